@@ -1,0 +1,80 @@
+# Project functions, one per kind of target. Each stops on an argument it does not know.
+
+function(_orvix_check_args fn)
+  if(ARGN)
+    message(FATAL_ERROR "${fn}: unknown arguments: ${ARGN}")
+  endif()
+endfunction()
+
+# orvix_add_library(<name> SHARED|MODULE|STATIC SOURCES ... [SUBDIR <folder under the stage>])
+# SHARED and MODULE libraries are named exactly <name>.so (no "lib" prefix, soname = file name) and find
+# their neighbours through $ORIGIN. STATIC libraries are position independent with hidden symbols.
+function(orvix_add_library name kind)
+  cmake_parse_arguments(A "" "SUBDIR" "SOURCES" ${ARGN})
+  _orvix_check_args(orvix_add_library ${A_UNPARSED_ARGUMENTS})
+  if(NOT kind MATCHES "^(SHARED|MODULE|STATIC)$")
+    message(FATAL_ERROR "orvix_add_library(${name}): kind must be SHARED, MODULE or STATIC, not ${kind}")
+  endif()
+  add_library(${name} ${kind} ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${ORVIX_GEN_DIR})
+  if(NOT kind STREQUAL "STATIC")
+    set(rpath "$ORIGIN")
+    if(A_SUBDIR)
+      set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${ORVIX_STAGE_DIR}/${A_SUBDIR}")
+      set(rpath "$ORIGIN/..;$ORIGIN")
+    endif()
+    set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" INSTALL_RPATH "${rpath}")
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# orvix_add_executable(<name> SOURCES ...)
+function(orvix_add_executable name)
+  cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
+  _orvix_check_args(orvix_add_executable ${A_UNPARSED_ARGUMENTS})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVIX_GEN_DIR})
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# orvix_add_test(<name> SOURCES ... [LIBS ...] [TIMEOUT seconds])
+# A GoogleTest program staged in the program folder. Its main (tests/support) points the data folders
+# (Config, app_data, TempLog) at a fresh temporary folder per process, so tests never share files.
+function(orvix_add_test name)
+  if(NOT ORVIX_BUILD_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  _orvix_check_args(orvix_add_test ${A_UNPARSED_ARGUMENTS})
+  if(NOT A_TIMEOUT)
+    set(A_TIMEOUT 120)
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVIX_GEN_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} OrvixTestMain)
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${ORVIX_STAGE_DIR}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORVIX_TEST_ENV}")
+endfunction()
+
+# orvix_add_benchmark(<name> SOURCES ... [LIBS ...]): Google Benchmark programs, built but never run as tests.
+function(orvix_add_benchmark name)
+  if(NOT ORVIX_BUILD_BENCHMARKS)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  _orvix_check_args(orvix_add_benchmark ${A_UNPARSED_ARGUMENTS})
+  add_executable(${name} ${A_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVIX_GEN_DIR})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
+  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
+endfunction()
+
+# Sanitizer settings every test runs with: any report ends the process with a failure; the leak checker
+# ignores only the system libraries listed in the suppressions file.
+set(ORVIX_TEST_ENV
+  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds the sanitizer tree and runs every test.
+# Any failing test or sanitizer report fails the run.
+set -euo pipefail
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$top/scripts/install-deps.sh"
+"$top/scripts/build.sh" asan
+bdir=${ORVIX_BUILD_DIR:-$top/build/asan}
+cd "$bdir"
+ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"
