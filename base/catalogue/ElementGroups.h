@@ -1,0 +1,53 @@
+#pragma once
+
+#include "base/Export.h"
+
+#include <cstdint>
+#include <vector>
+
+struct QwInfo;
+
+// One sigma group: the wiring kind that joins its elements and the first and last element, counted from 0.
+struct ELEMENT_GROUP {
+    int32_t wiring = 0; // 1 = 1P3W, 2 = 3P3W, 3 = 3P4W, 4 = 3V3A
+    int32_t first = 0;
+    int32_t last = 0;
+};
+
+// Measuring modes indexing the under-range flag lists.
+enum MEASURE_MODE : int32_t {
+    MEASURE_MODE_RMS = 0,
+    MEASURE_MODE_MEAN = 1,
+    MEASURE_MODE_DC = 2,
+    MEASURE_MODE_RMEAN = 3,
+};
+
+// The per-view record that carries the sigma groups and the range state of one update between the
+// device information and the value formatting of FuncItem. Owned by one view and used on its thread.
+struct UPDATE_DATA_EX {
+    // One entry per sigma group, in element order (group A first).
+    std::vector<ELEMENT_GROUP> groups;
+    // Non-zero: the phase-difference functions get no names built from the group's members.
+    int32_t phase_name_flag = 0;
+    // Non-zero: the unit text is cleared for items that produce no number.
+    int32_t hide_unit = 0;
+    // Indexed by MEASURE_MODE, then by element: 1 = under range. Sized by the owner to the element
+    // count; FuncItem::UpdateUIRangeUnder widens lists that are too short before it writes them.
+    std::vector<std::vector<uint8_t>> u_range_under;
+    std::vector<std::vector<uint8_t>> i_range_under;
+    // Zero: every formatted value shows "------".
+    int32_t data_valid = 1;
+};
+
+// Rebuilds the group list of groups from the per-element wiring of the device information, for the
+// first elementCount elements; the other fields stay as they are.
+ORVIX_EXPORT void UpdateElementGroup(const QwInfo& info, UPDATE_DATA_EX& groups, unsigned elementCount);
+
+namespace ElementGroups {
+
+// The same walk over a plain list of wiring kinds (one per element); elements beyond the list count as
+// single (kind 0).
+ORVIX_EXPORT std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCount,
+                                                    unsigned elementCount);
+
+} // namespace ElementGroups

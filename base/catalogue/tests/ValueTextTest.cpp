@@ -1,0 +1,154 @@
+#include "base/catalogue/FuncItem.h"
+#include "base/catalogue/ValueText.h"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ValueText, SIConversion)
+{
+    struct Case {
+        double value;
+        bool ok;
+        double scaled;
+        const wchar_t* prefix;
+    };
+    const Case cases[] = {
+        {1500.0, true, 1.5, L"k"}, {1000.0, true, 1000.0, L""},  {-2.5e6, true, -2.5, L"M"},
+        {3.0e9, true, 3.0, L"G"},  {999.0e9, true, 999.0, L"G"}, {2e12, false, 2e12, L""},
+        {0.25, true, 250.0, L"m"}, {-0.0001, true, -0.1, L"m"},  {1e-7, true, 0.0, L""},
+        {-5e-8, true, -0.0, L""},  {0.0, true, 0.0, L""},        {1.0, true, 1.0, L""},
+    };
+    for (const Case& c : cases) {
+        double scaled = 12345.0;
+        std::wstring prefix = L"x";
+        EXPECT_EQ(FuncItem::SIConversion(c.value, scaled, prefix), c.ok) << c.value;
+        EXPECT_DOUBLE_EQ(scaled, c.scaled) << c.value;
+        EXPECT_EQ(std::signbit(scaled), std::signbit(c.scaled)) << c.value;
+        EXPECT_EQ(prefix, c.prefix) << c.value;
+    }
+}
+
+TEST(ValueText, RangeDrivenKinds)
+{
+    struct Case {
+        double range;
+        DATA_FORMAT kind;
+        DATA_FORMAT expectedKind;
+        double value;
+        double expectedValue;
+        const wchar_t* prefix;
+    };
+    const Case cases[] = {
+        {15.0, DATA_FORMAT_VRANGE, DATA_FORMAT_4DEC, 12.3, 12.3, L""},
+        {1.5, DATA_FORMAT_VRANGE, DATA_FORMAT_5DEC, 1.2, 1.2, L""},
+        {0.5, DATA_FORMAT_CRANGE, DATA_FORMAT_3DEC, 0.12, 120.0, L"m"},
+        {100.0, DATA_FORMAT_VRANGE, DATA_FORMAT_3DEC, 99.0, 99.0, L""},
+        {99.9999995, DATA_FORMAT_VRANGE, DATA_FORMAT_3DEC, 99.0, 99.0, L""}, // within the tolerance
+        {99.99, DATA_FORMAT_VRANGE, DATA_FORMAT_4DEC, 99.0, 99.0, L""},
+        {1000.0, DATA_FORMAT_VRANGE, DATA_FORMAT_5DEC, 500.0, 0.5, L"k"},
+        {1000.0 * 50.0, DATA_FORMAT_PRANGE, DATA_FORMAT_5DEC, 12000.0, 12.0, L"k"},
+        {1.0e6, DATA_FORMAT_PRANGE, DATA_FORMAT_5DEC, 2.0e6, 2.0, L"M"},
+        {10.0, DATA_FORMAT_CRANGE, DATA_FORMAT_4DEC, 1.0, 1.0, L""},
+        {1.0, DATA_FORMAT_CRANGE, DATA_FORMAT_5DEC, 1.0, 1.0, L""},
+        {0.0, DATA_FORMAT_CRANGE, DATA_FORMAT_3DEC, 0.001, 1.0, L"m"},
+        {1500.0, DATA_FORMAT_SI, DATA_FORMAT_SI, 7.0, 7.0, L""}, // not range driven: unchanged
+    };
+    for (const Case& c : cases) {
+        DATA_FORMAT kind = c.kind;
+        std::wstring prefix;
+        double value = c.value;
+        ValueText::ApplyRangeFormat(c.range, kind, prefix, value);
+        EXPECT_EQ(kind, c.expectedKind) << c.range;
+        EXPECT_DOUBLE_EQ(value, c.expectedValue) << c.range;
+        EXPECT_EQ(prefix, c.prefix) << c.range;
+    }
+}
+
+TEST(ValueText, NumberTextsAndTheDigitLimit)
+{
+    struct Case {
+        DATA_FORMAT kind;
+        double value;
+        bool ok;
+        const wchar_t* text;
+        const wchar_t* prefix;
+    };
+    const Case cases[] = {
+        {DATA_FORMAT_4DEC, 12.34567, true, L"12.3457", L""},
+        {DATA_FORMAT_5DEC, 1.234567, true, L"1.23457", L""},
+        {DATA_FORMAT_3DEC, 123.4567, true, L"123.457", L""},
+        {DATA_FORMAT_4DEC_LIMIT, 0.0, true, L"0.0000", L""},
+        {DATA_FORMAT_4DEC, -0.0, true, L"-0.0000", L""},
+        // Positive values: at most 7 characters; a point at 6 cuts the decimals off.
+        {DATA_FORMAT_3DEC, 12345.678, true, L"12345.6", L""},
+        {DATA_FORMAT_3DEC, 123456.7, true, L"123456", L""},
+        {DATA_FORMAT_3DEC, 1234567.0, false, L"-OF-", L""},
+        {DATA_FORMAT_5DEC, 99999.999999, true, L"100000", L""},
+        // Other values: at most 8 characters; a point at 7 cuts the decimals off.
+        {DATA_FORMAT_3DEC, -12345.678, true, L"-12345.6", L""},
+        {DATA_FORMAT_3DEC, -123456.7, true, L"-123456", L""},
+        {DATA_FORMAT_3DEC, -1234567.0, false, L"-OF-", L""},
+        {DATA_FORMAT_4DEC_LIMIT, 1e300, false, L"-OF-", L""},
+        // SI kind: no digit limit, prefix from the conversion.
+        {DATA_FORMAT_SI, 1500.0, true, L"1.5000", L"k"},
+        {DATA_FORMAT_SI, 1000.0, true, L"1000.0000", L""},
+        {DATA_FORMAT_SI, -0.012, true, L"-12.0000", L"m"},
+        {DATA_FORMAT_SI, 2e12, false, L"-OF-", L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring prefix = L"k";
+        if (c.kind == DATA_FORMAT_SI) {
+            prefix.clear();
+        }
+        std::wstring text;
+        const bool ok = ValueText::FormatNumber(c.kind, c.value, prefix, text);
+        EXPECT_EQ(ok, c.ok) << c.value;
+        EXPECT_EQ(text, c.text) << c.value;
+        if (c.kind == DATA_FORMAT_SI || !c.ok) {
+            EXPECT_EQ(prefix, c.prefix) << c.value;
+        } else {
+            EXPECT_EQ(prefix, L"k") << "a fitting number keeps the range prefix";
+        }
+    }
+}
+
+TEST(ValueText, PlaceholderMarks)
+{
+    struct Case {
+        double value;
+        bool mark;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {9.91e37, true, L"------"},
+        {static_cast<double>(9.91e37f), true, L"------"}, // the float mark widened
+        {9.9e37, true, L"Error"},
+        {static_cast<double>(9.9e37f), true, L"Error"},
+        {std::numeric_limits<double>::infinity(), true, L"Error"},
+        {-std::numeric_limits<double>::infinity(), true, L"Error"},
+        {std::numeric_limits<double>::quiet_NaN(), true, L"Error"},
+        {9.89e37, false, L""}, // the other instrument texts are numbers here
+        {9.86e37, false, L""},
+        {1e300, false, L""},
+        {230.0, false, L""},
+    };
+    for (const Case& c : cases) {
+        std::wstring text;
+        EXPECT_EQ(ValueText::GetMarkText(c.value, text), c.mark) << c.value;
+        EXPECT_EQ(text, c.text) << c.value;
+    }
+}
+
+TEST(ValueText, IntegrationTime)
+{
+    EXPECT_EQ(ValueText::FormatIntegrationTime(3725), L"1:02:05");
+    EXPECT_EQ(ValueText::FormatIntegrationTime(0), L"0:00:00");
+    EXPECT_EQ(ValueText::FormatIntegrationTime(59), L"0:00:59");
+    EXPECT_EQ(ValueText::FormatIntegrationTime(360000), L"100:00:00");
+}
+
+} // namespace
