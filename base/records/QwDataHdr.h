@@ -1,0 +1,90 @@
+#pragma once
+
+// QW_DATA_HDR: the header record of one analyser update (ranges, sampling frequencies, over-range and
+// ready flags), as the SCPI decoder fills it from the header block and the record readers build it.
+//
+// Layout (72 + 27 x c bytes, c = element count), see BlockLayout.h for the table that drives it:
+//   0 -> sample_u_freq  uint32 x c     4 -> sample_i_freq uint32 x c
+//   8 -> u_range_over   uint8 x c     12 -> i_range_over  uint8 x c    16 -> hardware_ready uint8 x c
+//  20 speed_range_over uint8   21 torque_range_over uint8   24 current_meas_mode uint32
+//  28 -> u_real_range double x c    32 -> i_real_range double x c
+//  40 speed_real_range double   48 torque_real_range double   56 hdr_extra 16 bytes (carried, never read)
+// The arrays lie behind the head in that order: 72, 72+4c, 72+8c, 72+9c, 72+10c, 72+11c, 72+19c.
+//
+// Errors follow RecordBytes.h: per-element reads return std::optional (nullopt for an element index
+// outside 0..c-1), setters return false. A record always has its whole layout: there is no partial
+// header. Not thread-safe; one owner at a time (copies are independent).
+
+#include "base/Export.h"
+#include "base/records/RecordBytes.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class ORVIX_EXPORT QW_DATA_HDR {
+public:
+    static constexpr uint32_t kHeadSize = 72;
+    static constexpr uint32_t kBytesPerElement = 27;
+
+    // Size of the block for c elements: 72 + 27 x c.
+    static uint64_t SizeFor(uint32_t elements);
+
+    // An empty record (0 elements, 72 bytes, all zero).
+    QW_DATA_HDR();
+
+    // Builder: a zeroed record for c elements with every hardware_ready flag set to 1 (a new header
+    // reports every element ready until real flags are copied in).
+    static QW_DATA_HDR Create(uint32_t elements);
+
+    // Decoder: takes a received block for c elements. Refused (nullopt) unless it is exactly
+    // SizeFor(c) bytes; the received pointer words carry no meaning and are replaced by the offsets.
+    static std::optional<QW_DATA_HDR> FromBlock(records::Bytes block, uint32_t elements);
+    // Same check into an existing record, reusing its buffer; false leaves the record unchanged.
+    bool Attach(records::Bytes block, uint32_t elements);
+
+    uint32_t elements() const { return m_elements; }
+    uint64_t size() const { return m_bytes.size(); }
+    // The whole block as laid out (for copying into a recording or a raw-bytes consumer).
+    records::Bytes bytes() const { return m_bytes; }
+
+    // Per-element arrays (c entries each).
+    records::Array<uint32_t> sample_u_freq() const;
+    records::Array<uint32_t> sample_i_freq() const;
+    records::Array<uint8_t> u_range_over() const;
+    records::Array<uint8_t> i_range_over() const;
+    records::Array<uint8_t> hardware_ready() const;
+    records::Array<double> u_real_range() const;
+    records::Array<double> i_real_range() const;
+
+    // Head values.
+    uint8_t speed_range_over() const;
+    uint8_t torque_range_over() const;
+    uint32_t current_meas_mode() const;
+    double speed_real_range() const;
+    double torque_real_range() const;
+    std::array<uint8_t, 16> hdr_extra() const;
+
+    // Setters (builder and decoders). Element setters return false for an element outside 0..c-1.
+    bool set_sample_u_freq(uint32_t element, uint32_t value);
+    bool set_sample_i_freq(uint32_t element, uint32_t value);
+    bool set_u_range_over(uint32_t element, uint8_t value);
+    bool set_i_range_over(uint32_t element, uint8_t value);
+    bool set_hardware_ready(uint32_t element, uint8_t value);
+    bool set_u_real_range(uint32_t element, double value);
+    bool set_i_real_range(uint32_t element, double value);
+    void set_speed_range_over(uint8_t value);
+    void set_torque_range_over(uint8_t value);
+    void set_current_meas_mode(uint32_t value);
+    void set_speed_real_range(double value);
+    void set_torque_real_range(double value);
+    void set_hdr_extra(const std::array<uint8_t, 16>& value);
+
+private:
+    template <class T> records::Array<T> array(uint32_t slot) const;
+    template <class T> bool setElement(uint32_t slot, uint32_t element, T value);
+
+    std::vector<uint8_t> m_bytes;
+    uint32_t m_elements = 0;
+};
