@@ -1,0 +1,127 @@
+#include "compat/module/Module.h"
+
+#include "base/ProgramFolder.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+namespace compat {
+
+namespace {
+
+thread_local std::string t_lastError;
+
+// Libraries that the texts load under a name another deliverable of ours answers to.
+struct ModuleAlias {
+    const char* name;
+    const char* file;
+};
+constexpr ModuleAlias kAliases[] = {
+    // The data recorder's connection loads an intermediate connection library of its own name; ours
+    // serves the same export and contract.
+    {"SCPI.dll", "Relaybridge.so"},
+};
+
+bool equalsNoCase(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool endsWithNoCase(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && equalsNoCase(text.substr(text.size() - tail.size()), tail);
+}
+
+std::string mapFileName(const std::string& file)
+{
+    for (const auto& alias : kAliases)
+        if (equalsNoCase(file, alias.name))
+            return alias.file;
+    if (endsWithNoCase(file, ".dll"))
+        return file.substr(0, file.size() - 4) + ".so";
+    if (file.find('.') == std::string::npos)
+        return file + ".so";
+    return file;
+}
+
+} // namespace
+
+std::string ResolveModulePath(const std::string& name, const std::string& folder)
+{
+    std::string path = Utility::NormaliseSeparators(name);
+    if (path.empty())
+        return {};
+    auto slash = path.find_last_of('/');
+    std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    std::string file = mapFileName(slash == std::string::npos ? path : path.substr(slash + 1));
+    std::string full;
+    if (path.front() == '/') {
+        full = dir + file;
+    } else {
+        std::string base = Utility::GetProgramFolder();
+        std::string named = Utility::NormaliseSeparators(folder);
+        if (!named.empty())
+            base = named.front() == '/' ? named : Utility::JoinPath(base, named);
+        full = Utility::JoinPath(Utility::JoinPath(base, dir), file);
+    }
+    return std::filesystem::path(full).lexically_normal().string();
+}
+
+ModuleHandle LoadModule(const std::string& name, const std::string& folder)
+{
+    std::string path = ResolveModulePath(name, folder);
+    if (path.empty()) {
+        t_lastError = "no library name given";
+        return nullptr;
+    }
+    ::dlerror();
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        t_lastError = why ? why : "cannot load " + path;
+        return nullptr;
+    }
+    t_lastError.clear();
+    return handle;
+}
+
+void* GetModuleSymbol(ModuleHandle module, const char* symbol)
+{
+    if (!module || !symbol) {
+        t_lastError = "no library or no symbol name";
+        return nullptr;
+    }
+    ::dlerror();
+    void* address = ::dlsym(module, symbol);
+    if (!address) {
+        const char* why = ::dlerror();
+        t_lastError = why ? why : std::string("symbol ") + symbol + " is null";
+        return nullptr;
+    }
+    t_lastError.clear();
+    return address;
+}
+
+void FreeModule(ModuleHandle module)
+{
+    if (!module)
+        return;
+#if defined(ORVIX_SANITIZED)
+        // Unloading would leave the leak checker with frames it can no longer name.
+#else
+    ::dlclose(module);
+#endif
+}
+
+std::string LastModuleError()
+{
+    return t_lastError;
+}
+
+} // namespace compat

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+namespace compat {
+
+// A loaded library: the handle dlopen gave, null for none. It is also the "module instance" that resources
+// and plug-ins are keyed by.
+using ModuleHandle = void*;
+
+// The absolute path under which a library named the way the suite names its libraries is loaded:
+// - '\' becomes '/';
+// - the file name goes through the alias table first (libraries that another deliverable of ours serves:
+//   "SCPI.dll" is Relaybridge.so), compared without regard to case as the names come from Windows texts;
+// - otherwise a final ".dll" (any case) becomes ".so", and a name without any extension gets ".so";
+// - an absolute path keeps its folder; a relative one is taken below `folder`, or below the program folder
+//   when `folder` is empty (a relative `folder` is itself below the program folder).
+// An empty name gives an empty path.
+std::string ResolveModulePath(const std::string& name, const std::string& folder = {});
+
+// Loads the library that `name` resolves to (see ResolveModulePath) with its own symbols kept local, so
+// two plug-ins never bind to each other's symbols. Null on failure; LastModuleError() says why.
+ModuleHandle LoadModule(const std::string& name, const std::string& folder = {});
+
+// The address of an exported symbol, null when the module is null or lacks it.
+void* GetModuleSymbol(ModuleHandle module, const char* symbol);
+
+template <class Function> Function GetModuleFunction(ModuleHandle module, const char* symbol)
+{
+    return reinterpret_cast<Function>(GetModuleSymbol(module, symbol));
+}
+
+// Gives a loaded library back. A null handle is ignored. In the sanitizer build nothing is unloaded, so that
+// leak reports can still show the stacks of code that lived in the library.
+void FreeModule(ModuleHandle module);
+
+// Why the last LoadModule or GetModuleSymbol of this thread failed; empty after a success.
+std::string LastModuleError();
+
+} // namespace compat

@@ -1,0 +1,6 @@
+#include "base/Export.h"
+
+extern "C" ORVIX_EXPORT int ModuleProbeAnswer()
+{
+    return 42;
+}
