@@ -1,0 +1,74 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace compat::net {
+
+// Owner of one socket descriptor; closes it on destruction. Move-only.
+class Socket {
+public:
+    Socket() = default;
+    explicit Socket(int fd) : m_fd(fd) {}
+    ~Socket() { reset(); }
+    Socket(Socket&& other) noexcept : m_fd(other.release()) {}
+    Socket& operator=(Socket&& other) noexcept
+    {
+        if (this != &other)
+            reset(other.release());
+        return *this;
+    }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+
+    int fd() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    explicit operator bool() const { return valid(); }
+    int release()
+    {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1);
+
+private:
+    int m_fd = -1;
+};
+
+// Milliseconds left until a point in time, for loops that wait in several steps under one time limit.
+class Deadline {
+public:
+    explicit Deadline(int timeoutMs)
+        : m_end(std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs))
+    {
+    }
+    // 0 once the time is up, never negative.
+    int remainingMs() const;
+    bool expired() const { return remainingMs() == 0; }
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+};
+
+// Fills `out` from a dotted IPv4 address ("192.168.1.10") and a port. Host names are not looked up:
+// instruments are addressed by number. False for any other text.
+bool MakeIpv4Address(const std::string& text, uint16_t port, sockaddr_in& out);
+
+// A new TCP socket connected to `address` within timeoutMs. On failure the socket is empty and `error`
+// (when given) holds the errno value: ECONNREFUSED for a closed port, ETIMEDOUT when the time ran out.
+// The socket is returned in blocking mode with close-on-exec set.
+Socket ConnectTcp(const sockaddr_in& address, int timeoutMs, int* error = nullptr);
+
+// Switches a descriptor between blocking and non-blocking mode; false when fcntl fails.
+bool SetNonBlocking(int fd, bool on);
+
+// Waits until fd can be read (WaitReadable) or written (WaitWritable): 1 ready (also for an error or
+// hang-up, which the next read or write reports), 0 time-out, -1 poll failed. EINTR waits on.
+int WaitReadable(int fd, int timeoutMs);
+int WaitWritable(int fd, int timeoutMs);
+
+} // namespace compat::net

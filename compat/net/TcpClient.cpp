@@ -1,0 +1,123 @@
+#include "compat/net/TcpClient.h"
+
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+namespace compat::net {
+
+namespace {
+
+// One read takes at most this much; large replies then cost few system calls without a large copy buffer.
+constexpr size_t kChunkSize = 256 * 1024;
+
+} // namespace
+
+TcpClient::TcpClient(TcpClientListener& listener) : m_listener(listener) {}
+
+TcpClient::~TcpClient() = default;
+
+bool TcpClient::Start(const std::string& address, uint16_t port, int timeoutMs)
+{
+    Stop();
+    sockaddr_in peer{};
+    if (!MakeIpv4Address(address, port, peer))
+        return false;
+    Socket s = ConnectTcp(peer, timeoutMs);
+    if (!s || !SetNonBlocking(s.fd(), true))
+        return false;
+    // Commands are short and each waits for its reply: send them at once rather than coalescing.
+    int one = 1;
+    ::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    m_socket = std::move(s);
+    if (m_chunk.empty())
+        m_chunk.resize(kChunkSize);
+    m_listener.OnConnect();
+    return true;
+}
+
+void TcpClient::Stop()
+{
+    m_socket.reset();
+}
+
+void TcpClient::fail(SocketOperation operation, int error)
+{
+    m_socket.reset();
+    m_listener.OnError(operation, error);
+}
+
+bool TcpClient::receiveOnce()
+{
+    for (;;) {
+        ssize_t n = ::recv(m_socket.fd(), m_chunk.data(), m_chunk.size(), 0);
+        if (n > 0) {
+            m_listener.OnReceive(m_chunk.data(), static_cast<size_t>(n));
+            return true;
+        }
+        if (n == 0) {
+            m_socket.reset();
+            m_listener.OnClose();
+            return true;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return false;
+        fail(SocketOperation::Receive, errno);
+        return true;
+    }
+}
+
+bool TcpClient::Poll(int timeoutMs)
+{
+    if (!HasStarted())
+        return false;
+    int ready = WaitReadable(m_socket.fd(), timeoutMs);
+    if (ready < 0) {
+        fail(SocketOperation::Receive, errno);
+        return true;
+    }
+    return ready > 0 && receiveOnce();
+}
+
+bool TcpClient::Send(const void* data, size_t len, int timeoutMs)
+{
+    if (!HasStarted() || (!data && len > 0))
+        return false;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    size_t sent = 0;
+    Deadline deadline(timeoutMs);
+    while (sent < len) {
+        ssize_t n = ::send(m_socket.fd(), bytes + sent, len - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            fail(SocketOperation::Send, errno);
+            return true;
+        }
+        // The system's send buffer is full: wait for room, and meanwhile take in what the peer sends, so
+        // that a peer which answers before it has read everything cannot stall both sides.
+        int left = deadline.remainingMs();
+        if (left == 0)
+            return true;
+        pollfd p{m_socket.fd(), POLLOUT | POLLIN, 0};
+        int r = ::poll(&p, 1, left);
+        if (r < 0 && errno != EINTR) {
+            fail(SocketOperation::Send, errno);
+            return true;
+        }
+        if (r > 0 && (p.revents & POLLIN) && receiveOnce() && !HasStarted())
+            return true;
+    }
+    m_listener.OnSend(sent);
+    return true;
+}
+
+} // namespace compat::net

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "compat/net/Socket.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace compat::net {
+
+enum class SocketOperation { Connect, Send, Receive };
+
+// What a TcpClient reports. Every event is delivered on the thread that called the client operation
+// which produced it (Start, Send or Poll): the client has no thread of its own, so a listener needs no
+// lock for state that only it and that thread touch.
+class TcpClientListener {
+public:
+    virtual ~TcpClientListener() = default;
+    // The connection is up.
+    virtual void OnConnect() = 0;
+    // All `count` bytes of a Send were handed to the system.
+    virtual void OnSend(size_t count) = 0;
+    // Bytes arrived; `data` is valid only during the call.
+    virtual void OnReceive(const uint8_t* data, size_t count) = 0;
+    // The peer closed the connection. The client has stopped.
+    virtual void OnClose() = 0;
+    // The connection failed (errno value). The client has stopped.
+    virtual void OnError(SocketOperation operation, int error) = 0;
+};
+
+// TCP client toward one peer, driven by its caller: Start connects, Send hands over bytes, and Poll waits
+// for and delivers what arrives. Not thread-safe; one caller at a time.
+class TcpClient {
+public:
+    explicit TcpClient(TcpClientListener& listener);
+    ~TcpClient();
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    // Connects to a dotted IPv4 address within timeoutMs (a running connection is stopped first). True,
+    // after OnConnect, when the connection is up; false when the address is not valid or the connect
+    // failed or timed out.
+    bool Start(const std::string& address, uint16_t port, int timeoutMs);
+    // Closes the connection; no event is delivered.
+    void Stop();
+    bool HasStarted() const { return m_socket.valid(); }
+
+    // Hands `len` bytes to the system within timeoutMs, delivering whatever arrives meanwhile. False when
+    // the send was refused (not started, null data); otherwise true, and the outcome is an event: OnSend
+    // when every byte went out, OnClose or OnError when the link broke, nothing when the time ran out.
+    bool Send(const void* data, size_t len, int timeoutMs);
+
+    // Waits at most timeoutMs for the connection to become readable and delivers one event: OnReceive
+    // with what one read got, OnClose or OnError. False when nothing happened (time-out, not started).
+    bool Poll(int timeoutMs);
+
+private:
+    void fail(SocketOperation operation, int error);
+    bool receiveOnce();
+
+    TcpClientListener& m_listener;
+    Socket m_socket;
+    std::vector<uint8_t> m_chunk;
+};
+
+} // namespace compat::net

@@ -1,0 +1,58 @@
+#include "compat/net/TcpClient.h"
+#include "compat/net/testpeer/LoopbackPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace compat::net;
+
+struct RecordingListener : TcpClientListener {
+    std::string events;
+    std::string received;
+    void OnConnect() override { events += "connect;"; }
+    void OnSend(size_t count) override { events += "sent " + std::to_string(count) + ";"; }
+    void OnReceive(const uint8_t* data, size_t count) override
+    {
+        received.append(reinterpret_cast<const char*>(data), count);
+    }
+    void OnClose() override { events += "close;"; }
+    void OnError(SocketOperation, int) override { events += "error;"; }
+};
+
+TEST(TcpClient, DeliversEventsOnTheCallersThread)
+{
+    testpeer::LoopbackPeer peer([](testpeer::PeerConnection& c) {
+        std::string command = c.ReadUntil('\n');
+        c.SendChunks({"re", "ply:" + command}, 30);
+        // Closing after the reply: the client sees the close once it has read everything.
+    });
+    RecordingListener listener;
+    TcpClient client(listener);
+    EXPECT_FALSE(client.Send("x", 1, 100)) << "not started";
+    EXPECT_FALSE(client.Start("not an address", peer.port(), 1000));
+    ASSERT_TRUE(client.Start("127.0.0.1", peer.port(), 1000));
+    ASSERT_TRUE(client.Send("abc\n", 4, 1000));
+    EXPECT_EQ(listener.events, "connect;sent 4;");
+
+    Deadline deadline(3000);
+    while (client.HasStarted() && !deadline.expired())
+        client.Poll(deadline.remainingMs());
+    EXPECT_EQ(listener.received, "reply:abc\n");
+    EXPECT_EQ(listener.events, "connect;sent 4;close;");
+    EXPECT_FALSE(client.HasStarted());
+    EXPECT_FALSE(client.Poll(0));
+}
+
+TEST(TcpClient, ConnectFailsWithinItsTime)
+{
+    RecordingListener listener;
+    TcpClient client(listener);
+    EXPECT_FALSE(client.Start("127.0.0.1", testpeer::ClosedLoopbackPort(), 1000));
+    EXPECT_FALSE(client.HasStarted());
+    EXPECT_EQ(listener.events, "");
+}
+
+} // namespace
