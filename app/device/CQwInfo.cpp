@@ -1,0 +1,687 @@
+#include "app/device/CQwInfo.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace L = QwInfoLayout;
+
+namespace {
+
+constexpr std::size_t kHeaderMagic = 0;
+constexpr std::size_t kHeaderType = 4;
+constexpr std::size_t kHeaderNext = 8;
+constexpr std::size_t kHeaderFixed = 12; // always 16
+constexpr std::size_t kHeaderDataSize = 16;
+constexpr std::size_t kHeaderCount = 20;
+constexpr std::size_t kHeaderDataOffset = 24;
+constexpr std::uint32_t kHeaderFixedValue = 16;
+
+// The blob always carries these: the header blocks of types 1, 3 and 4 (2052 bytes), the empty headers of
+// the element and group blocks (56), and types 6 to 10 with their headers (571).
+constexpr std::size_t kFixedBlobRoom = 2052 + 2 * CQwInfo::kBlockHeaderSize + 571;
+
+// Elements one wiring kind spans; 0 for a kind the instrument does not have.
+int SpanOf(std::int32_t kind)
+{
+    switch (kind) {
+    case 0:
+        return 1;
+    case 1:
+    case 2:
+        return 2;
+    case 3:
+    case 4:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+int FormulaCodeOf(std::int32_t kind)
+{
+    return kind == 3 ? 2 : kind == 4 ? 3 : 1;
+}
+
+// The groups of a wiring as the instrument reads it: from the first element, a kind-0 element stands
+// alone, kinds 1 and 2 take the next element with them, 3 and 4 the next two. A kind it does not know, or
+// a span that runs past the last element, ends the scan.
+template <typename KindAt> std::vector<QwGroupEntry> ScanGroups(std::size_t count, KindAt kindAt)
+{
+    std::vector<QwGroupEntry> groups;
+    std::size_t i = 0;
+    while (i < count) {
+        const std::int32_t kind = kindAt(i);
+        const int span = SpanOf(kind);
+        if (span == 0 || i + span > count)
+            break;
+        if (span > 1)
+            groups.push_back({kind, static_cast<std::int32_t>(i), static_cast<std::int32_t>(i + span - 1)});
+        i += span;
+    }
+    return groups;
+}
+
+float Smallest(const std::vector<float>& ranges)
+{
+    return ranges.empty() ? 0.0f : *std::min_element(ranges.begin(), ranges.end());
+}
+
+void PutHeader(std::uint8_t* block, std::uint32_t type, std::size_t blockOffset, std::size_t dataSize,
+               std::uint32_t count)
+{
+    std::span<std::uint8_t> h(block, CQwInfo::kBlockHeaderSize);
+    const std::size_t dataOffset = blockOffset + CQwInfo::kBlockHeaderSize;
+    L::Write<std::uint32_t>(h, kHeaderMagic, CQwInfo::kMagic);
+    L::Write<std::uint32_t>(h, kHeaderType, type);
+    L::Write<std::uint32_t>(h, kHeaderNext, static_cast<std::uint32_t>(dataOffset + dataSize));
+    L::Write<std::uint32_t>(h, kHeaderFixed, kHeaderFixedValue);
+    L::Write<std::uint32_t>(h, kHeaderDataSize, static_cast<std::uint32_t>(dataSize));
+    L::Write<std::uint32_t>(h, kHeaderCount, count);
+    L::Write<std::uint32_t>(h, kHeaderDataOffset, static_cast<std::uint32_t>(dataOffset));
+}
+
+} // namespace
+
+CQwInfo::CQwInfo()
+{
+    InitDeviceInfoDefaults(0, 0, 0);
+}
+
+// ---- Sections
+
+std::span<std::uint8_t> CQwInfo::FixedSection(int type)
+{
+    switch (type) {
+    case L::kGeneral:
+        return m_general;
+    case L::kMeasure:
+        return m_measure;
+    case L::kConfig:
+        return m_config;
+    case L::kOther:
+        return m_other;
+    case L::kFonts:
+        return m_fonts;
+    case L::kNetwork:
+        return m_network;
+    case L::kRemote:
+        return m_remote;
+    case L::kHardware:
+        return m_hardware;
+    default:
+        return {};
+    }
+}
+
+std::span<const std::uint8_t> CQwInfo::FixedSection(int type) const
+{
+    return const_cast<CQwInfo*>(this)->FixedSection(type);
+}
+
+std::span<std::uint8_t> CQwInfo::MutableSection(int type, int index)
+{
+    if (type == L::kElement)
+        return index >= 0 && static_cast<std::size_t>(index) < m_elements.size()
+                   ? std::span<std::uint8_t>(m_elements[index])
+                   : std::span<std::uint8_t>();
+    if (type == L::kGroup)
+        return index >= 0 && static_cast<std::size_t>(index) < m_groups.size()
+                   ? std::span<std::uint8_t>(m_groups[index])
+                   : std::span<std::uint8_t>();
+    return FixedSection(type);
+}
+
+IQwInfo::Bytes CQwInfo::GetSection(int type, int index) const
+{
+    return const_cast<CQwInfo*>(this)->MutableSection(type, index);
+}
+
+IQwInfo::Bytes CQwInfo::GetGeneralInfo() const
+{
+    return m_general;
+}
+IQwInfo::Bytes CQwInfo::GetElementInfo(int index) const
+{
+    return GetSection(L::kElement, index);
+}
+IQwInfo::Bytes CQwInfo::GetMeasureInfo() const
+{
+    return m_measure;
+}
+IQwInfo::Bytes CQwInfo::GetConfigBlock() const
+{
+    return m_config;
+}
+IQwInfo::Bytes CQwInfo::GetGroupInfo(int index) const
+{
+    return GetSection(L::kGroup, index);
+}
+IQwInfo::Bytes CQwInfo::GetSystemInfo() const
+{
+    return m_hardware;
+}
+
+const QwRangeList* CQwInfo::FindItem(std::uint32_t key) const
+{
+    if (m_rangeLists.empty())
+        return nullptr;
+    auto it = m_rangeLists.find(key);
+    return it != m_rangeLists.end() ? &it->second : &m_rangeLists.begin()->second;
+}
+
+std::size_t CQwInfo::GetItemCount() const
+{
+    return m_groupTable.size();
+}
+
+std::optional<QwGroupEntry> CQwInfo::GetItem(std::size_t index) const
+{
+    if (index >= m_groupTable.size())
+        return std::nullopt;
+    return m_groupTable[index];
+}
+
+// ---- Defaults
+
+void CQwInfo::InitDeviceInfoDefaults(std::uint32_t elements, std::uint32_t windowHandle, std::uint32_t groups)
+{
+    elements = std::min<std::uint32_t>(elements, kMaxRecords);
+    groups = std::min<std::uint32_t>(groups, kMaxRecords);
+
+    m_general.fill(0);
+    L::Write<std::int32_t>(m_general, L::General::kClientX, 0);
+    L::Write<std::int32_t>(m_general, L::General::kClientY, 80);
+    L::Write<std::int32_t>(m_general, L::General::kClientWidth, 1137);
+    L::Write<std::int32_t>(m_general, L::General::kClientHeight, 674);
+    L::Write<std::uint32_t>(m_general, L::General::kWindowHandle, windowHandle);
+    L::Write<std::uint32_t>(m_general, L::General::kChannel, elements);
+    L::Write<std::uint32_t>(m_general, L::General::kElementRecords, elements);
+    L::Write<std::uint32_t>(m_general, L::General::kGroupCount, groups);
+    L::Write<std::uint32_t>(m_general, L::General::kWiringGroups, elements / 2);
+    L::Write<std::uint32_t>(m_general, L::General::kFuncButtons, 9);
+
+    ElementRecord element{};
+    L::Write<std::int32_t>(element, L::Element::kCardKind, -1);
+    L::Write<double>(element, L::Element::kVoltageScale, 1.0);
+    L::Write<double>(element, L::Element::kCurrentScale, 1.0);
+    L::Write<double>(element, L::Element::kPowerScale, 1.0);
+    L::Write<double>(element, L::Element::kExtSensorRatio, 1000.0);
+    L::Write<double>(element, L::Element::kVoltageFilter, 0.0001);
+    L::Write<double>(element, L::Element::kCurrentFilter, 0.0001);
+    m_elements.assign(elements, element);
+
+    m_measure.fill(0);
+    L::Write<std::uint32_t>(m_measure, L::Measure::kInterval, 500);
+    L::Write<std::uint8_t>(m_measure, L::Measure::kModeCode, ModeCodeFromInterval(500));
+
+    m_config.fill(0);
+
+    GroupRecord group{};
+    L::Write<double>(group, L::Group::kSpeedScaling, 1.0);
+    L::Write<double>(group, L::Group::kTorqueScaling, 1.0);
+    L::Write<double>(group, L::Group::kPmScaling, 1.0);
+    L::Write<float>(group, L::Group::kSpeedRange, 10000.0f);
+    L::Write<double>(group, L::Group::kSpeedPulseUpper, 50.0);
+    L::Write<double>(group, L::Group::kTorquePulseUpper, 50.0);
+    L::Write<double>(group, L::Group::kSpeedPulseLower, -50.0);
+    L::Write<double>(group, L::Group::kTorquePulseLower, -50.0);
+    L::Write<std::int32_t>(group, L::Group::kTorqueRateFreqUpper, 15000);
+    L::Write<std::int32_t>(group, L::Group::kTorqueRateFreqLower, 5000);
+    L::Write<std::int32_t>(group, L::Group::kPulseN, 60);
+    L::Write<std::int32_t>(group, L::Group::kPole, 2);
+    L::WriteText(group, L::Group::kSpeedUnit, L::Group::kUnitSize, "rpm");
+    L::WriteText(group, L::Group::kTorqueUnit, L::Group::kUnitSize, "Nm");
+    L::WriteText(group, L::Group::kPmUnit, L::Group::kUnitSize, "W");
+    m_groups.assign(std::max<std::uint32_t>(groups, 1), group);
+
+    m_other.fill(0);
+    L::Write<std::uint8_t>(m_other, L::Other::kKeyVoice, 1);
+    L::Write<std::uint8_t>(m_other, L::Other::kBrightness, 80);
+    L::Write<std::uint8_t>(m_other, L::Other::kContrast, 50);
+    L::Write<std::uint8_t>(m_other, L::Other::kVgaEnable, 1);
+    L::Write<std::uint8_t>(m_other, L::Other::kTouchScreen, 1);
+
+    // "微软雅黑" in the system code page (GBK), the font the instrument's screen uses.
+    static constexpr char kFontName[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";
+    static constexpr std::int32_t kFontSizes[L::Fonts::kCount] = {20, 17, 24, 22};
+    m_fonts.fill(0);
+    for (std::size_t f = 0; f < L::Fonts::kCount; ++f) {
+        const std::size_t at = f * L::Fonts::kEntrySize;
+        L::WriteText(m_fonts, at + L::Fonts::kName, L::Fonts::kNameSize, kFontName);
+        L::Write<std::int32_t>(m_fonts, at + L::Fonts::kSize, kFontSizes[f]);
+        L::Write<std::int32_t>(m_fonts, at + L::Fonts::kWeight, 400);
+    }
+
+    static constexpr std::uint8_t kNetwork[L::kNetworkSize] = {
+        192, 168, 1, 2, 255, 255, 255, 0, 192, 168, 1, 1, 192, 168, 0, 1, 192, 168, 0, 2};
+    std::copy(std::begin(kNetwork), std::end(kNetwork), m_network.begin());
+
+    m_remote.fill(0);
+    L::Write<std::uint8_t>(m_remote, L::Remote::kDeviceType, 1);
+    L::Write<std::uint8_t>(m_remote, L::Remote::kGpibAddress, 2);
+    L::Write<std::int32_t>(m_remote, L::Remote::kComPort, 3);
+    L::Write<std::int32_t>(m_remote, L::Remote::kBaudRate, 115200);
+    L::Write<std::uint8_t>(m_remote, L::Remote::kByteSize, 8);
+    L::Write<std::uint8_t>(m_remote, L::Remote::kParity, 0);   // none
+    L::Write<std::uint8_t>(m_remote, L::Remote::kStopBits, 0); // one stop bit
+
+    m_hardware.fill(0);
+    L::WriteText(m_hardware, L::Hardware::kDeviceName, L::Hardware::kDeviceNameSize, "QW750");
+    L::WriteText(m_hardware, L::Hardware::kFuncOptions, L::Hardware::kOptionsSize,
+                 "/RA/HM/IEC/FA/FFT/QW/MTR");
+    L::WriteText(m_hardware, L::Hardware::kInterOptions, L::Hardware::kOptionsSize,
+                 "/GPIB/LAN/VGA/USB/RS-232");
+    for (std::size_t e = 0; e < 6; ++e)
+        m_hardware[L::Hardware::kCardExist + e] = 1;
+
+    UpdateDerivedSettings();
+}
+
+// ---- Blob
+
+std::size_t CQwInfo::SerializedRoom() const
+{
+    return kFixedBlobRoom + L::kElementSize * m_elements.size() + L::kGroupSize * m_groups.size();
+}
+
+int CQwInfo::Serialize(void* out, std::size_t* size) const
+{
+    if (!out || !size)
+        return 1;
+    if (*size < SerializedRoom())
+        return 2;
+
+    auto* blob = static_cast<std::uint8_t*>(out);
+    std::size_t at = 0;
+    auto putSection = [&](int type, std::span<const std::uint8_t> data) {
+        PutHeader(blob + at, static_cast<std::uint32_t>(type), at, data.size(), 1);
+        std::memcpy(blob + at + kBlockHeaderSize, data.data(), data.size());
+        at += kBlockHeaderSize + data.size();
+    };
+    auto putRecords = [&](int type, const auto& records, std::size_t recordSize) {
+        if (records.empty())
+            return;
+        const std::size_t dataSize = recordSize * records.size();
+        PutHeader(blob + at, static_cast<std::uint32_t>(type), at, dataSize,
+                  static_cast<std::uint32_t>(records.size()));
+        std::uint8_t* p = blob + at + kBlockHeaderSize;
+        for (const auto& r : records) {
+            std::memcpy(p, r.data(), recordSize);
+            p += recordSize;
+        }
+        at += kBlockHeaderSize + dataSize;
+    };
+
+    putSection(L::kGeneral, m_general);
+    putSection(L::kMeasure, m_measure);
+    putSection(L::kConfig, m_config);
+    putRecords(L::kElement, m_elements, L::kElementSize);
+    putRecords(L::kGroup, m_groups, L::kGroupSize);
+    putSection(L::kOther, m_other);
+    putSection(L::kFonts, m_fonts);
+    putSection(L::kNetwork, m_network);
+    putSection(L::kRemote, m_remote);
+    putSection(L::kHardware, m_hardware);
+    *size = at;
+    return 0;
+}
+
+IQwInfo* CQwInfo::Deserialize(const void* blob, std::size_t length)
+{
+    if (!blob)
+        return nullptr;
+    const std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(blob), length);
+
+    // Every offset and size comes from outside: each is checked against the blob before it is used. A
+    // block without the magic, or one that does not fit, ends the walk as a failure; the blocks before it
+    // stay stored. The walk ends normally at the end of the blob or at a next-block offset that does not
+    // move forward (a last block may point nowhere, or at itself).
+    bool complete = true;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (bytes.size() - at < kBlockHeaderSize) {
+            complete = false;
+            break;
+        }
+        const auto header = bytes.subspan(at, kBlockHeaderSize);
+        if (L::ReadU32(header, kHeaderMagic) != kMagic) {
+            complete = false;
+            break;
+        }
+        const std::uint32_t type = L::ReadU32(header, kHeaderType);
+        const std::size_t next = L::ReadU32(header, kHeaderNext);
+        const std::size_t dataSize = L::ReadU32(header, kHeaderDataSize);
+        const std::size_t count = L::ReadU32(header, kHeaderCount);
+        const std::size_t dataOffset = L::ReadU32(header, kHeaderDataOffset);
+
+        if (type >= static_cast<std::uint32_t>(L::kFirstSection) &&
+            type <= static_cast<std::uint32_t>(L::kLastSection)) {
+            if (dataOffset > bytes.size() || dataSize > bytes.size() - dataOffset) {
+                complete = false;
+                break;
+            }
+            const auto data = bytes.subspan(dataOffset, dataSize);
+            if (type == L::kElement || type == L::kGroup) {
+                // One block holds count records of dataSize / count bytes each.
+                if (count == 0 || count > kMaxRecords || dataSize / count == 0) {
+                    complete = false;
+                    break;
+                }
+                const std::size_t recordSize = dataSize / count;
+                auto store = [&](auto& records) {
+                    if (records.size() < count)
+                        records.resize(count, {});
+                    for (std::size_t i = 0; i < count; ++i)
+                        std::memcpy(records[i].data(), data.data() + i * recordSize,
+                                    std::min(recordSize, records[i].size()));
+                };
+                if (type == L::kElement)
+                    store(m_elements);
+                else
+                    store(m_groups);
+            } else {
+                const auto section = FixedSection(static_cast<int>(type));
+                std::memcpy(section.data(), data.data(), std::min(dataSize, section.size()));
+            }
+        }
+        if (next <= at)
+            break;
+        at = next;
+    }
+
+    RebuildGroups();
+    return complete ? this : nullptr;
+}
+
+// ---- Setters
+
+template <typename Fn> bool CQwInfo::ForElements(int element, Fn fn)
+{
+    std::size_t first = 0;
+    std::size_t last = m_elements.size();
+    if (element != -1) {
+        if (element < 0 || static_cast<std::size_t>(element) >= m_elements.size())
+            return false;
+        first = static_cast<std::size_t>(element);
+        last = first + 1;
+    }
+    if (first >= last)
+        return false;
+    for (std::size_t i = first; i < last; ++i)
+        fn(m_elements[i]);
+    return true;
+}
+
+bool CQwInfo::SetVoltageRange(int element, float range)
+{
+    return ForElements(element, [&](ElementRecord& r) {
+        L::Write<float>(r, L::Element::kVoltageRange, range);
+        RecomputeEffectiveRanges(r);
+    });
+}
+
+bool CQwInfo::SetCurrentRange(int element, float range)
+{
+    return ForElements(element, [&](ElementRecord& r) {
+        L::Write<float>(r, L::Element::kCurrentRange, range);
+        RecomputeEffectiveRanges(r);
+    });
+}
+
+bool CQwInfo::SetExtSensorRange(int element, float range)
+{
+    return ForElements(element, [&](ElementRecord& r) {
+        L::Write<float>(r, L::Element::kExtSensorRange, range);
+        RecomputeEffectiveRanges(r);
+    });
+}
+
+bool CQwInfo::SetVoltageAutoRange(int element, std::uint8_t on)
+{
+    return ForElements(element, [&](ElementRecord& r) { r[L::Element::kVoltageAuto] = on; });
+}
+
+bool CQwInfo::SetCurrentAutoRange(int element, std::uint8_t on)
+{
+    return ForElements(element, [&](ElementRecord& r) { r[L::Element::kCurrentAuto] = on; });
+}
+
+bool CQwInfo::SetExtSensor(int element, std::uint8_t on)
+{
+    return ForElements(element, [&](ElementRecord& r) {
+        r[L::Element::kExtSensor] = on;
+        RecomputeEffectiveRanges(r);
+    });
+}
+
+namespace {
+// Field ids told to the listeners.
+constexpr int kCodeWiring = 6;
+constexpr int kCodeExtRatio = 21;
+constexpr int kCodeSync = 25;
+constexpr int kCodeVoltageLineFilter = 28;
+constexpr int kCodeVoltageFreqFilter = 29;
+constexpr int kCodeModeCode = 48;
+constexpr int kCodeCurrentLineFilter = 55;
+constexpr int kCodeCurrentFreqFilter = 56;
+} // namespace
+
+bool CQwInfo::SetSyncSource(int element, std::uint8_t source)
+{
+    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kSync] = source; }))
+        return false;
+    NotifyChange(kCodeSync, &source);
+    return true;
+}
+
+bool CQwInfo::SetVoltageLineFilter(int element, std::uint8_t filter)
+{
+    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kVoltageLineFilter] = filter; }))
+        return false;
+    NotifyChange(kCodeVoltageLineFilter, &filter);
+    return true;
+}
+
+bool CQwInfo::SetCurrentLineFilter(int element, std::uint8_t filter)
+{
+    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kCurrentLineFilter] = filter; }))
+        return false;
+    NotifyChange(kCodeCurrentLineFilter, &filter);
+    return true;
+}
+
+bool CQwInfo::SetVoltageFreqFilter(int element, std::uint8_t filter)
+{
+    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kVoltageFreqFilter] = filter; }))
+        return false;
+    NotifyChange(kCodeVoltageFreqFilter, &filter);
+    return true;
+}
+
+bool CQwInfo::SetCurrentFreqFilter(int element, std::uint8_t filter)
+{
+    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kCurrentFreqFilter] = filter; }))
+        return false;
+    NotifyChange(kCodeCurrentFreqFilter, &filter);
+    return true;
+}
+
+bool CQwInfo::SetExtSensorRatio(int element, double ratio)
+{
+    if (!ForElements(element, [&](ElementRecord& r) {
+            L::Write<double>(r, L::Element::kExtSensorRatio, ratio);
+            RecomputeEffectiveRanges(r);
+        }))
+        return false;
+    NotifyChange(kCodeExtRatio, &ratio);
+    return true;
+}
+
+bool CQwInfo::SetWiring(int element, int kind)
+{
+    const std::size_t n = m_elements.size();
+    if (element < 0 || static_cast<std::size_t>(element) >= n || kind < 0 || kind > 4)
+        return false;
+    const std::size_t k = static_cast<std::size_t>(element);
+    const std::size_t last = k + SpanOf(kind) - 1;
+    auto cardKind = [&](std::size_t i) { return L::ReadI32(m_elements[i], L::Element::kCardKind); };
+    if (kind != 0) {
+        if (last >= n)
+            return false;
+        const bool independent = L::ReadU32(m_measure, L::Measure::kIndependent) != 0;
+        for (std::size_t i = k; i <= last; ++i) {
+            if (cardKind(i) == -1)
+                return false;
+            if (!independent && cardKind(i) != cardKind(k))
+                return false;
+        }
+    }
+
+    // Where each element stood before: the first and last element of its old group (itself when single).
+    auto wiringAt = [&](std::size_t i) { return L::ReadI32(m_elements[i], L::Element::kWiring); };
+    std::vector<std::pair<std::size_t, std::size_t>> oldGroup(n);
+    for (std::size_t i = 0; i < n; ++i)
+        oldGroup[i] = {i, i};
+    for (const QwGroupEntry& g : ScanGroups(n, wiringAt))
+        for (auto i = static_cast<std::size_t>(g.first); i <= static_cast<std::size_t>(g.last); ++i)
+            oldGroup[i] = {static_cast<std::size_t>(g.first), static_cast<std::size_t>(g.last)};
+
+    auto setWiring = [&](std::size_t i, std::int32_t w) {
+        L::Write<std::int32_t>(m_elements[i], L::Element::kWiring, w);
+    };
+    // The part of k's old group in front of k falls apart into single elements...
+    for (std::size_t i = oldGroup[k].first; i < k; ++i)
+        setWiring(i, 0);
+    // ...and so does the part of a group behind the span that the span cut into.
+    for (std::size_t i = last + 1; i <= oldGroup[last].second; ++i)
+        setWiring(i, 0);
+    for (std::size_t i = k; i <= last; ++i)
+        setWiring(i, kind);
+
+    RebuildGroups();
+    std::int32_t told = kind;
+    NotifyChange(kCodeWiring, &told);
+    return true;
+}
+
+void CQwInfo::SetUpdateInterval(std::uint32_t ms)
+{
+    std::uint8_t code = ModeCodeFromInterval(ms);
+    L::Write<std::uint32_t>(m_measure, L::Measure::kInterval, ms);
+    L::Write<std::uint8_t>(m_measure, L::Measure::kModeCode, code);
+    NotifyChange(kCodeModeCode, &code);
+}
+
+std::uint8_t CQwInfo::ModeCodeFromInterval(std::uint32_t ms)
+{
+    switch (ms) {
+    case 10:
+        return 9;
+    case 25:
+        return 10;
+    case 50:
+        return 0;
+    case 100:
+        return 1;
+    case 200:
+        return 11;
+    case 250:
+        return 2;
+    case 500:
+        return 3;
+    case 1000:
+        return 4;
+    case 2000:
+        return 5;
+    case 5000:
+        return 6;
+    case 10000:
+        return 7;
+    case 20000:
+        return 8;
+    default:
+        return 135;
+    }
+}
+
+// ---- Derived settings
+
+void CQwInfo::SetRangeList(std::uint32_t key, QwRangeList list)
+{
+    m_rangeLists[key] = std::move(list);
+}
+
+void CQwInfo::FillSmallestRanges(ElementRecord& record) const
+{
+    const auto key = static_cast<std::uint32_t>(L::ReadI32(record, L::Element::kCardKind));
+    auto it = m_rangeLists.find(key);
+    if (it == m_rangeLists.end())
+        return;
+    L::Write<float>(record, L::Element::kMinVoltageRange, Smallest(it->second.voltage));
+    L::Write<float>(record, L::Element::kMinCurrentRange, Smallest(it->second.current));
+    L::Write<float>(record, L::Element::kMinExtSensorRange, Smallest(it->second.extSensor));
+}
+
+void CQwInfo::RecomputeEffectiveRanges(ElementRecord& r)
+{
+    const double voltage = L::ReadFloat(r, L::Element::kVoltageRange);
+    const double effectiveVoltage = L::ReadU8(r, L::Element::kVoltageScaleOn)
+                                        ? voltage * L::ReadDouble(r, L::Element::kVoltageScale)
+                                        : voltage;
+
+    double effectiveCurrent = L::ReadFloat(r, L::Element::kCurrentRange);
+    if (L::ReadU8(r, L::Element::kExtSensor))
+        effectiveCurrent =
+            L::ReadFloat(r, L::Element::kExtSensorRange) * L::ReadDouble(r, L::Element::kExtSensorRatio);
+    else if (L::ReadU8(r, L::Element::kCurrentScaleOn))
+        effectiveCurrent *= L::ReadDouble(r, L::Element::kCurrentScale);
+
+    L::Write<double>(r, L::Element::kEffectiveVoltageRange, effectiveVoltage);
+    L::Write<double>(r, L::Element::kEffectiveCurrentRange, effectiveCurrent);
+}
+
+void CQwInfo::RebuildGroups()
+{
+    m_groupTable = ScanGroups(m_elements.size(),
+                              [&](std::size_t i) { return L::ReadI32(m_elements[i], L::Element::kWiring); });
+    m_formulaCodes.clear();
+    m_cardKindsDiffer = false;
+    for (const QwGroupEntry& g : m_groupTable) {
+        m_formulaCodes.push_back(FormulaCodeOf(g.wiring));
+        const std::int32_t firstKind = L::ReadI32(m_elements[g.first], L::Element::kCardKind);
+        for (std::int32_t i = g.first + 1; i <= g.last; ++i)
+            if (L::ReadI32(m_elements[i], L::Element::kCardKind) != firstKind)
+                m_cardKindsDiffer = true;
+    }
+}
+
+void CQwInfo::UpdateDerivedSettings()
+{
+    for (ElementRecord& r : m_elements) {
+        FillSmallestRanges(r);
+        RecomputeEffectiveRanges(r);
+    }
+    RebuildGroups();
+}
+
+// ---- Listeners
+
+void CQwInfo::AddListener(IQwInfoListener* listener)
+{
+    if (listener && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void CQwInfo::RemoveListener(IQwInfoListener* listener)
+{
+    std::erase(m_listeners, listener);
+}
+
+void CQwInfo::NotifyChange(int code, const void* value)
+{
+    // A copy, so that a listener may remove itself (or another) while being told.
+    const std::vector<IQwInfoListener*> listeners = m_listeners;
+    for (IQwInfoListener* l : listeners)
+        if (std::find(m_listeners.begin(), m_listeners.end(), l) != m_listeners.end())
+            l->OnInfoChanged(code, value);
+}
