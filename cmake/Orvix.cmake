@@ -78,3 +78,6 @@ set(ORVIX_TEST_ENV
   "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
+
+# Resource tables compiled into their modules: orvix_add_resources.
+include(${CMAKE_CURRENT_LIST_DIR}/OrvixResources.cmake)

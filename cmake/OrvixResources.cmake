@@ -1,0 +1,82 @@
+# Resources compiled into the module that owns them (compat/resource).
+#
+# orvix_add_resources(<target> RESOURCES <type> <id> <file> [<type> <id> <file> ...])
+#   <type>: HTML, BITMAP, ICON, STRING, RCDATA or a number; <id>: an unsigned number; <file>: relative to
+#   the calling folder. Generates, at build time, ${ORVIX_GEN_DIR}/resources/<target>_resources.cpp holding
+#   the target's table (type, id) -> bytes behind the exported function "orvix_resource_table", and adds it to the
+#   target. One call per target. A program gets ENABLE_EXPORTS so that its table can be found like a
+#   library's.
+
+set(_ORVIX_RESOURCE_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/OrvixResourceTable.cmake")
+
+function(orvix_add_resources target)
+  cmake_parse_arguments(A "" "" "RESOURCES" ${ARGN})
+  _orvix_check_args(orvix_add_resources ${A_UNPARSED_ARGUMENTS})
+  if(NOT TARGET ${target})
+    message(FATAL_ERROR "orvix_add_resources: ${target} is not a target")
+  endif()
+  get_target_property(done ${target} ORVIX_HAS_RESOURCES)
+  if(done)
+    message(FATAL_ERROR "orvix_add_resources(${target}): one call per target")
+  endif()
+  list(LENGTH A_RESOURCES n)
+  math(EXPR rest "${n} % 3")
+  if(n EQUAL 0 OR NOT rest EQUAL 0)
+    message(FATAL_ERROR "orvix_add_resources(${target}): RESOURCES takes triples <type> <id> <file>")
+  endif()
+
+  set(spec "")
+  set(files "")
+  set(keys "")
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE 0 ${last} 3)
+    math(EXPR j "${i} + 1")
+    math(EXPR k "${i} + 2")
+    list(GET A_RESOURCES ${i} type)
+    list(GET A_RESOURCES ${j} id)
+    list(GET A_RESOURCES ${k} file)
+    string(TOUPPER "${type}" type)
+    if(type STREQUAL "BITMAP")
+      set(type 2)
+    elseif(type STREQUAL "ICON")
+      set(type 3)
+    elseif(type STREQUAL "STRING")
+      set(type 6)
+    elseif(type STREQUAL "RCDATA")
+      set(type 10)
+    elseif(type STREQUAL "HTML")
+      set(type 23)
+    elseif(NOT type MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "orvix_add_resources(${target}): unknown resource type ${type}")
+    endif()
+    if(NOT id MATCHES "^[0-9]+$")
+      message(FATAL_ERROR "orvix_add_resources(${target}): resource id ${id} is not a number")
+    endif()
+    if("${type}:${id}" IN_LIST keys)
+      message(FATAL_ERROR "orvix_add_resources(${target}): resource ${type}:${id} given twice")
+    endif()
+    list(APPEND keys "${type}:${id}")
+    get_filename_component(file "${file}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    if(NOT EXISTS "${file}")
+      message(FATAL_ERROR "orvix_add_resources(${target}): ${file} does not exist")
+    endif()
+    list(APPEND files "${file}")
+    string(APPEND spec "list(APPEND ORVIX_RESOURCES [==[${type}]==] [==[${id}]==] [==[${file}]==])\n")
+  endforeach()
+
+  set(dir "${ORVIX_GEN_DIR}/resources")
+  set(spec_file "${dir}/${target}_resources.spec.cmake")
+  set(out "${dir}/${target}_resources.cpp")
+  file(CONFIGURE OUTPUT "${spec_file}" CONTENT "${spec}" @ONLY)
+  add_custom_command(OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} -DSPEC=${spec_file} -DOUT=${out} -P ${_ORVIX_RESOURCE_SCRIPT}
+    DEPENDS ${files} "${spec_file}" "${_ORVIX_RESOURCE_SCRIPT}"
+    COMMENT "Resource table of ${target}"
+    VERBATIM)
+  target_sources(${target} PRIVATE "${out}")
+  set_target_properties(${target} PROPERTIES ORVIX_HAS_RESOURCES ON)
+  get_target_property(kind ${target} TYPE)
+  if(kind STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
+  endif()
+endfunction()
