@@ -1,14 +1,12 @@
-// A 65536-point real spectrum through Numbra's function table (loaded by name from the program folder, as its
-// callers load it) beside a bare fftw_execute of an FFTW_ESTIMATE plan of the same size. The table's
+// A 65536-point real spectrum through Numbra's function table (loaded by name from the program folder, as
+// its callers load it) beside a bare fftw_execute of an FFTW_ESTIMATE plan of the same size. The table's
 // execution includes copying the input into the plan's buffer and the spectrum out of it; the goal is to stay
 // within 1.5 times the bare transform.
-#include "base/ProgramFolder.h"
+#include "compat/module/Module.h"
 #include "math/MathFunctionTable.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
-
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdio>
@@ -25,12 +23,10 @@ const MathFunctionTable& table()
 {
     static MathFunctionTable t{};
     static bool loaded = [] {
-        const std::string path = Utility::JoinPath(Utility::GetProgramFolder(), "Numbra.so");
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        auto getInterface =
-            module ? reinterpret_cast<MathGetInterfaceFunction>(::dlsym(module, "GetInterface")) : nullptr;
+        compat::ModuleHandle module = compat::LoadModule("Numbra.dll");
+        auto getInterface = compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface");
         if (!getInterface) {
-            std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), ::dlerror());
+            std::fprintf(stderr, "cannot load Numbra.dll: %s\n", compat::LastModuleError().c_str());
             std::exit(2);
         }
         return getInterface(&t) == 1;

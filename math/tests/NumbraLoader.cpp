@@ -1,10 +1,8 @@
 #include "math/tests/NumbraLoader.h"
 
-#include "base/ProgramFolder.h"
+#include "compat/module/Module.h"
 
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <mutex>
 #include <string>
@@ -24,17 +22,16 @@ const Loaded& load()
     static Loaded loaded;
     static std::once_flag once;
     std::call_once(once, [] {
-        const std::string path = Utility::JoinPath(Utility::GetProgramFolder(), "Numbra.so");
-        // Never closed: the table's pointers must stay valid, and under the sanitizers an unloaded
-        // library loses the stacks of its reports.
-        void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+        // Loaded as its callers load it: by name, which resolves to Numbra.so in the program folder. Never
+        // freed: the table's pointers must stay valid for the whole test program.
+        compat::ModuleHandle module = compat::LoadModule("Numbra.dll");
         if (!module) {
-            loaded.error = std::string("cannot load ") + path + ": " + ::dlerror();
+            loaded.error = "cannot load Numbra.dll: " + compat::LastModuleError();
             return;
         }
-        auto getInterface = reinterpret_cast<MathGetInterfaceFunction>(::dlsym(module, "GetInterface"));
+        auto getInterface = compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface");
         if (!getInterface) {
-            loaded.error = path + " has no export GetInterface";
+            loaded.error = "Numbra.so has no export GetInterface: " + compat::LastModuleError();
             return;
         }
         loaded.ok = getInterface(&loaded.table) == 1;
