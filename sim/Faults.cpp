@@ -1,0 +1,152 @@
+#include "sim/Faults.h"
+
+#include <charconv>
+
+namespace qwsim {
+
+namespace {
+
+constexpr struct {
+    FaultKind kind;
+    std::string_view name;
+} kKinds[] = {{FaultKind::Drop, "drop"},
+              {FaultKind::Silent, "silent"},
+              {FaultKind::Short, "short"},
+              {FaultKind::Oversize, "oversize"}};
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool ParseCount(std::string_view text, std::uint32_t& out)
+{
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && end == text.data() + text.size() && !text.empty();
+}
+
+bool IsBlockFault(FaultKind kind)
+{
+    return kind == FaultKind::Short || kind == FaultKind::Oversize;
+}
+
+} // namespace
+
+std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error)
+{
+    FaultSpec spec;
+    bool haveKind = false;
+    while (!text.empty()) {
+        const std::size_t comma = text.find(',');
+        std::string_view item = text.substr(0, comma);
+        text = comma == std::string_view::npos ? std::string_view() : text.substr(comma + 1);
+        const std::size_t eq = item.find('=');
+        std::string key = Lower(eq == std::string_view::npos ? std::string_view("kind") : item.substr(0, eq));
+        std::string value = Lower(eq == std::string_view::npos ? item : item.substr(eq + 1));
+        if (key == "kind") {
+            haveKind = false;
+            for (const auto& k : kKinds)
+                if (value == k.name) {
+                    spec.kind = k.kind;
+                    haveKind = true;
+                }
+            if (!haveKind) {
+                error = "unknown fault kind '" + value + "' (drop, silent, short, oversize)";
+                return std::nullopt;
+            }
+        } else if (key == "target") {
+            if (value.empty()) {
+                error = "empty fault target";
+                return std::nullopt;
+            }
+            spec.target = value;
+        } else if (key == "after" || key == "count" || key == "bytes") {
+            std::uint32_t n = 0;
+            if (!ParseCount(value, n)) {
+                error = "fault " + key + " needs a whole number, not '" + value + "'";
+                return std::nullopt;
+            }
+            (key == "after" ? spec.after : key == "count" ? spec.count : spec.bytes) = n;
+        } else {
+            error = "unknown fault field '" + key + "' (kind, target, after, count, bytes)";
+            return std::nullopt;
+        }
+    }
+    if (!haveKind) {
+        error = "a fault needs its kind (drop, silent, short, oversize)";
+        return std::nullopt;
+    }
+    if (IsBlockFault(spec.kind) && spec.bytes == 0) {
+        error = "a short or oversize fault needs bytes of at least 1";
+        return std::nullopt;
+    }
+    return spec;
+}
+
+std::string FormatFaultSpec(const FaultSpec& spec)
+{
+    std::string out = "kind=";
+    for (const auto& k : kKinds)
+        if (k.kind == spec.kind)
+            out += k.name;
+    out += ",target=" + spec.target + ",after=" + std::to_string(spec.after) +
+           ",count=" + std::to_string(spec.count);
+    if (IsBlockFault(spec.kind))
+        out += ",bytes=" + std::to_string(spec.bytes);
+    return out;
+}
+
+void FaultPlan::arm(const FaultSpec& spec)
+{
+    std::scoped_lock lock(m_lock);
+    m_armed.push_back({spec, 0, 0});
+}
+
+void FaultPlan::clear()
+{
+    std::scoped_lock lock(m_lock);
+    m_armed.clear();
+}
+
+std::optional<FaultSpec> FaultPlan::take(std::string_view commandId, bool isBlock)
+{
+    std::scoped_lock lock(m_lock);
+    for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
+        const FaultSpec& spec = it->spec;
+        if (IsBlockFault(spec.kind) && !isBlock)
+            continue;
+        const bool targeted =
+            spec.target == "any" || spec.target == commandId || (spec.target == "block" && isBlock);
+        if (!targeted)
+            continue;
+        if (it->passed < spec.after) {
+            ++it->passed;
+            continue;
+        }
+        FaultSpec fired = spec;
+        if (spec.count != 0 && ++it->fired >= spec.count)
+            m_armed.erase(it);
+        return fired;
+    }
+    return std::nullopt;
+}
+
+std::string FaultPlan::describe() const
+{
+    std::scoped_lock lock(m_lock);
+    if (m_armed.empty())
+        return "NONE";
+    std::string out;
+    for (const Armed& a : m_armed) {
+        if (!out.empty())
+            out += ';';
+        out += FormatFaultSpec(a.spec);
+    }
+    return out;
+}
+
+} // namespace qwsim

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qwsim {
+
+// Faults a test can ask for, so that the suite's handling of a misbehaving instrument can be exercised:
+//   drop     close the link instead of answering
+//   silent   read the command and send nothing (the link stays up)
+//   short    answer a block query with a well-formed block that is `bytes` bytes too short
+//   oversize answer a block query with a well-formed block that has `bytes` extra bytes
+// A fault fires on a command whose table id equals `target`; "any" matches every command that has a
+// reply, "block" every block query. `after` matching commands pass untouched first; the fault then fires
+// `count` times (0 = for ever).
+enum class FaultKind { Drop, Silent, Short, Oversize };
+
+struct FaultSpec {
+    FaultKind kind = FaultKind::Drop;
+    std::string target = "any";
+    std::uint32_t after = 0;
+    std::uint32_t count = 1;
+    std::uint32_t bytes = 1;
+};
+
+// Text form, used on the command line and by the control command:
+//   kind=<drop|silent|short|oversize>[,target=<id>][,after=<n>][,count=<n>][,bytes=<n>]
+// A bare kind ("drop") is accepted as well.
+std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error);
+std::string FormatFaultSpec(const FaultSpec& spec);
+
+// The armed faults of one simulator. Thread-safe, so that an in-process test can arm faults while the
+// server thread answers.
+class FaultPlan {
+public:
+    void arm(const FaultSpec& spec);
+    void clear();
+    // Called once per command that has a reply; gives the fault to apply to it, if any.
+    std::optional<FaultSpec> take(std::string_view commandId, bool isBlock);
+    // The armed faults in text form separated by ';', or "NONE".
+    std::string describe() const;
+
+private:
+    struct Armed {
+        FaultSpec spec;
+        std::uint32_t passed = 0;
+        std::uint32_t fired = 0;
+    };
+    mutable std::mutex m_lock;
+    std::vector<Armed> m_armed;
+};
+
+} // namespace qwsim

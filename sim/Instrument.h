@@ -1,0 +1,53 @@
+#pragma once
+
+#include "sim/CommandTable.h"
+#include "sim/Faults.h"
+
+#include <string>
+#include <string_view>
+
+namespace qwsim {
+
+// One simulated instrument family as the server sees it: its command table and how it frames replies.
+// The server calls it on its own thread only, one command at a time.
+class Instrument {
+public:
+    virtual ~Instrument() = default;
+
+    virtual CommandTable& commands() = 0;
+    // The bytes of a reply on the wire (terminator, block wrapping), as the family's instruments send them.
+    virtual std::string frame(const Reply& reply) const = 0;
+    // A new link was accepted.
+    virtual void connected() {}
+};
+
+// Registers the simulator's own control commands (not an instrument's) in a table:
+//   :SIMulator:FAULt <spec>   arm a fault (see Faults.h for the spec)
+//   :SIMulator:FAULt?         the armed faults, or NONE
+//   :SIMulator:FAULt:CLEar    disarm every fault
+// Their ids start with "sim.", and faults never apply to them.
+void AddControlCommands(CommandTable& table, FaultPlan& faults);
+
+// What the server does after one command: send these bytes (possibly none), then close the link or not.
+struct Outcome {
+    std::string bytes;
+    bool close = false;
+};
+
+// Runs one command text through the instrument's table and the armed faults.
+class Session {
+public:
+    Session(Instrument& instrument, FaultPlan& faults, bool verbose)
+        : m_instrument(instrument), m_faults(faults), m_verbose(verbose)
+    {
+    }
+
+    Outcome process(std::string_view commandText);
+
+private:
+    Instrument& m_instrument;
+    FaultPlan& m_faults;
+    bool m_verbose;
+};
+
+} // namespace qwsim

@@ -1,0 +1,187 @@
+#include "sim/Options.h"
+
+#include <charconv>
+#include <optional>
+
+namespace qwsim {
+
+namespace {
+
+std::optional<std::uint32_t> Number(const std::string& text, std::uint32_t low, std::uint32_t high)
+{
+    std::uint32_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty() || v < low || v > high)
+        return std::nullopt;
+    return v;
+}
+
+// "1101" or "1,1,0,1".
+std::optional<std::vector<std::uint8_t>> Flags(const std::string& text)
+{
+    std::vector<std::uint8_t> flags;
+    for (char c : text) {
+        if (c == ',' || c == ' ')
+            continue;
+        if (c != '0' && c != '1')
+            return std::nullopt;
+        flags.push_back(static_cast<std::uint8_t>(c - '0'));
+    }
+    if (flags.empty())
+        return std::nullopt;
+    return flags;
+}
+
+} // namespace
+
+std::string UsageText()
+{
+    return R"(qwsim: plays a power analyser of the QW760 family over TCP, for tests and for trying the suite
+without an instrument. One link at a time; commands end with ';', replies with a line feed.
+
+Options (--name value or --name=value):
+  --address A         IPv4 address to listen on (default 127.0.0.1)
+  --port N            TCP port (default 9988); 0 binds a free port. The first line on stdout is
+                      "port <n>" with the port bound.
+  --model NAME        model in the identity reply (default QW760)
+  --elements N        input elements, 1 to 8; the analysers have 4, 6 or 7 (default 6)
+  --groups N          sigma groups (default 2 for up to 5 elements, else 3)
+  --channels FLAGS    sample-block channel-enable flags, one per element: 1101 or 1,1,0,1 (default all 1)
+  --extra-trace 0|1   motor input: one more trace behind the channels in the sample block (default 0)
+  --mode CODE         measurement-mode code of the updates (default 1): 0-11 normal, 128/129 FFT,
+                      130 harmonic, 131 IEC harmonic, 133 flicker, 134 cycle; 127 and 132 have no
+                      extended block (it is sent empty)
+  --samples N         samples per channel in the sample block, 1 to 4096 (default 2048)
+  --group-record N    416, or 368 to send group records cut before delta_q as some instruments do
+                      (only in the modes that allow it: 0-11, 128-130)
+  --fault SPEC        arm a fault at start (may be given more than once), see below
+  --verbose           log every command on stderr
+  --help              this text
+
+Commands served: *CLS, *IDN?, :SYSTem:CHANnel:COUNt?, :SYSTem:CHANnel:GROUpcount?,
+:SYSTem:CHANnel:ALL?, :SYSTem:VERSion:CARD<n>?, :SYSTem:QWDAta:HDR?, :SYSTem:QWDAta:SAMPle?,
+:SYSTem:QWDAta:EX?, :SYSTem:QWDAta:EX:CLS, :DISPlay:MODE[?], :RATE[?] (short and long forms, any case).
+The display mode and the rate set the measurement-mode code as the instrument does.
+
+The simulator's own control commands:
+  :SIMulator:MEASmode <code>   set the measurement-mode code directly; :SIMulator:MEASmode? reads it
+  :SIMulator:FAULt <spec>      arm a fault; :SIMulator:FAULt? lists the armed ones (or NONE);
+  :SIMulator:FAULt:CLEar       disarms all
+
+Fault spec: kind=<drop|silent|short|oversize>[,target=<id>][,after=<n>][,count=<n>][,bytes=<n>]
+  drop      close the link instead of answering
+  silent    send no reply (the link stays up)
+  short     answer a block query with a well-formed block <bytes> bytes too short (default 1)
+  oversize  answer a block query with <bytes> extra zero bytes (default 1)
+  target    any (default: every query; block queries for short/oversize), block, hdr, sample, ex,
+            idn, channel.count, rate, display.mode, ...
+  after     let this many matching queries pass first (default 0)
+  count     fire this many times (default 1; 0 = every time)
+Example: --fault kind=drop,target=ex,after=2
+)";
+}
+
+bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& out, std::string& error)
+{
+    bool groupsGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (const std::size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        if (name == "--help" || name == "-h") {
+            out.help = true;
+            continue;
+        }
+        if (name == "--verbose") {
+            out.server.verbose = true;
+            continue;
+        }
+        std::string value;
+        if (inlineValue) {
+            value = *inlineValue;
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            error = name.rfind("--", 0) == 0 ? "missing value for " + name : "unknown argument " + name;
+            return false;
+        }
+        auto bad = [&](const char* what) {
+            error = "bad value '" + value + "' for " + name + " (" + what + ")";
+            return false;
+        };
+        auto& blocks = out.analyser.blocks;
+        if (name == "--address") {
+            out.server.address = value;
+        } else if (name == "--port") {
+            auto v = Number(value, 0, 65535);
+            if (!v)
+                return bad("0 to 65535");
+            out.server.port = static_cast<std::uint16_t>(*v);
+        } else if (name == "--model") {
+            if (value.empty() || value.find_first_of(",;\n") != std::string::npos)
+                return bad("a model name without ',' or ';'");
+            out.analyser.model = value;
+        } else if (name == "--elements") {
+            auto v = Number(value, 1, 8);
+            if (!v)
+                return bad("1 to 8");
+            blocks.elements = *v;
+        } else if (name == "--groups") {
+            auto v = Number(value, 0, 8);
+            if (!v)
+                return bad("0 to 8");
+            blocks.groups = *v;
+            groupsGiven = true;
+        } else if (name == "--channels") {
+            auto f = Flags(value);
+            if (!f)
+                return bad("0/1 flags, one per element");
+            blocks.channelEnable = *f;
+        } else if (name == "--extra-trace") {
+            if (value != "0" && value != "1")
+                return bad("0 or 1");
+            blocks.extraTrace = value == "1";
+        } else if (name == "--mode") {
+            auto v = Number(value, 0, 255);
+            if (!v)
+                return bad("a measurement-mode code");
+            out.analyser.modeCode = *v;
+        } else if (name == "--samples") {
+            auto v = Number(value, 1, 4096);
+            if (!v)
+                return bad("1 to 4096");
+            blocks.samples = *v;
+        } else if (name == "--group-record") {
+            auto v = Number(value, 368, 416);
+            if (!v || (*v != 368 && *v != 416))
+                return bad("416 or 368");
+            blocks.groupRecord = *v;
+        } else if (name == "--fault") {
+            std::string why;
+            auto spec = ParseFaultSpec(value, why);
+            if (!spec) {
+                error = "bad --fault: " + why;
+                return false;
+            }
+            out.faults.push_back(*spec);
+        } else {
+            error = "unknown option " + name;
+            return false;
+        }
+    }
+    auto& blocks = out.analyser.blocks;
+    if (!groupsGiven)
+        blocks.groups = blocks.elements <= 5 ? 2 : 3;
+    if (blocks.channelEnable.empty())
+        blocks.channelEnable.assign(blocks.elements, 1);
+    if (blocks.channelEnable.size() != blocks.elements) {
+        error = "--channels needs one flag per element (" + std::to_string(blocks.elements) + ")";
+        return false;
+    }
+    return true;
+}
+
+} // namespace qwsim

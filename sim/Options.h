@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sim/Faults.h"
+#include "sim/Server.h"
+#include "sim/analyser/AnalyserInstrument.h"
+
+#include <string>
+#include <vector>
+
+namespace qwsim {
+
+struct ProgramOptions {
+    ServerOptions server;
+    analyser::AnalyserOptions analyser;
+    std::vector<FaultSpec> faults;
+    bool help = false;
+};
+
+// Reads the command line (arguments after the program name). "--name value" and "--name=value" both work.
+// False with a message in error on a bad argument.
+bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& out, std::string& error);
+std::string UsageText();
+
+} // namespace qwsim

@@ -1,0 +1,244 @@
+#include "sim/analyser/AnalyserInstrument.h"
+
+#include "sim/HexBlock.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace qwsim::analyser {
+
+namespace {
+
+// Display modes and their keywords; the first keyword of a value is the one the instrument answers.
+// clang-format off
+constexpr struct {
+    std::string_view keyword;
+    std::uint32_t value;
+} kDisplayModes[] = {{"Numeric", 0}, {"Wave", 1},    {"Vector", 2},   {"Harmonic", 3}, {"Cycle", 4},   {"CBC", 4},
+                     {"Flicker", 5}, {"Integral", 6}, {"Motor", 7},   {"Bar", 8},      {"Trend", 9},   {"Math", 10},
+                     {"FFT", 11},    {"IECHarm", 12}, {"NWave", 13},  {"NBar", 14},    {"NTrend", 15}, {"WBar", 16},
+                     {"WTrend", 17}, {"BTrend", 18},  {"NMath", 19},  {"NFFT", 20},    {"WFFT", 21}};
+// clang-format on
+
+std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword)
+{
+    for (const auto& row : kDisplayModes)
+        if (row.keyword.size() == keyword.size() &&
+            ::strncasecmp(row.keyword.data(), keyword.data(), keyword.size()) == 0)
+            return row.value;
+    return std::nullopt;
+}
+
+std::string_view DisplayModeKeyword(std::uint32_t value)
+{
+    for (const auto& row : kDisplayModes)
+        if (row.value == value)
+            return row.keyword;
+    return "Numeric";
+}
+
+// Intervals of the normal measurement codes 0 to 9.
+constexpr std::uint32_t kIntervalOfCode[] = {50, 100, 250, 500, 1000, 2000, 5000, 10000, 20000, 10};
+
+// Display mode and rate that an initial measurement-mode code stands for.
+void InitialDisplay(std::uint32_t code, std::uint32_t& display, std::uint32_t& rate)
+{
+    display = 0;
+    rate = 100;
+    if (code <= 9) {
+        rate = kIntervalOfCode[code];
+        return;
+    }
+    switch (code) {
+    case 128:
+        display = 11;
+        break;
+    case 129:
+        display = 11;
+        rate = 200;
+        break;
+    case 130:
+        display = 3;
+        break;
+    case 131:
+        display = 12;
+        break;
+    case 133:
+        display = 5;
+        break;
+    case 134:
+        display = 4;
+        break;
+    default:
+        break; // 10, 11, 127, 132: kept as given until the display mode or the rate changes
+    }
+}
+
+std::string JoinFlags(const std::vector<std::uint8_t>& flags)
+{
+    std::string out;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if (i)
+            out += ',';
+        out += std::to_string(flags[i]);
+    }
+    return out;
+}
+
+} // namespace
+
+std::string FormatRateText(std::uint32_t ms)
+{
+    return ms <= 1000 ? std::to_string(ms) + "ms" : std::to_string(ms / 1000) + "s";
+}
+
+std::optional<std::uint32_t> ParseRateText(std::string_view text)
+{
+    const std::string s(text);
+    char* end = nullptr;
+    const double value = std::strtod(s.c_str(), &end);
+    if (end == s.c_str() || value < 0 || value > 1e7)
+        return std::nullopt;
+    std::string unit(end);
+    for (char& c : unit)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool ms = unit.find("ms") != std::string::npos;
+    return static_cast<std::uint32_t>(ms ? value + 0.5 : value * 1000.0 + 0.5);
+}
+
+std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displayMode)
+{
+    if (displayMode > 12)
+        return 2;
+    switch (displayMode) {
+    case 3:
+        return 130;
+    case 4:
+        return 134;
+    case 5:
+        return 133;
+    case 12:
+        return 131;
+    case 11:
+        return intervalMs == 200 ? 129 : 128;
+    default:
+        break;
+    }
+    switch (intervalMs) {
+    case 10:
+        return 9;
+    case 50:
+        return 0;
+    case 100:
+        return 1;
+    case 500:
+        return 3;
+    case 1000:
+        return 4;
+    case 2000:
+        return 5;
+    case 5000:
+        return 6;
+    case 10000:
+        return 7;
+    case 20000:
+        return 8;
+    default:
+        return 2;
+    }
+}
+
+AnalyserInstrument::AnalyserInstrument(AnalyserOptions options, FaultPlan& faults)
+    : m_options(std::move(options)), m_encoder(m_options.blocks), m_modeCode(m_options.modeCode)
+{
+    buildTable(faults);
+}
+
+std::string AnalyserInstrument::frame(const Reply& reply) const
+{
+    // Replies end with a line feed: the suite's TCP link takes a reply as complete at a final LF or NUL.
+    if (reply.kind == Reply::Kind::Block)
+        return EncodeHexBlock(reply.block) + "\n";
+    return reply.text + "\n";
+}
+
+std::string AnalyserInstrument::cardText(int card) const
+{
+    // Slots 1 to c hold the power cards, the slot behind them the motor card when there is one.
+    const int elements = static_cast<int>(m_encoder.settings().elements);
+    if (card >= 1 && card <= elements)
+        return "POW00-5A";
+    if (card == elements + 1 && m_encoder.settings().extraTrace)
+        return "MOTer";
+    return "----";
+}
+
+void AnalyserInstrument::recomputeModeCode()
+{
+    const std::uint32_t display = DisplayModeValue(*m_table.settingValue(":DISPlay:MODE")).value_or(0);
+    const std::uint32_t rate = ParseRateText(*m_table.settingValue(":RATE")).value_or(100);
+    m_modeCode = MeasurementModeCode(rate, display);
+}
+
+void AnalyserInstrument::buildTable(FaultPlan& faults)
+{
+    CommandTable& t = m_table;
+    const BlockSettings& blocks = m_encoder.settings();
+
+    t.add("*CLS", "cls", [](const Request&) { return Reply::none(); });
+    t.add("*IDN?", "idn", [this](const Request&) {
+        return Reply::withText("Tarvel," + m_options.model + ",SIM" +
+                               std::to_string(m_encoder.settings().elements) + "00001,V1.00");
+    });
+    t.add(":SYSTem:CHANnel:COUNt?", "channel.count",
+          [n = blocks.elements](const Request&) { return Reply::withText(std::to_string(n)); });
+    t.add(":SYSTem:CHANnel:GROUpcount?", "channel.groups",
+          [n = blocks.groups](const Request&) { return Reply::withText(std::to_string(n)); });
+    t.add(":SYSTem:CHANnel:ALL?", "channel.all",
+          [flags = JoinFlags(blocks.channelEnable)](const Request&) { return Reply::withText(flags); });
+    t.add(":SYSTem:VERSion:CARD#?", "card",
+          [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
+
+    t.add(":SYSTem:QWDAta:HDR?", "hdr",
+          [this](const Request&) { return Reply::withBlock(m_encoder.header(m_modeCode)); });
+    t.add(":SYSTem:QWDAta:SAMPle?", "sample",
+          [this](const Request&) { return Reply::withBlock(m_encoder.samples(m_sequence++)); });
+    t.add(":SYSTem:QWDAta:EX?", "ex",
+          [this](const Request&) { return Reply::withBlock(m_encoder.extended(m_modeCode)); });
+    t.add(":SYSTem:QWDAta:EX:CLS", "ex.cls", [](const Request&) { return Reply::none(); });
+
+    std::uint32_t display = 0, rate = 100;
+    InitialDisplay(m_options.modeCode, display, rate);
+    t.addSetting(
+        ":DISPlay:MODE", "display.mode", std::string(DisplayModeKeyword(display)),
+        [](std::string_view arg) -> std::optional<std::string> {
+            if (auto v = DisplayModeValue(arg))
+                return std::string(DisplayModeKeyword(*v));
+            return std::nullopt;
+        },
+        [this](const std::string&, const std::vector<int>&) { recomputeModeCode(); });
+    t.addSetting(
+        ":RATE", "rate", FormatRateText(rate),
+        [](std::string_view arg) -> std::optional<std::string> {
+            if (auto ms = ParseRateText(arg); ms && *ms > 0)
+                return FormatRateText(*ms);
+            return std::nullopt;
+        },
+        [this](const std::string&, const std::vector<int>&) { recomputeModeCode(); });
+
+    // The simulator's own: set or read the measurement-mode code directly.
+    t.add(":SIMulator:MEASmode", "sim.measmode", [this](const Request& r) {
+        char* end = nullptr;
+        const unsigned long code = std::strtoul(r.command.args.c_str(), &end, 10);
+        if (end != r.command.args.c_str() && *end == '\0' && code <= 255)
+            m_modeCode = static_cast<std::uint32_t>(code);
+        return Reply::none();
+    });
+    t.add(":SIMulator:MEASmode?", "sim.measmode",
+          [this](const Request&) { return Reply::withText(std::to_string(m_modeCode)); });
+    AddControlCommands(t, faults);
+}
+
+} // namespace qwsim::analyser

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "sim/Instrument.h"
+#include "sim/analyser/Blocks.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qwsim::analyser {
+
+struct AnalyserOptions {
+    std::string model = "QW760";
+    BlockSettings blocks;       // elements, groups, channel-enable, extra trace, samples, group records
+    std::uint32_t modeCode = 1; // measurement-mode code of the updates (100 ms normal measurement)
+};
+
+// Time text of an update interval as the analysers write it: up to 1000 ms "<n>ms", above "<n>s" in
+// whole seconds.
+std::string FormatRateText(std::uint32_t ms);
+// Reads a rate text: "<x>ms" in milliseconds, otherwise seconds ("1s", "0.5s", "2"); nullopt when it
+// holds no number.
+std::optional<std::uint32_t> ParseRateText(std::string_view text);
+// Measurement-mode code of an update interval and a display mode (display-mode values 0 to 22).
+std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displayMode);
+
+// A power analyser of the QW760 family on a TCP link: commands end with ';', replies with a line feed,
+// binary blocks travel as hex block text. The measurement-mode code follows the display mode and the
+// update rate, as on the instrument; the simulator's own :SIMulator:MEASmode sets it directly.
+class AnalyserInstrument : public Instrument {
+public:
+    AnalyserInstrument(AnalyserOptions options, FaultPlan& faults);
+
+    CommandTable& commands() override { return m_table; }
+    std::string frame(const Reply& reply) const override;
+
+    std::uint32_t modeCode() const { return m_modeCode; }
+    const BlockEncoder& encoder() const { return m_encoder; }
+
+private:
+    void buildTable(FaultPlan& faults);
+    void recomputeModeCode();
+    std::string cardText(int card) const;
+
+    AnalyserOptions m_options;
+    BlockEncoder m_encoder;
+    CommandTable m_table;
+    std::uint32_t m_modeCode;
+    std::uint32_t m_sequence = 0;
+};
+
+} // namespace qwsim::analyser

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "sim/analyser/Layout.h"
+#include "sim/analyser/Measurements.h"
+#include "sim/analyser/SignalModel.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace qwsim::analyser {
+
+// What shapes the blocks: the same values the suite's decoders are given.
+struct BlockSettings {
+    std::uint32_t elements = 6;
+    std::uint32_t groups = 3;
+    std::vector<std::uint8_t> channelEnable; // one flag per element; 1 = the element's samples are sent
+    bool extraTrace = false;                 // a motor input: its trace follows the channels
+    std::uint32_t samples = 2048;            // per channel, at most 4096
+    std::size_t groupRecord = layout::kGroupRecord;
+    layout::Capacities caps;
+};
+
+// Encodes the three data blocks of one update from the simulator's own layout tables.
+class BlockEncoder {
+public:
+    // Waveform points per second: 2048 points are two periods of 50 Hz.
+    static constexpr std::uint32_t kSampleRate = 51200;
+    static constexpr std::uint32_t kOrderCount = 51; // orders 0 to 50
+    static constexpr std::uint32_t kFftBins = 1024;  // valid points of each spectrum
+    static constexpr double kFftBinHz = 5.0;
+    static constexpr std::uint32_t kCycles = 200;   // valid entries of each cycle array
+    static constexpr std::uint32_t kIecOrders = 41; // orders 0 to 40
+    static constexpr std::uint32_t kIecInterOrders = 40;
+    static constexpr double kVoltageRange = 300.0;
+    static constexpr double kCurrentRange = 10.0;
+
+    explicit BlockEncoder(BlockSettings settings);
+
+    const BlockSettings& settings() const { return m_settings; }
+    const SignalModel& model() const { return m_model; }
+    const Measurements& measurements() const { return m_values; }
+    layout::Dimensions dimensions() const;
+
+    std::vector<std::uint8_t> header(std::uint32_t modeCode) const;
+    std::vector<std::uint8_t> samples(std::uint32_t sequence) const;
+    // Empty for a mode code without an extended layout. Group records are cut to 368 bytes only in the
+    // modes that allow it.
+    std::vector<std::uint8_t> extended(std::uint32_t modeCode) const;
+
+private:
+    BlockSettings m_settings;
+    SignalModel m_model;
+    Measurements m_values;
+};
+
+} // namespace qwsim::analyser

@@ -1,0 +1,93 @@
+#include "sim/analyser/SignalModel.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace qwsim::analyser {
+
+namespace {
+
+constexpr double kDeg = std::numbers::pi / 180.0;
+
+struct Share {
+    int order;
+    double percent;   // of the fundamental
+    double offsetDeg; // added to order x fundamental phase
+};
+constexpr Share kVoltageHarmonics[] = {
+    {3, 1.5, 10}, {5, 3.0, -30}, {7, 1.0, 45}, {11, 0.5, 0}, {13, 0.3, 20}};
+constexpr Share kCurrentHarmonics[] = {{3, 15.0, 30}, {5, 9.0, -60},  {7, 5.0, 80},
+                                       {9, 2.0, 0},   {11, 2.5, -20}, {13, 1.5, 40}};
+
+} // namespace
+
+SignalModel::SignalModel(std::uint32_t elements) : m_elements(elements), m_model(elements)
+{
+    for (std::uint32_t e = 0; e < elements; ++e) {
+        Element& el = m_model[e];
+        const double phase = -120.0 * (e % 3);
+        const double u1 = 230.0 + e;
+        const double i1 = 5.0 + 0.5 * e;
+        const double lag = 20.0 + 3.0 * e;
+        el.uDc = 0.05;
+        el.iDc = 0.01;
+        el.u.push_back({1, std::polar(u1, phase * kDeg)});
+        for (const Share& s : kVoltageHarmonics)
+            el.u.push_back(
+                {s.order, std::polar(u1 * s.percent / 100.0, (s.order * phase + s.offsetDeg) * kDeg)});
+        el.i.push_back({1, std::polar(i1, (phase - lag) * kDeg)});
+        for (const Share& s : kCurrentHarmonics)
+            el.i.push_back({s.order, std::polar(i1 * s.percent / 100.0,
+                                                (s.order * (phase - lag) + s.offsetDeg) * kDeg)});
+    }
+}
+
+double SignalModel::evaluate(double dc, const std::vector<Component>& parts, double t)
+{
+    double v = dc;
+    for (const Component& c : parts)
+        v += std::sqrt(2.0) * std::abs(c.phasor) *
+             std::sin(2.0 * std::numbers::pi * kFrequency * c.order * t + std::arg(c.phasor));
+    return v;
+}
+
+std::complex<double> SignalModel::at(double dc, const std::vector<Component>& parts, int order)
+{
+    if (order == 0)
+        return dc;
+    for (const Component& c : parts)
+        if (c.order == order)
+            return c.phasor;
+    return 0.0;
+}
+
+double SignalModel::voltage(std::uint32_t element, double t) const
+{
+    const Element& el = m_model.at(element);
+    return evaluate(el.uDc, el.u, t);
+}
+
+double SignalModel::current(std::uint32_t element, double t) const
+{
+    const Element& el = m_model.at(element);
+    return evaluate(el.iDc, el.i, t);
+}
+
+double SignalModel::torque(double t) const
+{
+    return kTorqueNm + kTorqueRipple * std::sin(2.0 * std::numbers::pi * 6.0 * kFrequency * t);
+}
+
+std::complex<double> SignalModel::voltageAt(std::uint32_t element, int order) const
+{
+    const Element& el = m_model.at(element);
+    return at(el.uDc, el.u, order);
+}
+
+std::complex<double> SignalModel::currentAt(std::uint32_t element, int order) const
+{
+    const Element& el = m_model.at(element);
+    return at(el.iDc, el.i, order);
+}
+
+} // namespace qwsim::analyser

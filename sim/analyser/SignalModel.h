@@ -1,0 +1,53 @@
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace qwsim::analyser {
+
+// The signal the simulated analyser measures: a 50 Hz three-phase supply feeding a non-linear load.
+// Element e sits on phase e mod 3 (0, -120, -240 degrees); each element differs a little in amplitude
+// and load angle, so that a reader that mixes up elements shows it. Voltages carry a few per cent of odd
+// harmonics, currents more; both have a small DC offset. With a motor input the extra trace is the shaft
+// torque with a ripple at the sixth harmonic.
+class SignalModel {
+public:
+    static constexpr double kFrequency = 50.0;
+    static constexpr double kSpeedRpm = 1480.0;
+    static constexpr double kSyncSpeedRpm = 1500.0;
+    static constexpr double kTorqueNm = 12.5;
+    static constexpr double kTorqueRipple = 0.4; // peak, at 6 x the supply frequency
+
+    struct Component {
+        int order;
+        std::complex<double> phasor; // rms magnitude, phase of the sine
+    };
+
+    explicit SignalModel(std::uint32_t elements);
+
+    std::uint32_t elements() const { return m_elements; }
+    double voltage(std::uint32_t element, double t) const;
+    double current(std::uint32_t element, double t) const;
+    double torque(double t) const;
+
+    // Phasor (rms) of one harmonic order; order 0 gives the DC value as a real number.
+    std::complex<double> voltageAt(std::uint32_t element, int order) const;
+    std::complex<double> currentAt(std::uint32_t element, int order) const;
+    int highestOrder() const { return 13; }
+
+private:
+    struct Element {
+        double uDc = 0;
+        double iDc = 0;
+        std::vector<Component> u;
+        std::vector<Component> i;
+    };
+    static double evaluate(double dc, const std::vector<Component>& parts, double t);
+    static std::complex<double> at(double dc, const std::vector<Component>& parts, int order);
+
+    std::uint32_t m_elements;
+    std::vector<Element> m_model;
+};
+
+} // namespace qwsim::analyser

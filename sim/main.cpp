@@ -1,0 +1,63 @@
+// qwsim: the instrument simulator program. See --help.
+#include "sim/Options.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+qwsim::Server* g_server = nullptr;
+
+extern "C" void OnSignal(int)
+{
+    if (g_server)
+        g_server->requestStop();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qwsim::ProgramOptions options;
+    std::string error;
+    if (!qwsim::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+        std::fprintf(stderr, "qwsim: %s\n(try --help)\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(qwsim::UsageText().c_str(), stdout);
+        return 0;
+    }
+    try {
+        qwsim::FaultPlan faults;
+        for (const qwsim::FaultSpec& spec : options.faults)
+            faults.arm(spec);
+        qwsim::analyser::AnalyserInstrument instrument(options.analyser, faults);
+        std::unique_ptr<qwsim::Server> server =
+            qwsim::Server::create(options.server, instrument, faults, error);
+        if (!server) {
+            std::fprintf(stderr, "qwsim: %s\n", error.c_str());
+            return 1;
+        }
+        g_server = server.get();
+        struct sigaction sa {};
+        sa.sa_handler = OnSignal;
+        sigemptyset(&sa.sa_mask);
+        ::sigaction(SIGINT, &sa, nullptr);
+        ::sigaction(SIGTERM, &sa, nullptr);
+
+        const auto& b = options.analyser.blocks;
+        std::printf("port %u\n", static_cast<unsigned>(server->port()));
+        std::fflush(stdout);
+        std::fprintf(stderr, "qwsim: %s, %u elements, %u groups, mode %u, listening on %s:%u\n",
+                     options.analyser.model.c_str(), b.elements, b.groups, options.analyser.modeCode,
+                     options.server.address.c_str(), static_cast<unsigned>(server->port()));
+        server->run();
+        g_server = nullptr;
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "qwsim: %s\n", e.what());
+        return 1;
+    }
+}
