@@ -1,5 +1,9 @@
 #pragma once
 
+#include "app/schema/Schema.h"
+
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -15,4 +19,13 @@ inline std::vector<std::uint8_t> ReadFixture(const std::string& name)
         throw std::runtime_error("missing fixture " + name);
     }
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fixture parsed into a message of type M, expecting the parse to succeed or to fail.
+template <class M> M ParseFixture(const std::string& name, bool expectSuccess = true)
+{
+    std::vector<std::uint8_t> bytes = ReadFixture(name);
+    M message;
+    EXPECT_EQ(Schema::ParseFromBytes(message, bytes.data(), bytes.size()), expectSuccess) << name;
+    return message;
 }

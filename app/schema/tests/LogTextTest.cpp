@@ -14,14 +14,6 @@
 
 namespace {
 
-template <class M> M ParseFixture(const std::string& name)
-{
-    std::vector<std::uint8_t> bytes = ReadFixture(name);
-    M message;
-    EXPECT_TRUE(Schema::ParseFromBytes(message, bytes.data(), bytes.size())) << name;
-    return message;
-}
-
 TEST(SchemaLogText, PasswordIsRedactedInChainedAndMiniHeaders)
 {
     auto header = ParseFixture<QwdFile::FileHeader>("header_full.bin");

@@ -22,14 +22,6 @@ namespace {
 using google::protobuf::Message;
 using google::protobuf::util::MessageDifferencer;
 
-template <class M> M ParseFixture(const std::string& name, bool expectSuccess = true)
-{
-    std::vector<std::uint8_t> bytes = ReadFixture(name);
-    M message;
-    EXPECT_EQ(Schema::ParseFromBytes(message, bytes.data(), bytes.size()), expectSuccess) << name;
-    return message;
-}
-
 void AppendVarint(std::string& out, std::uint64_t value)
 {
     do {
