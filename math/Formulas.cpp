@@ -11,9 +11,6 @@ namespace Numbra {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kBadArgument = 2;
-
 // The instruments' rounded form factor of a sine (the array slot below uses the exact one).
 constexpr double kRoundedFormFactor = 1.1107;
 

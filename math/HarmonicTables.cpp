@@ -10,9 +10,6 @@ namespace Numbra {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kBadArgument = 2;
-
 int harmonicMagnitudes(std::uint32_t n, std::uint32_t start, const MathComplex* x, float* out, double* total)
 {
     if (n == 0 || !x || !out || !total)
@@ -27,14 +24,16 @@ int harmonicMagnitudes(std::uint32_t n, std::uint32_t start, const MathComplex* 
     return kDone;
 }
 
-int harmonicActivePower(std::uint32_t n, std::uint32_t start, const MathComplex* u, const MathComplex* c,
-                        float* out, double* total)
+// out[i] = product(U[i], I[i]) rounded to single precision; the total sums the stored values from start on.
+template <class Product>
+int harmonicPowers(std::uint32_t n, std::uint32_t start, const MathComplex* u, const MathComplex* c,
+                   float* out, double* total, Product product)
 {
     if (n == 0 || !u || !c || !out || !total)
         return kBadArgument;
     double sum = 0.0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        out[i] = static_cast<float>(u[i].re * c[i].re + u[i].im * c[i].im);
+        out[i] = static_cast<float>(product(u[i], c[i]));
         if (i >= start)
             sum += out[i];
     }
@@ -42,19 +41,20 @@ int harmonicActivePower(std::uint32_t n, std::uint32_t start, const MathComplex*
     return kDone;
 }
 
+int harmonicActivePower(std::uint32_t n, std::uint32_t start, const MathComplex* u, const MathComplex* c,
+                        float* out, double* total)
+{
+    return harmonicPowers(n, start, u, c, out, total, [](const MathComplex& a, const MathComplex& b) {
+        return a.re * b.re + a.im * b.im;
+    });
+}
+
 int harmonicReactivePower(std::uint32_t n, std::uint32_t start, const MathComplex* u, const MathComplex* c,
                           float* out, double* total)
 {
-    if (n == 0 || !u || !c || !out || !total)
-        return kBadArgument;
-    double sum = 0.0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        out[i] = static_cast<float>(u[i].re * c[i].im - u[i].im * c[i].re);
-        if (i >= start)
-            sum += out[i];
-    }
-    *total = sum;
-    return kDone;
+    return harmonicPowers(n, start, u, c, out, total, [](const MathComplex& a, const MathComplex& b) {
+        return a.re * b.im - a.im * b.re;
+    });
 }
 
 int magnitudeFromReIm(std::uint32_t n, const float* re, const float* im, float* out)

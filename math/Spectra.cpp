@@ -11,9 +11,6 @@ namespace Numbra {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kBadArgument = 2;
-
 // The instruments scale with these constants rounded to single precision; the results keep that rounding.
 constexpr float kSqrt2Single = 1.41421356237309505f;
 constexpr float kInvSqrt2Single = 0.707106781186547524f;

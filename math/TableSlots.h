@@ -5,6 +5,10 @@ struct MathFunctionTable;
 
 namespace Numbra {
 
+// The status results of the table's slots.
+inline constexpr int kDone = 0;
+inline constexpr int kBadArgument = 2; // nothing was written
+
 void FillPackedNumberSlots(MathFunctionTable& table);  // 0..3
 void FillFormulaSlots(MathFunctionTable& table);       // 4..54, 75..77
 void FillFftSlots(MathFunctionTable& table);           // 55..65

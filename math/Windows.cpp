@@ -9,9 +9,6 @@ namespace Numbra {
 
 namespace {
 
-constexpr int kDone = 0;
-constexpr int kBadArgument = 2;
-
 int rectWindow(double* out, std::uint32_t n, std::uint32_t start, std::uint32_t width)
 {
     if (!out || n == 0 || start >= n || std::uint64_t{start} + width > n)
