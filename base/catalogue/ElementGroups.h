@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <vector>
 
-struct QwInfo;
+class QwInfo;
 
 // One sigma group: the wiring kind that joins its elements and the first and last element, counted from 0.
 struct ELEMENT_GROUP {
     int32_t wiring = 0; // 1 = 1P3W, 2 = 3P3W, 3 = 3P4W, 4 = 3V3A
     int32_t first = 0;
     int32_t last = 0;
+
+    bool operator==(const ELEMENT_GROUP&) const = default;
 };
 
 // Measuring modes indexing the under-range flag lists.

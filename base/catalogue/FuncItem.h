@@ -6,10 +6,10 @@
 #include <cstdint>
 #include <string>
 
-struct QW_DATA_HDR;
-struct QW_DATA;
-struct QW_DATA_EX;
-struct QwInfo;
+class QW_DATA_HDR;
+class QW_DATA;
+class QW_DATA_EX;
+class QwInfo;
 struct UPDATE_DATA_EX;
 
 // Value status of GetValue, and the basis of the result of GetItemContents.

@@ -1,0 +1,36 @@
+#include "base/catalogue/ElementGroups.h"
+
+namespace ElementGroups {
+
+std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCount, unsigned elementCount)
+{
+    std::vector<ELEMENT_GROUP> groups;
+    const int64_t n = elementCount;
+    int64_t current = 0;
+    while (current < n) {
+        const int32_t kind = (wiring != nullptr && current < wiringCount) ? wiring[current] : 0;
+        int64_t span = 0;
+        if (kind == 0) {
+            ++current;
+            continue;
+        }
+        if (kind == 1 || kind == 2) {
+            span = 2;
+        } else if (kind == 3 || kind == 4) {
+            span = 3;
+        } else {
+            // No wiring kind beyond 4 exists; like the device-information cache's own rebuild, the walk
+            // stops there rather than guess how many elements such a group would join.
+            break;
+        }
+        int64_t last = current + span - 1;
+        if (last >= n) {
+            last = n - 1;
+        }
+        groups.push_back({kind, static_cast<int32_t>(current), static_cast<int32_t>(last)});
+        current += span;
+    }
+    return groups;
+}
+
+} // namespace ElementGroups
