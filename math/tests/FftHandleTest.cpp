@@ -28,7 +28,7 @@ bool transformsImpulse(MathFftHandle h, std::uint32_t n)
     return true;
 }
 
-TEST(FftHandles, CreateDestroyAndFailures)
+TEST(NumbraFftHandles, CreateDestroyAndFailures)
 {
     const auto& t = Table();
     EXPECT_EQ(t.FftCreate(0), -1);
@@ -61,7 +61,7 @@ TEST(FftHandles, CreateDestroyAndFailures)
         t.FftDestroy(h);
 }
 
-TEST(FftHandles, CleanupWaitsForTheLastHandle)
+TEST(NumbraFftHandles, CleanupWaitsForTheLastHandle)
 {
     const auto& t = Table();
     const MathFftHandle h = t.FftCreate(128);
@@ -77,7 +77,7 @@ TEST(FftHandles, CleanupWaitsForTheLastHandle)
     t.FftDestroy(fresh);
 }
 
-TEST(FftHandles, PlanningFromManyThreadsWhileOthersExecute)
+TEST(NumbraFftHandles, PlanningFromManyThreadsWhileOthersExecute)
 {
     const auto& t = Table();
     const MathFftHandle shared = t.FftCreate(256);

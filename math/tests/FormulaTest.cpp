@@ -24,7 +24,7 @@ void expectClose(double actual, double expected, const std::string& what)
     EXPECT_NEAR(actual, expected, 1e-13 * std::fabs(expected) + 1e-300) << what;
 }
 
-TEST(ArraySlots, MatchNumpy)
+TEST(NumbraArraySlots, MatchNumpy)
 {
     Fixture f("arrays.txt");
     const auto& t = Table();
@@ -68,7 +68,7 @@ TEST(ArraySlots, MatchNumpy)
     expectClose(cross, f.value("cross_imag"), "SpectrumCrossImag");
 }
 
-TEST(ArraySlots, SmallCases)
+TEST(NumbraArraySlots, SmallCases)
 {
     const auto& t = Table();
     const double v[] = {3.0, 4.0};
@@ -90,7 +90,7 @@ TEST(ArraySlots, SmallCases)
 }
 
 // Every status slot over arrays gives 2 for a null array, a null result or a zero count, and writes nothing.
-TEST(ArraySlots, BadArgumentsWriteNothing)
+TEST(NumbraArraySlots, BadArgumentsWriteNothing)
 {
     const auto& t = Table();
     const double x[] = {1.0, 2.0};
@@ -137,7 +137,7 @@ TEST(ArraySlots, BadArgumentsWriteNothing)
 }
 
 // Each fixture row names a formula; the slots holding the same formula are checked with the same rows.
-TEST(ScalarSlots, MatchNumpy)
+TEST(NumbraScalarSlots, MatchNumpy)
 {
     Fixture f("scalars.txt");
     const auto& t = Table();
@@ -203,7 +203,7 @@ TEST(ScalarSlots, MatchNumpy)
     EXPECT_GT(checked, 60u);
 }
 
-TEST(ScalarSlots, UncheckedArgumentsGiveIeeeResults)
+TEST(NumbraScalarSlots, UncheckedArgumentsGiveIeeeResults)
 {
     const auto& t = Table();
     const double inf = std::numeric_limits<double>::infinity();
@@ -237,7 +237,7 @@ TEST(ScalarSlots, UncheckedArgumentsGiveIeeeResults)
     EXPECT_EQ(t.RelativeCorrection(1.0, 2.0, 3.0, nullptr), 2);
 }
 
-TEST(Table, EverySlotIsFilled)
+TEST(NumbraTable, EverySlotIsFilled)
 {
     // The loader hands GetInterface a zeroed table.
     ASSERT_TRUE(NumbraTest::TableLoaded());

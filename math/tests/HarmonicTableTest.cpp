@@ -26,7 +26,7 @@ void expectFloats(const std::vector<float>& actual, const std::vector<float>& ex
         EXPECT_NEAR(actual[i], expected[i], kSingle * std::fabs(expected[i])) << what << "[" << i << "]";
 }
 
-TEST(HarmonicTableSlots, DistortionsMatchNumpy)
+TEST(NumbraHarmonicTableSlots, DistortionsMatchNumpy)
 {
     Fixture f("harmonics.txt");
     const auto& t = Table();
@@ -66,7 +66,7 @@ TEST(HarmonicTableSlots, DistortionsMatchNumpy)
     }
 }
 
-TEST(HarmonicTableSlots, PerHarmonicTablesMatchNumpy)
+TEST(NumbraHarmonicTableSlots, PerHarmonicTablesMatchNumpy)
 {
     Fixture f("harmonics.txt");
     const auto& t = Table();
@@ -100,7 +100,7 @@ TEST(HarmonicTableSlots, PerHarmonicTablesMatchNumpy)
     EXPECT_EQ(out[0], re[0]); // DC keeps its sign
 }
 
-TEST(HarmonicTableSlots, ShortTablesAndStartPastTheEnd)
+TEST(NumbraHarmonicTableSlots, ShortTablesAndStartPastTheEnd)
 {
     const auto& t = Table();
     const float h[] = {1.0f, 230.0f, 3.0f};
@@ -119,7 +119,7 @@ TEST(HarmonicTableSlots, ShortTablesAndStartPastTheEnd)
     EXPECT_EQ(mags[1], 10.0f);
 }
 
-TEST(HarmonicTableSlots, BadArgumentsWriteNothing)
+TEST(NumbraHarmonicTableSlots, BadArgumentsWriteNothing)
 {
     const auto& t = Table();
     const float h[] = {1.0f, 2.0f, 3.0f};

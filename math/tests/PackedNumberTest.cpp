@@ -25,7 +25,7 @@ Unpacked unpack(MathPackedNumber p)
             static_cast<std::uint32_t>((p >> 16) & 0xffffu)};
 }
 
-TEST(PackedNumber, FloatsPackExactlyAndReadBack)
+TEST(NumbraPackedNumber, FloatsPackExactlyAndReadBack)
 {
     Fixture f("packed.txt");
     const auto& t = Table();
@@ -45,7 +45,7 @@ TEST(PackedNumber, FloatsPackExactlyAndReadBack)
     }
 }
 
-TEST(PackedNumber, DoublesKeepTheTop30FractionBits)
+TEST(NumbraPackedNumber, DoublesKeepTheTop30FractionBits)
 {
     Fixture f("packed.txt");
     const auto& t = Table();
@@ -62,7 +62,7 @@ TEST(PackedNumber, DoublesKeepTheTop30FractionBits)
     }
 }
 
-TEST(PackedNumber, ExpandsToDoubleAndToFloat)
+TEST(NumbraPackedNumber, ExpandsToDoubleAndToFloat)
 {
     Fixture f("packed.txt");
     const auto& t = Table();
@@ -79,7 +79,7 @@ TEST(PackedNumber, ExpandsToDoubleAndToFloat)
     }
 }
 
-TEST(PackedNumber, ZerosSubnormalsAndNonFiniteValues)
+TEST(NumbraPackedNumber, ZerosSubnormalsAndNonFiniteValues)
 {
     const auto& t = Table();
     struct Case {

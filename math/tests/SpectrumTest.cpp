@@ -61,7 +61,7 @@ struct Signal {
     std::vector<double> tones = f.row("tones");
 };
 
-TEST(FftSlots, ExecuteMatchesNumpyWithAndWithoutWindow)
+TEST(NumbraFftSlots, ExecuteMatchesNumpyWithAndWithoutWindow)
 {
     Signal s;
     const auto& t = Table();
@@ -85,7 +85,7 @@ TEST(FftSlots, ExecuteMatchesNumpyWithAndWithoutWindow)
     expectSpectrum(out, s.spectrum, "plain again");
 }
 
-TEST(FftSlots, OddLengthAndConstantInput)
+TEST(NumbraFftSlots, OddLengthAndConstantInput)
 {
     Fixture f("spectrum.txt");
     const auto& t = Table();
@@ -107,7 +107,7 @@ TEST(FftSlots, OddLengthAndConstantInput)
     EXPECT_NEAR(amplitude[1], 0.0, 1e-15);
 }
 
-TEST(FftSlots, AmplitudeAndPhaseSpectra)
+TEST(NumbraFftSlots, AmplitudeAndPhaseSpectra)
 {
     Signal s;
     const auto& t = Table();
@@ -149,7 +149,7 @@ TEST(FftSlots, AmplitudeAndPhaseSpectra)
     }
 }
 
-TEST(FftSlots, SpectrumArgumentRules)
+TEST(NumbraFftSlots, SpectrumArgumentRules)
 {
     const auto& t = Table();
     Handle h(16);
@@ -197,7 +197,7 @@ TEST(FftSlots, SpectrumArgumentRules)
     EXPECT_EQ(real, std::vector<double>(9, -1.0));
 }
 
-TEST(HarmonicPicking, PicksTheHarmonicsOf50HzAsRmsValues)
+TEST(NumbraHarmonicPicking, PicksTheHarmonicsOf50HzAsRmsValues)
 {
     Signal s;
     const auto& t = Table();
@@ -248,7 +248,7 @@ TEST(HarmonicPicking, PicksTheHarmonicsOf50HzAsRmsValues)
 // With fs = 1 the frequency stop wraps and never applies; the picker must stop at the end of the spectrum
 // rather than read past it. The spectra here are exactly as long as declared, so a read past them fails the
 // test under the address sanitizer.
-TEST(HarmonicPicking, StopsAtTheEndOfTheSpectrum)
+TEST(NumbraHarmonicPicking, StopsAtTheEndOfTheSpectrum)
 {
     const auto& t = Table();
     const std::uint32_t n = 2000;
@@ -277,7 +277,7 @@ TEST(HarmonicPicking, StopsAtTheEndOfTheSpectrum)
 }
 
 // 50 k n overflows 32 bits long before the frequency stop for long transforms; the bin must still be right.
-TEST(HarmonicPicking, BinIndexIsComputedIn64Bits)
+TEST(NumbraHarmonicPicking, BinIndexIsComputedIn64Bits)
 {
     const auto& t = Table();
     const std::uint32_t n = 1u << 20;
@@ -296,7 +296,7 @@ TEST(HarmonicPicking, BinIndexIsComputedIn64Bits)
     }
 }
 
-TEST(HarmonicPicking, BadArgumentsWriteNothing)
+TEST(NumbraHarmonicPicking, BadArgumentsWriteNothing)
 {
     const auto& t = Table();
     Handle h(16);

@@ -14,7 +14,7 @@ namespace {
 using NumbraTest::Fixture;
 using NumbraTest::Table;
 
-TEST(WindowSlots, MatchNumpyAndScipy)
+TEST(NumbraWindowSlots, MatchNumpyAndScipy)
 {
     Fixture f("windows.txt");
     const auto& t = Table();
@@ -43,7 +43,7 @@ TEST(WindowSlots, MatchNumpyAndScipy)
     EXPECT_NEAR(w[1], 1.0, 1e-15);
 }
 
-TEST(WindowSlots, ShortWindowsAndBadArguments)
+TEST(NumbraWindowSlots, ShortWindowsAndBadArguments)
 {
     const auto& t = Table();
     double two[2] = {-1.0, -1.0};
@@ -60,7 +60,7 @@ TEST(WindowSlots, ShortWindowsAndBadArguments)
     }
 }
 
-TEST(WindowSlots, RectangularWindow)
+TEST(NumbraWindowSlots, RectangularWindow)
 {
     const auto& t = Table();
     std::vector<double> w(8, -1.0);
@@ -89,7 +89,7 @@ TEST(WindowSlots, RectangularWindow)
     EXPECT_EQ(untouched, std::vector<double>(8, -1.0));
 }
 
-TEST(WindowSlots, PeakToRmsScalesEveryHarmonicButDc)
+TEST(NumbraWindowSlots, PeakToRmsScalesEveryHarmonicButDc)
 {
     const auto& t = Table();
     MathComplex x[] = {{2.0, -1.0}, {1.0, -2.0}, {4.0, 8.0}};
