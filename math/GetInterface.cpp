@@ -1,6 +1,8 @@
+#include "base/Export.h"
 #include "math/MathFunctionTable.h"
 #include "math/TableSlots.h"
 
+// The library's one export (see MathGetInterfaceFunction).
 extern "C" ORVIX_EXPORT int GetInterface(MathFunctionTable* table)
 {
     Numbra::FillPackedNumberSlots(*table);

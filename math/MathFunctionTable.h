@@ -14,8 +14,6 @@
 // - in the harmonic slots index 0 is the DC term and index i the i-th harmonic;
 // - formula slots are pure and may run on any thread at once; FFT handles: see slots 55 to 65.
 
-#include "base/Export.h"
-
 #include <cstdint>
 
 // A complex spectrum entry, laid out as the FFT library's complex type (re, im).
@@ -152,6 +150,7 @@ struct MathFunctionTable {
 };
 static_assert(sizeof(MathFunctionTable) == 85 * sizeof(void*), "the table holds exactly 85 slots");
 
-// The library's one export: stores the 85 pointers into table and returns 1. The pointer is not checked.
+// The type of the library's one export, "GetInterface": it stores the 85 pointers into table and returns 1,
+// without checking the pointer. Callers look it up by name in the loaded library. It is not declared here:
+// plug-ins that use the table export a GetInterface of their own.
 using MathGetInterfaceFunction = int (*)(MathFunctionTable* table);
-extern "C" ORVIX_EXPORT int GetInterface(MathFunctionTable* table);
