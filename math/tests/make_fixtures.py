@@ -224,10 +224,10 @@ def spectrum():
     tones = [(1, 325.27, 0.3), (3, 40.0, -1.2), (5, 12.0, 2.5), (7, 3.5, -2.9)]
     x = 0.5 + sum(a * np.cos(2 * np.pi * 50 * h * t + ph) for h, a, ph in tones)
     x = x + 7.0 * np.sin(2 * np.pi * 1230 * t)
-    spec = np.fft.rfft(x)
+    transform = np.fft.rfft(x)
     win = np.hanning(n)
-    spec_w = np.fft.rfft(x * win)
-    amp = 2 * np.abs(spec) / n
+    transform_hann = np.fft.rfft(x * win)
+    amp = 2 * np.abs(transform) / n
     amp[0] /= 2
     f = Fixture(
         "spectrum.txt",
@@ -239,13 +239,13 @@ def spectrum():
     f.put("n", n)
     f.put("tones", [v for tone in tones for v in tone])
     f.put("x", x)
-    f.put("X", spec)
-    f.put("X_hann", spec_w)
+    f.put("X", transform)
+    f.put("X_hann", transform_hann)
     f.put("amplitude", amp)
-    f.put("phase", np.angle(spec))
+    f.put("phase", np.angle(transform))
     # Harmonic picking of 200 wanted stops at k = 100 (50 * 100 >= fs/2 - 1); bins 10 k.
     bins = 10 * np.arange(100)
-    picked = spec[bins]
+    picked = transform[bins]
     rms = picked * 2 / n / np.sqrt(2)
     rms[0] = picked[0] / n
     f.put("pick_bins", bins)
