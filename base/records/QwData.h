@@ -24,15 +24,15 @@
 
 // One sample of a channel: voltage first, current second.
 struct QwSamplePair {
-    float u;
-    float i;
+    float u = 0;
+    float i = 0;
     static constexpr float QwSamplePair::*fields[] = {&QwSamplePair::u, &QwSamplePair::i};
 };
 
 // One sample of the motor input.
 struct QwMotorSamplePair {
-    float speed;
-    float torque;
+    float speed = 0;
+    float torque = 0;
     static constexpr float QwMotorSamplePair::*fields[] = {&QwMotorSamplePair::speed,
                                                            &QwMotorSamplePair::torque};
 };
@@ -42,7 +42,7 @@ public:
     static constexpr uint32_t kHeadSize = 20;
     // Most samples per channel that a record is built for (the instrument's own limit is 4096; the
     // record readers resample recordings to their header's count, so this only bounds memory).
-    static constexpr uint32_t kMaxSamples = 4u * 1024u * 1024u;
+    static constexpr uint32_t kMaxSamples = 1024u * 1024u;
     static constexpr uint32_t kMaxChannels = 64;
 
     // Bytes a record for n channels and `samples` samples per channel takes:
@@ -58,6 +58,8 @@ public:
 
     uint32_t channels() const { return m_channels; }
     uint64_t size() const { return m_bytes.size(); }
+    // The whole record as laid out (slots as block-relative offsets).
+    records::Bytes bytes() const { return m_bytes; }
 
     uint32_t sample_count() const;
     uint32_t flag() const;

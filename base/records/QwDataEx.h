@@ -53,8 +53,9 @@
 
 // Normal record of an element (176 bytes, 22 doubles in this order).
 struct QwNormal {
-    double u_freq, i_freq, u_rms, i_rms, u_mn, i_mn, u_dc, i_dc, u_rmn, i_rmn, u_pk_p, i_pk_p, u_pk_n, i_pk_n,
-        u_cf, i_cf, u_ff, i_ff, u_rmc, p, pc, p_pk_p;
+    double u_freq = 0, i_freq = 0, u_rms = 0, i_rms = 0, u_mn = 0, i_mn = 0, u_dc = 0, i_dc = 0, u_rmn = 0,
+           i_rmn = 0, u_pk_p = 0, i_pk_p = 0, u_pk_n = 0, i_pk_n = 0, u_cf = 0, i_cf = 0, u_ff = 0, i_ff = 0,
+           u_rmc = 0, p = 0, pc = 0, p_pk_p = 0;
     static constexpr double QwNormal::*fields[] = {
         &QwNormal::u_freq, &QwNormal::i_freq, &QwNormal::u_rms,  &QwNormal::i_rms,  &QwNormal::u_mn,
         &QwNormal::i_mn,   &QwNormal::u_dc,   &QwNormal::i_dc,   &QwNormal::u_rmn,  &QwNormal::i_rmn,
@@ -65,14 +66,15 @@ struct QwNormal {
 
 // Power record of an element (32 bytes).
 struct QwPower {
-    double s, q, lambda, phi;
+    double s = 0, q = 0, lambda = 0, phi = 0;
     static constexpr double QwPower::*fields[] = {&QwPower::s, &QwPower::q, &QwPower::lambda, &QwPower::phi};
 };
 
 // The 20 doubles at the start of a harmonic record (offsets 0 to 159).
 struct QwHarmonicValues {
-    double u_thd, i_thd, p_thd, u_thf, i_thf, u_tif, i_tif, hvf, hcf, u_hc, i_hc, u_fc, i_fc, u_total,
-        i_total, p_total, s_total, q_total, lambda_total, phi_total;
+    double u_thd = 0, i_thd = 0, p_thd = 0, u_thf = 0, i_thf = 0, u_tif = 0, i_tif = 0, hvf = 0, hcf = 0,
+           u_hc = 0, i_hc = 0, u_fc = 0, i_fc = 0, u_total = 0, i_total = 0, p_total = 0, s_total = 0,
+           q_total = 0, lambda_total = 0, phi_total = 0;
     static constexpr double QwHarmonicValues::*fields[] = {
         &QwHarmonicValues::u_thd,        &QwHarmonicValues::i_thd,    &QwHarmonicValues::p_thd,
         &QwHarmonicValues::u_thf,        &QwHarmonicValues::i_thf,    &QwHarmonicValues::u_tif,
@@ -110,27 +112,29 @@ inline constexpr uint32_t kQwHarmonicArrayCount = 19;
 
 // One complex spectrum entry of u_fft / i_fft.
 struct QwComplex {
-    float real, image;
+    float real = 0, image = 0;
     static constexpr float QwComplex::*fields[] = {&QwComplex::real, &QwComplex::image};
 };
 
 // Sigma (group) record (416 bytes).
 struct QwSigmaGroup {
-    double sigma_u_rms, sigma_u_mn, sigma_u_dc, sigma_u_rmn, sigma_i_rms, sigma_i_mn, sigma_i_dc, sigma_i_rmn,
-        sigma_p, sigma_s, sigma_q, sigma_pc, sigma_lambda, sigma_phi, sigma_u_1, sigma_i_1, sigma_p_1,
-        sigma_s_1, sigma_q_1, sigma_lambda_1, sigma_u_t, sigma_i_t, sigma_p_t, sigma_s_t, sigma_q_t,
-        sigma_lambda_t;
-    uint32_t delta_f_count; // valid entries of delta_f (ΔF1..ΔF4 x RMS, MEAN, DC, RMEAN)
-    uint32_t delta_p_count; // valid entries of delta_p, delta_q, delta_lambda
-    std::array<double, 16> delta_f;
-    std::array<double, 3> delta_p;
-    std::array<double, 3> delta_q;
-    std::array<double, 3> delta_lambda;
+    double sigma_u_rms = 0, sigma_u_mn = 0, sigma_u_dc = 0, sigma_u_rmn = 0, sigma_i_rms = 0, sigma_i_mn = 0,
+           sigma_i_dc = 0, sigma_i_rmn = 0, sigma_p = 0, sigma_s = 0, sigma_q = 0, sigma_pc = 0,
+           sigma_lambda = 0, sigma_phi = 0, sigma_u_1 = 0, sigma_i_1 = 0, sigma_p_1 = 0, sigma_s_1 = 0,
+           sigma_q_1 = 0, sigma_lambda_1 = 0, sigma_u_t = 0, sigma_i_t = 0, sigma_p_t = 0, sigma_s_t = 0,
+           sigma_q_t = 0, sigma_lambda_t = 0;
+    uint32_t delta_f_count = 0; // valid entries of delta_f (ΔF1..ΔF4 x RMS, MEAN, DC, RMEAN)
+    uint32_t delta_p_count = 0; // valid entries of delta_p, delta_q, delta_lambda
+    std::array<double, 16> delta_f{};
+    std::array<double, 3> delta_p{};
+    std::array<double, 3> delta_q{};
+    std::array<double, 3> delta_lambda{};
 };
 
 // Integration record of an element (112 bytes) and of a group (88 bytes: the first eleven fields).
 struct QwIntegChannel {
-    double wp, wp_f, wp_n, ws, wq, q, q_f, q_n, p_dc, p_dc_f, p_dc_n, p_max, eff_mppt_s, eff_mppt_d;
+    double wp = 0, wp_f = 0, wp_n = 0, ws = 0, wq = 0, q = 0, q_f = 0, q_n = 0, p_dc = 0, p_dc_f = 0,
+           p_dc_n = 0, p_max = 0, eff_mppt_s = 0, eff_mppt_d = 0;
     static constexpr double QwIntegChannel::*fields[] = {
         &QwIntegChannel::wp,         &QwIntegChannel::wp_f,      &QwIntegChannel::wp_n,
         &QwIntegChannel::ws,         &QwIntegChannel::wq,        &QwIntegChannel::q,
@@ -139,8 +143,8 @@ struct QwIntegChannel {
         &QwIntegChannel::eff_mppt_s, &QwIntegChannel::eff_mppt_d};
 };
 struct QwIntegGroup {
-    double sigma_wp, sigma_wp_f, sigma_wp_n, sigma_ws, sigma_wq, sigma_q, sigma_q_f, sigma_q_n, sigma_p_dc,
-        sigma_p_dc_f, sigma_p_dc_n;
+    double sigma_wp = 0, sigma_wp_f = 0, sigma_wp_n = 0, sigma_ws = 0, sigma_wq = 0, sigma_q = 0,
+           sigma_q_f = 0, sigma_q_n = 0, sigma_p_dc = 0, sigma_p_dc_f = 0, sigma_p_dc_n = 0;
     static constexpr double QwIntegGroup::*fields[] = {
         &QwIntegGroup::sigma_wp,     &QwIntegGroup::sigma_wp_f,  &QwIntegGroup::sigma_wp_n,
         &QwIntegGroup::sigma_ws,     &QwIntegGroup::sigma_wq,    &QwIntegGroup::sigma_q,
@@ -150,8 +154,9 @@ struct QwIntegGroup {
 
 // Motor values held in the head at 336 (112 bytes).
 struct QwMotorData {
-    uint64_t validate; // the values below are valid when non-zero
-    double speed, torque, theta, sync_sp, pm, slip, u_in, i_in, p_in, ke, kt, losser, efficiency;
+    uint64_t validate = 0; // the values below are valid when non-zero
+    double speed = 0, torque = 0, theta = 0, sync_sp = 0, pm = 0, slip = 0, u_in = 0, i_in = 0, p_in = 0,
+           ke = 0, kt = 0, losser = 0, efficiency = 0;
 };
 
 // FFT arrays of an element record, of the motor record and of a group record.
@@ -161,17 +166,18 @@ enum class QwFftGroupArray : uint32_t { sigma_p, sigma_q };
 
 // IEC harmonic tables.
 struct QwIecHarmonic { // hrm_subgroup and inter_hrm_subgroup entries (32 bytes)
-    double u, i, u_100, i_100;
+    double u = 0, i = 0, u_100 = 0, i_100 = 0;
     static constexpr double QwIecHarmonic::*fields[] = {&QwIecHarmonic::u, &QwIecHarmonic::i,
                                                         &QwIecHarmonic::u_100, &QwIecHarmonic::i_100};
 };
 struct QwIecPowerSpec { // pwr_spec entries (32 bytes, in this byte order)
-    double p, s, q, phi;
+    double p = 0, s = 0, q = 0, phi = 0;
     static constexpr double QwIecPowerSpec::*fields[] = {&QwIecPowerSpec::p, &QwIecPowerSpec::s,
                                                          &QwIecPowerSpec::q, &QwIecPowerSpec::phi};
 };
 struct QwIecHrmState { // hrm_state block (112 bytes); the last five doubles are carried, never interpreted
-    double u_thd, thd_ind, thd_cmp, tdd, din, i_thd, pwhd, thc, pohc, extra0, extra1, extra2, extra3, extra4;
+    double u_thd = 0, thd_ind = 0, thd_cmp = 0, tdd = 0, din = 0, i_thd = 0, pwhd = 0, thc = 0, pohc = 0,
+           extra0 = 0, extra1 = 0, extra2 = 0, extra3 = 0, extra4 = 0;
     static constexpr double QwIecHrmState::*fields[] = {
         &QwIecHrmState::u_thd,  &QwIecHrmState::thd_ind, &QwIecHrmState::thd_cmp, &QwIecHrmState::tdd,
         &QwIecHrmState::din,    &QwIecHrmState::i_thd,   &QwIecHrmState::pwhd,    &QwIecHrmState::thc,
@@ -179,7 +185,7 @@ struct QwIecHrmState { // hrm_state block (112 bytes); the last five doubles are
         &QwIecHrmState::extra3, &QwIecHrmState::extra4};
 };
 struct QwIecInterHrmState { // inter_hrm_state block (64 bytes)
-    double u_tdc, u_tdr, u_tid, u_tshd, i_tdc, i_tdr, i_tid, i_tshd;
+    double u_tdc = 0, u_tdr = 0, u_tid = 0, u_tshd = 0, i_tdc = 0, i_tdr = 0, i_tid = 0, i_tshd = 0;
     static constexpr double QwIecInterHrmState::*fields[] = {
         &QwIecInterHrmState::u_tdc,  &QwIecInterHrmState::u_tdr, &QwIecInterHrmState::u_tid,
         &QwIecInterHrmState::u_tshd, &QwIecInterHrmState::i_tdc, &QwIecInterHrmState::i_tdr,
@@ -188,14 +194,15 @@ struct QwIecInterHrmState { // inter_hrm_state block (64 bytes)
 
 // Flicker record of an element (88 bytes; the arrays are reached through flicker_ifs / flicker_cpf).
 struct QwFlickerChannel {
-    uint32_t status;
-    double u_n, freq, dc, d_max, dt, pst, plt;                   // at 4, 12, 20, 28, 36, 44, 52
-    uint32_t pst_is_valid, plt_is_valid, num_of_ifs, num_of_cpf; // at 60, 64, 68, 72
+    uint32_t status = 0;
+    double u_n = 0, freq = 0, dc = 0, d_max = 0, dt = 0, pst = 0, plt = 0; // at 4, 12, 20, 28, 36, 44, 52
+    uint32_t pst_is_valid = 0, plt_is_valid = 0, num_of_ifs = 0, num_of_cpf = 0; // at 60, 64, 68, 72
 };
 
 // Cycle-by-cycle results.
 struct QwCycleElementResult { // 96 bytes
-    double u_p_p, u_p_n, i_p_p, i_p_n, u_rms, i_rms, p, s, q, lambda, freq_u, freq_i;
+    double u_p_p = 0, u_p_n = 0, i_p_p = 0, i_p_n = 0, u_rms = 0, i_rms = 0, p = 0, s = 0, q = 0, lambda = 0,
+           freq_u = 0, freq_i = 0;
     static constexpr double QwCycleElementResult::*fields[] = {
         &QwCycleElementResult::u_p_p,  &QwCycleElementResult::u_p_n,  &QwCycleElementResult::i_p_p,
         &QwCycleElementResult::i_p_n,  &QwCycleElementResult::u_rms,  &QwCycleElementResult::i_rms,
@@ -203,14 +210,14 @@ struct QwCycleElementResult { // 96 bytes
         &QwCycleElementResult::lambda, &QwCycleElementResult::freq_u, &QwCycleElementResult::freq_i};
 };
 struct QwCycleGroupResult { // 48 bytes
-    double sigma_u_rms, sigma_i_rms, sigma_p, sigma_s, sigma_q, sigma_lambda;
+    double sigma_u_rms = 0, sigma_i_rms = 0, sigma_p = 0, sigma_s = 0, sigma_q = 0, sigma_lambda = 0;
     static constexpr double QwCycleGroupResult::*fields[] = {
         &QwCycleGroupResult::sigma_u_rms, &QwCycleGroupResult::sigma_i_rms,
         &QwCycleGroupResult::sigma_p,     &QwCycleGroupResult::sigma_s,
         &QwCycleGroupResult::sigma_q,     &QwCycleGroupResult::sigma_lambda};
 };
 struct QwCycleMotorResult { // 56 bytes
-    double torque_p_p, torque_p_n, speed_p_p, speed_p_n, speed, torque, pm;
+    double torque_p_p = 0, torque_p_n = 0, speed_p_p = 0, speed_p_n = 0, speed = 0, torque = 0, pm = 0;
     static constexpr double QwCycleMotorResult::*fields[] = {
         &QwCycleMotorResult::torque_p_p, &QwCycleMotorResult::torque_p_n, &QwCycleMotorResult::speed_p_p,
         &QwCycleMotorResult::speed_p_n,  &QwCycleMotorResult::speed,      &QwCycleMotorResult::torque,
@@ -266,8 +273,8 @@ enum class QwDataExSection : uint32_t {
 
 struct QwDataExSectionSpan {
     QwDataExSection section;
-    uint64_t offset; // from the start of the record
-    uint64_t size;
+    uint64_t offset = 0; // from the start of the record
+    uint64_t size = 0;
 };
 
 inline constexpr uint32_t kQwDataExHeadSize = 472;
@@ -302,9 +309,9 @@ public:
     QW_DATA_EX();
 
     // Builder: zeroed record of a shape with every pointer slot set and every stored count equal to the
-    // room of its array (orders, spectrum, FFT points, IEC counts, cycle counts; group_count = g;
-    // fft_group_count = g when FFT is present; flicker counts 0). nullopt for a shape beyond the limits
-    // above.
+    // room of its array (order counts, FFT points, IEC counts, flicker counts 4800 / 1024, cycle counts;
+    // group_count = g with sigma groups, fft_group_count = g with FFT, the cycle group count = g).
+    // Pointer slots of arrays or sections of no bytes stay 0. nullopt for a shape beyond the limits above.
     static std::optional<QW_DATA_EX> Create(const QwDataExShape& shape);
 
     // Decoder: a received extended block of a shape. Accepted when it is exactly QwDataExSize(shape)
@@ -320,6 +327,8 @@ public:
     uint32_t elements() const { return m_shape.elements; }
     uint32_t groups() const { return m_shape.groups; }
     uint64_t size() const { return m_bytes.size(); }
+    // The whole record as laid out (slots as block-relative offsets), e.g. to keep a byte copy.
+    records::Bytes bytes() const { return m_bytes; }
     bool has(QwDataExSection section) const;
 
     // Head values.

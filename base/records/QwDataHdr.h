@@ -34,12 +34,16 @@ public:
     // An empty record (0 elements, 72 bytes, all zero).
     QW_DATA_HDR();
 
+    static constexpr uint32_t kMaxElements = 64;
+
     // Builder: a zeroed record for c elements with every hardware_ready flag set to 1 (a new header
-    // reports every element ready until real flags are copied in).
+    // reports every element ready until real flags are copied in). More than kMaxElements elements give
+    // an empty record (0 elements).
     static QW_DATA_HDR Create(uint32_t elements);
 
     // Decoder: takes a received block for c elements. Refused (nullopt) unless it is exactly
-    // SizeFor(c) bytes; the received pointer words carry no meaning and are replaced by the offsets.
+    // SizeFor(c) bytes and c <= kMaxElements; the received pointer words carry no meaning and are replaced by
+    // the offsets.
     static std::optional<QW_DATA_HDR> FromBlock(records::Bytes block, uint32_t elements);
     // Same check into an existing record, reusing its buffer; false leaves the record unchanged.
     bool Attach(records::Bytes block, uint32_t elements);

@@ -138,8 +138,8 @@ private:
 
 // Value pairs held in several arrays.
 struct FloatPair {
-    float first;
-    float second;
+    float first = 0;
+    float second = 0;
     static constexpr float FloatPair::*fields[] = {&FloatPair::first, &FloatPair::second};
 };
 

@@ -1,0 +1,58 @@
+#include "base/records/QwInfoWrapper.h"
+
+CQwInfoWrapper::CQwInfoWrapper() = default;
+
+bool CQwInfoWrapper::Create(uint32_t channels, uint32_t groups)
+{
+    std::optional<QwInfo> info = QwInfo::Create(channels, groups);
+    if (!info)
+        return false;
+    m_record = std::move(info);
+    bindStrings();
+    return true;
+}
+
+int CQwInfoWrapper::Assign(const QwInfo* source)
+{
+    if (!source || source->channel() == 0)
+        return 0;
+    QwInfo copy;
+    if (CopyQwInfo(&copy, source) == 0)
+        return 0;
+    const auto& slots = qwinfo::TextSlots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        m_strings[i] = source->text(qwinfo::Text{slots[i]}).value_or(std::string());
+        records::writeAt<uint32_t>(copy.m_bytes, slots[i], static_cast<uint32_t>(i + 1));
+    }
+    m_record = std::move(copy);
+    bindStrings();
+    return 1;
+}
+
+int CQwInfoWrapper::SetUserDefUnit(unsigned index, const std::string& text)
+{
+    return setTableText(0, index, text);
+}
+
+int CQwInfoWrapper::SetUserDefExpression(unsigned index, const std::string& text)
+{
+    return setTableText(20, index, text);
+}
+
+int CQwInfoWrapper::setTableText(unsigned tableBase, unsigned index, const std::string& text)
+{
+    if (!m_record || index >= 20)
+        return 0;
+    m_strings[tableBase + index] = text;
+    records::writeAt<uint32_t>(m_record->m_bytes, qwinfo::TextSlots()[tableBase + index],
+                               tableBase + index + 1);
+    bindStrings();
+    return 1;
+}
+
+// The record's string table is the wrapper's 50 strings in slot order, so slot i names index i + 1.
+void CQwInfoWrapper::bindStrings()
+{
+    if (m_record)
+        m_record->m_strings = std::make_shared<const QwInfo::StringTable>(m_strings.begin(), m_strings.end());
+}
