@@ -140,22 +140,27 @@ IQwInfo::Bytes CQwInfo::GetGeneralInfo() const
 {
     return m_general;
 }
+
 IQwInfo::Bytes CQwInfo::GetElementInfo(int index) const
 {
     return GetSection(L::kElement, index);
 }
+
 IQwInfo::Bytes CQwInfo::GetMeasureInfo() const
 {
     return m_measure;
 }
+
 IQwInfo::Bytes CQwInfo::GetConfigBlock() const
 {
     return m_config;
 }
+
 IQwInfo::Bytes CQwInfo::GetGroupInfo(int index) const
 {
     return GetSection(L::kGroup, index);
 }
+
 IQwInfo::Bytes CQwInfo::GetSystemInfo() const
 {
     return m_hardware;
@@ -466,44 +471,37 @@ constexpr int kCodeCurrentLineFilter = 55;
 constexpr int kCodeCurrentFreqFilter = 56;
 } // namespace
 
+bool CQwInfo::SetElementByte(int element, std::size_t offset, std::uint8_t value, int code)
+{
+    if (!ForElements(element, [&](ElementRecord& r) { r[offset] = value; }))
+        return false;
+    NotifyChange(code, &value);
+    return true;
+}
+
 bool CQwInfo::SetSyncSource(int element, std::uint8_t source)
 {
-    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kSync] = source; }))
-        return false;
-    NotifyChange(kCodeSync, &source);
-    return true;
+    return SetElementByte(element, L::Element::kSync, source, kCodeSync);
 }
 
 bool CQwInfo::SetVoltageLineFilter(int element, std::uint8_t filter)
 {
-    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kVoltageLineFilter] = filter; }))
-        return false;
-    NotifyChange(kCodeVoltageLineFilter, &filter);
-    return true;
+    return SetElementByte(element, L::Element::kVoltageLineFilter, filter, kCodeVoltageLineFilter);
 }
 
 bool CQwInfo::SetCurrentLineFilter(int element, std::uint8_t filter)
 {
-    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kCurrentLineFilter] = filter; }))
-        return false;
-    NotifyChange(kCodeCurrentLineFilter, &filter);
-    return true;
+    return SetElementByte(element, L::Element::kCurrentLineFilter, filter, kCodeCurrentLineFilter);
 }
 
 bool CQwInfo::SetVoltageFreqFilter(int element, std::uint8_t filter)
 {
-    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kVoltageFreqFilter] = filter; }))
-        return false;
-    NotifyChange(kCodeVoltageFreqFilter, &filter);
-    return true;
+    return SetElementByte(element, L::Element::kVoltageFreqFilter, filter, kCodeVoltageFreqFilter);
 }
 
 bool CQwInfo::SetCurrentFreqFilter(int element, std::uint8_t filter)
 {
-    if (!ForElements(element, [&](ElementRecord& r) { r[L::Element::kCurrentFreqFilter] = filter; }))
-        return false;
-    NotifyChange(kCodeCurrentFreqFilter, &filter);
-    return true;
+    return SetElementByte(element, L::Element::kCurrentFreqFilter, filter, kCodeCurrentFreqFilter);
 }
 
 bool CQwInfo::SetExtSensorRatio(int element, double ratio)

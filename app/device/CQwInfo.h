@@ -115,6 +115,8 @@ private:
 
     // Applies fn to the element records that element selects; false when it selects none.
     template <typename Fn> bool ForElements(int element, Fn fn);
+    // Sets one byte of the selected element records and tells code with a pointer to the value.
+    bool SetElementByte(int element, std::size_t offset, std::uint8_t value, int code);
 
     void RecomputeEffectiveRanges(ElementRecord& record);
     void FillSmallestRanges(ElementRecord& record) const;

@@ -224,8 +224,8 @@ constexpr std::size_t kDns1 = 12;
 constexpr std::size_t kDns2 = 16;
 } // namespace Network
 
-// Remote-interface settings (type 9). The password is kept because the record carries it, but it is
-// never shown: see CQwInfo::SetUserPassword.
+// Remote-interface settings (type 9). The password stays in the record because the instrument's blob
+// and record files carry it there; code that shows, logs or exports settings never reads kUserPassword.
 namespace Remote {
 constexpr std::size_t kDeviceType = 0; // byte
 constexpr std::size_t kGpibAddress = 1;
