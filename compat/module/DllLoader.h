@@ -6,7 +6,7 @@
 
 // Holder of one loaded library. Whoever needs a library to stay loaded shares one holder through a
 // std::shared_ptr, so the library goes with the last holder. The holder reports nothing: its owner tests
-// handle() and logs LastModuleError() as it sees fit.
+// handle() and logs error() as it sees fit.
 class dll_loader {
 public:
     // Loads the library at `path`; a bare name or relative path resolves below the program folder, and
@@ -20,6 +20,8 @@ public:
 
     compat::ModuleHandle handle() const { return m_handle; }
     explicit operator bool() const { return m_handle != nullptr; }
+    // Why the load failed; empty when it succeeded.
+    const std::string& error() const { return m_error; }
 
     // A function exported by the library, or null (also when nothing is loaded).
     template <class Function> Function function(const char* symbol) const
@@ -29,4 +31,5 @@ public:
 
 private:
     compat::ModuleHandle m_handle = nullptr;
+    std::string m_error;
 };

@@ -12,7 +12,13 @@ namespace compat {
 
 namespace {
 
-thread_local std::string t_lastError;
+// Failure texts go to the caller rather than into a thread_local: this code is linked into libraries that
+// are loaded with dlopen, and the leak checker of our sanitizer build crashes at exit on dynamic TLS.
+void setError(std::string* error, std::string text)
+{
+    if (error)
+        *error = std::move(text);
+}
 
 // Libraries that the texts load under a name another deliverable of ours answers to.
 struct ModuleAlias {
@@ -73,38 +79,38 @@ std::string ResolveModulePath(const std::string& name, const std::string& folder
     return std::filesystem::path(full).lexically_normal().string();
 }
 
-ModuleHandle LoadModule(const std::string& name, const std::string& folder)
+ModuleHandle LoadModule(const std::string& name, const std::string& folder, std::string* error)
 {
     std::string path = ResolveModulePath(name, folder);
     if (path.empty()) {
-        t_lastError = "no library name given";
+        setError(error, "no library name given");
         return nullptr;
     }
     ::dlerror();
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = ::dlerror();
-        t_lastError = why ? why : "cannot load " + path;
+        setError(error, why ? why : "cannot load " + path);
         return nullptr;
     }
-    t_lastError.clear();
+    setError(error, {});
     return handle;
 }
 
-void* GetModuleSymbol(ModuleHandle module, const char* symbol)
+void* GetModuleSymbol(ModuleHandle module, const char* symbol, std::string* error)
 {
     if (!module || !symbol) {
-        t_lastError = "no library or no symbol name";
+        setError(error, "no library or no symbol name");
         return nullptr;
     }
     ::dlerror();
     void* address = ::dlsym(module, symbol);
     if (!address) {
         const char* why = ::dlerror();
-        t_lastError = why ? why : std::string("symbol ") + symbol + " is null";
+        setError(error, why ? why : std::string("symbol ") + symbol + " is null");
         return nullptr;
     }
-    t_lastError.clear();
+    setError(error, {});
     return address;
 }
 
@@ -112,16 +118,10 @@ void FreeModule(ModuleHandle module)
 {
     if (!module)
         return;
-#if defined(ORVIX_SANITIZED)
-        // Unloading would leave the leak checker with frames it can no longer name.
-#else
+        // In the sanitizer build, unloading would leave the leak checker with frames it can no longer name.
+#if !defined(ORVIX_SANITIZED)
     ::dlclose(module);
 #endif
-}
-
-std::string LastModuleError()
-{
-    return t_lastError;
 }
 
 } // namespace compat

@@ -19,22 +19,21 @@ using ModuleHandle = void*;
 std::string ResolveModulePath(const std::string& name, const std::string& folder = {});
 
 // Loads the library that `name` resolves to (see ResolveModulePath) with its own symbols kept local, so
-// two plug-ins never bind to each other's symbols. Null on failure; LastModuleError() says why.
-ModuleHandle LoadModule(const std::string& name, const std::string& folder = {});
+// two plug-ins never bind to each other's symbols. Null on failure, with the reason in `error` when given.
+ModuleHandle LoadModule(const std::string& name, const std::string& folder = {},
+                        std::string* error = nullptr);
 
-// The address of an exported symbol, null when the module is null or lacks it.
-void* GetModuleSymbol(ModuleHandle module, const char* symbol);
+// The address of an exported symbol, null when the module is null or lacks it (reason in `error`).
+void* GetModuleSymbol(ModuleHandle module, const char* symbol, std::string* error = nullptr);
 
-template <class Function> Function GetModuleFunction(ModuleHandle module, const char* symbol)
+template <class Function>
+Function GetModuleFunction(ModuleHandle module, const char* symbol, std::string* error = nullptr)
 {
-    return reinterpret_cast<Function>(GetModuleSymbol(module, symbol));
+    return reinterpret_cast<Function>(GetModuleSymbol(module, symbol, error));
 }
 
 // Gives a loaded library back. A null handle is ignored. In the sanitizer build nothing is unloaded, so that
 // leak reports can still show the stacks of code that lived in the library.
 void FreeModule(ModuleHandle module);
-
-// Why the last LoadModule or GetModuleSymbol of this thread failed; empty after a success.
-std::string LastModuleError();
 
 } // namespace compat

@@ -41,9 +41,10 @@ TEST(ModulePath, WindowsNamesResolveToAbsoluteSharedObjectPaths)
 
 TEST(ModuleLoad, LoadsFromTheNamedFolderKeepsSymbolsLocalAndFindsExports)
 {
-    compat::ModuleHandle module = compat::LoadModule("ModuleProbe.dll", kProbeFolder);
-    ASSERT_NE(module, nullptr) << compat::LastModuleError();
-    EXPECT_TRUE(compat::LastModuleError().empty());
+    std::string error = "stale";
+    compat::ModuleHandle module = compat::LoadModule("ModuleProbe.dll", kProbeFolder, &error);
+    ASSERT_NE(module, nullptr) << error;
+    EXPECT_TRUE(error.empty());
 
     auto answer = compat::GetModuleFunction<int (*)()>(module, "ModuleProbeAnswer");
     ASSERT_NE(answer, nullptr);
@@ -51,16 +52,16 @@ TEST(ModuleLoad, LoadsFromTheNamedFolderKeepsSymbolsLocalAndFindsExports)
     // Loaded locally: the export does not leak into the global symbol scope.
     EXPECT_EQ(::dlsym(RTLD_DEFAULT, "ModuleProbeAnswer"), nullptr);
 
-    EXPECT_EQ(compat::GetModuleSymbol(module, "NoSuchExport"), nullptr);
-    EXPECT_FALSE(compat::LastModuleError().empty());
+    EXPECT_EQ(compat::GetModuleSymbol(module, "NoSuchExport", &error), nullptr);
+    EXPECT_NE(error.find("NoSuchExport"), std::string::npos) << error;
     compat::FreeModule(module);
 }
 
 TEST(ModuleLoad, MissingLibraryAndNullHandlesFailQuietly)
 {
-    EXPECT_EQ(compat::LoadModule("NoSuchLibrary.dll"), nullptr);
-    EXPECT_NE(compat::LastModuleError().find("NoSuchLibrary.so"), std::string::npos)
-        << compat::LastModuleError();
+    std::string error;
+    EXPECT_EQ(compat::LoadModule("NoSuchLibrary.dll", {}, &error), nullptr);
+    EXPECT_NE(error.find("NoSuchLibrary.so"), std::string::npos) << error;
     EXPECT_EQ(compat::LoadModule(""), nullptr);
     EXPECT_EQ(compat::GetModuleSymbol(nullptr, "x"), nullptr);
     compat::FreeModule(nullptr);
@@ -70,7 +71,7 @@ TEST(DllLoader, HolderSharesOneLoadAndToleratesFailedLoads)
 {
     auto shared =
         std::make_shared<dll_loader>(Utility::GetProgramFolder() + "/" + kProbeFolder + "/ModuleProbe.dll");
-    ASSERT_TRUE(*shared) << compat::LastModuleError();
+    ASSERT_TRUE(*shared) << shared->error();
     auto copy = shared;
     shared.reset();
     auto answer = copy->function<int (*)()>("ModuleProbeAnswer");
@@ -82,6 +83,7 @@ TEST(DllLoader, HolderSharesOneLoadAndToleratesFailedLoads)
     EXPECT_EQ(none.function<int (*)()>("ModuleProbeAnswer"), nullptr);
     dll_loader missing("NoSuchLibrary.dll");
     EXPECT_FALSE(missing);
+    EXPECT_FALSE(missing.error().empty());
 }
 
 } // namespace
