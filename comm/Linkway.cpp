@@ -1,0 +1,40 @@
+// The transport library's factory: one entry per transport type.
+#include "comm/IBaseComm.h"
+#include "comm/tcp/NewTcpComm.h"
+
+namespace {
+
+using Creator = BASE_COMM::IBaseComm* (*)();
+
+template <class Transport> BASE_COMM::IBaseComm* create()
+{
+    return new Transport;
+}
+
+struct TransportEntry {
+    int type;
+    Creator create;
+};
+
+// The transports this library offers. Types without an entry yield null, which the intermediate
+// connection reports as "no transport".
+constexpr TransportEntry kTransports[] = {
+    {BASE_COMM::kTransportTcp, &create<BASE_COMM::NewTcpComm>},
+};
+
+} // namespace
+
+extern "C" BASE_COMM::IBaseComm* CreateLinkway(int type)
+{
+    for (const auto& entry : kTransports) {
+        if (entry.type != type)
+            continue;
+        // Nothing may escape across the library boundary: a failed construction is a null transport.
+        try {
+            return entry.create();
+        } catch (...) {
+            return nullptr;
+        }
+    }
+    return nullptr;
+}

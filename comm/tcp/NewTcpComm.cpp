@@ -1,0 +1,218 @@
+#include "comm/tcp/NewTcpComm.h"
+
+#include "base/Logging.h"
+#include "base/ProgramFolder.h"
+#include "comm/TransportParams.h"
+#include "compat/net/Socket.h"
+
+#include <log4cplus/loggingmacros.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace BASE_COMM {
+
+namespace {
+
+constexpr int kConnectTimeoutMs = 3000;
+constexpr int kSendTimeoutMs = 3000;
+constexpr int kReplyTimeoutMs = 5000;
+// A reply larger than a Read can count is refused rather than wrapped.
+constexpr size_t kMaxReply = INT_MAX - 1;
+// Bytes left over from an earlier exchange are taken out before a command goes; a peer that never stops
+// sending cannot keep Write here for longer than this many reads.
+constexpr int kMaxStaleReads = 64;
+
+log4cplus::Logger createLogger()
+{
+    std::string folder;
+    GetTempLogFolder(folder);
+    return Utility::CreateFileLogger("TCP", folder + "TcpComm.log");
+}
+
+} // namespace
+
+NewTcpComm::NewTcpComm() : m_logger(createLogger()), m_client(*this)
+{
+    LOG4CPLUS_INFO(m_logger, "TCP is Constructed()");
+}
+
+NewTcpComm::~NewTcpComm()
+{
+    LOG4CPLUS_INFO(m_logger, "TCP is Destoryed()");
+    Close();
+}
+
+void NewTcpComm::Release()
+{
+    delete this;
+}
+
+int NewTcpComm::Open(const Utility::SmartPtr<Utility::MemBuffer>& params)
+{
+    if (!params) {
+        LOG4CPLUS_ERROR(m_logger, "Open failed PARAM_ERR0R!");
+        return kCommBadArgument;
+    }
+    TCP_PARAM block;
+    // A block shorter than its layout is refused like a missing one: its bytes cannot be trusted.
+    if (!DecodeParam(params->GetBuffer(), params->GetSize(), block)) {
+        LOG4CPLUS_ERROR(m_logger, "Open failed PARAM_ERR0R!(reinterpret_cast)");
+        return kCommBadArgument;
+    }
+    if (m_client.HasStarted())
+        m_client.Stop();
+    m_connected = m_sent = m_replyComplete = false;
+    m_reply.clear();
+    m_status = 0;
+    m_expectedSend = 0;
+    m_readOffset = 0;
+
+    // The address is dotted IPv4 text, the same bytes in the ANSI code page and in ASCII.
+    auto port = static_cast<uint16_t>(static_cast<uint32_t>(block.port) & 0xFFFFu);
+    if (!m_client.Start(block.Host(), port, kConnectTimeoutMs) || !m_connected)
+        return kCommLinkDown;
+    LOG4CPLUS_INFO(m_logger, "Open Successed!");
+    return 0;
+}
+
+void NewTcpComm::dropStaleBytes()
+{
+    for (int i = 0; i < kMaxStaleReads && m_client.HasStarted(); ++i)
+        if (!m_client.Poll(0))
+            break;
+}
+
+int NewTcpComm::Write(const void* buf, int len, int headerLen)
+{
+    m_headerLen = headerLen;
+    // Whatever the link delivered since the last reply (late bytes, the peer's close) is taken in now, so
+    // that a closed link is seen before sending and late bytes never mix into the next reply.
+    dropStaleBytes();
+    if (!m_connected)
+        return kCommLinkDown;
+    if (!buf || len < 0) {
+        LOG4CPLUS_ERROR(m_logger, "Write failed PARAM_ERR!");
+        return kCommBadArgument;
+    }
+    if (m_status != 0)
+        return kCommLinkDown;
+    m_readOffset = 0;
+    m_expectedSend = static_cast<size_t>(len);
+    m_sent = false;
+    m_replyComplete = false;
+    // The reply starts empty before the command goes out: bytes of the reply may arrive while sending.
+    m_reply.clear();
+    if (!m_client.Send(buf, static_cast<size_t>(len), kSendTimeoutMs))
+        return kCommLinkDown;
+    return m_sent ? len : kCommLinkDown;
+}
+
+int NewTcpComm::Read(void* buf, int len)
+{
+    if (!m_connected)
+        return kCommLinkDown;
+    if (!buf || len <= 0) {
+        LOG4CPLUS_ERROR(m_logger, "Read failed PARAM_ERR!");
+        return kCommBadArgument;
+    }
+    compat::net::Deadline deadline(kReplyTimeoutMs);
+    // A link that closes or fails while waiting can bring no reply: give up at once rather than at the
+    // end of the reply time.
+    while (!m_replyComplete && m_connected && m_status == 0 && !deadline.expired())
+        m_client.Poll(deadline.remainingMs());
+    if (!m_replyComplete || m_status != 0)
+        return kCommLinkDown;
+
+    const size_t n = m_reply.size();
+    const auto want = static_cast<size_t>(len);
+    auto* out = static_cast<uint8_t*>(buf);
+    if (n <= want && m_readOffset == 0) {
+        // The whole reply fits: handed out whole, again on every Read until the next Write.
+        std::memcpy(out, m_reply.data(), n);
+        return static_cast<int>(n);
+    }
+    // Larger replies go out in pieces of len - 1 bytes until the rest fits.
+    size_t rest = n - m_readOffset;
+    size_t count = rest > want ? want - 1 : rest;
+    std::memcpy(out, m_reply.data() + m_readOffset, count);
+    m_readOffset += count;
+    return static_cast<int>(count);
+}
+
+int NewTcpComm::Control(int, int*)
+{
+    return kCommDriverError;
+}
+
+int NewTcpComm::Close()
+{
+    if (m_client.HasStarted())
+        m_client.Stop();
+    m_connected = m_sent = m_replyComplete = false;
+    LOG4CPLUS_WARN(m_logger, "Connection is already Closed! ");
+    return kCommLinkDown;
+}
+
+bool NewTcpComm::replyIsComplete() const
+{
+    const size_t n = m_reply.size();
+    if (m_headerLen >= 1 && m_headerLen <= 4) {
+        const auto h = static_cast<size_t>(m_headerLen);
+        if (n < h)
+            return false;
+        uint64_t announced = 0;
+        for (size_t i = 0; i < h; ++i)
+            announced |= static_cast<uint64_t>(m_reply[i]) << (8 * i);
+        // Exactly: a reply longer than announced never completes.
+        return announced == n - h;
+    }
+    return n > 0 && (m_reply.back() == 0 || m_reply.back() == '\n');
+}
+
+void NewTcpComm::OnConnect()
+{
+    m_status = 0;
+    m_connected = true;
+}
+
+void NewTcpComm::OnSend(size_t count)
+{
+    if (count == m_expectedSend) {
+        m_status = 0;
+        m_sent = true;
+    } else {
+        m_status = kCommLinkDown;
+    }
+}
+
+void NewTcpComm::OnReceive(const uint8_t* data, size_t count)
+{
+    if (count > kMaxReply - m_reply.size()) {
+        m_client.Stop();
+        OnClose();
+        return;
+    }
+    // Grow geometrically: a reply of tens of megabytes must not be copied once per arriving piece.
+    if (m_reply.capacity() - m_reply.size() < count)
+        m_reply.reserve(
+            std::max({m_reply.size() + count + 1, m_reply.capacity() * 2, m_reply.capacity() + 512}));
+    m_reply.insert(m_reply.end(), data, data + count);
+    m_status = 0;
+    if (replyIsComplete())
+        m_replyComplete = true;
+}
+
+void NewTcpComm::OnClose()
+{
+    m_status = kCommLinkDown;
+    m_connected = false;
+}
+
+void NewTcpComm::OnError(compat::net::SocketOperation, int)
+{
+    OnClose();
+}
+
+} // namespace BASE_COMM
