@@ -16,8 +16,9 @@ constexpr std::size_t kHeaderCount = 20;
 constexpr std::size_t kHeaderDataOffset = 24;
 constexpr std::uint32_t kHeaderFixedValue = 16;
 
-// The blob always carries these: the header blocks of types 1, 3 and 4 (2052 bytes), the empty headers of
-// the element and group blocks (56), and types 6 to 10 with their headers (571).
+// Room the caller must always offer besides the element and group records: the blocks of types 1, 3 and 4
+// with their headers (2052 bytes), the headers of the element and group blocks (56), and the blocks of
+// types 6 to 10 with their headers (571).
 constexpr std::size_t kFixedBlobRoom = 2052 + 2 * CQwInfo::kBlockHeaderSize + 571;
 
 // Elements one wiring kind spans; 0 for a kind the instrument does not have.
