@@ -1,0 +1,249 @@
+// The simulator's parts in-process: header matching, hex block text, fault specs, and whether the
+// processed values it sends agree with the samples it sends.
+#include "sim/CommandTable.h"
+#include "sim/Faults.h"
+#include "sim/HexBlock.h"
+#include "sim/Server.h"
+#include "sim/analyser/AnalyserInstrument.h"
+#include "sim/tests/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace qwsim::test {
+namespace {
+
+TEST(QwSimHeaders, MatchShortAndLongFormsInAnyCase)
+{
+    struct Case {
+        const char* pattern;
+        const char* header;
+        bool matches;
+        std::vector<int> suffixes;
+    } cases[] = {
+        {":SYSTem:QWDAta:SAMPle?", ":SYSTem:QWDAta:SAMPle?", true, {}},
+        {":SYSTem:QWDAta:SAMPle?", ":SYST:QWDA:SAMP?", true, {}},
+        {":SYSTem:QWDAta:SAMPle?", ":system:qwdata:sample?", true, {}},
+        {":SYSTem:QWDAta:EX:CLS", "SYSTem:QWDAta:EX:CLS", true, {}}, // the root colon is optional
+        {":SYSTem:QWDAta:SAMPle?", ":SYSTE:QWDA:SAMP?", false, {}},  // neither form
+        {":SYSTem:QWDAta:SAMPle?", ":SYST:QWDA:SAMP", false, {}},    // a setting is not its query
+        {":SYSTem:QWDAta:EX?", ":SYST:QWDA:EX:CLS", false, {}},
+        {":SYSTem:VERSion:CARD#?", ":SYSTem:VERSion:CARD3?", true, {3}},
+        {":SYSTem:VERSion:CARD#?", ":SYST:VERS:CARD?", true, {0}},
+        {":INPut:CURRent:RANGe:ELEMent#?", ":INPUT:CURRENT:RANGE:ELEMent12?", true, {12}},
+        {"*IDN?", "*idn?", true, {}},
+        {"*IDN?", "*IDN", false, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> suffixes;
+        EXPECT_EQ(HeaderPattern(c.pattern).match(c.header, suffixes), c.matches)
+            << c.pattern << " / " << c.header;
+        if (c.matches) {
+            EXPECT_EQ(suffixes, c.suffixes) << c.header;
+        }
+    }
+}
+
+TEST(QwSimHeaders, SettingsKeepOneValuePerSuffix)
+{
+    CommandTable table;
+    table.addSetting(":INPut:VOLTage:RANGe:ELEMent#", "range", "600V");
+    auto run = [&](const char* text) {
+        std::optional<CommandTable::Match> m = table.dispatch(ParseCommand(text));
+        return m ? m->reply.text : std::string("<unknown>");
+    };
+    run(":INP:VOLT:RANG:ELEM2 15V");
+    EXPECT_EQ(run(":INPut:VOLTage:RANGe:ELEMent2?"), "15V");
+    EXPECT_EQ(run(":INPut:VOLTage:RANGe:ELEMent1?"), "600V");
+    EXPECT_EQ(run(":INPut:VOLTage:RANGe?"), "<unknown>");
+}
+
+TEST(QwSimHexBlock, EncodesLowerCaseWithItsLengthAndDecodesStrictly)
+{
+    const std::uint8_t bytes[] = {0x00, 0xab, 0x10, 0xff};
+    EXPECT_EQ(EncodeHexBlock(bytes), "1800ab10ff");
+    EXPECT_EQ(EncodeHexBlock({}), "10");
+    std::vector<std::uint8_t> twelve(12, 0x5a);
+    EXPECT_EQ(EncodeHexBlock(twelve).substr(0, 3), "224");
+
+    std::vector<std::uint8_t> out;
+    EXPECT_TRUE(DecodeHexBlock("2160123456789abcdef", out));
+    EXPECT_EQ(out.size(), 8u);
+    EXPECT_TRUE(DecodeHexBlock("10", out));
+    EXPECT_TRUE(out.empty());
+    for (const char* bad : {"", "0", "18ABCD", "17abcdef0", "18abcd", "3800abcdef12", "#18abcdef"})
+        EXPECT_FALSE(DecodeHexBlock(bad, out)) << bad;
+}
+
+TEST(QwSimFaultSpec, ReadsEveryFieldAndRefusesNonsense)
+{
+    std::string error;
+    std::optional<FaultSpec> spec = ParseFaultSpec("kind=oversize,target=EX,after=2,count=0,bytes=7", error);
+    ASSERT_TRUE(spec) << error;
+    EXPECT_EQ(spec->kind, FaultKind::Oversize);
+    EXPECT_EQ(spec->target, "ex");
+    EXPECT_EQ(spec->after, 2u);
+    EXPECT_EQ(spec->count, 0u);
+    EXPECT_EQ(spec->bytes, 7u);
+    EXPECT_TRUE(ParseFaultSpec("silent", error));
+    for (const char* bad :
+         {"", "kind=melt", "target=ex", "kind=drop,after=x", "kind=short,bytes=0", "kind=drop,when=1"})
+        EXPECT_FALSE(ParseFaultSpec(bad, error)) << bad;
+}
+
+TEST(QwSimFaultPlan, CountsOnlyMatchingRepliesAndBlockFaultsOnlyBlocks)
+{
+    FaultPlan plan;
+    std::string error;
+    plan.arm(*ParseFaultSpec("kind=short,after=1", error));
+    EXPECT_FALSE(plan.take("idn", false)); // a text reply cannot be short
+    EXPECT_FALSE(plan.take("hdr", true));  // the one to let pass
+    EXPECT_TRUE(plan.take("ex", true));
+    EXPECT_FALSE(plan.take("ex", true));
+    EXPECT_EQ(plan.describe(), "NONE");
+}
+
+TEST(QwSimAnalyser, RateTextsAndModeCodesFollowTheInstrument)
+{
+    EXPECT_EQ(analyser::FormatRateText(50), "50ms");
+    EXPECT_EQ(analyser::FormatRateText(1000), "1000ms");
+    EXPECT_EQ(analyser::FormatRateText(1500), "1s");
+    EXPECT_EQ(analyser::ParseRateText("500ms"), 500u);
+    EXPECT_EQ(analyser::ParseRateText("0.5s"), 500u);
+    EXPECT_EQ(analyser::ParseRateText("2"), 2000u);
+    EXPECT_EQ(analyser::ParseRateText("100MS"), 100u);
+    EXPECT_FALSE(analyser::ParseRateText("ms"));
+    EXPECT_EQ(analyser::MeasurementModeCode(250, 0), 2u);
+    EXPECT_EQ(analyser::MeasurementModeCode(200, 11), 129u);
+    EXPECT_EQ(analyser::MeasurementModeCode(20, 11), 128u);
+    EXPECT_EQ(analyser::MeasurementModeCode(100, 13), 2u);
+    EXPECT_EQ(analyser::MeasurementModeCode(10, 1), 9u);
+}
+
+double F64At(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = v << 8 | b.at(at + i);
+    return std::bit_cast<double>(v);
+}
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | b.at(at + i);
+    return v;
+}
+
+// The processed values must describe the waveforms that travel in the sample block, or a display that
+// shows both would contradict itself.
+TEST(QwSimAnalyser, ProcessedValuesAgreeWithTheSamples)
+{
+    analyser::BlockSettings settings;
+    settings.elements = 6;
+    settings.groups = 3;
+    settings.channelEnable = {1, 0, 1, 1, 1, 1};
+    settings.samples = 2048; // two whole periods
+    const analyser::BlockEncoder encoder(settings);
+    const std::vector<std::uint8_t> samples = encoder.samples(0);
+    const std::vector<std::uint8_t> ex = encoder.extended(1);
+    const std::size_t normal = U32At(ex, 0), power = U32At(ex, 4), sigma = U32At(ex, 36);
+    ASSERT_EQ(normal, 472u);
+    ASSERT_EQ(power, 472u + 176 * 6);
+
+    std::size_t channel = 0;
+    for (std::uint32_t e = 0; e < 6; ++e) {
+        if (!settings.channelEnable[e])
+            continue;
+        SCOPED_TRACE("element " + std::to_string(e + 1));
+        const std::size_t at = 20 + channel++ * 2048 * 8;
+        double sum = 0, sum2 = 0, peak = -1e9;
+        for (std::size_t k = 0; k < 2048; ++k) {
+            const double u = F64At(samples, at + 8 * k);
+            sum += u;
+            sum2 += u * u;
+            peak = std::max(peak, u);
+        }
+        const std::size_t rec = normal + 176 * e;
+        EXPECT_NEAR(std::sqrt(sum2 / 2048), F64At(ex, rec + 8 * 2), 1e-6); // u_rms
+        EXPECT_NEAR(sum / 2048, F64At(ex, rec + 8 * 6), 1e-6);             // u_dc
+        EXPECT_NEAR(peak, F64At(ex, rec + 8 * 10), 0.5);                   // u_pk_p, sampled coarser
+        const double s = F64At(ex, power + 32 * e), lambda = F64At(ex, power + 32 * e + 16);
+        EXPECT_NEAR(s, F64At(ex, rec + 16) * F64At(ex, rec + 24), 1e-9); // s = U x I
+        EXPECT_NEAR(lambda, F64At(ex, rec + 8 * 19) / s, 1e-12);         // lambda = P / S
+        EXPECT_GT(lambda, 0.8);
+        EXPECT_LT(lambda, 1.0);
+    }
+    // Group A sums elements 1 to 3, group B 4 to 6.
+    for (std::size_t g = 0; g < 2; ++g) {
+        double p = 0;
+        for (std::size_t e = 3 * g; e < 3 * g + 3; ++e)
+            p += F64At(ex, normal + 176 * e + 8 * 19);
+        EXPECT_NEAR(F64At(ex, sigma + 416 * g + 8 * 8), p, 1e-9);
+    }
+    // The harmonic record's fundamental by order matches the rms of its voltage within the distortion.
+    const std::size_t harmonic = U32At(ex, 12);
+    const std::size_t uByOrder = U32At(ex, harmonic + 168 + 4 * 7);
+    float u1 = 0;
+    std::memcpy(&u1, &ex.at(uByOrder + 4), 4);
+    EXPECT_NEAR(u1, 230.0, 1e-3);
+    EXPECT_EQ(U32At(ex, harmonic + 160), analyser::BlockEncoder::kOrderCount);
+}
+
+TEST(QwSimAnalyser, PointerSlotsStayInsideTheirBlock)
+{
+    analyser::BlockSettings settings;
+    settings.elements = 7;
+    settings.groups = 3;
+    settings.extraTrace = true;
+    const analyser::BlockEncoder encoder(settings);
+    struct Slot {
+        std::uint32_t mode;
+        std::size_t at;
+    } slots[] = {{1, 0},     {1, 4},     {1, 12},    {1, 36},    {1, 56},    {1, 60},
+                 {128, 20},  {128, 24},  {128, 32},  {131, 448}, {131, 452}, {131, 456},
+                 {131, 460}, {131, 464}, {133, 304}, {134, 308}, {134, 316}, {134, 332}};
+    for (const Slot& s : slots) {
+        const std::vector<std::uint8_t> ex = encoder.extended(s.mode);
+        const std::uint32_t offset = U32At(ex, s.at);
+        EXPECT_GE(offset, 472u) << "mode " << s.mode << " slot " << s.at;
+        EXPECT_LT(offset, ex.size()) << "mode " << s.mode << " slot " << s.at;
+    }
+    const std::vector<std::uint8_t> hdr = encoder.header(1);
+    const std::uint32_t expected[] = {72,          72 + 4 * 7,  72 + 8 * 7, 72 + 9 * 7,
+                                      72 + 10 * 7, 72 + 11 * 7, 72 + 19 * 7};
+    const std::size_t slotsOfHdr[] = {0, 4, 8, 12, 16, 28, 32};
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(U32At(hdr, slotsOfHdr[i]), expected[i]);
+}
+
+TEST(QwSimServer, RunsOnAThreadAndStopsOnRequest)
+{
+    FaultPlan faults;
+    analyser::AnalyserOptions options;
+    options.blocks.elements = 4;
+    options.blocks.groups = 2;
+    options.blocks.channelEnable.assign(4, 1);
+    analyser::AnalyserInstrument instrument(options, faults);
+    ServerOptions serverOptions;
+    serverOptions.port = 0;
+    std::string error;
+    std::unique_ptr<Server> server = Server::create(serverOptions, instrument, faults, error);
+    ASSERT_TRUE(server) << error;
+    std::thread worker([&] { server->run(); });
+    {
+        SimLink link(server->port());
+        EXPECT_EQ(link.query(":SYSTem:CHANnel:COUNt?"), "4");
+        // Stop while a link is open: the server must not wait for the client to go.
+        server->requestStop();
+        worker.join();
+    }
+}
+
+} // namespace
+} // namespace qwsim::test

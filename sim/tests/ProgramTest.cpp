@@ -1,0 +1,318 @@
+// Drives the real qwsim program over loopback TCP, as the suite's analyser connection does.
+#include "sim/HexBlock.h"
+#include "sim/tests/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <sys/wait.h>
+
+namespace qwsim::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Block sizes as the analysers' documentation gives them, with the capacities the suite's device sets.
+constexpr std::size_t O = 129, K = 260, F = 100001, Y = 4000, A = 257, B = 1025;
+
+std::size_t DocumentedExSize(std::uint32_t mode, std::size_t c, std::size_t g)
+{
+    if (mode <= 11)
+        return 472 + 176 * c + 32 * c + (16 * K + 76 * O + 256) * c + 416 * g + (112 * c + 88 * g);
+    if (mode == 128 || mode == 129)
+        return 472 + 176 * c + 32 * c + (12 * g + 8 * F * (g + 2 * c + 1) + 20 * c + 12) + 416 * g +
+               (112 * c + 88 * g);
+    if (mode == 130)
+        return 472 + 176 * c + 32 * c + (16 * K + 76 * O + 256) * c + 416 * g;
+    if (mode == 131)
+        return 472 + ((B + 2 * A) * 32 + 200) * c;
+    if (mode == 133)
+        return 472 + 27480 * c;
+    if (mode == 134)
+        return 472 + ((g + 2 * c) * 48 + 56) * Y + 8 * g + 12 * c;
+    return 0;
+}
+
+std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i)
+        v = v << 8 | b.at(at + i);
+    return v;
+}
+
+// Queries a block and decodes its hex text; fails the test on a malformed reply.
+std::vector<std::uint8_t> QueryBlock(SimLink& link, const std::string& query)
+{
+    std::optional<std::string> text = link.query(query);
+    std::vector<std::uint8_t> bytes;
+    EXPECT_TRUE(text.has_value()) << query;
+    if (text) {
+        EXPECT_TRUE(DecodeHexBlock(*text, bytes)) << query << " gave malformed hex block text";
+    }
+    return bytes;
+}
+
+TEST(QwSimProgram, AnswersIdentityAndChannelLayout)
+{
+    SimProcess sim(
+        {"--model", "QW730", "--elements", "7", "--channels", "1,1,0,1,1,1,1", "--extra-trace", "1"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    ASSERT_TRUE(link.connected());
+    // "*CLS" has no reply, so the next line must be the identity.
+    ASSERT_TRUE(link.command("*CLS"));
+    std::optional<std::string> idn = link.query("*IDN?");
+    ASSERT_TRUE(idn);
+    EXPECT_NE(idn->find(",QW730,"), std::string::npos) << *idn;
+    EXPECT_EQ(link.query(":SYSTem:CHANnel:COUNt?"), "7");
+    EXPECT_EQ(link.query(":SYSTem:CHANnel:GROUpcount?"), "3");
+    EXPECT_EQ(link.query(":SYSTem:CHANnel:ALL?"), "1,1,0,1,1,1,1");
+    EXPECT_EQ(link.query(":SYSTem:VERSion:CARD1?"), "POW00-5A");
+    EXPECT_EQ(link.query(":SYSTem:VERSion:CARD8?"), "MOTer");
+
+    const std::optional<int> status = sim.stop();
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "qwsim should end cleanly on SIGTERM";
+}
+
+TEST(QwSimProgram, FramesCommandsByTheirSemicolonWhateverThePackets)
+{
+    SimProcess sim({"--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    std::string reply;
+    // Several commands in one packet are answered in order.
+    ASSERT_TRUE(link.sendRaw("*CLS;*IDN?;:SYST:CHAN:COUN?;"));
+    ASSERT_EQ(link.readReply(reply), SimLink::Status::Ok);
+    EXPECT_EQ(reply.rfind("Tarvel,", 0), 0u) << reply;
+    ASSERT_EQ(link.readReply(reply), SimLink::Status::Ok);
+    EXPECT_EQ(reply, "4");
+    // One command cut over two packets waits for its ';'.
+    ASSERT_TRUE(link.sendRaw(":SYST:CH"));
+    EXPECT_EQ(link.readReply(reply, 300ms), SimLink::Status::Timeout);
+    ASSERT_TRUE(link.sendRaw("AN:GROU?;"));
+    ASSERT_EQ(link.readReply(reply), SimLink::Status::Ok);
+    EXPECT_EQ(reply, "2");
+    // An unknown header gets no reply, as on the instrument, and does not upset what follows.
+    ASSERT_TRUE(link.command(":NOT:A:COMMand?"));
+    EXPECT_EQ(link.query(":SYSTem:CHANnel:COUNt?"), "4");
+}
+
+struct LayoutCase {
+    std::uint32_t elements;
+    std::uint32_t groups; // what the simulator chooses by default
+    const char* channels;
+    const char* extraTrace;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << c.elements << " elements, channels " << c.channels << ", extra trace " << c.extraTrace;
+}
+
+class QwSimBlockSizes : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(QwSimBlockSizes, MatchTheDocumentedFormulasInEveryMode)
+{
+    const LayoutCase& lc = GetParam();
+    const std::uint32_t samples = 1000;
+    SimProcess sim({"--elements", std::to_string(lc.elements), "--channels", lc.channels, "--extra-trace",
+                    lc.extraTrace, "--samples", std::to_string(samples)});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    ASSERT_EQ(link.query(":SYSTem:CHANnel:GROUpcount?"), std::to_string(lc.groups));
+    const std::size_t c = lc.elements, g = lc.groups;
+
+    std::size_t enabled = 0;
+    for (const char* p = lc.channels; *p; ++p)
+        enabled += *p == '1';
+    const std::size_t traces = enabled + (std::strcmp(lc.extraTrace, "1") == 0 ? 1 : 0);
+    const std::vector<std::uint8_t> sample = QueryBlock(link, ":SYSTem:QWDAta:SAMPle?");
+    EXPECT_EQ(sample.size(), traces * samples * 8 + 20);
+    EXPECT_EQ(U32At(sample, 4), samples);
+
+    for (std::uint32_t mode :
+         {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 128u, 129u, 130u, 131u, 133u, 134u}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        ASSERT_TRUE(link.command(":SIMulator:MEASmode " + std::to_string(mode)));
+        const std::vector<std::uint8_t> hdr = QueryBlock(link, ":SYST:QWDA:HDR?");
+        ASSERT_EQ(hdr.size(), 72 + 27 * c);
+        EXPECT_EQ(U32At(hdr, 24), mode) << "the header names the layout of the extended block";
+        const std::vector<std::uint8_t> ex = QueryBlock(link, ":SYST:QWDA:EX?");
+        EXPECT_EQ(ex.size(), DocumentedExSize(mode, c, g));
+    }
+    // Codes without an extended layout get an empty block.
+    ASSERT_TRUE(link.command(":SIMulator:MEASmode 132"));
+    EXPECT_EQ(link.query(":SYST:QWDA:EX?"), "10");
+}
+
+INSTANTIATE_TEST_SUITE_P(Elements, QwSimBlockSizes,
+                         testing::Values(LayoutCase{4, 2, "1111", "0"}, LayoutCase{6, 3, "110111", "1"},
+                                         LayoutCase{7, 3, "1111111", "1"}),
+                         [](const testing::TestParamInfo<LayoutCase>& info) {
+                             return std::to_string(info.param.elements) + "Elements";
+                         });
+
+TEST(QwSimProgram, ShortGroupRecordsOnlyWhereTheInstrumentSendsThem)
+{
+    SimProcess sim({"--elements", "6", "--group-record", "368"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    for (std::uint32_t mode : {1u, 129u, 130u, 131u, 134u}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        ASSERT_TRUE(link.command(":SIMulator:MEASmode " + std::to_string(mode)));
+        const bool cut = mode != 131 && mode != 134;
+        EXPECT_EQ(QueryBlock(link, ":SYST:QWDA:EX?").size(),
+                  DocumentedExSize(mode, 6, 3) - (cut ? 48 * 3 : 0));
+    }
+}
+
+TEST(QwSimProgram, SettingsReadBackAndDriveTheMeasurementMode)
+{
+    SimProcess sim({"--elements", "4", "--mode", "1"});
+    ASSERT_TRUE(sim.started());
+    {
+        SimLink link(sim.port());
+        EXPECT_EQ(link.query(":RATE?"), "100ms");
+        EXPECT_EQ(link.query(":DISP:MODE?"), "Numeric");
+
+        ASSERT_TRUE(link.command(":RATE 500ms"));
+        EXPECT_EQ(link.query(":RATE?"), "500ms");
+        EXPECT_EQ(link.query(":SIMulator:MEASmode?"), "3");
+        ASSERT_TRUE(link.command(":RATE 2s"));
+        EXPECT_EQ(link.query(":RATE?"), "2s");
+        EXPECT_EQ(link.query(":SIMulator:MEASmode?"), "5");
+        // A value the instrument cannot take leaves the setting as it was.
+        ASSERT_TRUE(link.command(":RATE fast"));
+        EXPECT_EQ(link.query(":RATE?"), "2s");
+
+        // Either keyword of the cycle mode sets it; the instrument answers its first keyword.
+        ASSERT_TRUE(link.command(":DISPlay:MODE CBC"));
+        EXPECT_EQ(link.query(":DISP:MODE?"), "Cycle");
+        EXPECT_EQ(U32At(QueryBlock(link, ":SYST:QWDA:HDR?"), 24), 134u);
+        ASSERT_TRUE(link.command(":DISP:MODE fft"));
+        ASSERT_TRUE(link.command(":RATE 200ms"));
+        EXPECT_EQ(link.query(":DISP:MODE?"), "FFT");
+        EXPECT_EQ(U32At(QueryBlock(link, ":SYST:QWDA:HDR?"), 24), 129u);
+        ASSERT_TRUE(link.command(":DISP:MODE Bogus"));
+        EXPECT_EQ(link.query(":DISP:MODE?"), "FFT");
+    }
+    // The instrument keeps its settings across links.
+    SimLink again(sim.port());
+    EXPECT_EQ(again.query(":RATE?"), "200ms");
+    EXPECT_EQ(again.query(":DISPlay:MODE?"), "FFT");
+}
+
+enum class Effect { Closed, Silent, Shorter, Longer };
+
+struct FaultCase {
+    const char* name;
+    const char* spec;
+    const char* query;
+    Effect effect;
+    std::size_t bytes;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os)
+{
+    *os << c.spec << " on " << c.query;
+}
+
+class QwSimFaults : public testing::TestWithParam<FaultCase> {};
+
+TEST_P(QwSimFaults, HappenOnceOnRequestThenTheInstrumentRecovers)
+{
+    const FaultCase& fc = GetParam();
+    SimProcess sim({"--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    auto fullSize = [&](SimLink& link) { return QueryBlock(link, fc.query).size(); };
+    std::size_t normal = 0;
+    std::optional<SimLink> link(std::in_place, sim.port());
+    if (fc.effect == Effect::Shorter || fc.effect == Effect::Longer)
+        normal = fullSize(*link);
+    ASSERT_TRUE(link->command(std::string(":SIMulator:FAULt ") + fc.spec));
+    EXPECT_NE(link->query(":SIMulator:FAULt?"), "NONE");
+
+    std::string reply;
+    ASSERT_TRUE(link->command(fc.query));
+    switch (fc.effect) {
+    case Effect::Closed:
+        EXPECT_EQ(link->readReply(reply, 5s), SimLink::Status::Closed);
+        link.emplace(sim.port());
+        break;
+    case Effect::Silent:
+        EXPECT_EQ(link->readReply(reply, 1500ms), SimLink::Status::Timeout);
+        break;
+    case Effect::Shorter:
+    case Effect::Longer: {
+        ASSERT_EQ(link->readReply(reply), SimLink::Status::Ok);
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(DecodeHexBlock(reply, bytes)) << "a faulty block is still well-formed hex block text";
+        EXPECT_EQ(bytes.size(), fc.effect == Effect::Shorter ? normal - fc.bytes : normal + fc.bytes);
+        break;
+    }
+    }
+    // Fired once: the same query is answered normally afterwards, on the same or a new link.
+    EXPECT_EQ(link->query(":SIMulator:FAULt?"), "NONE");
+    std::optional<std::string> after = link->query(fc.query);
+    ASSERT_TRUE(after);
+    if (normal != 0) {
+        std::vector<std::uint8_t> bytes;
+        ASSERT_TRUE(DecodeHexBlock(*after, bytes));
+        EXPECT_EQ(bytes.size(), normal);
+    } else {
+        EXPECT_FALSE(after->empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, QwSimFaults,
+    testing::Values(FaultCase{"DropOnIdentity", "kind=drop,target=idn", "*IDN?", Effect::Closed, 0},
+                    FaultCase{"DropOnAnyQuery", "drop", ":SYSTem:CHANnel:COUNt?", Effect::Closed, 0},
+                    FaultCase{"SilentOnIdentity", "kind=silent,target=idn", "*IDN?", Effect::Silent, 0},
+                    FaultCase{"ShortHeader", "kind=short,target=hdr,bytes=3", ":SYST:QWDA:HDR?",
+                              Effect::Shorter, 3},
+                    FaultCase{"ShortAnyBlock", "kind=short", ":SYSTem:QWDAta:SAMPle?", Effect::Shorter, 1},
+                    FaultCase{"OversizeExtended", "kind=oversize,target=ex,bytes=5", ":SYST:QWDA:EX?",
+                              Effect::Longer, 5}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+TEST(QwSimProgram, FaultsCanWaitTheirTurnAndComeFromTheCommandLine)
+{
+    SimProcess sim({"--elements", "4", "--fault", "kind=drop,target=ex,after=1"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    EXPECT_EQ(link.query(":SIMulator:FAULt?"), "kind=drop,target=ex,after=1,count=1");
+    // Other queries do not count toward "after".
+    EXPECT_TRUE(link.query("*IDN?"));
+    EXPECT_EQ(QueryBlock(link, ":SYST:QWDA:EX?").size(), DocumentedExSize(1, 4, 2));
+    std::string reply;
+    ASSERT_TRUE(link.command(":SYST:QWDA:EX?"));
+    EXPECT_EQ(link.readReply(reply, 5s), SimLink::Status::Closed);
+
+    // count=2: the next two sample blocks are short, the third is whole again.
+    SimLink next(sim.port());
+    ASSERT_TRUE(next.command(":SIMulator:FAULt kind=short,target=sample,count=2,bytes=8"));
+    const std::size_t whole = 20 + 4 * 2048 * 8;
+    EXPECT_EQ(QueryBlock(next, ":SYSTem:QWDAta:SAMPle?").size(), whole - 8);
+    EXPECT_EQ(QueryBlock(next, ":SYSTem:QWDAta:SAMPle?").size(), whole - 8);
+    EXPECT_EQ(QueryBlock(next, ":SYSTem:QWDAta:SAMPle?").size(), whole);
+    // Clearing disarms what is left.
+    ASSERT_TRUE(next.command(":SIMulator:FAULt kind=silent,count=0"));
+    ASSERT_TRUE(next.command(":SIMulator:FAULt:CLEar"));
+    EXPECT_EQ(next.query("*IDN?").has_value(), true);
+}
+
+TEST(QwSimProgram, RefusesABadCommandLine)
+{
+    EXPECT_EQ(SimProcess::runToEnd({"--help"}), 0);
+    EXPECT_EQ(SimProcess::runToEnd({"--elements", "9"}), 2);
+    EXPECT_EQ(SimProcess::runToEnd({"--elements", "4", "--channels", "111"}), 2);
+    EXPECT_EQ(SimProcess::runToEnd({"--fault", "kind=explode"}), 2);
+    EXPECT_EQ(SimProcess::runToEnd({"--port"}), 2);
+}
+
+} // namespace
+} // namespace qwsim::test
