@@ -1,6 +1,7 @@
 #include "base/ProgramFolder.h"
 
-#include <cerrno>
+#include <filesystem>
+#include <system_error>
 #include <cstdlib>
 #include <mutex>
 #include <sys/stat.h>
@@ -93,7 +94,9 @@ bool GetTempLogFolder(std::string& out)
 {
     out.clear();
     std::string folder = Utility::JoinPath(Utility::GetDataRoot(), "TempLog");
-    if (!IsFolderExist(folder) && ::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    // create_directories: the data root itself may not exist yet (a fresh ORVIX_DATA_DIR).
+    std::error_code ec;
+    if (!IsFolderExist(folder) && !std::filesystem::create_directories(folder, ec) && !IsFolderExist(folder))
         return false;
     out = folder + '/';
     return true;
