@@ -7,15 +7,24 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <mutex>
 
 namespace compat {
 
 namespace {
 
-// Failure texts go to the caller rather than into a thread_local: this code is linked into libraries that
-// are loaded with dlopen, and the leak checker of our sanitizer build crashes at exit on dynamic TLS.
+// Failure texts go to the caller, and the last one into one process-wide slot rather than a thread_local:
+// this code is linked into libraries that are loaded with dlopen, and the leak checker of our sanitizer
+// build crashes at exit on their dynamic TLS.
+std::mutex g_lastErrorLock;
+std::string g_lastError;
+
 void setError(std::string* error, std::string text)
 {
+    if (!text.empty()) {
+        std::scoped_lock guard(g_lastErrorLock);
+        g_lastError = text;
+    }
     if (error)
         *error = std::move(text);
 }
@@ -112,6 +121,12 @@ void* GetModuleSymbol(ModuleHandle module, const char* symbol, std::string* erro
     }
     setError(error, {});
     return address;
+}
+
+std::string LastModuleError()
+{
+    std::scoped_lock guard(g_lastErrorLock);
+    return g_lastError;
 }
 
 void FreeModule(ModuleHandle module)

@@ -32,6 +32,10 @@ Function GetModuleFunction(ModuleHandle module, const char* symbol, std::string*
     return reinterpret_cast<Function>(GetModuleSymbol(module, symbol, error));
 }
 
+// Why the last LoadModule or GetModuleSymbol that failed, in any thread, failed (empty until one failed).
+// Callers that load from several threads pass `error` instead.
+std::string LastModuleError();
+
 // Gives a loaded library back. A null handle is ignored. In the sanitizer build nothing is unloaded, so that
 // leak reports can still show the stacks of code that lived in the library.
 void FreeModule(ModuleHandle module);
