@@ -1,5 +1,9 @@
 #include "base/catalogue/ElementGroups.h"
 
+#include "base/catalogue/InfoAccess.h"
+
+#include <algorithm>
+
 namespace ElementGroups {
 
 std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCount, unsigned elementCount)
@@ -34,3 +38,15 @@ std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCou
 }
 
 } // namespace ElementGroups
+
+void UpdateElementGroup(const QwInfo& info, UPDATE_DATA_EX& groups, unsigned elementCount)
+{
+    std::vector<int32_t> wiring;
+    const unsigned count = std::min<unsigned>(elementCount, InfoAccess::Channel(info));
+    wiring.reserve(count);
+    for (unsigned e = 0; e < count; ++e) {
+        wiring.push_back(InfoAccess::Wiring(info, static_cast<int>(e)));
+    }
+    groups.groups =
+        ElementGroups::BuildGroups(wiring.data(), static_cast<unsigned>(wiring.size()), elementCount);
+}

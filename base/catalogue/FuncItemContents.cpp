@@ -1,0 +1,399 @@
+// FuncItem: captions, ranges, number texts and the per-update range state.
+
+#include "base/catalogue/ElementGroups.h"
+#include "base/catalogue/FuncItem.h"
+#include "base/catalogue/InfoAccess.h"
+#include "base/catalogue/ValueText.h"
+#include "base/records/QwDataEx.h"
+#include "base/records/QwDataHdr.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int kTimeFunction = 49;
+constexpr int kPllFunction = 103;
+
+std::wstring OrderText(int order)
+{
+    if (order == -1) {
+        return L"(Tot)";
+    }
+    if (order == 0) {
+        return L"(dc)";
+    }
+    return L"(" + std::to_wstring(order) + L")";
+}
+
+// The group entry of an element number, or nullptr when it names no listed group.
+const ELEMENT_GROUP* GroupOf(const FuncItem& item, const UPDATE_DATA_EX* groups, int element)
+{
+    if (groups == nullptr || !item.IsGroup(element)) {
+        return nullptr;
+    }
+    const size_t index = static_cast<size_t>(element - item.GetFirstGroup());
+    return index < groups->groups.size() ? &groups->groups[index] : nullptr;
+}
+
+double ArrayValue(const records::Array<double>& values, int element)
+{
+    return element >= 0 ? values.value(static_cast<size_t>(element), 0.0) : 0.0;
+}
+
+bool IsUnderThreshold(double value, double range, bool atMinimum)
+{
+    const double threshold = 0.005 * range * (atMinimum ? 3.0 : 1.0);
+    return value <= threshold;
+}
+
+// Makes a flag list hold at least count entries, so that a record sized for fewer elements (or not
+// sized at all) is written inside its bounds.
+std::vector<uint8_t>& FlagList(std::vector<std::vector<uint8_t>>& lists, int mode, size_t count)
+{
+    if (lists.size() < 4) {
+        lists.resize(4);
+    }
+    std::vector<uint8_t>& list = lists[static_cast<size_t>(mode)];
+    if (list.size() < count) {
+        list.resize(count, 0);
+    }
+    return list;
+}
+
+} // namespace
+
+void FuncItem::GetItemInfo(const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element,
+                           int order, std::wstring& name, std::wstring& unit, std::wstring& elementText,
+                           std::wstring& orderText) const
+{
+    name = GetFunctionName(function);
+    unit = GetFunctionSI(function);
+    elementText = GetElementSymbol(element);
+    orderText = OrderText(order);
+
+    const ELEMENT_GROUP* group = GroupOf(*this, groups, element);
+    switch (function) {
+    case 0:
+        name = L"------";
+        unit.clear();
+        break;
+    case 23:
+        name = L"fU";
+        break;
+    case 24:
+        name = L"fI";
+        break;
+    case 64:
+    case 66:
+    case 67:
+    case 113:
+    case 114:
+    case 115:
+        if (IsInputElement(element)) {
+            elementText.clear();
+        }
+        break;
+    case 65:
+        // ΔF2 of a 1P3W or 3P3W group is a current difference.
+        if (group != nullptr && (group->wiring == 1 || group->wiring == 2)) {
+            unit = L"A";
+        }
+        if (IsInputElement(element)) {
+            elementText.clear();
+        }
+        break;
+    case 68:
+    case 69:
+    case 70:
+    case 71:
+    case 72: {
+        elementText.clear();
+        if (group == nullptr || groups->phase_name_flag != 0) {
+            break;
+        }
+        const int first = group->first + 1;
+        const bool threeMembers = group->last - group->first + 1 == 3;
+        const wchar_t* other = (function <= 69) ? L"-U" : L"-I";
+        int second = 0;
+        if (function == 68 || function == 71) {
+            second = first + 1;
+        } else if (function == 70) {
+            second = first;
+        } else if (threeMembers) {
+            second = first + 2; // 69 and 72 exist only for groups of three
+        }
+        if (second != 0) {
+            name = L"φU" + std::to_wstring(first) + other + std::to_wstring(second);
+        }
+        break;
+    }
+    case 73:
+        if (info != nullptr) {
+            unit = InfoAccess::SpeedUnit(*info);
+        }
+        break;
+    case 74:
+        if (info != nullptr) {
+            unit = InfoAccess::TorqueUnit(*info);
+        }
+        break;
+    case 77:
+        if (info != nullptr) {
+            unit = InfoAccess::PmUnit(*info);
+        }
+        break;
+    default:
+        if (function >= 78 && function <= 97 && info != nullptr &&
+            InfoAccess::UserDefine(*info, static_cast<uint32_t>(function - 78))) {
+            unit = InfoAccess::UserDefUnit(*info, static_cast<uint32_t>(function - 78));
+        }
+        break;
+    }
+}
+
+void FuncItem::GetVRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups, int element,
+                         double& range) const
+{
+    if (header == nullptr) {
+        return;
+    }
+    if (IsInputElement(element)) {
+        range = ArrayValue(header->u_real_range(), element);
+    } else if (const ELEMENT_GROUP* group = GroupOf(*this, groups, element)) {
+        for (int m = group->first; m <= group->last; ++m) {
+            range = std::max(range, ArrayValue(header->u_real_range(), m));
+        }
+    }
+}
+
+void FuncItem::GetCRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups, int element,
+                         double& range) const
+{
+    if (header == nullptr) {
+        return;
+    }
+    if (IsInputElement(element)) {
+        range = ArrayValue(header->i_real_range(), element);
+    } else if (const ELEMENT_GROUP* group = GroupOf(*this, groups, element)) {
+        for (int m = group->first; m <= group->last; ++m) {
+            range = std::max(range, ArrayValue(header->i_real_range(), m));
+        }
+    }
+}
+
+void FuncItem::GetPRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups, int element,
+                         double& range) const
+{
+    if (header == nullptr) {
+        return;
+    }
+    const auto product = [header](int m) {
+        return ArrayValue(header->u_real_range(), m) * ArrayValue(header->i_real_range(), m);
+    };
+    if (IsInputElement(element)) {
+        range = product(element);
+    } else if (const ELEMENT_GROUP* group = GroupOf(*this, groups, element)) {
+        for (int m = group->first; m <= group->last; ++m) {
+            range = std::max(range, product(m));
+        }
+    }
+}
+
+void FuncItem::GetDataFormat(const QW_DATA_HDR* header, const QwInfo* /*info*/, const UPDATE_DATA_EX* groups,
+                             DATA_FORMAT& kind, int function, int element, std::wstring& prefix,
+                             double& value) const
+{
+    const FuncCatalogueRow* row = GetFuncCatalogueRow(function);
+    kind = row != nullptr ? row->format : DATA_FORMAT_4DEC_LIMIT;
+    double range = 0.0;
+    switch (kind) {
+    case DATA_FORMAT_VRANGE:
+        GetVRange(header, groups, element, range);
+        break;
+    case DATA_FORMAT_CRANGE:
+        GetCRange(header, groups, element, range);
+        break;
+    case DATA_FORMAT_PRANGE:
+        GetPRange(header, groups, element, range);
+        break;
+    default:
+        return;
+    }
+    ValueText::ApplyRangeFormat(range, kind, prefix, value);
+}
+
+int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, const QW_DATA_EX* extended,
+                              const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element,
+                              int order, std::wstring& name, std::wstring& value, std::wstring& unit,
+                              std::wstring& elementText, std::wstring& prefix, std::wstring& orderText) const
+{
+    name = L"------";
+    value = L"------";
+    unit.clear();
+    prefix.clear();
+    elementText.clear();
+    orderText.clear();
+    if (HaveOrder(function) == 0) {
+        order = -1;
+    }
+    if (HaveElement(function) == ELEMENT_NONE) {
+        element = -1;
+    }
+    GetItemInfo(info, groups, function, element, order, name, unit, elementText, orderText);
+
+    int result = ITEM_NO_DATA;
+    bool numberShown = false;
+    if (header == nullptr || extended == nullptr || info == nullptr) {
+        // Nothing measured yet (a missing header or device information counts the same).
+        if (function == 0) {
+            value.clear();
+        }
+    } else if (function == kPllFunction) {
+        value = GetPllSourceName(InfoAccess::HrmPllSrc(*info));
+        result = ITEM_OK;
+    } else if (IsInputElement(element) &&
+               header->hardware_ready().value(static_cast<size_t>(element), 0) == 0) {
+        result = ITEM_NO_DATA; // the element is not ready: its values mean nothing
+    } else if (function == kTimeFunction) {
+        if (!IsInputElement(element)) {
+            value.clear();
+            result = ITEM_NOT_APPLICABLE;
+        } else if (extended->integ_validate() != 0) {
+            // The instrument counts the time in a 64-bit field; the text shows its low 32 bits.
+            value =
+                ValueText::FormatIntegrationTime(static_cast<int32_t>(extended->integ_time() & 0xffffffffu));
+            result = ITEM_OK;
+            numberShown = true;
+        }
+    } else {
+        double number = 0.0;
+        const int status = GetValue(header, sample, extended, info, groups, function, element, order, number);
+        result = status;
+        switch (status) {
+        case ITEM_NOT_APPLICABLE:
+            value.clear();
+            break;
+        case ITEM_NO_DATA:
+            value = L"------";
+            break;
+        case ITEM_OVERFLOW:
+            value = L"-OF-";
+            break;
+        case ITEM_INVALID:
+            value = L"Error";
+            break;
+        case ITEM_OVER_RANGE:
+            if (!ValueText::GetMarkText(number, value)) {
+                DATA_FORMAT kind = DATA_FORMAT_4DEC_LIMIT;
+                GetDataFormat(header, info, groups, kind, function, element, prefix, number);
+                if (ValueText::FormatNumber(kind, number, prefix, value)) {
+                    numberShown = true;
+                } else {
+                    result = ITEM_INVALID;
+                }
+            }
+            break;
+        case ITEM_OK:
+        case ITEM_UNDER_RANGE:
+            if (ValueText::GetMarkText(number, value)) {
+                result = ITEM_INVALID;
+                break;
+            }
+            if (status == ITEM_UNDER_RANGE) {
+                number = number > 0.0 ? 0.0 : -0.0; // under range shows zero with the value's sign
+            }
+            {
+                DATA_FORMAT kind = DATA_FORMAT_4DEC_LIMIT;
+                GetDataFormat(header, info, groups, kind, function, element, prefix, number);
+                if (ValueText::FormatNumber(kind, number, prefix, value)) {
+                    numberShown = true;
+                    result = ITEM_OK;
+                }
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    if (groups != nullptr) {
+        if (groups->hide_unit != 0 && !numberShown) {
+            unit.clear();
+        }
+        if (groups->data_valid == 0) {
+            value = function == 0 ? L"" : L"------";
+            prefix.clear();
+            if (groups->hide_unit != 0) {
+                unit.clear();
+            }
+        }
+    }
+    return result;
+}
+
+int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, const QW_DATA_EX* extended,
+                              const QwInfo* info, const UPDATE_DATA_EX* groups, std::wstring& name,
+                              std::wstring& value, std::wstring& unit)
+{
+    if (info != nullptr) {
+        SetElementLayout(static_cast<int>(InfoAccess::Channel(*info)),
+                         static_cast<int>(InfoAccess::MaxElementGroup(*info)));
+    }
+    std::wstring elementText;
+    std::wstring prefix;
+    std::wstring orderText;
+    const int result = GetItemContents(header, sample, extended, info, groups, m_function, m_element, m_order,
+                                       name, value, unit, elementText, prefix, orderText);
+    if (HaveElement(m_function) != ELEMENT_NONE && !elementText.empty() && !name.empty() &&
+        name != L"------") {
+        name += elementText;
+    }
+    if (HaveOrder(m_function) != 0) {
+        name += orderText;
+    }
+    unit = prefix + unit;
+    return result;
+}
+
+void FuncItem::UpdateUIRangeUnder(const QW_DATA_HDR* header, const QW_DATA_EX* extended, const QwInfo* info,
+                                  UPDATE_DATA_EX* groups)
+{
+    if (header == nullptr || extended == nullptr || info == nullptr || groups == nullptr) {
+        return;
+    }
+    const size_t count = InfoAccess::Channel(*info);
+    static const int kModes[3] = {MEASURE_MODE_RMS, MEASURE_MODE_MEAN, MEASURE_MODE_RMEAN};
+    for (size_t e = 0; e < count; ++e) {
+        const int element = static_cast<int>(e);
+        FlagList(groups->u_range_under, MEASURE_MODE_DC, count)[e] = 0;
+        FlagList(groups->i_range_under, MEASURE_MODE_DC, count)[e] = 0;
+        const std::optional<QwNormal> normal = extended->normal(static_cast<uint32_t>(e));
+        const double uRange = ArrayValue(header->u_real_range(), element);
+        const double iRange = ArrayValue(header->i_real_range(), element);
+        // The threshold is three times larger on the smallest range, where the instrument's own floor is.
+        const bool uAtMinimum =
+            std::fabs(InfoAccess::VRange(*info, element) - InfoAccess::VMinRange(*info, element)) <= 1e-6;
+        const bool iAtMinimum = InfoAccess::ExtSensor(*info, element)
+                                    ? std::fabs(InfoAccess::CExtRange(*info, element) -
+                                                InfoAccess::CExtMinRange(*info, element)) <= 1e-6
+                                    : std::fabs(InfoAccess::CRange(*info, element) -
+                                                InfoAccess::CMinRange(*info, element)) <= 1e-6;
+        for (int mode : kModes) {
+            uint8_t uUnder = 0;
+            uint8_t iUnder = 0;
+            if (normal) {
+                const double u = mode == MEASURE_MODE_RMS    ? normal->u_rms
+                                 : mode == MEASURE_MODE_MEAN ? normal->u_mn
+                                                             : normal->u_rmn;
+                const double i = mode == MEASURE_MODE_RMS    ? normal->i_rms
+                                 : mode == MEASURE_MODE_MEAN ? normal->i_mn
+                                                             : normal->i_rmn;
+                uUnder = IsUnderThreshold(u, uRange, uAtMinimum) ? 1 : 0;
+                iUnder = IsUnderThreshold(i, iRange, iAtMinimum) ? 1 : 0;
+            }
+            FlagList(groups->u_range_under, mode, count)[e] = uUnder;
+            FlagList(groups->i_range_under, mode, count)[e] = iUnder;
+        }
+    }
+}

@@ -1,0 +1,562 @@
+#include "base/catalogue/ElementGroups.h"
+#include "base/catalogue/FuncItem.h"
+#include "base/records/QwDataEx.h"
+#include "base/records/QwDataHdr.h"
+#include "base/records/QwInfo.h"
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kElements = 4;
+constexpr uint32_t kGroups = 2;
+constexpr uint32_t kNormalMode = 3; // 500 ms updates
+constexpr int kGroupA = 4;          // element number of group A on this layout
+
+// One update of a four-element analyser: element 0 and 1 wired 1P3W (group A), 2 and 3 single. Ranges
+// 15 V and 5 A; every element installed and ready; harmonic orders 0 .. 50 shown.
+class FuncItemValueTest : public ::testing::Test {
+protected:
+    FuncItemValueTest()
+        : header(QW_DATA_HDR::Create(kElements)),
+          ex(*QW_DATA_EX::Create(*QwDataExShapeForMode(kNormalMode, kElements, kGroups))),
+          info(*QwInfo::Create(kElements, kGroups))
+    {
+        header.set_current_meas_mode(kNormalMode);
+        for (uint32_t e = 0; e < kElements; ++e) {
+            header.set_u_real_range(e, 15.0);
+            header.set_i_real_range(e, 5.0);
+            info.set(qwinfo::card_exist, e, int8_t{1});
+            info.set(qwinfo::v_range, e, 15.0f);
+            info.set(qwinfo::v_min_range, e, 1.5f);
+            info.set(qwinfo::c_range, e, 5.0f);
+            info.set(qwinfo::c_min_range, e, 0.5f);
+            ex.set_order_count(e, 51);
+        }
+        info.set(qwinfo::wiring, 0, int32_t{1});
+        info.set(qwinfo::hrm_max_order, uint8_t{50});
+        info.set(qwinfo::update_rate, 500u);
+        info.set(qwinfo::meas_mode, uint8_t{kNormalMode});
+        ex.set_power_validate(1);
+        groups.u_range_under.assign(4, std::vector<uint8_t>(kElements, 0));
+        groups.i_range_under.assign(4, std::vector<uint8_t>(kElements, 0));
+        UpdateElementGroup(info, groups, kElements);
+    }
+
+    void SetNormal(uint32_t element, double QwNormal::*field, double value)
+    {
+        QwNormal normal = ex.normal(element).value_or(QwNormal{});
+        normal.*field = value;
+        ASSERT_TRUE(ex.set_normal(element, normal));
+    }
+    void SetPower(uint32_t element, double QwPower::*field, double value)
+    {
+        QwPower power = ex.power(element).value_or(QwPower{});
+        power.*field = value;
+        ASSERT_TRUE(ex.set_power(element, power));
+    }
+    void SetSigma(uint32_t group, const QwSigmaGroup& sigma) { ASSERT_TRUE(ex.set_sigma(group, sigma)); }
+    void SetHarmonicArray(uint32_t element, QwHarmonicArray which, std::vector<float> values)
+    {
+        values.resize(51, 0.0f);
+        ASSERT_TRUE(ex.set_harmonic_array(element, which, values));
+    }
+
+    int Value(int function, int element, int order, double& value)
+    {
+        item.SetElementLayout(kElements, kGroups);
+        return item.GetValue(&header, nullptr, &ex, &info, &groups, function, element, order, value);
+    }
+    int Value(int function, int element, int order)
+    {
+        double value = 0.0;
+        return Value(function, element, order, value);
+    }
+
+    struct Contents {
+        int result;
+        std::wstring name;
+        std::wstring value;
+        std::wstring unit;
+    };
+    Contents Show(int function, int element, int order = -1)
+    {
+        item.SetFunction(function);
+        item.SetElement(element);
+        item.SetOrder(order);
+        Contents c;
+        c.result = item.GetItemContents(&header, nullptr, &ex, &info, &groups, c.name, c.value, c.unit);
+        return c;
+    }
+
+    QW_DATA_HDR header;
+    QW_DATA_EX ex;
+    QwInfo info;
+    UPDATE_DATA_EX groups;
+    FuncItem item;
+};
+
+TEST_F(FuncItemValueTest, NumberTextsFollowTheRangeOfTheElement)
+{
+    struct Case {
+        int function;
+        double voltageRange;
+        double currentRange;
+        double reading;
+        const wchar_t* value;
+        const wchar_t* unit;
+        int result;
+    };
+    const Case cases[] = {
+        {1, 15.0, 5.0, 12.34567, L"12.3457", L"V", ITEM_OK},
+        {1, 1.5, 5.0, 1.234567, L"1.23457", L"V", ITEM_OK},
+        {2, 15.0, 0.5, 0.1234567, L"123.457", L"mA", ITEM_OK},
+        {1, 150.0, 5.0, 123.4567, L"123.457", L"V", ITEM_OK},
+        {1, 1000.0, 5.0, 1234.5678, L"1.23457", L"kV", ITEM_OK},
+        {9, 600.0, 20.0, 5432.1, L"5.43210", L"kW", ITEM_OK},   // power range 12 kW
+        {9, 15.0, 5.0, 12.34567, L"12.3457", L"W", ITEM_OK},    // power range 75 W
+        {9, 1000.0, 1000.0, 2.5e6, L"2.50000", L"MW", ITEM_OK}, // power range 1 MW
+        {1, 500.0, 5.0, 1234567.0, L"-OF-", L"V", ITEM_OK},     // more than six integer digits in kind 0
+    };
+    for (const Case& c : cases) {
+        header.set_u_real_range(0, c.voltageRange);
+        header.set_i_real_range(0, c.currentRange);
+        SetNormal(0,
+                  c.function == 1   ? &QwNormal::u_rms
+                  : c.function == 2 ? &QwNormal::i_rms
+                                    : &QwNormal::p,
+                  c.reading);
+        const Contents shown = Show(c.function, 0);
+        EXPECT_EQ(shown.value, c.value) << c.reading;
+        EXPECT_EQ(shown.unit, c.unit) << c.reading;
+        EXPECT_EQ(shown.result, c.result) << c.reading;
+    }
+}
+
+TEST_F(FuncItemValueTest, CaptionsCarryTheElementAndTheOrder)
+{
+    EXPECT_EQ(Show(1, 0).name, L"Urms1");
+    EXPECT_EQ(Show(1, kGroupA).name, L"Urms∑A");
+    EXPECT_EQ(Show(14, 2, 3).name, L"U3(3)");
+    EXPECT_EQ(Show(14, 2, -1).name, L"U3(Tot)");
+    EXPECT_EQ(Show(14, 2, 0).name, L"U3(dc)");
+    EXPECT_EQ(Show(23, 1).name, L"fU2");
+    EXPECT_EQ(Show(58, 0).name, L"η1"); // no element text for functions without elements
+    const Contents none = Show(0, 0);
+    EXPECT_EQ(none.name, L"------");
+    EXPECT_EQ(none.value, L"");
+    EXPECT_EQ(none.unit, L"");
+    EXPECT_EQ(none.result, ITEM_NOT_APPLICABLE);
+}
+
+TEST_F(FuncItemValueTest, PlaceholdersInTheRecords)
+{
+    struct Case {
+        double reading;
+        bool overRange;
+        const wchar_t* value;
+        int result;
+    };
+    const Case cases[] = {
+        {9.91e37, false, L"------", ITEM_INVALID},   {9.9e37, false, L"Error", ITEM_INVALID},
+        {9.91e37, true, L"------", ITEM_OVER_RANGE}, {9.9e37, true, L"Error", ITEM_OVER_RANGE},
+        {12.0, true, L"12.0000", ITEM_OVER_RANGE},   {1234567.0, true, L"-OF-", ITEM_INVALID},
+    };
+    for (const Case& c : cases) {
+        header.set_u_real_range(0, c.reading > 1e6 && c.reading < 1e7 ? 500.0 : 15.0);
+        header.set_u_range_over(0, c.overRange ? 1 : 0);
+        SetNormal(0, &QwNormal::u_rms, c.reading);
+        double value = 0.0;
+        EXPECT_EQ(Value(1, 0, -1, value), c.overRange ? ITEM_OVER_RANGE : ITEM_OK);
+        const Contents shown = Show(1, 0);
+        EXPECT_EQ(shown.value, c.value) << c.reading;
+        EXPECT_EQ(shown.result, c.result) << c.reading;
+    }
+}
+
+TEST_F(FuncItemValueTest, UnderRangeShowsZeroWithTheSign)
+{
+    SetNormal(0, &QwNormal::u_rms, 0.05); // below 0.005 x 15 V
+    SetNormal(1, &QwNormal::u_rms, 0.08); // above
+    SetNormal(2, &QwNormal::u_mn, -0.01); // a negative mean is under range too
+    SetNormal(3, &QwNormal::u_dc, 0.001); // DC has no under-range flag
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    EXPECT_EQ(groups.u_range_under[MEASURE_MODE_RMS][0], 1);
+    EXPECT_EQ(groups.u_range_under[MEASURE_MODE_RMS][1], 0);
+
+    double value = 0.0;
+    EXPECT_EQ(Value(1, 0, -1, value), ITEM_UNDER_RANGE);
+    EXPECT_DOUBLE_EQ(value, 0.05);
+    Contents shown = Show(1, 0);
+    EXPECT_EQ(shown.value, L"0.0000");
+    EXPECT_EQ(shown.result, ITEM_OK);
+    EXPECT_EQ(Value(1, 1, -1), ITEM_OK);
+    shown = Show(3, 2);
+    EXPECT_EQ(shown.value, L"-0.0000");
+    EXPECT_EQ(shown.result, ITEM_OK);
+    EXPECT_EQ(Value(5, 3, -1), ITEM_OK);
+    EXPECT_EQ(Show(5, 3).value, L"0.0010");
+
+    // A group is under range only when every member is.
+    SetSigma(0, QwSigmaGroup{});
+    EXPECT_EQ(Value(1, kGroupA, -1), ITEM_OK);
+    SetNormal(1, &QwNormal::u_rms, 0.01);
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    EXPECT_EQ(Value(1, kGroupA, -1), ITEM_UNDER_RANGE);
+
+    // P is under range when either its voltage or its current is; λ then is invalid.
+    SetNormal(2, &QwNormal::i_rms, 3.0);
+    SetNormal(2, &QwNormal::u_rms, 0.01);
+    SetNormal(2, &QwNormal::p, 0.02);
+    SetPower(2, &QwPower::lambda, 0.5);
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    EXPECT_EQ(Value(9, 2, -1), ITEM_UNDER_RANGE);
+    EXPECT_EQ(Value(12, 2, -1), ITEM_INVALID);
+    EXPECT_EQ(Show(12, 2).value, L"Error");
+}
+
+TEST_F(FuncItemValueTest, UnderRangeThresholdOnTheSmallestRangeAndWithTheExternalSensor)
+{
+    SetNormal(0, &QwNormal::u_rms, 0.2);  // 0.005 x 15 V = 0.075 < 0.2 <= 0.225
+    SetNormal(0, &QwNormal::i_rms, 0.06); // 0.005 x 5 A = 0.025 < 0.06 <= 0.075
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    EXPECT_EQ(groups.u_range_under[MEASURE_MODE_RMS][0], 0);
+    EXPECT_EQ(groups.i_range_under[MEASURE_MODE_RMS][0], 0);
+    info.set(qwinfo::v_min_range, 0, 15.0f);
+    info.set(qwinfo::c_range, 0, 0.5f); // the current is on its smallest range
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    EXPECT_EQ(groups.u_range_under[MEASURE_MODE_RMS][0], 1);
+    EXPECT_EQ(groups.i_range_under[MEASURE_MODE_RMS][0], 1);
+    // With the external sensor its own ranges decide.
+    info.set(qwinfo::ext_sensor, 0, int8_t{1});
+    info.set(qwinfo::c_ext_range, 0, 2.0f);
+    info.set(qwinfo::c_ext_min_range, 0, 1.0f);
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    EXPECT_EQ(groups.i_range_under[MEASURE_MODE_RMS][0], 0);
+    // DC flags are only cleared; flag lists too short for the elements are widened first.
+    groups.u_range_under.assign(1, std::vector<uint8_t>{1});
+    groups.i_range_under.clear();
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    ASSERT_EQ(groups.u_range_under.size(), 4u);
+    ASSERT_EQ(groups.i_range_under.size(), 4u);
+    EXPECT_EQ(groups.u_range_under[MEASURE_MODE_DC], std::vector<uint8_t>(kElements, 0));
+    EXPECT_EQ(groups.u_range_under[MEASURE_MODE_RMS][0], 1);
+    // A missing record changes nothing.
+    FuncItem::UpdateUIRangeUnder(&header, nullptr, &info, &groups);
+    EXPECT_EQ(groups.u_range_under[MEASURE_MODE_RMS][0], 1);
+}
+
+TEST_F(FuncItemValueTest, ElementsNotReadyOrNotInstalled)
+{
+    SetNormal(1, &QwNormal::u_rms, 10.0);
+    header.set_hardware_ready(1, 0);
+    Contents shown = Show(1, 1);
+    EXPECT_EQ(shown.value, L"------");
+    EXPECT_EQ(shown.result, ITEM_NO_DATA);
+
+    header.set_hardware_ready(1, 1);
+    info.set(qwinfo::card_exist, 1, int8_t{0});
+    EXPECT_EQ(Value(1, 1, -1), ITEM_NOT_APPLICABLE);
+    shown = Show(1, 1);
+    EXPECT_EQ(shown.value, L"");
+    EXPECT_EQ(shown.result, ITEM_NOT_APPLICABLE);
+
+    // Elements and groups beyond the layout or the group list.
+    EXPECT_EQ(Value(1, 6, -1), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Value(1, 5, -1), ITEM_NO_DATA);               // group B is not wired
+    EXPECT_EQ(Value(23, kGroupA, -1), ITEM_NOT_APPLICABLE); // freqU is for elements only
+    EXPECT_EQ(Value(64, 0, -1), ITEM_NOT_APPLICABLE);       // ΔF1 is for groups only
+}
+
+TEST_F(FuncItemValueTest, HarmonicOrdersFftModeAndGroups)
+{
+    SetHarmonicArray(0, QwHarmonicArray::u, {0.5f, 230.0f, 1.0f, 7.5f});
+    double value = 0.0;
+    EXPECT_EQ(Value(14, 0, 3, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 7.5);
+    EXPECT_EQ(Value(1, 0, 3, value), ITEM_OK); // Urms with an order reads U(k)
+    EXPECT_DOUBLE_EQ(value, 7.5);
+    EXPECT_EQ(Value(14, 0, 51), ITEM_NO_DATA); // beyond the orders held
+    info.set(qwinfo::hrm_max_order, uint8_t{2});
+    EXPECT_EQ(Value(14, 0, 3), ITEM_NO_DATA); // beyond the orders shown
+    info.set(qwinfo::hrm_min_order, int8_t{2});
+    EXPECT_EQ(Value(14, 0, 1), ITEM_NO_DATA);
+    EXPECT_EQ(Value(14, 0, 2), ITEM_OK);
+    ex.set_order_count(0, 0);
+    EXPECT_EQ(Value(14, 0, -1), ITEM_NO_DATA); // no totals without harmonic data
+    EXPECT_EQ(Value(33, 0, -1), ITEM_NO_DATA);
+    EXPECT_EQ(Value(33, 0, 1), ITEM_NOT_APPLICABLE);
+
+    // The FFT modes carry no orders.
+    ex.set_order_count(0, 51);
+    header.set_current_meas_mode(128);
+    EXPECT_EQ(Value(14, 0, 3), ITEM_NO_DATA);
+    EXPECT_EQ(Show(14, 0, 3).value, L"------");
+    header.set_current_meas_mode(129);
+    EXPECT_EQ(Value(1, 0, 2), ITEM_NO_DATA);
+    header.set_current_meas_mode(kNormalMode);
+
+    // Groups hold totals and fundamentals only.
+    QwSigmaGroup sigma{};
+    sigma.sigma_u_t = 231.0;
+    sigma.sigma_u_1 = 230.0;
+    sigma.sigma_s_1 = 99.0;
+    SetSigma(0, sigma);
+    for (int function = 14; function <= 18; ++function) {
+        EXPECT_EQ(Value(function, kGroupA, 5), ITEM_NOT_APPLICABLE) << function;
+        EXPECT_EQ(Value(function, kGroupA, 0), ITEM_NOT_APPLICABLE) << function;
+    }
+    EXPECT_EQ(Value(14, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 231.0);
+    EXPECT_EQ(Value(14, kGroupA, 1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 230.0);
+    EXPECT_EQ(Value(17, kGroupA, 1), ITEM_NOT_APPLICABLE); // S(k) of groups needs its validity flag
+    ex.set_hrm_sqllambda_validate(1);
+    EXPECT_EQ(Value(17, kGroupA, 1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 99.0);
+    ex.set_order_count(1, 0); // the last member must hold orders
+    EXPECT_EQ(Value(14, kGroupA, -1), ITEM_NO_DATA);
+}
+
+TEST_F(FuncItemValueTest, PowerFactorAndPhaseRules)
+{
+    struct Case {
+        double lambda;
+        int lambdaStatus;
+        double lambdaValue;
+        int phiStatus;
+        double phiValue;
+    };
+    const Case cases[] = {
+        {0.8, ITEM_OK, 0.8, ITEM_OK, 36.87},
+        {1.5, ITEM_OK, 1.0, ITEM_OK, 0.0},
+        {2.5, ITEM_INVALID, 2.5, ITEM_INVALID, 36.87},
+    };
+    SetPower(0, &QwPower::phi, 36.87);
+    for (const Case& c : cases) {
+        SetPower(0, &QwPower::lambda, c.lambda);
+        double value = 0.0;
+        EXPECT_EQ(Value(12, 0, -1, value), c.lambdaStatus) << c.lambda;
+        EXPECT_DOUBLE_EQ(value, c.lambdaValue) << c.lambda;
+        EXPECT_EQ(Value(13, 0, -1, value), c.phiStatus) << c.lambda;
+        EXPECT_DOUBLE_EQ(value, c.phiValue) << c.lambda;
+    }
+    SetPower(0, &QwPower::lambda, 1.5);
+    EXPECT_EQ(Show(12, 0).value, L"1.00000");
+    ex.set_power_validate(0);
+    EXPECT_EQ(Value(10, 0, -1), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Value(12, 0, -1), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Show(13, 0).value, L"");
+}
+
+TEST_F(FuncItemValueTest, IntegrationTime)
+{
+    ex.set_integ_time(3725);
+    ex.set_integ_validate(1);
+    Contents shown = Show(49, 0);
+    EXPECT_EQ(shown.value, L"1:02:05");
+    EXPECT_EQ(shown.result, ITEM_OK);
+    EXPECT_EQ(Value(49, 0, -1), ITEM_NOT_APPLICABLE); // a text only
+    shown = Show(49, kGroupA);
+    EXPECT_EQ(shown.value, L"");
+    EXPECT_EQ(shown.result, ITEM_NOT_APPLICABLE);
+    ex.set_integ_validate(0);
+    shown = Show(49, 0);
+    EXPECT_EQ(shown.value, L"------");
+    EXPECT_EQ(shown.result, ITEM_NO_DATA);
+    EXPECT_EQ(Value(50, 0, -1), ITEM_NO_DATA); // integration values need the validity flag too
+
+    ex.set_integ_validate(1);
+    QwIntegChannel integ{};
+    integ.wp = 1500.0;
+    ASSERT_TRUE(ex.set_integ_channel(2, integ));
+    shown = Show(50, 2);
+    EXPECT_EQ(shown.value, L"1.5000");
+    EXPECT_EQ(shown.unit, L"kWh");
+}
+
+TEST_F(FuncItemValueTest, DeltaOfAOnePhaseThreeWireGroupUsesTheCurrentMode)
+{
+    info.set(qwinfo::u_mode, 0, int32_t{0});
+    info.set(qwinfo::i_mode, 0, int32_t{1}); // MEAN
+    QwSigmaGroup sigma{};
+    sigma.delta_f_count = 4;
+    for (size_t i = 0; i < sigma.delta_f.size(); ++i) {
+        sigma.delta_f[i] = 100.0 + static_cast<double>(i);
+    }
+    sigma.delta_p_count = 1;
+    sigma.delta_p = {7.0, 8.0, 9.0};
+    SetSigma(0, sigma);
+
+    double value = 0.0;
+    EXPECT_EQ(Value(65, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 105.0); // ΔF2 in the MEAN mode of the current
+    const Contents shown = Show(65, kGroupA);
+    EXPECT_EQ(shown.unit, L"A");
+    EXPECT_EQ(shown.name, L"ΔF2∑A");
+    EXPECT_EQ(shown.value, L"105.0000");
+    EXPECT_EQ(Value(64, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 100.0); // ΔF1 in the RMS mode of the voltage
+    EXPECT_EQ(Value(67, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 113.0); // ΔF4: the current's mode
+    EXPECT_EQ(Value(119, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 101.0);
+    EXPECT_EQ(Value(113, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 7.0);
+    EXPECT_EQ(Value(114, kGroupA, -1), ITEM_NO_DATA); // beyond the valid count
+
+    // A 3P4W group is a voltage difference for ΔF2.
+    info.set(qwinfo::wiring, 0, int32_t{3});
+    UpdateElementGroup(info, groups, kElements);
+    EXPECT_EQ(Show(65, kGroupA).unit, L"V");
+    EXPECT_EQ(Value(65, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 104.0);
+}
+
+TEST_F(FuncItemValueTest, PhaseDifferencesBetweenGroupMembers)
+{
+    info.set(qwinfo::wiring, 0, int32_t{3});
+    UpdateElementGroup(info, groups, kElements); // group A = elements 0 .. 2
+    SetHarmonicArray(0, QwHarmonicArray::u_phase, {0.0f, 10.0f});
+    SetHarmonicArray(1, QwHarmonicArray::u_phase, {0.0f, 130.0f});
+    SetHarmonicArray(2, QwHarmonicArray::u_phase, {0.0f, 250.0f});
+    SetHarmonicArray(0, QwHarmonicArray::i_phase, {0.0f, 10.0005f});
+    SetHarmonicArray(1, QwHarmonicArray::i_phase, {0.0f, -100.0f});
+    struct Case {
+        int function;
+        double value;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {68, 240.0, L"φU1-U2"},
+        {69, 120.0, L"φU1-U3"},
+        {70, 0.0, L"φU1-I1"},
+        {71, 110.0, L"φU1-I2"},
+    };
+    for (const Case& c : cases) {
+        double value = -1.0;
+        EXPECT_EQ(Value(c.function, kGroupA, -1, value), ITEM_OK) << c.function;
+        EXPECT_NEAR(value, c.value, 1e-3) << c.function;
+        EXPECT_EQ(Show(c.function, kGroupA).name, c.name) << c.function;
+    }
+    groups.phase_name_flag = 1;
+    EXPECT_EQ(Show(68, kGroupA).name, L"φUi-Uj");
+    // φUi-Uk needs a group of three.
+    info.set(qwinfo::wiring, 0, int32_t{1});
+    UpdateElementGroup(info, groups, kElements);
+    groups.phase_name_flag = 0;
+    EXPECT_EQ(Value(69, kGroupA, -1), ITEM_NO_DATA);
+    EXPECT_EQ(Show(69, kGroupA).name, L"φUi-Uk");
+    ex.set_order_count(0, 1);
+    EXPECT_EQ(Value(68, kGroupA, -1), ITEM_NO_DATA);
+}
+
+TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
+{
+    info.setText(qwinfo::speed_unit, "r/min");
+    QwMotorData motor{};
+    motor.speed = 1500.0;
+    SetNormal(1, &QwNormal::i_freq, 50.0);
+    Contents shown = Show(73, -1);
+    EXPECT_EQ(shown.value, L"------"); // motor values not valid
+    EXPECT_EQ(shown.unit, L"r/min");
+    motor.validate = 1;
+    ex.set_motor(motor);
+    shown = Show(73, -1);
+    EXPECT_EQ(shown.value, L"1500.00"); // four decimals, cut to seven characters
+    EXPECT_EQ(shown.result, ITEM_OK);
+    header.set_speed_range_over(1);
+    EXPECT_EQ(Show(73, -1).result, ITEM_OVER_RANGE);
+
+    // F1: only when the user function is on, with its own unit.
+    ex.set_user_data(0, 2.5);
+    EXPECT_EQ(Show(78, -1).value, L"------");
+    info.set(qwinfo::user_define, 0, int8_t{1});
+    info.setText(qwinfo::user_def_unit, 0, "Nm");
+    shown = Show(78, -1);
+    EXPECT_EQ(shown.value, L"2.5000");
+    EXPECT_EQ(shown.unit, L"Nm");
+
+    // The harmonic PLL source: its name, and the frequency it measures.
+    info.set(qwinfo::hrm_pll_src, int8_t{3}); // I2
+    EXPECT_EQ(Show(103, -1).value, L"I2");
+    double value = 0.0;
+    EXPECT_EQ(Value(104, -1, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 50.0);
+    header.set_hardware_ready(1, 0);
+    EXPECT_EQ(Value(104, -1, -1), ITEM_NO_DATA);
+    info.set(qwinfo::hrm_pll_src, int8_t{-1});
+    EXPECT_EQ(Show(103, -1).value, L"ExtClk");
+    EXPECT_EQ(Value(104, -1, -1), ITEM_INVALID);
+
+    // η only where the instrument marks it valid.
+    ex.set_eta(2, 95.5);
+    EXPECT_EQ(Value(60, -1, -1), ITEM_NO_DATA);
+    ex.set_eta_on(2, 1);
+    EXPECT_EQ(Show(60, -1).value, L"95.500");
+}
+
+TEST_F(FuncItemValueTest, GroupsRecordFlagsAndMissingRecords)
+{
+    SetNormal(0, &QwNormal::u_rms, 10.0);
+    groups.data_valid = 0;
+    Contents shown = Show(1, 0);
+    EXPECT_EQ(shown.value, L"------");
+    EXPECT_EQ(shown.unit, L"V");
+    groups.hide_unit = 1;
+    EXPECT_EQ(Show(1, 0).unit, L"");
+    groups.data_valid = 1;
+    shown = Show(1, 0);
+    EXPECT_EQ(shown.value, L"10.0000");
+    EXPECT_EQ(shown.unit, L"V");
+    EXPECT_EQ(Show(1, 5).unit, L""); // no number: the unit is hidden
+
+    std::wstring name, value, unit;
+    item.SetFunction(1);
+    item.SetElement(0);
+    EXPECT_EQ(item.GetItemContents(&header, nullptr, nullptr, &info, &groups, name, value, unit),
+              ITEM_NO_DATA);
+    EXPECT_EQ(value, L"------");
+    item.SetFunction(0);
+    EXPECT_EQ(item.GetItemContents(&header, nullptr, nullptr, &info, &groups, name, value, unit),
+              ITEM_NO_DATA);
+    EXPECT_EQ(value, L"");
+    double number = 0.0;
+    EXPECT_EQ(item.GetValue(nullptr, nullptr, &ex, &info, &groups, 1, 0, -1, number), ITEM_NO_DATA);
+
+    // An empty extended record (mode without a layout): sections are missing.
+    const QW_DATA_EX empty;
+    EXPECT_EQ(item.GetValue(&header, nullptr, &empty, &info, &groups, 1, 0, -1, number), ITEM_NO_DATA);
+    EXPECT_EQ(item.GetValue(&header, nullptr, &empty, &info, &groups, 9, 0, -1, number), ITEM_INVALID);
+    EXPECT_EQ(item.GetValue(&header, nullptr, &empty, &info, &groups, 50, 0, -1, number), ITEM_NO_DATA);
+    EXPECT_EQ(item.GetValue(&header, nullptr, &empty, &info, &groups, 14, 0, 3, number), ITEM_INVALID);
+}
+
+TEST(UpdateElementGroup, FromTheDeviceInformation)
+{
+    QwInfo info = *QwInfo::Create(6, 3);
+    const int32_t wiring[6] = {3, 0, 0, 3, 0, 0};
+    for (uint32_t e = 0; e < 6; ++e) {
+        info.set(qwinfo::wiring, e, wiring[e]);
+    }
+    UPDATE_DATA_EX groups;
+    groups.hide_unit = 1;
+    UpdateElementGroup(info, groups, 6);
+    ASSERT_EQ(groups.groups.size(), 2u);
+    EXPECT_EQ(groups.groups[0].wiring, 3);
+    EXPECT_EQ(groups.groups[0].first, 0);
+    EXPECT_EQ(groups.groups[0].last, 2);
+    EXPECT_EQ(groups.groups[1].first, 3);
+    EXPECT_EQ(groups.groups[1].last, 5);
+    EXPECT_EQ(groups.hide_unit, 1); // the other fields stay
+    UpdateElementGroup(info, groups, 0);
+    EXPECT_TRUE(groups.groups.empty());
+    // More elements asked for than the record holds: the missing ones stand alone.
+    UpdateElementGroup(info, groups, 8);
+    EXPECT_EQ(groups.groups.size(), 2u);
+}
+
+} // namespace
