@@ -1,5 +1,6 @@
 #include "base/records/QwInfo.h"
 
+#include <algorithm>
 #include <cstring>
 
 using records::readAt;
@@ -346,4 +347,48 @@ uint32_t CopyQwInfo(QwInfo* destination, const QwInfo* source)
     destination->m_strings = source->m_strings;
     destination->m_bytes = std::move(block);
     return written;
+}
+
+bool CopyQwInfoField(QwInfo& destination, const QwInfo& source, uint32_t code)
+{
+    if (code >= kQwInfoFieldCount)
+        return false;
+    const QwInfoFieldRow& row = QwInfoFieldTable[code];
+    if (row.size == 0)
+        return false;
+    if (code == 53 || code == 54) {
+        const qwinfo::TextTable<20> table{row.offset};
+        for (uint32_t i = 0; i < 20; ++i) {
+            if (auto text = source.text(table, i))
+                destination.setText(table, i, *text);
+            else
+                destination.set(qwinfo::Scalar<uint32_t>{row.offset + 4 * i}, 0u);
+        }
+        return true;
+    }
+    if (code >= 87 && code <= 89) {
+        const qwinfo::Text slot{row.offset};
+        if (auto text = source.text(slot))
+            destination.setText(slot, *text);
+        else
+            destination.clearText(slot);
+        return true;
+    }
+    if (!row.per_element) {
+        const uint32_t size = code == 0 ? 16 : row.size; // code 0 stands for the whole rectangle
+        std::memcpy(destination.m_bytes.data() + row.offset, source.m_bytes.data() + row.offset, size);
+        return true;
+    }
+    const uint32_t from = *readAt<uint32_t>(source.m_bytes, row.offset);
+    const uint32_t to = *readAt<uint32_t>(destination.m_bytes, row.offset);
+    if (from == 0 || to == 0)
+        return false;
+    const uint64_t entries = std::min(source.channel(), destination.channel());
+    const uint64_t bytes = entries * row.size;
+    // Both arrays were checked against their own buffers when the records were made; check again in case
+    // `channel` was changed in place since.
+    if (from + bytes > source.m_bytes.size() || to + bytes > destination.m_bytes.size())
+        return false;
+    std::memcpy(destination.m_bytes.data() + to, source.m_bytes.data() + from, bytes);
+    return true;
 }

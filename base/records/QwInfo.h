@@ -19,7 +19,9 @@
 //     info.text(qwinfo::speed_unit)          -> std::optional<std::string> (nullopt: no text)
 //     info.text(qwinfo::user_def_unit, 3)
 // The fixed part is always whole (a record is never shorter than 856 bytes), so fixed fields read
-// without optional; per-element, indexed and text reads follow RecordBytes.h.
+// without optional; per-element, indexed and text reads follow RecordBytes.h. `channel` fixes the length
+// of every array: a record is made for its element count (Create, FromBytes, CopyQwInfo), and an array
+// that no longer fits after `channel` is changed in place reads as absent.
 
 #include "base/Export.h"
 #include "base/records/RecordBytes.h"
@@ -273,6 +275,7 @@ public:
 private:
     friend class CQwInfoWrapper;
     friend uint32_t CopyQwInfo(QwInfo* destination, const QwInfo* source);
+    friend bool CopyQwInfoField(QwInfo& destination, const QwInfo& source, uint32_t code);
 
     std::optional<std::string> textAt(uint32_t slot) const;
     void setTextAt(uint32_t slot, std::string_view value);
@@ -299,3 +302,10 @@ ORVIX_EXPORT uint32_t CopyQwInfo(records::MutableBytes destination, const QwInfo
 // Packed copy into a record, which then shares the source's texts. Returns the bytes written; 0 (and the
 // destination unchanged) when either is null.
 ORVIX_EXPORT uint32_t CopyQwInfo(QwInfo* destination, const QwInfo* source);
+
+// Applies one field, named by its field code (row of QwInfoFieldTable), from one record to another: code 0
+// the four rectangle words, 53 and 54 the 20 texts of their table, 87 to 89 the motor unit text, any other
+// code with a field its bytes, or for a per-element array the entries both records have (the destination's
+// array must be present). False for a code without a field or out of range, or an array absent in
+// either record.
+ORVIX_EXPORT bool CopyQwInfoField(QwInfo& destination, const QwInfo& source, uint32_t code);

@@ -15,6 +15,9 @@
 //   absent, when its count exceeds the room the layout gives it, or when it would run past the buffer; a
 //   sub-record accessor returns std::optional of a plain value struct. Setters return false and change
 //   nothing when the target does not exist. No accessor ever reads or writes outside the buffer.
+// - Records are values: copying one copies its buffer, and since the slots hold relative offsets the
+//   copy is complete and independent (the deep copy of a record is its copy constructor). A record is
+//   used by one thread at a time; hand other threads a copy.
 // - An Array<T> looks into the record's buffer: it stays valid while the record lives and is not
 //   re-laid out (assign, load, move). Copy values out (toVector) to keep them longer.
 

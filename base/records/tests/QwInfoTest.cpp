@@ -111,11 +111,6 @@ void expectSameFields(const QwInfo& a, const QwInfo& b)
     EXPECT_EQ(b.get(qwinfo::user_name), "operator");
     EXPECT_EQ(b.get(qwinfo::eta_denominator, 5), -3);
     EXPECT_EQ(b.get(qwinfo::torque_x2y2, 1), 9.5);
-    for (const auto& arr : qwinfo::kPackedArrays) {
-        // Compare every array entry by entry through typed views of its element size.
-        const qwinfo::PerElement<uint8_t> asBytes{arr.offset};
-        (void)asBytes;
-    }
     for (uint32_t e = 0; e < a.channel(); ++e) {
         EXPECT_EQ(b.get(qwinfo::v_range).value(e), 15.0f * (e + 1));
         EXPECT_EQ(b.get(qwinfo::wiring).value(e), int32_t(e % 5));
@@ -240,6 +235,34 @@ TEST(QwInfo, TextsAndFixedTexts)
     info.set(qwinfo::user_password, std::string_view("a-very-long-password-text"));
     EXPECT_EQ(info.get(qwinfo::user_password), "a-very-long-pas") << "15 characters and the NUL";
     EXPECT_EQ(info.get(qwinfo::com_port), 0u) << "the password stays inside its 16 bytes";
+}
+
+TEST(QwInfo, OneFieldIsAppliedByItsCode)
+{
+    const QwInfo source = filledRecord(4);
+    QwInfo target = *QwInfo::Create(7, 3);
+    target.setText(qwinfo::torque_unit, "kgf.m");
+    target.setText(qwinfo::user_def_unit, 0, "old");
+
+    EXPECT_TRUE(CopyQwInfoField(target, source, 0));
+    EXPECT_EQ(target.get(qwinfo::client_height), 674u) << "code 0 carries the whole rectangle";
+    EXPECT_TRUE(CopyQwInfoField(target, source, 2));
+    EXPECT_EQ(target.get(qwinfo::v_range).value(3), 60.0f);
+    EXPECT_EQ(target.get(qwinfo::v_range).value(4), 0.0f) << "only the entries both records have";
+    EXPECT_TRUE(CopyQwInfoField(target, source, 128));
+    EXPECT_EQ(target.get(qwinfo::c_ext_min_range).value(0), 0.01f);
+    EXPECT_TRUE(CopyQwInfoField(target, source, 39));
+    EXPECT_EQ(target.get(qwinfo::eta_denominator, 5), -3);
+    EXPECT_TRUE(CopyQwInfoField(target, source, 53));
+    EXPECT_EQ(target.text(qwinfo::user_def_unit, 3), "kWh");
+    EXPECT_FALSE(target.text(qwinfo::user_def_unit, 0));
+    EXPECT_TRUE(CopyQwInfoField(target, source, 88));
+    EXPECT_EQ(target.text(qwinfo::torque_unit), "Nm");
+    EXPECT_EQ(target.get(qwinfo::update_rate), 0u) << "nothing else changed";
+    for (uint32_t code : {33u, 86u, 119u, 124u, 129u})
+        EXPECT_FALSE(CopyQwInfoField(target, source, code)) << code;
+    QwInfo bare;
+    EXPECT_FALSE(CopyQwInfoField(bare, source, 2)) << "no array to copy into";
 }
 
 TEST(QwInfoWrapper, OwnsACopyAndItsTexts)
