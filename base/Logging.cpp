@@ -1,6 +1,7 @@
 #include "base/Logging.h"
 
 #include "base/ProgramFolder.h"
+#include "compat/ini/PrivateProfile.h"
 
 #include <log4cplus/fileappender.h>
 #include <log4cplus/initializer.h>
@@ -23,16 +24,32 @@ std::mutex& creationLock()
 
 } // namespace
 
+namespace {
+
+// A level 0..60000 from text, or -1.
+int parseLevel(const std::string& text)
+{
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || end == text.c_str() || *end != '\0' || v < 0 || v > 60000)
+        return -1;
+    return static_cast<int>(v);
+}
+
+} // namespace
+
 int LogThresholdSetting()
 {
-    // A diagnostic override for a running session: ORVIX_LOG_LEVEL=20000 lets INFO through.
+    // A diagnostic override for a running session: ORVIX_LOG_LEVEL=20000 lets INFO through. Without it,
+    // the setting [Log] Threshold of Config/App.ini may lower the level for an installation.
     if (const char* env = std::getenv("ORVIX_LOG_LEVEL")) {
-        char* end = nullptr;
-        long v = std::strtol(env, &end, 10);
-        if (end != env && *end == '\0' && v >= 0 && v <= 60000)
-            return static_cast<int>(v);
+        int v = parseLevel(env);
+        if (v >= 0)
+            return v;
     }
-    return log4cplus::OFF_LOG_LEVEL;
+    int v =
+        parseLevel(compat::GetProfileText("Log", "Threshold", "", JoinPath(GetConfigFolder(), "App.ini")));
+    return v >= 0 ? v : log4cplus::OFF_LOG_LEVEL;
 }
 
 log4cplus::Logger CreateFileLogger(const std::string& loggerName, const std::string& filePath)

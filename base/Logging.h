@@ -19,7 +19,8 @@ ORVIX_EXPORT log4cplus::Logger CreateFileLogger(const std::string& loggerName, c
 // fileName ends in ".log" (the per-connection logs are named so).
 ORVIX_EXPORT log4cplus::Logger CreateTempLogger(const std::string& fileName);
 
-// The level a new logger gets: OFF (60000) unless the diagnostic setting asks for less.
+// The level a new logger gets: OFF (60000) unless the diagnostic setting asks for less: the environment
+// variable ORVIX_LOG_LEVEL, else [Log] Threshold in Config/App.ini (a number 0..60000).
 ORVIX_EXPORT int LogThresholdSetting();
 
 } // namespace Utility
