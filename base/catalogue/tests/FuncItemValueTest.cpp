@@ -535,6 +535,163 @@ TEST_F(FuncItemValueTest, GroupsRecordFlagsAndMissingRecords)
     EXPECT_EQ(item.GetValue(&header, nullptr, &empty, &info, &groups, 14, 0, 3, number), ITEM_INVALID);
 }
 
+TEST_F(FuncItemValueTest, HarmonicPhaseAnglesAndTheSlowRateRule)
+{
+    QwHarmonicValues totals{};
+    totals.phi_total = 12.0;
+    totals.lambda_total = 1.5;
+    ASSERT_TRUE(ex.set_harmonic(0, totals));
+    SetHarmonicArray(0, QwHarmonicArray::phase, {0.0f, 30.0f, 40.0f, 50.0f});
+    SetHarmonicArray(0, QwHarmonicArray::lambda, {0.0f, 0.9f, 0.8f, 2.5f});
+    SetHarmonicArray(0, QwHarmonicArray::u_phase, {0.0f, 1.0f, 2.0f, 3.0f});
+    double value = -1.0;
+    EXPECT_EQ(Value(20, 0, 0), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Value(20, 0, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 0.0); // judged by a total power factor in (1, 2]
+    EXPECT_EQ(Value(20, 0, 1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 30.0);
+    EXPECT_EQ(Value(20, 0, 3), ITEM_INVALID); // λ(3) above 2
+    EXPECT_EQ(Value(19, 0, 3), ITEM_INVALID);
+    EXPECT_EQ(Value(19, 0, 2, value), ITEM_OK);
+    EXPECT_NEAR(value, 0.8, 1e-6);
+
+    // At update rates of 250 ms and slower, a power under range makes λ(k) and φ(k) invalid.
+    SetNormal(0, &QwNormal::u_rms, 0.01);
+    FuncItem::UpdateUIRangeUnder(&header, &ex, &info, &groups);
+    EXPECT_EQ(Value(19, 0, 2), ITEM_INVALID);
+    EXPECT_EQ(Value(20, 0, 1), ITEM_INVALID);
+    info.set(qwinfo::update_rate, 200u);
+    info.set(qwinfo::meas_mode, uint8_t{11});
+    EXPECT_EQ(Value(19, 0, 2), ITEM_OK);
+    EXPECT_EQ(Value(20, 0, 1), ITEM_OK);
+    info.set(qwinfo::meas_mode, uint8_t{130});
+    EXPECT_EQ(Value(19, 0, 2), ITEM_INVALID);
+
+    // φU(k) and φI(k) exist from order 2 up to the highest order held and shown.
+    EXPECT_EQ(Value(21, 0, 1), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Value(21, 0, -1), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Value(21, 0, 3, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 3.0);
+    info.set(qwinfo::hrm_max_order, uint8_t{2});
+    EXPECT_EQ(Value(21, 0, 3), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Value(22, 0, 2), ITEM_OK);
+}
+
+TEST_F(FuncItemValueTest, ModeFunctionsFollowTheMeasuringMode)
+{
+    QwNormal normal{};
+    normal.u_rms = 1.0;
+    normal.u_mn = 2.0;
+    normal.u_dc = 3.0;
+    normal.u_rmn = 4.0;
+    normal.i_rms = 0.1;
+    normal.i_dc = 0.3;
+    ASSERT_TRUE(ex.set_normal(0, normal));
+    QwSigmaGroup sigma{};
+    sigma.sigma_u_rmn = 44.0;
+    SetSigma(0, sigma);
+    struct Case {
+        int function;
+        int32_t mode;
+        int element;
+        double value;
+    };
+    const Case cases[] = {
+        {116, 0, 0, 1.0}, {116, 1, 0, 2.0}, {116, 2, 0, 3.0},        {116, 3, 0, 4.0},
+        {117, 0, 0, 0.1}, {117, 2, 0, 0.3}, {116, 3, kGroupA, 44.0},
+    };
+    for (const Case& c : cases) {
+        info.set(c.function == 116 ? qwinfo::u_mode : qwinfo::i_mode, 0, c.mode);
+        double value = 0.0;
+        EXPECT_EQ(Value(c.function, c.element, -1, value), ITEM_OK) << c.function << " " << c.mode;
+        EXPECT_DOUBLE_EQ(value, c.value) << c.function << " " << c.mode;
+    }
+    info.set(qwinfo::u_mode, 0, int32_t{7});
+    EXPECT_EQ(Value(116, 0, -1), ITEM_NO_DATA);
+    const Contents shown = Show(117, 0);
+    EXPECT_EQ(shown.name, L"I1");
+    EXPECT_EQ(shown.unit, L"A");
+    EXPECT_EQ(shown.value, L"0.30000"); // a 5 A range gives five decimals
+}
+
+TEST_F(FuncItemValueTest, GroupRangesAreTheLargestOfTheMembers)
+{
+    header.set_u_real_range(0, 150.0);
+    header.set_u_real_range(1, 300.0);
+    header.set_i_real_range(0, 20.0);
+    header.set_i_real_range(1, 5.0);
+    item.SetElementLayout(kElements, kGroups);
+    double range = 0.0;
+    item.GetVRange(&header, &groups, kGroupA, range);
+    EXPECT_DOUBLE_EQ(range, 300.0);
+    range = 0.0;
+    item.GetCRange(&header, &groups, kGroupA, range);
+    EXPECT_DOUBLE_EQ(range, 20.0);
+    range = 0.0;
+    item.GetPRange(&header, &groups, kGroupA, range);
+    EXPECT_DOUBLE_EQ(range, 3000.0); // 150 V x 20 A beats 300 V x 5 A
+    range = 5000.0;
+    item.GetPRange(&header, &groups, kGroupA, range);
+    EXPECT_DOUBLE_EQ(range, 5000.0); // a group starts from the value passed in
+    item.GetVRange(&header, &groups, 1, range);
+    EXPECT_DOUBLE_EQ(range, 300.0); // an element is its own range
+
+    DATA_FORMAT kind = DATA_FORMAT_3DEC;
+    std::wstring prefix;
+    double value = 2500.0;
+    item.GetDataFormat(&header, &info, &groups, kind, 9, kGroupA, prefix, value);
+    EXPECT_EQ(kind, DATA_FORMAT_5DEC);
+    EXPECT_EQ(prefix, L"k");
+    EXPECT_DOUBLE_EQ(value, 2.5);
+    kind = DATA_FORMAT_3DEC;
+    prefix.clear();
+    value = 7.0;
+    item.GetDataFormat(&header, &info, &groups, kind, 50, 0, prefix, value);
+    EXPECT_EQ(kind, DATA_FORMAT_SI); // not range driven
+    EXPECT_EQ(prefix, L"");
+
+    QwSigmaGroup sigma{};
+    sigma.sigma_p = 2500.0;
+    SetSigma(0, sigma);
+    const Contents shown = Show(9, kGroupA);
+    EXPECT_EQ(shown.value, L"2.50000");
+    EXPECT_EQ(shown.unit, L"kW");
+}
+
+TEST_F(FuncItemValueTest, GroupPowerAndIntegrationValues)
+{
+    QwSigmaGroup sigma{};
+    sigma.sigma_s = 10.0;
+    sigma.sigma_q = 20.0;
+    SetSigma(0, sigma);
+    QwIntegGroup integ{};
+    integ.sigma_wp_n = -3.0;
+    ASSERT_TRUE(ex.set_integ_group(0, integ));
+    ex.set_integ_validate(1);
+    double value = 0.0;
+    EXPECT_EQ(Value(11, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, 20.0);
+    EXPECT_EQ(Value(52, kGroupA, -1, value), ITEM_OK);
+    EXPECT_DOUBLE_EQ(value, -3.0);
+    EXPECT_EQ(Value(52, kGroupA, 2), ITEM_NOT_APPLICABLE);   // no orders for integration values
+    EXPECT_EQ(Value(142, kGroupA, -1), ITEM_NOT_APPLICABLE); // Pmpp is per element
+    ex.set_power_validate(0);
+    EXPECT_EQ(Value(10, kGroupA, -1), ITEM_NOT_APPLICABLE);
+    EXPECT_EQ(Value(9, kGroupA, -1), ITEM_OK); // P does not depend on it
+
+    // The over-range flags of an element make P, S and Q over range, with the number still shown.
+    ex.set_power_validate(1);
+    SetPower(2, &QwPower::s, 12.0);
+    header.set_i_range_over(2, 1);
+    EXPECT_EQ(Value(10, 2, -1), ITEM_OVER_RANGE);
+    const Contents shown = Show(10, 2);
+    EXPECT_EQ(shown.value, L"12.0000");
+    EXPECT_EQ(shown.result, ITEM_OVER_RANGE);
+    EXPECT_TRUE(FuncItem::ItemValueOK(shown.result));
+    EXPECT_TRUE(FuncItem::ItemValueOverRange(shown.result));
+    EXPECT_FALSE(FuncItem::ItemValueOK(ITEM_UNDER_RANGE));
+}
+
 TEST(UpdateElementGroup, FromTheDeviceInformation)
 {
     QwInfo info = *QwInfo::Create(6, 3);
