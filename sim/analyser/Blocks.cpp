@@ -204,8 +204,12 @@ std::size_t ExWriter::fft(std::size_t pos)
 std::size_t ExWriter::group(std::size_t pos)
 {
     const std::size_t size = AllowsShortGroups(mode) ? d.groupRecord : kGroupRecord;
+    // Every group has its record; the valid ones are those the wiring gives elements to.
+    std::uint32_t valid = 0;
+    for (std::size_t j = 0; j < g; ++j)
+        valid += v.group(j).members.empty() ? 0 : 1;
     w.u32(ex::sigma, Offset(pos));
-    w.u32(ex::sigma_count, static_cast<std::uint32_t>(g));
+    w.u32(ex::sigma_count, valid);
     for (std::size_t j = 0; j < g; ++j) {
         const std::size_t rec = pos + j * size;
         for (int k = 0; k < kGroupFields; ++k)

@@ -179,7 +179,8 @@ TEST(QwSimAnalyser, ProcessedValuesAgreeWithTheSamples)
         EXPECT_GT(lambda, 0.8);
         EXPECT_LT(lambda, 1.0);
     }
-    // Group A sums elements 1 to 3, group B 4 to 6.
+    // Group A sums elements 1 to 3, group B 4 to 6; group C has no elements and is not valid.
+    EXPECT_EQ(U32At(ex, 40), 2u);
     for (std::size_t g = 0; g < 2; ++g) {
         double p = 0;
         for (std::size_t e = 3 * g; e < 3 * g + 3; ++e)
