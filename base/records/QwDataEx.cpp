@@ -1060,3 +1060,49 @@ bool QW_DATA_EX::set_cycle_motor_results(std::span<const QwCycleMotorResult> val
     return m_shape.cycle &&
            writeArray<QwCycleMotorResult>(m_bytes, kCycleMotor, m_shape.cycle_points, values);
 }
+
+// ---------------------------------------------------------------------------------------------------
+// Doubles by offset, for readers driven by item tables.
+
+std::optional<uint64_t> QW_DATA_EX::doubleOffset(QwDataExRecord record, uint32_t index, uint32_t offset) const
+{
+    struct Area {
+        uint32_t headSlot;
+        uint32_t recordSize;
+        bool perGroup;
+        uint32_t doublesEnd;
+    };
+    static constexpr Area kAreas[] = {
+        {kNormal, kNormalSize, false, kNormalSize},
+        {kPower, kPowerSize, false, kPowerSize},
+        {kHarmonic, kHarmonicSize, false, kOrderCount},
+        {kSigma, kQwSigmaGroupSize, true, kQwSigmaGroupSize},
+        {kIntegChannels, kIntegChannelSize, false, kIntegChannelSize},
+        {kIntegGroups, kIntegGroupSize, true, kIntegGroupSize},
+        {kIecHrmState, kIecHrmStateSize, false, kIecHrmStateSize},
+        {kIecInterHrmState, kIecInterHrmStateSize, false, kIecInterHrmStateSize},
+    };
+    const uint32_t which = static_cast<uint32_t>(record);
+    if (which >= std::size(kAreas) || offset % 8 != 0)
+        return std::nullopt;
+    const Area& area = kAreas[which];
+    if (offset + 8 > area.doublesEnd || (record == QwDataExRecord::sigma && offset == 208))
+        return std::nullopt;
+    const auto at =
+        recordOffset(area.headSlot, index, area.perGroup ? groups() : elements(), area.recordSize);
+    if (!at)
+        return std::nullopt;
+    return *at + offset;
+}
+
+std::optional<double> QW_DATA_EX::record_double(QwDataExRecord record, uint32_t index, uint32_t offset) const
+{
+    const auto at = doubleOffset(record, index, offset);
+    return at ? readAt<double>(m_bytes, *at) : std::nullopt;
+}
+
+bool QW_DATA_EX::set_record_double(QwDataExRecord record, uint32_t index, uint32_t offset, double value)
+{
+    const auto at = doubleOffset(record, index, offset);
+    return at && writeAt<double>(m_bytes, *at, value);
+}

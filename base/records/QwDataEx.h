@@ -259,6 +259,18 @@ struct QwDataExShape {
     bool operator==(const QwDataExShape&) const = default;
 };
 
+// Records of doubles that table-driven readers address by byte offset within the record.
+enum class QwDataExRecord : uint32_t {
+    normal,              // 176 bytes, doubles at 0..168
+    power,               // 32 bytes
+    harmonic,            // the 20 doubles at 0..152 (the counts and slots behind them are not doubles)
+    sigma,               // doubles at 0..200 and 216..408 (the two counts at 208 are not)
+    integ_channel,       // 112 bytes
+    integ_group,         // 88 bytes
+    iec_hrm_state,       // 112 bytes
+    iec_inter_hrm_state, // 64 bytes
+};
+
 enum class QwDataExSection : uint32_t {
     normal,
     power,
@@ -345,6 +357,11 @@ public:
     double u_def_2() const;
     std::optional<double> user_data(uint32_t index) const; // index 0..19
     QwMotorData motor() const;
+
+    // One double of a record by its byte offset in the record (a multiple of 8 inside the record's double
+    // area, see QwDataExRecord); nullopt / false otherwise, or when the record does not exist.
+    std::optional<double> record_double(QwDataExRecord record, uint32_t index, uint32_t offset) const;
+    bool set_record_double(QwDataExRecord record, uint32_t index, uint32_t offset, double value);
 
     // Sections by element (0..c-1) or group (0..g-1).
     std::optional<QwNormal> normal(uint32_t element) const;
@@ -449,6 +466,7 @@ public:
 
 private:
     struct Slot; // where one array lives: pointer slot, count field, room
+    std::optional<uint64_t> doubleOffset(QwDataExRecord record, uint32_t index, uint32_t offset) const;
     std::optional<uint64_t> recordOffset(uint32_t headSlot, uint32_t index, uint32_t count,
                                          uint32_t recordSize) const;
     void layOut();

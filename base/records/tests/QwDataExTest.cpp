@@ -357,6 +357,34 @@ TEST(QwDataEx, ShortGroupRecordsAreWidenedOnlyWhereAllowed)
     EXPECT_FALSE(QW_DATA_EX::FromBlock(std::vector<uint8_t>(QwDataExSize(iecShape) - 96), iecShape));
 }
 
+TEST(QwDataEx, TableDrivenReadersReachDoublesByOffset)
+{
+    auto ex = QW_DATA_EX::Create(QwDataExFrameShape(4, 2));
+    ASSERT_TRUE(ex);
+    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::normal, 3, 16, 230.5));  // u_rms
+    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::power, 0, 24, -12.0));   // phi
+    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::harmonic, 1, 152, 0.5)); // phi_total
+    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::sigma, 1, 200, 0.97));   // sigma_lambda_t
+    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::sigma, 1, 408, -1.0));   // delta_lambda[2]
+    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::integ_group, 1, 80, 8.0));
+    EXPECT_EQ(ex->normal(3)->u_rms, 230.5);
+    EXPECT_EQ(ex->power(0)->phi, -12.0);
+    EXPECT_EQ(ex->harmonic(1)->phi_total, 0.5);
+    EXPECT_EQ(ex->sigma(1)->sigma_lambda_t, 0.97);
+    EXPECT_EQ(ex->sigma(1)->delta_lambda[2], -1.0);
+    EXPECT_EQ(ex->integ_group(1)->sigma_p_dc_n, 8.0);
+    EXPECT_EQ(ex->record_double(QwDataExRecord::normal, 3, 16), 230.5);
+
+    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::normal, 4, 0, 1.0)) << "no such element";
+    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::normal, 0, 176, 1.0)) << "past the record";
+    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::normal, 0, 4, 1.0)) << "not a double's offset";
+    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::harmonic, 0, 160, 1.0)) << "the counts";
+    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::harmonic, 0, 168, 1.0)) << "the array slots";
+    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::sigma, 0, 208, 1.0)) << "the delta counts";
+    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::iec_hrm_state, 0, 0, 1.0)) << "no IEC section";
+    EXPECT_FALSE(ex->record_double(QwDataExRecord::sigma, 2, 0));
+}
+
 TEST(QwDataEx, FrameShapeHasHarmonicRecordsWithoutArrays)
 {
     auto frame = QW_DATA_EX::Create(QwDataExFrameShape(4, 2));
