@@ -1,10 +1,8 @@
 #pragma once
 
 #include "sim/CommandTable.h"
-#include "sim/Faults.h"
 
 #include <string>
-#include <string_view>
 
 namespace qwsim {
 
@@ -19,35 +17,6 @@ public:
     virtual std::string frame(const Reply& reply) const = 0;
     // A new link was accepted.
     virtual void connected() {}
-};
-
-// Registers the simulator's own control commands (not an instrument's) in a table:
-//   :SIMulator:FAULt <spec>   arm a fault (see Faults.h for the spec)
-//   :SIMulator:FAULt?         the armed faults, or NONE
-//   :SIMulator:FAULt:CLEar    disarm every fault
-// Their ids start with "sim.", and faults never apply to them.
-void AddControlCommands(CommandTable& table, FaultPlan& faults);
-
-// What the server does after one command: send these bytes (possibly none), then close the link or not.
-struct Outcome {
-    std::string bytes;
-    bool close = false;
-};
-
-// Runs one command text through the instrument's table and the armed faults.
-class Session {
-public:
-    Session(Instrument& instrument, FaultPlan& faults, bool verbose)
-        : m_instrument(instrument), m_faults(faults), m_verbose(verbose)
-    {
-    }
-
-    Outcome process(std::string_view commandText);
-
-private:
-    Instrument& m_instrument;
-    FaultPlan& m_faults;
-    bool m_verbose;
 };
 
 } // namespace qwsim

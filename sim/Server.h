@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/Instrument.h"
+#include "sim/Session.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "sim/analyser/AnalyserInstrument.h"
 
 #include "sim/HexBlock.h"
+#include "sim/Session.h"
 
 #include <cctype>
 #include <cstdlib>

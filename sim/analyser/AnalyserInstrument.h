@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/Faults.h"
 #include "sim/Instrument.h"
 #include "sim/analyser/Blocks.h"
 

@@ -1,4 +1,4 @@
-#include "sim/Instrument.h"
+#include "sim/Session.h"
 
 #include <cstdio>
 
