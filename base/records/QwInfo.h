@@ -217,7 +217,10 @@ public:
     records::Bytes bytes() const { return m_bytes; }
     const StringTable& strings() const;
 
-    template <class T> T get(qwinfo::Scalar<T> f) const { return *records::readAt<T>(m_bytes, f.offset); }
+    template <class T> T get(qwinfo::Scalar<T> f) const
+    {
+        return records::readAt<T>(m_bytes, f.offset).value_or(T{});
+    }
     template <class T> void set(qwinfo::Scalar<T> f, T value)
     {
         records::writeAt<T>(m_bytes, f.offset, value);
@@ -226,11 +229,12 @@ public:
     // `channel` entries; empty when the array is absent.
     template <class T> records::Array<T> get(qwinfo::PerElement<T> f) const
     {
-        return records::Array<T>(m_bytes, *records::readAt<uint32_t>(m_bytes, f.offset), channel());
+        return records::Array<T>(m_bytes, records::readAt<uint32_t>(m_bytes, f.offset).value_or(0),
+                                 channel());
     }
     template <class T> bool set(qwinfo::PerElement<T> f, uint32_t element, T value)
     {
-        const uint32_t at = *records::readAt<uint32_t>(m_bytes, f.offset);
+        const uint32_t at = records::readAt<uint32_t>(m_bytes, f.offset).value_or(0);
         if (at == 0 || element >= channel())
             return false;
         return records::writeAt<T>(m_bytes, uint64_t(at) + uint64_t(element) * sizeof(T), value);
