@@ -41,6 +41,20 @@ double ArrayValue(const records::Array<double>& values, int element)
     return element >= 0 ? values.value(static_cast<size_t>(element), 0.0) : 0.0;
 }
 
+// The range of an element, or for a group the largest among its members, starting from range.
+template <class RangeOfElement>
+void RangeOf(const FuncItem& item, const UPDATE_DATA_EX* groups, int element, RangeOfElement rangeOf,
+             double& range)
+{
+    if (item.IsInputElement(element)) {
+        range = rangeOf(element);
+    } else if (const ELEMENT_GROUP* group = GroupOf(item, groups, element)) {
+        for (int m = group->first; m <= group->last; ++m) {
+            range = std::max(range, rangeOf(m));
+        }
+    }
+}
+
 bool IsUnderThreshold(double value, double range, bool atMinimum)
 {
     const double threshold = 0.005 * range * (atMinimum ? 3.0 : 1.0);
@@ -155,48 +169,31 @@ void FuncItem::GetItemInfo(const QwInfo* info, const UPDATE_DATA_EX* groups, int
 void FuncItem::GetVRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups, int element,
                          double& range) const
 {
-    if (header == nullptr) {
-        return;
-    }
-    if (IsInputElement(element)) {
-        range = ArrayValue(header->u_real_range(), element);
-    } else if (const ELEMENT_GROUP* group = GroupOf(*this, groups, element)) {
-        for (int m = group->first; m <= group->last; ++m) {
-            range = std::max(range, ArrayValue(header->u_real_range(), m));
-        }
+    if (header != nullptr) {
+        RangeOf(
+            *this, groups, element, [header](int m) { return ArrayValue(header->u_real_range(), m); }, range);
     }
 }
 
 void FuncItem::GetCRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups, int element,
                          double& range) const
 {
-    if (header == nullptr) {
-        return;
-    }
-    if (IsInputElement(element)) {
-        range = ArrayValue(header->i_real_range(), element);
-    } else if (const ELEMENT_GROUP* group = GroupOf(*this, groups, element)) {
-        for (int m = group->first; m <= group->last; ++m) {
-            range = std::max(range, ArrayValue(header->i_real_range(), m));
-        }
+    if (header != nullptr) {
+        RangeOf(
+            *this, groups, element, [header](int m) { return ArrayValue(header->i_real_range(), m); }, range);
     }
 }
 
 void FuncItem::GetPRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups, int element,
                          double& range) const
 {
-    if (header == nullptr) {
-        return;
-    }
-    const auto product = [header](int m) {
-        return ArrayValue(header->u_real_range(), m) * ArrayValue(header->i_real_range(), m);
-    };
-    if (IsInputElement(element)) {
-        range = product(element);
-    } else if (const ELEMENT_GROUP* group = GroupOf(*this, groups, element)) {
-        for (int m = group->first; m <= group->last; ++m) {
-            range = std::max(range, product(m));
-        }
+    if (header != nullptr) {
+        RangeOf(
+            *this, groups, element,
+            [header](int m) {
+                return ArrayValue(header->u_real_range(), m) * ArrayValue(header->i_real_range(), m);
+            },
+            range);
     }
 }
 

@@ -141,6 +141,31 @@ std::optional<QwNormal> Normal(const Request& r, int element)
     return element < 0 ? std::nullopt : r.ex.normal(static_cast<uint32_t>(element));
 }
 
+// The requested group's record: 5 when the update has no sigma section, 2 when it lacks this group.
+int Sigma(const Request& r, QwSigmaGroup& sigma)
+{
+    if (!r.ex.has(Section::sigma)) {
+        return ITEM_INVALID;
+    }
+    const std::optional<QwSigmaGroup> record = r.ex.sigma(r.groupIndex);
+    if (!record) {
+        return ITEM_NO_DATA;
+    }
+    sigma = *record;
+    return ITEM_OK;
+}
+
+// One field of the requested group's record.
+int SigmaValue(const Request& r, double QwSigmaGroup::*field, double& value)
+{
+    QwSigmaGroup sigma{};
+    const int status = Sigma(r, sigma);
+    if (status == ITEM_OK) {
+        value = sigma.*field;
+    }
+    return status;
+}
+
 // Functions 1 to 8: the normal values in the four measuring modes.
 int NormalValue(const Request& r, double& value)
 {
@@ -168,14 +193,16 @@ int NormalValue(const Request& r, double& value)
             return HarmonicAt(r, r.element, row.current ? QwHarmonicArray::i : QwHarmonicArray::u, r.order,
                               value);
         }
-        if (!r.ex.has(Section::sigma)) {
-            return ITEM_INVALID;
+        double fundamental = 0.0;
+        const int status =
+            SigmaValue(r, row.current ? &QwSigmaGroup::sigma_i_1 : &QwSigmaGroup::sigma_u_1, fundamental);
+        if (status != ITEM_OK) {
+            return status;
         }
-        const std::optional<QwSigmaGroup> sigma = r.ex.sigma(r.groupIndex);
-        if (r.order != 1 || !sigma) {
+        if (r.order != 1) {
             return ITEM_NO_DATA;
         }
-        value = row.current ? sigma->sigma_i_1 : sigma->sigma_u_1;
+        value = fundamental;
         return ITEM_OK;
     }
 
@@ -194,14 +221,10 @@ int NormalValue(const Request& r, double& value)
         }
         return ITEM_OK;
     }
-    if (!r.ex.has(Section::sigma)) {
-        return ITEM_INVALID;
+    const int status = SigmaValue(r, row.group, value);
+    if (status != ITEM_OK) {
+        return status;
     }
-    const std::optional<QwSigmaGroup> sigma = r.ex.sigma(r.groupIndex);
-    if (!sigma) {
-        return ITEM_NO_DATA;
-    }
-    value = (*sigma).*row.group;
     if (row.mode >= 0 && UnderRange(r, row.current, row.mode)) {
         return ITEM_UNDER_RANGE;
     }
@@ -225,15 +248,7 @@ int NormalOrSigma(const Request& r, double QwNormal::*element, double QwSigmaGro
     if (group == nullptr) {
         return ITEM_NOT_APPLICABLE;
     }
-    if (!r.ex.has(Section::sigma)) {
-        return ITEM_INVALID;
-    }
-    const std::optional<QwSigmaGroup> sigma = r.ex.sigma(r.groupIndex);
-    if (!sigma) {
-        return ITEM_NO_DATA;
-    }
-    value = (*sigma).*group;
-    return ITEM_OK;
+    return SigmaValue(r, group, value);
 }
 
 // Element value from the power section or group value from the sigma section.
@@ -250,15 +265,7 @@ int PowerOrSigma(const Request& r, double QwPower::*element, double QwSigmaGroup
         value = (*power).*element;
         return ITEM_OK;
     }
-    if (!r.ex.has(Section::sigma)) {
-        return ITEM_INVALID;
-    }
-    const std::optional<QwSigmaGroup> sigma = r.ex.sigma(r.groupIndex);
-    if (!sigma) {
-        return ITEM_NO_DATA;
-    }
-    value = (*sigma).*group;
-    return ITEM_OK;
+    return SigmaValue(r, group, value);
 }
 
 // Functions 9 to 13: P, S, Q, λ and φ of the update.
@@ -353,15 +360,14 @@ int HarmonicValue(const Request& r, double& value)
     if (r.function >= 17 && r.ex.hrm_sqllambda_validate() == 0) {
         return ITEM_NOT_APPLICABLE;
     }
-    if (!r.ex.has(Section::sigma) || !r.ex.has(Section::harmonic)) {
+    if (!r.ex.has(Section::harmonic)) {
         return ITEM_INVALID;
     }
-    const std::optional<QwSigmaGroup> sigma = r.ex.sigma(r.groupIndex);
-    if (!sigma || OrderCount(r, r.group->last) <= 0) {
-        return ITEM_NO_DATA;
+    const int status = SigmaValue(r, r.order == -1 ? row.groupTotal : row.groupFirst, value);
+    if (status != ITEM_OK) {
+        return status;
     }
-    value = r.order == -1 ? (*sigma).*row.groupTotal : (*sigma).*row.groupFirst;
-    return ITEM_OK;
+    return OrderCount(r, r.group->last) > 0 ? ITEM_OK : ITEM_NO_DATA;
 }
 
 // The extra rule of λ(k) and φ(k): at slow update rates and in the special measurement modes a power
@@ -510,13 +516,12 @@ int IntegrationFunction(const Request& r, double& value)
 // Group differences: ΔF (64 to 67, 118 to 133), ΔP, ΔQ and Δλ (113 to 115, 145 to 150).
 int DeltaValue(const Request& r, double& value)
 {
-    if (!r.ex.has(Section::sigma)) {
-        return ITEM_INVALID;
+    QwSigmaGroup record{};
+    const int status = Sigma(r, record);
+    if (status != ITEM_OK) {
+        return status;
     }
-    const std::optional<QwSigmaGroup> sigma = r.ex.sigma(r.groupIndex);
-    if (!sigma) {
-        return ITEM_NO_DATA;
-    }
+    const QwSigmaGroup* sigma = &record;
     const int f = r.function;
     if (f >= 64 && f <= 67) {
         const uint32_t number = static_cast<uint32_t>(f - 63);
