@@ -32,17 +32,17 @@ std::string Upper(std::string_view s)
 
 std::vector<std::string_view> SplitColons(std::string_view s)
 {
-    std::vector<std::string_view> parts;
+    std::vector<std::string_view> words;
     if (!s.empty() && s.front() == ':')
         s.remove_prefix(1);
     std::size_t start = 0;
     for (std::size_t i = 0; i <= s.size(); ++i) {
         if (i == s.size() || s[i] == ':') {
-            parts.push_back(s.substr(start, i - start));
+            words.push_back(s.substr(start, i - start));
             start = i + 1;
         }
     }
-    return parts;
+    return words;
 }
 
 } // namespace
@@ -66,10 +66,10 @@ bool CommandSplitter::next(std::string& command)
         const std::size_t end = m_pending.find_first_of(";\r\n", m_pos);
         if (end == std::string::npos)
             break;
-        std::string_view piece = Trim(std::string_view(m_pending).substr(m_pos, end - m_pos));
+        std::string_view text = Trim(std::string_view(m_pending).substr(m_pos, end - m_pos));
         m_pos = end + 1;
-        if (!piece.empty()) {
-            command.assign(piece);
+        if (!text.empty()) {
+            command.assign(text);
             return true;
         }
     }
@@ -88,22 +88,22 @@ HeaderPattern::HeaderPattern(std::string_view pattern) : m_text(pattern)
         m_query = true;
         body.remove_suffix(1);
     }
-    for (std::string_view part : SplitColons(body)) {
-        if (part.empty())
+    for (std::string_view word : SplitColons(body)) {
+        if (word.empty())
             throw std::invalid_argument("empty mnemonic in command pattern " + m_text);
         Mnemonic m;
-        if (part.back() == '#') {
+        if (word.back() == '#') {
             m.numbered = true;
-            part.remove_suffix(1);
+            word.remove_suffix(1);
         }
-        for (char c : part) {
+        for (char c : word) {
             if (std::isupper(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
                 c == '*' || c == '_' || c == '-')
                 m.shortForm += c;
             else
                 break;
         }
-        m.longForm = Upper(part);
+        m.longForm = Upper(word);
         if (m.shortForm.empty())
             m.shortForm = m.longForm;
         m_mnemonics.push_back(std::move(m));
@@ -119,12 +119,12 @@ bool HeaderPattern::match(std::string_view header, std::vector<int>& suffixes) c
         return false;
     if (query)
         body.remove_suffix(1);
-    const std::vector<std::string_view> parts = SplitColons(body);
-    if (parts.size() != m_mnemonics.size())
+    const std::vector<std::string_view> words = SplitColons(body);
+    if (words.size() != m_mnemonics.size())
         return false;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
+    for (std::size_t i = 0; i < words.size(); ++i) {
         const Mnemonic& m = m_mnemonics[i];
-        std::string word = Upper(parts[i]);
+        std::string word = Upper(words[i]);
         if (m.numbered) {
             std::size_t digits = word.size();
             while (digits > 0 && std::isdigit(static_cast<unsigned char>(word[digits - 1])))

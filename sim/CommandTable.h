@@ -35,8 +35,8 @@ private:
     std::size_t m_pos = 0;
 };
 
-// A header pattern written in the instruments' notation: mnemonics separated by ':', the upper-case part
-// of each is its short form and the whole its long form ("SYSTem" accepts SYST and SYSTEM, in any case).
+// A header pattern written in the instruments' notation: mnemonics separated by ':', the leading upper-case
+// letters of each are its short form and the whole its long form ("SYSTem" accepts SYST and SYSTEM, in any case).
 // A mnemonic ending in '#' takes a numeric suffix ("ELEMent#" accepts ELEM3); a missing suffix reads 0.
 // The leading ':' of the root is optional on both sides; "*IDN?" style common commands match literally.
 class HeaderPattern {

@@ -36,9 +36,9 @@ bool IsBlockFault(FaultKind kind)
 
 } // namespace
 
-std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error)
+std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error)
 {
-    FaultSpec spec;
+    FaultRule rule;
     bool haveKind = false;
     while (!text.empty()) {
         const std::size_t comma = text.find(',');
@@ -51,7 +51,7 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& erro
             haveKind = false;
             for (const auto& k : kKinds)
                 if (value == k.name) {
-                    spec.kind = k.kind;
+                    rule.kind = k.kind;
                     haveKind = true;
                 }
             if (!haveKind) {
@@ -63,14 +63,14 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& erro
                 error = "empty fault target";
                 return std::nullopt;
             }
-            spec.target = value;
+            rule.target = value;
         } else if (key == "after" || key == "count" || key == "bytes") {
             std::uint32_t n = 0;
             if (!ParseCount(value, n)) {
                 error = "fault " + key + " needs a whole number, not '" + value + "'";
                 return std::nullopt;
             }
-            (key == "after" ? spec.after : key == "count" ? spec.count : spec.bytes) = n;
+            (key == "after" ? rule.after : key == "count" ? rule.count : rule.bytes) = n;
         } else {
             error = "unknown fault field '" + key + "' (kind, target, after, count, bytes)";
             return std::nullopt;
@@ -80,30 +80,30 @@ std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& erro
         error = "a fault needs its kind (drop, silent, short, oversize)";
         return std::nullopt;
     }
-    if (IsBlockFault(spec.kind) && spec.bytes == 0) {
+    if (IsBlockFault(rule.kind) && rule.bytes == 0) {
         error = "a short or oversize fault needs bytes of at least 1";
         return std::nullopt;
     }
-    return spec;
+    return rule;
 }
 
-std::string FormatFaultSpec(const FaultSpec& spec)
+std::string FormatFaultRule(const FaultRule& rule)
 {
     std::string out = "kind=";
     for (const auto& k : kKinds)
-        if (k.kind == spec.kind)
+        if (k.kind == rule.kind)
             out += k.name;
-    out += ",target=" + spec.target + ",after=" + std::to_string(spec.after) +
-           ",count=" + std::to_string(spec.count);
-    if (IsBlockFault(spec.kind))
-        out += ",bytes=" + std::to_string(spec.bytes);
+    out += ",target=" + rule.target + ",after=" + std::to_string(rule.after) +
+           ",count=" + std::to_string(rule.count);
+    if (IsBlockFault(rule.kind))
+        out += ",bytes=" + std::to_string(rule.bytes);
     return out;
 }
 
-void FaultPlan::arm(const FaultSpec& spec)
+void FaultPlan::arm(const FaultRule& rule)
 {
     std::scoped_lock lock(m_lock);
-    m_armed.push_back({spec, 0, 0});
+    m_armed.push_back({rule, 0, 0});
 }
 
 void FaultPlan::clear()
@@ -112,23 +112,23 @@ void FaultPlan::clear()
     m_armed.clear();
 }
 
-std::optional<FaultSpec> FaultPlan::take(std::string_view commandId, bool isBlock)
+std::optional<FaultRule> FaultPlan::take(std::string_view commandId, bool isBlock)
 {
     std::scoped_lock lock(m_lock);
     for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
-        const FaultSpec& spec = it->spec;
-        if (IsBlockFault(spec.kind) && !isBlock)
+        const FaultRule& rule = it->rule;
+        if (IsBlockFault(rule.kind) && !isBlock)
             continue;
         const bool targeted =
-            spec.target == "any" || spec.target == commandId || (spec.target == "block" && isBlock);
+            rule.target == "any" || rule.target == commandId || (rule.target == "block" && isBlock);
         if (!targeted)
             continue;
-        if (it->passed < spec.after) {
+        if (it->passed < rule.after) {
             ++it->passed;
             continue;
         }
-        FaultSpec fired = spec;
-        if (spec.count != 0 && ++it->fired >= spec.count)
+        FaultRule fired = rule;
+        if (rule.count != 0 && ++it->fired >= rule.count)
             m_armed.erase(it);
         return fired;
     }
@@ -144,7 +144,7 @@ std::string FaultPlan::describe() const
     for (const Armed& a : m_armed) {
         if (!out.empty())
             out += ';';
-        out += FormatFaultSpec(a.spec);
+        out += FormatFaultRule(a.rule);
     }
     return out;
 }

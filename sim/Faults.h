@@ -19,7 +19,7 @@ namespace qwsim {
 // `count` times (0 = for ever).
 enum class FaultKind { Drop, Silent, Short, Oversize };
 
-struct FaultSpec {
+struct FaultRule {
     FaultKind kind = FaultKind::Drop;
     std::string target = "any";
     std::uint32_t after = 0;
@@ -30,23 +30,23 @@ struct FaultSpec {
 // Text form, used on the command line and by the control command:
 //   kind=<drop|silent|short|oversize>[,target=<id>][,after=<n>][,count=<n>][,bytes=<n>]
 // A bare kind ("drop") is accepted as well.
-std::optional<FaultSpec> ParseFaultSpec(std::string_view text, std::string& error);
-std::string FormatFaultSpec(const FaultSpec& spec);
+std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error);
+std::string FormatFaultRule(const FaultRule& rule);
 
 // The armed faults of one simulator. Thread-safe, so that an in-process test can arm faults while the
 // server thread answers.
 class FaultPlan {
 public:
-    void arm(const FaultSpec& spec);
+    void arm(const FaultRule& rule);
     void clear();
     // Called once per command that has a reply; gives the fault to apply to it, if any.
-    std::optional<FaultSpec> take(std::string_view commandId, bool isBlock);
+    std::optional<FaultRule> take(std::string_view commandId, bool isBlock);
     // The armed faults in text form separated by ';', or "NONE".
     std::string describe() const;
 
 private:
     struct Armed {
-        FaultSpec spec;
+        FaultRule rule;
         std::uint32_t passed = 0;
         std::uint32_t fired = 0;
     };

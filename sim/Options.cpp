@@ -54,7 +54,7 @@ Options (--name value or --name=value):
   --samples N         samples per channel in the sample block, 1 to 4096 (default 2048)
   --group-record N    416, or 368 to send group records cut before delta_q as some instruments do
                       (only in the modes that allow it: 0-11, 128-130)
-  --fault SPEC        arm a fault at start (may be given more than once), see below
+  --fault RULE        arm a fault at start (may be given more than once), see below
   --verbose           log every command on stderr
   --help              this text
 
@@ -65,10 +65,10 @@ The display mode and the rate set the measurement-mode code as the instrument do
 
 The simulator's own control commands:
   :SIMulator:MEASmode <code>   set the measurement-mode code directly; :SIMulator:MEASmode? reads it
-  :SIMulator:FAULt <spec>      arm a fault; :SIMulator:FAULt? lists the armed ones (or NONE);
+  :SIMulator:FAULt <rule>      arm a fault; :SIMulator:FAULt? lists the armed ones (or NONE);
   :SIMulator:FAULt:CLEar       disarms all
 
-Fault spec: kind=<drop|silent|short|oversize>[,target=<id>][,after=<n>][,count=<n>][,bytes=<n>]
+Fault rule: kind=<drop|silent|short|oversize>[,target=<id>][,after=<n>][,count=<n>][,bytes=<n>]
   drop      close the link instead of answering
   silent    send no reply (the link stays up)
   short     answer a block query with a well-formed block <bytes> bytes too short (default 1)
@@ -161,12 +161,12 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             blocks.groupRecord = *v;
         } else if (name == "--fault") {
             std::string why;
-            auto spec = ParseFaultSpec(value, why);
-            if (!spec) {
+            auto rule = ParseFaultRule(value, why);
+            if (!rule) {
                 error = "bad --fault: " + why;
                 return false;
             }
-            out.faults.push_back(*spec);
+            out.faults.push_back(*rule);
         } else {
             error = "unknown option " + name;
             return false;

@@ -12,7 +12,7 @@ namespace qwsim {
 struct ProgramOptions {
     ServerOptions server;
     analyser::AnalyserOptions analyser;
-    std::vector<FaultSpec> faults;
+    std::vector<FaultRule> faults;
     bool help = false;
 };
 

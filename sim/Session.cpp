@@ -8,8 +8,8 @@ void AddControlCommands(CommandTable& table, FaultPlan& faults)
 {
     table.add(":SIMulator:FAULt", "sim.fault", [&faults](const Request& r) {
         std::string error;
-        if (auto spec = ParseFaultSpec(r.command.args, error))
-            faults.arm(*spec);
+        if (auto rule = ParseFaultRule(r.command.args, error))
+            faults.arm(*rule);
         else
             std::fprintf(stderr, "qwsim: fault not armed: %s\n", error.c_str());
         return Reply::none();
@@ -40,8 +40,8 @@ Outcome Session::process(std::string_view commandText)
         return {};
     if (match->id.rfind("sim.", 0) != 0) {
         const bool isBlock = reply.kind == Reply::Kind::Block;
-        if (std::optional<FaultSpec> fault = m_faults.take(match->id, isBlock)) {
-            std::fprintf(stderr, "qwsim: fault %s on \"%.*s\"\n", FormatFaultSpec(*fault).c_str(),
+        if (std::optional<FaultRule> fault = m_faults.take(match->id, isBlock)) {
+            std::fprintf(stderr, "qwsim: fault %s on \"%.*s\"\n", FormatFaultRule(*fault).c_str(),
                          static_cast<int>(commandText.size()), commandText.data());
             switch (fault->kind) {
             case FaultKind::Drop:

@@ -10,7 +10,7 @@
 namespace qwsim {
 
 // Registers the simulator's own control commands (not an instrument's) in a table:
-//   :SIMulator:FAULt <spec>   arm a fault (see Faults.h for the spec)
+//   :SIMulator:FAULt <rule>   arm a fault (see Faults.h for the rule)
 //   :SIMulator:FAULt?         the armed faults, or NONE
 //   :SIMulator:FAULt:CLEar    disarm every fault
 // Their ids start with "sim.", and faults never apply to them.

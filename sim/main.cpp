@@ -31,8 +31,8 @@ int main(int argc, char** argv)
     }
     try {
         qwsim::FaultPlan faults;
-        for (const qwsim::FaultSpec& spec : options.faults)
-            faults.arm(spec);
+        for (const qwsim::FaultRule& rule : options.faults)
+            faults.arm(rule);
         qwsim::analyser::AnalyserInstrument instrument(options.analyser, faults);
         std::unique_ptr<qwsim::Server> server =
             qwsim::Server::create(options.server, instrument, faults, error);

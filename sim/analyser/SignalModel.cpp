@@ -42,20 +42,20 @@ SignalModel::SignalModel(std::uint32_t elements) : m_elements(elements), m_model
     }
 }
 
-double SignalModel::evaluate(double dc, const std::vector<Component>& parts, double t)
+double SignalModel::evaluate(double dc, const std::vector<Component>& components, double t)
 {
     double v = dc;
-    for (const Component& c : parts)
+    for (const Component& c : components)
         v += std::sqrt(2.0) * std::abs(c.phasor) *
              std::sin(2.0 * std::numbers::pi * kFrequency * c.order * t + std::arg(c.phasor));
     return v;
 }
 
-std::complex<double> SignalModel::at(double dc, const std::vector<Component>& parts, int order)
+std::complex<double> SignalModel::at(double dc, const std::vector<Component>& components, int order)
 {
     if (order == 0)
         return dc;
-    for (const Component& c : parts)
+    for (const Component& c : components)
         if (c.order == order)
             return c.phasor;
     return 0.0;

@@ -43,8 +43,8 @@ private:
         std::vector<Component> u;
         std::vector<Component> i;
     };
-    static double evaluate(double dc, const std::vector<Component>& parts, double t);
-    static std::complex<double> at(double dc, const std::vector<Component>& parts, int order);
+    static double evaluate(double dc, const std::vector<Component>& components, double t);
+    static std::complex<double> at(double dc, const std::vector<Component>& components, int order);
 
     std::uint32_t m_elements;
     std::vector<Element> m_model;

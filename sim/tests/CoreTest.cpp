@@ -1,4 +1,4 @@
-// The simulator's parts in-process: header matching, hex block text, fault specs, and whether the
+// The simulator's components in-process: header matching, hex block text, fault rules, and whether the
 // processed values it sends agree with the samples it sends.
 #include "sim/CommandTable.h"
 #include "sim/Faults.h"
@@ -82,24 +82,24 @@ TEST(QwSimHexBlock, EncodesLowerCaseWithItsLengthAndDecodesStrictly)
 TEST(QwSimFaultSpec, ReadsEveryFieldAndRefusesNonsense)
 {
     std::string error;
-    std::optional<FaultSpec> spec = ParseFaultSpec("kind=oversize,target=EX,after=2,count=0,bytes=7", error);
-    ASSERT_TRUE(spec) << error;
-    EXPECT_EQ(spec->kind, FaultKind::Oversize);
-    EXPECT_EQ(spec->target, "ex");
-    EXPECT_EQ(spec->after, 2u);
-    EXPECT_EQ(spec->count, 0u);
-    EXPECT_EQ(spec->bytes, 7u);
-    EXPECT_TRUE(ParseFaultSpec("silent", error));
+    std::optional<FaultRule> rule = ParseFaultRule("kind=oversize,target=EX,after=2,count=0,bytes=7", error);
+    ASSERT_TRUE(rule) << error;
+    EXPECT_EQ(rule->kind, FaultKind::Oversize);
+    EXPECT_EQ(rule->target, "ex");
+    EXPECT_EQ(rule->after, 2u);
+    EXPECT_EQ(rule->count, 0u);
+    EXPECT_EQ(rule->bytes, 7u);
+    EXPECT_TRUE(ParseFaultRule("silent", error));
     for (const char* bad :
          {"", "kind=melt", "target=ex", "kind=drop,after=x", "kind=short,bytes=0", "kind=drop,when=1"})
-        EXPECT_FALSE(ParseFaultSpec(bad, error)) << bad;
+        EXPECT_FALSE(ParseFaultRule(bad, error)) << bad;
 }
 
 TEST(QwSimFaultPlan, CountsOnlyMatchingRepliesAndBlockFaultsOnlyBlocks)
 {
     FaultPlan plan;
     std::string error;
-    plan.arm(*ParseFaultSpec("kind=short,after=1", error));
+    plan.arm(*ParseFaultRule("kind=short,after=1", error));
     EXPECT_FALSE(plan.take("idn", false)); // a text reply cannot be short
     EXPECT_FALSE(plan.take("hdr", true));  // the one to let pass
     EXPECT_TRUE(plan.take("ex", true));

@@ -209,7 +209,7 @@ enum class Effect { Closed, Silent, Shorter, Longer };
 
 struct FaultCase {
     const char* name;
-    const char* spec;
+    const char* rule;
     const char* query;
     Effect effect;
     std::size_t bytes;
@@ -217,7 +217,7 @@ struct FaultCase {
 
 void PrintTo(const FaultCase& c, std::ostream* os)
 {
-    *os << c.spec << " on " << c.query;
+    *os << c.rule << " on " << c.query;
 }
 
 class QwSimFaults : public testing::TestWithParam<FaultCase> {};
@@ -232,7 +232,7 @@ TEST_P(QwSimFaults, HappenOnceOnRequestThenTheInstrumentRecovers)
     std::optional<SimLink> link(std::in_place, sim.port());
     if (fc.effect == Effect::Shorter || fc.effect == Effect::Longer)
         normal = fullSize(*link);
-    ASSERT_TRUE(link->command(std::string(":SIMulator:FAULt ") + fc.spec));
+    ASSERT_TRUE(link->command(std::string(":SIMulator:FAULt ") + fc.rule));
     EXPECT_NE(link->query(":SIMulator:FAULt?"), "NONE");
 
     std::string reply;
