@@ -36,9 +36,9 @@ private:
 };
 
 // A header pattern written in the instruments' notation: mnemonics separated by ':', the leading upper-case
-// letters of each are its short form and the whole its long form ("SYSTem" accepts SYST and SYSTEM, in any case).
-// A mnemonic ending in '#' takes a numeric suffix ("ELEMent#" accepts ELEM3); a missing suffix reads 0.
-// The leading ':' of the root is optional on both sides; "*IDN?" style common commands match literally.
+// letters of each are its short form and the whole its long form ("SYSTem" accepts SYST and SYSTEM, in any
+// case). A mnemonic ending in '#' takes a numeric suffix ("ELEMent#" accepts ELEM3); a missing suffix reads
+// 0. The leading ':' of the root is optional on both sides; "*IDN?" style common commands match literally.
 class HeaderPattern {
 public:
     explicit HeaderPattern(std::string_view pattern);

@@ -5,7 +5,7 @@
 #include "sim/HexBlock.h"
 #include "sim/Server.h"
 #include "sim/analyser/AnalyserInstrument.h"
-#include "sim/tests/SimProcess.h"
+#include "sim/tests/SimLink.h"
 
 #include <gtest/gtest.h>
 

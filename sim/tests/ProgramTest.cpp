@@ -1,5 +1,6 @@
 // Drives the real qwsim program over loopback TCP, as the suite's analyser connection does.
 #include "sim/HexBlock.h"
+#include "sim/tests/SimLink.h"
 #include "sim/tests/SimProcess.h"
 
 #include <gtest/gtest.h>
