@@ -55,7 +55,7 @@ function(orvix_add_test name)
   set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ORVIX_STAGE_DIR}
-    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORVIX_TEST_ENV}")
 endfunction()
 
