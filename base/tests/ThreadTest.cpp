@@ -144,8 +144,11 @@ TEST(Thread, PriorityLevels)
     EXPECT_EQ(seen, std::min(base + 5, 19));
     // Above normal is granted where allowed, never a failure.
     Utility::SmartPtr<FnThread> high(new FnThread([] {}));
-    EXPECT_EQ(startFailure(*high, 2), "");
-    high->getThreadControl().join();
+    for (int level : {-15, -2, 1, 2, 15}) {
+        Utility::ThreadControl control;
+        EXPECT_NO_THROW(control = high->start(0, level)) << level;
+        control.join();
+    }
 }
 
 TEST(Thread, EachThreadSeedsItsOwnRandomSequence)
