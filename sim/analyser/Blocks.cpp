@@ -24,8 +24,7 @@ std::uint32_t Offset(std::size_t position)
 class ExWriter {
 public:
     ExWriter(std::vector<std::uint8_t>& bytes, const BlockEncoder& enc, std::uint32_t mode)
-        : w(bytes), enc(enc), v(enc.measurements()), d(enc.dimensions()), c(d.elements), g(d.groups),
-          mode(mode)
+        : w(bytes), v(enc.measurements()), d(enc.dimensions()), c(d.elements), g(d.groups), mode(mode)
     {
     }
 
@@ -44,7 +43,6 @@ private:
     std::size_t cycle(std::size_t pos);
 
     ByteWriter w;
-    const BlockEncoder& enc;
     const Measurements& v;
     Dimensions d;
     std::size_t c;
