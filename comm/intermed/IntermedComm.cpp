@@ -165,22 +165,36 @@ int IntermedComm::Read(void* dst, unsigned* len, const char* term, int mode)
         return kLinkLost;
     if (!len)
         return kBadParameter;
-    if (m_reply.empty()) {
+    if (m_reply.Empty()) {
+        // Assembling in the caller's buffer spares a copy of large replies; its contents count only when
+        // the result is 0, as always.
+        m_direct = static_cast<uint8_t*>(dst);
+        m_directRoom = dst ? *len : 0;
+        m_directSize = 0;
         int result = mode == 0  ? readByTerminator(term ? *term : '\n')
                      : mode > 0 ? readByHeader(mode)
                                 : readFixed(-static_cast<int64_t>(mode));
+        const bool direct = m_direct != nullptr;
+        const size_t directSize = m_directSize;
+        m_direct = nullptr;
         if (result != kDone) {
-            m_reply.clear();
+            m_reply.Clear();
             return result;
         }
+        if (direct) {
+            if (directSize == 0)
+                return kNoReply;
+            *len = static_cast<unsigned>(directSize);
+            return kDone;
+        }
     }
-    if (m_reply.empty())
+    if (m_reply.Empty())
         return kNoReply;
-    if (m_reply.size() > UINT_MAX) {
-        m_reply.clear();
+    if (m_reply.Size() > UINT_MAX) {
+        m_reply.Clear();
         return kLinkLost;
     }
-    const auto size = static_cast<unsigned>(m_reply.size());
+    const auto size = static_cast<unsigned>(m_reply.Size());
     if (*len < size) {
         // Kept for the next Read, which hands it out without reading the transport.
         *len = size;
@@ -190,33 +204,68 @@ int IntermedComm::Read(void* dst, unsigned* len, const char* term, int mode)
     if (!dst)
         return kBadParameter;
     *len = size;
-    std::memcpy(dst, m_reply.data(), size);
-    m_reply.clear();
+    std::memcpy(dst, m_reply.Data(), size);
+    m_reply.Clear();
     return kDone;
 }
 
-int IntermedComm::readTransport(size_t ask)
+// Common start of the three readers: only a written command has a reply to read.
+bool IntermedComm::startReader()
 {
-    ask = std::min(ask, m_chunk.size() - 1);
-    return m_transport->Read(m_chunk.data(), static_cast<int>(std::min<size_t>(ask, INT_MAX)));
+    if (!m_replyExpected)
+        return false;
+    m_chunkSize = std::max(m_chunkSize, kMinChunk);
+    return true;
 }
 
-void IntermedComm::appendChunk(size_t count, bool growChunk)
+size_t IntermedComm::assembledSize() const
 {
-    m_reply.insert(m_reply.end(), m_chunk.begin(), m_chunk.begin() + static_cast<std::ptrdiff_t>(count));
-    // The chunk grows with the reply, so that a large reply takes few transport reads.
-    if (growChunk && m_reply.size() >= m_chunk.size())
-        m_chunk.resize(m_reply.size() + 1);
+    return m_direct ? m_directSize : m_reply.Size();
+}
+
+uint8_t* IntermedComm::assembledData()
+{
+    return m_direct ? m_direct : m_reply.Data();
+}
+
+// One transport read of at most `ask` bytes onto the end of the reply. Out of memory counts as a lost link.
+int IntermedComm::readTransport(size_t ask)
+{
+    ask = std::min<size_t>(ask, INT_MAX);
+    if (m_direct) {
+        if (ask <= m_directRoom - m_directSize) {
+            int result = m_transport->Read(m_direct + m_directSize, static_cast<int>(ask));
+            if (result > 0)
+                m_directSize += std::min(static_cast<size_t>(result), ask);
+            return result;
+        }
+        // The caller's buffer cannot take this read: the reply goes on in our own.
+        bool moved = m_reply.Append(m_direct, m_directSize);
+        m_direct = nullptr;
+        if (!moved)
+            return BASE_COMM::kCommLinkDown;
+    }
+    uint8_t* tail = m_reply.ReserveTail(ask);
+    if (!tail)
+        return BASE_COMM::kCommLinkDown;
+    int result = m_transport->Read(tail, static_cast<int>(ask));
+    if (result > 0)
+        m_reply.Commit(std::min(static_cast<size_t>(result), ask));
+    return result;
+}
+
+void IntermedComm::growChunk()
+{
+    if (assembledSize() >= m_chunkSize)
+        m_chunkSize = assembledSize() + 1;
 }
 
 int IntermedComm::readByTerminator(char terminator)
 {
-    if (!m_replyExpected)
+    if (!startReader())
         return kNoReply;
-    if (m_chunk.size() < kMinChunk)
-        m_chunk.resize(kMinChunk);
     for (;;) {
-        int result = readTransport(m_chunk.size() - 1);
+        int result = readTransport(m_chunkSize - 1);
         if (result == BASE_COMM::kCommLinkDown)
             return kLinkLost;
         if (result == BASE_COMM::kCommPortError)
@@ -228,17 +277,16 @@ int IntermedComm::readByTerminator(char terminator)
         if (result <= 0) {
             // Nothing more came: an empty reply is "no reply", but a reply without its terminator is
             // incomplete and must not pass for a whole one.
-            if (!m_reply.empty())
+            if (assembledSize() > 0)
                 return kLinkLost;
             break;
         }
-        const auto count = static_cast<size_t>(result);
-        const uint8_t last = m_chunk[count - 1];
-        appendChunk(count, true);
+        growChunk();
+        const uint8_t last = assembledData()[assembledSize() - 1];
         if (last == static_cast<uint8_t>(terminator) || last == '\n')
             break;
         // A terminator that never comes: the reply is cut off and reported as incomplete.
-        if (m_reply.size() > kTerminatorLimit)
+        if (assembledSize() > kTerminatorLimit)
             return kLinkLost;
     }
     m_replyExpected = false;
@@ -247,31 +295,34 @@ int IntermedComm::readByTerminator(char terminator)
 
 int IntermedComm::readByHeader(int headerLen)
 {
-    if (!m_replyExpected)
+    if (!startReader())
         return kNoReply;
     if (headerLen > 4)
         return kBadParameter;
-    if (m_chunk.size() < kMinChunk)
-        m_chunk.resize(kMinChunk);
-    int result = readTransport(m_chunk.size() - 1);
+    int result = readTransport(m_chunkSize - 1);
     if (result < headerLen)
         return kLinkLost;
+    const uint8_t* header = assembledData();
     uint32_t announced = 0;
     for (int i = 0; i < headerLen; ++i)
-        announced |= static_cast<uint32_t>(m_chunk[static_cast<size_t>(i)]) << (8 * i);
+        announced |= static_cast<uint32_t>(header[i]) << (8 * i);
     if (announced == 0)
         return kIoError;
     int64_t missing = static_cast<int64_t>(announced) + headerLen - result;
     if (missing < 0)
         return kIoError;
-    m_reply.assign(m_chunk.begin() + headerLen, m_chunk.begin() + result);
+    if (m_direct) {
+        std::memmove(m_direct, m_direct + headerLen, m_directSize - static_cast<size_t>(headerLen));
+        m_directSize -= static_cast<size_t>(headerLen);
+    } else {
+        m_reply.ErasePrefix(static_cast<size_t>(headerLen));
+    }
     while (missing > 0) {
         result = readTransport(kHeaderModeRead);
         if (result == 0)
             return kIoError;
         if (result < 0)
             return linkCode(result);
-        appendChunk(static_cast<size_t>(result), false);
         missing -= result;
     }
     if (missing != 0) // more bytes than announced
@@ -282,18 +333,16 @@ int IntermedComm::readByHeader(int headerLen)
 
 int IntermedComm::readFixed(int64_t count)
 {
-    if (!m_replyExpected)
+    if (!startReader())
         return kNoReply;
-    if (m_chunk.size() < kMinChunk)
-        m_chunk.resize(kMinChunk);
     int64_t remaining = count;
     while (remaining > 0) {
-        int result = readTransport(m_chunk.size() - 1);
+        int result = readTransport(m_chunkSize - 1);
         if (result == 0)
             return kIoError;
         if (result < 0)
             return linkCode(result);
-        appendChunk(static_cast<size_t>(result), true);
+        growChunk();
         remaining -= result;
     }
     if (remaining != 0) // more bytes than asked for

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "comm/GrowableBuffer.h"
 #include "comm/IBaseComm.h"
 #include "comm/IIntermedComm.h"
 
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 class dll_loader;
 
@@ -38,11 +38,14 @@ private:
 
     bool loadLibrary();
     void createTransport(int type);
+    bool startReader();
+    size_t assembledSize() const;
+    uint8_t* assembledData();
     int readTransport(size_t ask);
+    void growChunk();
     int readByTerminator(char terminator);
     int readByHeader(int headerLen);
     int readFixed(int64_t count);
-    void appendChunk(size_t count, bool growChunk);
 
     std::string m_libraryName;
     std::string m_folder;
@@ -52,8 +55,16 @@ private:
     BASE_COMM::BaseCommPtr m_transport;
     bool m_replyExpected = false;
     int m_transportType = 0;
-    std::vector<uint8_t> m_reply;
-    std::vector<uint8_t> m_chunk;
+    // The reply is assembled in place: each transport read goes straight into its free tail. The chunk
+    // size is how much room a read asks for, plus one; it grows with the reply in the terminator and
+    // fixed-count modes, so that large replies take few transport reads.
+    BASE_COMM::GrowableBuffer m_reply;
+    size_t m_chunkSize = 0;
+    // During a Read, the caller's buffer: the reply is assembled there directly as long as each transport
+    // read fits in it, and moves to m_reply at the first that does not. Null outside a Read.
+    uint8_t* m_direct = nullptr;
+    size_t m_directRoom = 0;
+    size_t m_directSize = 0;
 };
 
 } // namespace INTERMED_COMM

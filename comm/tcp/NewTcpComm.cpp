@@ -20,6 +20,8 @@ constexpr int kSendTimeoutMs = 3000;
 constexpr int kReplyTimeoutMs = 5000;
 // A reply larger than a Read can count is refused rather than wrapped.
 constexpr size_t kMaxReply = INT_MAX - 1;
+// The free room offered to each socket read; the buffer doubles when less is left.
+constexpr size_t kMinReceiveRoom = 64 * 1024;
 // Bytes left over from an earlier exchange are taken out before a command goes; a peer that never stops
 // sending cannot keep Write here for longer than this many reads.
 constexpr int kMaxStaleReads = 64;
@@ -64,7 +66,7 @@ int NewTcpComm::Open(const Utility::SmartPtr<Utility::MemBuffer>& params)
     if (m_client.HasStarted())
         m_client.Stop();
     m_connected = m_sent = m_replyComplete = false;
-    m_reply.clear();
+    m_reply.Clear();
     m_status = 0;
     m_expectedSend = 0;
     m_readOffset = 0;
@@ -103,7 +105,7 @@ int NewTcpComm::Write(const void* buf, int len, int headerLen)
     m_sent = false;
     m_replyComplete = false;
     // The reply starts empty before the command goes out: bytes of the reply may arrive while sending.
-    m_reply.clear();
+    m_reply.Clear();
     if (!m_client.Send(buf, static_cast<size_t>(len), kSendTimeoutMs))
         return kCommLinkDown;
     return m_sent ? len : kCommLinkDown;
@@ -118,26 +120,41 @@ int NewTcpComm::Read(void* buf, int len)
         return kCommBadArgument;
     }
     compat::net::Deadline deadline(kReplyTimeoutMs);
+    const auto want = static_cast<size_t>(len);
+    auto* out = static_cast<uint8_t*>(buf);
+    // While waiting, the first Read of a reply copies what has arrived into the caller's buffer, so that
+    // copying a large reply overlaps its arrival instead of following it. What it hands out is decided only
+    // once the reply is complete; bytes beyond that count are of no meaning to the caller.
+    size_t copied = 0;
+    const bool early = !m_replyComplete && m_readOffset == 0;
     // A link that closes or fails while waiting can bring no reply: give up at once rather than at the
     // end of the reply time.
-    while (!m_replyComplete && m_connected && m_status == 0 && !deadline.expired())
+    while (!m_replyComplete && m_connected && m_status == 0 && !deadline.expired()) {
         m_client.Poll(deadline.remainingMs());
+        size_t upto = std::min(m_reply.Size(), want);
+        if (early && upto > copied) {
+            std::memcpy(out + copied, m_reply.Data() + copied, upto - copied);
+            copied = upto;
+        }
+    }
     if (!m_replyComplete || m_status != 0)
         return kCommLinkDown;
 
-    const size_t n = m_reply.size();
-    const auto want = static_cast<size_t>(len);
-    auto* out = static_cast<uint8_t*>(buf);
+    const size_t n = m_reply.Size();
+    size_t start = m_readOffset;
+    size_t count = 0;
     if (n <= want && m_readOffset == 0) {
         // The whole reply fits: handed out whole, again on every Read until the next Write.
-        std::memcpy(out, m_reply.data(), n);
-        return static_cast<int>(n);
+        count = n;
+    } else {
+        // Larger replies go out in pieces of len - 1 bytes until the rest fits.
+        size_t rest = n - m_readOffset;
+        count = rest > want ? want - 1 : rest;
+        m_readOffset += count;
     }
-    // Larger replies go out in pieces of len - 1 bytes until the rest fits.
-    size_t rest = n - m_readOffset;
-    size_t count = rest > want ? want - 1 : rest;
-    std::memcpy(out, m_reply.data() + m_readOffset, count);
-    m_readOffset += count;
+    size_t done = start == 0 ? std::min(copied, count) : 0;
+    if (count > done)
+        std::memcpy(out + done, m_reply.Data() + start + done, count - done);
     return static_cast<int>(count);
 }
 
@@ -157,18 +174,19 @@ int NewTcpComm::Close()
 
 bool NewTcpComm::replyIsComplete() const
 {
-    const size_t n = m_reply.size();
+    const size_t n = m_reply.Size();
+    const uint8_t* bytes = m_reply.Data();
     if (m_headerLen >= 1 && m_headerLen <= 4) {
         const auto h = static_cast<size_t>(m_headerLen);
         if (n < h)
             return false;
         uint64_t announced = 0;
         for (size_t i = 0; i < h; ++i)
-            announced |= static_cast<uint64_t>(m_reply[i]) << (8 * i);
+            announced |= static_cast<uint64_t>(bytes[i]) << (8 * i);
         // Exactly: a reply longer than announced never completes.
         return announced == n - h;
     }
-    return n > 0 && (m_reply.back() == 0 || m_reply.back() == '\n');
+    return n > 0 && (bytes[n - 1] == 0 || bytes[n - 1] == '\n');
 }
 
 void NewTcpComm::OnConnect()
@@ -187,18 +205,26 @@ void NewTcpComm::OnSend(size_t count)
     }
 }
 
+uint8_t* NewTcpComm::ReceiveBuffer(size_t& room)
+{
+    // Geometric growth: a reply of tens of megabytes must not be copied once per arriving piece.
+    uint8_t* tail = m_reply.ReserveTail(kMinReceiveRoom);
+    room = tail ? m_reply.TailRoom() : 0;
+    return tail;
+}
+
 void NewTcpComm::OnReceive(const uint8_t* data, size_t count)
 {
-    if (count > kMaxReply - m_reply.size()) {
+    const bool inPlace = data == m_reply.Data() + m_reply.Size();
+    if (count > kMaxReply - std::min(kMaxReply, m_reply.Size()) ||
+        (!inPlace && !m_reply.Append(data, count))) {
+        // Too large to hand out, or no memory for it: the link is of no further use.
         m_client.Stop();
         OnClose();
         return;
     }
-    // Grow geometrically: a reply of tens of megabytes must not be copied once per arriving piece.
-    if (m_reply.capacity() - m_reply.size() < count)
-        m_reply.reserve(
-            std::max({m_reply.size() + count + 1, m_reply.capacity() * 2, m_reply.capacity() + 512}));
-    m_reply.insert(m_reply.end(), data, data + count);
+    if (inPlace)
+        m_reply.Commit(count);
     m_status = 0;
     if (replyIsComplete())
         m_replyComplete = true;

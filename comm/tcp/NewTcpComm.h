@@ -1,12 +1,12 @@
 #pragma once
 
+#include "comm/GrowableBuffer.h"
 #include "comm/IBaseComm.h"
 #include "compat/net/TcpClient.h"
 
 #include <log4cplus/logger.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace BASE_COMM {
 
@@ -35,6 +35,7 @@ private:
 
     void OnConnect() override;
     void OnSend(size_t count) override;
+    uint8_t* ReceiveBuffer(size_t& room) override;
     void OnReceive(const uint8_t* data, size_t count) override;
     void OnClose() override;
     void OnError(compat::net::SocketOperation operation, int error) override;
@@ -44,9 +45,8 @@ private:
 
     log4cplus::Logger m_logger;
     compat::net::TcpClient m_client;
-    // Bytes of the current reply; its size is the received count. Cleared, never shrunk, so replies of
-    // similar size reuse one allocation.
-    std::vector<uint8_t> m_reply;
+    // Bytes of the current reply; its size is the received count. The client reads straight into it.
+    GrowableBuffer m_reply;
     int m_status = 0; // 0 healthy; kCommLinkDown once the link closed or failed, or a send fell short
     size_t m_expectedSend = 0;
     size_t m_readOffset = 0;

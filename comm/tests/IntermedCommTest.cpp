@@ -253,17 +253,21 @@ TEST(IntermedComm, ReadModesMapEveryTransportResult)
         {"C10 -1", -10, {code(-1)}, 11, ""},
         {"C10 -4", -10, {code(-4)}, 11, ""},
     };
-    for (const Case& c : cases) {
-        Fixture f(Script{0, 0, c.reads, {}});
-        ASSERT_EQ(f.write(), 0) << c.what;
-        std::vector<char> dst(256);
-        unsigned len = static_cast<unsigned>(dst.size());
-        EXPECT_EQ(f.comm->Read(dst.data(), &len, ";", c.mode), c.code) << c.what;
-        if (c.code == 0) {
-            EXPECT_EQ(std::string(dst.data(), len), c.reply) << c.what;
-            // The reply was taken: nothing more is expected.
-            len = static_cast<unsigned>(dst.size());
-            EXPECT_EQ(f.comm->Read(dst.data(), &len, ";", c.mode), 1) << c.what;
+    // A small buffer makes the reply go through the connection's own store; a large one lets it be
+    // assembled in the caller's buffer. The codes are the same.
+    for (size_t room : {size_t{256}, size_t{65536}}) {
+        for (const Case& c : cases) {
+            Fixture f(Script{0, 0, c.reads, {}});
+            ASSERT_EQ(f.write(), 0) << c.what;
+            std::vector<char> dst(room);
+            unsigned len = static_cast<unsigned>(dst.size());
+            EXPECT_EQ(f.comm->Read(dst.data(), &len, ";", c.mode), c.code) << c.what << " room " << room;
+            if (c.code == 0) {
+                EXPECT_EQ(std::string(dst.data(), len), c.reply) << c.what << " room " << room;
+                // The reply was taken: nothing more is expected.
+                len = static_cast<unsigned>(dst.size());
+                EXPECT_EQ(f.comm->Read(dst.data(), &len, ";", c.mode), 1) << c.what;
+            }
         }
     }
 }

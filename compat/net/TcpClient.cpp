@@ -51,10 +51,16 @@ void TcpClient::fail(SocketOperation operation, int error)
 
 bool TcpClient::receiveOnce()
 {
+    size_t room = 0;
+    uint8_t* target = m_listener.ReceiveBuffer(room);
+    if (!target || room == 0) {
+        target = m_chunk.data();
+        room = m_chunk.size();
+    }
     for (;;) {
-        ssize_t n = ::recv(m_socket.fd(), m_chunk.data(), m_chunk.size(), 0);
+        ssize_t n = ::recv(m_socket.fd(), target, room, 0);
         if (n > 0) {
-            m_listener.OnReceive(m_chunk.data(), static_cast<size_t>(n));
+            m_listener.OnReceive(target, static_cast<size_t>(n));
             return true;
         }
         if (n == 0) {

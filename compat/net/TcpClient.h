@@ -21,7 +21,16 @@ public:
     virtual void OnConnect() = 0;
     // All `count` bytes of a Send were handed to the system.
     virtual void OnSend(size_t count) = 0;
-    // Bytes arrived; `data` is valid only during the call.
+    // Where the next read may put its bytes, so that they need not be copied again: `room` bytes the
+    // listener owns, valid until the OnReceive that follows. Null (the default) lets the client read into
+    // a buffer of its own.
+    virtual uint8_t* ReceiveBuffer(size_t& room)
+    {
+        room = 0;
+        return nullptr;
+    }
+    // Bytes arrived, either in the listener's own ReceiveBuffer or in the client's; `data` is valid only
+    // during the call.
     virtual void OnReceive(const uint8_t* data, size_t count) = 0;
     // The peer closed the connection. The client has stopped.
     virtual void OnClose() = 0;
