@@ -105,7 +105,7 @@ template <class C> bool isDigitChar(C c)
 
 std::string upperBytes(const char* text)
 {
-    std::string out(text);
+    std::string out(text ? text : "");
     for (char& c : out)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return out;

@@ -63,8 +63,8 @@ ORVIX_EXPORT bool isPDoubleDigitA(const std::string& text);
 ORVIX_EXPORT std::string removeWhitespaceA(const std::string& text);
 ORVIX_EXPORT std::wstring removeWhitespaceW(const std::wstring& text);
 
-// Case-insensitive (ASCII upper-casing) substring test and equality. Both pointers must be valid; an empty
-// needle is always found.
+// Case-insensitive (ASCII upper-casing) substring test and equality. An empty needle is always found; a
+// null pointer reads as an empty text.
 ORVIX_EXPORT bool FindSubStrA(const char* haystack, const char* needle);
 ORVIX_EXPORT bool FindSubStrAEqual(const char* a, const char* b);
 

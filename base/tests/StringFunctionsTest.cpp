@@ -72,6 +72,8 @@ TEST(StringCase, AsciiOnly)
     EXPECT_FALSE(Utility::FindSubStrA("abc", "abcd"));
     EXPECT_TRUE(Utility::FindSubStrAEqual("Urms", "URMS"));
     EXPECT_FALSE(Utility::FindSubStrAEqual("Urms", "Urms1"));
+    EXPECT_TRUE(Utility::FindSubStrA("abc", nullptr));
+    EXPECT_FALSE(Utility::FindSubStrA(nullptr, "a"));
 }
 
 TEST(StringClasses, CharacterTests)
