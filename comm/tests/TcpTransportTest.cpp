@@ -248,6 +248,25 @@ TEST(TcpTransport, LengthHeaderCompletesOnTheExactByteAndLateBytesAreDropped)
     EXPECT_EQ(readAll(*tcp, 64, &n), "\x02\0\0\0yz"s);
 }
 
+TEST(TcpTransport, ReplyArrivingWhileTheCommandIsStillGoingOutIsKept)
+{
+    // The peer answers as soon as it has read the first line of a long command, while most of the command
+    // is still on its way; the answer belongs to this command and must survive the end of the send.
+    LoopbackPeer eager([](PeerConnection& c) {
+        if (c.ReadUntil('\n').empty())
+            return;
+        c.Send("ok\n");
+        c.WaitForClose();
+    });
+    BaseCommPtr tcp = newTcp();
+    ASSERT_EQ(tcp->Open(tcpBlock(eager.port())), 0);
+    std::string command = "BIG\n" + std::string(32 << 20, 'p');
+    ASSERT_EQ(tcp->Write(command.data(), static_cast<int>(command.size()), 0),
+              static_cast<int>(command.size()));
+    int n = 0;
+    EXPECT_EQ(readAll(*tcp, 64, &n), "ok\n");
+}
+
 TEST(TcpTransport, PeerThatClosesEndsTheLink)
 {
     // The first command gets its reply and then the peer closes; the second command finds the link down.
