@@ -81,9 +81,11 @@ int NewTcpComm::Open(const Utility::SmartPtr<Utility::MemBuffer>& params)
 
 void NewTcpComm::dropStaleBytes()
 {
+    m_discarding = true;
     for (int i = 0; i < kMaxStaleReads && m_client.HasStarted(); ++i)
         if (!m_client.Poll(0))
             break;
+    m_discarding = false;
 }
 
 int NewTcpComm::Write(const void* buf, int len, int headerLen)
@@ -207,6 +209,10 @@ void NewTcpComm::OnSend(size_t count)
 
 uint8_t* NewTcpComm::ReceiveBuffer(size_t& room)
 {
+    if (m_discarding) {
+        room = 0;
+        return nullptr;
+    }
     // Geometric growth: a reply of tens of megabytes must not be copied once per arriving piece.
     uint8_t* tail = m_reply.ReserveTail(kMinReceiveRoom);
     room = tail ? m_reply.TailRoom() : 0;
@@ -215,6 +221,8 @@ uint8_t* NewTcpComm::ReceiveBuffer(size_t& room)
 
 void NewTcpComm::OnReceive(const uint8_t* data, size_t count)
 {
+    if (m_discarding)
+        return;
     const bool inPlace = data == m_reply.Data() + m_reply.Size();
     if (count > kMaxReply - std::min(kMaxReply, m_reply.Size()) ||
         (!inPlace && !m_reply.Append(data, count))) {

@@ -54,6 +54,8 @@ private:
     bool m_sent = false;
     bool m_replyComplete = false;
     int m_headerLen = 0;
+    // Set while Write takes in what arrived after the last reply; those bytes belong to no reply.
+    bool m_discarding = false;
 };
 
 } // namespace BASE_COMM
