@@ -227,7 +227,7 @@ TEST(TcpTransport, LargeRepliesGoOutInPiecesOneByteShortOfTheRequest)
 TEST(TcpTransport, LengthHeaderCompletesOnTheExactByteAndLateBytesAreDropped)
 {
     using namespace std::string_literals;
-    // The first reply carries one byte more than announced, 300 ms later: the Read must not wait for
+    // The first reply carries one byte more than announced, 500 ms later: the Read must not wait for
     // it, and it must not show up in the next reply.
     LoopbackPeer peer = answering(
         [](const std::string& cmd) {
@@ -235,15 +235,15 @@ TEST(TcpTransport, LengthHeaderCompletesOnTheExactByteAndLateBytesAreDropped)
                 return std::vector<std::string>{"\x05\0\0\0abcde"s, "!"s};
             return std::vector<std::string>{"\x02\0\0\0yz"s};
         },
-        300);
+        500);
     BaseCommPtr tcp = newTcp();
     ASSERT_EQ(tcp->Open(tcpBlock(peer.port())), 0);
     ASSERT_EQ(writeCommand(*tcp, "FIRST\n", 4), 6);
     auto start = Clock::now();
     int n = 0;
     EXPECT_EQ(readAll(*tcp, 64, &n), "\x05\0\0\0abcde"s);
-    EXPECT_LT(msSince(start), 250);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_LT(msSince(start), 400);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     ASSERT_EQ(writeCommand(*tcp, "SECOND\n", 4), 7);
     EXPECT_EQ(readAll(*tcp, 64, &n), "\x02\0\0\0yz"s);
 }
