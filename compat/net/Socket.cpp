@@ -2,11 +2,14 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace compat::net {
 
@@ -31,6 +34,28 @@ bool MakeIpv4Address(const std::string& text, uint16_t port, sockaddr_in& out)
     address.sin_port = htons(port);
     if (::inet_pton(AF_INET, text.c_str(), &address.sin_addr) != 1)
         return false;
+    out = address;
+    return true;
+}
+
+bool ResolveIpv4Address(const std::string& host, uint16_t port, sockaddr_in& out)
+{
+    if (MakeIpv4Address(host, port, out))
+        return true;
+    if (host.empty())
+        return false;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return false;
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> hold(found, &::freeaddrinfo);
+    if (found->ai_family != AF_INET || found->ai_addrlen < sizeof(sockaddr_in))
+        return false;
+    sockaddr_in address{};
+    std::memcpy(&address, found->ai_addr, sizeof address);
+    address.sin_port = htons(port);
     out = address;
     return true;
 }

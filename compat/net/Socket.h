@@ -58,6 +58,11 @@ private:
 // instruments are addressed by number. False for any other text.
 bool MakeIpv4Address(const std::string& text, uint16_t port, sockaddr_in& out);
 
+// As MakeIpv4Address, and for any other text an IPv4 host-name lookup (the first address found). False when
+// the name does not resolve: callers never fall back to another address, which would hand whatever they
+// send next to a peer the user did not name.
+bool ResolveIpv4Address(const std::string& host, uint16_t port, sockaddr_in& out);
+
 // A new TCP socket connected to `address` within timeoutMs. On failure the socket is empty and `error`
 // (when given) holds the errno value: ECONNREFUSED for a closed port, ETIMEDOUT when the time ran out.
 // The socket is returned in blocking mode with close-on-exec set.
