@@ -254,6 +254,7 @@ long SerialPort::Read(void* buf, size_t size, int timeoutMs)
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto* out = static_cast<uint8_t*>(buf);
     size_t got = 0;
+    bool hungUp = false;
     while (got < size) {
         ssize_t n = ::read(m_fd, out + got, size - got);
         if (n > 0) {
@@ -262,7 +263,9 @@ long SerialPort::Read(void* buf, size_t size, int timeoutMs)
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && errno != EAGAIN)
+        // A line that hung up (device unplugged, far end of a pseudo-terminal closed) reads as empty at
+        // once, again and again: once poll has said so and the data before it is taken, the read fails.
+        if ((n < 0 && errno != EAGAIN) || hungUp)
             return got > 0 ? static_cast<long>(got) : -1;
         int wait = remainingMs(deadline);
         if (wait == 0)
@@ -271,7 +274,7 @@ long SerialPort::Read(void* buf, size_t size, int timeoutMs)
         int r = ::poll(&p, 1, wait);
         if (r < 0 && errno != EINTR)
             return got > 0 ? static_cast<long>(got) : -1;
-        // A hang-up without data (the far end of a pseudo-terminal closed) shows as a failed read above.
+        hungUp = r > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
     }
     return static_cast<long>(got);
 }

@@ -3,10 +3,10 @@
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/serial/tests/KernelRate.h"
+#include "compat/serial/tests/PtyPair.h"
 
 #include <gtest/gtest.h>
 
-#include <pty.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -16,32 +16,6 @@
 using namespace compat::serial;
 
 namespace {
-
-// A pseudo-terminal pair: the port under test opens the slave by path, the test plays the far end on
-// the master.
-class PtyPair {
-public:
-    PtyPair()
-    {
-        char name[256] = {};
-        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0)
-            m_path = name;
-    }
-    ~PtyPair()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        if (m_slave >= 0)
-            ::close(m_slave);
-    }
-    const std::string& path() const { return m_path; }
-    int master() const { return m_master; }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_path;
-};
 
 termios attributes(const SerialPort& port)
 {
