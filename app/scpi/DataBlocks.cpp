@@ -1,0 +1,217 @@
+#include "app/scpi/DataBlocks.h"
+
+#include "base/records/BlockLayout.h"
+#include "base/records/RecordBytes.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace SCPI_COMM {
+
+// ---- Header block
+
+QwDataHdrBlock::QwDataHdrBlock(uint32_t elements, uint32_t groups) : m_elements(elements), m_groups(groups) {}
+
+void QwDataHdrBlock::SetCounts(uint32_t elements, uint32_t groups)
+{
+    m_elements = elements;
+    m_groups = groups;
+}
+
+uint64_t QwDataHdrBlock::GetSize() const
+{
+    return records::LayoutBlockSize(records::kQwDataHdrLayout, m_elements, m_groups, kChunkSize);
+}
+
+bool QwDataHdrBlock::Attach(records::Bytes bytes)
+{
+    if (bytes.empty() || bytes.size() != GetSize())
+        return false;
+    return m_record.Attach(bytes, m_elements);
+}
+
+// ---- Sample block
+
+QwSampleBlock::QwSampleBlock(uint32_t channels, uint32_t groups, char extraTrace)
+    : m_channels(channels), m_groups(groups), m_enable(channels, 1), m_extraTrace(extraTrace),
+      m_samples(channels)
+{
+}
+
+void QwSampleBlock::Resize(uint32_t channels, uint32_t groups)
+{
+    m_channels = channels;
+    m_groups = groups;
+    m_enable.resize(channels, 1);
+    m_samples.resize(channels);
+}
+
+void QwSampleBlock::SetChannelEnable(std::span<const uint8_t> flags)
+{
+    for (uint32_t ch = 0; ch < m_channels; ++ch)
+        m_enable[ch] = ch < flags.size() ? flags[ch] : 0;
+}
+
+std::span<const double> QwSampleBlock::channel(uint32_t index) const
+{
+    if (index >= m_channels || m_samples[index].size() < m_size)
+        return {};
+    return {m_samples[index].data(), m_size};
+}
+
+std::span<const double> QwSampleBlock::extra() const
+{
+    if (m_extra.size() < m_size)
+        return {};
+    return {m_extra.data(), m_size};
+}
+
+bool QwSampleBlock::Decode(records::Bytes bytes)
+{
+    auto refuse = [this] {
+        m_valid = false;
+        m_byteCount = 0;
+        return false;
+    };
+    // The five header words must be there before any of them is read.
+    if (bytes.size() < kHeadSize)
+        return refuse();
+    for (uint32_t w = 0; w < 5; ++w)
+        m_header[w] = records::readAt<uint32_t>(bytes, 4u * w).value_or(0);
+    const uint32_t n = m_header[1];
+    if (n > kMaxSamples)
+        return refuse();
+
+    m_size = n;
+    for (std::vector<double>& samples : m_samples) {
+        if (samples.size() < n)
+            samples.resize(n);
+        std::fill(samples.begin(), samples.end(), 0.0);
+    }
+    if (m_extra.size() < n)
+        m_extra.resize(n);
+    std::fill(m_extra.begin(), m_extra.end(), 0.0);
+    m_allocated = std::max(m_allocated, n);
+
+    uint64_t traces = m_extraTrace == '1' ? 1 : 0;
+    for (uint8_t flag : m_enable)
+        traces += flag == 1 ? 1 : 0;
+    // A block of any other length does not match its own header: it is refused rather than read in part.
+    if (bytes.size() != traces * n * 8 + kHeadSize)
+        return refuse();
+
+    uint64_t at = kHeadSize;
+    auto copyTrace = [&](std::vector<double>& target) {
+        for (uint32_t k = 0; k < n; ++k)
+            target[k] = records::readAt<double>(bytes, at + 8ull * k).value_or(0.0);
+        at += 8ull * n;
+    };
+    for (uint32_t ch = 0; ch < m_channels; ++ch)
+        if (m_enable[ch] == 1)
+            copyTrace(m_samples[ch]);
+    if (m_extraTrace == '1')
+        copyTrace(m_extra);
+
+    std::optional<QW_DATA> record = QW_DATA::Create(m_channels, n);
+    if (!record)
+        return refuse();
+    record->set_flag(m_header[2]);
+    record->set_trigger_pos(m_header[4]);
+    for (uint32_t ch = 0; ch < m_channels; ++ch)
+        if (m_enable[ch] == 1)
+            record->SetVoltageSamples(ch, channel(ch));
+    if (m_extraTrace == '1')
+        record->SetTorqueSamples(extra());
+    m_record = std::move(*record);
+
+    m_byteCount = static_cast<uint32_t>(bytes.size());
+    m_valid = true;
+    return true;
+}
+
+bool DecodeSampleBlock(records::Bytes bytes, QwSampleBlock& block)
+{
+    return block.Decode(bytes);
+}
+
+// ---- Extended block
+
+QwDataExBlock::QwDataExBlock(const QwDataExCapacities& capacities, uint32_t elements, uint32_t groups)
+    : m_capacities(capacities), m_elements(elements), m_groups(groups)
+{
+}
+
+void QwDataExBlock::SetCounts(uint32_t elements, uint32_t groups)
+{
+    m_elements = elements;
+    m_groups = groups;
+}
+
+uint64_t QwDataExBlock::GetSize(uint32_t modeCode) const
+{
+    const std::optional<QwDataExShape> shape =
+        QwDataExShapeForMode(modeCode, m_elements, m_groups, m_capacities);
+    return shape ? QwDataExSize(*shape) : 0;
+}
+
+bool QwDataExCountsWithinShape(const QW_DATA_EX& record)
+{
+    const QwDataExShape& s = record.shape();
+    auto within = [](std::optional<uint32_t> count, uint32_t room) { return count.value_or(0) <= room; };
+    if (s.sigma && record.group_count() > s.groups)
+        return false;
+    for (uint32_t e = 0; e < s.elements; ++e) {
+        if (s.harmonic && (!within(record.order_count(e), s.harmonic_orders) ||
+                           !within(record.order_count2(e), s.harmonic_spectrum)))
+            return false;
+        if (s.fft && !within(record.fft_channel_count(e), s.fft_points))
+            return false;
+        if (s.flicker) {
+            const std::optional<QwFlickerChannel> f = record.flicker(e);
+            if (f && (f->num_of_ifs > kQwFlickerIfsCount || f->num_of_cpf > kQwFlickerCpfCount))
+                return false;
+        }
+        if (s.cycle && !within(record.cycle_count(e), s.cycle_points))
+            return false;
+    }
+    if (s.fft) {
+        if (!within(record.fft_motor_count(), s.fft_points))
+            return false;
+        for (uint32_t j = 0; j < s.groups; ++j)
+            if (!within(record.fft_group_points(j), s.fft_points))
+                return false;
+    }
+    if (s.cycle) {
+        if (record.cycle_group_count() > s.groups || record.cycle_motor_count() > s.cycle_points)
+            return false;
+        for (uint32_t j = 0; j < s.groups; ++j)
+            if (!within(record.cycle_group_results_count(j), s.cycle_points))
+                return false;
+    }
+    return true;
+}
+
+bool QwDataExBlock::Load(records::Bytes bytes, uint32_t modeCode)
+{
+    if (bytes.empty())
+        return false;
+    const std::optional<QwDataExShape> shape =
+        QwDataExShapeForMode(modeCode, m_elements, m_groups, m_capacities);
+    if (!shape)
+        return false;
+    // The record decides the two accepted lengths (whole, or group records cut to 368 bytes where the
+    // mode allows it) and widens the cut group records into their slots.
+    if (!m_incoming.Load(bytes, *shape))
+        return false;
+    if (!QwDataExCountsWithinShape(m_incoming))
+        return false;
+    std::swap(m_record, m_incoming);
+    return true;
+}
+
+bool LoadDataExBlock(records::Bytes bytes, uint32_t modeCode, QwDataExBlock& block)
+{
+    return block.Load(bytes, modeCode);
+}
+
+} // namespace SCPI_COMM

@@ -1,0 +1,49 @@
+#include "app/scpi/QW760SCPIComm.h"
+
+namespace SCPI_COMM {
+
+QW760SCPIComm::QW760SCPIComm(const std::wstring& connectionName, int channelCount)
+    : QWSCPIComm(connectionName, channelCount)
+{
+}
+
+QW760SCPIComm::~QW760SCPIComm() = default;
+
+int QW760SCPIComm::GetSampleData(QwSampleBlock& block)
+{
+    const int result = QueryBlock(":SYSTem:QWDAta:SAMPle?", m_blockBytes);
+    if (result != ScpiResult::Done)
+        return result;
+    if (m_blockBytes.empty() || !block.Decode(m_blockBytes))
+        return ScpiResult::BlockRefused;
+    return ScpiResult::Done;
+}
+
+int QW760SCPIComm::GetDataHdrBlock(QwDataHdrBlock& block)
+{
+    const int result = QueryBlock(":SYST:QWDA:HDR?", m_blockBytes);
+    if (result != ScpiResult::Done)
+        return result;
+    if (m_blockBytes.empty())
+        return ScpiResult::BlockRefused;
+    // A header of the wrong length is refused silently: the device sees the received length 0.
+    block.set_received_length(block.Attach(m_blockBytes) ? static_cast<uint32_t>(m_blockBytes.size()) : 0);
+    return ScpiResult::Done;
+}
+
+int QW760SCPIComm::GetDataExBlock(QwDataExBlock& block, uint32_t modeCode)
+{
+    const int result = QueryBlock(":SYST:QWDA:EX?", m_blockBytes);
+    if (result != ScpiResult::Done)
+        return result;
+    if (m_blockBytes.empty())
+        return ScpiResult::BlockRefused;
+    if (!block.Load(m_blockBytes, modeCode)) {
+        block.set_received_length(0);
+        return ScpiResult::BlockRefused;
+    }
+    block.set_received_length(static_cast<uint32_t>(m_blockBytes.size()));
+    return ScpiResult::Done;
+}
+
+} // namespace SCPI_COMM

@@ -1,0 +1,34 @@
+#pragma once
+
+// The analyser connection with the binary data-block queries: each measurement update arrives as three
+// hex blocks (header, extended, sample) that are decoded into the device's block objects.
+
+#include "app/scpi/DataBlocks.h"
+#include "app/scpi/QWSCPIComm.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace SCPI_COMM {
+
+class ORVIX_EXPORT QW760SCPIComm : public QWSCPIComm {
+public:
+    QW760SCPIComm(const std::wstring& connectionName, int channelCount);
+    ~QW760SCPIComm() override;
+
+    // ":SYSTem:QWDAta:SAMPle?": 16 when the block is empty or refused, else 0 (or a link code).
+    int GetSampleData(QwSampleBlock& block);
+    // ":SYST:QWDA:HDR?": 16 when empty; otherwise 0 whether or not the block was accepted: its received
+    // length is the block's length when accepted and 0 when refused (the device checks it).
+    int GetDataHdrBlock(QwDataHdrBlock& block);
+    // ":SYST:QWDA:EX?" for the update's measurement-mode code (the header's current_meas_mode): 16 when
+    // empty or refused (received length 0), else 0 with the received length set.
+    int GetDataExBlock(QwDataExBlock& block, uint32_t modeCode);
+
+private:
+    // Decoded bytes of the last block, kept so that blocks of an unchanged size need no allocation.
+    std::vector<uint8_t> m_blockBytes;
+};
+
+} // namespace SCPI_COMM

@@ -1,0 +1,281 @@
+#include "app/scpi/QWSCPIComm.h"
+
+#include "app/scpi/HexBlock.h"
+#include "base/Logging.h"
+#include "base/TextConvert.h"
+#include "comm/IIntermedComm.h"
+#include "compat/module/DllLoader.h"
+
+#include <log4cplus/loggingmacros.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace SCPI_COMM {
+
+namespace {
+
+// Longest name component we hand to the file system (NAME_MAX is 255 bytes on Linux).
+constexpr size_t kMaxLogNameBytes = 200;
+
+std::string logNameComponent(const std::wstring& name)
+{
+    std::string text = Utility::wstringToString(name, Utility::lenientConversion);
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7f)
+            c = '_';
+    }
+    if (text.size() > kMaxLogNameBytes) {
+        size_t cut = kMaxLogNameBytes;
+        // Never cut a UTF-8 sequence in two.
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80)
+            --cut;
+        text.resize(cut);
+    }
+    return text;
+}
+
+} // namespace
+
+std::string ConnectionLogFileName(const std::string& prefix, const std::wstring& name)
+{
+    return prefix + logNameComponent(name) + ".log";
+}
+
+log4cplus::Logger CreateConnectionLogger(const std::string& prefix, const std::wstring& name)
+{
+    return Utility::CreateTempLogger(ConnectionLogFileName(prefix, name));
+}
+
+QWSCPIComm::QWSCPIComm(const std::wstring& connectionName, int channelCount)
+    : m_channelCount(channelCount), m_logger(CreateConnectionLogger("QWScpiComm_", connectionName))
+{
+    m_library = std::make_unique<dll_loader>("Relaybridge.dll");
+    if (*m_library) {
+        if (auto create = m_library->function<CreateIntermedCommFn>("CreateIntermedComm"))
+            m_comm = create();
+    } else {
+        LOG4CPLUS_WARN(m_logger, "Relaybridge.dll not loaded: " << m_library->error());
+    }
+    m_openParams = new Utility::MemBuffer;
+    m_reply.resize(128);
+    LOG4CPLUS_INFO(m_logger, "QWSCPIComm is Constructed()");
+}
+
+QWSCPIComm::~QWSCPIComm()
+{
+    if (m_comm) {
+        m_comm->Close();
+        m_comm->Release();
+        m_comm = nullptr;
+    }
+    m_library.reset();
+    m_reply.clear();
+    LOG4CPLUS_INFO(m_logger, "QWSCPIComm is Destoryed()");
+}
+
+int QWSCPIComm::Connect(const Utility::SmartPtr<Utility::MemBuffer>& params, int type)
+{
+    if (!IsClosed())
+        Disconnect();
+    if (!m_comm)
+        return ScpiResult::Failed;
+    {
+        AutoMutex guard(m_lock);
+        m_type = type;
+        if (params && params->GetSize() > 0)
+            m_openParams->CopyData(params->GetBuffer(), params->GetSize());
+        else
+            m_openParams->Alloc(0);
+        m_terminator = type == 1 ? '\n' : '\0';
+    }
+    // The open runs without the lock: nothing else can use a closed link.
+    if (m_comm->Open(m_type, m_openParams) != 0)
+        return ScpiResult::Failed;
+    m_closed.store(0);
+    std::string reply;
+    SendCmdAndGetResStr("*CLS", reply, false);
+    if (SendCmdAndGetResStr("*IDN?", reply, true) == ScpiResult::Done)
+        return ScpiResult::Done;
+    Disconnect();
+    return ScpiResult::Failed;
+}
+
+void QWSCPIComm::Disconnect()
+{
+    if (IsClosed())
+        return;
+    AutoMutex guard(m_lock);
+    if (m_comm)
+        m_comm->Close();
+    m_closed.store(1);
+}
+
+int QWSCPIComm::Reopen()
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        m_comm->Close();
+        if (m_comm->Open(m_type, m_openParams) == 0)
+            return ScpiResult::Reopened;
+    }
+    m_closed.store(1);
+    return ScpiResult::LinkLost;
+}
+
+int QWSCPIComm::SendCommand(const std::string& command)
+{
+    if (IsClosed())
+        return ScpiResult::LinkLost;
+    if (!m_comm)
+        return ScpiResult::Failed;
+    // Analyser commands end with ';' and never with a line feed, whatever the transport.
+    std::string text = command;
+    text += ';';
+    int length = static_cast<int>(text.size());
+    if (m_comm->Write(text.data(), &length, 0) == 0) {
+        LOG4CPLUS_INFO(m_logger, "SendCommand: \" " << command << " \" Successed!");
+        return ScpiResult::Done;
+    }
+    LOG4CPLUS_WARN(m_logger, "SendCommand: \" " << command << " \" Failed!, Try To ReConnect...");
+    return Reopen();
+}
+
+int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySink& sink)
+{
+    if (!m_comm)
+        return ScpiResult::Failed;
+    AutoMutex guard(m_lock);
+    const int sent = SendCommand(command);
+    if (sent != ScpiResult::Done)
+        return sent;
+    if (!isQuery)
+        return ScpiResult::Done;
+
+    unsigned length = static_cast<unsigned>(m_reply.size());
+    int result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
+    if (result == INTERMED_COMM::kBufferTooSmall) {
+        // The reply waits in the intermediate connection; the buffer grows once to hold it and stays so.
+        m_reply.resize(static_cast<size_t>(length) + 1);
+        length = static_cast<unsigned>(m_reply.size());
+        result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
+    }
+    if (result == INTERMED_COMM::kDone) {
+        if (length > 0 && length <= m_reply.size() &&
+            (m_reply[length - 1] == '\0' || m_reply[length - 1] == '\n')) {
+            m_reply[length - 1] = '\0';
+            const size_t textLength = strnlen(m_reply.data(), length);
+            LOG4CPLUS_INFO(m_logger, "GetResponse: \" "
+                                         << command << " \" Successed! The Response: \""
+                                         << std::string(m_reply.data(), std::min<size_t>(textLength, 50))
+                                         << "\"");
+            if (sink)
+                sink(m_reply.data(), textLength);
+        }
+        // A reply without a final NUL or line feed counts as done, with the reply left as it was.
+        return ScpiResult::Done;
+    }
+    LOG4CPLUS_WARN(m_logger, "GetResponse: \" " << command << " \"Failed!, Try To ReConnect...");
+    return Reopen();
+}
+
+int QWSCPIComm::SendCmdAndGetResStr(const std::string& command, std::string& reply, bool isQuery)
+{
+    return Exchange(command, isQuery,
+                    [&reply](const char* text, size_t length) { reply.assign(text, length); });
+}
+
+int QWSCPIComm::QueryBool(bool& value, const std::string& command)
+{
+    std::string reply;
+    const int result = SendCmdAndGetResStr(command, reply, true);
+    if (result == ScpiResult::Done)
+        value = std::atoi(reply.c_str()) > 0;
+    return result;
+}
+
+int QWSCPIComm::QueryInt(uint8_t& value, const std::string& command)
+{
+    std::string reply;
+    const int result = SendCmdAndGetResStr(command, reply, true);
+    if (result == ScpiResult::Done)
+        value = static_cast<uint8_t>(std::atoi(reply.c_str()));
+    return result;
+}
+
+int QWSCPIComm::QueryUInt(uint32_t& value, const std::string& command)
+{
+    std::string reply;
+    const int result = SendCmdAndGetResStr(command, reply, true);
+    if (result == ScpiResult::Done) {
+        // Truncation of what does not fit is undefined for a plain cast: go through a 64-bit integer and
+        // keep its low 32 bits, as a 32-bit conversion of the instrument's numbers would.
+        const double number = std::strtod(reply.c_str(), nullptr);
+        value =
+            number >= -9.2e18 && number <= 9.2e18 ? static_cast<uint32_t>(static_cast<int64_t>(number)) : 0;
+    }
+    return result;
+}
+
+int QWSCPIComm::QueryFloat(float& value, const std::string& command)
+{
+    std::string reply;
+    const int result = SendCmdAndGetResStr(command, reply, true);
+    if (result == ScpiResult::Done)
+        value = static_cast<float>(std::strtod(reply.c_str(), nullptr));
+    return result;
+}
+
+int QWSCPIComm::QueryDouble(double& value, const std::string& command)
+{
+    std::string reply;
+    const int result = SendCmdAndGetResStr(command, reply, true);
+    if (result == ScpiResult::Done)
+        value = std::strtod(reply.c_str(), nullptr);
+    return result;
+}
+
+int QWSCPIComm::QueryBlock(const std::string& command, std::vector<uint8_t>& bytes)
+{
+    // The list keeps its size from update to update, so that decoding a block of the same size neither
+    // reallocates nor clears it first.
+    bool received = false;
+    const int result = Exchange(command, true, [&bytes, &received](const char* text, size_t length) {
+        ParseBlockHeader(text, length, bytes);
+        received = true;
+    });
+    if (!received)
+        bytes.clear();
+    if (result == ScpiResult::Done)
+        return ScpiResult::Done;
+    if (!m_comm)
+        return ScpiResult::Failed;
+    // A failed block query tries the link again even when the exchange already re-opened it: the
+    // acquisition loop counts on a fresh link for its next try.
+    AutoMutex guard(m_lock);
+    if (IsClosed())
+        return ScpiResult::Failed;
+    return Reopen();
+}
+
+int QWSCPIComm::GetDataHdr(std::vector<uint8_t>& bytes)
+{
+    const int result = QueryBlock(":SYST:QWDA:HDR?", bytes);
+    if (result != ScpiResult::Done)
+        return result;
+    return bytes.empty() ? ScpiResult::BlockRefused : ScpiResult::Done;
+}
+
+int QWSCPIComm::ClearDataEx()
+{
+    std::string reply;
+    return SendCmdAndGetResStr("SYSTem:QWDAta:EX:CLS", reply, false);
+}
+
+size_t QWSCPIComm::ReplyBufferSize() const
+{
+    AutoMutex guard(m_lock);
+    return m_reply.size();
+}
+
+} // namespace SCPI_COMM

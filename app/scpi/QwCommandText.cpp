@@ -1,0 +1,109 @@
+#include "app/scpi/QwCommandText.h"
+
+#include "base/StringFunctions.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace SCPI_COMM {
+
+namespace {
+
+int FormatRange(float range, std::string& text, bool voltage)
+{
+    text.clear();
+    if (range < 0)
+        return 1;
+    if (!(range > 0) || !std::isfinite(range))
+        return 0;
+    // Scale into [1, 10), rounding to a float after every step as the instrument's firmware tables do.
+    float x = range;
+    int n = 0;
+    while (x < 1.0f) {
+        x = static_cast<float>(x * 10.0f);
+        ++n;
+    }
+    if (voltage && n == 0 && std::fabs(range - 1.5f) < 1e-05f) {
+        text = "1.5V";
+        return 0;
+    }
+    const int i = CommandText::CutToInt(static_cast<double>(x) + 0.5);
+    if (n == 0) {
+        text = StringFormatA(voltage ? "%dV" : "%dA", i);
+        return 0;
+    }
+    const int factor = CommandText::CutToInt(std::pow(10.0, 3 - n)); // 0 below a thousandth
+    const long long milli = static_cast<long long>(i) * factor;
+    text = StringFormatA(voltage ? "%lldMV" : "%lldMA", milli);
+    return 0;
+}
+
+} // namespace
+
+int FormatVoltageRange(float range, std::string& text)
+{
+    return FormatRange(range, text, true);
+}
+
+int FormatCurrentRange(float range, std::string& text)
+{
+    return FormatRange(range, text, false);
+}
+
+std::string RangeListText(const std::vector<float>& ranges, uint8_t allRanges, bool voltage)
+{
+    if (allRanges == 1)
+        return "ALL";
+    std::string text;
+    std::string item;
+    for (float range : ranges) {
+        FormatRange(range, item, voltage); // a range of zero or below adds an empty item
+        text += item;
+        text += ',';
+    }
+    if (text.size() > 1)
+        text.pop_back();
+    return text;
+}
+
+namespace CommandText {
+
+int LeadingInt(const std::string& text)
+{
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+double LeadingDouble(const std::string& text)
+{
+    return std::strtod(text.c_str(), nullptr);
+}
+
+int CutToInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool EndsCommand(const char* text, size_t length)
+{
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] == ';' || text[i] == '\n' || text[i] == '\r')
+            return true;
+    return false;
+}
+
+} // namespace CommandText
+
+} // namespace SCPI_COMM

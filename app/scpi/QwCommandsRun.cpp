@@ -1,0 +1,164 @@
+// Hand-written analyser command methods of integration, flicker and FFT that break the single-command
+// patterns: element lists, date-and-time records, multi-field replies and the checked FFT point count.
+
+#include "app/scpi/QWSCPIComm.h"
+#include "app/scpi/QwCommandText.h"
+
+#include "base/StringFunctions.h"
+
+namespace SCPI_COMM {
+
+namespace {
+
+int SendElementList(QWSCPIComm& comm, const char* fixed, const std::vector<int>& elements)
+{
+    if (elements.empty())
+        return 10;
+    std::string command = fixed;
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (i)
+            command += ',';
+        command += std::to_string(static_cast<long long>(elements[i]) + 1);
+    }
+    std::string reply;
+    return comm.SendCmdAndGetResStr(command, reply, false);
+}
+
+std::string RecordText(const QwDateTime& r)
+{
+    return StringFormatA("%d,%d,%d,%d,%d,%d", r.year, r.month, r.day, r.hour, r.minute, r.second);
+}
+
+// The six leading integers of a reply's fields, in record order.
+void FillRecord(const std::vector<std::string>& fields, QwDateTime& r)
+{
+    r.year = CommandText::LeadingInt(fields[0]);
+    r.month = CommandText::LeadingInt(fields[1]);
+    r.day = CommandText::LeadingInt(fields[2]);
+    r.hour = CommandText::LeadingInt(fields[3]);
+    r.minute = CommandText::LeadingInt(fields[4]);
+    r.second = CommandText::LeadingInt(fields[5]);
+}
+
+// ":INTEGRATE:RTIME:<part>" or ":INTEGRATE:RTIME<n>:<part>".
+std::string RealTimeHeader(int element, const char* part)
+{
+    return element == -1 ? StringFormatA(":INTEGRATE:RTIME:%s", part)
+                         : StringFormatA(":INTEGRATE:RTIME%d:%s", element + 1, part);
+}
+
+int SetRealTime(QWSCPIComm& comm, int element, const char* part, const QwDateTime* record)
+{
+    if (record == nullptr)
+        return 10;
+    std::string reply;
+    return comm.SendCmdAndGetResStr(RealTimeHeader(element, part) + " " + RecordText(*record), reply, false);
+}
+
+int GetRealTime(QWSCPIComm& comm, int element, const char* part, QwDateTime* record)
+{
+    if (record == nullptr)
+        return 10;
+    std::string reply;
+    const int result = comm.SendCmdAndGetResStr(RealTimeHeader(element, part) + "?", reply, true);
+    if (result != 0)
+        return result;
+    std::vector<std::string> fields;
+    StringSplitA(reply, fields, ",");
+    if (fields.size() < 6)
+        return 10;
+    FillRecord(fields, *record);
+    return 0;
+}
+
+} // namespace
+
+int QWSCPIComm::IntegrateStartGroup(const std::vector<int>& elements)
+{
+    return SendElementList(*this, ":INTEGRATE:START ", elements);
+}
+
+int QWSCPIComm::IntegrateStopGroup(const std::vector<int>& elements)
+{
+    return SendElementList(*this, ":INTEGRATE:STOP ", elements);
+}
+
+int QWSCPIComm::IntegrateResetGroup(const std::vector<int>& elements)
+{
+    return SendElementList(*this, ":INTEGRATE:RESET ", elements);
+}
+
+int QWSCPIComm::SetIntegrateRealTimeStart(int element, const QwDateTime* record)
+{
+    return SetRealTime(*this, element, "START", record);
+}
+
+int QWSCPIComm::SetIntegrateRealTimeEnd(int element, const QwDateTime* record)
+{
+    return SetRealTime(*this, element, "END", record);
+}
+
+int QWSCPIComm::GetIntegrateRealTimeStart(int element, QwDateTime* record)
+{
+    return GetRealTime(*this, element, "START", record);
+}
+
+int QWSCPIComm::GetIntegrateRealTimeEnd(int element, QwDateTime* record)
+{
+    return GetRealTime(*this, element, "END", record);
+}
+
+int QWSCPIComm::GetIntegrateTimer(int& hours, int& minutes, int& seconds, int element)
+{
+    const std::string command =
+        element == -1 ? std::string(":INTEGRATE:TIMER?") : StringFormatA(":INTEGRATE:TIMER%d?", element + 1);
+    std::string reply;
+    const int result = SendCmdAndGetResStr(command, reply, true);
+    if (result != 0)
+        return result;
+    std::vector<std::string> fields;
+    StringSplitA(reply, fields, ",");
+    if (fields.size() < 3)
+        return 10;
+    hours = CommandText::LeadingInt(fields[0]);
+    minutes = CommandText::LeadingInt(fields[1]);
+    seconds = CommandText::LeadingInt(fields[2]);
+    return 0;
+}
+
+int QWSCPIComm::GetFlickerInterval(int& first, int& second)
+{
+    std::string reply;
+    const int result = SendCmdAndGetResStr(":FLICKER:INTERVAL?", reply, true);
+    if (result != 0)
+        return result;
+    const size_t comma = reply.find(',');
+    first = CommandText::LeadingInt(reply.substr(0, comma));
+    second = CommandText::LeadingInt(comma == std::string::npos ? reply : reply.substr(comma + 1));
+    return 0;
+}
+
+int QWSCPIComm::GetFlickerDtLimit(int& time, double& limit)
+{
+    std::string reply;
+    const int result = SendCmdAndGetResStr(":FLICKER:DT:LIMIT?", reply, true);
+    if (result != 0)
+        return result;
+    std::vector<std::string> fields;
+    StringSplitA(reply, fields, ",");
+    if (fields.size() >= 2) {
+        time = CommandText::LeadingInt(fields[0]);
+        limit = CommandText::LeadingDouble(fields[1]);
+    }
+    return 0;
+}
+
+int QWSCPIComm::SetDisplayFftPoints(int points)
+{
+    if (points != 20000 && points != 200000)
+        return 1;
+    std::string reply;
+    return SendCmdAndGetResStr(StringFormatA(":DISPlay:FFT:POINt %d", points), reply, false);
+}
+
+} // namespace SCPI_COMM
