@@ -1,5 +1,6 @@
 // The transport library's factory: one entry per transport type.
 #include "comm/IBaseComm.h"
+#include "comm/gpib/GpibComm.h"
 #include "comm/serial/RS232Comm.h"
 #include "comm/tcp/NewTcpComm.h"
 
@@ -21,6 +22,7 @@ struct TransportEntry {
 // connection reports as "no transport".
 constexpr TransportEntry kTransports[] = {
     {BASE_COMM::kTransportTcp, &create<BASE_COMM::NewTcpComm>},
+    {BASE_COMM::kTransportGpib, &create<BASE_COMM::GpibComm>},
     {BASE_COMM::kTransportRs232, &create<BASE_COMM::RS232Comm>},
 };
 
