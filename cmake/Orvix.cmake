@@ -81,3 +81,4 @@ set(ORVIX_TEST_ENV
 
 # Resource tables compiled into their modules: orvix_add_resources.
 include(${CMAKE_CURRENT_LIST_DIR}/OrvixResources.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/OrvixCodegen.cmake)

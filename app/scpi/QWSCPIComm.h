@@ -12,6 +12,7 @@
 // Threads: any thread may call the exchanges; one lock serialises each whole exchange (write, read and
 // re-opens), so commands and replies of different threads never interleave.
 
+#include "app/scpi/QwCommandText.h"
 #include "base/Export.h"
 #include "base/MemBuffer.h"
 #include "base/Mutex.h"
@@ -83,6 +84,9 @@ public:
     bool HasIntermedComm() const { return m_comm != nullptr; }
     // Current size of the reply buffer (it grows to the largest reply and never shrinks).
     size_t ReplyBufferSize() const;
+
+    // The instrument's settings and queries, one method each.
+#include "app/scpi/QwCommandMethods.inc"
 
 protected:
     // Writes one command; called under the lock. 0, 1, 11 or 17.

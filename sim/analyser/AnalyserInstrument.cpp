@@ -2,6 +2,7 @@
 
 #include "sim/HexBlock.h"
 #include "sim/Session.h"
+#include "sim/analyser/SettingCommands.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -239,6 +240,7 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     });
     t.add(":SIMulator:MEASmode?", "sim.measmode",
           [this](const Request&) { return Reply::withText(std::to_string(m_modeCode)); });
+    AddSettingCommands(t, static_cast<int>(blocks.elements));
     AddControlCommands(t, faults);
 }
 
