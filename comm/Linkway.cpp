@@ -3,6 +3,7 @@
 #include "comm/gpib/GpibComm.h"
 #include "comm/serial/RS232Comm.h"
 #include "comm/tcp/NewTcpComm.h"
+#include "comm/usb/USBComm.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ constexpr TransportEntry kTransports[] = {
     {BASE_COMM::kTransportTcp, &create<BASE_COMM::NewTcpComm>},
     {BASE_COMM::kTransportGpib, &create<BASE_COMM::GpibComm>},
     {BASE_COMM::kTransportRs232, &create<BASE_COMM::RS232Comm>},
+    {BASE_COMM::kTransportUsb, &create<BASE_COMM::USBComm>},
 };
 
 } // namespace
