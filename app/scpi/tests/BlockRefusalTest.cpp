@@ -1,0 +1,235 @@
+// Blocks that do not match their layout: short and long blocks from the simulator's fault injection over
+// the link, and blocks whose counts overrun their room, made from the simulator's encoder in-process.
+#include "app/scpi/QW760SCPIComm.h"
+#include "comm/TransportParams.h"
+#include "sim/analyser/Blocks.h"
+#include "sim/tests/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+using namespace SCPI_COMM;
+namespace sim = qwsim::analyser;
+namespace lay = qwsim::analyser::layout;
+
+namespace {
+
+Utility::SmartPtr<Utility::MemBuffer> tcpParams(uint16_t port)
+{
+    TCP_PARAM p;
+    p.SetHost("127.0.0.1");
+    p.port = port;
+    return MakeParamBlock(p);
+}
+
+uint32_t u32At(const std::vector<uint8_t>& b, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+
+void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
+{
+    std::memcpy(b.data() + at, &v, 4);
+}
+
+sim::BlockEncoder encoderFor(uint32_t elements, bool motor = false)
+{
+    sim::BlockSettings s;
+    s.elements = elements;
+    s.groups = elements <= 5 ? 2 : 3;
+    s.extraTrace = motor;
+    s.samples = 256;
+    return sim::BlockEncoder(s);
+}
+
+} // namespace
+
+TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
+{
+    qwsim::test::SimProcess process({"--elements", "6", "--mode", "1"});
+    ASSERT_TRUE(process.started());
+    QW760SCPIComm comm(L"127.0.0.1", 6);
+    ASSERT_EQ(comm.Connect(tcpParams(process.port()), 0), 0);
+    QwDataHdrBlock hdr(6, 3);
+    QwSampleBlock samples(6, 3);
+    QwDataExBlock ex({}, 6, 3);
+    ASSERT_EQ(comm.GetDataHdrBlock(hdr), 0);
+    ASSERT_EQ(hdr.received_length(), 234u);
+    ASSERT_EQ(comm.GetSampleData(samples), 0);
+    ASSERT_EQ(comm.GetDataExBlock(ex, 1), 0);
+    const double uRms = ex.record().normal(2).value().u_rms;
+    ASSERT_GT(uRms, 0.0);
+
+    auto arm = [&](const std::string& rule) {
+        std::string reply;
+        ASSERT_EQ(comm.SendCmdAndGetResStr(":SIMulator:FAULt " + rule, reply, false), 0);
+    };
+    for (const char* kind : {"short", "oversize"}) {
+        SCOPED_TRACE(kind);
+        // A header of the wrong length is refused silently: 0, received length 0.
+        arm(std::string("kind=") + kind + ",target=hdr");
+        EXPECT_EQ(comm.GetDataHdrBlock(hdr), 0);
+        EXPECT_EQ(hdr.received_length(), 0u);
+        EXPECT_EQ(hdr.record().u_real_range().value(0), 300.0); // the record keeps the last good header
+        arm(std::string("kind=") + kind + ",target=sample,bytes=8");
+        EXPECT_EQ(comm.GetSampleData(samples), 16);
+        EXPECT_FALSE(samples.valid());
+        EXPECT_EQ(samples.byte_count(), 0u);
+        arm(std::string("kind=") + kind + ",target=ex,bytes=144"); // 48 x g, but at the block's end
+        if (std::string(kind) == "short") {
+            // As long as a block with group records of 368 bytes: taken for one (the length is all the
+            // layout can check).
+            EXPECT_EQ(comm.GetDataExBlock(ex, 1), 0);
+        } else {
+            EXPECT_EQ(comm.GetDataExBlock(ex, 1), 16);
+            EXPECT_EQ(ex.received_length(), 0u);
+        }
+        arm(std::string("kind=") + kind + ",target=ex,bytes=3");
+        EXPECT_EQ(comm.GetDataExBlock(ex, 1), 16);
+        EXPECT_EQ(ex.received_length(), 0u);
+        // The next whole blocks are taken again.
+        EXPECT_EQ(comm.GetDataHdrBlock(hdr), 0);
+        EXPECT_EQ(hdr.received_length(), 234u);
+        EXPECT_EQ(comm.GetSampleData(samples), 0);
+        EXPECT_TRUE(samples.valid());
+        EXPECT_EQ(comm.GetDataExBlock(ex, 1), 0);
+        EXPECT_EQ(ex.record().normal(2).value().u_rms, uRms);
+    }
+    // The extended block decoded with another mode's layout does not fit.
+    EXPECT_EQ(comm.GetDataExBlock(ex, 130), 16);
+    EXPECT_EQ(comm.GetDataExBlock(ex, 127), 16);
+}
+
+TEST(BlockRefusal, GroupRecordsOf368BytesAreWidenedWhereTheModeAllowsIt)
+{
+    qwsim::test::SimProcess process({"--elements", "7", "--mode", "2", "--group-record", "368"});
+    ASSERT_TRUE(process.started());
+    QW760SCPIComm comm(L"127.0.0.1", 7);
+    ASSERT_EQ(comm.Connect(tcpParams(process.port()), 0), 0);
+    QwDataExBlock ex({}, 7, 3);
+    ASSERT_EQ(comm.GetDataExBlock(ex, 2), 0);
+    EXPECT_EQ(ex.received_length(), ex.GetSize(2) - 48 * 3);
+    const sim::BlockEncoder enc = encoderFor(7);
+    for (uint32_t j = 0; j < 3; ++j) {
+        EXPECT_EQ(ex.record().sigma(j).value().sigma_p, enc.measurements().group(j).sums[lay::sigma_p]);
+        EXPECT_EQ(ex.record().integ_group(j).value().sigma_wp,
+                  enc.measurements().group(j).integration[lay::wp]);
+    }
+    EXPECT_EQ(ex.record().integ_channel(6).value().eff_mppt_d,
+              enc.measurements().element(6).integration[lay::eff_mppt_d]);
+
+    // Outside the modes 0 to 11 and 128 to 130 a block 48 x g bytes short is refused.
+    for (uint32_t mode : {131u, 133u, 134u}) {
+        std::vector<uint8_t> bytes = enc.extended(mode);
+        bytes.resize(bytes.size() - 48 * 3);
+        EXPECT_FALSE(ex.Load(bytes, mode)) << mode;
+    }
+}
+
+TEST(BlockRefusal, CountsBeyondTheirRoomRefuseTheWholeBlock)
+{
+    const sim::BlockEncoder enc = encoderFor(4, true);
+    QwDataExBlock ex({}, 4, 2);
+    struct Case {
+        uint32_t mode;
+        const char* what;
+        // Where the count lies in the simulator's block, and the first value that overruns.
+        std::function<size_t(const std::vector<uint8_t>&)> at;
+        uint32_t value;
+    };
+    const Case cases[] = {
+        {1, "order count",
+         [](auto& b) {
+             return u32At(b, lay::ex::harmonic) + 3 * lay::kHarmonicRecord + lay::harm_order_count;
+         },
+         130},
+        {1, "spectrum count", [](auto& b) { return u32At(b, lay::ex::harmonic) + lay::harm_spectrum_count; },
+         261},
+        {1, "valid groups", [](auto&) { return size_t{lay::ex::sigma_count}; }, 3},
+        {129, "FFT points",
+         [](auto& b) { return size_t{u32At(b, lay::ex::fft_elements)} + lay::kFftElementRecord; }, 100002},
+        {128, "FFT motor points", [](auto& b) { return size_t{u32At(b, lay::ex::fft_motor)}; }, 100002},
+        {128, "FFT group points",
+         [](auto& b) { return size_t{u32At(b, lay::ex::fft_groups)} + lay::kFftGroupRecord; }, 100002},
+        {133, "flicker ifs",
+         [](auto& b) { return u32At(b, lay::ex::flicker) + 2 * lay::flk::kRecord + lay::flk::num_of_ifs; },
+         4801},
+        {133, "flicker cpf", [](auto& b) { return u32At(b, lay::ex::flicker) + lay::flk::num_of_cpf; }, 1025},
+        {134, "cycles",
+         [](auto& b) { return size_t{u32At(b, lay::ex::cycle_elements)} + 3 * lay::cyc::kElementRecord; },
+         4001},
+        {134, "cycle groups", [](auto&) { return size_t{lay::ex::cycle_group_count}; }, 3},
+        {134, "group cycles",
+         [](auto& b) { return size_t{u32At(b, lay::ex::cycle_groups)} + lay::cyc::kGroupRecord; }, 4001},
+        {134, "motor cycles", [](auto&) { return size_t{lay::ex::cycle_motor_count}; }, 4001},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = enc.extended(c.mode);
+        ASSERT_TRUE(ex.Load(bytes, c.mode));
+        const size_t at = c.at(bytes);
+        // The room itself is fine, one more is not; a refused block leaves the last good record.
+        putU32(bytes, at, c.value - 1);
+        EXPECT_TRUE(ex.Load(bytes, c.mode));
+        putU32(bytes, at, c.value);
+        EXPECT_FALSE(ex.Load(bytes, c.mode));
+        putU32(bytes, at, 0xffffffffu);
+        EXPECT_FALSE(ex.Load(bytes, c.mode));
+        EXPECT_TRUE(QwDataExCountsWithinShape(ex.record()));
+        EXPECT_EQ(ex.record().shape(), QwDataExShapeForMode(c.mode, 4, 2).value());
+    }
+}
+
+TEST(BlockRefusal, SampleAndHeaderBlocksOutsideTheirLayout)
+{
+    const sim::BlockEncoder enc = encoderFor(4, true);
+    QwSampleBlock samples(4, 2, '1');
+    std::vector<uint8_t> good = enc.samples(1);
+    ASSERT_TRUE(samples.Decode(good));
+    EXPECT_EQ(samples.byte_count(), good.size());
+
+    struct Case {
+        const char* what;
+        std::function<void(std::vector<uint8_t>&)> change;
+    } cases[] = {
+        {"empty", [](auto& b) { b.clear(); }},
+        {"no whole head", [](auto& b) { b.resize(19); }},
+        {"one byte short", [](auto& b) { b.pop_back(); }},
+        {"one byte long", [](auto& b) { b.push_back(0); }},
+        {"4097 samples", [](auto& b) { putU32(b, 4, 4097); }},
+        {"more samples than sent", [](auto& b) { putU32(b, 4, 257); }},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = good;
+        c.change(bytes);
+        ASSERT_TRUE(samples.Decode(good));
+        EXPECT_FALSE(samples.Decode(bytes)) << c.what;
+        EXPECT_FALSE(samples.valid());
+        EXPECT_EQ(samples.byte_count(), 0u);
+    }
+    // Fewer samples than before are taken; the arrays keep their room.
+    std::vector<uint8_t> fewer(20 + 5 * 10 * 8, 0);
+    putU32(fewer, 4, 10);
+    EXPECT_TRUE(samples.Decode(fewer));
+    EXPECT_EQ(samples.size(), 10u);
+    EXPECT_EQ(samples.allocated(), 257u); // the refused 257-sample block already widened them
+    EXPECT_EQ(samples.record().sample_count(), 10u);
+    // Without the motor flag the same block is one trace too long.
+    samples.SetExtraTrace('0');
+    EXPECT_FALSE(samples.Decode(fewer));
+
+    QwDataHdrBlock hdr(4, 2);
+    std::vector<uint8_t> head = enc.header(1);
+    EXPECT_EQ(hdr.GetSize(), 180u);
+    EXPECT_TRUE(hdr.Attach(head));
+    EXPECT_EQ(hdr.record().bytes().size(), 180u);
+    head.push_back(0);
+    EXPECT_FALSE(hdr.Attach(head));
+    head.resize(179);
+    EXPECT_FALSE(hdr.Attach(head));
+    EXPECT_FALSE(hdr.Attach({}));
+}

@@ -1,0 +1,400 @@
+// The three data blocks of every measurement mode, fetched from the simulator over the real stack and read
+// back through the record accessors, against the values the simulator's own model computes (its encoder,
+// run in-process with the same settings, shares no code with our decoders).
+#include "app/scpi/QW760SCPIComm.h"
+#include "comm/TransportParams.h"
+#include "sim/analyser/Blocks.h"
+#include "sim/tests/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+using namespace SCPI_COMM;
+namespace sim = qwsim::analyser;
+namespace lay = qwsim::analyser::layout;
+
+namespace {
+
+struct Config {
+    uint32_t elements;
+    std::string channels; // enable flags, one per element
+    bool extraTrace;
+    uint32_t samples;
+};
+
+std::vector<uint8_t> flagsOf(const std::string& text)
+{
+    std::vector<uint8_t> flags;
+    for (char c : text)
+        flags.push_back(static_cast<uint8_t>(c - '0'));
+    return flags;
+}
+
+Utility::SmartPtr<Utility::MemBuffer> tcpParams(uint16_t port)
+{
+    TCP_PARAM p;
+    p.SetHost("127.0.0.1");
+    p.port = port;
+    return MakeParamBlock(p);
+}
+
+class SimBlocks : public testing::TestWithParam<Config> {
+protected:
+    void SetUp() override
+    {
+        const Config& c = GetParam();
+        groups = c.elements <= 5 ? 2 : 3;
+        sim::BlockSettings settings;
+        settings.elements = c.elements;
+        settings.groups = groups;
+        settings.channelEnable = flagsOf(c.channels);
+        settings.extraTrace = c.extraTrace;
+        settings.samples = c.samples;
+        encoder = std::make_unique<sim::BlockEncoder>(settings);
+        process = std::make_unique<qwsim::test::SimProcess>(std::vector<std::string>{
+            "--elements", std::to_string(c.elements), "--channels", c.channels, "--extra-trace",
+            c.extraTrace ? "1" : "0", "--samples", std::to_string(c.samples)});
+        ASSERT_TRUE(process->started());
+        comm = std::make_unique<QW760SCPIComm>(L"127.0.0.1", static_cast<int>(c.elements));
+        ASSERT_EQ(comm->Connect(tcpParams(process->port()), 0), 0);
+        hdr = std::make_unique<QwDataHdrBlock>(c.elements, groups);
+        samples = std::make_unique<QwSampleBlock>(c.elements, groups, c.extraTrace ? '1' : '0');
+        samples->SetChannelEnable(flagsOf(c.channels));
+        ex = std::make_unique<QwDataExBlock>(QwDataExCapacities{}, c.elements, groups);
+    }
+
+    void setMode(uint32_t mode)
+    {
+        std::string reply;
+        ASSERT_EQ(comm->SendCmdAndGetResStr(":SIMulator:MEASmode " + std::to_string(mode), reply, false), 0);
+    }
+
+    const sim::Measurements& values() const { return encoder->measurements(); }
+
+    void checkHeader(uint32_t mode);
+    void checkSamples();
+    void checkNormalPowerGroups(bool integration);
+    void checkHarmonic();
+    void checkFft();
+    void checkIec();
+    void checkFlicker();
+    void checkCycle();
+
+    uint32_t groups = 0;
+    std::unique_ptr<sim::BlockEncoder> encoder;
+    std::unique_ptr<qwsim::test::SimProcess> process;
+    std::unique_ptr<QW760SCPIComm> comm;
+    std::unique_ptr<QwDataHdrBlock> hdr;
+    std::unique_ptr<QwSampleBlock> samples;
+    std::unique_ptr<QwDataExBlock> ex;
+};
+
+void SimBlocks::checkHeader(uint32_t mode)
+{
+    ASSERT_EQ(comm->GetDataHdrBlock(*hdr), 0);
+    const Config& c = GetParam();
+    ASSERT_EQ(hdr->received_length(), 72u + 27u * c.elements);
+    const QW_DATA_HDR& r = hdr->record();
+    EXPECT_EQ(r.current_meas_mode(), mode);
+    for (uint32_t e = 0; e < c.elements; ++e) {
+        EXPECT_EQ(r.sample_u_freq().value(e), sim::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.sample_i_freq().value(e), sim::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.hardware_ready().value(e), static_cast<uint8_t>(c.channels[e] - '0'));
+        EXPECT_EQ(r.u_range_over().value(e, 9), 0);
+        EXPECT_EQ(r.u_real_range().value(e), sim::BlockEncoder::kVoltageRange);
+        EXPECT_EQ(r.i_real_range().value(e), sim::BlockEncoder::kCurrentRange);
+    }
+    EXPECT_EQ(r.speed_real_range(), c.extraTrace ? 3000.0 : 0.0);
+    EXPECT_EQ(r.torque_real_range(), c.extraTrace ? 20.0 : 0.0);
+}
+
+void SimBlocks::checkSamples()
+{
+    ASSERT_EQ(comm->GetSampleData(*samples), 0);
+    const Config& c = GetParam();
+    ASSERT_TRUE(samples->valid());
+    EXPECT_EQ(samples->size(), c.samples);
+    EXPECT_EQ(samples->flag(), 1u);
+    EXPECT_EQ(samples->header_word(3), sim::BlockEncoder::kSampleRate);
+    const QW_DATA& r = samples->record();
+    EXPECT_EQ(r.sample_count(), c.samples);
+    EXPECT_EQ(r.flag(), 1u);
+    const sim::SignalModel& model = encoder->model();
+    for (uint32_t e = 0; e < c.elements; ++e) {
+        const auto trace = samples->channel(e);
+        const auto pairs = r.channel_samples(e);
+        ASSERT_EQ(trace.size(), c.samples);
+        ASSERT_EQ(pairs.size(), c.samples);
+        for (uint32_t k = 0; k < c.samples; k += 37) {
+            const double expected =
+                c.channels[e] == '1' ? model.voltage(e, double(k) / sim::BlockEncoder::kSampleRate) : 0.0;
+            ASSERT_EQ(trace[k], expected) << e << " " << k;
+            ASSERT_EQ(pairs.value(k).u, static_cast<float>(expected));
+        }
+    }
+    const auto motor = r.motor_samples();
+    ASSERT_EQ(motor.size(), c.samples);
+    for (uint32_t k = 0; k < c.samples; k += 41) {
+        const double expected = c.extraTrace ? model.torque(double(k) / sim::BlockEncoder::kSampleRate) : 0.0;
+        ASSERT_EQ(samples->extra()[k], expected);
+        ASSERT_EQ(motor.value(k).torque, static_cast<float>(expected));
+    }
+}
+
+void SimBlocks::checkNormalPowerGroups(bool integration)
+{
+    const QW_DATA_EX& r = ex->record();
+    const Config& c = GetParam();
+    for (uint32_t e = 0; e < c.elements; ++e) {
+        const sim::ElementValues& v = values().element(e);
+        const QwNormal n = r.normal(e).value();
+        for (int k = 0; k < lay::kNormalFields; ++k)
+            EXPECT_EQ(n.*(QwNormal::fields[k]), v.normal[k]) << "normal " << e << " " << k;
+        const QwPower p = r.power(e).value();
+        for (int k = 0; k < lay::kPowerFields; ++k)
+            EXPECT_EQ(p.*(QwPower::fields[k]), v.power[k]);
+        if (integration) {
+            const QwIntegChannel ic = r.integ_channel(e).value();
+            for (int k = 0; k < lay::kIntegrationFields; ++k)
+                EXPECT_EQ(ic.*(QwIntegChannel::fields[k]), v.integration[k]);
+        }
+    }
+    EXPECT_EQ(r.power_validate(), 1u);
+    uint32_t valid = 0;
+    for (uint32_t j = 0; j < groups; ++j) {
+        const sim::GroupValues& g = values().group(j);
+        valid += g.members.empty() ? 0 : 1;
+        const QwSigmaGroup s = r.sigma(j).value();
+        EXPECT_EQ(s.sigma_u_rms, g.sums[lay::sigma_u_rms]);
+        EXPECT_EQ(s.sigma_p, g.sums[lay::sigma_p]);
+        EXPECT_EQ(s.sigma_phi, g.sums[lay::sigma_phi]);
+        EXPECT_EQ(s.sigma_lambda_t, g.sums[lay::sigma_lambda_t]);
+        EXPECT_EQ(s.delta_f_count, 0u);
+        if (integration) {
+            const QwIntegGroup ig = r.integ_group(j).value();
+            for (size_t k = 0; k < lay::kIntegGroupFields; ++k)
+                EXPECT_EQ(ig.*(QwIntegGroup::fields[k]), g.integration[k]);
+        }
+    }
+    EXPECT_EQ(r.group_count(), valid);
+    if (integration) {
+        EXPECT_EQ(r.integ_time(), 60u);
+        EXPECT_EQ(r.integ_validate(), 1u);
+    }
+    const QwMotorData m = r.motor();
+    EXPECT_EQ(m.validate, c.extraTrace ? 1u : 0u);
+    if (c.extraTrace) {
+        EXPECT_EQ(m.speed, values().motor().values[lay::speed]);
+        EXPECT_EQ(m.pm, values().motor().values[lay::pm]);
+        EXPECT_EQ(m.efficiency, values().motor().values[lay::efficiency]);
+    }
+}
+
+void SimBlocks::checkHarmonic()
+{
+    const QW_DATA_EX& r = ex->record();
+    const uint32_t orders = sim::BlockEncoder::kOrderCount;
+    for (uint32_t e = 0; e < GetParam().elements; ++e) {
+        const sim::ElementValues& v = values().element(e);
+        const QwHarmonicValues h = r.harmonic(e).value();
+        for (int k = 0; k < lay::kHarmonicScalars; ++k)
+            EXPECT_EQ(h.*(QwHarmonicValues::fields[k]), v.harmonic[k]);
+        EXPECT_EQ(r.order_count(e), orders);
+        EXPECT_EQ(r.order_count2(e), orders);
+        for (uint32_t a = 0; a < kQwHarmonicArrayCount; ++a) {
+            const auto array = r.harmonic_array(e, static_cast<QwHarmonicArray>(a));
+            ASSERT_EQ(array.size(), orders);
+            for (uint32_t k = 0; k < orders; ++k)
+                ASSERT_EQ(array.value(k), v.byOrder[a + lay::kComplexArrays][k]) << e << " " << a << " " << k;
+        }
+        const auto uFft = r.u_fft(e);
+        const auto iFft = r.i_fft(e);
+        ASSERT_EQ(uFft.size(), orders);
+        for (uint32_t k = 0; k < orders; ++k) {
+            ASSERT_EQ(uFft.value(k).real, v.byOrder[lay::ha_u_fft][2 * k]);
+            ASSERT_EQ(uFft.value(k).image, v.byOrder[lay::ha_u_fft][2 * k + 1]);
+            ASSERT_EQ(iFft.value(k).image, v.byOrder[lay::ha_i_fft][2 * k + 1]);
+        }
+    }
+    EXPECT_EQ(r.hrm_sqllambda_validate(), 1u);
+}
+
+void SimBlocks::checkFft()
+{
+    const QW_DATA_EX& r = ex->record();
+    const uint32_t bins = sim::BlockEncoder::kFftBins;
+    const int perOrder = static_cast<int>(sim::SignalModel::kFrequency / sim::BlockEncoder::kFftBinHz);
+    EXPECT_EQ(r.fft_group_count(), groups); // the simulator's FFT word
+    for (uint32_t e = 0; e < GetParam().elements; ++e) {
+        const sim::ElementValues& v = values().element(e);
+        EXPECT_EQ(r.fft_channel_count(e), bins);
+        const auto u = r.fft_channel(e, QwFftChannelArray::u);
+        const auto q = r.fft_channel(e, QwFftChannelArray::q);
+        ASSERT_EQ(u.size(), bins);
+        for (uint32_t k = 0; k < bins; ++k) {
+            const bool atOrder = k % perOrder == 0 && k / perOrder < v.uRms.size();
+            ASSERT_EQ(u.value(k), atOrder ? static_cast<float>(v.uRms[k / perOrder]) : 0.0f) << e << " " << k;
+            ASSERT_EQ(q.value(k), atOrder ? static_cast<float>(v.q[k / perOrder]) : 0.0f);
+        }
+    }
+    const bool motor = GetParam().extraTrace;
+    EXPECT_EQ(r.fft_motor_count(), motor ? bins : 0u);
+    if (motor) {
+        EXPECT_EQ(r.fft_motor(QwFftMotorArray::speed_fft).value(0),
+                  static_cast<float>(sim::SignalModel::kSpeedRpm));
+        EXPECT_EQ(r.fft_motor(QwFftMotorArray::torque_fft).value(0),
+                  static_cast<float>(sim::SignalModel::kTorqueNm));
+    }
+    for (uint32_t j = 0; j < groups; ++j) {
+        const sim::GroupValues& g = values().group(j);
+        EXPECT_EQ(r.fft_group_points(j), g.members.empty() ? 0u : bins);
+        if (g.members.empty())
+            continue;
+        double p1 = 0;
+        for (uint32_t e : g.members)
+            p1 += values().element(e).p[1];
+        EXPECT_EQ(r.fft_group(j, QwFftGroupArray::sigma_p).value(perOrder), static_cast<float>(p1));
+    }
+}
+
+void SimBlocks::checkIec()
+{
+    const QW_DATA_EX& r = ex->record();
+    for (uint32_t e = 0; e < GetParam().elements; ++e) {
+        const sim::ElementValues& v = values().element(e);
+        const auto harmonics = r.iec_hrm_subgroup(e);
+        ASSERT_EQ(harmonics.size(), sim::BlockEncoder::kIecOrders);
+        for (uint32_t h = 0; h < harmonics.size(); ++h) {
+            ASSERT_EQ(harmonics.value(h).u, v.uRms[h]);
+            ASSERT_EQ(harmonics.value(h).i, v.iRms[h]);
+            ASSERT_EQ(harmonics.value(h).u_100, v.uRms[h] / v.uRms[1] * 100.0);
+        }
+        const auto inter = r.iec_inter_hrm_subgroup(e);
+        ASSERT_EQ(inter.size(), sim::BlockEncoder::kIecInterOrders);
+        EXPECT_EQ(inter.value(3).i, v.iRms[1] * 0.002 / 4);
+        const auto spectra = r.iec_pwr_spec(e);
+        ASSERT_EQ(spectra.size(), sim::BlockEncoder::kIecOrders);
+        for (uint32_t h = 0; h < spectra.size(); ++h) {
+            ASSERT_EQ(spectra.value(h).p, v.p[h]);
+            ASSERT_EQ(spectra.value(h).s, v.s[h]);
+            ASSERT_EQ(spectra.value(h).q, v.q[h]);
+            ASSERT_EQ(spectra.value(h).phi, v.phiDeg[h]);
+        }
+        const QwIecHrmState state = r.iec_hrm_state(e).value();
+        EXPECT_EQ(state.u_thd, v.harmonic[lay::uthd]);
+        EXPECT_EQ(state.thd_cmp, v.harmonic[lay::ithd] * 0.98);
+        const QwIecInterHrmState interState = r.iec_inter_hrm_state(e).value();
+        EXPECT_EQ(interState.i_tdc, v.harmonic[lay::ithd]);
+        EXPECT_EQ(interState.i_tshd, 0.15);
+    }
+}
+
+void SimBlocks::checkFlicker()
+{
+    const QW_DATA_EX& r = ex->record();
+    for (uint32_t e = 0; e < GetParam().elements; ++e) {
+        const QwFlickerChannel f = r.flicker(e).value();
+        EXPECT_EQ(f.status, 4u);
+        EXPECT_EQ(f.u_n, values().element(e).uRms[1]);
+        EXPECT_EQ(f.freq, 50.0);
+        EXPECT_EQ(f.pst, 0.35 + 0.01 * e);
+        EXPECT_EQ(f.plt, 0.31 + 0.01 * e);
+        EXPECT_EQ(f.pst_is_valid, 1u);
+        const auto ifs = r.flicker_ifs(e);
+        const auto cpf = r.flicker_cpf(e);
+        ASSERT_EQ(ifs.size(), 4800u);
+        ASSERT_EQ(cpf.size(), 1024u);
+        for (uint32_t k = 0; k < 4800; k += 97)
+            ASSERT_EQ(ifs.value(k),
+                      static_cast<float>(0.05 + 0.03 * std::sin(2.0 * std::numbers::pi * k / 600.0 + e)));
+        for (uint32_t k = 0; k < 1024; k += 31) {
+            const double level = 0.1 * k / 1024;
+            ASSERT_EQ(cpf.value(k).first, static_cast<float>(level));
+            ASSERT_EQ(cpf.value(k).second, static_cast<float>(100.0 * std::exp(-level / 0.03)));
+        }
+    }
+}
+
+void SimBlocks::checkCycle()
+{
+    const QW_DATA_EX& r = ex->record();
+    const uint32_t cycles = sim::BlockEncoder::kCycles;
+    auto swing = [](size_t k) { return 1.0 + 0.01 * std::sin(2.0 * std::numbers::pi * k / 50.0); };
+    for (uint32_t e = 0; e < GetParam().elements; ++e) {
+        const sim::ElementValues& v = values().element(e);
+        EXPECT_EQ(r.cycle_count(e), cycles);
+        EXPECT_EQ(r.cycle_status(e), 2u);
+        const auto results = r.cycle_results(e);
+        ASSERT_EQ(results.size(), cycles);
+        for (uint32_t k = 0; k < cycles; k += 13) {
+            const QwCycleElementResult x = results.value(k);
+            ASSERT_EQ(x.u_rms, v.normal[lay::u_rms] * swing(k));
+            ASSERT_EQ(x.p, v.normal[lay::p] * swing(k) * swing(k));
+            ASSERT_EQ(x.lambda, v.power[lay::pw_lambda]);
+            ASSERT_EQ(x.freq_i, 50.0);
+        }
+    }
+    EXPECT_EQ(r.cycle_group_count(), groups);
+    for (uint32_t j = 0; j < groups; ++j) {
+        const sim::GroupValues& g = values().group(j);
+        const auto results = r.cycle_group_results(j);
+        ASSERT_EQ(results.size(), g.members.empty() ? 0u : cycles);
+        if (!results.empty()) {
+            EXPECT_EQ(results.value(7).sigma_q, g.sums[lay::sigma_q] * swing(7) * swing(7));
+        }
+    }
+    const bool motor = GetParam().extraTrace;
+    EXPECT_EQ(r.cycle_motor_count(), motor ? cycles : 0u);
+    EXPECT_EQ(r.cycle_motor_validate(), motor ? 1u : 0u);
+    if (motor) {
+        EXPECT_EQ(r.cycle_motor_results().value(5).pm, values().motor().values[lay::pm]);
+    }
+}
+
+} // namespace
+
+TEST_P(SimBlocks, EveryModeDecodesToTheSimulatedValues)
+{
+    const uint32_t modes[] = {1, 4, 9, 11, 128, 129, 130, 131, 133, 134};
+    for (uint32_t mode : modes) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        setMode(mode);
+        checkHeader(mode);
+        ASSERT_EQ(comm->GetDataExBlock(*ex, hdr->record().current_meas_mode()), 0);
+        EXPECT_EQ(ex->received_length(), ex->GetSize(mode));
+        checkSamples();
+        if (mode <= 11) {
+            checkNormalPowerGroups(true);
+            checkHarmonic();
+        } else if (mode == 128 || mode == 129) {
+            checkNormalPowerGroups(true);
+            checkFft();
+        } else if (mode == 130) {
+            checkNormalPowerGroups(false);
+            checkHarmonic();
+        } else if (mode == 131) {
+            checkIec();
+        } else if (mode == 133) {
+            checkFlicker();
+        } else {
+            checkCycle();
+        }
+    }
+    // Codes without an extended layout get the empty block "10": 16, block unchanged.
+    for (uint32_t mode : {127u, 132u}) {
+        setMode(mode);
+        const uint32_t before = ex->received_length();
+        EXPECT_EQ(comm->GetDataExBlock(*ex, mode), 16);
+        EXPECT_EQ(ex->received_length(), before);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Analysers, SimBlocks,
+                         testing::Values(Config{4, "1101", true, 2048}, Config{6, "111111", false, 4096},
+                                         Config{7, "1011111", true, 100}),
+                         [](const testing::TestParamInfo<Config>& info) {
+                             return "c" + std::to_string(info.param.elements) + "_" + info.param.channels +
+                                    (info.param.extraTrace ? "_motor" : "");
+                         });

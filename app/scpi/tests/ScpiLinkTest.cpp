@@ -1,0 +1,236 @@
+// The connection object over the real stack: Scpicore -> Relaybridge.so -> Linkway.so -> TCP, against a
+// recording loopback peer (exact bytes) and against the instrument simulator (identity, drops, give-up).
+#include "app/scpi/QW760SCPIComm.h"
+#include "base/ProgramFolder.h"
+#include "comm/TransportParams.h"
+#include "compat/net/testpeer/LoopbackPeer.h"
+#include "sim/tests/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+
+using namespace SCPI_COMM;
+using compat::net::testpeer::LoopbackPeer;
+using compat::net::testpeer::PeerConnection;
+
+namespace {
+
+Utility::SmartPtr<Utility::MemBuffer> tcpParams(uint16_t port)
+{
+    TCP_PARAM p;
+    p.SetHost("127.0.0.1");
+    p.port = port;
+    return MakeParamBlock(p);
+}
+
+// Runs the simulator with its stderr in a file, to see which commands it received.
+struct CapturedSim {
+    explicit CapturedSim(std::vector<std::string> args)
+    {
+        char path[] = "/tmp/orvix-scpi-sim-XXXXXX";
+        const int fd = mkstemp(path);
+        logPath = path;
+        const int saved = dup(STDERR_FILENO);
+        dup2(fd, STDERR_FILENO);
+        sim = std::make_unique<qwsim::test::SimProcess>(std::move(args));
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(fd);
+    }
+    ~CapturedSim()
+    {
+        sim.reset();
+        std::remove(logPath.c_str());
+    }
+    std::string log() const
+    {
+        std::ifstream in(logPath);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    std::unique_ptr<qwsim::test::SimProcess> sim;
+    std::string logPath;
+};
+
+} // namespace
+
+TEST(ScpiLink, WritesCommandsWithSemicolonOnlyAndGrowsTheReplyBuffer)
+{
+    std::mutex lock;
+    std::vector<std::string> received;
+    const std::string reply127(127, 'r');
+    const std::string reply5000(5000, 'x');
+    LoopbackPeer peer([&](PeerConnection& link) {
+        auto next = [&] {
+            std::string command = link.ReadUntil(';');
+            std::scoped_lock guard(lock);
+            received.push_back(command);
+            return command;
+        };
+        next(); // *CLS
+        if (next() == "*IDN?;")
+            link.Send("TARVEL,QW760,0,1.00\n");
+        next();
+        link.Send(reply127 + "\n"); // 128 bytes with the terminator: fits the new buffer
+        for (int i = 0; i < 2; ++i) {
+            next();
+            link.Send(reply5000 + "\n");
+        }
+        next();
+        link.Send(std::string("zero-terminated") + '\0');
+        next();
+        link.WaitForClose();
+    });
+
+    QWSCPIComm comm(L"127.0.0.1", 6);
+    ASSERT_TRUE(comm.HasIntermedComm());
+    EXPECT_TRUE(comm.IsClosed());
+    ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
+    EXPECT_FALSE(comm.IsClosed());
+    EXPECT_EQ(comm.ReplyBufferSize(), 128u);
+
+    std::string reply;
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":A?", reply, true), 0);
+    EXPECT_EQ(reply, reply127);
+    EXPECT_EQ(comm.ReplyBufferSize(), 128u);
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":B?", reply, true), 0);
+    EXPECT_EQ(reply, reply5000);
+    EXPECT_EQ(comm.ReplyBufferSize(), 5002u); // the reply with its terminator, plus one
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":C?", reply, true), 0);
+    EXPECT_EQ(reply, reply5000);
+    EXPECT_EQ(comm.ReplyBufferSize(), 5002u);
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":D?", reply, true), 0);
+    EXPECT_EQ(reply, "zero-terminated");
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":SET 1", reply, false), 0);
+    EXPECT_EQ(reply, "zero-terminated");
+    comm.Disconnect();
+    EXPECT_TRUE(comm.IsClosed());
+    std::string untouched = "kept";
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":A?", untouched, true), 11);
+    EXPECT_EQ(untouched, "kept");
+
+    // The peer records on its own thread: give it a moment for the last command.
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::scoped_lock guard(lock);
+            if (received.size() >= 7)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::scoped_lock guard(lock);
+    EXPECT_EQ(received,
+              (std::vector<std::string>{"*CLS;", "*IDN?;", ":A?;", ":B?;", ":C?;", ":D?;", ":SET 1;"}));
+}
+
+TEST(ScpiLink, ConnectIdentifiesTheSimulatorAndQueriesConvert)
+{
+    CapturedSim run({"--verbose", "--elements", "7"});
+    ASSERT_TRUE(run.sim->started());
+    QW760SCPIComm comm(L"127.0.0.1", 7);
+    ASSERT_EQ(comm.Connect(tcpParams(run.sim->port()), 0), 0);
+
+    uint32_t count = 0;
+    EXPECT_EQ(comm.QueryUInt(count, ":SYSTem:CHANnel:COUNt?"), 0);
+    EXPECT_EQ(count, 7u);
+    uint8_t small = 0;
+    EXPECT_EQ(comm.QueryInt(small, ":SYST:CHAN:GROU?"), 0);
+    EXPECT_EQ(small, 3);
+    bool flag = false;
+    EXPECT_EQ(comm.QueryBool(flag, ":SYST:CHAN:COUN?"), 0);
+    EXPECT_TRUE(flag);
+    double value = 0;
+    EXPECT_EQ(comm.QueryDouble(value, ":RATE?"), 0);
+    float fvalue = 0;
+    EXPECT_EQ(comm.QueryFloat(fvalue, ":RATE?"), 0);
+    EXPECT_EQ(static_cast<double>(fvalue), value);
+    std::vector<uint8_t> header;
+    EXPECT_EQ(comm.GetDataHdr(header), 0);
+    EXPECT_EQ(header.size(), 72u + 27u * 7u);
+    EXPECT_EQ(comm.ClearDataEx(), 0);
+    comm.Disconnect();
+    run.sim->stop();
+
+    const std::string log = run.log();
+    const size_t cls = log.find("qwsim: *CLS\n");
+    const size_t idn = log.find("qwsim: *IDN?\n");
+    ASSERT_NE(cls, std::string::npos) << log;
+    ASSERT_NE(idn, std::string::npos) << log;
+    EXPECT_LT(cls, idn);
+    EXPECT_EQ(log.find("qwsim: *IDN?\n"), log.rfind("qwsim: *IDN?\n"));
+}
+
+TEST(ScpiLink, DroppedLinkIsReopenedAndGivenUpWhenItStaysDown)
+{
+    qwsim::test::SimProcess sim({"--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    QW760SCPIComm comm(L"127.0.0.1", 4);
+    ASSERT_EQ(comm.Connect(tcpParams(sim.port()), 0), 0);
+    std::string reply;
+
+    // The simulator closes the link instead of answering: the link is re-opened and the query reports 17.
+    ASSERT_EQ(comm.SendCmdAndGetResStr(":SIMulator:FAULt kind=drop,target=channel.count", reply, false), 0);
+    reply = "before";
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":SYSTem:CHANnel:COUNt?", reply, true), 17);
+    EXPECT_EQ(reply, "before");
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":SYSTem:CHANnel:COUNt?", reply, true), 0);
+    EXPECT_EQ(reply, "4");
+
+    // A block query re-opens once more after the exchange's own re-open; both succeed here.
+    ASSERT_EQ(comm.SendCmdAndGetResStr(":SIMulator:FAULt kind=drop,target=hdr", reply, false), 0);
+    QwDataHdrBlock hdr(4, 2);
+    EXPECT_EQ(comm.GetDataHdrBlock(hdr), 17);
+    EXPECT_EQ(hdr.received_length(), 0u);
+    EXPECT_EQ(comm.GetDataHdrBlock(hdr), 0);
+    EXPECT_EQ(hdr.received_length(), 72u + 27u * 4u);
+
+    // The instrument goes away: two re-opens fail, the object gives the link up.
+    sim.stop();
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":SYSTem:CHANnel:COUNt?", reply, true), 11);
+    EXPECT_TRUE(comm.IsClosed());
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":SYSTem:CHANnel:COUNt?", reply, true), 11);
+    EXPECT_EQ(reply, "4");
+    // Block queries on a link already given up report 1.
+    QwSampleBlock samples(4, 2);
+    QwDataExBlock ex({}, 4, 2);
+    EXPECT_EQ(comm.GetDataHdrBlock(hdr), 1);
+    EXPECT_EQ(comm.GetSampleData(samples), 1);
+    EXPECT_EQ(comm.GetDataExBlock(ex, 1), 1);
+    EXPECT_EQ(comm.Connect(tcpParams(sim.port()), 0), 1);
+    EXPECT_TRUE(comm.IsClosed());
+}
+
+TEST(ScpiLink, WithoutALinkEverythingFails)
+{
+    QW760SCPIComm comm(L"no/such/../host", 6);
+    std::string reply;
+    EXPECT_EQ(comm.SendCmdAndGetResStr("*IDN?", reply, true), 11); // closed until Connect succeeds
+    EXPECT_EQ(comm.Connect(tcpParams(compat::net::testpeer::ClosedLoopbackPort()), 0), 1);
+    EXPECT_TRUE(comm.IsClosed());
+    QwDataHdrBlock hdr(6, 3);
+    EXPECT_EQ(comm.GetDataHdrBlock(hdr), 1);
+}
+
+TEST(ScpiLink, ConnectionLogStaysInTheLogFolder)
+{
+    EXPECT_EQ(ConnectionLogFileName("QWScpiComm_", L"192.168.1.5"), "QWScpiComm_192.168.1.5.log");
+    EXPECT_EQ(ConnectionLogFileName("QWScpiComm_", L"../../etc/x"), "QWScpiComm_.._.._etc_x.log");
+    EXPECT_EQ(ConnectionLogFileName("QWScpiComm_", L"a\\b\nc"), "QWScpiComm_a_b_c.log");
+    EXPECT_EQ(ConnectionLogFileName("QWScpiComm_", L"\u4eea\u5668"),
+              "QWScpiComm_\xe4\xbb\xaa\xe5\x99\xa8.log");
+    EXPECT_LE(ConnectionLogFileName("QWScpiComm_", std::wstring(1000, L'\u4eea')).size(), 220u);
+
+    std::string folder;
+    ASSERT_TRUE(GetTempLogFolder(folder));
+    {
+        QWSCPIComm comm(L"10.0.0.9/../../escape", 4);
+    }
+    EXPECT_TRUE(std::ifstream(folder + "QWScpiComm_10.0.0.9_.._.._escape.log").good());
+}
