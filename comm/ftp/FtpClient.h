@@ -115,6 +115,9 @@ private:
     void releaseSlotControl(int slot, const std::shared_ptr<ftp::FtpControl>& control, bool freeSlot);
     int findSlot(int id) const;
     std::thread stopSlot(int slot);
+    // Stops the transfer holding the id and waits for its thread: its slot, or -1 when no slot holds it.
+    int stopAndWait(int id);
+    bool takeForNewStart(int id, int fileIndex, FTP_TRANSFER_INFO& record);
 
     void transferThread(TransferParam param);
     bool downloadFolder(TransferParam& param, int& fileIndex, int depth);

@@ -99,6 +99,20 @@ std::wstring localText(const std::string& local)
     return Utility::stringToWstring(local, Utility::lenientConversion);
 }
 
+// An update of the record (id, file index) that keeps every field it does not set.
+FTP_TRANSFER_INFO updateOf(int id, int fileIndex)
+{
+    FTP_TRANSFER_INFO update;
+    update.id = id;
+    update.fileIndex = fileIndex;
+    return update;
+}
+
+std::string localPathOf(const FTP_TRANSFER_INFO& record)
+{
+    return Utility::wstringToString(record.local, Utility::lenientConversion);
+}
+
 } // namespace
 
 // ---- progress records ----
@@ -169,6 +183,10 @@ int FtpClient::DownLoadDirOrFile(const std::string& remote, const std::string& l
     {
         std::scoped_lock lock(m_slotLock);
         Slot& s = m_slots[slot];
+        if (m_shutDown) {
+            s.control.reset();
+            return 1;
+        }
         s.id = transferId;
         m_allowed[slot].store(1);
         param.control = s.control;
@@ -309,9 +327,7 @@ FtpClient::FetchResult FtpClient::fetchFile(TransferParam& param)
     // A file the instrument refuses before its data start ends as failed with size 0, so the monitor
     // reports it once instead of leaving it waiting for ever.
     auto refused = [&](FetchResult result) {
-        FTP_TRANSFER_INFO update;
-        update.id = param.id;
-        update.fileIndex = param.fileIndex;
+        FTP_TRANSFER_INFO update = updateOf(param.id, param.fileIndex);
         update.size = 0;
         update.state = kFtpFailed;
         updateRecord(update);
@@ -372,9 +388,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     std::FILE* file = std::fopen(param.local.c_str(), "ab");
     if (!file) {
         log("DownLoading file: ", false, param.local, "failed, for create local file failed!");
-        FTP_TRANSFER_INFO update;
-        update.id = param.id;
-        update.fileIndex = param.fileIndex;
+        FTP_TRANSFER_INFO update = updateOf(param.id, param.fileIndex);
         update.size = param.size;
         update.state = kFtpFailed;
         updateRecord(update);
@@ -384,9 +398,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     const std::string dhm = dhmPath(param.local);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> dhmFile(std::fopen(dhm.c_str(), "wb"), &std::fclose);
 
-    FTP_TRANSFER_INFO start;
-    start.id = param.id;
-    start.fileIndex = param.fileIndex;
+    FTP_TRANSFER_INFO start = updateOf(param.id, param.fileIndex);
     start.remote = remoteText(param.remote);
     start.local = localText(param.local);
     start.size = param.size;
@@ -436,9 +448,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
         percent =
             param.size > 0 ? static_cast<double>(param.size - param.toCome) / param.size * 100.0 : 100.0;
         if (allowed(param.slot)) {
-            FTP_TRANSFER_INFO update;
-            update.id = param.id;
-            update.fileIndex = param.fileIndex;
+            FTP_TRANSFER_INFO update = updateOf(param.id, param.fileIndex);
             update.percent = percent;
             update.state = kFtpDownloading;
             updateRecord(update);
@@ -448,9 +458,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     localFile.reset();
     dhmFile.reset();
 
-    FTP_TRANSFER_INFO end;
-    end.id = param.id;
-    end.fileIndex = param.fileIndex;
+    FTP_TRANSFER_INFO end = updateOf(param.id, param.fileIndex);
     if (param.toCome == 0) {
         end.state = kFtpFinished;
         end.percent = 100;
@@ -466,29 +474,39 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
 
 // ---- transfer control ----
 
-int FtpClient::StopTransfer(int id, int fileIndex)
+int FtpClient::stopAndWait(int id)
 {
     int slot = findSlot(id);
     if (slot < 0)
-        return 1;
+        return -1;
     std::thread thread = stopSlot(slot);
     if (thread.joinable())
         thread.join();
-    FTP_TRANSFER_INFO update;
-    update.id = id;
-    update.fileIndex = fileIndex;
+    return slot;
+}
+
+// Sets the record to downloading and takes it out of the list, for a new start of its file.
+bool FtpClient::takeForNewStart(int id, int fileIndex, FTP_TRANSFER_INFO& record)
+{
+    FTP_TRANSFER_INFO update = updateOf(id, fileIndex);
+    update.state = kFtpDownloading;
+    return updateRecord(update) && takeRecord(id, fileIndex, &record);
+}
+
+int FtpClient::StopTransfer(int id, int fileIndex)
+{
+    if (stopAndWait(id) < 0)
+        return 1;
+    FTP_TRANSFER_INFO update = updateOf(id, fileIndex);
     update.state = kFtpStoppedByUser;
     return updateRecord(update) ? 0 : 1;
 }
 
 int FtpClient::CancelTransfer(int id, int fileIndex)
 {
-    int slot = findSlot(id);
+    int slot = stopAndWait(id);
     if (slot < 0)
         return 1;
-    std::thread thread = stopSlot(slot);
-    if (thread.joinable())
-        thread.join();
     {
         std::scoped_lock lock(m_slotLock);
         m_slots[slot].id = 0;
@@ -496,7 +514,7 @@ int FtpClient::CancelTransfer(int id, int fileIndex)
     FTP_TRANSFER_INFO record;
     if (!takeRecord(id, fileIndex, &record))
         return 1;
-    std::string local = Utility::wstringToString(record.local, Utility::lenientConversion);
+    std::string local = localPathOf(record);
     if (!local.empty()) {
         removeFile(local);
         removeFile(dhmPath(local));
@@ -506,23 +524,12 @@ int FtpClient::CancelTransfer(int id, int fileIndex)
 
 int FtpClient::ResumeTransfer(int id, int fileIndex)
 {
-    int slot = findSlot(id);
-    if (slot < 0)
-        return 1;
-    std::thread thread = stopSlot(slot);
-    if (thread.joinable())
-        thread.join();
-    FTP_TRANSFER_INFO update;
-    update.id = id;
-    update.fileIndex = fileIndex;
-    update.state = kFtpDownloading;
-    if (!updateRecord(update))
+    if (stopAndWait(id) < 0)
         return 1;
     FTP_TRANSFER_INFO record;
-    if (!takeRecord(id, fileIndex, &record))
+    if (!takeForNewStart(id, fileIndex, record))
         return 1;
-    return DownLoadDirOrFile(Unicode2MBCS(record.remote.c_str()),
-                             Utility::wstringToString(record.local, Utility::lenientConversion), true, id);
+    return DownLoadDirOrFile(Unicode2MBCS(record.remote.c_str()), localPathOf(record), true, id);
 }
 
 int FtpClient::RestartTransfer(int id, int fileIndex)
@@ -533,22 +540,11 @@ int FtpClient::RestartTransfer(int id, int fileIndex)
             return 1;
     }
     // The thread is waited for as well, so it cannot write the file again after it has been deleted.
-    int slot = findSlot(id);
-    if (slot >= 0) {
-        std::thread thread = stopSlot(slot);
-        if (thread.joinable())
-            thread.join();
-    }
-    FTP_TRANSFER_INFO update;
-    update.id = id;
-    update.fileIndex = fileIndex;
-    update.state = kFtpDownloading;
-    if (!updateRecord(update))
-        return 1;
+    stopAndWait(id);
     FTP_TRANSFER_INFO record;
-    if (!takeRecord(id, fileIndex, &record))
+    if (!takeForNewStart(id, fileIndex, record))
         return 1;
-    std::string local = Utility::wstringToString(record.local, Utility::lenientConversion);
+    std::string local = localPathOf(record);
     removeFile(local);
     removeFile(dhmPath(local));
     return DownLoadDirOrFile(Unicode2MBCS(record.remote.c_str()), local, true, id);

@@ -579,6 +579,29 @@ TEST_F(FtpTest, ResumeFileDecidesTheOffset)
     }
 }
 
+TEST_F(FtpTest, SizesBeyondTwoGibibytesAreKept)
+{
+    const int64_t size = 3LL * 1024 * 1024 * 1024; // sparse on the server's disk
+    {
+        std::ofstream out(m_root / "data/long.qwd", std::ios::binary);
+    }
+    fs::resize_file(m_root / "data/long.qwd", static_cast<uintmax_t>(size));
+    startServer();
+    IFileManager& m = connected();
+    ASSERT_EQ(m.StartMonitor(&m_recorder), 0);
+    const fs::path local = m_local / "long.qwd";
+    ASSERT_EQ(m.Download(L"/data/long.qwd", local.wstring().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] { return !m_recorder.seen().empty(); }));
+    FTP_TRANSFER_INFO t;
+    ASSERT_TRUE(m_recorder.last(-2, t));
+    EXPECT_EQ(t.size, size);
+    EXPECT_EQ(t.state, kFtpDownloading);
+    EXPECT_GT(t.percent, 0);
+    EXPECT_LT(t.percent, 1);
+    EXPECT_EQ(m.CancelTransfer(t.id, -2), 0);
+    EXPECT_FALSE(fs::exists(local));
+}
+
 class FtpTransferControlTest : public FtpTest {
 protected:
     // A 600 KiB file at 100 KiB/s: about five seconds, long enough to stop it on the way.
