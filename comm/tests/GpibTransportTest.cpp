@@ -72,8 +72,7 @@ protected:
 TEST_F(LinkwayGpib, EveryOperationReachesTheDriver)
 {
     ASSERT_EQ(m_comm->Open(MakeParamBlock(block())), 0);
-    const std::string open = calls();
-    ASSERT_EQ(open, "ibdev(0,2,0,13,1,0);");
+    ASSERT_EQ(calls(), "ibdev(0,2,0,13,1,0);");
     BaseCommPtr probe(CreateLinkway(BASE_COMM::kTransportGpib));
 
     EXPECT_EQ(m_comm->Write("*IDN?\n", 6, 4), 6);
@@ -109,9 +108,11 @@ TEST_F(LinkwayGpib, EveryOperationReachesTheDriver)
 
     // Release clears an open device, and leaves it online.
     ASSERT_EQ(probe->Open(MakeParamBlock(block(4))), 0);
-    std::string probeOpen = calls();
+    calls();
     probe.reset();
-    EXPECT_EQ(calls().rfind("ibclr(", 0), 0u);
+    const std::string released = calls(); // ibclr alone: no ibonl
+    EXPECT_EQ(released.rfind("ibclr(", 0), 0u);
+    EXPECT_EQ(released.find(';'), released.size() - 1);
     m_comm.reset();
     EXPECT_EQ(calls(), ""); // closed before: nothing to clear
 }
