@@ -83,7 +83,8 @@ bool waitFor(const std::function<bool()>& cond, std::chrono::milliseconds limit 
 // The scripted server process, stopped by its process id.
 class FtpServer {
 public:
-    explicit FtpServer(const fs::path& root, int rate = 0) : m_log(root.string() + ".commands")
+    explicit FtpServer(const fs::path& root, int rate = 0, int greeting = 220)
+        : m_log(root.string() + ".commands")
     {
         int pipeFds[2];
         if (::pipe(pipeFds) != 0)
@@ -97,6 +98,8 @@ public:
             "--password",       kPassword,         "--log",  m_log};
         if (rate)
             args.insert(args.end(), {"--rate", std::to_string(rate)});
+        if (greeting != 220)
+            args.insert(args.end(), {"--greeting", std::to_string(greeting)});
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -196,9 +199,9 @@ protected:
         fs::remove_all(m_base, ec);
     }
 
-    void startServer(int rate = 0)
+    void startServer(int rate = 0, int greeting = 220)
     {
-        m_server = std::make_unique<FtpServer>(m_root, rate);
+        m_server = std::make_unique<FtpServer>(m_root, rate, greeting);
         ASSERT_GT(m_server->port(), 0);
         writeSettings(kUser, kPassword, m_server->port());
     }
@@ -270,6 +273,16 @@ TEST_F(FtpTest, ConnectLogsInWithTheAccountOfTheSettings)
     for (size_t at = log.find("PASS"); at != std::string::npos; at = log.find("PASS", at + 1))
         ++passes;
     EXPECT_GE(passes, 2u + 3u);
+}
+
+TEST_F(FtpTest, GreetingOtherThan220FailsEveryAttempt)
+{
+    startServer(0, 421);
+    ManagerPtr m(CreateLinkwayFM());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m->Connect(L"127.0.0.1"), 2);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 900ms); // three attempts, 500 ms apart
+    EXPECT_EQ(m_server->commands().find("USER"), std::string::npos);
 }
 
 TEST_F(FtpTest, NameThatDoesNotResolveFailsInsteadOfReachingTheLocalHost)

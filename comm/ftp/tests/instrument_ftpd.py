@@ -75,10 +75,19 @@ class InstrumentHandler(FTPHandler):
     proto_cmds = dict(proto_cmds)
     proto_cmds["RDM"] = dict(perm=None, auth=True, arg=True, help="Syntax: RDM <SP> path.")
     log_path = None
+    greeting_code = 220
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
         self._current_type = "i"
+
+    def handle(self):
+        if self.greeting_code != 220:
+            # A busy or failing service: its greeting refuses the connection.
+            self.respond("%d service not available" % self.greeting_code)
+            self.close_when_done()
+            return
+        super().handle()
 
     def pre_process_command(self, line, cmd, arg):
         if self.log_path:
@@ -125,6 +134,7 @@ def main():
     parser.add_argument("--user", required=True)
     parser.add_argument("--password", required=True)
     parser.add_argument("--log")
+    parser.add_argument("--greeting", type=int, default=220, help="code of the greeting")
     parser.add_argument("--rate", type=int, default=0, help="bytes per second sent on data connections")
     args = parser.parse_args()
 
@@ -133,6 +143,7 @@ def main():
     handler = InstrumentHandler
     handler.authorizer = authorizer
     handler.log_path = args.log
+    handler.greeting_code = args.greeting
     handler.banner = "instrument FTP service ready"
     handler.auth_failed_timeout = 0.1  # the instrument answers a wrong password at once
     if args.rate:
