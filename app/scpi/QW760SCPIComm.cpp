@@ -1,5 +1,7 @@
 #include "app/scpi/QW760SCPIComm.h"
 
+#include "base/StringFunctions.h"
+
 namespace SCPI_COMM {
 
 QW760SCPIComm::QW760SCPIComm(const std::wstring& connectionName, int channelCount)
@@ -44,6 +46,30 @@ int QW760SCPIComm::GetDataExBlock(QwDataExBlock& block, uint32_t modeCode)
     }
     block.set_received_length(static_cast<uint32_t>(m_blockBytes.size()));
     return ScpiResult::Done;
+}
+
+int QW760SCPIComm::readRangeOnInput(int element, bool externalSensor, float& value)
+{
+    AutoMutex guard(Lock());
+    bool onSensor = false; // a failed query counts as the direct input
+    GetInputCurrentExtSensorElement(element, onSensor);
+    const bool switchInput = onSensor != externalSensor;
+    if (switchInput)
+        SetInputCurrentExtSensorElement(element, externalSensor ? 1 : 0);
+    const int result = QueryFloat(value, StringFormatA(":INPUT:CURRENT:RANGE:ELEMent%d?", element + 1));
+    if (switchInput)
+        SetInputCurrentExtSensorElement(element, onSensor ? 1 : 0);
+    return result;
+}
+
+int QW760SCPIComm::GetInputCurrentRangeDirectElement(int element, float& value)
+{
+    return readRangeOnInput(element, false, value);
+}
+
+int QW760SCPIComm::GetInputCurrentRangeExtSensorElement(int element, float& value)
+{
+    return readRangeOnInput(element, true, value);
 }
 
 } // namespace SCPI_COMM

@@ -26,7 +26,16 @@ public:
     // empty or refused (received length 0), else 0 with the received length set.
     int GetDataExBlock(QwDataExBlock& block, uint32_t modeCode);
 
+    // The current range of an element's direct input and of its external-sensor input, both read with
+    // ":INPUT:CURRENT:RANGE:ELEMent%d?", which answers for the input in use: the element is switched to
+    // the other input for the query when needed and back afterwards (the switches' results are ignored).
+    // The whole sequence holds the connection's lock. The query's result.
+    int GetInputCurrentRangeDirectElement(int element, float& value);
+    int GetInputCurrentRangeExtSensorElement(int element, float& value);
+
 private:
+    int readRangeOnInput(int element, bool externalSensor, float& value);
+
     // Decoded bytes of the last block, kept so that blocks of an unchanged size need no allocation.
     std::vector<uint8_t> m_blockBytes;
 };

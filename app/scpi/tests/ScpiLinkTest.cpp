@@ -234,3 +234,63 @@ TEST(ScpiLink, ConnectionLogStaysInTheLogFolder)
     }
     EXPECT_TRUE(std::ifstream(folder + "QWScpiComm_10.0.0.9_.._.._escape.log").good());
 }
+
+TEST(ScpiLink, RangeQueriesSwitchTheInputOnlyForTheQuery)
+{
+    std::mutex lock;
+    std::vector<std::string> received;
+    LoopbackPeer peer([&](PeerConnection& link) {
+        for (;;) {
+            const std::string command = link.ReadUntil(';');
+            if (command.empty())
+                return;
+            {
+                std::scoped_lock guard(lock);
+                received.push_back(command);
+            }
+            if (command == "*IDN?;")
+                link.Send("TARVEL,QW760,0,1.00\n");
+            else if (command == ":INPut:CURRent:EXTSensor:ELEMent2?;")
+                link.Send("1\n"); // element 2 measures through its external sensor
+            else if (command == ":INPut:CURRent:EXTSensor:ELEMent3?;")
+                link.Send("0\n");
+            else if (command.find("RANGE:ELEMent") != std::string::npos && command.back() == ';' &&
+                     command[command.size() - 2] == '?')
+                link.Send("5.000000E+00\n");
+        }
+    });
+    QW760SCPIComm comm(L"127.0.0.1", 4);
+    ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
+    float range = 0;
+    EXPECT_EQ(comm.GetInputCurrentRangeDirectElement(1, range), 0);
+    EXPECT_EQ(range, 5.0f);
+    EXPECT_EQ(comm.GetInputCurrentRangeExtSensorElement(2, range), 0);
+    EXPECT_EQ(comm.GetInputCurrentRangeDirectElement(2, range), 0);
+    EXPECT_EQ(comm.GetInputCurrentRangeExtSensorElement(1, range), 0);
+    comm.Disconnect();
+
+    const std::vector<std::string> expected = {"*CLS;",
+                                               "*IDN?;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent2?;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent2 OFF;",
+                                               ":INPUT:CURRENT:RANGE:ELEMent2?;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent2 ON;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent3?;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent3 ON;",
+                                               ":INPUT:CURRENT:RANGE:ELEMent3?;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent3 OFF;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent3?;",
+                                               ":INPUT:CURRENT:RANGE:ELEMent3?;",
+                                               ":INPut:CURRent:EXTSensor:ELEMent2?;",
+                                               ":INPUT:CURRENT:RANGE:ELEMent2?;"};
+    for (int i = 0; i < 500; ++i) {
+        {
+            std::scoped_lock guard(lock);
+            if (received.size() >= expected.size())
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::scoped_lock guard(lock);
+    EXPECT_EQ(received, expected);
+}
