@@ -188,7 +188,7 @@ int FtpClient::takeSlot(int id, std::thread& oldThread)
         oldThread = std::move(slot.thread);
     if (id == -1)
         slot.id = -1;
-    // A placeholder connection marks the slot busy while the log-in runs outside the lock.
+    // Busy while the log-in runs outside the lock, so no other caller takes the slot meanwhile.
     slot.running = true;
     return chosen;
 }
