@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
@@ -154,6 +155,8 @@ TEST(ScpiLink, ConnectIdentifiesTheSimulatorAndQueriesConvert)
     std::vector<uint8_t> header;
     EXPECT_EQ(comm.GetDataHdr(header), 0);
     EXPECT_EQ(header.size(), 72u + 27u * 7u);
+    // "3522" and 522 hex digits and the line feed: 527 bytes, so the buffer grew to 528.
+    EXPECT_EQ(comm.ReplyBufferSize(), 528u);
     EXPECT_EQ(comm.ClearDataEx(), 0);
     comm.Disconnect();
     run.sim->stop();
@@ -293,4 +296,30 @@ TEST(ScpiLink, RangeQueriesSwitchTheInputOnlyForTheQuery)
     }
     std::scoped_lock guard(lock);
     EXPECT_EQ(received, expected);
+}
+
+TEST(ScpiLink, ThreadsSharingTheObjectNeverMixTheirReplies)
+{
+    qwsim::test::SimProcess sim({"--elements", "6"});
+    ASSERT_TRUE(sim.started());
+    QW760SCPIComm comm(L"127.0.0.1", 6);
+    ASSERT_EQ(comm.Connect(tcpParams(sim.port()), 0), 0);
+    std::atomic<int> failures{0};
+    std::thread blocks([&] {
+        QwDataHdrBlock hdr(6, 3);
+        QwSampleBlock samples(6, 3);
+        for (int i = 0; i < 30; ++i)
+            if (comm.GetDataHdrBlock(hdr) != 0 || hdr.received_length() != 234u ||
+                comm.GetSampleData(samples) != 0)
+                ++failures;
+    });
+    for (int i = 0; i < 100; ++i) {
+        uint32_t count = 0;
+        uint8_t groups = 0;
+        if (comm.QueryUInt(count, ":SYST:CHAN:COUN?") != 0 || count != 6 ||
+            comm.QueryInt(groups, ":SYST:CHAN:GROU?") != 0 || groups != 3)
+            ++failures;
+    }
+    blocks.join();
+    EXPECT_EQ(failures.load(), 0);
 }
