@@ -323,3 +323,19 @@ TEST(ScpiLink, ThreadsSharingTheObjectNeverMixTheirReplies)
     blocks.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+TEST(ScpiLink, ConnectOnAnOpenObjectClosesFirst)
+{
+    LoopbackPeer peer([](PeerConnection& link) {
+        for (std::string command = link.ReadUntil(';'); !command.empty(); command = link.ReadUntil(';'))
+            if (command == "*IDN?;")
+                link.Send("TARVEL,QW760,0,1.00\n");
+    });
+    QWSCPIComm comm(L"127.0.0.1", 4);
+    ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
+    // The peer serves one link at a time: the second identification is answered only if the first link
+    // was closed before the second was opened.
+    ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
+    EXPECT_EQ(peer.accepted(), 2);
+    EXPECT_FALSE(comm.IsClosed());
+}
