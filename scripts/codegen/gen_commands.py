@@ -275,8 +275,19 @@ def roundtrip_case(row, by_name, opts):
     if len(expected) != len(outs):
         raise TableError(f"{row.line_no}: {check_name} gives {len(outs)} outputs")
     set_args = ", ".join(literal(v, arg_type(k)) for v, (k, _) in zip(row.sample, row.args))
-    lines = [f"    {{{c_string(row.method)}, [](CommandsUnderTest& c) {{",
-             f"         EXPECT_EQ(c.{row.method}({set_args}), 0);"]
+    lines = [f"    {{{c_string(row.method)}, [](CommandsUnderTest& c) {{"]
+    # A setting that already holds the sample proves nothing (a refused command would pass): read it first.
+    before = []
+    for i, (t, e) in enumerate(zip(outs, expected)):
+        n = f"before{i}"
+        before.append(n)
+        start = f"!static_cast<bool>({e})" if t == "bool" else f"static_cast<{t}>({literal(e, t)} + 1)"
+        lines.append(f"         {t} {n} = {start};")
+    before_args = ", ".join([literal(v, arg_type(k)) for v, (k, _) in zip(check_inputs, query.args)] + before)
+    lines.append(f"         EXPECT_EQ(c.{check_name}({before_args}), 0);")
+    same = " && ".join(f"{n} == static_cast<{t}>({literal(e, t)})" for n, t, e in zip(before, outs, expected))
+    lines.append(f'         EXPECT_FALSE({same}) << "the setting holds the sample already";')
+    lines.append(f"         EXPECT_EQ(c.{row.method}({set_args}), 0);")
     names = []
     for i, (t, e) in enumerate(zip(outs, expected)):
         n = f"out{i}"

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "app/scpi/QWSCPIComm.h"
+#include "compat/net/testpeer/LoopbackPeer.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace SCPI_COMM::test {
+
+// A scripted analyser on loopback TCP for the command tests: it records every command it receives (the
+// text before the ';') and answers a command with the reply scripted for it. The replies are kept until
+// replaced; "*IDN?" is answered from the start, so that Connect succeeds.
+class CommandPeer {
+public:
+    CommandPeer();
+
+    void answer(const std::string& command, const std::string& reply);
+    // The commands received since the last clear; waits (bounded) until at least `count` have come.
+    std::vector<std::string> commands(size_t count = 0);
+    void clear();
+
+    // A connection object connected to this peer, the connect exchange already cleared away.
+    std::unique_ptr<QWSCPIComm> connect(int channelCount = 4);
+
+private:
+    std::mutex m_lock;
+    std::map<std::string, std::string> m_replies;
+    std::vector<std::string> m_received;
+    compat::net::testpeer::LoopbackPeer m_peer;
+};
+
+} // namespace SCPI_COMM::test
