@@ -173,6 +173,10 @@ bool QwDataExCountsWithinShape(const QW_DATA_EX& record)
         }
         if (s.cycle && !within(record.cycle_count(e), s.cycle_points))
             return false;
+        if (s.iec && (!within(record.iec_hrm_subgroup_count(e), s.iec_subgroups) ||
+                      !within(record.iec_inter_hrm_subgroup_count(e), s.iec_subgroups) ||
+                      !within(record.iec_pwr_spec_count(e), s.iec_spectra)))
+            return false;
     }
     if (s.fft) {
         if (!within(record.fft_motor_count(), s.fft_points))

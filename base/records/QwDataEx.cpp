@@ -826,6 +826,21 @@ bool setIecCount(MutableBytes b, std::optional<uint64_t> record, uint32_t room, 
 
 } // namespace
 
+std::optional<uint32_t> QW_DATA_EX::iec_hrm_subgroup_count(uint32_t e) const
+{
+    const auto at = recordOffset(kIecHrmSubgroup, e, elements(), kIecTableEntrySize);
+    return at ? readAt<uint32_t>(m_bytes, *at) : std::nullopt;
+}
+std::optional<uint32_t> QW_DATA_EX::iec_inter_hrm_subgroup_count(uint32_t e) const
+{
+    const auto at = recordOffset(kIecInterHrmSubgroup, e, elements(), kIecTableEntrySize);
+    return at ? readAt<uint32_t>(m_bytes, *at) : std::nullopt;
+}
+std::optional<uint32_t> QW_DATA_EX::iec_pwr_spec_count(uint32_t e) const
+{
+    const auto at = recordOffset(kIecPwrSpec, e, elements(), kIecTableEntrySize);
+    return at ? readAt<uint32_t>(m_bytes, *at) : std::nullopt;
+}
 Array<QwIecHarmonic> QW_DATA_EX::iec_hrm_subgroup(uint32_t e) const
 {
     return iecEntries<QwIecHarmonic>(

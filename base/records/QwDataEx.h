@@ -383,6 +383,10 @@ public:
     std::optional<uint32_t> fft_group_points(uint32_t group) const;
     records::Array<float> fft_group(uint32_t group, QwFftGroupArray which) const;
 
+    // Counts of the three IEC tables as stored in the record (may exceed the room in a received block).
+    std::optional<uint32_t> iec_hrm_subgroup_count(uint32_t element) const;
+    std::optional<uint32_t> iec_inter_hrm_subgroup_count(uint32_t element) const;
+    std::optional<uint32_t> iec_pwr_spec_count(uint32_t element) const;
     records::Array<QwIecHarmonic> iec_hrm_subgroup(uint32_t element) const;
     records::Array<QwIecHarmonic> iec_inter_hrm_subgroup(uint32_t element) const;
     records::Array<QwIecPowerSpec> iec_pwr_spec(uint32_t element) const;

@@ -166,6 +166,12 @@ TEST(BlockRefusal, CountsBeyondTheirRoomRefuseTheWholeBlock)
         {134, "group cycles",
          [](auto& b) { return size_t{u32At(b, lay::ex::cycle_groups)} + lay::cyc::kGroupRecord; }, 4001},
         {134, "motor cycles", [](auto&) { return size_t{lay::ex::cycle_motor_count}; }, 4001},
+        {131, "IEC harmonic sub-groups",
+         [](auto& b) { return size_t{u32At(b, lay::ex::iec_hrm_subgroup)} + 2 * lay::iec::kTableRecord; }, 258},
+        {131, "IEC interharmonic sub-groups",
+         [](auto& b) { return size_t{u32At(b, lay::ex::iec_inter_hrm_subgroup)}; }, 258},
+        {131, "IEC power spectrum",
+         [](auto& b) { return size_t{u32At(b, lay::ex::iec_pwr_spec)} + 3 * lay::iec::kTableRecord; }, 1026},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
