@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/MemBuffer.h"
+#include "base/records/RecordBytes.h"
 #include "base/SmartPtr.h"
 
 #include <cstddef>
@@ -10,7 +11,8 @@
 
 // The parameter blocks a transport's Open receives, one per transport type. Their bytes are fixed on both
 // sides of the library boundary (devices store them and copy them byte for byte): little-endian integers
-// at the offsets noted, always written and read field by field through EncodeParam / DecodeParam.
+// at the offsets noted, always written and read field by field through EncodeParam / DecodeParam (over the
+// record field codec of the base library).
 
 // Type 0, 20 bytes.
 struct TCP_PARAM {
@@ -59,58 +61,34 @@ struct USB_PARAM {
     uint16_t productId = 0;      // @6
 };
 
-namespace transport_params_detail {
-
-inline void put16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void put32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline uint16_t get16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-inline uint32_t get32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-} // namespace transport_params_detail
-
 // Writes the block's kSize bytes to out.
 inline void EncodeParam(const TCP_PARAM& p, uint8_t* out)
 {
     std::memcpy(out, p.host, sizeof p.host);
-    transport_params_detail::put32(out + 16, static_cast<uint32_t>(p.port));
+    records::Codec<int32_t>::write(out + 16, p.port);
 }
 inline void EncodeParam(const GPIB_PARAM& p, uint8_t* out)
 {
     const int32_t fields[] = {p.boardIndex, p.primaryAddress, p.secondaryAddress, p.timeoutCode, p.eot,
                               p.eos};
     for (int i = 0; i < 6; ++i)
-        transport_params_detail::put32(out + 4 * i, static_cast<uint32_t>(fields[i]));
+        records::Codec<int32_t>::write(out + 4 * i, fields[i]);
 }
 inline void EncodeParam(const RS232_PARAM& p, uint8_t* out)
 {
-    transport_params_detail::put32(out, p.comPort);
-    transport_params_detail::put32(out + 4, p.baudRate);
+    records::Codec<uint32_t>::write(out, p.comPort);
+    records::Codec<uint32_t>::write(out + 4, p.baudRate);
     out[8] = p.byteSize;
     out[9] = p.parity;
     out[10] = p.stopBits;
     out[11] = 0;
-    transport_params_detail::put32(out + 12, static_cast<uint32_t>(p.flowControl));
+    records::Codec<int32_t>::write(out + 12, p.flowControl);
 }
 inline void EncodeParam(const USB_PARAM& p, uint8_t* out)
 {
-    transport_params_detail::put32(out, static_cast<uint32_t>(p.interfaceNumber));
-    transport_params_detail::put16(out + 4, p.vendorId);
-    transport_params_detail::put16(out + 6, p.productId);
+    records::Codec<int32_t>::write(out, p.interfaceNumber);
+    records::Codec<uint16_t>::write(out + 4, p.vendorId);
+    records::Codec<uint16_t>::write(out + 6, p.productId);
 }
 
 // Reads a block from size bytes at data; false (out unchanged) when data is null or shorter than the block.
@@ -120,7 +98,7 @@ inline bool DecodeParam(const void* data, size_t size, TCP_PARAM& out)
         return false;
     const auto* b = static_cast<const uint8_t*>(data);
     std::memcpy(out.host, b, sizeof out.host);
-    out.port = static_cast<int32_t>(transport_params_detail::get32(b + 16));
+    out.port = records::Codec<int32_t>::read(b + 16);
     return true;
 }
 inline bool DecodeParam(const void* data, size_t size, GPIB_PARAM& out)
@@ -131,7 +109,7 @@ inline bool DecodeParam(const void* data, size_t size, GPIB_PARAM& out)
     int32_t* fields[] = {
         &out.boardIndex, &out.primaryAddress, &out.secondaryAddress, &out.timeoutCode, &out.eot, &out.eos};
     for (int i = 0; i < 6; ++i)
-        *fields[i] = static_cast<int32_t>(transport_params_detail::get32(b + 4 * i));
+        *fields[i] = records::Codec<int32_t>::read(b + 4 * i);
     return true;
 }
 inline bool DecodeParam(const void* data, size_t size, RS232_PARAM& out)
@@ -139,12 +117,12 @@ inline bool DecodeParam(const void* data, size_t size, RS232_PARAM& out)
     if (!data || size < RS232_PARAM::kSize)
         return false;
     const auto* b = static_cast<const uint8_t*>(data);
-    out.comPort = transport_params_detail::get32(b);
-    out.baudRate = transport_params_detail::get32(b + 4);
+    out.comPort = records::Codec<uint32_t>::read(b);
+    out.baudRate = records::Codec<uint32_t>::read(b + 4);
     out.byteSize = b[8];
     out.parity = b[9];
     out.stopBits = b[10];
-    out.flowControl = static_cast<int32_t>(transport_params_detail::get32(b + 12));
+    out.flowControl = records::Codec<int32_t>::read(b + 12);
     return true;
 }
 inline bool DecodeParam(const void* data, size_t size, USB_PARAM& out)
@@ -152,9 +130,9 @@ inline bool DecodeParam(const void* data, size_t size, USB_PARAM& out)
     if (!data || size < USB_PARAM::kSize)
         return false;
     const auto* b = static_cast<const uint8_t*>(data);
-    out.interfaceNumber = static_cast<int32_t>(transport_params_detail::get32(b));
-    out.vendorId = transport_params_detail::get16(b + 4);
-    out.productId = transport_params_detail::get16(b + 6);
+    out.interfaceNumber = records::Codec<int32_t>::read(b);
+    out.vendorId = records::Codec<uint16_t>::read(b + 4);
+    out.productId = records::Codec<uint16_t>::read(b + 6);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "comm/usb/PMUSBComm.h"
 
 #include "base/ProgramFolder.h"
+#include "base/records/RecordBytes.h"
 #include "comm/IBaseComm.h"
 #include "comm/TransportParams.h"
 #include "compat/ini/PrivateProfile.h"
@@ -137,8 +138,8 @@ int PMUSBComm::bulk(uint8_t endpoint, uint8_t* data, int length, int* transferre
 bool PMUSBComm::sendWord(uint32_t first, uint32_t second)
 {
     uint8_t word[kWordSize];
-    transport_params_detail::put32(word, first);
-    transport_params_detail::put32(word + 4, second);
+    records::Codec<uint32_t>::write(word, first);
+    records::Codec<uint32_t>::write(word + 4, second);
     int moved = 0;
     return bulk(kControlOut, word, kWordSize, &moved) == 0 && moved == kWordSize;
 }
@@ -149,8 +150,8 @@ bool PMUSBComm::receiveWord(uint32_t& first, uint32_t& second)
     int moved = 0;
     if (bulk(kControlIn, word, kWordSize, &moved) != 0 || moved != kWordSize)
         return false;
-    first = transport_params_detail::get32(word);
-    second = transport_params_detail::get32(word + 4);
+    first = records::Codec<uint32_t>::read(word);
+    second = records::Codec<uint32_t>::read(word + 4);
     return true;
 }
 
