@@ -52,6 +52,14 @@ REPLY_OUTS = {
     "floats": ["std::vector<float>"],
 }
 
+# Argument names become C++ parameter names.
+CXX_KEYWORDS = {"class", "default", "delete", "new", "operator", "private", "public", "register", "signed",
+                "struct", "switch", "template", "this", "typename", "union", "unsigned", "virtual", "volatile",
+                "int", "float", "double", "char", "bool", "auto", "case", "const", "enum", "for", "if", "do",
+                "while", "return", "static", "long", "short", "void", "namespace", "using", "command", "reply", "result",
+                "fields", "values"}
+NAME_RE = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+
 CONVERSION_RE = re.compile(r"%(?:%|[-+ #0]*\d*(?:\.\d+)?(?:l|h|hh)?([dsfuxX]))")
 
 
@@ -74,11 +82,15 @@ class Row:
                 kind, _, name = spec.partition(":")
                 if not name:
                     raise TableError(f"{line_no}: argument '{spec}' has no name")
+                if not NAME_RE.match(name) or name in CXX_KEYWORDS or name.startswith(("before", "out")):
+                    raise TableError(f"{line_no}: '{name}' cannot name an argument")
                 if kind not in ARG_TYPES and not ENUM_RE.match(kind):
                     raise TableError(f"{line_no}: unknown argument type '{kind}'")
                 self.args.append((kind, name))
         if self.reply != "-" and self.reply not in REPLY_OUTS and not ENUM_RE.match(self.reply):
             raise TableError(f"{line_no}: unknown reply form '{self.reply}'")
+        if self.reply != "-" and any(n in ("value", "value1", "value2") for _, n in self.args):
+            raise TableError(f"{line_no}: a query's arguments cannot be named like its outputs")
         self.sample = None if sample == "-" else sample.split()
         self.check = None
         if check != "-":
