@@ -79,7 +79,9 @@ bool isDotName(const std::string& name)
     return name == "." || name == "..";
 }
 
-bool removeTree(const std::string& folder)
+// Deletes the files of folder (and, when recursive, of its sub-folders); removeFolders also removes every
+// folder it emptied, folder itself included.
+bool clearTree(const std::string& folder, bool recursive, bool removeFolders)
 {
     std::vector<DirEntry> entries;
     if (!listFolder(folder, entries))
@@ -89,32 +91,23 @@ bool removeTree(const std::string& folder)
             continue;
         std::string path = folder + e.name;
         if (e.kind == EntryKind::Folder) {
-            if (!removeTree(path + '/'))
+            if (recursive && !clearTree(path + '/', true, removeFolders))
                 return false;
         } else if (::unlink(path.c_str()) != 0) {
             return false;
         }
     }
-    return ::rmdir(folder.c_str()) == 0;
+    return !removeFolders || ::rmdir(folder.c_str()) == 0;
+}
+
+bool removeTree(const std::string& folder)
+{
+    return clearTree(folder, true, true);
 }
 
 bool cleanTree(const std::string& folder, bool recursive)
 {
-    std::vector<DirEntry> entries;
-    if (!listFolder(folder, entries))
-        return false;
-    for (const DirEntry& e : entries) {
-        if (isDotName(e.name))
-            continue;
-        std::string path = folder + e.name;
-        if (e.kind == EntryKind::Folder) {
-            if (recursive && !cleanTree(path + '/', true))
-                return false;
-        } else if (::unlink(path.c_str()) != 0) {
-            return false;
-        }
-    }
-    return true;
+    return clearTree(folder, recursive, false);
 }
 
 // Wildcards as the platform's file search knows them: '*' any run, '?' any one character; "*.*" is every
