@@ -175,7 +175,8 @@ struct Row {
     std::string_view suffix;      // appended to the answer (storage window: a seventh field)
 };
 
-class Settings {
+// Owned by the handlers that use it (each holds a shared reference), so it lives as long as the table.
+class Settings : public std::enable_shared_from_this<Settings> {
 public:
     explicit Settings(int elements) : m_elements(elements) {}
 
@@ -184,13 +185,13 @@ public:
         const std::string key(row.pattern);
         auto shared = std::make_shared<Row>(std::move(row));
         m_rows[key] = shared;
-        table.add(key, "setting", [this, shared, key](const Request& r) {
-            set(*shared, key, r.suffixes, r.command.args);
+        table.add(key, "setting", [self = shared_from_this(), shared, key](const Request& r) {
+            self->set(*shared, key, r.suffixes, r.command.args);
             return Reply::none();
         });
         if (shared->all.empty()) {
-            table.add(key + "?", "setting", [this, shared, key](const Request& r) {
-                return Reply::withText(answer(*shared, value(key, r.suffixes)));
+            table.add(key + "?", "setting", [self = shared_from_this(), shared, key](const Request& r) {
+                return Reply::withText(answer(*shared, self->value(key, r.suffixes)));
             });
         }
     }
@@ -358,10 +359,9 @@ Row List(std::string pattern, Kind kind, int count, std::string initial)
 
 void AddSettingCommands(CommandTable& t, int elements)
 {
-    // The handlers keep the settings alive for as long as the table holds them.
     auto settings = std::make_shared<Settings>(elements);
     Settings& s = *settings;
-    auto none = [settings](const Request&) { return Reply::none(); };
+    auto none = [](const Request&) { return Reply::none(); };
     auto text = [](std::string answer) {
         return [answer](const Request&) { return Reply::withText(answer); };
     };
