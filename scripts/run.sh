@@ -11,7 +11,7 @@ if [ -x "$stage/Orvix" ]; then
 fi
 echo "run: the main program (Orvix) is not built yet; it will be started from $stage/Orvix."
 if [ -x "$stage/qwsim" ]; then
-  echo "run: starting the instrument simulator on 127.0.0.1:9988 (Ctrl+C stops it)."
+  echo "run: starting the instrument simulator qwsim $* (default 127.0.0.1:9988; Ctrl+C stops it)."
   exec "$stage/qwsim" "$@"
 fi
 echo "run: nothing else to start yet."
