@@ -2,6 +2,7 @@
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "base/records/RecordBytes.h"
 #include "compat/resource/Resource.h"
 
 #include <dirent.h>
@@ -352,9 +353,9 @@ int GetHtmlResource(void* moduleInstance, unsigned resourceId, std::wstring& tex
         std::wstring out;
         size_t units = (n - 2) / 2;
         for (size_t i = 0; i < units; ++i) {
-            uint32_t c = p[2 + 2 * i] | (static_cast<uint32_t>(p[3 + 2 * i]) << 8);
+            uint32_t c = records::Codec<uint16_t>::read(p + 2 + 2 * i);
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-                uint32_t low = p[4 + 2 * i] | (static_cast<uint32_t>(p[5 + 2 * i]) << 8);
+                uint32_t low = records::Codec<uint16_t>::read(p + 4 + 2 * i);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
                     ++i;

@@ -1,5 +1,7 @@
 #include "base/Md5.h"
 
+#include "base/records/RecordBytes.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -40,8 +42,7 @@ void Md5::block(const uint8_t* p)
 {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i)
-        m[i] = uint32_t(p[4 * i]) | uint32_t(p[4 * i + 1]) << 8 | uint32_t(p[4 * i + 2]) << 16 |
-               uint32_t(p[4 * i + 3]) << 24;
+        m[i] = records::Codec<uint32_t>::read(p + 4 * i);
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
     for (uint32_t i = 0; i < 64; ++i) {
         uint32_t f, g;
@@ -100,13 +101,11 @@ Md5Digest Md5::finish()
     size_t padding = m_pendingSize < 56 ? 56 - m_pendingSize : 120 - m_pendingSize;
     update(pad, padding);
     uint8_t length[8];
-    for (int i = 0; i < 8; ++i)
-        length[i] = static_cast<uint8_t>(bits >> (8 * i));
+    records::Codec<uint64_t>::write(length, bits);
     update(length, 8);
     Md5Digest digest;
-    for (int i = 0; i < 4; ++i)
-        for (int k = 0; k < 4; ++k)
-            digest[static_cast<size_t>(4 * i + k)] = static_cast<uint8_t>(m_state[i] >> (8 * k));
+    for (size_t i = 0; i < 4; ++i)
+        records::Codec<uint32_t>::write(digest.data() + 4 * i, m_state[i]);
     return digest;
 }
 
