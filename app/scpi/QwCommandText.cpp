@@ -96,6 +96,24 @@ int CutToInt(double value)
     return static_cast<int>(value);
 }
 
+std::string DateTimeText(const QwDateTime& r)
+{
+    return StringFormatA("%d,%d,%d,%d,%d,%d", r.year, r.month, r.day, r.hour, r.minute, r.second);
+}
+
+bool ReadDateTime(const std::vector<std::string>& fields, QwDateTime& r)
+{
+    if (fields.size() < 6)
+        return false;
+    r.year = LeadingInt(fields[0]);
+    r.month = LeadingInt(fields[1]);
+    r.day = LeadingInt(fields[2]);
+    r.hour = LeadingInt(fields[3]);
+    r.minute = LeadingInt(fields[4]);
+    r.second = LeadingInt(fields[5]);
+    return true;
+}
+
 bool EndsCommand(const char* text, size_t length)
 {
     for (size_t i = 0; i < length; ++i)

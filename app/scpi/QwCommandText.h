@@ -42,6 +42,10 @@ ORVIX_EXPORT int LeadingInt(const std::string& text);
 ORVIX_EXPORT double LeadingDouble(const std::string& text);
 // A double brought to an int as a C conversion does (fraction cut), clamped to the int range; NaN gives 0.
 ORVIX_EXPORT int CutToInt(double value);
+// "year,month,day,hour,minute,second" of a record.
+ORVIX_EXPORT std::string DateTimeText(const QwDateTime& record);
+// Fills the record from the leading integers of the first six fields; false (record unchanged) with fewer.
+ORVIX_EXPORT bool ReadDateTime(const std::vector<std::string>& fields, QwDateTime& record);
 // True when a text holds a character that would end the command it is appended to and start another
 // (';', line feed, carriage return): the analysers take these as command separators.
 ORVIX_EXPORT bool EndsCommand(const char* text, size_t length);

@@ -97,53 +97,55 @@ int QWSCPIComm::SetInputCurrentExtSensorRangeElement(int element, float volts)
     return result;
 }
 
+namespace {
+
+// The all-element form "<list>:ALL <text>" or the element form "<list>:ELEMENT<n> <text>".
+int SendRangeList(QWSCPIComm& comm, const char* list, bool allElements, int element,
+                  const std::vector<float>& ranges, uint8_t allRanges, bool voltage)
+{
+    const std::string text = RangeListText(ranges, allRanges, voltage);
+    const std::string command = allElements
+                                    ? StringFormatA("%s:ALL %s", list, text.c_str())
+                                    : StringFormatA("%s:ELEMENT%d %s", list, element + 1, text.c_str());
+    std::string reply;
+    return comm.SendCmdAndGetResStr(command, reply, false);
+}
+
+constexpr const char* kVoltageList = ":INPUT:VOLTAGE:CONFig";
+constexpr const char* kCurrentList = ":INPUT:CURRENT:CONFig";
+constexpr const char* kSensorList = ":INPUT:CURRENT:EXTSensor:CONFig";
+
+} // namespace
+
 int QWSCPIComm::SetInputVoltageConfigAll(const std::vector<float>& ranges, uint8_t allRanges)
 {
-    std::string reply;
-    return SendCmdAndGetResStr(
-        StringFormatA(":INPUT:VOLTAGE:CONFig:ALL %s", RangeListText(ranges, allRanges, true).c_str()), reply,
-        false);
+    return SendRangeList(*this, kVoltageList, true, 0, ranges, allRanges, true);
 }
 
 int QWSCPIComm::SetInputVoltageConfigElement(const std::vector<float>& ranges, int element, uint8_t allRanges)
 {
-    std::string reply;
-    return SendCmdAndGetResStr(StringFormatA(":INPUT:VOLTAGE:CONFig:ELEMENT%d %s", element + 1,
-                                             RangeListText(ranges, allRanges, true).c_str()),
-                               reply, false);
+    return SendRangeList(*this, kVoltageList, false, element, ranges, allRanges, true);
 }
 
 int QWSCPIComm::SetInputCurrentConfigAll(const std::vector<float>& ranges, uint8_t allRanges)
 {
-    std::string reply;
-    return SendCmdAndGetResStr(
-        StringFormatA(":INPUT:CURRENT:CONFig:ALL %s", RangeListText(ranges, allRanges, false).c_str()), reply,
-        false);
+    return SendRangeList(*this, kCurrentList, true, 0, ranges, allRanges, false);
 }
 
 int QWSCPIComm::SetInputCurrentConfigElement(const std::vector<float>& ranges, int element, uint8_t allRanges)
 {
-    std::string reply;
-    return SendCmdAndGetResStr(StringFormatA(":INPUT:CURRENT:CONFig:ELEMENT%d %s", element + 1,
-                                             RangeListText(ranges, allRanges, false).c_str()),
-                               reply, false);
+    return SendRangeList(*this, kCurrentList, false, element, ranges, allRanges, false);
 }
 
 int QWSCPIComm::SetInputCurrentExtSensorConfigAll(const std::vector<float>& ranges, uint8_t allRanges)
 {
-    std::string reply;
-    return SendCmdAndGetResStr(StringFormatA(":INPUT:CURRENT:EXTSensor:CONFig:ALL %s",
-                                             RangeListText(ranges, allRanges, true).c_str()),
-                               reply, false);
+    return SendRangeList(*this, kSensorList, true, 0, ranges, allRanges, true);
 }
 
 int QWSCPIComm::SetInputCurrentExtSensorConfigElement(const std::vector<float>& ranges, int element,
                                                       uint8_t allRanges)
 {
-    std::string reply;
-    return SendCmdAndGetResStr(StringFormatA(":INPUT:CURRENT:EXTSensor:CONFig:ELEMENT%d %s", element + 1,
-                                             RangeListText(ranges, allRanges, true).c_str()),
-                               reply, false);
+    return SendRangeList(*this, kSensorList, false, element, ranges, allRanges, true);
 }
 
 int QWSCPIComm::SetInputWiring(const int32_t* wirings, int elementCount)

@@ -24,22 +24,6 @@ int SendElementList(QWSCPIComm& comm, const char* fixed, const std::vector<int>&
     return comm.SendCmdAndGetResStr(command, reply, false);
 }
 
-std::string RecordText(const QwDateTime& r)
-{
-    return StringFormatA("%d,%d,%d,%d,%d,%d", r.year, r.month, r.day, r.hour, r.minute, r.second);
-}
-
-// The six leading integers of a reply's fields, in record order.
-void FillRecord(const std::vector<std::string>& fields, QwDateTime& r)
-{
-    r.year = CommandText::LeadingInt(fields[0]);
-    r.month = CommandText::LeadingInt(fields[1]);
-    r.day = CommandText::LeadingInt(fields[2]);
-    r.hour = CommandText::LeadingInt(fields[3]);
-    r.minute = CommandText::LeadingInt(fields[4]);
-    r.second = CommandText::LeadingInt(fields[5]);
-}
-
 // ":INTEGRATE:RTIME:<part>" or ":INTEGRATE:RTIME<n>:<part>".
 std::string RealTimeHeader(int element, const char* part)
 {
@@ -52,7 +36,8 @@ int SetRealTime(QWSCPIComm& comm, int element, const char* part, const QwDateTim
     if (record == nullptr)
         return 10;
     std::string reply;
-    return comm.SendCmdAndGetResStr(RealTimeHeader(element, part) + " " + RecordText(*record), reply, false);
+    return comm.SendCmdAndGetResStr(RealTimeHeader(element, part) + " " + CommandText::DateTimeText(*record),
+                                    reply, false);
 }
 
 int GetRealTime(QWSCPIComm& comm, int element, const char* part, QwDateTime* record)
@@ -65,10 +50,7 @@ int GetRealTime(QWSCPIComm& comm, int element, const char* part, QwDateTime* rec
         return result;
     std::vector<std::string> fields;
     StringSplitA(reply, fields, ",");
-    if (fields.size() < 6)
-        return 10;
-    FillRecord(fields, *record);
-    return 0;
+    return CommandText::ReadDateTime(fields, *record) ? 0 : 10;
 }
 
 } // namespace

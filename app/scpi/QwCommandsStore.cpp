@@ -49,11 +49,6 @@ int QueryText(QWSCPIComm& comm, const char* command, char* buffer, uint32_t& len
     return 0;
 }
 
-std::string RecordText(const QwDateTime& r)
-{
-    return StringFormatA("%d,%d,%d,%d,%d,%d", r.year, r.month, r.day, r.hour, r.minute, r.second);
-}
-
 // One part of the storage window: true when the reply had the seven fields the instrument sends.
 bool ReadRealTimePart(QWSCPIComm& comm, const char* command, QwDateTime& record)
 {
@@ -62,15 +57,7 @@ bool ReadRealTimePart(QWSCPIComm& comm, const char* command, QwDateTime& record)
         return false;
     std::vector<std::string> fields;
     StringSplitA(reply, fields, ",");
-    if (fields.size() < 7)
-        return false;
-    record.year = CommandText::LeadingInt(fields[0]);
-    record.month = CommandText::LeadingInt(fields[1]);
-    record.day = CommandText::LeadingInt(fields[2]);
-    record.hour = CommandText::LeadingInt(fields[3]);
-    record.minute = CommandText::LeadingInt(fields[4]);
-    record.second = CommandText::LeadingInt(fields[5]);
-    return true;
+    return fields.size() >= 7 && CommandText::ReadDateTime(fields, record);
 }
 
 } // namespace
@@ -114,12 +101,13 @@ int QWSCPIComm::SetStoreRealTime(const QwDateTime* start, const QwDateTime* end,
     if (parts & 1) {
         if (start == nullptr)
             return 10;
-        first = SendCmdAndGetResStr(":STORe:RTIMe:STARt " + RecordText(*start), reply, false);
+        first = SendCmdAndGetResStr(":STORe:RTIMe:STARt " + CommandText::DateTimeText(*start), reply, false);
     }
     if (parts & 2) {
         if (end == nullptr)
             return 10;
-        const int result = SendCmdAndGetResStr(":STORe:RTIMe:END " + RecordText(*end), reply, false);
+        const int result =
+            SendCmdAndGetResStr(":STORe:RTIMe:END " + CommandText::DateTimeText(*end), reply, false);
         if (first == 0)
             first = result;
     }

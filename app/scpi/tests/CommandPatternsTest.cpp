@@ -11,29 +11,7 @@
 namespace SCPI_COMM::test {
 namespace {
 
-class CommandPatterns : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        s_peer = new CommandPeer;
-        s_comm = s_peer->connect(4).release();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_comm;
-        delete s_peer;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_comm, nullptr);
-        s_peer->clear();
-    }
-
-    static CommandPeer* s_peer;
-    static QWSCPIComm* s_comm;
-};
-CommandPeer* CommandPatterns::s_peer = nullptr;
-QWSCPIComm* CommandPatterns::s_comm = nullptr;
+using CommandPatterns = PeerSuite;
 
 template <class... T> std::string Show(const T&... values)
 {

@@ -3,6 +3,8 @@
 #include "app/scpi/QWSCPIComm.h"
 #include "compat/net/testpeer/LoopbackPeer.h"
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,32 @@ private:
     std::map<std::string, std::string> m_replies;
     std::vector<std::string> m_received;
     compat::net::testpeer::LoopbackPeer m_peer;
+};
+
+// A test suite whose tests share one scripted peer and one 4-element connection to it, connected once per
+// suite; each test starts with an empty record of commands.
+class PeerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_peer = new CommandPeer;
+        s_comm = s_peer->connect(4).release();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_comm;
+        delete s_peer;
+        s_comm = nullptr;
+        s_peer = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(s_comm, nullptr);
+        s_peer->clear();
+    }
+
+    static inline CommandPeer* s_peer = nullptr;
+    static inline QWSCPIComm* s_comm = nullptr;
 };
 
 } // namespace SCPI_COMM::test

@@ -16,23 +16,8 @@ namespace {
 
 using Sent = std::vector<std::string>;
 
-class HandWritten : public ::testing::Test {
+class HandWritten : public PeerSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_peer = new CommandPeer;
-        s_comm = s_peer->connect(4).release();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_comm;
-        delete s_peer;
-    }
-    void SetUp() override
-    {
-        ASSERT_NE(s_comm, nullptr);
-        s_peer->clear();
-    }
     // Commands sent since the last call; a final query to the peer proves that nothing else is on the way.
     static Sent sent()
     {
@@ -44,12 +29,7 @@ protected:
         s_peer->clear();
         return commands;
     }
-
-    static CommandPeer* s_peer;
-    static QWSCPIComm* s_comm;
 };
-CommandPeer* HandWritten::s_peer = nullptr;
-QWSCPIComm* HandWritten::s_comm = nullptr;
 
 TEST(RangeText, RoundsToTheInstrumentsKeywords)
 {
