@@ -108,6 +108,20 @@ FTP_TRANSFER_INFO updateOf(int id, int fileIndex)
     return update;
 }
 
+// The record of a file about to be fetched: size not known yet, nothing done.
+FTP_TRANSFER_INFO waitingRecord(int id, const std::string& remote, const std::string& local, int fileIndex)
+{
+    FTP_TRANSFER_INFO record;
+    record.id = id;
+    record.remote = remoteText(remote);
+    record.local = localText(local);
+    record.size = -1;
+    record.percent = 0;
+    record.state = kFtpWaiting;
+    record.fileIndex = fileIndex;
+    return record;
+}
+
 std::string localPathOf(const FTP_TRANSFER_INFO& record)
 {
     return Utility::wstringToString(record.local, Utility::lenientConversion);
@@ -227,15 +241,7 @@ void FtpClient::transferThread(TransferParam param)
             log("DownLoaded file:  ", true, param.remote,
                 ok ? "successed! " : "failed! crashed socket or server reject!");
         } else if (code != -1) {
-            FTP_TRANSFER_INFO record;
-            record.id = param.id;
-            record.remote = remoteText(param.remote);
-            record.local = localText(param.local);
-            record.size = -1;
-            record.percent = 0;
-            record.state = kFtpWaiting;
-            record.fileIndex = -2;
-            addRecord(record);
+            addRecord(waitingRecord(param.id, param.remote, param.local, -2));
             param.fileIndex = -2;
             FetchResult r = fetchFile(param);
             if (r != FetchResult::NoData)
@@ -294,15 +300,7 @@ bool FtpClient::downloadFolder(TransferParam& param, int& fileIndex, int depth)
         param.remote = remote + "/" + remoteName;
         param.local = local + "/" + localName;
         if (entry.item.type == 1) {
-            FTP_TRANSFER_INFO record;
-            record.id = param.id;
-            record.remote = remoteText(param.remote);
-            record.local = localText(param.local);
-            record.size = -1;
-            record.percent = 0;
-            record.state = kFtpWaiting;
-            record.fileIndex = fileIndex;
-            addRecord(record);
+            addRecord(waitingRecord(param.id, param.remote, param.local, fileIndex));
             param.fileIndex = fileIndex;
             FetchResult r = fetchFile(param);
             if (r != FetchResult::NoData)
