@@ -3,26 +3,29 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace Utility {
 
 MemBuffer::MemBuffer() = default;
-MemBuffer::~MemBuffer() { Free(); }
+MemBuffer::~MemBuffer()
+{
+    Free();
+}
 
 void MemBuffer::Free()
 {
-    delete[] m_data;
-    m_data = nullptr;
+    m_data.reset();
     m_size = 0;
 }
 
 bool MemBuffer::Alloc(uint32_t size)
 {
     Free();
-    m_data = new (std::nothrow) uint8_t[size == 0 ? 1 : size];
+    m_data.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : size]);
     if (!m_data)
         return false;
-    std::memset(m_data, 0, size == 0 ? 1 : size);
+    std::memset(m_data.get(), 0, size == 0 ? 1 : size);
     m_size = size;
     return true;
 }
@@ -30,11 +33,10 @@ bool MemBuffer::Alloc(uint32_t size)
 bool MemBuffer::ReAlloc(uint32_t size, bool keepData)
 {
     // Allocation failure throws std::bad_alloc before the old array is touched.
-    auto* fresh = new uint8_t[size == 0 ? 1 : size]();
+    std::unique_ptr<uint8_t[]> fresh(new uint8_t[size == 0 ? 1 : size]());
     if (m_data && keepData)
-        std::memcpy(fresh, m_data, std::min(size, m_size));
-    delete[] m_data;
-    m_data = fresh;
+        std::memcpy(fresh.get(), m_data.get(), std::min(size, m_size));
+    m_data = std::move(fresh);
     m_size = size;
     return true;
 }
@@ -46,7 +48,7 @@ bool MemBuffer::CopyData(const void* source, uint32_t size)
     if (!Alloc(size))
         return false;
     if (size)
-        std::memcpy(m_data, source, size);
+        std::memcpy(m_data.get(), source, size);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "base/RefCounter.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace Utility {
 
@@ -24,14 +25,14 @@ public:
     // Alloc(size) and copy; false with the buffer unchanged for a null source.
     bool CopyData(const void* source, uint32_t size);
 
-    void* GetBuffer() { return m_data; }
-    const void* GetBuffer() const { return m_data; }
+    void* GetBuffer() { return m_data.get(); }
+    const void* GetBuffer() const { return m_data.get(); }
     uint32_t GetSize() const { return m_size; }
 
 private:
     void Free();
 
-    uint8_t* m_data = nullptr;
+    std::unique_ptr<uint8_t[]> m_data;
     uint32_t m_size = 0;
 };
 
