@@ -1,5 +1,6 @@
 #include "base/catalogue/FuncItem.h"
 
+#include "base/StringFunctions.h"
 #include "base/catalogue/ValueText.h"
 
 #include <string>
@@ -10,22 +11,6 @@ std::wstring Column(int function, const wchar_t* FuncCatalogueRow::*column)
 {
     const FuncCatalogueRow* row = GetFuncCatalogueRow(function);
     return row != nullptr ? std::wstring(row->*column) : std::wstring();
-}
-
-wchar_t AsciiLower(wchar_t c)
-{
-    return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-}
-
-bool EqualsNoCase(const std::wstring& a, const wchar_t* b)
-{
-    size_t i = 0;
-    for (; i < a.size(); ++i) {
-        if (b[i] == L'\0' || AsciiLower(a[i]) != AsciiLower(b[i])) {
-            return false;
-        }
-    }
-    return b[i] == L'\0';
 }
 
 } // namespace
@@ -89,8 +74,9 @@ std::wstring FuncItem::GetFunctionAlias(int function)
 
 int FuncItem::GetFunctionFromAlias(const std::wstring& text)
 {
+    const std::wstring wanted = Utility::toLowerW(text);
     for (int i = 0; i < kFuncCatalogueSize; ++i) {
-        if (EqualsNoCase(text, GetFuncCatalogueRow(i)->alias)) {
+        if (Utility::toLowerW(GetFuncCatalogueRow(i)->alias) == wanted) {
             return i;
         }
     }
