@@ -1,5 +1,6 @@
 #include "compat/ini/PrivateProfile.h"
 
+#include "base/StringFunctions.h"
 #include "base/TextConvert.h"
 
 #include <fcntl.h>
@@ -48,18 +49,7 @@ std::string trimBlanks(const std::string& s)
 
 bool sameName(const std::string& a, const std::string& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x < 0x80)
-            x = static_cast<unsigned char>(std::tolower(x));
-        if (y < 0x80)
-            y = static_cast<unsigned char>(std::tolower(y));
-        if (x != y)
-            return false;
-    }
-    return true;
+    return a.size() == b.size() && Utility::toLowerA(a) == Utility::toLowerA(b);
 }
 
 // One ini file as lines, with the sections and keys found in it.

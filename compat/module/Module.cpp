@@ -1,11 +1,11 @@
 #include "compat/module/Module.h"
 
 #include "base/ProgramFolder.h"
+#include "base/StringFunctions.h"
 
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 #include <mutex>
 
@@ -42,10 +42,7 @@ constexpr ModuleAlias kAliases[] = {
 
 bool equalsNoCase(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+    return a.size() == b.size() && Utility::toLowerA(a) == Utility::toLowerA(b);
 }
 
 bool endsWithNoCase(const std::string& text, const std::string& tail)
