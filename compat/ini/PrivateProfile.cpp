@@ -1,5 +1,6 @@
 #include "compat/ini/PrivateProfile.h"
 
+#include "base/ProgramFolder.h"
 #include "base/StringFunctions.h"
 #include "base/TextConvert.h"
 
@@ -27,9 +28,7 @@ std::mutex& profileLock()
 
 std::string filePath(const char* file)
 {
-    std::string path(file);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    return path;
+    return Utility::NormaliseSeparators(file);
 }
 
 bool isBlank(char c)
