@@ -49,10 +49,8 @@ function(orvix_add_test name)
   if(NOT A_TIMEOUT)
     set(A_TIMEOUT 120)
   endif()
-  add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVIX_GEN_DIR})
+  orvix_add_executable(${name} SOURCES ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} OrvixTestMain)
-  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ORVIX_STAGE_DIR}
     DISCOVERY_TIMEOUT 60
@@ -66,10 +64,8 @@ function(orvix_add_benchmark name)
   endif()
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   _orvix_check_args(orvix_add_benchmark ${A_UNPARSED_ARGUMENTS})
-  add_executable(${name} ${A_SOURCES})
-  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR} ${ORVIX_GEN_DIR})
+  orvix_add_executable(${name} SOURCES ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
-  set_target_properties(${name} PROPERTIES INSTALL_RPATH "$ORIGIN")
 endfunction()
 
 # Sanitizer settings every test runs with: any report ends the process with a failure; the leak checker
