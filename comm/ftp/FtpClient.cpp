@@ -366,22 +366,22 @@ int FtpClient::List(const std::string& dir, std::list<FTP_FILE_ITEM>& items)
 
 int FtpClient::Delete(const std::string& path)
 {
-    std::scoped_lock lock(m_listingLock);
-    int result = 0;
-    auto control = listingConnection(result);
-    if (!control)
-        return result;
-    return control->Command("DELE", path.c_str()) == 250 ? 1 : 0;
+    return listingCommand("DELE", path, 250);
 }
 
 int FtpClient::Rdm(const std::string& path)
+{
+    return listingCommand("RDM", path, 220);
+}
+
+int FtpClient::listingCommand(const char* command, const std::string& path, int doneCode)
 {
     std::scoped_lock lock(m_listingLock);
     int result = 0;
     auto control = listingConnection(result);
     if (!control)
         return result;
-    return control->Command("RDM", path.c_str()) == 220 ? 1 : 0;
+    return control->Command(command, path.c_str()) == doneCode ? 1 : 0;
 }
 
 // ---- monitor ----

@@ -109,6 +109,8 @@ private:
     enum class FetchResult { Complete, Incomplete, NoData, ConnectionLost };
 
     std::shared_ptr<ftp::FtpControl> listingConnection(int& result);
+    // One command on the listing connection: 1 when the reply has doneCode, 0 otherwise, 2 no connection.
+    int listingCommand(const char* command, const std::string& path, int doneCode);
     int listOn(ftp::FtpControl& control, std::vector<ftp::ListedEntry>& entries);
     std::shared_ptr<ftp::FtpControl> openData(ftp::FtpControl& control, int& code);
     int takeSlot(int id, std::thread& oldThread);
