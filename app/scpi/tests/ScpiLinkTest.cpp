@@ -339,3 +339,50 @@ TEST(ScpiLink, ConnectOnAnOpenObjectClosesFirst)
     EXPECT_EQ(peer.accepted(), 2);
     EXPECT_FALSE(comm.IsClosed());
 }
+
+TEST(ScpiLink, ConnectionLogNamesEveryExchange)
+{
+    // A reply of 60 characters: the log keeps its first 50.
+    const std::string longReply = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWX";
+    std::atomic<int> links{0};
+    LoopbackPeer peer([&](PeerConnection& link) {
+        if (links++ > 0) { // the re-opened link
+            link.WaitForClose();
+            return;
+        }
+        link.ReadUntil(';'); // *CLS
+        link.ReadUntil(';');
+        link.Send("TARVEL,QW760,0,1.00\n");
+        link.ReadUntil(';');
+        link.Send(longReply + "\n");
+        link.ReadUntil(';'); // closes without answering
+    });
+
+    std::string folder;
+    ASSERT_TRUE(GetTempLogFolder(folder));
+    // INFO lines reach the file only with a lowered threshold.
+    ::setenv("ORVIX_LOG_LEVEL", "0", 1);
+    {
+        QWSCPIComm comm(L"log-texts", 4);
+        ::unsetenv("ORVIX_LOG_LEVEL");
+        ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
+        std::string reply;
+        ASSERT_EQ(comm.SendCmdAndGetResStr(":LONG?", reply, true), 0);
+        EXPECT_EQ(reply, longReply);
+        EXPECT_EQ(comm.SendCmdAndGetResStr(":DROP?", reply, true), 17);
+    }
+    std::ifstream in(folder + "QWScpiComm_log-texts.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    for (const std::string& line : {
+             std::string("INFO  -QWSCPIComm is Constructed()"),
+             std::string("INFO  -SendCommand: \" *CLS \" Successed!"),
+             std::string("INFO  -GetResponse: \" *IDN? \" Successed! The Response: \"TARVEL,QW760,0,1.00\""),
+             "INFO  -GetResponse: \" :LONG? \" Successed! The Response: \"" + longReply.substr(0, 50) +
+                 "\" [",
+             std::string("WARN  -GetResponse: \" :DROP? \"Failed!, Try To ReConnect..."),
+             std::string("INFO  -QWSCPIComm is Destoryed()"),
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+}
