@@ -223,9 +223,11 @@ TEST(NumbraHarmonicPicking, PicksTheHarmonicsOf50HzAsRmsValues)
         const double peak = *std::max_element(expectedMagnitude.begin(), expectedMagnitude.end());
         for (std::uint32_t k = 0; k < count; ++k) {
             EXPECT_NEAR(m[k], expectedMagnitude[k], 1e-12 * peak) << k;
-            // The complex phasor divides by sqrt 2 rounded to single precision.
-            EXPECT_NEAR(c[k].re, expectedRms[k].re, kSingle * peak) << k;
-            EXPECT_NEAR(c[k].im, expectedRms[k].im, kSingle * peak) << k;
+            // The complex phasor divides by sqrt 2 rounded to single precision (the fixture does the same),
+            // so it is a double result with a double tolerance: dividing by the double sqrt 2 differs by
+            // about 2e-8 of the value.
+            EXPECT_NEAR(c[k].re, expectedRms[k].re, 1e-14 * peak) << k;
+            EXPECT_NEAR(c[k].im, expectedRms[k].im, 1e-14 * peak) << k;
         }
         EXPECT_EQ(m[100], -1.0) << "wrote past the count";
         EXPECT_NEAR(m[0], 0.5, 1e-12);

@@ -96,11 +96,13 @@ TEST(NumbraWindowSlots, PeakToRmsScalesEveryHarmonicButDc)
     ASSERT_EQ(t.PeakToRms(3, x), 0);
     EXPECT_EQ(x[0].re, 2.0);
     EXPECT_EQ(x[0].im, -1.0);
-    const double r = 1.0 / std::sqrt(2.0);
-    EXPECT_NEAR(x[1].re, r, 1e-7);
-    EXPECT_NEAR(x[1].im, -2.0 * r, 2e-7);
-    EXPECT_NEAR(x[2].re, 4.0 * r, 4e-7);
-    EXPECT_NEAR(x[2].im, 8.0 * r, 8e-7);
+    // The factor is 1/sqrt 2 rounded to single precision, applied in double: one exact product per part
+    // (the double factor would differ by about 1e-8).
+    const double r = static_cast<float>(1.0 / std::sqrt(2.0));
+    EXPECT_EQ(x[1].re, r);
+    EXPECT_EQ(x[1].im, -2.0 * r);
+    EXPECT_EQ(x[2].re, 4.0 * r);
+    EXPECT_EQ(x[2].im, 8.0 * r);
     EXPECT_EQ(t.PeakToRms(0, x), 2);
     EXPECT_EQ(t.PeakToRms(3, nullptr), 2);
     EXPECT_EQ(x[0].re, 2.0);

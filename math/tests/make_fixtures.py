@@ -246,11 +246,16 @@ def spectrum():
     # Harmonic picking of 200 wanted stops at k = 100 (50 * 100 >= fs/2 - 1); bins 10 k.
     bins = 10 * np.arange(100)
     picked = transform[bins]
-    rms = picked * 2 / n / np.sqrt(2)
-    rms[0] = picked[0] / n
+    # The complex phasor divides by sqrt 2 rounded to single precision, the magnitude by the double one;
+    # both parts are scaled one by one, as the picker does (no complex division).
+    sqrt2_single = float(np.float32(np.sqrt(2.0)))
+    rms = (picked.real * 2 / n / sqrt2_single) + 1j * (picked.imag * 2 / n / sqrt2_single)
+    rms[0] = picked[0].real / n + 1j * (picked[0].imag / n)
+    magnitude = 2 * np.abs(picked) / n / np.sqrt(2.0)
+    magnitude[0] = np.abs(picked[0]) / n
     f.put("pick_bins", bins)
     f.put("pick_rms", rms)
-    f.put("pick_magnitude", np.abs(rms))
+    f.put("pick_magnitude", magnitude)
     f.put("pick_phase", np.angle(picked))
     rng = np.random.default_rng(15)
     odd = rng.normal(0, 1, 15)
