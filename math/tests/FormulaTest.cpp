@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <numbers>
@@ -17,6 +19,105 @@ namespace {
 
 using NumbraTest::Fixture;
 using NumbraTest::Table;
+
+// The slot order is a binary interface with separately built callers that index the table by position:
+// pin the position of every slot, so that a member moved, inserted or removed fails to compile.
+constexpr std::size_t kSlotOffsets[] = {
+    offsetof(MathFunctionTable, ExpMantToFloat),            // 0
+    offsetof(MathFunctionTable, ExpMantToDouble),           // 1
+    offsetof(MathFunctionTable, FloatToExpMant),            // 2
+    offsetof(MathFunctionTable, DoubleToExpMant),           // 3
+    offsetof(MathFunctionTable, ArrayRms),                  // 4
+    offsetof(MathFunctionTable, ArrayRectMeanRms),          // 5
+    offsetof(MathFunctionTable, ArrayMean),                 // 6
+    offsetof(MathFunctionTable, ArrayAbsMean),              // 7
+    offsetof(MathFunctionTable, ArrayProductMean),          // 8
+    offsetof(MathFunctionTable, Multiply),                  // 9
+    offsetof(MathFunctionTable, Hypot),                     // 10
+    offsetof(MathFunctionTable, ScaledSqrtDiff),            // 11
+    offsetof(MathFunctionTable, SpectrumCrossImag),         // 12
+    offsetof(MathFunctionTable, ArrayMaxMin),               // 13
+    offsetof(MathFunctionTable, Divide),                    // 14
+    offsetof(MathFunctionTable, CorrectedRatio),            // 15
+    offsetof(MathFunctionTable, RelativeCorrection),        // 16
+    offsetof(MathFunctionTable, MeanOf2),                   // 17
+    offsetof(MathFunctionTable, MeanOf3),                   // 18
+    offsetof(MathFunctionTable, MeanOf2B),                  // 19
+    offsetof(MathFunctionTable, MeanOf3B),                  // 20
+    offsetof(MathFunctionTable, SumOf2),                    // 21
+    offsetof(MathFunctionTable, SumOf3),                    // 22
+    offsetof(MathFunctionTable, Twice),                     // 23
+    offsetof(MathFunctionTable, HalfSqrt3SumOf2),           // 24
+    offsetof(MathFunctionTable, ThirdSqrt3SumOf3),          // 25
+    offsetof(MathFunctionTable, SumOf3B),                   // 26
+    offsetof(MathFunctionTable, HypotB),                    // 27
+    offsetof(MathFunctionTable, SumOf2B),                   // 28
+    offsetof(MathFunctionTable, SumOf3C),                   // 29
+    offsetof(MathFunctionTable, SqrtDiffSquares),           // 30
+    offsetof(MathFunctionTable, SumOf2C),                   // 31
+    offsetof(MathFunctionTable, SumOf3D),                   // 32
+    offsetof(MathFunctionTable, SumOf2D),                   // 33
+    offsetof(MathFunctionTable, SumOf3E),                   // 34
+    offsetof(MathFunctionTable, SumOf2E),                   // 35
+    offsetof(MathFunctionTable, SumOf3F),                   // 36
+    offsetof(MathFunctionTable, ArrayScaledMean),           // 37
+    offsetof(MathFunctionTable, ArrayScaledAbsMean),        // 38
+    offsetof(MathFunctionTable, DivideB),                   // 39
+    offsetof(MathFunctionTable, ArcCosRatio),               // 40
+    offsetof(MathFunctionTable, InverseRatio),              // 41
+    offsetof(MathFunctionTable, FormFactorScale),           // 42
+    offsetof(MathFunctionTable, SqrtDiffOverB),             // 43
+    offsetof(MathFunctionTable, SqrtDiffOverA),             // 44
+    offsetof(MathFunctionTable, DivideC),                   // 45
+    offsetof(MathFunctionTable, DivideD),                   // 46
+    offsetof(MathFunctionTable, FormFactorCorrection),      // 47
+    offsetof(MathFunctionTable, DivideE),                   // 48
+    offsetof(MathFunctionTable, Atan2),                     // 49
+    offsetof(MathFunctionTable, AbsRatio),                  // 50
+    offsetof(MathFunctionTable, RatioOverSquare),           // 51
+    offsetof(MathFunctionTable, RatioOverSquareB),          // 52
+    offsetof(MathFunctionTable, SquareOverB),               // 53
+    offsetof(MathFunctionTable, SquareOverBB),              // 54
+    offsetof(MathFunctionTable, FftCreate),                 // 55
+    offsetof(MathFunctionTable, FftDestroy),                // 56
+    offsetof(MathFunctionTable, FftExecute),                // 57
+    offsetof(MathFunctionTable, FftAmplitude),              // 58
+    offsetof(MathFunctionTable, FftPhase),                  // 59
+    offsetof(MathFunctionTable, FftPickHarmonics),          // 60
+    offsetof(MathFunctionTable, AmplitudeSpectrumF),        // 61
+    offsetof(MathFunctionTable, RmsSpectrumF),              // 62
+    offsetof(MathFunctionTable, PhaseSpectrumF),            // 63
+    offsetof(MathFunctionTable, PickHarmonics),             // 64
+    offsetof(MathFunctionTable, FftCleanup),                // 65
+    offsetof(MathFunctionTable, RectWindow),                // 66
+    offsetof(MathFunctionTable, HannWindow),                // 67
+    offsetof(MathFunctionTable, HammingWindow),             // 68
+    offsetof(MathFunctionTable, BlackmanWindow),            // 69
+    offsetof(MathFunctionTable, PeakToRms),                 // 70
+    offsetof(MathFunctionTable, HarmonicMagnitudes),        // 71
+    offsetof(MathFunctionTable, HarmonicActivePower),       // 72
+    offsetof(MathFunctionTable, HarmonicReactivePower),     // 73
+    offsetof(MathFunctionTable, MagnitudeFromReIm),         // 74
+    offsetof(MathFunctionTable, HypotC),                    // 75
+    offsetof(MathFunctionTable, PercentRatio),              // 76
+    offsetof(MathFunctionTable, PercentRatioB),             // 77
+    offsetof(MathFunctionTable, ThdPercent),                // 78
+    offsetof(MathFunctionTable, ThdPercentB),               // 79
+    offsetof(MathFunctionTable, SumDistortionPercent),      // 80
+    offsetof(MathFunctionTable, SumDistortionPercentB),     // 81
+    offsetof(MathFunctionTable, WeightedDistortionPercent), // 82
+    offsetof(MathFunctionTable, WeightedDistortion),        // 83
+    offsetof(MathFunctionTable, HarmonicFactorPercent),     // 84
+};
+static_assert(std::size(kSlotOffsets) == 85);
+consteval bool slotsAtTheirPositions()
+{
+    for (std::size_t i = 0; i < std::size(kSlotOffsets); ++i)
+        if (kSlotOffsets[i] != i * sizeof(void*))
+            return false;
+    return true;
+}
+static_assert(slotsAtTheirPositions(), "a slot of MathFunctionTable left its position");
 
 // Double results: a few ulps of the result (summation orders differ from numpy's pairwise sums).
 void expectClose(double actual, double expected, const std::string& what)
