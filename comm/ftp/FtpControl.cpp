@@ -77,8 +77,10 @@ bool FtpControl::Send(const char* command, const char* argument)
     if (line.find_first_of("\r\n") != std::string::npos)
         return false;
     line += "\r\n";
+    // A line longer than a command may be is refused whole: cut short it would lose its CR LF, the peer
+    // would wait for the rest and read the next command as part of it, or act on a shortened path.
     if (line.size() > kMaxCommand)
-        line.resize(kMaxCommand);
+        return false;
     compat::net::Deadline deadline(kSendTimeoutMs);
     size_t sent = 0;
     while (sent < line.size()) {

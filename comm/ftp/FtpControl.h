@@ -29,8 +29,8 @@ public:
     void Shutdown();
 
     // "<command> <argument>\r\n" (the blank stays for an empty argument), or "<command>\r\n" when argument
-    // is null, cut to 640 characters. True when every byte went out within 2 s. Text holding CR or LF is
-    // refused, so no name can smuggle a second command onto the connection.
+    // is null. True when every byte went out within 2 s. Text holding CR or LF is refused, so no name can
+    // smuggle a second command onto the connection, and so is a line of more than 640 characters.
     bool Send(const char* command, const char* argument);
     // The code of the next complete reply (the number of its last line), or 0 when none came in time
     // (firstWaitMs for the first bytes, then 3 s for each further piece). text receives the reply's lines.

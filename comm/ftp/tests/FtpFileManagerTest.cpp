@@ -400,6 +400,15 @@ TEST_F(FtpTest, DeleteAndRdm)
     EXPECT_EQ(m.DeleteFile("/data/old.csv"), 0);
     EXPECT_EQ(m.SendRdm("/data"), 1);
     EXPECT_NE(m_server->commands().find("RDM /data"), std::string::npos);
+
+    // A command too long for one command line is refused whole: cut short it would lose its line end,
+    // and the next command would be read as the rest of it.
+    writeAll(m_root / "data/next.csv", "x");
+    const std::string longPath = "/data/" + std::string(700, 'p');
+    EXPECT_EQ(m.DeleteFile(longPath.c_str()), 0);
+    EXPECT_EQ(m.DeleteFile("/data/next.csv"), 1);
+    EXPECT_FALSE(fs::exists(m_root / "data/next.csv"));
+    EXPECT_EQ(m_server->commands().find(std::string(100, 'p')), std::string::npos);
 }
 
 TEST_F(FtpTest, SingleFileDownloadReportsProgressAndFinishesOnce)
