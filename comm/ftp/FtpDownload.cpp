@@ -395,6 +395,17 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> localFile(file, &std::fclose);
     const std::string dhm = dhmPath(param.local);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> dhmFile(std::fopen(dhm.c_str(), "wb"), &std::fclose);
+    auto recordReceived = [&](int64_t total) {
+        if (!dhmFile)
+            return;
+        std::string line = std::to_string(total) + dhmNote();
+        std::rewind(dhmFile.get());
+        std::fwrite(line.data(), 1, line.size(), dhmFile.get());
+        std::fflush(dhmFile.get());
+    };
+    // The new resume file holds the resume point from the start: a transfer that ends before its first
+    // byte must not leave it empty, which would make the next download start over.
+    recordReceived(param.offset);
 
     FTP_TRANSFER_INFO start = updateOf(param.id, param.fileIndex);
     start.remote = remoteText(param.remote);
@@ -436,12 +447,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
             break;
         }
         received += n;
-        if (dhmFile) {
-            std::string line = std::to_string(received) + dhmNote();
-            std::rewind(dhmFile.get());
-            std::fwrite(line.data(), 1, line.size(), dhmFile.get());
-            std::fflush(dhmFile.get());
-        }
+        recordReceived(received);
         param.toCome -= n;
         percent =
             param.size > 0 ? static_cast<double>(param.size - param.toCome) / param.size * 100.0 : 100.0;

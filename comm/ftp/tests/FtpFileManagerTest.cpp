@@ -599,6 +599,27 @@ TEST_F(FtpTest, ResumeFileDecidesTheOffset)
         EXPECT_TRUE(sameFiles(m_root / "data/rec.qwd", local));
         EXPECT_FALSE(fs::exists(dhm));
     }
+
+    // A resumed download that ends before its first byte keeps its resume point: the next one goes on
+    // from the same offset instead of starting over.
+    writeAll(local, content.substr(0, 4096));
+    writeAll(dhm, "4096");
+    writeAll(m_root / "data/rec.qwd.cut", "");
+    ASSERT_EQ(m.Download(L"/data/rec.qwd", local.wstring().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] {
+        FTP_TRANSFER_INFO t;
+        return m_recorder.last(-2, t) && t.state == kFtpStopped;
+    }));
+    EXPECT_EQ(fs::file_size(local), 4096u);
+    fs::remove(m_root / "data/rec.qwd.cut");
+    std::string before = m_server->commands();
+    ASSERT_EQ(m.Download(L"/data/rec.qwd", local.wstring().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] {
+        FTP_TRANSFER_INFO t;
+        return m_recorder.last(-2, t) && t.state == kFtpFinished;
+    }));
+    EXPECT_NE(m_server->commands().substr(before.size()).find("REST 4096\n"), std::string::npos);
+    EXPECT_TRUE(sameFiles(m_root / "data/rec.qwd", local));
 }
 
 TEST_F(FtpTest, SizesBeyondTwoGibibytesAreKept)

@@ -14,7 +14,8 @@ Test hooks, all inside the served folder:
 - a file ".pause" beside it holds milliseconds to pause after the first half of the listing;
 - every command line received (PASS without its argument) is appended to the --log file;
 - "RDM drop-connection" is answered, then the control connection is closed, as an instrument that
-  drops a connection would.
+  drops a connection would;
+- a file "<name>.cut" beside a file makes its RETR close the data connection before the first byte.
 
 Prints "PORT <n>" on its first line of output once it listens.
 """
@@ -107,6 +108,13 @@ class InstrumentHandler(FTPHandler):
         self.respond("220 RDM done.")
         if line == "drop-connection":
             self.close_when_done()
+
+    def ftp_RETR(self, file):
+        if os.path.isfile(file + ".cut"):
+            self._restart_position = 0
+            self.push_dtp_data(ChunkProducer(b""), isproducer=True, cmd="RETR")
+            return file
+        return super().ftp_RETR(file)
 
     def ftp_MLSD(self, path):
         if not self.fs.isdir(path):
