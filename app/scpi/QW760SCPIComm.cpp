@@ -13,6 +13,7 @@ QW760SCPIComm::~QW760SCPIComm() = default;
 
 int QW760SCPIComm::GetSampleData(QwSampleBlock& block)
 {
+    AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
     const int result = QueryBlock(":SYSTem:QWDAta:SAMPle?", m_blockBytes);
     if (result != ScpiResult::Done)
         return result;
@@ -23,6 +24,7 @@ int QW760SCPIComm::GetSampleData(QwSampleBlock& block)
 
 int QW760SCPIComm::GetDataHdrBlock(QwDataHdrBlock& block)
 {
+    AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
     const int result = QueryBlock(":SYST:QWDA:HDR?", m_blockBytes);
     if (result != ScpiResult::Done)
         return result;
@@ -35,6 +37,7 @@ int QW760SCPIComm::GetDataHdrBlock(QwDataHdrBlock& block)
 
 int QW760SCPIComm::GetDataExBlock(QwDataExBlock& block, uint32_t modeCode)
 {
+    AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
     const int result = QueryBlock(":SYST:QWDA:EX?", m_blockBytes);
     if (result != ScpiResult::Done)
         return result;
