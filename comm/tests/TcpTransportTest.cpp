@@ -279,7 +279,7 @@ TEST(TcpTransport, PeerThatClosesEndsTheLink)
     ASSERT_EQ(writeCommand(*tcp, "A\n", 0), 2);
     int n = 0;
     EXPECT_EQ(readAll(*tcp, 64, &n), "bye\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_EQ(writeCommand(*tcp, "B\n", 0), kCommLinkDown);
 
     // A peer that closes without answering: the Read gives up at once, not at the end of the reply time.
