@@ -280,6 +280,17 @@ bool FtpClient::downloadFolder(TransferParam& param, int& fileIndex, int depth)
     bool ok = true;
     const std::string remote = param.remote;
     const std::string local = param.local;
+    // The paths name this folder again on every way out, so the caller logs and keeps the folder's own.
+    struct Restore {
+        TransferParam& param;
+        const std::string& remote;
+        const std::string& local;
+        ~Restore()
+        {
+            param.remote = remote;
+            param.local = local;
+        }
+    } restore{param, remote, local};
     for (const auto& entry : entries) {
         if (!allowed(param.slot))
             return false;
@@ -314,8 +325,6 @@ bool FtpClient::downloadFolder(TransferParam& param, int& fileIndex, int depth)
             ok = false;
         }
     }
-    param.remote = remote;
-    param.local = local;
     return ok;
 }
 

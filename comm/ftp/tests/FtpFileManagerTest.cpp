@@ -513,6 +513,36 @@ TEST_F(FtpTest, FolderDownloadNumbersItsFilesAndCopiesThemWhole)
         EXPECT_TRUE(sameFiles(m_root / "data/set" / name, target / name)) << name;
 }
 
+TEST_F(FtpTest, LogNamesTheStoppedFolderAndNeverTheAccount)
+{
+    const std::string app = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
+    WritePrivateProfileString("Log", "Threshold", "20000", app.c_str()); // INFO reaches the file
+    writeAll(m_root / "data/set/a.qwd", randomBytes(600 * 1024, 8));
+    writeAll(m_root / "data/set/b.csv", "12");
+    startServer(100 * 1024);
+    IFileManager& m = connected();
+    ASSERT_EQ(m.StartMonitor(&m_recorder), 0);
+    ASSERT_EQ(m.Download(L"/data/set", (m_local / "set").wstring().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] {
+        FTP_TRANSFER_INFO t;
+        return m_recorder.last(1, t) && t.percent > 10;
+    }));
+    ASSERT_EQ(m.StopTransfer(transferId(), 1), 0);
+    m_manager.reset();
+    WritePrivateProfileString("Log", "Threshold", "60000", app.c_str());
+
+    std::string folder;
+    ASSERT_TRUE(GetTempLogFolder(folder));
+    const std::string log = readAll(folder + "ftp.log");
+    EXPECT_NE(log.find("FTP is Constructed()"), std::string::npos);
+    EXPECT_NE(log.find("DownLoaing file:  \" /data/set \" "), std::string::npos) << log;
+    // The outcome names the folder that was asked for, not the file it was fetching when stopped.
+    EXPECT_NE(log.find("DownLoaded file:  \" /data/set \" failed! crashed socket or server reject!"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find(kPassword), std::string::npos);
+}
+
 TEST_F(FtpTest, HostileNamesNeverLeaveTheTargetFolder)
 {
     writeAll(m_root / "data/evil/ok.csv", "fine");
