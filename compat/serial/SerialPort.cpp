@@ -161,6 +161,10 @@ bool SerialPort::Open(const std::string& path)
 void SerialPort::Close()
 {
     if (m_fd >= 0) {
+        // The exclusive mode belongs to the tty, not to this descriptor: it outlives the close while any
+        // other descriptor (a pseudo-terminal's owner, a monitor) keeps the tty alive, and would then
+        // refuse every later opener but root.
+        ioctl(m_fd, TIOCNXCL);
         ::close(m_fd);
         m_fd = -1;
     }

@@ -28,6 +28,8 @@ public:
 
     const std::string& path() const { return m_path; }
     int master() const { return m_master; }
+    // The pair's own descriptor of the slave, held open for the pair's life.
+    int slave() const { return m_slave; }
 
     // The far end hangs up: reads on the slave fail from then on.
     void CloseMaster()

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -148,6 +149,11 @@ TEST(CompatSerialPort, OpenIsExclusiveAndNeedsATty)
     ASSERT_TRUE(first.Open(pty.path()));
     EXPECT_FALSE(second.Open(pty.path()));
     first.Close();
+    // Closing gives the exclusive mode up, also while another descriptor keeps the tty alive: otherwise
+    // every later opener but root would be refused.
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty.slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
     EXPECT_TRUE(second.Open(pty.path()));
     SerialPort other;
     EXPECT_FALSE(other.Open("/dev/null"));
