@@ -264,6 +264,28 @@ TEST_F(LinkwayUsb, SmallReplyFitsWhole)
     EXPECT_EQ(std::string(buf, 12), "+1.00E+00,0\n");
 }
 
+// The firmware words are read as decimal, or as hexadecimal after 0x: a decimal written with leading
+// zeros is still decimal.
+TEST_F(LinkwayUsb, FirmwareWordsAreDecimalOrHexadecimal)
+{
+    const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
+    ASSERT_TRUE(WritePrivateProfileString("USB", "ReadyValue", "0017", ini.c_str())); // 17 = kReady
+    ASSERT_TRUE(WritePrivateProfileString("USB", "AcknowledgeTag", "1515847682", ini.c_str()));
+    open();
+    m_i->in81.push_back({word(kAnnounce, 2)});
+    m_i->in82.push_back({Bytes{'1', '\n'}});
+    char buf[8];
+    ASSERT_EQ(m_comm->Read(buf, sizeof buf), 2);
+    ASSERT_EQ(m_i->transfers.size(), 4u);
+    EXPECT_EQ(m_i->transfers[1], (Transfer{0x01, word(kAcknowledge, kReady)})) << describe(m_i->transfers);
+
+    // Neither octal nor trailing text nor a sign is taken.
+    for (const char* bad : {"0x", "12abc", "-1", "+5", "0x1FFFFFFFF", "4294967296"}) {
+        ASSERT_TRUE(WritePrivateProfileString("USB", "ReadyValue", bad, ini.c_str()));
+        EXPECT_EQ(m_comm->Open(MakeParamBlock(block())), kCommLinkDown) << bad;
+    }
+}
+
 // Each failure of the framing: the Write or Read result, and the transfers after the failure point.
 TEST_F(LinkwayUsb, FramingFailures)
 {

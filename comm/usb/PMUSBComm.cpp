@@ -7,10 +7,9 @@
 #include "compat/ini/PrivateProfile.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -31,14 +30,15 @@ bool readSetting(const char* key, uint32_t& out)
 {
     const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
     const std::string text = compat::GetProfileText("USB", key, "", ini);
-    if (text.empty())
+    // Decimal, or hexadecimal after "0x": a leading zero does not make the number octal.
+    const bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const char* first = text.data() + (hex ? 2 : 0);
+    const char* last = text.data() + text.size();
+    uint32_t value = 0;
+    auto [end, error] = std::from_chars(first, last, value, hex ? 16 : 10);
+    if (first == last || error != std::errc() || end != last)
         return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || value > UINT32_MAX || text[0] == '-')
-        return false;
-    out = static_cast<uint32_t>(value);
+    out = value;
     return true;
 }
 
