@@ -340,9 +340,10 @@ IQwInfo* CQwInfo::Deserialize(const void* blob, std::size_t length)
 
     // Every offset and size comes from outside: each is checked against the blob before it is used. A
     // block without the magic, or one that does not fit, ends the walk as a failure; the blocks before it
-    // stay stored. The walk ends normally at the end of the blob or at a next-block offset that does not
-    // move forward (a last block may point nowhere, or at itself).
-    bool complete = true;
+    // stay stored. A blob without any block, or a next-block offset past its end, is a blob cut short: the
+    // block it promises is not there. The walk ends normally exactly at the end of the blob or at a
+    // next-block offset that does not move forward (a last block may point nowhere, or at itself).
+    bool complete = !bytes.empty();
     std::size_t at = 0;
     while (at < bytes.size()) {
         if (bytes.size() - at < kBlockHeaderSize) {
@@ -392,6 +393,10 @@ IQwInfo* CQwInfo::Deserialize(const void* blob, std::size_t length)
         }
         if (next <= at)
             break;
+        if (next > bytes.size()) {
+            complete = false;
+            break;
+        }
         at = next;
     }
 

@@ -176,6 +176,7 @@ TEST(QwInfoBlob, MissingMagicInTheSecondBlockKeepsTheFirst)
 
     Blob empty(64, 0);
     EXPECT_EQ(target.Deserialize(empty.data(), empty.size()), nullptr);
+    EXPECT_EQ(target.Deserialize(blob.data(), 0), nullptr) << "no block at all is no device information";
     EXPECT_EQ(target.Deserialize(nullptr, 100), nullptr);
 }
 
@@ -217,6 +218,8 @@ TEST(QwInfoBlob, HostileHeadersAreRefused)
         {"more records than an instrument has", kElementBlock + 20, CQwInfo::kMaxRecords + 1},
         {"absurd element count", kElementBlock + 20, 0x7FFFFFFF},
         {"next block inside the blob but not a block", 8, 100},
+        {"next block past the end of the blob", 8, 0x00FFFFFFu},
+        {"last block points one byte past the end", 3088 + 8, 3088 + 28 + 227 + 1},
     };
     for (const Case& c : cases) {
         Blob blob = good;
