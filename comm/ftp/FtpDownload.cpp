@@ -392,7 +392,9 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
         if (compat::net::WaitReadable(fd, kWaitStepMs) != 0)
             break;
 
-    std::FILE* file = std::fopen(param.local.c_str(), "ab");
+    // Both files are opened close-on-exec ('e'), so a program the suite starts meanwhile does not inherit
+    // them.
+    std::FILE* file = std::fopen(param.local.c_str(), "abe");
     if (!file) {
         log("DownLoading file: ", false, param.local, "failed, for create local file failed!");
         FTP_TRANSFER_INFO update = updateOf(param.id, param.fileIndex);
@@ -403,7 +405,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     }
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> localFile(file, &std::fclose);
     const std::string dhm = dhmPath(param.local);
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> dhmFile(std::fopen(dhm.c_str(), "wb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> dhmFile(std::fopen(dhm.c_str(), "wbe"), &std::fclose);
     auto recordReceived = [&](int64_t total) {
         if (!dhmFile)
             return;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -745,6 +746,29 @@ TEST_F(FtpTransferControlTest, CancelRemovesTheRecordAndThePartialFiles)
     EXPECT_EQ(m_recorder.seen().size(), seen); // nothing more to report
     EXPECT_EQ(m_manager->CancelTransfer(m_id, -2), 1);
     EXPECT_EQ(m_manager->StopTransfer(m_id, -2), 1);
+}
+
+TEST_F(FtpTransferControlTest, OpenLocalFilesAreNotHandedToChildProcesses)
+{
+    // The file being written and its resume file, as this process holds them while the download runs.
+    int found = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        fs::path target = fs::read_symlink(e.path(), ec);
+        if (ec || (target != m_file && target.string() != m_file.string() + ".dhm"))
+            continue;
+        ++found;
+        std::ifstream info("/proc/self/fdinfo/" + e.path().filename().string());
+        std::string key;
+        unsigned long flags = 0;
+        while (info >> key)
+            if (key == "flags:") {
+                info >> std::oct >> flags;
+                break;
+            }
+        EXPECT_NE(flags & O_CLOEXEC, 0u) << target;
+    }
+    EXPECT_EQ(found, 2);
 }
 
 TEST_F(FtpTransferControlTest, ReleaseEndsWithinItsBound)
