@@ -53,6 +53,7 @@ function(orvix_add_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} OrvixTestMain)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ORVIX_STAGE_DIR}
+    TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${A_TIMEOUT} ENVIRONMENT "${ORVIX_TEST_ENV}")
 endfunction()
