@@ -201,6 +201,10 @@ int FtpClient::DownLoadDirOrFile(const std::string& remote, const std::string& l
             s.control.reset();
             return 1;
         }
+        // A stop, resume or restart of the same id between the log-in and here may have taken the slot's
+        // connection away; the transfer then has nothing to run on.
+        if (!s.control)
+            return 1;
         s.id = transferId;
         m_allowed[slot].store(1);
         param.control = s.control;
