@@ -146,3 +146,12 @@ template <class Block> Utility::SmartPtr<Utility::MemBuffer> MakeParamBlock(cons
     EncodeParam(block, static_cast<uint8_t*>(buffer->GetBuffer()));
     return buffer;
 }
+
+// The block of a TCP link to host (a dotted IPv4 address text) and port.
+inline Utility::SmartPtr<Utility::MemBuffer> MakeTcpParamBlock(const std::string& host, uint16_t port)
+{
+    TCP_PARAM p;
+    p.SetHost(host);
+    p.port = port;
+    return MakeParamBlock(p);
+}

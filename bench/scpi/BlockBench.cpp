@@ -51,10 +51,7 @@ void FetchAndDecodeLargestUpdate(benchmark::State& state)
     if (!sim.started())
         fail("qwsim did not start");
     SCPI_COMM::QW760SCPIComm comm(L"127.0.0.1", kElements);
-    TCP_PARAM p;
-    p.SetHost("127.0.0.1");
-    p.port = sim.port();
-    if (comm.Connect(MakeParamBlock(p), 0) != 0)
+    if (comm.Connect(MakeTcpParamBlock("127.0.0.1", sim.port()), 0) != 0)
         fail("cannot connect to qwsim");
     SCPI_COMM::QwDataHdrBlock hdr(kElements, kGroups);
     SCPI_COMM::QwSampleBlock samples(kElements, kGroups, '1');

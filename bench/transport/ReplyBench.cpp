@@ -63,10 +63,7 @@ void ThroughRelaybridgeAndLinkway(benchmark::State& state)
     if (!create)
         fail("cannot load Relaybridge.dll: " + compat::LastModuleError());
     INTERMED_COMM::IntermedCommPtr comm(create());
-    TCP_PARAM p;
-    p.SetHost("127.0.0.1");
-    p.port = peer().port();
-    if (comm->Open(BASE_COMM::kTransportTcp, MakeParamBlock(p)) != 0)
+    if (comm->Open(BASE_COMM::kTransportTcp, MakeTcpParamBlock("127.0.0.1", peer().port())) != 0)
         fail("cannot open the link to the peer");
     std::vector<char> dst(kReplySize + 1);
     for (auto _ : state) {

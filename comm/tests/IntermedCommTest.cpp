@@ -414,10 +414,7 @@ TEST(IntermedCommOverTcp, RepliesByTerminatorAndLengthHeader)
     IntermedCommPtr comm(create());
     ASSERT_NE(comm, nullptr);
 
-    TCP_PARAM p;
-    p.SetHost("127.0.0.1");
-    p.port = peer.port();
-    ASSERT_EQ(comm->Open(BASE_COMM::kTransportTcp, MakeParamBlock(p)), 0);
+    ASSERT_EQ(comm->Open(BASE_COMM::kTransportTcp, MakeTcpParamBlock("127.0.0.1", peer.port())), 0);
 
     int n = 6;
     ASSERT_EQ(comm->Write("TEXT?;", &n, 0), 0);

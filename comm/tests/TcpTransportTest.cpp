@@ -28,10 +28,7 @@ long msSince(Clock::time_point start)
 
 Utility::SmartPtr<Utility::MemBuffer> tcpBlock(int32_t port)
 {
-    TCP_PARAM p;
-    p.SetHost("127.0.0.1");
-    p.port = port;
-    return MakeParamBlock(p);
+    return MakeTcpParamBlock("127.0.0.1", static_cast<uint16_t>(port));
 }
 
 BaseCommPtr newTcp()

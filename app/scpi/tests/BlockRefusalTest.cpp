@@ -18,10 +18,7 @@ namespace {
 
 Utility::SmartPtr<Utility::MemBuffer> tcpParams(uint16_t port)
 {
-    TCP_PARAM p;
-    p.SetHost("127.0.0.1");
-    p.port = port;
-    return MakeParamBlock(p);
+    return MakeTcpParamBlock("127.0.0.1", port);
 }
 
 uint32_t u32At(const std::vector<uint8_t>& b, size_t at)

@@ -63,11 +63,8 @@ void CommandPeer::clear()
 
 std::unique_ptr<QWSCPIComm> CommandPeer::connect(int channelCount)
 {
-    TCP_PARAM params;
-    params.SetHost("127.0.0.1");
-    params.port = m_peer.port();
     auto comm = std::make_unique<QWSCPIComm>(L"127.0.0.1", channelCount);
-    if (comm->Connect(MakeParamBlock(params), 0) != 0)
+    if (comm->Connect(MakeTcpParamBlock("127.0.0.1", m_peer.port()), 0) != 0)
         return nullptr;
     commands(2); // "*CLS", "*IDN?"
     clear();

@@ -219,11 +219,8 @@ protected:
     {
         m_sim = std::make_unique<qwsim::test::SimProcess>(std::vector<std::string>{"--elements", "4"});
         ASSERT_TRUE(m_sim->started());
-        TCP_PARAM params;
-        params.SetHost("127.0.0.1");
-        params.port = m_sim->port();
         m_comm = std::make_unique<QWSCPIComm>(L"127.0.0.1", 4);
-        ASSERT_EQ(m_comm->Connect(MakeParamBlock(params), 0), 0);
+        ASSERT_EQ(m_comm->Connect(MakeTcpParamBlock("127.0.0.1", m_sim->port()), 0), 0);
     }
 
     std::unique_ptr<qwsim::test::SimProcess> m_sim;

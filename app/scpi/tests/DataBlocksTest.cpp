@@ -34,10 +34,7 @@ std::vector<uint8_t> flagsOf(const std::string& text)
 
 Utility::SmartPtr<Utility::MemBuffer> tcpParams(uint16_t port)
 {
-    TCP_PARAM p;
-    p.SetHost("127.0.0.1");
-    p.port = port;
-    return MakeParamBlock(p);
+    return MakeTcpParamBlock("127.0.0.1", port);
 }
 
 class SimBlocks : public testing::TestWithParam<Config> {

@@ -24,10 +24,7 @@ namespace {
 
 Utility::SmartPtr<Utility::MemBuffer> tcpParams(uint16_t port)
 {
-    TCP_PARAM p;
-    p.SetHost("127.0.0.1");
-    p.port = port;
-    return MakeParamBlock(p);
+    return MakeTcpParamBlock("127.0.0.1", port);
 }
 
 // Runs the simulator with its stderr in a file, to see which commands it received.
