@@ -14,6 +14,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -379,6 +381,12 @@ bool IsProcessExist(uint32_t processId)
 {
     if (processId == 0)
         return false;
-    struct stat st {};
-    return ::stat(("/proc/" + std::to_string(processId)).c_str(), &st) == 0;
+    // /proc/<id> answers for the id of every thread too, not only for the processes it lists; an id names
+    // a process only when it is its own thread group.
+    std::ifstream status("/proc/" + std::to_string(processId) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, 5, "Tgid:") == 0)
+            return std::strtoul(line.c_str() + 5, nullptr, 10) == processId;
+    return false;
 }

@@ -7,11 +7,14 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -255,6 +258,16 @@ TEST(Processes, OwnProcessExists)
 {
     EXPECT_TRUE(IsProcessExist(static_cast<uint32_t>(::getpid())));
     EXPECT_FALSE(IsProcessExist(0x7FFFFFF0u));
+    // A thread of this process is no process, although the system answers for its id.
+    std::promise<uint32_t> id;
+    std::promise<void> done;
+    std::thread worker([&] {
+        id.set_value(static_cast<uint32_t>(::syscall(SYS_gettid)));
+        done.get_future().wait();
+    });
+    EXPECT_FALSE(IsProcessExist(id.get_future().get()));
+    done.set_value();
+    worker.join();
 }
 
 } // namespace
