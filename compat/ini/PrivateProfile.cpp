@@ -134,12 +134,13 @@ struct IniFile {
         return nullptr;
     }
 
+    // Section and key are taken without blanks around them, as the file's names and as writes take them.
     std::optional<std::string> value(const std::string& section, const std::string& key)
     {
-        Section* s = findSection(section);
+        Section* s = findSection(trimBlanks(section));
         if (!s)
             return std::nullopt;
-        const Key* k = findKey(*s, key);
+        const Key* k = findKey(*s, trimBlanks(key));
         if (!k)
             return std::nullopt;
         const std::string& line = lines[k->line];
@@ -244,7 +245,7 @@ ReadResult readProfile(const char* section, const char* key, const char* def, co
     }
     if (!key) {
         r.isList = true;
-        if (IniFile::Section* s = ini.findSection(section))
+        if (IniFile::Section* s = ini.findSection(trimBlanks(section)))
             for (const auto& k : s->keys)
                 r.names.push_back(k.name);
         return r;

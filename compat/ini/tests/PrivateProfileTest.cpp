@@ -76,7 +76,8 @@ TEST_F(Ini, ReadCases)
     write(kSample);
     const ReadCase cases[] = {
         {"Main", "Name", "", "Value One"},
-        {"MAIN", "name", "", "Value One"}, // names without regard to case
+        {"MAIN", "name", "", "Value One"},       // names without regard to case
+        {" Main\t", "\tName ", "", "Value One"}, // nor to blanks around them, as in writes
         {"Main", "Quoted", "", "  spaced  "},
         {"Main", "Single", "", "x"},
         {"Main", "Half", "", "\"x"},
@@ -179,6 +180,10 @@ TEST_F(Ini, WriteCreatesFileButNotFolder)
     EXPECT_FALSE(WritePrivateProfileString("S", "k", "v", nullptr));
     EXPECT_EQ(compat::GetProfileText("s", "K", "d", m_file), "v");
     EXPECT_EQ(compat::GetProfileText("s", "none", "d", m_file), "d");
+    // Names are taken without blanks around them, on the way in as on the way out.
+    EXPECT_TRUE(WritePrivateProfileString(" T ", " k ", "w", m_file.c_str()));
+    EXPECT_EQ(get(" T ", " k "), "w");
+    EXPECT_EQ(compat::GetProfileText(" T", "k ", "d", m_file), "w");
 }
 
 TEST_F(Ini, WideTextRoundTrip)
