@@ -135,18 +135,24 @@ bool applyPriority(uint32_t tid, int priority)
     int offset = 0;
     if (!niceOffsetFor(priority, &offset))
         return false;
-    if (offset == 0)
-        return true;
+    // Levels are relative to the process (its main thread's nice value), not to the thread that starts the
+    // new one, whose nice value the new thread has inherited.
     errno = 0;
-    int base = ::getpriority(PRIO_PROCESS, 0);
+    int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
     if (base == -1 && errno != 0)
         base = 0;
     int nice = std::clamp(base + offset, -20, 19);
+    errno = 0;
+    int current = ::getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    if (current == -1 && errno != 0)
+        current = base;
+    if (current == nice)
+        return true;
     if (::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) == 0)
         return true;
-    // Raising a thread above normal needs a privilege that a desktop user lacks; the thread then runs at
-    // normal priority, which is what it would get from a system that ignores the request.
-    return offset < 0 && (errno == EPERM || errno == EACCES);
+    // Raising a thread's priority needs a privilege that a desktop user lacks; the thread then keeps the
+    // priority it started with, which is what it would get from a system that ignores the request.
+    return nice < current && (errno == EPERM || errno == EACCES);
 }
 
 } // namespace

@@ -151,6 +151,29 @@ TEST(Thread, PriorityLevels)
     }
 }
 
+TEST(Thread, PriorityIsRelativeToTheProcessNotToTheStarter)
+{
+    // Threads inherit the nice value of the thread that creates them; a level names the same priority
+    // whichever thread starts it.
+    auto niceOfThisThread = [] {
+        return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    };
+    int base = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::getpid()));
+    int inner = -100, innerNormal = -100;
+    Utility::SmartPtr<FnThread> outer(new FnThread([&] {
+        Utility::SmartPtr<FnThread> low(new FnThread([&] { inner = niceOfThisThread(); }));
+        low->start(0, -1).join();
+        Utility::SmartPtr<FnThread> normal(new FnThread([&] { innerNormal = niceOfThisThread(); }));
+        normal->start(0, 0).join();
+    }));
+    outer->start(0, -1).join();
+    EXPECT_EQ(inner, std::min(base + 5, 19));
+    // Back to normal needs the right to raise a priority; without it the thread keeps the starter's.
+    if (::geteuid() == 0) {
+        EXPECT_EQ(innerNormal, base);
+    }
+}
+
 TEST(Thread, EachThreadSeedsItsOwnRandomSequence)
 {
     Utility::SeedRand15(1);
