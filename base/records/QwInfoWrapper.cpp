@@ -43,11 +43,27 @@ int CQwInfoWrapper::setTableText(unsigned tableBase, unsigned index, const std::
 {
     if (!m_record || index >= 20)
         return 0;
+    adoptRecordTexts();
     m_strings[tableBase + index] = text;
     records::writeAt<uint32_t>(m_record->m_bytes, qwinfo::TextSlots()[tableBase + index],
                                tableBase + index + 1);
     bindStrings();
     return 1;
+}
+
+// Texts set straight into the record (setText) give it a compact table of its own, whose indices no longer
+// follow the slot order. Before the record is bound to the owned strings again, take every text it holds
+// into the owned string of its slot, so that no text is lost or read through another slot's index; slots
+// without a text stay without one.
+void CQwInfoWrapper::adoptRecordTexts()
+{
+    const auto& slots = qwinfo::TextSlots();
+    for (size_t i = 0; i < slots.size(); ++i) {
+        std::optional<std::string> text = m_record->text(qwinfo::Text{slots[i]});
+        if (text)
+            m_strings[i] = std::move(*text);
+        records::writeAt<uint32_t>(m_record->m_bytes, slots[i], text ? static_cast<uint32_t>(i + 1) : 0u);
+    }
 }
 
 // The record's string table is the wrapper's 50 strings in slot order, so slot i names index i + 1.

@@ -41,7 +41,8 @@ public:
 
     // The record (null when there is none) and its size in bytes.
     const QwInfo* record() const { return m_record ? &*m_record : nullptr; }
-    // For changing fields of the record in place (texts only through the setters above).
+    // For changing fields of the record in place. A text set there (QwInfo::setText) is taken into the
+    // owned strings by the next SetUserDefUnit or SetUserDefExpression.
     QwInfo* mutableRecord() { return m_record ? &*m_record : nullptr; }
     uint32_t recordSize() const { return m_record ? static_cast<uint32_t>(m_record->size()) : 0; }
 
@@ -50,6 +51,7 @@ public:
 
 private:
     int setTableText(unsigned tableBase, unsigned index, const std::string& text);
+    void adoptRecordTexts();
     void bindStrings();
 
     std::optional<QwInfo> m_record;

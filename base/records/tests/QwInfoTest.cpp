@@ -313,4 +313,26 @@ TEST(QwInfoWrapper, OwnsACopyAndItsTexts)
     EXPECT_EQ(kept.text(qwinfo::user_def_expression, 7), "U1*I1");
 }
 
+// A record filled text by text, as a file-header reader does: the table texts through the wrapper's setters,
+// the other texts straight into the record. A later table setter keeps every other text where it is.
+TEST(QwInfoWrapper, TableSetterKeepsTextsSetInTheRecord)
+{
+    CQwInfoWrapper wrapper;
+    ASSERT_TRUE(wrapper.Create(4, 1));
+    ASSERT_EQ(wrapper.SetUserDefUnit(0, "V"), 1);
+    wrapper.mutableRecord()->setText(qwinfo::device_name, "QW750");
+    wrapper.mutableRecord()->setText(qwinfo::speed_unit, "rpm");
+    ASSERT_EQ(wrapper.SetUserDefUnit(1, "A"), 1);
+    ASSERT_EQ(wrapper.SetUserDefExpression(0, "U1*I1"), 1);
+
+    const QwInfo& info = *wrapper.record();
+    EXPECT_EQ(info.text(qwinfo::device_name), "QW750");
+    EXPECT_EQ(info.text(qwinfo::speed_unit), "rpm");
+    EXPECT_EQ(info.text(qwinfo::user_def_unit, 0), "V");
+    EXPECT_EQ(info.text(qwinfo::user_def_unit, 1), "A");
+    EXPECT_EQ(info.text(qwinfo::user_def_expression, 0), "U1*I1");
+    EXPECT_FALSE(info.text(qwinfo::torque_unit)) << "a slot never set stays without text";
+    EXPECT_FALSE(info.text(qwinfo::user_def_unit, 2));
+}
+
 } // namespace
