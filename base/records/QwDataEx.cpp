@@ -819,6 +819,11 @@ bool setIecEntries(MutableBytes b, std::optional<uint64_t> record, uint32_t room
     return record && writeArray<T>(b, *record + 4, room, v);
 }
 
+std::optional<uint32_t> iecCount(Bytes b, std::optional<uint64_t> record)
+{
+    return record ? readAt<uint32_t>(b, *record) : std::nullopt;
+}
+
 bool setIecCount(MutableBytes b, std::optional<uint64_t> record, uint32_t room, uint32_t count)
 {
     return record && count <= room && writeAt<uint32_t>(b, *record, count);
@@ -828,18 +833,15 @@ bool setIecCount(MutableBytes b, std::optional<uint64_t> record, uint32_t room, 
 
 std::optional<uint32_t> QW_DATA_EX::iec_hrm_subgroup_count(uint32_t e) const
 {
-    const auto at = recordOffset(kIecHrmSubgroup, e, elements(), kIecTableEntrySize);
-    return at ? readAt<uint32_t>(m_bytes, *at) : std::nullopt;
+    return iecCount(m_bytes, recordOffset(kIecHrmSubgroup, e, elements(), kIecTableEntrySize));
 }
 std::optional<uint32_t> QW_DATA_EX::iec_inter_hrm_subgroup_count(uint32_t e) const
 {
-    const auto at = recordOffset(kIecInterHrmSubgroup, e, elements(), kIecTableEntrySize);
-    return at ? readAt<uint32_t>(m_bytes, *at) : std::nullopt;
+    return iecCount(m_bytes, recordOffset(kIecInterHrmSubgroup, e, elements(), kIecTableEntrySize));
 }
 std::optional<uint32_t> QW_DATA_EX::iec_pwr_spec_count(uint32_t e) const
 {
-    const auto at = recordOffset(kIecPwrSpec, e, elements(), kIecTableEntrySize);
-    return at ? readAt<uint32_t>(m_bytes, *at) : std::nullopt;
+    return iecCount(m_bytes, recordOffset(kIecPwrSpec, e, elements(), kIecTableEntrySize));
 }
 Array<QwIecHarmonic> QW_DATA_EX::iec_hrm_subgroup(uint32_t e) const
 {
