@@ -69,6 +69,22 @@ function(orvix_add_benchmark name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark_main)
 endfunction()
 
+# orvix_add_fuzzer(<name> SOURCES ... [LIBS ...]): a libFuzzer target (its name ends in Fuzz), built only in
+# the fuzz tree that scripts/fuzz.sh makes; the sources define LLVMFuzzerTestOneInput.
+function(orvix_add_fuzzer name)
+  if(NOT ORVIX_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  _orvix_check_args(orvix_add_fuzzer ${A_UNPARSED_ARGUMENTS})
+  if(NOT name MATCHES "Fuzz$")
+    message(FATAL_ERROR "orvix_add_fuzzer(${name}): a fuzz target's name ends in Fuzz")
+  endif()
+  orvix_add_executable(${name} SOURCES ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+endfunction()
+
 # Sanitizer settings every test runs with: any report ends the process with a failure; the leak checker
 # ignores only the system libraries listed in the suppressions file.
 set(ORVIX_TEST_ENV
