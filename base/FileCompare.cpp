@@ -3,6 +3,7 @@
 #include "base/FileHelpers.h"
 #include "base/Md5.h"
 #include "base/TextConvert.h"
+#include "base/bytes/File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -27,50 +29,29 @@ struct CachedFile {
     std::unique_ptr<uint8_t[]> contents;
 };
 
-// An open file for reading, closed on every way out.
+// An open file for reading, read in positioned pieces.
 class ReadFile {
 public:
-    explicit ReadFile(const std::string& path) : m_fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    explicit ReadFile(const std::string& path) : m_file(bytes::File::Open(path, bytes::File::Access::read))
     {
-        if (m_fd >= 0)
-            ::posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+        if (m_file)
+            ::posix_fadvise(m_file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     }
-    ~ReadFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ReadFile(const ReadFile&) = delete;
-    ReadFile& operator=(const ReadFile&) = delete;
-    bool ok() const { return m_fd >= 0; }
+    bool ok() const { return m_file.has_value(); }
 
     // Reads up to size bytes at offset; the count, 0 at the end, -1 on failure.
     ssize_t readAt(void* buffer, size_t size, uint64_t offset)
     {
-        for (;;) {
-            ssize_t n = ::pread(m_fd, buffer, size, static_cast<off_t>(offset));
-            if (n < 0 && errno == EINTR)
-                continue;
-            return n;
-        }
+        return m_file->readSomeAt(offset, {static_cast<uint8_t*>(buffer), size});
     }
     // Reads exactly size bytes at offset.
     bool readAll(void* buffer, size_t size, uint64_t offset)
     {
-        auto* p = static_cast<uint8_t*>(buffer);
-        while (size) {
-            ssize_t n = readAt(p, size, offset);
-            if (n <= 0)
-                return false;
-            p += n;
-            size -= static_cast<size_t>(n);
-            offset += static_cast<uint64_t>(n);
-        }
-        return true;
+        return m_file->readAt(offset, {static_cast<uint8_t*>(buffer), size});
     }
 
 private:
-    int m_fd;
+    std::optional<bytes::File> m_file;
 };
 
 } // namespace

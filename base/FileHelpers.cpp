@@ -2,7 +2,7 @@
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
-#include "base/records/RecordBytes.h"
+#include "base/bytes/Codec.h"
 #include "compat/resource/Resource.h"
 
 #include <dirent.h>
@@ -355,9 +355,9 @@ int GetHtmlResource(void* moduleInstance, unsigned resourceId, std::wstring& tex
         std::wstring out;
         size_t units = (n - 2) / 2;
         for (size_t i = 0; i < units; ++i) {
-            uint32_t c = records::Codec<uint16_t>::read(p + 2 + 2 * i);
+            uint32_t c = bytes::Codec<uint16_t>::read(p + 2 + 2 * i);
             if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units) {
-                uint32_t low = records::Codec<uint16_t>::read(p + 4 + 2 * i);
+                uint32_t low = bytes::Codec<uint16_t>::read(p + 4 + 2 * i);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
                     ++i;

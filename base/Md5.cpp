@@ -1,6 +1,7 @@
 #include "base/Md5.h"
 
-#include "base/records/RecordBytes.h"
+#include "base/bytes/Codec.h"
+#include "base/bytes/File.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,7 +43,7 @@ void Md5::block(const uint8_t* p)
 {
     uint32_t m[16];
     for (int i = 0; i < 16; ++i)
-        m[i] = records::Codec<uint32_t>::read(p + 4 * i);
+        m[i] = bytes::Codec<uint32_t>::read(p + 4 * i);
     uint32_t a = m_state[0], b = m_state[1], c = m_state[2], d = m_state[3];
     for (uint32_t i = 0; i < 64; ++i) {
         uint32_t f, g;
@@ -101,35 +102,31 @@ Md5Digest Md5::finish()
     size_t padding = m_pendingSize < 56 ? 56 - m_pendingSize : 120 - m_pendingSize;
     update(pad, padding);
     uint8_t length[8];
-    records::Codec<uint64_t>::write(length, bits);
+    bytes::Codec<uint64_t>::write(length, bits);
     update(length, 8);
     Md5Digest digest;
     for (size_t i = 0; i < 4; ++i)
-        records::Codec<uint32_t>::write(digest.data() + 4 * i, m_state[i]);
+        bytes::Codec<uint32_t>::write(digest.data() + 4 * i, m_state[i]);
     return digest;
 }
 
 bool Md5OfFile(const std::string& path, Md5Digest& digest)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    auto file = bytes::File::Open(path, bytes::File::Access::read);
+    if (!file)
         return false;
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    ::posix_fadvise(file->fd(), 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<uint8_t> buffer(0x10000);
     Md5 md5;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
+    for (uint64_t offset = 0;;) {
+        int64_t n = file->readSomeAt(offset, buffer);
+        if (n < 0)
             return false;
-        }
         if (n == 0)
             break;
         md5.update(buffer.data(), static_cast<size_t>(n));
+        offset += static_cast<uint64_t>(n);
     }
-    ::close(fd);
     digest = md5.finish();
     return true;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/MemBuffer.h"
-#include "base/records/RecordBytes.h"
+#include "base/bytes/Codec.h"
 #include "base/SmartPtr.h"
 
 #include <cstddef>
@@ -65,30 +65,30 @@ struct USB_PARAM {
 inline void EncodeParam(const TCP_PARAM& p, uint8_t* out)
 {
     std::memcpy(out, p.host, sizeof p.host);
-    records::Codec<int32_t>::write(out + 16, p.port);
+    bytes::Codec<int32_t>::write(out + 16, p.port);
 }
 inline void EncodeParam(const GPIB_PARAM& p, uint8_t* out)
 {
     const int32_t fields[] = {p.boardIndex, p.primaryAddress, p.secondaryAddress, p.timeoutCode, p.eot,
                               p.eos};
     for (int i = 0; i < 6; ++i)
-        records::Codec<int32_t>::write(out + 4 * i, fields[i]);
+        bytes::Codec<int32_t>::write(out + 4 * i, fields[i]);
 }
 inline void EncodeParam(const RS232_PARAM& p, uint8_t* out)
 {
-    records::Codec<uint32_t>::write(out, p.comPort);
-    records::Codec<uint32_t>::write(out + 4, p.baudRate);
+    bytes::Codec<uint32_t>::write(out, p.comPort);
+    bytes::Codec<uint32_t>::write(out + 4, p.baudRate);
     out[8] = p.byteSize;
     out[9] = p.parity;
     out[10] = p.stopBits;
     out[11] = 0;
-    records::Codec<int32_t>::write(out + 12, p.flowControl);
+    bytes::Codec<int32_t>::write(out + 12, p.flowControl);
 }
 inline void EncodeParam(const USB_PARAM& p, uint8_t* out)
 {
-    records::Codec<int32_t>::write(out, p.interfaceNumber);
-    records::Codec<uint16_t>::write(out + 4, p.vendorId);
-    records::Codec<uint16_t>::write(out + 6, p.productId);
+    bytes::Codec<int32_t>::write(out, p.interfaceNumber);
+    bytes::Codec<uint16_t>::write(out + 4, p.vendorId);
+    bytes::Codec<uint16_t>::write(out + 6, p.productId);
 }
 
 // Reads a block from size bytes at data; false (out unchanged) when data is null or shorter than the block.
@@ -98,7 +98,7 @@ inline bool DecodeParam(const void* data, size_t size, TCP_PARAM& out)
         return false;
     const auto* b = static_cast<const uint8_t*>(data);
     std::memcpy(out.host, b, sizeof out.host);
-    out.port = records::Codec<int32_t>::read(b + 16);
+    out.port = bytes::Codec<int32_t>::read(b + 16);
     return true;
 }
 inline bool DecodeParam(const void* data, size_t size, GPIB_PARAM& out)
@@ -109,7 +109,7 @@ inline bool DecodeParam(const void* data, size_t size, GPIB_PARAM& out)
     int32_t* fields[] = {
         &out.boardIndex, &out.primaryAddress, &out.secondaryAddress, &out.timeoutCode, &out.eot, &out.eos};
     for (int i = 0; i < 6; ++i)
-        *fields[i] = records::Codec<int32_t>::read(b + 4 * i);
+        *fields[i] = bytes::Codec<int32_t>::read(b + 4 * i);
     return true;
 }
 inline bool DecodeParam(const void* data, size_t size, RS232_PARAM& out)
@@ -117,12 +117,12 @@ inline bool DecodeParam(const void* data, size_t size, RS232_PARAM& out)
     if (!data || size < RS232_PARAM::kSize)
         return false;
     const auto* b = static_cast<const uint8_t*>(data);
-    out.comPort = records::Codec<uint32_t>::read(b);
-    out.baudRate = records::Codec<uint32_t>::read(b + 4);
+    out.comPort = bytes::Codec<uint32_t>::read(b);
+    out.baudRate = bytes::Codec<uint32_t>::read(b + 4);
     out.byteSize = b[8];
     out.parity = b[9];
     out.stopBits = b[10];
-    out.flowControl = records::Codec<int32_t>::read(b + 12);
+    out.flowControl = bytes::Codec<int32_t>::read(b + 12);
     return true;
 }
 inline bool DecodeParam(const void* data, size_t size, USB_PARAM& out)
@@ -130,9 +130,9 @@ inline bool DecodeParam(const void* data, size_t size, USB_PARAM& out)
     if (!data || size < USB_PARAM::kSize)
         return false;
     const auto* b = static_cast<const uint8_t*>(data);
-    out.interfaceNumber = records::Codec<int32_t>::read(b);
-    out.vendorId = records::Codec<uint16_t>::read(b + 4);
-    out.productId = records::Codec<uint16_t>::read(b + 6);
+    out.interfaceNumber = bytes::Codec<int32_t>::read(b);
+    out.vendorId = bytes::Codec<uint16_t>::read(b + 4);
+    out.productId = bytes::Codec<uint16_t>::read(b + 6);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "sim/Server.h"
 
+#include "base/bytes/Fd.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
@@ -15,28 +17,7 @@ namespace qwsim {
 
 namespace {
 
-// Closes a descriptor when it goes out of scope.
-class Fd {
-public:
-    explicit Fd(int fd = -1) : m_fd(fd) {}
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
+using bytes::Fd;
 
 bool SetNonBlocking(int fd)
 {
@@ -86,35 +67,31 @@ std::unique_ptr<Server> Server::create(const ServerOptions& options, Instrument&
         error = Errno("pipe");
         return nullptr;
     }
-    return std::unique_ptr<Server>(new Server(listenFd.release(), pipeFds[0], pipeFds[1],
+    return std::unique_ptr<Server>(new Server(std::move(listenFd), Fd(pipeFds[0]), Fd(pipeFds[1]),
                                               ntohs(addr.sin_port), instrument, faults, options.verbose));
 }
 
-Server::Server(int listenFd, int stopRead, int stopWrite, std::uint16_t port, Instrument& instrument,
-               FaultPlan& faults, bool verbose)
-    : m_listenFd(listenFd), m_stopRead(stopRead), m_stopWrite(stopWrite), m_port(port),
+Server::Server(bytes::Fd listenFd, bytes::Fd stopRead, bytes::Fd stopWrite, std::uint16_t port,
+               Instrument& instrument, FaultPlan& faults, bool verbose)
+    : m_listenFd(std::move(listenFd)), m_stopRead(std::move(stopRead)), m_stopWrite(std::move(stopWrite)),
+      m_port(port),
       m_instrument(instrument), m_faults(faults), m_verbose(verbose)
 {
 }
 
-Server::~Server()
-{
-    ::close(m_listenFd);
-    ::close(m_stopRead);
-    ::close(m_stopWrite);
-}
+Server::~Server() = default;
 
 void Server::requestStop()
 {
     m_stop.store(true);
     const char byte = 1;
-    [[maybe_unused]] ssize_t n = ::write(m_stopWrite, &byte, 1);
+    [[maybe_unused]] ssize_t n = ::write(m_stopWrite.get(), &byte, 1);
 }
 
 void Server::run()
 {
     while (!stopRequested()) {
-        pollfd fds[2] = {{m_listenFd, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
+        pollfd fds[2] = {{m_listenFd.get(), POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -125,7 +102,7 @@ void Server::run()
             return;
         if (!(fds[0].revents & POLLIN))
             continue;
-        Fd conn(::accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        Fd conn(::accept4(m_listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
         if (conn.get() < 0)
             continue;
         const int one = 1;
@@ -146,7 +123,7 @@ void Server::serve(int fd)
     char buffer[16384];
     std::string command;
     while (!stopRequested()) {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopRead, POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR)
                 continue;
@@ -189,7 +166,7 @@ bool Server::sendAll(int fd, const std::string& bytes)
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR)
             return false;
-        pollfd fds[2] = {{fd, POLLOUT, 0}, {m_stopRead, POLLIN, 0}};
+        pollfd fds[2] = {{fd, POLLOUT, 0}, {m_stopRead.get(), POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             return false;
         if (stopRequested() || (fds[0].revents & (POLLERR | POLLHUP)))

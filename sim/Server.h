@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/bytes/Fd.h"
 #include "sim/Session.h"
 
 #include <atomic>
@@ -36,15 +37,15 @@ public:
     void requestStop();
 
 private:
-    Server(int listenFd, int stopRead, int stopWrite, std::uint16_t port, Instrument& instrument,
-           FaultPlan& faults, bool verbose);
+    Server(bytes::Fd listenFd, bytes::Fd stopRead, bytes::Fd stopWrite, std::uint16_t port,
+           Instrument& instrument, FaultPlan& faults, bool verbose);
     void serve(int fd);
     bool sendAll(int fd, const std::string& bytes);
     bool stopRequested() const { return m_stop.load(); }
 
-    int m_listenFd;
-    int m_stopRead;
-    int m_stopWrite;
+    bytes::Fd m_listenFd;
+    bytes::Fd m_stopRead;
+    bytes::Fd m_stopWrite;
     std::uint16_t m_port;
     Instrument& m_instrument;
     FaultPlan& m_faults;

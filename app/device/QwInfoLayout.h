@@ -8,7 +8,7 @@
 // Readers never cast a section to a struct: they read fields with the accessors at the end of this
 // header, which check the offset against the span they are given.
 
-#include "base/records/RecordBytes.h"
+#include "base/bytes/Codec.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -255,12 +255,12 @@ constexpr std::size_t kCardExistCount = kHardwareSize - kCardExist;
 
 template <typename T> inline T Read(std::span<const std::uint8_t> s, std::size_t offset)
 {
-    return records::readAt<T>(s, offset).value_or(T{});
+    return bytes::readAt<T>(s, offset).value_or(T{});
 }
 
 template <typename T> inline void Write(std::span<std::uint8_t> s, std::size_t offset, T v)
 {
-    records::writeAt<T>(s, offset, v);
+    bytes::writeAt<T>(s, offset, v);
 }
 
 inline std::uint8_t ReadU8(std::span<const std::uint8_t> s, std::size_t o)

@@ -1,7 +1,7 @@
 #include "app/scpi/DataBlocks.h"
 
 #include "base/records/BlockLayout.h"
-#include "base/records/RecordBytes.h"
+#include "base/bytes/Codec.h"
 
 #include <algorithm>
 #include <utility>
@@ -23,7 +23,7 @@ uint64_t QwDataHdrBlock::GetSize() const
     return records::LayoutBlockSize(records::kQwDataHdrLayout, m_elements, m_groups, kChunkSize);
 }
 
-bool QwDataHdrBlock::Attach(records::Bytes bytes)
+bool QwDataHdrBlock::Attach(bytes::Bytes bytes)
 {
     if (bytes.empty() || bytes.size() != GetSize())
         return false;
@@ -66,7 +66,7 @@ std::span<const double> QwSampleBlock::extra() const
     return {m_extra.data(), m_size};
 }
 
-bool QwSampleBlock::Decode(records::Bytes bytes)
+bool QwSampleBlock::Decode(bytes::Bytes bytes)
 {
     auto refuse = [this] {
         m_valid = false;
@@ -77,7 +77,7 @@ bool QwSampleBlock::Decode(records::Bytes bytes)
     if (bytes.size() < kHeadSize)
         return refuse();
     for (uint32_t w = 0; w < 5; ++w)
-        m_header[w] = records::readAt<uint32_t>(bytes, 4u * w).value_or(0);
+        m_header[w] = bytes::readAt<uint32_t>(bytes, 4u * w).value_or(0);
     const uint32_t n = m_header[1];
     if (n > kMaxSamples)
         return refuse();
@@ -103,7 +103,7 @@ bool QwSampleBlock::Decode(records::Bytes bytes)
     uint64_t at = kHeadSize;
     auto copyTrace = [&](std::vector<double>& target) {
         for (uint32_t k = 0; k < n; ++k)
-            target[k] = records::readAt<double>(bytes, at + 8ull * k).value_or(0.0);
+            target[k] = bytes::readAt<double>(bytes, at + 8ull * k).value_or(0.0);
         at += 8ull * n;
     };
     for (uint32_t ch = 0; ch < m_channels; ++ch)
@@ -129,7 +129,7 @@ bool QwSampleBlock::Decode(records::Bytes bytes)
     return true;
 }
 
-bool DecodeSampleBlock(records::Bytes bytes, QwSampleBlock& block)
+bool DecodeSampleBlock(bytes::Bytes bytes, QwSampleBlock& block)
 {
     return block.Decode(bytes);
 }
@@ -195,7 +195,7 @@ bool QwDataExCountsWithinShape(const QW_DATA_EX& record)
     return true;
 }
 
-bool QwDataExBlock::Load(records::Bytes bytes, uint32_t modeCode)
+bool QwDataExBlock::Load(bytes::Bytes bytes, uint32_t modeCode)
 {
     if (bytes.empty())
         return false;
@@ -213,7 +213,7 @@ bool QwDataExBlock::Load(records::Bytes bytes, uint32_t modeCode)
     return true;
 }
 
-bool LoadDataExBlock(records::Bytes bytes, uint32_t modeCode, QwDataExBlock& block)
+bool LoadDataExBlock(bytes::Bytes bytes, uint32_t modeCode, QwDataExBlock& block)
 {
     return block.Load(bytes, modeCode);
 }

@@ -33,7 +33,7 @@ public:
     uint64_t GetSize() const;
 
     // Accepted only when the block is exactly GetSize() bytes; the record is unchanged otherwise.
-    bool Attach(records::Bytes bytes);
+    bool Attach(bytes::Bytes bytes);
 
     const QW_DATA_HDR& record() const { return m_record; }
     // Length of the last accepted block; 0 after a refused one (what the device checks).
@@ -74,7 +74,7 @@ public:
     // Checks and decodes a received block. Refused (valid flag 0, byte count 0) without the five header
     // words, for N above 4096, and when the block's length is not exactly 20 + n x N x 8 (n = enabled
     // channels plus the extra trace).
-    bool Decode(records::Bytes bytes);
+    bool Decode(bytes::Bytes bytes);
 
     bool valid() const { return m_valid; }
     uint32_t byte_count() const { return m_byteCount; }
@@ -123,7 +123,7 @@ public:
     // every count inside the block (orders, spectrum entries, FFT points, valid groups, flicker, cycle and
     // motor-cycle entries) stays within the room the layout gives it. A refused block leaves the record
     // as it was.
-    bool Load(records::Bytes bytes, uint32_t modeCode);
+    bool Load(bytes::Bytes bytes, uint32_t modeCode);
 
     const QW_DATA_EX& record() const { return m_record; }
     uint32_t received_length() const { return m_receivedLength; }
@@ -143,7 +143,7 @@ private:
 ORVIX_EXPORT bool QwDataExCountsWithinShape(const QW_DATA_EX& record);
 
 // The decoders by the names the device code uses.
-ORVIX_EXPORT bool DecodeSampleBlock(records::Bytes bytes, QwSampleBlock& block);
-ORVIX_EXPORT bool LoadDataExBlock(records::Bytes bytes, uint32_t modeCode, QwDataExBlock& block);
+ORVIX_EXPORT bool DecodeSampleBlock(bytes::Bytes bytes, QwSampleBlock& block);
+ORVIX_EXPORT bool LoadDataExBlock(bytes::Bytes bytes, uint32_t modeCode, QwDataExBlock& block);
 
 } // namespace SCPI_COMM

@@ -31,7 +31,7 @@ uint64_t LayoutBlockSize(std::span<const LayoutRow> rows, uint32_t elements, uin
     return size;
 }
 
-bool FillLayoutOffsets(MutableBytes block, std::span<const LayoutRow> rows, uint32_t elements,
+bool FillLayoutOffsets(bytes::MutableBytes block, std::span<const LayoutRow> rows, uint32_t elements,
                        uint32_t groups, uint32_t chunk)
 {
     const uint64_t size = LayoutBlockSize(rows, elements, groups, chunk);
@@ -46,11 +46,11 @@ bool FillLayoutOffsets(MutableBytes block, std::span<const LayoutRow> rows, uint
     uint64_t cursor = kBlockHeadSize;
     for (const LayoutRow& row : rows) {
         if (row.kind == 1 || row.kind == 2) {
-            writeAt<uint32_t>(block, row.offset, static_cast<uint32_t>(cursor));
+            bytes::writeAt<uint32_t>(block, row.offset, static_cast<uint32_t>(cursor));
             cursor += rowBytes(row, elements, groups, chunk);
         } else if (row.kind == 3) {
             for (uint32_t i = 0; i < row.size / 4; ++i) {
-                writeAt<uint32_t>(block, row.offset + 4 * i, static_cast<uint32_t>(cursor));
+                bytes::writeAt<uint32_t>(block, row.offset + 4 * i, static_cast<uint32_t>(cursor));
                 cursor += chunk;
             }
         }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 using records::Array;
-using records::readAt;
-using records::writeAt;
+using bytes::readAt;
+using bytes::writeAt;
 
 namespace {
 constexpr uint32_t kChannelSamples = 0, kSampleCount = 4, kFlag = 8, kMotorSamples = 12, kTriggerPos = 16;
@@ -26,7 +26,7 @@ std::optional<QW_DATA> QW_DATA::Create(uint32_t channels, uint32_t samples)
     QW_DATA data;
     data.m_bytes.assign(SizeFor(channels, samples), 0);
     data.m_channels = channels;
-    records::MutableBytes b(data.m_bytes);
+    bytes::MutableBytes b(data.m_bytes);
     writeAt<uint32_t>(b, kSampleCount, samples);
     // Offsets fit 32 bits: the size is at most 20 + 256 + 8 x 4 Mi x 65 bytes.
     uint64_t cursor = kHeadSize;
@@ -90,7 +90,7 @@ bool QW_DATA::set_channel_sample(uint32_t channel, uint32_t index, QwSamplePair 
     const uint32_t at = channelArrayOffset(channel);
     if (at == 0 || index >= sample_count())
         return false;
-    return writeAt(records::MutableBytes(m_bytes), uint64_t(at) + uint64_t(index) * kPairSize, value);
+    return writeAt(bytes::MutableBytes(m_bytes), uint64_t(at) + uint64_t(index) * kPairSize, value);
 }
 
 bool QW_DATA::set_motor_sample(uint32_t index, QwMotorSamplePair value)
@@ -98,7 +98,7 @@ bool QW_DATA::set_motor_sample(uint32_t index, QwMotorSamplePair value)
     const uint32_t at = readAt<uint32_t>(m_bytes, kMotorSamples).value_or(0);
     if (at == 0 || index >= sample_count())
         return false;
-    return writeAt(records::MutableBytes(m_bytes), uint64_t(at) + uint64_t(index) * kPairSize, value);
+    return writeAt(bytes::MutableBytes(m_bytes), uint64_t(at) + uint64_t(index) * kPairSize, value);
 }
 
 void QW_DATA::setHalf(uint32_t arrayOffset, std::span<const double> values, bool second)

@@ -59,7 +59,7 @@ public:
     uint32_t channels() const { return m_channels; }
     uint64_t size() const { return m_bytes.size(); }
     // The whole record as laid out (slots as block-relative offsets).
-    records::Bytes bytes() const { return m_bytes; }
+    bytes::Bytes bytes() const { return m_bytes; }
 
     uint32_t sample_count() const;
     uint32_t flag() const;

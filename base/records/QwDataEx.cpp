@@ -4,10 +4,10 @@
 #include <cstring>
 
 using records::Array;
-using records::Bytes;
-using records::MutableBytes;
-using records::readAt;
-using records::writeAt;
+using bytes::Bytes;
+using bytes::MutableBytes;
+using bytes::readAt;
+using bytes::writeAt;
 
 namespace {
 
@@ -198,7 +198,7 @@ bool QW_DATA_EX::has(QwDataExSection section) const
 
 void QW_DATA_EX::layOut()
 {
-    MutableBytes b(m_bytes);
+    bytes::MutableBytes b(m_bytes);
     const QwDataExShape& s = m_shape;
     const uint64_t c = s.elements, g = s.groups;
     for (uint32_t slot : kHeadPointerSlots)
@@ -347,7 +347,7 @@ std::optional<QW_DATA_EX> QW_DATA_EX::Create(const QwDataExShape& shape)
     return ex;
 }
 
-bool QW_DATA_EX::Load(Bytes block, const QwDataExShape& shape)
+bool QW_DATA_EX::Load(bytes::Bytes block, const QwDataExShape& shape)
 {
     if (block.empty() || !withinLimits(shape))
         return false;
@@ -380,7 +380,7 @@ bool QW_DATA_EX::Load(Bytes block, const QwDataExShape& shape)
     return true;
 }
 
-std::optional<QW_DATA_EX> QW_DATA_EX::FromBlock(Bytes block, const QwDataExShape& shape)
+std::optional<QW_DATA_EX> QW_DATA_EX::FromBlock(bytes::Bytes block, const QwDataExShape& shape)
 {
     QW_DATA_EX ex;
     if (!ex.Load(block, shape))
@@ -407,7 +407,7 @@ std::optional<uint64_t> QW_DATA_EX::recordOffset(uint32_t headSlot, uint32_t ind
 
 namespace {
 
-template <class T> Array<T> arrayAt(Bytes bytes, uint64_t pointerSlot, uint64_t count, uint64_t room)
+template <class T> Array<T> arrayAt(bytes::Bytes bytes, uint64_t pointerSlot, uint64_t count, uint64_t room)
 {
     if (count > room)
         return {};
@@ -416,19 +416,19 @@ template <class T> Array<T> arrayAt(Bytes bytes, uint64_t pointerSlot, uint64_t 
 
 // Writes values from entry 0 into the array a pointer slot names, at most `room` entries.
 template <class T>
-bool writeArray(MutableBytes bytes, uint64_t pointerSlot, uint64_t room, std::span<const T> v)
+bool writeArray(bytes::MutableBytes bytes, uint64_t pointerSlot, uint64_t room, std::span<const T> v)
 {
     const uint32_t at = readAt<uint32_t>(bytes, pointerSlot).value_or(0);
     if (at == 0 && room > 0)
         return false;
     const size_t n = std::min<uint64_t>(v.size(), room);
     for (size_t k = 0; k < n; ++k)
-        if (!writeAt<T>(bytes, uint64_t(at) + k * records::Codec<T>::size, v[k]))
+        if (!writeAt<T>(bytes, uint64_t(at) + k * bytes::Codec<T>::size, v[k]))
             return false;
     return true;
 }
 
-QwSigmaGroup readSigma(Bytes b, uint64_t at)
+QwSigmaGroup readSigma(bytes::Bytes b, uint64_t at)
 {
     QwSigmaGroup g{};
     double* firsts[] = {&g.sigma_u_rms,   &g.sigma_u_mn, &g.sigma_u_dc,   &g.sigma_u_rmn, &g.sigma_i_rms,
@@ -451,7 +451,7 @@ QwSigmaGroup readSigma(Bytes b, uint64_t at)
     return g;
 }
 
-void writeSigma(MutableBytes b, uint64_t at, const QwSigmaGroup& g)
+void writeSigma(bytes::MutableBytes b, uint64_t at, const QwSigmaGroup& g)
 {
     const double firsts[] = {g.sigma_u_rms,   g.sigma_u_mn, g.sigma_u_dc,   g.sigma_u_rmn, g.sigma_i_rms,
                              g.sigma_i_mn,    g.sigma_i_dc, g.sigma_i_rmn,  g.sigma_p,     g.sigma_s,
@@ -806,7 +806,7 @@ bool QW_DATA_EX::set_fft_group(uint32_t k, QwFftGroupArray which, std::span<cons
 
 namespace {
 
-template <class T> Array<T> iecEntries(Bytes b, std::optional<uint64_t> record, uint32_t room)
+template <class T> Array<T> iecEntries(bytes::Bytes b, std::optional<uint64_t> record, uint32_t room)
 {
     if (!record)
         return {};
@@ -814,17 +814,17 @@ template <class T> Array<T> iecEntries(Bytes b, std::optional<uint64_t> record, 
 }
 
 template <class T>
-bool setIecEntries(MutableBytes b, std::optional<uint64_t> record, uint32_t room, std::span<const T> v)
+bool setIecEntries(bytes::MutableBytes b, std::optional<uint64_t> record, uint32_t room, std::span<const T> v)
 {
     return record && writeArray<T>(b, *record + 4, room, v);
 }
 
-std::optional<uint32_t> iecCount(Bytes b, std::optional<uint64_t> record)
+std::optional<uint32_t> iecCount(bytes::Bytes b, std::optional<uint64_t> record)
 {
     return record ? readAt<uint32_t>(b, *record) : std::nullopt;
 }
 
-bool setIecCount(MutableBytes b, std::optional<uint64_t> record, uint32_t room, uint32_t count)
+bool setIecCount(bytes::MutableBytes b, std::optional<uint64_t> record, uint32_t room, uint32_t count)
 {
     return record && count <= room && writeAt<uint32_t>(b, *record, count);
 }

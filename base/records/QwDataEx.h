@@ -332,15 +332,15 @@ public:
     // there when it already had this shape, else zero). The received pointer words are replaced by the
     // offsets; counts are taken as received. The buffer is reused when the size does not change.
     // False leaves the record unchanged.
-    bool Load(records::Bytes block, const QwDataExShape& shape);
-    static std::optional<QW_DATA_EX> FromBlock(records::Bytes block, const QwDataExShape& shape);
+    bool Load(bytes::Bytes block, const QwDataExShape& shape);
+    static std::optional<QW_DATA_EX> FromBlock(bytes::Bytes block, const QwDataExShape& shape);
 
     const QwDataExShape& shape() const { return m_shape; }
     uint32_t elements() const { return m_shape.elements; }
     uint32_t groups() const { return m_shape.groups; }
     uint64_t size() const { return m_bytes.size(); }
     // The whole record as laid out (slots as block-relative offsets), e.g. to keep a byte copy.
-    records::Bytes bytes() const { return m_bytes; }
+    bytes::Bytes bytes() const { return m_bytes; }
     bool has(QwDataExSection section) const;
 
     // Head values.

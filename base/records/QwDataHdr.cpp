@@ -5,8 +5,8 @@
 #include <cstring>
 
 using records::Array;
-using records::readAt;
-using records::writeAt;
+using bytes::readAt;
+using bytes::writeAt;
 
 namespace {
 constexpr uint32_t kSampleUFreq = 0, kSampleIFreq = 4, kURangeOver = 8, kIRangeOver = 12, kHardwareReady = 16,
@@ -34,7 +34,7 @@ QW_DATA_HDR QW_DATA_HDR::Create(uint32_t elements)
     return hdr;
 }
 
-std::optional<QW_DATA_HDR> QW_DATA_HDR::FromBlock(records::Bytes block, uint32_t elements)
+std::optional<QW_DATA_HDR> QW_DATA_HDR::FromBlock(bytes::Bytes block, uint32_t elements)
 {
     QW_DATA_HDR hdr;
     if (!hdr.Attach(block, elements))
@@ -42,7 +42,7 @@ std::optional<QW_DATA_HDR> QW_DATA_HDR::FromBlock(records::Bytes block, uint32_t
     return hdr;
 }
 
-bool QW_DATA_HDR::Attach(records::Bytes block, uint32_t elements)
+bool QW_DATA_HDR::Attach(bytes::Bytes block, uint32_t elements)
 {
     if (block.empty() || elements > kMaxElements || block.size() != SizeFor(elements))
         return false;
@@ -150,23 +150,23 @@ bool QW_DATA_HDR::set_i_real_range(uint32_t e, double v)
 }
 void QW_DATA_HDR::set_speed_range_over(uint8_t v)
 {
-    writeAt(records::MutableBytes(m_bytes), kSpeedRangeOver, v);
+    writeAt(bytes::MutableBytes(m_bytes), kSpeedRangeOver, v);
 }
 void QW_DATA_HDR::set_torque_range_over(uint8_t v)
 {
-    writeAt(records::MutableBytes(m_bytes), kTorqueRangeOver, v);
+    writeAt(bytes::MutableBytes(m_bytes), kTorqueRangeOver, v);
 }
 void QW_DATA_HDR::set_current_meas_mode(uint32_t v)
 {
-    writeAt(records::MutableBytes(m_bytes), kCurrentMeasMode, v);
+    writeAt(bytes::MutableBytes(m_bytes), kCurrentMeasMode, v);
 }
 void QW_DATA_HDR::set_speed_real_range(double v)
 {
-    writeAt(records::MutableBytes(m_bytes), kSpeedRealRange, v);
+    writeAt(bytes::MutableBytes(m_bytes), kSpeedRealRange, v);
 }
 void QW_DATA_HDR::set_torque_real_range(double v)
 {
-    writeAt(records::MutableBytes(m_bytes), kTorqueRealRange, v);
+    writeAt(bytes::MutableBytes(m_bytes), kTorqueRealRange, v);
 }
 void QW_DATA_HDR::set_hdr_extra(const std::array<uint8_t, 16>& v)
 {

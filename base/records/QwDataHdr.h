@@ -44,14 +44,14 @@ public:
     // Decoder: takes a received block for c elements. Refused (nullopt) unless it is exactly
     // SizeFor(c) bytes and c <= kMaxElements; the received pointer words carry no meaning and are replaced by
     // the offsets.
-    static std::optional<QW_DATA_HDR> FromBlock(records::Bytes block, uint32_t elements);
+    static std::optional<QW_DATA_HDR> FromBlock(bytes::Bytes block, uint32_t elements);
     // Same check into an existing record, reusing its buffer; false leaves the record unchanged.
-    bool Attach(records::Bytes block, uint32_t elements);
+    bool Attach(bytes::Bytes block, uint32_t elements);
 
     uint32_t elements() const { return m_elements; }
     uint64_t size() const { return m_bytes.size(); }
     // The whole block as laid out (for copying into a recording or a raw-bytes consumer).
-    records::Bytes bytes() const { return m_bytes; }
+    bytes::Bytes bytes() const { return m_bytes; }
 
     // Per-element arrays (c entries each).
     records::Array<uint32_t> sample_u_freq() const;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-using records::readAt;
-using records::writeAt;
+using bytes::readAt;
+using bytes::writeAt;
 
 namespace {
 
@@ -186,8 +186,8 @@ uint64_t sizeForChannels64(uint64_t channels)
 }
 
 // The packed walk: every array present gets the next position behind the fixed part.
-uint32_t packArrays(records::MutableBytes block, uint32_t channels, const uint8_t* source,
-                    records::Bytes sourceBytes)
+uint32_t packArrays(bytes::MutableBytes block, uint32_t channels, const uint8_t* source,
+                    bytes::Bytes sourceBytes)
 {
     uint64_t cursor = qwinfo::kFixedSize;
     for (const auto& a : qwinfo::kPackedArrays) {
@@ -256,7 +256,7 @@ std::optional<QwInfo> QwInfo::Create(uint32_t channels, uint32_t groups)
     return info;
 }
 
-std::optional<QwInfo> QwInfo::FromBytes(records::Bytes block, StringTable strings)
+std::optional<QwInfo> QwInfo::FromBytes(bytes::Bytes block, StringTable strings)
 {
     if (block.size() < qwinfo::kFixedSize)
         return std::nullopt;
@@ -327,14 +327,14 @@ void QwInfo::setCharArray(uint32_t offset, uint32_t size, std::string_view value
     std::memcpy(m_bytes.data() + offset, value.data(), n);
 }
 
-uint32_t CopyQwInfo(records::MutableBytes destination, const QwInfo* source)
+uint32_t CopyQwInfo(bytes::MutableBytes destination, const QwInfo* source)
 {
     if (!source)
         return 0;
     const uint32_t size = CalcQwInfoSize(source);
     if (size == 0 || destination.size() < size)
         return 0;
-    const records::Bytes from = source->bytes();
+    const bytes::Bytes from = source->bytes();
     std::memcpy(destination.data(), from.data(), qwinfo::kFixedSize);
     return packArrays(destination, source->channel(), from.data(), from);
 }

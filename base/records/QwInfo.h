@@ -208,47 +208,47 @@ public:
     // its text slots index. Refused (nullopt) unless it is at least 856 bytes and at most
     // CalcQwInfoSize of its `channel`, every array slot is 0 or names an array of `channel` entries that
     // lies behind the fixed part inside the block, and every text slot is 0 or a valid table index.
-    static std::optional<QwInfo> FromBytes(records::Bytes block, StringTable strings = {});
+    static std::optional<QwInfo> FromBytes(bytes::Bytes block, StringTable strings = {});
 
     uint32_t channel() const { return get(qwinfo::channel); }
     uint32_t max_element_group() const { return get(qwinfo::max_element_group); }
     uint64_t size() const { return m_bytes.size(); }
     // The whole block in this form (text slots as indices into strings()).
-    records::Bytes bytes() const { return m_bytes; }
+    bytes::Bytes bytes() const { return m_bytes; }
     const StringTable& strings() const;
 
     template <class T> T get(qwinfo::Scalar<T> f) const
     {
-        return records::readAt<T>(m_bytes, f.offset).value_or(T{});
+        return bytes::readAt<T>(m_bytes, f.offset).value_or(T{});
     }
     template <class T> void set(qwinfo::Scalar<T> f, T value)
     {
-        records::writeAt<T>(m_bytes, f.offset, value);
+        bytes::writeAt<T>(m_bytes, f.offset, value);
     }
 
     // `channel` entries; empty when the array is absent.
     template <class T> records::Array<T> get(qwinfo::PerElement<T> f) const
     {
-        return records::Array<T>(m_bytes, records::readAt<uint32_t>(m_bytes, f.offset).value_or(0),
+        return records::Array<T>(m_bytes, bytes::readAt<uint32_t>(m_bytes, f.offset).value_or(0),
                                  channel());
     }
     template <class T> bool set(qwinfo::PerElement<T> f, uint32_t element, T value)
     {
-        const uint32_t at = records::readAt<uint32_t>(m_bytes, f.offset).value_or(0);
+        const uint32_t at = bytes::readAt<uint32_t>(m_bytes, f.offset).value_or(0);
         if (at == 0 || element >= channel())
             return false;
-        return records::writeAt<T>(m_bytes, uint64_t(at) + uint64_t(element) * sizeof(T), value);
+        return bytes::writeAt<T>(m_bytes, uint64_t(at) + uint64_t(element) * sizeof(T), value);
     }
 
     template <class T, uint32_t N> std::optional<T> get(qwinfo::Fixed<T, N> f, uint32_t index) const
     {
         if (index >= N)
             return std::nullopt;
-        return records::readAt<T>(m_bytes, f.offset + index * sizeof(T));
+        return bytes::readAt<T>(m_bytes, f.offset + index * sizeof(T));
     }
     template <class T, uint32_t N> bool set(qwinfo::Fixed<T, N> f, uint32_t index, T value)
     {
-        return index < N && records::writeAt<T>(m_bytes, f.offset + index * sizeof(T), value);
+        return index < N && bytes::writeAt<T>(m_bytes, f.offset + index * sizeof(T), value);
     }
 
     template <uint32_t N> std::string get(qwinfo::CharArray<N> f) const { return charArray(f.offset, N); }
@@ -302,7 +302,7 @@ ORVIX_EXPORT uint32_t CalcQwInfoSizeWithStrings(const QwInfo* info);
 // and absent arrays left 0. Text slots are copied as they are (they index the source's string table).
 // Returns the bytes written (856 + the arrays copied); 0 when the source is null or the block is smaller
 // than CalcQwInfoSize of the source (nothing written then).
-ORVIX_EXPORT uint32_t CopyQwInfo(records::MutableBytes destination, const QwInfo* source);
+ORVIX_EXPORT uint32_t CopyQwInfo(bytes::MutableBytes destination, const QwInfo* source);
 // Packed copy into a record, which then shares the source's texts. Returns the bytes written; 0 (and the
 // destination unchanged) when either is null.
 ORVIX_EXPORT uint32_t CopyQwInfo(QwInfo* destination, const QwInfo* source);

@@ -22,7 +22,7 @@ int CQwInfoWrapper::Assign(const QwInfo* source)
     const auto& slots = qwinfo::TextSlots();
     for (size_t i = 0; i < slots.size(); ++i) {
         m_strings[i] = source->text(qwinfo::Text{slots[i]}).value_or(std::string());
-        records::writeAt<uint32_t>(copy.m_bytes, slots[i], static_cast<uint32_t>(i + 1));
+        bytes::writeAt<uint32_t>(copy.m_bytes, slots[i], static_cast<uint32_t>(i + 1));
     }
     m_record = std::move(copy);
     bindStrings();
@@ -45,7 +45,7 @@ int CQwInfoWrapper::setTableText(unsigned tableBase, unsigned index, const std::
         return 0;
     adoptRecordTexts();
     m_strings[tableBase + index] = text;
-    records::writeAt<uint32_t>(m_record->m_bytes, qwinfo::TextSlots()[tableBase + index],
+    bytes::writeAt<uint32_t>(m_record->m_bytes, qwinfo::TextSlots()[tableBase + index],
                                tableBase + index + 1);
     bindStrings();
     return 1;
@@ -62,7 +62,7 @@ void CQwInfoWrapper::adoptRecordTexts()
         std::optional<std::string> text = m_record->text(qwinfo::Text{slots[i]});
         if (text)
             m_strings[i] = std::move(*text);
-        records::writeAt<uint32_t>(m_record->m_bytes, slots[i], text ? static_cast<uint32_t>(i + 1) : 0u);
+        bytes::writeAt<uint32_t>(m_record->m_bytes, slots[i], text ? static_cast<uint32_t>(i + 1) : 0u);
     }
 }
 

@@ -88,12 +88,12 @@ void PlainSocketLoop(benchmark::State& state)
         fail("cannot connect to the peer");
     std::vector<char> dst(kReplySize + 4096);
     for (auto _ : state) {
-        if (::send(s.fd(), kCommand.data(), kCommand.size(), MSG_NOSIGNAL) !=
+        if (::send(s.get(), kCommand.data(), kCommand.size(), MSG_NOSIGNAL) !=
             static_cast<ssize_t>(kCommand.size()))
             fail("send failed");
         size_t total = 0;
         while (total == 0 || dst[total - 1] != '\n') {
-            ssize_t n = ::recv(s.fd(), dst.data() + total, 4096, 0);
+            ssize_t n = ::recv(s.get(), dst.data() + total, 4096, 0);
             if (n <= 0 || total + static_cast<size_t>(n) > kReplySize)
                 fail("the reply did not arrive whole");
             total += static_cast<size_t>(n);

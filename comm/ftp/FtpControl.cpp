@@ -55,14 +55,14 @@ compat::net::Socket OpenConnection(const sockaddr_in& address)
 {
     compat::net::Socket s = compat::net::ConnectTcp(address, kConnectTimeoutMs);
     if (s)
-        PrepareSocket(s.fd());
+        PrepareSocket(s.get());
     return s;
 }
 
 void FtpControl::Shutdown()
 {
     if (m_socket)
-        ::shutdown(m_socket.fd(), SHUT_RDWR);
+        ::shutdown(m_socket.get(), SHUT_RDWR);
 }
 
 bool FtpControl::Send(const char* command, const char* argument)
@@ -84,9 +84,9 @@ bool FtpControl::Send(const char* command, const char* argument)
     compat::net::Deadline deadline(kSendTimeoutMs);
     size_t sent = 0;
     while (sent < line.size()) {
-        if (compat::net::WaitWritable(m_socket.fd(), deadline.remainingMs()) <= 0)
+        if (compat::net::WaitWritable(m_socket.get(), deadline.remainingMs()) <= 0)
             return false;
-        ssize_t n = ::send(m_socket.fd(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
+        ssize_t n = ::send(m_socket.get(), line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -140,10 +140,10 @@ int FtpControl::ReadReply(std::string* text, int firstWaitMs)
         }
         if (m_pending.size() > kMaxReply)
             return 0;
-        if (compat::net::WaitReadable(m_socket.fd(), waitMs) <= 0)
+        if (compat::net::WaitReadable(m_socket.get(), waitMs) <= 0)
             return 0;
         char piece[1024];
-        ssize_t n = ::recv(m_socket.fd(), piece, sizeof piece, 0);
+        ssize_t n = ::recv(m_socket.get(), piece, sizeof piece, 0);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -166,7 +166,7 @@ bool FtpControl::PeerAddress(sockaddr_in& out) const
 {
     sockaddr_in address{};
     socklen_t len = sizeof address;
-    if (!m_socket || ::getpeername(m_socket.fd(), reinterpret_cast<sockaddr*>(&address), &len) != 0 ||
+    if (!m_socket || ::getpeername(m_socket.get(), reinterpret_cast<sockaddr*>(&address), &len) != 0 ||
         address.sin_family != AF_INET)
         return false;
     out = address;

@@ -23,7 +23,7 @@ class FtpControl {
 public:
     explicit FtpControl(compat::net::Socket socket) : m_socket(std::move(socket)) {}
 
-    int fd() const { return m_socket.fd(); }
+    int fd() const { return m_socket.get(); }
     // Wakes every blocked read or write on the connection; the descriptor stays open until the owner lets
     // go of the object, so it cannot be reused under another thread's feet.
     void Shutdown();

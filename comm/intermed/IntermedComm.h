@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/GrowableBuffer.h"
+#include "base/bytes/GrowableBuffer.h"
 #include "comm/IBaseComm.h"
 #include "comm/IIntermedComm.h"
 
@@ -58,7 +58,7 @@ private:
     // The reply is assembled in place: each transport read goes straight into its free tail. The chunk
     // size is how much room a read asks for, plus one; it grows with the reply in the terminator and
     // fixed-count modes, so that large replies take few transport reads.
-    BASE_COMM::GrowableBuffer m_reply;
+    bytes::GrowableBuffer m_reply;
     size_t m_chunkSize = 0;
     // During a Read, the caller's buffer: the reply is assembled there directly as long as each transport
     // read fits in it, and moves to m_reply at the first that does not. Null outside a Read.

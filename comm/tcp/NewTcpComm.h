@@ -1,6 +1,6 @@
 #pragma once
 
-#include "comm/GrowableBuffer.h"
+#include "base/bytes/GrowableBuffer.h"
 #include "comm/IBaseComm.h"
 #include "compat/net/TcpClient.h"
 
@@ -46,7 +46,7 @@ private:
     log4cplus::Logger m_logger;
     compat::net::TcpClient m_client;
     // Bytes of the current reply; its size is the received count. The client reads straight into it.
-    GrowableBuffer m_reply;
+    bytes::GrowableBuffer m_reply;
     int m_status = 0; // 0 healthy; kCommLinkDown once the link closed or failed, or a send fell short
     size_t m_expectedSend = 0;
     size_t m_readOffset = 0;

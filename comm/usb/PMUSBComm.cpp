@@ -1,7 +1,7 @@
 #include "comm/usb/PMUSBComm.h"
 
 #include "base/ProgramFolder.h"
-#include "base/records/RecordBytes.h"
+#include "base/bytes/Codec.h"
 #include "comm/IBaseComm.h"
 #include "comm/TransportParams.h"
 #include "compat/ini/PrivateProfile.h"
@@ -138,8 +138,8 @@ int PMUSBComm::bulk(uint8_t endpoint, uint8_t* data, int length, int* transferre
 bool PMUSBComm::sendWord(uint32_t first, uint32_t second)
 {
     uint8_t word[kWordSize];
-    records::Codec<uint32_t>::write(word, first);
-    records::Codec<uint32_t>::write(word + 4, second);
+    bytes::Codec<uint32_t>::write(word, first);
+    bytes::Codec<uint32_t>::write(word + 4, second);
     int moved = 0;
     return bulk(kControlOut, word, kWordSize, &moved) == 0 && moved == kWordSize;
 }
@@ -150,8 +150,8 @@ bool PMUSBComm::receiveWord(uint32_t& first, uint32_t& second)
     int moved = 0;
     if (bulk(kControlIn, word, kWordSize, &moved) != 0 || moved != kWordSize)
         return false;
-    first = records::Codec<uint32_t>::read(word);
-    second = records::Codec<uint32_t>::read(word + 4);
+    first = bytes::Codec<uint32_t>::read(word);
+    second = bytes::Codec<uint32_t>::read(word + 4);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "base/ProgramFolder.h"
 #include "base/StringFunctions.h"
 #include "base/TextConvert.h"
+#include "base/bytes/File.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <mutex>
 #include <optional>
@@ -72,9 +72,9 @@ struct IniFile {
 
     void load(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        existed = static_cast<bool>(in);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::optional<std::string> read = bytes::ReadWholeFile(path);
+        existed = read.has_value();
+        std::string text = read ? std::move(*read) : std::string();
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
             text.erase(0, 3);
         if (text.find("\r\n") != std::string::npos)
@@ -158,27 +158,7 @@ struct IniFile {
         std::string text;
         for (const auto& line : lines)
             text += line + eol;
-        std::string temp = path + ".XXXXXX";
-        int fd = ::mkstemp(temp.data());
-        if (fd < 0)
-            return false;
-        struct stat st {};
-        ::fchmod(fd, ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-        size_t done = 0;
-        while (done < text.size()) {
-            ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n <= 0) {
-                ::close(fd);
-                ::unlink(temp.c_str());
-                return false;
-            }
-            done += static_cast<size_t>(n);
-        }
-        if (::fsync(fd) != 0 || ::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
-            ::unlink(temp.c_str());
-            return false;
-        }
-        return true;
+        return bytes::WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     }
 };
 

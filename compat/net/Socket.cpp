@@ -13,13 +13,6 @@
 
 namespace compat::net {
 
-void Socket::reset(int fd)
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = fd;
-}
-
 int Deadline::remainingMs() const
 {
     auto left =
@@ -105,20 +98,20 @@ Socket ConnectTcp(const sockaddr_in& address, int timeoutMs, int* error)
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!s)
         return fail(errno);
-    if (::connect(s.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(s.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         if (errno != EINPROGRESS)
             return fail(errno);
-        int ready = WaitWritable(s.fd(), timeoutMs);
+        int ready = WaitWritable(s.get(), timeoutMs);
         if (ready <= 0)
             return fail(ready == 0 ? ETIMEDOUT : errno);
         int soError = 0;
         socklen_t len = sizeof soError;
-        if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
+        if (::getsockopt(s.get(), SOL_SOCKET, SO_ERROR, &soError, &len) != 0)
             return fail(errno);
         if (soError != 0)
             return fail(soError);
     }
-    if (!SetNonBlocking(s.fd(), false))
+    if (!SetNonBlocking(s.get(), false))
         return fail(errno);
     if (error)
         *error = 0;

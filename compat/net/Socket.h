@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/bytes/Fd.h"
+
 #include <netinet/in.h>
 
 #include <chrono>
@@ -8,36 +10,8 @@
 
 namespace compat::net {
 
-// Owner of one socket descriptor; closes it on destruction. Move-only.
-class Socket {
-public:
-    Socket() = default;
-    explicit Socket(int fd) : m_fd(fd) {}
-    ~Socket() { reset(); }
-    Socket(Socket&& other) noexcept : m_fd(other.release()) {}
-    Socket& operator=(Socket&& other) noexcept
-    {
-        if (this != &other)
-            reset(other.release());
-        return *this;
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int fd() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    explicit operator bool() const { return valid(); }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1);
-
-private:
-    int m_fd = -1;
-};
+// A socket is owned like every descriptor: closed when its owner goes.
+using Socket = bytes::Fd;
 
 // Milliseconds left until a point in time, for loops that wait in several steps under one time limit.
 class Deadline {

@@ -26,11 +26,11 @@ bool TcpClient::Start(const std::string& address, uint16_t port, int timeoutMs)
     if (!MakeIpv4Address(address, port, peer))
         return false;
     Socket s = ConnectTcp(peer, timeoutMs);
-    if (!s || !SetNonBlocking(s.fd(), true))
+    if (!s || !SetNonBlocking(s.get(), true))
         return false;
     // Commands are short and each waits for its reply: send them at once rather than coalescing.
     int one = 1;
-    ::setsockopt(s.fd(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     m_socket = std::move(s);
     if (m_chunk.empty())
         m_chunk.resize(kChunkSize);
@@ -58,7 +58,7 @@ bool TcpClient::receiveOnce()
         room = m_chunk.size();
     }
     for (;;) {
-        ssize_t n = ::recv(m_socket.fd(), target, room, 0);
+        ssize_t n = ::recv(m_socket.get(), target, room, 0);
         if (n > 0) {
             m_listener.OnReceive(target, static_cast<size_t>(n));
             return true;
@@ -81,7 +81,7 @@ bool TcpClient::Poll(int timeoutMs)
 {
     if (!HasStarted())
         return false;
-    int ready = WaitReadable(m_socket.fd(), timeoutMs);
+    int ready = WaitReadable(m_socket.get(), timeoutMs);
     if (ready < 0) {
         fail(SocketOperation::Receive, errno);
         return true;
@@ -97,7 +97,7 @@ bool TcpClient::Send(const void* data, size_t len, int timeoutMs)
     size_t sent = 0;
     Deadline deadline(timeoutMs);
     while (sent < len) {
-        ssize_t n = ::send(m_socket.fd(), bytes + sent, len - sent, MSG_NOSIGNAL);
+        ssize_t n = ::send(m_socket.get(), bytes + sent, len - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -113,7 +113,7 @@ bool TcpClient::Send(const void* data, size_t len, int timeoutMs)
         int left = deadline.remainingMs();
         if (left == 0)
             return true;
-        pollfd p{m_socket.fd(), POLLOUT | POLLIN, 0};
+        pollfd p{m_socket.get(), POLLOUT | POLLIN, 0};
         int r = ::poll(&p, 1, left);
         if (r < 0 && errno != EINTR) {
             fail(SocketOperation::Send, errno);

@@ -131,15 +131,14 @@ bool SerialPort::Open(const std::string& path)
     Close();
     if (path.empty())
         return false;
-    int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    bytes::Fd owned(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const int fd = owned.get();
     if (fd < 0)
         return false;
     KernelTermios2 t{};
     // TIOCEXCL keeps other openers out but not root; the advisory lock is honoured by every user of it.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || !getLine(fd, t)) {
-        ::close(fd);
+    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0 || !getLine(fd, t))
         return false;
-    }
     ioctl(fd, TIOCEXCL);
     // Raw bytes both ways. The flow-control flags (IXON, IXOFF, CRTSCTS) stay as the port had them: an
     // RS232_PARAM flow mode outside the known ones keeps them.
@@ -150,33 +149,32 @@ bool SerialPort::Open(const std::string& path)
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
     if (!setLine(fd, t)) {
-        ::close(fd);
+        ioctl(fd, TIOCNXCL);
         return false;
     }
-    m_fd = fd;
-    m_haveErrorCount = errorCount(m_fd, m_errorCount);
+    m_fd = std::move(owned);
+    m_haveErrorCount = errorCount(fd, m_errorCount);
     return true;
 }
 
 void SerialPort::Close()
 {
-    if (m_fd >= 0) {
+    if (m_fd) {
         // The exclusive mode belongs to the tty, not to this descriptor: it outlives the close while any
         // other descriptor (a pseudo-terminal's owner, a monitor) keeps the tty alive, and would then
         // refuse every later opener but root.
-        ioctl(m_fd, TIOCNXCL);
-        ::close(m_fd);
-        m_fd = -1;
+        ioctl(m_fd.get(), TIOCNXCL);
+        m_fd.reset();
     }
     m_haveErrorCount = false;
 }
 
 bool SerialPort::Apply(const LineSettings& s)
 {
-    if (m_fd < 0 || s.baudRate == 0 || s.dataBits < 5 || s.dataBits > 8)
+    if (!m_fd.valid() || s.baudRate == 0 || s.dataBits < 5 || s.dataBits > 8)
         return false;
     KernelTermios2 t{};
-    if (!getLine(m_fd, t))
+    if (!getLine(m_fd.get(), t))
         return false;
 
     static constexpr tcflag_t kSizes[] = {CS5, CS6, CS7, CS8};
@@ -231,36 +229,36 @@ bool SerialPort::Apply(const LineSettings& s)
     }
 
     setRate(t, s.baudRate);
-    if (!setLine(m_fd, t))
+    if (!setLine(m_fd.get(), t))
         return false;
 
     // With hardware handshake the driver drives RTS itself and DTR is held up; the other modes hold both
     // lines down.
     if (s.flow == FlowControl::Hardware)
-        setModemLines(m_fd, TIOCM_DTR, true);
+        setModemLines(m_fd.get(), TIOCM_DTR, true);
     else if (s.flow != FlowControl::Keep)
-        setModemLines(m_fd, TIOCM_DTR | TIOCM_RTS, false);
+        setModemLines(m_fd.get(), TIOCM_DTR | TIOCM_RTS, false);
     return true;
 }
 
 bool SerialPort::Purge(bool input, bool output)
 {
-    if (m_fd < 0 || (!input && !output))
-        return m_fd >= 0;
+    if (!m_fd.valid() || (!input && !output))
+        return m_fd.valid();
     int which = input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH;
-    return tcflush(m_fd, which) == 0;
+    return tcflush(m_fd.get(), which) == 0;
 }
 
 long SerialPort::Read(void* buf, size_t size, int timeoutMs)
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     auto* out = static_cast<uint8_t*>(buf);
     size_t got = 0;
     bool hungUp = false;
     while (got < size) {
-        ssize_t n = ::read(m_fd, out + got, size - got);
+        ssize_t n = ::read(m_fd.get(), out + got, size - got);
         if (n > 0) {
             got += static_cast<size_t>(n);
             continue;
@@ -274,7 +272,7 @@ long SerialPort::Read(void* buf, size_t size, int timeoutMs)
         int wait = remainingMs(deadline);
         if (wait == 0)
             break;
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p{m_fd.get(), POLLIN, 0};
         int r = ::poll(&p, 1, wait);
         if (r < 0 && errno != EINTR)
             return got > 0 ? static_cast<long>(got) : -1;
@@ -285,13 +283,13 @@ long SerialPort::Read(void* buf, size_t size, int timeoutMs)
 
 long SerialPort::Write(const void* buf, size_t size, int timeoutMs)
 {
-    if (m_fd < 0)
+    if (!m_fd.valid())
         return -1;
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     const auto* in = static_cast<const uint8_t*>(buf);
     size_t sent = 0;
     while (sent < size) {
-        ssize_t n = ::write(m_fd, in + sent, size - sent);
+        ssize_t n = ::write(m_fd.get(), in + sent, size - sent);
         if (n > 0) {
             sent += static_cast<size_t>(n);
             continue;
@@ -303,7 +301,7 @@ long SerialPort::Write(const void* buf, size_t size, int timeoutMs)
         int wait = remainingMs(deadline);
         if (wait == 0)
             break;
-        pollfd p{m_fd, POLLOUT, 0};
+        pollfd p{m_fd.get(), POLLOUT, 0};
         if (::poll(&p, 1, wait) < 0 && errno != EINTR)
             return -1;
         if (p.revents & (POLLERR | POLLNVAL))
@@ -330,7 +328,7 @@ bool SerialPort::WaitOutputDrained(int timeoutMs)
 bool SerialPort::OutputPending(size_t& count) const
 {
     int pending = 0;
-    if (m_fd < 0 || ioctl(m_fd, TIOCOUTQ, &pending) != 0)
+    if (!m_fd.valid() || ioctl(m_fd.get(), TIOCOUTQ, &pending) != 0)
         return false;
     count = pending > 0 ? static_cast<size_t>(pending) : 0;
     return true;
@@ -339,7 +337,7 @@ bool SerialPort::OutputPending(size_t& count) const
 bool SerialPort::TakeLineErrors(bool& any)
 {
     uint64_t now = 0;
-    if (m_fd < 0 || !errorCount(m_fd, now))
+    if (!m_fd.valid() || !errorCount(m_fd.get(), now))
         return false;
     any = m_haveErrorCount && now != m_errorCount;
     m_errorCount = now;

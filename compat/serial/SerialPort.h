@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/bytes/Fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,7 +39,7 @@ public:
     // users (TIOCEXCL, and an flock that also holds against root) and puts it into raw mode with the
     // receiver on and modem-status lines ignored. False when the device is missing, in use or no tty.
     bool Open(const std::string& path);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.valid(); }
     void Close();
 
     // Applies rate, character format and flow control in one step. False when the port refuses any of
@@ -65,10 +67,10 @@ public:
     // port was opened or last asked. False when the driver keeps no such counts (pseudo-terminals).
     bool TakeLineErrors(bool& any);
 
-    int fd() const { return m_fd; }
+    int fd() const { return m_fd.get(); }
 
 private:
-    int m_fd = -1;
+    bytes::Fd m_fd;
     // Error counters seen at the last TakeLineErrors (or at Open): an error is a counter that grew.
     uint64_t m_errorCount = 0;
     bool m_haveErrorCount = false;

@@ -9,9 +9,9 @@
 
 namespace {
 
-uint32_t slot(records::Bytes b, uint32_t offset)
+uint32_t slot(bytes::Bytes b, uint32_t offset)
 {
-    return *records::readAt<uint32_t>(b, offset);
+    return *bytes::readAt<uint32_t>(b, offset);
 }
 
 TEST(BlockLayout, HeaderBlockSizeAndOffsetsForEveryElementCount)
@@ -23,7 +23,7 @@ TEST(BlockLayout, HeaderBlockSizeAndOffsetsForEveryElementCount)
         std::vector<uint8_t> block(72 + 27 * c, 0xEE);
         auto hdr = QW_DATA_HDR::FromBlock(block, c);
         ASSERT_TRUE(hdr.has_value());
-        const records::Bytes b = hdr->bytes();
+        const bytes::Bytes b = hdr->bytes();
         if (c == 0)
             continue;
         EXPECT_EQ(slot(b, 0), 72u);

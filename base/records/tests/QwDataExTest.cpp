@@ -35,7 +35,7 @@ uint64_t formulaSize(uint32_t mode, uint64_t c, uint64_t g)
 
 uint32_t slot(const QW_DATA_EX& ex, uint64_t offset)
 {
-    return *records::readAt<uint32_t>(ex.bytes(), offset);
+    return *bytes::readAt<uint32_t>(ex.bytes(), offset);
 }
 
 TEST(QwDataEx, EveryModeHasTheSizeOfItsFormula)
@@ -223,8 +223,8 @@ TEST(QwDataEx, OtherModesRoundTripTheirSections)
     {
         const uint32_t table = slot(*iec, 456);
         const uint32_t entries = slot(*iec, table + 8 * 5 + 4);
-        EXPECT_EQ(records::readAt<double>(iec->bytes(), entries + 8), 2.0);
-        EXPECT_EQ(records::readAt<double>(iec->bytes(), entries + 16), 3.0);
+        EXPECT_EQ(bytes::readAt<double>(iec->bytes(), entries + 8), 2.0);
+        EXPECT_EQ(bytes::readAt<double>(iec->bytes(), entries + 16), 3.0);
     }
 
     auto flicker = QW_DATA_EX::Create(*QwDataExShapeForMode(133, 4, 2));
@@ -248,10 +248,10 @@ TEST(QwDataEx, OtherModesRoundTripTheirSections)
     {
         // Doubles packed to 4 bytes: u_n at 4, plt at 52; counts at 60 to 72.
         const uint32_t rec = slot(*flicker, 304) + 88 * 2;
-        EXPECT_EQ(records::readAt<double>(flicker->bytes(), rec + 4), 230.0);
-        EXPECT_EQ(records::readAt<double>(flicker->bytes(), rec + 52), 0.65);
-        EXPECT_EQ(records::readAt<uint32_t>(flicker->bytes(), rec + 60), 1u);
-        EXPECT_EQ(records::readAt<uint32_t>(flicker->bytes(), rec + 72), 2u);
+        EXPECT_EQ(bytes::readAt<double>(flicker->bytes(), rec + 4), 230.0);
+        EXPECT_EQ(bytes::readAt<double>(flicker->bytes(), rec + 52), 0.65);
+        EXPECT_EQ(bytes::readAt<uint32_t>(flicker->bytes(), rec + 60), 1u);
+        EXPECT_EQ(bytes::readAt<uint32_t>(flicker->bytes(), rec + 72), 2u);
     }
 
     auto cycle = QW_DATA_EX::Create(*QwDataExShapeForMode(134, 7, 3, {.cycle_points = 50}));
@@ -328,7 +328,7 @@ TEST(QwDataEx, ShortGroupRecordsAreWidenedOnlyWhereAllowed)
     for (const auto& span : QwDataExSections(shape))
         if (span.section == QwDataExSection::sigma)
             sigmaAt = span.offset;
-    const records::Bytes b = full->bytes();
+    const bytes::Bytes b = full->bytes();
     std::vector<uint8_t> sent(b.begin(), b.begin() + sigmaAt);
     for (uint32_t k = 0; k < 2; ++k)
         sent.insert(sent.end(), b.begin() + sigmaAt + 416 * k, b.begin() + sigmaAt + 416 * k + 368);

@@ -131,7 +131,7 @@ void expectPacked(const QwInfo& info, uint32_t expectedEnd)
 {
     uint64_t cursor = qwinfo::kFixedSize;
     for (const auto& arr : qwinfo::kPackedArrays) {
-        const uint32_t at = *records::readAt<uint32_t>(info.bytes(), arr.offset);
+        const uint32_t at = *bytes::readAt<uint32_t>(info.bytes(), arr.offset);
         if (at == 0)
             continue;
         EXPECT_EQ(at, cursor) << "slot " << arr.offset;
@@ -176,7 +176,7 @@ TEST(QwInfo, AbsentArrayTakesNoRoomAndTheFollowingArraysMoveUp)
     // u_limits absent: build the record in this form by hand, as a record file reader would.
     QwInfo full = filledRecord(4);
     std::vector<uint8_t> block(full.bytes().begin(), full.bytes().end());
-    records::writeAt<uint32_t>(block, qwinfo::u_limits.offset, 0);
+    bytes::writeAt<uint32_t>(block, qwinfo::u_limits.offset, 0);
     auto source = QwInfo::FromBytes(block, full.strings());
     ASSERT_TRUE(source);
     EXPECT_TRUE(source->get(qwinfo::u_limits).empty());
@@ -186,8 +186,8 @@ TEST(QwInfo, AbsentArrayTakesNoRoomAndTheFollowingArraysMoveUp)
     EXPECT_TRUE(copy.get(qwinfo::u_limits).empty());
     EXPECT_FALSE(copy.set(qwinfo::u_limits, 0, 1.0));
     expectPacked(copy, 1392 - 32);
-    EXPECT_EQ(*records::readAt<uint32_t>(copy.bytes(), qwinfo::i_limits.offset),
-              *records::readAt<uint32_t>(full.bytes(), qwinfo::u_limits.offset));
+    EXPECT_EQ(*bytes::readAt<uint32_t>(copy.bytes(), qwinfo::i_limits.offset),
+              *bytes::readAt<uint32_t>(full.bytes(), qwinfo::u_limits.offset));
     for (uint32_t e = 0; e < 4; ++e)
         EXPECT_EQ(copy.get(qwinfo::i_offset).value(e), -1.0 - e);
     EXPECT_EQ(CalcQwInfoSize(&copy), 1392u);
@@ -207,12 +207,12 @@ TEST(QwInfo, BlocksThatDoNotHoldTogetherAreRefused)
     EXPECT_FALSE(QwInfo::FromBytes(std::span(bytes).first(855)));
     EXPECT_FALSE(mutated([](auto& b) { b.push_back(0); })) << "oversized";
     EXPECT_FALSE(mutated([](auto& b) { b.resize(1391); })) << "truncated: card_exist runs past the end";
-    EXPECT_FALSE(mutated([](auto& b) { records::writeAt<uint32_t>(b, 20, 5); })) << "more elements than room";
-    EXPECT_FALSE(mutated([](auto& b) { records::writeAt<uint32_t>(b, 20, 0xFFFFFFFF); }));
-    EXPECT_FALSE(mutated([](auto& b) { records::writeAt<uint32_t>(b, 36, 100); }))
+    EXPECT_FALSE(mutated([](auto& b) { bytes::writeAt<uint32_t>(b, 20, 5); })) << "more elements than room";
+    EXPECT_FALSE(mutated([](auto& b) { bytes::writeAt<uint32_t>(b, 20, 0xFFFFFFFF); }));
+    EXPECT_FALSE(mutated([](auto& b) { bytes::writeAt<uint32_t>(b, 36, 100); }))
         << "array inside the fixed part";
-    EXPECT_FALSE(mutated([](auto& b) { records::writeAt<uint32_t>(b, 440, 1390); })) << "array past the end";
-    EXPECT_FALSE(mutated([](auto& b) { records::writeAt<uint32_t>(b, 840, 99); }))
+    EXPECT_FALSE(mutated([](auto& b) { bytes::writeAt<uint32_t>(b, 440, 1390); })) << "array past the end";
+    EXPECT_FALSE(mutated([](auto& b) { bytes::writeAt<uint32_t>(b, 840, 99); }))
         << "text index past the table";
     EXPECT_FALSE(QwInfo::FromBytes(bytes)) << "text slots without their table";
 }

@@ -20,11 +20,11 @@ Socket listenOnLoopback(int backlog, uint16_t& port)
     Socket s(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     sockaddr_in address{};
     MakeIpv4Address("127.0.0.1", 0, address);
-    if (!s || ::bind(s.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(s.fd(), backlog) != 0)
+    if (!s || ::bind(s.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(s.get(), backlog) != 0)
         return {};
     socklen_t len = sizeof address;
-    ::getsockname(s.fd(), reinterpret_cast<sockaddr*>(&address), &len);
+    ::getsockname(s.get(), reinterpret_cast<sockaddr*>(&address), &len);
     port = ntohs(address.sin_port);
     return s;
 }
@@ -48,10 +48,10 @@ std::string PeerConnection::ReadUntil(char terminator, int timeoutMs)
         }
         if (m_stopping || deadline.expired())
             return {};
-        if (WaitReadable(m_socket.fd(), std::min(kSliceMs, deadline.remainingMs())) <= 0)
+        if (WaitReadable(m_socket.get(), std::min(kSliceMs, deadline.remainingMs())) <= 0)
             continue;
         char buffer[4096];
-        ssize_t n = ::recv(m_socket.fd(), buffer, sizeof buffer, 0);
+        ssize_t n = ::recv(m_socket.get(), buffer, sizeof buffer, 0);
         if (n <= 0)
             return {};
         m_pending.append(buffer, static_cast<size_t>(n));
@@ -64,7 +64,7 @@ bool PeerConnection::Send(const void* data, size_t len)
     while (len > 0) {
         if (m_stopping)
             return false;
-        ssize_t n = ::send(m_socket.fd(), bytes, len, MSG_NOSIGNAL);
+        ssize_t n = ::send(m_socket.get(), bytes, len, MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -90,10 +90,10 @@ void PeerConnection::WaitForClose(int timeoutMs)
 {
     Deadline deadline(timeoutMs);
     while (!m_stopping && !deadline.expired()) {
-        if (WaitReadable(m_socket.fd(), std::min(kSliceMs, deadline.remainingMs())) <= 0)
+        if (WaitReadable(m_socket.get(), std::min(kSliceMs, deadline.remainingMs())) <= 0)
             continue;
         char buffer[4096];
-        if (::recv(m_socket.fd(), buffer, sizeof buffer, 0) <= 0)
+        if (::recv(m_socket.get(), buffer, sizeof buffer, 0) <= 0)
             return;
     }
 }
@@ -122,9 +122,9 @@ LoopbackPeer::~LoopbackPeer()
 void LoopbackPeer::run()
 {
     while (!m_stopping) {
-        if (WaitReadable(m_listener.fd(), kSliceMs) <= 0)
+        if (WaitReadable(m_listener.get(), kSliceMs) <= 0)
             continue;
-        Socket accepted(::accept4(m_listener.fd(), nullptr, nullptr, SOCK_CLOEXEC));
+        Socket accepted(::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
         if (!accepted)
             continue;
         ++m_accepted;

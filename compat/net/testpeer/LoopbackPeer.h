@@ -28,7 +28,7 @@ public:
     void WaitForClose(int timeoutMs = 10000);
     // Sleeps up to ms, less when the peer is being stopped.
     void Pause(int ms);
-    int fd() const { return m_socket.fd(); }
+    int fd() const { return m_socket.get(); }
 
 private:
     Socket m_socket;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-namespace BASE_COMM {
+namespace bytes {
 
 // A byte array for replies that grows geometrically and is never shrunk, so that a reply of tens of
 // megabytes costs a few allocations and a series of similar replies reuses one. Readers may write straight
@@ -71,4 +71,4 @@ private:
     size_t m_capacity = 0;
 };
 
-} // namespace BASE_COMM
+} // namespace bytes
