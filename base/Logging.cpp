@@ -1,16 +1,16 @@
 #include "base/Logging.h"
 
 #include "base/ProgramFolder.h"
-#include "compat/ini/PrivateProfile.h"
 
 #include <log4cplus/fileappender.h>
 #include <log4cplus/initializer.h>
 #include <log4cplus/layout.h>
 #include <log4cplus/loglevel.h>
 
-#include <cstdlib>
+#include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 
 namespace Utility {
 
@@ -26,30 +26,28 @@ std::mutex& creationLock()
 
 namespace {
 
-// A level 0..60000 from text, or -1.
-int parseLevel(const std::string& text)
+// The level every logger we create gets; OFF until start-up hands over the setting.
+std::atomic<int> g_threshold{log4cplus::OFF_LOG_LEVEL};
+// Names of the loggers made here, so that a threshold handed over later reaches them too.
+std::set<std::string>& createdNames()
 {
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == text.c_str() || *end != '\0' || v < 0 || v > 60000)
-        return -1;
-    return static_cast<int>(v);
+    static std::set<std::string> names;
+    return names;
 }
 
 } // namespace
 
-int LogThresholdSetting()
+void SetLogThreshold(int level)
 {
-    // A diagnostic override for a running session: ORVIX_LOG_LEVEL=20000 lets INFO through. Without it,
-    // the setting [Log] Threshold of Config/App.ini may lower the level for an installation.
-    if (const char* env = std::getenv("ORVIX_LOG_LEVEL")) {
-        int v = parseLevel(env);
-        if (v >= 0)
-            return v;
-    }
-    int v =
-        parseLevel(compat::GetProfileText("Log", "Threshold", "", JoinPath(GetConfigFolder(), "App.ini")));
-    return v >= 0 ? v : log4cplus::OFF_LOG_LEVEL;
+    std::scoped_lock guard(creationLock());
+    g_threshold.store(level);
+    for (const std::string& name : createdNames())
+        log4cplus::Logger::getInstance(name).setLogLevel(level);
+}
+
+int LogThreshold()
+{
+    return g_threshold.load();
 }
 
 log4cplus::Logger CreateFileLogger(const std::string& loggerName, const std::string& filePath)
@@ -66,7 +64,8 @@ log4cplus::Logger CreateFileLogger(const std::string& loggerName, const std::str
         logger.addAppender(appender);
         logger.setAdditivity(false);
     }
-    logger.setLogLevel(LogThresholdSetting());
+    createdNames().insert(loggerName);
+    logger.setLogLevel(g_threshold.load());
     return logger;
 }
 

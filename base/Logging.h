@@ -19,8 +19,10 @@ ORVIX_EXPORT log4cplus::Logger CreateFileLogger(const std::string& loggerName, c
 // fileName ends in ".log" (the per-connection logs are named so).
 ORVIX_EXPORT log4cplus::Logger CreateTempLogger(const std::string& fileName);
 
-// The level a new logger gets: OFF (60000) unless the diagnostic setting asks for less: the environment
-// variable ORVIX_LOG_LEVEL, else [Log] Threshold in Config/App.ini (a number 0..60000).
-ORVIX_EXPORT int LogThresholdSetting();
+// The level every logger made here gets: OFF (60000) until the program's start-up hands over the
+// diagnostic setting (compat::ApplyLogThresholdSetting reads it), which also reaches the loggers made
+// before.
+ORVIX_EXPORT void SetLogThreshold(int level);
+ORVIX_EXPORT int LogThreshold();
 
 } // namespace Utility

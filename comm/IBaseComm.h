@@ -2,6 +2,7 @@
 
 #include "base/Export.h"
 #include "base/MemBuffer.h"
+#include "base/ReleasePtr.h"
 #include "base/SmartPtr.h"
 
 #include <memory>
@@ -46,15 +47,8 @@ protected:
     virtual ~IBaseComm() = default;
 };
 
-struct BaseCommReleaser {
-    void operator()(IBaseComm* comm) const
-    {
-        if (comm)
-            comm->Release();
-    }
-};
 // Holds a transport from the moment it is created, so that no path forgets its Release.
-using BaseCommPtr = std::unique_ptr<IBaseComm, BaseCommReleaser>;
+using BaseCommPtr = Utility::ReleasePtr<IBaseComm>;
 
 } // namespace BASE_COMM
 

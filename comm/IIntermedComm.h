@@ -2,6 +2,7 @@
 
 #include "base/Export.h"
 #include "base/MemBuffer.h"
+#include "base/ReleasePtr.h"
 #include "base/SmartPtr.h"
 
 #include <memory>
@@ -45,14 +46,7 @@ protected:
     virtual ~IIntermedComm() = default;
 };
 
-struct IntermedCommReleaser {
-    void operator()(IIntermedComm* comm) const
-    {
-        if (comm)
-            comm->Release();
-    }
-};
-using IntermedCommPtr = std::unique_ptr<IIntermedComm, IntermedCommReleaser>;
+using IntermedCommPtr = Utility::ReleasePtr<IIntermedComm>;
 
 } // namespace INTERMED_COMM
 

@@ -54,7 +54,7 @@ QWSCPIComm::QWSCPIComm(const std::wstring& connectionName, int channelCount)
     m_library = std::make_unique<dll_loader>("Relaybridge.dll");
     if (*m_library) {
         if (auto create = m_library->function<CreateIntermedCommFn>("CreateIntermedComm"))
-            m_comm = create();
+            m_comm.reset(create());
     } else {
         LOG4CPLUS_WARN(m_logger, "Relaybridge.dll not loaded: " << m_library->error());
     }
@@ -67,8 +67,7 @@ QWSCPIComm::~QWSCPIComm()
 {
     if (m_comm) {
         m_comm->Close();
-        m_comm->Release();
-        m_comm = nullptr;
+        m_comm.reset();
     }
     m_library.reset();
     m_reply.clear();

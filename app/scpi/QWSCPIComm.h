@@ -13,6 +13,7 @@
 // re-opens), so commands and replies of different threads never interleave.
 
 #include "app/scpi/QwCommandText.h"
+#include "comm/IIntermedComm.h"
 #include "base/Export.h"
 #include "base/MemBuffer.h"
 #include "base/Mutex.h"
@@ -28,9 +29,7 @@
 #include <string>
 #include <vector>
 
-namespace INTERMED_COMM {
-class IIntermedComm;
-}
+
 class dll_loader;
 
 namespace SCPI_COMM {
@@ -115,7 +114,7 @@ private:
     int Reopen();
 
     std::unique_ptr<dll_loader> m_library;
-    INTERMED_COMM::IIntermedComm* m_comm = nullptr;
+    INTERMED_COMM::IntermedCommPtr m_comm;
     int m_type = 0;
     Utility::SmartPtr<Utility::MemBuffer> m_openParams;
     mutable Mutex m_lock;

@@ -23,10 +23,11 @@ const MathFunctionTable& table()
 {
     static MathFunctionTable t{};
     static bool loaded = [] {
-        compat::ModuleHandle module = compat::LoadModule("Numbra.dll");
-        auto getInterface = compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface");
+        std::string error;
+        compat::ModuleHandle module = compat::LoadModule("Numbra.dll", {}, &error);
+        auto getInterface = compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface", &error);
         if (!getInterface) {
-            std::fprintf(stderr, "cannot load Numbra.dll: %s\n", compat::LastModuleError().c_str());
+            std::fprintf(stderr, "cannot load Numbra.dll: %s\n", error.c_str());
             std::exit(2);
         }
         return getInterface(&t) == 1;

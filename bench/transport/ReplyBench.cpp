@@ -58,10 +58,11 @@ void fail(const std::string& what)
 
 void ThroughRelaybridgeAndLinkway(benchmark::State& state)
 {
-    compat::ModuleHandle library = compat::LoadModule("Relaybridge.dll");
-    auto create = compat::GetModuleFunction<CreateIntermedCommFn>(library, "CreateIntermedComm");
+    std::string error;
+    compat::ModuleHandle library = compat::LoadModule("Relaybridge.dll", {}, &error);
+    auto create = compat::GetModuleFunction<CreateIntermedCommFn>(library, "CreateIntermedComm", &error);
     if (!create)
-        fail("cannot load Relaybridge.dll: " + compat::LastModuleError());
+        fail("cannot load Relaybridge.dll: " + error);
     INTERMED_COMM::IntermedCommPtr comm(create());
     if (comm->Open(BASE_COMM::kTransportTcp, MakeTcpParamBlock("127.0.0.1", peer().port())) != 0)
         fail("cannot open the link to the peer");

@@ -68,7 +68,8 @@ public:
     virtual int CancelTransfer(int id, int fileIndex) = 0;
     virtual int ResumeTransfer(int id, int fileIndex) = 0;
     virtual int RestartTransfer(int id, int fileIndex) = 0;
-    // Stops the monitor and every transfer and destroys the manager.
+    // Stops the monitor and every transfer and destroys the manager. Callers hold the manager in a
+    // Utility::ReleasePtr from the moment CreateLinkwayFM returns it.
     virtual void Release() = 0;
     // 1 deleted / accepted, 0 failed or no client, 2 no connection.
     virtual int DeleteFile(const char* path) = 0;

@@ -40,8 +40,9 @@ protected:
     {
         const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
         ASSERT_TRUE(WritePrivateProfileString("GPIB", "Library", kFakeDriver, ini.c_str()));
-        compat::ModuleHandle fake = compat::LoadModule(kFakeDriver);
-        ASSERT_NE(fake, nullptr) << compat::LastModuleError();
+        std::string error;
+        compat::ModuleHandle fake = compat::LoadModule(kFakeDriver, {}, &error);
+        ASSERT_NE(fake, nullptr) << error;
         m_log = compat::GetModuleFunction<const char* (*)()>(fake, "FakeGpibLog");
         m_reset = compat::GetModuleFunction<void (*)()>(fake, "FakeGpibReset");
         m_failNext = compat::GetModuleFunction<void (*)()>(fake, "FakeGpibFailNext");

@@ -30,14 +30,7 @@ public:
 private:
     ~USBComm() override = default;
 
-    struct BackendReleaser {
-        void operator()(IUSBBase* backend) const
-        {
-            if (backend)
-                backend->Release();
-        }
-    };
-    std::unique_ptr<IUSBBase, BackendReleaser> m_backend;
+    Utility::ReleasePtr<IUSBBase> m_backend;
 };
 
 } // namespace BASE_COMM

@@ -15,7 +15,7 @@
 //   count characters of the buffer's type (bytes or wchar_t).
 // - Writes keep every other line of the file as it was and replace the file in one step (a new file
 //   renamed over the old), so a reader never sees half a file. Calls are serialised process-wide (the code
-//   lives in the base library, so every module shares one lock).
+//   lives in one shared library, so every module shares one lock).
 
 // Copies the value of key in section into buffer (size characters, NUL included) and returns the
 // characters copied without the NUL. A value that does not fit is cut to size - 1 characters (the result is

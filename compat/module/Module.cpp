@@ -7,24 +7,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <mutex>
 
 namespace compat {
 
 namespace {
 
-// Failure texts go to the caller, and the last one into one process-wide slot rather than a thread_local:
-// this code is linked into libraries that are loaded with dlopen, and the leak checker of our sanitizer
-// build crashes at exit on their dynamic TLS.
-std::mutex g_lastErrorLock;
-std::string g_lastError;
-
 void setError(std::string* error, std::string text)
 {
-    if (!text.empty()) {
-        std::scoped_lock guard(g_lastErrorLock);
-        g_lastError = text;
-    }
     if (error)
         *error = std::move(text);
 }
@@ -93,7 +82,9 @@ ModuleHandle LoadModule(const std::string& name, const std::string& folder, std:
         return nullptr;
     }
     ::dlerror();
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // RTLD_NODELETE: a library stays mapped once loaded, so a thread it started that outlives the last
+    // release (a transport's worker, a plug-in's timer) never runs unmapped code.
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     if (!handle) {
         const char* why = ::dlerror();
         setError(error, why ? why : "cannot load " + path);
@@ -120,20 +111,13 @@ void* GetModuleSymbol(ModuleHandle module, const char* symbol, std::string* erro
     return address;
 }
 
-std::string LastModuleError()
-{
-    std::scoped_lock guard(g_lastErrorLock);
-    return g_lastError;
-}
-
 void FreeModule(ModuleHandle module)
 {
     if (!module)
         return;
-        // In the sanitizer build, unloading would leave the leak checker with frames it can no longer name.
-#if !defined(ORVIX_SANITIZED)
+    // The library stays mapped (RTLD_NODELETE); this gives back the reference, and the leak checker can
+    // still name frames of code that lived in it.
     ::dlclose(module);
-#endif
 }
 
 } // namespace compat

@@ -19,7 +19,8 @@ using ModuleHandle = void*;
 std::string ResolveModulePath(const std::string& name, const std::string& folder = {});
 
 // Loads the library that `name` resolves to (see ResolveModulePath) with its own symbols kept local, so
-// two plug-ins never bind to each other's symbols. Null on failure, with the reason in `error` when given.
+// two plug-ins never bind to each other's symbols. A loaded library is never unmapped, even after its last
+// FreeModule. Null on failure, with the reason in `error` when given.
 ModuleHandle LoadModule(const std::string& name, const std::string& folder = {},
                         std::string* error = nullptr);
 
@@ -32,12 +33,7 @@ Function GetModuleFunction(ModuleHandle module, const char* symbol, std::string*
     return reinterpret_cast<Function>(GetModuleSymbol(module, symbol, error));
 }
 
-// Why the last LoadModule or GetModuleSymbol that failed, in any thread, failed (empty until one failed).
-// Callers that load from several threads pass `error` instead.
-std::string LastModuleError();
-
-// Gives a loaded library back. A null handle is ignored. In the sanitizer build nothing is unloaded, so that
-// leak reports can still show the stacks of code that lived in the library.
+// Gives a loaded library's reference back. A null handle is ignored. The code stays mapped.
 void FreeModule(ModuleHandle module);
 
 } // namespace compat

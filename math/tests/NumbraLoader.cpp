@@ -24,14 +24,16 @@ const Loaded& load()
     std::call_once(once, [] {
         // Loaded as its callers load it: by name, which resolves to Numbra.so in the program folder. Never
         // freed: the table's pointers must stay valid for the whole test program.
-        compat::ModuleHandle module = compat::LoadModule("Numbra.dll");
+        std::string error;
+        compat::ModuleHandle module = compat::LoadModule("Numbra.dll", {}, &error);
         if (!module) {
-            loaded.error = "cannot load Numbra.dll: " + compat::LastModuleError();
+            loaded.error = "cannot load Numbra.dll: " + error;
             return;
         }
-        auto getInterface = compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface");
+        auto getInterface =
+            compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface", &error);
         if (!getInterface) {
-            loaded.error = "Numbra.so has no export GetInterface: " + compat::LastModuleError();
+            loaded.error = "Numbra.so has no export GetInterface: " + error;
             return;
         }
         loaded.ok = getInterface(&loaded.table) == 1;

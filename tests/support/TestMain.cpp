@@ -1,6 +1,8 @@
 // Main of every test program: points the data folders (Config, app_data, TempLog) at a fresh temporary
 // folder before anything reads them, so that tests running in parallel never share files, and removes it
 // afterwards unless ORVIX_KEEP_TEST_DATA is set.
+#include "compat/ini/LogSetting.h"
+
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -23,6 +25,7 @@ int main(int argc, char** argv)
         std::filesystem::create_directories(dir + "/Config");
         std::filesystem::create_directories(dir + "/app_data");
     }
+    compat::ApplyLogThresholdSetting();
     int rc = RUN_ALL_TESTS();
     if (!dir.empty() && !std::getenv("ORVIX_KEEP_TEST_DATA")) {
         std::error_code ec;

@@ -6,7 +6,10 @@
 #include "compat/net/testpeer/LoopbackPeer.h"
 #include "sim/tests/SimProcess.h"
 
+#include "base/Logging.h"
+
 #include <gtest/gtest.h>
+#include <log4cplus/loglevel.h>
 
 #include <atomic>
 #include <fcntl.h>
@@ -358,16 +361,16 @@ TEST(ScpiLink, ConnectionLogNamesEveryExchange)
     std::string folder;
     ASSERT_TRUE(GetTempLogFolder(folder));
     // INFO lines reach the file only with a lowered threshold.
-    ::setenv("ORVIX_LOG_LEVEL", "0", 1);
+    Utility::SetLogThreshold(0);
     {
         QWSCPIComm comm(L"log-texts", 4);
-        ::unsetenv("ORVIX_LOG_LEVEL");
         ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
         std::string reply;
         ASSERT_EQ(comm.SendCmdAndGetResStr(":LONG?", reply, true), 0);
         EXPECT_EQ(reply, longReply);
         EXPECT_EQ(comm.SendCmdAndGetResStr(":DROP?", reply, true), 17);
     }
+    Utility::SetLogThreshold(log4cplus::OFF_LOG_LEVEL);
     std::ifstream in(folder + "QWScpiComm_log-texts.log");
     std::stringstream text;
     text << in.rdbuf();

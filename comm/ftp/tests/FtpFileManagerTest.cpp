@@ -2,6 +2,8 @@
 // answers as the instruments' FTP service does. Names are ASCII: command paths go out in the ANSI code
 // page while listed names are read as UTF-8, so other names do not come back as they went.
 #include "base/ProgramFolder.h"
+#include "base/Logging.h"
+#include "base/ReleasePtr.h"
 #include "comm/ftp/IFileManager.h"
 #include "compat/ini/PrivateProfile.h"
 
@@ -133,10 +135,7 @@ private:
     int m_port = 0;
 };
 
-struct ReleaseManager {
-    void operator()(IFileManager* m) const { m->Release(); }
-};
-using ManagerPtr = std::unique_ptr<IFileManager, ReleaseManager>;
+using ManagerPtr = Utility::ReleasePtr<IFileManager>;
 
 // Keeps every record the monitor hands out.
 class Recorder : public IFileManagerObserver {
@@ -516,8 +515,7 @@ TEST_F(FtpTest, FolderDownloadNumbersItsFilesAndCopiesThemWhole)
 
 TEST_F(FtpTest, LogNamesTheStoppedFolderAndNeverTheAccount)
 {
-    const std::string app = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
-    WritePrivateProfileString("Log", "Threshold", "20000", app.c_str()); // INFO reaches the file
+    Utility::SetLogThreshold(20000); // INFO reaches the file
     writeAll(m_root / "data/set/a.qwd", randomBytes(600 * 1024, 8));
     writeAll(m_root / "data/set/b.csv", "12");
     startServer(100 * 1024);
@@ -530,7 +528,7 @@ TEST_F(FtpTest, LogNamesTheStoppedFolderAndNeverTheAccount)
     }));
     ASSERT_EQ(m.StopTransfer(transferId(), 1), 0);
     m_manager.reset();
-    WritePrivateProfileString("Log", "Threshold", "60000", app.c_str());
+    Utility::SetLogThreshold(60000);
 
     std::string folder;
     ASSERT_TRUE(GetTempLogFolder(folder));

@@ -62,7 +62,6 @@ TEST(ModuleLoad, MissingLibraryAndNullHandlesFailQuietly)
     std::string error;
     EXPECT_EQ(compat::LoadModule("NoSuchLibrary.dll", {}, &error), nullptr);
     EXPECT_NE(error.find("NoSuchLibrary.so"), std::string::npos) << error;
-    EXPECT_EQ(compat::LastModuleError(), error);
     EXPECT_EQ(compat::LoadModule(""), nullptr);
     EXPECT_EQ(compat::GetModuleSymbol(nullptr, "x"), nullptr);
     compat::FreeModule(nullptr);

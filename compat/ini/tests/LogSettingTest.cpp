@@ -1,4 +1,4 @@
-#include "base/Logging.h"
+#include "compat/ini/LogSetting.h"
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 
@@ -35,7 +35,7 @@ TEST(LogSetting, EnvironmentThenAppIniThenOff)
         else
             ::unsetenv("ORVIX_LOG_LEVEL");
         ASSERT_TRUE(WritePrivateProfileString("Log", "Threshold", c.setting, ini.c_str()));
-        EXPECT_EQ(Utility::LogThresholdSetting(), c.expected)
+        EXPECT_EQ(compat::LogThresholdSetting(), c.expected)
             << (c.env ? c.env : "-") << " / " << (c.setting ? c.setting : "-");
     }
     ::unsetenv("ORVIX_LOG_LEVEL");
