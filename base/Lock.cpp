@@ -5,8 +5,14 @@ Lockable::~Lockable() = default;
 
 LocalMutex::LocalMutex() = default;
 LocalMutex::~LocalMutex() = default;
-void LocalMutex::Lock() { m_mutex.lock(); }
-void LocalMutex::Unlock() { m_mutex.unlock(); }
+void LocalMutex::Lock()
+{
+    m_mutex.lock();
+}
+void LocalMutex::Unlock()
+{
+    m_mutex.unlock();
+}
 
 AutoLock::AutoLock(Lockable* lock) : m_lock(lock)
 {
@@ -23,9 +29,18 @@ AutoLock::~AutoLock()
 Mutex::Mutex() = default;
 Mutex::~Mutex() = default;
 Mutex::Mutex(const Mutex&) {}
-Mutex& Mutex::operator=(const Mutex&) { return *this; }
-void Mutex::Lock() const { m_mutex.lock(); }
-void Mutex::UnLock() const { m_mutex.unlock(); }
+Mutex& Mutex::operator=(const Mutex&)
+{
+    return *this;
+}
+void Mutex::Lock() const
+{
+    m_mutex.lock();
+}
+void Mutex::UnLock() const
+{
+    m_mutex.unlock();
+}
 
 int Mutex::TestLock() const
 {
@@ -33,5 +48,11 @@ int Mutex::TestLock() const
     return m_mutex.try_lock() ? 1 : 0;
 }
 
-AutoMutex::AutoMutex(const Mutex& mutex) : m_mutex(&mutex.m_mutex) { m_mutex->lock(); }
-AutoMutex::~AutoMutex() { m_mutex->unlock(); }
+AutoMutex::AutoMutex(const Mutex& mutex) : m_mutex(&mutex.m_mutex)
+{
+    m_mutex->lock();
+}
+AutoMutex::~AutoMutex()
+{
+    m_mutex->unlock();
+}

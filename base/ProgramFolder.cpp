@@ -53,8 +53,14 @@ std::string GetDataRoot()
     return root;
 }
 
-std::string GetConfigFolder() { return JoinPath(GetDataRoot(), "Config"); }
-std::string GetAppDataFolder() { return JoinPath(GetDataRoot(), "app_data"); }
+std::string GetConfigFolder()
+{
+    return JoinPath(GetDataRoot(), "Config");
+}
+std::string GetAppDataFolder()
+{
+    return JoinPath(GetDataRoot(), "app_data");
+}
 
 std::string NormaliseSeparators(std::string path)
 {

@@ -34,7 +34,10 @@ void store(unsigned state)
 
 } // namespace
 
-void SeedRand15(unsigned seed) { store(seed); }
+void SeedRand15(unsigned seed)
+{
+    store(seed);
+}
 
 int Rand15()
 {

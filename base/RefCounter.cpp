@@ -4,10 +4,16 @@ namespace Utility {
 
 RefCounter::RefCounter() = default;
 RefCounter::RefCounter(const RefCounter&) {}
-RefCounter& RefCounter::operator=(const RefCounter&) { return *this; }
+RefCounter& RefCounter::operator=(const RefCounter&)
+{
+    return *this;
+}
 RefCounter::~RefCounter() = default;
 
-void RefCounter::AddRef() { m_count.fetch_add(1); }
+void RefCounter::AddRef()
+{
+    m_count.fetch_add(1);
+}
 
 void RefCounter::Release()
 {
@@ -20,8 +26,14 @@ void RefCounter::Release()
     delete this;
 }
 
-int RefCounter::GetRefCnt() const { return m_count.fetch_add(0); }
+int RefCounter::GetRefCnt() const
+{
+    return m_count.fetch_add(0);
+}
 
-void RefCounter::SetNoDelete(bool on) { m_noDelete = on; }
+void RefCounter::SetNoDelete(bool on)
+{
+    m_noDelete = on;
+}
 
 } // namespace Utility

@@ -7,8 +7,7 @@ namespace Utility {
 // Holder of one object derived from RefCounter. Copies add a reference; destruction releases it.
 // Dereferencing an empty holder throws a std::string naming this header, which callers (and the thread
 // object's catch-all) rely on.
-template <class T>
-class SmartPtr {
+template <class T> class SmartPtr {
 public:
     SmartPtr(T* p = nullptr) : m_p(p)
     {
@@ -16,10 +15,7 @@ public:
             m_p->AddRef();
     }
     SmartPtr(const SmartPtr& other) : SmartPtr(other.m_p) {}
-    template <class U>
-    SmartPtr(const SmartPtr<U>& other) : SmartPtr(other.get())
-    {
-    }
+    template <class U> SmartPtr(const SmartPtr<U>& other) : SmartPtr(other.get()) {}
     ~SmartPtr()
     {
         if (m_p)

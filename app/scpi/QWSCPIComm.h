@@ -29,7 +29,6 @@
 #include <string>
 #include <vector>
 
-
 class dll_loader;
 
 namespace SCPI_COMM {
@@ -102,8 +101,14 @@ protected:
     // is decoded into `bytes` (left empty for an empty or malformed block).
     int QueryBlock(const std::string& command, std::vector<uint8_t>& bytes);
 
-    log4cplus::Logger& Logger() { return m_logger; }
-    Mutex& Lock() const { return m_lock; }
+    log4cplus::Logger& Logger()
+    {
+        return m_logger;
+    }
+    Mutex& Lock() const
+    {
+        return m_lock;
+    }
 
     // Identity text: written and read by the identity commands, under the lock.
     std::string m_identity;

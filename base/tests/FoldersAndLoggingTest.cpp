@@ -38,9 +38,8 @@ TEST(Folders, JoinPath)
     struct {
         const char *a, *b, *joined;
     } cases[] = {
-        {"/x", "y", "/x/y"},       {"/x/", "/y", "/x/y"},        {"\\x\\", "y\\z", "/x/y/z"},
-        {"", "y", "y"},            {"/x", "", "/x"},             {"/", "y", "/y"},
-        {"/x", "/", "/x/"},
+        {"/x", "y", "/x/y"}, {"/x/", "/y", "/x/y"}, {"\\x\\", "y\\z", "/x/y/z"}, {"", "y", "y"},
+        {"/x", "", "/x"},    {"/", "y", "/y"},      {"/x", "/", "/x/"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Utility::JoinPath(c.a, c.b), c.joined) << c.a << " + " << c.b;

@@ -25,7 +25,8 @@ const MathFunctionTable& table()
     static bool loaded = [] {
         std::string error;
         compat::ModuleHandle module = compat::LoadModule("Numbra.dll", {}, &error);
-        auto getInterface = compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface", &error);
+        auto getInterface =
+            compat::GetModuleFunction<MathGetInterfaceFunction>(module, "GetInterface", &error);
         if (!getInterface) {
             std::fprintf(stderr, "cannot load Numbra.dll: %s\n", error.c_str());
             std::exit(2);

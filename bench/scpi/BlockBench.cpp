@@ -11,7 +11,7 @@
 #include "comm/TransportParams.h"
 #include "sim/HexBlock.h"
 #include "sim/analyser/Blocks.h"
-#include "sim/tests/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,8 +46,7 @@ const std::string& exHexText()
 
 void FetchAndDecodeLargestUpdate(benchmark::State& state)
 {
-    qwsim::test::SimProcess sim(
-        {"--elements", "7", "--mode", "129", "--extra-trace", "1", "--samples", "4096"});
+    support::SimProcess sim({"--elements", "7", "--mode", "129", "--extra-trace", "1", "--samples", "4096"});
     if (!sim.started())
         fail("qwsim did not start");
     SCPI_COMM::QW760SCPIComm comm(L"127.0.0.1", kElements);

@@ -8,7 +8,7 @@
 #include "comm/TransportParams.h"
 #include "compat/module/Module.h"
 #include "compat/net/Socket.h"
-#include "compat/net/testpeer/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +21,8 @@
 
 namespace {
 
-using compat::net::testpeer::LoopbackPeer;
-using compat::net::testpeer::PeerConnection;
+using support::LoopbackPeer;
+using support::PeerConnection;
 
 constexpr size_t kReplySize = 30u << 20;
 const std::string kCommand = "WAVE:DATA?;";

@@ -16,7 +16,6 @@ using ftp::ListedEntry;
 
 namespace {
 
-constexpr int kProbeIntervalSeconds = 8;
 constexpr int kFirstDataWaitMs = 5000;
 // The control connection's receive time-out; a listing whose data pause this long counts as ended.
 constexpr int kListingGapMs = 3000;
@@ -128,14 +127,16 @@ bool IsSafeEntryName(const std::string& name)
 } // namespace ftp
 
 std::shared_ptr<FtpClient> FtpClient::Create(const std::string& host, int port, const std::string& user,
-                                             const std::string& password)
+                                             const std::string& password, int probeIntervalMs)
 {
-    return std::shared_ptr<FtpClient>(new FtpClient(host, port, user, password));
+    return std::shared_ptr<FtpClient>(new FtpClient(host, port, user, password, probeIntervalMs));
 }
 
-FtpClient::FtpClient(const std::string& host, int port, const std::string& user, const std::string& password)
+FtpClient::FtpClient(const std::string& host, int port, const std::string& user, const std::string& password,
+                     int probeIntervalMs)
     : m_host(host), m_user(user), m_password(password), m_port(port),
-      m_logger(Utility::CreateTempLogger("ftp.log")), m_lastProbe(std::time(nullptr))
+      m_logger(Utility::CreateTempLogger("ftp.log")), m_probeInterval(probeIntervalMs),
+      m_lastProbe(std::chrono::steady_clock::now())
 {
     for (auto& flag : m_allowed)
         flag.store(1);
@@ -256,8 +257,8 @@ bool FtpClient::allowed(int slot) const
 std::shared_ptr<FtpControl> FtpClient::listingConnection(int& result)
 {
     result = 0;
-    std::time_t now = std::time(nullptr);
-    if (m_listing && now - m_lastProbe < kProbeIntervalSeconds)
+    const auto now = std::chrono::steady_clock::now();
+    if (m_listing && now - m_lastProbe < m_probeInterval)
         return m_listing;
     if (m_listing) {
         m_lastProbe = now;
@@ -278,7 +279,7 @@ std::shared_ptr<FtpControl> FtpClient::listingConnection(int& result)
     std::scoped_lock lock(m_slotLock);
     m_listing = m_slots[slot].control;
     m_listingSlot = slot;
-    m_lastProbe = std::time(nullptr);
+    m_lastProbe = std::chrono::steady_clock::now();
     return m_listing;
 }
 

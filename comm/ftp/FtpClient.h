@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <list>
 #include <memory>
@@ -47,8 +48,13 @@ class FtpClient : public std::enable_shared_from_this<FtpClient> {
 public:
     static constexpr int kSlotCount = 300;
 
+    // The listing connection is proved with a command the instrument does not know once it has been idle
+    // for probeIntervalMs (8 s on an instrument; tests shorten it).
+    static constexpr int kDefaultProbeIntervalMs = 8000;
+
     static std::shared_ptr<FtpClient> Create(const std::string& host, int port, const std::string& user,
-                                             const std::string& password);
+                                             const std::string& password,
+                                             int probeIntervalMs = kDefaultProbeIntervalMs);
     ~FtpClient();
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
@@ -84,7 +90,8 @@ public:
     std::list<FTP_TRANSFER_INFO> ProgressSnapshot() const;
 
 private:
-    FtpClient(const std::string& host, int port, const std::string& user, const std::string& password);
+    FtpClient(const std::string& host, int port, const std::string& user, const std::string& password,
+              int probeIntervalMs);
 
     struct Slot {
         int id = 0;
@@ -144,7 +151,8 @@ private:
     std::mutex m_listingLock; // one listing, delete or "RDM" at a time
     std::shared_ptr<ftp::FtpControl> m_listing;
     int m_listingSlot = -1;
-    std::time_t m_lastProbe;
+    std::chrono::milliseconds m_probeInterval;
+    std::chrono::steady_clock::time_point m_lastProbe;
 
     mutable std::recursive_mutex m_slotLock; // slots and allowed flags
     std::array<Slot, kSlotCount> m_slots;

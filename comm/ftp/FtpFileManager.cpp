@@ -29,6 +29,8 @@ FtpAccount ReadFtpAccount()
     account.user = compat::GetProfileText("FTP", "User", "", file);
     account.password = compat::GetProfileText("FTP", "Password", "", file);
     account.port = static_cast<int>(GetPrivateProfileInt("FTP", "Port", 21, file.c_str()));
+    const int probe = static_cast<int>(GetPrivateProfileInt("FTP", "ProbeIntervalMs", 8000, file.c_str()));
+    account.probeIntervalMs = probe > 0 ? probe : 8000;
     return account;
 }
 
@@ -46,7 +48,8 @@ int FtpFileManager::Connect(const wchar_t* host)
             m_client.reset();
         }
         FtpAccount account = ReadFtpAccount();
-        m_client = FtpClient::Create(ansi(host), account.port, account.user, account.password);
+        m_client = FtpClient::Create(ansi(host), account.port, account.user, account.password,
+                                     account.probeIntervalMs);
     } catch (const std::bad_alloc&) {
         return 1;
     }

@@ -14,6 +14,7 @@ struct FtpAccount {
     std::string user;
     std::string password;
     int port = 21;
+    int probeIntervalMs = 8000; // [FTP] ProbeIntervalMs: idle time before the listing connection is proved
 };
 FtpAccount ReadFtpAccount();
 

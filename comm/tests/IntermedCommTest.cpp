@@ -3,7 +3,7 @@
 #include "comm/TransportParams.h"
 #include "comm/intermed/IntermedComm.h"
 #include "compat/module/DllLoader.h"
-#include "compat/net/testpeer/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,8 @@ namespace {
 
 using namespace INTERMED_COMM;
 using namespace std::string_literals;
-using compat::net::testpeer::LoopbackPeer;
-using compat::net::testpeer::PeerConnection;
+using support::LoopbackPeer;
+using support::PeerConnection;
 
 // One scripted transport result: a code (<= 0), bytes to hand out, or "fill whatever is asked for".
 struct Step {

@@ -6,7 +6,7 @@
 #include "comm/TransportParams.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/module/DllLoader.h"
-#include "compat/serial/tests/PtyPair.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "comm/IBaseComm.h"
 #include "comm/TransportParams.h"
-#include "compat/net/testpeer/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include "base/ProgramFolder.h"
 
@@ -15,9 +15,9 @@
 namespace {
 
 using namespace BASE_COMM;
-using compat::net::testpeer::FullBacklogListener;
-using compat::net::testpeer::LoopbackPeer;
-using compat::net::testpeer::PeerConnection;
+using support::FullBacklogListener;
+using support::LoopbackPeer;
+using support::PeerConnection;
 using Clock = std::chrono::steady_clock;
 
 long msSince(Clock::time_point start)
@@ -126,7 +126,7 @@ TEST(TcpTransport, ArgumentsAndStateAreChecked)
     EXPECT_EQ(tcp->Control(0, &value), kCommDriverError);
 
     auto start = Clock::now();
-    EXPECT_EQ(tcp->Open(tcpBlock(compat::net::testpeer::ClosedLoopbackPort())), kCommLinkDown);
+    EXPECT_EQ(tcp->Open(tcpBlock(support::ClosedLoopbackPort())), kCommLinkDown);
     EXPECT_LT(msSince(start), 1000) << "a refused connect fails at once";
 
     LoopbackPeer peer = answering([](const std::string&) { return std::vector<std::string>{"ok\n"}; });

@@ -32,7 +32,8 @@ int LogThresholdSetting()
         if (v >= 0)
             return v;
     }
-    int v = parseLevel(GetProfileText("Log", "Threshold", "", Utility::JoinPath(Utility::GetConfigFolder(), "App.ini")));
+    int v = parseLevel(
+        GetProfileText("Log", "Threshold", "", Utility::JoinPath(Utility::GetConfigFolder(), "App.ini")));
     return v >= 0 ? v : log4cplus::OFF_LOG_LEVEL;
 }
 

@@ -1,7 +1,8 @@
 // Drives the real qwsim program over loopback TCP, as the suite's analyser connection does.
 #include "sim/HexBlock.h"
 #include "sim/tests/SimLink.h"
-#include "sim/tests/SimProcess.h"
+#include "tests/support/DocumentedSizes.h"
+#include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,27 +14,9 @@ namespace qwsim::test {
 namespace {
 
 using namespace std::chrono_literals;
+using support::SimProcess;
 
-// Block sizes as the analysers' documentation gives them, with the capacities the suite's device sets.
-constexpr std::size_t O = 129, K = 260, F = 100001, Y = 4000, A = 257, B = 1025;
-
-std::size_t DocumentedExSize(std::uint32_t mode, std::size_t c, std::size_t g)
-{
-    if (mode <= 11)
-        return 472 + 176 * c + 32 * c + (16 * K + 76 * O + 256) * c + 416 * g + (112 * c + 88 * g);
-    if (mode == 128 || mode == 129)
-        return 472 + 176 * c + 32 * c + (12 * g + 8 * F * (g + 2 * c + 1) + 20 * c + 12) + 416 * g +
-               (112 * c + 88 * g);
-    if (mode == 130)
-        return 472 + 176 * c + 32 * c + (16 * K + 76 * O + 256) * c + 416 * g;
-    if (mode == 131)
-        return 472 + ((B + 2 * A) * 32 + 200) * c;
-    if (mode == 133)
-        return 472 + 27480 * c;
-    if (mode == 134)
-        return 472 + ((g + 2 * c) * 48 + 56) * Y + 8 * g + 12 * c;
-    return 0;
-}
+using support::DocumentedExSize;
 
 std::uint32_t U32At(const std::vector<std::uint8_t>& b, std::size_t at)
 {

@@ -16,35 +16,29 @@ using Clock = std::chrono::steady_clock;
 
 SimLink::SimLink(std::uint16_t port)
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
+    m_fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!m_fd)
         return;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    if (::connect(m_fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0)
+        m_fd.reset();
 }
 
-SimLink::~SimLink()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+SimLink::~SimLink() = default;
 
 bool SimLink::sendRaw(const std::string& text)
 {
     std::size_t sent = 0;
-    while (m_fd >= 0 && sent < text.size()) {
-        const ssize_t n = ::send(m_fd, text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
+    while (m_fd.valid() && sent < text.size()) {
+        const ssize_t n = ::send(m_fd.get(), text.data() + sent, text.size() - sent, MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         sent += static_cast<std::size_t>(n);
     }
-    return m_fd >= 0;
+    return m_fd.valid();
 }
 
 SimLink::Status SimLink::readReply(std::string& reply, std::chrono::milliseconds limit)
@@ -60,13 +54,13 @@ SimLink::Status SimLink::readReply(std::string& reply, std::chrono::milliseconds
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
         if (left.count() <= 0)
             return Status::Timeout;
-        pollfd p{m_fd, POLLIN, 0};
+        pollfd p{m_fd.get(), POLLIN, 0};
         const int r = ::poll(&p, 1, static_cast<int>(left.count()));
         if (r < 0 && errno == EINTR)
             continue;
         if (r <= 0)
             return Status::Timeout;
-        const ssize_t n = ::recv(m_fd, buf.data(), buf.size(), 0);
+        const ssize_t n = ::recv(m_fd.get(), buf.data(), buf.size(), 0);
         if (n <= 0)
             return Status::Closed;
         m_buffered.append(buf.data(), static_cast<std::size_t>(n));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/bytes/Fd.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -17,7 +19,7 @@ public:
     SimLink(const SimLink&) = delete;
     SimLink& operator=(const SimLink&) = delete;
 
-    bool connected() const { return m_fd >= 0; }
+    bool connected() const { return m_fd.valid(); }
     // Sends the text as it is (add the ';' yourself with command()).
     bool sendRaw(const std::string& text);
     bool command(const std::string& text) { return sendRaw(text + ";"); }
@@ -27,7 +29,7 @@ public:
     std::optional<std::string> query(const std::string& text);
 
 private:
-    int m_fd = -1;
+    bytes::Fd m_fd;
     std::string m_buffered;
 };
 

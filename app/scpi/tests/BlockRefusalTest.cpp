@@ -3,7 +3,7 @@
 #include "app/scpi/QW760SCPIComm.h"
 #include "comm/TransportParams.h"
 #include "sim/analyser/Blocks.h"
-#include "sim/tests/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ sim::BlockEncoder encoderFor(uint32_t elements, bool motor = false)
 
 TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
 {
-    qwsim::test::SimProcess process({"--elements", "6", "--mode", "1"});
+    support::SimProcess process({"--elements", "6", "--mode", "1"});
     ASSERT_TRUE(process.started());
     QW760SCPIComm comm(L"127.0.0.1", 6);
     ASSERT_EQ(comm.Connect(tcpParams(process.port()), 0), 0);
@@ -103,7 +103,7 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
 
 TEST(BlockRefusal, GroupRecordsOf368BytesAreWidenedWhereTheModeAllowsIt)
 {
-    qwsim::test::SimProcess process({"--elements", "7", "--mode", "2", "--group-record", "368"});
+    support::SimProcess process({"--elements", "7", "--mode", "2", "--group-record", "368"});
     ASSERT_TRUE(process.started());
     QW760SCPIComm comm(L"127.0.0.1", 7);
     ASSERT_EQ(comm.Connect(tcpParams(process.port()), 0), 0);

@@ -7,7 +7,7 @@
 
 namespace SCPI_COMM::test {
 
-using compat::net::testpeer::PeerConnection;
+using support::PeerConnection;
 
 CommandPeer::CommandPeer()
     : m_replies{{"*IDN?", "TARVEL,QW760,SCRIPTED,1.00"}}, m_peer([this](PeerConnection& link) {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/scpi/QWSCPIComm.h"
-#include "compat/net/testpeer/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ private:
     std::mutex m_lock;
     std::map<std::string, std::string> m_replies;
     std::vector<std::string> m_received;
-    compat::net::testpeer::LoopbackPeer m_peer;
+    support::LoopbackPeer m_peer;
 };
 
 // A test suite whose tests share one scripted peer and one 4-element connection to it, connected once per

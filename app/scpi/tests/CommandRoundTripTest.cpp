@@ -3,7 +3,7 @@
 // command table, so a header or keyword typo on either side makes its setting fail here.
 #include "app/scpi/QWSCPIComm.h"
 #include "comm/TransportParams.h"
-#include "sim/tests/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -217,13 +217,13 @@ class CommandRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_sim = std::make_unique<qwsim::test::SimProcess>(std::vector<std::string>{"--elements", "4"});
+        m_sim = std::make_unique<support::SimProcess>(std::vector<std::string>{"--elements", "4"});
         ASSERT_TRUE(m_sim->started());
         m_comm = std::make_unique<QWSCPIComm>(L"127.0.0.1", 4);
         ASSERT_EQ(m_comm->Connect(MakeTcpParamBlock("127.0.0.1", m_sim->port()), 0), 0);
     }
 
-    std::unique_ptr<qwsim::test::SimProcess> m_sim;
+    std::unique_ptr<support::SimProcess> m_sim;
     std::unique_ptr<QWSCPIComm> m_comm;
 };
 

@@ -4,7 +4,7 @@
 #include "app/scpi/QW760SCPIComm.h"
 #include "comm/TransportParams.h"
 #include "sim/analyser/Blocks.h"
-#include "sim/tests/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -50,7 +50,7 @@ protected:
         settings.extraTrace = c.extraTrace;
         settings.samples = c.samples;
         encoder = std::make_unique<sim::BlockEncoder>(settings);
-        process = std::make_unique<qwsim::test::SimProcess>(std::vector<std::string>{
+        process = std::make_unique<support::SimProcess>(std::vector<std::string>{
             "--elements", std::to_string(c.elements), "--channels", c.channels, "--extra-trace",
             c.extraTrace ? "1" : "0", "--samples", std::to_string(c.samples)});
         ASSERT_TRUE(process->started());
@@ -81,7 +81,7 @@ protected:
 
     uint32_t groups = 0;
     std::unique_ptr<sim::BlockEncoder> encoder;
-    std::unique_ptr<qwsim::test::SimProcess> process;
+    std::unique_ptr<support::SimProcess> process;
     std::unique_ptr<QW760SCPIComm> comm;
     std::unique_ptr<QwDataHdrBlock> hdr;
     std::unique_ptr<QwSampleBlock> samples;

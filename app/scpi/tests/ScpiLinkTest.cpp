@@ -3,8 +3,8 @@
 #include "app/scpi/QW760SCPIComm.h"
 #include "base/ProgramFolder.h"
 #include "comm/TransportParams.h"
-#include "compat/net/testpeer/LoopbackPeer.h"
-#include "sim/tests/SimProcess.h"
+#include "tests/support/LoopbackPeer.h"
+#include "tests/support/SimProcess.h"
 
 #include "base/Logging.h"
 
@@ -20,8 +20,8 @@
 #include <unistd.h>
 
 using namespace SCPI_COMM;
-using compat::net::testpeer::LoopbackPeer;
-using compat::net::testpeer::PeerConnection;
+using support::LoopbackPeer;
+using support::PeerConnection;
 
 namespace {
 
@@ -39,7 +39,7 @@ struct CapturedSim {
         logPath = path;
         const int saved = dup(STDERR_FILENO);
         dup2(fd, STDERR_FILENO);
-        sim = std::make_unique<qwsim::test::SimProcess>(std::move(args));
+        sim = std::make_unique<support::SimProcess>(std::move(args));
         dup2(saved, STDERR_FILENO);
         close(saved);
         close(fd);
@@ -56,7 +56,7 @@ struct CapturedSim {
         text << in.rdbuf();
         return text.str();
     }
-    std::unique_ptr<qwsim::test::SimProcess> sim;
+    std::unique_ptr<support::SimProcess> sim;
     std::string logPath;
 };
 
@@ -172,7 +172,7 @@ TEST(ScpiLink, ConnectIdentifiesTheSimulatorAndQueriesConvert)
 
 TEST(ScpiLink, DroppedLinkIsReopenedAndGivenUpWhenItStaysDown)
 {
-    qwsim::test::SimProcess sim({"--elements", "4"});
+    support::SimProcess sim({"--elements", "4"});
     ASSERT_TRUE(sim.started());
     QW760SCPIComm comm(L"127.0.0.1", 4);
     ASSERT_EQ(comm.Connect(tcpParams(sim.port()), 0), 0);
@@ -215,7 +215,7 @@ TEST(ScpiLink, WithoutALinkEverythingFails)
     QW760SCPIComm comm(L"no/such/../host", 6);
     std::string reply;
     EXPECT_EQ(comm.SendCmdAndGetResStr("*IDN?", reply, true), 11); // closed until Connect succeeds
-    EXPECT_EQ(comm.Connect(tcpParams(compat::net::testpeer::ClosedLoopbackPort()), 0), 1);
+    EXPECT_EQ(comm.Connect(tcpParams(support::ClosedLoopbackPort()), 0), 1);
     EXPECT_TRUE(comm.IsClosed());
     QwDataHdrBlock hdr(6, 3);
     EXPECT_EQ(comm.GetDataHdrBlock(hdr), 1);
@@ -300,7 +300,7 @@ TEST(ScpiLink, RangeQueriesSwitchTheInputOnlyForTheQuery)
 
 TEST(ScpiLink, ThreadsSharingTheObjectNeverMixTheirReplies)
 {
-    qwsim::test::SimProcess sim({"--elements", "6"});
+    support::SimProcess sim({"--elements", "6"});
     ASSERT_TRUE(sim.started());
     QW760SCPIComm comm(L"127.0.0.1", 6);
     ASSERT_EQ(comm.Connect(tcpParams(sim.port()), 0), 0);

@@ -358,10 +358,13 @@ TEST_F(FtpTest, ListingCutsAtItsCapAndSurvivesAPause)
     EXPECT_EQ(items.size(), (10u * 1024 * 1024) / line.size());
 }
 
-TEST_F(FtpTest, ListingConnectionIsProbedAfterEightSecondsAndReplacedWhenDead)
+TEST_F(FtpTest, ListingConnectionIsProbedAfterTheProbeIntervalAndReplacedWhenDead)
 {
     writeAll(m_root / "data/a.csv", "1");
     writeAll(m_root / "data/b.csv", "2");
+    // 8 s on an instrument; the behaviour is the same with a shorter interval.
+    WritePrivateProfileString("FTP", "ProbeIntervalMs", "400",
+                              Utility::JoinPath(Utility::GetConfigFolder(), "Ftp.ini").c_str());
     startServer();
     IFileManager& m = connected();
     auto logIns = [&] {
@@ -377,15 +380,16 @@ TEST_F(FtpTest, ListingConnectionIsProbedAfterEightSecondsAndReplacedWhenDead)
     EXPECT_EQ(m_server->commands().find("Test onLine Packets"), std::string::npos);
     const size_t before = logIns();
 
-    // After 8 s the connection is probed; the service answers 500 and the connection is kept.
-    std::this_thread::sleep_for(8200ms);
+    // Once the interval has passed the connection is probed; the service answers 500 and the connection
+    // is kept.
+    std::this_thread::sleep_for(500ms);
     ASSERT_EQ(m.DeleteFile("/data/a.csv"), 1);
     EXPECT_NE(m_server->commands().find("Test onLine Packets"), std::string::npos);
     EXPECT_EQ(logIns(), before);
 
     // Once the service has dropped it, the next probe finds it dead and a new one is logged in.
     ASSERT_EQ(m.SendRdm("drop-connection"), 1);
-    std::this_thread::sleep_for(8200ms);
+    std::this_thread::sleep_for(500ms);
     ASSERT_EQ(m.DeleteFile("/data/b.csv"), 1);
     EXPECT_EQ(logIns(), before + 1) << m_server->commands();
 }

@@ -1,5 +1,5 @@
 #include "compat/net/Socket.h"
-#include "compat/net/testpeer/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(Ipv4Address, OnlyDottedNumbersAreAccepted)
 
 TEST(ConnectTcp, ConnectsAndReportsRefusal)
 {
-    testpeer::LoopbackPeer peer([](testpeer::PeerConnection& c) { c.WaitForClose(2000); });
+    support::LoopbackPeer peer([](support::PeerConnection& c) { c.WaitForClose(2000); });
     sockaddr_in a{};
     ASSERT_TRUE(MakeIpv4Address("127.0.0.1", peer.port(), a));
     int error = -1;
@@ -38,7 +38,7 @@ TEST(ConnectTcp, ConnectsAndReportsRefusal)
     EXPECT_TRUE(s.valid());
     EXPECT_EQ(error, 0);
 
-    ASSERT_TRUE(MakeIpv4Address("127.0.0.1", testpeer::ClosedLoopbackPort(), a));
+    ASSERT_TRUE(MakeIpv4Address("127.0.0.1", support::ClosedLoopbackPort(), a));
     auto start = Clock::now();
     EXPECT_FALSE(ConnectTcp(a, 1000, &error).valid());
     EXPECT_EQ(error, ECONNREFUSED);
@@ -47,7 +47,7 @@ TEST(ConnectTcp, ConnectsAndReportsRefusal)
 
 TEST(ConnectTcp, GivesUpWhenThePeerNeverAnswers)
 {
-    testpeer::FullBacklogListener full;
+    support::FullBacklogListener full;
     ASSERT_TRUE(full.full());
     sockaddr_in a{};
     ASSERT_TRUE(MakeIpv4Address("127.0.0.1", full.port(), a));

@@ -1,5 +1,5 @@
 #include "compat/net/TcpClient.h"
-#include "compat/net/testpeer/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ struct RecordingListener : TcpClientListener {
 
 TEST(TcpClient, DeliversEventsOnTheCallersThread)
 {
-    testpeer::LoopbackPeer peer([](testpeer::PeerConnection& c) {
+    support::LoopbackPeer peer([](support::PeerConnection& c) {
         std::string command = c.ReadUntil('\n');
         c.SendChunks({"re", "ply:" + command}, 30);
         // Closing after the reply: the client sees the close once it has read everything.
@@ -50,7 +50,7 @@ TEST(TcpClient, ConnectFailsWithinItsTime)
 {
     RecordingListener listener;
     TcpClient client(listener);
-    EXPECT_FALSE(client.Start("127.0.0.1", testpeer::ClosedLoopbackPort(), 1000));
+    EXPECT_FALSE(client.Start("127.0.0.1", support::ClosedLoopbackPort(), 1000));
     EXPECT_FALSE(client.HasStarted());
     EXPECT_EQ(listener.events, "");
 }

@@ -3,7 +3,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/serial/tests/KernelRate.h"
-#include "compat/serial/tests/PtyPair.h"
+#include "tests/support/PtyPair.h"
 
 #include <gtest/gtest.h>
 

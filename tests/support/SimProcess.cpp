@@ -1,4 +1,4 @@
-#include "sim/tests/SimProcess.h"
+#include "tests/support/SimProcess.h"
 
 #include "base/ProgramFolder.h"
 
@@ -14,13 +14,13 @@
 
 extern char** environ;
 
-namespace qwsim::test {
+namespace support {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-pid_t Spawn(const std::vector<std::string>& args, int* stdoutRead)
+pid_t Spawn(const std::vector<std::string>& args, bytes::Fd* stdoutRead)
 {
     std::vector<std::string> full{SimProcess::programPath()};
     full.insert(full.end(), args.begin(), args.end());
@@ -33,8 +33,10 @@ pid_t Spawn(const std::vector<std::string>& args, int* stdoutRead)
     posix_spawn_file_actions_init(&actions);
     int pipeFds[2] = {-1, -1};
     if (stdoutRead) {
-        if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+            posix_spawn_file_actions_destroy(&actions);
             return -1;
+        }
         posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     } else {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
@@ -43,12 +45,11 @@ pid_t Spawn(const std::vector<std::string>& args, int* stdoutRead)
     const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (stdoutRead) {
-        ::close(pipeFds[1]);
-        if (rc != 0) {
-            ::close(pipeFds[0]);
+        bytes::Fd write(pipeFds[1]);
+        bytes::Fd read(pipeFds[0]);
+        if (rc != 0)
             return -1;
-        }
-        *stdoutRead = pipeFds[0];
+        *stdoutRead = std::move(read);
     }
     return rc == 0 ? pid : -1;
 }
@@ -88,11 +89,11 @@ SimProcess::SimProcess(std::vector<std::string> args)
     std::string line;
     const auto end = Clock::now() + std::chrono::seconds(20);
     while (line.find('\n') == std::string::npos && Clock::now() < end) {
-        pollfd p{m_stdout, POLLIN, 0};
+        pollfd p{m_stdout.get(), POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0)
             continue;
         char buf[256];
-        const ssize_t n = ::read(m_stdout, buf, sizeof buf);
+        const ssize_t n = ::read(m_stdout.get(), buf, sizeof buf);
         if (n <= 0)
             break;
         line.append(buf, static_cast<std::size_t>(n));
@@ -119,8 +120,6 @@ std::optional<int> SimProcess::stop()
 SimProcess::~SimProcess()
 {
     stop();
-    if (m_stdout >= 0)
-        ::close(m_stdout);
 }
 
 int SimProcess::runToEnd(const std::vector<std::string>& args, std::chrono::seconds limit)
@@ -137,4 +136,4 @@ int SimProcess::runToEnd(const std::vector<std::string>& args, std::chrono::seco
     return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
-} // namespace qwsim::test
+} // namespace support

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/bytes/Fd.h"
+
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
@@ -14,34 +16,27 @@ public:
     PtyPair()
     {
         char name[256] = {};
-        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0)
+        int master = -1, slave = -1;
+        if (openpty(&master, &slave, name, nullptr, nullptr) == 0) {
+            m_master.reset(master);
+            m_slave.reset(slave);
             m_path = name;
-    }
-    ~PtyPair()
-    {
-        CloseMaster();
-        if (m_slave >= 0)
-            ::close(m_slave);
+        }
     }
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
 
     const std::string& path() const { return m_path; }
-    int master() const { return m_master; }
+    int master() const { return m_master.get(); }
     // The pair's own descriptor of the slave, held open for the pair's life.
-    int slave() const { return m_slave; }
+    int slave() const { return m_slave.get(); }
 
     // The far end hangs up: reads on the slave fail from then on.
-    void CloseMaster()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
+    void CloseMaster() { m_master.reset(); }
 
     bool Send(const std::string& bytes) const
     {
-        return ::write(m_master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        return ::write(m_master.get(), bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     }
 
     // What the far end received up to and including `end`, or what came before `timeoutMs` ran out.
@@ -54,11 +49,11 @@ public:
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0)
                 break;
-            pollfd p{m_master, POLLIN, 0};
+            pollfd p{m_master.get(), POLLIN, 0};
             if (::poll(&p, 1, static_cast<int>(left.count())) <= 0)
                 break;
             char c;
-            if (::read(m_master, &c, 1) != 1)
+            if (::read(m_master.get(), &c, 1) != 1)
                 break;
             got += c;
         }
@@ -66,7 +61,7 @@ public:
     }
 
 private:
-    int m_master = -1;
-    int m_slave = -1;
+    bytes::Fd m_master;
+    bytes::Fd m_slave;
     std::string m_path;
 };

@@ -9,7 +9,9 @@
 #include <thread>
 #include <vector>
 
-namespace compat::net::testpeer {
+namespace support {
+
+using Socket = compat::net::Socket;
 
 // One accepted connection of a LoopbackPeer, as its handler sees it. Every wait is bounded and ends early
 // when the peer is being stopped.
@@ -80,4 +82,4 @@ private:
 // A port on 127.0.0.1 that nobody listens on (just bound and released).
 uint16_t ClosedLoopbackPort();
 
-} // namespace compat::net::testpeer
+} // namespace support

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/bytes/Fd.h"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -7,7 +9,7 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace qwsim::test {
+namespace support {
 
 // Runs the real qwsim program from the program folder with "--port 0" added, and reads the port it
 // prints. The destructor stops it (SIGTERM, then SIGKILL after a grace period) and reaps it.
@@ -30,8 +32,8 @@ public:
 
 private:
     pid_t m_pid = -1;
-    int m_stdout = -1;
+    bytes::Fd m_stdout;
     std::uint16_t m_port = 0;
 };
 
-} // namespace qwsim::test
+} // namespace support

@@ -1,4 +1,4 @@
-#include "compat/net/testpeer/LoopbackPeer.h"
+#include "tests/support/LoopbackPeer.h"
 
 #include <arpa/inet.h>
 #include <poll.h>
@@ -8,7 +8,12 @@
 #include <cerrno>
 #include <chrono>
 
-namespace compat::net::testpeer {
+namespace support {
+
+using compat::net::ConnectTcp;
+using compat::net::Deadline;
+using compat::net::MakeIpv4Address;
+using compat::net::WaitReadable;
 
 namespace {
 
@@ -159,4 +164,4 @@ uint16_t ClosedLoopbackPort()
     return port;
 }
 
-} // namespace compat::net::testpeer
+} // namespace support
