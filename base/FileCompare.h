@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 // Fast test of whether two files are identical, by size class of the two (equal) sizes:
 //   0                     equal without reading
 //   1 .. 512 KiB          compared from a cache of contents kept in the compare object (5 MiB budget),

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 #include <cstdint>
 #include <mutex>
 #include <set>

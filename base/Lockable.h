@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 #include <mutex>
 
 // Lock family with a virtual interface. Locks are recursive, as the critical sections they stand in for:

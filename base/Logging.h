@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 #include <log4cplus/logger.h>
 
 #include <string>

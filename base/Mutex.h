@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 #include <mutex>
 
 // Lock family without virtual operations. Recursive. A copy is a new, independent, unlocked lock;

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 namespace Utility {
 
 // The run-time library's rand() that results of the suite were computed with: a linear congruential

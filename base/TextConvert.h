@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 #include <string>
 
 // Conversions between wide text and 8-bit text.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
 #include "base/RefCounter.h"
 
 #include <cstdint>

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
 #include "base/MemBuffer.h"
 #include "base/ReleasePtr.h"
 #include "base/SmartPtr.h"

@@ -1,4 +1,3 @@
-#include "base/Export.h"
 #include "math/MathFunctionTable.h"
 #include "math/TableSlots.h"
 

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 #include <cstddef>
 #include <string>
 

@@ -6,7 +6,6 @@
 //
 // Not thread-safe: the acquisition thread decodes, and displays read the records during their data call.
 
-#include "base/Export.h"
 #include "base/records/QwData.h"
 #include "base/records/QwDataEx.h"
 #include "base/records/QwDataHdr.h"

@@ -4,8 +4,6 @@
 // decimal digits giving the number L of hex characters, then L / 2 bytes as two lower-case hex digits
 // each, high nibble first. No leading '#'; "10" is the empty block.
 
-#include "base/Export.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>

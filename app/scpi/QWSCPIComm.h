@@ -14,7 +14,6 @@
 
 #include "app/scpi/QwCommandText.h"
 #include "comm/IIntermedComm.h"
-#include "base/Export.h"
 #include "base/MemBuffer.h"
 #include "base/Mutex.h"
 #include "base/SmartPtr.h"

@@ -4,8 +4,6 @@
 // input ranges and range lists, the date-and-time record of the real-time settings, and the small
 // readers the generated methods use. Free functions on 8-bit texts; none talks to the instrument.
 
-#include "base/Export.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -10,8 +10,6 @@
 //
 // Results: 0 done, 1 not found (table, value or keyword); out values are left unchanged on 1.
 
-#include "base/Export.h"
-
 #include <cstdint>
 #include <span>
 #include <string>

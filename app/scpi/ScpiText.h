@@ -6,8 +6,6 @@
 //
 // 0/1 results: 0 done, 1 failed (out values then unchanged unless a function says otherwise).
 
-#include "base/Export.h"
-
 #include <cstdint>
 #include <string>
 #include <vector>

@@ -3,8 +3,6 @@
 // Narrow-to-wide conversion of record texts and the byte-pattern search that the record-file readers use
 // to find their markers ("Store No.", "***************", line feeds) in raw file bytes.
 
-#include "base/Export.h"
-
 #include <string>
 
 // Converts a text in the ANSI code page (GBK) to wide text, up to its first NUL. 1 with out set; 0 when the

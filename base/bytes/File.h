@@ -7,7 +7,6 @@
 // Errors: the factories return std::nullopt and leave errno as the failing call set it; positioned reads
 // and writes return false (errno set) when the whole range could not be moved.
 
-#include "base/Export.h"
 #include "base/bytes/Codec.h"
 #include "base/bytes/Fd.h"
 

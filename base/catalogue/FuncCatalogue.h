@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 #include <cstdint>
 
 // The one catalogue of the analysers' measurement functions: every value a view, report or record file

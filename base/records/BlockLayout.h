@@ -10,7 +10,6 @@
 //   3 size / 4 pointer slots from `offset` on, each to a chunk of `chunk` bytes.
 // Arrays follow the head in row order, each directly behind the previous one.
 
-#include "base/Export.h"
 #include "base/records/RecordBytes.h"
 
 #include <array>
@@ -54,7 +53,7 @@ ORVIX_EXPORT uint64_t LayoutBlockSize(std::span<const LayoutRow> rows, uint32_t 
 // Writes the block-relative offset of every array into its pointer slot(s), walking the rows from 72 on.
 // True when the block is exactly LayoutBlockSize bytes and the walk ends at its end; false (block
 // unchanged) otherwise.
-ORVIX_EXPORT bool FillLayoutOffsets(bytes::MutableBytes block, std::span<const LayoutRow> rows, uint32_t elements,
-                                    uint32_t groups, uint32_t chunk = kDefaultChunkSize);
+ORVIX_EXPORT bool FillLayoutOffsets(bytes::MutableBytes block, std::span<const LayoutRow> rows,
+                                    uint32_t elements, uint32_t groups, uint32_t chunk = kDefaultChunkSize);
 
 } // namespace records

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-using records::Array;
 using bytes::readAt;
 using bytes::writeAt;
+using records::Array;
 
 namespace {
 constexpr uint32_t kChannelSamples = 0, kSampleCount = 4, kFlag = 8, kMotorSamples = 12, kTriggerPos = 16;

@@ -14,7 +14,6 @@
 //
 // Errors follow RecordBytes.h: arrays are empty for a channel outside 0..n-1, setters return false.
 
-#include "base/Export.h"
 #include "base/records/RecordBytes.h"
 
 #include <cstdint>

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
-using records::Array;
 using bytes::Bytes;
 using bytes::MutableBytes;
 using bytes::readAt;
 using bytes::writeAt;
+using records::Array;
 
 namespace {
 

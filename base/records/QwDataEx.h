@@ -39,7 +39,6 @@
 // larger than the room the shape gives the array. Errors otherwise follow RecordBytes.h: sub-record
 // reads return std::optional (nullopt for an absent section or an index outside it), setters false.
 
-#include "base/Export.h"
 #include "base/records/RecordBytes.h"
 
 #include <array>

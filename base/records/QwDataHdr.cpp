@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-using records::Array;
 using bytes::readAt;
 using bytes::writeAt;
+using records::Array;
 
 namespace {
 constexpr uint32_t kSampleUFreq = 0, kSampleIFreq = 4, kURangeOver = 8, kIRangeOver = 12, kHardwareReady = 16,

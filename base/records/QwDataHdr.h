@@ -15,7 +15,6 @@
 // outside 0..c-1), setters return false. A record always has its whole layout: there is no partial
 // header. Not thread-safe; one owner at a time (copies are independent).
 
-#include "base/Export.h"
 #include "base/records/RecordBytes.h"
 
 #include <array>

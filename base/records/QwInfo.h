@@ -23,7 +23,6 @@
 // of every array: a record is made for its element count (Create, FromBytes, CopyQwInfo), and an array
 // that no longer fits after `channel` is changed in place reads as absent.
 
-#include "base/Export.h"
 #include "base/records/RecordBytes.h"
 
 #include <array>
@@ -221,16 +220,12 @@ public:
     {
         return bytes::readAt<T>(m_bytes, f.offset).value_or(T{});
     }
-    template <class T> void set(qwinfo::Scalar<T> f, T value)
-    {
-        bytes::writeAt<T>(m_bytes, f.offset, value);
-    }
+    template <class T> void set(qwinfo::Scalar<T> f, T value) { bytes::writeAt<T>(m_bytes, f.offset, value); }
 
     // `channel` entries; empty when the array is absent.
     template <class T> records::Array<T> get(qwinfo::PerElement<T> f) const
     {
-        return records::Array<T>(m_bytes, bytes::readAt<uint32_t>(m_bytes, f.offset).value_or(0),
-                                 channel());
+        return records::Array<T>(m_bytes, bytes::readAt<uint32_t>(m_bytes, f.offset).value_or(0), channel());
     }
     template <class T> bool set(qwinfo::PerElement<T> f, uint32_t element, T value)
     {

@@ -46,7 +46,7 @@ int CQwInfoWrapper::setTableText(unsigned tableBase, unsigned index, const std::
     adoptRecordTexts();
     m_strings[tableBase + index] = text;
     bytes::writeAt<uint32_t>(m_record->m_bytes, qwinfo::TextSlots()[tableBase + index],
-                               tableBase + index + 1);
+                             tableBase + index + 1);
     bindStrings();
     return 1;
 }

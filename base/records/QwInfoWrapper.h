@@ -11,7 +11,6 @@
 //
 // Not thread-safe: one owner changes it; readers on other threads take a copy of record().
 
-#include "base/Export.h"
 #include "base/records/QwInfo.h"
 
 #include <array>

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "base/Export.h"
-
 namespace compat {
 
 // The diagnostic log threshold of this installation: the environment variable ORVIX_LOG_LEVEL (a running

@@ -2,8 +2,6 @@
 #include "app/schema/QWminiInfo.pb.h"
 #include "app/schema/Schema.h"
 #include "app/schema/qwd_file.pb.h"
-#include "base/Export.h"
-
 #include <cstddef>
 
 extern "C" ORVIX_EXPORT const void* SchemaProbeFileHeaderType()

@@ -2,8 +2,6 @@
 // over one pretend board (board 0, primary addresses 0 to 30) whose instruments answer queries. It keeps
 // a log of the calls and counts how many run at once, so that tests can see every call reach it and the
 // calls of a process never overlap.
-#include "base/Export.h"
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>

@@ -1,4 +1,3 @@
-#include "base/Export.h"
 
 extern "C" ORVIX_EXPORT int ModuleProbeAnswer()
 {

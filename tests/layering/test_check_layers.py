@@ -1,0 +1,91 @@
+#!/usr/bin/python3
+"""The layering checker against a small tree: it passes on allowed arrows and names each forbidden one."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+LAYERS = """
+base/bytes 0
+base 2
+comm 10
+app/scpi 12
+app/device 13
+chart 13 qt
+sim 30 only=base/bytes/Fd.h
+tests 99 test
+"""
+
+
+def run(files, targets=''):
+    with tempfile.TemporaryDirectory() as root:
+        os.makedirs(os.path.join(root, 'tests/layering'))
+        with open(os.path.join(root, 'tests/layering/layers.txt'), 'w') as f:
+            f.write(LAYERS)
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), 'w') as f:
+                f.write(text)
+        args = [sys.executable, os.path.join(HERE, 'check_layers.py'), '--source', root]
+        if targets:
+            with open(os.path.join(root, 'targets.txt'), 'w') as f:
+                f.write(targets)
+            args += ['--targets', os.path.join(root, 'targets.txt')]
+        p = subprocess.run(args, capture_output=True, text=True, cwd=root)
+        return p.returncode, p.stdout
+
+
+ALLOWED = {
+    'base/bytes/Fd.h': '#pragma once\n#include <unistd.h>\n',
+    'base/Md5.cpp': '#include "base/bytes/Fd.h"\n#include "Md5.h"\n',
+    'base/Md5.h': '#pragma once\n',
+    'comm/Link.cpp': '#include "base/Md5.h"\n',
+    'app/scpi/Comm.cpp': '#include "comm/Link.h"\n',
+    'app/device/Device.cpp': '#include "app/scpi/Comm.h"\n',
+    'chart/Chart.cpp': '#include <QWidget>\n#include "base/Md5.h"\n',
+    'sim/Server.cpp': '#include "base/bytes/Fd.h"\n#include "sim/Other.h"\n',
+    'app/scpi/tests/T.cpp': '#include "app/device/Device.h"\n#include <QWidget>\n',
+}
+
+
+class Checker(unittest.TestCase):
+    def test_allowed_tree_passes(self):
+        code, out = run(ALLOWED, 'Groundwork\tbase\t\nLinkway\tcomm\tGroundwork;$<LINK_ONLY:dl>\n'
+                                 'Plotsmith\tchart\tQt6::Widgets;Groundwork\nT\tapp/scpi/tests\tPlotsmith\n')
+        self.assertEqual(code, 0, out)
+
+    def test_each_forbidden_arrow_is_named(self):
+        cases = [
+            ('base/Md5.cpp', '#include "comm/Link.h"\n', 'base includes comm/Link.h'),
+            ('comm/Link.cpp', '#include "app/scpi/Comm.h"\n', 'comm includes app/scpi/Comm.h'),
+            ('app/scpi/Comm.cpp', '#include "app/device/Device.h"\n', 'app/scpi includes app/device/Device.h'),
+            ('app/device/Device.cpp', '#include <QString>\n', 'includes Qt (QString)'),
+            ('sim/Server.cpp', '#include "base/Md5.h"\n', 'sim reaches only base/bytes/Fd.h'),
+            ('base/Md5.cpp', '#include "tests/support/Peer.h"\n', 'tests is test code'),
+            ('other/File.cpp', '\n', 'other/File.cpp: its folder has no layer'),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, text=text):
+                files = dict(ALLOWED)
+                files[path] = text
+                code, out = run(files)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+    def test_forbidden_links_are_named(self):
+        cases = [
+            ('Groundwork\tbase\tLinkway\nLinkway\tcomm\t\n', 'target Groundwork (base) links Linkway'),
+            ('Scpicore\tapp/scpi\tQt6::Core\n', 'links Qt (Qt6::Core)'),
+            ('qwsim\tsim\tLinkway\nLinkway\tcomm\t\n', 'sim reaches only'),
+        ]
+        for targets, expected in cases:
+            with self.subTest(targets=targets):
+                code, out = run(ALLOWED, targets)
+                self.assertEqual(code, 1, out)
+                self.assertIn(expected, out)
+
+
+if __name__ == '__main__':
+    unittest.main()
