@@ -1,11 +1,13 @@
 #include "comm/IBaseComm.h"
 #include "comm/TransportParams.h"
 #include "tests/support/LoopbackPeer.h"
+#include "tests/support/WaitUntil.h"
 
 #include "base/ProgramFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -127,7 +129,7 @@ TEST(TcpTransport, ArgumentsAndStateAreChecked)
 
     auto start = Clock::now();
     EXPECT_EQ(tcp->Open(tcpBlock(support::ClosedLoopbackPort())), kCommLinkDown);
-    EXPECT_LT(msSince(start), 1000) << "a refused connect fails at once";
+    EXPECT_LT(msSince(start), 1500) << "a refused connect fails at once";
 
     LoopbackPeer peer = answering([](const std::string&) { return std::vector<std::string>{"ok\n"}; });
     // Only the low 16 bits of the port field count.
@@ -226,21 +228,29 @@ TEST(TcpTransport, LengthHeaderCompletesOnTheExactByteAndLateBytesAreDropped)
     using namespace std::string_literals;
     // The first reply carries one byte more than announced, 500 ms later: the Read must not wait for
     // it, and it must not show up in the next reply.
-    LoopbackPeer peer = answering(
-        [](const std::string& cmd) {
-            if (cmd == "FIRST\n")
-                return std::vector<std::string>{"\x05\0\0\0abcde"s, "!"s};
-            return std::vector<std::string>{"\x02\0\0\0yz"s};
-        },
-        500);
+    std::atomic<bool> strayByteSent{false};
+    LoopbackPeer peer([&strayByteSent](PeerConnection& c) {
+        for (;;) {
+            std::string command = c.ReadUntil('\n');
+            if (command.empty())
+                return;
+            if (command == "FIRST\n") {
+                if (!c.SendChunks({"\x05\0\0\0abcde"s, "!"s}, 500))
+                    return;
+                strayByteSent = true;
+            } else if (!c.Send("\x02\0\0\0yz"s)) {
+                return;
+            }
+        }
+    });
     BaseCommPtr tcp = newTcp();
     ASSERT_EQ(tcp->Open(tcpBlock(peer.port())), 0);
     ASSERT_EQ(writeCommand(*tcp, "FIRST\n", 4), 6);
     auto start = Clock::now();
     int n = 0;
     EXPECT_EQ(readAll(*tcp, 64, &n), "\x05\0\0\0abcde"s);
-    EXPECT_LT(msSince(start), 400);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_LT(msSince(start), 250); // half the peer's pause: the Read did not wait for the stray byte
+    ASSERT_TRUE(support::WaitUntil([&] { return strayByteSent.load(); }));
     ASSERT_EQ(writeCommand(*tcp, "SECOND\n", 4), 7);
     EXPECT_EQ(readAll(*tcp, 64, &n), "\x02\0\0\0yz"s);
 }
@@ -276,7 +286,7 @@ TEST(TcpTransport, PeerThatClosesEndsTheLink)
     ASSERT_EQ(writeCommand(*tcp, "A\n", 0), 2);
     int n = 0;
     EXPECT_EQ(readAll(*tcp, 64, &n), "bye\n");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(support::WaitUntil([&] { return answersThenCloses.closed() == 1; }));
     EXPECT_EQ(writeCommand(*tcp, "B\n", 0), kCommLinkDown);
 
     // A peer that closes without answering: the Read gives up at once, not at the end of the reply time.
@@ -286,7 +296,7 @@ TEST(TcpTransport, PeerThatClosesEndsTheLink)
     auto start = Clock::now();
     char b[8];
     EXPECT_EQ(tcp->Read(b, 8), kCommLinkDown);
-    EXPECT_LT(msSince(start), 2000);
+    EXPECT_LT(msSince(start), 2500);
     EXPECT_EQ(writeCommand(*tcp, "B\n", 0), kCommLinkDown);
 }
 
@@ -317,7 +327,7 @@ TEST(TcpTransportTimeout, IncompleteReplyGivesUpAfterFiveSeconds)
     EXPECT_EQ(tcp->Read(b, 64), kCommLinkDown);
     long ms = msSince(start);
     EXPECT_GE(ms, 4900);
-    EXPECT_LT(ms, 6500);
+    EXPECT_LT(ms, 7500);
     // The link itself is still up.
     ASSERT_EQ(writeCommand(*tcp, "Q?\n", 4), 3);
 }

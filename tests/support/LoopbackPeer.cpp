@@ -133,8 +133,11 @@ void LoopbackPeer::run()
         if (!accepted)
             continue;
         ++m_accepted;
-        PeerConnection connection(std::move(accepted), m_stopping);
-        m_handler(connection);
+        {
+            PeerConnection connection(std::move(accepted), m_stopping);
+            m_handler(connection);
+        }
+        ++m_closed;
     }
 }
 

@@ -49,8 +49,10 @@ public:
     LoopbackPeer& operator=(const LoopbackPeer&) = delete;
 
     uint16_t port() const { return m_port; }
-    // Connections accepted so far.
+    // Connections accepted so far, and those whose handler returned and that the peer has closed: a test
+    // waits on these instead of sleeping.
     int accepted() const { return m_accepted.load(); }
+    int closed() const { return m_closed.load(); }
 
 private:
     void run();
@@ -60,6 +62,7 @@ private:
     uint16_t m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::atomic<int> m_accepted{0};
+    std::atomic<int> m_closed{0};
     std::thread m_thread;
 };
 

@@ -57,7 +57,7 @@ TEST(ConnectTcp, GivesUpWhenThePeerNeverAnswers)
     EXPECT_EQ(error, ETIMEDOUT);
     long ms = msSince(start);
     EXPECT_GE(ms, 280);
-    EXPECT_LT(ms, 2000);
+    EXPECT_LT(ms, 450);
 }
 
 } // namespace
