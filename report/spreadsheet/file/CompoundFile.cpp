@@ -140,12 +140,10 @@ bool WriteCompoundFile(const std::string& path, const std::u16string& streamName
         }
         const std::size_t pad = static_cast<std::size_t>(streamSectors) * kSectorSize - stream.size();
         std::vector<std::uint8_t> zeros(pad, 0);
-        ok = std::fwrite(header.data(), 1, header.size(), f.get()) == header.size() &&
-             std::fwrite(stream.data(), 1, stream.size(), f.get()) == stream.size() &&
-             std::fwrite(zeros.data(), 1, zeros.size(), f.get()) == zeros.size() &&
-             std::fwrite(dir.data(), 1, dir.size(), f.get()) == dir.size() &&
-             std::fwrite(fatBytes.data(), 1, fatBytes.size(), f.get()) == fatBytes.size() &&
-             std::fwrite(difatBytes.data(), 1, difatBytes.size(), f.get()) == difatBytes.size();
+        auto put = [&f](const std::vector<std::uint8_t>& bytes) {
+            return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) == bytes.size();
+        };
+        ok = put(header) && put(stream) && put(zeros) && put(dir) && put(fatBytes) && put(difatBytes);
         ok = std::fclose(f.release()) == 0 && ok;
     }
     if (!ok) {

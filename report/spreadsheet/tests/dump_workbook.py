@@ -56,7 +56,7 @@ def dump_xls(path):
                     print(ref, "n", show_number(cell.value))
                 if cell.xf_index != 15:
                     font = book.font_list[book.xf_list[cell.xf_index].font_index]
-                    print(ref, "style", "bold=%d colour=%d font=%s" % (font.bold, font.colour_index, font.name))
+                    print(ref, "style", "bold=%d colour=%d font=%s" % (1 if font.weight >= 700 else 0, font.colour_index, font.name))
 
 
 if __name__ == "__main__":
