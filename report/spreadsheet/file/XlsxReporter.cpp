@@ -61,10 +61,8 @@ int RowOfRef(const char* ref)
     return ec == std::errc() && *end == '\0' ? row : -1;
 }
 
-// Text as TinyXML prints it safely and SpreadsheetML reads it back unchanged. TinyXML passes "&#x"
-// through as a character reference, so such an '&' is written as a reference itself. Characters that
-// XML 1.0 cannot hold get SpreadsheetML's "_xHHHH_" escape, and a literal "_xHHHH_" in the text has its
-// '_' escaped so that it is not read as one.
+// Text that SpreadsheetML reads back unchanged: characters that XML 1.0 cannot hold get SpreadsheetML's
+// "_xHHHH_" escape, and a literal "_xHHHH_" in the text has its '_' escaped so that it is not read as one.
 std::string XmlSafe(const std::string& utf8, bool spreadsheetEscapes)
 {
     std::string out;
@@ -72,9 +70,7 @@ std::string XmlSafe(const std::string& utf8, bool spreadsheetEscapes)
     auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     for (std::size_t i = 0; i < utf8.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c == '&' && i + 2 < utf8.size() && utf8[i + 1] == '#' && utf8[i + 2] == 'x') {
-            out += "&#x26;";
-        } else if (spreadsheetEscapes && c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+        if (spreadsheetEscapes && c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
             char buf[8];
             std::snprintf(buf, sizeof buf, "_x%04X_", c);
             out += buf;

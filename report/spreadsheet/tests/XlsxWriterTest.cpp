@@ -176,13 +176,16 @@ TEST(XlsxCells, EveryTextGetsItsOwnEntry)
     ASSERT_EQ(x.Open(W(report::test::TemplatePath())), 1);
     ASSERT_EQ(x.SetText(0, 0, 0, L"same"), 1);
     ASSERT_EQ(x.SetText(0, 0, 1, L"same"), 1);
-    ASSERT_EQ(x.SetText(0, 0, 0, L"other"), 1); // A1 now shows entry 2; entry 0 stays unused
+    // Characters XML cannot hold, and text that looks like their escape, are escaped as SpreadsheetML says.
+    ASSERT_EQ(x.SetText(0, 1, 0, L"a\x01z _x0041_"), 1);
+    ASSERT_EQ(x.SetText(0, 0, 0, L"other"), 1); // A1 now shows entry 3; entry 0 stays unused
     ASSERT_EQ(x.SaveAs(W(dir / "out.xlsx")), 1);
     auto zip = ReadZip(dir / "out.xlsx");
-    EXPECT_NE(zip["xl/sharedStrings.xml"].find("count=\"3\" uniqueCount=\"3\""), std::string::npos)
+    EXPECT_NE(zip["xl/sharedStrings.xml"].find("<t>a_x0001_z _x005F_x0041_</t>"), std::string::npos);
+    EXPECT_NE(zip["xl/sharedStrings.xml"].find("count=\"4\" uniqueCount=\"4\""), std::string::npos)
         << zip["xl/sharedStrings.xml"];
     EXPECT_NE(
-        zip["xl/worksheets/sheet1.xml"].find("<c r=\"A1\" t=\"s\"><v>2</v></c><c r=\"B1\" t=\"s\"><v>1</v>"),
+        zip["xl/worksheets/sheet1.xml"].find("<c r=\"A1\" t=\"s\"><v>3</v></c><c r=\"B1\" t=\"s\"><v>1</v>"),
         std::string::npos)
         << zip["xl/worksheets/sheet1.xml"];
 }
