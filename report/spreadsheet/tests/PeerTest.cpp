@@ -1,5 +1,6 @@
 // Workbooks written through the library's front, read back by python3-openpyxl, python3-xlrd and
 // LibreOffice; exports running at the same time in two threads and in two processes.
+#include "base/ProgramFolder.h"
 #include "report/spreadsheet/Sheetwright.h"
 #include "report/spreadsheet/tests/TestSupport.h"
 
@@ -47,7 +48,8 @@ const double kNumbers[] = {1234567.891, 2469135.782, 3703703.673};
 void WriteReport(IIO& io, int kind, const std::string& target, int seed = 0)
 {
     ASSERT_EQ(io.SelectWriter(kind), 1);
-    ASSERT_EQ(io.Open(W(report::test::TemplatePath())), 1);
+    // The template path as the report views build it.
+    ASSERT_EQ(io.Open(W(Utility::GetProgramFolder() + "//Config//template.xlsx")), 1);
     if (kind == kXls) {
         // The .xls writer starts with one sheet; the others are added, then selected like the template's.
         ASSERT_EQ(io.AddSheet(L"Sheet2"), 1);
