@@ -1,0 +1,544 @@
+#include "report/spreadsheet/file/XlsxReporter.h"
+
+#include "report/spreadsheet/file/FolderPacker.h"
+#include "report/spreadsheet/file/TextForm.h"
+
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace report {
+
+namespace {
+
+// SpreadsheetML's sheet size.
+constexpr int kMaxRows = 1048576;
+constexpr int kMaxColumns = 16384;
+
+template <typename Node> Node* Adopt(TiXmlNode* parent, std::unique_ptr<Node> child)
+{
+    return static_cast<Node*>(parent->LinkEndChild(child.release()));
+}
+
+bool FileExists(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Reads "ABC12" into its 0-based column; -1 when it does not start with capital letters.
+int ColumnOfRef(const char* ref)
+{
+    if (!ref)
+        return -1;
+    long long n = 0;
+    int letters = 0;
+    for (; *ref >= 'A' && *ref <= 'Z'; ++ref, ++letters) {
+        n = n * 26 + (*ref - 'A' + 1);
+        if (n > kMaxColumns)
+            return -1;
+    }
+    return letters == 0 ? -1 : static_cast<int>(n - 1);
+}
+
+int RowOfRef(const char* ref)
+{
+    while (*ref >= 'A' && *ref <= 'Z')
+        ++ref;
+    int row = 0;
+    auto [end, ec] = std::from_chars(ref, ref + std::strlen(ref), row);
+    return ec == std::errc() && *end == '\0' ? row : -1;
+}
+
+// Text that SpreadsheetML reads back unchanged: characters that XML 1.0 cannot hold get SpreadsheetML's
+// "_xHHHH_" escape, and a literal "_xHHHH_" in the text has its '_' escaped so that it is not read as one.
+std::string XmlSafe(const std::string& utf8, bool spreadsheetEscapes)
+{
+    std::string out;
+    out.reserve(utf8.size());
+    auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        if (spreadsheetEscapes && c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "_x%04X_", c);
+            out += buf;
+        } else if (spreadsheetEscapes && c == 0xEF && i + 2 < utf8.size() &&
+                   static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(utf8[i + 2]) == 0xBE ||
+                    static_cast<unsigned char>(utf8[i + 2]) == 0xBF)) {
+            out += static_cast<unsigned char>(utf8[i + 2]) == 0xBE ? "_xFFFE_" : "_xFFFF_";
+            i += 2;
+        } else if (spreadsheetEscapes && c == '_' && i + 6 < utf8.size() && utf8[i + 1] == 'x' &&
+                   isHex(utf8[i + 2]) && isHex(utf8[i + 3]) && isHex(utf8[i + 4]) && isHex(utf8[i + 5]) &&
+                   utf8[i + 6] == '_') {
+            out += "_x005F_";
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+// The shortest decimal form that reads back as the same double.
+std::string NumberText(double value)
+{
+    char buf[64];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+}
+
+bool WriteDocument(const TiXmlDocument& doc, const std::string& path)
+{
+    TiXmlPrinter printer;
+    printer.SetIndent("");
+    printer.SetLineBreak("");
+    doc.Accept(&printer);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(printer.CStr(), 1, printer.Size(), f) == printer.Size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+std::unique_ptr<TiXmlDocument> LoadDocument(const std::string& path)
+{
+    auto doc = std::make_unique<TiXmlDocument>();
+    if (!doc->LoadFile(path.c_str(), TIXML_ENCODING_UTF8))
+        return nullptr;
+    return doc;
+}
+
+} // namespace
+
+// A worksheet part with an index of its rows and cells, so that writing a cell does not walk the sheet.
+struct CXlsxReporter::SheetPart {
+    struct Row {
+        TiXmlElement* element = nullptr;
+        std::vector<std::pair<int, TiXmlElement*>> cells; // by column; the first element of each reference
+    };
+
+    std::string path;
+    std::unique_ptr<TiXmlDocument> doc;
+    TiXmlElement* sheetData = nullptr;
+    TiXmlElement* dimension = nullptr;
+    std::map<int, Row> rows; // by row number (1-based, as in "r")
+    // Area covered by the template's dimension and the cells written; empty while maxRow is 0.
+    int minRow = 0, maxRow = 0, minColumn = 0, maxColumn = 0;
+
+    void Cover(int row, int column)
+    {
+        if (maxRow == 0) {
+            minRow = maxRow = row;
+            minColumn = maxColumn = column;
+            return;
+        }
+        minRow = std::min(minRow, row);
+        maxRow = std::max(maxRow, row);
+        minColumn = std::min(minColumn, column);
+        maxColumn = std::max(maxColumn, column);
+    }
+
+    void Index()
+    {
+        TiXmlElement* root = doc->RootElement();
+        if (!root || std::strcmp(root->Value(), "worksheet") != 0)
+            return;
+        sheetData = root->FirstChildElement("sheetData");
+        dimension = root->FirstChildElement("dimension");
+        if (dimension) {
+            if (const char* ref = dimension->Attribute("ref")) {
+                std::string text = ref;
+                std::size_t colon = text.find(':');
+                std::string first = text.substr(0, colon);
+                std::string last = colon == std::string::npos ? first : text.substr(colon + 1);
+                int c1 = ColumnOfRef(first.c_str()), r1 = RowOfRef(first.c_str());
+                int c2 = ColumnOfRef(last.c_str()), r2 = RowOfRef(last.c_str());
+                if (c1 >= 0 && r1 > 0 && c2 >= 0 && r2 > 0) {
+                    Cover(r1, c1);
+                    Cover(r2, c2);
+                }
+            }
+        }
+        if (!sheetData)
+            return;
+        for (TiXmlElement* row = sheetData->FirstChildElement("row"); row;
+             row = row->NextSiblingElement("row")) {
+            int number = 0;
+            if (row->QueryIntAttribute("r", &number) != TIXML_SUCCESS || rows.count(number))
+                continue;
+            Row& slot = rows[number];
+            slot.element = row;
+            for (TiXmlElement* c = row->FirstChildElement("c"); c; c = c->NextSiblingElement("c")) {
+                int column = ColumnOfRef(c->Attribute("r"));
+                if (column < 0)
+                    continue;
+                auto at = std::lower_bound(slot.cells.begin(), slot.cells.end(), column,
+                                           [](const auto& cell, int col) { return cell.first < col; });
+                if (at == slot.cells.end() || at->first != column)
+                    slot.cells.insert(at, {column, c});
+            }
+        }
+    }
+
+    std::string DimensionRef() const
+    {
+        std::string first = ColumnLetters(minColumn) + std::to_string(minRow);
+        std::string last = ColumnLetters(maxColumn) + std::to_string(maxRow);
+        return first == last ? first : first + ":" + last;
+    }
+};
+
+std::string ColumnLetters(int column)
+{
+    if (column < 0)
+        return {};
+    std::string letters;
+    long long n = static_cast<long long>(column) + 1;
+    while (n > 0) {
+        int r = static_cast<int>(n % 26);
+        letters += r == 0 ? 'Z' : static_cast<char>('A' + r - 1);
+        if (r == 0)
+            --n;
+        n /= 26;
+    }
+    std::reverse(letters.begin(), letters.end());
+    return letters;
+}
+
+int CompareCellRefs(const std::string& a, const std::string& b)
+{
+    auto split = [](const std::string& ref, std::string& letters, std::string& rest) {
+        for (char c : ref)
+            (c >= 'A' && c <= 'Z' ? letters : rest) += c;
+    };
+    std::string la, ra, lb, rb;
+    split(a, la, ra);
+    split(b, lb, rb);
+    if (la.size() != lb.size())
+        return la.size() < lb.size() ? -1 : 1;
+    if (int c = la.compare(lb))
+        return c < 0 ? -1 : 1;
+    int c = ra.compare(rb);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+CXlsxReporter::CXlsxReporter() = default;
+
+CXlsxReporter::~CXlsxReporter()
+{
+    Close();
+}
+
+int CXlsxReporter::Fail(std::string why)
+{
+    Close();
+    m_lastError = std::move(why);
+    return 0;
+}
+
+void CXlsxReporter::Close()
+{
+    if (!m_tempFolder.empty())
+        DeleteFolderTree(m_tempFolder);
+    m_tempFolder.clear();
+    m_open = false;
+    m_packageFolder.clear();
+    m_sharedStrings.reset();
+    m_workbook.reset();
+    m_sheets.clear();
+    m_sst = nullptr;
+    m_stringCount = 0;
+}
+
+int CXlsxReporter::Open(const std::wstring& templatePath)
+{
+    Close();
+    m_lastError.clear();
+    std::string source = PathFromWide(templatePath);
+    if (source.empty() || !FileExists(source))
+        return Fail("the template " + source + " does not exist");
+    m_tempFolder = MakeUniqueTempFolder("Sheetwright");
+    if (m_tempFolder.empty())
+        return Fail("no temporary folder can be made");
+    // Unpack a copy, so that a template replaced meanwhile cannot mix two packages.
+    std::string copy = m_tempFolder + "/STF.ZIP";
+    std::error_code ec;
+    std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, ec);
+    if (ec)
+        return Fail("the template " + source + " cannot be copied");
+    std::string folder = m_tempFolder + "/RPTMP_ZIP";
+    std::string why;
+    if (!FolderPacker::Unpack(copy, folder, UnpackLimits{}, &why))
+        return Fail("the template " + source + " is refused: " + why);
+    std::filesystem::remove(copy, ec);
+
+    std::string workbookPath = folder + "/xl/workbook.xml";
+    if (!FileExists(workbookPath))
+        return Fail("the template " + source + " has no workbook part");
+    m_workbook = LoadDocument(workbookPath);
+    if (!m_workbook)
+        return Fail("the template's workbook part does not parse");
+
+    for (int n = 1; n <= kMaxSheets; ++n) {
+        std::string path = folder + "/xl/worksheets/sheet" + std::to_string(n) + ".xml";
+        if (!FileExists(path))
+            break;
+        auto part = std::make_unique<SheetPart>();
+        part->path = path;
+        part->doc = LoadDocument(path);
+        if (!part->doc)
+            continue; // this sheet number gets no document; the others still work
+        part->Index();
+        m_sheets[n - 1] = std::move(part);
+    }
+    if (m_sheets.empty())
+        return Fail("the template " + source + " has no worksheet");
+
+    std::string stringsPath = folder + "/xl/sharedStrings.xml";
+    if (FileExists(stringsPath)) {
+        m_sharedStrings = LoadDocument(stringsPath);
+        if (m_sharedStrings) {
+            m_sst = m_sharedStrings->FirstChildElement("sst");
+            // New entries are numbered after the ones the table holds, counted rather than taken from
+            // "uniqueCount", so that a template with a wrong count cannot make cells show other texts.
+            if (m_sst)
+                for (TiXmlElement* si = m_sst->FirstChildElement("si"); si; si = si->NextSiblingElement("si"))
+                    ++m_stringCount;
+        }
+    }
+    m_packageFolder = folder;
+    m_open = true;
+    return 1;
+}
+
+TiXmlElement* CXlsxReporter::FindSheetEntry(int sheet) const
+{
+    if (!m_open || !m_workbook)
+        return nullptr;
+    TiXmlElement* root = m_workbook->RootElement();
+    TiXmlElement* sheets = root ? root->FirstChildElement("sheets") : nullptr;
+    if (!sheets)
+        return nullptr;
+    for (TiXmlElement* entry = sheets->FirstChildElement("sheet"); entry;
+         entry = entry->NextSiblingElement("sheet")) {
+        int id = 0;
+        if (entry->QueryIntAttribute("sheetId", &id) == TIXML_SUCCESS && id == sheet + 1)
+            return entry;
+    }
+    return nullptr;
+}
+
+int CXlsxReporter::RenameSheet(int sheet, const std::wstring& name)
+{
+    TiXmlElement* entry = FindSheetEntry(sheet);
+    if (!entry)
+        return 0;
+    entry->SetAttribute("name", XmlSafe(ToUtf8(name), false).c_str());
+    return 1;
+}
+
+int CXlsxReporter::RemoveSheet(int sheet)
+{
+    TiXmlElement* entry = FindSheetEntry(sheet);
+    if (!entry)
+        return 0;
+    entry->Parent()->RemoveChild(entry);
+    return 1;
+}
+
+TiXmlElement* CXlsxReporter::FindOrCreateCell(int sheet, int row, int column)
+{
+    if (!m_open || row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
+        return nullptr;
+    auto found = m_sheets.find(sheet);
+    if (found == m_sheets.end() || !found->second->sheetData)
+        return nullptr;
+    SheetPart& part = *found->second;
+    const int rowNumber = row + 1;
+    auto byColumn = [](const std::pair<int, TiXmlElement*>& cell, int col) { return cell.first < col; };
+
+    auto rowAt = part.rows.find(rowNumber);
+    if (rowAt != part.rows.end()) {
+        auto& cells = rowAt->second.cells;
+        auto at = std::lower_bound(cells.begin(), cells.end(), column, byColumn);
+        if (at != cells.end() && at->first == column)
+            return at->second;
+    }
+    // A new cell needs the sheet's dimension, which is widened to cover it on saving.
+    if (!part.dimension)
+        return nullptr;
+
+    if (rowAt == part.rows.end()) {
+        TiXmlElement fresh("row");
+        TiXmlNode* made = nullptr;
+        auto next = part.rows.lower_bound(rowNumber);
+        if (next != part.rows.begin())
+            made = part.sheetData->InsertAfterChild(std::prev(next)->second.element, fresh);
+        else if (part.sheetData->FirstChild())
+            made = part.sheetData->InsertBeforeChild(part.sheetData->FirstChild(), fresh);
+        else
+            made = part.sheetData->InsertEndChild(fresh);
+        if (!made)
+            return nullptr;
+        TiXmlElement* element = made->ToElement();
+        element->SetAttribute("r", rowNumber);
+        rowAt = part.rows.emplace_hint(next, rowNumber, SheetPart::Row{element, {}});
+    }
+    SheetPart::Row& slot = rowAt->second;
+    auto at = std::lower_bound(slot.cells.begin(), slot.cells.end(), column, byColumn);
+    TiXmlElement* cell = nullptr;
+    if (at == slot.cells.end() &&
+        (slot.cells.empty() || slot.cells.back().second == slot.element->LastChild())) {
+        // The common case, cells written left to right: append.
+        cell = Adopt(slot.element, std::make_unique<TiXmlElement>("c"));
+    } else {
+        TiXmlElement fresh("c");
+        TiXmlNode* made = at == slot.cells.begin()
+                              ? slot.element->InsertBeforeChild(slot.element->FirstChild(), fresh)
+                              : slot.element->InsertAfterChild(std::prev(at)->second, fresh);
+        if (!made)
+            return nullptr;
+        cell = made->ToElement();
+    }
+    std::string ref = ColumnLetters(column) + std::to_string(rowNumber);
+    cell->SetAttribute("r", ref.c_str());
+    slot.cells.insert(at, {column, cell});
+    part.Cover(rowNumber, column);
+    return cell;
+}
+
+namespace {
+
+// The cell's "v" element, made when missing. A value written into a cell replaces a formula or an
+// inline text it held.
+TiXmlElement* ValueElement(TiXmlElement* cell)
+{
+    for (const char* stale : {"f", "is"})
+        while (TiXmlElement* old = cell->FirstChildElement(stale))
+            cell->RemoveChild(old);
+    TiXmlElement* v = cell->FirstChildElement("v");
+    if (!v)
+        v = Adopt(cell, std::make_unique<TiXmlElement>("v"));
+    return v;
+}
+
+void SetElementText(TiXmlElement* element, const std::string& text)
+{
+    if (TiXmlNode* first = element->FirstChild()) {
+        if (TiXmlText* t = first->ToText()) {
+            t->SetValue(text.c_str());
+            return;
+        }
+    }
+    element->Clear();
+    Adopt(element, std::make_unique<TiXmlText>(text.c_str()));
+}
+
+} // namespace
+
+int CXlsxReporter::SetNumber(int sheet, int row, int column, double value)
+{
+    // XML has no form for an infinite or undefined number that a reader would take.
+    if (!m_open || !std::isfinite(value))
+        return 0;
+    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    if (!cell)
+        return 0;
+    cell->RemoveAttribute("t");
+    SetElementText(ValueElement(cell), NumberText(value));
+    return 1;
+}
+
+int CXlsxReporter::SetText(int sheet, int row, int column, const std::wstring& text)
+{
+    if (!m_open || !m_sst)
+        return 0;
+    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    if (!cell)
+        return 0;
+    std::string utf8 = ToUtf8(text);
+    utf8.resize(Utf8CutPoint(utf8, kMaxTextBytes));
+    auto si = std::make_unique<TiXmlElement>("si");
+    auto t = std::make_unique<TiXmlElement>("t");
+    bool edgeSpace = !utf8.empty() && (std::isspace(static_cast<unsigned char>(utf8.front())) ||
+                                       std::isspace(static_cast<unsigned char>(utf8.back())));
+    if (edgeSpace || utf8.find_first_of("\t\n\r") != std::string::npos)
+        t->SetAttribute("xml:space", "preserve");
+    Adopt(t.get(), std::make_unique<TiXmlText>(XmlSafe(utf8, true).c_str()));
+    Adopt(si.get(), std::move(t));
+    Adopt(m_sst, std::move(si));
+    const int index = m_stringCount++;
+    cell->RemoveAttribute("t");
+    cell->SetAttribute("t", "s");
+    char buf[16];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, index);
+    (void)ec;
+    SetElementText(ValueElement(cell), std::string(buf, end));
+    return 1;
+}
+
+int CXlsxReporter::SetStyle(int sheet, int row, int column, unsigned short style)
+{
+    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    if (!cell)
+        return 0;
+    cell->SetAttribute("s", style);
+    return 1;
+}
+
+int CXlsxReporter::ClearStyle(int sheet, int row, int column)
+{
+    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    if (!cell)
+        return 0;
+    cell->RemoveAttribute("s");
+    return 1;
+}
+
+int CXlsxReporter::SaveAs(const std::wstring& target)
+{
+    if (!m_open)
+        return 0;
+    m_lastError.clear();
+    std::string path = PathFromWide(target);
+    if (path.empty())
+        return Fail("no target file given");
+    for (auto& [number, part] : m_sheets) {
+        (void)number;
+        if (part->dimension && part->maxRow > 0)
+            part->dimension->SetAttribute("ref", part->DimensionRef().c_str());
+        if (!WriteDocument(*part->doc, part->path))
+            return Fail("the worksheet part " + part->path + " cannot be written");
+    }
+    if (m_sst) {
+        m_sst->SetAttribute("count", m_stringCount);
+        m_sst->SetAttribute("uniqueCount", m_stringCount);
+    }
+    if (m_sharedStrings && !WriteDocument(*m_sharedStrings, m_packageFolder + "/xl/sharedStrings.xml"))
+        return Fail("the shared-string part cannot be written");
+    if (!WriteDocument(*m_workbook, m_packageFolder + "/xl/workbook.xml"))
+        return Fail("the workbook part cannot be written");
+    std::string why;
+    bool packed = FolderPacker::Pack(m_packageFolder, path, &why);
+    Close();
+    if (!packed) {
+        m_lastError = why;
+        return 0;
+    }
+    return 1;
+}
+
+} // namespace report

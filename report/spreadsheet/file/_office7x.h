@@ -1,0 +1,42 @@
+#pragma once
+
+#include "report/spreadsheet/file/IoBase.h"
+
+#include <memory>
+
+namespace report {
+
+class CXlsxReporter;
+
+// The .xlsx writer: fills a template package (Open) and packs it into the target (SaveAs). Keeps the
+// current sheet number; sheets 0 to 9 can be selected. Results: 1 done, 0 not done.
+class _office7x : public IoBase {
+public:
+    _office7x();
+    ~_office7x();
+    _office7x(const _office7x&) = delete;
+    _office7x& operator=(const _office7x&) = delete;
+
+    int Open(std::wstring path) override;
+    int AddSheet(std::wstring name) override;
+    int RenameSheet(std::wstring name) override;
+    int DeleteSheet(std::wstring name) override;
+    int SetCellText(int row, int column, std::wstring text) override;
+    int SetCellNumber(int row, int column, double value) override;
+    int SetCellStyle(int row, int column, int style) override;
+    int ClearCellStyle(int row, int column) override;
+    int SaveAs(std::wstring path) override;
+    // The .xlsx writer reports no save progress: the observer is not kept, and the result is 0.
+    int SetSaveObserver(SaveObserver* observer) override;
+    int SelectSheet(int index) override;
+
+    static constexpr int kHighestSheet = 9;
+
+    const CXlsxReporter& Editor() const { return *m_editor; }
+
+private:
+    int m_sheet = 0;
+    std::shared_ptr<CXlsxReporter> m_editor;
+};
+
+} // namespace report
