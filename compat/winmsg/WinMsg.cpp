@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -153,6 +154,32 @@ SendRequestPtr QueueSend(std::unique_lock<std::mutex>& lock, const MSG& msg, LRE
     return request;
 }
 
+// Waits until the request has left the queued state (pred) or the deadline passed, running meanwhile the
+// sends that other threads make to the caller's own windows, as the platform does: two threads that send
+// to each other's windows at once both complete. False on time-out.
+template <class Predicate>
+bool WaitServing(std::unique_lock<std::mutex>& lock, Predicate pred,
+                 std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    Registry& r = registry();
+    const auto self = std::this_thread::get_id();
+    for (;;) {
+        if (pred())
+            return true;
+        if (HasWork(r, self)) {
+            lock.unlock();
+            ServePendingSends();
+            lock.lock();
+            continue;
+        }
+        auto ready = [&] { return pred() || HasWork(r, self); };
+        if (!deadline)
+            r.changed.wait(lock, ready);
+        else if (!r.changed.wait_until(lock, *deadline, ready))
+            return pred();
+    }
+}
+
 } // namespace
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
@@ -163,7 +190,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     SendRequestPtr request = QueueSend(lock, MSG{hwnd, message, wParam, lParam}, &direct);
     if (!request)
         return direct;
-    r.changed.wait(lock, [&] { return request->state == SendRequest::State::done; });
+    WaitServing(
+        lock, [&] { return request->state == SendRequest::State::done; }, std::nullopt);
     return request->result;
 }
 
@@ -183,14 +211,16 @@ bool SendMessageTimeout(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
     }
     auto deadline = std::chrono::steady_clock::now() + timeout;
     using State = SendRequest::State;
-    if (!r.changed.wait_until(lock, deadline, [&] { return request->state != State::queued; })) {
+    if (!WaitServing(
+            lock, [&] { return request->state != State::queued; }, deadline)) {
         // Not started: withdraw it, so the receiver never touches what it points to.
         request->state = State::withdrawn;
         for (auto& [thread, inbox] : r.inboxes)
             std::erase(inbox.queue, request);
         return false;
     }
-    r.changed.wait(lock, [&] { return request->state == State::done; });
+    WaitServing(
+        lock, [&] { return request->state == State::done; }, std::nullopt);
     if (result)
         *result = request->result;
     return true;

@@ -94,7 +94,9 @@ template <class T> std::unique_ptr<T> TakePosted(WPARAM wParam)
 
 // Delivers a message and waits for its result. From the owner thread: a direct call. From another thread:
 // queued for the owner, which runs it when it serves sends; the caller waits. 0 when the window does not
-// exist or goes away before it handled the message. Never send while holding a lock the owner may take.
+// exist or goes away before it handled the message. While it waits, the caller runs the sends that other
+// threads make to its own windows (so two threads sending to each other's windows both complete). Never
+// send while holding a lock the owner may take.
 WINMSG_EXPORT LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // As SendMessage, but gives up after timeout when the owner has not started on the message yet (the

@@ -5,7 +5,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMessageBox>
-#include <QPointer>
 #include <QThread>
 #include <QTimerEvent>
 
@@ -141,12 +140,10 @@ void QtWindow::timerEvent(QTimerEvent* event)
 
 QtMessageLayer::QtMessageLayer() : m_server(std::make_unique<SendServer>())
 {
-    QPointer<QObject> server = m_server.get();
-    SetThreadWaker([server] {
-        // Runs under the registry lock: only schedule.
-        if (server)
-            QCoreApplication::postEvent(server, new QEvent(ServeType()));
-    });
+    // The waker runs on the sending thread under the registry lock, so it only schedules. It is removed
+    // (under that lock) before the server goes.
+    QObject* server = m_server.get();
+    SetThreadWaker([server] { QCoreApplication::postEvent(server, new QEvent(ServeType())); });
     // Questions from other threads are sent to this window, so they are answered on the user-interface
     // thread even while it waits in JoinServingSends.
     m_asking = std::make_unique<QtWindow>([](UINT, WPARAM wParam, LPARAM) -> LRESULT {

@@ -85,6 +85,33 @@ TEST(HeadlessWindow, SendFromAWorkerWhileTheOwnerJoinsItCompletes)
     EXPECT_EQ(handledOn, std::this_thread::get_id());
 }
 
+// Two threads send to each other's windows at the same moment: each serves the other's send while it
+// waits for its own, as the platform does, so neither dead-locks.
+TEST(HeadlessWindow, CrossedSendsBetweenTwoThreadsBothComplete)
+{
+    Watchdog watchdog(30s, "crossed sends");
+    HeadlessWindow mine([](const MSG&) -> LRESULT { return 1; });
+    std::atomic<HWND> theirs{nullptr};
+    std::atomic<bool> go{false};
+    LRESULT fromWorker = 0;
+    std::thread worker([&, hwnd = mine.hwnd()] {
+        HeadlessWindow own([](const MSG&) -> LRESULT { return 2; });
+        theirs = own.hwnd();
+        while (!go)
+            std::this_thread::yield();
+        fromWorker = SendMessage(hwnd, WM_USER, 0, 0);
+        // Stay until the other side's send to this window has been answered.
+        WaitServingSends([&] { return own.Delivered().size() == 1; }, 20s);
+    });
+    while (!theirs)
+        std::this_thread::yield();
+    go = true;
+    const LRESULT fromMain = SendMessage(theirs, WM_USER, 0, 0);
+    JoinServingSends([&] { worker.join(); });
+    EXPECT_EQ(fromMain, 2);
+    EXPECT_EQ(fromWorker, 1);
+}
+
 TEST(HeadlessWindow, TimedOutSendIsWithdrawnAndNeverRuns)
 {
     HeadlessWindow window([](const MSG&) -> LRESULT { return 7; });
