@@ -6,6 +6,7 @@
 namespace compat::winmsg {
 struct MSG;
 }
+class ITraitbox;
 
 // A plain function that sees every message the program's message loop dispatches; non-zero when it
 // consumed the message. Components hand one out through IComponent::GetMessageHook, view plug-ins through
@@ -46,8 +47,9 @@ class IApp : public IComponent {
 public:
     // Slot 5: the program folder, with a trailing '/'. Owned by the application object.
     virtual const wchar_t* GetAppFolder() = 0;
-    // Slot 6: the device property panel object, or null when the panel library did not load.
-    virtual void* GetPropertyProvider() = 0;
+    // Slot 6: the device property panel object (app/shell/sdk/ITraitbox.h), or null when the panel
+    // library did not load.
+    virtual ITraitbox* GetPropertyProvider() = 0;
     // Slot 7: posts a found instrument to the main frame (which owns and frees the record it receives).
     // Callable from any thread; never waits. Returns 0.
     virtual int PostSearchedDevice(const std::wstring& model, const wchar_t* address, int port,

@@ -1,6 +1,7 @@
 #include "app/sdk/IDisplay.h"
 #include "app/sdk/ReleasePtr.h"
 #include "app/shell/sdk/ITools.h"
+#include "app/shell/sdk/ITraitbox.h"
 #include "app/shell/sdk/IView.h"
 
 #include "compat/module/DllLoader.h"
@@ -110,4 +111,50 @@ TEST(ToolPlugin, ToolDescribesItselfAndIsNeverReleased)
     tool->OnUpdateCmdUI(&update);
     EXPECT_TRUE(update.enabled);
     EXPECT_EQ(tool->Exit(), 1);
+}
+
+namespace {
+
+// The property panel as its library writes it: the lifecycle slots of IComponent, then its own.
+class DummyPanel final : public ITraitbox {
+public:
+    int OnMessage(int msg, std::intptr_t param) override
+    {
+        if (msg == 0 && reinterpret_cast<IDevice*>(param) == m_device)
+            ++m_refreshes;
+        return 1;
+    }
+    MessageHook GetMessageHook() override { return nullptr; }
+    std::wstring GetVersion() override { return L"1"; }
+    int Init() override { return 1; }
+    int Exit() override { return 1; }
+    void AttachDevice(IDevice* device) override { m_device = device; }
+    QWidget* GetWindow() override { return &m_window; }
+    void DetachDevice(IDevice* device) override
+    {
+        if (device == m_device)
+            m_device = nullptr;
+    }
+    int Refreshes() const { return m_refreshes; }
+
+private:
+    QWidget m_window;
+    IDevice* m_device = nullptr;
+    int m_refreshes = 0;
+};
+
+} // namespace
+
+TEST(PropertyPanel, SettingsChangedMessageCarriesTheDevicePointerWhole)
+{
+    DummyPanel panel;
+    auto* device = reinterpret_cast<IDevice*>(std::uintptr_t{0x7f0012345678}); // above 32 bits
+    panel.AttachDevice(device);
+    ITraitbox& asPanel = panel;
+    EXPECT_EQ(asPanel.OnMessage(0, reinterpret_cast<std::intptr_t>(device)), 1);
+    EXPECT_EQ(panel.Refreshes(), 1);
+    asPanel.DetachDevice(device);
+    EXPECT_EQ(asPanel.OnMessage(0, reinterpret_cast<std::intptr_t>(device)), 1);
+    EXPECT_EQ(panel.Refreshes(), 1);
+    EXPECT_NE(asPanel.GetWindow(), nullptr);
 }
