@@ -212,13 +212,32 @@ bool ReplaceFile(const std::string& path, const std::string& text)
 
 } // namespace
 
+bool TinyXMLConfiger::AllUtf8() const
+{
+    auto utf8 = [](const std::string& text) {
+        return Utility::isLegalUTF8Sequence(text.data(), text.data() + text.size());
+    };
+    for (const auto& [handle, entry] : m_displays) {
+        if (!utf8(entry.name))
+            return false;
+        for (const auto& [key, value] : entry.settings) {
+            if (!utf8(key) || !utf8(value))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool TinyXMLConfiger::Save()
 {
     std::scoped_lock lock(m_saveMutex);
     if (!m_changed || m_path.empty())
         return true;
     TiXmlDocument document;
-    document.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    // tinyxml reads a file whose declaration names no encoding as UTF-8, and a lone lead byte of the ANSI
+    // code page can then swallow the delimiter behind it, so the whole file would be lost on the next
+    // start. Texts that are not UTF-8 are therefore declared as what they are.
+    document.LinkEndChild(new TiXmlDeclaration("1.0", AllUtf8() ? "" : "GBK", ""));
     auto* root = new TiXmlElement("Displays");
     document.LinkEndChild(root);
     for (const auto& [handle, entry] : m_displays) {

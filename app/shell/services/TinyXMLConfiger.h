@@ -8,7 +8,7 @@
 #include <string>
 
 // The display configuration store over one XML file:
-//   <?xml version="1.0" ?>
+//   <?xml version="1.0" ?>   (with encoding="GBK" when a name or value is not UTF-8)
 //   <Displays><Display name="..."><Setting name="...">value</Setting>...</Display>...</Displays>
 // The file is read once, when the store is built (tinyxml, encoding detected); Save writes a whole new
 // file beside it and renames it over the old one, so a failed save never damages what was there.
@@ -48,6 +48,7 @@ private:
     const std::string* Find(int handle, const char* name) const;
     bool Set(int handle, const char* name, std::string value);
     void Load();
+    bool AllUtf8() const;
 
     std::string m_path;
     bool m_changed = false;

@@ -122,7 +122,8 @@ TEST(DisplayConfig, RoundTripKeepsDisplaysInCreationOrderAndSettingsInByteOrder)
     const auto posZ = saved.find("name=\"z\"");
     EXPECT_TRUE(posB < posA && posA < posC && posC < posZ) << saved;
     EXPECT_LT(saved.find("name=\"Histogram\""), saved.find("新显示"));
-    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" ?>", 0), 0u) << saved;
+    // The GBK bytes are declared as such (see AnsiTextsSurviveSaveAndReload).
+    EXPECT_EQ(saved.rfind("<?xml version=\"1.0\" encoding=\"GBK\" ?>", 0), 0u) << saved;
 
     TinyXMLConfiger reread(path);
     const int vector = reread.GetDisplay("Vector");
@@ -130,6 +131,31 @@ TEST(DisplayConfig, RoundTripKeepsDisplaysInCreationOrderAndSettingsInByteOrder)
     const int added = reread.GetDisplay("新显示");
     EXPECT_EQ(Text(reread, added, "单位"), "\xA6\xC7 <&>\"'");
     EXPECT_EQ(reread.GetDisplay("Histogram"), added - 1);
+}
+
+// Texts in the ANSI code page that are not UTF-8: a lead byte of a three-byte UTF-8 sequence just before
+// a delimiter made the saved file unreadable as UTF-8, losing every setting on the next start.
+TEST(DisplayConfig, AnsiTextsSurviveSaveAndReload)
+{
+    const std::string path = WriteTestFile("dc_ansi.xml", "");
+    const char* const texts[] = {"\xD6\xD0\xCE\xC4", "x\xE4", "\xE4\xB8", "\xF0", "中文"};
+    {
+        TinyXMLConfiger store(path);
+        const int h = store.GetDisplay("\xCF\xD4\xCA\xBE\xE4");
+        for (const char* text : texts)
+            ASSERT_TRUE(store.SetString(h, text, text));
+        ASSERT_TRUE(store.Save());
+    }
+    TinyXMLConfiger reread(path);
+    const int h = reread.GetDisplay("\xCF\xD4\xCA\xBE\xE4");
+    for (const char* text : texts)
+        EXPECT_EQ(Text(reread, h, text), text);
+
+    // Files of UTF-8 texts keep the plain declaration.
+    TinyXMLConfiger plain(WriteTestFile("dc_utf8.xml", ""));
+    ASSERT_TRUE(plain.SetString(plain.GetDisplay("显示"), "单位", "中文"));
+    ASSERT_TRUE(plain.Save());
+    EXPECT_EQ(ReadTestFile(TestFilePath("dc_utf8.xml")).rfind("<?xml version=\"1.0\" ?>", 0), 0u);
 }
 
 TEST(DisplayConfig, EmptyValueIsGoneAfterSaveAndReload)
