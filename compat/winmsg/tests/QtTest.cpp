@@ -1,6 +1,6 @@
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/qt/QtWindow.h"
-#include "compat/winmsg/tests/Watchdog.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 

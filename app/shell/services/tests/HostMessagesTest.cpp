@@ -2,6 +2,7 @@
 
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
+#include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ using namespace compat::winmsg;
 
 TEST(HostMessages, PopupAndClosePermissionReachTheMainWindowWithTheirMarks)
 {
+    Watchdog watchdog(std::chrono::seconds(60), "popup and close permission");
     NotifyCanClose(0); // no main window: nothing is sent
     std::wstring popup;
     std::vector<std::pair<WPARAM, LPARAM>> closes;
