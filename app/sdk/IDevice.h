@@ -1,0 +1,121 @@
+#pragma once
+
+#include "app/sdk/IBase.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class IRecordSet;
+struct DeviceCreateInfo;
+struct TCP_PARAM;
+struct GPIB_PARAM;
+struct RS232_PARAM;
+struct USB_PARAM;
+namespace Utility {
+class MemBuffer;
+}
+
+// Events a device raises to its listeners; the parameter is null unless stated.
+enum class DevEvent : int {
+    NameChanged = 0,
+    ConnectInfoChanged = 1,
+    SettingsChanged = 2,
+    Group3Changed = 3,
+    Group4Changed = 4,
+    Group5Changed = 5,
+    Group6Changed = 6,
+    Connected = 7,
+    Disconnected = 8,
+    ReadingStarted = 9,
+    ReadingStopped = 10,
+    StateChanged = 11,
+    Closed = 12,
+    ModeChanged = 13, // parameter: pointer to the new mode (int)
+};
+
+// One instrument of the device list as the rest of the suite sees it. Created by the device list for each
+// entry and owned by its device-tree node, which deletes it through the virtual destructor. Views, tools
+// and the property panel only borrow it. Operations run on the user-interface thread unless stated.
+class IDevice : public IBase {
+public:
+    // Slot 1.
+    virtual ~IDevice() = default;
+
+    // Slot 2: takes the identity, model, name, connection type and blocks of the device list's entry.
+    virtual bool Create(const DeviceCreateInfo* info) = 0;
+    virtual std::wstring GetModel() = 0;
+    virtual std::wstring GetId() = 0;
+    // Slot 5: sets the display name, then raises DevEvent::NameChanged.
+    virtual void SetName(const std::wstring& name) = 0;
+    // Slot 6: the display name (the device's label).
+    virtual std::wstring GetName() = 0;
+    virtual void SetConnectInfo(const std::wstring& model, int comtype, const TCP_PARAM& ethernet,
+                                const GPIB_PARAM& gpib, const RS232_PARAM& rs232, const USB_PARAM& usb) = 0;
+    virtual void GetConnectInfo(std::wstring& model, int& comtype, TCP_PARAM& ethernet, GPIB_PARAM& gpib,
+                                RS232_PARAM& rs232, USB_PARAM& usb) = 0;
+    virtual void SetIpAddress(const std::wstring& address) = 0;
+    virtual std::wstring GetIpAddress() = 0;
+    // Slot 11: connects (behind a modal progress dialog while a worker connects) when not connected yet
+    // and registers the requester. On failure the device has told the user itself; false.
+    virtual bool Connect(const std::wstring& requester) = 0;
+    // Slot 12: arbitrates the instrument's mode between the views that run on it and starts live reading;
+    // true when the view may run.
+    virtual bool StartView(const std::wstring& view, int mode, bool startReading) = 0;
+    virtual bool StopView(const std::wstring& view, int mode) = 0;
+    // Slot 14: removes the requester; disconnects when none is left.
+    virtual bool Disconnect(const std::wstring& requester) = 0;
+    virtual bool IsConnected() = 0;
+    // Slot 16: 0 idle, 1 live reading.
+    virtual int GetState() = 0;
+    virtual bool SetState(int state) = 0;
+    // Slot 18: opens a recording for this device; the set goes to *out (hold it in an sdk::ReleasePtr).
+    virtual int OpenRecordFile(const wchar_t* path, IRecordSet** out) = 0;
+    // Slots 19 and 20: reserved; 0 and nothing.
+    virtual int Reserved19() = 0;
+    virtual void Reserved20() = 0;
+    virtual int GetInfoData(int type, Utility::MemBuffer** buffer, int index) = 0;
+    virtual int GetInfoDataEx(int type, Utility::MemBuffer** buffer, int index) = 0;
+    // Slot 23: asks view for IID_DISPLAY (or IID_PM_VIEW for the power meters), attaches and shows it and
+    // keeps it in the display list; a view without the interface is ignored. The view stays the caller's.
+    virtual void AddDisplay(IBase* view) = 0;
+    // Slot 24: appends a non-null analysis to the analysis list (not owned).
+    virtual void AddAnalysis(IBase* analysis) = 0;
+    // Slot 25: final: stops reading, disconnects, joins the device's thread and drops its displays; with
+    // quiet set no DevEvent::Closed is raised.
+    virtual bool Close(bool quiet) = 0;
+    // Slot 26: listener is called on the thread that raises the event; returns the subscription id.
+    virtual std::string Subscribe(DevEvent event, std::function<void(void*)> listener) = 0;
+    // Slot 27: 0 removed, 1 when id is not subscribed.
+    virtual int Unsubscribe(const std::string& id) = 0;
+    // Slot 28: replaces the data callback (an empty one clears it). Called on the acquisition thread once
+    // per complete update with the device's name and its QW_DATA_EX record (null when none is read),
+    // valid only during the call.
+    virtual void SetDataCallback(std::function<void(const std::wstring&, void*)> callback) = 0;
+};
+
+// The analysers' controller (IID_DEV_CONTROLLER on an analyser device), as far as the shell uses it.
+class IDevController : public IBase {
+public:
+    // 1 (buffer untouched) when buffer is null or shorter than the element count; otherwise one byte per
+    // element, non-zero when installed, and 0.
+    virtual int GetElementInstalledList(std::uint8_t* buffer, int length) = 0;
+    // Writes '1' when a card reports a motor input, '0' when none does, nothing when a query fails;
+    // returns the SCPI result code.
+    virtual int GetSystemVersionCardMotor(char* motor) = 0;
+
+protected:
+    ~IDevController() = default;
+};
+
+// The power meters' and the data recorder's controllers, answered for IID_DEV_CONTROLLER by their devices.
+// Their operations belong to the device families.
+class IPMDevController : public IBase {
+protected:
+    ~IPMDevController() = default;
+};
+
+class IMXRDevController : public IBase {
+protected:
+    ~IMXRDevController() = default;
+};

@@ -1,0 +1,18 @@
+#include "app/shell/services/HostMessages.h"
+
+#include "compat/winmsg/Messages.h"
+
+using namespace compat::winmsg;
+
+void ShowPopupMessage(HWND window, const wchar_t* text)
+{
+    if (!window || !text)
+        return;
+    SendMessage(window, WM_POPUP_TEXT, reinterpret_cast<WPARAM>(text), kPopupIcon);
+}
+
+void NotifyCanClose(int allowed)
+{
+    if (HWND main = GetMainWindow())
+        SendMessage(main, WM_CAN_CLOSE, static_cast<WPARAM>(allowed), kCanCloseMark);
+}

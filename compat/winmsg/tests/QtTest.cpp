@@ -1,0 +1,166 @@
+#include "compat/winmsg/Messages.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+using namespace compat::winmsg;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One QApplication (offscreen) and one message layer for the whole program.
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        static int argc = 1;
+        static char name[] = "WinMsgQtTests";
+        static char* argv[] = {name, nullptr};
+        m_app = std::make_unique<QApplication>(argc, argv);
+        m_layer = std::make_unique<QtMessageLayer>();
+    }
+    void TearDown() override
+    {
+        m_layer.reset();
+        m_app.reset();
+    }
+
+private:
+    std::unique_ptr<QApplication> m_app;
+    std::unique_ptr<QtMessageLayer> m_layer;
+};
+
+const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+struct Status {
+    std::wstring text;
+};
+
+} // namespace
+
+TEST(QtWindow, WorkerPostArrivesOnTheUserInterfaceThread)
+{
+    Watchdog watchdog(30s, "posted message");
+    QEventLoop loop;
+    std::thread::id handledOn;
+    std::wstring received;
+    QtWindow window([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_STATUS_TEXT) {
+            handledOn = std::this_thread::get_id();
+            received = TakePosted<Status>(wParam)->text;
+            loop.quit();
+        }
+        return 0;
+    });
+    std::thread worker([hwnd = window.hwnd()] {
+        EXPECT_TRUE(PostOwned(hwnd, WM_STATUS_TEXT, std::make_unique<Status>(Status{L"设备连接已断开!"})));
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(handledOn, std::this_thread::get_id());
+    EXPECT_EQ(received, L"设备连接已断开!");
+}
+
+TEST(QtWindow, QueuedPostsOfADestroyedWindowAreDiscarded)
+{
+    // The sanitizer's leak check fails the test if the carried string is not freed.
+    auto window = std::make_unique<QtWindow>([](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    EXPECT_TRUE(PostOwned(window->hwnd(), WM_STATUS_TEXT, std::make_unique<std::wstring>(L"lost")));
+    const HWND gone = window->hwnd();
+    window.reset();
+    EXPECT_FALSE(IsWindow(gone));
+    QCoreApplication::processEvents();
+}
+
+TEST(QtWindow, WorkerSendIsServedByTheEventLoop)
+{
+    Watchdog watchdog(30s, "send through the event loop");
+    QEventLoop loop;
+    QtWindow window([](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        return message == WM_CAN_CLOSE && lParam == kCanCloseMark ? static_cast<LRESULT>(wParam) + 100 : 0;
+    });
+    LRESULT result = 0;
+    std::thread worker([&, hwnd = window.hwnd()] {
+        result = SendMessage(hwnd, WM_CAN_CLOSE, 1, kCanCloseMark);
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_EQ(result, 101);
+}
+
+TEST(QtWindow, WorkerSendWhileTheUserInterfaceThreadJoinsItCompletes)
+{
+    Watchdog watchdog(30s, "send while joining");
+    std::thread::id handledOn;
+    QtWindow window([&](UINT, WPARAM, LPARAM) -> LRESULT {
+        handledOn = std::this_thread::get_id();
+        return 9;
+    });
+    LRESULT result = 0;
+    std::thread worker(
+        [&, hwnd = window.hwnd()] { result = SendMessage(hwnd, WM_POPUP_TEXT, 0, kPopupIcon); });
+    JoinServingSends([&] { worker.join(); });
+    EXPECT_EQ(result, 9);
+    EXPECT_EQ(handledOn, std::this_thread::get_id());
+}
+
+TEST(QtWindow, TimerDeliversWmTimerUntilKilled)
+{
+    Watchdog watchdog(30s, "timer");
+    QEventLoop loop;
+    int ticks = 0;
+    HWND hwnd = nullptr;
+    QtWindow window([&](UINT message, WPARAM wParam, LPARAM) -> LRESULT {
+        if (message == WM_TIMER && wParam == 17 && ++ticks == 3) {
+            EXPECT_TRUE(KillTimer(hwnd, 17));
+            loop.quit();
+        }
+        return 0;
+    });
+    hwnd = window.hwnd();
+    ASSERT_EQ(SetTimer(hwnd, 17, 5), 17u);
+    loop.exec();
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(KillTimer(hwnd, 17));
+}
+
+// A worker asks the user while the user-interface thread joins it: the box shows on the user-interface
+// thread and the answer reaches the worker.
+TEST(QtMessageLayer, WorkerQuestionIsShownOnTheUserInterfaceThread)
+{
+    Watchdog watchdog(30s, "message box");
+    QString shownTitle;
+    QString shownText;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        shownTitle = box->windowTitle();
+        shownText = box->text();
+        box->grab().save(QStringLiteral("WinMsgQtTests_messagebox.png"));
+        box->button(QMessageBox::Cancel)->click();
+    });
+    clicker.start();
+    int answer = 0;
+    std::thread worker(
+        [&] { answer = MessageBox(nullptr, L"QW760 正在运行，确定关闭?", L"提示", MB_OKCANCEL); });
+    JoinServingSends([&] { worker.join(); });
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_EQ(shownTitle, QStringLiteral("提示"));
+    EXPECT_EQ(shownText, QStringLiteral("QW760 正在运行，确定关闭?"));
+}
