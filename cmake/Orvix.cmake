@@ -24,7 +24,11 @@ function(orvix_add_library name kind)
       set(rpath "$ORIGIN/..;$ORIGIN")
     endif()
     set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".so" INSTALL_RPATH "${rpath}")
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # clang leaves the sanitizer runtime to the program, so in the fuzz build a library's sanitizer
+    # symbols stay undefined until the fuzz target is linked.
+    if(NOT ORVIX_FUZZ)
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
   endif()
 endfunction()
 

@@ -69,7 +69,7 @@ public:
     // Slot 16: 0 idle, 1 live reading.
     virtual int GetState() = 0;
     virtual bool SetState(int state) = 0;
-    // Slot 18: opens a recording for this device; the set goes to *out (hold it in an sdk::ReleasePtr).
+    // Slot 18: opens a recording for this device; the set goes to *out (hold it in an Utility::ReleasePtr).
     virtual int OpenRecordFile(const wchar_t* path, IRecordSet** out) = 0;
     // Slots 19 and 20: reserved; 0 and nothing.
     virtual int Reserved19() = 0;

@@ -6,7 +6,7 @@ struct QW_FRAME;
 
 // An opened recording seen as a sequence of frames with a cursor. Created opened by the record code for a
 // device; reference counted inside, released through Release(), never deleted by its user (hold it in an
-// sdk::ReleasePtr). Used by one thread at a time.
+// Utility::ReleasePtr). Used by one thread at a time.
 class IRecordSet {
 protected:
     // Slot 0. Only Release() ends a record set.

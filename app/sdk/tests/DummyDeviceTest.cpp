@@ -6,7 +6,7 @@
 #include "app/sdk/IDevice.h"
 #include "app/sdk/IDisplay.h"
 #include "app/sdk/IRecordSet.h"
-#include "app/sdk/ReleasePtr.h"
+#include "base/ReleasePtr.h"
 
 #include <gtest/gtest.h>
 
@@ -268,7 +268,7 @@ TEST(SdkInterfaces, ReleasePtrGivesARecordSetBackExactlyOnce)
     {
         IRecordSet* raw = nullptr;
         ASSERT_EQ(asDevice.OpenRecordFile(L"/data/r1.qwd", &raw), 0);
-        sdk::ReleasePtr<IRecordSet> set(raw);
+        Utility::ReleasePtr<IRecordSet> set(raw);
         EXPECT_EQ(set->SetCurrentIndex(3), 0);
         set->SetCurrentIndex(2);
         set->MoveNext();
@@ -276,7 +276,7 @@ TEST(SdkInterfaces, ReleasePtrGivesARecordSetBackExactlyOnce)
         EXPECT_EQ(set->GetVersion(), 0xDFADFADFu);
     }
     EXPECT_EQ(device.recordSetReleases, 1);
-    sdk::ReleasePtr<IRecordSet> empty; // an empty holder releases nothing
+    Utility::ReleasePtr<IRecordSet> empty; // an empty holder releases nothing
 }
 
 TEST(SdkInterfaces, DeviceEntryStartsZeroed)

@@ -15,7 +15,7 @@ class QWidget;
 class IView : public IBase {
 public:
     // Slot 1: deletes the view inside its library; the pointer is dead afterwards (hold it in an
-    // sdk::ReleasePtr<IView>).
+    // Utility::ReleasePtr<IView>).
     virtual void Release() = 0;
     // Slot 2: creates the view's window as a child of parent, filling it; the host asks GetHwnd later.
     virtual QWidget* Create(QWidget* parent) = 0;

@@ -1,5 +1,5 @@
 #include "app/sdk/IDisplay.h"
-#include "app/sdk/ReleasePtr.h"
+#include "base/ReleasePtr.h"
 #include "app/shell/sdk/ITools.h"
 #include "app/shell/sdk/ITraitbox.h"
 #include "app/shell/sdk/IView.h"
@@ -58,7 +58,7 @@ TEST(ViewPlugin, HostReachesTheViewOnlyThroughItsDescriptorAndInterfaceIds)
     EXPECT_EQ(desc.toolbar(&toolbar), 1);
     EXPECT_STREQ(toolbar.ribbon, L"<Ribbon/>");
 
-    sdk::ReleasePtr<IView> view(desc.create());
+    Utility::ReleasePtr<IView> view(desc.create());
     ASSERT_TRUE(view);
     QWidget frame;
     QWidget* window = view->Create(&frame);
