@@ -15,8 +15,6 @@ public:
     // Records the factory under the model when the model is not registered yet (the first registration
     // wins) and gives the model an empty device list; a second registration of the model changes nothing.
     virtual void RegisterModel(const wchar_t* model, DeviceFactory factory) = 0;
-    // True when a factory is registered for the model.
-    virtual bool HasModel(const wchar_t* model) const = 0;
 
 protected:
     ~IModelRegistry() = default;
