@@ -1,10 +1,19 @@
 #include "chart/Plotsmith.h"
 
+#include "chart/ChartformWnd.h"
+
+#include <new>
+
+// No exception leaves the library: running out of memory gives null.
 extern "C" {
 
 chart::IChartform* CreateChartform()
 {
-    return nullptr;
+    try {
+        return new chart::CChartformWnd;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 chart::IChartRow* CreateChartRow(const wchar_t*, QWidget*, int, const wchar_t*, double, int)
@@ -12,7 +21,15 @@ chart::IChartRow* CreateChartRow(const wchar_t*, QWidget*, int, const wchar_t*, 
     return nullptr;
 }
 
-void DeleteChartform(chart::IViewport*) {}
+void DeleteChartform(chart::IViewport* object)
+{
+    if (object)
+        object->Release();
+}
 
-void DeleteChartRow(chart::IViewport*) {}
+void DeleteChartRow(chart::IViewport* object)
+{
+    if (object)
+        object->Release();
+}
 }
