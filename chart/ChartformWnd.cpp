@@ -720,11 +720,13 @@ int CChartformWnd::DrawTo(QPainter* dc, int left, int top, int right, int bottom
                 continue;
             if (i == m_selectedRow && !band.isEmpty())
                 p.fillRect(toQRect(band), toQColor(m_selectionColour));
+            // The axis draws its labels into the band and its value grid across the plot, so it may
+            // paint over both (each widened by a pixel).
             p.save();
+            QRegion axisClip(QRect(r.left - 1, r.top - 1, r.width() + 2, r.height() + 2));
             if (m_axisFlags & 2)
-                p.setClipRect(QRect(band.left - 1, band.top - 1, band.width() + 2, band.height() + 2));
-            else
-                p.setClipRect(QRect(r.left - 1, r.top - 1, r.width() + 2, r.height() + 2));
+                axisClip += QRect(band.left - 1, band.top - 1, band.width() + 2, band.height() + 2);
+            p.setClipRegion(axisClip);
             row->DrawAxis(&p, &band, &r, (m_axisFlags & 2) ? 1 : 0);
             p.restore();
             p.save();

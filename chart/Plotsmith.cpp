@@ -1,6 +1,7 @@
 #include "chart/Plotsmith.h"
 
 #include "chart/ChartformWnd.h"
+#include "chart/HistogramRow.h"
 
 #include <new>
 
@@ -16,9 +17,17 @@ chart::IChartform* CreateChartform()
     }
 }
 
-chart::IChartRow* CreateChartRow(const wchar_t*, QWidget*, int, const wchar_t*, double, int)
+chart::IChartRow* CreateChartRow(const wchar_t* name, QWidget* chartWindow, int kind, const wchar_t* unit,
+                                 double xStep, int flag)
 {
-    return nullptr;
+    (void)xStep;
+    try {
+        if (kind == 1)
+            return new chart::CHistogramRow(name, chartWindow, unit, flag);
+        return nullptr;
+    } catch (...) {
+        return nullptr;
+    }
 }
 
 void DeleteChartform(chart::IViewport* object)
