@@ -53,7 +53,8 @@ public:
     virtual int IsChannelVisibleAt(unsigned index) = 0;
     virtual void SetTopChannel(int index) = 0;
     virtual void ClearTopChannel() = 0;
-    virtual int AddLabel(int kind, int id) = 0;
+    // params points at the kind's member of LabelValues (see ILabelManager::AddLabel).
+    virtual int AddLabel(int kind, const void* params) = 0;
     virtual int RemoveLabel(int kind, int id) = 0;
     virtual int GetChannelLabelX(int kind, int id, double* x) = 0;
     virtual void SetChannelLabelX(int kind, int id, double x) = 0;

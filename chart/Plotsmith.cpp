@@ -2,6 +2,7 @@
 
 #include "chart/ChartformWnd.h"
 #include "chart/HistogramRow.h"
+#include "chart/WaveRow.h"
 
 #include <new>
 
@@ -20,8 +21,9 @@ chart::IChartform* CreateChartform()
 chart::IChartRow* CreateChartRow(const wchar_t* name, QWidget* chartWindow, int kind, const wchar_t* unit,
                                  double xStep, int flag)
 {
-    (void)xStep;
     try {
+        if (kind == 0)
+            return new chart::CWaveRow(name, chartWindow, unit, xStep, flag);
         if (kind == 1)
             return new chart::CHistogramRow(name, chartWindow, unit, flag);
         return nullptr;
