@@ -44,7 +44,8 @@ public:
     void OnDrag(const POINT* p) override { show("drag", p); }
     void OnZoomBegin(int kind, double, double) override
     {
-        m_bar->showMessage(kind == 1 ? QStringLiteral("zoom of the time axis") : QStringLiteral("zoom of a row"));
+        m_bar->showMessage(kind == 1 ? QStringLiteral("zoom of the time axis")
+                                     : QStringLiteral("zoom of a row"));
     }
     void OnZoomEnd(int) override {}
 
