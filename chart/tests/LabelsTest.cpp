@@ -318,5 +318,50 @@ TEST(LabelManager, LabelRemovedDuringAPressLivesUntilTheRelease)
     EXPECT_EQ(f.manager.IsCaptured(), 0);
 }
 
+TEST(LabelPlacement, BoxesBesideTheirPointsAndLines)
+{
+    ensureApp();
+    LabelFixture f;
+    f.manager.SetMultipleDots(1);
+    // Plot 10..210 for 0..10: x 5 lies at pixel 110.
+    const DotValues middle{0, RGB(255, 0, 0), 5, 5}, nearRight{0, RGB(255, 0, 0), 9.5, 9.5};
+    f.manager.AddLabel(LABEL_DOT, &middle, 0);
+    f.manager.AddLabel(LABEL_DOT, &nearRight, 0);
+    const double y = 5;
+    f.manager.AddLabel(LABEL_THRESHOLD, &y, 0);
+    const double x = 9.6;
+    f.manager.AddLabel(LABEL_CHANNEL, &x, 0);
+    f.draw();
+    const LabelTextBox& a = static_cast<DotLabel*>(f.manager.GetLabel(LABEL_DOT, 0))->box();
+    EXPECT_EQ(a.left, 120);
+    EXPECT_EQ(a.top, int(110 - a.height() * 0.5));
+    // Too close to the right edge: the box goes left of the dot.
+    const LabelTextBox& b = static_cast<DotLabel*>(f.manager.GetLabel(LABEL_DOT, 1))->box();
+    EXPECT_EQ(b.left, 200 - 10 - b.width());
+    // The threshold's box sits 5 pixels above its line, centred on the plot.
+    const LabelTextBox& t = static_cast<ThresholdLabel*>(f.manager.GetLabel(LABEL_THRESHOLD, 0))->box();
+    EXPECT_EQ(t.top, 110 - 5 - t.height());
+    EXPECT_EQ(t.left, int(110 - t.width() * 0.5));
+    // The channel cursor's boxes do not fit right of it, so they move to its left.
+    auto* channel = static_cast<ChannelLabel*>(f.manager.GetLabel(LABEL_CHANNEL, 0));
+    ASSERT_EQ(channel->valueCount(), 1);
+    EXPECT_EQ(channel->box(0).left, int(202 - 10 - channel->box(0).width()));
+    // The dot itself is drawn in the channel's colour at its point.
+    EXPECT_EQ(f.image.pixel(199, 20), qRgb(255, 0, 0));
+}
+
+TEST(LabelPlacement, ClosingOneBoxClosesTheChannelLabel)
+{
+    ensureApp();
+    LabelFixture f;
+    const double x = 3;
+    f.manager.AddLabel(LABEL_CHANNEL, &x, 0);
+    f.draw();
+    auto* channel = static_cast<ChannelLabel*>(f.manager.GetLabel(LABEL_CHANNEL, 0));
+    const RECT close = channel->box(0).closeBox;
+    f.click(close.left + 6, close.top + 6);
+    EXPECT_EQ(f.manager.GetLabel(LABEL_CHANNEL, 0), nullptr);
+}
+
 } // namespace
 } // namespace chart::test
