@@ -4,6 +4,7 @@
 #include "chart/IWaveRow.h"
 #include "chart/Painting.h"
 #include "chart/RangeTracker.h"
+#include "chart/RowSupport.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -235,22 +236,16 @@ void CChartformWnd::Pan(double position, double positionAtPress)
 
 void CChartformWnd::Zoom(double centre, double factor)
 {
-    const double m = m_xMin, M = m_xMax, s = M - m;
-    const double c = m + centre * s;
-    const double f = s * factor;
-    if (factor < 1 &&
-        (f < 1e-7 || (m != 0 && f / std::fabs(m) < 1e-9) || (M != 0 && f / std::fabs(M) < 1e-9)))
+    const double m = m_xMin, f = (m_xMax - m_xMin) * factor;
+    double lo = m_xMin, hi = m_xMax;
+    if (!detail::zoomRange(lo, hi, centre, factor))
         return;
-    if (factor > 1 && f > 1e7)
-        return;
-    if (m_spanLimitsOn && std::min(f, m_maxSpan) < m_minSpan) {
+    if (m_spanLimitsOn && std::min(f, m_maxSpan) < m_minSpan)
         SetXRange(m, m + m_minSpan);
-    } else if (m_spanLimitsOn && f > m_maxSpan) {
+    else if (m_spanLimitsOn && f > m_maxSpan)
         SetXRange(m, m + m_maxSpan);
-    } else {
-        const double min = c - centre * f;
-        SetXRange(min, min + f);
-    }
+    else
+        SetXRange(lo, hi);
     repaint();
 }
 
@@ -307,7 +302,11 @@ int CChartformWnd::AddRow(IChartRow* row)
 {
     if (m_locked || !row || std::find(m_rows.begin(), m_rows.end(), row) != m_rows.end())
         return 0;
-    m_rows.push_back(row);
+    try {
+        m_rows.push_back(row);
+    } catch (...) {
+        return 0;
+    }
     return 1;
 }
 
@@ -396,11 +395,7 @@ void CChartformWnd::SetUnit(const wchar_t* unit)
 
 wchar_t* CChartformWnd::GetUnit(wchar_t* buffer, unsigned length)
 {
-    const std::size_t n = std::wcslen(m_unit);
-    if (!buffer || n + 1 > length)
-        return nullptr;
-    std::wmemcpy(buffer, m_unit, n + 1);
-    return buffer;
+    return detail::copyIfFits(buffer, length, m_unit);
 }
 
 void CChartformWnd::SetAxisFlags(int on, int bits)
@@ -706,6 +701,8 @@ int CChartformWnd::DrawTo(QPainter* dc, int left, int top, int right, int bottom
     if (!dc || w <= 0 || h <= 0)
         return 0;
     QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (image.isNull())
+        return 0;
     image.fill(toQColor(m_backColour));
     {
         QPainter p(&image);

@@ -95,16 +95,8 @@ void CHistogramRow::Pan(double position, double positionAtPress)
 
 void CHistogramRow::Zoom(double centre, double factor)
 {
-    const double m = m_min, M = m_max, s = M - m;
-    const double c = m + centre * s, f = s * factor;
-    if (factor < 1 &&
-        (f < 1e-7 || (m != 0 && f / std::fabs(m) < 1e-9) || (M != 0 && f / std::fabs(M) < 1e-9)))
-        return;
-    if (factor > 1 && f > 1e7)
-        return;
-    m_min = c - centre * f;
-    m_max = m_min + f;
-    Redraw();
+    if (detail::zoomRange(m_min, m_max, centre, factor))
+        Redraw();
 }
 
 void CHistogramRow::UpdateScale()
@@ -302,11 +294,7 @@ void CHistogramRow::SetUnit(const wchar_t* unit)
 
 wchar_t* CHistogramRow::GetUnit(wchar_t* buffer, unsigned length)
 {
-    const std::size_t n = std::wcslen(m_unit);
-    if (!buffer || n + 1 > length)
-        return nullptr;
-    std::wmemcpy(buffer, m_unit, n + 1);
-    return buffer;
+    return detail::copyIfFits(buffer, length, m_unit);
 }
 
 void CHistogramRow::HideCursors()
@@ -365,7 +353,11 @@ int CHistogramRow::AddBar(int width, int gap, COLORREF colour, const wchar_t* la
     bar.colour = colour;
     bar.labelPosition = labelPosition;
     detail::copyText(bar.label, 50, label);
-    m_bars.push_back(bar);
+    try {
+        m_bars.push_back(bar);
+    } catch (...) {
+        return -1; // out of memory: no bar
+    }
     return int(m_bars.size()) - 1;
 }
 

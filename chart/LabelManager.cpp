@@ -104,7 +104,11 @@ int CLabelManager::AddLabel(int kind, const void* params, int tag)
     label->SetValueSetter(m_listener);
     label->SetClosable(m_closableDefault);
     label->SetColor(m_colours[kind]);
-    ids[id] = label;
+    try {
+        ids[id] = label;
+    } catch (...) {
+        return -1;
+    }
     m_row.RedrawRow();
     return id;
 }

@@ -39,6 +39,17 @@ inline void copyText(wchar_t* dst, std::size_t capacity, const wchar_t* src)
     dst[n] = 0;
 }
 
+// Copies text into a caller's buffer when it fits with room for `extra` more characters after it (1 for
+// the terminator); otherwise null and the buffer is left alone.
+inline wchar_t* copyIfFits(wchar_t* buffer, std::size_t size, const wchar_t* text, std::size_t extra = 1)
+{
+    const std::size_t n = std::wcslen(text);
+    if (!buffer || n + extra > size)
+        return nullptr;
+    std::wmemcpy(buffer, text, n + 1);
+    return buffer;
+}
+
 // A font of the given pixel height.
 inline QFont fontPx(const QString& family, int pixels, int weight = QFont::Normal)
 {

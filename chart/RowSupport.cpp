@@ -65,6 +65,20 @@ std::vector<double> tickValues(double lo, double hi, double step)
     return values;
 }
 
+bool zoomRange(double& lo, double& hi, double centre, double factor)
+{
+    const double s = factor * (hi - lo);
+    if (factor < 1 &&
+        (s < 1e-7 || (lo != 0 && s / std::fabs(lo) < 1e-9) || (hi != 0 && s / std::fabs(hi) < 1e-9)))
+        return false;
+    if (factor > 1 && s > 1e7)
+        return false;
+    const double newLo = lo + centre * (hi - lo) - centre * s;
+    lo = newLo;
+    hi = newLo + s;
+    return true;
+}
+
 void drawCentreCross(QPainter& p, const RECT& r, COLORREF colour)
 {
     p.save();

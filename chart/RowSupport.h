@@ -21,6 +21,11 @@ double tickStep(double span, double heightPixels);
 // Tick values from trunc(lo / step) * step - step while below hi; values within 1e-15 of zero are 0.
 std::vector<double> tickValues(double lo, double hi, double step);
 
+// The wheel zoom of a range about a relative position: the value at `centre` (0 bottom or left, 1 top
+// or right) stays where it is and the span is multiplied by factor. False, and the range unchanged, when
+// the new span would be too small for the values (below 1e-7, or below 1e-9 of either end) or above 1e7.
+bool zoomRange(double& lo, double& hi, double centre, double factor);
+
 // Lines through the centre of the rectangle with ticks every eighth of the height and tenth of the width.
 void drawCentreCross(QPainter& p, const RECT& r, COLORREF colour);
 

@@ -226,11 +226,8 @@ void CWaveRow::SetUnit(const wchar_t* unit)
 
 wchar_t* CWaveRow::GetUnit(wchar_t* buffer, unsigned size)
 {
-    const std::size_t n = std::wcslen(m_unit);
-    if (!buffer || size < n + 2)
-        return nullptr;
-    std::wmemcpy(buffer, m_unit, n + 1);
-    return buffer;
+    // This row asks for one character more than the terminator, as its callers size their buffers.
+    return detail::copyIfFits(buffer, size, m_unit, 2);
 }
 
 void CWaveRow::HideCursors()
@@ -243,13 +240,7 @@ void CWaveRow::HideCursors()
 wchar_t* CWaveRow::GetChannelName(int id, wchar_t* buffer, unsigned size)
 {
     WaveChannel* ch = channel(id);
-    if (!ch || !buffer)
-        return nullptr;
-    const std::size_t n = std::wcslen(ch->name);
-    if (n + 1 > size)
-        return nullptr;
-    std::wmemcpy(buffer, ch->name, n + 1);
-    return buffer;
+    return ch ? detail::copyIfFits(buffer, size, ch->name) : nullptr;
 }
 
 int CWaveRow::SetChannelName(int id, const wchar_t* name)
@@ -360,8 +351,12 @@ int CWaveRow::AddSample(int id, double y, double x, bool valid, bool redraw)
     const int n = ch.data->GetCount();
     if (xStepSet() && n > 0)
         x = ch.data->GetAt(unsigned(n - 1)).x + m_xStep;
+    try {
+        ch.data->Append(WaveSample{y, x, std::uint8_t(valid ? 1 : 0)});
+    } catch (...) {
+        return 0; // out of memory: the sample is not stored, and nothing leaves the library
+    }
     m_tracker.Extend(index, y);
-    ch.data->Append(WaveSample{y, x, std::uint8_t(valid ? 1 : 0)});
     if (!m_frozen)
         labelsDirty();
     if (redraw)
@@ -399,12 +394,23 @@ int CWaveRow::AddChannel(const wchar_t* name, COLORREF colour, double lo, double
         ch.lo = m_channels.front().lo, ch.hi = m_channels.front().hi;
     ch.colour = colour;
     detail::copyText(ch.name, 260, name);
-    ch.data = MakeVectorWaveData();
     const int id = NextChannelId();
-    m_channels.push_back(std::move(ch));
-    m_tracker.AddEntry(RangeTracker::kEmpty);
+    try {
+        ch.data = MakeVectorWaveData();
+        m_channels.push_back(std::move(ch));
+        try {
+            m_tracker.AddEntry(RangeTracker::kEmpty);
+            m_ids.insert({id, int(m_channels.size()) - 1});
+        } catch (...) {
+            if (m_tracker.count() == int(m_channels.size()))
+                m_tracker.RemoveEntry(m_tracker.count() - 1);
+            m_channels.pop_back();
+            return -1;
+        }
+    } catch (...) {
+        return -1; // out of memory: no channel
+    }
     labelsDirty();
-    m_ids.insert({id, int(m_channels.size()) - 1});
     return id;
 }
 

@@ -53,6 +53,28 @@ bool clipSegment(double& x1, double& y1, double& x2, double& y2, double left, do
     return true;
 }
 
+// The walk both channel drawers share: from the first visible sample in steps of the stride, up to the
+// freeze when the row is frozen, ending with the first sample right of the plot so that the trace
+// reaches the edge. f receives each sample with its pixel position.
+template <class F>
+void walkSamples(const WaveChannel& ch, int first, bool frozen, const RECT& plot, double xMin, double xMax,
+                 F f)
+{
+    const int n = ch.data ? ch.data->GetCount() : 0;
+    const double xScale = (plot.right - plot.left) / (xMax - xMin);
+    const double yScale = (plot.bottom - plot.top) / (ch.hi - ch.lo);
+    const int stride = std::max(1, ch.stride);
+    for (long long i = first; i < n; i += stride) {
+        const WaveSample s = ch.data->GetAt(unsigned(i));
+        if (frozen && s.x > ch.freezeX)
+            break;
+        const double pxf = plot.left + (s.x - xMin) * xScale;
+        f(s, pxf, plot.bottom - (s.y - ch.lo) * yScale);
+        if (pxf > plot.right)
+            break;
+    }
+}
+
 } // namespace
 
 void CWaveRow::axisRange(bool forAxis, double* lo, double* hi)
@@ -190,52 +212,36 @@ int CWaveRow::firstVisibleSample(WaveChannel& ch, double xMin)
 void CWaveRow::DrawChannelLines(QPainter& p, int index, const RECT& plot, double xMin, double xMax)
 {
     WaveChannel& ch = m_channels[std::size_t(index)];
-    const int n = count(ch);
-    if (!ch.visible || n <= 0 || !(xMax > xMin) || !(ch.hi > ch.lo))
+    if (!ch.visible || count(ch) <= 0 || !(xMax > xMin) || !(ch.hi > ch.lo))
         return;
-    const double xScale = (plot.right - plot.left) / (xMax - xMin);
-    const double yScale = (plot.bottom - plot.top) / (ch.hi - ch.lo);
     const int r = ch.lineWidth / 2;
-    const QColor colour = detail::toQColor(ch.colour);
-    QPen pen = detail::cosmeticPen(ch.colour, ch.lineWidth);
-    p.setPen(pen);
-    p.setBrush(colour);
-    const int stride = std::max(1, ch.stride);
+    p.setPen(detail::cosmeticPen(ch.colour, ch.lineWidth));
+    p.setBrush(detail::toQColor(ch.colour));
     std::vector<QLine> lines;
     std::vector<QRect> markers;
-    lines.reserve(std::size_t(std::min(n, 40000)));
     const double el = plot.left - 10, et = plot.top - 10, er = plot.right + 10, eb = plot.bottom + 10;
     bool havePrevious = false;
     double prevX = 0, prevY = 0;
-    for (long long i = firstVisibleSample(ch, xMin); i < n; i += stride) {
-        const WaveSample s = ch.data->GetAt(unsigned(i));
-        if (m_frozen && s.x > ch.freezeX)
-            break;
-        const double pxf = plot.left + (s.x - xMin) * xScale;
-        const double pyf = plot.bottom - (s.y - ch.lo) * yScale;
-        if (m_drawStyle == 0) {
-            const int px = toPixel(pxf), py = toPixel(pyf);
-            markers.emplace_back(px - 2 + r, py - 2 + r, 3, 3);
-        } else {
-            if (havePrevious) {
-                double x1 = prevX, y1 = prevY, x2 = pxf, y2 = pyf;
-                const bool skip = (x1 < plot.left && x2 < plot.left) ||
-                                  (x1 > plot.right && x2 > plot.right) || (y1 < plot.top && y2 < plot.top) ||
-                                  (y1 > plot.bottom && y2 > plot.bottom);
-                if (!skip && clipSegment(x1, y1, x2, y2, el, et, er, eb)) {
-                    lines.emplace_back(int(x1), int(y1), int(x2), int(y2));
-                    if (ch.selected) {
-                        const int px = toPixel(pxf), py = toPixel(pyf);
-                        markers.emplace_back(px - 2 + r, py - 2 + r, 4, 4);
+    walkSamples(ch, firstVisibleSample(ch, xMin), m_frozen, plot, xMin, xMax,
+                [&](const WaveSample& s, double pxf, double pyf) {
+                    if (m_drawStyle == 0) {
+                        markers.emplace_back(toPixel(pxf) - 2 + r, toPixel(pyf) - 2 + r, 3, 3);
+                        return;
                     }
-                }
-            }
-            havePrevious = s.valid != 0;
-            prevX = pxf, prevY = pyf;
-        }
-        if (pxf > plot.right)
-            break;
-    }
+                    if (havePrevious) {
+                        double x1 = prevX, y1 = prevY, x2 = pxf, y2 = pyf;
+                        const bool skip =
+                            (x1 < plot.left && x2 < plot.left) || (x1 > plot.right && x2 > plot.right) ||
+                            (y1 < plot.top && y2 < plot.top) || (y1 > plot.bottom && y2 > plot.bottom);
+                        if (!skip && clipSegment(x1, y1, x2, y2, el, et, er, eb)) {
+                            lines.emplace_back(int(x1), int(y1), int(x2), int(y2));
+                            if (ch.selected)
+                                markers.emplace_back(toPixel(pxf) - 2 + r, toPixel(pyf) - 2 + r, 4, 4);
+                        }
+                    }
+                    havePrevious = s.valid != 0;
+                    prevX = pxf, prevY = pyf;
+                });
     if (!lines.empty())
         p.drawLines(lines.data(), int(lines.size()));
     for (const QRect& m : markers)
@@ -245,38 +251,28 @@ void CWaveRow::DrawChannelLines(QPainter& p, int index, const RECT& plot, double
 void CWaveRow::DrawChannelStems(QPainter& p, int index, const RECT& plot, double xMin, double xMax)
 {
     WaveChannel& ch = m_channels[std::size_t(index)];
-    const int n = count(ch);
-    if (!ch.visible || n <= 0 || !(xMax > xMin) || !(ch.hi > ch.lo))
+    if (!ch.visible || count(ch) <= 0 || !(xMax > xMin) || !(ch.hi > ch.lo))
         return;
-    const double xScale = (plot.right - plot.left) / (xMax - xMin);
-    const double yScale = (plot.bottom - plot.top) / (ch.hi - ch.lo);
     const int r = ch.lineWidth / 2;
     p.setPen(detail::cosmeticPen(ch.colour, ch.lineWidth));
     p.setBrush(detail::toQColor(ch.colour));
     // The baseline is the pixel of value 0, not clamped into the plot; it is held a little outside it,
     // which the painter's clip makes look the same.
-    const double y0f = plot.bottom - (0 - ch.lo) * yScale;
+    const double y0f = plot.bottom - (0 - ch.lo) * (plot.bottom - plot.top) / (ch.hi - ch.lo);
     const int y0 = toPixel(std::clamp(y0f, plot.top - 10.0, plot.bottom + 10.0));
-    const int stride = std::max(1, ch.stride);
     std::vector<QLine> lines;
-    for (long long i = firstVisibleSample(ch, xMin); i < n; i += stride) {
-        const WaveSample s = ch.data->GetAt(unsigned(i));
-        if (m_frozen && s.x > ch.freezeX)
-            break;
-        const double pxf = plot.left + (s.x - xMin) * xScale;
-        const double pyf = plot.bottom - (s.y - ch.lo) * yScale;
-        const int px = toPixel(pxf);
-        if (m_drawStyle == 0) {
-            p.drawEllipse(QRect(px - 2 + r, toPixel(pyf) - 2 + r, 3, 3));
-        } else if (px >= plot.left) {
-            double end = std::clamp(pyf, double(plot.top), double(plot.bottom));
-            if (std::fabs(end) < 1e-9)
-                end = 1;
-            lines.emplace_back(px, y0, px, int(end));
-        }
-        if (pxf > plot.right)
-            break;
-    }
+    walkSamples(ch, firstVisibleSample(ch, xMin), m_frozen, plot, xMin, xMax,
+                [&](const WaveSample&, double pxf, double pyf) {
+                    const int px = toPixel(pxf);
+                    if (m_drawStyle == 0) {
+                        p.drawEllipse(QRect(px - 2 + r, toPixel(pyf) - 2 + r, 3, 3));
+                    } else if (px >= plot.left) {
+                        double end = std::clamp(pyf, double(plot.top), double(plot.bottom));
+                        if (std::fabs(end) < 1e-9)
+                            end = 1;
+                        lines.emplace_back(px, y0, px, int(end));
+                    }
+                });
     if (!lines.empty())
         p.drawLines(lines.data(), int(lines.size()));
 }

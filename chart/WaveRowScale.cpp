@@ -2,27 +2,11 @@
 // channels cheap to draw.
 #include "chart/WaveRow.h"
 
+#include "chart/RowSupport.h"
+
 #include <cmath>
 
 namespace chart {
-
-namespace {
-
-// The zoom rule for one range: the value at fraction f of the band stays where it is.
-bool zoomRange(double& lo, double& hi, double f, double k)
-{
-    const double s = k * (hi - lo);
-    if (k < 1 && (s < 1e-7 || (lo != 0 && s / std::fabs(lo) < 1e-9) || (hi != 0 && s / std::fabs(hi) < 1e-9)))
-        return false;
-    if (k > 1 && s > 1e7)
-        return false;
-    const double newLo = lo + f * (hi - lo) - f * s;
-    lo = newLo;
-    hi = newLo + s;
-    return true;
-}
-
-} // namespace
 
 void CWaveRow::Pan(double now, double atPress)
 {
@@ -43,14 +27,14 @@ void CWaveRow::Pan(double now, double atPress)
 void CWaveRow::Zoom(double fraction, double factor)
 {
     if (m_channels.empty()) {
-        zoomRange(m_rowLo, m_rowHi, fraction, factor);
+        detail::zoomRange(m_rowLo, m_rowHi, fraction, factor);
     } else {
         for (int i = 0; i < int(m_channels.size()); ++i) {
             const int id = GetChannelId(i);
             double lo = 0, hi = 0;
             if (!GetChannelRange(id, &lo, &hi))
                 continue;
-            if (zoomRange(lo, hi, fraction, factor))
+            if (detail::zoomRange(lo, hi, fraction, factor))
                 SetChannelRange(id, lo, hi);
         }
     }

@@ -174,12 +174,7 @@ TEST(HistogramRow, RemovingTheSelectedRowResetsTheSelection)
     ChartFixture f(400, 300);
     IChartRow* row = CreateChartRow(L"H", f.window, 1, L"", 0, 0);
     f.chart->AddRow(row);
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(200, 100), QPointF(200, 100), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f.window, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(200, 100), QPointF(200, 100), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(f.window, &release);
+    click(f.window, {200, 100});
     EXPECT_EQ(f.chart->GetSelectedRow(), 0);
     f.chart->RemoveRow(row);
     EXPECT_EQ(f.chart->GetSelectedRow(), -1);

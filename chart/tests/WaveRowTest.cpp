@@ -30,20 +30,6 @@ std::pair<double, double> range(IWaveRow* row, int id)
     return {lo, hi};
 }
 
-void send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button)
-{
-    const Qt::MouseButtons buttons =
-        type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
-    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
-}
-
-void click(QWidget* w, QPoint pos)
-{
-    send(w, QEvent::MouseButtonPress, pos, Qt::LeftButton);
-    send(w, QEvent::MouseButtonRelease, pos, Qt::LeftButton);
-}
-
 const QRgb kBlack = qRgb(0, 0, 0);
 const QRgb kRed = qRgb(255, 0, 0);
 
@@ -343,8 +329,8 @@ TEST(WaveRow, ClickPlacesCursorAOnlyWithoutMovementAndSelectsTraces)
     RecordingSink sink;
     f.row->SetEventSink(&sink);
     const int id = f.line({{0, 0}, {10, 10}});
-    send(f.window, QEvent::MouseButtonPress, {100, 50}, Qt::LeftButton);
-    send(f.window, QEvent::MouseButtonRelease, {101, 50}, Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseButtonPress, {100, 50}, Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseButtonRelease, {101, 50}, Qt::LeftButton);
     EXPECT_EQ(f.row->GetRightCursor().shown, 0);
     f.row->SetSelectMode(2);
     // Three pixels above the line at x 2.5 hits it; six pixels above does not.
@@ -388,9 +374,7 @@ TEST(WaveRow, WheelOverTheValueAxisZoomsTheRowAndTellsTheChartSink)
     RecordingSink sink;
     f.chart->SetEventSink(&sink);
     f.render(); // lays out the left band
-    QWheelEvent e(QPointF(20, 100), QPointF(20, 100), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                  Qt::NoScrollPhase, false);
-    QApplication::sendEvent(f.window, &e);
+    sendWheel(f.window, {20, 100}, 120);
     EXPECT_EQ(sink.events, (std::vector<std::string>{"ZoomBegin2", "ZoomEnd2"}));
     EXPECT_EQ(sink.minAtBegin, 0);
     EXPECT_EQ(sink.maxAtBegin, 0);
