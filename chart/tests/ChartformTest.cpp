@@ -178,5 +178,44 @@ TEST(Chartform, CursorDragMovesTheCursor)
     EXPECT_EQ(xRange(f.chart.get()), std::make_pair(0.0, 100.0));
 }
 
+TEST(Chartform, TimeAxisInMinutesChoosesItsStepOnMinutes)
+{
+    ensureApp();
+    ChartFixture f(600, 300);
+    f.chart->SetXLabelFormat(1);
+    f.chart->SetXRange(0, 600); // ten minutes over 550 pixels: a step of one minute, 55 pixels apart
+    const QImage img = f.render();
+    const int axisY = 300 - 25;
+    EXPECT_EQ(img.pixel(50 + 55, axisY + 10), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(50 + 110, axisY + 10), qRgb(255, 255, 255));
+    // In seconds the step would be 100 s, 91 pixels apart: no major tick there.
+    EXPECT_EQ(img.pixel(50 + 91, axisY + 10), qRgb(0, 0, 0));
+}
+
+TEST(Chartform, CursorsCloseTogetherDrawOnlyTheirLines)
+{
+    ensureApp();
+    ChartFixture f(600, 300);
+    f.chart->ShowCursors(1);
+    f.chart->SetCursorColors(RGB(255, 0, 0), RGB(0, 255, 0));
+    auto nonBlackRightOf = [&](int px) {
+        const QImage img = f.render();
+        int count = 0;
+        const int y = int(275 * 0.1);
+        for (int x = px + 8; x < px + 100; ++x)
+            for (int dy = -8; dy <= 8; ++dy)
+                count += img.pixel(x, y + dy) != qRgb(0, 0, 0);
+        return count;
+    };
+    // 5.5 pixels per unit: A at 40 is pixel 270; B 4 pixels further.
+    f.chart->SetCursorPositions(40, 40 + 4 / 5.5);
+    EXPECT_EQ(nonBlackRightOf(274), 0);
+    f.chart->SetCursorPositions(40, 60);
+    EXPECT_GT(nonBlackRightOf(380), 0); // the value text of B beside its line
+    const QImage img = f.render();
+    EXPECT_EQ(img.pixel(270, 200), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(380, 200), qRgb(0, 255, 0));
+}
+
 } // namespace
 } // namespace chart::test
