@@ -110,8 +110,24 @@ public:
         update(0);
         m_chart->Redraw();
 
+        window->installEventFilter(this);
         connect(&m_timer, &QTimer::timeout, this, [this] { tick(); });
         m_timer.start(40);
+    }
+
+protected:
+    // Says "ready" once the chart has painted the requested update: the zero timer runs after the paint
+    // has been flushed to the window.
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (m_reportAtNextPaint && e->type() == QEvent::Paint) {
+            m_reportAtNextPaint = false;
+            QTimer::singleShot(0, this, [] {
+                std::printf("ready\n");
+                std::fflush(stdout);
+            });
+        }
+        return QMainWindow::eventFilter(watched, e);
     }
 
 private:
@@ -120,13 +136,8 @@ private:
         ++m_ticks;
         update(m_ticks * 0.04);
         m_chart->Redraw();
-        if (m_readyAfter > 0 && m_ticks == m_readyAfter) {
-            // Let the last update reach the screen before saying so.
-            QTimer::singleShot(200, this, [] {
-                std::printf("ready\n");
-                std::fflush(stdout);
-            });
-        }
+        if (m_readyAfter > 0 && m_ticks == m_readyAfter)
+            m_reportAtNextPaint = true;
     }
 
     // The signal at time t: a voltage with a little 5th harmonic, a current with decaying odd
@@ -167,6 +178,7 @@ private:
     QTimer m_timer;
     int m_ticks = 0;
     int m_readyAfter = 0;
+    bool m_reportAtNextPaint = false;
 };
 
 } // namespace
