@@ -79,6 +79,7 @@ public:
         m_u = m_wave->AddChannel(L"U1 (V)", RGB(255, 220, 0), -400, 400);
         m_i = m_wave->AddChannel(L"I1 (A)", RGB(0, 220, 255), -400, 400);
         m_wave->GetLabelManager()->SetAddMode(LABEL_CHANNEL);
+        m_wave->SetSelectMode(2);
         const double cursorX = 0.0125;
         m_wave->AddLabel(LABEL_CHANNEL, &cursorX);
         StaticTextLines caption;

@@ -1,3 +1,4 @@
+#include "chart/ILabelManager.h"
 #include "chart/IWaveRow.h"
 #include "chart/tests/ChartHarness.h"
 #include "chart/tests/QtApp.h"
@@ -357,6 +358,15 @@ TEST(WaveRow, HotPointPicksTheNearestSampleWithinTenPixels)
     click(f.window, WaveFixture::at(5, 5) - QPoint(0, 5));
     ASSERT_EQ(f.row->GetHotPoint(&x, &y), 1);
     EXPECT_EQ(x, 5);
+    // A single sample draws no trace: the red there is the hot point's dot, with its framed text right of it.
+    const QImage img = f.render();
+    EXPECT_EQ(img.pixel(WaveFixture::at(5, 5)), kRed);
+    EXPECT_EQ(img.pixel(WaveFixture::at(5, 5) + QPoint(2, 2)), kRed);
+    int frame = 0;
+    for (int dx = 8; dx < 40; ++dx)
+        for (int dy = -10; dy <= -4; ++dy)
+            frame += img.pixel(WaveFixture::at(5, 5) + QPoint(dx, dy)) == kRed;
+    EXPECT_GT(frame, 20);
     click(f.window, WaveFixture::at(5, 5) - QPoint(0, 11));
     EXPECT_EQ(f.row->GetHotPoint(&x, &y), 0);
     click(f.window, WaveFixture::at(5, 5) - QPoint(10, 10));
@@ -405,6 +415,55 @@ TEST(WaveRow, AutoScaleOfTheChartFollowsTheWaveRows)
     EXPECT_EQ(hi, 30);
     EXPECT_EQ(f.chart->FitToRow(5), 0);
     EXPECT_EQ(f.chart->FitToRow(1), 0);
+}
+
+TEST(WaveRow, ALabelHoldingTheMouseKeepsTheChartFromPanning)
+{
+    ensureApp();
+    WaveFixture f;
+    RecordingSink rowSink, chartSink;
+    f.row->SetEventSink(&rowSink);
+    f.chart->SetEventSink(&chartSink);
+    f.line({{0, 0}, {10, 10}});
+    const double y = 5;
+    ASSERT_EQ(f.row->AddLabel(LABEL_THRESHOLD, &y), 0);
+    // Press on the threshold line, drag it up by 20 pixels (one unit) and let go.
+    sendMouse(f.window, QEvent::MouseButtonPress, WaveFixture::at(3, 5), Qt::LeftButton);
+    EXPECT_EQ(f.row->IsCaptured(), 1);
+    sendMouse(f.window, QEvent::MouseMove, WaveFixture::at(6, 6), Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseButtonRelease, WaveFixture::at(6, 6), Qt::LeftButton);
+    double lo = 0, hi = 0;
+    f.chart->GetXRange(&lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 10);
+    LabelValues v;
+    f.row->GetLabelManager()->GetLabel(LABEL_THRESHOLD, 0)->GetValues(&v);
+    EXPECT_NEAR(v.thresholdY, 6, 0.06);
+    // The label took the press, so the row's sink heard only the release; the chart's sink heard nothing.
+    EXPECT_EQ(rowSink.events, (std::vector<std::string>{"LeftUp"}));
+    EXPECT_TRUE(chartSink.events.empty());
+    // Without a label under the pointer the same drag pans, and the row's sink hears the press.
+    sendMouse(f.window, QEvent::MouseButtonPress, WaveFixture::at(3, 2), Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseMove, WaveFixture::at(4, 2), Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseButtonRelease, WaveFixture::at(4, 2), Qt::LeftButton);
+    f.chart->GetXRange(&lo, &hi);
+    EXPECT_NEAR(lo, -1, 1e-9);
+    EXPECT_EQ(chartSink.events, (std::vector<std::string>{"Drag"}));
+    EXPECT_EQ(rowSink.events.size(), 3u);
+}
+
+TEST(WaveRow, LockingTheChartFreezesItsRows)
+{
+    ensureApp();
+    WaveFixture f;
+    EXPECT_EQ(f.chart->AreRowsLocked(), 0);
+    f.chart->SetRowsLocked(1);
+    EXPECT_EQ(f.row->IsFrozen(), 1);
+    EXPECT_EQ(f.chart->AreRowsLocked(), 1);
+    EXPECT_EQ(f.chart->RemoveRow(f.row), 0);
+    EXPECT_EQ(f.row->AddChannel(L"x", 0, 0, 1), -1);
+    f.chart->SetRowsLocked(0);
+    EXPECT_EQ(f.chart->AreRowsLocked(), 0);
 }
 
 } // namespace
