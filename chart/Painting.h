@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <cwchar>
 
@@ -50,10 +51,23 @@ inline wchar_t* copyIfFits(wchar_t* buffer, std::size_t size, const wchar_t* tex
     return buffer;
 }
 
+// The faces the chart names, each followed by the Debian font that stands in for it: fontconfig knows
+// Arial as Liberation Sans, but has no alias for the Song face, which would otherwise fall back to a
+// Latin sans-serif with CJK glyphs borrowed per character.
+inline QStringList fontFamilies(const QString& family)
+{
+    if (family == QStringLiteral("宋体"))
+        return {family, QStringLiteral("SimSun"), QStringLiteral("Noto Serif CJK SC")};
+    if (family == QStringLiteral("Arial"))
+        return {family, QStringLiteral("Liberation Sans")};
+    return {family};
+}
+
 // A font of the given pixel height.
 inline QFont fontPx(const QString& family, int pixels, int weight = QFont::Normal)
 {
-    QFont f(family);
+    QFont f;
+    f.setFamilies(fontFamilies(family));
     f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixels > 0 ? pixels : 1);
     f.setWeight(QFont::Weight(weight));
