@@ -1,0 +1,185 @@
+#include "chart/IWaveRow.h"
+#include <QApplication>
+#include <QMouseEvent>
+#include "chart/tests/ChartHarness.h"
+#include "chart/tests/QtApp.h"
+
+#include <gtest/gtest.h>
+
+namespace chart::test {
+namespace {
+
+struct RowDeleter {
+    void operator()(IChartRow* r) const { DeleteChartRow(r); }
+};
+using RowPtr = std::unique_ptr<IChartRow, RowDeleter>;
+
+IHistogramRow* bars(IChartRow* row)
+{
+    return ToHistogramRow(row);
+}
+
+TEST(HistogramRow, KindsAndCursorFlagFromCreation)
+{
+    ensureApp();
+    EXPECT_EQ(CreateChartRow(L"x", nullptr, 2, L"", 0, 0), nullptr);
+    EXPECT_EQ(CreateChartRow(L"x", nullptr, -1, L"", 0, 0), nullptr);
+    RowPtr a(CreateChartRow(L"x", nullptr, 1, L"", 3.5, 1));
+    RowPtr b(CreateChartRow(L"x", nullptr, 1, L"", 3.5, 0));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->IsBarRow(), 1);
+    EXPECT_EQ(a->AreCursorsEnabled(), 1);
+    EXPECT_EQ(b->AreCursorsEnabled(), 0);
+    EXPECT_EQ(ToWaveRow(a.get()), nullptr);
+}
+
+TEST(HistogramRow, ValuesIndexesAndFreeze)
+{
+    ensureApp();
+    RowPtr row(CreateChartRow(L"H", nullptr, 1, L"%", 0, 0));
+    IHistogramRow* h = bars(row.get());
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(h->AddBar(10, 12, RGB(255, 0, 0), L"1", 2), i);
+    EXPECT_EQ(h->SetBarValues(0, 10, -3, 0), 1);
+    double top = 0, bottom = 0;
+    EXPECT_EQ(h->GetBarValues(0, &top, &bottom), 1);
+    EXPECT_EQ(top, 10);
+    EXPECT_EQ(bottom, -3);
+    // Indexes outside the bars give the failure result and change nothing.
+    EXPECT_EQ(h->SetBarValues(5, 1, 2, 0), 0);
+    EXPECT_EQ(h->GetBarValues(99, &top, &bottom), 0);
+    EXPECT_EQ(h->RemoveBar(5), 0);
+    EXPECT_EQ(h->SetBarLabelPosition(7, 0), 0);
+    EXPECT_EQ(row->SetChannelColor(-1, 0), 0);
+    EXPECT_EQ(row->GetChannelColor(7), 0xFFFFFFu);
+    wchar_t name[8];
+    EXPECT_EQ(row->GetChannelName(-3, name, 8), nullptr);
+    EXPECT_EQ(row->SetChannelName(5, L"x"), 0);
+    EXPECT_EQ(row->GetChannelCount(), 5);
+
+    row->SetFrozen(1);
+    EXPECT_EQ(h->SetBarValues(4, 1, 2, 0), 0);
+    EXPECT_EQ(h->AddBar(10, 12, 0, L"6", 2), 5);
+    EXPECT_EQ(h->SetBarValues(5, 1, 2, 0), 1);
+    EXPECT_EQ(h->RemoveBar(0), 0);
+    row->ClearAllData();
+    EXPECT_EQ(h->GetBarValues(0, &top, &bottom), 1);
+    EXPECT_EQ(top, 10);
+    row->SetFrozen(0);
+    EXPECT_EQ(h->SetBarValues(4, 1, 2, 0), 1);
+}
+
+TEST(HistogramRow, UpdateScaleTracksTheBars)
+{
+    ensureApp();
+    RowPtr row(CreateChartRow(L"H", nullptr, 1, L"", 0, 0));
+    row->UpdateScale();
+    double lo = 0, hi = 0;
+    row->GetXRange(&lo, &hi);
+    EXPECT_EQ(lo, -100);
+    EXPECT_EQ(hi, 100);
+    bars(row.get())->AddBar(10, 2, 0, L"", 0);
+    bars(row.get())->SetBarValues(0, 0, 80, 0);
+    row->UpdateScale();
+    row->GetXRange(&lo, &hi);
+    EXPECT_EQ(lo, -10);
+    EXPECT_EQ(hi, 90);
+}
+
+TEST(HistogramRow, ClickSetsCursorAButAMovedPressDoesNot)
+{
+    ensureApp();
+    RowPtr row(CreateChartRow(L"H", nullptr, 1, L"", 0, 1));
+    RecordingSink sink;
+    row->SetEventSink(&sink);
+    MouseInfo press;
+    press.x = 12.5;
+    press.point = {100, 50};
+    row->OnLButtonDown(&press);
+    MouseInfo moved = press;
+    moved.point = {101, 50};
+    moved.x = 13;
+    row->OnLButtonUp(&moved);
+    EXPECT_EQ(row->GetRightCursor().shown, 0);
+    row->OnLButtonDown(&press);
+    row->OnLButtonUp(&press);
+    // Cursor B is still hidden at x 0, so the right cursor is A.
+    EXPECT_EQ(row->GetRightCursor().shown, 1);
+    EXPECT_EQ(row->GetRightCursor().x, 12.5);
+    MouseInfo right = press;
+    right.x = 3;
+    row->OnRButtonDown(&right);
+    EXPECT_EQ(row->GetLeftCursor().x, 3);
+    EXPECT_EQ(row->GetRightCursor().x, 12.5);
+    EXPECT_EQ(sink.events,
+              (std::vector<std::string>{"LeftDown", "LeftUp", "LeftDown", "LeftUp", "RightDown"}));
+}
+
+TEST(HistogramRow, BarsStartAtTheZeroOfTheXAxis)
+{
+    ensureApp();
+    ChartFixture f(450, 230);
+    f.chart->SetAxisFlags(0, 3); // no bands: the row fills the chart less 2 pixels at top and bottom
+    IChartRow* row = CreateChartRow(L"H", f.window, 1, L"", 0, 0);
+    ASSERT_EQ(f.chart->AddRow(row), 1);
+    EXPECT_EQ(f.chart->AddRow(row), 0);
+    row->SetMode(2);
+    row->SetAllChannelsRange(0, 100);
+    IHistogramRow* h = bars(row);
+    h->AddBar(10, 12, RGB(255, 0, 0), L"", 1);
+    h->AddBar(10, 12, RGB(0, 255, 0), L"", 1);
+    h->SetBarValues(0, 0, 50, 0);
+    h->SetBarValues(1, 0, 100, 0);
+    f.chart->SetXRange(-45, 405); // one x unit per pixel: zero at pixel 45
+    const QImage img = f.render();
+    // Row 2..228, 226 pixels high; value 50 at 228 - 113 = 115.
+    EXPECT_EQ(img.pixel(45, 200), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(54, 120), qRgb(255, 0, 0));
+    EXPECT_EQ(img.pixel(54, 110), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(44, 200), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(55, 200), qRgb(0, 0, 0));
+    EXPECT_EQ(img.pixel(67, 10), qRgb(0, 255, 0));
+    // Frozen with one bar: a bar added later is not drawn until the freeze ends.
+    row->SetFrozen(1);
+    h->SetBarValues(1, 0, 100, 0);
+    row->SetFrozen(0);
+    row->SetFrozen(1);
+    h->AddBar(10, 12, RGB(0, 0, 255), L"", 1);
+    h->SetBarValues(2, 0, 100, 0);
+    EXPECT_EQ(f.render().pixel(89, 100), qRgb(0, 0, 0));
+    row->SetFrozen(0);
+    EXPECT_EQ(f.render().pixel(89, 100), qRgb(0, 0, 255));
+}
+
+TEST(HistogramRow, ReleasingTheChartReleasesItsRowsOnce)
+{
+    ensureApp();
+    // Rows count their releases through a sink trick: a released row must not be touched again, so
+    // the sanitizer build catches a double release; a removed row survives the chart.
+    ChartPtr chart(CreateChartform());
+    IChartRow* kept = CreateChartRow(L"k", nullptr, 1, L"", 0, 0);
+    for (int i = 0; i < 3; ++i)
+        chart->AddRow(CreateChartRow(L"r", nullptr, 1, L"", 0, 0));
+    chart->AddRow(kept);
+    EXPECT_EQ(chart->RemoveRow(kept), 1);
+    EXPECT_EQ(chart->RemoveRow(kept), 0);
+    chart.reset();
+    EXPECT_EQ(kept->GetChannelCount(), 0);
+    DeleteChartRow(kept);
+}
+
+TEST(HistogramRow, RemovingTheSelectedRowResetsTheSelection)
+{
+    ensureApp();
+    ChartFixture f(400, 300);
+    IChartRow* row = CreateChartRow(L"H", f.window, 1, L"", 0, 0);
+    f.chart->AddRow(row);
+    click(f.window, {200, 100});
+    EXPECT_EQ(f.chart->GetSelectedRow(), 0);
+    f.chart->RemoveRow(row);
+    EXPECT_EQ(f.chart->GetSelectedRow(), -1);
+    DeleteChartRow(row);
+}
+
+} // namespace
+} // namespace chart::test

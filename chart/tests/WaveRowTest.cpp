@@ -1,0 +1,470 @@
+#include "chart/ILabelManager.h"
+#include "chart/IWaveRow.h"
+#include "chart/tests/ChartHarness.h"
+#include "chart/tests/QtApp.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+namespace chart::test {
+namespace {
+
+struct RowDeleter {
+    void operator()(IChartRow* r) const { DeleteChartRow(r); }
+};
+using RowPtr = std::unique_ptr<IChartRow, RowDeleter>;
+
+IWaveRow* wave(const RowPtr& r)
+{
+    return ToWaveRow(r.get());
+}
+
+std::pair<double, double> range(IWaveRow* row, int id)
+{
+    double lo = 0, hi = 0;
+    row->GetChannelRange(id, &lo, &hi);
+    return {lo, hi};
+}
+
+const QRgb kBlack = qRgb(0, 0, 0);
+const QRgb kRed = qRgb(255, 0, 0);
+
+// A chart without bands whose single wave row's plot is exactly 200 x 200 pixels at (0, 2).
+struct WaveFixture : ChartFixture {
+    IWaveRow* row = nullptr;
+    WaveFixture() : ChartFixture(200, 204)
+    {
+        chart->SetAxisFlags(0, 3);
+        row = ToWaveRow(CreateChartRow(L"W", window, 0, L"V", 0, 1));
+        chart->AddRow(row);
+        row->SetMode(2);
+        row->ShowLegend(0);
+        chart->SetXRange(0, 10);
+    }
+    int line(const std::vector<std::pair<double, double>>& points, double lo = 0, double hi = 10)
+    {
+        const int id = row->AddChannel(L"c", RGB(255, 0, 0), lo, hi);
+        for (auto [x, y] : points)
+            row->AddSample(id, y, x, true, false);
+        return id;
+    }
+    // Pixel of (x, y) for the range 0..10 on both axes.
+    static QPoint at(double x, double y) { return QPoint(int(x * 20), int(202 - y * 20)); }
+    bool redNear(const QImage& img, QPoint p, int r = 1)
+    {
+        for (int dx = -r; dx <= r; ++dx)
+            for (int dy = -r; dy <= r; ++dy)
+                if (img.pixel(p.x() + dx, p.y() + dy) == kRed)
+                    return true;
+        return false;
+    }
+};
+
+TEST(WaveRow, ChannelsIdsAndRanges)
+{
+    ensureApp();
+    RowPtr r(CreateChartRow(L"W", nullptr, 0, L"V", 0, 0));
+    IWaveRow* w = wave(r);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(r->IsBarRow(), 0);
+    EXPECT_EQ(w->AddChannel(L"a", 0, 5, 5), 0);
+    EXPECT_EQ(range(w, 0), std::make_pair(-100.0, 100.0));
+    w->SetChannelRange(0, 1, 2);
+    EXPECT_EQ(w->AddChannel(L"b", 0, 3, 1), 1);
+    EXPECT_EQ(range(w, 1), std::make_pair(1.0, 2.0));
+    EXPECT_EQ(w->AddChannel(L"c", 0, 0, 10), 2);
+    EXPECT_EQ(w->RemoveChannel(1), 1);
+    EXPECT_EQ(w->GetChannelId(0), 0);
+    EXPECT_EQ(w->GetChannelId(1), 2);
+    EXPECT_EQ(w->GetChannelId(2), -1);
+    EXPECT_EQ(w->GetChannelId(-1), -1);
+    EXPECT_EQ(w->AddChannel(L"d", 0, 0, 10), 3);
+    EXPECT_EQ(w->HasChannel(1), 0);
+    EXPECT_EQ(w->SetChannelRange(2, 5, 4), 0);
+    // Unknown ids and indexes out of range give the failure result and read nothing.
+    double x = 0, y = 0;
+    EXPECT_EQ(w->AddSample(1, 1, 1, true, false), 0);
+    EXPECT_EQ(w->GetSample(1, 0, &x, &y), 0);
+    EXPECT_EQ(w->GetSample(0, 0, &x, &y), 0);
+    EXPECT_EQ(w->GetSample(0, 4294967295u, &x, &y), 0);
+    EXPECT_EQ(w->GetSampleCount(99), 0);
+    EXPECT_EQ(w->GetChannelRange(99, &x, &y), 0);
+    EXPECT_EQ(w->SetChannelColor(99, 0), 0);
+    EXPECT_EQ(w->GetChannelColor(99), 0xFFFFFFu);
+    EXPECT_EQ(w->RemoveChannel(99), 0);
+    EXPECT_EQ(w->SetChannelData(99, nullptr), 0);
+    EXPECT_EQ(w->FitChannel(99), 0);
+    EXPECT_EQ(w->IsChannelVisibleAt(7), 0);
+    w->SetChannelVisibleAt(7, 0);
+    EXPECT_EQ(w->GetFirstX(-1), 0);
+    EXPECT_EQ(w->GetLastX(-1), 0);
+    wchar_t name[4];
+    EXPECT_EQ(r->GetChannelName(99, name, 4), nullptr);
+    w->SetChannelName(0, L"long");
+    EXPECT_EQ(r->GetChannelName(0, name, 4), nullptr);
+    w->SetChannelName(0, L"abc");
+    EXPECT_STREQ(r->GetChannelName(0, name, 4), L"abc");
+    // A channel whose store was taken away reads as empty.
+    EXPECT_EQ(w->SetChannelData(0, nullptr), 1);
+    EXPECT_EQ(w->GetSampleCount(0), 0);
+    EXPECT_EQ(w->AddSample(0, 1, 1, true, false), 0);
+    EXPECT_EQ(w->SetChannelLineWidth(-1, 0), 1);
+    int width = 0;
+    w->GetChannelLineWidth(3, &width);
+    EXPECT_EQ(width, 1);
+}
+
+TEST(WaveRow, TextsCursorsAndFreeze)
+{
+    ensureApp();
+    RowPtr r(CreateChartRow(L"W", nullptr, 0, L"V", 0, 1));
+    IWaveRow* w = wave(r);
+    std::wstring t99(99, L'x'), t100(100, L'x');
+    EXPECT_EQ(w->SetRangeText(t100.c_str(), 100), 0);
+    EXPECT_EQ(w->SetRangeText(t99.c_str(), 99), 1);
+    EXPECT_EQ(std::wcslen(w->GetRangeText()), 98u);
+    EXPECT_EQ(w->SetHotPointFormat(L"%s %s", 5), 0); // only the two doubles may be formatted
+    EXPECT_EQ(w->SetHotPointFormat(L"t=%.3f v=%g%%", 13), 1);
+    wchar_t unit[3];
+    EXPECT_EQ(w->GetUnit(unit, 2), nullptr);
+    EXPECT_STREQ(w->GetUnit(unit, 3), L"V");
+    w->SetCursors(5, 2);
+    EXPECT_EQ(w->GetLeftCursor().x, 2);
+    EXPECT_EQ(w->GetRightCursor().x, 5);
+    const int id = w->AddChannel(L"a", 0, 0, 10);
+    w->AddSample(id, 1, 1, true, false);
+    w->SetFrozen(1);
+    EXPECT_EQ(w->AddChannel(L"b", 0, 0, 10), -1);
+    EXPECT_EQ(w->RemoveChannel(id), 0);
+    w->ClearAllData();
+    w->RemoveAllChannels();
+    EXPECT_EQ(w->GetSampleCount(id), 1);
+    EXPECT_EQ(w->AddSample(id, 2, 2, true, false), 1);
+    w->SetFrozen(0);
+    w->ClearAllData();
+    EXPECT_EQ(w->GetSampleCount(id), 0);
+}
+
+TEST(WaveRow, ScalingByTheTracker)
+{
+    ensureApp();
+    RowPtr r(CreateChartRow(L"W", nullptr, 0, L"", 0, 0));
+    IWaveRow* w = wave(r);
+    const int a = w->AddChannel(L"a", 0, 0, 1), b = w->AddChannel(L"b", 0, 0, 1);
+    for (int i = 0; i < 5; ++i)
+        w->AddSample(a, 5, i, true, false);
+    r->UpdateScale();
+    EXPECT_EQ(range(w, a), std::make_pair(-5.0, 15.0));
+    EXPECT_EQ(range(w, b), std::make_pair(-5.0, 15.0));
+    r->UpdateScale();
+    EXPECT_EQ(range(w, a), std::make_pair(-5.0, 15.0));
+
+    RowPtr r2(CreateChartRow(L"W", nullptr, 0, L"", 0, 0));
+    IWaveRow* w2 = wave(r2);
+    const int c = w2->AddChannel(L"c", 0, -10, 110);
+    w2->AddSample(c, 0, 0, true, false);
+    w2->AddSample(c, 100, 1, true, false);
+    r2->UpdateScale();
+    EXPECT_EQ(range(w2, c), std::make_pair(-10.0, 110.0));
+    w2->SetChannelRange(c, 0, 100);
+    r2->UpdateScale();
+    EXPECT_EQ(range(w2, c), std::make_pair(-10.0, 110.0));
+
+    const int empty = w2->AddChannel(L"e", 0, 0, 100);
+    EXPECT_EQ(w2->FitChannel(empty), 1);
+    EXPECT_EQ(range(w2, empty), std::make_pair(-11.0, 9.0));
+    EXPECT_EQ(range(w2, c), std::make_pair(-11.0, 9.0));
+}
+
+TEST(WaveRow, ZoomRefusalsAndXStep)
+{
+    ensureApp();
+    RowPtr r(CreateChartRow(L"W", nullptr, 0, L"", 0.001, 0));
+    IWaveRow* w = wave(r);
+    const int a = w->AddChannel(L"a", 0, 1e6, 1e6 + 1e-4);
+    const int b = w->AddChannel(L"b", 0, 0, 9e6);
+    r->Zoom(0.5, 0.8);
+    EXPECT_EQ(range(w, a), std::make_pair(1e6, 1e6 + 1e-4));
+    EXPECT_NEAR(range(w, b).second - range(w, b).first, 7.2e6, 1e-3);
+    w->SetChannelRange(b, 0, 9e6);
+    r->Zoom(0.5, 1.2);
+    EXPECT_EQ(range(w, b), std::make_pair(0.0, 9e6));
+    // The value at the pointer stays put: zooming in at the top of 0..100 keeps 100 there.
+    w->SetChannelRange(b, 0, 100);
+    r->Zoom(1.0, 0.5);
+    EXPECT_EQ(range(w, b), std::make_pair(50.0, 100.0));
+
+    const int s = w->AddChannel(L"s", 0, 0, 1);
+    for (double x : {7.0, 0.0, 0.0})
+        w->AddSample(s, 1, x, true, false);
+    double x = 0, y = 0;
+    w->GetSample(s, 1, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 7.001);
+    w->GetSample(s, 2, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 7.002);
+    double step = 0;
+    EXPECT_EQ(w->GetXStep(&step), 1);
+    w->SetXStep(1e-9);
+    EXPECT_EQ(w->GetXStep(&step), 0);
+}
+
+TEST(WaveRow, NearestSample)
+{
+    ensureApp();
+    RowPtr r(CreateChartRow(L"W", nullptr, 0, L"", 0, 0));
+    IWaveRow* w = wave(r);
+    const int id = w->AddChannel(L"a", 0, 0, 10);
+    for (double x : {1.0, 2.0, 4.0})
+        w->AddSample(id, x * 10, x, true, false);
+    const std::pair<double, double> cases[] = {{0.5, 0}, {1.4, 1}, {1.5, 2}, {4.5, 0}, {1.0, 1}, {3.9, 4}};
+    for (auto [x, expected] : cases) {
+        double sx = 0, sy = 0;
+        const int found = w->GetNearestSample(id, x, &sx, &sy);
+        EXPECT_EQ(found ? sx : 0.0, expected) << x;
+    }
+}
+
+TEST(WaveRow, LinesFollowThePixelConventionAndBreakOnInvalidSamples)
+{
+    ensureApp();
+    WaveFixture f;
+    const int id = f.line({{0, 1}, {1, 1}});
+    f.row->AddSample(id, 5, 2, false, false); // the trace breaks after this sample
+    f.row->AddSample(id, 5, 4, true, false);
+    f.row->AddSample(id, 8, 5, true, false);
+    const QImage img = f.render();
+    EXPECT_EQ(img.pixel(10, 182), kRed);                    // the segment 0..1 at y = 1
+    EXPECT_TRUE(f.redNear(img, WaveFixture::at(1.5, 3)));   // 1 -> 2 rises to 5
+    EXPECT_FALSE(f.redNear(img, WaveFixture::at(3, 5), 0)); // no line between x 2 and x 4
+    EXPECT_TRUE(f.redNear(img, WaveFixture::at(4.5, 6.5)));
+}
+
+TEST(WaveRow, FrozenRowsDrawUpToTheFreeze)
+{
+    ensureApp();
+    WaveFixture f;
+    f.line({{0, 5}, {1, 5}, {1.5, 5}});
+    f.row->SetFrozen(1);
+    const int id = f.row->GetChannelId(0);
+    f.row->AddSample(id, 5, 2, true, false);
+    f.row->AddSample(id, 5, 3, true, false);
+    const QImage img = f.render();
+    EXPECT_EQ(img.pixel(WaveFixture::at(1.2, 5)), kRed);
+    EXPECT_NE(img.pixel(WaveFixture::at(2.5, 5)), kRed);
+    f.row->SetFrozen(0);
+    EXPECT_EQ(f.render().pixel(WaveFixture::at(2.5, 5)), kRed);
+}
+
+TEST(WaveRow, StrideThinsDenseChannels)
+{
+    ensureApp();
+    WaveFixture f;
+    const int id = f.row->AddChannel(L"c", RGB(255, 0, 0), 0, 10);
+    // 30000 samples over 0..29999: every third sample lies on 1, the others on 5.
+    for (int i = 0; i < 30000; ++i)
+        f.row->AddSample(id, i % 3 == 0 ? 1 : 5, i, true, false);
+    f.chart->SetXRange(0, 40000); // longer than the data: stride 30000 / 10000 = 3
+    const QImage img = f.render();
+    int atFive = 0;
+    for (int x = 0; x < 150; ++x)
+        atFive += img.pixel(x, WaveFixture::at(0, 5).y()) == kRed;
+    EXPECT_EQ(atFive, 0);
+    EXPECT_EQ(img.pixel(50, 182), kRed);
+    f.chart->SetXRange(0, 15); // a few samples across: stride 1 draws the zigzag
+    EXPECT_TRUE(f.redNear(f.render(), WaveFixture::at(1.0 * 10 / 15, 5 * 1.0), 2));
+}
+
+TEST(WaveRow, StemsStartAtZeroAndDotsSitOnTheSamples)
+{
+    ensureApp();
+    WaveFixture f;
+    f.line({{2, 6}, {6, 20}}, 2, 10);
+    f.row->SetDrawMode(1);
+    QImage img = f.render();
+    // Range 2..10 over 200 pixels: 25 pixels per unit; value 6 at 202 - 100 = 102, zero below the plot.
+    EXPECT_EQ(img.pixel(40, 103), kRed);
+    EXPECT_EQ(img.pixel(40, 199), kRed);
+    EXPECT_NE(img.pixel(40, 95), kRed);
+    EXPECT_EQ(img.pixel(120, 5), kRed); // 20 is clamped to the plot's top
+    f.row->SetDrawMode(0);
+    f.row->SetDrawStyle(0);
+    img = f.render();
+    EXPECT_TRUE(f.redNear(img, QPoint(40, 102)));
+    EXPECT_NE(img.pixel(80, 150), kRed); // no line between the dots
+}
+
+TEST(WaveRow, ValueAxisTicksAndCentreCross)
+{
+    ensureApp();
+    ChartFixture f(300, 234); // one row 2..204 high in the plot above the 25-pixel x band
+    IWaveRow* row = ToWaveRow(CreateChartRow(L"W", f.window, 0, L"", 0, 0));
+    f.chart->AddRow(row);
+    row->ShowLegend(0);
+    row->AddChannel(L"c", RGB(255, 0, 0), -5, 5);
+    f.chart->SetAxisFlags(0, 1); // keep the left band only
+    QImage img = f.render();
+    // Row 2..232 (230 high); ticks every 4 from -8: 0 at the middle, 4 at 230 * 0.9 above the bottom.
+    const int bandRight = 50;
+    const int y0 = 232 - 115, y4 = 232 - 207;
+    EXPECT_EQ(img.pixel(bandRight - 5, y0), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(bandRight - 5, y4), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(bandRight - 5, y0 - 10), kBlack);
+    EXPECT_EQ(img.pixel(bandRight - 2, y0 - 19), qRgb(255, 255, 255)); // a minor tick, a fifth of a step up
+    row->SetMode(1);
+    img = f.render();
+    const QRgb grid = qRgb(0x43, 0x46, 0x4E);
+    EXPECT_EQ(img.pixel((50 + 300) / 2, 60), grid);
+    EXPECT_EQ(img.pixel(100, (2 + 232) / 2), grid);
+    EXPECT_GE(row->GetAxisWidth(100), 50);
+}
+
+TEST(WaveRow, ClickPlacesCursorAOnlyWithoutMovementAndSelectsTraces)
+{
+    ensureApp();
+    WaveFixture f;
+    RecordingSink sink;
+    f.row->SetEventSink(&sink);
+    const int id = f.line({{0, 0}, {10, 10}});
+    sendMouse(f.window, QEvent::MouseButtonPress, {100, 50}, Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseButtonRelease, {101, 50}, Qt::LeftButton);
+    EXPECT_EQ(f.row->GetRightCursor().shown, 0);
+    f.row->SetSelectMode(2);
+    // Three pixels above the line at x 2.5 hits it; six pixels above does not.
+    const QPoint onLine = WaveFixture::at(2.5, 2.5);
+    click(f.window, onLine - QPoint(0, 6));
+    EXPECT_EQ(f.row->IsChannelSelected(id), 0);
+    click(f.window, onLine - QPoint(0, 3));
+    EXPECT_EQ(f.row->IsChannelSelected(id), 1);
+    EXPECT_NEAR(f.row->GetRightCursor().x, 2.5, 1e-9);
+    click(f.window, onLine - QPoint(0, 3));
+    EXPECT_EQ(f.row->IsChannelSelected(id), 0);
+    int selected[4];
+    EXPECT_EQ(f.row->GetSelectedChannels(selected, 4), 0);
+    EXPECT_EQ(std::count(sink.events.begin(), sink.events.end(), "Other"), 2);
+}
+
+TEST(WaveRow, HotPointPicksTheNearestSampleWithinTenPixels)
+{
+    ensureApp();
+    WaveFixture f;
+    f.row->ShowHotPoint(1);
+    f.line({{5, 5}});
+    double x = 0, y = 0;
+    click(f.window, WaveFixture::at(5, 5) - QPoint(0, 5));
+    ASSERT_EQ(f.row->GetHotPoint(&x, &y), 1);
+    EXPECT_EQ(x, 5);
+    // A single sample draws no trace: the red there is the hot point's dot, with its framed text right of it.
+    const QImage img = f.render();
+    EXPECT_EQ(img.pixel(WaveFixture::at(5, 5)), kRed);
+    EXPECT_EQ(img.pixel(WaveFixture::at(5, 5) + QPoint(2, 2)), kRed);
+    int frame = 0;
+    for (int dx = 8; dx < 40; ++dx)
+        for (int dy = -10; dy <= -4; ++dy)
+            frame += img.pixel(WaveFixture::at(5, 5) + QPoint(dx, dy)) == kRed;
+    EXPECT_GT(frame, 20);
+    click(f.window, WaveFixture::at(5, 5) - QPoint(0, 11));
+    EXPECT_EQ(f.row->GetHotPoint(&x, &y), 0);
+    click(f.window, WaveFixture::at(5, 5) - QPoint(10, 10));
+    EXPECT_EQ(f.row->GetHotPoint(&x, &y), 0);
+    f.render();
+}
+
+TEST(WaveRow, WheelOverTheValueAxisZoomsTheRowAndTellsTheChartSink)
+{
+    ensureApp();
+    ChartFixture f(300, 230);
+    IWaveRow* row = ToWaveRow(CreateChartRow(L"W", f.window, 0, L"", 0, 0));
+    f.chart->AddRow(row);
+    const int id = row->AddChannel(L"c", 0, 0, 100);
+    RecordingSink sink;
+    f.chart->SetEventSink(&sink);
+    f.render(); // lays out the left band
+    sendWheel(f.window, {20, 100}, 120);
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"ZoomBegin2", "ZoomEnd2"}));
+    EXPECT_EQ(sink.minAtBegin, 0);
+    EXPECT_EQ(sink.maxAtBegin, 0);
+    EXPECT_NEAR(range(row, id).second - range(row, id).first, 80, 1e-9);
+    EXPECT_EQ(f.chart->GetSelectedRow(), 0);
+}
+
+TEST(WaveRow, AutoScaleOfTheChartFollowsTheWaveRows)
+{
+    ensureApp();
+    ChartFixture f(300, 230);
+    IWaveRow* row = ToWaveRow(CreateChartRow(L"W", f.window, 0, L"", 0, 1));
+    f.chart->AddRow(row);
+    f.chart->AddRow(CreateChartRow(L"H", f.window, 1, L"", 0, 0));
+    const int id = row->AddChannel(L"c", 0, 0, 100);
+    row->AddSample(id, 0, 10, true, false);
+    row->AddSample(id, 0, 60, true, false);
+    f.chart->AutoScale();
+    double lo = 0, hi = 0;
+    f.chart->GetXRange(&lo, &hi);
+    EXPECT_EQ(lo, 9);
+    EXPECT_EQ(hi, 61);
+    // FitToRow zooms to the row's two cursors.
+    row->SetCursors(30, 20);
+    EXPECT_EQ(f.chart->FitToRow(0), 1);
+    f.chart->GetXRange(&lo, &hi);
+    EXPECT_EQ(lo, 20);
+    EXPECT_EQ(hi, 30);
+    EXPECT_EQ(f.chart->FitToRow(5), 0);
+    EXPECT_EQ(f.chart->FitToRow(1), 0);
+}
+
+TEST(WaveRow, ALabelHoldingTheMouseKeepsTheChartFromPanning)
+{
+    ensureApp();
+    WaveFixture f;
+    RecordingSink rowSink, chartSink;
+    f.row->SetEventSink(&rowSink);
+    f.chart->SetEventSink(&chartSink);
+    f.line({{0, 0}, {10, 10}});
+    const double y = 5;
+    ASSERT_EQ(f.row->AddLabel(LABEL_THRESHOLD, &y), 0);
+    // Press on the threshold line, drag it up by 20 pixels (one unit) and let go.
+    sendMouse(f.window, QEvent::MouseButtonPress, WaveFixture::at(3, 5), Qt::LeftButton);
+    EXPECT_EQ(f.row->IsCaptured(), 1);
+    sendMouse(f.window, QEvent::MouseMove, WaveFixture::at(6, 6), Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseButtonRelease, WaveFixture::at(6, 6), Qt::LeftButton);
+    double lo = 0, hi = 0;
+    f.chart->GetXRange(&lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 10);
+    LabelValues v;
+    f.row->GetLabelManager()->GetLabel(LABEL_THRESHOLD, 0)->GetValues(&v);
+    EXPECT_NEAR(v.thresholdY, 6, 0.06);
+    // The label took the press, so the row's sink heard only the release; the chart's sink heard nothing.
+    EXPECT_EQ(rowSink.events, (std::vector<std::string>{"LeftUp"}));
+    EXPECT_TRUE(chartSink.events.empty());
+    // Without a label under the pointer the same drag pans, and the row's sink hears the press.
+    sendMouse(f.window, QEvent::MouseButtonPress, WaveFixture::at(3, 2), Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseMove, WaveFixture::at(4, 2), Qt::LeftButton);
+    sendMouse(f.window, QEvent::MouseButtonRelease, WaveFixture::at(4, 2), Qt::LeftButton);
+    f.chart->GetXRange(&lo, &hi);
+    EXPECT_NEAR(lo, -1, 1e-9);
+    EXPECT_EQ(chartSink.events, (std::vector<std::string>{"Drag"}));
+    EXPECT_EQ(rowSink.events.size(), 3u);
+}
+
+TEST(WaveRow, LockingTheChartFreezesItsRows)
+{
+    ensureApp();
+    WaveFixture f;
+    EXPECT_EQ(f.chart->AreRowsLocked(), 0);
+    f.chart->SetRowsLocked(1);
+    EXPECT_EQ(f.row->IsFrozen(), 1);
+    EXPECT_EQ(f.chart->AreRowsLocked(), 1);
+    EXPECT_EQ(f.chart->RemoveRow(f.row), 0);
+    EXPECT_EQ(f.row->AddChannel(L"x", 0, 0, 1), -1);
+    f.chart->SetRowsLocked(0);
+    EXPECT_EQ(f.chart->AreRowsLocked(), 0);
+}
+
+} // namespace
+} // namespace chart::test
