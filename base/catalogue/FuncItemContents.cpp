@@ -256,10 +256,10 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
         if (!IsInputElement(element)) {
             value.clear();
             result = ITEM_NOT_APPLICABLE;
-        } else if (extended->integ_validate() != 0) {
+        } else if (extended->get(qwdataex::integ_validate) != 0) {
             // The instrument counts the time in a 64-bit field; the text shows its low 32 bits.
-            value =
-                ValueText::FormatIntegrationTime(static_cast<int32_t>(extended->integ_time() & 0xffffffffu));
+            value = ValueText::FormatIntegrationTime(
+                static_cast<int32_t>(extended->get(qwdataex::integ_time) & 0xffffffffu));
             result = ITEM_OK;
             numberShown = true;
         }
@@ -365,7 +365,7 @@ void FuncItem::UpdateUIRangeUnder(const QW_DATA_HDR* header, const QW_DATA_EX* e
         const int element = static_cast<int>(e);
         FlagList(groups->u_range_under, MEASURE_MODE_DC, count)[e] = 0;
         FlagList(groups->i_range_under, MEASURE_MODE_DC, count)[e] = 0;
-        const std::optional<QwNormal> normal = extended->normal(static_cast<uint32_t>(e));
+        const std::optional<QwNormal> normal = extended->get(qwdataex::normal, static_cast<uint32_t>(e));
         const double uRange = ArrayValue(header->u_real_range(), element);
         const double iRange = ArrayValue(header->i_real_range(), element);
         // The threshold is three times larger on the smallest range, where the instrument's own floor is.

@@ -93,7 +93,7 @@ int64_t OrderCount(const Request& r, int element)
     if (element < 0) {
         return 0;
     }
-    return r.ex.order_count(static_cast<uint32_t>(element)).value_or(0);
+    return r.ex.get(qwdataex::order_count, static_cast<uint32_t>(element)).value_or(0);
 }
 
 // Entry k of a by-order array under the harmonic rule: only orders the record holds and the instrument's
@@ -113,7 +113,8 @@ int HarmonicAt(const Request& r, int element, QwHarmonicArray which, int order, 
         return ITEM_NO_DATA;
     }
     const std::optional<float> entry =
-        r.ex.harmonic_array(static_cast<uint32_t>(element), which).at(static_cast<size_t>(order));
+        r.ex.get(qwdataex::harmonic_array(which), static_cast<uint32_t>(element))
+            .at(static_cast<size_t>(order));
     if (!entry) {
         return ITEM_NO_DATA;
     }
@@ -128,7 +129,8 @@ bool ArrayAt(const Request& r, int element, QwHarmonicArray which, int order, do
         return false;
     }
     const std::optional<float> entry =
-        r.ex.harmonic_array(static_cast<uint32_t>(element), which).at(static_cast<size_t>(order));
+        r.ex.get(qwdataex::harmonic_array(which), static_cast<uint32_t>(element))
+            .at(static_cast<size_t>(order));
     if (!entry) {
         return false;
     }
@@ -138,7 +140,7 @@ bool ArrayAt(const Request& r, int element, QwHarmonicArray which, int order, do
 
 std::optional<QwNormal> Normal(const Request& r, int element)
 {
-    return element < 0 ? std::nullopt : r.ex.normal(static_cast<uint32_t>(element));
+    return element < 0 ? std::nullopt : r.ex.get(qwdataex::normal, static_cast<uint32_t>(element));
 }
 
 // The requested group's record: 5 when the update has no sigma section, 2 when it lacks this group.
@@ -147,7 +149,7 @@ int Sigma(const Request& r, QwSigmaGroup& sigma)
     if (!r.ex.has(Section::sigma)) {
         return ITEM_INVALID;
     }
-    const std::optional<QwSigmaGroup> record = r.ex.sigma(r.groupIndex);
+    const std::optional<QwSigmaGroup> record = r.ex.get(qwdataex::sigma, r.groupIndex);
     if (!record) {
         return ITEM_NO_DATA;
     }
@@ -258,7 +260,7 @@ int PowerOrSigma(const Request& r, double QwPower::*element, double QwSigmaGroup
         if (!r.ex.has(Section::power)) {
             return ITEM_INVALID;
         }
-        const std::optional<QwPower> power = r.ex.power(static_cast<uint32_t>(r.element));
+        const std::optional<QwPower> power = r.ex.get(qwdataex::power, static_cast<uint32_t>(r.element));
         if (!power) {
             return ITEM_NO_DATA;
         }
@@ -281,7 +283,7 @@ int PowerValue(const Request& r, double& value)
         }
         return PowerUnderRange(r) ? ITEM_UNDER_RANGE : ITEM_OK;
     }
-    if (r.ex.power_validate() == 0) {
+    if (r.ex.get(qwdataex::power_validate) == 0) {
         return ITEM_NOT_APPLICABLE;
     }
     if (r.function == 10 || r.function == 11) {
@@ -345,7 +347,8 @@ int HarmonicValue(const Request& r, double& value)
         if (r.order != -1) {
             return HarmonicAt(r, r.element, row.array, r.order, value);
         }
-        const std::optional<QwHarmonicValues> harmonic = r.ex.harmonic(static_cast<uint32_t>(r.element));
+        const std::optional<QwHarmonicValues> harmonic =
+            r.ex.get(qwdataex::harmonic, static_cast<uint32_t>(r.element));
         if (!harmonic || OrderCount(r, r.element) <= 0) {
             return ITEM_NO_DATA;
         }
@@ -357,7 +360,7 @@ int HarmonicValue(const Request& r, double& value)
     if (r.order != -1 && r.order != 1) {
         return ITEM_NOT_APPLICABLE;
     }
-    if (r.function >= 17 && r.ex.hrm_sqllambda_validate() == 0) {
+    if (r.function >= 17 && r.ex.get(qwdataex::hrm_sqllambda_validate) == 0) {
         return ITEM_NOT_APPLICABLE;
     }
     if (!r.ex.has(Section::harmonic)) {
@@ -399,7 +402,8 @@ int HarmonicPhase(const Request& r, double& value)
     }
     double lambda = 0.0;
     if (r.order == -1) {
-        const std::optional<QwHarmonicValues> harmonic = r.ex.harmonic(static_cast<uint32_t>(r.element));
+        const std::optional<QwHarmonicValues> harmonic =
+            r.ex.get(qwdataex::harmonic, static_cast<uint32_t>(r.element));
         if (!harmonic || OrderCount(r, r.element) <= 0) {
             return ITEM_NO_DATA;
         }
@@ -443,7 +447,8 @@ int DistortionValue(const Request& r, double& value)
     if (!r.ex.has(Section::harmonic)) {
         return ITEM_INVALID;
     }
-    const std::optional<QwHarmonicValues> harmonic = r.ex.harmonic(static_cast<uint32_t>(r.element));
+    const std::optional<QwHarmonicValues> harmonic =
+        r.ex.get(qwdataex::harmonic, static_cast<uint32_t>(r.element));
     if (!harmonic || OrderCount(r, r.element) <= 0) {
         return ITEM_NO_DATA;
     }
@@ -455,11 +460,12 @@ int DistortionValue(const Request& r, double& value)
 int IntegrationValue(const Request& r, double QwIntegChannel::*element, double QwIntegGroup::*group,
                      double& value)
 {
-    if (!r.ex.has(Section::integration) || r.ex.integ_validate() == 0) {
+    if (!r.ex.has(Section::integration) || r.ex.get(qwdataex::integ_validate) == 0) {
         return ITEM_NO_DATA;
     }
     if (r.isElement) {
-        const std::optional<QwIntegChannel> integ = r.ex.integ_channel(static_cast<uint32_t>(r.element));
+        const std::optional<QwIntegChannel> integ =
+            r.ex.get(qwdataex::integ_channel, static_cast<uint32_t>(r.element));
         if (!integ) {
             return ITEM_NO_DATA;
         }
@@ -469,7 +475,7 @@ int IntegrationValue(const Request& r, double QwIntegChannel::*element, double Q
     if (group == nullptr) {
         return ITEM_NOT_APPLICABLE;
     }
-    const std::optional<QwIntegGroup> integ = r.ex.integ_group(r.groupIndex);
+    const std::optional<QwIntegGroup> integ = r.ex.get(qwdataex::integ_group, r.groupIndex);
     if (!integ) {
         return ITEM_NO_DATA;
     }
@@ -623,7 +629,7 @@ int PhaseDifference(const Request& r, double& value)
 // Motor values (73 to 77, 107, 134 to 140).
 int MotorValue(const Request& r, double& value)
 {
-    const QwMotorData motor = r.ex.motor();
+    const QwMotorData motor = r.ex.get(qwdataex::motor);
     if (motor.validate == 0) {
         return ITEM_NO_DATA;
     }
@@ -862,10 +868,10 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
     case 62:
     case 63: {
         const uint32_t index = static_cast<uint32_t>(function - 58);
-        if (extended->eta_on(index).value_or(0) == 0) {
+        if (extended->get(qwdataex::eta_on, index).value_or(0) == 0) {
             return ITEM_NO_DATA;
         }
-        value = extended->eta(index).value_or(0.0);
+        value = extended->get(qwdataex::eta, index).value_or(0.0);
         return ITEM_OK;
     }
     case 68:
@@ -891,10 +897,10 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
     case 104:
         return PllFrequency(r, value);
     case 111:
-        value = extended->u_def_1();
+        value = extended->get(qwdataex::u_def_1);
         return ITEM_OK;
     case 112:
-        value = extended->u_def_2();
+        value = extended->get(qwdataex::u_def_2);
         return ITEM_OK;
     case 116:
     case 117: {
@@ -924,7 +930,7 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
         if (!InfoAccess::UserDefine(*info, index)) {
             return ITEM_NO_DATA;
         }
-        value = extended->user_data(index).value_or(0.0);
+        value = extended->get(qwdataex::user_data, index).value_or(0.0);
         return ITEM_OK;
     }
     // 0, 49 (the time is a text of its own), 98 to 103, 105, 106: no value.

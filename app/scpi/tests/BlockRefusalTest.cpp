@@ -58,7 +58,7 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
     ASSERT_EQ(hdr.received_length(), 234u);
     ASSERT_EQ(comm.GetSampleData(samples), 0);
     ASSERT_EQ(comm.GetDataExBlock(ex, 1), 0);
-    const double uRms = ex.record().normal(2).value().u_rms;
+    const double uRms = ex.record().get(qwdataex::normal, 2).value().u_rms;
     ASSERT_GT(uRms, 0.0);
 
     auto arm = [&](const std::string& rule) {
@@ -94,7 +94,7 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
         EXPECT_EQ(comm.GetSampleData(samples), 0);
         EXPECT_TRUE(samples.valid());
         EXPECT_EQ(comm.GetDataExBlock(ex, 1), 0);
-        EXPECT_EQ(ex.record().normal(2).value().u_rms, uRms);
+        EXPECT_EQ(ex.record().get(qwdataex::normal, 2).value().u_rms, uRms);
     }
     // The extended block decoded with another mode's layout does not fit.
     EXPECT_EQ(comm.GetDataExBlock(ex, 130), 16);
@@ -112,11 +112,12 @@ TEST(BlockRefusal, GroupRecordsOf368BytesAreWidenedWhereTheModeAllowsIt)
     EXPECT_EQ(ex.received_length(), ex.GetSize(2) - 48 * 3);
     const sim::BlockEncoder enc = encoderFor(7);
     for (uint32_t j = 0; j < 3; ++j) {
-        EXPECT_EQ(ex.record().sigma(j).value().sigma_p, enc.measurements().group(j).sums[lay::sigma_p]);
-        EXPECT_EQ(ex.record().integ_group(j).value().sigma_wp,
+        EXPECT_EQ(ex.record().get(qwdataex::sigma, j).value().sigma_p,
+                  enc.measurements().group(j).sums[lay::sigma_p]);
+        EXPECT_EQ(ex.record().get(qwdataex::integ_group, j).value().sigma_wp,
                   enc.measurements().group(j).integration[lay::wp]);
     }
-    EXPECT_EQ(ex.record().integ_channel(6).value().eff_mppt_d,
+    EXPECT_EQ(ex.record().get(qwdataex::integ_channel, 6).value().eff_mppt_d,
               enc.measurements().element(6).integration[lay::eff_mppt_d]);
 
     // Outside the modes 0 to 11 and 128 to 130 a block 48 x g bytes short is refused.

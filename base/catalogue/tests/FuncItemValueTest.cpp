@@ -34,13 +34,13 @@ protected:
             info.set(qwinfo::v_min_range, e, 1.5f);
             info.set(qwinfo::c_range, e, 5.0f);
             info.set(qwinfo::c_min_range, e, 0.5f);
-            ex.set_order_count(e, 51);
+            ex.set(qwdataex::order_count, e, 51);
         }
         info.set(qwinfo::wiring, 0, int32_t{1});
         info.set(qwinfo::hrm_max_order, uint8_t{50});
         info.set(qwinfo::update_rate, 500u);
         info.set(qwinfo::meas_mode, uint8_t{kNormalMode});
-        ex.set_power_validate(1);
+        ex.set(qwdataex::power_validate, 1);
         groups.u_range_under.assign(4, std::vector<uint8_t>(kElements, 0));
         groups.i_range_under.assign(4, std::vector<uint8_t>(kElements, 0));
         UpdateElementGroup(info, groups, kElements);
@@ -48,21 +48,24 @@ protected:
 
     void SetNormal(uint32_t element, double QwNormal::*field, double value)
     {
-        QwNormal normal = ex.normal(element).value_or(QwNormal{});
+        QwNormal normal = ex.get(qwdataex::normal, element).value_or(QwNormal{});
         normal.*field = value;
-        ASSERT_TRUE(ex.set_normal(element, normal));
+        ASSERT_TRUE(ex.set(qwdataex::normal, element, normal));
     }
     void SetPower(uint32_t element, double QwPower::*field, double value)
     {
-        QwPower power = ex.power(element).value_or(QwPower{});
+        QwPower power = ex.get(qwdataex::power, element).value_or(QwPower{});
         power.*field = value;
-        ASSERT_TRUE(ex.set_power(element, power));
+        ASSERT_TRUE(ex.set(qwdataex::power, element, power));
     }
-    void SetSigma(uint32_t group, const QwSigmaGroup& sigma) { ASSERT_TRUE(ex.set_sigma(group, sigma)); }
+    void SetSigma(uint32_t group, const QwSigmaGroup& sigma)
+    {
+        ASSERT_TRUE(ex.set(qwdataex::sigma, group, sigma));
+    }
     void SetHarmonicArray(uint32_t element, QwHarmonicArray which, std::vector<float> values)
     {
         values.resize(51, 0.0f);
-        ASSERT_TRUE(ex.set_harmonic_array(element, which, values));
+        ASSERT_TRUE(ex.set(qwdataex::harmonic_array(which), element, values));
     }
 
     int Value(int function, int element, int order, double& value)
@@ -285,13 +288,13 @@ TEST_F(FuncItemValueTest, HarmonicOrdersFftModeAndGroups)
     info.set(qwinfo::hrm_min_order, int8_t{2});
     EXPECT_EQ(Value(14, 0, 1), ITEM_NO_DATA);
     EXPECT_EQ(Value(14, 0, 2), ITEM_OK);
-    ex.set_order_count(0, 0);
+    ex.set(qwdataex::order_count, 0, 0);
     EXPECT_EQ(Value(14, 0, -1), ITEM_NO_DATA); // no totals without harmonic data
     EXPECT_EQ(Value(33, 0, -1), ITEM_NO_DATA);
     EXPECT_EQ(Value(33, 0, 1), ITEM_NOT_APPLICABLE);
 
     // The FFT modes carry no orders.
-    ex.set_order_count(0, 51);
+    ex.set(qwdataex::order_count, 0, 51);
     header.set_current_meas_mode(128);
     EXPECT_EQ(Value(14, 0, 3), ITEM_NO_DATA);
     EXPECT_EQ(Show(14, 0, 3).value, L"------");
@@ -314,10 +317,10 @@ TEST_F(FuncItemValueTest, HarmonicOrdersFftModeAndGroups)
     EXPECT_EQ(Value(14, kGroupA, 1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 230.0);
     EXPECT_EQ(Value(17, kGroupA, 1), ITEM_NOT_APPLICABLE); // S(k) of groups needs its validity flag
-    ex.set_hrm_sqllambda_validate(1);
+    ex.set(qwdataex::hrm_sqllambda_validate, 1);
     EXPECT_EQ(Value(17, kGroupA, 1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 99.0);
-    ex.set_order_count(1, 0); // the last member must hold orders
+    ex.set(qwdataex::order_count, 1, 0); // the last member must hold orders
     EXPECT_EQ(Value(14, kGroupA, -1), ITEM_NO_DATA);
 }
 
@@ -346,7 +349,7 @@ TEST_F(FuncItemValueTest, PowerFactorAndPhaseRules)
     }
     SetPower(0, &QwPower::lambda, 1.5);
     EXPECT_EQ(Show(12, 0).value, L"1.00000");
-    ex.set_power_validate(0);
+    ex.set(qwdataex::power_validate, 0);
     EXPECT_EQ(Value(10, 0, -1), ITEM_NOT_APPLICABLE);
     EXPECT_EQ(Value(12, 0, -1), ITEM_NOT_APPLICABLE);
     EXPECT_EQ(Show(13, 0).value, L"");
@@ -354,8 +357,8 @@ TEST_F(FuncItemValueTest, PowerFactorAndPhaseRules)
 
 TEST_F(FuncItemValueTest, IntegrationTime)
 {
-    ex.set_integ_time(3725);
-    ex.set_integ_validate(1);
+    ex.set(qwdataex::integ_time, 3725);
+    ex.set(qwdataex::integ_validate, 1);
     Contents shown = Show(49, 0);
     EXPECT_EQ(shown.value, L"1:02:05");
     EXPECT_EQ(shown.result, ITEM_OK);
@@ -363,16 +366,16 @@ TEST_F(FuncItemValueTest, IntegrationTime)
     shown = Show(49, kGroupA);
     EXPECT_EQ(shown.value, L"");
     EXPECT_EQ(shown.result, ITEM_NOT_APPLICABLE);
-    ex.set_integ_validate(0);
+    ex.set(qwdataex::integ_validate, 0);
     shown = Show(49, 0);
     EXPECT_EQ(shown.value, L"------");
     EXPECT_EQ(shown.result, ITEM_NO_DATA);
     EXPECT_EQ(Value(50, 0, -1), ITEM_NO_DATA); // integration values need the validity flag too
 
-    ex.set_integ_validate(1);
+    ex.set(qwdataex::integ_validate, 1);
     QwIntegChannel integ{};
     integ.wp = 1500.0;
-    ASSERT_TRUE(ex.set_integ_channel(2, integ));
+    ASSERT_TRUE(ex.set(qwdataex::integ_channel, 2, integ));
     shown = Show(50, 2);
     EXPECT_EQ(shown.value, L"1.5000");
     EXPECT_EQ(shown.unit, L"kWh");
@@ -450,7 +453,7 @@ TEST_F(FuncItemValueTest, PhaseDifferencesBetweenGroupMembers)
     groups.phase_name_flag = 0;
     EXPECT_EQ(Value(69, kGroupA, -1), ITEM_NO_DATA);
     EXPECT_EQ(Show(69, kGroupA).name, L"φUi-Uk");
-    ex.set_order_count(0, 1);
+    ex.set(qwdataex::order_count, 0, 1);
     EXPECT_EQ(Value(68, kGroupA, -1), ITEM_NO_DATA);
 }
 
@@ -464,7 +467,7 @@ TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
     EXPECT_EQ(shown.value, L"------"); // motor values not valid
     EXPECT_EQ(shown.unit, L"r/min");
     motor.validate = 1;
-    ex.set_motor(motor);
+    ex.set(qwdataex::motor, motor);
     shown = Show(73, -1);
     EXPECT_EQ(shown.value, L"1500.00"); // four decimals, cut to seven characters
     EXPECT_EQ(shown.result, ITEM_OK);
@@ -472,7 +475,7 @@ TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
     EXPECT_EQ(Show(73, -1).result, ITEM_OVER_RANGE);
 
     // F1: only when the user function is on, with its own unit.
-    ex.set_user_data(0, 2.5);
+    ex.set(qwdataex::user_data, 0, 2.5);
     EXPECT_EQ(Show(78, -1).value, L"------");
     info.set(qwinfo::user_define, 0, int8_t{1});
     info.setText(qwinfo::user_def_unit, 0, "Nm");
@@ -493,9 +496,9 @@ TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
     EXPECT_EQ(Value(104, -1, -1), ITEM_INVALID);
 
     // η only where the instrument marks it valid.
-    ex.set_eta(2, 95.5);
+    ex.set(qwdataex::eta, 2, 95.5);
     EXPECT_EQ(Value(60, -1, -1), ITEM_NO_DATA);
-    ex.set_eta_on(2, 1);
+    ex.set(qwdataex::eta_on, 2, 1);
     EXPECT_EQ(Show(60, -1).value, L"95.500");
 }
 
@@ -540,7 +543,7 @@ TEST_F(FuncItemValueTest, HarmonicPhaseAnglesAndTheSlowRateRule)
     QwHarmonicValues totals{};
     totals.phi_total = 12.0;
     totals.lambda_total = 1.5;
-    ASSERT_TRUE(ex.set_harmonic(0, totals));
+    ASSERT_TRUE(ex.set(qwdataex::harmonic, 0, totals));
     SetHarmonicArray(0, QwHarmonicArray::phase, {0.0f, 30.0f, 40.0f, 50.0f});
     SetHarmonicArray(0, QwHarmonicArray::lambda, {0.0f, 0.9f, 0.8f, 2.5f});
     SetHarmonicArray(0, QwHarmonicArray::u_phase, {0.0f, 1.0f, 2.0f, 3.0f});
@@ -586,7 +589,7 @@ TEST_F(FuncItemValueTest, ModeFunctionsFollowTheMeasuringMode)
     normal.u_rmn = 4.0;
     normal.i_rms = 0.1;
     normal.i_dc = 0.3;
-    ASSERT_TRUE(ex.set_normal(0, normal));
+    ASSERT_TRUE(ex.set(qwdataex::normal, 0, normal));
     QwSigmaGroup sigma{};
     sigma.sigma_u_rmn = 44.0;
     SetSigma(0, sigma);
@@ -666,8 +669,8 @@ TEST_F(FuncItemValueTest, GroupPowerAndIntegrationValues)
     SetSigma(0, sigma);
     QwIntegGroup integ{};
     integ.sigma_wp_n = -3.0;
-    ASSERT_TRUE(ex.set_integ_group(0, integ));
-    ex.set_integ_validate(1);
+    ASSERT_TRUE(ex.set(qwdataex::integ_group, 0, integ));
+    ex.set(qwdataex::integ_validate, 1);
     double value = 0.0;
     EXPECT_EQ(Value(11, kGroupA, -1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 20.0);
@@ -675,12 +678,12 @@ TEST_F(FuncItemValueTest, GroupPowerAndIntegrationValues)
     EXPECT_DOUBLE_EQ(value, -3.0);
     EXPECT_EQ(Value(52, kGroupA, 2), ITEM_NOT_APPLICABLE);   // no orders for integration values
     EXPECT_EQ(Value(142, kGroupA, -1), ITEM_NOT_APPLICABLE); // Pmpp is per element
-    ex.set_power_validate(0);
+    ex.set(qwdataex::power_validate, 0);
     EXPECT_EQ(Value(10, kGroupA, -1), ITEM_NOT_APPLICABLE);
     EXPECT_EQ(Value(9, kGroupA, -1), ITEM_OK); // P does not depend on it
 
     // The over-range flags of an element make P, S and Q over range, with the number still shown.
-    ex.set_power_validate(1);
+    ex.set(qwdataex::power_validate, 1);
     SetPower(2, &QwPower::s, 12.0);
     header.set_i_range_over(2, 1);
     EXPECT_EQ(Value(10, 2, -1), ITEM_OVER_RANGE);
