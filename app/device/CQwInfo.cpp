@@ -1,5 +1,7 @@
 #include "app/device/CQwInfo.h"
 
+#include "base/records/MeasModes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -578,34 +580,8 @@ void CQwInfo::SetUpdateInterval(std::uint32_t ms)
 
 std::uint8_t CQwInfo::ModeCodeFromInterval(std::uint32_t ms)
 {
-    switch (ms) {
-    case 10:
-        return 9;
-    case 25:
-        return 10;
-    case 50:
-        return 0;
-    case 100:
-        return 1;
-    case 200:
-        return 11;
-    case 250:
-        return 2;
-    case 500:
-        return 3;
-    case 1000:
-        return 4;
-    case 2000:
-        return 5;
-    case 5000:
-        return 6;
-    case 10000:
-        return 7;
-    case 20000:
-        return 8;
-    default:
-        return 135;
-    }
+    // Every interval of a normal measurement, 25 ms and 200 ms included; 135 marks one without a code.
+    return records::MeasModeForInterval(ms, false).value_or(135);
 }
 
 // ---- Derived settings

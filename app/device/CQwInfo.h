@@ -86,7 +86,7 @@ public:
     // Stores the update interval and the measurement-mode code it gives; tells 48.
     void SetUpdateInterval(std::uint32_t ms);
     // Measurement-mode code of an update interval in ms (135 for an interval the instrument does not
-    // offer). This is the cache's own table; the command layer and the controllers keep theirs.
+    // offer), from the shared table of the mode codes (base/records/MeasModes.h).
     static std::uint8_t ModeCodeFromInterval(std::uint32_t ms);
 
     // Stores the range list of a card kind.

@@ -3,6 +3,7 @@
 #include "base/catalogue/ElementGroups.h"
 #include "base/catalogue/FuncItem.h"
 #include "base/catalogue/InfoAccess.h"
+#include "base/records/MeasModes.h"
 #include "base/records/QwDataEx.h"
 #include "base/records/QwDataHdr.h"
 
@@ -12,8 +13,12 @@ namespace {
 
 using Section = QwDataExSection;
 
-constexpr uint32_t kFftModeA = 128;
-constexpr uint32_t kFftModeB = 129;
+// True in the measurement modes whose extended block holds FFT spectra instead of harmonic orders.
+bool IsFftMode(uint32_t mode)
+{
+    const records::MeasModeRow* row = records::FindMeasMode(mode);
+    return row != nullptr && (row->sections & records::SectionBits({Section::fft})) != 0;
+}
 
 // Everything one GetValue call reads, with the element already classified.
 struct Request {
@@ -377,7 +382,9 @@ int HarmonicValue(const Request& r, double& value)
 // factor under range is invalid.
 bool HarmonicLambdaUnderRange(const Request& r)
 {
-    return (InfoAccess::UpdateRate(r.info) > 249 || InfoAccess::MeasMode(r.info) > 11) && PowerUnderRange(r);
+    return (InfoAccess::UpdateRate(r.info) > 249 ||
+            !records::IsIntervalMeasMode(InfoAccess::MeasMode(r.info))) &&
+           PowerUnderRange(r);
 }
 
 int JudgeByLambda(const Request& r, double lambda, double& value, bool isLambda)
@@ -722,7 +729,7 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
         return ITEM_NOT_APPLICABLE;
     }
     const uint32_t mode = header->current_meas_mode();
-    if ((mode == kFftModeA || mode == kFftModeB) && order != -1) {
+    if (IsFftMode(mode) && order != -1) {
         return ITEM_NO_DATA; // the FFT modes carry no harmonic orders
     }
     const FuncCatalogueRow* row = GetFuncCatalogueRow(function);

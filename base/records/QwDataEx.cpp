@@ -1,5 +1,7 @@
 #include "base/records/QwDataEx.h"
 
+#include "base/records/MeasModes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -80,29 +82,16 @@ uint64_t sectionSize(const QwDataExShape& s, QwDataExSection section)
     return 0;
 }
 
+// Presence flags by section id.
+constexpr bool QwDataExShape::*kPresent[] = {
+    &QwDataExShape::normal, &QwDataExShape::power,   &QwDataExShape::harmonic,
+    &QwDataExShape::fft,    &QwDataExShape::sigma,   &QwDataExShape::integration,
+    &QwDataExShape::iec,    &QwDataExShape::flicker, &QwDataExShape::cycle};
+
 bool present(const QwDataExShape& s, QwDataExSection section)
 {
-    switch (section) {
-    case QwDataExSection::normal:
-        return s.normal;
-    case QwDataExSection::power:
-        return s.power;
-    case QwDataExSection::harmonic:
-        return s.harmonic;
-    case QwDataExSection::fft:
-        return s.fft;
-    case QwDataExSection::sigma:
-        return s.sigma;
-    case QwDataExSection::integration:
-        return s.integration;
-    case QwDataExSection::iec:
-        return s.iec;
-    case QwDataExSection::flicker:
-        return s.flicker;
-    case QwDataExSection::cycle:
-        return s.cycle;
-    }
-    return false;
+    const auto k = static_cast<size_t>(section);
+    return k < std::size(kPresent) && s.*kPresent[k];
 }
 
 constexpr QwDataExSection kSectionOrder[] = {
@@ -127,38 +116,27 @@ uint32_t slotValue(uint64_t offset, uint64_t bytes)
 std::optional<QwDataExShape> QwDataExShapeForMode(uint32_t mode, uint32_t elements, uint32_t groups,
                                                   const QwDataExCapacities& caps)
 {
+    const records::MeasModeRow* row = records::FindMeasMode(mode);
+    if (row == nullptr || row->sections == 0)
+        return std::nullopt;
     QwDataExShape s;
     s.elements = elements;
     s.groups = groups;
-    if (mode <= 11 || mode == 128 || mode == 129 || mode == 130) {
-        s.normal = s.power = s.sigma = true;
-        s.integration = mode != 130;
-        if (mode == 128 || mode == 129) {
-            s.fft = true;
-            s.fft_points = caps.fft_points;
-        } else {
-            s.harmonic = true;
-            s.harmonic_orders = caps.orders;
-            s.harmonic_spectrum = caps.spectrum;
-        }
-        return s;
+    for (size_t k = 0; k < std::size(kPresent); ++k)
+        s.*kPresent[k] = ((row->sections >> k) & 1u) != 0;
+    if (s.harmonic) {
+        s.harmonic_orders = caps.orders;
+        s.harmonic_spectrum = caps.spectrum;
     }
-    switch (mode) {
-    case 131:
-        s.iec = true;
+    if (s.fft)
+        s.fft_points = caps.fft_points;
+    if (s.iec) {
         s.iec_subgroups = caps.iec_subgroups;
         s.iec_spectra = caps.iec_spectra;
-        return s;
-    case 133:
-        s.flicker = true;
-        return s;
-    case 134:
-        s.cycle = true;
-        s.cycle_points = caps.cycle_points;
-        return s;
-    default:
-        return std::nullopt;
     }
+    if (s.cycle)
+        s.cycle_points = caps.cycle_points;
+    return s;
 }
 
 QwDataExShape QwDataExFrameShape(uint32_t elements, uint32_t groups)
@@ -314,7 +292,6 @@ std::optional<QW_DATA_EX> QW_DATA_EX::Create(const QwDataExShape& shape)
     ex.m_shape = shape;
     ex.m_bytes.assign(QwDataExSize(shape), 0);
     ex.layOut();
-    namespace f = qwdataex;
     const uint32_t c = shape.elements, g = shape.groups;
     for (uint32_t e = 0; e < c; ++e) {
         if (shape.harmonic) {
