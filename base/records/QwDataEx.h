@@ -453,28 +453,17 @@ inline constexpr Entries<QwCycleGroupResult> cycle_group_results{kCycleGroupTabl
 inline constexpr Entries<QwCycleMotorResult> cycle_motor_results{kHeadTable,   kCycleMotorSlot, 320,
                                                                  kCyclePoints, kCycle,          true};
 
-// The doubles of a record by byte offset, for readers driven by item tables (see QwDataExRecord).
+// The doubles of a record by byte offset, for readers driven by item tables; indexed by QwDataExRecord.
+inline constexpr records::Doubles kRecordDoubles[] = {
+    {kNormalTable, 176},       {kPowerTable, 32},
+    {kHarmonicTable, 160},     {kSigmaTable, kQwSigmaGroupSize, 208},
+    {kIntegChannelTable, 112}, {kIntegGroupTable, 88},
+    {kIecHrmStateTable, 112},  {kIecInterHrmStateTable, 64},
+};
 constexpr records::Doubles doubles(QwDataExRecord record)
 {
-    switch (record) {
-    case QwDataExRecord::normal:
-        return {kNormalTable, 176};
-    case QwDataExRecord::power:
-        return {kPowerTable, 32};
-    case QwDataExRecord::harmonic:
-        return {kHarmonicTable, 160};
-    case QwDataExRecord::sigma:
-        return {kSigmaTable, kQwSigmaGroupSize, 208};
-    case QwDataExRecord::integ_channel:
-        return {kIntegChannelTable, 112};
-    case QwDataExRecord::integ_group:
-        return {kIntegGroupTable, 88};
-    case QwDataExRecord::iec_hrm_state:
-        return {kIecHrmStateTable, 112};
-    case QwDataExRecord::iec_inter_hrm_state:
-        return {kIecInterHrmStateTable, 64};
-    }
-    return {kHeadTable, 0};
+    const auto k = static_cast<size_t>(record);
+    return k < std::size(kRecordDoubles) ? kRecordDoubles[k] : records::Doubles{kHeadTable, 0};
 }
 
 } // namespace qwdataex
