@@ -115,8 +115,8 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
     std::optional<QW_DATA> record = QW_DATA::Create(m_channels, n);
     if (!record)
         return refuse();
-    record->set_flag(m_header[2]);
-    record->set_trigger_pos(m_header[4]);
+    record->set(qwdata::flag, m_header[2]);
+    record->set(qwdata::trigger_pos, m_header[4]);
     for (uint32_t ch = 0; ch < m_channels; ++ch)
         if (m_enable[ch] == 1)
             record->SetVoltageSamples(ch, channel(ch));

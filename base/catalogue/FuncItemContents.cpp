@@ -171,7 +171,8 @@ void FuncItem::GetVRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups
 {
     if (header != nullptr) {
         RangeOf(
-            *this, groups, element, [header](int m) { return ArrayValue(header->u_real_range(), m); }, range);
+            *this, groups, element,
+            [header](int m) { return ArrayValue(header->get(qwdatahdr::u_real_range), m); }, range);
     }
 }
 
@@ -180,7 +181,8 @@ void FuncItem::GetCRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups
 {
     if (header != nullptr) {
         RangeOf(
-            *this, groups, element, [header](int m) { return ArrayValue(header->i_real_range(), m); }, range);
+            *this, groups, element,
+            [header](int m) { return ArrayValue(header->get(qwdatahdr::i_real_range), m); }, range);
     }
 }
 
@@ -191,7 +193,8 @@ void FuncItem::GetPRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups
         RangeOf(
             *this, groups, element,
             [header](int m) {
-                return ArrayValue(header->u_real_range(), m) * ArrayValue(header->i_real_range(), m);
+                return ArrayValue(header->get(qwdatahdr::u_real_range), m) *
+                       ArrayValue(header->get(qwdatahdr::i_real_range), m);
             },
             range);
     }
@@ -250,7 +253,7 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
         value = GetPllSourceName(InfoAccess::HrmPllSrc(*info));
         result = ITEM_OK;
     } else if (IsInputElement(element) &&
-               header->hardware_ready().value(static_cast<size_t>(element), 0) == 0) {
+               header->get(qwdatahdr::hardware_ready).value(static_cast<size_t>(element), 0) == 0) {
         result = ITEM_NO_DATA; // the element is not ready: its values mean nothing
     } else if (function == kTimeFunction) {
         if (!IsInputElement(element)) {
@@ -366,8 +369,8 @@ void FuncItem::UpdateUIRangeUnder(const QW_DATA_HDR* header, const QW_DATA_EX* e
         FlagList(groups->u_range_under, MEASURE_MODE_DC, count)[e] = 0;
         FlagList(groups->i_range_under, MEASURE_MODE_DC, count)[e] = 0;
         const std::optional<QwNormal> normal = extended->get(qwdataex::normal, static_cast<uint32_t>(e));
-        const double uRange = ArrayValue(header->u_real_range(), element);
-        const double iRange = ArrayValue(header->i_real_range(), element);
+        const double uRange = ArrayValue(header->get(qwdatahdr::u_real_range), element);
+        const double iRange = ArrayValue(header->get(qwdatahdr::i_real_range), element);
         // The threshold is three times larger on the smallest range, where the instrument's own floor is.
         const bool uAtMinimum =
             std::fabs(InfoAccess::VRange(*info, element) - InfoAccess::VMinRange(*info, element)) <= 1e-6;

@@ -88,8 +88,8 @@ bool Flag(const records::Array<uint8_t>& flags, int element)
 
 bool PowerOverRange(const Request& r)
 {
-    return r.isElement &&
-           (Flag(r.header.u_range_over(), r.element) || Flag(r.header.i_range_over(), r.element));
+    return r.isElement && (Flag(r.header.get(qwdatahdr::u_range_over), r.element) ||
+                           Flag(r.header.get(qwdatahdr::i_range_over), r.element));
 }
 
 // Order count of an element's harmonic record; 0 when it holds none or the element has no record.
@@ -219,7 +219,8 @@ int NormalValue(const Request& r, double& value)
             return ITEM_NO_DATA; // also for a missing normal section
         }
         value = (*normal).*row.element;
-        const records::Array<uint8_t> over = row.current ? r.header.i_range_over() : r.header.u_range_over();
+        const records::Array<uint8_t> over =
+            row.current ? r.header.get(qwdatahdr::i_range_over) : r.header.get(qwdatahdr::u_range_over);
         if (Flag(over, r.element)) {
             return ITEM_OVER_RANGE;
         }
@@ -644,7 +645,8 @@ int MotorValue(const Request& r, double& value)
     case 73:
     case 74:
         value = r.function == 73 ? motor.speed : motor.torque;
-        if (r.header.speed_range_over() != 0 || r.header.torque_range_over() != 0) {
+        if (r.header.get(qwdatahdr::speed_range_over) != 0 ||
+            r.header.get(qwdatahdr::torque_range_over) != 0) {
             return ITEM_OVER_RANGE;
         }
         return ITEM_OK;
@@ -693,7 +695,7 @@ int PllFrequency(const Request& r, double& value)
         return ITEM_INVALID;
     }
     const int element = code / 2;
-    if (!Flag(r.header.hardware_ready(), element)) {
+    if (!Flag(r.header.get(qwdatahdr::hardware_ready), element)) {
         return ITEM_NO_DATA;
     }
     if (!r.ex.has(Section::normal)) {
@@ -728,7 +730,7 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
     if (isElement && !InfoAccess::CardExist(*info, element)) {
         return ITEM_NOT_APPLICABLE;
     }
-    const uint32_t mode = header->current_meas_mode();
+    const uint32_t mode = header->get(qwdatahdr::current_meas_mode);
     if (IsFftMode(mode) && order != -1) {
         return ITEM_NO_DATA; // the FFT modes carry no harmonic orders
     }

@@ -71,7 +71,8 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
         arm(std::string("kind=") + kind + ",target=hdr");
         EXPECT_EQ(comm.GetDataHdrBlock(hdr), 0);
         EXPECT_EQ(hdr.received_length(), 0u);
-        EXPECT_EQ(hdr.record().u_real_range().value(0), 300.0); // the record keeps the last good header
+        EXPECT_EQ(hdr.record().get(qwdatahdr::u_real_range).value(0),
+                  300.0); // the record keeps the last good header
         arm(std::string("kind=") + kind + ",target=sample,bytes=8");
         EXPECT_EQ(comm.GetSampleData(samples), 16);
         EXPECT_FALSE(samples.valid());
@@ -222,7 +223,7 @@ TEST(BlockRefusal, SampleAndHeaderBlocksOutsideTheirLayout)
     EXPECT_TRUE(samples.Decode(fewer));
     EXPECT_EQ(samples.size(), 10u);
     EXPECT_EQ(samples.allocated(), 257u); // the refused 257-sample block already widened them
-    EXPECT_EQ(samples.record().sample_count(), 10u);
+    EXPECT_EQ(samples.record().get(qwdata::sample_count), 10u);
     // Without the motor flag the same block is one trace too long.
     samples.SetExtraTrace('0');
     EXPECT_FALSE(samples.Decode(fewer));

@@ -94,17 +94,17 @@ void SimBlocks::checkHeader(uint32_t mode)
     const Config& c = GetParam();
     ASSERT_EQ(hdr->received_length(), 72u + 27u * c.elements);
     const QW_DATA_HDR& r = hdr->record();
-    EXPECT_EQ(r.current_meas_mode(), mode);
+    EXPECT_EQ(r.get(qwdatahdr::current_meas_mode), mode);
     for (uint32_t e = 0; e < c.elements; ++e) {
-        EXPECT_EQ(r.sample_u_freq().value(e), sim::BlockEncoder::kSampleRate);
-        EXPECT_EQ(r.sample_i_freq().value(e), sim::BlockEncoder::kSampleRate);
-        EXPECT_EQ(r.hardware_ready().value(e), static_cast<uint8_t>(c.channels[e] - '0'));
-        EXPECT_EQ(r.u_range_over().value(e, 9), 0);
-        EXPECT_EQ(r.u_real_range().value(e), sim::BlockEncoder::kVoltageRange);
-        EXPECT_EQ(r.i_real_range().value(e), sim::BlockEncoder::kCurrentRange);
+        EXPECT_EQ(r.get(qwdatahdr::sample_u_freq).value(e), sim::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.get(qwdatahdr::sample_i_freq).value(e), sim::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.get(qwdatahdr::hardware_ready).value(e), static_cast<uint8_t>(c.channels[e] - '0'));
+        EXPECT_EQ(r.get(qwdatahdr::u_range_over).value(e, 9), 0);
+        EXPECT_EQ(r.get(qwdatahdr::u_real_range).value(e), sim::BlockEncoder::kVoltageRange);
+        EXPECT_EQ(r.get(qwdatahdr::i_real_range).value(e), sim::BlockEncoder::kCurrentRange);
     }
-    EXPECT_EQ(r.speed_real_range(), c.extraTrace ? 3000.0 : 0.0);
-    EXPECT_EQ(r.torque_real_range(), c.extraTrace ? 20.0 : 0.0);
+    EXPECT_EQ(r.get(qwdatahdr::speed_real_range), c.extraTrace ? 3000.0 : 0.0);
+    EXPECT_EQ(r.get(qwdatahdr::torque_real_range), c.extraTrace ? 20.0 : 0.0);
 }
 
 void SimBlocks::checkSamples()
@@ -116,12 +116,12 @@ void SimBlocks::checkSamples()
     EXPECT_EQ(samples->flag(), 1u);
     EXPECT_EQ(samples->header_word(3), sim::BlockEncoder::kSampleRate);
     const QW_DATA& r = samples->record();
-    EXPECT_EQ(r.sample_count(), c.samples);
-    EXPECT_EQ(r.flag(), 1u);
+    EXPECT_EQ(r.get(qwdata::sample_count), c.samples);
+    EXPECT_EQ(r.get(qwdata::flag), 1u);
     const sim::SignalModel& model = encoder->model();
     for (uint32_t e = 0; e < c.elements; ++e) {
         const auto trace = samples->channel(e);
-        const auto pairs = r.channel_samples(e);
+        const auto pairs = r.get(qwdata::channel_samples, e);
         ASSERT_EQ(trace.size(), c.samples);
         ASSERT_EQ(pairs.size(), c.samples);
         for (uint32_t k = 0; k < c.samples; k += 37) {
@@ -131,7 +131,7 @@ void SimBlocks::checkSamples()
             ASSERT_EQ(pairs.value(k).u, static_cast<float>(expected));
         }
     }
-    const auto motor = r.motor_samples();
+    const auto motor = r.get(qwdata::motor_samples);
     ASSERT_EQ(motor.size(), c.samples);
     for (uint32_t k = 0; k < c.samples; k += 41) {
         const double expected = c.extraTrace ? model.torque(double(k) / sim::BlockEncoder::kSampleRate) : 0.0;
@@ -360,7 +360,7 @@ TEST_P(SimBlocks, EveryModeDecodesToTheSimulatedValues)
         SCOPED_TRACE("mode " + std::to_string(mode));
         setMode(mode);
         checkHeader(mode);
-        ASSERT_EQ(comm->GetDataExBlock(*ex, hdr->record().current_meas_mode()), 0);
+        ASSERT_EQ(comm->GetDataExBlock(*ex, hdr->record().get(qwdatahdr::current_meas_mode)), 0);
         EXPECT_EQ(ex->received_length(), ex->GetSize(mode));
         checkSamples();
         if (mode <= 11) {

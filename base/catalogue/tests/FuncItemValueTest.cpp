@@ -25,10 +25,10 @@ protected:
           ex(*QW_DATA_EX::Create(*QwDataExShapeForMode(kNormalMode, kElements, kGroups))),
           info(*QwInfo::Create(kElements, kGroups))
     {
-        header.set_current_meas_mode(kNormalMode);
+        header.set(qwdatahdr::current_meas_mode, kNormalMode);
         for (uint32_t e = 0; e < kElements; ++e) {
-            header.set_u_real_range(e, 15.0);
-            header.set_i_real_range(e, 5.0);
+            header.set(qwdatahdr::u_real_range, e, 15.0);
+            header.set(qwdatahdr::i_real_range, e, 5.0);
             info.set(qwinfo::card_exist, e, int8_t{1});
             info.set(qwinfo::v_range, e, 15.0f);
             info.set(qwinfo::v_min_range, e, 1.5f);
@@ -125,8 +125,8 @@ TEST_F(FuncItemValueTest, NumberTextsFollowTheRangeOfTheElement)
         {1, 500.0, 5.0, 1234567.0, L"-OF-", L"V", ITEM_OK},     // more than six integer digits in kind 0
     };
     for (const Case& c : cases) {
-        header.set_u_real_range(0, c.voltageRange);
-        header.set_i_real_range(0, c.currentRange);
+        header.set(qwdatahdr::u_real_range, 0, c.voltageRange);
+        header.set(qwdatahdr::i_real_range, 0, c.currentRange);
         SetNormal(0,
                   c.function == 1   ? &QwNormal::u_rms
                   : c.function == 2 ? &QwNormal::i_rms
@@ -169,8 +169,8 @@ TEST_F(FuncItemValueTest, PlaceholdersInTheRecords)
         {12.0, true, L"12.0000", ITEM_OVER_RANGE},   {1234567.0, true, L"-OF-", ITEM_INVALID},
     };
     for (const Case& c : cases) {
-        header.set_u_real_range(0, c.reading > 1e6 && c.reading < 1e7 ? 500.0 : 15.0);
-        header.set_u_range_over(0, c.overRange ? 1 : 0);
+        header.set(qwdatahdr::u_real_range, 0, c.reading > 1e6 && c.reading < 1e7 ? 500.0 : 15.0);
+        header.set(qwdatahdr::u_range_over, 0, c.overRange ? 1 : 0);
         SetNormal(0, &QwNormal::u_rms, c.reading);
         double value = 0.0;
         EXPECT_EQ(Value(1, 0, -1, value), c.overRange ? ITEM_OVER_RANGE : ITEM_OK);
@@ -255,12 +255,12 @@ TEST_F(FuncItemValueTest, UnderRangeThresholdOnTheSmallestRangeAndWithTheExterna
 TEST_F(FuncItemValueTest, ElementsNotReadyOrNotInstalled)
 {
     SetNormal(1, &QwNormal::u_rms, 10.0);
-    header.set_hardware_ready(1, 0);
+    header.set(qwdatahdr::hardware_ready, 1, 0);
     Contents shown = Show(1, 1);
     EXPECT_EQ(shown.value, L"------");
     EXPECT_EQ(shown.result, ITEM_NO_DATA);
 
-    header.set_hardware_ready(1, 1);
+    header.set(qwdatahdr::hardware_ready, 1, 1);
     info.set(qwinfo::card_exist, 1, int8_t{0});
     EXPECT_EQ(Value(1, 1, -1), ITEM_NOT_APPLICABLE);
     shown = Show(1, 1);
@@ -295,12 +295,12 @@ TEST_F(FuncItemValueTest, HarmonicOrdersFftModeAndGroups)
 
     // The FFT modes carry no orders.
     ex.set(qwdataex::order_count, 0, 51);
-    header.set_current_meas_mode(128);
+    header.set(qwdatahdr::current_meas_mode, 128);
     EXPECT_EQ(Value(14, 0, 3), ITEM_NO_DATA);
     EXPECT_EQ(Show(14, 0, 3).value, L"------");
-    header.set_current_meas_mode(129);
+    header.set(qwdatahdr::current_meas_mode, 129);
     EXPECT_EQ(Value(1, 0, 2), ITEM_NO_DATA);
-    header.set_current_meas_mode(kNormalMode);
+    header.set(qwdatahdr::current_meas_mode, kNormalMode);
 
     // Groups hold totals and fundamentals only.
     QwSigmaGroup sigma{};
@@ -471,7 +471,7 @@ TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
     shown = Show(73, -1);
     EXPECT_EQ(shown.value, L"1500.00"); // four decimals, cut to seven characters
     EXPECT_EQ(shown.result, ITEM_OK);
-    header.set_speed_range_over(1);
+    header.set(qwdatahdr::speed_range_over, 1);
     EXPECT_EQ(Show(73, -1).result, ITEM_OVER_RANGE);
 
     // F1: only when the user function is on, with its own unit.
@@ -489,7 +489,7 @@ TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
     double value = 0.0;
     EXPECT_EQ(Value(104, -1, -1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 50.0);
-    header.set_hardware_ready(1, 0);
+    header.set(qwdatahdr::hardware_ready, 1, 0);
     EXPECT_EQ(Value(104, -1, -1), ITEM_NO_DATA);
     info.set(qwinfo::hrm_pll_src, int8_t{-1});
     EXPECT_EQ(Show(103, -1).value, L"ExtClk");
@@ -619,10 +619,10 @@ TEST_F(FuncItemValueTest, ModeFunctionsFollowTheMeasuringMode)
 
 TEST_F(FuncItemValueTest, GroupRangesAreTheLargestOfTheMembers)
 {
-    header.set_u_real_range(0, 150.0);
-    header.set_u_real_range(1, 300.0);
-    header.set_i_real_range(0, 20.0);
-    header.set_i_real_range(1, 5.0);
+    header.set(qwdatahdr::u_real_range, 0, 150.0);
+    header.set(qwdatahdr::u_real_range, 1, 300.0);
+    header.set(qwdatahdr::i_real_range, 0, 20.0);
+    header.set(qwdatahdr::i_real_range, 1, 5.0);
     item.SetElementLayout(kElements, kGroups);
     double range = 0.0;
     item.GetVRange(&header, &groups, kGroupA, range);
@@ -685,7 +685,7 @@ TEST_F(FuncItemValueTest, GroupPowerAndIntegrationValues)
     // The over-range flags of an element make P, S and Q over range, with the number still shown.
     ex.set(qwdataex::power_validate, 1);
     SetPower(2, &QwPower::s, 12.0);
-    header.set_i_range_over(2, 1);
+    header.set(qwdatahdr::i_range_over, 2, 1);
     EXPECT_EQ(Value(10, 2, -1), ITEM_OVER_RANGE);
     const Contents shown = Show(10, 2);
     EXPECT_EQ(shown.value, L"12.0000");
