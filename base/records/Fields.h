@@ -223,7 +223,7 @@ inline std::optional<uint64_t> locate(bytes::Bytes b, const Context& c, const Ta
 template <class T> bool withinRoom(const Context& c, uint8_t room, const T& v)
 {
     if constexpr (std::is_integral_v<T>)
-        return uint64_t(v) <= c.room(room);
+        return room == kNoRoom || uint64_t(v) <= c.room(room);
     else
         return true;
 }
