@@ -54,6 +54,13 @@ enum class FuncInfo : uint8_t {
     Count
 };
 
+// What GetItemContents shows as the value text.
+enum class FuncText : uint8_t {
+    Number,          // the value GetValue reads, as a number
+    PllSource,       // the name of the harmonic PLL source
+    IntegrationTime, // the integration time of the head
+};
+
 // Which input a ΔF difference is taken on.
 enum class DeltaSide : uint8_t { voltage, current, currentInTwoWire };
 
@@ -80,6 +87,7 @@ struct FuncBehaviour {
     bool flag = false;
     FuncInfo info = FuncInfo::Plain;
     const wchar_t* caption = nullptr; // FuncInfo::Caption
+    FuncText text = FuncText::Number;
 };
 
 // Behaviour of function number index; nullptr outside 0 .. 150.

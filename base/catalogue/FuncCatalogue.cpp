@@ -293,7 +293,7 @@ const FuncBehaviour kBehaviour[] = {
     {.value = V::NormalOrSigma, .normal = &QwNormal::u_cf},                                              // 46
     {.value = V::NormalOrSigma, .normal = &QwNormal::i_cf},                                              // 47
     {.value = V::NormalOrSigma, .normal = &QwNormal::pc, .sigma = &QwSigmaGroup::sigma_pc},              // 48
-    {},                                                                                                  // 49
+    {.text = FuncText::IntegrationTime},                                                                 // 49
     {.value = V::Integration, .integ = &QwIntegChannel::wp, .integGroup = &QwIntegGroup::sigma_wp},      // 50
     {.value = V::Integration, .integ = &QwIntegChannel::wp_f, .integGroup = &QwIntegGroup::sigma_wp_f},  // 51
     {.value = V::Integration, .integ = &QwIntegChannel::wp_n, .integGroup = &QwIntegGroup::sigma_wp_n},  // 52
@@ -347,7 +347,7 @@ const FuncBehaviour kBehaviour[] = {
     {},                                                                                                 // 100
     {},                                                                                                 // 101
     {},                                                                                                 // 102
-    {},                                                                                                 // 103
+    {.text = FuncText::PllSource},                                                                      // 103
     {.value = V::PllFrequency},                                                                         // 104
     {},                                                                                                 // 105
     {},                                                                                                 // 106

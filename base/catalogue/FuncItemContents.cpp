@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int kTimeFunction = 49;
-constexpr int kPllFunction = 103;
-
 std::wstring OrderText(int order)
 {
     if (order == -1) {
@@ -263,6 +260,8 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
     }
     GetItemInfo(info, groups, function, element, order, name, unit, elementText, orderText);
 
+    const FuncBehaviour* behaviour = GetFuncBehaviour(function);
+    const FuncText text = behaviour != nullptr ? behaviour->text : FuncText::Number;
     int result = ITEM_NO_DATA;
     bool numberShown = false;
     if (header == nullptr || extended == nullptr || info == nullptr) {
@@ -270,13 +269,13 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
         if (function == 0) {
             value.clear();
         }
-    } else if (function == kPllFunction) {
+    } else if (text == FuncText::PllSource) {
         value = GetPllSourceName(InfoAccess::HrmPllSrc(*info));
         result = ITEM_OK;
     } else if (IsInputElement(element) &&
                header->get(qwdatahdr::hardware_ready).value(static_cast<size_t>(element), 0) == 0) {
         result = ITEM_NO_DATA; // the element is not ready: its values mean nothing
-    } else if (function == kTimeFunction) {
+    } else if (text == FuncText::IntegrationTime) {
         if (!IsInputElement(element)) {
             value.clear();
             result = ITEM_NOT_APPLICABLE;
