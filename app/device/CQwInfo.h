@@ -116,7 +116,7 @@ private:
     // Applies fn to the element records that element selects; false when it selects none.
     template <typename Fn> bool ForElements(int element, Fn fn);
     // Sets one byte of the selected element records and tells code with a pointer to the value.
-    bool SetElementByte(int element, std::size_t offset, std::uint8_t value, int code);
+    bool SetElementByte(int element, QwInfoLayout::Scalar<std::uint8_t> field, std::uint8_t value, int code);
 
     void RecomputeEffectiveRanges(ElementRecord& record);
     void FillSmallestRanges(ElementRecord& record) const;
