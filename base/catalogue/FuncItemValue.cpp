@@ -103,6 +103,22 @@ int64_t OrderCount(const Request& r, int element)
     return r.ex.get(qwdataex::order_count, static_cast<uint32_t>(element)).value_or(0);
 }
 
+// Entry k of a by-order array without the shown-order range (phase angles of the fundamental).
+bool ArrayAt(const Request& r, int element, QwHarmonicArray which, int order, double& value)
+{
+    if (element < 0 || order < 0) {
+        return false;
+    }
+    const std::optional<float> entry =
+        r.ex.get(qwdataex::harmonic_array(which), static_cast<uint32_t>(element))
+            .at(static_cast<size_t>(order));
+    if (!entry) {
+        return false;
+    }
+    value = *entry;
+    return true;
+}
+
 // Entry k of a by-order array under the harmonic rule: only orders the record holds and the instrument's
 // shown order range allows.
 int HarmonicAt(const Request& r, int element, QwHarmonicArray which, int order, double& value)
@@ -119,30 +135,7 @@ int HarmonicAt(const Request& r, int element, QwHarmonicArray which, int order, 
     if (order < low || order > high) {
         return ITEM_NO_DATA;
     }
-    const std::optional<float> entry =
-        r.ex.get(qwdataex::harmonic_array(which), static_cast<uint32_t>(element))
-            .at(static_cast<size_t>(order));
-    if (!entry) {
-        return ITEM_NO_DATA;
-    }
-    value = *entry;
-    return ITEM_OK;
-}
-
-// Entry k of a by-order array without the shown-order range (phase angles of the fundamental).
-bool ArrayAt(const Request& r, int element, QwHarmonicArray which, int order, double& value)
-{
-    if (element < 0 || order < 0) {
-        return false;
-    }
-    const std::optional<float> entry =
-        r.ex.get(qwdataex::harmonic_array(which), static_cast<uint32_t>(element))
-            .at(static_cast<size_t>(order));
-    if (!entry) {
-        return false;
-    }
-    value = *entry;
-    return true;
+    return ArrayAt(r, element, which, order, value) ? ITEM_OK : ITEM_NO_DATA;
 }
 
 std::optional<QwNormal> Normal(const Request& r, int element)
@@ -290,7 +283,20 @@ int PowerValue(const Request& r, const Behaviour& b, double& value)
     return JudgePower(r, PowerOrSigma(r, b.power, b.sigma, value));
 }
 
-// λ, and φ judged by λ: a power factor above 2 is invalid, one in (1, 2] counts as 1.
+// A value judged by its power factor: above 2 it is invalid, in (1, 2] λ counts as 1 and φ as 0, and
+// under range it is invalid.
+int JudgeLambda(double lambda, double& value, bool isLambda, bool underRange)
+{
+    if (lambda > 2.0) {
+        return ITEM_INVALID;
+    }
+    if (lambda > 1.0) {
+        value = isLambda ? 1.0 : 0.0;
+    }
+    return underRange ? ITEM_INVALID : ITEM_OK;
+}
+
+// λ, and φ judged by λ.
 int LambdaPhi(const Request& r, const Behaviour& b, double& value)
 {
     if (r.ex.get(qwdataex::power_validate) == 0) {
@@ -310,13 +316,7 @@ int LambdaPhi(const Request& r, const Behaviour& b, double& value)
             return status;
         }
     }
-    if (lambda > 2.0) {
-        return ITEM_INVALID;
-    }
-    if (lambda > 1.0) {
-        value = isLambda ? 1.0 : 0.0;
-    }
-    return PowerUnderRange(r) ? ITEM_INVALID : ITEM_OK;
+    return JudgeLambda(lambda, value, isLambda, PowerUnderRange(r));
 }
 
 // Harmonic U, I, P, S, Q and λ, as totals (order -1) or by order.
@@ -366,13 +366,7 @@ bool HarmonicLambdaUnderRange(const Request& r)
 
 int JudgeByLambda(const Request& r, double lambda, double& value, bool isLambda)
 {
-    if (lambda > 2.0) {
-        return ITEM_INVALID;
-    }
-    if (lambda > 1.0) {
-        value = isLambda ? 1.0 : 0.0;
-    }
-    return HarmonicLambdaUnderRange(r) ? ITEM_INVALID : ITEM_OK;
+    return JudgeLambda(lambda, value, isLambda, HarmonicLambdaUnderRange(r));
 }
 
 // λ(k), judged by itself.
