@@ -17,26 +17,25 @@ constexpr std::uint32_t kHeaderFixedValue = 16;
 // types 6 to 10 with their headers (571).
 constexpr std::size_t kFixedBlobRoom = 2052 + 2 * CQwInfo::kBlockHeaderSize + 571;
 
+// The wiring kinds by code (0 1P2W, 1 1P3W, 2 3P3W, 3 3P4W, 4 3V3A): elements spanned and formula code.
+struct WiringKind {
+    int span;
+    int formula;
+};
+constexpr WiringKind kWiringKinds[] = {{1, 1}, {2, 1}, {2, 1}, {3, 2}, {3, 3}};
+
 // Elements one wiring kind spans; 0 for a kind the instrument does not have.
 int SpanOf(std::int32_t kind)
 {
-    switch (kind) {
-    case 0:
-        return 1;
-    case 1:
-    case 2:
-        return 2;
-    case 3:
-    case 4:
-        return 3;
-    default:
-        return 0;
-    }
+    return kind >= 0 && kind < static_cast<std::int32_t>(std::size(kWiringKinds)) ? kWiringKinds[kind].span
+                                                                                  : 0;
 }
 
+// Formula code of a group of that kind (1 for a kind the instrument does not have).
 int FormulaCodeOf(std::int32_t kind)
 {
-    return kind == 3 ? 2 : kind == 4 ? 3 : 1;
+    return kind >= 0 && kind < static_cast<std::int32_t>(std::size(kWiringKinds)) ? kWiringKinds[kind].formula
+                                                                                  : 1;
 }
 
 // The groups of a wiring as the instrument reads it: from the first element, a kind-0 element stands
