@@ -719,4 +719,229 @@ TEST(UpdateElementGroup, FromTheDeviceInformation)
     EXPECT_EQ(groups.groups.size(), 2u);
 }
 
+// Every function reads its own field: each field of the records holds a value of its own (element 2,
+// group A, the head), and each function must return exactly that value.
+TEST_F(FuncItemValueTest, EveryFunctionReadsItsOwnField)
+{
+    auto fill = [](auto& record, const auto& fields, double base) {
+        for (size_t k = 0; k < std::size(fields); ++k)
+            record.*fields[k] = base + 0.001 * static_cast<double>(k);
+    };
+    for (uint32_t e = 0; e < kElements; ++e) {
+        QwNormal normal;
+        fill(normal, QwNormal::fields, 0.1 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::normal, e, normal));
+        QwPower power;
+        fill(power, QwPower::fields, 0.2 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::power, e, power));
+        QwHarmonicValues harmonic;
+        fill(harmonic, QwHarmonicValues::fields, 0.3 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::harmonic, e, harmonic));
+        QwIntegChannel integ;
+        fill(integ, QwIntegChannel::fields, 0.6 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::integ_channel, e, integ));
+        for (uint32_t a = 0; a < kQwHarmonicArrayCount; ++a) {
+            std::vector<float> values(51);
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = static_cast<float>(0.01 * a + 0.0001 * k);
+            ASSERT_TRUE(ex.set(qwdataex::harmonic_array(static_cast<QwHarmonicArray>(a)), e, values));
+        }
+    }
+    QwSigmaGroup sigma;
+    double* sigmaFirsts = &sigma.sigma_u_rms;
+    for (int k = 0; k < 26; ++k)
+        sigmaFirsts[k] = 0.4 + 0.001 * k;
+    sigma.delta_f_count = 4;
+    sigma.delta_p_count = 3;
+    for (size_t k = 0; k < 16; ++k)
+        sigma.delta_f[k] = 0.5 + 0.001 * k;
+    for (size_t k = 0; k < 3; ++k) {
+        sigma.delta_p[k] = 0.52 + 0.001 * k;
+        sigma.delta_q[k] = 0.53 + 0.001 * k;
+        sigma.delta_lambda[k] = 0.54 + 0.001 * k;
+    }
+    SetSigma(0, sigma);
+    QwIntegGroup integGroup;
+    fill(integGroup, QwIntegGroup::fields, 0.7);
+    ASSERT_TRUE(ex.set(qwdataex::integ_group, 0, integGroup));
+    ex.set(qwdataex::motor,
+           QwMotorData{1, 0.80, 0.81, 0.82, 0.83, 0.84, 0.85, 0.86, 0.87, 0.88, 0.89, 0.90, 0.91, 0.92});
+    ex.set(qwdataex::integ_validate, 1);
+    ex.set(qwdataex::hrm_sqllambda_validate, 1);
+    for (uint32_t k = 0; k < 6; ++k) {
+        ex.set(qwdataex::eta, k, 0.93 + 0.001 * k);
+        ex.set(qwdataex::eta_on, k, uint8_t{1});
+    }
+    for (uint32_t k = 0; k < 20; ++k) {
+        ex.set(qwdataex::user_data, k, 0.95 + 0.001 * k);
+        info.set(qwinfo::user_define, k, int8_t{1});
+    }
+    ex.set(qwdataex::u_def_1, 0.98);
+    ex.set(qwdataex::u_def_2, 0.99);
+
+    const double n = 0.12, p = 0.22, h = 0.32, i = 0.62; // element 2's records
+    struct Case {
+        int function;
+        int element; // 2, group A (4) or -1
+        int order;
+        double expected;
+    } cases[] = {
+        // Normal values, power, harmonic totals and distortion factors of element 2.
+        {1, 2, -1, n + 0.002},
+        {2, 2, -1, n + 0.003},
+        {3, 2, -1, n + 0.004},
+        {4, 2, -1, n + 0.005},
+        {5, 2, -1, n + 0.006},
+        {6, 2, -1, n + 0.007},
+        {7, 2, -1, n + 0.008},
+        {8, 2, -1, n + 0.009},
+        {9, 2, -1, n + 0.019},
+        {10, 2, -1, p + 0.000},
+        {11, 2, -1, p + 0.001},
+        {12, 2, -1, p + 0.002},
+        {13, 2, -1, p + 0.003},
+        {14, 2, -1, h + 0.013},
+        {15, 2, -1, h + 0.014},
+        {16, 2, -1, h + 0.015},
+        {17, 2, -1, h + 0.016},
+        {18, 2, -1, h + 0.017},
+        {19, 2, -1, h + 0.018},
+        {20, 2, -1, h + 0.019},
+        {23, 2, -1, n + 0.000},
+        {24, 2, -1, n + 0.001},
+        {33, 2, -1, h + 0.000},
+        {34, 2, -1, h + 0.001},
+        {35, 2, -1, h + 0.002},
+        {36, 2, -1, h + 0.003},
+        {37, 2, -1, h + 0.004},
+        {38, 2, -1, h + 0.005},
+        {39, 2, -1, h + 0.006},
+        {40, 2, -1, h + 0.007},
+        {41, 2, -1, h + 0.008},
+        {42, 2, -1, n + 0.010},
+        {43, 2, -1, n + 0.012},
+        {44, 2, -1, n + 0.011},
+        {45, 2, -1, n + 0.013},
+        {46, 2, -1, n + 0.014},
+        {47, 2, -1, n + 0.015},
+        {48, 2, -1, n + 0.020},
+        {141, 2, -1, n + 0.021},
+        {116, 2, -1, n + 0.002},
+        {117, 2, -1, n + 0.003},
+        // Integration and MPPT values of element 2.
+        {50, 2, -1, i + 0.000},
+        {51, 2, -1, i + 0.001},
+        {52, 2, -1, i + 0.002},
+        {53, 2, -1, i + 0.005},
+        {54, 2, -1, i + 0.006},
+        {55, 2, -1, i + 0.007},
+        {56, 2, -1, i + 0.003},
+        {57, 2, -1, i + 0.004},
+        {108, 2, -1, i + 0.008},
+        {109, 2, -1, i + 0.009},
+        {110, 2, -1, i + 0.010},
+        {142, 2, -1, i + 0.011},
+        {143, 2, -1, i + 0.012},
+        {144, 2, -1, i + 0.013},
+        // By order 3 of element 2 (the arrays in pointer order: U, I, P, S, Q, λ at 5 to 10, Z .. at 11).
+        {1, 2, 3, 0.0503},
+        {2, 2, 3, 0.0603},
+        {14, 2, 3, 0.0503},
+        {15, 2, 3, 0.0603},
+        {16, 2, 3, 0.0703},
+        {17, 2, 3, 0.0803},
+        {18, 2, 3, 0.0903},
+        {19, 2, 3, 0.1003},
+        {20, 2, 3, 0.0403},
+        {21, 2, 3, 0.0203},
+        {22, 2, 3, 0.0303},
+        {25, 2, 3, 0.1103},
+        {26, 2, 3, 0.1203},
+        {27, 2, 3, 0.1303},
+        {28, 2, 3, 0.1403},
+        {29, 2, 3, 0.1503},
+        {30, 2, 3, 0.1603},
+        {31, 2, 3, 0.1703},
+        {32, 2, 3, 0.1803},
+        // Group A: sigma, integration and difference values.
+        {1, kGroupA, -1, 0.400},
+        {2, kGroupA, -1, 0.404},
+        {3, kGroupA, -1, 0.401},
+        {4, kGroupA, -1, 0.405},
+        {5, kGroupA, -1, 0.402},
+        {6, kGroupA, -1, 0.406},
+        {7, kGroupA, -1, 0.403},
+        {8, kGroupA, -1, 0.407},
+        {9, kGroupA, -1, 0.408},
+        {10, kGroupA, -1, 0.409},
+        {11, kGroupA, -1, 0.410},
+        {48, kGroupA, -1, 0.411},
+        {12, kGroupA, -1, 0.412},
+        {13, kGroupA, -1, 0.413},
+        {1, kGroupA, 1, 0.414},
+        {2, kGroupA, 1, 0.415},
+        {16, kGroupA, 1, 0.416},
+        {17, kGroupA, 1, 0.417},
+        {18, kGroupA, 1, 0.418},
+        {19, kGroupA, 1, 0.419},
+        {14, kGroupA, -1, 0.420},
+        {15, kGroupA, -1, 0.421},
+        {16, kGroupA, -1, 0.422},
+        {17, kGroupA, -1, 0.423},
+        {18, kGroupA, -1, 0.424},
+        {19, kGroupA, -1, 0.425},
+        {50, kGroupA, -1, 0.700},
+        {51, kGroupA, -1, 0.701},
+        {52, kGroupA, -1, 0.702},
+        {56, kGroupA, -1, 0.703},
+        {57, kGroupA, -1, 0.704},
+        {53, kGroupA, -1, 0.705},
+        {54, kGroupA, -1, 0.706},
+        {55, kGroupA, -1, 0.707},
+        {108, kGroupA, -1, 0.708},
+        {109, kGroupA, -1, 0.709},
+        {110, kGroupA, -1, 0.710},
+        {64, kGroupA, -1, 0.500},
+        {65, kGroupA, -1, 0.504},
+        {66, kGroupA, -1, 0.508},
+        {67, kGroupA, -1, 0.512},
+        {118, kGroupA, -1, 0.500},
+        {126, kGroupA, -1, 0.508},
+        {133, kGroupA, -1, 0.515},
+        {113, kGroupA, -1, 0.520},
+        {115, kGroupA, -1, 0.522},
+        {145, kGroupA, -1, 0.530},
+        {147, kGroupA, -1, 0.532},
+        {148, kGroupA, -1, 0.540},
+        {150, kGroupA, -1, 0.542},
+        // Values of the head.
+        {58, -1, -1, 0.930},
+        {63, -1, -1, 0.935},
+        {73, -1, -1, 0.80},
+        {74, -1, -1, 0.81},
+        {107, -1, -1, 0.82},
+        {75, -1, -1, 0.83},
+        {77, -1, -1, 0.84},
+        {76, -1, -1, 0.85},
+        {134, -1, -1, 0.86},
+        {135, -1, -1, 0.87},
+        {136, -1, -1, 0.88},
+        {137, -1, -1, 0.89},
+        {138, -1, -1, 0.90},
+        {139, -1, -1, 0.91},
+        {140, 2, -1, 0.92},
+        {78, -1, -1, 0.950},
+        {97, -1, -1, 0.969},
+        {111, -1, -1, 0.98},
+        {112, -1, -1, 0.99},
+        {104, -1, -1, 0.100},
+    };
+    for (const Case& c : cases) {
+        double value = -1.0;
+        EXPECT_EQ(Value(c.function, c.element, c.order, value), ITEM_OK)
+            << c.function << " " << c.element << " " << c.order;
+        EXPECT_NEAR(value, c.expected, 1e-6) << c.function << " " << c.element << " " << c.order;
+    }
+}
+
 } // namespace
