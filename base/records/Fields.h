@@ -19,6 +19,9 @@
 // may not exceed (`room`); the record says which sections it has and how much room each array gets
 // through a Context.
 //
+// A new record is a namespace of descriptor constants (its field table) and a class that owns its bytes,
+// derives from Fields<itself> and says its Context; its own code is only its shape and layout.
+//
 // Errors follow RecordBytes.h: a head value reads as T{} when it lies outside the buffer, an indexed or
 // per-record value as nullopt; an array is empty when its slot is 0, its count exceeds its room or it
 // would run past the buffer; setters return false and change nothing when the target does not exist.
