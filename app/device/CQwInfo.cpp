@@ -87,26 +87,25 @@ CQwInfo::CQwInfo()
 
 std::span<std::uint8_t> CQwInfo::FixedSection(int type)
 {
-    switch (type) {
-    case L::kGeneral:
-        return m_general;
-    case L::kMeasure:
-        return m_measure;
-    case L::kConfig:
-        return m_config;
-    case L::kOther:
-        return m_other;
-    case L::kFonts:
-        return m_fonts;
-    case L::kNetwork:
-        return m_network;
-    case L::kRemote:
-        return m_remote;
-    case L::kHardware:
-        return m_hardware;
-    default:
+    // By section type; the element and group records (types 2 and 5) are not fixed sections.
+    using Section = std::span<std::uint8_t> (*)(CQwInfo&);
+    static constexpr Section kSections[] = {
+        nullptr,
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_general; },
+        nullptr,
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_measure; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_config; },
+        nullptr,
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_other; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_fonts; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_network; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_remote; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_hardware; },
+    };
+    static_assert(std::size(kSections) == L::kLastSection + 1);
+    if (type < L::kFirstSection || type > L::kLastSection || kSections[type] == nullptr)
         return {};
-    }
+    return kSections[type](*this);
 }
 
 std::span<const std::uint8_t> CQwInfo::FixedSection(int type) const
