@@ -61,9 +61,20 @@ template <class C, class M> constexpr Member<C, M> at(M C::*member, uint32_t off
 // Member); an optional `static bool accept(const T&)` refuses values a setter must not store.
 template <class T> struct Layout;
 
-template <class T, class Enable = void> struct Value;
+template <class T> struct Value;
 
-template <class T> struct Value<T, std::void_t<decltype(bytes::Codec<T>::size)>> {
+template <class T>
+concept CodecValue = requires
+{
+    bytes::Codec<T>::size;
+};
+template <class T>
+concept LayoutValue = requires
+{
+    Layout<T>::size;
+};
+
+template <CodecValue T> struct Value<T> {
     static constexpr uint64_t size = bytes::Codec<T>::size;
     static T read(const uint8_t* p) { return bytes::Codec<T>::read(p); }
     static void write(uint8_t* p, const T& v) { bytes::Codec<T>::write(p, v); }
@@ -85,7 +96,7 @@ template <class E, size_t N> struct Value<std::array<E, N>> {
     }
 };
 
-template <class T> struct Value<T, std::void_t<decltype(Layout<T>::size)>> {
+template <LayoutValue T> struct Value<T> {
     static constexpr uint64_t size = Layout<T>::size;
     static T read(const uint8_t* p)
     {
