@@ -1,5 +1,7 @@
 #include "app/device/CQwInfo.h"
 
+#include "base/records/MeasModes.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,13 +9,7 @@ namespace L = QwInfoLayout;
 
 namespace {
 
-constexpr std::size_t kHeaderMagic = 0;
-constexpr std::size_t kHeaderType = 4;
-constexpr std::size_t kHeaderNext = 8;
-constexpr std::size_t kHeaderFixed = 12; // always 16
-constexpr std::size_t kHeaderDataSize = 16;
-constexpr std::size_t kHeaderCount = 20;
-constexpr std::size_t kHeaderDataOffset = 24;
+namespace H = QwInfoLayout::BlockHeader;
 constexpr std::uint32_t kHeaderFixedValue = 16;
 
 // Room the caller must always offer besides the element and group records: the blocks of types 1, 3 and 4
@@ -21,26 +17,25 @@ constexpr std::uint32_t kHeaderFixedValue = 16;
 // types 6 to 10 with their headers (571).
 constexpr std::size_t kFixedBlobRoom = 2052 + 2 * CQwInfo::kBlockHeaderSize + 571;
 
+// The wiring kinds by code (0 1P2W, 1 1P3W, 2 3P3W, 3 3P4W, 4 3V3A): elements spanned and formula code.
+struct WiringKind {
+    int span;
+    int formula;
+};
+constexpr WiringKind kWiringKinds[] = {{1, 1}, {2, 1}, {2, 1}, {3, 2}, {3, 3}};
+
 // Elements one wiring kind spans; 0 for a kind the instrument does not have.
 int SpanOf(std::int32_t kind)
 {
-    switch (kind) {
-    case 0:
-        return 1;
-    case 1:
-    case 2:
-        return 2;
-    case 3:
-    case 4:
-        return 3;
-    default:
-        return 0;
-    }
+    return kind >= 0 && kind < static_cast<std::int32_t>(std::size(kWiringKinds)) ? kWiringKinds[kind].span
+                                                                                  : 0;
 }
 
+// Formula code of a group of that kind (1 for a kind the instrument does not have).
 int FormulaCodeOf(std::int32_t kind)
 {
-    return kind == 3 ? 2 : kind == 4 ? 3 : 1;
+    return kind >= 0 && kind < static_cast<std::int32_t>(std::size(kWiringKinds)) ? kWiringKinds[kind].formula
+                                                                                  : 1;
 }
 
 // The groups of a wiring as the instrument reads it: from the first element, a kind-0 element stands
@@ -72,13 +67,13 @@ void PutHeader(std::uint8_t* block, std::uint32_t type, std::size_t blockOffset,
 {
     std::span<std::uint8_t> h(block, CQwInfo::kBlockHeaderSize);
     const std::size_t dataOffset = blockOffset + CQwInfo::kBlockHeaderSize;
-    L::Write<std::uint32_t>(h, kHeaderMagic, CQwInfo::kMagic);
-    L::Write<std::uint32_t>(h, kHeaderType, type);
-    L::Write<std::uint32_t>(h, kHeaderNext, static_cast<std::uint32_t>(dataOffset + dataSize));
-    L::Write<std::uint32_t>(h, kHeaderFixed, kHeaderFixedValue);
-    L::Write<std::uint32_t>(h, kHeaderDataSize, static_cast<std::uint32_t>(dataSize));
-    L::Write<std::uint32_t>(h, kHeaderCount, count);
-    L::Write<std::uint32_t>(h, kHeaderDataOffset, static_cast<std::uint32_t>(dataOffset));
+    records::set(h, H::kMagic, CQwInfo::kMagic);
+    records::set(h, H::kType, type);
+    records::set(h, H::kNext, static_cast<std::uint32_t>(dataOffset + dataSize));
+    records::set(h, H::kFixed, kHeaderFixedValue);
+    records::set(h, H::kDataSize, static_cast<std::uint32_t>(dataSize));
+    records::set(h, H::kCount, count);
+    records::set(h, H::kDataOffset, static_cast<std::uint32_t>(dataOffset));
 }
 
 } // namespace
@@ -92,26 +87,25 @@ CQwInfo::CQwInfo()
 
 std::span<std::uint8_t> CQwInfo::FixedSection(int type)
 {
-    switch (type) {
-    case L::kGeneral:
-        return m_general;
-    case L::kMeasure:
-        return m_measure;
-    case L::kConfig:
-        return m_config;
-    case L::kOther:
-        return m_other;
-    case L::kFonts:
-        return m_fonts;
-    case L::kNetwork:
-        return m_network;
-    case L::kRemote:
-        return m_remote;
-    case L::kHardware:
-        return m_hardware;
-    default:
+    // By section type; the element and group records (types 2 and 5) are not fixed sections.
+    using Section = std::span<std::uint8_t> (*)(CQwInfo&);
+    static constexpr Section kSections[] = {
+        nullptr,
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_general; },
+        nullptr,
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_measure; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_config; },
+        nullptr,
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_other; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_fonts; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_network; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_remote; },
+        [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_hardware; },
+    };
+    static_assert(std::size(kSections) == L::kLastSection + 1);
+    if (type < L::kFirstSection || type > L::kLastSection || kSections[type] == nullptr)
         return {};
-    }
+    return kSections[type](*this);
 }
 
 std::span<const std::uint8_t> CQwInfo::FixedSection(int type) const
@@ -195,67 +189,67 @@ void CQwInfo::InitDeviceInfoDefaults(std::uint32_t elements, std::uint32_t windo
     groups = std::min<std::uint32_t>(groups, kMaxRecords);
 
     m_general.fill(0);
-    L::Write<std::int32_t>(m_general, L::General::kClientX, 0);
-    L::Write<std::int32_t>(m_general, L::General::kClientY, 80);
-    L::Write<std::int32_t>(m_general, L::General::kClientWidth, 1137);
-    L::Write<std::int32_t>(m_general, L::General::kClientHeight, 674);
-    L::Write<std::uint32_t>(m_general, L::General::kWindowHandle, windowHandle);
-    L::Write<std::uint32_t>(m_general, L::General::kChannel, elements);
-    L::Write<std::uint32_t>(m_general, L::General::kElementRecords, elements);
-    L::Write<std::uint32_t>(m_general, L::General::kGroupCount, groups);
-    L::Write<std::uint32_t>(m_general, L::General::kWiringGroups, elements / 2);
-    L::Write<std::uint32_t>(m_general, L::General::kFuncButtons, 9);
+    records::set(m_general, L::General::kClientX, 0);
+    records::set(m_general, L::General::kClientY, 80);
+    records::set(m_general, L::General::kClientWidth, 1137);
+    records::set(m_general, L::General::kClientHeight, 674);
+    records::set(m_general, L::General::kWindowHandle, windowHandle);
+    records::set(m_general, L::General::kChannel, elements);
+    records::set(m_general, L::General::kElementRecords, elements);
+    records::set(m_general, L::General::kGroupCount, groups);
+    records::set(m_general, L::General::kWiringGroups, elements / 2);
+    records::set(m_general, L::General::kFuncButtons, 9);
 
     ElementRecord element{};
-    L::Write<std::int32_t>(element, L::Element::kCardKind, -1);
-    L::Write<double>(element, L::Element::kVoltageScale, 1.0);
-    L::Write<double>(element, L::Element::kCurrentScale, 1.0);
-    L::Write<double>(element, L::Element::kPowerScale, 1.0);
-    L::Write<double>(element, L::Element::kExtSensorRatio, 1000.0);
-    L::Write<double>(element, L::Element::kVoltageFilter, 0.0001);
-    L::Write<double>(element, L::Element::kCurrentFilter, 0.0001);
+    records::set(element, L::Element::kCardKind, -1);
+    records::set(element, L::Element::kVoltageScale, 1.0);
+    records::set(element, L::Element::kCurrentScale, 1.0);
+    records::set(element, L::Element::kPowerScale, 1.0);
+    records::set(element, L::Element::kExtSensorRatio, 1000.0);
+    records::set(element, L::Element::kVoltageFilter, 0.0001);
+    records::set(element, L::Element::kCurrentFilter, 0.0001);
     m_elements.assign(elements, element);
 
     m_measure.fill(0);
-    L::Write<std::uint32_t>(m_measure, L::Measure::kInterval, 500);
-    L::Write<std::uint8_t>(m_measure, L::Measure::kModeCode, ModeCodeFromInterval(500));
+    records::set(m_measure, L::Measure::kInterval, 500);
+    records::set(m_measure, L::Measure::kModeCode, ModeCodeFromInterval(500));
 
     m_config.fill(0);
 
     GroupRecord group{};
-    L::Write<double>(group, L::Group::kSpeedScaling, 1.0);
-    L::Write<double>(group, L::Group::kTorqueScaling, 1.0);
-    L::Write<double>(group, L::Group::kPmScaling, 1.0);
-    L::Write<float>(group, L::Group::kSpeedRange, 10000.0f);
-    L::Write<double>(group, L::Group::kSpeedPulseUpper, 50.0);
-    L::Write<double>(group, L::Group::kTorquePulseUpper, 50.0);
-    L::Write<double>(group, L::Group::kSpeedPulseLower, -50.0);
-    L::Write<double>(group, L::Group::kTorquePulseLower, -50.0);
-    L::Write<std::int32_t>(group, L::Group::kTorqueRateFreqUpper, 15000);
-    L::Write<std::int32_t>(group, L::Group::kTorqueRateFreqLower, 5000);
-    L::Write<std::int32_t>(group, L::Group::kPulseN, 60);
-    L::Write<std::int32_t>(group, L::Group::kPole, 2);
-    L::WriteText(group, L::Group::kSpeedUnit, L::Group::kUnitSize, "rpm");
-    L::WriteText(group, L::Group::kTorqueUnit, L::Group::kUnitSize, "Nm");
-    L::WriteText(group, L::Group::kPmUnit, L::Group::kUnitSize, "W");
+    records::set(group, L::Group::kSpeedScaling, 1.0);
+    records::set(group, L::Group::kTorqueScaling, 1.0);
+    records::set(group, L::Group::kPmScaling, 1.0);
+    records::set(group, L::Group::kSpeedRange, 10000.0f);
+    records::set(group, L::Group::kSpeedPulseUpper, 50.0);
+    records::set(group, L::Group::kTorquePulseUpper, 50.0);
+    records::set(group, L::Group::kSpeedPulseLower, -50.0);
+    records::set(group, L::Group::kTorquePulseLower, -50.0);
+    records::set(group, L::Group::kTorqueRateFreqUpper, 15000);
+    records::set(group, L::Group::kTorqueRateFreqLower, 5000);
+    records::set(group, L::Group::kPulseN, 60);
+    records::set(group, L::Group::kPole, 2);
+    records::set(group, L::Group::kSpeedUnit, "rpm");
+    records::set(group, L::Group::kTorqueUnit, "Nm");
+    records::set(group, L::Group::kPmUnit, "W");
     m_groups.assign(std::max<std::uint32_t>(groups, 1), group);
 
     m_other.fill(0);
-    L::Write<std::uint8_t>(m_other, L::Other::kKeyVoice, 1);
-    L::Write<std::uint8_t>(m_other, L::Other::kBrightness, 80);
-    L::Write<std::uint8_t>(m_other, L::Other::kContrast, 50);
-    L::Write<std::uint8_t>(m_other, L::Other::kVgaEnable, 1);
-    L::Write<std::uint8_t>(m_other, L::Other::kTouchScreen, 1);
+    records::set(m_other, L::Other::kKeyVoice, 1);
+    records::set(m_other, L::Other::kBrightness, 80);
+    records::set(m_other, L::Other::kContrast, 50);
+    records::set(m_other, L::Other::kVgaEnable, 1);
+    records::set(m_other, L::Other::kTouchScreen, 1);
 
     // "微软雅黑" in the system code page (GBK), the font the instrument's screen uses.
     static constexpr char kFontName[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";
     static constexpr std::int32_t kFontSizes[L::Fonts::kCount] = {20, 17, 24, 22};
     m_fonts.fill(0);
     for (std::size_t f = 0; f < L::Fonts::kCount; ++f) {
-        const std::size_t at = f * L::Fonts::kEntrySize;
-        L::WriteText(m_fonts, at + L::Fonts::kName, L::Fonts::kNameSize, kFontName);
-        L::Write<std::int32_t>(m_fonts, at + L::Fonts::kSize, kFontSizes[f]);
-        L::Write<std::int32_t>(m_fonts, at + L::Fonts::kWeight, 400);
+        const auto entry = static_cast<std::uint32_t>(f);
+        records::set(m_fonts, L::Fonts::Name(entry), kFontName);
+        records::set(m_fonts, L::Fonts::Size(entry), kFontSizes[f]);
+        records::set(m_fonts, L::Fonts::Weight(entry), 400);
     }
 
     static constexpr std::uint8_t kNetwork[L::kNetworkSize] = {
@@ -263,22 +257,20 @@ void CQwInfo::InitDeviceInfoDefaults(std::uint32_t elements, std::uint32_t windo
     std::copy(std::begin(kNetwork), std::end(kNetwork), m_network.begin());
 
     m_remote.fill(0);
-    L::Write<std::uint8_t>(m_remote, L::Remote::kDeviceType, 1);
-    L::Write<std::uint8_t>(m_remote, L::Remote::kGpibAddress, 2);
-    L::Write<std::int32_t>(m_remote, L::Remote::kComPort, 3);
-    L::Write<std::int32_t>(m_remote, L::Remote::kBaudRate, 115200);
-    L::Write<std::uint8_t>(m_remote, L::Remote::kByteSize, 8);
-    L::Write<std::uint8_t>(m_remote, L::Remote::kParity, 0);   // none
-    L::Write<std::uint8_t>(m_remote, L::Remote::kStopBits, 0); // one stop bit
+    records::set(m_remote, L::Remote::kDeviceType, 1);
+    records::set(m_remote, L::Remote::kGpibAddress, 2);
+    records::set(m_remote, L::Remote::kComPort, 3);
+    records::set(m_remote, L::Remote::kBaudRate, 115200);
+    records::set(m_remote, L::Remote::kByteSize, 8);
+    records::set(m_remote, L::Remote::kParity, 0);   // none
+    records::set(m_remote, L::Remote::kStopBits, 0); // one stop bit
 
     m_hardware.fill(0);
-    L::WriteText(m_hardware, L::Hardware::kDeviceName, L::Hardware::kDeviceNameSize, "QW750");
-    L::WriteText(m_hardware, L::Hardware::kFuncOptions, L::Hardware::kOptionsSize,
-                 "/RA/HM/IEC/FA/FFT/QW/MTR");
-    L::WriteText(m_hardware, L::Hardware::kInterOptions, L::Hardware::kOptionsSize,
-                 "/GPIB/LAN/VGA/USB/RS-232");
+    records::set(m_hardware, L::Hardware::kDeviceName, "QW750");
+    records::set(m_hardware, L::Hardware::kFuncOptions, "/RA/HM/IEC/FA/FFT/QW/MTR");
+    records::set(m_hardware, L::Hardware::kInterOptions, "/GPIB/LAN/VGA/USB/RS-232");
     for (std::size_t e = 0; e < 6; ++e)
-        m_hardware[L::Hardware::kCardExist + e] = 1;
+        records::set(m_hardware, L::Hardware::kCardExist, static_cast<std::uint32_t>(e), 1);
 
     UpdateDerivedSettings();
 }
@@ -351,15 +343,15 @@ IQwInfo* CQwInfo::Deserialize(const void* blob, std::size_t length)
             break;
         }
         const auto header = bytes.subspan(at, kBlockHeaderSize);
-        if (L::ReadU32(header, kHeaderMagic) != kMagic) {
+        if (records::get(header, H::kMagic) != kMagic) {
             complete = false;
             break;
         }
-        const std::uint32_t type = L::ReadU32(header, kHeaderType);
-        const std::size_t next = L::ReadU32(header, kHeaderNext);
-        const std::size_t dataSize = L::ReadU32(header, kHeaderDataSize);
-        const std::size_t count = L::ReadU32(header, kHeaderCount);
-        const std::size_t dataOffset = L::ReadU32(header, kHeaderDataOffset);
+        const std::uint32_t type = records::get(header, H::kType);
+        const std::size_t next = records::get(header, H::kNext);
+        const std::size_t dataSize = records::get(header, H::kDataSize);
+        const std::size_t count = records::get(header, H::kCount);
+        const std::size_t dataOffset = records::get(header, H::kDataOffset);
 
         if (type >= static_cast<std::uint32_t>(L::kFirstSection) &&
             type <= static_cast<std::uint32_t>(L::kLastSection)) {
@@ -426,7 +418,7 @@ template <typename Fn> bool CQwInfo::ForElements(int element, Fn fn)
 bool CQwInfo::SetVoltageRange(int element, float range)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        L::Write<float>(r, L::Element::kVoltageRange, range);
+        records::set(r, L::Element::kVoltageRange, range);
         RecomputeEffectiveRanges(r);
     });
 }
@@ -434,7 +426,7 @@ bool CQwInfo::SetVoltageRange(int element, float range)
 bool CQwInfo::SetCurrentRange(int element, float range)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        L::Write<float>(r, L::Element::kCurrentRange, range);
+        records::set(r, L::Element::kCurrentRange, range);
         RecomputeEffectiveRanges(r);
     });
 }
@@ -442,25 +434,25 @@ bool CQwInfo::SetCurrentRange(int element, float range)
 bool CQwInfo::SetExtSensorRange(int element, float range)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        L::Write<float>(r, L::Element::kExtSensorRange, range);
+        records::set(r, L::Element::kExtSensorRange, range);
         RecomputeEffectiveRanges(r);
     });
 }
 
 bool CQwInfo::SetVoltageAutoRange(int element, std::uint8_t on)
 {
-    return ForElements(element, [&](ElementRecord& r) { r[L::Element::kVoltageAuto] = on; });
+    return ForElements(element, [&](ElementRecord& r) { records::set(r, L::Element::kVoltageAuto, on); });
 }
 
 bool CQwInfo::SetCurrentAutoRange(int element, std::uint8_t on)
 {
-    return ForElements(element, [&](ElementRecord& r) { r[L::Element::kCurrentAuto] = on; });
+    return ForElements(element, [&](ElementRecord& r) { records::set(r, L::Element::kCurrentAuto, on); });
 }
 
 bool CQwInfo::SetExtSensor(int element, std::uint8_t on)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        r[L::Element::kExtSensor] = on;
+        records::set(r, L::Element::kExtSensor, on);
         RecomputeEffectiveRanges(r);
     });
 }
@@ -477,9 +469,10 @@ constexpr int kCodeCurrentLineFilter = 55;
 constexpr int kCodeCurrentFreqFilter = 56;
 } // namespace
 
-bool CQwInfo::SetElementByte(int element, std::size_t offset, std::uint8_t value, int code)
+bool CQwInfo::SetElementByte(int element, QwInfoLayout::Scalar<std::uint8_t> field, std::uint8_t value,
+                             int code)
 {
-    if (!ForElements(element, [&](ElementRecord& r) { r[offset] = value; }))
+    if (!ForElements(element, [&](ElementRecord& r) { records::set(r, field, value); }))
         return false;
     NotifyChange(code, &value);
     return true;
@@ -513,7 +506,7 @@ bool CQwInfo::SetCurrentFreqFilter(int element, std::uint8_t filter)
 bool CQwInfo::SetExtSensorRatio(int element, double ratio)
 {
     if (!ForElements(element, [&](ElementRecord& r) {
-            L::Write<double>(r, L::Element::kExtSensorRatio, ratio);
+            records::set(r, L::Element::kExtSensorRatio, ratio);
             RecomputeEffectiveRanges(r);
         }))
         return false;
@@ -528,11 +521,11 @@ bool CQwInfo::SetWiring(int element, int kind)
         return false;
     const std::size_t k = static_cast<std::size_t>(element);
     const std::size_t last = k + SpanOf(kind) - 1;
-    auto cardKind = [&](std::size_t i) { return L::ReadI32(m_elements[i], L::Element::kCardKind); };
+    auto cardKind = [&](std::size_t i) { return records::get(m_elements[i], L::Element::kCardKind); };
     if (kind != 0) {
         if (last >= n)
             return false;
-        const bool independent = L::ReadU32(m_measure, L::Measure::kIndependent) != 0;
+        const bool independent = records::get(m_measure, L::Measure::kIndependent) != 0;
         for (std::size_t i = k; i <= last; ++i) {
             if (cardKind(i) == -1)
                 return false;
@@ -542,7 +535,7 @@ bool CQwInfo::SetWiring(int element, int kind)
     }
 
     // Where each element stood before: the first and last element of its old group (itself when single).
-    auto wiringAt = [&](std::size_t i) { return L::ReadI32(m_elements[i], L::Element::kWiring); };
+    auto wiringAt = [&](std::size_t i) { return records::get(m_elements[i], L::Element::kWiring); };
     std::vector<std::pair<std::size_t, std::size_t>> oldGroup(n);
     for (std::size_t i = 0; i < n; ++i)
         oldGroup[i] = {i, i};
@@ -551,7 +544,7 @@ bool CQwInfo::SetWiring(int element, int kind)
             oldGroup[i] = {static_cast<std::size_t>(g.first), static_cast<std::size_t>(g.last)};
 
     auto setWiring = [&](std::size_t i, std::int32_t w) {
-        L::Write<std::int32_t>(m_elements[i], L::Element::kWiring, w);
+        records::set(m_elements[i], L::Element::kWiring, w);
     };
     // The part of k's old group in front of k falls apart into single elements...
     for (std::size_t i = oldGroup[k].first; i < k; ++i)
@@ -571,41 +564,15 @@ bool CQwInfo::SetWiring(int element, int kind)
 void CQwInfo::SetUpdateInterval(std::uint32_t ms)
 {
     std::uint8_t code = ModeCodeFromInterval(ms);
-    L::Write<std::uint32_t>(m_measure, L::Measure::kInterval, ms);
-    L::Write<std::uint8_t>(m_measure, L::Measure::kModeCode, code);
+    records::set(m_measure, L::Measure::kInterval, ms);
+    records::set(m_measure, L::Measure::kModeCode, code);
     NotifyChange(kCodeModeCode, &code);
 }
 
 std::uint8_t CQwInfo::ModeCodeFromInterval(std::uint32_t ms)
 {
-    switch (ms) {
-    case 10:
-        return 9;
-    case 25:
-        return 10;
-    case 50:
-        return 0;
-    case 100:
-        return 1;
-    case 200:
-        return 11;
-    case 250:
-        return 2;
-    case 500:
-        return 3;
-    case 1000:
-        return 4;
-    case 2000:
-        return 5;
-    case 5000:
-        return 6;
-    case 10000:
-        return 7;
-    case 20000:
-        return 8;
-    default:
-        return 135;
-    }
+    // Every interval of a normal measurement, 25 ms and 200 ms included; 135 marks one without a code.
+    return records::MeasModeForInterval(ms, false).value_or(135);
 }
 
 // ---- Derived settings
@@ -617,44 +584,44 @@ void CQwInfo::SetRangeList(std::uint32_t key, QwRangeList list)
 
 void CQwInfo::FillSmallestRanges(ElementRecord& record) const
 {
-    const auto key = static_cast<std::uint32_t>(L::ReadI32(record, L::Element::kCardKind));
+    const auto key = static_cast<std::uint32_t>(records::get(record, L::Element::kCardKind));
     auto it = m_rangeLists.find(key);
     if (it == m_rangeLists.end())
         return;
-    L::Write<float>(record, L::Element::kMinVoltageRange, Smallest(it->second.voltage));
-    L::Write<float>(record, L::Element::kMinCurrentRange, Smallest(it->second.current));
-    L::Write<float>(record, L::Element::kMinExtSensorRange, Smallest(it->second.extSensor));
+    records::set(record, L::Element::kMinVoltageRange, Smallest(it->second.voltage));
+    records::set(record, L::Element::kMinCurrentRange, Smallest(it->second.current));
+    records::set(record, L::Element::kMinExtSensorRange, Smallest(it->second.extSensor));
 }
 
 void CQwInfo::RecomputeEffectiveRanges(ElementRecord& r)
 {
-    const double voltage = L::ReadFloat(r, L::Element::kVoltageRange);
-    const double effectiveVoltage = L::ReadU8(r, L::Element::kVoltageScaleOn)
-                                        ? voltage * L::ReadDouble(r, L::Element::kVoltageScale)
+    const double voltage = records::get(r, L::Element::kVoltageRange);
+    const double effectiveVoltage = records::get(r, L::Element::kVoltageScaleOn)
+                                        ? voltage * records::get(r, L::Element::kVoltageScale)
                                         : voltage;
 
-    double effectiveCurrent = L::ReadFloat(r, L::Element::kCurrentRange);
-    if (L::ReadU8(r, L::Element::kExtSensor))
+    double effectiveCurrent = records::get(r, L::Element::kCurrentRange);
+    if (records::get(r, L::Element::kExtSensor))
         effectiveCurrent =
-            L::ReadFloat(r, L::Element::kExtSensorRange) * L::ReadDouble(r, L::Element::kExtSensorRatio);
-    else if (L::ReadU8(r, L::Element::kCurrentScaleOn))
-        effectiveCurrent *= L::ReadDouble(r, L::Element::kCurrentScale);
+            records::get(r, L::Element::kExtSensorRange) * records::get(r, L::Element::kExtSensorRatio);
+    else if (records::get(r, L::Element::kCurrentScaleOn))
+        effectiveCurrent *= records::get(r, L::Element::kCurrentScale);
 
-    L::Write<double>(r, L::Element::kEffectiveVoltageRange, effectiveVoltage);
-    L::Write<double>(r, L::Element::kEffectiveCurrentRange, effectiveCurrent);
+    records::set(r, L::Element::kEffectiveVoltageRange, effectiveVoltage);
+    records::set(r, L::Element::kEffectiveCurrentRange, effectiveCurrent);
 }
 
 void CQwInfo::RebuildGroups()
 {
-    m_groupTable = ScanGroups(m_elements.size(),
-                              [&](std::size_t i) { return L::ReadI32(m_elements[i], L::Element::kWiring); });
+    m_groupTable = ScanGroups(
+        m_elements.size(), [&](std::size_t i) { return records::get(m_elements[i], L::Element::kWiring); });
     m_formulaCodes.clear();
     m_cardKindsDiffer = false;
     for (const QwGroupEntry& g : m_groupTable) {
         m_formulaCodes.push_back(FormulaCodeOf(g.wiring));
-        const std::int32_t firstKind = L::ReadI32(m_elements[g.first], L::Element::kCardKind);
+        const std::int32_t firstKind = records::get(m_elements[g.first], L::Element::kCardKind);
         for (std::int32_t i = g.first + 1; i <= g.last; ++i)
-            if (L::ReadI32(m_elements[i], L::Element::kCardKind) != firstKind)
+            if (records::get(m_elements[i], L::Element::kCardKind) != firstKind)
                 m_cardKindsDiffer = true;
     }
 }

@@ -86,7 +86,7 @@ public:
     // Stores the update interval and the measurement-mode code it gives; tells 48.
     void SetUpdateInterval(std::uint32_t ms);
     // Measurement-mode code of an update interval in ms (135 for an interval the instrument does not
-    // offer). This is the cache's own table; the command layer and the controllers keep theirs.
+    // offer), from the shared table of the mode codes (base/records/MeasModes.h).
     static std::uint8_t ModeCodeFromInterval(std::uint32_t ms);
 
     // Stores the range list of a card kind.
@@ -116,7 +116,7 @@ private:
     // Applies fn to the element records that element selects; false when it selects none.
     template <typename Fn> bool ForElements(int element, Fn fn);
     // Sets one byte of the selected element records and tells code with a pointer to the value.
-    bool SetElementByte(int element, std::size_t offset, std::uint8_t value, int code);
+    bool SetElementByte(int element, QwInfoLayout::Scalar<std::uint8_t> field, std::uint8_t value, int code);
 
     void RecomputeEffectiveRanges(ElementRecord& record);
     void FillSmallestRanges(ElementRecord& record) const;

@@ -115,8 +115,8 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
     std::optional<QW_DATA> record = QW_DATA::Create(m_channels, n);
     if (!record)
         return refuse();
-    record->set_flag(m_header[2]);
-    record->set_trigger_pos(m_header[4]);
+    record->set(qwdata::flag, m_header[2]);
+    record->set(qwdata::trigger_pos, m_header[4]);
     for (uint32_t ch = 0; ch < m_channels; ++ch)
         if (m_enable[ch] == 1)
             record->SetVoltageSamples(ch, channel(ch));
@@ -158,38 +158,39 @@ bool QwDataExCountsWithinShape(const QW_DATA_EX& record)
 {
     const QwDataExShape& s = record.shape();
     auto within = [](std::optional<uint32_t> count, uint32_t room) { return count.value_or(0) <= room; };
-    if (s.sigma && record.group_count() > s.groups)
+    if (s.sigma && record.get(qwdataex::group_count) > s.groups)
         return false;
     for (uint32_t e = 0; e < s.elements; ++e) {
-        if (s.harmonic && (!within(record.order_count(e), s.harmonic_orders) ||
-                           !within(record.order_count2(e), s.harmonic_spectrum)))
+        if (s.harmonic && (!within(record.get(qwdataex::order_count, e), s.harmonic_orders) ||
+                           !within(record.get(qwdataex::order_count2, e), s.harmonic_spectrum)))
             return false;
-        if (s.fft && !within(record.fft_channel_count(e), s.fft_points))
+        if (s.fft && !within(record.get(qwdataex::fft_channel_count, e), s.fft_points))
             return false;
         if (s.flicker) {
-            const std::optional<QwFlickerChannel> f = record.flicker(e);
+            const std::optional<QwFlickerChannel> f = record.get(qwdataex::flicker, e);
             if (f && (f->num_of_ifs > kQwFlickerIfsCount || f->num_of_cpf > kQwFlickerCpfCount))
                 return false;
         }
-        if (s.cycle && !within(record.cycle_count(e), s.cycle_points))
+        if (s.cycle && !within(record.get(qwdataex::cycle_count, e), s.cycle_points))
             return false;
-        if (s.iec && (!within(record.iec_hrm_subgroup_count(e), s.iec_subgroups) ||
-                      !within(record.iec_inter_hrm_subgroup_count(e), s.iec_subgroups) ||
-                      !within(record.iec_pwr_spec_count(e), s.iec_spectra)))
+        if (s.iec && (!within(record.get(qwdataex::iec_hrm_subgroup_count, e), s.iec_subgroups) ||
+                      !within(record.get(qwdataex::iec_inter_hrm_subgroup_count, e), s.iec_subgroups) ||
+                      !within(record.get(qwdataex::iec_pwr_spec_count, e), s.iec_spectra)))
             return false;
     }
     if (s.fft) {
-        if (!within(record.fft_motor_count(), s.fft_points))
+        if (!within(record.get(qwdataex::fft_motor_count, 0), s.fft_points))
             return false;
         for (uint32_t j = 0; j < s.groups; ++j)
-            if (!within(record.fft_group_points(j), s.fft_points))
+            if (!within(record.get(qwdataex::fft_group_points, j), s.fft_points))
                 return false;
     }
     if (s.cycle) {
-        if (record.cycle_group_count() > s.groups || record.cycle_motor_count() > s.cycle_points)
+        if (record.get(qwdataex::cycle_group_count) > s.groups ||
+            record.get(qwdataex::cycle_motor_count) > s.cycle_points)
             return false;
         for (uint32_t j = 0; j < s.groups; ++j)
-            if (!within(record.cycle_group_results_count(j), s.cycle_points))
+            if (!within(record.get(qwdataex::cycle_group_results_count, j), s.cycle_points))
                 return false;
     }
     return true;

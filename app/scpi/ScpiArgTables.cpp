@@ -1,6 +1,9 @@
 #include "app/scpi/ScpiArgTables.h"
 
 #include "base/StringFunctions.h"
+#include "base/records/MeasModes.h"
+
+#include <array>
 
 #include <iterator>
 
@@ -16,26 +19,15 @@ constexpr ScpiArgRow kTable0[] = {
     {"FFT", 11},    {"IECHarm", 12}, {"NWave", 13}, {"NBar", 14},    {"NTrend", 15}, {"WBar", 16},
     {"WTrend", 17}, {"BTrend", 18},  {"NMath", 19}, {"NFFT", 20},    {"WFFT", 21},
 };
-constexpr ScpiArgRow kTable1[] = {
-    {"MeasMode50ms", 0},
-    {"MeasMode100ms", 1},
-    {"MeasMode250ms", 2},
-    {"MeasMode500ms", 3},
-    {"MeasMode1s", 4},
-    {"MeasMode2s", 5},
-    {"MeasMode5s", 6},
-    {"MeasMode10s", 7},
-    {"MeasMode20s", 8},
-    {"MeasMode10ms", 9},
-    {"MeasModeAnalyze", 127},
-    {"MeasModeFFT20k", 128},
-    {"MeasModeFFT200k", 129},
-    {"MeasModeHarmonic", 130},
-    {"MeasModeHarmonicIEC", 131},
-    {"MeasModeInterHarmonic", 132},
-    {"MeasModeFlicker", 133},
-    {"MeasModeCycles", 134},
-};
+// The measurement-mode keywords, from the one table of the mode codes.
+constexpr auto kTable1 = [] {
+    std::array<ScpiArgRow, records::CountNamedMeasModes()> rows{};
+    size_t n = 0;
+    for (const records::MeasModeRow& mode : records::kMeasModes)
+        if (mode.keyword != nullptr)
+            rows[n++] = {mode.keyword, mode.code};
+    return rows;
+}();
 constexpr ScpiArgRow kTable2[] = {
     {"U1", 0}, {"I1", 1}, {"U2", 2},  {"I2", 3},  {"U3", 4},  {"I3", 5},  {"U4", 6},   {"I4", 7},
     {"U5", 8}, {"I5", 9}, {"U6", 10}, {"I6", 11}, {"U7", 12}, {"I7", 13}, {"EXT", 14}, {"NONE", 15},
@@ -212,7 +204,7 @@ constexpr ScpiArgRow kTable38[] = {
 
 #define ORVIX_ARG_TABLE(n)                                                                                   \
     {                                                                                                        \
-        kTable##n, n, static_cast<int32_t>(std::size(kTable##n))                                             \
+        std::data(kTable##n), n, static_cast<int32_t>(std::size(kTable##n))                                  \
     }
 constexpr ScpiArgTable kAnalyserTables[] = {
     ORVIX_ARG_TABLE(0),  ORVIX_ARG_TABLE(1),  ORVIX_ARG_TABLE(2),  ORVIX_ARG_TABLE(3),  ORVIX_ARG_TABLE(4),

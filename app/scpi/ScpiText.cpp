@@ -2,8 +2,10 @@
 
 #include "app/scpi/ScpiArgTables.h"
 #include "base/StringFunctions.h"
+#include "base/records/MeasModes.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace SCPI_COMM {
 
@@ -220,44 +222,13 @@ void JoinTextList(const std::vector<std::string>& values, std::string& text)
 
 uint8_t GetDisplayModeCode(uint32_t intervalMs, uint32_t displayMode)
 {
+    // Display modes above 12 and intervals without a named code fall back to the 250 ms code.
+    constexpr uint8_t kFallback = 2;
     if (displayMode > 12)
-        return 2;
-    switch (displayMode) {
-    case 3:
-        return 130;
-    case 4:
-        return 134;
-    case 5:
-        return 133;
-    case 12:
-        return 131;
-    case 11:
-        return intervalMs == 200 ? 129 : 128;
-    default:
-        break;
-    }
-    switch (intervalMs) {
-    case 10:
-        return 9;
-    case 50:
-        return 0;
-    case 100:
-        return 1;
-    case 500:
-        return 3;
-    case 1000:
-        return 4;
-    case 2000:
-        return 5;
-    case 5000:
-        return 6;
-    case 10000:
-        return 7;
-    case 20000:
-        return 8;
-    default:
-        return 2;
-    }
+        return kFallback;
+    if (const std::optional<uint8_t> special = records::MeasModeForDisplay(displayMode, intervalMs))
+        return *special;
+    return records::MeasModeForInterval(intervalMs, true).value_or(kFallback);
 }
 
 } // namespace SCPI_COMM

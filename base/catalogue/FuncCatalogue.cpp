@@ -1,5 +1,10 @@
 #include "base/catalogue/FuncCatalogue.h"
 
+#include "base/catalogue/ElementGroups.h"
+#include "base/catalogue/FuncBehaviour.h"
+
+#include <iterator>
+
 namespace {
 
 // Index = function number. The first 98 aliases are also the SCPI keywords of the numeric items, so the
@@ -158,6 +163,245 @@ const FuncCatalogueRow kRows[kFuncCatalogueSize] = {
     {L"Δλ3", L"Δλ3", L"", L"DLAMbda3", 1, DATA_FORMAT_5DEC, 0, ELEMENT_GROUP_ONLY},             // 150
 };
 
+using V = FuncValue;
+using I = FuncInfo;
+using HA = QwHarmonicArray;
+
+// Index = function number, as kRows: where each function's value is read, and how its caption changes.
+const FuncBehaviour kBehaviour[] = {
+    {.info = I::Blank}, // 0
+    {.value = V::Normal,
+     .current = false,
+     .mode = MEASURE_MODE_RMS,
+     .normal = &QwNormal::u_rms,
+     .array = HA::u,
+     .sigma = &QwSigmaGroup::sigma_u_rms,
+     .sigmaFirst = &QwSigmaGroup::sigma_u_1}, // 1
+    {.value = V::Normal,
+     .current = true,
+     .mode = MEASURE_MODE_RMS,
+     .normal = &QwNormal::i_rms,
+     .array = HA::i,
+     .sigma = &QwSigmaGroup::sigma_i_rms,
+     .sigmaFirst = &QwSigmaGroup::sigma_i_1}, // 2
+    {.value = V::Normal,
+     .current = false,
+     .mode = MEASURE_MODE_MEAN,
+     .normal = &QwNormal::u_mn,
+     .array = HA::u,
+     .sigma = &QwSigmaGroup::sigma_u_mn,
+     .sigmaFirst = &QwSigmaGroup::sigma_u_1}, // 3
+    {.value = V::Normal,
+     .current = true,
+     .mode = MEASURE_MODE_MEAN,
+     .normal = &QwNormal::i_mn,
+     .array = HA::i,
+     .sigma = &QwSigmaGroup::sigma_i_mn,
+     .sigmaFirst = &QwSigmaGroup::sigma_i_1}, // 4
+    {.value = V::Normal,
+     .current = false,
+     .mode = -1,
+     .normal = &QwNormal::u_dc,
+     .array = HA::u,
+     .sigma = &QwSigmaGroup::sigma_u_dc,
+     .sigmaFirst = &QwSigmaGroup::sigma_u_1}, // 5
+    {.value = V::Normal,
+     .current = true,
+     .mode = -1,
+     .normal = &QwNormal::i_dc,
+     .array = HA::i,
+     .sigma = &QwSigmaGroup::sigma_i_dc,
+     .sigmaFirst = &QwSigmaGroup::sigma_i_1}, // 6
+    {.value = V::Normal,
+     .current = false,
+     .mode = MEASURE_MODE_RMEAN,
+     .normal = &QwNormal::u_rmn,
+     .array = HA::u,
+     .sigma = &QwSigmaGroup::sigma_u_rmn,
+     .sigmaFirst = &QwSigmaGroup::sigma_u_1}, // 7
+    {.value = V::Normal,
+     .current = true,
+     .mode = MEASURE_MODE_RMEAN,
+     .normal = &QwNormal::i_rmn,
+     .array = HA::i,
+     .sigma = &QwSigmaGroup::sigma_i_rmn,
+     .sigmaFirst = &QwSigmaGroup::sigma_i_1},                                                 // 8
+    {.value = V::ActivePower, .normal = &QwNormal::p, .sigma = &QwSigmaGroup::sigma_p},       // 9
+    {.value = V::Power, .power = &QwPower::s, .sigma = &QwSigmaGroup::sigma_s},               // 10
+    {.value = V::Power, .power = &QwPower::q, .sigma = &QwSigmaGroup::sigma_q},               // 11
+    {.value = V::LambdaPhi, .power = &QwPower::lambda, .sigma = &QwSigmaGroup::sigma_lambda}, // 12
+    {.value = V::LambdaPhi, .power = &QwPower::phi, .sigma = &QwSigmaGroup::sigma_phi},       // 13
+    {.value = V::Harmonic,
+     .harmonic = &QwHarmonicValues::u_total,
+     .array = HA::u,
+     .sigma = &QwSigmaGroup::sigma_u_t,
+     .sigmaFirst = &QwSigmaGroup::sigma_u_1}, // 14
+    {.value = V::Harmonic,
+     .harmonic = &QwHarmonicValues::i_total,
+     .array = HA::i,
+     .sigma = &QwSigmaGroup::sigma_i_t,
+     .sigmaFirst = &QwSigmaGroup::sigma_i_1}, // 15
+    {.value = V::Harmonic,
+     .harmonic = &QwHarmonicValues::p_total,
+     .array = HA::p,
+     .sigma = &QwSigmaGroup::sigma_p_t,
+     .sigmaFirst = &QwSigmaGroup::sigma_p_1}, // 16
+    {.value = V::Harmonic,
+     .harmonic = &QwHarmonicValues::s_total,
+     .array = HA::s,
+     .sigma = &QwSigmaGroup::sigma_s_t,
+     .sigmaFirst = &QwSigmaGroup::sigma_s_1,
+     .flag = true}, // 17
+    {.value = V::Harmonic,
+     .harmonic = &QwHarmonicValues::q_total,
+     .array = HA::q,
+     .sigma = &QwSigmaGroup::sigma_q_t,
+     .sigmaFirst = &QwSigmaGroup::sigma_q_1,
+     .flag = true}, // 18
+    {.value = V::HarmonicLambda,
+     .harmonic = &QwHarmonicValues::lambda_total,
+     .array = HA::lambda,
+     .sigma = &QwSigmaGroup::sigma_lambda_t,
+     .sigmaFirst = &QwSigmaGroup::sigma_lambda_1,
+     .flag = true},                                                                                      // 19
+    {.value = V::HarmonicPhase},                                                                         // 20
+    {.value = V::HarmonicUiPhase, .array = HA::u_phase},                                                 // 21
+    {.value = V::HarmonicUiPhase, .array = HA::i_phase},                                                 // 22
+    {.value = V::NormalOrSigma, .normal = &QwNormal::u_freq, .info = I::Caption, .caption = L"fU"},      // 23
+    {.value = V::NormalOrSigma, .normal = &QwNormal::i_freq, .info = I::Caption, .caption = L"fI"},      // 24
+    {.value = V::HarmonicArray, .array = HA::z},                                                         // 25
+    {.value = V::HarmonicArray, .array = HA::rs},                                                        // 26
+    {.value = V::HarmonicArray, .array = HA::xs},                                                        // 27
+    {.value = V::HarmonicArray, .array = HA::rp},                                                        // 28
+    {.value = V::HarmonicArray, .array = HA::xp},                                                        // 29
+    {.value = V::HarmonicArray, .array = HA::u_hdf},                                                     // 30
+    {.value = V::HarmonicArray, .array = HA::i_hdf},                                                     // 31
+    {.value = V::HarmonicArray, .array = HA::p_hdf},                                                     // 32
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::u_thd},                                      // 33
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::i_thd},                                      // 34
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::p_thd},                                      // 35
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::u_thf},                                      // 36
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::i_thf},                                      // 37
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::u_tif},                                      // 38
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::i_tif},                                      // 39
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::hvf},                                        // 40
+    {.value = V::Distortion, .harmonic = &QwHarmonicValues::hcf},                                        // 41
+    {.value = V::NormalOrSigma, .normal = &QwNormal::u_pk_p},                                            // 42
+    {.value = V::NormalOrSigma, .normal = &QwNormal::u_pk_n},                                            // 43
+    {.value = V::NormalOrSigma, .normal = &QwNormal::i_pk_p},                                            // 44
+    {.value = V::NormalOrSigma, .normal = &QwNormal::i_pk_n},                                            // 45
+    {.value = V::NormalOrSigma, .normal = &QwNormal::u_cf},                                              // 46
+    {.value = V::NormalOrSigma, .normal = &QwNormal::i_cf},                                              // 47
+    {.value = V::NormalOrSigma, .normal = &QwNormal::pc, .sigma = &QwSigmaGroup::sigma_pc},              // 48
+    {.text = FuncText::IntegrationTime},                                                                 // 49
+    {.value = V::Integration, .integ = &QwIntegChannel::wp, .integGroup = &QwIntegGroup::sigma_wp},      // 50
+    {.value = V::Integration, .integ = &QwIntegChannel::wp_f, .integGroup = &QwIntegGroup::sigma_wp_f},  // 51
+    {.value = V::Integration, .integ = &QwIntegChannel::wp_n, .integGroup = &QwIntegGroup::sigma_wp_n},  // 52
+    {.value = V::Integration, .integ = &QwIntegChannel::q, .integGroup = &QwIntegGroup::sigma_q},        // 53
+    {.value = V::Integration, .integ = &QwIntegChannel::q_f, .integGroup = &QwIntegGroup::sigma_q_f},    // 54
+    {.value = V::Integration, .integ = &QwIntegChannel::q_n, .integGroup = &QwIntegGroup::sigma_q_n},    // 55
+    {.value = V::Integration, .integ = &QwIntegChannel::ws, .integGroup = &QwIntegGroup::sigma_ws},      // 56
+    {.value = V::Integration, .integ = &QwIntegChannel::wq, .integGroup = &QwIntegGroup::sigma_wq},      // 57
+    {.value = V::Eta, .index = 0},                                                                       // 58
+    {.value = V::Eta, .index = 1},                                                                       // 59
+    {.value = V::Eta, .index = 2},                                                                       // 60
+    {.value = V::Eta, .index = 3},                                                                       // 61
+    {.value = V::Eta, .index = 4},                                                                       // 62
+    {.value = V::Eta, .index = 5},                                                                       // 63
+    {.value = V::DeltaF, .index = 1, .side = DeltaSide::voltage, .info = I::NoElementText},              // 64
+    {.value = V::DeltaF, .index = 2, .side = DeltaSide::currentInTwoWire, .info = I::DeltaF2},           // 65
+    {.value = V::DeltaF, .index = 3, .side = DeltaSide::voltage, .info = I::NoElementText},              // 66
+    {.value = V::DeltaF, .index = 4, .side = DeltaSide::current, .info = I::NoElementText},              // 67
+    {.value = V::PhaseDifference, .array = HA::u_phase, .index = 1, .info = I::PhaseName},               // 68
+    {.value = V::PhaseDifference, .array = HA::u_phase, .index = 2, .flag = true, .info = I::PhaseName}, // 69
+    {.value = V::PhaseDifference, .array = HA::i_phase, .index = 0, .info = I::PhaseName},               // 70
+    {.value = V::PhaseDifference, .array = HA::i_phase, .index = 1, .info = I::PhaseName},               // 71
+    {.value = V::PhaseDifference, .array = HA::i_phase, .index = 2, .flag = true, .info = I::PhaseName}, // 72
+    {.value = V::Motor, .motor = &QwMotorData::speed, .flag = true, .info = I::SpeedUnit},               // 73
+    {.value = V::Motor, .motor = &QwMotorData::torque, .flag = true, .info = I::TorqueUnit},             // 74
+    {.value = V::Motor, .motor = &QwMotorData::sync_sp},                                                 // 75
+    {.value = V::Motor, .motor = &QwMotorData::slip},                                                    // 76
+    {.value = V::Motor, .motor = &QwMotorData::pm, .info = I::PmUnit},                                   // 77
+    {.value = V::UserData, .index = 0, .info = I::UserUnit},                                             // 78
+    {.value = V::UserData, .index = 1, .info = I::UserUnit},                                             // 79
+    {.value = V::UserData, .index = 2, .info = I::UserUnit},                                             // 80
+    {.value = V::UserData, .index = 3, .info = I::UserUnit},                                             // 81
+    {.value = V::UserData, .index = 4, .info = I::UserUnit},                                             // 82
+    {.value = V::UserData, .index = 5, .info = I::UserUnit},                                             // 83
+    {.value = V::UserData, .index = 6, .info = I::UserUnit},                                             // 84
+    {.value = V::UserData, .index = 7, .info = I::UserUnit},                                             // 85
+    {.value = V::UserData, .index = 8, .info = I::UserUnit},                                             // 86
+    {.value = V::UserData, .index = 9, .info = I::UserUnit},                                             // 87
+    {.value = V::UserData, .index = 10, .info = I::UserUnit},                                            // 88
+    {.value = V::UserData, .index = 11, .info = I::UserUnit},                                            // 89
+    {.value = V::UserData, .index = 12, .info = I::UserUnit},                                            // 90
+    {.value = V::UserData, .index = 13, .info = I::UserUnit},                                            // 91
+    {.value = V::UserData, .index = 14, .info = I::UserUnit},                                            // 92
+    {.value = V::UserData, .index = 15, .info = I::UserUnit},                                            // 93
+    {.value = V::UserData, .index = 16, .info = I::UserUnit},                                            // 94
+    {.value = V::UserData, .index = 17, .info = I::UserUnit},                                            // 95
+    {.value = V::UserData, .index = 18, .info = I::UserUnit},                                            // 96
+    {.value = V::UserData, .index = 19, .info = I::UserUnit},                                            // 97
+    {},                                                                                                  // 98
+    {},                                                                                                  // 99
+    {},                                                                                                 // 100
+    {},                                                                                                 // 101
+    {},                                                                                                 // 102
+    {.text = FuncText::PllSource},                                                                      // 103
+    {.value = V::PllFrequency},                                                                         // 104
+    {},                                                                                                 // 105
+    {},                                                                                                 // 106
+    {.value = V::Motor, .motor = &QwMotorData::theta},                                                  // 107
+    {.value = V::Integration, .integ = &QwIntegChannel::p_dc, .integGroup = &QwIntegGroup::sigma_p_dc}, // 108
+    {.value = V::Integration,
+     .integ = &QwIntegChannel::p_dc_f,
+     .integGroup = &QwIntegGroup::sigma_p_dc_f}, // 109
+    {.value = V::Integration,
+     .integ = &QwIntegChannel::p_dc_n,
+     .integGroup = &QwIntegGroup::sigma_p_dc_n},                                                        // 110
+    {.value = V::UserFormula, .index = 0},                                                              // 111
+    {.value = V::UserFormula, .index = 1},                                                              // 112
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_p, .index = 0, .info = I::NoElementText}, // 113
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_p, .index = 1, .info = I::NoElementText}, // 114
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_p, .index = 2, .info = I::NoElementText}, // 115
+    {.value = V::MeasuringMode},                                                                        // 116
+    {.value = V::MeasuringMode, .current = true},                                                       // 117
+    {.value = V::DeltaFEntry, .index = 0},                                                              // 118
+    {.value = V::DeltaFEntry, .index = 1},                                                              // 119
+    {.value = V::DeltaFEntry, .index = 2},                                                              // 120
+    {.value = V::DeltaFEntry, .index = 3},                                                              // 121
+    {.value = V::DeltaFEntry, .index = 4},                                                              // 122
+    {.value = V::DeltaFEntry, .index = 5},                                                              // 123
+    {.value = V::DeltaFEntry, .index = 6},                                                              // 124
+    {.value = V::DeltaFEntry, .index = 7},                                                              // 125
+    {.value = V::DeltaFEntry, .index = 8},                                                              // 126
+    {.value = V::DeltaFEntry, .index = 9},                                                              // 127
+    {.value = V::DeltaFEntry, .index = 10},                                                             // 128
+    {.value = V::DeltaFEntry, .index = 11},                                                             // 129
+    {.value = V::DeltaFEntry, .index = 12},                                                             // 130
+    {.value = V::DeltaFEntry, .index = 13},                                                             // 131
+    {.value = V::DeltaFEntry, .index = 14},                                                             // 132
+    {.value = V::DeltaFEntry, .index = 15},                                                             // 133
+    {.value = V::Motor, .motor = &QwMotorData::u_in},                                                   // 134
+    {.value = V::Motor, .motor = &QwMotorData::i_in},                                                   // 135
+    {.value = V::Motor, .motor = &QwMotorData::p_in},                                                   // 136
+    {.value = V::Motor, .motor = &QwMotorData::ke},                                                     // 137
+    {.value = V::Motor, .motor = &QwMotorData::kt},                                                     // 138
+    {.value = V::Motor, .motor = &QwMotorData::losser},                                                 // 139
+    {.value = V::Motor, .motor = &QwMotorData::efficiency},                                             // 140
+    {.value = V::NormalOrSigma, .normal = &QwNormal::p_pk_p},                                           // 141
+    {.value = V::Integration, .integ = &QwIntegChannel::p_max},                                         // 142
+    {.value = V::Integration, .integ = &QwIntegChannel::eff_mppt_s},                                    // 143
+    {.value = V::Integration, .integ = &QwIntegChannel::eff_mppt_d},                                    // 144
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_q, .index = 0},                           // 145
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_q, .index = 1},                           // 146
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_q, .index = 2},                           // 147
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_lambda, .index = 0},                      // 148
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_lambda, .index = 1},                      // 149
+    {.value = V::DeltaList, .deltaList = &QwSigmaGroup::delta_lambda, .index = 2},                      // 150
+};
+static_assert(std::size(kBehaviour) == std::size(kRows), "one behaviour per catalogue row");
+
 } // namespace
 
 const FuncCatalogueRow* GetFuncCatalogueRow(int index)
@@ -166,4 +410,12 @@ const FuncCatalogueRow* GetFuncCatalogueRow(int index)
         return nullptr;
     }
     return &kRows[index];
+}
+
+const FuncBehaviour* GetFuncBehaviour(int index)
+{
+    if (index < 0 || index >= kFuncCatalogueSize) {
+        return nullptr;
+    }
+    return &kBehaviour[index];
 }

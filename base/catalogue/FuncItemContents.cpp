@@ -1,6 +1,7 @@
 // FuncItem: captions, ranges, number texts and the per-update range state.
 
 #include "base/catalogue/ElementGroups.h"
+#include "base/catalogue/FuncBehaviour.h"
 #include "base/catalogue/FuncItem.h"
 #include "base/catalogue/InfoAccess.h"
 #include "base/catalogue/ValueText.h"
@@ -11,9 +12,6 @@
 #include <cmath>
 
 namespace {
-
-constexpr int kTimeFunction = 49;
-constexpr int kPllFunction = 103;
 
 std::wstring OrderText(int order)
 {
@@ -75,6 +73,97 @@ std::vector<uint8_t>& FlagList(std::vector<std::vector<uint8_t>>& lists, int mod
     return list;
 }
 
+// What GetItemInfo may change for one item.
+struct ItemText {
+    const FuncItem& item;
+    const QwInfo* info;
+    const UPDATE_DATA_EX* groups;
+    const ELEMENT_GROUP* group;
+    int element;
+    std::wstring& name;
+    std::wstring& unit;
+    std::wstring& elementText;
+};
+
+void Plain(const ItemText&, const FuncBehaviour&) {}
+
+void Blank(const ItemText& t, const FuncBehaviour&)
+{
+    t.name = L"------";
+    t.unit.clear();
+}
+
+void Caption(const ItemText& t, const FuncBehaviour& b)
+{
+    t.name = b.caption;
+}
+
+void NoElementText(const ItemText& t, const FuncBehaviour&)
+{
+    if (t.item.IsInputElement(t.element)) {
+        t.elementText.clear();
+    }
+}
+
+// ΔF2 of a 1P3W or 3P3W group is a current difference.
+void DeltaF2(const ItemText& t, const FuncBehaviour& b)
+{
+    if (t.group != nullptr && (t.group->wiring == 1 || t.group->wiring == 2)) {
+        t.unit = L"A";
+    }
+    NoElementText(t, b);
+}
+
+// "φUi-Uj": the first member against the other member's U or I.
+void PhaseName(const ItemText& t, const FuncBehaviour& b)
+{
+    t.elementText.clear();
+    if (t.group == nullptr || t.groups->phase_name_flag != 0) {
+        return;
+    }
+    const int first = t.group->first + 1;
+    const bool threeMembers = t.group->last - t.group->first + 1 == 3;
+    if (b.flag && !threeMembers) {
+        return; // the differences to a third member exist only for groups of three
+    }
+    const wchar_t* other = b.array == QwHarmonicArray::u_phase ? L"-U" : L"-I";
+    t.name = L"φU" + std::to_wstring(first) + other + std::to_wstring(first + b.index);
+}
+
+void SpeedUnit(const ItemText& t, const FuncBehaviour&)
+{
+    if (t.info != nullptr) {
+        t.unit = InfoAccess::SpeedUnit(*t.info);
+    }
+}
+
+void TorqueUnit(const ItemText& t, const FuncBehaviour&)
+{
+    if (t.info != nullptr) {
+        t.unit = InfoAccess::TorqueUnit(*t.info);
+    }
+}
+
+void PmUnit(const ItemText& t, const FuncBehaviour&)
+{
+    if (t.info != nullptr) {
+        t.unit = InfoAccess::PmUnit(*t.info);
+    }
+}
+
+void UserUnit(const ItemText& t, const FuncBehaviour& b)
+{
+    if (t.info != nullptr && InfoAccess::UserDefine(*t.info, b.index)) {
+        t.unit = InfoAccess::UserDefUnit(*t.info, b.index);
+    }
+}
+
+// Rules by FuncInfo.
+using InfoRule = void (*)(const ItemText&, const FuncBehaviour&);
+constexpr InfoRule kInfoRules[] = {Plain,     Blank,     Caption,    NoElementText, DeltaF2,
+                                   PhaseName, SpeedUnit, TorqueUnit, PmUnit,        UserUnit};
+static_assert(std::size(kInfoRules) == static_cast<size_t>(FuncInfo::Count), "one rule per kind");
+
 } // namespace
 
 void FuncItem::GetItemInfo(const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element,
@@ -86,84 +175,13 @@ void FuncItem::GetItemInfo(const QwInfo* info, const UPDATE_DATA_EX* groups, int
     elementText = GetElementSymbol(element);
     orderText = OrderText(order);
 
-    const ELEMENT_GROUP* group = GroupOf(*this, groups, element);
-    switch (function) {
-    case 0:
-        name = L"------";
-        unit.clear();
-        break;
-    case 23:
-        name = L"fU";
-        break;
-    case 24:
-        name = L"fI";
-        break;
-    case 64:
-    case 66:
-    case 67:
-    case 113:
-    case 114:
-    case 115:
-        if (IsInputElement(element)) {
-            elementText.clear();
-        }
-        break;
-    case 65:
-        // ΔF2 of a 1P3W or 3P3W group is a current difference.
-        if (group != nullptr && (group->wiring == 1 || group->wiring == 2)) {
-            unit = L"A";
-        }
-        if (IsInputElement(element)) {
-            elementText.clear();
-        }
-        break;
-    case 68:
-    case 69:
-    case 70:
-    case 71:
-    case 72: {
-        elementText.clear();
-        if (group == nullptr || groups->phase_name_flag != 0) {
-            break;
-        }
-        const int first = group->first + 1;
-        const bool threeMembers = group->last - group->first + 1 == 3;
-        const wchar_t* other = (function <= 69) ? L"-U" : L"-I";
-        int second = 0;
-        if (function == 68 || function == 71) {
-            second = first + 1;
-        } else if (function == 70) {
-            second = first;
-        } else if (threeMembers) {
-            second = first + 2; // 69 and 72 exist only for groups of three
-        }
-        if (second != 0) {
-            name = L"φU" + std::to_wstring(first) + other + std::to_wstring(second);
-        }
-        break;
+    const FuncBehaviour* behaviour = GetFuncBehaviour(function);
+    if (behaviour == nullptr) {
+        return;
     }
-    case 73:
-        if (info != nullptr) {
-            unit = InfoAccess::SpeedUnit(*info);
-        }
-        break;
-    case 74:
-        if (info != nullptr) {
-            unit = InfoAccess::TorqueUnit(*info);
-        }
-        break;
-    case 77:
-        if (info != nullptr) {
-            unit = InfoAccess::PmUnit(*info);
-        }
-        break;
-    default:
-        if (function >= 78 && function <= 97 && info != nullptr &&
-            InfoAccess::UserDefine(*info, static_cast<uint32_t>(function - 78))) {
-            unit = InfoAccess::UserDefUnit(*info, static_cast<uint32_t>(function - 78));
-        }
-        break;
-    }
+    const ItemText text{*this,   info, groups, GroupOf(*this, groups, element),
+                        element, name, unit,   elementText};
+    kInfoRules[static_cast<size_t>(behaviour->info)](text, *behaviour);
 }
 
 void FuncItem::GetVRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups, int element,
@@ -171,7 +189,8 @@ void FuncItem::GetVRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups
 {
     if (header != nullptr) {
         RangeOf(
-            *this, groups, element, [header](int m) { return ArrayValue(header->u_real_range(), m); }, range);
+            *this, groups, element,
+            [header](int m) { return ArrayValue(header->get(qwdatahdr::u_real_range), m); }, range);
     }
 }
 
@@ -180,7 +199,8 @@ void FuncItem::GetCRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups
 {
     if (header != nullptr) {
         RangeOf(
-            *this, groups, element, [header](int m) { return ArrayValue(header->i_real_range(), m); }, range);
+            *this, groups, element,
+            [header](int m) { return ArrayValue(header->get(qwdatahdr::i_real_range), m); }, range);
     }
 }
 
@@ -191,7 +211,8 @@ void FuncItem::GetPRange(const QW_DATA_HDR* header, const UPDATE_DATA_EX* groups
         RangeOf(
             *this, groups, element,
             [header](int m) {
-                return ArrayValue(header->u_real_range(), m) * ArrayValue(header->i_real_range(), m);
+                return ArrayValue(header->get(qwdatahdr::u_real_range), m) *
+                       ArrayValue(header->get(qwdatahdr::i_real_range), m);
             },
             range);
     }
@@ -239,6 +260,8 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
     }
     GetItemInfo(info, groups, function, element, order, name, unit, elementText, orderText);
 
+    const FuncBehaviour* behaviour = GetFuncBehaviour(function);
+    const FuncText text = behaviour != nullptr ? behaviour->text : FuncText::Number;
     int result = ITEM_NO_DATA;
     bool numberShown = false;
     if (header == nullptr || extended == nullptr || info == nullptr) {
@@ -246,20 +269,20 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
         if (function == 0) {
             value.clear();
         }
-    } else if (function == kPllFunction) {
+    } else if (text == FuncText::PllSource) {
         value = GetPllSourceName(InfoAccess::HrmPllSrc(*info));
         result = ITEM_OK;
     } else if (IsInputElement(element) &&
-               header->hardware_ready().value(static_cast<size_t>(element), 0) == 0) {
+               header->get(qwdatahdr::hardware_ready).value(static_cast<size_t>(element), 0) == 0) {
         result = ITEM_NO_DATA; // the element is not ready: its values mean nothing
-    } else if (function == kTimeFunction) {
+    } else if (text == FuncText::IntegrationTime) {
         if (!IsInputElement(element)) {
             value.clear();
             result = ITEM_NOT_APPLICABLE;
-        } else if (extended->integ_validate() != 0) {
+        } else if (extended->get(qwdataex::integ_validate) != 0) {
             // The instrument counts the time in a 64-bit field; the text shows its low 32 bits.
-            value =
-                ValueText::FormatIntegrationTime(static_cast<int32_t>(extended->integ_time() & 0xffffffffu));
+            value = ValueText::FormatIntegrationTime(
+                static_cast<int32_t>(extended->get(qwdataex::integ_time) & 0xffffffffu));
             result = ITEM_OK;
             numberShown = true;
         }
@@ -365,9 +388,9 @@ void FuncItem::UpdateUIRangeUnder(const QW_DATA_HDR* header, const QW_DATA_EX* e
         const int element = static_cast<int>(e);
         FlagList(groups->u_range_under, MEASURE_MODE_DC, count)[e] = 0;
         FlagList(groups->i_range_under, MEASURE_MODE_DC, count)[e] = 0;
-        const std::optional<QwNormal> normal = extended->normal(static_cast<uint32_t>(e));
-        const double uRange = ArrayValue(header->u_real_range(), element);
-        const double iRange = ArrayValue(header->i_real_range(), element);
+        const std::optional<QwNormal> normal = extended->get(qwdataex::normal, static_cast<uint32_t>(e));
+        const double uRange = ArrayValue(header->get(qwdatahdr::u_real_range), element);
+        const double iRange = ArrayValue(header->get(qwdatahdr::i_real_range), element);
         // The threshold is three times larger on the smallest range, where the instrument's own floor is.
         const bool uAtMinimum =
             std::fabs(InfoAccess::VRange(*info, element) - InfoAccess::VMinRange(*info, element)) <= 1e-6;

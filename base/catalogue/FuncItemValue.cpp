@@ -1,8 +1,10 @@
 // FuncItem::GetValue: one catalogue item out of the records of one update.
 
 #include "base/catalogue/ElementGroups.h"
+#include "base/catalogue/FuncBehaviour.h"
 #include "base/catalogue/FuncItem.h"
 #include "base/catalogue/InfoAccess.h"
+#include "base/records/MeasModes.h"
 #include "base/records/QwDataEx.h"
 #include "base/records/QwDataHdr.h"
 
@@ -12,11 +14,16 @@ namespace {
 
 using Section = QwDataExSection;
 
-constexpr uint32_t kFftModeA = 128;
-constexpr uint32_t kFftModeB = 129;
+// True in the measurement modes whose extended block holds FFT spectra instead of harmonic orders.
+bool IsFftMode(uint32_t mode)
+{
+    const records::MeasModeRow* row = records::FindMeasMode(mode);
+    return row != nullptr && (row->sections & records::SectionBits({Section::fft})) != 0;
+}
 
 // Everything one GetValue call reads, with the element already classified.
 struct Request {
+    const FuncItem& item;
     const QW_DATA_HDR& header;
     const QW_DATA_EX& ex;
     const QwInfo& info;
@@ -83,8 +90,8 @@ bool Flag(const records::Array<uint8_t>& flags, int element)
 
 bool PowerOverRange(const Request& r)
 {
-    return r.isElement &&
-           (Flag(r.header.u_range_over(), r.element) || Flag(r.header.i_range_over(), r.element));
+    return r.isElement && (Flag(r.header.get(qwdatahdr::u_range_over), r.element) ||
+                           Flag(r.header.get(qwdatahdr::i_range_over), r.element));
 }
 
 // Order count of an element's harmonic record; 0 when it holds none or the element has no record.
@@ -93,7 +100,23 @@ int64_t OrderCount(const Request& r, int element)
     if (element < 0) {
         return 0;
     }
-    return r.ex.order_count(static_cast<uint32_t>(element)).value_or(0);
+    return r.ex.get(qwdataex::order_count, static_cast<uint32_t>(element)).value_or(0);
+}
+
+// Entry k of a by-order array without the shown-order range (phase angles of the fundamental).
+bool ArrayAt(const Request& r, int element, QwHarmonicArray which, int order, double& value)
+{
+    if (element < 0 || order < 0) {
+        return false;
+    }
+    const std::optional<float> entry =
+        r.ex.get(qwdataex::harmonic_array(which), static_cast<uint32_t>(element))
+            .at(static_cast<size_t>(order));
+    if (!entry) {
+        return false;
+    }
+    value = *entry;
+    return true;
 }
 
 // Entry k of a by-order array under the harmonic rule: only orders the record holds and the instrument's
@@ -112,33 +135,12 @@ int HarmonicAt(const Request& r, int element, QwHarmonicArray which, int order, 
     if (order < low || order > high) {
         return ITEM_NO_DATA;
     }
-    const std::optional<float> entry =
-        r.ex.harmonic_array(static_cast<uint32_t>(element), which).at(static_cast<size_t>(order));
-    if (!entry) {
-        return ITEM_NO_DATA;
-    }
-    value = *entry;
-    return ITEM_OK;
-}
-
-// Entry k of a by-order array without the shown-order range (phase angles of the fundamental).
-bool ArrayAt(const Request& r, int element, QwHarmonicArray which, int order, double& value)
-{
-    if (element < 0 || order < 0) {
-        return false;
-    }
-    const std::optional<float> entry =
-        r.ex.harmonic_array(static_cast<uint32_t>(element), which).at(static_cast<size_t>(order));
-    if (!entry) {
-        return false;
-    }
-    value = *entry;
-    return true;
+    return ArrayAt(r, element, which, order, value) ? ITEM_OK : ITEM_NO_DATA;
 }
 
 std::optional<QwNormal> Normal(const Request& r, int element)
 {
-    return element < 0 ? std::nullopt : r.ex.normal(static_cast<uint32_t>(element));
+    return element < 0 ? std::nullopt : r.ex.get(qwdataex::normal, static_cast<uint32_t>(element));
 }
 
 // The requested group's record: 5 when the update has no sigma section, 2 when it lacks this group.
@@ -147,7 +149,7 @@ int Sigma(const Request& r, QwSigmaGroup& sigma)
     if (!r.ex.has(Section::sigma)) {
         return ITEM_INVALID;
     }
-    const std::optional<QwSigmaGroup> record = r.ex.sigma(r.groupIndex);
+    const std::optional<QwSigmaGroup> record = r.ex.get(qwdataex::sigma, r.groupIndex);
     if (!record) {
         return ITEM_NO_DATA;
     }
@@ -166,36 +168,17 @@ int SigmaValue(const Request& r, double QwSigmaGroup::*field, double& value)
     return status;
 }
 
-// Functions 1 to 8: the normal values in the four measuring modes.
-int NormalValue(const Request& r, double& value)
-{
-    struct Row {
-        bool current;
-        int mode; // under-range flags of this mode; -1 for DC, which has none
-        double QwNormal::*element;
-        double QwSigmaGroup::*group;
-    };
-    static const Row kRows[8] = {
-        {false, MEASURE_MODE_RMS, &QwNormal::u_rms, &QwSigmaGroup::sigma_u_rms},
-        {true, MEASURE_MODE_RMS, &QwNormal::i_rms, &QwSigmaGroup::sigma_i_rms},
-        {false, MEASURE_MODE_MEAN, &QwNormal::u_mn, &QwSigmaGroup::sigma_u_mn},
-        {true, MEASURE_MODE_MEAN, &QwNormal::i_mn, &QwSigmaGroup::sigma_i_mn},
-        {false, -1, &QwNormal::u_dc, &QwSigmaGroup::sigma_u_dc},
-        {true, -1, &QwNormal::i_dc, &QwSigmaGroup::sigma_i_dc},
-        {false, MEASURE_MODE_RMEAN, &QwNormal::u_rmn, &QwSigmaGroup::sigma_u_rmn},
-        {true, MEASURE_MODE_RMEAN, &QwNormal::i_rmn, &QwSigmaGroup::sigma_i_rmn},
-    };
-    const Row& row = kRows[r.function - 1];
+using Behaviour = FuncBehaviour;
 
+// U and I in one measuring mode; with an order, the harmonic of the voltage or current.
+int NormalValue(const Request& r, const Behaviour& b, double& value)
+{
     if (r.order != -1) {
-        // A harmonic order of the voltage or current.
         if (r.isElement) {
-            return HarmonicAt(r, r.element, row.current ? QwHarmonicArray::i : QwHarmonicArray::u, r.order,
-                              value);
+            return HarmonicAt(r, r.element, b.array, r.order, value);
         }
         double fundamental = 0.0;
-        const int status =
-            SigmaValue(r, row.current ? &QwSigmaGroup::sigma_i_1 : &QwSigmaGroup::sigma_u_1, fundamental);
+        const int status = SigmaValue(r, b.sigmaFirst, fundamental);
         if (status != ITEM_OK) {
             return status;
         }
@@ -211,21 +194,22 @@ int NormalValue(const Request& r, double& value)
         if (!normal) {
             return ITEM_NO_DATA; // also for a missing normal section
         }
-        value = (*normal).*row.element;
-        const records::Array<uint8_t> over = row.current ? r.header.i_range_over() : r.header.u_range_over();
+        value = (*normal).*b.normal;
+        const records::Array<uint8_t> over =
+            r.header.get(b.current ? qwdatahdr::i_range_over : qwdatahdr::u_range_over);
         if (Flag(over, r.element)) {
             return ITEM_OVER_RANGE;
         }
-        if (row.mode >= 0 && UnderRange(r, row.current, row.mode)) {
+        if (b.mode >= 0 && UnderRange(r, b.current, b.mode)) {
             return ITEM_UNDER_RANGE;
         }
         return ITEM_OK;
     }
-    const int status = SigmaValue(r, row.group, value);
+    const int status = SigmaValue(r, b.sigma, value);
     if (status != ITEM_OK) {
         return status;
     }
-    if (row.mode >= 0 && UnderRange(r, row.current, row.mode)) {
+    if (b.mode >= 0 && UnderRange(r, b.current, b.mode)) {
         return ITEM_UNDER_RANGE;
     }
     return ITEM_OK;
@@ -251,6 +235,11 @@ int NormalOrSigma(const Request& r, double QwNormal::*element, double QwSigmaGro
     return SigmaValue(r, group, value);
 }
 
+int NormalOrSigmaValue(const Request& r, const Behaviour& b, double& value)
+{
+    return NormalOrSigma(r, b.normal, b.sigma, value);
+}
+
 // Element value from the power section or group value from the sigma section.
 int PowerOrSigma(const Request& r, double QwPower::*element, double QwSigmaGroup::*group, double& value)
 {
@@ -258,7 +247,7 @@ int PowerOrSigma(const Request& r, double QwPower::*element, double QwSigmaGroup
         if (!r.ex.has(Section::power)) {
             return ITEM_INVALID;
         }
-        const std::optional<QwPower> power = r.ex.power(static_cast<uint32_t>(r.element));
+        const std::optional<QwPower> power = r.ex.get(qwdataex::power, static_cast<uint32_t>(r.element));
         if (!power) {
             return ITEM_NO_DATA;
         }
@@ -268,88 +257,84 @@ int PowerOrSigma(const Request& r, double QwPower::*element, double QwSigmaGroup
     return SigmaValue(r, group, value);
 }
 
-// Functions 9 to 13: P, S, Q, λ and φ of the update.
-int PowerValue(const Request& r, double& value)
+int JudgePower(const Request& r, int status)
 {
-    if (r.function == 9) {
-        const int status = NormalOrSigma(r, &QwNormal::p, &QwSigmaGroup::sigma_p, value);
-        if (status != ITEM_OK) {
-            return status;
-        }
-        if (PowerOverRange(r)) {
-            return ITEM_OVER_RANGE;
-        }
-        return PowerUnderRange(r) ? ITEM_UNDER_RANGE : ITEM_OK;
+    if (status != ITEM_OK) {
+        return status;
     }
-    if (r.ex.power_validate() == 0) {
+    if (PowerOverRange(r)) {
+        return ITEM_OVER_RANGE;
+    }
+    return PowerUnderRange(r) ? ITEM_UNDER_RANGE : ITEM_OK;
+}
+
+// P of the update.
+int ActivePower(const Request& r, const Behaviour& b, double& value)
+{
+    return JudgePower(r, NormalOrSigma(r, b.normal, b.sigma, value));
+}
+
+// S and Q, valid when the instrument says so.
+int PowerValue(const Request& r, const Behaviour& b, double& value)
+{
+    if (r.ex.get(qwdataex::power_validate) == 0) {
         return ITEM_NOT_APPLICABLE;
     }
-    if (r.function == 10 || r.function == 11) {
-        const int status = r.function == 10 ? PowerOrSigma(r, &QwPower::s, &QwSigmaGroup::sigma_s, value)
-                                            : PowerOrSigma(r, &QwPower::q, &QwSigmaGroup::sigma_q, value);
-        if (status != ITEM_OK) {
-            return status;
-        }
-        if (PowerOverRange(r)) {
-            return ITEM_OVER_RANGE;
-        }
-        return PowerUnderRange(r) ? ITEM_UNDER_RANGE : ITEM_OK;
+    return JudgePower(r, PowerOrSigma(r, b.power, b.sigma, value));
+}
+
+// A value judged by its power factor: above 2 it is invalid, in (1, 2] λ counts as 1 and φ as 0, and
+// under range it is invalid.
+int JudgeLambda(double lambda, double& value, bool isLambda, bool underRange)
+{
+    if (lambda > 2.0) {
+        return ITEM_INVALID;
     }
-    // λ, and φ judged by λ: a power factor above 2 is invalid, one in (1, 2] counts as 1.
+    if (lambda > 1.0) {
+        value = isLambda ? 1.0 : 0.0;
+    }
+    return underRange ? ITEM_INVALID : ITEM_OK;
+}
+
+// λ, and φ judged by λ.
+int LambdaPhi(const Request& r, const Behaviour& b, double& value)
+{
+    if (r.ex.get(qwdataex::power_validate) == 0) {
+        return ITEM_NOT_APPLICABLE;
+    }
+    const bool isLambda = b.power == &QwPower::lambda;
     double lambda = 0.0;
     int status = PowerOrSigma(r, &QwPower::lambda, &QwSigmaGroup::sigma_lambda, lambda);
     if (status != ITEM_OK) {
         return status;
     }
-    if (r.function == 12) {
+    if (isLambda) {
         value = lambda;
     } else {
-        status = PowerOrSigma(r, &QwPower::phi, &QwSigmaGroup::sigma_phi, value);
+        status = PowerOrSigma(r, b.power, b.sigma, value);
         if (status != ITEM_OK) {
             return status;
         }
     }
-    if (lambda > 2.0) {
-        return ITEM_INVALID;
-    }
-    if (lambda > 1.0) {
-        value = r.function == 12 ? 1.0 : 0.0;
-    }
-    return PowerUnderRange(r) ? ITEM_INVALID : ITEM_OK;
+    return JudgeLambda(lambda, value, isLambda, PowerUnderRange(r));
 }
 
-// Functions 14 to 19: harmonic U, I, P, S, Q and λ, as totals (order -1) or by order.
-int HarmonicValue(const Request& r, double& value)
+// Harmonic U, I, P, S, Q and λ, as totals (order -1) or by order.
+int HarmonicValue(const Request& r, const Behaviour& b, double& value)
 {
-    struct Row {
-        double QwHarmonicValues::*total;
-        QwHarmonicArray array;
-        double QwSigmaGroup::*groupTotal;
-        double QwSigmaGroup::*groupFirst;
-    };
-    static const Row kRows[6] = {
-        {&QwHarmonicValues::u_total, QwHarmonicArray::u, &QwSigmaGroup::sigma_u_t, &QwSigmaGroup::sigma_u_1},
-        {&QwHarmonicValues::i_total, QwHarmonicArray::i, &QwSigmaGroup::sigma_i_t, &QwSigmaGroup::sigma_i_1},
-        {&QwHarmonicValues::p_total, QwHarmonicArray::p, &QwSigmaGroup::sigma_p_t, &QwSigmaGroup::sigma_p_1},
-        {&QwHarmonicValues::s_total, QwHarmonicArray::s, &QwSigmaGroup::sigma_s_t, &QwSigmaGroup::sigma_s_1},
-        {&QwHarmonicValues::q_total, QwHarmonicArray::q, &QwSigmaGroup::sigma_q_t, &QwSigmaGroup::sigma_q_1},
-        {&QwHarmonicValues::lambda_total, QwHarmonicArray::lambda, &QwSigmaGroup::sigma_lambda_t,
-         &QwSigmaGroup::sigma_lambda_1},
-    };
-    const Row& row = kRows[r.function - 14];
-
     if (r.isElement) {
         if (!r.ex.has(Section::harmonic)) {
             return ITEM_INVALID;
         }
         if (r.order != -1) {
-            return HarmonicAt(r, r.element, row.array, r.order, value);
+            return HarmonicAt(r, r.element, b.array, r.order, value);
         }
-        const std::optional<QwHarmonicValues> harmonic = r.ex.harmonic(static_cast<uint32_t>(r.element));
+        const std::optional<QwHarmonicValues> harmonic =
+            r.ex.get(qwdataex::harmonic, static_cast<uint32_t>(r.element));
         if (!harmonic || OrderCount(r, r.element) <= 0) {
             return ITEM_NO_DATA;
         }
-        value = (*harmonic).*row.total;
+        value = (*harmonic).*b.harmonic;
         return ITEM_OK;
     }
     // The records hold only the totals and the fundamentals of groups; S, Q and λ of groups by order only
@@ -357,13 +342,13 @@ int HarmonicValue(const Request& r, double& value)
     if (r.order != -1 && r.order != 1) {
         return ITEM_NOT_APPLICABLE;
     }
-    if (r.function >= 17 && r.ex.hrm_sqllambda_validate() == 0) {
+    if (b.flag && r.ex.get(qwdataex::hrm_sqllambda_validate) == 0) {
         return ITEM_NOT_APPLICABLE;
     }
     if (!r.ex.has(Section::harmonic)) {
         return ITEM_INVALID;
     }
-    const int status = SigmaValue(r, r.order == -1 ? row.groupTotal : row.groupFirst, value);
+    const int status = SigmaValue(r, r.order == -1 ? b.sigma : b.sigmaFirst, value);
     if (status != ITEM_OK) {
         return status;
     }
@@ -374,22 +359,28 @@ int HarmonicValue(const Request& r, double& value)
 // factor under range is invalid.
 bool HarmonicLambdaUnderRange(const Request& r)
 {
-    return (InfoAccess::UpdateRate(r.info) > 249 || InfoAccess::MeasMode(r.info) > 11) && PowerUnderRange(r);
+    return (InfoAccess::UpdateRate(r.info) > 249 ||
+            !records::IsIntervalMeasMode(InfoAccess::MeasMode(r.info))) &&
+           PowerUnderRange(r);
 }
 
 int JudgeByLambda(const Request& r, double lambda, double& value, bool isLambda)
 {
-    if (lambda > 2.0) {
-        return ITEM_INVALID;
-    }
-    if (lambda > 1.0) {
-        value = isLambda ? 1.0 : 0.0;
-    }
-    return HarmonicLambdaUnderRange(r) ? ITEM_INVALID : ITEM_OK;
+    return JudgeLambda(lambda, value, isLambda, HarmonicLambdaUnderRange(r));
 }
 
-// Function 20: φ(k), judged by λ of the same order.
-int HarmonicPhase(const Request& r, double& value)
+// λ(k), judged by itself.
+int HarmonicLambda(const Request& r, const Behaviour& b, double& value)
+{
+    const int status = HarmonicValue(r, b, value);
+    if (status != ITEM_OK) {
+        return status;
+    }
+    return JudgeByLambda(r, value, value, true);
+}
+
+// φ(k), judged by λ of the same order.
+int HarmonicPhase(const Request& r, const Behaviour&, double& value)
 {
     if (r.order == 0) {
         return ITEM_NOT_APPLICABLE;
@@ -399,7 +390,8 @@ int HarmonicPhase(const Request& r, double& value)
     }
     double lambda = 0.0;
     if (r.order == -1) {
-        const std::optional<QwHarmonicValues> harmonic = r.ex.harmonic(static_cast<uint32_t>(r.element));
+        const std::optional<QwHarmonicValues> harmonic =
+            r.ex.get(qwdataex::harmonic, static_cast<uint32_t>(r.element));
         if (!harmonic || OrderCount(r, r.element) <= 0) {
             return ITEM_NO_DATA;
         }
@@ -418,8 +410,8 @@ int HarmonicPhase(const Request& r, double& value)
     return JudgeByLambda(r, lambda, value, false);
 }
 
-// Functions 21, 22: phase of U(k) and I(k), for orders 2 up to the highest shown and held.
-int HarmonicUiPhase(const Request& r, double& value)
+// Phase of U(k) and I(k), for orders 2 up to the highest shown and held.
+int HarmonicUiPhase(const Request& r, const Behaviour& b, double& value)
 {
     if (!r.ex.has(Section::harmonic)) {
         return ITEM_INVALID;
@@ -428,183 +420,131 @@ int HarmonicUiPhase(const Request& r, double& value)
     if (r.order < 2 || r.order > high) {
         return ITEM_NOT_APPLICABLE;
     }
-    const QwHarmonicArray which = r.function == 21 ? QwHarmonicArray::u_phase : QwHarmonicArray::i_phase;
-    return ArrayAt(r, r.element, which, r.order, value) ? ITEM_OK : ITEM_NO_DATA;
+    return ArrayAt(r, r.element, b.array, r.order, value) ? ITEM_OK : ITEM_NO_DATA;
 }
 
-// Functions 33 to 41: distortion factors of the harmonic record.
-int DistortionValue(const Request& r, double& value)
+// Z, Rs, Xs, Rp, Xp and the harmonic distortion factors by order.
+int HarmonicArrayValue(const Request& r, const Behaviour& b, double& value)
 {
-    static double QwHarmonicValues::*const kFields[9] = {
-        &QwHarmonicValues::u_thd, &QwHarmonicValues::i_thd, &QwHarmonicValues::p_thd,
-        &QwHarmonicValues::u_thf, &QwHarmonicValues::i_thf, &QwHarmonicValues::u_tif,
-        &QwHarmonicValues::i_tif, &QwHarmonicValues::hvf,   &QwHarmonicValues::hcf,
-    };
+    return HarmonicAt(r, r.element, b.array, r.order, value);
+}
+
+// Distortion factors of the harmonic record.
+int DistortionValue(const Request& r, const Behaviour& b, double& value)
+{
     if (!r.ex.has(Section::harmonic)) {
         return ITEM_INVALID;
     }
-    const std::optional<QwHarmonicValues> harmonic = r.ex.harmonic(static_cast<uint32_t>(r.element));
+    const std::optional<QwHarmonicValues> harmonic =
+        r.ex.get(qwdataex::harmonic, static_cast<uint32_t>(r.element));
     if (!harmonic || OrderCount(r, r.element) <= 0) {
         return ITEM_NO_DATA;
     }
-    value = (*harmonic).*kFields[r.function - 33];
+    value = (*harmonic).*b.harmonic;
     return ITEM_OK;
 }
 
-// Integration values (50 to 57, 108 to 110) and the MPPT values (142 to 144).
-int IntegrationValue(const Request& r, double QwIntegChannel::*element, double QwIntegGroup::*group,
-                     double& value)
+// Integration values and the MPPT values.
+int IntegrationValue(const Request& r, const Behaviour& b, double& value)
 {
-    if (!r.ex.has(Section::integration) || r.ex.integ_validate() == 0) {
+    if (!r.ex.has(Section::integration) || r.ex.get(qwdataex::integ_validate) == 0) {
         return ITEM_NO_DATA;
     }
     if (r.isElement) {
-        const std::optional<QwIntegChannel> integ = r.ex.integ_channel(static_cast<uint32_t>(r.element));
+        const std::optional<QwIntegChannel> integ =
+            r.ex.get(qwdataex::integ_channel, static_cast<uint32_t>(r.element));
         if (!integ) {
             return ITEM_NO_DATA;
         }
-        value = (*integ).*element;
+        value = (*integ).*b.integ;
         return ITEM_OK;
     }
-    if (group == nullptr) {
+    if (b.integGroup == nullptr) {
         return ITEM_NOT_APPLICABLE;
     }
-    const std::optional<QwIntegGroup> integ = r.ex.integ_group(r.groupIndex);
+    const std::optional<QwIntegGroup> integ = r.ex.get(qwdataex::integ_group, r.groupIndex);
     if (!integ) {
         return ITEM_NO_DATA;
     }
-    value = (*integ).*group;
+    value = (*integ).*b.integGroup;
     return ITEM_OK;
 }
 
-int IntegrationFunction(const Request& r, double& value)
+int EtaValue(const Request& r, const Behaviour& b, double& value)
 {
-    switch (r.function) {
-    case 50:
-        return IntegrationValue(r, &QwIntegChannel::wp, &QwIntegGroup::sigma_wp, value);
-    case 51:
-        return IntegrationValue(r, &QwIntegChannel::wp_f, &QwIntegGroup::sigma_wp_f, value);
-    case 52:
-        return IntegrationValue(r, &QwIntegChannel::wp_n, &QwIntegGroup::sigma_wp_n, value);
-    case 53:
-        return IntegrationValue(r, &QwIntegChannel::q, &QwIntegGroup::sigma_q, value);
-    case 54:
-        return IntegrationValue(r, &QwIntegChannel::q_f, &QwIntegGroup::sigma_q_f, value);
-    case 55:
-        return IntegrationValue(r, &QwIntegChannel::q_n, &QwIntegGroup::sigma_q_n, value);
-    case 56:
-        return IntegrationValue(r, &QwIntegChannel::ws, &QwIntegGroup::sigma_ws, value);
-    case 57:
-        return IntegrationValue(r, &QwIntegChannel::wq, &QwIntegGroup::sigma_wq, value);
-    case 108:
-        return IntegrationValue(r, &QwIntegChannel::p_dc, &QwIntegGroup::sigma_p_dc, value);
-    case 109:
-        return IntegrationValue(r, &QwIntegChannel::p_dc_f, &QwIntegGroup::sigma_p_dc_f, value);
-    case 110:
-        return IntegrationValue(r, &QwIntegChannel::p_dc_n, &QwIntegGroup::sigma_p_dc_n, value);
-    case 142:
-        return IntegrationValue(r, &QwIntegChannel::p_max, nullptr, value);
-    case 143:
-        return IntegrationValue(r, &QwIntegChannel::eff_mppt_s, nullptr, value);
-    case 144:
-        return IntegrationValue(r, &QwIntegChannel::eff_mppt_d, nullptr, value);
-    default:
-        return ITEM_NOT_APPLICABLE;
+    if (r.ex.get(qwdataex::eta_on, b.index).value_or(0) == 0) {
+        return ITEM_NO_DATA;
     }
+    value = r.ex.get(qwdataex::eta, b.index).value_or(0.0);
+    return ITEM_OK;
 }
 
-// Group differences: ΔF (64 to 67, 118 to 133), ΔP, ΔQ and Δλ (113 to 115, 145 to 150).
-int DeltaValue(const Request& r, double& value)
+// ΔF1 to ΔF4 in the measuring mode of the group's first member.
+int DeltaF(const Request& r, const Behaviour& b, double& value)
 {
-    QwSigmaGroup record{};
-    const int status = Sigma(r, record);
+    QwSigmaGroup sigma{};
+    const int status = Sigma(r, sigma);
     if (status != ITEM_OK) {
         return status;
     }
-    const QwSigmaGroup* sigma = &record;
-    const int f = r.function;
-    if (f >= 64 && f <= 67) {
-        const uint32_t number = static_cast<uint32_t>(f - 63);
-        if (number > sigma->delta_f_count) {
-            return ITEM_NO_DATA;
-        }
-        // ΔF4, and ΔF2 of a 1P3W or 3P3W group, are current differences.
-        const bool current = f == 67 || (f == 65 && (r.group->wiring == 1 || r.group->wiring == 2));
-        const int mode =
-            current ? InfoAccess::IMode(r.info, r.group->first) : InfoAccess::UMode(r.info, r.group->first);
-        if (mode < 0 || mode > 3) {
-            return ITEM_NO_DATA;
-        }
-        value = sigma->delta_f[4 * (number - 1) + static_cast<uint32_t>(mode)];
-        return ITEM_OK;
-    }
-    if (f >= 118 && f <= 133) {
-        value = sigma->delta_f[static_cast<size_t>(f - 118)];
-        return ITEM_OK;
-    }
-    const std::array<double, 3>* list = nullptr;
-    int first = 0;
-    if (f >= 113 && f <= 115) {
-        list = &sigma->delta_p;
-        first = 113;
-    } else if (f >= 145 && f <= 147) {
-        list = &sigma->delta_q;
-        first = 145;
-    } else if (f >= 148 && f <= 150) {
-        list = &sigma->delta_lambda;
-        first = 148;
-    } else {
-        return ITEM_NOT_APPLICABLE;
-    }
-    const uint32_t index = static_cast<uint32_t>(f - first);
-    if (index >= sigma->delta_p_count) {
+    if (b.index > sigma.delta_f_count) {
         return ITEM_NO_DATA;
     }
-    value = (*list)[index];
+    // ΔF2 of a 1P3W or 3P3W group is a current difference.
+    const bool current = b.side == DeltaSide::current || (b.side == DeltaSide::currentInTwoWire &&
+                                                          (r.group->wiring == 1 || r.group->wiring == 2));
+    const int mode =
+        current ? InfoAccess::IMode(r.info, r.group->first) : InfoAccess::UMode(r.info, r.group->first);
+    if (mode < 0 || mode > 3) {
+        return ITEM_NO_DATA;
+    }
+    value = sigma.delta_f[4 * (b.index - 1u) + static_cast<uint32_t>(mode)];
     return ITEM_OK;
 }
 
-// Functions 68 to 72: fundamental phase differences between the members of a group.
-int PhaseDifference(const Request& r, double& value)
+// One ΔF entry by number and mode.
+int DeltaFEntry(const Request& r, const Behaviour& b, double& value)
+{
+    QwSigmaGroup sigma{};
+    const int status = Sigma(r, sigma);
+    if (status == ITEM_OK) {
+        value = sigma.delta_f[b.index];
+    }
+    return status;
+}
+
+// ΔP, ΔQ and Δλ, valid up to the record's count.
+int DeltaList(const Request& r, const Behaviour& b, double& value)
+{
+    QwSigmaGroup sigma{};
+    const int status = Sigma(r, sigma);
+    if (status != ITEM_OK) {
+        return status;
+    }
+    if (b.index >= sigma.delta_p_count) {
+        return ITEM_NO_DATA;
+    }
+    value = (sigma.*b.deltaList)[b.index];
+    return ITEM_OK;
+}
+
+// Fundamental phase differences between the first member of a group and another member's U or I.
+int PhaseDifference(const Request& r, const Behaviour& b, double& value)
 {
     if (!r.ex.has(Section::harmonic)) {
         return ITEM_INVALID;
     }
     const int i = r.group->first;
     const bool threeMembers = r.group->last - r.group->first + 1 == 3;
-    if ((r.function == 69 || r.function == 72) && !threeMembers) {
+    if (b.flag && !threeMembers) {
         return ITEM_NO_DATA;
     }
     if (OrderCount(r, i) < 2) {
         return ITEM_NO_DATA;
     }
-    const int j = i + 1;
-    const int k = i + 2;
-    int other = j;
-    QwHarmonicArray otherArray = QwHarmonicArray::u_phase;
-    switch (r.function) {
-    case 68:
-        other = j;
-        break;
-    case 69:
-        other = k;
-        break;
-    case 70:
-        other = i;
-        otherArray = QwHarmonicArray::i_phase;
-        break;
-    case 71:
-        other = j;
-        otherArray = QwHarmonicArray::i_phase;
-        break;
-    default:
-        other = k;
-        otherArray = QwHarmonicArray::i_phase;
-        break;
-    }
     double first = 0.0;
     double second = 0.0;
-    if (!ArrayAt(r, i, QwHarmonicArray::u_phase, 1, first) || !ArrayAt(r, other, otherArray, 1, second)) {
+    if (!ArrayAt(r, i, QwHarmonicArray::u_phase, 1, first) || !ArrayAt(r, i + b.index, b.array, 1, second)) {
         return ITEM_NO_DATA;
     }
     double difference = first - second;
@@ -620,67 +560,30 @@ int PhaseDifference(const Request& r, double& value)
     return ITEM_OK;
 }
 
-// Motor values (73 to 77, 107, 134 to 140).
-int MotorValue(const Request& r, double& value)
+// Motor values; speed and torque are over range with the motor input's range flags.
+int MotorValue(const Request& r, const Behaviour& b, double& value)
 {
-    const QwMotorData motor = r.ex.motor();
+    const QwMotorData motor = r.ex.get(qwdataex::motor);
     if (motor.validate == 0) {
         return ITEM_NO_DATA;
     }
-    switch (r.function) {
-    case 73:
-    case 74:
-        value = r.function == 73 ? motor.speed : motor.torque;
-        if (r.header.speed_range_over() != 0 || r.header.torque_range_over() != 0) {
-            return ITEM_OVER_RANGE;
-        }
-        return ITEM_OK;
-    case 75:
-        value = motor.sync_sp;
-        break;
-    case 76:
-        value = motor.slip;
-        break;
-    case 77:
-        value = motor.pm;
-        break;
-    case 107:
-        value = motor.theta;
-        break;
-    case 134:
-        value = motor.u_in;
-        break;
-    case 135:
-        value = motor.i_in;
-        break;
-    case 136:
-        value = motor.p_in;
-        break;
-    case 137:
-        value = motor.ke;
-        break;
-    case 138:
-        value = motor.kt;
-        break;
-    case 139:
-        value = motor.losser;
-        break;
-    default:
-        value = motor.efficiency;
-        break;
+    value = motor.*b.motor;
+    if (b.flag &&
+        (r.header.get(qwdatahdr::speed_range_over) != 0 || r.header.get(qwdatahdr::torque_range_over) != 0)) {
+        return ITEM_OVER_RANGE;
     }
     return ITEM_OK;
 }
 
-// Function 104: the frequency of the harmonic PLL source.
-int PllFrequency(const Request& r, double& value)
+// The frequency of the harmonic PLL source.
+int PllFrequency(const Request& r, const Behaviour&, double& value)
 {
     const int code = InfoAccess::HrmPllSrc(r.info);
     if (code < 0 || code > 13) {
         return ITEM_INVALID;
     }
     const int element = code / 2;
-    if (!Flag(r.header.hardware_ready(), element)) {
+    if (!Flag(r.header.get(qwdatahdr::hardware_ready), element)) {
         return ITEM_NO_DATA;
     }
     if (!r.ex.has(Section::normal)) {
@@ -693,6 +596,49 @@ int PllFrequency(const Request& r, double& value)
     value = code % 2 == 0 ? normal->u_freq : normal->i_freq;
     return ITEM_OK;
 }
+
+int UserFormula(const Request& r, const Behaviour& b, double& value)
+{
+    value = r.ex.get(b.index == 0 ? qwdataex::u_def_1 : qwdataex::u_def_2);
+    return ITEM_OK;
+}
+
+// U and I in the element's own measuring mode (a group's: its first member's).
+int MeasuringMode(const Request& r, const Behaviour& b, double& value)
+{
+    const int member = r.isGroup ? r.group->first : r.element;
+    const int mode = b.current ? InfoAccess::IMode(r.info, member) : InfoAccess::UMode(r.info, member);
+    if (mode < 0 || mode > 3) {
+        return ITEM_NO_DATA;
+    }
+    static const int kByMode[4] = {1, 3, 5, 7}; // Urms, Umn, Udc, Urmn
+    const int chosen = kByMode[mode] + (b.current ? 1 : 0);
+    return r.item.GetValue(&r.header, nullptr, &r.ex, &r.info, r.groups, chosen, r.element, r.order, value);
+}
+
+int UserData(const Request& r, const Behaviour& b, double& value)
+{
+    if (!InfoAccess::UserDefine(r.info, b.index)) {
+        return ITEM_NO_DATA;
+    }
+    value = r.ex.get(qwdataex::user_data, b.index).value_or(0.0);
+    return ITEM_OK;
+}
+
+int NoValue(const Request&, const Behaviour&, double&)
+{
+    return ITEM_NOT_APPLICABLE;
+}
+
+// Readers by FuncValue.
+using Reader = int (*)(const Request&, const Behaviour&, double&);
+constexpr Reader kReaders[] = {
+    NoValue,          NormalValue,   ActivePower,     PowerValue,         LambdaPhi,       HarmonicValue,
+    HarmonicLambda,   HarmonicPhase, HarmonicUiPhase, HarmonicArrayValue, DistortionValue, NormalOrSigmaValue,
+    IntegrationValue, EtaValue,      DeltaF,          DeltaFEntry,        DeltaList,       PhaseDifference,
+    MotorValue,       PllFrequency,  UserFormula,     MeasuringMode,      UserData,
+};
+static_assert(std::size(kReaders) == static_cast<size_t>(FuncValue::Count), "one reader per kind");
 
 } // namespace
 
@@ -715,12 +661,13 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
     if (isElement && !InfoAccess::CardExist(*info, element)) {
         return ITEM_NOT_APPLICABLE;
     }
-    const uint32_t mode = header->current_meas_mode();
-    if ((mode == kFftModeA || mode == kFftModeB) && order != -1) {
+    const uint32_t mode = header->get(qwdatahdr::current_meas_mode);
+    if (IsFftMode(mode) && order != -1) {
         return ITEM_NO_DATA; // the FFT modes carry no harmonic orders
     }
     const FuncCatalogueRow* row = GetFuncCatalogueRow(function);
-    if (row == nullptr) {
+    const FuncBehaviour* behaviour = GetFuncBehaviour(function);
+    if (row == nullptr || behaviour == nullptr) {
         return ITEM_NOT_APPLICABLE;
     }
     switch (row->element) {
@@ -743,7 +690,7 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
         break;
     }
     // Functions without orders take only -1; U and I (1 to 8) also read harmonic orders.
-    if (row->hasOrder == 0 && order != -1 && !(function >= 1 && function <= 8)) {
+    if (row->hasOrder == 0 && order != -1 && behaviour->value != FuncValue::Normal) {
         return ITEM_NOT_APPLICABLE;
     }
     uint32_t groupIndex = 0;
@@ -756,177 +703,10 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
         }
         group = &groups->groups[groupIndex];
     }
-    const Request r{*header,      *extended,  *info, groups,
-                    function,     element,    order, row->element != ELEMENT_NONE && isElement,
+    const Request r{*this,        *header,    *extended,
+                    *info,        groups,     function,
+                    element,      order,      row->element != ELEMENT_NONE && isElement,
                     groupRequest, groupIndex, group};
 
-    switch (function) {
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-        return NormalValue(r, value);
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-    case 13:
-        return PowerValue(r, value);
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-        return HarmonicValue(r, value);
-    case 19: {
-        const int status = HarmonicValue(r, value);
-        if (status != ITEM_OK) {
-            return status;
-        }
-        return JudgeByLambda(r, value, value, true);
-    }
-    case 20:
-        return HarmonicPhase(r, value);
-    case 21:
-    case 22:
-        return HarmonicUiPhase(r, value);
-    case 23:
-        return NormalOrSigma(r, &QwNormal::u_freq, nullptr, value);
-    case 24:
-        return NormalOrSigma(r, &QwNormal::i_freq, nullptr, value);
-    case 25:
-        return HarmonicAt(r, element, QwHarmonicArray::z, order, value);
-    case 26:
-        return HarmonicAt(r, element, QwHarmonicArray::rs, order, value);
-    case 27:
-        return HarmonicAt(r, element, QwHarmonicArray::xs, order, value);
-    case 28:
-        return HarmonicAt(r, element, QwHarmonicArray::rp, order, value);
-    case 29:
-        return HarmonicAt(r, element, QwHarmonicArray::xp, order, value);
-    case 30:
-        return HarmonicAt(r, element, QwHarmonicArray::u_hdf, order, value);
-    case 31:
-        return HarmonicAt(r, element, QwHarmonicArray::i_hdf, order, value);
-    case 32:
-        return HarmonicAt(r, element, QwHarmonicArray::p_hdf, order, value);
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-    case 41:
-        return DistortionValue(r, value);
-    case 42:
-        return NormalOrSigma(r, &QwNormal::u_pk_p, nullptr, value);
-    case 43:
-        return NormalOrSigma(r, &QwNormal::u_pk_n, nullptr, value);
-    case 44:
-        return NormalOrSigma(r, &QwNormal::i_pk_p, nullptr, value);
-    case 45:
-        return NormalOrSigma(r, &QwNormal::i_pk_n, nullptr, value);
-    case 46:
-        return NormalOrSigma(r, &QwNormal::u_cf, nullptr, value);
-    case 47:
-        return NormalOrSigma(r, &QwNormal::i_cf, nullptr, value);
-    case 48:
-        return NormalOrSigma(r, &QwNormal::pc, &QwSigmaGroup::sigma_pc, value);
-    case 141:
-        return NormalOrSigma(r, &QwNormal::p_pk_p, nullptr, value);
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 56:
-    case 57:
-    case 108:
-    case 109:
-    case 110:
-    case 142:
-    case 143:
-    case 144:
-        return IntegrationFunction(r, value);
-    case 58:
-    case 59:
-    case 60:
-    case 61:
-    case 62:
-    case 63: {
-        const uint32_t index = static_cast<uint32_t>(function - 58);
-        if (extended->eta_on(index).value_or(0) == 0) {
-            return ITEM_NO_DATA;
-        }
-        value = extended->eta(index).value_or(0.0);
-        return ITEM_OK;
-    }
-    case 68:
-    case 69:
-    case 70:
-    case 71:
-    case 72:
-        return PhaseDifference(r, value);
-    case 73:
-    case 74:
-    case 75:
-    case 76:
-    case 77:
-    case 107:
-    case 134:
-    case 135:
-    case 136:
-    case 137:
-    case 138:
-    case 139:
-    case 140:
-        return MotorValue(r, value);
-    case 104:
-        return PllFrequency(r, value);
-    case 111:
-        value = extended->u_def_1();
-        return ITEM_OK;
-    case 112:
-        value = extended->u_def_2();
-        return ITEM_OK;
-    case 116:
-    case 117: {
-        // U and I in the element's own measuring mode (a group's: its first member's).
-        const int member = isGroup ? group->first : element;
-        const int mode =
-            function == 116 ? InfoAccess::UMode(*info, member) : InfoAccess::IMode(*info, member);
-        if (mode < 0 || mode > 3) {
-            return ITEM_NO_DATA;
-        }
-        static const int kByMode[4] = {1, 3, 5, 7}; // Urms, Umn, Udc, Urmn
-        const int chosen = kByMode[mode] + (function == 117 ? 1 : 0);
-        return GetValue(header, nullptr, extended, info, groups, chosen, element, order, value);
-    }
-    default:
-        break;
-    }
-    if (function >= 64 && function <= 67) {
-        return DeltaValue(r, value);
-    }
-    if ((function >= 113 && function <= 115) || (function >= 118 && function <= 133) ||
-        (function >= 145 && function <= 150)) {
-        return DeltaValue(r, value);
-    }
-    if (function >= 78 && function <= 97) {
-        const uint32_t index = static_cast<uint32_t>(function - 78);
-        if (!InfoAccess::UserDefine(*info, index)) {
-            return ITEM_NO_DATA;
-        }
-        value = extended->user_data(index).value_or(0.0);
-        return ITEM_OK;
-    }
-    // 0, 49 (the time is a text of its own), 98 to 103, 105, 106: no value.
-    return ITEM_NOT_APPLICABLE;
+    return kReaders[static_cast<size_t>(behaviour->value)](r, *behaviour, value);
 }

@@ -12,9 +12,14 @@
 // The analyser's sample block carries 64-bit samples; its decoder keeps them and fills this record with
 // the Set*Samples functions below, which narrow to float.
 //
+// Fields are reached through the descriptors of namespace qwdata and the accessor of Fields.h:
+//     data.get(qwdata::sample_count)                    -> uint32_t
+//     data.get(qwdata::channel_samples, ch)             -> records::Array<QwSamplePair> (sample_count)
+//     data.set(qwdata::channel_samples, ch, index, v)   -> false outside the channels or the samples
+//     data.get(qwdata::motor_samples)                   -> records::Array<QwMotorSamplePair>
 // Errors follow RecordBytes.h: arrays are empty for a channel outside 0..n-1, setters return false.
 
-#include "base/records/RecordBytes.h"
+#include "base/records/Fields.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,7 +41,19 @@ struct QwMotorSamplePair {
                                                            &QwMotorSamplePair::torque};
 };
 
-class ORVIX_EXPORT QW_DATA {
+namespace qwdata {
+using records::Count;
+using records::Entries;
+using records::Scalar;
+inline constexpr Scalar<uint32_t> sample_count{4}, flag{8}, trigger_pos{16};
+// The head's slot at 0 names n pointer slots, one per channel.
+inline constexpr Entries<QwSamplePair> channel_samples{{0, 4, Count::elements}, 0,   4, records::kNoRoom,
+                                                       records::kAlways,        true};
+inline constexpr Entries<QwMotorSamplePair> motor_samples{
+    {records::kHead, 0, Count::one}, 12, 4, records::kNoRoom, records::kAlways, true};
+} // namespace qwdata
+
+class ORVIX_EXPORT QW_DATA : public records::Fields<QW_DATA> {
 public:
     static constexpr uint32_t kHeadSize = 20;
     // Most samples per channel that a record is built for (the instrument's own limit is 4096; the
@@ -60,18 +77,6 @@ public:
     // The whole record as laid out (slots as block-relative offsets).
     bytes::Bytes bytes() const { return m_bytes; }
 
-    uint32_t sample_count() const;
-    uint32_t flag() const;
-    uint32_t trigger_pos() const;
-    // Samples of a channel; empty for a channel outside 0..n-1.
-    records::Array<QwSamplePair> channel_samples(uint32_t channel) const;
-    records::Array<QwMotorSamplePair> motor_samples() const;
-
-    void set_flag(uint32_t value);
-    void set_trigger_pos(uint32_t value);
-    bool set_channel_sample(uint32_t channel, uint32_t index, QwSamplePair value);
-    bool set_motor_sample(uint32_t index, QwMotorSamplePair value);
-
     // Fill one half of every pair of a channel (or of the motor array) from 64-bit samples: values
     // beyond sample_count are ignored, missing ones leave the pairs as they are. False for a channel
     // outside 0..n-1.
@@ -81,8 +86,10 @@ public:
     void SetTorqueSamples(std::span<const double> values);
 
 private:
-    uint32_t channelArrayOffset(uint32_t channel) const;
-    void setHalf(uint32_t arrayOffset, std::span<const double> values, bool second);
+    friend class records::Fields<QW_DATA>;
+    bytes::Bytes fieldBytes() const { return m_bytes; }
+    bytes::MutableBytes fieldBytes() { return m_bytes; }
+    records::Context fieldContext() const { return {.elements = m_channels}; }
 
     std::vector<uint8_t> m_bytes;
     uint32_t m_channels = 0;

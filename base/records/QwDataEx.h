@@ -38,8 +38,15 @@
 // many entries are valid; an array accessor returns that many entries and is empty when the count is
 // larger than the room the shape gives the array. Errors otherwise follow RecordBytes.h: sub-record
 // reads return std::optional (nullopt for an absent section or an index outside it), setters false.
+//
+// Fields are reached through the descriptors of namespace qwdataex and the accessor of Fields.h, e.g.
+//     ex.get(qwdataex::power_validate)                        -> uint32_t
+//     ex.get(qwdataex::normal, e)                             -> std::optional<QwNormal>
+//     ex.set(qwdataex::order_count, e, 64)                    -> false above the room of the arrays
+//     ex.get(qwdataex::harmonic_array(QwHarmonicArray::u), e) -> records::Array<float> (order_count entries)
+//     ex.set(qwdataex::u_fft, e, values)                      -> writes at most the room, count unchanged
 
-#include "base/records/RecordBytes.h"
+#include "base/records/Fields.h"
 
 #include <array>
 #include <cstdint>
@@ -309,8 +316,160 @@ ORVIX_EXPORT uint64_t QwDataExSize(const QwDataExShape& shape);
 ORVIX_EXPORT std::vector<QwDataExSectionSpan> QwDataExSections(const QwDataExShape& shape);
 
 // ---------------------------------------------------------------------------------------------------
+// The value structs of mixed members, member by member.
 
-class ORVIX_EXPORT QW_DATA_EX {
+template <> struct records::Layout<QwSigmaGroup> {
+    using G = QwSigmaGroup;
+    static constexpr uint32_t size = 416;
+    static constexpr auto members =
+        std::tuple{at(&G::sigma_u_rms, 0),     at(&G::sigma_u_mn, 8),       at(&G::sigma_u_dc, 16),
+                   at(&G::sigma_u_rmn, 24),    at(&G::sigma_i_rms, 32),     at(&G::sigma_i_mn, 40),
+                   at(&G::sigma_i_dc, 48),     at(&G::sigma_i_rmn, 56),     at(&G::sigma_p, 64),
+                   at(&G::sigma_s, 72),        at(&G::sigma_q, 80),         at(&G::sigma_pc, 88),
+                   at(&G::sigma_lambda, 96),   at(&G::sigma_phi, 104),      at(&G::sigma_u_1, 112),
+                   at(&G::sigma_i_1, 120),     at(&G::sigma_p_1, 128),      at(&G::sigma_s_1, 136),
+                   at(&G::sigma_q_1, 144),     at(&G::sigma_lambda_1, 152), at(&G::sigma_u_t, 160),
+                   at(&G::sigma_i_t, 168),     at(&G::sigma_p_t, 176),      at(&G::sigma_s_t, 184),
+                   at(&G::sigma_q_t, 192),     at(&G::sigma_lambda_t, 200), at(&G::delta_f_count, 208),
+                   at(&G::delta_p_count, 212), at(&G::delta_f, 216),        at(&G::delta_p, 344),
+                   at(&G::delta_q, 368),       at(&G::delta_lambda, 392)};
+};
+
+template <> struct records::Layout<QwMotorData> {
+    using M = QwMotorData;
+    static constexpr uint32_t size = 112;
+    static constexpr auto members =
+        std::tuple{at(&M::validate, 0), at(&M::speed, 8),       at(&M::torque, 16), at(&M::theta, 24),
+                   at(&M::sync_sp, 32), at(&M::pm, 40),         at(&M::slip, 48),   at(&M::u_in, 56),
+                   at(&M::i_in, 64),    at(&M::p_in, 72),       at(&M::ke, 80),     at(&M::kt, 88),
+                   at(&M::losser, 96),  at(&M::efficiency, 104)};
+};
+
+// The array slots at 76 and 80 are not members: writing a record keeps them.
+template <> struct records::Layout<QwFlickerChannel> {
+    using F = QwFlickerChannel;
+    static constexpr uint32_t size = 76;
+    static constexpr auto members = std::tuple{
+        at(&F::status, 0),        at(&F::u_n, 4),           at(&F::freq, 12),       at(&F::dc, 20),
+        at(&F::d_max, 28),        at(&F::dt, 36),           at(&F::pst, 44),        at(&F::plt, 52),
+        at(&F::pst_is_valid, 60), at(&F::plt_is_valid, 64), at(&F::num_of_ifs, 68), at(&F::num_of_cpf, 72)};
+    static bool accept(const F& f)
+    {
+        return f.num_of_ifs <= kQwFlickerIfsCount && f.num_of_cpf <= kQwFlickerCpfCount;
+    }
+};
+
+// ---------------------------------------------------------------------------------------------------
+// The field table.
+
+namespace qwdataex {
+
+using records::Count;
+using records::Entries;
+using records::Fixed;
+using records::Record;
+using records::Scalar;
+using records::Table;
+
+// Section ids (bits of the record's context) and the rooms the shape gives the arrays.
+inline constexpr uint8_t kCycle = static_cast<uint8_t>(QwDataExSection::cycle);
+enum Room : uint8_t { kOrders, kSpectrum, kFftPoints, kCyclePoints, kIecSubgroups, kIecSpectra, kIfs, kCpf };
+
+// Head slots and the record tables they name.
+inline constexpr Table kNormalTable{0, 176, Count::elements}, kPowerTable{4, 32, Count::elements},
+    kHarmonicTable{12, 256, Count::elements}, kFftChannelTable{20, 20, Count::elements},
+    kFftMotorTable{24, 12, Count::one}, kFftGroupTable{32, 12, Count::groups},
+    kSigmaTable{36, kQwSigmaGroupSize, Count::groups}, kIntegChannelTable{56, 112, Count::elements},
+    kIntegGroupTable{60, 88, Count::groups}, kFlickerTable{304, 88, Count::elements},
+    kCycleChannelTable{308, 12, Count::elements}, kCycleGroupTable{316, 8, Count::groups},
+    kIecHrmSubgroupTable{448, 8, Count::elements}, kIecInterHrmSubgroupTable{452, 8, Count::elements},
+    kIecPwrSpecTable{456, 8, Count::elements}, kIecHrmStateTable{460, 112, Count::elements},
+    kIecInterHrmStateTable{464, 64, Count::elements}, kHeadTable{records::kHead, 0, Count::one};
+inline constexpr uint32_t kCycleMotorSlot = 332;
+
+// Head values.
+inline constexpr Scalar<uint32_t> power_validate{8}, ex_reserved{16}, fft_group_count{28}, group_count{40},
+    hrm_sqllambda_validate{44}, integ_validate{64};
+inline constexpr Scalar<uint64_t> integ_time{48};
+inline constexpr Fixed<double, 6> eta{72};
+inline constexpr Fixed<uint8_t, 6> eta_on{120};
+inline constexpr Scalar<double> u_def_1{128}, u_def_2{136};
+inline constexpr Fixed<double, 20> user_data{144};
+inline constexpr Scalar<QwMotorData> motor{336};
+// The cycle words of the head are written only in a record with the cycle section.
+inline constexpr Scalar<uint32_t> cycle_group_count{312, kCycle},
+    cycle_motor_count{320, kCycle, kCyclePoints}, cycle_motor_status{324, kCycle},
+    cycle_motor_validate{328, kCycle};
+
+// Records by element or group, and their counts.
+inline constexpr Record<QwNormal> normal{kNormalTable};
+inline constexpr Record<QwPower> power{kPowerTable};
+inline constexpr Record<QwHarmonicValues> harmonic{kHarmonicTable};
+inline constexpr Record<uint32_t> order_count{kHarmonicTable, 160, kOrders},
+    order_count2{kHarmonicTable, 164, kSpectrum};
+inline constexpr Record<QwSigmaGroup> sigma{kSigmaTable};
+inline constexpr Record<QwIntegChannel> integ_channel{kIntegChannelTable};
+inline constexpr Record<QwIntegGroup> integ_group{kIntegGroupTable};
+inline constexpr Record<uint32_t> fft_channel_count{kFftChannelTable, 0, kFftPoints},
+    fft_motor_count{kFftMotorTable, 0, kFftPoints}, fft_group_points{kFftGroupTable, 0, kFftPoints};
+// Counts of the three IEC tables as stored (may exceed the room in a received block).
+inline constexpr Record<uint32_t> iec_hrm_subgroup_count{kIecHrmSubgroupTable, 0, kIecSubgroups},
+    iec_inter_hrm_subgroup_count{kIecInterHrmSubgroupTable, 0, kIecSubgroups},
+    iec_pwr_spec_count{kIecPwrSpecTable, 0, kIecSpectra};
+inline constexpr Record<QwIecHrmState> iec_hrm_state{kIecHrmStateTable};
+inline constexpr Record<QwIecInterHrmState> iec_inter_hrm_state{kIecInterHrmStateTable};
+// num_of_ifs / num_of_cpf above 4800 / 1024 are refused.
+inline constexpr Record<QwFlickerChannel> flicker{kFlickerTable};
+inline constexpr Record<uint32_t> cycle_count{kCycleChannelTable, 0, kCyclePoints},
+    cycle_status{kCycleChannelTable, 4}, cycle_group_results_count{kCycleGroupTable, 0, kCyclePoints};
+
+// Arrays, as many entries long as their count says.
+constexpr Entries<float> harmonic_array(QwHarmonicArray which) // order_count entries
+{
+    return {kHarmonicTable, 176 + 4 * static_cast<uint32_t>(which), 160, kOrders};
+}
+inline constexpr Entries<QwComplex> u_fft{kHarmonicTable, 168, 164, kSpectrum}, // order_count2 entries
+    i_fft{kHarmonicTable, 172, 164, kSpectrum};
+constexpr Entries<float> fft_channel(QwFftChannelArray which)
+{
+    return {kFftChannelTable, 4 + 4 * static_cast<uint32_t>(which), 0, kFftPoints};
+}
+constexpr Entries<float> fft_motor(QwFftMotorArray which)
+{
+    return {kFftMotorTable, 4 + 4 * static_cast<uint32_t>(which), 0, kFftPoints};
+}
+constexpr Entries<float> fft_group(QwFftGroupArray which)
+{
+    return {kFftGroupTable, 4 + 4 * static_cast<uint32_t>(which), 0, kFftPoints};
+}
+inline constexpr Entries<QwIecHarmonic> iec_hrm_subgroup{kIecHrmSubgroupTable, 4, 0, kIecSubgroups},
+    iec_inter_hrm_subgroup{kIecInterHrmSubgroupTable, 4, 0, kIecSubgroups};
+inline constexpr Entries<QwIecPowerSpec> iec_pwr_spec{kIecPwrSpecTable, 4, 0, kIecSpectra};
+inline constexpr Entries<float> flicker_ifs{kFlickerTable, 76, 68, kIfs};              // num_of_ifs
+inline constexpr Entries<records::FloatPair> flicker_cpf{kFlickerTable, 80, 72, kCpf}; // num_of_cpf {x, y}
+inline constexpr Entries<QwCycleElementResult> cycle_results{kCycleChannelTable, 8, 0, kCyclePoints};
+inline constexpr Entries<QwCycleGroupResult> cycle_group_results{kCycleGroupTable, 4, 0, kCyclePoints};
+inline constexpr Entries<QwCycleMotorResult> cycle_motor_results{kHeadTable,   kCycleMotorSlot, 320,
+                                                                 kCyclePoints, kCycle,          true};
+
+// The doubles of a record by byte offset, for readers driven by item tables; indexed by QwDataExRecord.
+inline constexpr records::Doubles kRecordDoubles[] = {
+    {kNormalTable, 176},       {kPowerTable, 32},
+    {kHarmonicTable, 160},     {kSigmaTable, kQwSigmaGroupSize, 208},
+    {kIntegChannelTable, 112}, {kIntegGroupTable, 88},
+    {kIecHrmStateTable, 112},  {kIecInterHrmStateTable, 64},
+};
+constexpr records::Doubles doubles(QwDataExRecord record)
+{
+    const auto k = static_cast<size_t>(record);
+    return k < std::size(kRecordDoubles) ? kRecordDoubles[k] : records::Doubles{kHeadTable, 0};
+}
+
+} // namespace qwdataex
+
+// ---------------------------------------------------------------------------------------------------
+
+class ORVIX_EXPORT QW_DATA_EX : public records::Fields<QW_DATA_EX> {
 public:
     static constexpr uint32_t kMaxElements = 64;
     static constexpr uint32_t kMaxGroups = 64;
@@ -342,136 +501,11 @@ public:
     bytes::Bytes bytes() const { return m_bytes; }
     bool has(QwDataExSection section) const;
 
-    // Head values.
-    uint32_t power_validate() const;
-    uint32_t ex_reserved() const;
-    uint32_t fft_group_count() const;
-    uint32_t group_count() const;
-    uint32_t hrm_sqllambda_validate() const;
-    uint64_t integ_time() const;
-    uint32_t integ_validate() const;
-    std::optional<double> eta(uint32_t index) const;     // index 0..5
-    std::optional<uint8_t> eta_on(uint32_t index) const; // index 0..5
-    double u_def_1() const;
-    double u_def_2() const;
-    std::optional<double> user_data(uint32_t index) const; // index 0..19
-    QwMotorData motor() const;
-
-    // One double of a record by its byte offset in the record (a multiple of 8 inside the record's double
-    // area, see QwDataExRecord); nullopt / false otherwise, or when the record does not exist.
-    std::optional<double> record_double(QwDataExRecord record, uint32_t index, uint32_t offset) const;
-    bool set_record_double(QwDataExRecord record, uint32_t index, uint32_t offset, double value);
-
-    // Sections by element (0..c-1) or group (0..g-1).
-    std::optional<QwNormal> normal(uint32_t element) const;
-    std::optional<QwPower> power(uint32_t element) const;
-    std::optional<QwHarmonicValues> harmonic(uint32_t element) const;
-    std::optional<uint32_t> order_count(uint32_t element) const;
-    std::optional<uint32_t> order_count2(uint32_t element) const;
-    records::Array<float> harmonic_array(uint32_t element, QwHarmonicArray which) const; // order_count
-    records::Array<QwComplex> u_fft(uint32_t element) const;                             // order_count2
-    records::Array<QwComplex> i_fft(uint32_t element) const;
-    std::optional<QwSigmaGroup> sigma(uint32_t group) const;
-    std::optional<QwIntegChannel> integ_channel(uint32_t element) const;
-    std::optional<QwIntegGroup> integ_group(uint32_t group) const;
-
-    std::optional<uint32_t> fft_channel_count(uint32_t element) const;
-    records::Array<float> fft_channel(uint32_t element, QwFftChannelArray which) const;
-    std::optional<uint32_t> fft_motor_count() const;
-    records::Array<float> fft_motor(QwFftMotorArray which) const;
-    std::optional<uint32_t> fft_group_points(uint32_t group) const;
-    records::Array<float> fft_group(uint32_t group, QwFftGroupArray which) const;
-
-    // Counts of the three IEC tables as stored in the record (may exceed the room in a received block).
-    std::optional<uint32_t> iec_hrm_subgroup_count(uint32_t element) const;
-    std::optional<uint32_t> iec_inter_hrm_subgroup_count(uint32_t element) const;
-    std::optional<uint32_t> iec_pwr_spec_count(uint32_t element) const;
-    records::Array<QwIecHarmonic> iec_hrm_subgroup(uint32_t element) const;
-    records::Array<QwIecHarmonic> iec_inter_hrm_subgroup(uint32_t element) const;
-    records::Array<QwIecPowerSpec> iec_pwr_spec(uint32_t element) const;
-    std::optional<QwIecHrmState> iec_hrm_state(uint32_t element) const;
-    std::optional<QwIecInterHrmState> iec_inter_hrm_state(uint32_t element) const;
-
-    std::optional<QwFlickerChannel> flicker(uint32_t element) const;
-    records::Array<float> flicker_ifs(uint32_t element) const;              // num_of_ifs entries
-    records::Array<records::FloatPair> flicker_cpf(uint32_t element) const; // num_of_cpf {x, y}
-
-    std::optional<uint32_t> cycle_count(uint32_t element) const;
-    std::optional<uint32_t> cycle_status(uint32_t element) const;
-    records::Array<QwCycleElementResult> cycle_results(uint32_t element) const;
-    uint32_t cycle_group_count() const;
-    std::optional<uint32_t> cycle_group_results_count(uint32_t group) const;
-    records::Array<QwCycleGroupResult> cycle_group_results(uint32_t group) const;
-    uint32_t cycle_motor_count() const;
-    uint32_t cycle_motor_status() const;
-    uint32_t cycle_motor_validate() const;
-    records::Array<QwCycleMotorResult> cycle_motor_results() const;
-
-    // Setters. Array setters write the given values from entry 0 (at most the room of the array; the
-    // stored count is not changed: set it with the matching count setter).
-    void set_power_validate(uint32_t value);
-    void set_ex_reserved(uint32_t value);
-    void set_fft_group_count(uint32_t value);
-    void set_group_count(uint32_t value);
-    void set_hrm_sqllambda_validate(uint32_t value);
-    void set_integ_time(uint64_t value);
-    void set_integ_validate(uint32_t value);
-    bool set_eta(uint32_t index, double value);
-    bool set_eta_on(uint32_t index, uint8_t value);
-    void set_u_def_1(double value);
-    void set_u_def_2(double value);
-    bool set_user_data(uint32_t index, double value);
-    void set_motor(const QwMotorData& value);
-
-    bool set_normal(uint32_t element, const QwNormal& value);
-    bool set_power(uint32_t element, const QwPower& value);
-    bool set_harmonic(uint32_t element, const QwHarmonicValues& value);
-    bool set_order_count(uint32_t element, uint32_t count);  // refused above the room
-    bool set_order_count2(uint32_t element, uint32_t count); // refused above the room
-    bool set_harmonic_array(uint32_t element, QwHarmonicArray which, std::span<const float> values);
-    bool set_u_fft(uint32_t element, std::span<const QwComplex> values);
-    bool set_i_fft(uint32_t element, std::span<const QwComplex> values);
-    bool set_sigma(uint32_t group, const QwSigmaGroup& value);
-    bool set_integ_channel(uint32_t element, const QwIntegChannel& value);
-    bool set_integ_group(uint32_t group, const QwIntegGroup& value);
-
-    bool set_fft_channel_count(uint32_t element, uint32_t count);
-    bool set_fft_channel(uint32_t element, QwFftChannelArray which, std::span<const float> values);
-    bool set_fft_motor_count(uint32_t count);
-    bool set_fft_motor(QwFftMotorArray which, std::span<const float> values);
-    bool set_fft_group_points(uint32_t group, uint32_t count);
-    bool set_fft_group(uint32_t group, QwFftGroupArray which, std::span<const float> values);
-
-    bool set_iec_hrm_subgroup_count(uint32_t element, uint32_t count);
-    bool set_iec_hrm_subgroup(uint32_t element, std::span<const QwIecHarmonic> values);
-    bool set_iec_inter_hrm_subgroup_count(uint32_t element, uint32_t count);
-    bool set_iec_inter_hrm_subgroup(uint32_t element, std::span<const QwIecHarmonic> values);
-    bool set_iec_pwr_spec_count(uint32_t element, uint32_t count);
-    bool set_iec_pwr_spec(uint32_t element, std::span<const QwIecPowerSpec> values);
-    bool set_iec_hrm_state(uint32_t element, const QwIecHrmState& value);
-    bool set_iec_inter_hrm_state(uint32_t element, const QwIecInterHrmState& value);
-
-    // Writes the record's values; num_of_ifs / num_of_cpf are refused above 4800 / 1024.
-    bool set_flicker(uint32_t element, const QwFlickerChannel& value);
-    bool set_flicker_ifs(uint32_t element, std::span<const float> values);
-    bool set_flicker_cpf(uint32_t element, std::span<const records::FloatPair> values);
-
-    bool set_cycle_count(uint32_t element, uint32_t count);
-    bool set_cycle_status(uint32_t element, uint32_t status);
-    bool set_cycle_results(uint32_t element, std::span<const QwCycleElementResult> values);
-    bool set_cycle_group_count(uint32_t count);
-    bool set_cycle_group_results_count(uint32_t group, uint32_t count);
-    bool set_cycle_group_results(uint32_t group, std::span<const QwCycleGroupResult> values);
-    bool set_cycle_motor_count(uint32_t count);
-    bool set_cycle_motor_status(uint32_t status);
-    bool set_cycle_motor_validate(uint32_t value);
-    bool set_cycle_motor_results(std::span<const QwCycleMotorResult> values);
-
 private:
-    struct Slot; // where one array lives: pointer slot, count field, room
-    std::optional<uint64_t> doubleOffset(QwDataExRecord record, uint32_t index, uint32_t offset) const;
-    std::optional<uint64_t> recordOffset(uint32_t headSlot, uint32_t index, uint32_t count,
-                                         uint32_t recordSize) const;
+    friend class records::Fields<QW_DATA_EX>;
+    bytes::Bytes fieldBytes() const { return m_bytes; }
+    bytes::MutableBytes fieldBytes() { return m_bytes; }
+    records::Context fieldContext() const;
     void layOut();
 
     std::vector<uint8_t> m_bytes;

@@ -11,18 +11,33 @@
 //  40 speed_real_range double   48 torque_real_range double   56 hdr_extra 16 bytes (carried, never read)
 // The arrays lie behind the head in that order: 72, 72+4c, 72+8c, 72+9c, 72+10c, 72+11c, 72+19c.
 //
-// Errors follow RecordBytes.h: per-element reads return std::optional (nullopt for an element index
-// outside 0..c-1), setters return false. A record always has its whole layout: there is no partial
+// Fields are reached through the descriptors of namespace qwdatahdr and the accessor of Fields.h:
+//     hdr.get(qwdatahdr::u_range_over)            -> records::Array<uint8_t> (c entries)
+//     hdr.set(qwdatahdr::u_range_over, e, 1)      -> false for an element outside 0..c-1
+//     hdr.get(qwdatahdr::current_meas_mode)       -> uint32_t
+// Errors follow RecordBytes.h. A record always has its whole layout: there is no partial
 // header. Not thread-safe; one owner at a time (copies are independent).
 
-#include "base/records/RecordBytes.h"
+#include "base/records/Fields.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
 
-class ORVIX_EXPORT QW_DATA_HDR {
+namespace qwdatahdr {
+using records::PerElement;
+using records::Scalar;
+inline constexpr PerElement<uint32_t> sample_u_freq{0}, sample_i_freq{4};
+inline constexpr PerElement<uint8_t> u_range_over{8}, i_range_over{12}, hardware_ready{16};
+inline constexpr Scalar<uint8_t> speed_range_over{20}, torque_range_over{21};
+inline constexpr Scalar<uint32_t> current_meas_mode{24};
+inline constexpr PerElement<double> u_real_range{28}, i_real_range{32};
+inline constexpr Scalar<double> speed_real_range{40}, torque_real_range{48};
+inline constexpr Scalar<std::array<uint8_t, 16>> hdr_extra{56};
+} // namespace qwdatahdr
+
+class ORVIX_EXPORT QW_DATA_HDR : public records::Fields<QW_DATA_HDR> {
 public:
     static constexpr uint32_t kHeadSize = 72;
     static constexpr uint32_t kBytesPerElement = 27;
@@ -52,41 +67,11 @@ public:
     // The whole block as laid out (for copying into a recording or a raw-bytes consumer).
     bytes::Bytes bytes() const { return m_bytes; }
 
-    // Per-element arrays (c entries each).
-    records::Array<uint32_t> sample_u_freq() const;
-    records::Array<uint32_t> sample_i_freq() const;
-    records::Array<uint8_t> u_range_over() const;
-    records::Array<uint8_t> i_range_over() const;
-    records::Array<uint8_t> hardware_ready() const;
-    records::Array<double> u_real_range() const;
-    records::Array<double> i_real_range() const;
-
-    // Head values.
-    uint8_t speed_range_over() const;
-    uint8_t torque_range_over() const;
-    uint32_t current_meas_mode() const;
-    double speed_real_range() const;
-    double torque_real_range() const;
-    std::array<uint8_t, 16> hdr_extra() const;
-
-    // Setters (builder and decoders). Element setters return false for an element outside 0..c-1.
-    bool set_sample_u_freq(uint32_t element, uint32_t value);
-    bool set_sample_i_freq(uint32_t element, uint32_t value);
-    bool set_u_range_over(uint32_t element, uint8_t value);
-    bool set_i_range_over(uint32_t element, uint8_t value);
-    bool set_hardware_ready(uint32_t element, uint8_t value);
-    bool set_u_real_range(uint32_t element, double value);
-    bool set_i_real_range(uint32_t element, double value);
-    void set_speed_range_over(uint8_t value);
-    void set_torque_range_over(uint8_t value);
-    void set_current_meas_mode(uint32_t value);
-    void set_speed_real_range(double value);
-    void set_torque_real_range(double value);
-    void set_hdr_extra(const std::array<uint8_t, 16>& value);
-
 private:
-    template <class T> records::Array<T> array(uint32_t slot) const;
-    template <class T> bool setElement(uint32_t slot, uint32_t element, T value);
+    friend class records::Fields<QW_DATA_HDR>;
+    bytes::Bytes fieldBytes() const { return m_bytes; }
+    bytes::MutableBytes fieldBytes() { return m_bytes; }
+    records::Context fieldContext() const { return {.elements = m_elements}; }
 
     std::vector<uint8_t> m_bytes;
     uint32_t m_elements = 0;

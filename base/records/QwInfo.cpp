@@ -310,23 +310,6 @@ void QwInfo::setTextAt(uint32_t slot, std::string_view value)
     m_strings = std::move(table);
 }
 
-std::string QwInfo::charArray(uint32_t offset, uint32_t size) const
-{
-    if (uint64_t(offset) + size > m_bytes.size())
-        return {};
-    const char* p = reinterpret_cast<const char*>(m_bytes.data() + offset);
-    return std::string(p, strnlen(p, size));
-}
-
-void QwInfo::setCharArray(uint32_t offset, uint32_t size, std::string_view value)
-{
-    if (size == 0 || uint64_t(offset) + size > m_bytes.size())
-        return;
-    const size_t n = std::min<size_t>(value.size(), size - 1);
-    std::memset(m_bytes.data() + offset, 0, size);
-    std::memcpy(m_bytes.data() + offset, value.data(), n);
-}
-
 uint32_t CopyQwInfo(bytes::MutableBytes destination, const QwInfo* source)
 {
     if (!source)

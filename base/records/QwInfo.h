@@ -23,7 +23,7 @@
 // of every array: a record is made for its element count (Create, FromBytes, CopyQwInfo), and an array
 // that no longer fits after `channel` is changed in place reads as absent.
 
-#include "base/records/RecordBytes.h"
+#include "base/records/Fields.h"
 
 #include <array>
 #include <cstdint>
@@ -35,22 +35,15 @@
 
 namespace qwinfo {
 
-template <class T> struct Scalar {
-    uint32_t offset;
-};
-template <class T> struct PerElement {
-    uint32_t offset;
-};
-template <class T, uint32_t N> struct Fixed {
-    uint32_t offset;
-};
+using records::CharArray; // NUL-terminated text held in place
+using records::Fixed;
+using records::PerElement;
+using records::Scalar;
+// Slots holding an index into the record's string table.
 struct Text {
     uint32_t offset;
 };
 template <uint32_t N> struct TextTable {
-    uint32_t offset;
-};
-template <uint32_t N> struct CharArray { // NUL-terminated text held in place
     uint32_t offset;
 };
 
@@ -191,7 +184,7 @@ ORVIX_EXPORT extern const std::array<QwInfoFieldRow, kQwInfoFieldCount> QwInfoFi
 
 class CQwInfoWrapper;
 
-class ORVIX_EXPORT QwInfo {
+class ORVIX_EXPORT QwInfo : public records::Fields<QwInfo> {
 public:
     using StringTable = std::vector<std::string>;
     static constexpr uint32_t kMaxChannels = 1024;
@@ -216,43 +209,7 @@ public:
     bytes::Bytes bytes() const { return m_bytes; }
     const StringTable& strings() const;
 
-    template <class T> T get(qwinfo::Scalar<T> f) const
-    {
-        return bytes::readAt<T>(m_bytes, f.offset).value_or(T{});
-    }
-    template <class T> void set(qwinfo::Scalar<T> f, T value) { bytes::writeAt<T>(m_bytes, f.offset, value); }
-
-    // `channel` entries; empty when the array is absent.
-    template <class T> records::Array<T> get(qwinfo::PerElement<T> f) const
-    {
-        return records::Array<T>(m_bytes, bytes::readAt<uint32_t>(m_bytes, f.offset).value_or(0), channel());
-    }
-    template <class T> bool set(qwinfo::PerElement<T> f, uint32_t element, T value)
-    {
-        const uint32_t at = bytes::readAt<uint32_t>(m_bytes, f.offset).value_or(0);
-        if (at == 0 || element >= channel())
-            return false;
-        return bytes::writeAt<T>(m_bytes, uint64_t(at) + uint64_t(element) * sizeof(T), value);
-    }
-
-    template <class T, uint32_t N> std::optional<T> get(qwinfo::Fixed<T, N> f, uint32_t index) const
-    {
-        if (index >= N)
-            return std::nullopt;
-        return bytes::readAt<T>(m_bytes, f.offset + index * sizeof(T));
-    }
-    template <class T, uint32_t N> bool set(qwinfo::Fixed<T, N> f, uint32_t index, T value)
-    {
-        return index < N && bytes::writeAt<T>(m_bytes, f.offset + index * sizeof(T), value);
-    }
-
-    template <uint32_t N> std::string get(qwinfo::CharArray<N> f) const { return charArray(f.offset, N); }
-    // Stores at most N - 1 characters and the terminating NUL.
-    template <uint32_t N> void set(qwinfo::CharArray<N> f, std::string_view value)
-    {
-        setCharArray(f.offset, N, value);
-    }
-
+    // Fields by descriptor (get / set) come from records::Fields; texts of the string table:
     std::optional<std::string> text(qwinfo::Text f) const { return textAt(f.offset); }
     std::optional<std::string> text(qwinfo::TextTable<20> f, uint32_t index) const
     {
@@ -272,14 +229,19 @@ public:
     void clearText(qwinfo::Text f) { set(qwinfo::Scalar<uint32_t>{f.offset}, 0u); }
 
 private:
+    friend class records::Fields<QwInfo>;
     friend class CQwInfoWrapper;
     friend uint32_t CopyQwInfo(QwInfo* destination, const QwInfo* source);
     friend bool CopyQwInfoField(QwInfo& destination, const QwInfo& source, uint32_t code);
 
     std::optional<std::string> textAt(uint32_t slot) const;
     void setTextAt(uint32_t slot, std::string_view value);
-    std::string charArray(uint32_t offset, uint32_t size) const;
-    void setCharArray(uint32_t offset, uint32_t size, std::string_view value);
+    bytes::Bytes fieldBytes() const { return m_bytes; }
+    bytes::MutableBytes fieldBytes() { return m_bytes; }
+    records::Context fieldContext() const
+    {
+        return {.elements = records::get(bytes::Bytes(m_bytes), qwinfo::channel)};
+    }
 
     std::vector<uint8_t> m_bytes;
     std::shared_ptr<const StringTable> m_strings;

@@ -2,7 +2,8 @@
 
 // The conventions every record layout of this folder shares (QW_DATA_HDR, QW_DATA, QW_DATA_EX, QwInfo),
 // and the bounds-checked array view their accessors hand out. The bytes themselves are read and written
-// through the field codec of base/bytes; callers see the records only through the typed accessors.
+// through the field codec of base/bytes; callers see the records only through their field tables and the
+// one accessor of Fields.h.
 //
 // Conventions of every record of this folder
 // - A record owns one contiguous little-endian byte buffer laid out exactly as the documented 32-bit

@@ -59,7 +59,7 @@ void FetchAndDecodeLargestUpdate(benchmark::State& state)
     for (auto _ : state) {
         if (comm.GetDataHdrBlock(hdr) != 0 || hdr.received_length() == 0)
             fail("header block failed");
-        if (comm.GetDataExBlock(ex, hdr.record().current_meas_mode()) != 0)
+        if (comm.GetDataExBlock(ex, hdr.record().get(qwdatahdr::current_meas_mode)) != 0)
             fail("extended block failed");
         if (comm.GetSampleData(samples) != 0)
             fail("sample block failed");

@@ -16,12 +16,12 @@ using Blob = std::vector<std::uint8_t>;
 
 std::uint32_t U32(const Blob& b, std::size_t at)
 {
-    return L::ReadU32(b, at);
+    return bytes::readAt<std::uint32_t>(b, at).value_or(0);
 }
 
 void PutU32(Blob& b, std::size_t at, std::uint32_t v)
 {
-    L::Write<std::uint32_t>(b, at, v);
+    bytes::writeAt<std::uint32_t>(b, at, v);
 }
 
 Blob SerializeOf(const CQwInfo& info)
@@ -131,16 +131,16 @@ TEST(QwInfoBlob, RemoteCredentialsStayInTheRecordAsLaidOut)
     CQwInfo source;
     source.InitDeviceInfoDefaults(1, 0, 0);
     auto remote = source.MutableSection(L::kRemote);
-    L::WriteText(remote, L::Remote::kUserName, L::Remote::kCredentialSize, "operator");
-    L::WriteText(remote, L::Remote::kUserPassword, L::Remote::kCredentialSize, "s3cret-but-long-enough");
-    EXPECT_EQ(L::ReadText(remote, L::Remote::kUserPassword, 16), "s3cret-but-long") << "cut to 15 and a NUL";
-    EXPECT_EQ(remote[L::Remote::kUserPassword + 15], 0);
+    records::set(remote, L::Remote::kUserName, "operator");
+    records::set(remote, L::Remote::kUserPassword, "s3cret-but-long-enough");
+    EXPECT_EQ(records::get(remote, L::Remote::kUserPassword), "s3cret-but-long") << "cut to 15 and a NUL";
+    EXPECT_EQ(remote[L::Remote::kUserPassword.offset + 15], 0);
 
     const Blob blob = SerializeOf(source);
     CQwInfo copy;
     ASSERT_NE(copy.Deserialize(blob.data(), blob.size()), nullptr);
-    EXPECT_EQ(L::ReadText(copy.GetSection(L::kRemote, 0), L::Remote::kUserName, 16), "operator");
-    EXPECT_EQ(L::ReadText(copy.GetSection(L::kRemote, 0), L::Remote::kUserPassword, 16), "s3cret-but-long");
+    EXPECT_EQ(records::get(copy.GetSection(L::kRemote, 0), L::Remote::kUserName), "operator");
+    EXPECT_EQ(records::get(copy.GetSection(L::kRemote, 0), L::Remote::kUserPassword), "s3cret-but-long");
 }
 
 TEST(QwInfoBlob, EachDeviceKeepsItsOwnInformation)
@@ -155,8 +155,8 @@ TEST(QwInfoBlob, EachDeviceKeepsItsOwnInformation)
     CQwInfo deviceA, deviceB;
     ASSERT_EQ(deviceA.Deserialize(blobOfFirst.data(), blobOfFirst.size()), &deviceA);
     ASSERT_EQ(deviceB.Deserialize(blobOfSecond.data(), blobOfSecond.size()), &deviceB);
-    EXPECT_EQ(L::ReadU32(deviceA.GetGeneralInfo(), L::General::kChannel), 4u);
-    EXPECT_EQ(L::ReadU32(deviceB.GetGeneralInfo(), L::General::kChannel), 7u);
+    EXPECT_EQ(records::get(deviceA.GetGeneralInfo(), L::General::kChannel), 4u);
+    EXPECT_EQ(records::get(deviceB.GetGeneralInfo(), L::General::kChannel), 7u);
     EXPECT_EQ(deviceA.ElementCount(), 4u);
 }
 
@@ -164,15 +164,15 @@ TEST(QwInfoBlob, MissingMagicInTheSecondBlockKeepsTheFirst)
 {
     CQwInfo source;
     source.InitDeviceInfoDefaults(3, 0, 1);
-    L::Write<std::int32_t>(source.MutableSection(L::kGeneral), L::General::kClientX, 77);
-    L::Write<std::uint32_t>(source.MutableSection(L::kMeasure), L::Measure::kInterval, 2000);
+    records::set(source.MutableSection(L::kGeneral), L::General::kClientX, 77);
+    records::set(source.MutableSection(L::kMeasure), L::Measure::kInterval, 2000);
     Blob blob = SerializeOf(source);
     PutU32(blob, 112, 0x11223345); // the measurement block
 
     CQwInfo target;
     EXPECT_EQ(target.Deserialize(blob.data(), blob.size()), nullptr);
-    EXPECT_EQ(L::ReadI32(target.GetGeneralInfo(), L::General::kClientX), 77) << "first block stored";
-    EXPECT_EQ(L::ReadU32(target.GetMeasureInfo(), L::Measure::kInterval), 500u) << "nothing after it";
+    EXPECT_EQ(records::get(target.GetGeneralInfo(), L::General::kClientX), 77) << "first block stored";
+    EXPECT_EQ(records::get(target.GetMeasureInfo(), L::Measure::kInterval), 500u) << "nothing after it";
 
     Blob empty(64, 0);
     EXPECT_EQ(target.Deserialize(empty.data(), empty.size()), nullptr);
@@ -234,7 +234,7 @@ TEST(QwInfoBlob, NextOffsetThatDoesNotAdvanceEndsTheWalk)
 {
     CQwInfo source;
     source.InitDeviceInfoDefaults(2, 0, 1);
-    L::Write<std::uint32_t>(source.MutableSection(L::kMeasure), L::Measure::kInterval, 1000);
+    records::set(source.MutableSection(L::kMeasure), L::Measure::kInterval, 1000);
     const Blob good = SerializeOf(source);
 
     for (std::uint32_t next : {0u, 112u, 50u}) {
@@ -242,8 +242,8 @@ TEST(QwInfoBlob, NextOffsetThatDoesNotAdvanceEndsTheWalk)
         PutU32(blob, 112 + 8, next); // the measurement block points back (or at itself)
         CQwInfo target;
         EXPECT_EQ(target.Deserialize(blob.data(), blob.size()), &target) << next;
-        EXPECT_EQ(L::ReadU32(target.GetMeasureInfo(), L::Measure::kInterval), 1000u);
-        EXPECT_EQ(L::ReadU32(target.GetConfigBlock(), 0), 0u);
+        EXPECT_EQ(records::get(target.GetMeasureInfo(), L::Measure::kInterval), 1000u);
+        EXPECT_EQ(records::get(target.GetConfigBlock(), L::Scalar<std::uint32_t>{0}), 0u);
         EXPECT_EQ(target.ElementCount(), 0u) << "blocks behind it are not read";
     }
 }
@@ -261,7 +261,7 @@ TEST(QwInfoBlob, UnknownTypesAreSkippedAndOddRecordSizesFit)
 
     CQwInfo target;
     ASSERT_EQ(target.Deserialize(blob.data(), blob.size()), &target);
-    EXPECT_EQ(L::ReadU32(target.GetMeasureInfo(), L::Measure::kInterval), 500u);
+    EXPECT_EQ(records::get(target.GetMeasureInfo(), L::Measure::kInterval), 500u);
     ASSERT_EQ(target.ElementCount(), 3u);
     EXPECT_EQ(target.GetElementInfo(2).size(), 184u);
     EXPECT_EQ(target.GetElementInfo(1)[0], blob[2052 + 28 + 122]);
@@ -296,7 +296,7 @@ TEST(QwInfoBlob, DeserializeRebuildsTheGroupTable)
     CQwInfo source;
     source.InitDeviceInfoDefaults(4, 0, 1);
     for (int e = 0; e < 4; ++e)
-        L::Write<std::int32_t>(source.MutableSection(L::kElement, e), L::Element::kCardKind, 0);
+        records::set(source.MutableSection(L::kElement, e), L::Element::kCardKind, 0);
     ASSERT_TRUE(source.SetWiring(1, 3));
     const Blob blob = SerializeOf(source);
     CQwInfo target;

@@ -58,7 +58,7 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
     ASSERT_EQ(hdr.received_length(), 234u);
     ASSERT_EQ(comm.GetSampleData(samples), 0);
     ASSERT_EQ(comm.GetDataExBlock(ex, 1), 0);
-    const double uRms = ex.record().normal(2).value().u_rms;
+    const double uRms = ex.record().get(qwdataex::normal, 2).value().u_rms;
     ASSERT_GT(uRms, 0.0);
 
     auto arm = [&](const std::string& rule) {
@@ -71,7 +71,8 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
         arm(std::string("kind=") + kind + ",target=hdr");
         EXPECT_EQ(comm.GetDataHdrBlock(hdr), 0);
         EXPECT_EQ(hdr.received_length(), 0u);
-        EXPECT_EQ(hdr.record().u_real_range().value(0), 300.0); // the record keeps the last good header
+        EXPECT_EQ(hdr.record().get(qwdatahdr::u_real_range).value(0),
+                  300.0); // the record keeps the last good header
         arm(std::string("kind=") + kind + ",target=sample,bytes=8");
         EXPECT_EQ(comm.GetSampleData(samples), 16);
         EXPECT_FALSE(samples.valid());
@@ -94,7 +95,7 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
         EXPECT_EQ(comm.GetSampleData(samples), 0);
         EXPECT_TRUE(samples.valid());
         EXPECT_EQ(comm.GetDataExBlock(ex, 1), 0);
-        EXPECT_EQ(ex.record().normal(2).value().u_rms, uRms);
+        EXPECT_EQ(ex.record().get(qwdataex::normal, 2).value().u_rms, uRms);
     }
     // The extended block decoded with another mode's layout does not fit.
     EXPECT_EQ(comm.GetDataExBlock(ex, 130), 16);
@@ -112,11 +113,12 @@ TEST(BlockRefusal, GroupRecordsOf368BytesAreWidenedWhereTheModeAllowsIt)
     EXPECT_EQ(ex.received_length(), ex.GetSize(2) - 48 * 3);
     const sim::BlockEncoder enc = encoderFor(7);
     for (uint32_t j = 0; j < 3; ++j) {
-        EXPECT_EQ(ex.record().sigma(j).value().sigma_p, enc.measurements().group(j).sums[lay::sigma_p]);
-        EXPECT_EQ(ex.record().integ_group(j).value().sigma_wp,
+        EXPECT_EQ(ex.record().get(qwdataex::sigma, j).value().sigma_p,
+                  enc.measurements().group(j).sums[lay::sigma_p]);
+        EXPECT_EQ(ex.record().get(qwdataex::integ_group, j).value().sigma_wp,
                   enc.measurements().group(j).integration[lay::wp]);
     }
-    EXPECT_EQ(ex.record().integ_channel(6).value().eff_mppt_d,
+    EXPECT_EQ(ex.record().get(qwdataex::integ_channel, 6).value().eff_mppt_d,
               enc.measurements().element(6).integration[lay::eff_mppt_d]);
 
     // Outside the modes 0 to 11 and 128 to 130 a block 48 x g bytes short is refused.
@@ -221,7 +223,7 @@ TEST(BlockRefusal, SampleAndHeaderBlocksOutsideTheirLayout)
     EXPECT_TRUE(samples.Decode(fewer));
     EXPECT_EQ(samples.size(), 10u);
     EXPECT_EQ(samples.allocated(), 257u); // the refused 257-sample block already widened them
-    EXPECT_EQ(samples.record().sample_count(), 10u);
+    EXPECT_EQ(samples.record().get(qwdata::sample_count), 10u);
     // Without the motor flag the same block is one trace too long.
     samples.SetExtraTrace('0');
     EXPECT_FALSE(samples.Decode(fewer));

@@ -94,17 +94,17 @@ void SimBlocks::checkHeader(uint32_t mode)
     const Config& c = GetParam();
     ASSERT_EQ(hdr->received_length(), 72u + 27u * c.elements);
     const QW_DATA_HDR& r = hdr->record();
-    EXPECT_EQ(r.current_meas_mode(), mode);
+    EXPECT_EQ(r.get(qwdatahdr::current_meas_mode), mode);
     for (uint32_t e = 0; e < c.elements; ++e) {
-        EXPECT_EQ(r.sample_u_freq().value(e), sim::BlockEncoder::kSampleRate);
-        EXPECT_EQ(r.sample_i_freq().value(e), sim::BlockEncoder::kSampleRate);
-        EXPECT_EQ(r.hardware_ready().value(e), static_cast<uint8_t>(c.channels[e] - '0'));
-        EXPECT_EQ(r.u_range_over().value(e, 9), 0);
-        EXPECT_EQ(r.u_real_range().value(e), sim::BlockEncoder::kVoltageRange);
-        EXPECT_EQ(r.i_real_range().value(e), sim::BlockEncoder::kCurrentRange);
+        EXPECT_EQ(r.get(qwdatahdr::sample_u_freq).value(e), sim::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.get(qwdatahdr::sample_i_freq).value(e), sim::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.get(qwdatahdr::hardware_ready).value(e), static_cast<uint8_t>(c.channels[e] - '0'));
+        EXPECT_EQ(r.get(qwdatahdr::u_range_over).value(e, 9), 0);
+        EXPECT_EQ(r.get(qwdatahdr::u_real_range).value(e), sim::BlockEncoder::kVoltageRange);
+        EXPECT_EQ(r.get(qwdatahdr::i_real_range).value(e), sim::BlockEncoder::kCurrentRange);
     }
-    EXPECT_EQ(r.speed_real_range(), c.extraTrace ? 3000.0 : 0.0);
-    EXPECT_EQ(r.torque_real_range(), c.extraTrace ? 20.0 : 0.0);
+    EXPECT_EQ(r.get(qwdatahdr::speed_real_range), c.extraTrace ? 3000.0 : 0.0);
+    EXPECT_EQ(r.get(qwdatahdr::torque_real_range), c.extraTrace ? 20.0 : 0.0);
 }
 
 void SimBlocks::checkSamples()
@@ -116,12 +116,12 @@ void SimBlocks::checkSamples()
     EXPECT_EQ(samples->flag(), 1u);
     EXPECT_EQ(samples->header_word(3), sim::BlockEncoder::kSampleRate);
     const QW_DATA& r = samples->record();
-    EXPECT_EQ(r.sample_count(), c.samples);
-    EXPECT_EQ(r.flag(), 1u);
+    EXPECT_EQ(r.get(qwdata::sample_count), c.samples);
+    EXPECT_EQ(r.get(qwdata::flag), 1u);
     const sim::SignalModel& model = encoder->model();
     for (uint32_t e = 0; e < c.elements; ++e) {
         const auto trace = samples->channel(e);
-        const auto pairs = r.channel_samples(e);
+        const auto pairs = r.get(qwdata::channel_samples, e);
         ASSERT_EQ(trace.size(), c.samples);
         ASSERT_EQ(pairs.size(), c.samples);
         for (uint32_t k = 0; k < c.samples; k += 37) {
@@ -131,7 +131,7 @@ void SimBlocks::checkSamples()
             ASSERT_EQ(pairs.value(k).u, static_cast<float>(expected));
         }
     }
-    const auto motor = r.motor_samples();
+    const auto motor = r.get(qwdata::motor_samples);
     ASSERT_EQ(motor.size(), c.samples);
     for (uint32_t k = 0; k < c.samples; k += 41) {
         const double expected = c.extraTrace ? model.torque(double(k) / sim::BlockEncoder::kSampleRate) : 0.0;
@@ -146,41 +146,41 @@ void SimBlocks::checkNormalPowerGroups(bool integration)
     const Config& c = GetParam();
     for (uint32_t e = 0; e < c.elements; ++e) {
         const sim::ElementValues& v = values().element(e);
-        const QwNormal n = r.normal(e).value();
+        const QwNormal n = r.get(qwdataex::normal, e).value();
         for (int k = 0; k < lay::kNormalFields; ++k)
             EXPECT_EQ(n.*(QwNormal::fields[k]), v.normal[k]) << "normal " << e << " " << k;
-        const QwPower p = r.power(e).value();
+        const QwPower p = r.get(qwdataex::power, e).value();
         for (int k = 0; k < lay::kPowerFields; ++k)
             EXPECT_EQ(p.*(QwPower::fields[k]), v.power[k]);
         if (integration) {
-            const QwIntegChannel ic = r.integ_channel(e).value();
+            const QwIntegChannel ic = r.get(qwdataex::integ_channel, e).value();
             for (int k = 0; k < lay::kIntegrationFields; ++k)
                 EXPECT_EQ(ic.*(QwIntegChannel::fields[k]), v.integration[k]);
         }
     }
-    EXPECT_EQ(r.power_validate(), 1u);
+    EXPECT_EQ(r.get(qwdataex::power_validate), 1u);
     uint32_t valid = 0;
     for (uint32_t j = 0; j < groups; ++j) {
         const sim::GroupValues& g = values().group(j);
         valid += g.members.empty() ? 0 : 1;
-        const QwSigmaGroup s = r.sigma(j).value();
+        const QwSigmaGroup s = r.get(qwdataex::sigma, j).value();
         EXPECT_EQ(s.sigma_u_rms, g.sums[lay::sigma_u_rms]);
         EXPECT_EQ(s.sigma_p, g.sums[lay::sigma_p]);
         EXPECT_EQ(s.sigma_phi, g.sums[lay::sigma_phi]);
         EXPECT_EQ(s.sigma_lambda_t, g.sums[lay::sigma_lambda_t]);
         EXPECT_EQ(s.delta_f_count, 0u);
         if (integration) {
-            const QwIntegGroup ig = r.integ_group(j).value();
+            const QwIntegGroup ig = r.get(qwdataex::integ_group, j).value();
             for (size_t k = 0; k < lay::kIntegGroupFields; ++k)
                 EXPECT_EQ(ig.*(QwIntegGroup::fields[k]), g.integration[k]);
         }
     }
-    EXPECT_EQ(r.group_count(), valid);
+    EXPECT_EQ(r.get(qwdataex::group_count), valid);
     if (integration) {
-        EXPECT_EQ(r.integ_time(), 60u);
-        EXPECT_EQ(r.integ_validate(), 1u);
+        EXPECT_EQ(r.get(qwdataex::integ_time), 60u);
+        EXPECT_EQ(r.get(qwdataex::integ_validate), 1u);
     }
-    const QwMotorData m = r.motor();
+    const QwMotorData m = r.get(qwdataex::motor);
     EXPECT_EQ(m.validate, c.extraTrace ? 1u : 0u);
     if (c.extraTrace) {
         EXPECT_EQ(m.speed, values().motor().values[lay::speed]);
@@ -195,19 +195,19 @@ void SimBlocks::checkHarmonic()
     const uint32_t orders = sim::BlockEncoder::kOrderCount;
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
         const sim::ElementValues& v = values().element(e);
-        const QwHarmonicValues h = r.harmonic(e).value();
+        const QwHarmonicValues h = r.get(qwdataex::harmonic, e).value();
         for (int k = 0; k < lay::kHarmonicScalars; ++k)
             EXPECT_EQ(h.*(QwHarmonicValues::fields[k]), v.harmonic[k]);
-        EXPECT_EQ(r.order_count(e), orders);
-        EXPECT_EQ(r.order_count2(e), orders);
+        EXPECT_EQ(r.get(qwdataex::order_count, e), orders);
+        EXPECT_EQ(r.get(qwdataex::order_count2, e), orders);
         for (uint32_t a = 0; a < kQwHarmonicArrayCount; ++a) {
-            const auto array = r.harmonic_array(e, static_cast<QwHarmonicArray>(a));
+            const auto array = r.get(qwdataex::harmonic_array(static_cast<QwHarmonicArray>(a)), e);
             ASSERT_EQ(array.size(), orders);
             for (uint32_t k = 0; k < orders; ++k)
                 ASSERT_EQ(array.value(k), v.byOrder[a + lay::kComplexArrays][k]) << e << " " << a << " " << k;
         }
-        const auto uFft = r.u_fft(e);
-        const auto iFft = r.i_fft(e);
+        const auto uFft = r.get(qwdataex::u_fft, e);
+        const auto iFft = r.get(qwdataex::i_fft, e);
         ASSERT_EQ(uFft.size(), orders);
         for (uint32_t k = 0; k < orders; ++k) {
             ASSERT_EQ(uFft.value(k).real, v.byOrder[lay::ha_u_fft][2 * k]);
@@ -215,7 +215,7 @@ void SimBlocks::checkHarmonic()
             ASSERT_EQ(iFft.value(k).image, v.byOrder[lay::ha_i_fft][2 * k + 1]);
         }
     }
-    EXPECT_EQ(r.hrm_sqllambda_validate(), 1u);
+    EXPECT_EQ(r.get(qwdataex::hrm_sqllambda_validate), 1u);
 }
 
 void SimBlocks::checkFft()
@@ -223,12 +223,12 @@ void SimBlocks::checkFft()
     const QW_DATA_EX& r = ex->record();
     const uint32_t bins = sim::BlockEncoder::kFftBins;
     const int perOrder = static_cast<int>(sim::SignalModel::kFrequency / sim::BlockEncoder::kFftBinHz);
-    EXPECT_EQ(r.fft_group_count(), groups); // the simulator's FFT word
+    EXPECT_EQ(r.get(qwdataex::fft_group_count), groups); // the simulator's FFT word
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
         const sim::ElementValues& v = values().element(e);
-        EXPECT_EQ(r.fft_channel_count(e), bins);
-        const auto u = r.fft_channel(e, QwFftChannelArray::u);
-        const auto q = r.fft_channel(e, QwFftChannelArray::q);
+        EXPECT_EQ(r.get(qwdataex::fft_channel_count, e), bins);
+        const auto u = r.get(qwdataex::fft_channel(QwFftChannelArray::u), e);
+        const auto q = r.get(qwdataex::fft_channel(QwFftChannelArray::q), e);
         ASSERT_EQ(u.size(), bins);
         for (uint32_t k = 0; k < bins; ++k) {
             const bool atOrder = k % perOrder == 0 && k / perOrder < v.uRms.size();
@@ -237,22 +237,23 @@ void SimBlocks::checkFft()
         }
     }
     const bool motor = GetParam().extraTrace;
-    EXPECT_EQ(r.fft_motor_count(), motor ? bins : 0u);
+    EXPECT_EQ(r.get(qwdataex::fft_motor_count, 0), motor ? bins : 0u);
     if (motor) {
-        EXPECT_EQ(r.fft_motor(QwFftMotorArray::speed_fft).value(0),
+        EXPECT_EQ(r.get(qwdataex::fft_motor(QwFftMotorArray::speed_fft)).value(0),
                   static_cast<float>(sim::SignalModel::kSpeedRpm));
-        EXPECT_EQ(r.fft_motor(QwFftMotorArray::torque_fft).value(0),
+        EXPECT_EQ(r.get(qwdataex::fft_motor(QwFftMotorArray::torque_fft)).value(0),
                   static_cast<float>(sim::SignalModel::kTorqueNm));
     }
     for (uint32_t j = 0; j < groups; ++j) {
         const sim::GroupValues& g = values().group(j);
-        EXPECT_EQ(r.fft_group_points(j), g.members.empty() ? 0u : bins);
+        EXPECT_EQ(r.get(qwdataex::fft_group_points, j), g.members.empty() ? 0u : bins);
         if (g.members.empty())
             continue;
         double p1 = 0;
         for (uint32_t e : g.members)
             p1 += values().element(e).p[1];
-        EXPECT_EQ(r.fft_group(j, QwFftGroupArray::sigma_p).value(perOrder), static_cast<float>(p1));
+        EXPECT_EQ(r.get(qwdataex::fft_group(QwFftGroupArray::sigma_p), j).value(perOrder),
+                  static_cast<float>(p1));
     }
 }
 
@@ -261,17 +262,17 @@ void SimBlocks::checkIec()
     const QW_DATA_EX& r = ex->record();
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
         const sim::ElementValues& v = values().element(e);
-        const auto harmonics = r.iec_hrm_subgroup(e);
+        const auto harmonics = r.get(qwdataex::iec_hrm_subgroup, e);
         ASSERT_EQ(harmonics.size(), sim::BlockEncoder::kIecOrders);
         for (uint32_t h = 0; h < harmonics.size(); ++h) {
             ASSERT_EQ(harmonics.value(h).u, v.uRms[h]);
             ASSERT_EQ(harmonics.value(h).i, v.iRms[h]);
             ASSERT_EQ(harmonics.value(h).u_100, v.uRms[h] / v.uRms[1] * 100.0);
         }
-        const auto inter = r.iec_inter_hrm_subgroup(e);
+        const auto inter = r.get(qwdataex::iec_inter_hrm_subgroup, e);
         ASSERT_EQ(inter.size(), sim::BlockEncoder::kIecInterOrders);
         EXPECT_EQ(inter.value(3).i, v.iRms[1] * 0.002 / 4);
-        const auto spectra = r.iec_pwr_spec(e);
+        const auto spectra = r.get(qwdataex::iec_pwr_spec, e);
         ASSERT_EQ(spectra.size(), sim::BlockEncoder::kIecOrders);
         for (uint32_t h = 0; h < spectra.size(); ++h) {
             ASSERT_EQ(spectra.value(h).p, v.p[h]);
@@ -279,10 +280,10 @@ void SimBlocks::checkIec()
             ASSERT_EQ(spectra.value(h).q, v.q[h]);
             ASSERT_EQ(spectra.value(h).phi, v.phiDeg[h]);
         }
-        const QwIecHrmState state = r.iec_hrm_state(e).value();
+        const QwIecHrmState state = r.get(qwdataex::iec_hrm_state, e).value();
         EXPECT_EQ(state.u_thd, v.harmonic[lay::uthd]);
         EXPECT_EQ(state.thd_cmp, v.harmonic[lay::ithd] * 0.98);
-        const QwIecInterHrmState interState = r.iec_inter_hrm_state(e).value();
+        const QwIecInterHrmState interState = r.get(qwdataex::iec_inter_hrm_state, e).value();
         EXPECT_EQ(interState.i_tdc, v.harmonic[lay::ithd]);
         EXPECT_EQ(interState.i_tshd, 0.15);
     }
@@ -292,15 +293,15 @@ void SimBlocks::checkFlicker()
 {
     const QW_DATA_EX& r = ex->record();
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
-        const QwFlickerChannel f = r.flicker(e).value();
+        const QwFlickerChannel f = r.get(qwdataex::flicker, e).value();
         EXPECT_EQ(f.status, 4u);
         EXPECT_EQ(f.u_n, values().element(e).uRms[1]);
         EXPECT_EQ(f.freq, 50.0);
         EXPECT_EQ(f.pst, 0.35 + 0.01 * e);
         EXPECT_EQ(f.plt, 0.31 + 0.01 * e);
         EXPECT_EQ(f.pst_is_valid, 1u);
-        const auto ifs = r.flicker_ifs(e);
-        const auto cpf = r.flicker_cpf(e);
+        const auto ifs = r.get(qwdataex::flicker_ifs, e);
+        const auto cpf = r.get(qwdataex::flicker_cpf, e);
         ASSERT_EQ(ifs.size(), 4800u);
         ASSERT_EQ(cpf.size(), 1024u);
         for (uint32_t k = 0; k < 4800; k += 97)
@@ -321,9 +322,9 @@ void SimBlocks::checkCycle()
     auto swing = [](size_t k) { return 1.0 + 0.01 * std::sin(2.0 * std::numbers::pi * k / 50.0); };
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
         const sim::ElementValues& v = values().element(e);
-        EXPECT_EQ(r.cycle_count(e), cycles);
-        EXPECT_EQ(r.cycle_status(e), 2u);
-        const auto results = r.cycle_results(e);
+        EXPECT_EQ(r.get(qwdataex::cycle_count, e), cycles);
+        EXPECT_EQ(r.get(qwdataex::cycle_status, e), 2u);
+        const auto results = r.get(qwdataex::cycle_results, e);
         ASSERT_EQ(results.size(), cycles);
         for (uint32_t k = 0; k < cycles; k += 13) {
             const QwCycleElementResult x = results.value(k);
@@ -333,20 +334,20 @@ void SimBlocks::checkCycle()
             ASSERT_EQ(x.freq_i, 50.0);
         }
     }
-    EXPECT_EQ(r.cycle_group_count(), groups);
+    EXPECT_EQ(r.get(qwdataex::cycle_group_count), groups);
     for (uint32_t j = 0; j < groups; ++j) {
         const sim::GroupValues& g = values().group(j);
-        const auto results = r.cycle_group_results(j);
+        const auto results = r.get(qwdataex::cycle_group_results, j);
         ASSERT_EQ(results.size(), g.members.empty() ? 0u : cycles);
         if (!results.empty()) {
             EXPECT_EQ(results.value(7).sigma_q, g.sums[lay::sigma_q] * swing(7) * swing(7));
         }
     }
     const bool motor = GetParam().extraTrace;
-    EXPECT_EQ(r.cycle_motor_count(), motor ? cycles : 0u);
-    EXPECT_EQ(r.cycle_motor_validate(), motor ? 1u : 0u);
+    EXPECT_EQ(r.get(qwdataex::cycle_motor_count), motor ? cycles : 0u);
+    EXPECT_EQ(r.get(qwdataex::cycle_motor_validate), motor ? 1u : 0u);
     if (motor) {
-        EXPECT_EQ(r.cycle_motor_results().value(5).pm, values().motor().values[lay::pm]);
+        EXPECT_EQ(r.get(qwdataex::cycle_motor_results).value(5).pm, values().motor().values[lay::pm]);
     }
 }
 
@@ -359,7 +360,7 @@ TEST_P(SimBlocks, EveryModeDecodesToTheSimulatedValues)
         SCOPED_TRACE("mode " + std::to_string(mode));
         setMode(mode);
         checkHeader(mode);
-        ASSERT_EQ(comm->GetDataExBlock(*ex, hdr->record().current_meas_mode()), 0);
+        ASSERT_EQ(comm->GetDataExBlock(*ex, hdr->record().get(qwdatahdr::current_meas_mode)), 0);
         EXPECT_EQ(ex->received_length(), ex->GetSize(mode));
         checkSamples();
         if (mode <= 11) {

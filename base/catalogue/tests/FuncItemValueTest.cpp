@@ -25,22 +25,22 @@ protected:
           ex(*QW_DATA_EX::Create(*QwDataExShapeForMode(kNormalMode, kElements, kGroups))),
           info(*QwInfo::Create(kElements, kGroups))
     {
-        header.set_current_meas_mode(kNormalMode);
+        header.set(qwdatahdr::current_meas_mode, kNormalMode);
         for (uint32_t e = 0; e < kElements; ++e) {
-            header.set_u_real_range(e, 15.0);
-            header.set_i_real_range(e, 5.0);
+            header.set(qwdatahdr::u_real_range, e, 15.0);
+            header.set(qwdatahdr::i_real_range, e, 5.0);
             info.set(qwinfo::card_exist, e, int8_t{1});
             info.set(qwinfo::v_range, e, 15.0f);
             info.set(qwinfo::v_min_range, e, 1.5f);
             info.set(qwinfo::c_range, e, 5.0f);
             info.set(qwinfo::c_min_range, e, 0.5f);
-            ex.set_order_count(e, 51);
+            ex.set(qwdataex::order_count, e, 51);
         }
         info.set(qwinfo::wiring, 0, int32_t{1});
         info.set(qwinfo::hrm_max_order, uint8_t{50});
         info.set(qwinfo::update_rate, 500u);
         info.set(qwinfo::meas_mode, uint8_t{kNormalMode});
-        ex.set_power_validate(1);
+        ex.set(qwdataex::power_validate, 1);
         groups.u_range_under.assign(4, std::vector<uint8_t>(kElements, 0));
         groups.i_range_under.assign(4, std::vector<uint8_t>(kElements, 0));
         UpdateElementGroup(info, groups, kElements);
@@ -48,21 +48,24 @@ protected:
 
     void SetNormal(uint32_t element, double QwNormal::*field, double value)
     {
-        QwNormal normal = ex.normal(element).value_or(QwNormal{});
+        QwNormal normal = ex.get(qwdataex::normal, element).value_or(QwNormal{});
         normal.*field = value;
-        ASSERT_TRUE(ex.set_normal(element, normal));
+        ASSERT_TRUE(ex.set(qwdataex::normal, element, normal));
     }
     void SetPower(uint32_t element, double QwPower::*field, double value)
     {
-        QwPower power = ex.power(element).value_or(QwPower{});
+        QwPower power = ex.get(qwdataex::power, element).value_or(QwPower{});
         power.*field = value;
-        ASSERT_TRUE(ex.set_power(element, power));
+        ASSERT_TRUE(ex.set(qwdataex::power, element, power));
     }
-    void SetSigma(uint32_t group, const QwSigmaGroup& sigma) { ASSERT_TRUE(ex.set_sigma(group, sigma)); }
+    void SetSigma(uint32_t group, const QwSigmaGroup& sigma)
+    {
+        ASSERT_TRUE(ex.set(qwdataex::sigma, group, sigma));
+    }
     void SetHarmonicArray(uint32_t element, QwHarmonicArray which, std::vector<float> values)
     {
         values.resize(51, 0.0f);
-        ASSERT_TRUE(ex.set_harmonic_array(element, which, values));
+        ASSERT_TRUE(ex.set(qwdataex::harmonic_array(which), element, values));
     }
 
     int Value(int function, int element, int order, double& value)
@@ -122,8 +125,8 @@ TEST_F(FuncItemValueTest, NumberTextsFollowTheRangeOfTheElement)
         {1, 500.0, 5.0, 1234567.0, L"-OF-", L"V", ITEM_OK},     // more than six integer digits in kind 0
     };
     for (const Case& c : cases) {
-        header.set_u_real_range(0, c.voltageRange);
-        header.set_i_real_range(0, c.currentRange);
+        header.set(qwdatahdr::u_real_range, 0, c.voltageRange);
+        header.set(qwdatahdr::i_real_range, 0, c.currentRange);
         SetNormal(0,
                   c.function == 1   ? &QwNormal::u_rms
                   : c.function == 2 ? &QwNormal::i_rms
@@ -166,8 +169,8 @@ TEST_F(FuncItemValueTest, PlaceholdersInTheRecords)
         {12.0, true, L"12.0000", ITEM_OVER_RANGE},   {1234567.0, true, L"-OF-", ITEM_INVALID},
     };
     for (const Case& c : cases) {
-        header.set_u_real_range(0, c.reading > 1e6 && c.reading < 1e7 ? 500.0 : 15.0);
-        header.set_u_range_over(0, c.overRange ? 1 : 0);
+        header.set(qwdatahdr::u_real_range, 0, c.reading > 1e6 && c.reading < 1e7 ? 500.0 : 15.0);
+        header.set(qwdatahdr::u_range_over, 0, c.overRange ? 1 : 0);
         SetNormal(0, &QwNormal::u_rms, c.reading);
         double value = 0.0;
         EXPECT_EQ(Value(1, 0, -1, value), c.overRange ? ITEM_OVER_RANGE : ITEM_OK);
@@ -252,12 +255,12 @@ TEST_F(FuncItemValueTest, UnderRangeThresholdOnTheSmallestRangeAndWithTheExterna
 TEST_F(FuncItemValueTest, ElementsNotReadyOrNotInstalled)
 {
     SetNormal(1, &QwNormal::u_rms, 10.0);
-    header.set_hardware_ready(1, 0);
+    header.set(qwdatahdr::hardware_ready, 1, 0);
     Contents shown = Show(1, 1);
     EXPECT_EQ(shown.value, L"------");
     EXPECT_EQ(shown.result, ITEM_NO_DATA);
 
-    header.set_hardware_ready(1, 1);
+    header.set(qwdatahdr::hardware_ready, 1, 1);
     info.set(qwinfo::card_exist, 1, int8_t{0});
     EXPECT_EQ(Value(1, 1, -1), ITEM_NOT_APPLICABLE);
     shown = Show(1, 1);
@@ -285,19 +288,19 @@ TEST_F(FuncItemValueTest, HarmonicOrdersFftModeAndGroups)
     info.set(qwinfo::hrm_min_order, int8_t{2});
     EXPECT_EQ(Value(14, 0, 1), ITEM_NO_DATA);
     EXPECT_EQ(Value(14, 0, 2), ITEM_OK);
-    ex.set_order_count(0, 0);
+    ex.set(qwdataex::order_count, 0, 0);
     EXPECT_EQ(Value(14, 0, -1), ITEM_NO_DATA); // no totals without harmonic data
     EXPECT_EQ(Value(33, 0, -1), ITEM_NO_DATA);
     EXPECT_EQ(Value(33, 0, 1), ITEM_NOT_APPLICABLE);
 
     // The FFT modes carry no orders.
-    ex.set_order_count(0, 51);
-    header.set_current_meas_mode(128);
+    ex.set(qwdataex::order_count, 0, 51);
+    header.set(qwdatahdr::current_meas_mode, 128);
     EXPECT_EQ(Value(14, 0, 3), ITEM_NO_DATA);
     EXPECT_EQ(Show(14, 0, 3).value, L"------");
-    header.set_current_meas_mode(129);
+    header.set(qwdatahdr::current_meas_mode, 129);
     EXPECT_EQ(Value(1, 0, 2), ITEM_NO_DATA);
-    header.set_current_meas_mode(kNormalMode);
+    header.set(qwdatahdr::current_meas_mode, kNormalMode);
 
     // Groups hold totals and fundamentals only.
     QwSigmaGroup sigma{};
@@ -314,10 +317,10 @@ TEST_F(FuncItemValueTest, HarmonicOrdersFftModeAndGroups)
     EXPECT_EQ(Value(14, kGroupA, 1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 230.0);
     EXPECT_EQ(Value(17, kGroupA, 1), ITEM_NOT_APPLICABLE); // S(k) of groups needs its validity flag
-    ex.set_hrm_sqllambda_validate(1);
+    ex.set(qwdataex::hrm_sqllambda_validate, 1);
     EXPECT_EQ(Value(17, kGroupA, 1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 99.0);
-    ex.set_order_count(1, 0); // the last member must hold orders
+    ex.set(qwdataex::order_count, 1, 0); // the last member must hold orders
     EXPECT_EQ(Value(14, kGroupA, -1), ITEM_NO_DATA);
 }
 
@@ -346,7 +349,7 @@ TEST_F(FuncItemValueTest, PowerFactorAndPhaseRules)
     }
     SetPower(0, &QwPower::lambda, 1.5);
     EXPECT_EQ(Show(12, 0).value, L"1.00000");
-    ex.set_power_validate(0);
+    ex.set(qwdataex::power_validate, 0);
     EXPECT_EQ(Value(10, 0, -1), ITEM_NOT_APPLICABLE);
     EXPECT_EQ(Value(12, 0, -1), ITEM_NOT_APPLICABLE);
     EXPECT_EQ(Show(13, 0).value, L"");
@@ -354,8 +357,8 @@ TEST_F(FuncItemValueTest, PowerFactorAndPhaseRules)
 
 TEST_F(FuncItemValueTest, IntegrationTime)
 {
-    ex.set_integ_time(3725);
-    ex.set_integ_validate(1);
+    ex.set(qwdataex::integ_time, 3725);
+    ex.set(qwdataex::integ_validate, 1);
     Contents shown = Show(49, 0);
     EXPECT_EQ(shown.value, L"1:02:05");
     EXPECT_EQ(shown.result, ITEM_OK);
@@ -363,16 +366,16 @@ TEST_F(FuncItemValueTest, IntegrationTime)
     shown = Show(49, kGroupA);
     EXPECT_EQ(shown.value, L"");
     EXPECT_EQ(shown.result, ITEM_NOT_APPLICABLE);
-    ex.set_integ_validate(0);
+    ex.set(qwdataex::integ_validate, 0);
     shown = Show(49, 0);
     EXPECT_EQ(shown.value, L"------");
     EXPECT_EQ(shown.result, ITEM_NO_DATA);
     EXPECT_EQ(Value(50, 0, -1), ITEM_NO_DATA); // integration values need the validity flag too
 
-    ex.set_integ_validate(1);
+    ex.set(qwdataex::integ_validate, 1);
     QwIntegChannel integ{};
     integ.wp = 1500.0;
-    ASSERT_TRUE(ex.set_integ_channel(2, integ));
+    ASSERT_TRUE(ex.set(qwdataex::integ_channel, 2, integ));
     shown = Show(50, 2);
     EXPECT_EQ(shown.value, L"1.5000");
     EXPECT_EQ(shown.unit, L"kWh");
@@ -450,7 +453,7 @@ TEST_F(FuncItemValueTest, PhaseDifferencesBetweenGroupMembers)
     groups.phase_name_flag = 0;
     EXPECT_EQ(Value(69, kGroupA, -1), ITEM_NO_DATA);
     EXPECT_EQ(Show(69, kGroupA).name, L"φUi-Uk");
-    ex.set_order_count(0, 1);
+    ex.set(qwdataex::order_count, 0, 1);
     EXPECT_EQ(Value(68, kGroupA, -1), ITEM_NO_DATA);
 }
 
@@ -464,15 +467,15 @@ TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
     EXPECT_EQ(shown.value, L"------"); // motor values not valid
     EXPECT_EQ(shown.unit, L"r/min");
     motor.validate = 1;
-    ex.set_motor(motor);
+    ex.set(qwdataex::motor, motor);
     shown = Show(73, -1);
     EXPECT_EQ(shown.value, L"1500.00"); // four decimals, cut to seven characters
     EXPECT_EQ(shown.result, ITEM_OK);
-    header.set_speed_range_over(1);
+    header.set(qwdatahdr::speed_range_over, 1);
     EXPECT_EQ(Show(73, -1).result, ITEM_OVER_RANGE);
 
     // F1: only when the user function is on, with its own unit.
-    ex.set_user_data(0, 2.5);
+    ex.set(qwdataex::user_data, 0, 2.5);
     EXPECT_EQ(Show(78, -1).value, L"------");
     info.set(qwinfo::user_define, 0, int8_t{1});
     info.setText(qwinfo::user_def_unit, 0, "Nm");
@@ -486,16 +489,16 @@ TEST_F(FuncItemValueTest, MotorUserAndSourceValues)
     double value = 0.0;
     EXPECT_EQ(Value(104, -1, -1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 50.0);
-    header.set_hardware_ready(1, 0);
+    header.set(qwdatahdr::hardware_ready, 1, 0);
     EXPECT_EQ(Value(104, -1, -1), ITEM_NO_DATA);
     info.set(qwinfo::hrm_pll_src, int8_t{-1});
     EXPECT_EQ(Show(103, -1).value, L"ExtClk");
     EXPECT_EQ(Value(104, -1, -1), ITEM_INVALID);
 
     // η only where the instrument marks it valid.
-    ex.set_eta(2, 95.5);
+    ex.set(qwdataex::eta, 2, 95.5);
     EXPECT_EQ(Value(60, -1, -1), ITEM_NO_DATA);
-    ex.set_eta_on(2, 1);
+    ex.set(qwdataex::eta_on, 2, 1);
     EXPECT_EQ(Show(60, -1).value, L"95.500");
 }
 
@@ -540,7 +543,7 @@ TEST_F(FuncItemValueTest, HarmonicPhaseAnglesAndTheSlowRateRule)
     QwHarmonicValues totals{};
     totals.phi_total = 12.0;
     totals.lambda_total = 1.5;
-    ASSERT_TRUE(ex.set_harmonic(0, totals));
+    ASSERT_TRUE(ex.set(qwdataex::harmonic, 0, totals));
     SetHarmonicArray(0, QwHarmonicArray::phase, {0.0f, 30.0f, 40.0f, 50.0f});
     SetHarmonicArray(0, QwHarmonicArray::lambda, {0.0f, 0.9f, 0.8f, 2.5f});
     SetHarmonicArray(0, QwHarmonicArray::u_phase, {0.0f, 1.0f, 2.0f, 3.0f});
@@ -586,7 +589,7 @@ TEST_F(FuncItemValueTest, ModeFunctionsFollowTheMeasuringMode)
     normal.u_rmn = 4.0;
     normal.i_rms = 0.1;
     normal.i_dc = 0.3;
-    ASSERT_TRUE(ex.set_normal(0, normal));
+    ASSERT_TRUE(ex.set(qwdataex::normal, 0, normal));
     QwSigmaGroup sigma{};
     sigma.sigma_u_rmn = 44.0;
     SetSigma(0, sigma);
@@ -616,10 +619,10 @@ TEST_F(FuncItemValueTest, ModeFunctionsFollowTheMeasuringMode)
 
 TEST_F(FuncItemValueTest, GroupRangesAreTheLargestOfTheMembers)
 {
-    header.set_u_real_range(0, 150.0);
-    header.set_u_real_range(1, 300.0);
-    header.set_i_real_range(0, 20.0);
-    header.set_i_real_range(1, 5.0);
+    header.set(qwdatahdr::u_real_range, 0, 150.0);
+    header.set(qwdatahdr::u_real_range, 1, 300.0);
+    header.set(qwdatahdr::i_real_range, 0, 20.0);
+    header.set(qwdatahdr::i_real_range, 1, 5.0);
     item.SetElementLayout(kElements, kGroups);
     double range = 0.0;
     item.GetVRange(&header, &groups, kGroupA, range);
@@ -666,8 +669,8 @@ TEST_F(FuncItemValueTest, GroupPowerAndIntegrationValues)
     SetSigma(0, sigma);
     QwIntegGroup integ{};
     integ.sigma_wp_n = -3.0;
-    ASSERT_TRUE(ex.set_integ_group(0, integ));
-    ex.set_integ_validate(1);
+    ASSERT_TRUE(ex.set(qwdataex::integ_group, 0, integ));
+    ex.set(qwdataex::integ_validate, 1);
     double value = 0.0;
     EXPECT_EQ(Value(11, kGroupA, -1, value), ITEM_OK);
     EXPECT_DOUBLE_EQ(value, 20.0);
@@ -675,14 +678,14 @@ TEST_F(FuncItemValueTest, GroupPowerAndIntegrationValues)
     EXPECT_DOUBLE_EQ(value, -3.0);
     EXPECT_EQ(Value(52, kGroupA, 2), ITEM_NOT_APPLICABLE);   // no orders for integration values
     EXPECT_EQ(Value(142, kGroupA, -1), ITEM_NOT_APPLICABLE); // Pmpp is per element
-    ex.set_power_validate(0);
+    ex.set(qwdataex::power_validate, 0);
     EXPECT_EQ(Value(10, kGroupA, -1), ITEM_NOT_APPLICABLE);
     EXPECT_EQ(Value(9, kGroupA, -1), ITEM_OK); // P does not depend on it
 
     // The over-range flags of an element make P, S and Q over range, with the number still shown.
-    ex.set_power_validate(1);
+    ex.set(qwdataex::power_validate, 1);
     SetPower(2, &QwPower::s, 12.0);
-    header.set_i_range_over(2, 1);
+    header.set(qwdatahdr::i_range_over, 2, 1);
     EXPECT_EQ(Value(10, 2, -1), ITEM_OVER_RANGE);
     const Contents shown = Show(10, 2);
     EXPECT_EQ(shown.value, L"12.0000");
@@ -714,6 +717,231 @@ TEST(UpdateElementGroup, FromTheDeviceInformation)
     // More elements asked for than the record holds: the missing ones stand alone.
     UpdateElementGroup(info, groups, 8);
     EXPECT_EQ(groups.groups.size(), 2u);
+}
+
+// Every function reads its own field: each field of the records holds a value of its own (element 2,
+// group A, the head), and each function must return exactly that value.
+TEST_F(FuncItemValueTest, EveryFunctionReadsItsOwnField)
+{
+    auto fill = [](auto& record, const auto& fields, double base) {
+        for (size_t k = 0; k < std::size(fields); ++k)
+            record.*fields[k] = base + 0.001 * static_cast<double>(k);
+    };
+    for (uint32_t e = 0; e < kElements; ++e) {
+        QwNormal normal;
+        fill(normal, QwNormal::fields, 0.1 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::normal, e, normal));
+        QwPower power;
+        fill(power, QwPower::fields, 0.2 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::power, e, power));
+        QwHarmonicValues harmonic;
+        fill(harmonic, QwHarmonicValues::fields, 0.3 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::harmonic, e, harmonic));
+        QwIntegChannel integ;
+        fill(integ, QwIntegChannel::fields, 0.6 + 0.01 * e);
+        ASSERT_TRUE(ex.set(qwdataex::integ_channel, e, integ));
+        for (uint32_t a = 0; a < kQwHarmonicArrayCount; ++a) {
+            std::vector<float> values(51);
+            for (size_t k = 0; k < values.size(); ++k)
+                values[k] = static_cast<float>(0.01 * a + 0.0001 * k);
+            ASSERT_TRUE(ex.set(qwdataex::harmonic_array(static_cast<QwHarmonicArray>(a)), e, values));
+        }
+    }
+    QwSigmaGroup sigma;
+    double* sigmaFirsts = &sigma.sigma_u_rms;
+    for (int k = 0; k < 26; ++k)
+        sigmaFirsts[k] = 0.4 + 0.001 * k;
+    sigma.delta_f_count = 4;
+    sigma.delta_p_count = 3;
+    for (size_t k = 0; k < 16; ++k)
+        sigma.delta_f[k] = 0.5 + 0.001 * k;
+    for (size_t k = 0; k < 3; ++k) {
+        sigma.delta_p[k] = 0.52 + 0.001 * k;
+        sigma.delta_q[k] = 0.53 + 0.001 * k;
+        sigma.delta_lambda[k] = 0.54 + 0.001 * k;
+    }
+    SetSigma(0, sigma);
+    QwIntegGroup integGroup;
+    fill(integGroup, QwIntegGroup::fields, 0.7);
+    ASSERT_TRUE(ex.set(qwdataex::integ_group, 0, integGroup));
+    ex.set(qwdataex::motor,
+           QwMotorData{1, 0.80, 0.81, 0.82, 0.83, 0.84, 0.85, 0.86, 0.87, 0.88, 0.89, 0.90, 0.91, 0.92});
+    ex.set(qwdataex::integ_validate, 1);
+    ex.set(qwdataex::hrm_sqllambda_validate, 1);
+    for (uint32_t k = 0; k < 6; ++k) {
+        ex.set(qwdataex::eta, k, 0.93 + 0.001 * k);
+        ex.set(qwdataex::eta_on, k, uint8_t{1});
+    }
+    for (uint32_t k = 0; k < 20; ++k) {
+        ex.set(qwdataex::user_data, k, 0.95 + 0.001 * k);
+        info.set(qwinfo::user_define, k, int8_t{1});
+    }
+    ex.set(qwdataex::u_def_1, 0.98);
+    ex.set(qwdataex::u_def_2, 0.99);
+
+    const double n = 0.12, p = 0.22, h = 0.32, i = 0.62; // element 2's records
+    struct Case {
+        int function;
+        int element; // 2, group A (4) or -1
+        int order;
+        double expected;
+    } cases[] = {
+        // Normal values, power, harmonic totals and distortion factors of element 2.
+        {1, 2, -1, n + 0.002},
+        {2, 2, -1, n + 0.003},
+        {3, 2, -1, n + 0.004},
+        {4, 2, -1, n + 0.005},
+        {5, 2, -1, n + 0.006},
+        {6, 2, -1, n + 0.007},
+        {7, 2, -1, n + 0.008},
+        {8, 2, -1, n + 0.009},
+        {9, 2, -1, n + 0.019},
+        {10, 2, -1, p + 0.000},
+        {11, 2, -1, p + 0.001},
+        {12, 2, -1, p + 0.002},
+        {13, 2, -1, p + 0.003},
+        {14, 2, -1, h + 0.013},
+        {15, 2, -1, h + 0.014},
+        {16, 2, -1, h + 0.015},
+        {17, 2, -1, h + 0.016},
+        {18, 2, -1, h + 0.017},
+        {19, 2, -1, h + 0.018},
+        {20, 2, -1, h + 0.019},
+        {23, 2, -1, n + 0.000},
+        {24, 2, -1, n + 0.001},
+        {33, 2, -1, h + 0.000},
+        {34, 2, -1, h + 0.001},
+        {35, 2, -1, h + 0.002},
+        {36, 2, -1, h + 0.003},
+        {37, 2, -1, h + 0.004},
+        {38, 2, -1, h + 0.005},
+        {39, 2, -1, h + 0.006},
+        {40, 2, -1, h + 0.007},
+        {41, 2, -1, h + 0.008},
+        {42, 2, -1, n + 0.010},
+        {43, 2, -1, n + 0.012},
+        {44, 2, -1, n + 0.011},
+        {45, 2, -1, n + 0.013},
+        {46, 2, -1, n + 0.014},
+        {47, 2, -1, n + 0.015},
+        {48, 2, -1, n + 0.020},
+        {141, 2, -1, n + 0.021},
+        {116, 2, -1, n + 0.002},
+        {117, 2, -1, n + 0.003},
+        // Integration and MPPT values of element 2.
+        {50, 2, -1, i + 0.000},
+        {51, 2, -1, i + 0.001},
+        {52, 2, -1, i + 0.002},
+        {53, 2, -1, i + 0.005},
+        {54, 2, -1, i + 0.006},
+        {55, 2, -1, i + 0.007},
+        {56, 2, -1, i + 0.003},
+        {57, 2, -1, i + 0.004},
+        {108, 2, -1, i + 0.008},
+        {109, 2, -1, i + 0.009},
+        {110, 2, -1, i + 0.010},
+        {142, 2, -1, i + 0.011},
+        {143, 2, -1, i + 0.012},
+        {144, 2, -1, i + 0.013},
+        // By order 3 of element 2 (the arrays in pointer order: U, I, P, S, Q, λ at 5 to 10, Z .. at 11).
+        {1, 2, 3, 0.0503},
+        {2, 2, 3, 0.0603},
+        {14, 2, 3, 0.0503},
+        {15, 2, 3, 0.0603},
+        {16, 2, 3, 0.0703},
+        {17, 2, 3, 0.0803},
+        {18, 2, 3, 0.0903},
+        {19, 2, 3, 0.1003},
+        {20, 2, 3, 0.0403},
+        {21, 2, 3, 0.0203},
+        {22, 2, 3, 0.0303},
+        {25, 2, 3, 0.1103},
+        {26, 2, 3, 0.1203},
+        {27, 2, 3, 0.1303},
+        {28, 2, 3, 0.1403},
+        {29, 2, 3, 0.1503},
+        {30, 2, 3, 0.1603},
+        {31, 2, 3, 0.1703},
+        {32, 2, 3, 0.1803},
+        // Group A: sigma, integration and difference values.
+        {1, kGroupA, -1, 0.400},
+        {2, kGroupA, -1, 0.404},
+        {3, kGroupA, -1, 0.401},
+        {4, kGroupA, -1, 0.405},
+        {5, kGroupA, -1, 0.402},
+        {6, kGroupA, -1, 0.406},
+        {7, kGroupA, -1, 0.403},
+        {8, kGroupA, -1, 0.407},
+        {9, kGroupA, -1, 0.408},
+        {10, kGroupA, -1, 0.409},
+        {11, kGroupA, -1, 0.410},
+        {48, kGroupA, -1, 0.411},
+        {12, kGroupA, -1, 0.412},
+        {13, kGroupA, -1, 0.413},
+        {1, kGroupA, 1, 0.414},
+        {2, kGroupA, 1, 0.415},
+        {16, kGroupA, 1, 0.416},
+        {17, kGroupA, 1, 0.417},
+        {18, kGroupA, 1, 0.418},
+        {19, kGroupA, 1, 0.419},
+        {14, kGroupA, -1, 0.420},
+        {15, kGroupA, -1, 0.421},
+        {16, kGroupA, -1, 0.422},
+        {17, kGroupA, -1, 0.423},
+        {18, kGroupA, -1, 0.424},
+        {19, kGroupA, -1, 0.425},
+        {50, kGroupA, -1, 0.700},
+        {51, kGroupA, -1, 0.701},
+        {52, kGroupA, -1, 0.702},
+        {56, kGroupA, -1, 0.703},
+        {57, kGroupA, -1, 0.704},
+        {53, kGroupA, -1, 0.705},
+        {54, kGroupA, -1, 0.706},
+        {55, kGroupA, -1, 0.707},
+        {108, kGroupA, -1, 0.708},
+        {109, kGroupA, -1, 0.709},
+        {110, kGroupA, -1, 0.710},
+        {64, kGroupA, -1, 0.500},
+        {65, kGroupA, -1, 0.504},
+        {66, kGroupA, -1, 0.508},
+        {67, kGroupA, -1, 0.512},
+        {118, kGroupA, -1, 0.500},
+        {126, kGroupA, -1, 0.508},
+        {133, kGroupA, -1, 0.515},
+        {113, kGroupA, -1, 0.520},
+        {115, kGroupA, -1, 0.522},
+        {145, kGroupA, -1, 0.530},
+        {147, kGroupA, -1, 0.532},
+        {148, kGroupA, -1, 0.540},
+        {150, kGroupA, -1, 0.542},
+        // Values of the head.
+        {58, -1, -1, 0.930},
+        {63, -1, -1, 0.935},
+        {73, -1, -1, 0.80},
+        {74, -1, -1, 0.81},
+        {107, -1, -1, 0.82},
+        {75, -1, -1, 0.83},
+        {77, -1, -1, 0.84},
+        {76, -1, -1, 0.85},
+        {134, -1, -1, 0.86},
+        {135, -1, -1, 0.87},
+        {136, -1, -1, 0.88},
+        {137, -1, -1, 0.89},
+        {138, -1, -1, 0.90},
+        {139, -1, -1, 0.91},
+        {140, 2, -1, 0.92},
+        {78, -1, -1, 0.950},
+        {97, -1, -1, 0.969},
+        {111, -1, -1, 0.98},
+        {112, -1, -1, 0.99},
+        {104, -1, -1, 0.100},
+    };
+    for (const Case& c : cases) {
+        double value = -1.0;
+        EXPECT_EQ(Value(c.function, c.element, c.order, value), ITEM_OK)
+            << c.function << " " << c.element << " " << c.order;
+        EXPECT_NEAR(value, c.expected, 1e-6) << c.function << " " << c.element << " " << c.order;
+    }
 }
 
 } // namespace

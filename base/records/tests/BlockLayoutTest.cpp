@@ -33,7 +33,7 @@ TEST(BlockLayout, HeaderBlockSizeAndOffsetsForEveryElementCount)
         EXPECT_EQ(slot(b, 16), 72u + 10 * c);
         EXPECT_EQ(slot(b, 28), 72u + 11 * c);
         EXPECT_EQ(slot(b, 32), 72u + 19 * c);
-        EXPECT_EQ(hdr->u_real_range().size(), c);
+        EXPECT_EQ(hdr->get(qwdatahdr::u_real_range).size(), c);
     }
 }
 
@@ -46,10 +46,10 @@ TEST(BlockLayout, HeaderBlockOfWrongLengthIsRefusedAndLeavesRecordAlone)
         EXPECT_FALSE(QW_DATA_HDR::FromBlock({}, c));
     }
     QW_DATA_HDR hdr = QW_DATA_HDR::Create(4);
-    hdr.set_current_meas_mode(134);
+    hdr.set(qwdatahdr::current_meas_mode, 134);
     std::vector<uint8_t> wrong(72 + 27 * 6);
     EXPECT_FALSE(hdr.Attach(wrong, 4));
-    EXPECT_EQ(hdr.current_meas_mode(), 134u);
+    EXPECT_EQ(hdr.get(qwdatahdr::current_meas_mode), 134u);
     EXPECT_EQ(hdr.size(), 72u + 27 * 4);
 }
 
@@ -75,46 +75,47 @@ TEST(QwDataHdr, BuiltFromValuesReadsBack)
     QW_DATA_HDR hdr = QW_DATA_HDR::Create(7);
     EXPECT_EQ(hdr.size(), 72u + 27 * 7);
     for (uint32_t e = 0; e < 7; ++e)
-        EXPECT_EQ(hdr.hardware_ready().value(e), 1) << "a new header reports every element ready";
+        EXPECT_EQ(hdr.get(qwdatahdr::hardware_ready).value(e), 1)
+            << "a new header reports every element ready";
     for (uint32_t e = 0; e < 7; ++e) {
-        ASSERT_TRUE(hdr.set_sample_u_freq(e, 1000 + e));
-        ASSERT_TRUE(hdr.set_sample_i_freq(e, 2000 + e));
-        ASSERT_TRUE(hdr.set_u_range_over(e, e % 2));
-        ASSERT_TRUE(hdr.set_i_range_over(e, (e + 1) % 2));
-        ASSERT_TRUE(hdr.set_hardware_ready(e, e == 3 ? 0 : 1));
-        ASSERT_TRUE(hdr.set_u_real_range(e, 15.0 * (e + 1)));
-        ASSERT_TRUE(hdr.set_i_real_range(e, 0.5 * (e + 1)));
+        ASSERT_TRUE(hdr.set(qwdatahdr::sample_u_freq, e, 1000 + e));
+        ASSERT_TRUE(hdr.set(qwdatahdr::sample_i_freq, e, 2000 + e));
+        ASSERT_TRUE(hdr.set(qwdatahdr::u_range_over, e, e % 2));
+        ASSERT_TRUE(hdr.set(qwdatahdr::i_range_over, e, (e + 1) % 2));
+        ASSERT_TRUE(hdr.set(qwdatahdr::hardware_ready, e, e == 3 ? 0 : 1));
+        ASSERT_TRUE(hdr.set(qwdatahdr::u_real_range, e, 15.0 * (e + 1)));
+        ASSERT_TRUE(hdr.set(qwdatahdr::i_real_range, e, 0.5 * (e + 1)));
     }
-    EXPECT_FALSE(hdr.set_u_real_range(7, 1.0));
-    hdr.set_speed_range_over(1);
-    hdr.set_torque_range_over(2);
-    hdr.set_current_meas_mode(131);
-    hdr.set_speed_real_range(10000.0);
-    hdr.set_torque_real_range(-50.0);
+    EXPECT_FALSE(hdr.set(qwdatahdr::u_real_range, 7, 1.0));
+    hdr.set(qwdatahdr::speed_range_over, 1);
+    hdr.set(qwdatahdr::torque_range_over, 2);
+    hdr.set(qwdatahdr::current_meas_mode, 131);
+    hdr.set(qwdatahdr::speed_real_range, 10000.0);
+    hdr.set(qwdatahdr::torque_real_range, -50.0);
     std::array<uint8_t, 16> extra{};
     extra[15] = 9;
-    hdr.set_hdr_extra(extra);
+    hdr.set(qwdatahdr::hdr_extra, extra);
 
     // Through a byte copy, as a recording or a second decoder would see it.
     auto again = QW_DATA_HDR::FromBlock(hdr.bytes(), 7);
     ASSERT_TRUE(again);
     for (const QW_DATA_HDR* h : {&hdr, &*again}) {
         for (uint32_t e = 0; e < 7; ++e) {
-            EXPECT_EQ(h->sample_u_freq().value(e), 1000 + e);
-            EXPECT_EQ(h->sample_i_freq().value(e), 2000 + e);
-            EXPECT_EQ(h->u_range_over().value(e), e % 2);
-            EXPECT_EQ(h->i_range_over().value(e), (e + 1) % 2);
-            EXPECT_EQ(h->hardware_ready().value(e), e == 3 ? 0 : 1);
-            EXPECT_EQ(h->u_real_range().value(e), 15.0 * (e + 1));
-            EXPECT_EQ(h->i_real_range().value(e), 0.5 * (e + 1));
+            EXPECT_EQ(h->get(qwdatahdr::sample_u_freq).value(e), 1000 + e);
+            EXPECT_EQ(h->get(qwdatahdr::sample_i_freq).value(e), 2000 + e);
+            EXPECT_EQ(h->get(qwdatahdr::u_range_over).value(e), e % 2);
+            EXPECT_EQ(h->get(qwdatahdr::i_range_over).value(e), (e + 1) % 2);
+            EXPECT_EQ(h->get(qwdatahdr::hardware_ready).value(e), e == 3 ? 0 : 1);
+            EXPECT_EQ(h->get(qwdatahdr::u_real_range).value(e), 15.0 * (e + 1));
+            EXPECT_EQ(h->get(qwdatahdr::i_real_range).value(e), 0.5 * (e + 1));
         }
-        EXPECT_FALSE(h->u_real_range().at(7).has_value());
-        EXPECT_EQ(h->speed_range_over(), 1);
-        EXPECT_EQ(h->torque_range_over(), 2);
-        EXPECT_EQ(h->current_meas_mode(), 131u);
-        EXPECT_EQ(h->speed_real_range(), 10000.0);
-        EXPECT_EQ(h->torque_real_range(), -50.0);
-        EXPECT_EQ(h->hdr_extra(), extra);
+        EXPECT_FALSE(h->get(qwdatahdr::u_real_range).at(7).has_value());
+        EXPECT_EQ(h->get(qwdatahdr::speed_range_over), 1);
+        EXPECT_EQ(h->get(qwdatahdr::torque_range_over), 2);
+        EXPECT_EQ(h->get(qwdatahdr::current_meas_mode), 131u);
+        EXPECT_EQ(h->get(qwdatahdr::speed_real_range), 10000.0);
+        EXPECT_EQ(h->get(qwdatahdr::torque_real_range), -50.0);
+        EXPECT_EQ(h->get(qwdatahdr::hdr_extra), extra);
     }
 }
 
@@ -128,9 +129,9 @@ TEST(QwData, SampleRecordSizesAndValues)
     auto data = QW_DATA::Create(4, 8);
     ASSERT_TRUE(data);
     EXPECT_EQ(data->size(), QW_DATA::SizeFor(4, 8));
-    EXPECT_EQ(data->sample_count(), 8u);
-    data->set_flag(0xA5A5);
-    data->set_trigger_pos(3);
+    EXPECT_EQ(data->get(qwdata::sample_count), 8u);
+    data->set(qwdata::flag, 0xA5A5);
+    data->set(qwdata::trigger_pos, 3);
     // The decoder fills float pairs from its 64-bit samples; surplus values are ignored.
     std::vector<double> u(10), i(8);
     for (size_t k = 0; k < u.size(); ++k)
@@ -142,21 +143,21 @@ TEST(QwData, SampleRecordSizesAndValues)
     EXPECT_FALSE(data->SetVoltageSamples(4, u));
     data->SetSpeedSamples(std::vector<double>{1500.0, 1501.0});
     data->SetTorqueSamples(std::vector<double>{2.5});
-    ASSERT_TRUE(data->set_channel_sample(0, 7, {1.0f, 2.0f}));
-    EXPECT_FALSE(data->set_channel_sample(0, 8, {1.0f, 2.0f}));
+    ASSERT_TRUE(data->set(qwdata::channel_samples, 0, 7, {1.0f, 2.0f}));
+    EXPECT_FALSE(data->set(qwdata::channel_samples, 0, 8, {1.0f, 2.0f}));
 
-    EXPECT_EQ(data->flag(), 0xA5A5u);
-    EXPECT_EQ(data->trigger_pos(), 3u);
-    const auto ch2 = data->channel_samples(2);
+    EXPECT_EQ(data->get(qwdata::flag), 0xA5A5u);
+    EXPECT_EQ(data->get(qwdata::trigger_pos), 3u);
+    const auto ch2 = data->get(qwdata::channel_samples, 2);
     ASSERT_EQ(ch2.size(), 8u);
     for (uint32_t k = 0; k < 8; ++k) {
         EXPECT_EQ(ch2.at(k)->u, static_cast<float>(100.25 + k));
         EXPECT_EQ(ch2.at(k)->i, static_cast<float>(-0.5 * k));
     }
-    EXPECT_EQ(data->channel_samples(0).at(7)->i, 2.0f);
-    EXPECT_EQ(data->channel_samples(1).at(0)->u, 0.0f);
-    EXPECT_TRUE(data->channel_samples(4).empty());
-    const auto motor = data->motor_samples();
+    EXPECT_EQ(data->get(qwdata::channel_samples, 0).at(7)->i, 2.0f);
+    EXPECT_EQ(data->get(qwdata::channel_samples, 1).at(0)->u, 0.0f);
+    EXPECT_TRUE(data->get(qwdata::channel_samples, 4).empty());
+    const auto motor = data->get(qwdata::motor_samples);
     ASSERT_EQ(motor.size(), 8u);
     EXPECT_EQ(motor.at(1)->speed, 1501.0f);
     EXPECT_EQ(motor.at(0)->torque, 2.5f);
@@ -165,8 +166,8 @@ TEST(QwData, SampleRecordSizesAndValues)
 
     const QW_DATA empty;
     EXPECT_EQ(empty.size(), 20u);
-    EXPECT_TRUE(empty.channel_samples(0).empty());
-    EXPECT_TRUE(empty.motor_samples().empty());
+    EXPECT_TRUE(empty.get(qwdata::channel_samples, 0).empty());
+    EXPECT_TRUE(empty.get(qwdata::motor_samples).empty());
 }
 
 } // namespace

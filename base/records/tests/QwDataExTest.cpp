@@ -1,4 +1,5 @@
 #include "base/records/QwDataEx.h"
+#include "tests/support/DocumentedSizes.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +17,7 @@ uint32_t groupsFor(uint32_t c)
 // The sizes as the block table states them, written out independently of the layout code.
 uint64_t formulaSize(uint32_t mode, uint64_t c, uint64_t g)
 {
-    const uint64_t O = 129, K = 260, F = 100001, Y = 4000, A = 257, B = 1025;
-    if (mode <= 11)
-        return 472 + 176 * c + 32 * c + (16 * K + 76 * O + 256) * c + 416 * g + (112 * c + 88 * g);
-    if (mode == 128 || mode == 129)
-        return 472 + 176 * c + 32 * c + (12 * g + 8 * F * (g + 2 * c + 1) + 20 * c + 12) + 416 * g +
-               (112 * c + 88 * g);
-    if (mode == 130)
-        return 472 + 176 * c + 32 * c + (16 * K + 76 * O + 256) * c + 416 * g;
-    if (mode == 131)
-        return 472 + ((B + 2 * A) * 32 + 200) * c;
-    if (mode == 133)
-        return 472 + 27480 * c;
-    if (mode == 134)
-        return 472 + ((g + 2 * c) * 48 + 56) * Y + 8 * g + 12 * c;
-    return 0;
+    return support::DocumentedExSize(mode, c, g);
 }
 
 uint32_t slot(const QW_DATA_EX& ex, uint64_t offset)
@@ -75,34 +62,34 @@ TEST(QwDataEx, BuiltFromValuesReadsBackInTheNormalModes)
     auto built = QW_DATA_EX::Create(shape);
     ASSERT_TRUE(built);
     QW_DATA_EX& ex = *built;
-    EXPECT_EQ(ex.group_count(), 2u);
-    EXPECT_EQ(ex.order_count(0), 129u);
-    EXPECT_EQ(ex.order_count2(0), 260u);
+    EXPECT_EQ(ex.get(qwdataex::group_count), 2u);
+    EXPECT_EQ(ex.get(qwdataex::order_count, 0), 129u);
+    EXPECT_EQ(ex.get(qwdataex::order_count2, 0), 260u);
 
     for (uint32_t e = 0; e < 4; ++e) {
         QwNormal n{};
         for (size_t k = 0; k < std::size(QwNormal::fields); ++k)
             n.*(QwNormal::fields[k]) = 100.0 * e + k;
-        ASSERT_TRUE(ex.set_normal(e, n));
-        ASSERT_TRUE(ex.set_power(e, {1.0 + e, 2.0 + e, 0.5, -30.0}));
+        ASSERT_TRUE(ex.set(qwdataex::normal, e, n));
+        ASSERT_TRUE(ex.set(qwdataex::power, e, {1.0 + e, 2.0 + e, 0.5, -30.0}));
         QwHarmonicValues h{};
         h.u_thd = e + 0.1;
         h.phi_total = e + 0.2;
-        ASSERT_TRUE(ex.set_harmonic(e, h));
-        ASSERT_TRUE(ex.set_order_count(e, 51));
+        ASSERT_TRUE(ex.set(qwdataex::harmonic, e, h));
+        ASSERT_TRUE(ex.set(qwdataex::order_count, e, 51));
         std::vector<float> phase(51);
         for (size_t k = 0; k < phase.size(); ++k)
             phase[k] = float(e * 1000 + k);
-        ASSERT_TRUE(ex.set_harmonic_array(e, QwHarmonicArray::phase, phase));
-        ASSERT_TRUE(ex.set_harmonic_array(e, QwHarmonicArray::p_hdf, phase));
-        ASSERT_TRUE(ex.set_u_fft(e, std::vector<QwComplex>{{1.5f, -1.5f}}));
+        ASSERT_TRUE(ex.set(qwdataex::harmonic_array(QwHarmonicArray::phase), e, phase));
+        ASSERT_TRUE(ex.set(qwdataex::harmonic_array(QwHarmonicArray::p_hdf), e, phase));
+        ASSERT_TRUE(ex.set(qwdataex::u_fft, e, std::vector<QwComplex>{{1.5f, -1.5f}}));
         QwIntegChannel ic{};
         ic.wp = 10.0 * e;
         ic.eff_mppt_d = 99.0;
-        ASSERT_TRUE(ex.set_integ_channel(e, ic));
+        ASSERT_TRUE(ex.set(qwdataex::integ_channel, e, ic));
     }
-    EXPECT_FALSE(ex.set_normal(4, {}));
-    EXPECT_FALSE(ex.set_order_count(0, 130)) << "more orders than the arrays have room for";
+    EXPECT_FALSE(ex.set(qwdataex::normal, 4, {}));
+    EXPECT_FALSE(ex.set(qwdataex::order_count, 0, 130)) << "more orders than the arrays have room for";
     for (uint32_t k = 0; k < 2; ++k) {
         QwSigmaGroup s{};
         s.sigma_u_rms = 230.0 + k;
@@ -112,75 +99,76 @@ TEST(QwDataEx, BuiltFromValuesReadsBackInTheNormalModes)
         s.delta_f[15] = 15.0;
         s.delta_q[2] = -2.0;
         s.delta_lambda[0] = 0.25;
-        ASSERT_TRUE(ex.set_sigma(k, s));
+        ASSERT_TRUE(ex.set(qwdataex::sigma, k, s));
         QwIntegGroup ig{};
         ig.sigma_p_dc_n = -double(k) - 1.0;
-        ASSERT_TRUE(ex.set_integ_group(k, ig));
+        ASSERT_TRUE(ex.set(qwdataex::integ_group, k, ig));
     }
-    EXPECT_FALSE(ex.set_sigma(2, {}));
-    ex.set_power_validate(1);
-    ex.set_hrm_sqllambda_validate(1);
-    ex.set_integ_time(3725);
-    ex.set_integ_validate(1);
-    ASSERT_TRUE(ex.set_eta(5, 97.5));
-    ASSERT_TRUE(ex.set_eta_on(5, 1));
-    EXPECT_FALSE(ex.set_eta(6, 1.0));
-    ex.set_u_def_1(1.25);
-    ex.set_u_def_2(-1.25);
-    ASSERT_TRUE(ex.set_user_data(19, 42.0));
+    EXPECT_FALSE(ex.set(qwdataex::sigma, 2, {}));
+    ex.set(qwdataex::power_validate, 1);
+    ex.set(qwdataex::hrm_sqllambda_validate, 1);
+    ex.set(qwdataex::integ_time, 3725);
+    ex.set(qwdataex::integ_validate, 1);
+    ASSERT_TRUE(ex.set(qwdataex::eta, 5, 97.5));
+    ASSERT_TRUE(ex.set(qwdataex::eta_on, 5, 1));
+    EXPECT_FALSE(ex.set(qwdataex::eta, 6, 1.0));
+    ex.set(qwdataex::u_def_1, 1.25);
+    ex.set(qwdataex::u_def_2, -1.25);
+    ASSERT_TRUE(ex.set(qwdataex::user_data, 19, 42.0));
     QwMotorData m{};
     m.validate = 1;
     m.speed = 1500.0;
     m.efficiency = 0.93;
-    ex.set_motor(m);
+    ex.set(qwdataex::motor, m);
 
     // Read back from the record and from a decoded byte copy of it.
     auto decoded = QW_DATA_EX::FromBlock(ex.bytes(), shape);
     ASSERT_TRUE(decoded);
     for (const QW_DATA_EX* r : {&ex, &*decoded}) {
         for (uint32_t e = 0; e < 4; ++e) {
-            const auto n = r->normal(e);
+            const auto n = r->get(qwdataex::normal, e);
             ASSERT_TRUE(n);
             EXPECT_EQ(n->u_freq, 100.0 * e);
             EXPECT_EQ(n->u_rms, 100.0 * e + 2);
             EXPECT_EQ(n->p_pk_p, 100.0 * e + 21);
-            EXPECT_EQ(r->power(e)->s, 1.0 + e);
-            EXPECT_EQ(r->power(e)->phi, -30.0);
-            EXPECT_EQ(r->harmonic(e)->u_thd, e + 0.1);
-            EXPECT_EQ(r->harmonic(e)->phi_total, e + 0.2);
-            const auto phase = r->harmonic_array(e, QwHarmonicArray::phase);
+            EXPECT_EQ(r->get(qwdataex::power, e)->s, 1.0 + e);
+            EXPECT_EQ(r->get(qwdataex::power, e)->phi, -30.0);
+            EXPECT_EQ(r->get(qwdataex::harmonic, e)->u_thd, e + 0.1);
+            EXPECT_EQ(r->get(qwdataex::harmonic, e)->phi_total, e + 0.2);
+            const auto phase = r->get(qwdataex::harmonic_array(QwHarmonicArray::phase), e);
             ASSERT_EQ(phase.size(), 51u);
             EXPECT_EQ(phase.value(50), float(e * 1000 + 50));
-            EXPECT_EQ(r->harmonic_array(e, QwHarmonicArray::p_hdf).value(3), float(e * 1000 + 3));
-            EXPECT_EQ(r->harmonic_array(e, QwHarmonicArray::u).value(3), 0.0f);
-            EXPECT_EQ(r->u_fft(e).size(), 260u);
-            EXPECT_EQ(r->u_fft(e).at(0)->image, -1.5f);
-            EXPECT_EQ(r->integ_channel(e)->wp, 10.0 * e);
-            EXPECT_EQ(r->integ_channel(e)->eff_mppt_d, 99.0);
+            EXPECT_EQ(r->get(qwdataex::harmonic_array(QwHarmonicArray::p_hdf), e).value(3),
+                      float(e * 1000 + 3));
+            EXPECT_EQ(r->get(qwdataex::harmonic_array(QwHarmonicArray::u), e).value(3), 0.0f);
+            EXPECT_EQ(r->get(qwdataex::u_fft, e).size(), 260u);
+            EXPECT_EQ(r->get(qwdataex::u_fft, e).at(0)->image, -1.5f);
+            EXPECT_EQ(r->get(qwdataex::integ_channel, e)->wp, 10.0 * e);
+            EXPECT_EQ(r->get(qwdataex::integ_channel, e)->eff_mppt_d, 99.0);
         }
-        EXPECT_FALSE(r->normal(4));
-        EXPECT_EQ(r->sigma(1)->sigma_u_rms, 231.0);
-        EXPECT_EQ(r->sigma(1)->sigma_lambda_t, 0.9);
-        EXPECT_EQ(r->sigma(1)->delta_f_count, 16u);
-        EXPECT_EQ(r->sigma(1)->delta_f[15], 15.0);
-        EXPECT_EQ(r->sigma(1)->delta_q[2], -2.0);
-        EXPECT_EQ(r->sigma(1)->delta_lambda[0], 0.25);
-        EXPECT_EQ(r->integ_group(1)->sigma_p_dc_n, -2.0);
-        EXPECT_FALSE(r->sigma(2));
-        EXPECT_EQ(r->power_validate(), 1u);
-        EXPECT_EQ(r->integ_time(), 3725u);
-        EXPECT_EQ(r->eta(5), 97.5);
-        EXPECT_EQ(r->eta_on(5), 1);
-        EXPECT_FALSE(r->eta(6));
-        EXPECT_EQ(r->u_def_2(), -1.25);
-        EXPECT_EQ(r->user_data(19), 42.0);
-        EXPECT_EQ(r->motor().speed, 1500.0);
-        EXPECT_EQ(r->motor().efficiency, 0.93);
+        EXPECT_FALSE(r->get(qwdataex::normal, 4));
+        EXPECT_EQ(r->get(qwdataex::sigma, 1)->sigma_u_rms, 231.0);
+        EXPECT_EQ(r->get(qwdataex::sigma, 1)->sigma_lambda_t, 0.9);
+        EXPECT_EQ(r->get(qwdataex::sigma, 1)->delta_f_count, 16u);
+        EXPECT_EQ(r->get(qwdataex::sigma, 1)->delta_f[15], 15.0);
+        EXPECT_EQ(r->get(qwdataex::sigma, 1)->delta_q[2], -2.0);
+        EXPECT_EQ(r->get(qwdataex::sigma, 1)->delta_lambda[0], 0.25);
+        EXPECT_EQ(r->get(qwdataex::integ_group, 1)->sigma_p_dc_n, -2.0);
+        EXPECT_FALSE(r->get(qwdataex::sigma, 2));
+        EXPECT_EQ(r->get(qwdataex::power_validate), 1u);
+        EXPECT_EQ(r->get(qwdataex::integ_time), 3725u);
+        EXPECT_EQ(r->get(qwdataex::eta, 5), 97.5);
+        EXPECT_EQ(r->get(qwdataex::eta_on, 5), 1);
+        EXPECT_FALSE(r->get(qwdataex::eta, 6));
+        EXPECT_EQ(r->get(qwdataex::u_def_2), -1.25);
+        EXPECT_EQ(r->get(qwdataex::user_data, 19), 42.0);
+        EXPECT_EQ(r->get(qwdataex::motor).speed, 1500.0);
+        EXPECT_EQ(r->get(qwdataex::motor).efficiency, 0.93);
         // Sections of other modes are absent.
-        EXPECT_FALSE(r->fft_channel_count(0));
-        EXPECT_FALSE(r->flicker(0));
-        EXPECT_TRUE(r->iec_pwr_spec(0).empty());
-        EXPECT_TRUE(r->cycle_motor_results().empty());
+        EXPECT_FALSE(r->get(qwdataex::fft_channel_count, 0));
+        EXPECT_FALSE(r->get(qwdataex::flicker, 0));
+        EXPECT_TRUE(r->get(qwdataex::iec_pwr_spec, 0).empty());
+        EXPECT_TRUE(r->get(qwdataex::cycle_motor_results).empty());
     }
 }
 
@@ -188,37 +176,39 @@ TEST(QwDataEx, OtherModesRoundTripTheirSections)
 {
     auto fft = QW_DATA_EX::Create(*QwDataExShapeForMode(128, 4, 2, {.fft_points = 16}));
     ASSERT_TRUE(fft);
-    EXPECT_EQ(fft->fft_group_count(), 2u);
-    ASSERT_TRUE(fft->set_fft_channel_count(3, 4));
-    ASSERT_TRUE(fft->set_fft_channel(3, QwFftChannelArray::q, std::vector<float>{1, 2, 3, 4, 5}));
-    ASSERT_TRUE(fft->set_fft_motor(QwFftMotorArray::torque_fft, std::vector<float>{7}));
-    ASSERT_TRUE(fft->set_fft_group(1, QwFftGroupArray::sigma_q, std::vector<float>{8, 9}));
-    EXPECT_FALSE(fft->set_fft_channel_count(0, 17));
-    EXPECT_EQ(fft->fft_channel(3, QwFftChannelArray::q).toVector(), (std::vector<float>{1, 2, 3, 4}));
-    EXPECT_EQ(fft->fft_channel(3, QwFftChannelArray::p).value(0), 0.0f);
-    EXPECT_EQ(fft->fft_motor(QwFftMotorArray::torque_fft).size(), 16u);
-    EXPECT_EQ(fft->fft_motor(QwFftMotorArray::torque_fft).value(0), 7.0f);
-    EXPECT_EQ(fft->fft_group(1, QwFftGroupArray::sigma_q).value(1), 9.0f);
-    EXPECT_TRUE(fft->fft_group(2, QwFftGroupArray::sigma_q).empty());
-    EXPECT_EQ(fft->order_count(0), std::nullopt) << "no harmonic section in FFT mode";
+    EXPECT_EQ(fft->get(qwdataex::fft_group_count), 2u);
+    ASSERT_TRUE(fft->set(qwdataex::fft_channel_count, 3, 4));
+    ASSERT_TRUE(fft->set(qwdataex::fft_channel(QwFftChannelArray::q), 3, std::vector<float>{1, 2, 3, 4, 5}));
+    ASSERT_TRUE(fft->set(qwdataex::fft_motor(QwFftMotorArray::torque_fft), 0, std::vector<float>{7}));
+    ASSERT_TRUE(fft->set(qwdataex::fft_group(QwFftGroupArray::sigma_q), 1, std::vector<float>{8, 9}));
+    EXPECT_FALSE(fft->set(qwdataex::fft_channel_count, 0, 17));
+    EXPECT_EQ(fft->get(qwdataex::fft_channel(QwFftChannelArray::q), 3).toVector(),
+              (std::vector<float>{1, 2, 3, 4}));
+    EXPECT_EQ(fft->get(qwdataex::fft_channel(QwFftChannelArray::p), 3).value(0), 0.0f);
+    EXPECT_EQ(fft->get(qwdataex::fft_motor(QwFftMotorArray::torque_fft)).size(), 16u);
+    EXPECT_EQ(fft->get(qwdataex::fft_motor(QwFftMotorArray::torque_fft)).value(0), 7.0f);
+    EXPECT_EQ(fft->get(qwdataex::fft_group(QwFftGroupArray::sigma_q), 1).value(1), 9.0f);
+    EXPECT_TRUE(fft->get(qwdataex::fft_group(QwFftGroupArray::sigma_q), 2).empty());
+    EXPECT_EQ(fft->get(qwdataex::order_count, 0), std::nullopt) << "no harmonic section in FFT mode";
 
     auto iec = QW_DATA_EX::Create(*QwDataExShapeForMode(131, 6, 3));
     ASSERT_TRUE(iec);
-    EXPECT_FALSE(iec->normal(0));
-    ASSERT_TRUE(iec->set_iec_pwr_spec(5, std::vector<QwIecPowerSpec>{{1.0, 2.0, 3.0, 4.0}}));
-    ASSERT_TRUE(iec->set_iec_hrm_subgroup(0, std::vector<QwIecHarmonic>{{0, 0, 0, 0}, {5.0, 6.0, 7.0, 8.0}}));
-    ASSERT_TRUE(iec->set_iec_inter_hrm_subgroup_count(2, 10));
-    ASSERT_TRUE(iec->set_iec_hrm_state(1, {.u_thd = 3.5, .pohc = 4.5}));
-    ASSERT_TRUE(iec->set_iec_inter_hrm_state(1, {.i_tshd = 6.5}));
-    const auto spec = iec->iec_pwr_spec(5);
+    EXPECT_FALSE(iec->get(qwdataex::normal, 0));
+    ASSERT_TRUE(iec->set(qwdataex::iec_pwr_spec, 5, std::vector<QwIecPowerSpec>{{1.0, 2.0, 3.0, 4.0}}));
+    ASSERT_TRUE(iec->set(qwdataex::iec_hrm_subgroup, 0,
+                         std::vector<QwIecHarmonic>{{0, 0, 0, 0}, {5.0, 6.0, 7.0, 8.0}}));
+    ASSERT_TRUE(iec->set(qwdataex::iec_inter_hrm_subgroup_count, 2, 10));
+    ASSERT_TRUE(iec->set(qwdataex::iec_hrm_state, 1, {.u_thd = 3.5, .pohc = 4.5}));
+    ASSERT_TRUE(iec->set(qwdataex::iec_inter_hrm_state, 1, {.i_tshd = 6.5}));
+    const auto spec = iec->get(qwdataex::iec_pwr_spec, 5);
     ASSERT_EQ(spec.size(), 1025u);
     EXPECT_EQ(spec.at(0)->s, 2.0);
     EXPECT_EQ(spec.at(0)->q, 3.0);
-    EXPECT_EQ(iec->iec_hrm_subgroup(0).at(1)->i_100, 8.0);
-    EXPECT_EQ(iec->iec_inter_hrm_subgroup(2).size(), 10u);
-    EXPECT_EQ(iec->iec_hrm_state(1)->pohc, 4.5);
-    EXPECT_EQ(iec->iec_inter_hrm_state(1)->i_tshd, 6.5);
-    EXPECT_FALSE(iec->iec_hrm_state(6));
+    EXPECT_EQ(iec->get(qwdataex::iec_hrm_subgroup, 0).at(1)->i_100, 8.0);
+    EXPECT_EQ(iec->get(qwdataex::iec_inter_hrm_subgroup, 2).size(), 10u);
+    EXPECT_EQ(iec->get(qwdataex::iec_hrm_state, 1)->pohc, 4.5);
+    EXPECT_EQ(iec->get(qwdataex::iec_inter_hrm_state, 1)->i_tshd, 6.5);
+    EXPECT_FALSE(iec->get(qwdataex::iec_hrm_state, 6));
     // The power spectrum entry lies as p, s, q, phi in the bytes.
     {
         const uint32_t table = slot(*iec, 456);
@@ -236,15 +226,15 @@ TEST(QwDataEx, OtherModesRoundTripTheirSections)
     f.pst_is_valid = 1;
     f.num_of_ifs = 3;
     f.num_of_cpf = 2;
-    ASSERT_TRUE(flicker->set_flicker(2, f));
-    ASSERT_TRUE(flicker->set_flicker_ifs(2, std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
-    ASSERT_TRUE(flicker->set_flicker_cpf(2, std::vector<records::FloatPair>{{1, 2}, {3, 4}}));
+    ASSERT_TRUE(flicker->set(qwdataex::flicker, 2, f));
+    ASSERT_TRUE(flicker->set(qwdataex::flicker_ifs, 2, std::vector<float>{0.1f, 0.2f, 0.3f, 0.4f}));
+    ASSERT_TRUE(flicker->set(qwdataex::flicker_cpf, 2, std::vector<records::FloatPair>{{1, 2}, {3, 4}}));
     f.num_of_ifs = 4801;
-    EXPECT_FALSE(flicker->set_flicker(2, f));
-    EXPECT_EQ(flicker->flicker(2)->plt, 0.65);
-    EXPECT_EQ(flicker->flicker(2)->status, 7u);
-    EXPECT_EQ(flicker->flicker_ifs(2).toVector(), (std::vector<float>{0.1f, 0.2f, 0.3f}));
-    EXPECT_EQ(flicker->flicker_cpf(2).at(1)->second, 4.0f);
+    EXPECT_FALSE(flicker->set(qwdataex::flicker, 2, f));
+    EXPECT_EQ(flicker->get(qwdataex::flicker, 2)->plt, 0.65);
+    EXPECT_EQ(flicker->get(qwdataex::flicker, 2)->status, 7u);
+    EXPECT_EQ(flicker->get(qwdataex::flicker_ifs, 2).toVector(), (std::vector<float>{0.1f, 0.2f, 0.3f}));
+    EXPECT_EQ(flicker->get(qwdataex::flicker_cpf, 2).at(1)->second, 4.0f);
     {
         // Doubles packed to 4 bytes: u_n at 4, plt at 52; counts at 60 to 72.
         const uint32_t rec = slot(*flicker, 304) + 88 * 2;
@@ -256,24 +246,25 @@ TEST(QwDataEx, OtherModesRoundTripTheirSections)
 
     auto cycle = QW_DATA_EX::Create(*QwDataExShapeForMode(134, 7, 3, {.cycle_points = 50}));
     ASSERT_TRUE(cycle);
-    EXPECT_EQ(cycle->cycle_group_count(), 3u);
-    ASSERT_TRUE(cycle->set_cycle_count(6, 2));
-    ASSERT_TRUE(cycle->set_cycle_status(6, 4));
+    EXPECT_EQ(cycle->get(qwdataex::cycle_group_count), 3u);
+    ASSERT_TRUE(cycle->set(qwdataex::cycle_count, 6, 2));
+    ASSERT_TRUE(cycle->set(qwdataex::cycle_status, 6, 4));
+    ASSERT_TRUE(cycle->set(qwdataex::cycle_results, 6,
+                           std::vector<QwCycleElementResult>{{.u_p_p = 1}, {.freq_i = 50.0}}));
+    ASSERT_TRUE(cycle->set(qwdataex::cycle_group_results_count, 2, 1));
     ASSERT_TRUE(
-        cycle->set_cycle_results(6, std::vector<QwCycleElementResult>{{.u_p_p = 1}, {.freq_i = 50.0}}));
-    ASSERT_TRUE(cycle->set_cycle_group_results_count(2, 1));
-    ASSERT_TRUE(cycle->set_cycle_group_results(2, std::vector<QwCycleGroupResult>{{.sigma_lambda = 0.8}}));
-    ASSERT_TRUE(cycle->set_cycle_motor_count(1));
-    ASSERT_TRUE(cycle->set_cycle_motor_validate(1));
-    ASSERT_TRUE(cycle->set_cycle_motor_results(std::vector<QwCycleMotorResult>{{.pm = 750.0}}));
-    EXPECT_FALSE(cycle->set_cycle_count(0, 51));
-    EXPECT_EQ(cycle->cycle_status(6), 4u);
-    EXPECT_EQ(cycle->cycle_results(6).size(), 2u);
-    EXPECT_EQ(cycle->cycle_results(6).at(1)->freq_i, 50.0);
-    EXPECT_EQ(cycle->cycle_group_results(2).at(0)->sigma_lambda, 0.8);
-    EXPECT_EQ(cycle->cycle_motor_validate(), 1u);
-    EXPECT_EQ(cycle->cycle_motor_results().at(0)->pm, 750.0);
-    EXPECT_FALSE(cycle->cycle_results(7).at(0));
+        cycle->set(qwdataex::cycle_group_results, 2, std::vector<QwCycleGroupResult>{{.sigma_lambda = 0.8}}));
+    ASSERT_TRUE(cycle->set(qwdataex::cycle_motor_count, 1));
+    ASSERT_TRUE(cycle->set(qwdataex::cycle_motor_validate, 1));
+    ASSERT_TRUE(cycle->set(qwdataex::cycle_motor_results, 0, std::vector<QwCycleMotorResult>{{.pm = 750.0}}));
+    EXPECT_FALSE(cycle->set(qwdataex::cycle_count, 0, 51));
+    EXPECT_EQ(cycle->get(qwdataex::cycle_status, 6), 4u);
+    EXPECT_EQ(cycle->get(qwdataex::cycle_results, 6).size(), 2u);
+    EXPECT_EQ(cycle->get(qwdataex::cycle_results, 6).at(1)->freq_i, 50.0);
+    EXPECT_EQ(cycle->get(qwdataex::cycle_group_results, 2).at(0)->sigma_lambda, 0.8);
+    EXPECT_EQ(cycle->get(qwdataex::cycle_motor_validate), 1u);
+    EXPECT_EQ(cycle->get(qwdataex::cycle_motor_results).at(0)->pm, 750.0);
+    EXPECT_FALSE(cycle->get(qwdataex::cycle_results, 7).at(0));
 }
 
 TEST(QwDataEx, ReceivedBlocksAreCheckedBeforeAnyRead)
@@ -290,14 +281,14 @@ TEST(QwDataEx, ReceivedBlocksAreCheckedBeforeAnyRead)
             const uint32_t headSlot[] = {0, 4, 12, 20, 36, 56, 448, 304, 308};
             EXPECT_EQ(slot(*ex, headSlot[uint32_t(span.section)]), span.offset);
         }
-        EXPECT_TRUE(ex->harmonic_array(0, QwHarmonicArray::u).empty());
-        EXPECT_TRUE(ex->fft_channel(0, QwFftChannelArray::u).empty());
-        EXPECT_TRUE(ex->iec_pwr_spec(0).empty());
-        EXPECT_TRUE(ex->flicker_ifs(0).empty());
-        EXPECT_TRUE(ex->cycle_results(0).empty());
-        EXPECT_TRUE(ex->cycle_motor_results().empty());
+        EXPECT_TRUE(ex->get(qwdataex::harmonic_array(QwHarmonicArray::u), 0).empty());
+        EXPECT_TRUE(ex->get(qwdataex::fft_channel(QwFftChannelArray::u), 0).empty());
+        EXPECT_TRUE(ex->get(qwdataex::iec_pwr_spec, 0).empty());
+        EXPECT_TRUE(ex->get(qwdataex::flicker_ifs, 0).empty());
+        EXPECT_TRUE(ex->get(qwdataex::cycle_results, 0).empty());
+        EXPECT_TRUE(ex->get(qwdataex::cycle_motor_results).empty());
         if (mode == 2 || mode == 128)
-            EXPECT_TRUE(ex->normal(3));
+            EXPECT_TRUE(ex->get(qwdataex::normal, 3));
         else
             EXPECT_EQ(slot(*ex, 0), 0u) << "the pointer word of an absent section reads as absent";
 
@@ -320,8 +311,8 @@ TEST(QwDataEx, ShortGroupRecordsAreWidenedOnlyWhereAllowed)
         s.sigma_u_rms = 100.0 + k;
         s.delta_p[2] = 3.0 + k;
         s.delta_q[0] = 9.0;
-        ASSERT_TRUE(full->set_sigma(k, s));
-        ASSERT_TRUE(full->set_integ_group(k, {.sigma_wp = 5.0 + k}));
+        ASSERT_TRUE(full->set(qwdataex::sigma, k, s));
+        ASSERT_TRUE(full->set(qwdataex::integ_group, k, {.sigma_wp = 5.0 + k}));
     }
     // What the instrument sends: each group without its last 48 bytes.
     uint64_t sigmaAt = 0;
@@ -338,18 +329,19 @@ TEST(QwDataEx, ShortGroupRecordsAreWidenedOnlyWhereAllowed)
     QW_DATA_EX fresh;
     ASSERT_TRUE(fresh.Load(sent, shape));
     EXPECT_EQ(fresh.size(), QwDataExSize(shape));
-    EXPECT_EQ(fresh.sigma(1)->sigma_u_rms, 101.0);
-    EXPECT_EQ(fresh.sigma(1)->delta_p[2], 4.0);
-    EXPECT_EQ(fresh.sigma(1)->delta_q[0], 0.0) << "a new record has nothing to keep there";
-    EXPECT_EQ(fresh.integ_group(1)->sigma_wp, 6.0) << "the bytes behind the groups moved up by 48 x g";
+    EXPECT_EQ(fresh.get(qwdataex::sigma, 1)->sigma_u_rms, 101.0);
+    EXPECT_EQ(fresh.get(qwdataex::sigma, 1)->delta_p[2], 4.0);
+    EXPECT_EQ(fresh.get(qwdataex::sigma, 1)->delta_q[0], 0.0) << "a new record has nothing to keep there";
+    EXPECT_EQ(fresh.get(qwdataex::integ_group, 1)->sigma_wp, 6.0)
+        << "the bytes behind the groups moved up by 48 x g";
 
     QW_DATA_EX reused = *full;
     ASSERT_TRUE(reused.Load(sent, shape));
-    EXPECT_EQ(reused.sigma(0)->delta_q[0], 9.0) << "the tail of the slot keeps what was there";
+    EXPECT_EQ(reused.get(qwdataex::sigma, 0)->delta_q[0], 9.0) << "the tail of the slot keeps what was there";
 
     std::vector<uint8_t> odd(sent.begin(), sent.end() - 8);
     EXPECT_FALSE(reused.Load(odd, shape));
-    EXPECT_EQ(reused.sigma(0)->delta_q[0], 9.0);
+    EXPECT_EQ(reused.get(qwdataex::sigma, 0)->delta_q[0], 9.0);
 
     const auto fftShape = *QwDataExShapeForMode(128, 4, 2, {.fft_points = 8});
     EXPECT_TRUE(QW_DATA_EX::FromBlock(std::vector<uint8_t>(QwDataExSize(fftShape) - 96), fftShape));
@@ -361,28 +353,28 @@ TEST(QwDataEx, TableDrivenReadersReachDoublesByOffset)
 {
     auto ex = QW_DATA_EX::Create(QwDataExFrameShape(4, 2));
     ASSERT_TRUE(ex);
-    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::normal, 3, 16, 230.5));  // u_rms
-    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::power, 0, 24, -12.0));   // phi
-    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::harmonic, 1, 152, 0.5)); // phi_total
-    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::sigma, 1, 200, 0.97));   // sigma_lambda_t
-    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::sigma, 1, 408, -1.0));   // delta_lambda[2]
-    ASSERT_TRUE(ex->set_record_double(QwDataExRecord::integ_group, 1, 80, 8.0));
-    EXPECT_EQ(ex->normal(3)->u_rms, 230.5);
-    EXPECT_EQ(ex->power(0)->phi, -12.0);
-    EXPECT_EQ(ex->harmonic(1)->phi_total, 0.5);
-    EXPECT_EQ(ex->sigma(1)->sigma_lambda_t, 0.97);
-    EXPECT_EQ(ex->sigma(1)->delta_lambda[2], -1.0);
-    EXPECT_EQ(ex->integ_group(1)->sigma_p_dc_n, 8.0);
-    EXPECT_EQ(ex->record_double(QwDataExRecord::normal, 3, 16), 230.5);
+    ASSERT_TRUE(ex->set(qwdataex::doubles(QwDataExRecord::normal), 3, 16, 230.5));  // u_rms
+    ASSERT_TRUE(ex->set(qwdataex::doubles(QwDataExRecord::power), 0, 24, -12.0));   // phi
+    ASSERT_TRUE(ex->set(qwdataex::doubles(QwDataExRecord::harmonic), 1, 152, 0.5)); // phi_total
+    ASSERT_TRUE(ex->set(qwdataex::doubles(QwDataExRecord::sigma), 1, 200, 0.97));   // sigma_lambda_t
+    ASSERT_TRUE(ex->set(qwdataex::doubles(QwDataExRecord::sigma), 1, 408, -1.0));   // delta_lambda[2]
+    ASSERT_TRUE(ex->set(qwdataex::doubles(QwDataExRecord::integ_group), 1, 80, 8.0));
+    EXPECT_EQ(ex->get(qwdataex::normal, 3)->u_rms, 230.5);
+    EXPECT_EQ(ex->get(qwdataex::power, 0)->phi, -12.0);
+    EXPECT_EQ(ex->get(qwdataex::harmonic, 1)->phi_total, 0.5);
+    EXPECT_EQ(ex->get(qwdataex::sigma, 1)->sigma_lambda_t, 0.97);
+    EXPECT_EQ(ex->get(qwdataex::sigma, 1)->delta_lambda[2], -1.0);
+    EXPECT_EQ(ex->get(qwdataex::integ_group, 1)->sigma_p_dc_n, 8.0);
+    EXPECT_EQ(ex->get(qwdataex::doubles(QwDataExRecord::normal), 3, 16), 230.5);
 
-    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::normal, 4, 0, 1.0)) << "no such element";
-    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::normal, 0, 176, 1.0)) << "past the record";
-    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::normal, 0, 4, 1.0)) << "not a double's offset";
-    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::harmonic, 0, 160, 1.0)) << "the counts";
-    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::harmonic, 0, 168, 1.0)) << "the array slots";
-    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::sigma, 0, 208, 1.0)) << "the delta counts";
-    EXPECT_FALSE(ex->set_record_double(QwDataExRecord::iec_hrm_state, 0, 0, 1.0)) << "no IEC section";
-    EXPECT_FALSE(ex->record_double(QwDataExRecord::sigma, 2, 0));
+    EXPECT_FALSE(ex->set(qwdataex::doubles(QwDataExRecord::normal), 4, 0, 1.0)) << "no such element";
+    EXPECT_FALSE(ex->set(qwdataex::doubles(QwDataExRecord::normal), 0, 176, 1.0)) << "past the record";
+    EXPECT_FALSE(ex->set(qwdataex::doubles(QwDataExRecord::normal), 0, 4, 1.0)) << "not a double's offset";
+    EXPECT_FALSE(ex->set(qwdataex::doubles(QwDataExRecord::harmonic), 0, 160, 1.0)) << "the counts";
+    EXPECT_FALSE(ex->set(qwdataex::doubles(QwDataExRecord::harmonic), 0, 168, 1.0)) << "the array slots";
+    EXPECT_FALSE(ex->set(qwdataex::doubles(QwDataExRecord::sigma), 0, 208, 1.0)) << "the delta counts";
+    EXPECT_FALSE(ex->set(qwdataex::doubles(QwDataExRecord::iec_hrm_state), 0, 0, 1.0)) << "no IEC section";
+    EXPECT_FALSE(ex->get(qwdataex::doubles(QwDataExRecord::sigma), 2, 0));
 }
 
 TEST(QwDataEx, FrameShapeHasHarmonicRecordsWithoutArrays)
@@ -390,10 +382,10 @@ TEST(QwDataEx, FrameShapeHasHarmonicRecordsWithoutArrays)
     auto frame = QW_DATA_EX::Create(QwDataExFrameShape(4, 2));
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size(), 472u + (176 + 32 + 256 + 112) * 4 + (416 + 88) * 2);
-    EXPECT_EQ(frame->order_count(0), 0u);
-    EXPECT_TRUE(frame->harmonic(3));
-    EXPECT_TRUE(frame->harmonic_array(3, QwHarmonicArray::u).empty());
-    EXPECT_TRUE(frame->u_fft(3).empty());
+    EXPECT_EQ(frame->get(qwdataex::order_count, 0), 0u);
+    EXPECT_TRUE(frame->get(qwdataex::harmonic, 3));
+    EXPECT_TRUE(frame->get(qwdataex::harmonic_array(QwHarmonicArray::u), 3).empty());
+    EXPECT_TRUE(frame->get(qwdataex::u_fft, 3).empty());
     for (uint32_t j = 0; j < 21; ++j)
         EXPECT_EQ(slot(*frame, slot(*frame, 12) + 168 + 4 * j), 0u);
 
@@ -404,9 +396,9 @@ TEST(QwDataEx, FrameShapeHasHarmonicRecordsWithoutArrays)
     withOrders.iec_spectra = 50;
     auto rich = QW_DATA_EX::Create(withOrders);
     ASSERT_TRUE(rich);
-    EXPECT_EQ(rich->order_count(2), 51u);
-    EXPECT_EQ(rich->harmonic_array(2, QwHarmonicArray::xp).size(), 51u);
-    EXPECT_EQ(rich->iec_pwr_spec(2).size(), 50u);
+    EXPECT_EQ(rich->get(qwdataex::order_count, 2), 51u);
+    EXPECT_EQ(rich->get(qwdataex::harmonic_array(QwHarmonicArray::xp), 2).size(), 51u);
+    EXPECT_EQ(rich->get(qwdataex::iec_pwr_spec, 2).size(), 50u);
     EXPECT_EQ(rich->size(), QwDataExSize(withOrders));
 }
 
