@@ -96,8 +96,9 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
     uint64_t traces = m_extraTrace == '1' ? 1 : 0;
     for (uint8_t flag : m_enable)
         traces += flag == 1 ? 1 : 0;
-    // A block of any other length does not match its own header: it is refused rather than read in part.
-    if (bytes.size() != traces * n * 8 + kHeadSize)
+    // Shorter than its own header says is refused; an instrument may pad its block, so a longer one is
+    // read for the traces it announces.
+    if (bytes.size() < traces * n * 8 + kHeadSize)
         return refuse();
 
     uint64_t at = kHeadSize;
@@ -112,17 +113,29 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
     if (m_extraTrace == '1')
         copyTrace(m_extra);
 
-    std::optional<QW_DATA> record = QW_DATA::Create(m_channels, n);
-    if (!record)
-        return refuse();
-    record->set(qwdata::flag, m_header[2]);
-    record->set(qwdata::trigger_pos, m_header[4]);
-    for (uint32_t ch = 0; ch < m_channels; ++ch)
-        if (m_enable[ch] == 1)
-            record->SetVoltageSamples(ch, channel(ch));
-    if (m_extraTrace == '1')
-        record->SetTorqueSamples(extra());
-    m_record = std::move(*record);
+    // A trace's N values pair up in time: value 2k is the voltage and 2k + 1 the current of sample
+    // point k (speed and torque for the motor trace), so the record holds N / 2 pairs of each. The record
+    // is kept between updates and laid out anew only when the counts change.
+    const uint32_t points = n / 2;
+    if (m_record.channels() != m_channels || m_record.get(qwdata::sample_count) != points) {
+        std::optional<QW_DATA> record = QW_DATA::Create(m_channels, points);
+        if (!record)
+            return refuse();
+        m_record = std::move(*record);
+    }
+    m_record.set(qwdata::flag, m_header[2]);
+    m_record.set(qwdata::trigger_pos, m_header[4]);
+    std::vector<QwSamplePair> pairs(points);
+    for (uint32_t ch = 0; ch < m_channels; ++ch) {
+        const std::vector<double>& trace = m_samples[ch];
+        for (uint32_t k = 0; k < points; ++k)
+            pairs[k] = {static_cast<float>(trace[2 * k]), static_cast<float>(trace[2 * k + 1])};
+        m_record.set(qwdata::channel_samples, ch, std::span<const QwSamplePair>(pairs));
+    }
+    std::vector<QwMotorSamplePair> motor(points);
+    for (uint32_t k = 0; k < points; ++k)
+        motor[k] = {static_cast<float>(m_extra[2 * k]), static_cast<float>(m_extra[2 * k + 1])};
+    m_record.set(qwdata::motor_samples, 0, std::span<const QwMotorSamplePair>(motor));
 
     m_byteCount = static_cast<uint32_t>(bytes.size());
     m_valid = true;
@@ -210,6 +223,10 @@ bool QwDataExBlock::Load(bytes::Bytes bytes, uint32_t modeCode)
         return false;
     if (!QwDataExCountsWithinShape(m_incoming))
         return false;
+    // The spare record last held the update before the previous one: a short group form takes the missing
+    // tail of each group record from the previous update instead.
+    if (bytes.size() != QwDataExSize(*shape))
+        m_incoming.AdoptGroupTails(m_record);
     std::swap(m_record, m_incoming);
     return true;
 }

@@ -331,6 +331,21 @@ std::optional<QW_DATA_EX> QW_DATA_EX::Create(const QwDataExShape& shape)
     return ex;
 }
 
+void QW_DATA_EX::AdoptGroupTails(const QW_DATA_EX& previous)
+{
+    if (!(previous.m_shape == m_shape) || previous.m_bytes.size() != m_bytes.size() || !m_shape.sigma)
+        return;
+    for (const QwDataExSectionSpan& span : QwDataExSections(m_shape)) {
+        if (span.section != QwDataExSection::sigma)
+            continue;
+        for (uint64_t k = 0; k < m_shape.groups; ++k) {
+            const uint64_t tail = span.offset + uint64_t(kQwSigmaGroupSize) * k + kQwSigmaGroupShortSize;
+            std::memcpy(m_bytes.data() + tail, previous.m_bytes.data() + tail,
+                        kQwSigmaGroupSize - kQwSigmaGroupShortSize);
+        }
+    }
+}
+
 bool QW_DATA_EX::Load(bytes::Bytes block, const QwDataExShape& shape)
 {
     if (block.empty() || !withinLimits(shape))

@@ -491,6 +491,9 @@ public:
     // offsets; counts are taken as received. The buffer is reused when the size does not change.
     // False leaves the record unchanged.
     bool Load(bytes::Bytes block, const QwDataExShape& shape);
+    // After a Load of the short group form into a spare record: the 48-byte tail of each group slot takes
+    // what `previous` (the record of the previous update) holds there, when both have the same shape.
+    void AdoptGroupTails(const QW_DATA_EX& previous);
     static std::optional<QW_DATA_EX> FromBlock(bytes::Bytes block, const QwDataExShape& shape);
 
     const QwDataExShape& shape() const { return m_shape; }

@@ -495,18 +495,24 @@ std::vector<std::uint8_t> BlockEncoder::samples(std::uint32_t sequence) const
     w.u32(sample::flag, 1);
     w.u32(sample::word3, kSampleRate);
     w.u32(sample::trigge_pos, 0);
-    // Every enabled element carries its voltage waveform in volts, in element order.
+    // Every enabled element carries its waveforms in element order as N values that pair up in time:
+    // value 2k is the voltage (V) and value 2k + 1 the current (A) of sample point k, taken at k / rate.
+    // The motor trace pairs speed (rpm) and torque (Nm) the same way.
     std::size_t at = sample::kHead;
     for (std::uint32_t e = 0; e < m_settings.elements; ++e) {
         if (m_settings.channelEnable[e] != 1)
             continue;
-        for (std::uint32_t k = 0; k < n; ++k)
-            w.f64(at + 8 * std::size_t{k}, m_model.voltage(e, static_cast<double>(k) / kSampleRate));
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const double t = static_cast<double>(k / 2) / kSampleRate;
+            w.f64(at + 8 * std::size_t{k}, k % 2 == 0 ? m_model.voltage(e, t) : m_model.current(e, t));
+        }
         at += 8 * std::size_t{n};
     }
     if (m_settings.extraTrace) {
-        for (std::uint32_t k = 0; k < n; ++k)
-            w.f64(at + 8 * std::size_t{k}, m_model.torque(static_cast<double>(k) / kSampleRate));
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const double t = static_cast<double>(k / 2) / kSampleRate;
+            w.f64(at + 8 * std::size_t{k}, k % 2 == 0 ? SignalModel::kSpeedRpm : m_model.torque(t));
+        }
     }
     return bytes;
 }

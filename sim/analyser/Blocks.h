@@ -23,7 +23,7 @@ struct BlockSettings {
 // Encodes the three data blocks of one update from the simulator's own layout tables.
 class BlockEncoder {
 public:
-    // Waveform points per second: 2048 points are two periods of 50 Hz.
+    // Sample points per second: the default 2048 values of a trace are 1024 points, one period of 50 Hz.
     static constexpr std::uint32_t kSampleRate = 51200;
     static constexpr std::uint32_t kOrderCount = 51; // orders 0 to 50
     static constexpr std::uint32_t kFftBins = 1024;  // valid points of each spectrum

@@ -148,7 +148,7 @@ TEST(QwSimAnalyser, ProcessedValuesAgreeWithTheSamples)
     settings.elements = 6;
     settings.groups = 3;
     settings.channelEnable = {1, 0, 1, 1, 1, 1};
-    settings.samples = 2048; // two whole periods
+    settings.samples = 2048; // 1024 voltage and current pairs: one whole period
     const analyser::BlockEncoder encoder(settings);
     const std::vector<std::uint8_t> samples = encoder.samples(0);
     const std::vector<std::uint8_t> ex = encoder.extended(1);
@@ -162,17 +162,19 @@ TEST(QwSimAnalyser, ProcessedValuesAgreeWithTheSamples)
             continue;
         SCOPED_TRACE("element " + std::to_string(e + 1));
         const std::size_t at = 20 + channel++ * 2048 * 8;
-        double sum = 0, sum2 = 0, peak = -1e9;
-        for (std::size_t k = 0; k < 2048; ++k) {
-            const double u = F64At(samples, at + 8 * k);
+        double sum = 0, sum2 = 0, peak = -1e9, isum2 = 0;
+        for (std::size_t k = 0; k < 1024; ++k) {
+            const double u = F64At(samples, at + 16 * k), i = F64At(samples, at + 16 * k + 8);
             sum += u;
             sum2 += u * u;
+            isum2 += i * i;
             peak = std::max(peak, u);
         }
         const std::size_t rec = normal + 176 * e;
-        EXPECT_NEAR(std::sqrt(sum2 / 2048), F64At(ex, rec + 8 * 2), 1e-6); // u_rms
-        EXPECT_NEAR(sum / 2048, F64At(ex, rec + 8 * 6), 1e-6);             // u_dc
-        EXPECT_NEAR(peak, F64At(ex, rec + 8 * 10), 0.5);                   // u_pk_p, sampled coarser
+        EXPECT_NEAR(std::sqrt(sum2 / 1024), F64At(ex, rec + 8 * 2), 1e-6);  // u_rms
+        EXPECT_NEAR(std::sqrt(isum2 / 1024), F64At(ex, rec + 8 * 3), 1e-6); // i_rms, from the current half
+        EXPECT_NEAR(sum / 1024, F64At(ex, rec + 8 * 6), 1e-6);              // u_dc
+        EXPECT_NEAR(peak, F64At(ex, rec + 8 * 10), 0.5);                    // u_pk_p, sampled coarser
         const double s = F64At(ex, power + 32 * e), lambda = F64At(ex, power + 32 * e + 16);
         EXPECT_NEAR(s, F64At(ex, rec + 16) * F64At(ex, rec + 24), 1e-9); // s = U x I
         EXPECT_NEAR(lambda, F64At(ex, rec + 8 * 19) / s, 1e-12);         // lambda = P / S

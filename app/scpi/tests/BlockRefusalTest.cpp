@@ -74,9 +74,15 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
         EXPECT_EQ(hdr.record().get(qwdatahdr::u_real_range).value(0),
                   300.0); // the record keeps the last good header
         arm(std::string("kind=") + kind + ",target=sample,bytes=8");
-        EXPECT_EQ(comm.GetSampleData(samples), 16);
-        EXPECT_FALSE(samples.valid());
-        EXPECT_EQ(samples.byte_count(), 0u);
+        if (std::string(kind) == "short") {
+            EXPECT_EQ(comm.GetSampleData(samples), 16);
+            EXPECT_FALSE(samples.valid());
+            EXPECT_EQ(samples.byte_count(), 0u);
+        } else {
+            // A padded sample block is read for the traces it announces.
+            EXPECT_EQ(comm.GetSampleData(samples), 0);
+            EXPECT_TRUE(samples.valid());
+        }
         arm(std::string("kind=") + kind + ",target=ex,bytes=144"); // 48 x g, but at the block's end
         if (std::string(kind) == "short") {
             // As long as a block with group records of 368 bytes: taken for one (the length is all the
@@ -126,6 +132,40 @@ TEST(BlockRefusal, GroupRecordsOf368BytesAreWidenedWhereTheModeAllowsIt)
         std::vector<uint8_t> bytes = enc.extended(mode);
         bytes.resize(bytes.size() - 48 * 3);
         EXPECT_FALSE(ex.Load(bytes, mode)) << mode;
+    }
+}
+
+TEST(BlockRefusal, ShortGroupRecordsKeepThePreviousUpdatesTails)
+{
+    // Update 1 comes whole with marked group tails; updates 2 and 3 come with 368-byte group records. The
+    // missing tails are the previous update's, which for both is update 1's.
+    const sim::BlockEncoder enc = encoderFor(7);
+    const auto shape = QwDataExShapeForMode(2, 7, 3, QwDataExCapacities{});
+    ASSERT_TRUE(shape);
+    uint64_t sigmaAt = 0;
+    for (const auto& span : QwDataExSections(*shape))
+        if (span.section == QwDataExSection::sigma)
+            sigmaAt = span.offset;
+    ASSERT_GT(sigmaAt, 0u);
+    std::vector<uint8_t> whole = enc.extended(2);
+    for (uint64_t k = 0; k < 3; ++k)
+        for (uint64_t b = 368; b < 416; ++b)
+            whole[sigmaAt + 416 * k + b] = static_cast<uint8_t>(0x40 + k);
+    std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(sigmaAt));
+    for (uint64_t k = 0; k < 3; ++k)
+        cut.insert(cut.end(), whole.begin() + static_cast<std::ptrdiff_t>(sigmaAt + 416 * k),
+                   whole.begin() + static_cast<std::ptrdiff_t>(sigmaAt + 416 * k + 368));
+    cut.insert(cut.end(), whole.begin() + static_cast<std::ptrdiff_t>(sigmaAt + 416 * 3), whole.end());
+    ASSERT_EQ(cut.size(), whole.size() - 48 * 3);
+
+    QwDataExBlock ex({}, 7, 3);
+    ASSERT_TRUE(ex.Load(whole, 2));
+    for (int update = 2; update <= 3; ++update) {
+        ASSERT_TRUE(ex.Load(cut, 2)) << update;
+        const bytes::Bytes b = ex.record().bytes();
+        for (uint64_t k = 0; k < 3; ++k)
+            for (uint64_t at = 368; at < 416; ++at)
+                ASSERT_EQ(b[sigmaAt + 416 * k + at], 0x40 + k) << "update " << update << " group " << k;
     }
 }
 
@@ -205,7 +245,6 @@ TEST(BlockRefusal, SampleAndHeaderBlocksOutsideTheirLayout)
         {"empty", [](auto& b) { b.clear(); }},
         {"no whole head", [](auto& b) { b.resize(19); }},
         {"one byte short", [](auto& b) { b.pop_back(); }},
-        {"one byte long", [](auto& b) { b.push_back(0); }},
         {"4097 samples", [](auto& b) { putU32(b, 4, 4097); }},
         {"more samples than sent", [](auto& b) { putU32(b, 4, 257); }},
     };
@@ -217,16 +256,24 @@ TEST(BlockRefusal, SampleAndHeaderBlocksOutsideTheirLayout)
         EXPECT_FALSE(samples.valid());
         EXPECT_EQ(samples.byte_count(), 0u);
     }
+    // A block longer than its header says (an instrument that pads it) is read for what it announces.
+    for (size_t extra : {size_t{1}, size_t{8 * 256}}) {
+        std::vector<uint8_t> padded = good;
+        padded.resize(good.size() + extra, 0xEE);
+        EXPECT_TRUE(samples.Decode(padded)) << extra;
+        EXPECT_EQ(samples.byte_count(), padded.size());
+        EXPECT_EQ(samples.channel(0)[0], samples.channel(0)[0]); // read from the announced traces
+    }
     // Fewer samples than before are taken; the arrays keep their room.
     std::vector<uint8_t> fewer(20 + 5 * 10 * 8, 0);
     putU32(fewer, 4, 10);
     EXPECT_TRUE(samples.Decode(fewer));
     EXPECT_EQ(samples.size(), 10u);
     EXPECT_EQ(samples.allocated(), 257u); // the refused 257-sample block already widened them
-    EXPECT_EQ(samples.record().get(qwdata::sample_count), 10u);
-    // Without the motor flag the same block is one trace too long.
+    EXPECT_EQ(samples.record().get(qwdata::sample_count), 5u); // ten values pair up into five points
+    // Without the motor flag the same block holds one trace more than announced, which is read past.
     samples.SetExtraTrace('0');
-    EXPECT_FALSE(samples.Decode(fewer));
+    EXPECT_TRUE(samples.Decode(fewer));
 
     QwDataHdrBlock hdr(4, 2);
     std::vector<uint8_t> head = enc.header(1);

@@ -116,27 +116,38 @@ void SimBlocks::checkSamples()
     EXPECT_EQ(samples->flag(), 1u);
     EXPECT_EQ(samples->header_word(3), sim::BlockEncoder::kSampleRate);
     const QW_DATA& r = samples->record();
-    EXPECT_EQ(r.get(qwdata::sample_count), c.samples);
+    // A trace's values pair up in time (voltage, current), so the record holds half as many points.
+    EXPECT_EQ(r.get(qwdata::sample_count), c.samples / 2);
     EXPECT_EQ(r.get(qwdata::flag), 1u);
     const sim::SignalModel& model = encoder->model();
+    auto at = [](uint32_t point) { return double(point) / sim::BlockEncoder::kSampleRate; };
     for (uint32_t e = 0; e < c.elements; ++e) {
         const auto trace = samples->channel(e);
         const auto pairs = r.get(qwdata::channel_samples, e);
         ASSERT_EQ(trace.size(), c.samples);
-        ASSERT_EQ(pairs.size(), c.samples);
-        for (uint32_t k = 0; k < c.samples; k += 37) {
-            const double expected =
-                c.channels[e] == '1' ? model.voltage(e, double(k) / sim::BlockEncoder::kSampleRate) : 0.0;
-            ASSERT_EQ(trace[k], expected) << e << " " << k;
-            ASSERT_EQ(pairs.value(k).u, static_cast<float>(expected));
+        ASSERT_EQ(pairs.size(), c.samples / 2);
+        const bool on = c.channels[e] == '1';
+        for (uint32_t k = 0; k < c.samples / 2; k += 37) {
+            const double u = on ? model.voltage(e, at(k)) : 0.0;
+            const double i = on ? model.current(e, at(k)) : 0.0;
+            ASSERT_EQ(trace[2 * k], u) << e << " " << k;
+            ASSERT_EQ(trace[2 * k + 1], i) << e << " " << k;
+            ASSERT_EQ(pairs.value(k).u, static_cast<float>(u));
+            ASSERT_EQ(pairs.value(k).i, static_cast<float>(i));
+            if (on && k > 0) {
+                ASSERT_NE(pairs.value(k).i, 0.0f) << "current waveform of element " << e << " at " << k;
+            }
         }
     }
     const auto motor = r.get(qwdata::motor_samples);
-    ASSERT_EQ(motor.size(), c.samples);
-    for (uint32_t k = 0; k < c.samples; k += 41) {
-        const double expected = c.extraTrace ? model.torque(double(k) / sim::BlockEncoder::kSampleRate) : 0.0;
-        ASSERT_EQ(samples->extra()[k], expected);
-        ASSERT_EQ(motor.value(k).torque, static_cast<float>(expected));
+    ASSERT_EQ(motor.size(), c.samples / 2);
+    for (uint32_t k = 0; k < c.samples / 2; k += 41) {
+        const double speed = c.extraTrace ? sim::SignalModel::kSpeedRpm : 0.0;
+        const double torque = c.extraTrace ? model.torque(at(k)) : 0.0;
+        ASSERT_EQ(samples->extra()[2 * k], speed);
+        ASSERT_EQ(samples->extra()[2 * k + 1], torque);
+        ASSERT_EQ(motor.value(k).speed, static_cast<float>(speed));
+        ASSERT_EQ(motor.value(k).torque, static_cast<float>(torque));
     }
 }
 
