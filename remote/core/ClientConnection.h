@@ -8,6 +8,7 @@
 #include "remote/core/Rect.h"
 #include "remote/core/ViewerHost.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -167,6 +168,11 @@ public:
     std::size_t NetBufferSize() const { return m_netbuf.size(); }
     // Counts of what left the socket, for tests of the send queue.
     uint64_t BytesSent() const { return m_bytesSent; }
+    // Rectangles decoded so far per real encoding 0..5 (Raw, CopyRect, RRE, -, CoRRE, Hextile).
+    uint32_t RectanglesDecoded(uint32_t encoding) const
+    {
+        return encoding < m_rectCounts.size() ? m_rectCounts[encoding].load() : 0;
+    }
 
 private:
     void Init();
@@ -289,6 +295,7 @@ private:
     uint32_t m_autoLastSwitch = 0;
     uint32_t m_autoHold = 0;
     ResyncTiming m_resync;
+    std::array<std::atomic<uint32_t>, 6> m_rectCounts{};
 
     // Pointer input state (window thread).
     int m_lastPointerX = 0;

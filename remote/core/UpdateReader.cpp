@@ -133,6 +133,8 @@ void ClientConnection::ReadUpdateRect()
         default:
             break;
         }
+        if (encoding < m_rectCounts.size())
+            ++m_rectCounts[encoding];
         region.push_back(ScaleToWindow(area));
     }
     if (!region.empty())
