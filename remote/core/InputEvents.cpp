@@ -18,6 +18,13 @@ void ClientConnection::SendPointerEvent(int x, int y, uint8_t mask)
         x = 0;
     if (y < 0)
         y = 0;
+    {
+        // The server's cursor shape follows the local pointer (servers do not echo the position).
+        std::scoped_lock lock(m_cursorLock);
+        m_cursor.cursorX = x;
+        m_cursor.cursorY = y;
+    }
+    m_hostIf.CursorChanged();
     const uint8_t msg[6] = {5, mask, uint8_t(x >> 8), uint8_t(x), uint8_t(y >> 8), uint8_t(y)};
     WriteExactQueueTyped(msg, 5, sizeof msg, true);
 }

@@ -241,8 +241,8 @@ void ClientConnection::ReadCopyRect(int x, int y, int w, int h)
     uint8_t src[4];
     ReadExact(src, 4);
     const int sx = Get16(src), sy = Get16(src + 2);
-    if (x + w > m_fbWidth || y + h > m_fbHeight || sx + w > m_fbWidth || sy + h > m_fbHeight)
-        return; // outside the framebuffer: dropped without an error
+    if (w == 0 || h == 0 || x + w > m_fbWidth || y + h > m_fbHeight || sx + w > m_fbWidth || sy + h > m_fbHeight)
+        return; // empty, or outside the framebuffer: dropped without an error
     std::scoped_lock lock(m_bitmapLock);
     Framebuffer* fb = m_framebuffer.get();
     if (!fb || x + w > fb->Width() || y + h > fb->Height() || sx + w > fb->Width() || sy + h > fb->Height())
@@ -482,7 +482,8 @@ void ClientConnection::CacheSwap(const Rect& r)
 void ClientConnection::ClearCache()
 {
     std::scoped_lock lock(m_bitmapLock);
-    if (m_cacheBuffer)
+    // A framebuffer of width or height 0 has no pixel storage at all.
+    if (m_cacheBuffer && m_cacheBuffer->Width() > 0 && m_cacheBuffer->Height() > 0)
         std::memset(m_cacheBuffer->Data(), 0, std::size_t(m_cacheBuffer->Stride()) * m_cacheBuffer->Height());
 }
 

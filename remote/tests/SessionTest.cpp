@@ -366,6 +366,26 @@ INSTANTIATE_TEST_SUITE_P(
                     DecodeCase{"RawEntirelyOutside", {RawOp(200, 300, 4, 4, 0x777777)}}),
     [](const testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.name); });
 
+// A desktop of width 0 has no pixel storage: clearing the cache copy and an empty CopyRect must not touch
+// it (both passed a null pointer to the C library before).
+TEST(UpdateReader, ZeroWidthDesktopIsReadWithoutDrawing)
+{
+    ServerScript s;
+    s.width = 0;
+    Bytes m = UpdateHeader(2);
+    m.rect(0, 0, 0, 4, enc::CopyRect).u16(0).u16(0);
+    m.rect(0, 0, 0, 4, enc::Raw);
+    s.messages.push_back(m.b);
+    ScriptedServer server(s);
+    RVWOptions o = TestOptions();
+    o.EnableCache = true;
+    Session session(server.Port(), o);
+    session.conn->NegotiateConnection();
+    session.conn->StartUpdateThread();
+    ASSERT_TRUE(session.host.WaitForUpdates(1));
+    EXPECT_FALSE(session.host.lost);
+}
+
 TEST(UpdateReader, LastRectEndsTheUpdateEarly)
 {
     Ref ref;
