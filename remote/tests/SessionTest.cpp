@@ -3,7 +3,7 @@
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Encodings.h"
 #include "remote/core/Exception.h"
-#include "remote/tests/ScriptedServer.h"
+#include "remote/testpeer/ScriptedServer.h"
 #include "remote/tests/TestHost.h"
 
 #include <gtest/gtest.h>

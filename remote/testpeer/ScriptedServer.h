@@ -26,6 +26,7 @@ struct ServerScript {
     std::string name = "scripted";
     std::vector<std::vector<uint8_t>> messages; // sent one per update request
     bool closeAfterMessages = false;
+    bool repeatLast = false; // once the list is used up, answer every request with its last message
 };
 
 class ScriptedServer {

@@ -1,4 +1,4 @@
-#include "remote/tests/ScriptedServer.h"
+#include "remote/testpeer/ScriptedServer.h"
 
 #include <arpa/inet.h>
 #include <chrono>
@@ -186,7 +186,11 @@ void ScriptedServer::Serve()
                 ++m_requests;
             m_cv.notify_all();
         }
-        if (type == 3 && next < s.messages.size()) {
+        if (type == 3 && s.repeatLast && next == s.messages.size() && next > 0) {
+            const auto& m = s.messages.back();
+            if (!WriteAll(m.data(), m.size()))
+                return;
+        } else if (type == 3 && next < s.messages.size()) {
             const auto& m = s.messages[next++];
             if (!WriteAll(m.data(), m.size()))
                 return;
