@@ -627,6 +627,19 @@ void FrameWindow::contextMenuEvent(QContextMenuEvent* event)
     QAction* refresh = menu.addAction("Refresh Screen");
     QAction* toolbar = menu.addAction(m_toolbar->isVisible() ? "Hide Toolbar" : "Show Toolbar");
     menu.addSeparator();
+    // Features of later versions, shown so that the user sees where they will be.
+    const std::pair<int, const char*> later[] = {
+        {110, "Full Screen"},        {1012, "Connection Options..."},
+        {50100, "File Transfer..."}, {50112, "Text Chat..."},
+        {206, "Clipboard"},          {153, "Save Connection..."},
+        {109, "About RVWviewer..."},
+    };
+    for (const auto& [command, text] : later) {
+        QAction* a = menu.addAction(text);
+        a->setObjectName(QString::number(command));
+        a->setEnabled(CommandAvailable(command));
+    }
+    menu.addSeparator();
     QAction* closeAction = menu.addAction("Close");
     closeAction->setObjectName("50025");
     QAction* chosen = menu.exec(event->globalPos());

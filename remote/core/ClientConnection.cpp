@@ -259,14 +259,16 @@ void ClientConnection::ReconnectThread()
             m_idleCv.notify_all();
         }
         m_hostIf.PostUpdateRequest(-1);
+        m_reconnectRunning = false;
     } catch (const Exception& e) {
+        Log(0, "reconnect failed: %s\n", e.what());
         int left = m_attemptsLeft;
         if (left > 0)
             m_attemptsLeft = --left;
+        m_reconnectRunning = false;
         if (m_reconnectDelay != 0)
             m_hostIf.ConnectionLost(left);
     }
-    m_reconnectRunning = false;
 }
 
 std::string ClientConnection::DesktopName() const

@@ -241,7 +241,8 @@ void ClientConnection::ReadCopyRect(int x, int y, int w, int h)
     uint8_t src[4];
     ReadExact(src, 4);
     const int sx = Get16(src), sy = Get16(src + 2);
-    if (w == 0 || h == 0 || x + w > m_fbWidth || y + h > m_fbHeight || sx + w > m_fbWidth || sy + h > m_fbHeight)
+    if (w == 0 || h == 0 || x + w > m_fbWidth || y + h > m_fbHeight || sx + w > m_fbWidth ||
+        sy + h > m_fbHeight)
         return; // empty, or outside the framebuffer: dropped without an error
     std::scoped_lock lock(m_bitmapLock);
     Framebuffer* fb = m_framebuffer.get();

@@ -66,16 +66,26 @@ bool ScriptedServer::WriteAll(const void* p, std::size_t n)
 
 void ScriptedServer::Serve()
 {
-    pollfd p{m_listen, POLLIN, 0};
-    if (::poll(&p, 1, 15000) <= 0)
-        return;
-    const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-    if (c < 0)
-        return;
-    {
-        std::scoped_lock lock(m_lock);
-        m_client = c;
+    for (int i = 0; i < m_script.connections; ++i) {
+        pollfd p{m_listen, POLLIN, 0};
+        if (::poll(&p, 1, 15000) <= 0 || (p.revents & POLLIN) == 0)
+            return;
+        const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0)
+            return;
+        {
+            std::scoped_lock lock(m_lock);
+            if (m_client >= 0)
+                ::close(m_client);
+            m_client = c;
+            ++m_served;
+        }
+        ServeOne();
     }
+}
+
+void ScriptedServer::ServeOne()
+{
     const ServerScript& s = m_script;
     if (!WriteAll(s.version.data(), s.version.size()))
         return;
@@ -244,6 +254,12 @@ int ScriptedServer::SecurityChoice()
 {
     std::scoped_lock lock(m_lock);
     return m_securityChoice;
+}
+
+int ScriptedServer::Served()
+{
+    std::scoped_lock lock(m_lock);
+    return m_served;
 }
 
 int ScriptedServer::Requests()

@@ -26,6 +26,7 @@ struct ServerScript {
     std::string name = "scripted";
     std::vector<std::vector<uint8_t>> messages; // sent one per update request
     bool closeAfterMessages = false;
+    int connections = 1;     // clients served one after the other, each with the whole script
     bool repeatLast = false; // once the list is used up, answer every request with its last message
 };
 
@@ -41,10 +42,12 @@ public:
     std::string ClientVersion();
     int SecurityChoice();
     int Requests();
+    int Served();
     bool WaitForClientMessages(uint8_t type, std::size_t n, int ms = 10000);
 
 private:
     void Serve();
+    void ServeOne();
     bool ReadAll(void* p, std::size_t n);
     bool WriteAll(const void* p, std::size_t n);
 
@@ -59,6 +62,7 @@ private:
     std::string m_clientVersion;
     int m_securityChoice = -1;
     int m_requests = 0;
+    int m_served = 0;
 };
 
 // Encoders of the server side, written from RFC 6143 (pixels are 32-bit little-endian, 0x00RRGGBB).

@@ -90,6 +90,11 @@ struct Refusal {
     const char* expectedText;
 };
 
+void PrintTo(const Refusal& r, std::ostream* os)
+{
+    *os << r.name;
+}
+
 class HandshakeRefusal : public testing::TestWithParam<Refusal> {};
 
 TEST_P(HandshakeRefusal, FailsWithAClearMessage)
@@ -306,6 +311,11 @@ struct DecodeCase {
     std::vector<Op> ops;
 };
 
+void PrintTo(const DecodeCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class Decode : public testing::TestWithParam<DecodeCase> {};
 
 // One full Raw update, then the case's rectangles followed by a small Raw rectangle that shows the stream
@@ -421,6 +431,43 @@ TEST(UpdateReader, UnknownEncodingDrainsAndEndsTheUpdate)
     session.conn->StartUpdateThread();
     ASSERT_TRUE(session.host.WaitForUpdates(1));
     EXPECT_FALSE(session.host.lost);
+}
+
+TEST(LifeCycle, ALostConnectionIsReconnectedAndReadOn)
+{
+    ServerScript s;
+    s.connections = 2;
+    s.messages.push_back(UpdateHeader(0).b);
+    s.closeAfterMessages = true;
+    ScriptedServer server(s);
+    RVWOptions o = TestOptions();
+    o.AutoReconnect = 1;
+    o.Reconnect = 1;
+    Session session(server.Port(), o);
+    session.host.reconnect = true;
+    session.conn->NegotiateConnection();
+    session.conn->StartUpdateThread();
+    // One update from each connection: the second comes after the reconnect.
+    ASSERT_TRUE(session.host.WaitForUpdates(2, std::chrono::seconds(15)));
+    EXPECT_EQ(server.Served(), 2);
+    EXPECT_GE(session.host.reconnects.load(), 1);
+}
+
+TEST(LifeCycle, WithoutReconnectAttemptsALostConnectionEndsTheSession)
+{
+    ServerScript s;
+    s.messages.push_back(UpdateHeader(0).b);
+    s.closeAfterMessages = true;
+    ScriptedServer server(s);
+    RVWOptions o = TestOptions();
+    o.AutoReconnect = 3;
+    o.Reconnect = 0;
+    Session session(server.Port(), o);
+    session.host.reconnect = true;
+    session.conn->NegotiateConnection();
+    session.conn->StartUpdateThread();
+    EXPECT_TRUE(session.host.WaitForLost());
+    EXPECT_EQ(session.host.reconnects.load(), 0);
 }
 
 TEST(MessageLoop, RefusedMessageTypesEndTheSession)

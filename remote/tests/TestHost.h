@@ -32,8 +32,13 @@ public:
     }
     void FramebufferRecreated() override {}
     void Bell() override { ++bells; }
-    void ConnectionLost(int) override
+    void ConnectionLost(int attemptsLeft) override
     {
+        // The window layer's reconnection decision, made at once.
+        if (reconnect && conn && conn->StartReconnect(attemptsLeft)) {
+            ++reconnects;
+            return;
+        }
         std::scoped_lock lock(m_lock);
         lost = true;
         m_cv.notify_all();
@@ -74,6 +79,8 @@ public:
 
     std::atomic<int> bells{0};
     bool answerYes = false;
+    bool reconnect = false;
+    std::atomic<int> reconnects{0};
     bool lost = false;
     std::vector<Rect> invalidated;
     std::vector<std::string> warnings;
