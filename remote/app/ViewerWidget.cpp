@@ -4,6 +4,7 @@
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Exception.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -245,6 +246,11 @@ void ViewerWidget::ReleasePressedKeys()
     } catch (const Exception&) {
     }
     m_pressed.clear();
+}
+
+void ViewerWidget::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
 }
 
 void ViewerWidget::focusOutEvent(QFocusEvent* event)
