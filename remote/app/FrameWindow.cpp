@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -438,9 +439,7 @@ void FrameWindow::SysCommand(int command)
             SizeWindow();
             break;
         case 113:
-            o.viewonly = !o.viewonly;
-            m_viewer->setWindowTitle(QString::fromStdString(m_conn->DesktopName()) +
-                                     (o.viewonly ? " viewonly" : ""));
+            SetViewOnly(!o.viewonly);
             break;
         case 155:
             SendKeys({{kControlL, true}, {kEscape, true}, {kControlL, false}, {kEscape, false}});
@@ -651,6 +650,36 @@ void FrameWindow::contextMenuEvent(QContextMenuEvent* event)
         SysCommand(50106);
     else if (chosen == closeAction)
         QApplication::exit(0);
+}
+
+void FrameWindow::SetScale(int num, int den)
+{
+    RVWOptions& o = m_conn->Options();
+    o.Scaling = !(num == 1 && num == den);
+    o.scale_num = num;
+    o.scale_den = den;
+    SizeWindow();
+    m_viewer->update();
+}
+
+void FrameWindow::SetViewOnly(bool on)
+{
+    m_conn->Options().viewonly = on;
+    m_viewer->setWindowTitle(QString::fromStdString(m_conn->DesktopName()) + (on ? " viewonly" : ""));
+}
+
+QSize FrameWindow::ViewExtents() const
+{
+    return m_viewer->ViewExtent();
+}
+
+void FrameWindow::resizeEvent(QResizeEvent* event)
+{
+    // Frames narrower than 562 pixels get the small toolbar buttons.
+    const QSize icons = width() < 562 ? QSize(12, 12) : QSize(20, 20);
+    if (m_toolbar->iconSize() != icons)
+        m_toolbar->setIconSize(icons);
+    QWidget::resizeEvent(event);
 }
 
 void FrameWindow::changeEvent(QEvent* event)

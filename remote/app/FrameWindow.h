@@ -36,6 +36,11 @@ public:
     void SysCommand(int command);
     // Whether a command is offered in this version.
     static bool CommandAvailable(int command);
+    // The viewer window's messages for the instrument panel: set the scale (1125; 1/1 switches scaling
+    // off), set view-only (1126), and the view extents the scroll bars use (1127).
+    void SetScale(int num, int den);
+    void SetViewOnly(bool on);
+    QSize ViewExtents() const;
     ClientConnection& Connection() { return *m_conn; }
     ViewerWidget* Viewer() { return m_viewer; }
     QToolBar* Toolbar() { return m_toolbar; }
@@ -44,6 +49,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // ViewerHost: called from the session's threads, queued to this window.

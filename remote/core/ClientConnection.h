@@ -194,6 +194,8 @@ private:
     void ReadBell();
     void ReadResize();
     void ReadServerState();
+    void ReadKeepAlive();
+    void ReadNothing() {}
     void ReadServerCutText();
     void ResizeFromPseudoRect(int w, int h);
     void ResizeTo(int w, int h);

@@ -363,35 +363,35 @@ void ClientConnection::UpdateThread()
 
 void ClientConnection::DispatchMessage(uint8_t type)
 {
-    switch (type) {
-    case 0:
-        ReadUpdateRect();
-        return;
-    case 1:
+    // Server messages by type. Types without a row (and SetColourMapEntries) end the session: a reader
+    // cannot know how long their messages are.
+    struct Row {
+        uint8_t type;
+        void (ClientConnection::*read)();
+    };
+    static constexpr Row kRows[] = {
+        {0, &ClientConnection::ReadUpdateRect},    {2, &ClientConnection::ReadBell},
+        {3, &ClientConnection::ReadServerCutText}, {4, &ClientConnection::ReadResize},
+        {13, &ClientConnection::ReadKeepAlive},    {20, &ClientConnection::ReadNothing},
+        {173, &ClientConnection::ReadServerState},
+    };
+    for (const Row& row : kRows) {
+        if (row.type == type) {
+            (this->*row.read)();
+            return;
+        }
+    }
+    if (type == 1) {
         Log(3, "rfbSetColourMapEntries read but not supported\n");
         throw WarningException(text::k50210, 50210);
-    case 2:
-        ReadBell();
-        return;
-    case 3:
-        ReadServerCutText();
-        return;
-    case 4:
-        ReadResize();
-        return;
-    case 13:
-        m_serverKeepAlive = true;
-        return;
-    case 20:
-        return;
-    case 173:
-        ReadServerState();
-        m_hostIf.ServerStateChanged();
-        return;
-    default:
-        Log(3, "Unknown message type x%02x\n", type);
-        throw WarningException(text::k50211, 50211);
     }
+    Log(3, "Unknown message type x%02x\n", type);
+    throw WarningException(text::k50211, 50211);
+}
+
+void ClientConnection::ReadKeepAlive()
+{
+    m_serverKeepAlive = true;
 }
 
 void ClientConnection::ReadLoop()
@@ -470,6 +470,7 @@ void ClientConnection::ReadServerState()
     const uint32_t state = Get32(m + 3);
     const uint32_t value = Get32(m + 7);
     Log(1, "ServerState (%u, %u)\n", state, value);
+
     if (state == 1) {
         m_serverInputDisabled = value == 0;
     } else if (state == 2) {
@@ -486,6 +487,7 @@ void ClientConnection::ReadServerState()
     } else {
         Log(1, "Ignoring unsupported state %u", state);
     }
+    m_hostIf.ServerStateChanged();
 }
 
 // The clipboard text is read and dropped in this version (clipboard transfer comes later). It is

@@ -6,6 +6,7 @@
 #include "remote/core/Framebuffer.h"
 #include "remote/core/ParseDisplay.h"
 #include "remote/core/RVWOptions.h"
+#include "remote/core/ScrollTarget.h"
 #include "remote/core/rdr/Exception.h"
 #include "remote/core/rdr/FdInStream.h"
 #include "remote/core/rdr/MemInStream.h"
@@ -177,6 +178,19 @@ TEST(Framebuffer, ScaledRegionCoversEveryTouchedPixel)
 {
     EXPECT_EQ(ClientConnection::ScaleRect(Rect{1, 1, 4, 4}, true, 2, 3), (Rect{0, 0, 4, 4}));
     EXPECT_EQ(ClientConnection::ScaleRect(Rect{1, 1, 4, 4}, false, 2, 3), (Rect{1, 1, 4, 4}));
+}
+
+TEST(Scrolling, VerticalScrollTargets)
+{
+    const ScrollInfo info{0, 100, 20, 75, 33};
+    const std::pair<ScrollRequest, int> cases[] = {
+        {ScrollRequest::LineUp, 74},   {ScrollRequest::LineDown, 76},   {ScrollRequest::PageUp, 55},
+        {ScrollRequest::PageDown, 81}, {ScrollRequest::ThumbTrack, 33}, {ScrollRequest::Top, 0},
+        {ScrollRequest::Bottom, 81},   {ScrollRequest::Other, -1},
+    };
+    for (const auto& [request, expected] : cases)
+        EXPECT_EQ(VerticalScrollTarget(info, request), expected) << int(request);
+    EXPECT_EQ(VerticalScrollTarget(ScrollInfo{0, 100, 20, 5, 0}, ScrollRequest::PageUp), 0);
 }
 
 TEST(Framebuffer, PutRgbPixelPacks565AndTheByteFormats)

@@ -105,7 +105,13 @@ TEST(FarglassWindow, ShowsTheScreenAndSendsAClick)
     EXPECT_TRUE(action("50015")->isEnabled());
     EXPECT_EQ(action("50012"), nullptr);
 
+    EXPECT_EQ(frame->Toolbar()->iconSize(), QSize(12, 12)); // a 200-pixel frame gets the small buttons
     frame->grab().save("FarglassWindow.png");
+
+    frame->SetScale(1, 2); // the panel's scale message: half size
+    EXPECT_EQ(frame->ViewExtents(), QSize(kW / 2, kH / 2));
+    frame->SetScale(1, 1);
+    EXPECT_EQ(frame->ViewExtents(), QSize(kW, kH));
 
     QTest::mouseClick(viewer, Qt::LeftButton, Qt::NoModifier, QPoint(30, 40));
     ASSERT_TRUE(ProcessEventsUntil([&] { return server.ClientMessages(5).size() >= 2; }));
