@@ -1,0 +1,697 @@
+#include "remote/app/FrameWindow.h"
+
+#include "remote/app/RVWviewerApp.h"
+#include "remote/app/ViewerWidget.h"
+#include "remote/core/Exception.h"
+#include "remote/core/Log.h"
+#include "remote/core/ParseDisplay.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <future>
+#include <thread>
+
+namespace remote {
+
+namespace {
+
+// The toolbar's buttons in order; without the server's extensions only the first nine exist.
+struct ToolbarButton {
+    int command;
+    const char* tooltip;
+    QStyle::StandardPixmap icon;
+};
+constexpr ToolbarButton kToolbarButtons[] = {
+    {50010, "Send Ctrl+Alt+Del to host", QStyle::SP_ComputerIcon},
+    {50013, "Toggle Fullscreen Mode (On/Off)", QStyle::SP_TitleBarMaxButton},
+    {50014, "Show Connection Options...", QStyle::SP_FileDialogDetailedView},
+    {50015, "Refresh Screen", QStyle::SP_BrowserReload},
+    {50017, "Send 'Start' (Ctrl+Esc) to host", QStyle::SP_ArrowUp},
+    {156, "Send Custom Key", QStyle::SP_DialogApplyButton},
+    {157, "Show Status Window", QStyle::SP_MessageBoxInformation},
+    {50011, "Close Connection", QStyle::SP_DialogCloseButton},
+    {50019, "Hide Toolbar Buttons", QStyle::SP_TitleBarShadeButton},
+    {50018, "Toggle Remote Input and Remote Blank Monitor (On/Off)", QStyle::SP_MediaPause},
+    {50012, "Open File Transfer...", QStyle::SP_DirOpenIcon},
+    {50020, "Select Single Window", QStyle::SP_TitleBarNormalButton},
+    {50021, "Select Full Desktop / Switch monitor(driver only)", QStyle::SP_DesktopIcon},
+    {50022, "Open Chat...", QStyle::SP_MessageBoxQuestion},
+};
+
+// Toolbar commands and the frame commands they stand for.
+constexpr std::pair<int, int> kToolbarToFrame[] = {
+    {50010, 108},   {50013, 110},   {50014, 1012},  {50015, 111},   {50017, 155},
+    {50019, 50106}, {50020, 50110}, {50021, 50111}, {50012, 50100}, {50022, 50112},
+};
+
+// Commands whose features come with later versions of the viewer: shown, but disabled.
+constexpr int kLaterCommands[] = {
+    109,                                  // about box
+    110,                                  // full screen
+    153,                                  // save the connection to a file
+    157,                                  // status window
+    201,   202,   203,   204,   205, 206, // clipboard
+    1012,                                 // connection options dialog
+    50006,                                // new connection through the session dialog
+    50100,                                // file transfer
+    50112,                                // text chat
+    50013, 50014, 50012, 50022,           // their toolbar buttons
+};
+
+constexpr uint32_t kControlL = 0xFFE3, kControlR = 0xFFE4, kAltL = 0xFFE9, kAltR = 0xFFEA, kDelete = 0xFFFF,
+                   kEscape = 0xFF1B, kSuperL = 0xFFEB, kSuperR = 0xFFEC, kMenu = 0xFF67;
+
+} // namespace
+
+bool FrameWindow::CommandAvailable(int command)
+{
+    for (int c : kLaterCommands)
+        if (c == command)
+            return false;
+    return true;
+}
+
+FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std::string& host, int port)
+    : m_app(app),
+      m_conn(std::make_unique<ClientConnection>(static_cast<ViewerHost&>(*this), options, host, port))
+{
+    setObjectName("RVWMDI_Window");
+    setWindowTitle("RVWviewer");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    BuildToolbar();
+    layout->addWidget(m_toolbar);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_viewer = new ViewerWidget(m_scroll);
+    m_viewer->SetStatusText(
+        QString("Connecting to %1 port %2 ...").arg(QString::fromStdString(host)).arg(port));
+    m_viewer->resize(640, 400);
+    m_scroll->setWidget(m_viewer);
+    layout->addWidget(m_scroll, 1);
+    m_toolbar->setVisible(m_conn->Options().showtoolbar);
+    resize(640, 400 + (m_conn->Options().showtoolbar ? m_toolbar->sizeHint().height() : 0));
+}
+
+FrameWindow::~FrameWindow()
+{
+    FinalClose();
+    m_app.DeregisterConnection(this);
+}
+
+void FrameWindow::BuildToolbar()
+{
+    m_toolbar = new QToolBar("RVW ToolBar", this);
+    m_toolbar->setObjectName("50016");
+    m_toolbar->setIconSize(QSize(20, 20));
+    CreateToolbarButtons(false);
+    m_toolbar->addSeparator();
+    auto* address = new QComboBox(m_toolbar);
+    address->setObjectName("9999");
+    address->setEditable(true);
+    address->setMinimumWidth(160);
+    address->setToolTip("Server to connect to (host, host:display or host::port)");
+    m_toolbar->addWidget(address);
+    auto* go = new QToolButton(m_toolbar);
+    go->setObjectName("9998");
+    go->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+    go->setToolTip("Connect");
+    m_toolbar->addWidget(go);
+    connect(go, &QToolButton::clicked, this, [this, address] {
+        const std::string text = address->currentText().left(256).toStdString();
+        Log(5, "CLICKK %s\n", text.c_str());
+        std::string host;
+        int port = 0;
+        if (!ParseDisplay(text, host, port) || host.empty() || host == "ID")
+            return;
+        m_app.NewConnection(host, port);
+    });
+}
+
+void FrameWindow::CreateToolbarButtons(bool extended)
+{
+    for (QAction* a : m_toolbar->actions())
+        if (a->property("button").toBool())
+            delete a;
+    QAction* before = m_toolbar->actions().isEmpty() ? nullptr : m_toolbar->actions().first();
+    const std::size_t count = extended ? std::size(kToolbarButtons) : 9;
+    for (std::size_t i = 0; i < count; ++i) {
+        const ToolbarButton& b = kToolbarButtons[i];
+        auto* a = new QAction(style()->standardIcon(b.icon), b.tooltip, m_toolbar);
+        a->setObjectName(QString::number(b.command));
+        a->setProperty("button", true);
+        a->setToolTip(b.tooltip);
+        a->setEnabled(CommandAvailable(b.command));
+        const int command = b.command;
+        connect(a, &QAction::triggered, this, [this, command] { OnToolbarCommand(command); });
+        m_toolbar->insertAction(before, a);
+    }
+}
+
+void FrameWindow::Run()
+{
+    show();
+    m_connectThread.Start([this] {
+        try {
+            m_conn->NegotiateConnection();
+            QMetaObject::invokeMethod(
+                this, [this] { Connected(); }, Qt::QueuedConnection);
+        } catch (const Exception& e) {
+            const QString text = QString::fromStdString(e.Text());
+            const int kind = static_cast<int>(e.GetKind());
+            QMetaObject::invokeMethod(
+                this, [this, text, kind] { ConnectFailed(text, kind); }, Qt::QueuedConnection);
+        }
+    });
+}
+
+void FrameWindow::Connected()
+{
+    if (m_closing)
+        return;
+    m_connectThread.Join();
+    const RVWOptions& o = m_conn->Options();
+    const QString name = QString::fromStdString(m_conn->DesktopName());
+    m_viewer->setWindowTitle(o.viewonly ? name + " viewonly" : name);
+    setWindowTitle(QString("%1 - RVWviewer").arg(name));
+    CreateToolbarButtons(m_conn->ExtendedServer());
+    m_viewer->SetConnection(m_conn.get());
+    m_viewer->FramebufferRecreated();
+    SizeWindow();
+    m_conn->StartUpdateThread();
+    m_viewer->setFocus();
+}
+
+void FrameWindow::ConnectFailed(QString text, int kind)
+{
+    if (m_closing)
+        return;
+    m_connectThread.Join();
+    m_viewer->SetStatusText(text);
+    if (kind == static_cast<int>(Exception::Kind::Warning))
+        QMessageBox::warning(this, "RVWviewer", text);
+    else if (kind == static_cast<int>(Exception::Kind::Error))
+        QMessageBox::critical(this, "RVWviewer", text);
+    close();
+}
+
+void FrameWindow::SizeWindow()
+{
+    RVWOptions& o = m_conn->Options();
+    const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    if (o.AutoScaling && m_conn->FbWidth() > 0 && m_conn->FbHeight() > 0) {
+        const int byHeight = (work.height() - 2 * 30) * 100 / m_conn->FbHeight();
+        const int byWidth = (work.width() - 16) * 100 / m_conn->FbWidth();
+        o.scale_num = std::max(1, std::min(byHeight, byWidth));
+        o.scale_den = 100;
+        o.Scaling = true;
+    }
+    m_viewer->FramebufferRecreated();
+    const QSize extent = m_viewer->ViewExtent();
+    const int toolbarHeight = m_toolbar->isVisible() ? m_toolbar->sizeHint().height() : 0;
+    QSize want(extent.width(), extent.height() + toolbarHeight);
+    want = want.boundedTo(work.size() - QSize(16, 40));
+    resize(want);
+    move(work.center() - QPoint(want.width() / 2, want.height() / 2));
+    raise();
+    activateWindow();
+}
+
+// ---- ViewerHost, queued to the window thread ----
+
+void FrameWindow::PostUpdateRequest(int kind)
+{
+    QMetaObject::invokeMethod(
+        this, [this, kind] { m_conn->OnUpdateRequestMessage(kind); }, Qt::QueuedConnection);
+}
+
+void FrameWindow::InvalidateRects(std::vector<Rect> rects)
+{
+    QMetaObject::invokeMethod(
+        this, [this, rects = std::move(rects)] { m_viewer->TakeUpdate(rects); }, Qt::QueuedConnection);
+}
+
+void FrameWindow::FramebufferRecreated()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_viewer->isVisible() && m_conn->Running())
+                SizeWindow();
+        },
+        Qt::QueuedConnection);
+}
+
+void FrameWindow::Bell()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            QApplication::beep();
+            if (m_conn->Options().belldeiconify && isMinimized()) {
+                Log(5, "%s dormant mode\n", "Leaving");
+                m_conn->SetDormant(false);
+                m_conn->OnUpdateRequestMessage(1);
+                showNormal();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void FrameWindow::ConnectionLost(int attemptsLeft)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, attemptsLeft] {
+            if (m_closing)
+                return;
+            if (m_conn->StartReconnect(attemptsLeft)) {
+                setWindowTitle(
+                    QString("RVWviewer - the connection dropped, reconnecting (%1)").arg(attemptsLeft));
+                m_conn->Options().nostatus = true;
+                return;
+            }
+            close();
+        },
+        Qt::QueuedConnection);
+}
+
+void FrameWindow::ShowWarning(std::string text)
+{
+    QMetaObject::invokeMethod(
+        this, [this, t = QString::fromStdString(text)] { QMessageBox::warning(this, "RVWviewer", t); },
+        Qt::QueuedConnection);
+}
+
+void FrameWindow::CursorChanged()
+{
+    QMetaObject::invokeMethod(
+        this, [this] { m_viewer->CursorChanged(); }, Qt::QueuedConnection);
+}
+
+void FrameWindow::ServerStateChanged()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (QAction* a = m_toolbar->findChild<QAction*>("50018"))
+                a->setIcon(style()->standardIcon(m_conn->ServerInputDisabled() ? QStyle::SP_MediaPlay
+                                                                               : QStyle::SP_MediaPause));
+        },
+        Qt::QueuedConnection);
+}
+
+void FrameWindow::StartTimer(int id, unsigned ms)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id, ms] {
+            QTimer*& t = m_timers[id];
+            if (!t) {
+                t = new QTimer(this);
+                connect(t, &QTimer::timeout, this, [this, id] { m_conn->OnTimer(id); });
+            }
+            t->start(int(ms));
+        },
+        Qt::QueuedConnection);
+}
+
+void FrameWindow::KillTimer(int id)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, id] {
+            if (auto it = m_timers.find(id); it != m_timers.end() && it->second)
+                it->second->stop();
+        },
+        Qt::QueuedConnection);
+}
+
+bool FrameWindow::AskYesNo(const std::string& text, const std::string& caption)
+{
+    // Asked on the connecting thread; the window thread answers. A close meanwhile counts as No.
+    auto answer = std::make_shared<std::promise<bool>>();
+    std::future<bool> result = answer->get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [this, answer, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
+            answer->set_value(QMessageBox::question(this, c, t) == QMessageBox::Yes);
+        },
+        Qt::QueuedConnection);
+    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (m_closing)
+            return false;
+    return result.get();
+}
+
+// ---- commands ----
+
+void FrameWindow::OnToolbarCommand(int command)
+{
+    if (command == 50011) {
+        close();
+        return;
+    }
+    if (command == 50018) {
+        SysCommand(m_conn->ServerInputDisabled() ? 50109 : 50108);
+        return;
+    }
+    if (command == 156) {
+        SendCustomKey();
+        return;
+    }
+    for (const auto& [toolbar, frame] : kToolbarToFrame)
+        if (toolbar == command)
+            SysCommand(frame);
+}
+
+void FrameWindow::SendKeys(std::initializer_list<std::pair<uint32_t, bool>> events)
+{
+    if (m_conn->Options().viewonly || !m_conn->Running())
+        return;
+    try {
+        for (const auto& [keysym, down] : events)
+            m_conn->SendKeyEvent(keysym, down);
+        m_conn->FlushQueue();
+    } catch (const Exception&) {
+    }
+}
+
+void FrameWindow::SysCommand(int command)
+{
+    if (!CommandAvailable(command))
+        return;
+    RVWOptions& o = m_conn->Options();
+    try {
+        switch (command) {
+        case 103:
+            ShowConnectionInfo();
+            break;
+        case 104:
+        case 105:
+            SendKeys({{kControlL, command == 104}});
+            break;
+        case 106:
+        case 107:
+            SendKeys({{kAltL, command == 106}});
+            break;
+        case 108:
+            SendKeys({{kControlL, true},
+                      {kAltL, true},
+                      {kDelete, true},
+                      {kDelete, false},
+                      {kAltL, false},
+                      {kControlL, false}});
+            break;
+        case 111:
+            m_conn->SendFullFramebufferUpdateRequest();
+            break;
+        case 112:
+            o.AutoScaling = !o.AutoScaling;
+            if (!o.AutoScaling) {
+                o.scale_num = o.scale_den = 100;
+                o.Scaling = false;
+            }
+            SizeWindow();
+            break;
+        case 113:
+            SetViewOnly(!o.viewonly);
+            break;
+        case 155:
+            SendKeys({{kControlL, true}, {kEscape, true}, {kControlL, false}, {kEscape, false}});
+            break;
+        case 605:
+        case 608:
+            SendKeys({{kSuperL, command == 605}});
+            break;
+        case 606:
+        case 609:
+            SendKeys({{kSuperR, command == 606}});
+            break;
+        case 607:
+        case 610:
+            SendKeys({{kMenu, command == 607}});
+            break;
+        case 50001:
+            if (QMessageBox::question(this, "Closing RVWviewer", "Are you sure you want to exit?",
+                                      QMessageBox::Yes | QMessageBox::No,
+                                      QMessageBox::No) == QMessageBox::Yes)
+                QApplication::exit(0);
+            break;
+        case 50101:
+        case 50102:
+        case 50107: {
+            const int serverScale = command == 50107 ? 1 : 2;
+            const bool same = o.ServerScale == serverScale;
+            o.ServerScale = serverScale;
+            o.scale_num = command == 50102 ? 200 : 100;
+            o.scale_den = 100;
+            o.AutoScaling = false;
+            o.Scaling = command != 50107;
+            if (same) {
+                SizeWindow();
+                m_conn->SetPendingFormatChange();
+            } else {
+                m_conn->SendScale(serverScale);
+            }
+            break;
+        }
+        case 50104:
+        case 50105:
+            o.eightBit = command == 50104 ? 0 : 1;
+            m_conn->SetPendingFormatChange();
+            m_viewer->update();
+            break;
+        case 50106:
+            o.showtoolbar = !o.showtoolbar;
+            m_toolbar->setVisible(o.showtoolbar);
+            SizeWindow();
+            break;
+        case 50108:
+        case 50109:
+            if (!o.viewonly)
+                m_conn->SendServerInput(command == 50108);
+            break;
+        case 50110:
+            m_singleWindowSelect = true;
+            break;
+        case 50111:
+            if (!m_singleWindowSelect)
+                m_conn->SendSingleWindow(1, 1);
+            break;
+        default:
+            break;
+        }
+    } catch (const Exception& e) {
+        Log(0, "frame command %d failed: %s\n", command, e.what());
+    }
+}
+
+void FrameWindow::SendCustomKey()
+{
+    QDialog dialog(this);
+    dialog.setObjectName("168");
+    dialog.setWindowTitle(" Send Custom Key (Experimental ...)");
+    dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel("KeyCode (decimal) :"));
+    auto* code = new QLineEdit;
+    code->setObjectName("1039");
+    row->addWidget(code);
+    layout->addLayout(row);
+    QButtonGroup group(&dialog);
+    const std::pair<int, const char*> radios[] = {
+        {1043, "ALT GR"}, {1044, "CTRL"}, {1045, "ALT"}, {1046, "NORMAL"}};
+    auto* radioRow = new QHBoxLayout;
+    for (const auto& [id, label] : radios) {
+        auto* r = new QRadioButton(label);
+        r->setObjectName(QString::number(id));
+        group.addButton(r, id);
+        radioRow->addWidget(r);
+    }
+    group.button(1046)->setChecked(true);
+    layout->addLayout(radioRow);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton("Send", QDialogButtonBox::AcceptRole)->setObjectName("1");
+    buttons->addButton("Cancel", QDialogButtonBox::RejectRole)->setObjectName("2");
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    code->setFocus();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    bool ok = false;
+    const uint32_t key = code->text().toUInt(&ok);
+    if (!ok || key == 0)
+        return;
+    Log(5, "START Send Custom Key %u\n", key);
+    switch (group.checkedId()) {
+    case 1045:
+        SendKeys({{kAltL, true}, {key, true}, {key, false}, {kAltL, false}});
+        break;
+    case 1043:
+        SendKeys({{kAltR, true},
+                  {kControlR, true},
+                  {key, true},
+                  {key, false},
+                  {kAltR, false},
+                  {kControlR, false}});
+        break;
+    case 1044:
+        SendKeys({{kControlR, true}, {key, true}, {key, false}, {kControlR, false}});
+        break;
+    default:
+        SendKeys({{key, true}, {key, false}});
+        break;
+    }
+    Log(5, "END   Send Custom Key %u\n", key);
+    m_viewer->setFocus();
+}
+
+void FrameWindow::ShowConnectionInfo()
+{
+    const PixelFormat server = m_conn->ServerFormat();
+    const PixelFormat mine = m_conn->MyFormat();
+    char text[1024];
+    std::snprintf(
+        text, sizeof text,
+        "Connected to: %s\n\r\n\rHost: %s  Port: %d\n\r%s %s  %s\n\r\n\rDesktop geometry: %d x %d x %d\n\r"
+        "Using depth: %d\n\rLine speed estimate: %d kbit/s\nCurrent protocol version: %d.%d\n\r\n\r"
+        "Current keyboard name: %s\n\r\n\rUsing Plugin : %s - %s\n\r\n\r",
+        m_conn->DesktopName().c_str(), m_conn->Host().c_str(), m_conn->Port(), "", "", "", m_conn->FbWidth(),
+        m_conn->FbHeight(), server.depth, mine.depth, int(m_conn->LineSpeedKbps()), m_conn->MajorVersion(),
+        m_conn->MinorVersion(), QLocale::system().name().toUtf8().constData(), "", "");
+    QMessageBox box(QMessageBox::Information, "RVW connection info", QString::fromUtf8(text), QMessageBox::Ok,
+                    this);
+    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+    box.exec();
+}
+
+// ---- closing ----
+
+void FrameWindow::FinalClose()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_closing = true;
+    m_conn->CancelConnect();
+    m_conn->FinalClose();
+    m_connectThread.Join();
+    m_viewer->SetConnection(nullptr);
+}
+
+void FrameWindow::closeEvent(QCloseEvent* event)
+{
+    if (!m_closing && m_conn->Options().ExitCheck && m_conn->Running() &&
+        QMessageBox::question(this, "Closing RVWviewer", "Are you sure you want to exit?") !=
+            QMessageBox::Yes) {
+        event->ignore();
+        return;
+    }
+    FinalClose();
+    event->accept();
+}
+
+void FrameWindow::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu menu(this);
+    menu.setObjectName("215");
+    QAction* info = menu.addAction("Connection info...");
+    QAction* refresh = menu.addAction("Refresh Screen");
+    QAction* toolbar = menu.addAction(m_toolbar->isVisible() ? "Hide Toolbar" : "Show Toolbar");
+    menu.addSeparator();
+    // Features of later versions, shown so that the user sees where they will be.
+    const std::pair<int, const char*> later[] = {
+        {110, "Full Screen"},        {1012, "Connection Options..."},
+        {50100, "File Transfer..."}, {50112, "Text Chat..."},
+        {206, "Clipboard"},          {153, "Save Connection..."},
+        {109, "About RVWviewer..."},
+    };
+    for (const auto& [command, text] : later) {
+        QAction* a = menu.addAction(text);
+        a->setObjectName(QString::number(command));
+        a->setEnabled(CommandAvailable(command));
+    }
+    menu.addSeparator();
+    QAction* closeAction = menu.addAction("Close");
+    closeAction->setObjectName("50025");
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == info)
+        SysCommand(103);
+    else if (chosen == refresh)
+        SysCommand(111);
+    else if (chosen == toolbar)
+        SysCommand(50106);
+    else if (chosen == closeAction)
+        QApplication::exit(0);
+}
+
+void FrameWindow::SetScale(int num, int den)
+{
+    RVWOptions& o = m_conn->Options();
+    o.Scaling = !(num == 1 && num == den);
+    o.scale_num = num;
+    o.scale_den = den;
+    SizeWindow();
+    m_viewer->update();
+}
+
+void FrameWindow::SetViewOnly(bool on)
+{
+    m_conn->Options().viewonly = on;
+    m_viewer->setWindowTitle(QString::fromStdString(m_conn->DesktopName()) + (on ? " viewonly" : ""));
+}
+
+QSize FrameWindow::ViewExtents() const
+{
+    return m_viewer->ViewExtent();
+}
+
+void FrameWindow::resizeEvent(QResizeEvent* event)
+{
+    // Frames narrower than 562 pixels get the small toolbar buttons.
+    const QSize icons = width() < 562 ? QSize(12, 12) : QSize(20, 20);
+    if (m_toolbar->iconSize() != icons)
+        m_toolbar->setIconSize(icons);
+    QWidget::resizeEvent(event);
+}
+
+void FrameWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool minimised = isMinimized();
+        Log(5, "%s dormant mode\n", minimised ? "Entering" : "Leaving");
+        m_conn->SetDormant(minimised);
+        if (!minimised && m_conn->Running())
+            m_conn->OnUpdateRequestMessage(1);
+    }
+    QWidget::changeEvent(event);
+}
+
+} // namespace remote

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "remote/core/ClientConnection.h"
+#include "remote/core/JoinableThread.h"
+#include "remote/core/ViewerHost.h"
+
+#include <QWidget>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+class QAction;
+class QScrollArea;
+class QTimer;
+class QToolBar;
+
+namespace remote {
+
+class RVWviewerApp;
+class ViewerWidget;
+
+// One session's frame window ("RVWviewer"): toolbar, the scrolled viewer window and the frame commands.
+// It owns the session. Connecting and the handshake run on a thread of their own and reading on the
+// session's update thread; what they report arrives here through the ViewerHost, queued to the window
+// thread.
+class FrameWindow : public QWidget, private ViewerHost {
+    Q_OBJECT
+public:
+    FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std::string& host, int port);
+    ~FrameWindow() override;
+
+    // Shows the frame and starts connecting.
+    void Run();
+    // A frame command (the toolbar, the menus and the shortcuts all end here).
+    void SysCommand(int command);
+    // Whether a command is offered in this version.
+    static bool CommandAvailable(int command);
+    // The viewer window's messages for the instrument panel: set the scale (1125; 1/1 switches scaling
+    // off), set view-only (1126), and the view extents the scroll bars use (1127).
+    void SetScale(int num, int den);
+    void SetViewOnly(bool on);
+    QSize ViewExtents() const;
+    ClientConnection& Connection() { return *m_conn; }
+    ViewerWidget* Viewer() { return m_viewer; }
+    QToolBar* Toolbar() { return m_toolbar; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // ViewerHost: called from the session's threads, queued to this window.
+    void PostUpdateRequest(int kind) override;
+    void InvalidateRects(std::vector<Rect> rects) override;
+    void FramebufferRecreated() override;
+    void Bell() override;
+    void ConnectionLost(int attemptsLeft) override;
+    void ShowWarning(std::string text) override;
+    void CursorChanged() override;
+    void ServerStateChanged() override;
+    void StartTimer(int id, unsigned ms) override;
+    void KillTimer(int id) override;
+    bool AskYesNo(const std::string& text, const std::string& caption) override;
+
+    void BuildToolbar();
+    // (Re)creates the buttons: all 14 against a server with the family's extensions, else the first 9.
+    void CreateToolbarButtons(bool extended);
+    void OnToolbarCommand(int command);
+    void Connected();
+    void ConnectFailed(QString text, int kind);
+    void SizeWindow();
+    void SendKeys(std::initializer_list<std::pair<uint32_t, bool>> events);
+    void SendCustomKey();
+    void ShowConnectionInfo();
+    void FinalClose();
+
+    RVWviewerApp& m_app;
+    std::unique_ptr<ClientConnection> m_conn;
+    ViewerWidget* m_viewer = nullptr;
+    QScrollArea* m_scroll = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    std::map<int, QTimer*> m_timers;
+    JoinableThread m_connectThread;
+    std::atomic<bool> m_closing{false};
+    bool m_closed = false;
+    bool m_singleWindowSelect = false;
+};
+
+} // namespace remote

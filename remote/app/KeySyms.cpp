@@ -1,0 +1,47 @@
+#include "remote/app/KeySyms.h"
+
+#include <QKeyEvent>
+
+namespace remote {
+
+namespace {
+struct KeyRow {
+    int qtKey;
+    uint32_t keysym;
+};
+constexpr KeyRow kSpecialKeys[] = {
+    {Qt::Key_Backspace, 0xFF08}, {Qt::Key_Tab, 0xFF09},      {Qt::Key_Backtab, 0xFF09},
+    {Qt::Key_Return, 0xFF0D},    {Qt::Key_Enter, 0xFF8D},    {Qt::Key_Escape, 0xFF1B},
+    {Qt::Key_Delete, 0xFFFF},    {Qt::Key_Home, 0xFF50},     {Qt::Key_Left, 0xFF51},
+    {Qt::Key_Up, 0xFF52},        {Qt::Key_Right, 0xFF53},    {Qt::Key_Down, 0xFF54},
+    {Qt::Key_PageUp, 0xFF55},    {Qt::Key_PageDown, 0xFF56}, {Qt::Key_End, 0xFF57},
+    {Qt::Key_Insert, 0xFF63},    {Qt::Key_Shift, 0xFFE1},    {Qt::Key_Control, 0xFFE3},
+    {Qt::Key_Alt, 0xFFE9},       {Qt::Key_Meta, 0xFFEB},     {Qt::Key_CapsLock, 0xFFE5},
+    {Qt::Key_NumLock, 0xFF7F},   {Qt::Key_Print, 0xFF61},    {Qt::Key_Pause, 0xFF13},
+    {Qt::Key_Menu, 0xFF67},      {Qt::Key_AltGr, 0xFE03},    {Qt::Key_ScrollLock, 0xFF14},
+};
+} // namespace
+
+uint32_t KeysymForEvent(const QKeyEvent& event)
+{
+    if (event.nativeVirtualKey() != 0)
+        return event.nativeVirtualKey();
+    const int key = event.key();
+    for (const KeyRow& row : kSpecialKeys)
+        if (row.qtKey == key)
+            return row.keysym;
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F35)
+        return 0xFFBE + uint32_t(key - Qt::Key_F1);
+    const QString text = event.text();
+    if (text.size() == 1 && text[0].unicode() >= 0x20) {
+        const uint32_t u = text[0].unicode();
+        return u < 0x100 ? u : 0x01000000u | u;
+    }
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) // with Control held the text is a control character
+        return uint32_t((event.modifiers() & Qt::ShiftModifier) ? key : key + 0x20);
+    if (key > 0 && key < 0x100)
+        return uint32_t(key);
+    return 0;
+}
+
+} // namespace remote

@@ -1,0 +1,57 @@
+#include "remote/app/RVWviewerApp.h"
+
+#include "remote/app/FrameWindow.h"
+#include "remote/core/Log.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <algorithm>
+
+namespace remote {
+
+RVWviewerApp::RVWviewerApp()
+{
+    m_options.Load(RVWOptions::GetDefaultOptionsFile());
+}
+
+bool RVWviewerApp::NewConnection(const std::string& host, int port)
+{
+    auto* window = new FrameWindow(*this, m_options, host, port);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!RegisterConnection(window)) {
+        delete window;
+        return false;
+    }
+    window->Run();
+    return true;
+}
+
+bool RVWviewerApp::RegisterConnection(FrameWindow* window)
+{
+    if (m_clients.size() >= kMaxConnections) {
+        Log(-1, "Client list overflow!\n");
+        QMessageBox::critical(nullptr, "RVW error", "Client list overflow!");
+        QApplication::exit(1);
+        return false;
+    }
+    m_clients.push_back(window);
+    Log(4, "Registered connection with app\n");
+    return true;
+}
+
+void RVWviewerApp::DeregisterConnection(FrameWindow* window)
+{
+    const auto it = std::find(m_clients.begin(), m_clients.end(), window);
+    if (it == m_clients.end()) {
+        Log(-1, "Client not found for deregistering!\n");
+        QApplication::exit(1);
+        return;
+    }
+    m_clients.erase(it);
+    Log(4, "Deregistered connection from app\n");
+    if (m_clients.empty())
+        QApplication::exit(0);
+}
+
+} // namespace remote

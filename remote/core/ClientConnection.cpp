@@ -1,0 +1,412 @@
+#include "remote/core/ClientConnection.h"
+
+#include "remote/core/Exception.h"
+#include "remote/core/Log.h"
+#include "remote/core/Texts.h"
+#include "remote/core/rdr/Exception.h"
+#include "remote/core/rdr/FdInStream.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace remote {
+
+uint32_t TickCount()
+{
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
+ClientConnection::ClientConnection(ViewerHost& host, const RVWOptions& options) : m_hostIf(host)
+{
+    m_options = options;
+    Init();
+}
+
+ClientConnection::ClientConnection(ViewerHost& host, const RVWOptions& options, const std::string& server,
+                                   int port)
+    : m_hostIf(host)
+{
+    m_options = options;
+    Init();
+    m_host = server.substr(0, 250);
+    m_port = port;
+    if (m_options.autoDetect) {
+        m_options.eightBit = 0;
+        m_options.EnableCache = true;
+    }
+}
+
+void ClientConnection::Init()
+{
+    CheckBufferSize(4096);
+    m_serverScale = 1;
+    m_sock = -1;
+    m_reconnectDelay = m_options.AutoReconnect;
+    m_autoLastSwitch = TickCount();
+}
+
+ClientConnection::~ClientConnection()
+{
+    FinalClose();
+    if (m_sock >= 0)
+        ::close(m_sock);
+}
+
+void ClientConnection::AdoptSocket(int fd)
+{
+    if (m_sock >= 0)
+        ::close(m_sock);
+    m_sock = fd;
+}
+
+void ClientConnection::NegotiateConnection()
+{
+    m_cancelConnect = false;
+    if (m_sock < 0)
+        Connect();
+    SetSocketOptions();
+    NegotiateProtocolVersion();
+    std::vector<uint32_t> used;
+    NegotiateSecurity(used);
+    const uint8_t shared = m_options.shared ? 1 : 0;
+    WriteExact(&shared, 1);
+    ReadServerInit();
+    ChoosePixelFormat();
+    SetFormatAndEncodings();
+    CreateLocalFramebuffer();
+    m_attemptsLeft = m_reconnectCounter;
+}
+
+void ClientConnection::Connect()
+{
+    if (m_sock >= 0) {
+        ::close(m_sock);
+        m_sock = -1;
+    }
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (s < 0)
+        throw WarningException(text::k50191, 50191);
+    m_sock = s;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(m_port));
+    if (::inet_pton(AF_INET, m_host.c_str(), &addr.sin_addr) != 1) {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        if (::getaddrinfo(m_host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+            SignalUpdateEvent();
+            throw WarningException(text::k50193, 50193);
+        }
+        addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
+        ::freeaddrinfo(found);
+    }
+    // The connect runs non-blocking and is watched in 100 ms steps, so that a close of the session can
+    // cancel it (CancelConnect) without closing a socket under another thread.
+    const int flags = ::fcntl(s, F_GETFL);
+    ::fcntl(s, F_SETFL, flags | O_NONBLOCK);
+    int rc = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    int err = rc == 0 ? 0 : errno;
+    if (rc != 0 && err == EINPROGRESS) {
+        err = ETIMEDOUT;
+        for (;;) {
+            if (m_cancelConnect) {
+                err = ECANCELED;
+                break;
+            }
+            pollfd p{s, POLLOUT, 0};
+            const int r = ::poll(&p, 1, 100);
+            if (r > 0) {
+                socklen_t len = sizeof err;
+                ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len);
+                break;
+            }
+            if (r < 0 && errno != EINTR) {
+                err = errno;
+                break;
+            }
+        }
+    }
+    ::fcntl(s, F_SETFL, flags);
+    if (err != 0) {
+        Log(0, "socket error %i", err);
+        ::close(m_sock);
+        m_sock = -1;
+        SignalUpdateEvent();
+        throw WarningException(text::k50195, 50195);
+    }
+    Log(0, "Connected to %s port %d", m_host.c_str(), m_port);
+}
+
+void ClientConnection::SetSocketOptions()
+{
+    const int one = 1;
+    if (::setsockopt(m_sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
+        throw WarningException(text::k50197, 50197);
+    m_inStream = std::make_unique<rdr::FdInStream>(m_sock);
+}
+
+void ClientConnection::SignalUpdateEvent()
+{
+    std::scoped_lock lock(m_eventLock);
+    m_updateEvent = true;
+    m_eventCv.notify_all();
+}
+
+bool ClientConnection::WaitUpdateEvent(int ms)
+{
+    std::unique_lock lock(m_eventLock);
+    const bool got =
+        m_eventCv.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_updateEvent; });
+    m_updateEvent = false; // auto-reset
+    return got;
+}
+
+void ClientConnection::CloseSocket()
+{
+    m_stop = true;
+    m_running = false;
+    {
+        std::scoped_lock lock(m_sendLock);
+        // Shut down only: the update thread may be blocked in a read on this descriptor; it is closed
+        // once nobody reads it (ResetForReconnect, destruction).
+        if (m_sock >= 0)
+            ::shutdown(m_sock, SHUT_RDWR);
+        m_sendQueued = 0;
+    }
+    if (m_updateThread.Started())
+        WaitUpdateEvent(6000);
+}
+
+void ClientConnection::FinalClose()
+{
+    m_reconnectDelay = 0;
+    m_cancelConnect = true;
+    {
+        std::scoped_lock lock(m_idleLock);
+        m_idleCv.notify_all();
+    }
+    m_reconnectThread.Join();
+    CloseSocket();
+    {
+        std::scoped_lock lock(m_idleLock);
+        m_idleCv.notify_all();
+    }
+    m_updateThread.Join();
+}
+
+void ClientConnection::StartUpdateThread()
+{
+    m_updateThread.Start([this] { UpdateThread(); });
+}
+
+void ClientConnection::ResetForReconnect()
+{
+    m_stop = true;
+    m_running = false;
+    std::scoped_lock lock(m_sendLock);
+    if (m_sock >= 0) {
+        ::shutdown(m_sock, SHUT_RDWR);
+        ::close(m_sock);
+        m_sock = -1;
+    }
+    m_sendQueued = 0;
+}
+
+bool ClientConnection::StartReconnect(int attemptsLeft)
+{
+    if (m_reconnectDelay == 0 || attemptsLeft == 0)
+        return false;
+    if (m_reconnectRunning)
+        return false; // the previous attempt still runs: this request is dropped
+    ResetForReconnect();
+    m_reconnectThread.Join();
+    m_reconnectRunning = true;
+    m_reconnectThread.Start([this] { ReconnectThread(); });
+    return true;
+}
+
+void ClientConnection::ReconnectThread()
+{
+    {
+        std::unique_lock lock(m_idleLock);
+        m_idleCv.wait_for(lock, std::chrono::seconds(m_reconnectDelay.load()),
+                          [this] { return m_reconnectDelay == 0; });
+    }
+    try {
+        if (m_reconnectDelay == 0)
+            throw QuietException("closed");
+        NegotiateConnection();
+        if (m_serverScale > 1)
+            SendScale(m_serverScale);
+        m_stop = false;
+        m_running = true;
+        m_pendingFormatChange = true;
+        {
+            std::scoped_lock lock(m_idleLock);
+            m_idleCv.notify_all();
+        }
+        m_hostIf.PostUpdateRequest(-1);
+        m_reconnectRunning = false;
+    } catch (const Exception& e) {
+        Log(0, "reconnect failed: %s\n", e.what());
+        int left = m_attemptsLeft;
+        if (left > 0)
+            m_attemptsLeft = --left;
+        m_reconnectRunning = false;
+        if (m_reconnectDelay != 0)
+            m_hostIf.ConnectionLost(left);
+    }
+}
+
+std::string ClientConnection::DesktopName() const
+{
+    return m_desktopName;
+}
+
+// ---- send path ----
+
+std::size_t ClientConnection::SocketSend(const uint8_t* data, std::size_t length, bool useSelect,
+                                         int timeoutSeconds)
+{
+    ssize_t n = 0;
+    if (useSelect) {
+        pollfd p{m_sock, POLLOUT, 0};
+        const int r = ::poll(&p, 1, timeoutSeconds * 1000);
+        if (r > 0 && (p.revents & POLLOUT)) {
+            m_lastSendTick = TickCount();
+            n = ::send(m_sock, data, length, MSG_NOSIGNAL);
+        } else {
+            n = r < 0 ? -1 : 0;
+        }
+    } else {
+        n = m_sock < 0 ? -1 : ::send(m_sock, data, length, MSG_NOSIGNAL);
+    }
+    if (n <= 0) {
+        const int err = n < 0 ? errno : ETIMEDOUT;
+        Log(1, "Socket error %d: %s\n", err, std::strerror(err));
+        m_running = false;
+        throw WarningException(text::k50216, 50216);
+    }
+    m_bytesSent += static_cast<uint64_t>(n);
+    return static_cast<std::size_t>(n);
+}
+
+void ClientConnection::SendQueued(const void* data, std::size_t length, bool queueOnly, bool useSelect,
+                                  int timeoutSeconds)
+{
+    std::scoped_lock lock(m_sendLock);
+    if (length == 0 && (queueOnly || m_sendQueued == 0))
+        return;
+    auto* in = static_cast<const uint8_t*>(data);
+    while (m_sendQueued + length > kSendBlock - 1) {
+        const std::size_t take = kSendBlock - m_sendQueued;
+        std::memcpy(m_sendBuf + m_sendQueued, in, take);
+        in += take;
+        length -= take;
+        m_sendQueued = kSendBlock;
+        m_lastSendTick = TickCount();
+        const std::size_t sent = SocketSend(m_sendBuf, kSendBlock, useSelect, timeoutSeconds);
+        if (sent < kSendBlock)
+            std::memmove(m_sendBuf, m_sendBuf + sent, kSendBlock - sent);
+        m_sendQueued = kSendBlock - sent;
+    }
+    if (length > 0) {
+        std::memcpy(m_sendBuf + m_sendQueued, in, length);
+        m_sendQueued += length;
+    }
+    if (!queueOnly) {
+        std::size_t done = 0;
+        while (done < m_sendQueued) {
+            m_lastSendTick = TickCount();
+            done += SocketSend(m_sendBuf + done, m_sendQueued - done, useSelect, timeoutSeconds);
+        }
+        m_sendQueued = 0;
+    }
+}
+
+void ClientConnection::WriteExact(const void* data, std::size_t length, bool queueOnly)
+{
+    if (length == 0)
+        return;
+    SendQueued(data, length, queueOnly, false, 0);
+}
+
+void ClientConnection::WriteExactQueue(const void* data, std::size_t length, bool queueOnly)
+{
+    if (length == 0)
+        return;
+    SendQueued(data, length, queueOnly, true, 5);
+}
+
+// Without the data-stream plug-in a typed message is written as one unit.
+void ClientConnection::WriteExactTyped(const void* data, uint8_t, std::size_t length, bool queueOnly)
+{
+    WriteExact(data, length, queueOnly);
+}
+
+void ClientConnection::WriteExactQueueTyped(const void* data, uint8_t, std::size_t length, bool queueOnly)
+{
+    if (length == 0)
+        return;
+    WriteExactQueue(data, length, queueOnly);
+}
+
+void ClientConnection::FlushQueue(bool useSelect, int timeoutSeconds)
+{
+    SendQueued(nullptr, 0, false, useSelect, timeoutSeconds);
+}
+
+// ---- exact reads and work buffers ----
+
+void ClientConnection::ReadExact(void* dest, std::size_t length)
+{
+    if (length == 0)
+        return;
+    if (!m_inStream)
+        throw ErrorException(text::k50216, 50216);
+    try {
+        m_inStream->getBytes(dest, length);
+    } catch (const rdr::Exception& e) {
+        Log(0, "rdr::Exception (2): %s\n", e.message());
+        throw ErrorException(text::k50216, 50216);
+    }
+}
+
+std::string ClientConnection::ReadString(std::size_t length)
+{
+    std::string s(length, '\0');
+    ReadExact(s.data(), length);
+    Log(10, "Read a %d-byte string\n", static_cast<int>(length));
+    return s;
+}
+
+void ClientConnection::CheckBufferSize(std::size_t size)
+{
+    if (size > kMaxWorkBuffer)
+        throw ErrorException(text::k50217, 50217);
+    std::scoped_lock lock(m_netbufLock);
+    if (size < m_netbuf.size())
+        return;
+    try {
+        std::vector<uint8_t> bigger(size + 256);
+        m_netbuf.swap(bigger);
+    } catch (const std::bad_alloc&) {
+        throw ErrorException(text::k50217, 50217);
+    }
+    Log(4, "bufsize expanded to %d\n", static_cast<int>(m_netbuf.size()));
+}
+
+} // namespace remote

@@ -1,0 +1,322 @@
+#pragma once
+
+#include "remote/core/CursorState.h"
+#include "remote/core/Framebuffer.h"
+#include "remote/core/JoinableThread.h"
+#include "remote/core/PixelFormat.h"
+#include "remote/core/RVWOptions.h"
+#include "remote/core/Rect.h"
+#include "remote/core/ViewerHost.h"
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace rdr {
+class FdInStream;
+}
+
+namespace remote {
+
+// Button flags of a pointer message, as the window layer reports them.
+enum MouseFlags : unsigned {
+    kMouseLeft = 0x0001,
+    kMouseRight = 0x0002,
+    kMouseMiddle = 0x0010,
+    kMouseX1 = 0x0020,
+    kMouseX2 = 0x0040,
+};
+enum class MouseMessage { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown, MiddleUp, Other };
+
+// One viewer session: one TCP connection to one RFB server, its handshake, its update thread (which reads
+// and decodes everything the server sends into the local framebuffer) and the client messages. The window
+// layer drives it through its public operations and learns of changes through the ViewerHost.
+//
+// Threads: the handshake runs on the thread that calls NegotiateConnection; after StartUpdateThread only the
+// update thread reads. Any thread may send (every write goes through the send lock). The input operations
+// and the On... handlers run on the window thread.
+class ClientConnection {
+public:
+    // The window rectangle covering every window pixel that a framebuffer rectangle touches at scale
+    // num/den (left and top rounded down, right and bottom up, to multiples of den).
+    static Rect ScaleRect(const Rect& fbRect, bool scaling, int num, int den);
+
+    // Timer ids of the viewer window.
+    static constexpr int kKeepAliveTimer = 1011;
+    static constexpr int kThrottleTimer = 207;
+    static constexpr int kEmulate3Timer = 152;
+    // Bounds on what a server may announce before the viewer allocates for it.
+    static constexpr uint32_t kMaxDesktopName = 65536;
+    static constexpr uint32_t kMaxReasonText = 65536;
+    static constexpr std::size_t kMaxWorkBuffer = 104857600;
+
+    // A session that still has to ask for its server (port -1).
+    ClientConnection(ViewerHost& host, const RVWOptions& options);
+    ClientConnection(ViewerHost& host, const RVWOptions& options, const std::string& server, int port);
+    ~ClientConnection();
+    ClientConnection(const ClientConnection&) = delete;
+    ClientConnection& operator=(const ClientConnection&) = delete;
+
+    // --- life cycle ---
+    // Connects (unless a socket is already there) and runs the whole handshake, then sends the pixel format
+    // and encodings. Throws Exception on failure.
+    void NegotiateConnection();
+    // Starts the update thread (the server message loop).
+    void StartUpdateThread();
+    // Uses an already connected socket instead of connecting (tests, tools).
+    void AdoptSocket(int fd);
+    // Stops reading: shuts the socket down and waits (at most 6 s) for the update thread to stop.
+    void CloseSocket();
+    // The final close: no more reconnections, cancel a connect in progress, close, join every thread.
+    void FinalClose();
+    // The reconnection decision for a lost connection: true when a reconnect attempt was started.
+    bool StartReconnect(int attemptsLeft);
+    // Asks a connect in progress to give up (closes the socket being connected within 100 ms).
+    void CancelConnect() { m_cancelConnect = true; }
+    void ApplyQuickOption();
+
+    // --- window-thread handlers ---
+    void OnUpdateRequestMessage(int kind);
+    void OnTimer(int id);
+
+    // --- client messages (any thread) ---
+    void SendFramebufferUpdateRequest(bool incremental);
+    void SendFullFramebufferUpdateRequest() { SendFramebufferUpdateRequest(false); }
+    void SendIncrementalFramebufferUpdateRequest() { SendFramebufferUpdateRequest(true); }
+    void SendAppropriateFramebufferUpdateRequest();
+    void SendScale(int scale);
+    void SendServerInput(bool disable);
+    void SendSingleWindow(int x, int y);
+    void SendKeepAlive(bool forced);
+    void SendKeyEvent(uint32_t keysym, bool down);
+    void SendPointerEvent(int x, int y, uint8_t mask);
+    void FlushQueue(bool useSelect = true, int timeoutSeconds = 5);
+
+    // --- pointer input (window thread) ---
+    bool OnMouseMessage(MouseMessage message, unsigned flags, int x, int y);
+    bool FlushPendingMove();
+    void ProcessPointerEvent(int x, int y, unsigned flags, int wheel = 0);
+    void ProcessMouseWheel(int delta);
+
+    // --- encoding choice ---
+    void ChoosePixelFormat();
+    std::vector<uint32_t> BuildEncodingList();
+    void SetFormatAndEncodings();
+
+    // --- state for the windows ---
+    std::string DesktopName() const;
+    int FbWidth() const { return m_fbWidth; }
+    int FbHeight() const { return m_fbHeight; }
+    PixelFormat ServerFormat() const { return m_serverFormat; }
+    PixelFormat MyFormat() const { return m_myFormat; }
+    int MajorVersion() const { return m_majorVersion; }
+    int MinorVersion() const { return m_minorVersion; }
+    bool ExtendedServer() const { return m_extendedServer; }
+    bool Running() const { return m_running; }
+    bool Stopped() const { return m_stop; }
+    bool ServerInputDisabled() const { return m_serverInputDisabled; }
+    uint32_t LineSpeedKbps() const { return m_lineSpeedKbps; }
+    const std::string& Host() const { return m_host; }
+    int Port() const { return m_port; }
+    RVWOptions& Options() { return m_options; }
+    void SetDormant(bool on) { m_dormant = on; }
+    void SetPendingFormatChange() { m_pendingFormatChange = true; }
+
+    // The local framebuffer under the bitmap lock (null while there is none).
+    template <class F> void WithFramebuffer(F&& f)
+    {
+        std::scoped_lock lock(m_bitmapLock);
+        f(static_cast<const Framebuffer*>(m_framebuffer.get()));
+    }
+    template <class F> void WithCursor(F&& f)
+    {
+        std::scoped_lock lock(m_cursorLock);
+        f(static_cast<const CursorState&>(m_cursor));
+    }
+    // (Re)creates the local framebuffer in the requested format, filled with 128 (under the bitmap lock).
+    void CreateLocalFramebuffer();
+
+    // The server message loop on the calling thread until the session stops; the update thread's body
+    // without its reconnection wait (the fuzz target drives it directly).
+    void ReadLoop();
+
+    // The resynchronisation after an unknown encoding waits for silence on the socket; its timing.
+    struct ResyncTiming {
+        int selectMs = 500;
+        int afterByteMs = 5;
+        int afterTimeoutMs = 200;
+        int timeouts = 5;
+    };
+    void SetResyncTiming(const ResyncTiming& t) { m_resync = t; }
+
+    // Exact reads and the send queue (public for the message handlers of later subsystems and tests).
+    void ReadExact(void* dest, std::size_t length);
+    std::string ReadString(std::size_t length);
+    void SendQueued(const void* data, std::size_t length, bool queueOnly, bool useSelect, int timeoutSeconds);
+    void WriteExact(const void* data, std::size_t length, bool queueOnly = false);
+    void WriteExactQueue(const void* data, std::size_t length, bool queueOnly = false);
+    void WriteExactTyped(const void* data, uint8_t type, std::size_t length, bool queueOnly = false);
+    void WriteExactQueueTyped(const void* data, uint8_t type, std::size_t length, bool queueOnly = false);
+    // Makes the network buffer hold at least size bytes (plus 256); above 100 MiB is an error.
+    void CheckBufferSize(std::size_t size);
+    std::size_t NetBufferSize() const { return m_netbuf.size(); }
+    // Counts of what left the socket, for tests of the send queue.
+    uint64_t BytesSent() const { return m_bytesSent; }
+    // Rectangles decoded so far per real encoding 0..5 (Raw, CopyRect, RRE, -, CoRRE, Hextile).
+    uint32_t RectanglesDecoded(uint32_t encoding) const
+    {
+        return encoding < m_rectCounts.size() ? m_rectCounts[encoding].load() : 0;
+    }
+
+private:
+    void Init();
+    void Connect();
+    void SetSocketOptions();
+    void NegotiateProtocolVersion();
+    void NegotiateSecurity(std::vector<uint32_t>& used);
+    void Authenticate(uint32_t type, std::vector<uint32_t>& used);
+    std::string ReadFailureReason();
+    void ReadServerInit();
+    void UpdateThread();
+    void ReconnectThread();
+    void ResetForReconnect();
+    void SignalUpdateEvent();
+    bool WaitUpdateEvent(int ms);
+    std::size_t SocketSend(const uint8_t* data, std::size_t length, bool useSelect, int timeoutSeconds);
+
+    // Server messages.
+    void ReadBell();
+    void ReadResize();
+    void ReadServerState();
+    void ReadKeepAlive();
+    void ReadNothing() {}
+    void ReadServerCutText();
+    void ResizeFromPseudoRect(int w, int h);
+    void ResizeTo(int w, int h);
+
+    // Framebuffer updates and decoders.
+    void ReadUpdateRect();
+    void Resynchronise();
+    void RateStep();
+    void AutoChooseEncoding();
+    void ReadRawRect(int x, int y, int w, int h);
+    void ReadCopyRect(int x, int y, int w, int h);
+    void ReadRRERect(int x, int y, int w, int h);
+    void ReadCoRRERect(int x, int y, int w, int h);
+    void ReadHextileRect(int x, int y, int w, int h);
+    void ReadCursorShape(int hotX, int hotY, int w, int h, uint32_t encoding);
+    void ReadPointerPos(int x, int y);
+    Rect ScaleToWindow(const Rect& fbRect) const;
+    // The framebuffer to draw B-byte pixels into, or null (none yet, or made for another pixel size while
+    // the rectangle was read). Call under the bitmap lock.
+    Framebuffer* DrawTarget(int bytesPerPixel);
+    void CacheSave(const Rect& r);
+    void CacheSwap(const Rect& r);
+    void ClearCache();
+    void RestoreFromCache(int x, int y, int w, int h);
+    void RestoreListFromCache(int count, std::vector<Rect>& region);
+    void DispatchMessage(uint8_t type);
+
+    ViewerHost& m_hostIf;
+    RVWOptions m_options;
+
+    // Identity of the server.
+    std::string m_host;
+    int m_port = -1;
+    bool m_noReconnect = false;
+
+    // Socket and input.
+    int m_sock = -1;
+    std::unique_ptr<rdr::FdInStream> m_inStream;
+    std::atomic<bool> m_cancelConnect{false};
+
+    // Protocol state.
+    int m_majorVersion = 0;
+    int m_minorVersion = 0;
+    bool m_accountLogon = false;
+    bool m_extendedServer = false;
+    int m_fbWidth = 0;
+    int m_fbHeight = 0;
+    PixelFormat m_serverFormat;
+    PixelFormat m_myFormat;
+    std::atomic<int> m_bytesPerPixel{4};
+    std::string m_desktopName;
+    int m_serverScale = 1;
+    std::atomic<bool> m_pendingFormatChange{false};
+    std::atomic<bool> m_pendingFullUpdate{false};
+    std::atomic<bool> m_dormant{false};
+    std::atomic<bool> m_serverInputDisabled{false};
+    std::atomic<bool> m_serverKeepAlive{false};
+    std::atomic<int> m_keepAliveTimer{0};
+
+    // Life cycle.
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_reconnectDelay{0};
+    int m_reconnectCounter = 0;
+    std::atomic<int> m_attemptsLeft{0};
+    std::atomic<bool> m_userClosed{false};
+    std::mutex m_eventLock;
+    std::condition_variable m_eventCv;
+    bool m_updateEvent = false;
+    std::mutex m_idleLock;
+    std::condition_variable m_idleCv;
+    JoinableThread m_updateThread;
+    JoinableThread m_reconnectThread;
+    std::atomic<bool> m_reconnectRunning{false};
+
+    // Send path.
+    std::recursive_mutex m_sendLock;
+    static constexpr std::size_t kSendBlock = 1452;
+    uint8_t m_sendBuf[kSendBlock] = {};
+    std::size_t m_sendQueued = 0;
+    std::atomic<uint32_t> m_lastSendTick{0};
+    uint64_t m_bytesSent = 0;
+
+    // Work buffers.
+    std::recursive_mutex m_netbufLock;
+    std::vector<uint8_t> m_netbuf;
+
+    // Local framebuffer, the cache copy of the cache encodings, and the cursor.
+    std::recursive_mutex m_bitmapLock;
+    std::unique_ptr<Framebuffer> m_framebuffer;
+    std::unique_ptr<Framebuffer> m_cacheBuffer;
+    std::recursive_mutex m_cursorLock;
+    CursorState m_cursor;
+
+    // Line speed and the automatic encoding choice.
+    uint32_t m_lineSpeedKbps = 0;
+    uint32_t m_averageKbps = 0;
+    int m_autoBand = 0;
+    uint32_t m_autoLastSwitch = 0;
+    uint32_t m_autoHold = 0;
+    ResyncTiming m_resync;
+    std::array<std::atomic<uint32_t>, 6> m_rectCounts{};
+
+    // Pointer input state (window thread).
+    int m_lastPointerX = 0;
+    int m_lastPointerY = 0;
+    uint8_t m_lastMask = 0;
+    uint32_t m_lastMoveTick = 0;
+    bool m_movePending = false;
+    int m_pendingX = 0;
+    int m_pendingY = 0;
+    unsigned m_pendingFlags = 0;
+    bool m_waitingForEmulation = false;
+    bool m_emulatingMiddle = false;
+    MouseMessage m_savedMessage = MouseMessage::Other;
+    int m_savedX = 0;
+    int m_savedY = 0;
+    unsigned m_savedFlags = 0;
+};
+
+// Milliseconds of a monotonic clock, wrapping at 32 bits (the tick counts of the send path and keep-alive).
+uint32_t TickCount();
+
+} // namespace remote

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "remote/core/PixelFormat.h"
+#include "remote/core/Rect.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace remote {
+
+// The local copy of the server's screen: width x height pixels in the local pixel format (which is also the
+// format the server sends), top row first, rows padded to a multiple of 4 bytes. Pixel values are stored as
+// received (little-endian, since the viewer always asks for little-endian pixels).
+class Framebuffer {
+public:
+    // The largest framebuffer the viewer makes: a server that announces more is refused before allocation.
+    static constexpr std::size_t kMaxBytes = 256u << 20;
+
+    Framebuffer(int width, int height, const PixelFormat& format);
+
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+    int Stride() const { return m_stride; }
+    int BytesPerPixel() const { return m_bpp; }
+    const PixelFormat& Format() const { return m_format; }
+    uint8_t* Data() { return m_pixels.data(); }
+    const uint8_t* Data() const { return m_pixels.data(); }
+    uint8_t* At(int x, int y) { return m_pixels.data() + std::size_t(y) * m_stride + std::size_t(x) * m_bpp; }
+    const uint8_t* At(int x, int y) const
+    {
+        return m_pixels.data() + std::size_t(y) * m_stride + std::size_t(x) * m_bpp;
+    }
+    Rect Bounds() const { return Rect{0, 0, m_width, m_height}; }
+
+    static std::size_t StrideFor(int width, int bpp)
+    {
+        return (std::size_t(width) * bpp + 3) & ~std::size_t(3);
+    }
+
+    // The pixel value at (x, y) as an integer (little-endian bytes).
+    uint32_t PixelValue(int x, int y) const;
+    // 0x00RRGGBB of the pixel at (x, y), each component scaled to 8 bits.
+    uint32_t Rgb(int x, int y) const;
+    // Converts the area to 0xFFRRGGBB words (outStride in words), for painting.
+    void ToRgb32(const Rect& area, uint32_t* out, int outStride) const;
+
+private:
+    int m_width;
+    int m_height;
+    PixelFormat m_format;
+    int m_bpp;
+    int m_stride;
+    std::vector<uint8_t> m_pixels;
+};
+
+// The pixel operations of the decoders. None of them clips: the callers keep their rectangles inside the
+// framebuffer (see the Clip helpers of the decoders).
+void FillRect(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* pixel);
+void CopyIn(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* source, std::size_t sourceStride);
+void PutPixel(Framebuffer& fb, int x, int y, const uint8_t* pixel);
+// One 24-bit colour converted to the local format; formats it cannot pack take the fallback value.
+void PutRgbPixel(Framebuffer& fb, int x, int y, uint8_t red, uint8_t green, uint8_t blue, uint32_t fallback);
+void SaveRect(const Framebuffer& fb, int x, int y, int w, int h, uint8_t* dest);
+void RestoreRect(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* source);
+
+} // namespace remote

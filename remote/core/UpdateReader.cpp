@@ -1,0 +1,519 @@
+// FramebufferUpdate (RFC 6143, 7.6.1): rectangle dispatch, the uncompressed decoders (Raw, CopyRect, RRE,
+// CoRRE, Hextile), the cursor pseudo-encodings and the cache rectangles.
+//
+// A hostile server decides every rectangle, sub-rectangle and tile. The decoders always read exactly the
+// data the rectangle announces, but write only the part of it that lies inside the framebuffer (and, for
+// sub-rectangles, inside their rectangle or tile): everything is clipped before a pixel is written.
+#include "remote/core/ClientConnection.h"
+
+#include "remote/core/Encodings.h"
+#include "remote/core/Exception.h"
+#include "remote/core/Log.h"
+#include "remote/core/rdr/FdInStream.h"
+
+#include <cstring>
+#include <poll.h>
+#include <thread>
+#include <zlib.h>
+
+namespace remote {
+
+namespace {
+
+uint16_t Get16(const uint8_t* p)
+{
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+uint32_t Get32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+
+// Fills the part of (x, y, w, h) that lies inside both the clip rectangle and the framebuffer.
+void FillClipped(Framebuffer& fb, const Rect& clip, int x, int y, int w, int h, const uint8_t* pixel)
+{
+    const Rect r = Rect::FromXYWH(x, y, w, h).Intersect(clip).Intersect(fb.Bounds());
+    if (!r.IsEmpty())
+        FillRect(fb, r.left, r.top, r.Width(), r.Height(), pixel);
+}
+
+// Copies the part of a packed w x h block at (x, y) that lies inside the framebuffer.
+void CopyInClipped(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* src)
+{
+    const Rect r = Rect::FromXYWH(x, y, w, h).Intersect(fb.Bounds());
+    if (r.IsEmpty())
+        return;
+    const int bpp = fb.BytesPerPixel();
+    const std::size_t srcStride = std::size_t(w) * bpp;
+    const uint8_t* first = src + std::size_t(r.top - y) * srcStride + std::size_t(r.left - x) * bpp;
+    CopyIn(fb, r.left, r.top, r.Width(), r.Height(), first, srcStride);
+}
+
+bool IsDrawingEncoding(uint32_t e)
+{
+    return e == enc::Raw || e == enc::CopyRect || e == enc::RRE || e == enc::CoRRE || e == enc::Hextile ||
+           e == enc::CacheRestore;
+}
+
+} // namespace
+
+Framebuffer* ClientConnection::DrawTarget(int bytesPerPixel)
+{
+    Framebuffer* fb = m_framebuffer.get();
+    return fb && fb->BytesPerPixel() == bytesPerPixel ? fb : nullptr;
+}
+
+void ClientConnection::ReadUpdateRect()
+{
+    bool posted = false;
+    if (m_options.PreemptiveUpdates && !m_pendingFormatChange) {
+        m_hostIf.PostUpdateRequest(-1);
+        posted = true;
+    }
+    m_inStream->beginRateSample();
+    uint8_t header[3];
+    ReadExact(header, 3);
+    const unsigned count = Get16(header + 1);
+    std::vector<Rect> region;
+    bool ended = false;
+    for (unsigned i = 0; i < count && !ended; ++i) {
+        uint8_t h[12];
+        ReadExact(h, 12);
+        const int x = Get16(h), y = Get16(h + 2), w = Get16(h + 4), ht = Get16(h + 6);
+        const uint32_t encoding = Get32(h + 8);
+        switch (encoding) {
+        case enc::LastRect:
+            ended = true;
+            continue;
+        case enc::NewFBSize:
+            ResizeFromPseudoRect(w, ht);
+            ended = true;
+            continue;
+        case enc::XCursor:
+        case enc::RichCursor:
+            ReadCursorShape(x, y, w, ht, encoding);
+            continue;
+        case enc::PointerPos:
+            ReadPointerPos(x, y);
+            continue;
+        case enc::CacheRestoreZip:
+            RestoreListFromCache(x, region);
+            continue;
+        default:
+            break;
+        }
+        if (!IsDrawingEncoding(encoding)) {
+            Log(0, "Unknown encoding %u - not supported!\n", encoding);
+            Resynchronise();
+            ended = true;
+            continue;
+        }
+        const Rect area = Rect::FromXYWH(x, y, w, ht);
+        if (m_options.EnableCache && encoding != enc::CopyRect && encoding != enc::CacheRestore)
+            CacheSave(area);
+        switch (encoding) {
+        case enc::Raw:
+            ReadRawRect(x, y, w, ht);
+            break;
+        case enc::CopyRect:
+            ReadCopyRect(x, y, w, ht);
+            break;
+        case enc::RRE:
+            ReadRRERect(x, y, w, ht);
+            break;
+        case enc::CoRRE:
+            ReadCoRRERect(x, y, w, ht);
+            break;
+        case enc::Hextile:
+            ReadHextileRect(x, y, w, ht);
+            break;
+        case enc::CacheRestore:
+            RestoreFromCache(x, y, w, ht);
+            break;
+        default:
+            break;
+        }
+        if (encoding < m_rectCounts.size())
+            ++m_rectCounts[encoding];
+        region.push_back(ScaleToWindow(area));
+    }
+    if (!region.empty())
+        m_hostIf.InvalidateRects(std::move(region));
+    RateStep();
+    AutoChooseEncoding();
+    if (!posted)
+        m_hostIf.PostUpdateRequest(-1);
+}
+
+void ClientConnection::RateStep()
+{
+    m_inStream->endRateSample();
+    m_lineSpeedKbps = m_inStream->rateKbps();
+    const uint32_t a = m_averageKbps;
+    const uint32_t s = m_lineSpeedKbps;
+    if (a == 0)
+        m_averageKbps = s;
+    else if (s >= a / 2 && s <= a * 3 / 2)
+        m_averageKbps = (a + s) / 2;
+    else
+        m_averageKbps = (s + 3 * a) / 4;
+}
+
+void ClientConnection::AutoChooseEncoding()
+{
+    if (m_averageKbps == 0 || !m_options.autoDetect)
+        return;
+    const uint32_t now = TickCount();
+    if (now - m_autoLastSwitch <= m_autoHold)
+        return;
+    m_autoHold = 60000;
+    const uint32_t a = m_averageKbps;
+    struct Band {
+        bool applies;
+        int band, encoding;
+        bool setsTime;
+    };
+    const Band bands[] = {
+        {a > 1000, 1, 5, true},
+        {a > 128 && a < 256, 2, 16, true},
+        {a >= 20 && a < 128, 3, 7, true},
+        {a > 5 && a < 19, 4, 7, false},
+    };
+    for (const Band& b : bands) {
+        if (!b.applies)
+            continue;
+        if (b.band == m_autoBand)
+            return;
+        m_autoBand = b.band;
+        if (b.setsTime)
+            m_autoLastSwitch = now;
+        m_options.preferred_encoding = b.encoding;
+        m_options.EnableCache = false;
+        m_pendingFormatChange = true;
+        return;
+    }
+}
+
+// After a rectangle of an encoding it cannot read, the viewer drops input until the server has been silent
+// for a while, then goes on with the next message.
+void ClientConnection::Resynchronise()
+{
+    int timeouts = 0;
+    for (;;) {
+        m_inStream->discardBuffered();
+        pollfd p{m_sock, POLLIN, 0};
+        const int r = ::poll(&p, 1, m_resync.selectMs);
+        if (r < 0)
+            break;
+        if (r > 0) {
+            uint8_t dropped;
+            ReadExact(&dropped, 1);
+            timeouts = 0;
+            if (m_resync.afterByteMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_resync.afterByteMs));
+            continue;
+        }
+        if (timeouts == m_resync.timeouts)
+            break;
+        if (m_resync.afterTimeoutMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_resync.afterTimeoutMs));
+        ++timeouts;
+    }
+    Log(0, "Buffer cleared, sync should be back OK..Continue \n");
+}
+
+// ---- decoders ----
+
+void ClientConnection::ReadRawRect(int x, int y, int w, int h)
+{
+    const int B = m_bytesPerPixel;
+    const std::size_t size = std::size_t(w) * std::size_t(h) * std::size_t(B);
+    CheckBufferSize(size);
+    std::scoped_lock bufLock(m_netbufLock);
+    ReadExact(m_netbuf.data(), size);
+    std::scoped_lock lock(m_bitmapLock);
+    if (Framebuffer* fb = DrawTarget(B))
+        CopyInClipped(*fb, x, y, w, h, m_netbuf.data());
+}
+
+void ClientConnection::ReadCopyRect(int x, int y, int w, int h)
+{
+    uint8_t src[4];
+    ReadExact(src, 4);
+    const int sx = Get16(src), sy = Get16(src + 2);
+    if (w == 0 || h == 0 || x + w > m_fbWidth || y + h > m_fbHeight || sx + w > m_fbWidth ||
+        sy + h > m_fbHeight)
+        return; // empty, or outside the framebuffer: dropped without an error
+    std::scoped_lock lock(m_bitmapLock);
+    Framebuffer* fb = m_framebuffer.get();
+    if (!fb || x + w > fb->Width() || y + h > fb->Height() || sx + w > fb->Width() || sy + h > fb->Height())
+        return;
+    const std::size_t rowBytes = std::size_t(w) * fb->BytesPerPixel();
+    if (y < sy) {
+        for (int row = 0; row < h; ++row)
+            std::memmove(fb->At(x, y + row), fb->At(sx, sy + row), rowBytes);
+    } else {
+        for (int row = h - 1; row >= 0; --row)
+            std::memmove(fb->At(x, y + row), fb->At(sx, sy + row), rowBytes);
+    }
+}
+
+void ClientConnection::ReadRRERect(int x, int y, int w, int h)
+{
+    const int B = m_bytesPerPixel;
+    uint8_t head[8];
+    ReadExact(head, 4 + std::size_t(B));
+    const uint32_t n = Get32(head);
+    const Rect rect = Rect::FromXYWH(x, y, w, h);
+    std::scoped_lock lock(m_bitmapLock);
+    if (Framebuffer* fb = DrawTarget(B))
+        FillClipped(*fb, rect, x, y, w, h, head + 4);
+    if (n == 0)
+        return;
+    const uint64_t size = uint64_t(n) * uint64_t(B + 8);
+    if (size > kMaxWorkBuffer)
+        throw ErrorException("RRE sub-rectangle list too large");
+    CheckBufferSize(std::size_t(size));
+    std::scoped_lock bufLock(m_netbufLock);
+    ReadExact(m_netbuf.data(), std::size_t(size));
+    Framebuffer* fb = DrawTarget(B);
+    if (!fb)
+        return;
+    const uint8_t* p = m_netbuf.data();
+    for (uint32_t i = 0; i < n; ++i, p += B + 8) {
+        const uint8_t* q = p + B;
+        FillClipped(*fb, rect, x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
+    }
+}
+
+void ClientConnection::ReadCoRRERect(int x, int y, int w, int h)
+{
+    const int B = m_bytesPerPixel;
+    uint8_t head[8];
+    ReadExact(head, 4 + std::size_t(B));
+    const uint32_t n = Get32(head);
+    const Rect rect = Rect::FromXYWH(x, y, w, h);
+    std::scoped_lock lock(m_bitmapLock);
+    if (Framebuffer* fb = DrawTarget(B))
+        FillClipped(*fb, rect, x, y, w, h, head + 4);
+    if (n == 0)
+        return;
+    const uint64_t size = uint64_t(n) * uint64_t(B + 4);
+    if (size > kMaxWorkBuffer)
+        throw ErrorException("CoRRE sub-rectangle list too large");
+    CheckBufferSize(std::size_t(size));
+    std::scoped_lock bufLock(m_netbufLock);
+    ReadExact(m_netbuf.data(), std::size_t(size));
+    Framebuffer* fb = DrawTarget(B);
+    if (!fb)
+        return;
+    const uint8_t* p = m_netbuf.data();
+    for (uint32_t i = 0; i < n; ++i, p += B + 4) {
+        const uint8_t* q = p + B;
+        FillClipped(*fb, rect, x + q[0], y + q[1], q[2], q[3], p);
+    }
+}
+
+void ClientConnection::ReadHextileRect(int x, int y, int w, int h)
+{
+    const int B = m_bytesPerPixel;
+    if (B != 1 && B != 2 && B != 4)
+        return;
+    CheckBufferSize(std::size_t(2048) * std::size_t(B));
+    uint8_t bg[4] = {0}, fg[4] = {0};
+    std::scoped_lock bufLock(m_netbufLock);
+    uint8_t* work = m_netbuf.data();
+    for (int ty = y; ty < y + h; ty += 16) {
+        const int th = y + h - ty < 16 ? y + h - ty : 16;
+        std::scoped_lock lock(m_bitmapLock); // one row of tiles at a time
+        for (int tx = x; tx < x + w; tx += 16) {
+            const int tw = x + w - tx < 16 ? x + w - tx : 16;
+            const Rect tile = Rect::FromXYWH(tx, ty, tw, th);
+            uint8_t mask;
+            ReadExact(&mask, 1);
+            if (mask & 1) {
+                ReadExact(work, std::size_t(tw) * std::size_t(th) * std::size_t(B));
+                if (Framebuffer* fb = DrawTarget(B))
+                    CopyInClipped(*fb, tx, ty, tw, th, work);
+                continue;
+            }
+            if (mask & 2)
+                ReadExact(bg, std::size_t(B));
+            if (Framebuffer* fb = DrawTarget(B))
+                FillClipped(*fb, tile, tx, ty, tw, th, bg);
+            if (mask & 4)
+                ReadExact(fg, std::size_t(B));
+            if (!(mask & 8))
+                continue;
+            uint8_t n;
+            ReadExact(&n, 1);
+            const bool coloured = (mask & 16) != 0;
+            const std::size_t each = coloured ? std::size_t(B) + 2 : 2;
+            ReadExact(work, std::size_t(n) * each);
+            Framebuffer* fb = DrawTarget(B);
+            if (!fb)
+                continue;
+            const uint8_t* p = work;
+            for (unsigned i = 0; i < n; ++i, p += each) {
+                const uint8_t* pixel = coloured ? p : fg;
+                const uint8_t* q = coloured ? p + B : p;
+                FillClipped(*fb, tile, tx + (q[0] >> 4), ty + (q[0] & 15), (q[1] >> 4) + 1, (q[1] & 15) + 1,
+                            pixel);
+            }
+        }
+    }
+}
+
+// ---- cursor shape and position ----
+
+void ClientConnection::ReadCursorShape(int hotX, int hotY, int w, int h, uint32_t encoding)
+{
+    Log(6, "Receiving cursor shape update, cursor %dx%d\n", w, h);
+    const int B = m_bytesPerPixel;
+    const std::size_t rowBytes = (std::size_t(w) + 7) / 8;
+    const std::size_t maskBytes = std::size_t(h) * rowBytes;
+    {
+        std::scoped_lock lock(m_cursorLock);
+        m_cursor.cursorSet = false;
+        m_cursor.cursorPixels.clear();
+        m_cursor.cursorMask.clear();
+    }
+    if (std::size_t(w) * std::size_t(h) == 0) {
+        m_hostIf.CursorChanged();
+        return;
+    }
+    const std::size_t dataBytes =
+        encoding == enc::XCursor ? 6 + maskBytes : std::size_t(w) * std::size_t(h) * std::size_t(B);
+    CheckBufferSize(dataBytes + maskBytes);
+    std::scoped_lock bufLock(m_netbufLock);
+    ReadExact(m_netbuf.data(), dataBytes + maskBytes);
+    if (m_options.noremotecursor || hotX > m_fbWidth || hotY > m_fbHeight)
+        return;
+    const uint8_t* data = m_netbuf.data();
+    const uint8_t* maskBits = data + dataBytes;
+    CursorState c;
+    c.cursorW = w;
+    c.cursorH = h;
+    c.hotX = hotX < w - 1 ? hotX : w - 1;
+    c.hotY = hotY < h - 1 ? hotY : h - 1;
+    c.cursorPixels.resize(std::size_t(w) * std::size_t(h));
+    c.cursorMask.resize(std::size_t(w) * std::size_t(h));
+    const PixelFormat f = m_myFormat;
+    auto scale8 = [](uint32_t v, uint32_t max) { return max ? v * 255 / max : 0; };
+    for (int row = 0; row < h; ++row) {
+        for (int col = 0; col < w; ++col) {
+            const std::size_t i = std::size_t(row) * w + col;
+            const bool bit = (maskBits[std::size_t(row) * rowBytes + col / 8] >> (7 - col % 8)) & 1;
+            c.cursorMask[i] = bit ? 1 : 0;
+            uint32_t r, g, b;
+            if (encoding == enc::XCursor) {
+                const bool fore = (data[6 + std::size_t(row) * rowBytes + col / 8] >> (7 - col % 8)) & 1;
+                const uint8_t* rgb = fore ? data : data + 3;
+                r = rgb[0];
+                g = rgb[1];
+                b = rgb[2];
+            } else {
+                const uint8_t* p = data + i * std::size_t(B);
+                const uint32_t v = B == 1 ? p[0]
+                                   : B == 2
+                                       ? uint32_t(p[0] | (p[1] << 8))
+                                       : uint32_t(p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24));
+                r = f.redShift < 32 ? scale8((v >> f.redShift) & f.redMax, f.redMax) : 0;
+                g = f.greenShift < 32 ? scale8((v >> f.greenShift) & f.greenMax, f.greenMax) : 0;
+                b = f.blueShift < 32 ? scale8((v >> f.blueShift) & f.blueMax, f.blueMax) : 0;
+            }
+            c.cursorPixels[i] = 0x02000000u | (b << 16) | (g << 8) | r;
+        }
+    }
+    {
+        std::scoped_lock lock(m_cursorLock);
+        c.cursorX = m_cursor.cursorX;
+        c.cursorY = m_cursor.cursorY;
+        c.cursorSet = true;
+        m_cursor = std::move(c);
+    }
+    m_hostIf.CursorChanged();
+}
+
+void ClientConnection::ReadPointerPos(int x, int y)
+{
+    const int scale = m_options.ServerScale > 0 ? m_options.ServerScale : 1;
+    x /= scale;
+    y /= scale;
+    if (x > m_fbWidth - 1)
+        x = m_fbWidth - 1;
+    if (y > m_fbHeight - 1)
+        y = m_fbHeight - 1;
+    {
+        std::scoped_lock lock(m_cursorLock);
+        m_cursor.cursorX = x < 0 ? 0 : x;
+        m_cursor.cursorY = y < 0 ? 0 : y;
+    }
+    m_hostIf.CursorChanged();
+}
+
+// ---- the cache framebuffer ----
+
+void ClientConnection::CacheSave(const Rect& r)
+{
+    std::scoped_lock lock(m_bitmapLock);
+    if (!m_cacheBuffer || !m_framebuffer || m_cacheBuffer->BytesPerPixel() != m_framebuffer->BytesPerPixel())
+        return;
+    const Rect c = r.Intersect(m_framebuffer->Bounds()).Intersect(m_cacheBuffer->Bounds());
+    const std::size_t rowBytes = std::size_t(c.Width()) * m_framebuffer->BytesPerPixel();
+    for (int row = c.top; row < c.bottom; ++row)
+        std::memcpy(m_cacheBuffer->At(c.left, row), m_framebuffer->At(c.left, row), rowBytes);
+}
+
+void ClientConnection::CacheSwap(const Rect& r)
+{
+    std::scoped_lock lock(m_bitmapLock);
+    if (!m_cacheBuffer || !m_framebuffer || m_cacheBuffer->BytesPerPixel() != m_framebuffer->BytesPerPixel())
+        return;
+    const Rect c = r.Intersect(m_framebuffer->Bounds()).Intersect(m_cacheBuffer->Bounds());
+    const std::size_t rowBytes = std::size_t(c.Width()) * m_framebuffer->BytesPerPixel();
+    std::vector<uint8_t> tmp(rowBytes);
+    for (int row = c.top; row < c.bottom; ++row) {
+        std::memcpy(tmp.data(), m_framebuffer->At(c.left, row), rowBytes);
+        std::memcpy(m_framebuffer->At(c.left, row), m_cacheBuffer->At(c.left, row), rowBytes);
+        std::memcpy(m_cacheBuffer->At(c.left, row), tmp.data(), rowBytes);
+    }
+}
+
+void ClientConnection::ClearCache()
+{
+    std::scoped_lock lock(m_bitmapLock);
+    // A framebuffer of width or height 0 has no pixel storage at all.
+    if (m_cacheBuffer && m_cacheBuffer->Width() > 0 && m_cacheBuffer->Height() > 0)
+        std::memset(m_cacheBuffer->Data(), 0, std::size_t(m_cacheBuffer->Stride()) * m_cacheBuffer->Height());
+}
+
+void ClientConnection::RestoreFromCache(int x, int y, int w, int h)
+{
+    uint8_t unused[2];
+    ReadExact(unused, 2);
+    CacheSwap(Rect::FromXYWH(x, y, w, h));
+}
+
+void ClientConnection::RestoreListFromCache(int count, std::vector<Rect>& region)
+{
+    uint8_t len[4];
+    ReadExact(len, 4);
+    const uint32_t compressed = Get32(len);
+    CheckBufferSize(compressed);
+    std::vector<uint8_t> in(compressed);
+    ReadExact(in.data(), compressed);
+    std::vector<uint8_t> out(std::size_t(count) * 8 + std::size_t(count) * 8 / 100 + 8);
+    uLongf outLength = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &outLength, in.data(), compressed) != Z_OK)
+        return; // a list that does not inflate is dropped silently
+    const std::size_t records = outLength / 8 < std::size_t(count) ? outLength / 8 : std::size_t(count);
+    for (std::size_t i = 0; i < records; ++i) {
+        const uint8_t* p = out.data() + i * 8;
+        const Rect r = Rect::FromXYWH(Get16(p), Get16(p + 2), Get16(p + 4), Get16(p + 6));
+        CacheSwap(r);
+        region.push_back(ScaleToWindow(r));
+    }
+}
+
+} // namespace remote

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "remote/core/Rect.h"
+
+#include <string>
+#include <vector>
+
+namespace remote {
+
+// What a session needs of the windows that show it. The window layer implements it; tests and tools
+// implement it without windows. Unless a method says otherwise it may be called from any thread (mostly
+// the session's update thread) and must only hand the work to the window thread, never block on it.
+class ViewerHost {
+public:
+    virtual ~ViewerHost() = default;
+
+    // An update request for the window thread to send: kind 1 incremental, -1 the appropriate one, any other
+    // value a full request. The window thread answers with ClientConnection::OnUpdateRequestMessage(kind).
+    virtual void PostUpdateRequest(int kind) = 0;
+    // Window rectangles (already scaled) whose pixels changed in the local framebuffer.
+    virtual void InvalidateRects(std::vector<Rect> windowRects) = 0;
+    // The local framebuffer was made anew (new size or pixel format): size the windows again.
+    virtual void FramebufferRecreated() = 0;
+    virtual void Bell() = 0;
+    // The connection was lost; attemptsLeft reconnections are still allowed (the reconnection decision).
+    virtual void ConnectionLost(int attemptsLeft) = 0;
+    // A warning box to show at once (the text of a lost connection).
+    virtual void ShowWarning(std::string text) = 0;
+    // The server's cursor shape or position changed.
+    virtual void CursorChanged() {}
+    // A ServerState message changed the input or keep-alive state (the toolbar is rebuilt).
+    virtual void ServerStateChanged() {}
+    // Timers of the viewer window: after StartTimer the window thread calls ClientConnection::OnTimer(id)
+    // every ms milliseconds until KillTimer. Both may be called from any thread.
+    virtual void StartTimer(int id, unsigned ms) = 0;
+    virtual void KillTimer(int id) = 0;
+    // A question during the handshake (called on the handshake's thread; may block for the answer).
+    virtual bool AskYesNo(const std::string& text, const std::string& caption)
+    {
+        (void)text;
+        (void)caption;
+        return false;
+    }
+};
+
+} // namespace remote

@@ -1,0 +1,117 @@
+// Feeds server bytes to a viewer session: the first byte picks a mode. Mode 0 hands every byte to the
+// handshake; the other modes put a valid handshake (RFB 3.8, security None, a 64 x 48 desktop in a pixel
+// format chosen by the mode) in front, so the bytes reach the message loop and the decoders at once.
+#include "remote/core/ClientConnection.h"
+#include "remote/core/Exception.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class FuzzHost : public remote::ViewerHost {
+public:
+    void PostUpdateRequest(int) override {}
+    void InvalidateRects(std::vector<remote::Rect>) override {}
+    void FramebufferRecreated() override {}
+    void Bell() override {}
+    void ConnectionLost(int) override {}
+    void ShowWarning(std::string) override {}
+    void StartTimer(int, unsigned) override {}
+    void KillTimer(int) override {}
+};
+
+std::vector<uint8_t> Handshake(uint8_t mode)
+{
+    std::vector<uint8_t> b = {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n', 1, 1, 0, 0, 0, 0};
+    const uint8_t formats[3][16] = {
+        {32, 24, 0, 1, 0, 255, 0, 255, 0, 255, 16, 8, 0, 0, 0, 0},
+        {16, 16, 0, 1, 0, 31, 0, 63, 0, 31, 11, 5, 0, 0, 0, 0},
+        {8, 8, 0, 1, 0, 7, 0, 7, 0, 3, 0, 3, 6, 0, 0, 0},
+    };
+    const uint8_t init[4] = {0, 64, 0, 48};
+    b.insert(b.end(), init, init + 4);
+    const uint8_t* f = formats[mode % 3];
+    b.insert(b.end(), f, f + 16);
+    const uint8_t name[5] = {0, 0, 0, 1, 'f'};
+    b.insert(b.end(), name, name + 5);
+    return b;
+}
+
+// A connected loopback TCP pair (the session sets TCP options on its socket); fds[0] is the viewer's end.
+bool TcpPair(int fds[2])
+{
+    static int listener = -1;
+    static sockaddr_in addr{};
+    if (listener < 0) {
+        listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::listen(listener, 4) != 0 ||
+            ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+            return false;
+    }
+    fds[0] = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (::connect(fds[0], reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    fds[1] = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fds[1] < 0) {
+        ::close(fds[0]);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1 || size > 100000)
+        return 0;
+    std::vector<uint8_t> bytes;
+    if (data[0] != 0)
+        bytes = Handshake(data[0]);
+    bytes.insert(bytes.end(), data + 1, data + size);
+
+    int fds[2];
+    if (!TcpPair(fds))
+        return 0;
+    int big = 1 << 20;
+    ::setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &big, sizeof big);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::send(fds[1], bytes.data() + done, bytes.size() - done, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n <= 0)
+            break; // what does not fit is left out
+        done += std::size_t(n);
+    }
+    ::shutdown(fds[1], SHUT_WR);
+
+    FuzzHost host;
+    remote::RVWOptions options;
+    options.QuickOption = 8;
+    options.autoDetect = false;
+    options.AutoReconnect = 0;
+    options.EnableCache = (data[0] & 0x80) != 0;
+    remote::ClientConnection conn(host, options, "127.0.0.1", 1);
+    conn.SetResyncTiming({0, 0, 0, 0});
+    conn.AdoptSocket(fds[0]);
+    try {
+        conn.NegotiateConnection();
+        conn.ReadLoop();
+    } catch (const remote::Exception&) {
+    }
+    conn.FinalClose();
+    ::close(fds[1]);
+    return 0;
+}

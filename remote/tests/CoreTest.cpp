@@ -1,0 +1,292 @@
+// The protocol core's parts that need no peer: streams, options, server texts, scaling, pixel packing,
+// the encoding list, buffer growth and the send queue.
+#include "remote/core/ClientConnection.h"
+#include "remote/core/Encodings.h"
+#include "remote/core/Exception.h"
+#include "remote/core/Framebuffer.h"
+#include "remote/core/ParseDisplay.h"
+#include "remote/core/RVWOptions.h"
+#include "remote/core/ScrollTarget.h"
+#include "remote/core/rdr/Exception.h"
+#include "remote/core/rdr/FdInStream.h"
+#include "remote/core/rdr/MemInStream.h"
+#include "remote/core/rdr/MemOutStream.h"
+#include "remote/core/rdr/ZlibInStream.h"
+#include "remote/core/rdr/ZlibOutStream.h"
+#include "remote/tests/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace remote::test {
+namespace {
+
+TEST(Streams, MemInStreamOverrunAndFdItemLimit)
+{
+    const uint8_t data[3] = {1, 2, 3};
+    rdr::MemInStream in(data, 3);
+    EXPECT_EQ(in.getU16(), 0x0102);
+    EXPECT_EQ(in.getU8(), 3);
+    try {
+        in.getU8();
+        FAIL();
+    } catch (const rdr::EndOfStream& e) {
+        EXPECT_STREQ(e.message(), "rdr::EndOfStream: overrun");
+    }
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    rdr::FdInStream fdIn(fds[0]);
+    try {
+        fdIn.ensure(8193);
+        FAIL();
+    } catch (const rdr::Exception& e) {
+        EXPECT_STREQ(e.message(), "rdr::Exception: FdInStream overrun: max itemSize exceeded");
+    }
+    ::close(fds[1]);
+    try {
+        fdIn.getU8();
+        FAIL();
+    } catch (const rdr::EndOfStream& e) {
+        EXPECT_STREQ(e.message(), "rdr::EndOfStream: read");
+    }
+    ::close(fds[0]);
+}
+
+TEST(Streams, PreReadBlockIsServedBeforeTheSocket)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ASSERT_EQ(::write(fds[1], "SOCK", 4), 4);
+    rdr::FdInStream in(fds[0]);
+    const uint8_t block[3] = {'p', 'r', 'e'};
+    in.supplyPreRead(block, 3);
+    char got[8] = {};
+    in.getBytes(got, 7);
+    EXPECT_STREQ(got, "preSOCK");
+    EXPECT_EQ(in.totalReceived(), 4u);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(Streams, MemOutStreamGrowth)
+{
+    rdr::MemOutStream a;
+    std::vector<uint8_t> big(5000, 7);
+    a.putBytes(big.data(), 1025);
+    EXPECT_EQ(a.capacity(), 2048u);
+    rdr::MemOutStream b;
+    b.putBytes(big.data(), 5000);
+    EXPECT_EQ(b.capacity(), 5000u);
+}
+
+TEST(Streams, ZlibRoundTripKeepsToTheInputBudget)
+{
+    rdr::MemOutStream packed;
+    {
+        rdr::ZlibOutStream z(&packed);
+        for (int i = 0; i < 3000; ++i)
+            z.putU32(uint32_t(i));
+        z.flush();
+    }
+    const std::size_t n = packed.length();
+    std::vector<uint8_t> withTail(packed.data(), packed.data() + n);
+    withTail.insert(withTail.end(), {0xAA, 0xBB});
+    rdr::MemInStream source(withTail.data(), withTail.size());
+    rdr::ZlibInStream in;
+    in.attach(&source, int(n));
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_EQ(in.getU32(), uint32_t(i));
+    EXPECT_EQ(source.getU8(), 0xAA); // the budget kept the inflater off the bytes that follow
+}
+
+TEST(Options, LoadClampsTimeoutsAndKeepsMissingKeys)
+{
+    const std::string file = std::string(std::getenv("ORVIX_DATA_DIR")) + "/options.rvw";
+    {
+        std::ofstream f(file);
+        f << "[options]\nFileTransferTimeout=100\nKeepAliveInterval=100\nSocketKeepAliveTimeout=-5\n";
+    }
+    RVWOptions o;
+    o.compresslevel = 3;
+    o.Load(file);
+    EXPECT_EQ(o.FileTransferTimeout, 60);
+    EXPECT_EQ(o.KeepAliveInterval, 59);
+    EXPECT_EQ(o.SocketKeepAliveTimeout, 0);
+    EXPECT_EQ(o.compresslevel, 3);
+    EXPECT_EQ(o.QSXPlugin, "NoPlugin");
+    EXPECT_EQ(o.preferred_encoding, 16);
+
+    o.usecompresslevel = false;
+    o.eightBit = 2;
+    o.Save(file);
+    RVWOptions back;
+    back.usecompresslevel = false;
+    back.Load(file);
+    EXPECT_EQ(back.eightBit, 2);
+    EXPECT_FALSE(back.usecompresslevel); // no "compresslevel" key was written
+}
+
+TEST(Options, NormalizeScale)
+{
+    RVWOptions o;
+    o.scale_num = 150;
+    o.scale_den = 100;
+    EXPECT_TRUE(o.NormalizeScale());
+    EXPECT_EQ(o.scale_num, 3);
+    EXPECT_EQ(o.scale_den, 2);
+    o.scale_num = 500;
+    o.Scaling = true;
+    o.ServerScale = 12;
+    EXPECT_FALSE(o.NormalizeScale());
+    EXPECT_EQ(o.scale_num, 1);
+    EXPECT_FALSE(o.Scaling);
+    EXPECT_EQ(o.ServerScale, 1);
+}
+
+TEST(ParseDisplayRule, Table)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        const char* host;
+        int port;
+    } cases[] = {
+        {"host:1", true, "host", 5901},
+        {"host:5901", true, "host", 5901},
+        {"host::1", true, "host", 1},
+        {"host", true, "host", 5900},
+        {"host:", false, "", 0},
+        {"host::x", false, "", 0},
+        {"10.0.0.2::5999", true, "10.0.0.2", 5999},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        int port = 0;
+        EXPECT_EQ(ParseDisplay(c.text, host, port), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(host, c.host) << c.text;
+            EXPECT_EQ(port, c.port) << c.text;
+        }
+    }
+}
+
+TEST(Framebuffer, ScaledRegionCoversEveryTouchedPixel)
+{
+    EXPECT_EQ(ClientConnection::ScaleRect(Rect{1, 1, 4, 4}, true, 2, 3), (Rect{0, 0, 4, 4}));
+    EXPECT_EQ(ClientConnection::ScaleRect(Rect{1, 1, 4, 4}, false, 2, 3), (Rect{1, 1, 4, 4}));
+}
+
+TEST(Scrolling, VerticalScrollTargets)
+{
+    const ScrollInfo info{0, 100, 20, 75, 33};
+    const std::pair<ScrollRequest, int> cases[] = {
+        {ScrollRequest::LineUp, 74},   {ScrollRequest::LineDown, 76},   {ScrollRequest::PageUp, 55},
+        {ScrollRequest::PageDown, 81}, {ScrollRequest::ThumbTrack, 33}, {ScrollRequest::Top, 0},
+        {ScrollRequest::Bottom, 81},   {ScrollRequest::Other, -1},
+    };
+    for (const auto& [request, expected] : cases)
+        EXPECT_EQ(VerticalScrollTarget(info, request), expected) << int(request);
+    EXPECT_EQ(VerticalScrollTarget(ScrollInfo{0, 100, 20, 5, 0}, ScrollRequest::PageUp), 0);
+}
+
+TEST(Framebuffer, PutRgbPixelPacks565AndTheByteFormats)
+{
+    PixelFormat f565;
+    f565.bitsPerPixel = 16;
+    f565.depth = 16;
+    f565.redMax = 31;
+    f565.greenMax = 63;
+    f565.blueMax = 31;
+    f565.redShift = 11;
+    f565.greenShift = 5;
+    f565.blueShift = 0;
+    Framebuffer fb(2, 1, f565);
+    PutRgbPixel(fb, 0, 0, 255, 0, 0, 0);
+    EXPECT_EQ(fb.PixelValue(0, 0), 0xF800u);
+    PixelFormat bgr233;
+    bgr233.bitsPerPixel = 8;
+    bgr233.depth = 8;
+    bgr233.redMax = 7;
+    bgr233.greenMax = 7;
+    bgr233.blueMax = 3;
+    bgr233.redShift = 0;
+    bgr233.greenShift = 3;
+    bgr233.blueShift = 6;
+    Framebuffer small(1, 1, bgr233);
+    PutRgbPixel(small, 0, 0, 255, 255, 255, 0);
+    EXPECT_EQ(small.PixelValue(0, 0), 0xFFu);
+    EXPECT_EQ(small.Rgb(0, 0), 0xFFFFFFu);
+}
+
+struct Unconnected {
+    TestHost host;
+    std::unique_ptr<ClientConnection> conn;
+    explicit Unconnected(const RVWOptions& o)
+        : conn(std::make_unique<ClientConnection>(host, o, "127.0.0.1", 1))
+    {
+    }
+};
+
+TEST(Encodings, PreferredIsLoweredPastEncodingsSwitchedOff)
+{
+    RVWOptions o;
+    o.autoDetect = false;
+    o.preferred_encoding = 2;
+    o.use_encoding.fill(false);
+    o.use_encoding[0] = true;
+    Unconnected u(o);
+    const std::vector<uint32_t> list = u.conn->BuildEncodingList();
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list[0], enc::Raw);
+    EXPECT_EQ(u.conn->Options().preferred_encoding, 0);
+    // Pseudo-encodings follow: cursor shape, quality, mask, last-rect, new size, the family's four,
+    // extended clipboard.
+    EXPECT_EQ(list.back(), enc::ExtendedClipboard);
+    EXPECT_NE(std::find(list.begin(), list.end(), enc::LastRect), list.end());
+    EXPECT_NE(std::find(list.begin(), list.end(), enc::XCursor), list.end());
+}
+
+TEST(Encodings, EncodingsWithoutADecoderAreNeverOffered)
+{
+    RVWOptions o;
+    o.autoDetect = false;
+    Unconnected u(o);
+    for (uint32_t e : u.conn->BuildEncodingList())
+        if (e < 18) {
+            EXPECT_TRUE(enc::HasDecoder(int(e))) << e;
+        }
+}
+
+TEST(Buffers, GrowthRule)
+{
+    Unconnected u(RVWOptions{});
+    EXPECT_EQ(u.conn->NetBufferSize(), 4352u);
+    u.conn->CheckBufferSize(3000);
+    EXPECT_EQ(u.conn->NetBufferSize(), 4352u);
+    u.conn->CheckBufferSize(5000);
+    EXPECT_EQ(u.conn->NetBufferSize(), 5256u);
+    EXPECT_THROW(u.conn->CheckBufferSize(104857601), ErrorException);
+}
+
+TEST(SendQueue, BlocksOf1452Bytes)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    Unconnected u(RVWOptions{});
+    u.conn->AdoptSocket(fds[0]);
+    std::vector<uint8_t> data(4000, 1);
+    u.conn->SendQueued(data.data(), 1451, true, false, 0);
+    EXPECT_EQ(u.conn->BytesSent(), 0u);
+    u.conn->SendQueued(data.data(), 1, true, false, 0);
+    EXPECT_EQ(u.conn->BytesSent(), 1452u);
+    u.conn->SendQueued(data.data(), 4000, false, false, 0);
+    EXPECT_EQ(u.conn->BytesSent(), 1452u + 4000u);
+    ::close(fds[1]);
+}
+
+} // namespace
+} // namespace remote::test

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "remote/core/ClientConnection.h"
+#include "remote/core/ViewerHost.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+namespace remote::test {
+
+// A window layer without windows: update requests are answered at once on the calling thread, and the
+// number of finished framebuffer updates can be waited for.
+class TestHost : public ViewerHost {
+public:
+    ClientConnection* conn = nullptr;
+
+    void PostUpdateRequest(int kind) override
+    {
+        if (conn)
+            conn->OnUpdateRequestMessage(kind);
+        std::scoped_lock lock(m_lock);
+        if (kind == -1)
+            ++m_updates;
+        m_cv.notify_all();
+    }
+    void InvalidateRects(std::vector<Rect> rects) override
+    {
+        std::scoped_lock lock(m_lock);
+        invalidated.insert(invalidated.end(), rects.begin(), rects.end());
+    }
+    void FramebufferRecreated() override {}
+    void Bell() override { ++bells; }
+    void ConnectionLost(int attemptsLeft) override
+    {
+        // The window layer's reconnection decision, made at once.
+        if (reconnect && conn && conn->StartReconnect(attemptsLeft)) {
+            ++reconnects;
+            return;
+        }
+        std::scoped_lock lock(m_lock);
+        lost = true;
+        m_cv.notify_all();
+    }
+    void ShowWarning(std::string text) override
+    {
+        std::scoped_lock lock(m_lock);
+        warnings.push_back(std::move(text));
+    }
+    void StartTimer(int id, unsigned ms) override
+    {
+        std::scoped_lock lock(m_lock);
+        timersStarted.push_back({id, ms});
+    }
+    void KillTimer(int id) override
+    {
+        std::scoped_lock lock(m_lock);
+        timersKilled.push_back(id);
+    }
+    bool AskYesNo(const std::string&, const std::string&) override { return answerYes; }
+
+    // Waits until at least n updates have been read (or the connection was lost); false on time-out.
+    bool WaitForUpdates(int n, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(m_lock);
+        return m_cv.wait_for(lock, limit, [&] { return m_updates >= n || lost; }) && m_updates >= n;
+    }
+    bool WaitForLost(std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(m_lock);
+        return m_cv.wait_for(lock, limit, [&] { return lost; });
+    }
+    int Updates()
+    {
+        std::scoped_lock lock(m_lock);
+        return m_updates;
+    }
+
+    std::atomic<int> bells{0};
+    bool answerYes = false;
+    bool reconnect = false;
+    std::atomic<int> reconnects{0};
+    bool lost = false;
+    std::vector<Rect> invalidated;
+    std::vector<std::string> warnings;
+    std::vector<std::pair<int, unsigned>> timersStarted;
+    std::vector<int> timersKilled;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    int m_updates = 0;
+};
+
+} // namespace remote::test

@@ -1,0 +1,176 @@
+#include "remote/tests/X11Peer.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace remote::test {
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                           bool captureStdout)
+{
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    for (const std::string& extra : env) {
+        const std::string key = extra.substr(0, extra.find('=') + 1);
+        std::erase_if(envStrings, [&](const std::string& s) { return s.rfind(key, 0) == 0; });
+        envStrings.push_back(extra);
+    }
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const std::string& e : envStrings)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    int pipeFds[2] = {-1, -1};
+    if (captureStdout && ::pipe2(pipeFds, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+        m_out = pipeFds[0];
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
+        m_pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    if (pipeFds[1] >= 0)
+        ::close(pipeFds[1]);
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        if (Wait(3000) == -1 && m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    if (m_out >= 0)
+        ::close(m_out);
+}
+
+bool ChildProcess::ReadLine(std::string& line, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto nl = m_pending.find('\n');
+        if (nl != std::string::npos) {
+            line = m_pending.substr(0, nl);
+            m_pending.erase(0, nl + 1);
+            return true;
+        }
+        const int left =
+            int(std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
+                    .count());
+        if (left <= 0 || m_out < 0)
+            return false;
+        pollfd p{m_out, POLLIN, 0};
+        if (::poll(&p, 1, left) <= 0)
+            return false;
+        char buf[512];
+        const ssize_t n = ::read(m_out, buf, sizeof buf);
+        if (n <= 0)
+            return false;
+        m_pending.append(buf, std::size_t(n));
+    }
+}
+
+int ChildProcess::Wait(int ms)
+{
+    if (m_pid <= 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid) {
+            m_pid = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        }
+        if (std::chrono::steady_clock::now() > end)
+            return -1;
+        // The child gives no other signal of its end than its exit status: poll it in short steps.
+        ::usleep(10000);
+    }
+}
+
+std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+{
+    ChildProcess child(argv, env, true);
+    std::string all, line;
+    while (child.ReadLine(line, 10000))
+        all += line + "\n";
+    child.Wait(10000);
+    return all;
+}
+
+namespace {
+int FreeLoopbackPort()
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+} // namespace
+
+X11vncPeer::X11vncPeer(int width, int height)
+{
+    // Xvfb picks a free display itself and writes its number to the descriptor given to -displayfd.
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    m_xvfb = std::make_unique<ChildProcess>(
+        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
+        std::vector<std::string>{}, true);
+    std::string line;
+    if (!m_xvfb->ReadLine(line, 15000)) {
+        error = "Xvfb did not start";
+        return;
+    }
+    m_display = std::atoi(line.c_str());
+    for (int attempt = 0; attempt < 3 && !m_ok; ++attempt) {
+        m_port = FreeLoopbackPort();
+        m_vnc = std::make_unique<ChildProcess>(
+            std::vector<std::string>{"x11vnc", "-display", ":" + std::to_string(m_display), "-localhost",
+                                     "-nopw", "-forever", "-shared", "-nocursor", "-norc", "-noxdamage",
+                                     "-rfbport", std::to_string(m_port)},
+            std::vector<std::string>{}, true);
+        const std::string ready = "PORT=" + std::to_string(m_port);
+        while (m_vnc->ReadLine(line, 15000)) {
+            if (line.find(ready) != std::string::npos) {
+                m_ok = true;
+                break;
+            }
+        }
+    }
+    if (!m_ok)
+        error = "x11vnc did not start";
+}
+
+X11vncPeer::~X11vncPeer()
+{
+    m_vnc.reset();
+    m_xvfb.reset();
+}
+
+} // namespace remote::test

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace remote::test {
+
+// A child process of a test, stopped (by its own id) when the object goes.
+class ChildProcess {
+public:
+    // Starts argv with the extra environment entries; with captureStdout its output can be read by line.
+    ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                 bool captureStdout);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+    // The next line the child wrote, waiting at most ms; false at its end or on time-out.
+    bool ReadLine(std::string& line, int ms);
+    // Waits for the child to end by itself; its exit status, or -1 after a time-out.
+    int Wait(int ms);
+    int Pid() const { return m_pid; }
+
+private:
+    int m_pid = -1;
+    int m_out = -1;
+    std::string m_pending;
+};
+
+// Runs a command to its end and returns its standard output.
+std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+
+// An Xvfb display with x11vnc serving it on a loopback port of its own.
+class X11vncPeer {
+public:
+    X11vncPeer(int width, int height);
+    ~X11vncPeer();
+    int Display() const { return m_display; }
+    int Port() const { return m_port; }
+    std::string DisplayEnv() const { return "DISPLAY=:" + std::to_string(m_display); }
+    bool Ok() const { return m_ok; }
+    std::string error;
+
+private:
+    std::unique_ptr<ChildProcess> m_xvfb;
+    std::unique_ptr<ChildProcess> m_vnc;
+    int m_display = -1;
+    int m_port = 0;
+    bool m_ok = false;
+};
+
+} // namespace remote::test

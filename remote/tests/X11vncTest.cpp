@@ -1,0 +1,193 @@
+// Sessions against x11vnc serving an Xvfb display: security None, desktop name and size, the screen decoded
+// in each encoding x11vnc sends, and pointer and key events reaching the display.
+#include "remote/core/ClientConnection.h"
+#include "remote/core/Encodings.h"
+#include "remote/tests/TestHost.h"
+#include "remote/tests/X11Peer.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace remote::test {
+namespace {
+
+constexpr int kW = 320;
+constexpr int kH = 240;
+
+class X11vnc : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_peer = new X11vncPeer(kW, kH);
+        if (!s_peer->Ok())
+            return;
+        // A known picture on the root window: a gradient with coloured blocks.
+        s_dir = std::string(std::getenv("ORVIX_DATA_DIR"));
+        const std::string png = s_dir + "/picture.png";
+        RunAndCapture({"convert", "-size", std::to_string(kW) + "x" + std::to_string(kH),
+                       "gradient:#ff2000-#0030ff", "-fill", "#10c020", "-draw", "rectangle 20,30 120,90",
+                       "-fill", "#ffffff", "-draw", "circle 200,150 240,170", "-fill", "#000000", "-draw",
+                       "rectangle 300,0 319,239", png},
+                      {});
+        RunAndCapture({"display", "-window", "root", png}, {s_peer->DisplayEnv()});
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_peer;
+        s_peer = nullptr;
+    }
+    void SetUp() override
+    {
+        if (!s_peer->Ok())
+            GTEST_FAIL() << s_peer->error;
+    }
+
+    // The X display's pixels as 0x00RRGGBB, taken with ImageMagick's import.
+    static std::vector<uint32_t> Screenshot()
+    {
+        const std::string file = s_dir + "/shot.rgb";
+        RunAndCapture({"import", "-window", "root", "-depth", "8", "rgb:" + file}, {s_peer->DisplayEnv()});
+        std::ifstream in(file, std::ios::binary);
+        std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<uint32_t> px;
+        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+            px.push_back((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
+        return px;
+    }
+
+    static RVWOptions OptionsPreferring(int encoding)
+    {
+        RVWOptions o;
+        o.QuickOption = 8;
+        o.autoDetect = false;
+        o.AutoReconnect = 0;
+        o.preferred_encoding = encoding;
+        return o;
+    }
+
+    static X11vncPeer* s_peer;
+    static std::string s_dir;
+};
+X11vncPeer* X11vnc::s_peer = nullptr;
+std::string X11vnc::s_dir;
+
+struct Session {
+    explicit Session(int port, const RVWOptions& options)
+    {
+        conn = std::make_unique<ClientConnection>(host, options, "127.0.0.1", port);
+        host.conn = conn.get();
+    }
+    ~Session()
+    {
+        conn->FinalClose();
+        host.conn = nullptr;
+    }
+    TestHost host;
+    std::unique_ptr<ClientConnection> conn;
+};
+
+int Differences(ClientConnection& conn, const std::vector<uint32_t>& shot)
+{
+    int wrong = 0;
+    conn.WithFramebuffer([&](const Framebuffer* fb) {
+        if (!fb || fb->Width() != kW || fb->Height() != kH || shot.size() != std::size_t(kW * kH)) {
+            wrong = -1;
+            return;
+        }
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                wrong += fb->Rgb(x, y) != shot[std::size_t(y * kW + x)];
+    });
+    return wrong;
+}
+
+class X11vncEncoding : public X11vnc, public testing::WithParamInterface<uint32_t> {};
+
+TEST_P(X11vncEncoding, DecodesTheScreenAsTheDisplayShowsIt)
+{
+    const std::vector<uint32_t> shot = Screenshot();
+    ASSERT_EQ(shot.size(), std::size_t(kW * kH));
+    ASSERT_EQ(shot[50 * kW + 50], 0x10c020u) << "the known picture is not on the display";
+    Session s(s_peer->Port(), OptionsPreferring(int(GetParam())));
+    s.conn->NegotiateConnection();
+    EXPECT_EQ(s.conn->FbWidth(), kW);
+    EXPECT_EQ(s.conn->FbHeight(), kH);
+    EXPECT_FALSE(s.conn->DesktopName().empty());
+    s.conn->StartUpdateThread();
+    // The first (full) update may come in several pieces; each finished update is a chance to match.
+    int wrong = -1;
+    for (int n = 1; n <= 50 && wrong != 0; ++n) {
+        if (!s.host.WaitForUpdates(n, std::chrono::seconds(10)))
+            break;
+        wrong = Differences(*s.conn, shot);
+    }
+    EXPECT_EQ(wrong, 0) << "pixels that differ from the screenshot";
+    EXPECT_GT(s.conn->RectanglesDecoded(GetParam()), 0u)
+        << "x11vnc sent no rectangle in encoding " << GetParam();
+}
+
+std::string EncodingName(const testing::TestParamInfo<uint32_t>& info)
+{
+    static const char* names[] = {"Raw", "CopyRect", "RRE", "Unused3", "CoRRE", "Hextile"};
+    return names[info.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, X11vncEncoding,
+                         testing::Values(enc::Raw, enc::RRE, enc::CoRRE, enc::Hextile), EncodingName);
+
+TEST_F(X11vnc, PointerAndKeyEventsReachTheDisplay)
+{
+    Session s(s_peer->Port(), OptionsPreferring(enc::Hextile));
+    s.conn->NegotiateConnection();
+    s.conn->StartUpdateThread();
+    ASSERT_TRUE(s.host.WaitForUpdates(1));
+
+    s.conn->SendPointerEvent(123, 77, 0);
+    s.conn->FlushQueue();
+    std::string where;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        where = RunAndCapture({"xdotool", "getmouselocation"}, {s_peer->DisplayEnv()});
+        if (where.rfind("x:123 y:77 ", 0) == 0)
+            break;
+    }
+    EXPECT_EQ(where.substr(0, 11), "x:123 y:77 ");
+
+    Display* dpy = XOpenDisplay((":" + std::to_string(s_peer->Display())).c_str());
+    ASSERT_NE(dpy, nullptr);
+    const KeyCode code = XKeysymToKeycode(dpy, XK_a);
+    auto pressed = [&] {
+        char keys[32];
+        XQueryKeymap(dpy, keys);
+        return (keys[code / 8] >> (code % 8)) & 1;
+    };
+    auto waitFor = [&](bool down) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < end) {
+            if (bool(pressed()) == down)
+                return true;
+            // XQueryKeymap is a round trip to the X server; x11vnc passes the key on in its own time.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    s.conn->SendKeyEvent(XK_a, true);
+    s.conn->FlushQueue();
+    EXPECT_TRUE(waitFor(true)) << "the key press did not reach the display";
+    s.conn->SendKeyEvent(XK_a, false);
+    s.conn->FlushQueue();
+    EXPECT_TRUE(waitFor(false)) << "the key release did not reach the display";
+    XCloseDisplay(dpy);
+}
+
+} // namespace
+} // namespace remote::test
