@@ -481,6 +481,193 @@ Qw75ItemValue Frequency(const Context& c)
     return Value(DoubleAt(values, s % 2 == 0 ? 0 : 8).value_or(0));
 }
 
+Qw75ItemValue ModeSelected(const Context& c, int32_t id)
+{
+    // U and I in the element's display mode: rms, mean, dc or rectified mean.
+    if (c.element.empty())
+        return Status(kQw75NoData);
+    const int mode = id == 116 ? VoltageRow(c) : CurrentRow(c);
+    static constexpr int32_t kVoltage[] = {1, 3, 5, 7};
+    static constexpr int32_t kCurrent[] = {2, 4, 6, 8};
+    if (mode < 0 || mode > 3)
+        return Status(kQw75NoData);
+    return Simple(c, *FindSimpleRule(id == 116 ? kVoltage[mode] : kCurrent[mode]));
+}
+
+Qw75ItemValue Power(const Context& c, int32_t id)
+{
+    static constexpr int64_t kElement[] = {152, 176, 184};
+    static constexpr int64_t kGroup[] = {64, 72, 80};
+    return PowerValue(c, kElement[id - 9], kGroup[id - 9]);
+}
+
+Qw75ItemValue Corrected(const Context& c, int32_t)
+{
+    if (c.item.order != -1)
+        return Status(kQw75NoKind);
+    return ElementOrGroup(c, 160, 88);
+}
+
+Qw75ItemValue LambdaOrPhi(const Context& c, int32_t id)
+{
+    const bool lambda = id == 12;
+    Qw75ItemValue v = LambdaLimit(lambda ? ElementOrGroup(c, 192, 96) : ElementOrGroup(c, 200, 104),
+                                  lambda ? 1.0 : 0.0, LambdaOf(c));
+    if (v.status == kQw75Value && PowerLow(c))
+        return Status(kQw75Error);
+    return v;
+}
+
+Qw75ItemValue HarmonicQuantity(const Context& c, int32_t id)
+{
+    const int k = id - 14;
+    return OrderedValue(c, 104 + 8 * k, false, static_cast<uint32_t>(5 + k), 264 + 8 * k, 216 + 8 * k);
+}
+
+Qw75ItemValue HarmonicLambda(const Context& c, int32_t)
+{
+    Qw75ItemValue v = OrderedValue(c, 144, false, 10, 304, 256);
+    v = LambdaLimit(v, 1.0, v.value);
+    if (v.status == kQw75Value && OrderLowMatters(c) && PowerLow(c))
+        return Status(kQw75Error);
+    return v;
+}
+
+Qw75ItemValue HarmonicPhi(const Context& c, int32_t)
+{
+    if (c.isG)
+        return Status(kQw75NoKind);
+    if (!c.isE)
+        return Status(kQw75NoData);
+    if (c.item.order == 0)
+        return Status(kQw75NoKind);
+    Qw75ItemValue v;
+    double lambda = 0;
+    if (c.item.order == -1) {
+        // The total angle is checked against the total λ of the harmonic values.
+        const auto phi = DoubleAt(c.b5, 152);
+        v = phi ? Value(*phi) : Status(kQw75NoData);
+        lambda = DoubleAt(c.b5, 144).value_or(0);
+    } else {
+        v = OrderValue(c, OrderArray(c, 4), 1);
+        lambda = OrderArray(c, 10).value(static_cast<size_t>(std::max(c.item.order, 0)), 0.0f);
+    }
+    v = LambdaLimit(v, 0.0, lambda);
+    if (v.status == kQw75Value && OrderLowMatters(c) && PowerLow(c))
+        return Status(kQw75Error);
+    return v;
+}
+
+Qw75ItemValue HarmonicPhase(const Context& c, int32_t id)
+{
+    if (c.isG)
+        return Status(kQw75NoKind);
+    if (!c.isE)
+        return Status(kQw75NoData);
+    const int32_t o = c.item.order;
+    if (o < 2)
+        return Status(kQw75NoKind);
+    if (static_cast<uint64_t>(o) >= c.orders || o > c.highest)
+        return Status(kQw75NoData);
+    return Value(OrderArray(c, id == 21 ? 2 : 3).value(static_cast<size_t>(o), 0.0f));
+}
+
+// Z, Rs, Xs, Rp, Xp, Uhdf, Ihdf, Phdf: arrays of kinds 11 to 18.
+Qw75ItemValue HarmonicArray(const Context& c, int32_t id)
+{
+    if (c.isG)
+        return Status(kQw75NoKind);
+    if (!c.isE || c.harmonic == nullptr)
+        return Status(kQw75NoData);
+    return OrderValue(c, OrderArray(c, static_cast<uint32_t>(11 + id - 25)), c.lowest);
+}
+
+// Uthd to hcf: block 5 from offset 0.
+Qw75ItemValue Distortion(const Context& c, int32_t id)
+{
+    if (c.isE && c.orders == 0)
+        return Status(kQw75NoData);
+    return ElementOnly(c, c.b5, 8 * (id - 33));
+}
+
+Qw75ItemValue HarmonicIntegration(const Context& c, int32_t id)
+{
+    struct Integrated {
+        int64_t total;
+        uint32_t kind;
+        int64_t gTotal;
+        int64_t gFirst;
+    };
+    static constexpr Integrated kIntegrated[] = {
+        {168, 1, 368, 320}, {176, 2, 376, 328}, {184, 3, 384, 336},
+        {160, 0, 360, 312}, {192, 4, 392, 344}, {200, 5, 400, 352},
+    };
+    const Integrated& r = kIntegrated[id - 124];
+    return OrderedValue(c, r.total, true, r.kind, r.gTotal, r.gFirst);
+}
+
+Qw75ItemValue Efficiency(const Context& c, int32_t id)
+{
+    const int n = id - 58;
+    if (bytes::readAt<uint8_t>(c.userValues, 48 + static_cast<uint64_t>(n)).value_or(0) == 0)
+        return Status(kQw75NoData);
+    const auto v = DoubleAt(c.userValues, 8 * n);
+    return v ? Value(*v) : Status(kQw75NoData);
+}
+
+Qw75ItemValue UserDefined(const Context& c, int32_t id)
+{
+    const auto v = DoubleAt(c.userValues, id == 111 ? 56 : 64);
+    return v ? Value(*v) : Status(kQw75NoData);
+}
+
+Qw75ItemValue UserFunction(const Context& c, int32_t id)
+{
+    const size_t n = static_cast<size_t>(id - 78);
+    if (L::ReadU8(c.config, L::Config::kUserFunction + L::Config::kUserFunctionSize * n) == 0)
+        return Status(kQw75NoData);
+    const auto v = DoubleAt(c.userFunctions, static_cast<int64_t>(8 * n));
+    return v ? Value(*v) : Status(kQw75NoData);
+}
+
+Qw75ItemValue Degree(const Context& c, int32_t id)
+{
+    if (!c.isE)
+        return Status(kQw75NoData);
+    return ElementOnly(c, c.b27, id == 155 ? 0 : 8);
+}
+
+Qw75ItemValue PllFrequency(const Context& c, int32_t)
+{
+    return Frequency(c);
+}
+
+// The functions with rules of their own, by id range.
+struct RangeRule {
+    int32_t first;
+    int32_t last;
+    Qw75ItemValue (*rule)(const Context&, int32_t);
+};
+
+constexpr RangeRule kRangeRules[] = {
+    {116, 117, ModeSelected},
+    {9, 11, Power},
+    {48, 48, Corrected},
+    {12, 13, LambdaOrPhi},
+    {14, 18, HarmonicQuantity},
+    {19, 19, HarmonicLambda},
+    {20, 20, HarmonicPhi},
+    {21, 22, HarmonicPhase},
+    {25, 32, HarmonicArray},
+    {33, 41, Distortion},
+    {124, 129, HarmonicIntegration},
+    {58, 63, Efficiency},
+    {111, 112, UserDefined},
+    {78, 97, UserFunction},
+    {155, 156, Degree},
+    {104, 104, PllFrequency},
+};
+
 Qw75ItemValue Rule(const Context& c, int32_t id)
 {
     if (const SimpleRule* rule = FindSimpleRule(id))
@@ -491,171 +678,11 @@ Qw75ItemValue Rule(const Context& c, int32_t id)
     }
     if (IsGroupFunction(id))
         return GroupFunction(c, id);
-
-    switch (id) {
-    case 116:
-    case 117: {
-        if (c.element.empty())
-            return Status(kQw75NoData);
-        const int mode = id == 116 ? VoltageRow(c) : CurrentRow(c);
-        static constexpr int32_t kVoltage[] = {1, 3, 5, 7};
-        static constexpr int32_t kCurrent[] = {2, 4, 6, 8};
-        if (mode < 0 || mode > 3)
-            return Status(kQw75NoData);
-        return Simple(c, *FindSimpleRule(id == 116 ? kVoltage[mode] : kCurrent[mode]));
+    for (const RangeRule& rule : kRangeRules) {
+        if (id >= rule.first && id <= rule.last)
+            return rule.rule(c, id);
     }
-    case 9:
-        return PowerValue(c, 152, 64);
-    case 10:
-        return PowerValue(c, 176, 72);
-    case 11:
-        return PowerValue(c, 184, 80);
-    case 48:
-        if (c.item.order != -1)
-            return Status(kQw75NoKind);
-        return ElementOrGroup(c, 160, 88);
-    case 12: {
-        Qw75ItemValue v = LambdaLimit(ElementOrGroup(c, 192, 96), 1.0, LambdaOf(c));
-        if (v.status == kQw75Value && PowerLow(c))
-            return Status(kQw75Error);
-        return v;
-    }
-    case 13: {
-        Qw75ItemValue v = LambdaLimit(ElementOrGroup(c, 200, 104), 0.0, LambdaOf(c));
-        if (v.status == kQw75Value && PowerLow(c))
-            return Status(kQw75Error);
-        return v;
-    }
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18: {
-        const int k = id - 14;
-        return OrderedValue(c, 104 + 8 * k, false, static_cast<uint32_t>(5 + k), 264 + 8 * k, 216 + 8 * k);
-    }
-    case 19: {
-        Qw75ItemValue v = OrderedValue(c, 144, false, 10, 304, 256);
-        v = LambdaLimit(v, 1.0, v.value);
-        if (v.status == kQw75Value && OrderLowMatters(c) && PowerLow(c))
-            return Status(kQw75Error);
-        return v;
-    }
-    case 20: {
-        if (c.isG)
-            return Status(kQw75NoKind);
-        if (!c.isE)
-            return Status(kQw75NoData);
-        if (c.item.order == 0)
-            return Status(kQw75NoKind);
-        Qw75ItemValue v;
-        double lambda = 0;
-        if (c.item.order == -1) {
-            // The total angle is checked against the total λ of the harmonic values.
-            const auto phi = DoubleAt(c.b5, 152);
-            v = phi ? Value(*phi) : Status(kQw75NoData);
-            lambda = DoubleAt(c.b5, 144).value_or(0);
-        } else {
-            v = OrderValue(c, OrderArray(c, 4), 1);
-            const auto l = OrderArray(c, 10).at(static_cast<size_t>(std::max(c.item.order, 0)));
-            lambda = l.value_or(0);
-        }
-        v = LambdaLimit(v, 0.0, lambda);
-        if (v.status == kQw75Value && OrderLowMatters(c) && PowerLow(c))
-            return Status(kQw75Error);
-        return v;
-    }
-    case 21:
-    case 22: {
-        if (c.isG)
-            return Status(kQw75NoKind);
-        if (!c.isE)
-            return Status(kQw75NoData);
-        const int32_t o = c.item.order;
-        if (o < 2)
-            return Status(kQw75NoKind);
-        if (static_cast<uint64_t>(o) >= c.orders || o > c.highest)
-            return Status(kQw75NoData);
-        return Value(OrderArray(c, id == 21 ? 2 : 3).value(static_cast<size_t>(o), 0.0f));
-    }
-    case 25:
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-    case 30:
-    case 31:
-    case 32:
-        if (c.isG)
-            return Status(kQw75NoKind);
-        if (!c.isE || c.harmonic == nullptr)
-            return Status(kQw75NoData);
-        return OrderValue(c, OrderArray(c, static_cast<uint32_t>(11 + id - 25)), c.lowest);
-    case 33:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 39:
-    case 40:
-    case 41:
-        if (c.isE && c.orders == 0)
-            return Status(kQw75NoData);
-        return ElementOnly(c, c.b5, 8 * (id - 33));
-    case 124:
-    case 125:
-    case 126:
-    case 127:
-    case 128:
-    case 129: {
-        struct Integrated {
-            int64_t total;
-            uint32_t kind;
-            int64_t gTotal;
-            int64_t gFirst;
-        };
-        static constexpr Integrated kIntegrated[] = {
-            {168, 1, 368, 320}, {176, 2, 376, 328}, {184, 3, 384, 336},
-            {160, 0, 360, 312}, {192, 4, 392, 344}, {200, 5, 400, 352},
-        };
-        const Integrated& r = kIntegrated[id - 124];
-        return OrderedValue(c, r.total, true, r.kind, r.gTotal, r.gFirst);
-    }
-    case 58:
-    case 59:
-    case 60:
-    case 61:
-    case 62:
-    case 63: {
-        const int n = id - 58;
-        if (bytes::readAt<uint8_t>(c.userValues, 48 + static_cast<uint64_t>(n)).value_or(0) == 0)
-            return Status(kQw75NoData);
-        const auto v = DoubleAt(c.userValues, 8 * n);
-        return v ? Value(*v) : Status(kQw75NoData);
-    }
-    case 111:
-    case 112: {
-        const auto v = DoubleAt(c.userValues, id == 111 ? 56 : 64);
-        return v ? Value(*v) : Status(kQw75NoData);
-    }
-    case 155:
-    case 156:
-        if (!c.isE)
-            return Status(kQw75NoData);
-        return ElementOnly(c, c.b27, id == 155 ? 0 : 8);
-    case 104:
-        return Frequency(c);
-    default:
-        break;
-    }
-    if (id >= 78 && id <= 97) {
-        const size_t n = static_cast<size_t>(id - 78);
-        if (L::ReadU8(c.config, L::Config::kUserFunction + L::Config::kUserFunctionSize * n) == 0)
-            return Status(kQw75NoData);
-        const auto v = DoubleAt(c.userFunctions, static_cast<int64_t>(8 * n));
-        return v ? Value(*v) : Status(kQw75NoData);
-    }
+    // 0, 100 to 103, 105, 106, 154, 169 to 172 and ids outside the catalogue
     return Status(kQw75NoData);
 }
 

@@ -235,7 +235,7 @@ TEST_F(Qw75Items, DisplayFlagsAndMissingInformation)
     Check({69, 7, -1, 0, L"240.50", L"φUi-Uk", L"°"});
 
     info.SetMotors(1);
-    info.SetMotorUnits(0, "r/min", "N·m", "kW");
+    info.SetMotorUnits(0, "r/min", "N.m", "kW");
     update.clearUnitOnNoValue = 1;
     Check({73, 0, -1, 0, L"1500.0", L"Speed1", L"r/min"});
 
