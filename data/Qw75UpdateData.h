@@ -56,6 +56,11 @@ private:
     }
 };
 
+// The section counts a frame of this device may carry (CQwDataContainer::SetLimits): its elements (no more
+// than it has element records), the wiring groups they can form, and its motor channels (at least the one
+// channel that motor functions fall back to).
+Qw75FrameLimits Qw75FrameLimitsFor(const IQwInfo& info);
+
 // Creates both flag tables: five rows of elementCount clear flags.
 void CreateLowSignalTables(Qw75UpdateData& record, uint32_t elementCount);
 

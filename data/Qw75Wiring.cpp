@@ -2,12 +2,31 @@
 
 #include "data/detail/QwInfoFields.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace data {
 
 namespace L = QwInfoLayout;
 using detail::IsInstalled;
+
+Qw75FrameLimits Qw75FrameLimitsFor(const IQwInfo& info)
+{
+    const IQwInfo::Bytes general = info.GetGeneralInfo();
+    const uint32_t declared = detail::ElementCount(general);
+    uint32_t elements = 0;
+    while (elements < declared && !info.GetElementInfo(static_cast<int>(elements)).empty())
+        ++elements;
+    uint32_t motors = detail::MotorCount(general);
+    while (motors > 1 && info.GetGroupInfo(static_cast<int>(motors - 1)).empty())
+        --motors;
+    Qw75FrameLimits limits;
+    limits.elements = elements;
+    // A wiring group joins at least two elements.
+    limits.wiringGroups = elements / 2;
+    limits.motors = std::max<uint32_t>(motors, 1);
+    return limits;
+}
 
 void CreateLowSignalTables(Qw75UpdateData& record, uint32_t elementCount)
 {

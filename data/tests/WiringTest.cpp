@@ -39,6 +39,34 @@ TEST(Qw75Wiring, SigmaGroupsFromTheWiringCodes)
     EXPECT_EQ(record.groups, (std::vector<Qw75Group>{{1, 0, 1}}));
 }
 
+TEST(Qw75Wiring, FrameLimitsFollowTheDevice)
+{
+    FakeQwInfo info(7);
+    Qw75FrameLimits limits = Qw75FrameLimitsFor(info);
+    EXPECT_EQ(limits.elements, 7u);
+    EXPECT_EQ(limits.wiringGroups, 3u);
+    EXPECT_EQ(limits.motors, 1u);
+    info.SetMotors(2);
+    EXPECT_EQ(Qw75FrameLimitsFor(info).motors, 2u);
+    // a general record that claims more than the records it comes with
+    FakeQwInfo::Put<uint32_t>(info.general, QwInfoLayout::General::kChannel, 0xFFFFFFFF);
+    FakeQwInfo::Put<uint32_t>(info.general, QwInfoLayout::General::kGroupCount, 0xFFFFFFFF);
+    limits = Qw75FrameLimitsFor(info);
+    EXPECT_EQ(limits.elements, 7u);
+    EXPECT_EQ(limits.motors, 2u);
+
+    // applied to a container: a three-element device files no fourth element and one wiring group
+    FakeQwInfo three(3);
+    CQwDataContainer container;
+    container.SetLimits(Qw75FrameLimitsFor(three));
+    const std::vector<uint8_t> frame = LoadFrame("normal");
+    ASSERT_TRUE(container.Parse(frame));
+    EXPECT_FALSE(container.GetData<CQwNormalData>()->GetElementValues(2).empty());
+    EXPECT_TRUE(container.GetData<CQwNormalData>()->GetElementValues(3).empty());
+    EXPECT_TRUE(container.GetData<CQwNormalData>()->GetGroupValues(1).empty());
+    EXPECT_FALSE(container.GetData<CQwNormalData>()->GetGroupValues(0).empty());
+}
+
 TEST(Qw75Wiring, RangesOfElementsAndGroups)
 {
     FakeQwInfo info(3);
