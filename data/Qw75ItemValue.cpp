@@ -69,7 +69,8 @@ struct Context {
     int32_t last() const { return group ? group->last : -1; }
 };
 
-// Element number j of a flag table or record, or nullopt for a negative index.
+// The low-signal flags of element j (clear past the tables, so elements a group reaches past the last one
+// never count as low).
 bool VoltageLow(const Context& c, int row, int32_t j)
 {
     return c.update.IsVoltageLow(row, j);
