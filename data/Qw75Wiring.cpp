@@ -17,9 +17,10 @@ Qw75FrameLimits Qw75FrameLimitsFor(const IQwInfo& info)
     uint32_t elements = 0;
     while (elements < declared && !info.GetElementInfo(static_cast<int>(elements)).empty())
         ++elements;
-    uint32_t motors = detail::MotorCount(general);
-    while (motors > 1 && info.GetGroupInfo(static_cast<int>(motors - 1)).empty())
-        --motors;
+    const uint32_t declaredMotors = detail::MotorCount(general);
+    uint32_t motors = 0;
+    while (motors < declaredMotors && !info.GetGroupInfo(static_cast<int>(motors)).empty())
+        ++motors;
     Qw75FrameLimits limits;
     limits.elements = elements;
     // A wiring group joins at least two elements.
