@@ -1,0 +1,353 @@
+#include "data/Qw75ItemText.h"
+
+#include "base/TextConvert.h"
+#include "base/catalogue/ValueText.h"
+#include "data/detail/QwInfoFields.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace data {
+
+namespace {
+
+namespace L = QwInfoLayout;
+
+const wchar_t* const kNoData = L"------";
+const wchar_t* const kTooLarge = L"-OF-";
+const wchar_t* const kError = L"Error";
+
+// snprintf of numbers and of our own ASCII formats gives ASCII: widening byte by byte is exact.
+std::wstring Widen(const char* text)
+{
+    std::wstring out;
+    for (const char* p = text; *p != '\0'; ++p)
+        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
+    return out;
+}
+
+// An 8-bit text of a device-information record, in the system code page.
+std::wstring Text8(IQwInfo::Bytes record, size_t offset, size_t size)
+{
+    return MBCS2Unicode(std::string(L::ReadText(record, offset, size)).c_str());
+}
+
+std::wstring PllSourceName(uint8_t s)
+{
+    if (s == 255)
+        return L"ExtClk";
+    if (s > 13)
+        return L"";
+    return std::wstring(1, s % 2 == 0 ? L'U' : L'I') + std::to_wstring(s / 2 + 1);
+}
+
+// Class 3: scaled into (0.001, 1000] by up to three steps of 1000 either way.
+bool FormatSI(double value, std::wstring& prefix, std::wstring& text)
+{
+    static const wchar_t* const kPrefixes[] = {L"μ", L"μ", L"m", L"", L"k", L"M", L"G"};
+    double a = std::fabs(value);
+    int steps = 0;
+    while (a > 1000) {
+        if (steps == 3) {
+            text = kTooLarge;
+            prefix.clear();
+            return false;
+        }
+        a /= 1000;
+        ++steps;
+    }
+    while (a < 0.001 && steps > -3) {
+        a *= 1000;
+        --steps;
+    }
+    if (a < 0.001)
+        a = 0;
+    prefix = kPrefixes[steps + 3];
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.4lf", std::signbit(value) ? -a : a);
+    text = Widen(buffer);
+    return true;
+}
+
+// The range that picks the class of a range-driven function: the voltage, current or power range of the
+// element or group; 0 when nothing is known.
+double RangeFor(int32_t formatKind, const Qw75UpdateData& update, const Qw75ItemRecord& item,
+                const IQwInfo& info)
+{
+    double range = 0;
+    if (formatKind == kQw75FormatVoltageRange)
+        GetQw75VoltageRange(update, item, item.index, info, range);
+    else if (formatKind == kQw75FormatCurrentRange)
+        GetQw75CurrentRange(update, item, item.index, info, range);
+    else
+        GetQw75PowerRange(update, item, item.index, info, range);
+    return range;
+}
+
+bool IsCurrentFunction(int32_t id)
+{
+    return id == 2 || id == 4 || id == 6 || id == 8 || id == 15;
+}
+
+} // namespace
+
+std::wstring GetQw75IndexText(int32_t index, const Qw75IndexRanges& ranges)
+{
+    char buffer[64];
+    if (ranges.IsElement(index)) {
+        std::snprintf(buffer, sizeof buffer, "%d", index + 1);
+        return Widen(buffer);
+    }
+    if (ranges.IsGroup(index))
+        return std::wstring(L"∑") + static_cast<wchar_t>(L'A' + ranges.GroupNumber(index));
+    if (ranges.IsPhase(index)) {
+        const int32_t j = index - ranges.PhaseBase();
+        return std::wstring(L"∑") + static_cast<wchar_t>(L'A' + j / 3) + L"Phase" +
+               static_cast<wchar_t>(L'A' + j % 3);
+    }
+    return L"";
+}
+
+std::wstring GetQw75OrderText(int32_t order)
+{
+    if (order == -1)
+        return L"(Tot)";
+    if (order == 0)
+        return L"(dc)";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "(%d)", order);
+    return Widen(buffer);
+}
+
+bool FormatQw75Number(int32_t formatClass, double value, std::wstring& prefix, std::wstring& text)
+{
+    switch (formatClass) {
+    case kQw75Format3Dec:
+    case kQw75Format4Dec:
+    case kQw75Format5Dec:
+    case kQw75FormatPlain4Dec:
+        // The fixed digit count of the suite: 7 characters for a positive value, 8 with the sign.
+        return ValueText::FormatNumber(static_cast<DATA_FORMAT>(formatClass), value, prefix, text);
+    case kQw75FormatSI:
+        return FormatSI(value, prefix, text);
+    default:
+        text = kTooLarge;
+        prefix.clear();
+        return false;
+    }
+}
+
+Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo* info,
+                                const Qw75UpdateData& update, const Qw75ItemRecord& original,
+                                std::wstring& value, std::wstring& caption, std::wstring& unit)
+{
+    value = kNoData;
+    caption = kNoData;
+    unit.clear();
+    if (info == nullptr)
+        return kQw75NoData;
+
+    Qw75ItemRecord item = original;
+    const int32_t id = item.function;
+    const Qw75FunctionRow* row = FindQw75Function(id);
+    std::wstring prefix;
+    if (row == nullptr || row->hasOrder == 0)
+        item.order = -1;
+    if ((row == nullptr || row->group == kQw75IndexNone) && !IsQw75MotorFunction(id))
+        item.index = -1;
+    const Qw75IndexRanges& r = item.ranges;
+
+    std::wstring indexText = GetQw75IndexText(item.index, r);
+    const std::wstring orderText = GetQw75OrderText(item.order);
+    caption = row ? row->name : L"";
+    unit = row ? row->unit : L"";
+
+    const IQwInfo::Bytes config = info->GetConfigBlock();
+    const IQwInfo::Bytes element = info->GetElementInfo(item.index);
+    if (!config.empty()) {
+        if (id == 0) {
+            caption = kNoData;
+            unit.clear();
+        } else if (id == 23 || id == 24) {
+            caption = id == 23 ? L"fU" : L"fI";
+        } else if (id == 66 || id == 67 || (id >= 113 && id <= 115)) {
+            if (!r.IsGroup(item.index))
+                indexText.clear();
+        } else if (id >= 68 && id <= 72) {
+            indexText.clear();
+            const int32_t g = r.GroupNumber(item.index);
+            if (update.keepPhaseNames == 0 && r.IsGroup(item.index) && g >= 0 &&
+                static_cast<size_t>(g) < update.groups.size()) {
+                const Qw75Group& group = update.groups[static_cast<size_t>(g)];
+                const bool three = group.last == group.first + 2;
+                char buffer[64];
+                const char* format = id == 68 || id == 69 ? "φU%d-U%d" : "φU%d-I%d";
+                int second = group.first + 2;
+                if (id == 69 || id == 72)
+                    second = group.last + 1;
+                else if (id == 70)
+                    second = group.first + 1;
+                if ((id != 69 && id != 72) || three) {
+                    std::snprintf(buffer, sizeof buffer, format, group.first + 1, second);
+                    caption = UTF8ToUnicode(buffer);
+                }
+            }
+        } else if (id == 73 || id == 74 || id == 77) {
+            const IQwInfo::Bytes motor = info->GetGroupInfo(item.index);
+            if (!motor.empty()) {
+                const size_t at = id == 73   ? L::Group::kSpeedUnit
+                                  : id == 74 ? L::Group::kTorqueUnit
+                                             : L::Group::kPmUnit;
+                unit = Text8(motor, at, L::Group::kUnitSize);
+            }
+        } else if (id >= 78 && id <= 97) {
+            const size_t at =
+                L::Config::kUserFunction + L::Config::kUserFunctionSize * static_cast<size_t>(id - 78);
+            if (L::ReadU8(config, at) != 0)
+                unit = Text8(config, at + 1, 10);
+            const std::wstring name = Text8(config, at + 11, L::Config::kUserFunctionSize - 11);
+            if (!name.empty())
+                caption = name;
+        }
+    }
+
+    Qw75ValueStatus status = kQw75Value;
+    const uint8_t harmonicMode = L::ReadU8(info->GetMeasureInfo(), detail::kHarmonicSettingMode);
+    const int harmonicGroup = element.empty() ? 0 : L::Read<int8_t>(element, L::Element::kHarmonicGroup);
+    const size_t groupEntry =
+        L::Config::kHarmonicGroup +
+        L::Config::kHarmonicGroupSize * static_cast<size_t>(harmonicGroup < 0 ? 0 : harmonicGroup);
+    bool settingText = false;
+    if (id == 103) {
+        // The PLL source of the element's harmonic group.
+        value = kNoData;
+        if (!config.empty() && detail::IsInstalled(element) && harmonicMode == 2 && harmonicGroup >= 0)
+            value = PllSourceName(L::ReadU8(config, groupEntry + L::Config::kHarmonicPllSource));
+        settingText = true;
+    } else if (id == 154 && !config.empty()) {
+        // The THD formula in use.
+        std::optional<uint8_t> formula;
+        if (harmonicMode == 2 && detail::IsInstalled(element) && harmonicGroup >= 0)
+            formula = L::ReadU8(config, groupEntry + L::Config::kHarmonicThdFormula);
+        else if (harmonicMode == 0)
+            formula = L::ReadU8(config, detail::kCommonThdFormula);
+        if (formula)
+            value = *formula == 0 ? L"1/Total" : *formula == 1 ? L"1/Fundamental" : L"GBT12668.2";
+        settingText = true;
+    }
+
+    const auto* statusData = container.GetData<CQwDataStatus>();
+    const bool isElement = r.IsElement(item.index) && item.index >= 0;
+    if (settingText) {
+        // a setting text: no data-valid test, no number
+    } else if (isElement && statusData != nullptr &&
+               bytes::readAt<uint8_t>(statusData->GetElementStatus(static_cast<uint32_t>(item.index)), 14) ==
+                   std::optional<uint8_t>(0)) {
+        status = kQw75NoData;
+        value = kNoData;
+    } else {
+        bool number = false;
+        if (id == 49) {
+            const auto* normal = container.GetData<CQwNormalData>();
+            const bytes::Bytes b3 = normal && isElement
+                                        ? normal->GetElementValues(static_cast<uint32_t>(item.index))
+                                        : bytes::Bytes{};
+            if (!isElement) {
+                value.clear();
+                status = kQw75NoKind;
+            } else if (!b3.empty() && bytes::readAt<int32_t>(b3, 208).value_or(0) != 0) {
+                const uint64_t t = bytes::readAt<uint64_t>(b3, 216).value_or(0);
+                char buffer[96];
+                std::snprintf(
+                    buffer, sizeof buffer, "%llu:%02llu:%02llu", static_cast<unsigned long long>(t / 3600),
+                    static_cast<unsigned long long>(t / 60 % 60), static_cast<unsigned long long>(t % 60));
+                value = Widen(buffer);
+                status = kQw75Value;
+                number = true;
+            } else {
+                value = kNoData;
+                status = kQw75NoData;
+            }
+        } else {
+            const Qw75ItemValue v = GetQw75ItemValue(item, container, info, update);
+            status = v.status;
+            switch (v.status) {
+            case kQw75NoKind:
+                value.clear();
+                break;
+            case kQw75NoData:
+                value = kNoData;
+                break;
+            case kQw75TooLarge:
+                value = kTooLarge;
+                break;
+            case kQw75Error:
+                value = kError;
+                break;
+            case kQw75Value:
+            case kQw75LowSignal:
+            case kQw75OverRange: {
+                const bool over = v.status == kQw75OverRange;
+                if (ValueText::IsNoDataMark(v.value)) {
+                    value = kNoData;
+                    status = over ? kQw75OverRange : kQw75Error;
+                    break;
+                }
+                if (ValueText::IsErrorMark(v.value)) {
+                    value = kError;
+                    status = over ? kQw75OverRange : kQw75Error;
+                    break;
+                }
+                double x = v.value;
+                if (v.status == kQw75LowSignal)
+                    x = x > 0 ? 0.0 : -0.0;
+                int32_t formatClass = row ? row->format : kQw75Format5Dec;
+                if (formatClass == kQw75FormatVoltageRange || formatClass == kQw75FormatCurrentRange ||
+                    formatClass == kQw75FormatPowerRange) {
+                    auto kind = static_cast<DATA_FORMAT>(formatClass);
+                    ValueText::ApplyRangeFormat(RangeFor(formatClass, update, item, *info), kind, prefix, x);
+                    formatClass = kind;
+                }
+                if (FormatQw75Number(formatClass, x, prefix, value)) {
+                    number = true;
+                    status = over ? kQw75OverRange : kQw75Value;
+                } else {
+                    status = over ? kQw75Error : kQw75TooLarge;
+                }
+                break;
+            }
+            }
+        }
+        if (!number && update.clearUnitOnNoValue != 0)
+            unit.clear();
+        if (number && id != 49 && info->GetDigitMode() != 2 && value.find(L'.') != std::wstring::npos) {
+            // The last digit is dropped, except for currents on a range below 0.1 A.
+            bool trim = true;
+            if (IsCurrentFunction(id)) {
+                const double range = L::ReadFloat(element, L::Element::kCurrentRange);
+                trim = range > 0.1 || std::fabs(range - 0.1) <= 1e-6;
+            }
+            if (trim)
+                value.pop_back();
+        }
+        if (update.dataValid == 0) {
+            value = id == 0 ? L"" : kNoData;
+            prefix.clear();
+            if (update.clearUnitOnNoValue != 0)
+                unit.clear();
+        }
+    }
+
+    if (!caption.empty() && caption != kNoData && row != nullptr && row->group != kQw75IndexNone &&
+        !indexText.empty() && id != 103 && id != 104 && id != 154) {
+        caption += indexText;
+    }
+    if (!caption.empty() && caption != kNoData && row != nullptr && row->hasOrder != 0 && !orderText.empty())
+        caption += orderText;
+    if (!unit.empty() || !prefix.empty())
+        unit = prefix + unit;
+    return status;
+}
+
+} // namespace data

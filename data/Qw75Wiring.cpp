@@ -1,0 +1,184 @@
+#include "data/Qw75UpdateData.h"
+
+#include "data/detail/QwInfoFields.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace data {
+
+namespace L = QwInfoLayout;
+using detail::IsInstalled;
+
+Qw75FrameLimits Qw75FrameLimitsFor(const IQwInfo& info)
+{
+    const IQwInfo::Bytes general = info.GetGeneralInfo();
+    const uint32_t declared = detail::ElementCount(general);
+    uint32_t elements = 0;
+    while (elements < declared && !info.GetElementInfo(static_cast<int>(elements)).empty())
+        ++elements;
+    const uint32_t declaredMotors = detail::MotorCount(general);
+    uint32_t motors = 0;
+    while (motors < declaredMotors && !info.GetGroupInfo(static_cast<int>(motors)).empty())
+        ++motors;
+    Qw75FrameLimits limits;
+    limits.elements = elements;
+    // A wiring group joins at least two elements.
+    limits.wiringGroups = elements / 2;
+    limits.motors = std::max<uint32_t>(motors, 1);
+    return limits;
+}
+
+void CreateLowSignalTables(Qw75UpdateData& record, uint32_t elementCount)
+{
+    for (int row = 0; row < kQw75QuantityRows; ++row) {
+        record.voltageLow[row].assign(elementCount, 0);
+        record.currentLow[row].assign(elementCount, 0);
+    }
+}
+
+void BuildSigmaGroups(const IQwInfo& info, Qw75UpdateData& record, uint32_t elementCount)
+{
+    std::vector<Qw75Group> groups;
+    uint32_t i = 0;
+    while (i < elementCount) {
+        const IQwInfo::Bytes element = info.GetElementInfo(static_cast<int>(i));
+        // Element records are numbered without gaps: past the first missing one there are none.
+        if (element.empty())
+            break;
+        const int32_t code = L::ReadI32(element, L::Element::kWiring);
+        const int32_t at = static_cast<int32_t>(i);
+        if (code == 1 || code == 2) {
+            groups.push_back({code, at, at + 1});
+            i += 2;
+        } else if (code == 3 || code == 4) {
+            groups.push_back({code, at, at + 2});
+            i += 3;
+        } else {
+            i += 1;
+        }
+    }
+    record.groups = std::move(groups);
+}
+
+namespace {
+
+using ElementValue = std::function<double(IQwInfo::Bytes)>;
+
+void GroupRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_t index, const IQwInfo& info,
+                double& range, const ElementValue& value)
+{
+    const Qw75IndexRanges& r = item.ranges;
+    if (r.IsElement(index)) {
+        const IQwInfo::Bytes element = info.GetElementInfo(index);
+        if (!element.empty())
+            range = value(element);
+        return;
+    }
+    if (!r.IsGroup(index))
+        return;
+    const int32_t g = r.GroupNumber(index);
+    if (g < 0 || static_cast<size_t>(g) >= record.groups.size())
+        return;
+    const Qw75Group& group = record.groups[static_cast<size_t>(g)];
+    bool found = false;
+    double best = 0;
+    for (int32_t e = group.first; e <= group.last; ++e) {
+        const IQwInfo::Bytes element = info.GetElementInfo(e);
+        if (element.empty())
+            break;
+        const double v = value(element);
+        if (!found || v > best)
+            best = v;
+        found = true;
+    }
+    if (found)
+        range = best;
+}
+
+double VoltageRangeOf(IQwInfo::Bytes element)
+{
+    return L::ReadDouble(element, L::Element::kEffectiveVoltageRange);
+}
+
+double CurrentRangeOf(IQwInfo::Bytes element)
+{
+    return L::ReadDouble(element, L::Element::kEffectiveCurrentRange);
+}
+
+} // namespace
+
+void GetQw75VoltageRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_t index,
+                         const IQwInfo& info, double& range)
+{
+    GroupRange(record, item, index, info, range, VoltageRangeOf);
+}
+
+void GetQw75CurrentRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_t index,
+                         const IQwInfo& info, double& range)
+{
+    GroupRange(record, item, index, info, range, CurrentRangeOf);
+}
+
+void GetQw75PowerRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_t index,
+                       const IQwInfo& info, double& range)
+{
+    GroupRange(record, item, index, info, range,
+               [](IQwInfo::Bytes element) { return VoltageRangeOf(element) * CurrentRangeOf(element); });
+}
+
+void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecord& item, const IQwInfo* info,
+                          Qw75UpdateData* record)
+{
+    if (info == nullptr || record == nullptr)
+        return;
+    const auto* status = container.GetData<CQwDataStatus>();
+    const auto* normal = container.GetData<CQwNormalData>();
+    const IQwInfo::Bytes general = info->GetGeneralInfo();
+    if (status == nullptr || normal == nullptr || general.empty())
+        return;
+    // Block 3 offsets of the quantities of each row (rms, mean, dc, rmean, ac) and their factors.
+    struct Row {
+        int64_t voltage; // -1: the row is never set
+        int64_t current;
+        double factor;
+    };
+    static constexpr Row kRows[kQw75QuantityRows] = {
+        {16, 24, 1.0}, {32, 40, 2.0}, {-1, -1, 0.0}, {64, 72, 2.0}, {336, 344, 1.0},
+    };
+    const uint32_t count = detail::ElementCount(general);
+    for (int row = 0; row < kQw75QuantityRows; ++row) {
+        auto& voltage = record->voltageLow[row];
+        auto& current = record->currentLow[row];
+        for (uint32_t j = 0; j < count; ++j) {
+            // The tables were sized by their owner; elements past them have no flags.
+            if (j >= voltage.size() || j >= current.size())
+                break;
+            voltage[j] = 0;
+            current[j] = 0;
+            if (kRows[row].voltage < 0)
+                continue;
+            const IQwInfo::Bytes element = info->GetElementInfo(static_cast<int>(j));
+            if (element.empty())
+                continue;
+            const bytes::Bytes values = normal->GetElementValues(j);
+            const double u = bytes::readAt<double>(values, kRows[row].voltage).value_or(0.0);
+            const double i = bytes::readAt<double>(values, kRows[row].current).value_or(0.0);
+            const int32_t index = static_cast<int32_t>(j);
+            double uRange = 0;
+            double iRange = 0;
+            GetQw75VoltageRange(*record, item, index, *info, uRange);
+            GetQw75CurrentRange(*record, item, index, *info, iRange);
+            double uLimit = uRange * 0.005 * kRows[row].factor;
+            double iLimit = iRange * 0.005 * kRows[row].factor;
+            if (detail::OnLowestVoltageRange(element))
+                uLimit *= 3;
+            if (detail::OnLowestCurrentRange(element))
+                iLimit *= 3;
+            voltage[j] = u <= uLimit ? 1 : 0;
+            current[j] = i <= iLimit ? 1 : 0;
+        }
+    }
+}
+
+} // namespace data

@@ -1,0 +1,68 @@
+#pragma once
+
+// The fields of the device information that the value rules read, by their fixed byte positions in the
+// instrument's records. Reads outside a record give 0, as QwInfoLayout's accessors do.
+
+#include "app/device/IQwInfo.h"
+#include "app/device/QwInfoLayout.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace data::detail {
+
+namespace L = QwInfoLayout;
+
+// The measurement record's harmonic setting mode: 0 one common harmonic setting, other values one setting
+// per harmonic group (2 is required for the PLL source and frequency items).
+constexpr std::size_t kHarmonicSettingMode = 11;
+// The common harmonic setting of the configuration block.
+constexpr std::size_t kCommonMinOrder = L::Config::kCommonHarmonic + 1;
+constexpr std::size_t kCommonMaxOrder = L::Config::kCommonHarmonic + 4;
+constexpr std::size_t kCommonThdFormula = L::Config::kCommonHarmonic + 8;
+
+inline uint32_t ElementCount(IQwInfo::Bytes general)
+{
+    return L::ReadU32(general, L::General::kChannel);
+}
+
+inline uint32_t MotorCount(IQwInfo::Bytes general)
+{
+    return L::ReadU32(general, L::General::kGroupCount);
+}
+
+// An element record that exists and is not marked -1 (no power element in that slot).
+inline bool IsInstalled(IQwInfo::Bytes record)
+{
+    return !record.empty() && L::ReadI32(record, L::Element::kCardKind) != -1;
+}
+
+// A motor record that exists and is not marked -1.
+inline bool IsMotorPresent(IQwInfo::Bytes record)
+{
+    return !record.empty() && L::ReadI32(record, L::Group::kState) != -1;
+}
+
+inline bool NearlyEqual(float a, float b)
+{
+    return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <= 1e-6;
+}
+
+// The element sits on its lowest voltage range (the range value equals the smallest one).
+inline bool OnLowestVoltageRange(IQwInfo::Bytes element)
+{
+    return NearlyEqual(L::ReadFloat(element, L::Element::kVoltageRange),
+                       L::ReadFloat(element, L::Element::kMinVoltageRange));
+}
+
+// The same for the current input in use (the external sensor when its byte is set).
+inline bool OnLowestCurrentRange(IQwInfo::Bytes element)
+{
+    if (L::ReadU8(element, L::Element::kExtSensor) != 0)
+        return NearlyEqual(L::ReadFloat(element, L::Element::kExtSensorRange),
+                           L::ReadFloat(element, L::Element::kMinExtSensorRange));
+    return NearlyEqual(L::ReadFloat(element, L::Element::kCurrentRange),
+                       L::ReadFloat(element, L::Element::kMinCurrentRange));
+}
+
+} // namespace data::detail
