@@ -30,7 +30,11 @@ std::wstring Widen(const char* text)
 // An 8-bit text of a device-information record, in the system code page.
 std::wstring Text8(IQwInfo::Bytes record, size_t offset, size_t size)
 {
-    return MBCS2Unicode(std::string(L::ReadText(record, offset, size)).c_str());
+    // NUL-terminated inside its field; a field that runs past the record is cut at the record's end.
+    std::string text;
+    for (size_t k = 0; k < size && offset + k < record.size() && record[offset + k] != 0; ++k)
+        text.push_back(static_cast<char>(record[offset + k]));
+    return MBCS2Unicode(text.c_str());
 }
 
 std::wstring PllSourceName(uint8_t s)
@@ -196,15 +200,14 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
         } else if (id == 73 || id == 74 || id == 77) {
             const IQwInfo::Bytes motor = info->GetGroupInfo(item.index);
             if (!motor.empty()) {
-                const size_t at = id == 73   ? L::Group::kSpeedUnit
-                                  : id == 74 ? L::Group::kTorqueUnit
-                                             : L::Group::kPmUnit;
-                unit = Text8(motor, at, L::Group::kUnitSize);
+                const auto field = id == 73   ? L::Group::kSpeedUnit
+                                   : id == 74 ? L::Group::kTorqueUnit
+                                              : L::Group::kPmUnit;
+                unit = Text8(motor, field.offset, 10);
             }
         } else if (id >= 78 && id <= 97) {
-            const size_t at =
-                L::Config::kUserFunction + L::Config::kUserFunctionSize * static_cast<size_t>(id - 78);
-            if (L::ReadU8(config, at) != 0)
+            const size_t at = detail::UserFunctionAt(static_cast<uint32_t>(id - 78));
+            if (records::get(config, records::Scalar<uint8_t>{static_cast<uint32_t>(at)}) != 0)
                 unit = Text8(config, at + 1, 10);
             const std::wstring name = Text8(config, at + 11, L::Config::kUserFunctionSize - 11);
             if (!name.empty())
@@ -213,25 +216,23 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
     }
 
     Qw75ValueStatus status = kQw75Value;
-    const uint8_t harmonicMode = L::ReadU8(info->GetMeasureInfo(), detail::kHarmonicSettingMode);
-    const int harmonicGroup = element.empty() ? 0 : L::Read<int8_t>(element, L::Element::kHarmonicGroup);
-    const size_t groupEntry =
-        L::Config::kHarmonicGroup +
-        L::Config::kHarmonicGroupSize * static_cast<size_t>(harmonicGroup < 0 ? 0 : harmonicGroup);
+    const uint8_t harmonicMode = records::get(info->GetMeasureInfo(), detail::kHarmonicSettingMode);
+    const int harmonicGroup = element.empty() ? 0 : records::get(element, L::Element::kHarmonicGroup);
+    const uint32_t group = static_cast<uint32_t>(harmonicGroup < 0 ? 0 : harmonicGroup);
     bool settingText = false;
     if (id == 103) {
         // The PLL source of the element's harmonic group.
         value = kNoData;
         if (!config.empty() && detail::IsInstalled(element) && harmonicMode == 2 && harmonicGroup >= 0)
-            value = PllSourceName(L::ReadU8(config, groupEntry + L::Config::kHarmonicPllSource));
+            value = PllSourceName(records::get(config, L::Config::HarmonicPllSource(group)));
         settingText = true;
     } else if (id == 154 && !config.empty()) {
         // The THD formula in use.
         std::optional<uint8_t> formula;
         if (harmonicMode == 2 && detail::IsInstalled(element) && harmonicGroup >= 0)
-            formula = L::ReadU8(config, groupEntry + L::Config::kHarmonicThdFormula);
+            formula = records::get(config, L::Config::HarmonicThdFormula(group));
         else if (harmonicMode == 0)
-            formula = L::ReadU8(config, detail::kCommonThdFormula);
+            formula = records::get(config, detail::kCommonThdFormula);
         if (formula)
             value = *formula == 0 ? L"1/Total" : *formula == 1 ? L"1/Fundamental" : L"GBT12668.2";
         settingText = true;
@@ -325,7 +326,7 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
             // The last digit is dropped, except for currents on a range below 0.1 A.
             bool trim = true;
             if (IsCurrentFunction(id)) {
-                const double range = L::ReadFloat(element, L::Element::kCurrentRange);
+                const double range = records::get(element, L::Element::kCurrentRange);
                 trim = range > 0.1 || std::fabs(range - 0.1) <= 1e-6;
             }
             if (trim)

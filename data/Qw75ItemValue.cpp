@@ -102,12 +102,12 @@ template <class Flag> bool Low(const Context& c, int row, Flag flag)
 // quantities: 0 rms, 1 mean, 2 dc, 3 rectified mean.
 int VoltageRow(const Context& c)
 {
-    return L::ReadI32(c.element, L::Element::kVoltageMode);
+    return records::get(c.element, L::Element::kVoltageMode);
 }
 
 int CurrentRow(const Context& c)
 {
-    return L::ReadI32(c.element, L::Element::kCurrentMode);
+    return records::get(c.element, L::Element::kCurrentMode);
 }
 
 // P, S, Q, λ and φ count as low: for an element when its voltage or its current is low, for a group when
@@ -344,12 +344,12 @@ Qw75ItemValue Motor(const Context& c, const MotorRule& rule)
 // ---- Wiring-group functions of block 23 (the delta and between-element phase values).
 uint8_t DeltaMode(const Context& c)
 {
-    return L::ReadU8(c.config, L::Config::kDeltaMode + static_cast<size_t>(c.g));
+    return records::get(c.config, L::Config::DeltaMode(static_cast<uint32_t>(c.g)));
 }
 
 uint8_t DeltaWiring(const Context& c)
 {
-    return L::ReadU8(c.config, L::Config::kDeltaWiring + static_cast<size_t>(c.g));
+    return records::get(c.config, L::Config::DeltaWiring(static_cast<uint32_t>(c.g)));
 }
 
 Qw75ItemValue GroupAt(const Context& c, int64_t offset)
@@ -467,9 +467,10 @@ Qw75ItemValue Frequency(const Context& c)
 {
     if (c.harmonicMode != 2)
         return Status(kQw75NoData);
-    const size_t at =
-        L::Config::kHarmonicGroup + L::Config::kHarmonicGroupSize * static_cast<size_t>(c.harmonicGroup);
-    const uint8_t s = c.harmonicGroup < 0 ? 0 : L::ReadU8(c.config, at + L::Config::kHarmonicPllSource);
+    const uint8_t s =
+        c.harmonicGroup < 0
+            ? 0
+            : records::get(c.config, L::Config::HarmonicPllSource(static_cast<uint32_t>(c.harmonicGroup)));
     if (s >= 14)
         return Status(kQw75Error);
     const uint32_t e = s / 2;
@@ -625,7 +626,8 @@ Qw75ItemValue UserDefined(const Context& c, int32_t id)
 Qw75ItemValue UserFunction(const Context& c, int32_t id)
 {
     const size_t n = static_cast<size_t>(id - 78);
-    if (L::ReadU8(c.config, L::Config::kUserFunction + L::Config::kUserFunctionSize * n) == 0)
+    if (records::get(c.config, records::Scalar<uint8_t>{detail::UserFunctionAt(static_cast<uint32_t>(n))}) ==
+        0)
         return Status(kQw75NoData);
     const auto v = DoubleAt(c.userFunctions, static_cast<int64_t>(8 * n));
     return v ? Value(*v) : Status(kQw75NoData);
@@ -785,17 +787,16 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const CQwDataContaine
     // The record whose modes and harmonic group serve the index: the element's, a group's first element's.
     c.element = c.isG ? info->GetElementInfo(c.group ? c.group->first : 0) : indexElement;
 
-    c.harmonicGroup = indexElement.empty() ? 0 : L::Read<int8_t>(indexElement, L::Element::kHarmonicGroup);
-    c.harmonicMode = L::ReadU8(c.measure, detail::kHarmonicSettingMode);
-    c.updatePeriod = L::ReadU32(c.measure, L::Measure::kInterval);
+    c.harmonicGroup = indexElement.empty() ? 0 : records::get(indexElement, L::Element::kHarmonicGroup);
+    c.harmonicMode = records::get(c.measure, detail::kHarmonicSettingMode);
+    c.updatePeriod = records::get(c.measure, L::Measure::kInterval);
     if (c.harmonicMode == 0) {
-        c.lowest = L::Read<int8_t>(c.config, detail::kCommonMinOrder);
-        c.highest = L::ReadI32(c.config, detail::kCommonMaxOrder);
+        c.lowest = records::get(c.config, detail::kCommonMinOrder);
+        c.highest = records::get(c.config, detail::kCommonMaxOrder);
     } else if (c.harmonicGroup >= 0) {
-        const size_t at =
-            L::Config::kHarmonicGroup + L::Config::kHarmonicGroupSize * static_cast<size_t>(c.harmonicGroup);
-        c.lowest = L::Read<int8_t>(c.config, at + L::Config::kHarmonicMinOrder);
-        c.highest = L::ReadI32(c.config, at + L::Config::kHarmonicMaxOrder);
+        const uint32_t g = static_cast<uint32_t>(c.harmonicGroup);
+        c.lowest = records::get(c.config, L::Config::HarmonicMinOrder(g));
+        c.highest = records::get(c.config, L::Config::HarmonicMaxOrder(g));
     }
 
     c.status = container.GetData<CQwDataStatus>();

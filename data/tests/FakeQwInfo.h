@@ -5,6 +5,7 @@
 
 #include "app/device/IQwInfo.h"
 #include "app/device/QwInfoLayout.h"
+#include "base/bytes/Codec.h"
 
 #include <cstring>
 #include <string>
@@ -31,10 +32,17 @@ public:
         config.assign(QwInfoLayout::kConfigSize, 0);
     }
 
-    template <class T> static void Put(Record& r, size_t offset, T v)
+    // The fixture writes its bytes itself, apart from the readers under test.
+    template <class T> static void Put(Record& r, size_t offset, T v) { bytes::writeAt<T>(r, offset, v); }
+    // An 8-bit text into a field of `size` bytes, NUL-terminated inside it.
+    static void PutText(Record& r, size_t offset, size_t size, const std::string& text)
     {
-        QwInfoLayout::Write<T>(r, offset, v);
+        for (size_t k = 0; k < size && offset + k < r.size(); ++k)
+            r[offset + k] = k + 1 < size && k < text.size() ? static_cast<uint8_t>(text[k]) : 0;
     }
+    template <class T, class Field>
+    requires requires(Field f) { f.offset; }
+    static void Put(Record& r, Field field, T v) { Put<T>(r, field.offset, v); }
 
     void SetRanges(uint32_t i, double voltage, double current)
     {
@@ -65,9 +73,9 @@ public:
     void SetMotorUnits(uint32_t m, const std::string& speed, const std::string& torque, const std::string& pm)
     {
         Record& r = motorRecords.at(m);
-        QwInfoLayout::WriteText(r, QwInfoLayout::Group::kSpeedUnit, 10, speed);
-        QwInfoLayout::WriteText(r, QwInfoLayout::Group::kTorqueUnit, 10, torque);
-        QwInfoLayout::WriteText(r, QwInfoLayout::Group::kPmUnit, 10, pm);
+        PutText(r, QwInfoLayout::Group::kSpeedUnit.offset, 10, speed);
+        PutText(r, QwInfoLayout::Group::kTorqueUnit.offset, 10, torque);
+        PutText(r, QwInfoLayout::Group::kPmUnit.offset, 10, pm);
     }
     void SetHarmonicMode(uint8_t mode) { Put<uint8_t>(measure, 11, mode); }
     void SetUpdatePeriod(uint32_t ms) { Put<uint32_t>(measure, 0, ms); }
@@ -90,8 +98,8 @@ public:
     {
         const size_t at = QwInfoLayout::Config::kUserFunction + 87 * n;
         Put<uint8_t>(config, at, enabled ? 1 : 0);
-        QwInfoLayout::WriteText(config, at + 1, 10, unit);
-        QwInfoLayout::WriteText(config, at + 11, 20, name);
+        PutText(config, at + 1, 10, unit);
+        PutText(config, at + 11, 20, name);
     }
 
     Bytes GetSection(int, int) const override { return {}; }
