@@ -27,7 +27,6 @@ constexpr size_t kMaxSize = 23;
 constexpr int kShutdownPolls = 40;
 constexpr int kShutdownPollMs = 100;
 
-
 // The value of the fact "name=value" (all of it when there is no '=').
 std::string factValue(const std::string& fact)
 {

@@ -39,8 +39,8 @@ std::vector<ListedEntry> ParseListing(const std::string& text);
 // "..", no '/', '\', NUL or other control character.
 bool IsSafeEntryName(const std::string& name);
 
-// The same for a name in the ANSI code page (GBK), where 0x5C is '\\' only as a character of its own: it is also
-// the second byte of many double-byte characters (運, 乗, ...), which are kept.
+// The same for a name in the ANSI code page (GBK), where 0x5C is '\\' only as a character of its own: it is
+// also the second byte of many double-byte characters (運, 乗, ...), which are kept.
 bool IsSafeAnsiName(const std::string& name);
 
 // The instrument's path separator, which joins the names of a folder download on the instrument's side

@@ -298,10 +298,10 @@ void FtpClient::transferThread(TransferParam param)
     // param.control goes with this frame: the connection closes here, on the thread that used it.
 }
 
-// A folder entry that could not be fetched at all (its folder not listed, its name refused) is reported as one
-// failed record of size 0, so the observer learns of it once, as of a file the instrument refused.
-void FtpClient::reportUnfetched(const TransferParam& param, const std::string& remote, const std::string& local,
-                                int& fileIndex)
+// A folder entry that could not be fetched at all (its folder not listed, its name refused) is reported as
+// one failed record of size 0, so the observer learns of it once, as of a file the instrument refused.
+void FtpClient::reportUnfetched(const TransferParam& param, const std::string& remote,
+                                const std::string& local, int& fileIndex)
 {
     FTP_TRANSFER_INFO record = waitingRecord(param.id, remote, local, fileIndex++);
     record.size = 0;
@@ -347,7 +347,8 @@ bool FtpClient::downloadFolder(TransferParam& param, int& fileIndex, int depth)
         std::string localName = Utility::wstringToString(entry.item.name, Utility::lenientConversion);
         // A name too long for its field is refused whole: cut, it could name another file.
         if (entry.nameTooLong) {
-            LOG4CPLUS_INFO(m_logger, "DownLoading folder: " << remote << " \" refused a name too long to keep");
+            LOG4CPLUS_INFO(m_logger,
+                           "DownLoading folder: " << remote << " \" refused a name too long to keep");
             reportUnfetched(param, remote + ftp::kRemoteSeparator + remoteName, local + "/" + localName,
                             fileIndex);
             ok = false;

@@ -644,9 +644,9 @@ TEST_F(FtpTest, HostileNamesNeverLeaveTheTargetFolder)
 TEST_F(FtpTest, ListingLeavesOutNamesTooLongForTheirField)
 {
     fs::create_directories(m_root / "data/long");
-    writeAll(m_root / "data/long/.listing", "type=file;modify=20240102030405;size=7; "s + std::string(511, 'K') +
-                                                "\r\n" + "type=file;modify=20240102030405;size=7; " +
-                                                std::string(512, 'L') + "\r\n");
+    writeAll(m_root / "data/long/.listing",
+             "type=file;modify=20240102030405;size=7; "s + std::string(511, 'K') + "\r\n" +
+                 "type=file;modify=20240102030405;size=7; " + std::string(512, 'L') + "\r\n");
     startServer();
     IFileManager& m = connected();
     std::list<FTP_FILE_ITEM> items;
