@@ -32,7 +32,8 @@ constexpr size_t kMaxDhmLine = 511;
 
 // Downloads are held to one 4096-byte piece per millisecond, the pace the instrument's FTP service is
 // built for. The pause after each piece runs to an absolute deadline counted from the first byte, so the
-// overshoot of each sleep does not add up over a long file; a transfer that falls behind (a slow link) is
+// overshoot of each sleep does not add up over a long file. A transfer that falls behind by a few pieces
+// (a late wake-up, a pause of the sender) makes up for it; one that falls further behind (a slow link) is
 // not allowed to catch up in a burst: the count starts again from where it is.
 class ReceivePace {
 public:
@@ -44,7 +45,7 @@ public:
             m_start = now;
         m_paced += bytes;
         auto deadline = m_start + nanoseconds(m_paced * 1'000'000 / static_cast<int64_t>(kPiece));
-        if (now > deadline + milliseconds(1)) {
+        if (now > deadline + kCatchUp) {
             m_start = now;
             m_paced = bytes;
             deadline = now + nanoseconds(bytes * 1'000'000 / static_cast<int64_t>(kPiece));
@@ -53,6 +54,7 @@ public:
     }
 
 private:
+    static constexpr std::chrono::milliseconds kCatchUp{8};
     std::chrono::steady_clock::time_point m_start;
     int64_t m_paced = 0;
 };
