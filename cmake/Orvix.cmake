@@ -7,7 +7,8 @@ function(_orvix_check_args fn)
 endfunction()
 
 # With ORVIX_BUILD_TESTS off no folder's tests/ sub-folder is added, whatever the folder's own CMakeLists.txt
-# says, so that nothing refers to a test target that was never made.
+# says, so that nothing refers to a test target that was never made. The fuzz build has no tests either: fuzz
+# targets are declared outside tests/ folders (a folder's fuzz/ sub-folder).
 macro(add_subdirectory _orvix_dir)
   get_filename_component(_orvix_leaf "${_orvix_dir}" NAME)
   if(ORVIX_BUILD_TESTS OR NOT _orvix_leaf STREQUAL "tests")
