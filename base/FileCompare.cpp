@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,6 +24,21 @@ constexpr uint32_t kRegionSize = 0x80000;    // each of the two work regions, an
 constexpr uint32_t kChunk = 0x10000;         // reads and views of 64 KiB
 constexpr uint64_t kMappedLimit = 0x6400000; // 100 MiB: above this, digests
 constexpr uint32_t kCacheBudget = 0x500000;  // 5 MiB of cached contents per object
+
+// The two work regions start on a page boundary: the kernel copies file pages into a page-aligned buffer
+// markedly faster than into one that starts a few bytes past a boundary (what the allocator hands out for
+// large blocks).
+constexpr size_t kPageAlignment = 4096;
+
+struct FreeRegion {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Region = std::unique_ptr<uint8_t[], FreeRegion>;
+
+Region allocateRegion()
+{
+    return Region(static_cast<uint8_t*>(std::aligned_alloc(kPageAlignment, kRegionSize)));
+}
 
 struct CachedFile {
     uint32_t size;
@@ -57,8 +73,8 @@ private:
 } // namespace
 
 struct FFCObject {
-    std::unique_ptr<uint8_t[]> stream; // first region: 64 KiB pieces of a file being streamed
-    std::unique_ptr<uint8_t[]> whole;  // second region: a whole small file
+    Region stream; // first region: 64 KiB pieces of a file being streamed
+    Region whole;  // second region: a whole small file
     std::unordered_map<std::string, CachedFile> cache;
     uint32_t budget = kCacheBudget;
     uint32_t use = 0;
@@ -151,8 +167,8 @@ FFCObject* FH_CreateFFCObject()
     auto* object = new (std::nothrow) FFCObject;
     if (!object)
         return nullptr;
-    object->stream.reset(new (std::nothrow) uint8_t[kRegionSize]);
-    object->whole.reset(new (std::nothrow) uint8_t[kRegionSize]);
+    object->stream = allocateRegion();
+    object->whole = allocateRegion();
     if (!object->stream || !object->whole) {
         delete object;
         return nullptr;

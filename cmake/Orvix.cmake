@@ -6,6 +6,16 @@ function(_orvix_check_args fn)
   endif()
 endfunction()
 
+# With ORVIX_BUILD_TESTS off no folder's tests/ sub-folder is added, whatever the folder's own CMakeLists.txt
+# says, so that nothing refers to a test target that was never made. The fuzz build has no tests either: fuzz
+# targets are declared outside tests/ folders (a folder's fuzz/ sub-folder).
+macro(add_subdirectory _orvix_dir)
+  get_filename_component(_orvix_leaf "${_orvix_dir}" NAME)
+  if(ORVIX_BUILD_TESTS OR NOT _orvix_leaf STREQUAL "tests")
+    _add_subdirectory(${_orvix_dir} ${ARGN})
+  endif()
+endmacro()
+
 # orvix_add_library(<name> SHARED|MODULE|STATIC SOURCES ... [SUBDIR <folder under the stage>])
 # SHARED and MODULE libraries are named exactly <name>.so (no "lib" prefix, soname = file name) and find
 # their neighbours through $ORIGIN. STATIC libraries are position independent with hidden symbols.

@@ -35,4 +35,17 @@ function(orvix_write_target_list)
     string(APPEND text "${t}\t${folder}\t${links}\n")
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/targets.txt "${text}")
+
+  # The files of the deliverables (libraries and programs, not tests, test helpers or benchmarks), one a
+  # line, for the check that no absolute build path went into them.
+  set(files "")
+  foreach(t IN LISTS targets)
+    get_target_property(type ${t} TYPE)
+    get_target_property(dir ${t} SOURCE_DIR)
+    file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${dir})
+    if(type MATCHES "^(SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)$" AND NOT folder MATCHES "test|^bench")
+      string(APPEND files "$<TARGET_FILE:${t}>\n")
+    endif()
+  endforeach()
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/deliverables.txt CONTENT "${files}")
 endfunction()

@@ -88,9 +88,10 @@ int fftPhase(MathFftHandle handle, const MathComplex* x, std::uint32_t nX, doubl
 }
 
 // Picks DC and the harmonics of 50 Hz from an unnormalised spectrum of n samples taken at fs Hz. The
-// frequency stop keeps the original's unsigned arithmetic, in which fs = 1 wraps fs/2 - 1 to the largest
-// value and never stops anything; the bin is therefore formed in 64 bits and the loop also stops once the
-// bin passes n/2 (or the entries the caller declared), so it never reads past the spectrum.
+// frequency stop is computed in unsigned 32-bit arithmetic, as callers built against this table expect, in
+// which fs = 1 wraps fs/2 - 1 to the largest value and never stops anything; the bin is therefore formed in
+// 64 bits and the loop also stops once the bin passes n/2 (or the entries the caller declared), so it never
+// reads past the spectrum.
 int pickHarmonics(const MathComplex* x, std::uint32_t n, std::uint32_t nX, std::uint32_t fs,
                   std::uint32_t* count, MathComplex* c, double* m, double* p)
 {

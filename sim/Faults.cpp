@@ -84,6 +84,12 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& erro
         error = "a short or oversize fault needs bytes of at least 1";
         return std::nullopt;
     }
+    // An oversize block is built in memory: its extra bytes are bounded, so one command cannot make the
+    // simulator allocate gigabytes.
+    if (rule.kind == FaultKind::Oversize && rule.bytes > kMaxOversizeBytes) {
+        error = "an oversize fault takes at most " + std::to_string(kMaxOversizeBytes) + " bytes";
+        return std::nullopt;
+    }
     return rule;
 }
 

@@ -19,6 +19,9 @@ namespace qwsim {
 // `count` times (0 = for ever).
 enum class FaultKind { Drop, Silent, Short, Oversize };
 
+// The most extra bytes an oversize fault adds (16 MiB, more than the largest block the instrument sends).
+inline constexpr std::uint32_t kMaxOversizeBytes = 16u * 1024 * 1024;
+
 struct FaultRule {
     FaultKind kind = FaultKind::Drop;
     std::string target = "any";

@@ -72,5 +72,6 @@ bool CIni::GetBool() const
 
 std::string CIni::GetAppVersion() const
 {
-    return ReadString("App", "Version", "2.0.0.9915(20141009)");
+    // Without a version in the settings, the version this suite was built as.
+    return ReadString("App", "Version", ORVIX_VERSION);
 }

@@ -31,7 +31,8 @@ public:
     bool WriteInt(const char* section, const char* key, int value) const;
     // The "SplitStore" switch of section "SAVE_CFG" (ParseIniBool; missing counts as on).
     bool GetBool() const;
-    // "Version" of section "App", "2.0.0.9915(20141009)" when missing.
+    // "Version" of section "App"; when missing, the version this suite was built as (ORVIX_VERSION, set
+    // once, in the top CMakeLists.txt).
     std::string GetAppVersion() const;
 
     const std::string& Path() const { return m_path; }

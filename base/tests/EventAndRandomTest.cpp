@@ -25,7 +25,7 @@ TEST(ManualResetEvent, StaysSetUntilResetAndTimesOut)
 
 TEST(Random15, MatchesTheRuntimeSequenceAndIsPerThread)
 {
-    // rand() of the original run time with seed 1 starts 41, 18467, 6334, 26500.
+    // The Windows C run time's rand(), seeded with 1, starts 41, 18467, 6334, 26500.
     Utility::SeedRand15(1);
     EXPECT_EQ(Utility::Rand15(), 41);
     EXPECT_EQ(Utility::Rand15(), 18467);

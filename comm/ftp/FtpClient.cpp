@@ -27,14 +27,6 @@ constexpr size_t kMaxSize = 23;
 constexpr int kShutdownPolls = 40;
 constexpr int kShutdownPollMs = 100;
 
-std::wstring decodeName(const std::string& raw)
-{
-    std::wstring name = UTF8ToUnicode(raw.c_str());
-    if (name.size() > kMaxName)
-        name.resize(kMaxName);
-    return name;
-}
-
 // The value of the fact "name=value" (all of it when there is no '=').
 std::string factValue(const std::string& fact)
 {
@@ -107,7 +99,8 @@ std::vector<ListedEntry> ParseListing(const std::string& text)
         }
         if (blank != std::string::npos) {
             entry.rawName = line.substr(blank + 1);
-            entry.item.name = decodeName(entry.rawName);
+            entry.item.name = UTF8ToUnicode(entry.rawName.c_str());
+            entry.nameTooLong = entry.item.name.size() > kMaxName;
         }
         entries.push_back(std::move(entry));
     }
@@ -121,6 +114,27 @@ bool IsSafeEntryName(const std::string& name)
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
             return false;
+    return true;
+}
+
+bool IsSafeAnsiName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        // A GBK lead byte (0x81..0xFE) and the byte after it are one character; its second byte
+        // (0x40..0xFE) may be 0x5C without being a separator.
+        if (c >= 0x81 && c <= 0xFE && i + 1 < name.size()) {
+            const auto trail = static_cast<unsigned char>(name[i + 1]);
+            if (trail >= 0x40 && trail <= 0xFE && trail != 0x7F) {
+                ++i;
+                continue;
+            }
+        }
+        if (c < 0x20 || c == 0x7F || c == '/' || c == '\\')
+            return false;
+    }
     return true;
 }
 
@@ -316,7 +330,7 @@ int FtpClient::listOn(FtpControl& control, std::vector<ListedEntry>& entries)
     if (code != 227)
         return 1;
     if (!data)
-        return 0; // an unreachable data address: an empty listing
+        return 1; // no data connection: no listing, which is not the same as an empty folder
     std::string reply;
     int mlsd = control.Command("MLSD", "", &reply);
     // No reply, or a refusal: no listing will come on the data connection.
@@ -360,8 +374,14 @@ int FtpClient::List(const std::string& dir, std::list<FTP_FILE_ITEM>& items)
     int r = listOn(*control, entries);
     if (r != 0)
         return r;
-    for (auto& entry : entries)
+    for (auto& entry : entries) {
+        // A name too long for the item's field is left out rather than cut into another file's name.
+        if (entry.nameTooLong) {
+            LOG4CPLUS_INFO(m_logger, "Listing folder: \" " << dir << " \" left out a name too long to keep");
+            continue;
+        }
         items.push_back(std::move(entry.item));
+    }
     return 0;
 }
 

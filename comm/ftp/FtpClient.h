@@ -26,6 +26,9 @@ struct ListedEntry {
     FTP_FILE_ITEM item;
     std::string rawName;
     std::string rawType;
+    // The name is longer than the 511 characters of its field: it is never cut (a cut name can be another
+    // file), the entry is refused instead.
+    bool nameTooLong = false;
 };
 
 // Parses an MLSD listing whose facts come in the order type, modify and (files only) size. A last line
@@ -35,6 +38,14 @@ std::vector<ListedEntry> ParseListing(const std::string& text);
 // True when a listed name may become one path component of a local or remote path: not empty, not "." or
 // "..", no '/', '\', NUL or other control character.
 bool IsSafeEntryName(const std::string& name);
+
+// The same for a name in the ANSI code page (GBK), where 0x5C is '\\' only as a character of its own: it is
+// also the second byte of many double-byte characters (運, 乗, ...), which are kept.
+bool IsSafeAnsiName(const std::string& name);
+
+// The instrument's path separator, which joins the names of a folder download on the instrument's side
+// (local paths join with '/').
+inline constexpr char kRemoteSeparator = '\\';
 
 } // namespace ftp
 
@@ -130,6 +141,8 @@ private:
 
     void transferThread(TransferParam param);
     bool downloadFolder(TransferParam& param, int& fileIndex, int depth);
+    void reportUnfetched(const TransferParam& param, const std::string& remote, const std::string& local,
+                         int& fileIndex);
     FetchResult fetchFile(TransferParam& param);
     FetchResult receive(TransferParam& param, ftp::FtpControl& data);
     bool allowed(int slot) const;

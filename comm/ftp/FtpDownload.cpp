@@ -9,11 +9,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 
 using ftp::FtpControl;
 
@@ -27,6 +29,35 @@ constexpr int kWaitStepMs = 100;
 constexpr size_t kPiece = 4096;
 constexpr size_t kMaxPath = 1023;
 constexpr size_t kMaxDhmLine = 511;
+
+// Downloads are held to one 4096-byte piece per millisecond, the pace the instrument's FTP service is
+// built for. The pause after each piece runs to an absolute deadline counted from the first byte, so the
+// overshoot of each sleep does not add up over a long file. A transfer that falls behind by a few pieces
+// (a late wake-up, a pause of the sender) makes up for it; one that falls further behind (a slow link) is
+// not allowed to catch up in a burst: the count starts again from where it is.
+class ReceivePace {
+public:
+    void after(ssize_t bytes)
+    {
+        using namespace std::chrono;
+        const auto now = steady_clock::now();
+        if (m_paced == 0)
+            m_start = now;
+        m_paced += bytes;
+        auto deadline = m_start + nanoseconds(m_paced * 1'000'000 / static_cast<int64_t>(kPiece));
+        if (now > deadline + kCatchUp) {
+            m_start = now;
+            m_paced = bytes;
+            deadline = now + nanoseconds(bytes * 1'000'000 / static_cast<int64_t>(kPiece));
+        }
+        std::this_thread::sleep_until(deadline);
+    }
+
+private:
+    static constexpr std::chrono::milliseconds kCatchUp{8};
+    std::chrono::steady_clock::time_point m_start;
+    int64_t m_paced = 0;
+};
 
 // Transfer ids, process-wide, from 1.
 std::atomic<int> g_nextTransferId{1};
@@ -269,18 +300,31 @@ void FtpClient::transferThread(TransferParam param)
     // param.control goes with this frame: the connection closes here, on the thread that used it.
 }
 
+// A folder entry that could not be fetched at all (its folder not listed, its name refused) is reported as
+// one failed record of size 0, so the observer learns of it once, as of a file the instrument refused.
+void FtpClient::reportUnfetched(const TransferParam& param, const std::string& remote,
+                                const std::string& local, int& fileIndex)
+{
+    FTP_TRANSFER_INFO record = waitingRecord(param.id, remote, local, fileIndex++);
+    record.size = 0;
+    record.state = kFtpFailed;
+    addRecord(record);
+}
+
 bool FtpClient::downloadFolder(TransferParam& param, int& fileIndex, int depth)
 {
     std::error_code ec;
     std::filesystem::create_directories(param.local, ec);
-    if (ec || !allowed(param.slot))
+    if (!allowed(param.slot))
         return false;
     FtpControl& control = *param.control;
-    if (depth > 0 && control.Command("CWD", param.remote.c_str()) != 250)
-        return false;
     std::vector<ftp::ListedEntry> entries;
-    if (listOn(control, entries) != 0)
+    if (ec || (depth > 0 && control.Command("CWD", param.remote.c_str()) != 250) ||
+        listOn(control, entries) != 0) {
+        LOG4CPLUS_INFO(m_logger, "DownLoading folder: " << param.remote << " \" could not be listed");
+        reportUnfetched(param, param.remote, param.local, fileIndex);
         return false;
+    }
     bool ok = true;
     const std::string remote = param.remote;
     const std::string local = param.local;
@@ -301,18 +345,27 @@ bool FtpClient::downloadFolder(TransferParam& param, int& fileIndex, int depth)
         // The folder's own entry and its parent's are not descended into.
         if (entry.rawType == "cdir" || entry.rawType == "pdir")
             continue;
-        // Names come from the instrument: one that could leave the target folder (or the remote folder)
-        // is refused, and so is one that makes a path too long to keep whole.
         std::string remoteName = Unicode2MBCS(entry.item.name.c_str());
         std::string localName = Utility::wstringToString(entry.item.name, Utility::lenientConversion);
-        if (!ftp::IsSafeEntryName(entry.rawName) || !ftp::IsSafeEntryName(remoteName) ||
+        // A name too long for its field is refused whole: cut, it could name another file.
+        if (entry.nameTooLong) {
+            LOG4CPLUS_INFO(m_logger,
+                           "DownLoading folder: " << remote << " \" refused a name too long to keep");
+            reportUnfetched(param, remote + ftp::kRemoteSeparator + remoteName, local + "/" + localName,
+                            fileIndex);
+            ok = false;
+            continue;
+        }
+        // Names come from the instrument: one that could leave the target folder (or the remote folder)
+        // is refused, and so is one that makes a path too long to keep whole.
+        if (!ftp::IsSafeEntryName(entry.rawName) || !ftp::IsSafeAnsiName(remoteName) ||
             !ftp::IsSafeEntryName(localName) || remote.size() + 1 + remoteName.size() > kMaxPath ||
             local.size() + 1 + localName.size() > kMaxPath) {
             LOG4CPLUS_INFO(m_logger, "DownLoading folder: " << remote << " \" refused an entry name");
             ok = false;
             continue;
         }
-        param.remote = remote + "/" + remoteName;
+        param.remote = remote + ftp::kRemoteSeparator + remoteName;
         param.local = local + "/" + localName;
         if (entry.item.type == 1) {
             addRecord(waitingRecord(param.id, param.remote, param.local, fileIndex));
@@ -429,6 +482,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     start.state = kFtpDownloading;
     updateRecord(start);
 
+    ReceivePace pace;
     int64_t received = param.offset;
     bool socketError = false;
     double percent = -1;
@@ -472,7 +526,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
             update.state = kFtpDownloading;
             updateRecord(update);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        pace.after(n);
     }
     localFile.reset();
     dhmFile.reset();

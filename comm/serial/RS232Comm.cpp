@@ -2,7 +2,9 @@
 
 #include "comm/TransportParams.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 #include <iterator>
 
 namespace BASE_COMM {
@@ -70,7 +72,13 @@ int RS232Comm::Open(const Utility::SmartPtr<Utility::MemBuffer>& params)
         m_port.Close();
         return kCommLinkDown;
     }
+    m_settings = settings;
     return 0;
+}
+
+int64_t RS232Comm::WriteTimeMs(size_t len) const
+{
+    return kWriteTimeoutMs + compat::serial::TransmitTimeMs(m_settings, len);
 }
 
 bool RS232Comm::lineErrors()
@@ -104,9 +112,14 @@ int RS232Comm::Write(const void* buf, int len, int)
         m_port.Purge(false, true);
         return kCommPortError;
     }
-    // One 50 ms budget for queuing and for the queue to empty.
+    // Bytes that came after the last reply's read window belong to no command sent from now on.
+    if (!m_port.Purge(true, false))
+        return kCommPortError;
+    // One budget for queuing and for the queue to empty: the line time of the bytes plus 50 ms.
+    const int64_t budget = WriteTimeMs(static_cast<size_t>(len));
+    const int budgetMs = static_cast<int>(std::min<int64_t>(budget, std::numeric_limits<int>::max()));
     const auto start = std::chrono::steady_clock::now();
-    long n = m_port.Write(buf, static_cast<size_t>(len), kWriteTimeoutMs);
+    long n = m_port.Write(buf, static_cast<size_t>(len), budgetMs);
     if (n < 0)
         return kCommPortError;
     if (lineErrors()) {
@@ -115,9 +128,10 @@ int RS232Comm::Write(const void* buf, int len, int)
     }
     auto spent =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    int left = kWriteTimeoutMs - static_cast<int>(spent.count());
+    const int64_t left = budget - spent.count();
     size_t pending = 0;
-    if (!m_port.WaitOutputDrained(left > 0 ? left : 0) && m_port.OutputPending(pending) && pending > 0)
+    if (!m_port.WaitOutputDrained(static_cast<int>(std::clamp<int64_t>(left, 0, budgetMs))) &&
+        m_port.OutputPending(pending) && pending > 0)
         return kCommPortError;
     return static_cast<int>(n);
 }

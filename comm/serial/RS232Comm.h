@@ -17,12 +17,17 @@ public:
     int Open(const Utility::SmartPtr<Utility::MemBuffer>& params) override;
     // Whatever arrives within 100 ms, up to len bytes; 0 when nothing came.
     int Read(void* buf, int len) override;
-    // Fails with kCommPortError when the bytes are not on their way within 50 ms.
+    // Drops what is waiting unread (a late reply to an earlier command must not become the reply to this
+    // one), then sends. Fails with kCommPortError when the bytes have not left within WriteTimeMs(len).
     int Write(const void* buf, int len, int headerLen) override;
     // Serial ports have no settings to change here: always kCommNotOpen.
     int Control(int cmd, int* value) override;
     int Close() override;
     void Release() override;
+
+    // The time a write of `len` bytes is given to queue and drain: what its characters take on the line at
+    // the port's rate and format, plus 50 ms.
+    int64_t WriteTimeMs(size_t len) const;
 
 private:
     ~RS232Comm() override = default;
@@ -32,6 +37,7 @@ private:
     bool lineErrors();
 
     compat::serial::SerialPort m_port;
+    compat::serial::LineSettings m_settings;
 };
 
 } // namespace BASE_COMM

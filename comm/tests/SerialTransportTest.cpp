@@ -7,8 +7,13 @@
 #include "compat/ini/PrivateProfile.h"
 #include "compat/module/DllLoader.h"
 #include "tests/support/PtyPair.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -82,6 +87,30 @@ TEST_F(LinkwaySerial, OpenReadWriteClose)
     EXPECT_EQ(m_comm->Write("x", 1, 0), BASE_COMM::kCommLinkDown);
     // Closed again, the port is free for the next opener.
     ASSERT_EQ(m_comm->Open(MakeParamBlock(block())), 0);
+}
+
+// Bytes that arrive after a query's read window (a late reply) are dropped before the next command, so they
+// never pass for its reply.
+TEST_F(LinkwaySerial, LateBytesNeverBecomeTheNextReply)
+{
+    // A second reader of the line, opened before the transport locks it, sees what waits unread.
+    const int watch = ::open(m_pty.path().c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_EQ(m_comm->Open(MakeParamBlock(block())), 0);
+    auto waiting = [&] {
+        int n = 0;
+        return ::ioctl(watch, FIONREAD, &n) == 0 ? n : -1;
+    };
+    ASSERT_TRUE(m_pty.Send("LATE,1\r\n"));
+    ASSERT_TRUE(support::WaitUntil([&] { return waiting() == 8; }));
+    EXPECT_EQ(m_comm->Write("*IDN?\n", 6, 0), 6);
+    EXPECT_EQ(waiting(), 0);
+    EXPECT_EQ(m_pty.ReceiveUntil('\n'), "*IDN?\n");
+    ASSERT_TRUE(m_pty.Send("QW,4000\r\n"));
+    char buf[64];
+    ASSERT_EQ(m_comm->Read(buf, sizeof buf), 9);
+    EXPECT_EQ(std::string(buf, 9), "QW,4000\r\n");
+    ::close(watch);
 }
 
 TEST_F(LinkwaySerial, ArgumentsAndControl)

@@ -18,7 +18,7 @@ void setError(std::string* error, std::string text)
         *error = std::move(text);
 }
 
-// Libraries that the texts load under a name another deliverable of ours answers to.
+// Libraries that callers load under a name another deliverable of ours answers to.
 struct ModuleAlias {
     const char* name;
     const char* file;

@@ -11,7 +11,7 @@ using ModuleHandle = void*;
 // The absolute path under which a library named the way the suite names its libraries is loaded:
 // - '\' becomes '/';
 // - the file name goes through the alias table first (libraries that another deliverable of ours serves:
-//   "SCPI.dll" is Relaybridge.so), compared without regard to case as the names come from Windows texts;
+//   "SCPI.dll" is Relaybridge.so), compared without regard to case, as Windows compares module names;
 // - otherwise a final ".dll" (any case) becomes ".so", and a name without any extension gets ".so";
 // - an absolute path keeps its folder; a relative one is taken below `folder`, or below the program folder
 //   when `folder` is empty (a relative `folder` is itself below the program folder).

@@ -113,6 +113,22 @@ bool errorCount(int fd, uint64_t& count)
 
 } // namespace
 
+int64_t TransmitTimeMs(const LineSettings& settings, size_t bytes)
+{
+    if (settings.baudRate == 0)
+        return 0;
+    // In half bits, so that one and a half stop bits count exactly.
+    const uint64_t stopHalves = settings.stopBits == StopBits::One   ? 2
+                                : settings.stopBits == StopBits::Two ? 4
+                                                                     : 3;
+    const uint64_t halves =
+        2 * (1 + static_cast<uint64_t>(settings.dataBits) + (settings.parity == Parity::None ? 0 : 1)) +
+        stopHalves;
+    const uint64_t total = halves * bytes * 1000;
+    const uint64_t divisor = 2 * static_cast<uint64_t>(settings.baudRate);
+    return static_cast<int64_t>((total + divisor - 1) / divisor);
+}
+
 std::string DevicePathForCom(unsigned number)
 {
     std::string fallback = number > 0 ? "/dev/ttyS" + std::to_string(number - 1) : std::string();

@@ -23,6 +23,10 @@ struct LineSettings {
     FlowControl flow = FlowControl::None;
 };
 
+// The time `bytes` characters take on the line at the rate and character format of `settings` (start bit,
+// data bits, parity bit, stop bits), in whole milliseconds rounded up; 0 for a rate of 0.
+int64_t TransmitTimeMs(const LineSettings& settings, size_t bytes);
+
 // The device path for "COM<number>": the value of [Serial] COM<number> in Config/App.ini, '\' taken as
 // '/'; without it /dev/ttyS<number - 1> (COM1 is the first on-board port). COM0 has no default: empty.
 std::string DevicePathForCom(unsigned number);

@@ -107,7 +107,12 @@ std::optional<std::uint32_t> ParseRateText(std::string_view text)
     for (char& c : unit)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool ms = unit.find("ms") != std::string::npos;
-    return static_cast<std::uint32_t>(ms ? value + 0.5 : value * 1000.0 + 0.5);
+    // The interval is kept in 32-bit milliseconds: a longer one (beyond 4294967 s) is refused rather than
+    // wrapped into another interval.
+    const double rounded = (ms ? value : value * 1000.0) + 0.5;
+    if (rounded >= 4294967296.0)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(rounded);
 }
 
 std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displayMode)

@@ -90,8 +90,10 @@ TEST(QwSimFaultSpec, ReadsEveryFieldAndRefusesNonsense)
     EXPECT_EQ(rule->count, 0u);
     EXPECT_EQ(rule->bytes, 7u);
     EXPECT_TRUE(ParseFaultRule("silent", error));
+    EXPECT_TRUE(ParseFaultRule("kind=oversize,bytes=16777216", error)) << error;
     for (const char* bad :
-         {"", "kind=melt", "target=ex", "kind=drop,after=x", "kind=short,bytes=0", "kind=drop,when=1"})
+         {"", "kind=melt", "target=ex", "kind=drop,after=x", "kind=short,bytes=0", "kind=drop,when=1",
+          "kind=oversize,bytes=16777217", "kind=oversize,bytes=4294967295"})
         EXPECT_FALSE(ParseFaultRule(bad, error)) << bad;
 }
 
@@ -117,6 +119,9 @@ TEST(QwSimAnalyser, RateTextsAndModeCodesFollowTheInstrument)
     EXPECT_EQ(analyser::ParseRateText("2"), 2000u);
     EXPECT_EQ(analyser::ParseRateText("100MS"), 100u);
     EXPECT_FALSE(analyser::ParseRateText("ms"));
+    EXPECT_EQ(analyser::ParseRateText("4294967s"), 4294967000u);
+    for (const char* tooLong : {"4294968s", "4294967.3s", "4294967296ms", "9999999s"})
+        EXPECT_FALSE(analyser::ParseRateText(tooLong)) << tooLong;
     EXPECT_EQ(analyser::MeasurementModeCode(250, 0), 2u);
     EXPECT_EQ(analyser::MeasurementModeCode(200, 11), 129u);
     EXPECT_EQ(analyser::MeasurementModeCode(20, 11), 128u);

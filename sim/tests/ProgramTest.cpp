@@ -171,6 +171,9 @@ TEST(QwSimProgram, SettingsReadBackAndDriveTheMeasurementMode)
         // A value the instrument cannot take leaves the setting as it was.
         ASSERT_TRUE(link.command(":RATE fast"));
         EXPECT_EQ(link.query(":RATE?"), "2s");
+        // An interval beyond the 32-bit milliseconds is refused, not wrapped into a short one.
+        ASSERT_TRUE(link.command(":RATE 4294968s"));
+        EXPECT_EQ(link.query(":RATE?"), "2s");
 
         // Either keyword of the cycle mode sets it; the instrument answers its first keyword.
         ASSERT_TRUE(link.command(":DISPlay:MODE CBC"));

@@ -112,7 +112,7 @@ TEST_F(IniPeer, MissingFileGivesTheDefaults)
 {
     CIni ini(m_file);
     EXPECT_EQ(ini.Path(), m_file);
-    EXPECT_EQ(ini.GetAppVersion(), "2.0.0.9915(20141009)");
+    EXPECT_EQ(ini.GetAppVersion(), ORVIX_VERSION);
     EXPECT_TRUE(ini.GetBool()) << "a missing SplitStore counts as on";
     EXPECT_EQ(ini.GetInt("SAVE_CFG", "StoreMode", 4), 4);
     EXPECT_EQ(ini.GetString("SAVE_CFG", "StoreMode", nullptr), 0);

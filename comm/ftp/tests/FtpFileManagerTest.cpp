@@ -1,6 +1,6 @@
 // The file manager against a real FTP server on 127.0.0.1: pyftpdlib run by instrument_ftpd.py, which
-// answers as the instruments' FTP service does. Names are ASCII: command paths go out in the ANSI code
-// page while listed names are read as UTF-8, so other names do not come back as they went.
+// answers as the instruments' FTP service does: it reads command paths in the ANSI code page (GBK), in which
+// they go out, and sends its listings in UTF-8, in which they are read.
 #include "base/ProgramFolder.h"
 #include "base/Logging.h"
 #include "base/ReleasePtr.h"
@@ -183,8 +183,8 @@ class FtpTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orvix-ftp-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        std::string pattern = Utility::GetDataRoot() + "/ftp-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         m_base = pattern;
         m_root = m_base / "instrument";
         m_local = m_base / "pc";
@@ -515,6 +515,62 @@ TEST_F(FtpTest, FolderDownloadNumbersItsFilesAndCopiesThemWhole)
     }
     for (const char* name : {"a.csv", "b.csv", "c.qwd", "inner/d.csv"})
         EXPECT_TRUE(sameFiles(m_root / "data/set" / name, target / name)) << name;
+    // The instrument's own separator joins the names on its side; the local paths above join with '/'.
+    const std::string commands = m_server->commands();
+    EXPECT_NE(commands.find("RETR /data/set\\a.csv\n"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("CWD /data/set\\inner\n"), std::string::npos) << commands;
+    EXPECT_NE(commands.find("RETR /data/set\\inner\\d.csv\n"), std::string::npos) << commands;
+    EXPECT_EQ(commands.find("/data/set/"), std::string::npos) << commands;
+}
+
+// The second byte of many GBK characters (運 is 0xDF 0x5C) is the byte of '\\': such names are fetched, and
+// only a real separator in a name is refused.
+TEST_F(FtpTest, FolderDownloadKeepsNamesWhoseGbkFormHoldsTheSeparatorByte)
+{
+    writeAll(m_root / "data/run/\u904b\u884c.csv", "operation");
+    writeAll(m_root / "data/run/\u4e57\u8eca/x.csv", "ride");
+    startServer();
+    IFileManager& m = connected();
+    ASSERT_EQ(m.StartMonitor(&m_recorder), 0);
+    const fs::path target = m_local / "run";
+    ASSERT_EQ(m.Download(L"/data/run", target.wstring().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] { return m_recorder.finishedCount(1) > 0 && m_recorder.finishedCount(2) > 0; }));
+    FTP_TRANSFER_INFO t;
+    for (int i = 1; i <= 2; ++i) {
+        ASSERT_TRUE(m_recorder.last(i, t));
+        EXPECT_EQ(t.state, kFtpFinished) << i;
+    }
+    EXPECT_EQ(readAll(target / "\u904b\u884c.csv"), "operation");
+    EXPECT_EQ(readAll(target / "\u4e57\u8eca/x.csv"), "ride");
+}
+
+// A listing whose data connection cannot be opened is a failure, not an empty folder.
+TEST_F(FtpTest, ListingWithoutItsDataConnectionFails)
+{
+    writeAll(m_root / "data/closed/a.csv", "never listed");
+    writeAll(m_root / "data/closed/.nodata", "");
+    startServer();
+    IFileManager& m = connected();
+    std::list<FTP_FILE_ITEM> items;
+    EXPECT_EQ(m.List(L"/data/closed", &items), 1);
+    EXPECT_TRUE(items.empty());
+
+    Utility::SetLogThreshold(20000); // INFO reaches the file
+    ASSERT_EQ(m.StartMonitor(&m_recorder), 0);
+    const fs::path target = m_local / "closed";
+    ASSERT_EQ(m.Download(L"/data/closed", target.wstring().c_str()), 0);
+    ASSERT_TRUE(waitFor([&] { return m_recorder.finishedCount(1) > 0; }));
+    FTP_TRANSFER_INFO t;
+    ASSERT_TRUE(m_recorder.last(1, t));
+    EXPECT_EQ(t.state, kFtpFailed);
+    EXPECT_EQ(t.remote, L"/data/closed");
+    m_manager.reset();
+    Utility::SetLogThreshold(60000);
+    std::string folder;
+    ASSERT_TRUE(GetTempLogFolder(folder));
+    const std::string log = readAll(folder + "ftp.log");
+    EXPECT_NE(log.find("DownLoaded file:  \" /data/closed \" failed!"), std::string::npos) << log;
+    EXPECT_EQ(log.find("DownLoaded file:  \" /data/closed \" successed!"), std::string::npos) << log;
 }
 
 TEST_F(FtpTest, LogNamesTheStoppedFolderAndNeverTheAccount)
@@ -564,7 +620,7 @@ TEST_F(FtpTest, HostileNamesNeverLeaveTheTargetFolder)
     ASSERT_EQ(m.StartMonitor(&m_recorder), 0);
     const fs::path target = m_local / "deep" / "target";
     ASSERT_EQ(m.Download(L"/data/evil", target.wstring().c_str()), 0);
-    // The long name is cut to 511 characters, which the instrument does not have: it fails at SIZE.
+    // The name too long for its field is refused, never fetched under a cut name: a failed record of its own.
     ASSERT_TRUE(waitFor([&] { return m_recorder.finishedCount(1) > 0 && m_recorder.finishedCount(2) > 0; }));
     std::this_thread::sleep_for(1500ms);
     FTP_TRANSFER_INFO t;
@@ -582,6 +638,21 @@ TEST_F(FtpTest, HostileNamesNeverLeaveTheTargetFolder)
     std::string log = m_server->commands();
     EXPECT_EQ(log.find("evil.csv"), std::string::npos);
     EXPECT_EQ(log.find("slash"), std::string::npos);
+    EXPECT_EQ(log.find("LLLL"), std::string::npos);
+}
+
+TEST_F(FtpTest, ListingLeavesOutNamesTooLongForTheirField)
+{
+    fs::create_directories(m_root / "data/long");
+    writeAll(m_root / "data/long/.listing",
+             "type=file;modify=20240102030405;size=7; "s + std::string(511, 'K') + "\r\n" +
+                 "type=file;modify=20240102030405;size=7; " + std::string(512, 'L') + "\r\n");
+    startServer();
+    IFileManager& m = connected();
+    std::list<FTP_FILE_ITEM> items;
+    ASSERT_EQ(m.List(L"/data/long", &items), 0);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front().name, std::wstring(511, L'K'));
 }
 
 TEST_F(FtpTest, ResumeFileDecidesTheOffset)

@@ -7,7 +7,9 @@ Differences from a plain pyftpdlib server, each one something the instrument doe
 - MLSD facts in the order type, modify, size (pyftpdlib sorts them by name);
 - "RDM <path>" is a command of its own, answered with 220;
 - a data connection opened before RETR or MLSD is answered with 150 (pyftpdlib says 125);
-- unknown commands get 500, which the client's liveness probe expects (pyftpdlib does that already).
+- unknown commands get 500, which the client's liveness probe expects (pyftpdlib does that already);
+- command lines are read in the instrument's code page (GBK), listings are sent in UTF-8;
+- paths may join their names with the instrument's separator "\\" as well as with "/".
 
 Test hooks, all inside the served folder:
 - a file ".listing" in a folder is sent as that folder's MLSD listing, byte for byte (hostile listings);
@@ -15,12 +17,14 @@ Test hooks, all inside the served folder:
 - every command line received (PASS without its argument) is appended to the --log file;
 - "RDM drop-connection" is answered, then the control connection is closed, as an instrument that
   drops a connection would;
-- a file "<name>.cut" beside a file makes its RETR close the data connection before the first byte.
+- a file "<name>.cut" beside a file makes its RETR close the data connection before the first byte;
+- a file ".nodata" in a folder makes PASV in that folder name a port where nobody listens.
 
 Prints "PORT <n>" on its first line of output once it listens.
 """
 import argparse
 import os
+import socket
 import sys
 import time
 
@@ -28,7 +32,7 @@ from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler, proto_cmds
 from pyftpdlib.servers import ThreadedFTPServer
 
-HIDDEN = {".listing", ".pause"}
+HIDDEN = {".listing", ".pause", ".nodata"}
 
 
 class PausingProducer:
@@ -90,12 +94,27 @@ class InstrumentHandler(FTPHandler):
             return
         super().handle()
 
+    def decode(self, bytes):
+        return bytes.decode("gbk", self.unicode_errors)
+
     def pre_process_command(self, line, cmd, arg):
         if self.log_path:
             text = "PASS" if cmd == "PASS" else line
             with open(self.log_path, "a", encoding="utf8") as f:
                 f.write(text + "\n")
+        if cmd not in ("USER", "PASS"):
+            arg = arg.replace("\\", "/")
         return super().pre_process_command(line, cmd, arg)
+
+    def ftp_PASV(self, line):
+        if os.path.isfile(os.path.join(self.fs.ftp2fs(self.fs.cwd), ".nodata")):
+            s = socket.socket()
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+            s.close()
+            self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
+            return
+        return super().ftp_PASV(line)
 
     def respond(self, resp, logfun=None):
         if resp.startswith("125 "):
