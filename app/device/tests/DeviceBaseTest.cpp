@@ -261,8 +261,9 @@ public:
             m_last = frame;
         }
         ++frames;
-        if (onFrame)
-            onFrame();
+        if (std::atomic<bool>* flag = holdUntil.load())
+            while (!flag->load())
+                std::this_thread::yield();
     }
     void Hide() override { ++hides; }
     int OnKey(int) override { return 0; }
@@ -283,7 +284,8 @@ public:
     std::atomic<int> shows{0};
     std::atomic<int> frames{0};
     std::atomic<int> hides{0};
-    std::function<void()> onFrame;
+    // While set, the data operation returns only once the flag is true.
+    std::atomic<std::atomic<bool>*> holdUntil{nullptr};
 
 private:
     std::mutex m_lock;
@@ -305,10 +307,7 @@ TEST_F(DeviceTest, DisplaysAttachAndDetachWhileUpdatesFlow)
     // The first display holds the acquisition thread inside its data operation until the second is
     // attached: the attach must not wait for the display-list lock.
     std::atomic<bool> secondAttached{false};
-    first.onFrame = [&] {
-        while (!secondAttached)
-            std::this_thread::yield();
-    };
+    first.holdUntil = &secondAttached;
     ASSERT_TRUE(device.Connect(L"v"));
     ASSERT_TRUE(device.StartView(L"v", 0, true));
     ASSERT_TRUE(device.WaitReads(1));
@@ -317,7 +316,7 @@ TEST_F(DeviceTest, DisplaysAttachAndDetachWhileUpdatesFlow)
     EXPECT_EQ(second.shows, 1);
     ASSERT_TRUE(device.WaitReads(device.reads + 3));
 
-    first.onFrame = nullptr;
+    first.holdUntil = nullptr;
     device.StopView(L"v", 0); // the last view stops: reading and the connection end
     EXPECT_FALSE(device.IsConnected());
 
