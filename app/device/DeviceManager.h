@@ -7,8 +7,8 @@
 // One instance for the program, owned by the application object, which fills the registry
 // (IModelRegistry) and loads the file before the main frame enumerates the stored devices. The devices it
 // creates belong to the caller (their device-tree nodes); the list only points at them until they are
-// removed. Every operation runs on the user-interface thread except OnDeviceEvent (the thread that fired
-// the event).
+// removed, and it outlives them (they call it back on name and connection changes until RemoveDevice). Every
+// operation runs on the user-interface thread except OnDeviceEvent (the thread that fired the event).
 
 #include "app/sdk/DeviceEntry.h"
 #include "app/sdk/IModelRegistry.h"
