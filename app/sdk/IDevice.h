@@ -37,6 +37,16 @@ enum class DevEvent : int {
 // One instrument of the device list as the rest of the suite sees it. Created by the device list for each
 // entry and owned by its device-tree node, which deletes it through the virtual destructor. Views, tools
 // and the property panel only borrow it. Operations run on the user-interface thread unless stated.
+//
+// Calls on the link. A device's link carries one exchange (a command and its reply, with the re-opens the
+// connection object makes for it) at a time. The acquisition thread takes its turn before each exchange
+// of a poll and lets every waiting call go first; so a controller call (IID_DEV_CONTROLLER), made on the
+// user-interface thread or any other, waits at most for the exchange in flight and then makes its own. It
+// never waits behind a queue of polls or behind the acquisition thread's further tries and re-opens of a
+// dead link: with the transport's reply time-out T, it returns within 2 T. A call on the user-interface
+// thread waits for its turn through IDeviceHost::WaitForCall, so the windows keep painting and the sends
+// other threads make to them are served; its own exchange is bounded by the transport's time-outs. The
+// call returns its result on the thread that made it.
 class IDevice : public IBase {
 public:
     // Slot 1.

@@ -1,13 +1,11 @@
 #pragma once
 
 #include "app/sdk/IBase.h"
+#include "app/sdk/LiveFrame.h"
 #include "base/SmartPtr.h"
 
 class QwInfo;
 class IQwInfo;
-class QW_DATA_HDR;
-class QW_DATA;
-class QW_DATA_EX;
 namespace qw40 {
 class MeasureData;
 class ADData;
@@ -35,6 +33,15 @@ public:
     virtual int OnKey(int key) = 0;
     // Slot 6: a change notice (code 0 with a rectangle moves the display window); not called by the host.
     virtual void OnChange(int code, void* data) = 0;
+    // Slot 7: how the device delivers every update (acquisition thread, outside the display-list lock).
+    // A display that keeps updates overrides it and keeps the frame's reference; this default hands the
+    // frame's records to OnData, valid during that call.
+    virtual void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+    {
+        OnData(&frame->Header(), &frame->Samples(), &frame->Extended(),
+               static_cast<int>(frame->Header().size()), static_cast<int>(frame->Samples().size()),
+               static_cast<int>(frame->Extended().size()));
+    }
 
 protected:
     ~IQwDisplay() = default;

@@ -1,0 +1,571 @@
+#include "app/device/DeviceBase.h"
+
+#include "app/sdk/IConnectingDialog.h"
+#include "app/sdk/IDeviceHost.h"
+#include "base/IdentityMaster.h"
+#include "base/TextConvert.h"
+#include "compat/winmsg/Messages.h"
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+
+namespace winmsg = compat::winmsg;
+
+namespace {
+
+const wchar_t kConnectFailedCaption[] = L"连接提示";
+const wchar_t kConnectFailedText[] = L"连接设备失败!请根据设备类型检查以下信息：\n\n"
+                                     L"功率分析仪\n"
+                                     L"1.Orvix只支持通过网络连接功率分析仪，请确认设备IP地址和网络畅通\n"
+                                     L"2.Orvix上添加的设备型号和实际设备型号必须一致\n"
+                                     L"3.终端设备上【设置】-【远程控制】的类型必须设置为【网络】\n"
+                                     L"4.同一设备同一时间只允许一个Orvix连接，请确认设备没有被连接\n\n"
+                                     L"功率计\n"
+                                     L"1.通过网络连接功率计，添加设备时通信方式必须选择【以太网】\n"
+                                     L"  并确认设备IP地址和网络畅通\n"
+                                     L"2.通过RS232连接功率计，添加设备时通信方式必须选择【RS232】\n"
+                                     L"  并确认COM号，波特率等参数\n"
+                                     L"3.通过USB连接功率计，添加设备时通信方式必须选择【USB】\n"
+                                     L"  并确认已安装USB驱动\n"
+                                     L"4.Orvix上添加的设备型号和实际设备型号必须一致\n"
+                                     L"5.同一设备同一时间只允许一个Orvix连接，请确认设备没有被连接\n\n";
+const wchar_t kDisconnecting[] = L"正在断开设备连接,请稍等...";
+const wchar_t kDisconnected[] = L"设备连接已断开!";
+const wchar_t kConnected[] = L"连接设备成功!";
+const wchar_t kForceConnect[] = L"ForceConnect";
+
+// Waits off the user-interface thread: serves the sends made to this thread's windows meanwhile.
+void WaitServing(const std::function<bool()>& done)
+{
+    while (!winmsg::WaitServingSends(done, std::chrono::hours(1))) {
+    }
+}
+
+} // namespace
+
+DeviceBase::DeviceBase()
+    : m_subscriptionIds(std::make_unique<IdentityMaster>()), m_uiThread(std::this_thread::get_id())
+{
+    m_interfaces[IID_SELF] = static_cast<IDevice*>(this);
+}
+
+DeviceBase::~DeviceBase()
+{
+    m_closing = true;
+    JoinThread();
+}
+
+bool DeviceBase::QueryInterface(int id, void** out)
+{
+    const auto found = m_interfaces.find(id);
+    void* part = found == m_interfaces.end() ? nullptr : found->second;
+    if (out)
+        *out = part;
+    return part != nullptr;
+}
+
+void DeviceBase::AddInterface(int id, void* object)
+{
+    m_interfaces[id] = object;
+}
+
+bool DeviceBase::Create(const DeviceCreateInfo* info)
+{
+    if (!info)
+        return false;
+    {
+        std::scoped_lock lock(m_infoLock);
+        m_model = info->model ? info->model : L"";
+        m_name = info->name ? info->name : L"";
+        m_id = info->id ? info->id : L"";
+        m_comtype = info->comtype;
+        m_ethernet = info->ethernet;
+        m_gpib = info->gpib;
+        m_rs232 = info->rs232;
+        m_usb = info->usb;
+    }
+    m_host = info->host;
+    if (m_host && !m_connectingDialog)
+        m_connectingDialog = m_host->CreateConnectingDialog();
+    return true;
+}
+
+std::wstring DeviceBase::GetModel()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_model;
+}
+
+std::wstring DeviceBase::GetId()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_id;
+}
+
+void DeviceBase::SetName(const std::wstring& name)
+{
+    {
+        std::scoped_lock lock(m_infoLock);
+        m_name = name;
+    }
+    Notify(DevEvent::NameChanged);
+}
+
+std::wstring DeviceBase::GetName()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_name;
+}
+
+void DeviceBase::SetConnectInfo(const std::wstring& model, int comtype, const TCP_PARAM& ethernet,
+                                const GPIB_PARAM& gpib, const RS232_PARAM& rs232, const USB_PARAM& usb)
+{
+    if (ethernet.host[sizeof ethernet.host - 1] != '\0')
+        return;
+    {
+        std::scoped_lock lock(m_infoLock);
+        m_model = model;
+        m_comtype = comtype;
+        m_ethernet = ethernet;
+        m_gpib = gpib;
+        m_rs232 = rs232;
+        m_usb = usb;
+    }
+    Notify(DevEvent::ConnectInfoChanged);
+    if (m_connected) {
+        // The new settings take effect at the next connection; nothing reconnects by itself.
+        if (m_reading)
+            StopReading();
+        DoDisconnect();
+        CloseLink();
+    }
+}
+
+void DeviceBase::GetConnectInfo(std::wstring& model, int& comtype, TCP_PARAM& ethernet, GPIB_PARAM& gpib,
+                                RS232_PARAM& rs232, USB_PARAM& usb)
+{
+    std::scoped_lock lock(m_infoLock);
+    model = m_model;
+    comtype = m_comtype;
+    ethernet = m_ethernet;
+    gpib = m_gpib;
+    rs232 = m_rs232;
+    usb = m_usb;
+}
+
+void DeviceBase::SetIpAddress(const std::wstring& address)
+{
+    const std::string narrow = wcWideChar2MultiByte(address.c_str());
+    if (narrow.size() >= sizeof TCP_PARAM::host)
+        return;
+    {
+        std::scoped_lock lock(m_infoLock);
+        m_ethernet.SetHost(narrow);
+    }
+    Notify(DevEvent::ConnectInfoChanged);
+}
+
+std::wstring DeviceBase::GetIpAddress()
+{
+    std::scoped_lock lock(m_infoLock);
+    return cwMultiByte2WideChar(m_ethernet.Host().c_str());
+}
+
+int DeviceBase::Comtype()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_comtype;
+}
+
+TCP_PARAM DeviceBase::EthernetBlock()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_ethernet;
+}
+
+GPIB_PARAM DeviceBase::GpibBlock()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_gpib;
+}
+
+RS232_PARAM DeviceBase::Rs232Block()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_rs232;
+}
+
+USB_PARAM DeviceBase::UsbBlock()
+{
+    std::scoped_lock lock(m_infoLock);
+    return m_usb;
+}
+
+// ---- connection by requester ----
+
+bool DeviceBase::Connect(const std::wstring& requester)
+{
+    if (m_closing)
+        return false;
+    try {
+        if (!m_connected) {
+            NotifyCanClose(0);
+            RunConnectingDialog();
+            if (!m_connected) {
+                winmsg::MessageBox(winmsg::GetMainWindow(), kConnectFailedText, kConnectFailedCaption,
+                                   winmsg::MB_OK | winmsg::MB_ICONWARNING);
+                NotifyCanClose(1);
+                return false;
+            }
+        }
+        m_requesters.insert(requester);
+        NotifyCanClose(1);
+        return true;
+    } catch (...) {
+        NotifyCanClose(1);
+        return false;
+    }
+}
+
+void DeviceBase::RunConnectingDialog()
+{
+    std::thread worker;
+    auto start = [this, &worker](winmsg::HWND dialog) {
+        if (!worker.joinable())
+            worker = std::thread([this, dialog] { ConnectWorker(dialog); });
+    };
+    if (m_connectingDialog)
+        m_connectingDialog->RunModal(start);
+    else
+        start(nullptr);
+    // The dialog closed on the worker's message, so the worker is ending; it may still send a popup to
+    // this thread's windows, which the join serves.
+    if (worker.joinable())
+        winmsg::JoinServingSends([&worker] { worker.join(); });
+}
+
+void DeviceBase::ConnectWorker(winmsg::HWND dialog)
+{
+    try {
+        ExecuteConnect();
+    } catch (...) {
+        if (m_host)
+            m_host->AddAppLog(L"try catch device_base->ExecuteConnect()");
+    }
+    winmsg::PostMessage(dialog, winmsg::WM_CONNECT_DONE, 0, 0);
+}
+
+bool DeviceBase::Disconnect(const std::wstring& requester)
+{
+    if (m_closing)
+        return false;
+    if (requester == kForceConnect) {
+        StopReading();
+        DoDisconnect();
+        CloseLink();
+        m_requesters.clear();
+        return true;
+    }
+    if (m_requesters.erase(requester) > 0 && m_requesters.empty()) {
+        StopReading();
+        DoDisconnect();
+        CloseLink();
+    }
+    return true;
+}
+
+bool DeviceBase::StopView(const std::wstring& view, int)
+{
+    if (m_closing)
+        return false;
+    if (m_views.erase(view) > 0 && m_views.empty()) {
+        StopReading();
+        DoDisconnect();
+        CloseLink();
+        m_requesters.clear();
+    }
+    return true;
+}
+
+bool DeviceBase::SetState(int state)
+{
+    const int old = m_state.load();
+    if (state == old || (state == 1 && !m_connected))
+        return false;
+    if (old == 1 && state != 0 && state != 1) {
+        DoDisconnect();
+        CloseLink();
+    }
+    m_state = state;
+    Notify(DevEvent::StateChanged);
+    return true;
+}
+
+void DeviceBase::ConnectSucceeded()
+{
+    PostStatus(kConnected);
+    Popup(kConnected);
+    m_connected = true;
+    Notify(DevEvent::Connected);
+}
+
+void DeviceBase::DoDisconnect()
+{
+    // The user-interface thread and the acquisition thread (after three failed reads) may both get here:
+    // only the one that clears the flag disconnects.
+    if (!m_connected.exchange(false))
+        return;
+    PostStatus(kDisconnecting);
+    if (m_host)
+        m_host->SetWaitCursor(true);
+    m_state = 0;
+    CloseLink();
+    if (m_host)
+        m_host->SetWaitCursor(false);
+    PostStatus(kDisconnected);
+    Popup(kDisconnected);
+    Notify(DevEvent::Disconnected);
+}
+
+void DeviceBase::CloseLink()
+{
+    RunOnLink([this] {
+        CloseConnection();
+        return 0;
+    });
+}
+
+// ---- live reading and the acquisition thread ----
+
+void DeviceBase::StartReading()
+{
+    if (!SetState(1))
+        return;
+    m_reading = true;
+    UpdatePollInterval();
+    if (!m_acquisition.joinable()) {
+        try {
+            m_acquisition = std::thread([this] { AcquisitionLoop(); });
+        } catch (const std::exception&) {
+            if (m_host)
+                m_host->AddAppLog(L"create thread fail");
+        }
+    }
+    const std::wstring text = L"设备【" + GetName() + L"】正在读取实时数据!";
+    PostStatus(text);
+    Popup(text);
+    Notify(DevEvent::ReadingStarted);
+    {
+        std::scoped_lock lock(m_wakeLock);
+        m_startSignalled = true;
+    }
+    m_wake.notify_all();
+}
+
+void DeviceBase::StopReading()
+{
+    if (!m_reading || m_state != 1)
+        return;
+    m_reading = false;
+    m_state = 0;
+    const std::wstring text = L"设备【" + GetName() + L"】已停止实时数据读取!";
+    Popup(text);
+    PostStatus(text);
+    Notify(DevEvent::ReadingStopped);
+}
+
+void DeviceBase::JoinThread()
+{
+    if (!m_acquisition.joinable())
+        return;
+    {
+        std::scoped_lock lock(m_wakeLock);
+        m_running = false;
+        m_startSignalled = true;
+    }
+    m_wake.notify_all();
+    // The thread may be sending a popup to this thread's windows: serve it while joining.
+    winmsg::JoinServingSends([this] { m_acquisition.join(); });
+}
+
+void DeviceBase::AcquisitionLoop()
+{
+    m_acquisitionId = std::this_thread::get_id();
+    try {
+        if (!m_closing)
+            ExecuteConnect();
+        if (WaitForStart()) {
+            while (m_running) {
+                ReadCycle();
+                SleepPollInterval();
+            }
+        }
+    } catch (...) {
+        if (m_host)
+            m_host->AddAppLog(L"the acquisition thread ended on an exception");
+    }
+}
+
+bool DeviceBase::WaitForStart()
+{
+    std::unique_lock lock(m_wakeLock);
+    m_wake.wait(lock, [this] { return m_startSignalled; });
+    m_startSignalled = false;
+    return m_running;
+}
+
+void DeviceBase::SleepPollInterval()
+{
+    std::unique_lock lock(m_wakeLock);
+    m_wake.wait_for(lock, std::chrono::milliseconds(m_pollInterval.load()), [this] { return !m_running; });
+}
+
+void DeviceBase::ReadCycle()
+{
+    if (!m_connected || !m_reading || m_state != 1)
+        return;
+    UpdatePollInterval();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        // Close ends the tries: nobody waits for this update any more.
+        if (!m_running)
+            return;
+        bool read = false;
+        try {
+            read = ReadFrame();
+        } catch (...) {
+            read = false;
+        }
+        if (read)
+            return;
+    }
+    DoDisconnect();
+    CloseLink();
+}
+
+int DeviceBase::RunOnLink(const std::function<int()>& exchange)
+{
+    if (std::this_thread::get_id() == m_acquisitionId.load()) {
+        m_turns.EnterPoll();
+    } else if (OnUserInterfaceThread() && m_host) {
+        m_turns.EnterCall([this](const std::function<bool()>& done) { m_host->WaitForCall(done); });
+    } else {
+        m_turns.EnterCall(WaitServing);
+    }
+    struct Leave {
+        device::LinkTurns& turns;
+        ~Leave() { turns.Leave(); }
+    } leave{m_turns};
+    try {
+        return exchange();
+    } catch (...) {
+        return 1;
+    }
+}
+
+// ---- close ----
+
+bool DeviceBase::Close(bool quiet)
+{
+    m_closing = true;
+    StopReading();
+    DoDisconnect();
+    JoinThread();
+    // The thread's own connect step may have connected again while the first disconnect ran; once it is
+    // joined, nothing connects any more.
+    DoDisconnect();
+    if (!quiet)
+        Notify(DevEvent::Closed);
+    ReleaseFamilyParts();
+    m_analyses.clear();
+    if (m_host)
+        m_host->DetachFromPropertyPanel(this);
+    return true;
+}
+
+void DeviceBase::AddAnalysis(IBase* analysis)
+{
+    if (analysis)
+        m_analyses.push_back(analysis);
+}
+
+// ---- events ----
+
+int DeviceBase::Notify(DevEvent event, void* parameter)
+{
+    std::scoped_lock lock(m_listenerLock);
+    const auto found = m_listeners.find(event);
+    if (found == m_listeners.end())
+        return 0;
+    for (const Listener& listener : found->second) {
+        if (!listener)
+            continue;
+        try {
+            listener(parameter);
+        } catch (...) {
+            // A listener's failure is its own; the others still hear of the event.
+        }
+    }
+    return 0;
+}
+
+std::string DeviceBase::Subscribe(DevEvent event, std::function<void(void*)> listener)
+{
+    std::scoped_lock lock(m_listenerLock);
+    std::string id;
+    m_subscriptionIds->GetIdentity(id);
+    ListenerList& list = m_listeners[event];
+    list.push_back(std::move(listener));
+    m_subscriptions[id] = {&list, std::prev(list.end())};
+    return id;
+}
+
+int DeviceBase::Unsubscribe(const std::string& id)
+{
+    std::scoped_lock lock(m_listenerLock);
+    const auto found = m_subscriptions.find(id);
+    if (found == m_subscriptions.end())
+        return 1;
+    found->second.first->erase(found->second.second);
+    m_subscriptions.erase(found);
+    m_subscriptionIds->ReleaseIdentity(id);
+    return 0;
+}
+
+void DeviceBase::SetDataCallback(std::function<void(const std::wstring&, void*)> callback)
+{
+    std::scoped_lock lock(m_callbackLock);
+    m_dataCallback = std::move(callback);
+}
+
+void DeviceBase::CallDataCallback(void* record)
+{
+    const std::wstring name = GetName();
+    std::scoped_lock lock(m_callbackLock);
+    if (m_dataCallback)
+        m_dataCallback(name, record);
+}
+
+// ---- the main window ----
+
+void DeviceBase::PostStatus(const std::wstring& text)
+{
+    if (m_host)
+        m_host->PostStatusText(text);
+}
+
+void DeviceBase::Popup(const std::wstring& text)
+{
+    const winmsg::HWND main = winmsg::GetMainWindow();
+    if (main)
+        winmsg::SendMessage(main, winmsg::WM_POPUP_TEXT, reinterpret_cast<winmsg::WPARAM>(text.c_str()),
+                            winmsg::kPopupIcon);
+}
+
+void DeviceBase::NotifyCanClose(int allowed)
+{
+    const winmsg::HWND main = winmsg::GetMainWindow();
+    if (main)
+        winmsg::SendMessage(main, winmsg::WM_CAN_CLOSE, static_cast<winmsg::WPARAM>(allowed),
+                            winmsg::kCanCloseMark);
+}

@@ -1,0 +1,195 @@
+#pragma once
+
+// The common part of every device family: identity and connection settings, the connection by requester
+// behind the connecting dialog, the device events, the acquisition thread and the turns on the link.
+// A family derives, supplies the family steps (slots 29 to 38) and the family operations of IDevice
+// (Create extended, StartView, OpenRecordFile, GetInfoData, AddDisplay) and ends its own parts in
+// ReleaseFamilyParts.
+//
+// Threads: IDevice operations run on the user-interface thread (the thread that constructed the device).
+// The connect worker runs ExecuteConnect; the acquisition thread runs ExecuteConnect once, then the read
+// cycles (UpdatePollInterval, ReadFrame) and, after three failed reads, the disconnect step. The fields
+// these threads share are atomic or guarded by m_infoLock. Every exchange a family makes on its link goes
+// through RunOnLink (the turns of IDevice.h).
+
+#include "app/device/LinkTurns.h"
+#include "app/sdk/DeviceCreateInfo.h"
+#include "app/sdk/IDevice.h"
+#include "compat/winmsg/WinMsg.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+class IConnectingDialog;
+class IDeviceHost;
+class IdentityMaster;
+
+class DeviceBase : public IDevice {
+public:
+    DeviceBase();
+    // A family closes its device before destroying it; a device destroyed unclosed still ends its thread.
+    ~DeviceBase() override;
+    DeviceBase(const DeviceBase&) = delete;
+    DeviceBase& operator=(const DeviceBase&) = delete;
+
+    // IDevice: the common operations.
+    bool QueryInterface(int id, void** out) override;
+    // Copies model, name, id, comtype and the four blocks, and keeps the host; families extend it. False
+    // for a null record.
+    bool Create(const DeviceCreateInfo* info) override;
+    std::wstring GetModel() override;
+    std::wstring GetId() override;
+    void SetName(const std::wstring& name) override;
+    std::wstring GetName() override;
+    // An Ethernet block without its NUL (16 characters) is refused: nothing changes, no event.
+    void SetConnectInfo(const std::wstring& model, int comtype, const TCP_PARAM& ethernet,
+                        const GPIB_PARAM& gpib, const RS232_PARAM& rs232, const USB_PARAM& usb) override;
+    void GetConnectInfo(std::wstring& model, int& comtype, TCP_PARAM& ethernet, GPIB_PARAM& gpib,
+                        RS232_PARAM& rs232, USB_PARAM& usb) override;
+    // An address of more than 15 characters (in the ANSI code page) is refused: nothing changes, no event.
+    void SetIpAddress(const std::wstring& address) override;
+    std::wstring GetIpAddress() override;
+    bool Connect(const std::wstring& requester) override;
+    bool StopView(const std::wstring& view, int mode) override;
+    bool Disconnect(const std::wstring& requester) override;
+    bool IsConnected() override { return m_connected.load(); }
+    int GetState() override { return m_state.load(); }
+    bool SetState(int state) override;
+    int Reserved19() override { return 0; }
+    void Reserved20() override {}
+    int GetInfoDataEx(int, Utility::MemBuffer**, int) override { return 9; }
+    void AddAnalysis(IBase* analysis) override;
+    // The common steps, then ReleaseFamilyParts, then the property panel lets go of the device. True.
+    bool Close(bool quiet) override;
+    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override;
+    int Unsubscribe(const std::string& id) override;
+    void SetDataCallback(std::function<void(const std::wstring&, void*)> callback) override;
+
+    // The family steps, slots 29 to 38.
+    virtual int GetUpdateRate() = 0;
+    virtual bool ReadDeviceSettings() = 0;
+    // Returns at once when connected; otherwise opens the link with the block of the comtype, identifies
+    // the instrument and ends with ConnectSucceeded, or tells the user why not and closes the link. Never
+    // throws on an instrument failure.
+    virtual void ExecuteConnect() = 0;
+    // Closes the link; harmless when it is closed.
+    virtual void CloseConnection() = 0;
+    virtual int UpdatePollInterval() = 0;
+    // Reads one update and hands it on; false when the read failed.
+    virtual bool ReadFrame() = 0;
+    // 0 when the instrument took the mode.
+    virtual int ApplyMode(int mode) = 0;
+    virtual void ResetFirstUse() { m_firstUse = false; }
+    virtual bool Reserved37() { return false; }
+    virtual bool IsFirstUse() { return m_firstUse.load(); }
+
+    // Runs one exchange on the link in its turn (IDevice.h) and returns its result: on the acquisition
+    // thread after every waiting call, on any other thread after at most the exchange in flight (the
+    // user-interface thread waiting through IDeviceHost::WaitForCall). An exception of the exchange gives 1.
+    // Never call it from inside an exchange.
+    int RunOnLink(const std::function<int()>& exchange);
+
+    // The poll interval in milliseconds, as the family last set it.
+    int PollInterval() const { return m_pollInterval.load(); }
+    bool IsReading() const { return m_reading.load(); }
+    bool IsClosing() const { return m_closing.load(); }
+
+protected:
+    // Fires event to its listeners in subscription order, on this thread, with the listener lock held.
+    int Notify(DevEvent event, void* parameter = nullptr);
+    // A status text and a popup (a synchronous send to the main window; nothing without one). Neither is
+    // ever made while holding a lock of the device.
+    void PostStatus(const std::wstring& text);
+    void Popup(const std::wstring& text);
+
+    // The disconnect, start-reading, stop-reading and join-thread steps.
+    void DoDisconnect();
+    void StartReading();
+    void StopReading();
+    void JoinThread();
+    // The end of a successful ExecuteConnect: the texts, connected, event 7.
+    void ConnectSucceeded();
+    // Calls the data callback, when one is set, with the display name and record, under its lock.
+    void CallDataCallback(void* record);
+
+    void SetPollInterval(int milliseconds) { m_pollInterval.store(milliseconds); }
+    void AddInterface(int id, void* object);
+    // The block of the connection type and the type, as ExecuteConnect opens them.
+    int Comtype();
+    TCP_PARAM EthernetBlock();
+    GPIB_PARAM GpibBlock();
+    RS232_PARAM Rs232Block();
+    USB_PARAM UsbBlock();
+    IDeviceHost* Host() const { return m_host; }
+
+    // The view table of StartView and StopView (user-interface thread).
+    std::map<std::wstring, int>& Views() { return m_views; }
+
+    // Close's family part: detach and forget the displays, free caches, blocks and the controller.
+    virtual void ReleaseFamilyParts() {}
+
+private:
+    void RunConnectingDialog();
+    void ConnectWorker(compat::winmsg::HWND dialog);
+    void NotifyCanClose(int allowed);
+    void CloseLink();
+    void AcquisitionLoop();
+    void ReadCycle();
+    bool WaitForStart();
+    void SleepPollInterval();
+    bool OnUserInterfaceThread() const { return std::this_thread::get_id() == m_uiThread; }
+
+    using Listener = std::function<void(void*)>;
+    using ListenerList = std::list<Listener>;
+
+    std::map<int, void*> m_interfaces;
+    std::mutex m_infoLock; // model, name, id, comtype and the blocks
+    int m_comtype = 0;
+    std::wstring m_model;
+    std::wstring m_name;
+    std::wstring m_id;
+    TCP_PARAM m_ethernet;
+    GPIB_PARAM m_gpib;
+    RS232_PARAM m_rs232;
+    USB_PARAM m_usb;
+
+    std::atomic<int> m_state{0};
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_reading{false};
+    std::atomic<bool> m_closing{false};
+    std::atomic<int> m_pollInterval{30};
+    std::atomic<bool> m_running{true};
+    std::atomic<bool> m_firstUse{true};
+
+    std::recursive_mutex m_listenerLock;
+    std::map<DevEvent, ListenerList> m_listeners;
+    std::map<std::string, std::pair<ListenerList*, ListenerList::iterator>> m_subscriptions;
+    std::unique_ptr<IdentityMaster> m_subscriptionIds;
+
+    std::recursive_mutex m_callbackLock;
+    std::function<void(const std::wstring&, void*)> m_dataCallback;
+
+    std::list<IBase*> m_analyses;
+    std::set<std::wstring> m_requesters;
+    std::map<std::wstring, int> m_views;
+
+    // The start event (auto-reset) and the wake of the poll sleep share one lock.
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    bool m_startSignalled = false;
+    std::thread m_acquisition;
+    std::atomic<std::thread::id> m_acquisitionId{};
+    const std::thread::id m_uiThread;
+
+    device::LinkTurns m_turns;
+    IDeviceHost* m_host = nullptr;
+    std::unique_ptr<IConnectingDialog> m_connectingDialog;
+};

@@ -1,0 +1,294 @@
+// The device list over a fake family: the stored file read back by Python's ElementTree, the ids drawn,
+// reused and kept unique after an unreadable element, and the elements kept in step with the devices.
+#include "app/device/DeviceManager.h"
+#include "app/device/tests/FakeFamily.h"
+#include "app/device/tests/TestHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace devtest;
+
+namespace {
+
+std::string Run(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[512];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// What ElementTree reads from the file: the root's tag, then one line per element.
+std::vector<std::string> ReadWithPython(const std::string& path)
+{
+    std::istringstream lines(Run(std::string("/usr/bin/python3 ") + DEVICE_LIST_READER + " '" + path + "'"));
+    std::vector<std::string> result;
+    for (std::string line; std::getline(lines, line);)
+        result.push_back(line);
+    return result;
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path) << text;
+}
+
+DeviceEntry FullEntry()
+{
+    DeviceEntry e;
+    e.name = L"功率计 bench \"A\" & <B>";
+    e.type = L"QW760";
+    e.comtype = 2;
+    e.senvenChannel = 1;
+    std::snprintf(e.ip, sizeof e.ip, "%s", "192.168.100.200");
+    e.port = 9988;
+    e.gpibBoard = 1;
+    e.gpibPrimary = 2;
+    e.gpibSecondary = 3;
+    e.gpibTimeout = 13;
+    e.gpibEot = 1;
+    e.gpibEos = -5;
+    e.comPort = 7;
+    e.baudRate = 115200;
+    e.byteSize = 8;
+    e.parity = 0;
+    e.stopBits = 1;
+    e.flowControl = 2;
+    e.usbInterface = 4;
+    e.usbVendorId = 1155;
+    e.usbProductId = 65535;
+    return e;
+}
+
+const char kFullElement[] =
+    "dev\ttype=QW760\tname=功率计 bench \"A\" & <B>\tid=Name1\tsenvenChannel=1\tcomtype=2\t"
+    "ETHERNET_IP=192.168.100.200\tETHERNET_PORT=9988\tGPIB_BoardIndex=1\tGPIB_PrimaryAddr=2\t"
+    "GPIB_SecondAddr=3\tGPIB_TimeOut=13\tGPIB_Eot=1\tGPIB_Eos=-5\tRS232_comNum=7\t"
+    "RS232_baudRate=115200\tRS232_byteSize=8\tRS232_parity=0\tRS232_stopBits=1\tRS232_ctrl=2\t"
+    "USB_claimInterfaceNum=4\tUSB_vendorID=1155\tUSB_productID=65535";
+
+std::string StoredElement(const char* id, const char* name, bool withProductId = true)
+{
+    std::string e =
+        std::string("<dev type=\"QW760\" name=\"") + name + "\" id=\"" + id +
+        "\" senvenChannel=\"0\" comtype=\"0\" ETHERNET_IP=\"127.0.0.2\" ETHERNET_PORT=\"9988\" "
+        "GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
+        "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"1\" RS232_baudRate=\"9600\" RS232_byteSize=\" 8\" "
+        "RS232_parity=\"0\" RS232_stopBits=\"1x\" RS232_ctrl=\"2\" USB_claimInterfaceNum=\"0\" "
+        "USB_vendorID=\"1155\"";
+    if (withProductId)
+        e += " USB_productID=\"4635\"";
+    return e + " />\n";
+}
+
+class DeviceListTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        path = DeviceManager::DefaultFilePath();
+        std::filesystem::remove(path);
+        manager = MakeManager();
+    }
+    void TearDown() override
+    {
+        for (auto& device : devices)
+            device->Close(true);
+    }
+    std::unique_ptr<DeviceManager> MakeManager()
+    {
+        auto m = std::make_unique<DeviceManager>(path, &host, L"/opt/orvix");
+        m->RegisterModel(L"QW760", MakeFakeDevice);
+        m->RegisterModel(L"QW760", nullptr); // the first registration stays
+        return m;
+    }
+    IDevice* Keep(IDevice* device)
+    {
+        if (device)
+            devices.emplace_back(device);
+        return device;
+    }
+
+    compat::winmsg::HeadlessUser user;
+    TestHost host;
+    std::string path;
+    std::unique_ptr<DeviceManager> manager;
+    std::vector<std::unique_ptr<IDevice>> devices;
+};
+
+} // namespace
+
+TEST_F(DeviceListTest, FirstStartCreatesAnEmptyList)
+{
+    EXPECT_EQ(manager->LoadDeviceList(), 0);
+    EXPECT_EQ(manager->NextStoredDevice(), nullptr);
+    EXPECT_EQ(ReadWithPython(path), std::vector<std::string>{"devices"});
+    EXPECT_EQ(ReadFile(path).rfind("<?xml version=\"1.0\" encoding=\"utf-8\" ?>", 0), 0u);
+
+    // A file that is not XML is replaced the same way.
+    WriteFile(path, "<devices><dev");
+    EXPECT_EQ(MakeManager()->LoadDeviceList(), 0);
+    EXPECT_EQ(ReadWithPython(path), std::vector<std::string>{"devices"});
+}
+
+TEST_F(DeviceListTest, EveryAttributeRoundTrips)
+{
+    manager->LoadDeviceList();
+    IDevice* device = Keep(manager->CreateDevice(FullEntry(), true));
+    ASSERT_NE(device, nullptr);
+    EXPECT_EQ(device->GetId(), L"Name1");
+    EXPECT_EQ(ReadWithPython(path), (std::vector<std::string>{"devices", kFullElement}));
+
+    // Read back by a new list at the next start.
+    for (auto& d : devices)
+        d->Close(true);
+    devices.clear();
+    manager = MakeManager();
+    manager->LoadDeviceList();
+    IDevice* stored = Keep(manager->NextStoredDevice());
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(manager->NextStoredDevice(), nullptr);
+    EXPECT_EQ(manager->NextStoredDevice(), nullptr);
+    EXPECT_EQ(stored->GetId(), L"Name1");
+    EXPECT_EQ(stored->GetName(), FullEntry().name);
+    std::wstring model;
+    int comtype = -1;
+    TCP_PARAM ethernet;
+    GPIB_PARAM gpib;
+    RS232_PARAM rs232;
+    USB_PARAM usb;
+    stored->GetConnectInfo(model, comtype, ethernet, gpib, rs232, usb);
+    EXPECT_EQ(model, L"QW760");
+    EXPECT_EQ(comtype, 2);
+    EXPECT_EQ(ethernet.Host(), "192.168.100.200");
+    EXPECT_EQ(ethernet.port, 9988);
+    EXPECT_EQ(gpib.timeoutCode, 13);
+    EXPECT_EQ(gpib.eos, -5);
+    EXPECT_EQ(rs232.baudRate, 115200u);
+    EXPECT_EQ(rs232.byteSize, 8);
+    EXPECT_EQ(rs232.stopBits, 1);
+    EXPECT_EQ(rs232.flowControl, 2);
+    EXPECT_EQ(usb.interfaceNumber, 4);
+    EXPECT_EQ(usb.vendorId, 1155);
+    EXPECT_EQ(usb.productId, 65535);
+
+    // The file is rewritten when the device changes, saved at the close-time save only.
+    const std::string before = ReadFile(path);
+    stored->SetName(L"renamed");
+    EXPECT_EQ(ReadFile(path), before);
+    ethernet.SetHost("10.1.2.3");
+    stored->SetConnectInfo(L"QW760", 0, ethernet, gpib, rs232, usb);
+    manager->SaveAndClose();
+    std::string expected = kFullElement;
+    expected.replace(expected.find("功率计 bench \"A\" & <B>"),
+                     std::string("功率计 bench \"A\" & <B>").size(), "renamed");
+    expected.replace(expected.find("comtype=2"), 9, "comtype=0");
+    expected.replace(expected.find("192.168.100.200"), 15, "10.1.2.3");
+    EXPECT_EQ(ReadWithPython(path), (std::vector<std::string>{"devices", expected}));
+    const std::string closed = ReadFile(path);
+    stored->SetName(L"after the close");
+    manager->SaveDeviceList();
+    EXPECT_EQ(ReadFile(path), closed);
+}
+
+TEST_F(DeviceListTest, IdsAreReusedAndNamesChecked)
+{
+    manager->LoadDeviceList();
+    DeviceEntry entry = FullEntry();
+    entry.name = L"first";
+    IDevice* first = Keep(manager->CreateDevice(entry, true));
+    entry.name = L"second";
+    IDevice* second = Keep(manager->CreateDevice(entry, true));
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->GetId(), L"Name1");
+    EXPECT_EQ(second->GetId(), L"Name2");
+    EXPECT_TRUE(manager->HasDevice(L"second"));
+    EXPECT_FALSE(manager->HasDevice(L"third"));
+    EXPECT_FALSE(manager->HasDevice(nullptr));
+
+    EXPECT_TRUE(manager->RemoveDevice(first));
+    EXPECT_FALSE(manager->RemoveDevice(first));
+    EXPECT_FALSE(manager->RemoveDevice(nullptr));
+    EXPECT_EQ(manager->DevicesOf(L"QW760"), std::list<IDevice*>{second});
+    EXPECT_EQ(ReadWithPython(path).size(), 2u);
+    first->SetName(L"gone"); // no longer in the list: changes nothing there
+
+    entry.name = L"third";
+    IDevice* third = Keep(manager->CreateDevice(entry, true));
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(third->GetId(), L"Name1");
+
+    // Unknown models and refused devices give nothing, and take no id.
+    entry.type = L"QW999";
+    EXPECT_EQ(manager->CreateDevice(entry, true), nullptr);
+    EXPECT_EQ(ReadWithPython(path).size(), 3u);
+    entry.type = L"QW760";
+    IDevice* fourth = Keep(manager->CreateDevice(entry, true));
+    ASSERT_NE(fourth, nullptr);
+    EXPECT_EQ(fourth->GetId(), L"Name3");
+}
+
+TEST_F(DeviceListTest, IdsStayUniqueAfterAnUnreadableElement)
+{
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
+                        StoredElement("Name1", "one") + StoredElement("Name2", "old version", false) +
+                        StoredElement("Name3", "three") + "</devices>\n");
+    manager->LoadDeviceList();
+    IDevice* one = Keep(manager->NextStoredDevice());
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->GetId(), L"Name1");
+    // Numbers read as the standard conversion reads them: " 8" is 8, "1x" is 1.
+    std::wstring model;
+    int comtype = -1;
+    TCP_PARAM ethernet;
+    GPIB_PARAM gpib;
+    RS232_PARAM rs232;
+    USB_PARAM usb;
+    one->GetConnectInfo(model, comtype, ethernet, gpib, rs232, usb);
+    EXPECT_EQ(rs232.byteSize, 8);
+    EXPECT_EQ(rs232.parity, 0);
+    EXPECT_EQ(rs232.stopBits, 1);
+    EXPECT_EQ(usb.vendorId, 1155);
+
+    // The element without USB_productID ends the enumeration (the main frame stops at the first null);
+    // the one after it stays in the file.
+    EXPECT_EQ(manager->NextStoredDevice(), nullptr);
+
+    // A new device gets an id no stored element has.
+    DeviceEntry entry = FullEntry();
+    entry.name = L"new";
+    IDevice* added = Keep(manager->CreateDevice(entry, true));
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->GetId(), L"Name4");
+    const auto lines = ReadWithPython(path);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_NE(lines[3].find("id=Name3"), std::string::npos);
+    EXPECT_NE(lines[4].find("id=Name4"), std::string::npos);
+}
+
+TEST_F(DeviceListTest, AnAddressThatDoesNotFitIsRefused)
+{
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
+                        StoredElement("Name1", "one") + "</devices>\n");
+    std::string text = ReadFile(path);
+    text.replace(text.find("127.0.0.2"), 9, "127.000.000.0002");
+    WriteFile(path, text);
+    manager->LoadDeviceList();
+    EXPECT_EQ(manager->NextStoredDevice(), nullptr);
+}

@@ -1,0 +1,71 @@
+// The turns on a device's link: a call that waits goes before the acquisition thread's next exchange,
+// however quickly that thread asks again.
+#include "app/device/LinkTurns.h"
+#include "compat/winmsg/WinMsg.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void WaitServing(const std::function<bool()>& done)
+{
+    while (!compat::winmsg::WaitServingSends(done, std::chrono::seconds(10))) {
+    }
+}
+
+} // namespace
+
+TEST(LinkTurns, AWaitingCallGoesBeforeTheNextPoll)
+{
+    for (int round = 0; round < 50; ++round) {
+        device::LinkTurns turns;
+        turns.EnterPoll(); // this thread plays the acquisition thread, in an exchange
+        std::atomic<bool> callDone{false};
+        std::thread call([&] {
+            turns.EnterCall(WaitServing);
+            callDone = true;
+            turns.Leave();
+        });
+        ASSERT_TRUE(support::WaitUntil([&] { return turns.WaitingCalls() == 1; }));
+        turns.Leave();
+        turns.EnterPoll(); // the next exchange of the poll asks at once
+        EXPECT_TRUE(callDone) << "round " << round;
+        turns.Leave();
+        call.join();
+    }
+}
+
+TEST(LinkTurns, CallsTakeTurnsOneAtATime)
+{
+    device::LinkTurns turns;
+    std::atomic<int> inside{0};
+    std::atomic<int> most{0};
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] {
+            for (int n = 0; n < 200; ++n) {
+                turns.EnterCall(WaitServing);
+                most = std::max(most.load(), ++inside);
+                --inside;
+                turns.Leave();
+            }
+        });
+    for (int n = 0; n < 200; ++n) {
+        turns.EnterPoll();
+        most = std::max(most.load(), ++inside);
+        --inside;
+        turns.Leave();
+    }
+    for (auto& caller : callers)
+        caller.join();
+    EXPECT_EQ(most, 1);
+    EXPECT_EQ(turns.WaitingCalls(), 0);
+}

@@ -1,0 +1,137 @@
+#pragma once
+
+// The program around a device, for tests: the host services (status texts, log, cursor, property panel,
+// the connecting dialog, the waiting of user-interface calls) and a headless main window that records
+// every popup and can-close notice it is sent. Created on the test's thread, which plays the
+// user-interface thread.
+
+#include "app/sdk/IConnectingDialog.h"
+#include "app/sdk/IDeviceHost.h"
+#include "compat/winmsg/Messages.h"
+#include "compat/winmsg/headless/HeadlessWindow.h"
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace devtest {
+
+class TestHost;
+
+// The connecting dialog's double: a headless window that runs start and waits, serving the sends made to
+// this thread, until the connect worker's WM_CONNECT_DONE arrives.
+class TestConnectingDialog final : public IConnectingDialog {
+public:
+    explicit TestConnectingDialog(std::atomic<int>& runs) : m_runs(runs) {}
+    void RunModal(const std::function<void(compat::winmsg::HWND)>& start) override
+    {
+        ++m_runs;
+        compat::winmsg::HeadlessWindow window;
+        start(window.hwnd());
+        for (;;) {
+            compat::winmsg::ServePendingSends();
+            auto msg = window.WaitPosted(std::chrono::milliseconds(5));
+            if (msg && msg->message == compat::winmsg::WM_CONNECT_DONE)
+                return;
+        }
+    }
+
+private:
+    std::atomic<int>& m_runs;
+};
+
+class TestHost final : public IDeviceHost {
+public:
+    void PostStatusText(const std::wstring& text) override
+    {
+        std::scoped_lock lock(m_lock);
+        m_status.push_back(text);
+    }
+    void AddAppLog(const std::wstring& text) override
+    {
+        std::scoped_lock lock(m_lock);
+        m_log.push_back(text);
+    }
+    void SetWaitCursor(bool waiting) override { waiting ? ++cursorsOn : ++cursorsOff; }
+    void DetachFromPropertyPanel(IDevice* device) override
+    {
+        std::scoped_lock lock(m_lock);
+        m_detached.push_back(device);
+    }
+    std::unique_ptr<IConnectingDialog> CreateConnectingDialog() override
+    {
+        return std::make_unique<TestConnectingDialog>(dialogRuns);
+    }
+    void WaitForCall(const std::function<bool()>& done) override
+    {
+        ++callWaits;
+        while (!compat::winmsg::WaitServingSends(done, std::chrono::seconds(60))) {
+        }
+    }
+
+    std::vector<std::wstring> Status() const
+    {
+        std::scoped_lock lock(m_lock);
+        return m_status;
+    }
+    std::vector<std::wstring> Log() const
+    {
+        std::scoped_lock lock(m_lock);
+        return m_log;
+    }
+    std::vector<IDevice*> Detached() const
+    {
+        std::scoped_lock lock(m_lock);
+        return m_detached;
+    }
+
+    std::atomic<int> dialogRuns{0};
+    std::atomic<int> callWaits{0};
+    std::atomic<int> cursorsOn{0};
+    std::atomic<int> cursorsOff{0};
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::wstring> m_status;
+    std::vector<std::wstring> m_log;
+    std::vector<IDevice*> m_detached;
+};
+
+// The main window while it lives: keeps the text of every popup and the value of every can-close notice.
+class MainWindow {
+public:
+    MainWindow()
+        : m_window([this](const compat::winmsg::MSG& msg) -> compat::winmsg::LRESULT {
+              std::scoped_lock lock(m_lock);
+              if (msg.message == compat::winmsg::WM_POPUP_TEXT && msg.lParam == compat::winmsg::kPopupIcon)
+                  m_popups.emplace_back(reinterpret_cast<const wchar_t*>(msg.wParam));
+              if (msg.message == compat::winmsg::WM_CAN_CLOSE && msg.lParam == compat::winmsg::kCanCloseMark)
+                  m_canClose.push_back(static_cast<int>(msg.wParam));
+              return 0;
+          })
+    {
+        compat::winmsg::SetMainWindow(m_window.hwnd());
+    }
+    ~MainWindow() { compat::winmsg::SetMainWindow(nullptr); }
+
+    std::vector<std::wstring> Popups() const
+    {
+        std::scoped_lock lock(m_lock);
+        return m_popups;
+    }
+    std::vector<int> CanClose() const
+    {
+        std::scoped_lock lock(m_lock);
+        return m_canClose;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<std::wstring> m_popups;
+    std::vector<int> m_canClose;
+    compat::winmsg::HeadlessWindow m_window;
+};
+
+} // namespace devtest
