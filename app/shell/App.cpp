@@ -116,8 +116,12 @@ private:
         } else {
             library = std::make_shared<dll_loader>(path);
             if (!*library) {
-                m_app.ReportProblem(L"View library " + Wide(path) + L" could not be loaded (" +
-                                    Wide(library->error()) + L"); its views are not available.");
+                // The loader's reason starts with the path again; the module text names the library.
+                std::string reason = library->error();
+                if (reason.rfind(path + ": ", 0) == 0)
+                    reason.erase(0, path.size() + 2);
+                m_app.ReportProblem(L"View library " + Wide(module) + L" could not be loaded (" +
+                                    Wide(reason) + L"); its views are not available.");
                 return; // not cached: a later leaf naming it tries again
             }
             m_app.m_plugins.emplace(path, library);

@@ -171,9 +171,9 @@ TEST_F(AppFixture, BrokenPluginsAreReportedWithTheirReasonAndSkipped)
 
     const auto& problems = app->LoadProblems();
     ASSERT_EQ(problems.size(), 5u); // the missing library twice named is said once
-    EXPECT_NE(problems[0].find(L"Missing.so could not be loaded"), std::wstring::npos);
-    EXPECT_NE(problems[0].find(L"No such file"), std::wstring::npos) << problems[0]; // the loader's reason
-    EXPECT_NE(problems[1].find(L"Garbage.so could not be loaded"), std::wstring::npos);
+    EXPECT_NE(problems[0].find(L"testviews/Missing.dll could not be loaded (cannot open shared object file"),
+              std::wstring::npos);
+    EXPECT_NE(problems[1].find(L"testviews/Garbage.so could not be loaded"), std::wstring::npos);
     EXPECT_NE(problems[2].find(L"has no entry \"GetInterface\""), std::wstring::npos);
     EXPECT_NE(problems[3].find(L"\"../stage/testviews/FakeViews.so\" is not a path inside"),
               std::wstring::npos);
