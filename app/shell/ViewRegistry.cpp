@@ -23,12 +23,15 @@ compat::winmsg::WPARAM NodeParam(ITreeNode* node)
 ChildFrame::ChildFrame(QWidget* parent) : QMdiSubWindow(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    connect(this, &QMdiSubWindow::windowStateChanged, this,
-            [this](Qt::WindowStates, Qt::WindowStates now) { onActivation(now.testFlag(Qt::WindowActive)); });
+    m_stateWatch = connect(
+        this, &QMdiSubWindow::windowStateChanged, this,
+        [this](Qt::WindowStates, Qt::WindowStates now) { onActivation(now.testFlag(Qt::WindowActive)); });
 }
 
 ChildFrame::~ChildFrame()
 {
+    // The base class still changes the window state while it is destroyed, after this part is gone.
+    disconnect(m_stateWatch);
     // The view's window belongs to the view, which outlives its frame: never let the frame delete it.
     if (QWidget* hosted = widget()) {
         setWidget(nullptr);

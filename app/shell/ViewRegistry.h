@@ -43,6 +43,7 @@ private:
     ITreeNode* m_node = nullptr;
     int m_askBeforeClosing = 1;
     bool m_active = false;
+    QMetaObject::Connection m_stateWatch;
 };
 
 // View key -> the view library's create function and icon, filled while the plug-in trees load and read

@@ -15,18 +15,23 @@
 namespace {
 
 std::vector<std::wstring> g_asked;
+void* g_lastSource = nullptr;
 int g_created = 0;
 int g_canCloseAnswer = 1;
 
-class FakeView final : public IView {
+// A view that takes a data source when analysis is set; a plain view otherwise.
+class FakeView final : public IAnalysis {
 public:
+    explicit FakeView(bool analysis = false) : m_analysis(analysis) {}
     bool QueryInterface(int id, void** out) override
     {
-        bool ok = id == IID_VIEW;
+        bool ok = id == IID_VIEW || (m_analysis && id == IID_ANALYSIS);
         if (out)
-            *out = ok ? static_cast<IView*>(this) : nullptr;
+            *out = ok ? static_cast<IAnalysis*>(this) : nullptr;
         return ok;
     }
+    void SetSource(void* source) override { g_lastSource = source; }
+    void Start() override {}
     void Release() override { delete this; }
     QWidget* Create(QWidget* parent) override
     {
@@ -42,12 +47,19 @@ public:
 private:
     ~FakeView() { delete m_window; }
     QWidget* m_window = nullptr;
+    bool m_analysis;
 };
 
 IView* CreateFake()
 {
     ++g_created;
     return new FakeView();
+}
+
+IView* CreateFakeAnalysis()
+{
+    ++g_created;
+    return new FakeView(true);
 }
 
 const QIcon& Icon()
@@ -87,7 +99,7 @@ FAKE_EXPORT int GetInterface(const wchar_t* view, ViewPluginDesc* desc)
         desc->toolbar = Ribbon;
         return 1;
     }
-    desc->create = CreateFake;
+    desc->create = text == L"analysis" ? CreateFakeAnalysis : CreateFake;
     if (text == L"hooked")
         desc->hook = Hook;
     return 1;
@@ -100,6 +112,10 @@ FAKE_EXPORT const std::vector<std::wstring>* FakeViewsAsked()
 FAKE_EXPORT int FakeViewsCreated()
 {
     return g_created;
+}
+FAKE_EXPORT void* FakeViewsLastSource()
+{
+    return g_lastSource;
 }
 FAKE_EXPORT void FakeViewsSetCanClose(int answer)
 {
