@@ -2,6 +2,7 @@
 
 #include "app/sdk/DeviceEntry.h"
 #include "app/shell/App.h"
+#include "app/shell/AppCommands.h"
 #include "app/shell/MessageHookList.h"
 #include "app/shell/StartMessage.h"
 #include "app/shell/TreeNodes.h"
@@ -31,11 +32,7 @@ MainFrame::MainFrame(App& app) : m_app(app)
 
     // Ctrl+N: an empty child that hosts no view.
     auto* newChild = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
-    connect(newChild, &QShortcut::activated, this, [this] {
-        auto* frame = new ChildFrame();
-        m_mdi->addSubWindow(frame);
-        frame->show();
-    });
+    connect(newChild, &QShortcut::activated, this, [this] { RunAppCommand(kCommandNewChild, *this); });
 }
 
 MainFrame::~MainFrame()

@@ -32,6 +32,7 @@ public:
 
     compat::winmsg::HWND hwnd() const;
     QMdiArea* mdiArea() const { return m_mdi; }
+    App& app() const { return m_app; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;

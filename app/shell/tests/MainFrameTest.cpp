@@ -1,6 +1,7 @@
 #include "app/shell/MainFrame.h"
 
 #include "app/shell/App.h"
+#include "app/shell/AppCommands.h"
 #include "app/shell/MessageHookList.h"
 #include "app/shell/TreeImageList.h"
 #include "app/shell/ViewRegistry.h"
@@ -9,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
 #include <QMdiArea>
 #include <QShortcut>
 #include <QStatusBar>
@@ -48,5 +53,43 @@ TEST(MainFrame, CreationInitialisesTheAppAndTheFrameServesItsMessages)
         ChildFrame::SetMainFrameClosing(false);
     }
     EXPECT_EQ(GetMainWindow(), nullptr);
+    app.Exit();
+}
+
+TEST(AppCommands, AboutShowsTheVersionAndAMissingManualIsSaid)
+{
+    ViewRegistry views;
+    TreeImageList images;
+    MessageHookList hooks;
+    App app({Utility::GetProgramFolder(), Utility::GetDataRoot()}, {&views, &images, &hooks});
+    MainFrame frame(app);
+    ASSERT_TRUE(frame.Create());
+
+    QString shown, caption;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+                caption = dialog->windowTitle();
+                shown = dialog->findChild<QLabel*>(QStringLiteral("1000"))->text();
+                dialog->accept();
+            }
+    });
+    EXPECT_TRUE(RunAppCommand(kCommandAbout, frame));
+    EXPECT_EQ(caption, QStringLiteral("关于 Orvix 3.0"));
+    EXPECT_EQ(shown, QStringLiteral("软件版本 : ") + QString::fromStdWString(app.GetVersion()));
+
+    std::vector<Question> asked;
+    Asker previous = SetAsker([&](const Question& q) {
+        asked.push_back(q);
+        return IDOK;
+    });
+    EXPECT_FALSE(OpenUserManual(Utility::GetDataRoot())); // no Language folder there
+    SetAsker(previous);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, L"软件使用手册缺失,请保证安装文件的完整性!");
+    EXPECT_EQ(asked[0].caption, L"帮助提示");
+    EXPECT_EQ(asked[0].type, MB_ICONINFORMATION);
+    EXPECT_FALSE(RunAppCommand(12345, frame));
+    frame.close();
     app.Exit();
 }
