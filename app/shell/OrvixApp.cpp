@@ -1,0 +1,100 @@
+#include "app/shell/OrvixApp.h"
+
+#include "app/shell/App.h"
+#include "app/shell/CrashHandler.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/services/GlobalNameTables.h"
+#include "app/shell/services/LanguageTexts.h"
+#include "base/ProgramFolder.h"
+#include "compat/ini/LogSetting.h"
+#include "compat/winmsg/qt/QtWindow.h"
+
+#include "base/bytes/Fd.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <memory>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace shell {
+
+namespace {
+
+// SIGTERM and SIGINT (the session ending, Ctrl+C in the terminal) close the main frame the way the user
+// would, so the device list is saved and everything is shut down in order. The handler only writes one
+// byte into a pipe that the event loop watches.
+int g_quitWriter = -1;
+
+void OnQuitSignal(int)
+{
+    char byte = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_quitWriter, &byte, 1);
+}
+
+} // namespace
+
+int RunOrvix(int argc, char** argv)
+{
+    // Before anything else, so that a fault anywhere in start-up is reported too.
+    InstallCrashHandler(Utility::GetProgramFolder());
+    InitGlobalNameTables();
+    compat::ApplyLogThresholdSetting();
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Orvix"));
+
+    App& app = App::GetInstance();
+    CompleteLanguageFilePath(Utility::GetProgramFolder());
+    LoadLanguageFile(GetLanguageDocument());
+
+    compat::winmsg::QtMessageLayer messages;
+    int result = 0;
+    {
+        // Installed before the frame exists, so a request that comes during start-up waits in the pipe
+        // until the message loop runs.
+        MainFrame* closing = nullptr;
+        int fds[2];
+        bytes::Fd quitReader, quitWriter;
+        std::unique_ptr<QSocketNotifier> quit;
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            quitReader.reset(fds[0]);
+            quitWriter.reset(fds[1]);
+            g_quitWriter = quitWriter.get();
+            quit = std::make_unique<QSocketNotifier>(quitReader.get(), QSocketNotifier::Read);
+            QObject::connect(quit.get(), &QSocketNotifier::activated, [&] {
+                char drain[16];
+                while (::read(quitReader.get(), drain, sizeof drain) > 0) {
+                }
+                if (closing)
+                    closing->close();
+            });
+            struct sigaction action {};
+            action.sa_handler = OnQuitSignal;
+            sigemptyset(&action.sa_mask);
+            ::sigaction(SIGTERM, &action, nullptr);
+            ::sigaction(SIGINT, &action, nullptr);
+        }
+
+        MainFrame frame(app);
+        closing = &frame;
+        if (frame.Create()) {
+            // Maximised also where no window manager does it (a bare X server).
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                frame.setGeometry(screen->availableGeometry());
+            frame.showMaximized();
+            result = QApplication::exec();
+        }
+        closing = nullptr;
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        g_quitWriter = -1;
+    }
+    app.Exit();
+    return result;
+}
+
+} // namespace shell
