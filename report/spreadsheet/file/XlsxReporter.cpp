@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -89,6 +90,29 @@ std::string XmlSafe(const std::string& utf8, bool spreadsheetEscapes)
         }
     }
     return out;
+}
+
+// A sheet name that spreadsheet programs open: 1 to 31 UTF-16 units, none of : \ / ? * [ ], no
+// apostrophe at either end, and no character that XML cannot hold.
+bool IsValidSheetName(const std::u16string& name)
+{
+    if (name.empty() || name.size() > 31 || name.front() == u'\'' || name.back() == u'\'')
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c < 0x20 || c == 0xFFFE || c == 0xFFFF ||
+               std::u16string_view(u":\\/?*[]").find(c) != std::u16string_view::npos;
+    });
+}
+
+// Sheet names are one name whatever the case of their Latin letters.
+bool SameSheetName(const char* a, const std::string& b)
+{
+    auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    std::size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
+            return false;
+    return a[i] == '\0' && i == b.size();
 }
 
 // The shortest decimal form that reads back as the same double.
@@ -344,9 +368,17 @@ TiXmlElement* CXlsxReporter::FindSheetEntry(int sheet) const
 int CXlsxReporter::RenameSheet(int sheet, const std::wstring& name)
 {
     TiXmlElement* entry = FindSheetEntry(sheet);
-    if (!entry)
+    if (!entry || !IsValidSheetName(ToUtf16(name)))
         return 0;
-    entry->SetAttribute("name", XmlSafe(ToUtf8(name), false).c_str());
+    // Two sheets of one name make the workbook one that spreadsheet programs repair or refuse.
+    std::string utf8 = ToUtf8(name);
+    for (TiXmlElement* other = entry->Parent()->FirstChildElement("sheet"); other;
+         other = other->NextSiblingElement("sheet")) {
+        const char* taken = other->Attribute("name");
+        if (other != entry && taken && SameSheetName(taken, utf8))
+            return 0;
+    }
+    entry->SetAttribute("name", utf8.c_str());
     return 1;
 }
 

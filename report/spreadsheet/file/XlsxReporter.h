@@ -35,6 +35,8 @@ public:
     void Close();
     bool IsOpen() const { return m_open; }
 
+    // Names the workbook entry of the sheet; 0 for a name that spreadsheet programs refuse (empty, over 31
+    // characters, holding : \ / ? * [ ] or a control character, or one another sheet bears in any case).
     int RenameSheet(int sheet, const std::wstring& name);
     int RemoveSheet(int sheet);
     int SetText(int sheet, int row, int column, const std::wstring& text);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <limits>
 
@@ -222,6 +223,25 @@ TEST(XlsxWriter, SheetsAndTheirLimits)
     EXPECT_EQ(workbook.find("sheetId=\"3\""), std::string::npos);
     EXPECT_EQ(zip.count("xl/worksheets/sheet3.xml"), 1u); // the deleted sheet's part stays
     EXPECT_NE(zip["xl/worksheets/sheet1.xml"].find("<dimension ref=\"A1:XFD1048576\""), std::string::npos);
+}
+
+// A sheet name that a spreadsheet program would not take (or XML not hold) is refused, so that a
+// workbook reported as written also opens.
+TEST(XlsxWriter, SheetNamesThatCannotBeOpenedAreRefused)
+{
+    TempFolder dir;
+    _office7x w;
+    ASSERT_EQ(w.Open(W(report::test::TemplatePath())), 1);
+    for (const wchar_t* bad : {L"a\x01b", L"", L"bad:name", L"a/b", L"[x]", L"'quoted'",
+                               L"a name longer than thirty-one ch", L"Sheet2", L"SHEET3"})
+        EXPECT_EQ(w.RenameSheet(bad), 0) << report::test::Quote(std::string(bad, bad + std::wcslen(bad)));
+    EXPECT_EQ(w.RenameSheet(L"Sheet1"), 1); // its own name
+    EXPECT_EQ(w.RenameSheet(L"数据 1"), 1);
+    EXPECT_EQ(w.AddSheet(L"数据 1"), 0); // another sheet's name: moves on, keeps the name
+    EXPECT_EQ(w.SetCellText(0, 0, L"on the second"), 1);
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"),
+              "sheet 数据 1\nsheet Sheet2\nsheet Sheet3\nSheet2!A1 s on the second\n");
 }
 
 // Everything but the three edited kinds of part reaches the output byte for byte: the look is the template's.
