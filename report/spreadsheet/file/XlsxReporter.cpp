@@ -387,7 +387,11 @@ int CXlsxReporter::RemoveSheet(int sheet)
     TiXmlElement* entry = FindSheetEntry(sheet);
     if (!entry)
         return 0;
-    entry->Parent()->RemoveChild(entry);
+    // A workbook keeps at least one sheet: spreadsheet programs do not open one without any.
+    TiXmlNode* sheets = entry->Parent();
+    if (sheets->FirstChildElement("sheet") == entry && !entry->NextSiblingElement("sheet"))
+        return 0;
+    sheets->RemoveChild(entry);
     return 1;
 }
 

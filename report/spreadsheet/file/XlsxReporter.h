@@ -38,6 +38,7 @@ public:
     // Names the workbook entry of the sheet; 0 for a name that spreadsheet programs refuse (empty, over 31
     // characters, holding : \ / ? * [ ] or a control character, or one another sheet bears in any case).
     int RenameSheet(int sheet, const std::wstring& name);
+    // Takes the sheet's entry out of the workbook; 0 when it is the only one left.
     int RemoveSheet(int sheet);
     int SetText(int sheet, int row, int column, const std::wstring& text);
     int SetNumber(int sheet, int row, int column, double value);

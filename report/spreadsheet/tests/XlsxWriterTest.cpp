@@ -244,6 +244,21 @@ TEST(XlsxWriter, SheetNamesThatCannotBeOpenedAreRefused)
               "sheet 数据 1\nsheet Sheet2\nsheet Sheet3\nSheet2!A1 s on the second\n");
 }
 
+// A workbook keeps at least one sheet: one without any is not a workbook spreadsheet programs open.
+TEST(XlsxWriter, TheLastSheetStays)
+{
+    TempFolder dir;
+    _office7x w;
+    ASSERT_EQ(w.Open(W(report::test::TemplatePath())), 1);
+    for (int sheet : {0, 2})
+        ASSERT_TRUE(w.SelectSheet(sheet) && w.DeleteSheet(L"")) << sheet;
+    ASSERT_EQ(w.SelectSheet(1), 1);
+    EXPECT_EQ(w.DeleteSheet(L""), 0);
+    ASSERT_EQ(w.SetCellNumber(0, 0, 2), 1);
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"), "sheet Sheet2\nSheet2!A1 n 2.0\n");
+}
+
 // Everything but the three edited kinds of part reaches the output byte for byte: the look is the template's.
 TEST(XlsxWriter, TemplatePartsSurviveUnchanged)
 {
