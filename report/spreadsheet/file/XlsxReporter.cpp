@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string_view>
 #include <sys/stat.h>
 #include <system_error>
@@ -139,6 +140,10 @@ bool WriteDocument(const TiXmlDocument& doc, const std::string& path)
 
 std::unique_ptr<TiXmlDocument> LoadDocument(const std::string& path)
 {
+    // tinyxml folds runs of blanks in texts by default, which would change the template's own texts
+    // (and their blanks at either end). The setting is the library's, set once before the first load.
+    static std::once_flag keepBlanks;
+    std::call_once(keepBlanks, [] { TiXmlBase::SetCondenseWhiteSpace(false); });
     auto doc = std::make_unique<TiXmlDocument>();
     if (!doc->LoadFile(path.c_str(), TIXML_ENCODING_UTF8))
         return nullptr;

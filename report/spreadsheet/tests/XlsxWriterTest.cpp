@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The template with sheet 1's sheetData replaced by `rows`.
-std::string TemplateWithRows(const TempFolder& dir, const std::string& rows)
+// The template with sheet 1's sheetData replaced by `rows`, and the shared-string table holding `strings`.
+std::string TemplateWithRows(const TempFolder& dir, const std::string& rows, const std::string& strings = {})
 {
     std::string unpacked = dir / "tpl";
     EXPECT_TRUE(FolderPacker::Unpack(report::test::TemplatePath(), unpacked));
@@ -35,6 +35,14 @@ std::string TemplateWithRows(const TempFolder& dir, const std::string& rows)
     EXPECT_NE(at, std::string::npos);
     xml.replace(at, std::strlen("<sheetData></sheetData>"), "<sheetData>" + rows + "</sheetData>");
     WriteFile(sheet, xml);
+    if (!strings.empty()) {
+        std::string sst = unpacked + "/xl/sharedStrings.xml";
+        xml = ReadFile(sst);
+        at = xml.find("/>", xml.find("<sst "));
+        EXPECT_NE(at, std::string::npos);
+        xml.replace(at, 2, ">" + strings + "</sst>");
+        WriteFile(sst, xml);
+    }
     std::string packed = dir / "fixture.xlsx";
     EXPECT_TRUE(FolderPacker::Pack(unpacked, packed));
     return packed;
@@ -111,6 +119,24 @@ TEST(XlsxCells, StyledEmptyCellTakesTheValueInItsOwnElement)
     EXPECT_NE(xml.find("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>2.5</v></c><c r=\"B1\" /></row>"),
               std::string::npos)
         << xml;
+}
+
+// The template's own texts keep their spaces: runs of blanks, and blanks at either end.
+TEST(XlsxCells, TemplateTextsKeepTheirSpaces)
+{
+    TempFolder dir;
+    std::string tpl = TemplateWithRows(
+        dir,
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">in  line </t></is></c></row>",
+        "<si><t xml:space=\"preserve\">  two  spaces </t></si>");
+    CXlsxReporter x;
+    ASSERT_EQ(x.Open(W(tpl)), 1) << x.LastError();
+    ASSERT_EQ(x.SetText(0, 1, 0, L"new"), 1);
+    ASSERT_EQ(x.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"),
+              "sheet Sheet1\nsheet Sheet2\nsheet Sheet3\n"
+              "Sheet1!A1 s   two  spaces \nSheet1!B1 s in  line \nSheet1!A2 s new\n");
 }
 
 // A number is written so that it reads back as the same double (no narrowing, no fixed decimals).
