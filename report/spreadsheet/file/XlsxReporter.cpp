@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string_view>
 #include <sys/stat.h>
@@ -138,8 +140,65 @@ bool WriteDocument(const TiXmlDocument& doc, const std::string& path)
     return ok;
 }
 
+// Deepest element nesting taken in a part. SpreadsheetML parts nest a dozen levels or so; tinyxml
+// recurses once per level, so a part nested far deeper would exhaust the stack.
+constexpr int kMaxNesting = 256;
+
+// True when no element of the XML text lies deeper than kMaxNesting. Comments, processing instructions,
+// CDATA sections and declarations are skipped; quoted attribute values may hold '>'.
+bool NestingWithinLimit(const std::string& xml)
+{
+    int depth = 0;
+    std::size_t i = 0;
+    auto skipPast = [&xml, &i](const char* end) {
+        std::size_t at = xml.find(end, i);
+        i = at == std::string::npos ? xml.size() : at + std::strlen(end);
+    };
+    while ((i = xml.find('<', i)) != std::string::npos) {
+        if (xml.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (xml.compare(i, 2, "<?") == 0) {
+            skipPast("?>");
+        } else if (xml.compare(i, 2, "<!") == 0) {
+            skipPast(">");
+        } else if (xml.compare(i, 2, "</") == 0) {
+            --depth;
+            skipPast(">");
+        } else {
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < xml.size(); ++j) {
+                if (quote) {
+                    if (xml[j] == quote)
+                        quote = 0;
+                } else if (xml[j] == '"' || xml[j] == '\'') {
+                    quote = xml[j];
+                } else if (xml[j] == '>') {
+                    break;
+                }
+            }
+            if (j >= xml.size() || xml[j - 1] != '/')
+                ++depth;
+            if (depth > kMaxNesting)
+                return false;
+            i = j;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<TiXmlDocument> LoadDocument(const std::string& path)
 {
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return nullptr;
+        if (!NestingWithinLimit(xml))
+            return nullptr;
+    }
     // tinyxml folds runs of blanks in texts by default, which would change the template's own texts
     // (and their blanks at either end). The setting is the library's, set once before the first load.
     static std::once_flag keepBlanks;
