@@ -349,6 +349,7 @@ void CXlsxReporter::Close()
     m_sheets.clear();
     m_sst = nullptr;
     m_stringCount = 0;
+    m_cellFormats = 0;
 }
 
 int CXlsxReporter::Open(const std::wstring& templatePath)
@@ -406,6 +407,15 @@ int CXlsxReporter::Open(const std::wstring& templatePath)
                 for (TiXmlElement* si = m_sst->FirstChildElement("si"); si; si = si->NextSiblingElement("si"))
                     ++m_stringCount;
         }
+    }
+    // The cell formats the style part defines: a cell naming one beyond them makes a workbook that
+    // spreadsheet programs refuse or repair.
+    if (auto styles = LoadDocument(folder + "/xl/styles.xml")) {
+        TiXmlElement* root = styles->RootElement();
+        TiXmlElement* formats = root ? root->FirstChildElement("cellXfs") : nullptr;
+        for (TiXmlElement* xf = formats ? formats->FirstChildElement("xf") : nullptr; xf;
+             xf = xf->NextSiblingElement("xf"))
+            ++m_cellFormats;
     }
     m_packageFolder = folder;
     m_open = true;
@@ -592,6 +602,9 @@ int CXlsxReporter::SetText(int sheet, int row, int column, const std::wstring& t
 
 int CXlsxReporter::SetStyle(int sheet, int row, int column, unsigned short style)
 {
+    // Format 0 is the default look, taken also when the template has no style part.
+    if (style != 0 && style >= m_cellFormats)
+        return 0;
     TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
     if (!cell)
         return 0;

@@ -139,6 +139,22 @@ TEST(XlsxCells, TemplateTextsKeepTheirSpaces)
               "Sheet1!A1 s   two  spaces \nSheet1!B1 s in  line \nSheet1!A2 s new\n");
 }
 
+// Only the cell formats the template defines can be given: a number beyond them would make a workbook
+// that does not open.
+TEST(XlsxCells, StylesAreThoseOfTheTemplate)
+{
+    TempFolder dir;
+    _office7x w;
+    ASSERT_EQ(w.Open(W(report::test::TemplatePath())), 1);
+    EXPECT_EQ(w.SetCellStyle(0, 0, 2), 0); // the template defines formats 0 and 1
+    EXPECT_EQ(w.SetCellStyle(0, 0, 7), 0);
+    EXPECT_EQ(w.SetCellStyle(0, 0, 1), 1);
+    EXPECT_EQ(w.SetCellStyle(0, 1, 0), 1);
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"),
+              "sheet Sheet1\nsheet Sheet2\nsheet Sheet3\nSheet1!A1 style bold=1 color=FFFF0000\n");
+}
+
 // A number is written so that it reads back as the same double (no narrowing, no fixed decimals).
 TEST(XlsxCells, NumbersReadBackEqual)
 {
