@@ -421,9 +421,10 @@ Book::SaveResult Book::BuildStream(std::vector<std::uint8_t>& out, SaveObserver*
                 }
             }
         }
-        // Sheet view: the first sheet is selected and shown.
+        // Sheet view: the first sheet is selected and shown (fSelected 0x0200, fPaged 0x0400); the others
+        // are neither, or every sheet would open grouped and take the edits made to one.
         PutSimple(out, kWindow2,
-                  {static_cast<std::uint16_t>(s == 0 ? 0x06B6 : 0x02B6), 0, 0, 0x0040, 0, 0, 0, 0, 0});
+                  {static_cast<std::uint16_t>(s == 0 ? 0x06B6 : 0x00B6), 0, 0, 0x0040, 0, 0, 0, 0, 0});
         PutSimple(out, kEof, {});
     }
     return SaveResult::Done;

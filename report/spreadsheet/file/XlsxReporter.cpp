@@ -13,6 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <system_error>
 #include <utility>
@@ -91,6 +95,29 @@ std::string XmlSafe(const std::string& utf8, bool spreadsheetEscapes)
     return out;
 }
 
+// A sheet name that spreadsheet programs open: 1 to 31 UTF-16 units, none of : \ / ? * [ ], no
+// apostrophe at either end, and no character that XML cannot hold.
+bool IsValidSheetName(const std::u16string& name)
+{
+    if (name.empty() || name.size() > 31 || name.front() == u'\'' || name.back() == u'\'')
+        return false;
+    return std::none_of(name.begin(), name.end(), [](char16_t c) {
+        return c < 0x20 || c == 0xFFFE || c == 0xFFFF ||
+               std::u16string_view(u":\\/?*[]").find(c) != std::u16string_view::npos;
+    });
+}
+
+// Sheet names are one name whatever the case of their Latin letters.
+bool SameSheetName(const char* a, const std::string& b)
+{
+    auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    std::size_t i = 0;
+    for (; a[i] && i < b.size(); ++i)
+        if (fold(static_cast<unsigned char>(a[i])) != fold(static_cast<unsigned char>(b[i])))
+            return false;
+    return a[i] == '\0' && i == b.size();
+}
+
 // The shortest decimal form that reads back as the same double.
 std::string NumberText(double value)
 {
@@ -113,8 +140,69 @@ bool WriteDocument(const TiXmlDocument& doc, const std::string& path)
     return ok;
 }
 
+// Deepest element nesting taken in a part. SpreadsheetML parts nest a dozen levels or so; tinyxml
+// recurses once per level, so a part nested far deeper would exhaust the stack.
+constexpr int kMaxNesting = 256;
+
+// True when no element of the XML text lies deeper than kMaxNesting. Comments, processing instructions,
+// CDATA sections and declarations are skipped; quoted attribute values may hold '>'.
+bool NestingWithinLimit(const std::string& xml)
+{
+    int depth = 0;
+    std::size_t i = 0;
+    auto skipPast = [&xml, &i](const char* end) {
+        std::size_t at = xml.find(end, i);
+        i = at == std::string::npos ? xml.size() : at + std::strlen(end);
+    };
+    while ((i = xml.find('<', i)) != std::string::npos) {
+        if (xml.compare(i, 4, "<!--") == 0) {
+            skipPast("-->");
+        } else if (xml.compare(i, 9, "<![CDATA[") == 0) {
+            skipPast("]]>");
+        } else if (xml.compare(i, 2, "<?") == 0) {
+            skipPast("?>");
+        } else if (xml.compare(i, 2, "<!") == 0) {
+            skipPast(">");
+        } else if (xml.compare(i, 2, "</") == 0) {
+            --depth;
+            skipPast(">");
+        } else {
+            char quote = 0;
+            std::size_t j = i + 1;
+            for (; j < xml.size(); ++j) {
+                if (quote) {
+                    if (xml[j] == quote)
+                        quote = 0;
+                } else if (xml[j] == '"' || xml[j] == '\'') {
+                    quote = xml[j];
+                } else if (xml[j] == '>') {
+                    break;
+                }
+            }
+            if (j >= xml.size() || xml[j - 1] != '/')
+                ++depth;
+            if (depth > kMaxNesting)
+                return false;
+            i = j;
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<TiXmlDocument> LoadDocument(const std::string& path)
 {
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return nullptr;
+        if (!NestingWithinLimit(xml))
+            return nullptr;
+    }
+    // tinyxml folds runs of blanks in texts by default, which would change the template's own texts
+    // (and their blanks at either end). The setting is the library's, set once before the first load.
+    static std::once_flag keepBlanks;
+    std::call_once(keepBlanks, [] { TiXmlBase::SetCondenseWhiteSpace(false); });
     auto doc = std::make_unique<TiXmlDocument>();
     if (!doc->LoadFile(path.c_str(), TIXML_ENCODING_UTF8))
         return nullptr;
@@ -261,6 +349,7 @@ void CXlsxReporter::Close()
     m_sheets.clear();
     m_sst = nullptr;
     m_stringCount = 0;
+    m_cellFormats = 0;
 }
 
 int CXlsxReporter::Open(const std::wstring& templatePath)
@@ -319,6 +408,15 @@ int CXlsxReporter::Open(const std::wstring& templatePath)
                     ++m_stringCount;
         }
     }
+    // The cell formats the style part defines: a cell naming one beyond them makes a workbook that
+    // spreadsheet programs refuse or repair.
+    if (auto styles = LoadDocument(folder + "/xl/styles.xml")) {
+        TiXmlElement* root = styles->RootElement();
+        TiXmlElement* formats = root ? root->FirstChildElement("cellXfs") : nullptr;
+        for (TiXmlElement* xf = formats ? formats->FirstChildElement("xf") : nullptr; xf;
+             xf = xf->NextSiblingElement("xf"))
+            ++m_cellFormats;
+    }
     m_packageFolder = folder;
     m_open = true;
     return 1;
@@ -344,9 +442,17 @@ TiXmlElement* CXlsxReporter::FindSheetEntry(int sheet) const
 int CXlsxReporter::RenameSheet(int sheet, const std::wstring& name)
 {
     TiXmlElement* entry = FindSheetEntry(sheet);
-    if (!entry)
+    if (!entry || !IsValidSheetName(ToUtf16(name)))
         return 0;
-    entry->SetAttribute("name", XmlSafe(ToUtf8(name), false).c_str());
+    // Two sheets of one name make the workbook one that spreadsheet programs repair or refuse.
+    std::string utf8 = ToUtf8(name);
+    for (TiXmlElement* other = entry->Parent()->FirstChildElement("sheet"); other;
+         other = other->NextSiblingElement("sheet")) {
+        const char* taken = other->Attribute("name");
+        if (other != entry && taken && SameSheetName(taken, utf8))
+            return 0;
+    }
+    entry->SetAttribute("name", utf8.c_str());
     return 1;
 }
 
@@ -355,7 +461,11 @@ int CXlsxReporter::RemoveSheet(int sheet)
     TiXmlElement* entry = FindSheetEntry(sheet);
     if (!entry)
         return 0;
-    entry->Parent()->RemoveChild(entry);
+    // A workbook keeps at least one sheet: spreadsheet programs do not open one without any.
+    TiXmlNode* sheets = entry->Parent();
+    if (sheets->FirstChildElement("sheet") == entry && !entry->NextSiblingElement("sheet"))
+        return 0;
+    sheets->RemoveChild(entry);
     return 1;
 }
 
@@ -492,6 +602,9 @@ int CXlsxReporter::SetText(int sheet, int row, int column, const std::wstring& t
 
 int CXlsxReporter::SetStyle(int sheet, int row, int column, unsigned short style)
 {
+    // Format 0 is the default look, taken also when the template has no style part.
+    if (style != 0 && style >= m_cellFormats)
+        return 0;
     TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
     if (!cell)
         return 0;

@@ -35,10 +35,14 @@ public:
     void Close();
     bool IsOpen() const { return m_open; }
 
+    // Names the workbook entry of the sheet; 0 for a name that spreadsheet programs refuse (empty, over 31
+    // characters, holding : \ / ? * [ ] or a control character, or one another sheet bears in any case).
     int RenameSheet(int sheet, const std::wstring& name);
+    // Takes the sheet's entry out of the workbook; 0 when it is the only one left.
     int RemoveSheet(int sheet);
     int SetText(int sheet, int row, int column, const std::wstring& text);
     int SetNumber(int sheet, int row, int column, double value);
+    // Gives the cell the template's cell format `style`; 0 for a format the template does not define.
     int SetStyle(int sheet, int row, int column, unsigned short style);
     int ClearStyle(int sheet, int row, int column);
     // Writes the edited parts back, packs the package into `target` and closes the editor. A failure
@@ -72,6 +76,7 @@ private:
     std::unique_ptr<TiXmlDocument> m_sharedStrings;
     TiXmlElement* m_sst = nullptr;
     int m_stringCount = 0;
+    int m_cellFormats = 0; // cell formats the template's style part defines
 };
 
 } // namespace report

@@ -95,6 +95,37 @@ TEST(TemplatePackage, HugeEntriesAreRefused)
     EXPECT_NE(x.LastError().find("too large"), std::string::npos) << x.LastError();
 }
 
+// An element holding `levels` elements, each in the one before.
+std::string Nested(const std::string& root, int levels)
+{
+    std::string xml = "<" + root + ">";
+    for (int i = 0; i < levels; ++i)
+        xml += "<x>";
+    return xml;
+}
+
+// A part nested far deeper than any SpreadsheetML part is not parsed (a parser that recurses per level
+// would run out of stack): that part counts as not parsing, the rest of the package still works.
+TEST(TemplatePackage, DeeplyNestedPartsAreRefused)
+{
+    TempFolder dir;
+    std::string deep = "<worksheet><dimension ref=\"A1\"/>" + Nested("sheetData", 1000000);
+    const char* const twoSheets = "<workbook><sheets><sheet name=\"S\" sheetId=\"1\"/>"
+                                  "<sheet name=\"T\" sheetId=\"2\"/></sheets></workbook>";
+    MakeZip(dir / "deep.xlsx", {{"xl/workbook.xml", twoSheets},
+                                {"xl/worksheets/sheet1.xml", deep},
+                                {"xl/worksheets/sheet2.xml", kSheet}});
+    CXlsxReporter x;
+    ASSERT_EQ(x.Open(W(dir / "deep.xlsx")), 1) << x.LastError();
+    EXPECT_EQ(x.SetNumber(0, 0, 0, 1), 0);
+    EXPECT_EQ(x.SetNumber(1, 0, 0, 1), 1);
+
+    MakeZip(dir / "deepbook.xlsx",
+            {{"xl/workbook.xml", Nested("workbook", 1000000)}, {"xl/worksheets/sheet1.xml", kSheet}});
+    CXlsxReporter y;
+    EXPECT_EQ(y.Open(W(dir / "deepbook.xlsx")), 0);
+}
+
 // An entry whose directory record claims fewer bytes than it holds is refused, not trusted.
 TEST(TemplatePackage, LyingSizesAreRefused)
 {

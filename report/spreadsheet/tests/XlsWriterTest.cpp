@@ -61,6 +61,24 @@ TEST(XlsWriter, SheetsCellsAndSelection)
                                             "第二!B2 n 2.5\nThird!A1 s third\n");
 }
 
+// Only the first sheet is selected when the workbook opens; the others are plain tabs, not a group that
+// every edit would reach.
+TEST(XlsWriter, OnlyTheFirstSheetIsSelected)
+{
+    TempFolder dir;
+    Ibiff8 w;
+    ASSERT_EQ(w.Open(L""), 1);
+    ASSERT_EQ(w.AddSheet(L"B"), 1);
+    ASSERT_EQ(w.AddSheet(L"C"), 1);
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xls")), 1);
+    std::string script = "import xlrd,sys\n"
+                         "for s in xlrd.open_workbook(sys.argv[1]).sheets():\n"
+                         "  print(s.name, s.sheet_selected, s.sheet_visible)\n";
+    report::test::WriteFile(dir / "check.py", script);
+    EXPECT_EQ(report::test::Run("/usr/bin/python3 " + dir / "check.py" + " " + dir / "out.xls" + " 2>&1"),
+              "Sheet1 1 1\nB 0 0\nC 0 0\n");
+}
+
 TEST(XlsWriter, DeletingKeepsACurrentSheet)
 {
     TempFolder dir;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <limits>
 
@@ -23,8 +24,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The template with sheet 1's sheetData replaced by `rows`.
-std::string TemplateWithRows(const TempFolder& dir, const std::string& rows)
+// The template with sheet 1's sheetData replaced by `rows`, and the shared-string table holding `strings`.
+std::string TemplateWithRows(const TempFolder& dir, const std::string& rows, const std::string& strings = {})
 {
     std::string unpacked = dir / "tpl";
     EXPECT_TRUE(FolderPacker::Unpack(report::test::TemplatePath(), unpacked));
@@ -34,6 +35,14 @@ std::string TemplateWithRows(const TempFolder& dir, const std::string& rows)
     EXPECT_NE(at, std::string::npos);
     xml.replace(at, std::strlen("<sheetData></sheetData>"), "<sheetData>" + rows + "</sheetData>");
     WriteFile(sheet, xml);
+    if (!strings.empty()) {
+        std::string sst = unpacked + "/xl/sharedStrings.xml";
+        xml = ReadFile(sst);
+        at = xml.find("/>", xml.find("<sst "));
+        EXPECT_NE(at, std::string::npos);
+        xml.replace(at, 2, ">" + strings + "</sst>");
+        WriteFile(sst, xml);
+    }
     std::string packed = dir / "fixture.xlsx";
     EXPECT_TRUE(FolderPacker::Pack(unpacked, packed));
     return packed;
@@ -110,6 +119,40 @@ TEST(XlsxCells, StyledEmptyCellTakesTheValueInItsOwnElement)
     EXPECT_NE(xml.find("<row r=\"1\"><c r=\"A1\" s=\"1\"><v>2.5</v></c><c r=\"B1\" /></row>"),
               std::string::npos)
         << xml;
+}
+
+// The template's own texts keep their spaces: runs of blanks, and blanks at either end.
+TEST(XlsxCells, TemplateTextsKeepTheirSpaces)
+{
+    TempFolder dir;
+    std::string tpl = TemplateWithRows(
+        dir,
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t xml:space=\"preserve\">in  line </t></is></c></row>",
+        "<si><t xml:space=\"preserve\">  two  spaces </t></si>");
+    CXlsxReporter x;
+    ASSERT_EQ(x.Open(W(tpl)), 1) << x.LastError();
+    ASSERT_EQ(x.SetText(0, 1, 0, L"new"), 1);
+    ASSERT_EQ(x.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"),
+              "sheet Sheet1\nsheet Sheet2\nsheet Sheet3\n"
+              "Sheet1!A1 s   two  spaces \nSheet1!B1 s in  line \nSheet1!A2 s new\n");
+}
+
+// Only the cell formats the template defines can be given: a number beyond them would make a workbook
+// that does not open.
+TEST(XlsxCells, StylesAreThoseOfTheTemplate)
+{
+    TempFolder dir;
+    _office7x w;
+    ASSERT_EQ(w.Open(W(report::test::TemplatePath())), 1);
+    EXPECT_EQ(w.SetCellStyle(0, 0, 2), 0); // the template defines formats 0 and 1
+    EXPECT_EQ(w.SetCellStyle(0, 0, 7), 0);
+    EXPECT_EQ(w.SetCellStyle(0, 0, 1), 1);
+    EXPECT_EQ(w.SetCellStyle(0, 1, 0), 1);
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"),
+              "sheet Sheet1\nsheet Sheet2\nsheet Sheet3\nSheet1!A1 style bold=1 color=FFFF0000\n");
 }
 
 // A number is written so that it reads back as the same double (no narrowing, no fixed decimals).
@@ -222,6 +265,40 @@ TEST(XlsxWriter, SheetsAndTheirLimits)
     EXPECT_EQ(workbook.find("sheetId=\"3\""), std::string::npos);
     EXPECT_EQ(zip.count("xl/worksheets/sheet3.xml"), 1u); // the deleted sheet's part stays
     EXPECT_NE(zip["xl/worksheets/sheet1.xml"].find("<dimension ref=\"A1:XFD1048576\""), std::string::npos);
+}
+
+// A sheet name that a spreadsheet program would not take (or XML not hold) is refused, so that a
+// workbook reported as written also opens.
+TEST(XlsxWriter, SheetNamesThatCannotBeOpenedAreRefused)
+{
+    TempFolder dir;
+    _office7x w;
+    ASSERT_EQ(w.Open(W(report::test::TemplatePath())), 1);
+    for (const wchar_t* bad : {L"a\x01b", L"", L"bad:name", L"a/b", L"[x]", L"'quoted'",
+                               L"a name longer than thirty-one ch", L"Sheet2", L"SHEET3"})
+        EXPECT_EQ(w.RenameSheet(bad), 0) << report::test::Quote(std::string(bad, bad + std::wcslen(bad)));
+    EXPECT_EQ(w.RenameSheet(L"Sheet1"), 1); // its own name
+    EXPECT_EQ(w.RenameSheet(L"数据 1"), 1);
+    EXPECT_EQ(w.AddSheet(L"数据 1"), 0); // another sheet's name: moves on, keeps the name
+    EXPECT_EQ(w.SetCellText(0, 0, L"on the second"), 1);
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"),
+              "sheet 数据 1\nsheet Sheet2\nsheet Sheet3\nSheet2!A1 s on the second\n");
+}
+
+// A workbook keeps at least one sheet: one without any is not a workbook spreadsheet programs open.
+TEST(XlsxWriter, TheLastSheetStays)
+{
+    TempFolder dir;
+    _office7x w;
+    ASSERT_EQ(w.Open(W(report::test::TemplatePath())), 1);
+    for (int sheet : {0, 2})
+        ASSERT_TRUE(w.SelectSheet(sheet) && w.DeleteSheet(L"")) << sheet;
+    ASSERT_EQ(w.SelectSheet(1), 1);
+    EXPECT_EQ(w.DeleteSheet(L""), 0);
+    ASSERT_EQ(w.SetCellNumber(0, 0, 2), 1);
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"), "sheet Sheet2\nSheet2!A1 n 2.0\n");
 }
 
 // Everything but the three edited kinds of part reaches the output byte for byte: the look is the template's.
