@@ -10,6 +10,24 @@
 #include <string>
 #include <system_error>
 
+#if defined(ORVIX_SANITIZED)
+// The sanitizers' settings of every test program, compiled in: ctest hands a test only the first entry of
+// an environment list that goes through test discovery, so UBSan's and LSan's settings would be lost. An
+// ASAN_OPTIONS, UBSAN_OPTIONS or LSAN_OPTIONS in the environment still takes precedence.
+extern "C" const char* __asan_default_options()
+{
+    return "halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1";
+}
+extern "C" const char* __ubsan_default_options()
+{
+    return "halt_on_error=1:print_stacktrace=1";
+}
+extern "C" const char* __lsan_default_options()
+{
+    return "suppressions=" ORVIX_LSAN_SUPPRESSIONS ":print_suppressions=0";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     testing::InitGoogleMock(&argc, argv);
