@@ -12,7 +12,7 @@ namespace data {
 
 namespace {
 
-namespace L = QwInfoLayout;
+namespace layout = device::layout;
 
 const wchar_t* const kNoData = L"------";
 const wchar_t* const kTooLarge = L"-OF-";
@@ -132,7 +132,7 @@ bool FormatQw75Number(int32_t formatClass, double value, std::wstring& prefix, s
     case kQw75Format5Dec:
     case kQw75FormatPlain4Dec:
         // The fixed digit count of the suite: 7 characters for a positive value, 8 with the sign.
-        return ValueText::FormatNumber(static_cast<DATA_FORMAT>(formatClass), value, prefix, text);
+        return catalogue::FormatNumber(static_cast<DATA_FORMAT>(formatClass), value, prefix, text);
     case kQw75FormatSI:
         return FormatSI(value, prefix, text);
     default:
@@ -200,16 +200,16 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
         } else if (id == 73 || id == 74 || id == 77) {
             const IQwInfo::Bytes motor = info->GetGroupInfo(item.index);
             if (!motor.empty()) {
-                const auto field = id == 73   ? L::Group::kSpeedUnit
-                                   : id == 74 ? L::Group::kTorqueUnit
-                                              : L::Group::kPmUnit;
+                const auto field = id == 73   ? layout::group::kSpeedUnit
+                                   : id == 74 ? layout::group::kTorqueUnit
+                                              : layout::group::kPmUnit;
                 unit = Text8(motor, field.offset, 10);
             }
         } else if (id >= 78 && id <= 97) {
             const size_t at = detail::UserFunctionAt(static_cast<uint32_t>(id - 78));
             if (records::get(config, records::Scalar<uint8_t>{static_cast<uint32_t>(at)}) != 0)
                 unit = Text8(config, at + 1, 10);
-            const std::wstring name = Text8(config, at + 11, L::Config::kUserFunctionSize - 11);
+            const std::wstring name = Text8(config, at + 11, layout::config::kUserFunctionSize - 11);
             if (!name.empty())
                 caption = name;
         }
@@ -217,20 +217,20 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
 
     Qw75ValueStatus status = kQw75Value;
     const uint8_t harmonicMode = records::get(info->GetMeasureInfo(), detail::kHarmonicSettingMode);
-    const int harmonicGroup = element.empty() ? 0 : records::get(element, L::Element::kHarmonicGroup);
+    const int harmonicGroup = element.empty() ? 0 : records::get(element, layout::element::kHarmonicGroup);
     const uint32_t group = static_cast<uint32_t>(harmonicGroup < 0 ? 0 : harmonicGroup);
     bool settingText = false;
     if (id == 103) {
         // The PLL source of the element's harmonic group.
         value = kNoData;
         if (!config.empty() && detail::IsInstalled(element) && harmonicMode == 2 && harmonicGroup >= 0)
-            value = PllSourceName(records::get(config, L::Config::HarmonicPllSource(group)));
+            value = PllSourceName(records::get(config, layout::config::HarmonicPllSource(group)));
         settingText = true;
     } else if (id == 154 && !config.empty()) {
         // The THD formula in use.
         std::optional<uint8_t> formula;
         if (harmonicMode == 2 && detail::IsInstalled(element) && harmonicGroup >= 0)
-            formula = records::get(config, L::Config::HarmonicThdFormula(group));
+            formula = records::get(config, layout::config::HarmonicThdFormula(group));
         else if (harmonicMode == 0)
             formula = records::get(config, detail::kCommonThdFormula);
         if (formula)
@@ -290,12 +290,12 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
             case kQw75LowSignal:
             case kQw75OverRange: {
                 const bool over = v.status == kQw75OverRange;
-                if (ValueText::IsNoDataMark(v.value)) {
+                if (catalogue::IsNoDataMark(v.value)) {
                     value = kNoData;
                     status = over ? kQw75OverRange : kQw75Error;
                     break;
                 }
-                if (ValueText::IsErrorMark(v.value)) {
+                if (catalogue::IsErrorMark(v.value)) {
                     value = kError;
                     status = over ? kQw75OverRange : kQw75Error;
                     break;
@@ -307,7 +307,7 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
                 if (formatClass == kQw75FormatVoltageRange || formatClass == kQw75FormatCurrentRange ||
                     formatClass == kQw75FormatPowerRange) {
                     auto kind = static_cast<DATA_FORMAT>(formatClass);
-                    ValueText::ApplyRangeFormat(RangeFor(formatClass, update, item, *info), kind, prefix, x);
+                    catalogue::ApplyRangeFormat(RangeFor(formatClass, update, item, *info), kind, prefix, x);
                     formatClass = kind;
                 }
                 if (FormatQw75Number(formatClass, x, prefix, value)) {
@@ -326,7 +326,7 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
             // The last digit is dropped, except for currents on a range below 0.1 A.
             bool trim = true;
             if (IsCurrentFunction(id)) {
-                const double range = records::get(element, L::Element::kCurrentRange);
+                const double range = records::get(element, layout::element::kCurrentRange);
                 trim = range > 0.1 || std::fabs(range - 0.1) <= 1e-6;
             }
             if (trim)

@@ -10,7 +10,7 @@ namespace data {
 
 namespace {
 
-namespace L = QwInfoLayout;
+namespace layout = device::layout;
 
 Qw75ItemValue Status(Qw75ValueStatus status)
 {
@@ -102,12 +102,12 @@ template <class Flag> bool Low(const Context& c, int row, Flag flag)
 // quantities: 0 rms, 1 mean, 2 dc, 3 rectified mean.
 int VoltageRow(const Context& c)
 {
-    return records::get(c.element, L::Element::kVoltageMode);
+    return records::get(c.element, layout::element::kVoltageMode);
 }
 
 int CurrentRow(const Context& c)
 {
-    return records::get(c.element, L::Element::kCurrentMode);
+    return records::get(c.element, layout::element::kCurrentMode);
 }
 
 // P, S, Q, λ and φ count as low: for an element when its voltage or its current is low, for a group when
@@ -344,12 +344,12 @@ Qw75ItemValue Motor(const Context& c, const MotorRule& rule)
 // ---- Wiring-group functions of block 23 (the delta and between-element phase values).
 uint8_t DeltaMode(const Context& c)
 {
-    return records::get(c.config, L::Config::DeltaMode(static_cast<uint32_t>(c.g)));
+    return records::get(c.config, layout::config::DeltaMode(static_cast<uint32_t>(c.g)));
 }
 
 uint8_t DeltaWiring(const Context& c)
 {
-    return records::get(c.config, L::Config::DeltaWiring(static_cast<uint32_t>(c.g)));
+    return records::get(c.config, layout::config::DeltaWiring(static_cast<uint32_t>(c.g)));
 }
 
 Qw75ItemValue GroupAt(const Context& c, int64_t offset)
@@ -470,7 +470,8 @@ Qw75ItemValue Frequency(const Context& c)
     const uint8_t s =
         c.harmonicGroup < 0
             ? 0
-            : records::get(c.config, L::Config::HarmonicPllSource(static_cast<uint32_t>(c.harmonicGroup)));
+            : records::get(c.config,
+                           layout::config::HarmonicPllSource(static_cast<uint32_t>(c.harmonicGroup)));
     if (s >= 14)
         return Status(kQw75Error);
     const uint32_t e = s / 2;
@@ -787,16 +788,16 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const CQwDataContaine
     // The record whose modes and harmonic group serve the index: the element's, a group's first element's.
     c.element = c.isG ? info->GetElementInfo(c.group ? c.group->first : 0) : indexElement;
 
-    c.harmonicGroup = indexElement.empty() ? 0 : records::get(indexElement, L::Element::kHarmonicGroup);
+    c.harmonicGroup = indexElement.empty() ? 0 : records::get(indexElement, layout::element::kHarmonicGroup);
     c.harmonicMode = records::get(c.measure, detail::kHarmonicSettingMode);
-    c.updatePeriod = records::get(c.measure, L::Measure::kInterval);
+    c.updatePeriod = records::get(c.measure, layout::measure::kInterval);
     if (c.harmonicMode == 0) {
         c.lowest = records::get(c.config, detail::kCommonMinOrder);
         c.highest = records::get(c.config, detail::kCommonMaxOrder);
     } else if (c.harmonicGroup >= 0) {
         const uint32_t g = static_cast<uint32_t>(c.harmonicGroup);
-        c.lowest = records::get(c.config, L::Config::HarmonicMinOrder(g));
-        c.highest = records::get(c.config, L::Config::HarmonicMaxOrder(g));
+        c.lowest = records::get(c.config, layout::config::HarmonicMinOrder(g));
+        c.highest = records::get(c.config, layout::config::HarmonicMaxOrder(g));
     }
 
     c.status = container.GetData<CQwDataStatus>();

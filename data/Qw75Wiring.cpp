@@ -7,7 +7,7 @@
 
 namespace data {
 
-namespace L = QwInfoLayout;
+namespace layout = device::layout;
 using detail::IsInstalled;
 
 Qw75FrameLimits Qw75FrameLimitsFor(const IQwInfo& info)
@@ -46,7 +46,7 @@ void BuildSigmaGroups(const IQwInfo& info, Qw75UpdateData& record, uint32_t elem
         // Element records are numbered without gaps: past the first missing one there are none.
         if (element.empty())
             break;
-        const int32_t code = records::get(element, L::Element::kWiring);
+        const int32_t code = records::get(element, layout::element::kWiring);
         const int32_t at = static_cast<int32_t>(i);
         if (code == 1 || code == 2) {
             groups.push_back({code, at, at + 1});
@@ -98,12 +98,12 @@ void GroupRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_
 
 double VoltageRangeOf(IQwInfo::Bytes element)
 {
-    return records::get(element, L::Element::kEffectiveVoltageRange);
+    return records::get(element, layout::element::kEffectiveVoltageRange);
 }
 
 double CurrentRangeOf(IQwInfo::Bytes element)
 {
-    return records::get(element, L::Element::kEffectiveCurrentRange);
+    return records::get(element, layout::element::kEffectiveCurrentRange);
 }
 
 } // namespace

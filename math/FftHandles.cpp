@@ -7,7 +7,7 @@
 #include <mutex>
 #include <vector>
 
-namespace Numbra {
+namespace math {
 
 FftPlan::~FftPlan()
 {
@@ -153,4 +153,4 @@ FftPlan* FindFftPlan(MathFftHandle handle)
     return registry().find(handle);
 }
 
-} // namespace Numbra
+} // namespace math

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace Numbra {
+namespace math {
 
 // One plan of a fixed length with its own buffers, both from the FFT library's aligned allocator so that
 // its vectorised kernels apply. The plan always runs on these buffers, never on caller memory.
@@ -41,4 +41,4 @@ void CleanupFftPlanner();
 // fault, as it would be with any handle.
 FftPlan* FindFftPlan(MathFftHandle handle);
 
-} // namespace Numbra
+} // namespace math

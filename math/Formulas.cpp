@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace Numbra {
+namespace math {
 
 namespace {
 
@@ -294,4 +294,4 @@ void FillFormulaSlots(MathFunctionTable& t)
     t.PercentRatioB = percentRatio;
 }
 
-} // namespace Numbra
+} // namespace math

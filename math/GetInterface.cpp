@@ -4,10 +4,10 @@
 // The library's one export (see MathGetInterfaceFunction).
 extern "C" ORVIX_EXPORT int GetInterface(MathFunctionTable* table)
 {
-    Numbra::FillPackedNumberSlots(*table);
-    Numbra::FillFormulaSlots(*table);
-    Numbra::FillFftSlots(*table);
-    Numbra::FillWindowSlots(*table);
-    Numbra::FillHarmonicTableSlots(*table);
+    math::FillPackedNumberSlots(*table);
+    math::FillFormulaSlots(*table);
+    math::FillFftSlots(*table);
+    math::FillWindowSlots(*table);
+    math::FillHarmonicTableSlots(*table);
     return 1;
 }

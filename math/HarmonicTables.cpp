@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace Numbra {
+namespace math {
 
 namespace {
 
@@ -143,4 +143,4 @@ void FillHarmonicTableSlots(MathFunctionTable& t)
     t.HarmonicFactorPercent = harmonicFactorPercent;
 }
 
-} // namespace Numbra
+} // namespace math

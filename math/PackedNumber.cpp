@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace Numbra {
+namespace math {
 
 namespace {
 
@@ -83,4 +83,4 @@ void FillPackedNumberSlots(MathFunctionTable& table)
     table.DoubleToExpMant = doubleToExpMant;
 }
 
-} // namespace Numbra
+} // namespace math

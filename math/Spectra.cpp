@@ -7,7 +7,7 @@
 #include <cstring>
 #include <numbers>
 
-namespace Numbra {
+namespace math {
 
 namespace {
 
@@ -188,4 +188,4 @@ void FillFftSlots(MathFunctionTable& t)
     t.FftCleanup = fftCleanup;
 }
 
-} // namespace Numbra
+} // namespace math

@@ -3,7 +3,7 @@
 // Each source file of the library fills the slots it implements; GetInterface calls them all.
 struct MathFunctionTable;
 
-namespace Numbra {
+namespace math {
 
 // The status results of the table's slots.
 inline constexpr int kDone = 0;
@@ -15,4 +15,4 @@ void FillFftSlots(MathFunctionTable& table);           // 55..65
 void FillWindowSlots(MathFunctionTable& table);        // 66..70
 void FillHarmonicTableSlots(MathFunctionTable& table); // 71..74, 78..84
 
-} // namespace Numbra
+} // namespace math

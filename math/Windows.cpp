@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace Numbra {
+namespace math {
 
 namespace {
 
@@ -73,4 +73,4 @@ void FillWindowSlots(MathFunctionTable& t)
     t.PeakToRms = peakToRms;
 }
 
-} // namespace Numbra
+} // namespace math

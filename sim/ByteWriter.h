@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-namespace qwsim {
+namespace sim {
 
 // Writes little-endian fields at fixed offsets of a block the simulator lays out itself. An offset past
 // the end is a fault in the simulator's own layout tables, so it throws rather than growing the block.
@@ -40,4 +40,4 @@ private:
     std::vector<std::uint8_t>& m_bytes;
 };
 
-} // namespace qwsim
+} // namespace sim

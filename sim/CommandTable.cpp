@@ -4,7 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
-namespace qwsim {
+namespace sim {
 
 namespace {
 
@@ -209,4 +209,4 @@ bool CommandTable::setSettingValue(std::string_view pattern, std::string value,
     return true;
 }
 
-} // namespace qwsim
+} // namespace sim

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qwsim {
+namespace sim {
 
 // One command as received: the header up to the first blank, the arguments after it (trimmed), and
 // whether the header asks a question (ends in '?').
@@ -122,4 +122,4 @@ private:
     std::map<std::string, Setting, std::less<>> m_settings; // by set pattern text
 };
 
-} // namespace qwsim
+} // namespace sim

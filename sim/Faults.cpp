@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace qwsim {
+namespace sim {
 
 namespace {
 
@@ -155,4 +155,4 @@ std::string FaultPlan::describe() const
     return out;
 }
 
-} // namespace qwsim
+} // namespace sim

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qwsim {
+namespace sim {
 
 // Faults a test can ask for, so that the suite's handling of a misbehaving instrument can be exercised:
 //   drop     close the link instead of answering
@@ -57,4 +57,4 @@ private:
     std::vector<Armed> m_armed;
 };
 
-} // namespace qwsim
+} // namespace sim

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-namespace qwsim {
+namespace sim {
 
 std::string EncodeHexBlock(std::span<const std::uint8_t> bytes)
 {
@@ -62,4 +62,4 @@ bool DecodeHexBlock(std::string_view text, std::vector<std::uint8_t>& out)
     return true;
 }
 
-} // namespace qwsim
+} // namespace sim

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qwsim {
+namespace sim {
 
 // The analysers carry binary blocks inside text replies as: one decimal digit n, then n decimal digits
 // giving the number L of hex characters, then the bytes as two lower-case hex digits each (high nibble
@@ -18,4 +18,4 @@ std::string EncodeHexBlock(std::span<const std::uint8_t> bytes);
 // carry a block to the instrument.
 bool DecodeHexBlock(std::string_view text, std::vector<std::uint8_t>& out);
 
-} // namespace qwsim
+} // namespace sim

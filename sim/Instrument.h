@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace qwsim {
+namespace sim {
 
 // One simulated instrument family as the server sees it: its command table and how it frames replies.
 // The server calls it on its own thread only, one command at a time.
@@ -19,4 +19,4 @@ public:
     virtual void connected() {}
 };
 
-} // namespace qwsim
+} // namespace sim

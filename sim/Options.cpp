@@ -3,7 +3,7 @@
 #include <charconv>
 #include <optional>
 
-namespace qwsim {
+namespace sim {
 
 namespace {
 
@@ -184,4 +184,4 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
     return true;
 }
 
-} // namespace qwsim
+} // namespace sim

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qwsim {
+namespace sim {
 
 struct ProgramOptions {
     ServerOptions server;
@@ -21,4 +21,4 @@ struct ProgramOptions {
 bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& out, std::string& error);
 std::string UsageText();
 
-} // namespace qwsim
+} // namespace sim

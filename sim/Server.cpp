@@ -13,7 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace qwsim {
+namespace sim {
 
 namespace {
 
@@ -174,4 +174,4 @@ bool Server::sendAll(int fd, const std::string& bytes)
     return true;
 }
 
-} // namespace qwsim
+} // namespace sim

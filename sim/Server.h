@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-namespace qwsim {
+namespace sim {
 
 struct ServerOptions {
     std::string address = "127.0.0.1"; // IPv4, numeric
@@ -53,4 +53,4 @@ private:
     std::atomic<bool> m_stop{false};
 };
 
-} // namespace qwsim
+} // namespace sim

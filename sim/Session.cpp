@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace qwsim {
+namespace sim {
 
 void AddControlCommands(CommandTable& table, FaultPlan& faults)
 {
@@ -61,4 +61,4 @@ Outcome Session::process(std::string_view commandText)
     return {m_instrument.frame(reply), false};
 }
 
-} // namespace qwsim
+} // namespace sim

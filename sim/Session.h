@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qwsim {
+namespace sim {
 
 // Registers the simulator's own control commands (not an instrument's) in a table:
 //   :SIMulator:FAULt <rule>   arm a fault (see Faults.h for the rule)
@@ -38,4 +38,4 @@ private:
     bool m_verbose;
 };
 
-} // namespace qwsim
+} // namespace sim

@@ -7,7 +7,7 @@
 
 namespace {
 
-qwsim::Server* g_server = nullptr;
+sim::Server* g_server = nullptr;
 
 extern "C" void OnSignal(int)
 {
@@ -19,23 +19,22 @@ extern "C" void OnSignal(int)
 
 int main(int argc, char** argv)
 {
-    qwsim::ProgramOptions options;
+    sim::ProgramOptions options;
     std::string error;
-    if (!qwsim::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
+    if (!sim::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), options, error)) {
         std::fprintf(stderr, "qwsim: %s\n(try --help)\n", error.c_str());
         return 2;
     }
     if (options.help) {
-        std::fputs(qwsim::UsageText().c_str(), stdout);
+        std::fputs(sim::UsageText().c_str(), stdout);
         return 0;
     }
     try {
-        qwsim::FaultPlan faults;
-        for (const qwsim::FaultRule& rule : options.faults)
+        sim::FaultPlan faults;
+        for (const sim::FaultRule& rule : options.faults)
             faults.arm(rule);
-        qwsim::analyser::AnalyserInstrument instrument(options.analyser, faults);
-        std::unique_ptr<qwsim::Server> server =
-            qwsim::Server::create(options.server, instrument, faults, error);
+        sim::analyser::AnalyserInstrument instrument(options.analyser, faults);
+        std::unique_ptr<sim::Server> server = sim::Server::create(options.server, instrument, faults, error);
         if (!server) {
             std::fprintf(stderr, "qwsim: %s\n", error.c_str());
             return 1;

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
-namespace L = QwInfoLayout;
+namespace layout = device::layout;
 
 namespace {
 
-namespace H = QwInfoLayout::BlockHeader;
+namespace header = device::layout::blockheader;
 constexpr std::uint32_t kHeaderFixedValue = 16;
 
 // Room the caller must always offer besides the element and group records: the blocks of types 1, 3 and 4
@@ -67,13 +67,13 @@ void PutHeader(std::uint8_t* block, std::uint32_t type, std::size_t blockOffset,
 {
     std::span<std::uint8_t> h(block, CQwInfo::kBlockHeaderSize);
     const std::size_t dataOffset = blockOffset + CQwInfo::kBlockHeaderSize;
-    records::set(h, H::kMagic, CQwInfo::kMagic);
-    records::set(h, H::kType, type);
-    records::set(h, H::kNext, static_cast<std::uint32_t>(dataOffset + dataSize));
-    records::set(h, H::kFixed, kHeaderFixedValue);
-    records::set(h, H::kDataSize, static_cast<std::uint32_t>(dataSize));
-    records::set(h, H::kCount, count);
-    records::set(h, H::kDataOffset, static_cast<std::uint32_t>(dataOffset));
+    records::set(h, header::kMagic, CQwInfo::kMagic);
+    records::set(h, header::kType, type);
+    records::set(h, header::kNext, static_cast<std::uint32_t>(dataOffset + dataSize));
+    records::set(h, header::kFixed, kHeaderFixedValue);
+    records::set(h, header::kDataSize, static_cast<std::uint32_t>(dataSize));
+    records::set(h, header::kCount, count);
+    records::set(h, header::kDataOffset, static_cast<std::uint32_t>(dataOffset));
 }
 
 } // namespace
@@ -102,8 +102,8 @@ std::span<std::uint8_t> CQwInfo::FixedSection(int type)
         [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_remote; },
         [](CQwInfo& i) -> std::span<std::uint8_t> { return i.m_hardware; },
     };
-    static_assert(std::size(kSections) == L::kLastSection + 1);
-    if (type < L::kFirstSection || type > L::kLastSection || kSections[type] == nullptr)
+    static_assert(std::size(kSections) == layout::kLastSection + 1);
+    if (type < layout::kFirstSection || type > layout::kLastSection || kSections[type] == nullptr)
         return {};
     return kSections[type](*this);
 }
@@ -115,11 +115,11 @@ std::span<const std::uint8_t> CQwInfo::FixedSection(int type) const
 
 std::span<std::uint8_t> CQwInfo::MutableSection(int type, int index)
 {
-    if (type == L::kElement)
+    if (type == layout::kElement)
         return index >= 0 && static_cast<std::size_t>(index) < m_elements.size()
                    ? std::span<std::uint8_t>(m_elements[index])
                    : std::span<std::uint8_t>();
-    if (type == L::kGroup)
+    if (type == layout::kGroup)
         return index >= 0 && static_cast<std::size_t>(index) < m_groups.size()
                    ? std::span<std::uint8_t>(m_groups[index])
                    : std::span<std::uint8_t>();
@@ -138,7 +138,7 @@ IQwInfo::Bytes CQwInfo::GetGeneralInfo() const
 
 IQwInfo::Bytes CQwInfo::GetElementInfo(int index) const
 {
-    return GetSection(L::kElement, index);
+    return GetSection(layout::kElement, index);
 }
 
 IQwInfo::Bytes CQwInfo::GetMeasureInfo() const
@@ -153,7 +153,7 @@ IQwInfo::Bytes CQwInfo::GetConfigBlock() const
 
 IQwInfo::Bytes CQwInfo::GetGroupInfo(int index) const
 {
-    return GetSection(L::kGroup, index);
+    return GetSection(layout::kGroup, index);
 }
 
 IQwInfo::Bytes CQwInfo::GetSystemInfo() const
@@ -189,88 +189,88 @@ void CQwInfo::InitDeviceInfoDefaults(std::uint32_t elements, std::uint32_t windo
     groups = std::min<std::uint32_t>(groups, kMaxRecords);
 
     m_general.fill(0);
-    records::set(m_general, L::General::kClientX, 0);
-    records::set(m_general, L::General::kClientY, 80);
-    records::set(m_general, L::General::kClientWidth, 1137);
-    records::set(m_general, L::General::kClientHeight, 674);
-    records::set(m_general, L::General::kWindowHandle, windowHandle);
-    records::set(m_general, L::General::kChannel, elements);
-    records::set(m_general, L::General::kElementRecords, elements);
-    records::set(m_general, L::General::kGroupCount, groups);
-    records::set(m_general, L::General::kWiringGroups, elements / 2);
-    records::set(m_general, L::General::kFuncButtons, 9);
+    records::set(m_general, layout::general::kClientX, 0);
+    records::set(m_general, layout::general::kClientY, 80);
+    records::set(m_general, layout::general::kClientWidth, 1137);
+    records::set(m_general, layout::general::kClientHeight, 674);
+    records::set(m_general, layout::general::kWindowHandle, windowHandle);
+    records::set(m_general, layout::general::kChannel, elements);
+    records::set(m_general, layout::general::kElementRecords, elements);
+    records::set(m_general, layout::general::kGroupCount, groups);
+    records::set(m_general, layout::general::kWiringGroups, elements / 2);
+    records::set(m_general, layout::general::kFuncButtons, 9);
 
     ElementRecord element{};
-    records::set(element, L::Element::kCardKind, -1);
-    records::set(element, L::Element::kVoltageScale, 1.0);
-    records::set(element, L::Element::kCurrentScale, 1.0);
-    records::set(element, L::Element::kPowerScale, 1.0);
-    records::set(element, L::Element::kExtSensorRatio, 1000.0);
-    records::set(element, L::Element::kVoltageFilter, 0.0001);
-    records::set(element, L::Element::kCurrentFilter, 0.0001);
+    records::set(element, layout::element::kCardKind, -1);
+    records::set(element, layout::element::kVoltageScale, 1.0);
+    records::set(element, layout::element::kCurrentScale, 1.0);
+    records::set(element, layout::element::kPowerScale, 1.0);
+    records::set(element, layout::element::kExtSensorRatio, 1000.0);
+    records::set(element, layout::element::kVoltageFilter, 0.0001);
+    records::set(element, layout::element::kCurrentFilter, 0.0001);
     m_elements.assign(elements, element);
 
     m_measure.fill(0);
-    records::set(m_measure, L::Measure::kInterval, 500);
-    records::set(m_measure, L::Measure::kModeCode, ModeCodeFromInterval(500));
+    records::set(m_measure, layout::measure::kInterval, 500);
+    records::set(m_measure, layout::measure::kModeCode, ModeCodeFromInterval(500));
 
     m_config.fill(0);
 
     GroupRecord group{};
-    records::set(group, L::Group::kSpeedScaling, 1.0);
-    records::set(group, L::Group::kTorqueScaling, 1.0);
-    records::set(group, L::Group::kPmScaling, 1.0);
-    records::set(group, L::Group::kSpeedRange, 10000.0f);
-    records::set(group, L::Group::kSpeedPulseUpper, 50.0);
-    records::set(group, L::Group::kTorquePulseUpper, 50.0);
-    records::set(group, L::Group::kSpeedPulseLower, -50.0);
-    records::set(group, L::Group::kTorquePulseLower, -50.0);
-    records::set(group, L::Group::kTorqueRateFreqUpper, 15000);
-    records::set(group, L::Group::kTorqueRateFreqLower, 5000);
-    records::set(group, L::Group::kPulseN, 60);
-    records::set(group, L::Group::kPole, 2);
-    records::set(group, L::Group::kSpeedUnit, "rpm");
-    records::set(group, L::Group::kTorqueUnit, "Nm");
-    records::set(group, L::Group::kPmUnit, "W");
+    records::set(group, layout::group::kSpeedScaling, 1.0);
+    records::set(group, layout::group::kTorqueScaling, 1.0);
+    records::set(group, layout::group::kPmScaling, 1.0);
+    records::set(group, layout::group::kSpeedRange, 10000.0f);
+    records::set(group, layout::group::kSpeedPulseUpper, 50.0);
+    records::set(group, layout::group::kTorquePulseUpper, 50.0);
+    records::set(group, layout::group::kSpeedPulseLower, -50.0);
+    records::set(group, layout::group::kTorquePulseLower, -50.0);
+    records::set(group, layout::group::kTorqueRateFreqUpper, 15000);
+    records::set(group, layout::group::kTorqueRateFreqLower, 5000);
+    records::set(group, layout::group::kPulseN, 60);
+    records::set(group, layout::group::kPole, 2);
+    records::set(group, layout::group::kSpeedUnit, "rpm");
+    records::set(group, layout::group::kTorqueUnit, "Nm");
+    records::set(group, layout::group::kPmUnit, "W");
     m_groups.assign(std::max<std::uint32_t>(groups, 1), group);
 
     m_other.fill(0);
-    records::set(m_other, L::Other::kKeyVoice, 1);
-    records::set(m_other, L::Other::kBrightness, 80);
-    records::set(m_other, L::Other::kContrast, 50);
-    records::set(m_other, L::Other::kVgaEnable, 1);
-    records::set(m_other, L::Other::kTouchScreen, 1);
+    records::set(m_other, layout::other::kKeyVoice, 1);
+    records::set(m_other, layout::other::kBrightness, 80);
+    records::set(m_other, layout::other::kContrast, 50);
+    records::set(m_other, layout::other::kVgaEnable, 1);
+    records::set(m_other, layout::other::kTouchScreen, 1);
 
     // "微软雅黑" in the system code page (GBK), the font the instrument's screen uses.
     static constexpr char kFontName[] = "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA";
-    static constexpr std::int32_t kFontSizes[L::Fonts::kCount] = {20, 17, 24, 22};
+    static constexpr std::int32_t kFontSizes[layout::fonts::kCount] = {20, 17, 24, 22};
     m_fonts.fill(0);
-    for (std::size_t f = 0; f < L::Fonts::kCount; ++f) {
+    for (std::size_t f = 0; f < layout::fonts::kCount; ++f) {
         const auto entry = static_cast<std::uint32_t>(f);
-        records::set(m_fonts, L::Fonts::Name(entry), kFontName);
-        records::set(m_fonts, L::Fonts::Size(entry), kFontSizes[f]);
-        records::set(m_fonts, L::Fonts::Weight(entry), 400);
+        records::set(m_fonts, layout::fonts::Name(entry), kFontName);
+        records::set(m_fonts, layout::fonts::Size(entry), kFontSizes[f]);
+        records::set(m_fonts, layout::fonts::Weight(entry), 400);
     }
 
-    static constexpr std::uint8_t kNetwork[L::kNetworkSize] = {
+    static constexpr std::uint8_t kNetwork[layout::kNetworkSize] = {
         192, 168, 1, 2, 255, 255, 255, 0, 192, 168, 1, 1, 192, 168, 0, 1, 192, 168, 0, 2};
     std::copy(std::begin(kNetwork), std::end(kNetwork), m_network.begin());
 
     m_remote.fill(0);
-    records::set(m_remote, L::Remote::kDeviceType, 1);
-    records::set(m_remote, L::Remote::kGpibAddress, 2);
-    records::set(m_remote, L::Remote::kComPort, 3);
-    records::set(m_remote, L::Remote::kBaudRate, 115200);
-    records::set(m_remote, L::Remote::kByteSize, 8);
-    records::set(m_remote, L::Remote::kParity, 0);   // none
-    records::set(m_remote, L::Remote::kStopBits, 0); // one stop bit
+    records::set(m_remote, layout::remote::kDeviceType, 1);
+    records::set(m_remote, layout::remote::kGpibAddress, 2);
+    records::set(m_remote, layout::remote::kComPort, 3);
+    records::set(m_remote, layout::remote::kBaudRate, 115200);
+    records::set(m_remote, layout::remote::kByteSize, 8);
+    records::set(m_remote, layout::remote::kParity, 0);   // none
+    records::set(m_remote, layout::remote::kStopBits, 0); // one stop bit
 
     m_hardware.fill(0);
-    records::set(m_hardware, L::Hardware::kDeviceName, "QW750");
-    records::set(m_hardware, L::Hardware::kFuncOptions, "/RA/HM/IEC/FA/FFT/QW/MTR");
-    records::set(m_hardware, L::Hardware::kInterOptions, "/GPIB/LAN/VGA/USB/RS-232");
+    records::set(m_hardware, layout::hardware::kDeviceName, "QW750");
+    records::set(m_hardware, layout::hardware::kFuncOptions, "/RA/HM/IEC/FA/FFT/QW/MTR");
+    records::set(m_hardware, layout::hardware::kInterOptions, "/GPIB/LAN/VGA/USB/RS-232");
     for (std::size_t e = 0; e < 6; ++e)
-        records::set(m_hardware, L::Hardware::kCardExist, static_cast<std::uint32_t>(e), 1);
+        records::set(m_hardware, layout::hardware::kCardExist, static_cast<std::uint32_t>(e), 1);
 
     UpdateDerivedSettings();
 }
@@ -279,7 +279,7 @@ void CQwInfo::InitDeviceInfoDefaults(std::uint32_t elements, std::uint32_t windo
 
 std::size_t CQwInfo::SerializedRoom() const
 {
-    return kFixedBlobRoom + L::kElementSize * m_elements.size() + L::kGroupSize * m_groups.size();
+    return kFixedBlobRoom + layout::kElementSize * m_elements.size() + layout::kGroupSize * m_groups.size();
 }
 
 int CQwInfo::Serialize(void* out, std::size_t* size) const
@@ -310,16 +310,16 @@ int CQwInfo::Serialize(void* out, std::size_t* size) const
         at += kBlockHeaderSize + dataSize;
     };
 
-    putSection(L::kGeneral, m_general);
-    putSection(L::kMeasure, m_measure);
-    putSection(L::kConfig, m_config);
-    putRecords(L::kElement, m_elements, L::kElementSize);
-    putRecords(L::kGroup, m_groups, L::kGroupSize);
-    putSection(L::kOther, m_other);
-    putSection(L::kFonts, m_fonts);
-    putSection(L::kNetwork, m_network);
-    putSection(L::kRemote, m_remote);
-    putSection(L::kHardware, m_hardware);
+    putSection(layout::kGeneral, m_general);
+    putSection(layout::kMeasure, m_measure);
+    putSection(layout::kConfig, m_config);
+    putRecords(layout::kElement, m_elements, layout::kElementSize);
+    putRecords(layout::kGroup, m_groups, layout::kGroupSize);
+    putSection(layout::kOther, m_other);
+    putSection(layout::kFonts, m_fonts);
+    putSection(layout::kNetwork, m_network);
+    putSection(layout::kRemote, m_remote);
+    putSection(layout::kHardware, m_hardware);
     *size = at;
     return 0;
 }
@@ -343,24 +343,24 @@ IQwInfo* CQwInfo::Deserialize(const void* blob, std::size_t length)
             break;
         }
         const auto header = bytes.subspan(at, kBlockHeaderSize);
-        if (records::get(header, H::kMagic) != kMagic) {
+        if (records::get(header, header::kMagic) != kMagic) {
             complete = false;
             break;
         }
-        const std::uint32_t type = records::get(header, H::kType);
-        const std::size_t next = records::get(header, H::kNext);
-        const std::size_t dataSize = records::get(header, H::kDataSize);
-        const std::size_t count = records::get(header, H::kCount);
-        const std::size_t dataOffset = records::get(header, H::kDataOffset);
+        const std::uint32_t type = records::get(header, header::kType);
+        const std::size_t next = records::get(header, header::kNext);
+        const std::size_t dataSize = records::get(header, header::kDataSize);
+        const std::size_t count = records::get(header, header::kCount);
+        const std::size_t dataOffset = records::get(header, header::kDataOffset);
 
-        if (type >= static_cast<std::uint32_t>(L::kFirstSection) &&
-            type <= static_cast<std::uint32_t>(L::kLastSection)) {
+        if (type >= static_cast<std::uint32_t>(layout::kFirstSection) &&
+            type <= static_cast<std::uint32_t>(layout::kLastSection)) {
             if (dataOffset > bytes.size() || dataSize > bytes.size() - dataOffset) {
                 complete = false;
                 break;
             }
             const auto data = bytes.subspan(dataOffset, dataSize);
-            if (type == L::kElement || type == L::kGroup) {
+            if (type == layout::kElement || type == layout::kGroup) {
                 // One block holds count records of dataSize / count bytes each.
                 if (count == 0 || count > kMaxRecords || dataSize / count == 0) {
                     complete = false;
@@ -374,7 +374,7 @@ IQwInfo* CQwInfo::Deserialize(const void* blob, std::size_t length)
                         std::memcpy(records[i].data(), data.data() + i * recordSize,
                                     std::min(recordSize, records[i].size()));
                 };
-                if (type == L::kElement)
+                if (type == layout::kElement)
                     store(m_elements);
                 else
                     store(m_groups);
@@ -418,7 +418,7 @@ template <typename Fn> bool CQwInfo::ForElements(int element, Fn fn)
 bool CQwInfo::SetVoltageRange(int element, float range)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        records::set(r, L::Element::kVoltageRange, range);
+        records::set(r, layout::element::kVoltageRange, range);
         RecomputeEffectiveRanges(r);
     });
 }
@@ -426,7 +426,7 @@ bool CQwInfo::SetVoltageRange(int element, float range)
 bool CQwInfo::SetCurrentRange(int element, float range)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        records::set(r, L::Element::kCurrentRange, range);
+        records::set(r, layout::element::kCurrentRange, range);
         RecomputeEffectiveRanges(r);
     });
 }
@@ -434,25 +434,27 @@ bool CQwInfo::SetCurrentRange(int element, float range)
 bool CQwInfo::SetExtSensorRange(int element, float range)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        records::set(r, L::Element::kExtSensorRange, range);
+        records::set(r, layout::element::kExtSensorRange, range);
         RecomputeEffectiveRanges(r);
     });
 }
 
 bool CQwInfo::SetVoltageAutoRange(int element, std::uint8_t on)
 {
-    return ForElements(element, [&](ElementRecord& r) { records::set(r, L::Element::kVoltageAuto, on); });
+    return ForElements(element,
+                       [&](ElementRecord& r) { records::set(r, layout::element::kVoltageAuto, on); });
 }
 
 bool CQwInfo::SetCurrentAutoRange(int element, std::uint8_t on)
 {
-    return ForElements(element, [&](ElementRecord& r) { records::set(r, L::Element::kCurrentAuto, on); });
+    return ForElements(element,
+                       [&](ElementRecord& r) { records::set(r, layout::element::kCurrentAuto, on); });
 }
 
 bool CQwInfo::SetExtSensor(int element, std::uint8_t on)
 {
     return ForElements(element, [&](ElementRecord& r) {
-        records::set(r, L::Element::kExtSensor, on);
+        records::set(r, layout::element::kExtSensor, on);
         RecomputeEffectiveRanges(r);
     });
 }
@@ -469,7 +471,7 @@ constexpr int kCodeCurrentLineFilter = 55;
 constexpr int kCodeCurrentFreqFilter = 56;
 } // namespace
 
-bool CQwInfo::SetElementByte(int element, QwInfoLayout::Scalar<std::uint8_t> field, std::uint8_t value,
+bool CQwInfo::SetElementByte(int element, device::layout::Scalar<std::uint8_t> field, std::uint8_t value,
                              int code)
 {
     if (!ForElements(element, [&](ElementRecord& r) { records::set(r, field, value); }))
@@ -480,33 +482,33 @@ bool CQwInfo::SetElementByte(int element, QwInfoLayout::Scalar<std::uint8_t> fie
 
 bool CQwInfo::SetSyncSource(int element, std::uint8_t source)
 {
-    return SetElementByte(element, L::Element::kSync, source, kCodeSync);
+    return SetElementByte(element, layout::element::kSync, source, kCodeSync);
 }
 
 bool CQwInfo::SetVoltageLineFilter(int element, std::uint8_t filter)
 {
-    return SetElementByte(element, L::Element::kVoltageLineFilter, filter, kCodeVoltageLineFilter);
+    return SetElementByte(element, layout::element::kVoltageLineFilter, filter, kCodeVoltageLineFilter);
 }
 
 bool CQwInfo::SetCurrentLineFilter(int element, std::uint8_t filter)
 {
-    return SetElementByte(element, L::Element::kCurrentLineFilter, filter, kCodeCurrentLineFilter);
+    return SetElementByte(element, layout::element::kCurrentLineFilter, filter, kCodeCurrentLineFilter);
 }
 
 bool CQwInfo::SetVoltageFreqFilter(int element, std::uint8_t filter)
 {
-    return SetElementByte(element, L::Element::kVoltageFreqFilter, filter, kCodeVoltageFreqFilter);
+    return SetElementByte(element, layout::element::kVoltageFreqFilter, filter, kCodeVoltageFreqFilter);
 }
 
 bool CQwInfo::SetCurrentFreqFilter(int element, std::uint8_t filter)
 {
-    return SetElementByte(element, L::Element::kCurrentFreqFilter, filter, kCodeCurrentFreqFilter);
+    return SetElementByte(element, layout::element::kCurrentFreqFilter, filter, kCodeCurrentFreqFilter);
 }
 
 bool CQwInfo::SetExtSensorRatio(int element, double ratio)
 {
     if (!ForElements(element, [&](ElementRecord& r) {
-            records::set(r, L::Element::kExtSensorRatio, ratio);
+            records::set(r, layout::element::kExtSensorRatio, ratio);
             RecomputeEffectiveRanges(r);
         }))
         return false;
@@ -521,11 +523,11 @@ bool CQwInfo::SetWiring(int element, int kind)
         return false;
     const std::size_t k = static_cast<std::size_t>(element);
     const std::size_t last = k + SpanOf(kind) - 1;
-    auto cardKind = [&](std::size_t i) { return records::get(m_elements[i], L::Element::kCardKind); };
+    auto cardKind = [&](std::size_t i) { return records::get(m_elements[i], layout::element::kCardKind); };
     if (kind != 0) {
         if (last >= n)
             return false;
-        const bool independent = records::get(m_measure, L::Measure::kIndependent) != 0;
+        const bool independent = records::get(m_measure, layout::measure::kIndependent) != 0;
         for (std::size_t i = k; i <= last; ++i) {
             if (cardKind(i) == -1)
                 return false;
@@ -535,7 +537,7 @@ bool CQwInfo::SetWiring(int element, int kind)
     }
 
     // Where each element stood before: the first and last element of its old group (itself when single).
-    auto wiringAt = [&](std::size_t i) { return records::get(m_elements[i], L::Element::kWiring); };
+    auto wiringAt = [&](std::size_t i) { return records::get(m_elements[i], layout::element::kWiring); };
     std::vector<std::pair<std::size_t, std::size_t>> oldGroup(n);
     for (std::size_t i = 0; i < n; ++i)
         oldGroup[i] = {i, i};
@@ -544,7 +546,7 @@ bool CQwInfo::SetWiring(int element, int kind)
             oldGroup[i] = {static_cast<std::size_t>(g.first), static_cast<std::size_t>(g.last)};
 
     auto setWiring = [&](std::size_t i, std::int32_t w) {
-        records::set(m_elements[i], L::Element::kWiring, w);
+        records::set(m_elements[i], layout::element::kWiring, w);
     };
     // The part of k's old group in front of k falls apart into single elements...
     for (std::size_t i = oldGroup[k].first; i < k; ++i)
@@ -564,8 +566,8 @@ bool CQwInfo::SetWiring(int element, int kind)
 void CQwInfo::SetUpdateInterval(std::uint32_t ms)
 {
     std::uint8_t code = ModeCodeFromInterval(ms);
-    records::set(m_measure, L::Measure::kInterval, ms);
-    records::set(m_measure, L::Measure::kModeCode, code);
+    records::set(m_measure, layout::measure::kInterval, ms);
+    records::set(m_measure, layout::measure::kModeCode, code);
     NotifyChange(kCodeModeCode, &code);
 }
 
@@ -584,44 +586,45 @@ void CQwInfo::SetRangeList(std::uint32_t key, QwRangeList list)
 
 void CQwInfo::FillSmallestRanges(ElementRecord& record) const
 {
-    const auto key = static_cast<std::uint32_t>(records::get(record, L::Element::kCardKind));
+    const auto key = static_cast<std::uint32_t>(records::get(record, layout::element::kCardKind));
     auto it = m_rangeLists.find(key);
     if (it == m_rangeLists.end())
         return;
-    records::set(record, L::Element::kMinVoltageRange, Smallest(it->second.voltage));
-    records::set(record, L::Element::kMinCurrentRange, Smallest(it->second.current));
-    records::set(record, L::Element::kMinExtSensorRange, Smallest(it->second.extSensor));
+    records::set(record, layout::element::kMinVoltageRange, Smallest(it->second.voltage));
+    records::set(record, layout::element::kMinCurrentRange, Smallest(it->second.current));
+    records::set(record, layout::element::kMinExtSensorRange, Smallest(it->second.extSensor));
 }
 
 void CQwInfo::RecomputeEffectiveRanges(ElementRecord& r)
 {
-    const double voltage = records::get(r, L::Element::kVoltageRange);
-    const double effectiveVoltage = records::get(r, L::Element::kVoltageScaleOn)
-                                        ? voltage * records::get(r, L::Element::kVoltageScale)
+    const double voltage = records::get(r, layout::element::kVoltageRange);
+    const double effectiveVoltage = records::get(r, layout::element::kVoltageScaleOn)
+                                        ? voltage * records::get(r, layout::element::kVoltageScale)
                                         : voltage;
 
-    double effectiveCurrent = records::get(r, L::Element::kCurrentRange);
-    if (records::get(r, L::Element::kExtSensor))
-        effectiveCurrent =
-            records::get(r, L::Element::kExtSensorRange) * records::get(r, L::Element::kExtSensorRatio);
-    else if (records::get(r, L::Element::kCurrentScaleOn))
-        effectiveCurrent *= records::get(r, L::Element::kCurrentScale);
+    double effectiveCurrent = records::get(r, layout::element::kCurrentRange);
+    if (records::get(r, layout::element::kExtSensor))
+        effectiveCurrent = records::get(r, layout::element::kExtSensorRange) *
+                           records::get(r, layout::element::kExtSensorRatio);
+    else if (records::get(r, layout::element::kCurrentScaleOn))
+        effectiveCurrent *= records::get(r, layout::element::kCurrentScale);
 
-    records::set(r, L::Element::kEffectiveVoltageRange, effectiveVoltage);
-    records::set(r, L::Element::kEffectiveCurrentRange, effectiveCurrent);
+    records::set(r, layout::element::kEffectiveVoltageRange, effectiveVoltage);
+    records::set(r, layout::element::kEffectiveCurrentRange, effectiveCurrent);
 }
 
 void CQwInfo::RebuildGroups()
 {
-    m_groupTable = ScanGroups(
-        m_elements.size(), [&](std::size_t i) { return records::get(m_elements[i], L::Element::kWiring); });
+    m_groupTable = ScanGroups(m_elements.size(), [&](std::size_t i) {
+        return records::get(m_elements[i], layout::element::kWiring);
+    });
     m_formulaCodes.clear();
     m_cardKindsDiffer = false;
     for (const QwGroupEntry& g : m_groupTable) {
         m_formulaCodes.push_back(FormulaCodeOf(g.wiring));
-        const std::int32_t firstKind = records::get(m_elements[g.first], L::Element::kCardKind);
+        const std::int32_t firstKind = records::get(m_elements[g.first], layout::element::kCardKind);
         for (std::int32_t i = g.first + 1; i <= g.last; ++i)
-            if (records::get(m_elements[i], L::Element::kCardKind) != firstKind)
+            if (records::get(m_elements[i], layout::element::kCardKind) != firstKind)
                 m_cardKindsDiffer = true;
     }
 }

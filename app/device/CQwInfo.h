@@ -106,8 +106,8 @@ public:
     void NotifyChange(int code, const void* value);
 
 private:
-    using ElementRecord = std::array<std::uint8_t, QwInfoLayout::kElementSize>;
-    using GroupRecord = std::array<std::uint8_t, QwInfoLayout::kGroupSize>;
+    using ElementRecord = std::array<std::uint8_t, device::layout::kElementSize>;
+    using GroupRecord = std::array<std::uint8_t, device::layout::kGroupSize>;
 
     // The fixed sections by type (types 2 and 5 have no entry here).
     std::span<std::uint8_t> FixedSection(int type);
@@ -116,22 +116,23 @@ private:
     // Applies fn to the element records that element selects; false when it selects none.
     template <typename Fn> bool ForElements(int element, Fn fn);
     // Sets one byte of the selected element records and tells code with a pointer to the value.
-    bool SetElementByte(int element, QwInfoLayout::Scalar<std::uint8_t> field, std::uint8_t value, int code);
+    bool SetElementByte(int element, device::layout::Scalar<std::uint8_t> field, std::uint8_t value,
+                        int code);
 
     void RecomputeEffectiveRanges(ElementRecord& record);
     void FillSmallestRanges(ElementRecord& record) const;
     void RebuildGroups();
 
-    std::array<std::uint8_t, QwInfoLayout::kGeneralSize> m_general{};
+    std::array<std::uint8_t, device::layout::kGeneralSize> m_general{};
     std::vector<ElementRecord> m_elements;
-    std::array<std::uint8_t, QwInfoLayout::kMeasureSize> m_measure{};
-    std::array<std::uint8_t, QwInfoLayout::kConfigSize> m_config{};
+    std::array<std::uint8_t, device::layout::kMeasureSize> m_measure{};
+    std::array<std::uint8_t, device::layout::kConfigSize> m_config{};
     std::vector<GroupRecord> m_groups;
-    std::array<std::uint8_t, QwInfoLayout::kOtherSize> m_other{};
-    std::array<std::uint8_t, QwInfoLayout::kFontsSize> m_fonts{};
-    std::array<std::uint8_t, QwInfoLayout::kNetworkSize> m_network{};
-    std::array<std::uint8_t, QwInfoLayout::kRemoteSize> m_remote{};
-    std::array<std::uint8_t, QwInfoLayout::kHardwareSize> m_hardware{};
+    std::array<std::uint8_t, device::layout::kOtherSize> m_other{};
+    std::array<std::uint8_t, device::layout::kFontsSize> m_fonts{};
+    std::array<std::uint8_t, device::layout::kNetworkSize> m_network{};
+    std::array<std::uint8_t, device::layout::kRemoteSize> m_remote{};
+    std::array<std::uint8_t, device::layout::kHardwareSize> m_hardware{};
 
     std::vector<QwGroupEntry> m_groupTable;
     std::vector<int> m_formulaCodes;

@@ -6,9 +6,9 @@
 // Every field is a descriptor of base/records/Fields.h, read and written with the shared accessor, which
 // checks it against the section it is given (a read outside gives 0 or an empty text, a write outside is
 // dropped):
-//     records::get(info.GetMeasureInfo(), QwInfoLayout::Measure::kInterval)       -> std::uint32_t
-//     records::set(info.MutableSection(kElement, 0), Element::kVoltageRange, 15.0f)
-//     records::get(info.GetSystemInfo(), Hardware::kDeviceName)                    -> std::string
+//     records::get(info.GetMeasureInfo(), device::layout::measure::kInterval)       -> std::uint32_t
+//     records::set(info.MutableSection(kElement, 0), element::kVoltageRange, 15.0f)
+//     records::get(info.GetSystemInfo(), hardware::kDeviceName)                    -> std::string
 
 #include "base/records/Fields.h"
 
@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace QwInfoLayout {
+namespace device::layout {
 
 using records::CharArray;
 using records::Fixed;
@@ -61,23 +61,23 @@ constexpr std::size_t SectionSize(int type)
 }
 
 // Header of each block of the serialised blob (28 bytes).
-namespace BlockHeader {
+namespace blockheader {
 inline constexpr Scalar<std::uint32_t> kMagic{0}, kType{4}, kNext{8}, kFixed{12}, // always 16
     kDataSize{16}, kCount{20}, kDataOffset{24};
-} // namespace BlockHeader
+} // namespace blockheader
 
 // General record (type 1).
-namespace General {
+namespace general {
 inline constexpr Scalar<std::int32_t> kClientX{0}, kClientY{4}, kClientWidth{8},
     kClientHeight{12}; // window rectangle of the instrument screen
 inline constexpr Scalar<std::uint32_t> kWindowHandle{16}, kChannel{20}, // element count
     kElementRecords{24}, kGroupCount{28},                               // motor inputs (group records)
     kWiringGroups{32},                                                  // the element count halved
     kFuncButtons{36};
-} // namespace General
+} // namespace general
 
 // Element record (type 2), one per element.
-namespace Element {
+namespace element {
 inline constexpr Scalar<std::int32_t> kCardKind{0}; // -1 = element not available
 inline constexpr Scalar<float> kVoltageRange{4},    // V
     kCurrentRange{8},                               // A
@@ -97,19 +97,19 @@ inline constexpr Scalar<double> kVoltageScale{64},    // vt
     kCurrentFilter{104}, kEffectiveVoltageRange{152}, // derived
     kEffectiveCurrentRange{160};                      // derived
 inline constexpr Scalar<std::uint8_t> kVoltageScaleOn{176}, kCurrentScaleOn{177};
-} // namespace Element
+} // namespace element
 
 // Measurement record (type 3).
-namespace Measure {
+namespace measure {
 inline constexpr Scalar<std::uint32_t> kInterval{0}, // update interval in ms
     kIndependent{4};                                 // non-zero: elements may be grouped across card kinds
 inline constexpr Scalar<std::uint8_t> kHold{9}, kModeCode{10}, // measurement-mode code
     kKeepModeCode{11}; // non-zero: an interval change keeps the mode code
 inline constexpr Scalar<std::uint32_t> kFftPoints{20}, kFftRate{24}; // FFT rate in samples per second
-} // namespace Measure
+} // namespace measure
 
 // Configuration block (type 4); the fields of wiring group and harmonic group g.
-namespace Config {
+namespace config {
 constexpr Scalar<std::uint8_t> DeltaWiring(std::uint32_t g)
 {
     return {50 + g};
@@ -137,10 +137,10 @@ constexpr Scalar<std::uint8_t> DeltaMode(std::uint32_t g)
 {
     return {1850 + g};
 }
-} // namespace Config
+} // namespace config
 
 // Group (motor) record (type 5), one per motor input.
-namespace Group {
+namespace group {
 inline constexpr Scalar<std::int32_t> kState{0}; // -1 = absent
 inline constexpr Scalar<double> kSpeedScaling{8}, kTorqueScaling{16}, kPmScaling{24};
 inline constexpr Scalar<std::uint8_t> kSpeedSense{32}, // 0 analog, 1 pulse
@@ -158,18 +158,18 @@ inline constexpr Fixed<double, 2> kSpeedAb{120}, kTorqueAb{136}, kSpeedX1Y1{152}
     kTorqueX1Y1{184}, kTorqueX2Y2{200};
 inline constexpr Scalar<std::int32_t> kInputElement{216};
 inline constexpr CharArray<10> kSpeedUnit{224}, kTorqueUnit{234}, kPmUnit{244};
-} // namespace Group
+} // namespace group
 
 // Other settings (type 6).
-namespace Other {
+namespace other {
 inline constexpr Scalar<std::uint8_t> kKeyLock{0}, kShiftLock{1}, kKeyVoice{2}, kBrightness{3}, kContrast{4},
     kColor{5}, kVgaEnable{6}, kResolution{7}, kMainboardFanSpeed{8};
 inline constexpr Scalar<std::int32_t> kLanguage{12};
 inline constexpr Scalar<std::uint8_t> kCardFanSpeed{16}, kTouchScreen{17};
-} // namespace Other
+} // namespace other
 
 // Font settings (type 7): four entries (mode text, update text, dialog, function buttons) of 28 bytes.
-namespace Fonts {
+namespace fonts {
 constexpr std::size_t kCount = 4;
 constexpr std::uint32_t kEntrySize = 28;
 constexpr CharArray<20> Name(std::uint32_t f)
@@ -184,28 +184,28 @@ constexpr Scalar<std::int32_t> Weight(std::uint32_t f)
 {
     return {kEntrySize * f + 24};
 }
-} // namespace Fonts
+} // namespace fonts
 
 // Network settings (type 8): five IPv4 addresses, one byte per dotted part in reading order.
-namespace Network {
+namespace network {
 inline constexpr Fixed<std::uint8_t, 4> kAddress{0}, kMask{4}, kGateway{8}, kDns1{12}, kDns2{16};
-} // namespace Network
+} // namespace network
 
 // Remote-interface settings (type 9). The password stays in the record because the instrument's blob
 // and record files carry it there; code that shows, logs or exports settings never reads kUserPassword.
-namespace Remote {
+namespace remote {
 inline constexpr Scalar<std::uint8_t> kDeviceType{0}, kGpibAddress{1};
 inline constexpr CharArray<16> kUserName{2}, kUserPassword{18};
 inline constexpr Scalar<std::int32_t> kComPort{36}, kBaudRate{40};
 inline constexpr Scalar<std::uint8_t> kByteSize{44}, kParity{45}, // Windows codes: 0 none
     kStopBits{46}; // Windows codes: 0 one, 1 one and a half, 2 two
-} // namespace Remote
+} // namespace remote
 
 // Hardware identity (type 10).
-namespace Hardware {
+namespace hardware {
 inline constexpr CharArray<20> kDeviceName{0};
 inline constexpr CharArray<100> kFuncOptions{20}, kInterOptions{120};
 inline constexpr Fixed<std::uint8_t, 7> kCardExist{220}; // one byte per element, 1 = card present
-} // namespace Hardware
+} // namespace hardware
 
-} // namespace QwInfoLayout
+} // namespace device::layout

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace Schema {
+namespace schema {
 namespace {
 
 using google::protobuf::FieldDescriptor;
@@ -130,4 +130,4 @@ std::string ToLogText(const Message& message)
     return text;
 }
 
-} // namespace Schema
+} // namespace schema

@@ -11,7 +11,7 @@ class Message;
 // "app/schema/qwd_file.pb.h", "app/schema/qwi_config.pb.h", "app/schema/qwi_data.pb.h",
 // "app/schema/QWminiData.pb.h" and "app/schema/QWminiInfo.pb.h". Every deliverable that reads record files
 // links Recordschema.so, so the five files are registered once per process.
-namespace Schema {
+namespace schema {
 
 // The most bytes one message may take. The instruments never write a larger record; a larger range is
 // taken for a damaged file and refused before a byte of it is read.
@@ -31,4 +31,4 @@ ORVIX_EXPORT bool ParseFromBytes(google::protobuf::Message& message, const void*
 // logs a record-file message goes through this, never through DebugString or operator<<.
 ORVIX_EXPORT std::string ToLogText(const google::protobuf::Message& message);
 
-} // namespace Schema
+} // namespace schema

@@ -15,40 +15,40 @@ int QW760SCPIComm::GetSampleData(QwSampleBlock& block)
 {
     AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
     const int result = QueryBlock(":SYSTem:QWDAta:SAMPle?", m_blockBytes);
-    if (result != ScpiResult::Done)
+    if (result != result::Done)
         return result;
     if (m_blockBytes.empty() || !block.Decode(m_blockBytes))
-        return ScpiResult::BlockRefused;
-    return ScpiResult::Done;
+        return result::BlockRefused;
+    return result::Done;
 }
 
 int QW760SCPIComm::GetDataHdrBlock(QwDataHdrBlock& block)
 {
     AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
     const int result = QueryBlock(":SYST:QWDA:HDR?", m_blockBytes);
-    if (result != ScpiResult::Done)
+    if (result != result::Done)
         return result;
     if (m_blockBytes.empty())
-        return ScpiResult::BlockRefused;
+        return result::BlockRefused;
     // A header of the wrong length is refused silently: the device sees the received length 0.
     block.set_received_length(block.Attach(m_blockBytes) ? static_cast<uint32_t>(m_blockBytes.size()) : 0);
-    return ScpiResult::Done;
+    return result::Done;
 }
 
 int QW760SCPIComm::GetDataExBlock(QwDataExBlock& block, uint32_t modeCode)
 {
     AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
     const int result = QueryBlock(":SYST:QWDA:EX?", m_blockBytes);
-    if (result != ScpiResult::Done)
+    if (result != result::Done)
         return result;
     if (m_blockBytes.empty())
-        return ScpiResult::BlockRefused;
+        return result::BlockRefused;
     if (!block.Load(m_blockBytes, modeCode)) {
         block.set_received_length(0);
-        return ScpiResult::BlockRefused;
+        return result::BlockRefused;
     }
     block.set_received_length(static_cast<uint32_t>(m_blockBytes.size()));
-    return ScpiResult::Done;
+    return result::Done;
 }
 
 int QW760SCPIComm::readRangeOnInput(int element, bool externalSensor, float& value)

@@ -79,7 +79,7 @@ int QWSCPIComm::Connect(const Utility::SmartPtr<Utility::MemBuffer>& params, int
     if (!IsClosed())
         Disconnect();
     if (!m_comm)
-        return ScpiResult::Failed;
+        return result::Failed;
     {
         AutoMutex guard(m_lock);
         m_type = type;
@@ -91,14 +91,14 @@ int QWSCPIComm::Connect(const Utility::SmartPtr<Utility::MemBuffer>& params, int
     }
     // The open runs without the lock: nothing else can use a closed link.
     if (m_comm->Open(m_type, m_openParams) != 0)
-        return ScpiResult::Failed;
+        return result::Failed;
     m_closed.store(0);
     std::string reply;
     SendCmdAndGetResStr("*CLS", reply, false);
-    if (SendCmdAndGetResStr("*IDN?", reply, true) == ScpiResult::Done)
-        return ScpiResult::Done;
+    if (SendCmdAndGetResStr("*IDN?", reply, true) == result::Done)
+        return result::Done;
     Disconnect();
-    return ScpiResult::Failed;
+    return result::Failed;
 }
 
 void QWSCPIComm::Disconnect()
@@ -116,25 +116,25 @@ int QWSCPIComm::Reopen()
     for (int attempt = 0; attempt < 2; ++attempt) {
         m_comm->Close();
         if (m_comm->Open(m_type, m_openParams) == 0)
-            return ScpiResult::Reopened;
+            return result::Reopened;
     }
     m_closed.store(1);
-    return ScpiResult::LinkLost;
+    return result::LinkLost;
 }
 
 int QWSCPIComm::SendCommand(const std::string& command)
 {
     if (IsClosed())
-        return ScpiResult::LinkLost;
+        return result::LinkLost;
     if (!m_comm)
-        return ScpiResult::Failed;
+        return result::Failed;
     // Analyser commands end with ';' and never with a line feed, whatever the transport.
     std::string text = command;
     text += ';';
     int length = static_cast<int>(text.size());
     if (m_comm->Write(text.data(), &length, 0) == 0) {
         LOG4CPLUS_INFO(m_logger, "SendCommand: \" " << command << " \" Successed!");
-        return ScpiResult::Done;
+        return result::Done;
     }
     LOG4CPLUS_WARN(m_logger, "SendCommand: \" " << command << " \" Failed!, Try To ReConnect...");
     return Reopen();
@@ -143,13 +143,13 @@ int QWSCPIComm::SendCommand(const std::string& command)
 int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySink& sink)
 {
     if (!m_comm)
-        return ScpiResult::Failed;
+        return result::Failed;
     AutoMutex guard(m_lock);
     const int sent = SendCommand(command);
-    if (sent != ScpiResult::Done)
+    if (sent != result::Done)
         return sent;
     if (!isQuery)
-        return ScpiResult::Done;
+        return result::Done;
 
     unsigned length = static_cast<unsigned>(m_reply.size());
     int result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
@@ -172,7 +172,7 @@ int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySi
                 sink(m_reply.data(), textLength);
         }
         // A reply without a final NUL or line feed counts as done, with the reply left as it was.
-        return ScpiResult::Done;
+        return result::Done;
     }
     LOG4CPLUS_WARN(m_logger, "GetResponse: \" " << command << " \"Failed!, Try To ReConnect...");
     return Reopen();
@@ -188,7 +188,7 @@ int QWSCPIComm::QueryBool(bool& value, const std::string& command)
 {
     std::string reply;
     const int result = SendCmdAndGetResStr(command, reply, true);
-    if (result == ScpiResult::Done)
+    if (result == result::Done)
         value = std::atoi(reply.c_str()) > 0;
     return result;
 }
@@ -197,7 +197,7 @@ int QWSCPIComm::QueryInt(uint8_t& value, const std::string& command)
 {
     std::string reply;
     const int result = SendCmdAndGetResStr(command, reply, true);
-    if (result == ScpiResult::Done)
+    if (result == result::Done)
         value = static_cast<uint8_t>(std::atoi(reply.c_str()));
     return result;
 }
@@ -206,7 +206,7 @@ int QWSCPIComm::QueryUInt(uint32_t& value, const std::string& command)
 {
     std::string reply;
     const int result = SendCmdAndGetResStr(command, reply, true);
-    if (result == ScpiResult::Done) {
+    if (result == result::Done) {
         // Truncation of what does not fit is undefined for a plain cast: go through a 64-bit integer and
         // keep its low 32 bits, as a 32-bit conversion of the instrument's numbers would.
         const double number = std::strtod(reply.c_str(), nullptr);
@@ -220,7 +220,7 @@ int QWSCPIComm::QueryFloat(float& value, const std::string& command)
 {
     std::string reply;
     const int result = SendCmdAndGetResStr(command, reply, true);
-    if (result == ScpiResult::Done)
+    if (result == result::Done)
         value = static_cast<float>(std::strtod(reply.c_str(), nullptr));
     return result;
 }
@@ -229,7 +229,7 @@ int QWSCPIComm::QueryDouble(double& value, const std::string& command)
 {
     std::string reply;
     const int result = SendCmdAndGetResStr(command, reply, true);
-    if (result == ScpiResult::Done)
+    if (result == result::Done)
         value = std::strtod(reply.c_str(), nullptr);
     return result;
 }
@@ -245,24 +245,24 @@ int QWSCPIComm::QueryBlock(const std::string& command, std::vector<uint8_t>& byt
     });
     if (!received)
         bytes.clear();
-    if (result == ScpiResult::Done)
-        return ScpiResult::Done;
+    if (result == result::Done)
+        return result::Done;
     if (!m_comm)
-        return ScpiResult::Failed;
+        return result::Failed;
     // A failed block query tries the link again even when the exchange already re-opened it: the
     // acquisition loop counts on a fresh link for its next try.
     AutoMutex guard(m_lock);
     if (IsClosed())
-        return ScpiResult::Failed;
+        return result::Failed;
     return Reopen();
 }
 
 int QWSCPIComm::GetDataHdr(std::vector<uint8_t>& bytes)
 {
     const int result = QueryBlock(":SYST:QWDA:HDR?", bytes);
-    if (result != ScpiResult::Done)
+    if (result != result::Done)
         return result;
-    return bytes.empty() ? ScpiResult::BlockRefused : ScpiResult::Done;
+    return bytes.empty() ? result::BlockRefused : result::Done;
 }
 
 int QWSCPIComm::ClearDataEx()

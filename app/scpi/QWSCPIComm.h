@@ -32,7 +32,7 @@ class dll_loader;
 
 namespace SCPI_COMM {
 
-namespace ScpiResult {
+namespace result {
 enum : int { Done = 0, Failed = 1, LinkLost = 11, BlockRefused = 16, Reopened = 17 };
 }
 

@@ -29,12 +29,12 @@ int FormatRange(float range, std::string& text, bool voltage)
         text = "1.5V";
         return 0;
     }
-    const int i = CommandText::CutToInt(static_cast<double>(x) + 0.5);
+    const int i = commandtext::CutToInt(static_cast<double>(x) + 0.5);
     if (n == 0) {
         text = StringFormatA(voltage ? "%dV" : "%dA", i);
         return 0;
     }
-    const int factor = CommandText::CutToInt(std::pow(10.0, 3 - n)); // 0 below a thousandth
+    const int factor = commandtext::CutToInt(std::pow(10.0, 3 - n)); // 0 below a thousandth
     const long long milli = static_cast<long long>(i) * factor;
     text = StringFormatA(voltage ? "%lldMV" : "%lldMA", milli);
     return 0;
@@ -68,7 +68,7 @@ std::string RangeListText(const std::vector<float>& ranges, uint8_t allRanges, b
     return text;
 }
 
-namespace CommandText {
+namespace commandtext {
 
 int LeadingInt(const std::string& text)
 {
@@ -122,6 +122,6 @@ bool EndsCommand(const char* text, size_t length)
     return false;
 }
 
-} // namespace CommandText
+} // namespace commandtext
 
 } // namespace SCPI_COMM

@@ -32,7 +32,7 @@ ORVIX_EXPORT int FormatCurrentRange(float range, std::string& text);
 // (voltage form when voltage is true, else current form).
 ORVIX_EXPORT std::string RangeListText(const std::vector<float>& ranges, uint8_t allRanges, bool voltage);
 
-namespace CommandText {
+namespace commandtext {
 
 // The leading decimal integer of a text (atoi rules, clamped to the int range; 0 when there is none).
 ORVIX_EXPORT int LeadingInt(const std::string& text);
@@ -48,6 +48,6 @@ ORVIX_EXPORT bool ReadDateTime(const std::vector<std::string>& fields, QwDateTim
 // (';', line feed, carriage return): the analysers take these as command separators.
 ORVIX_EXPORT bool EndsCommand(const char* text, size_t length);
 
-} // namespace CommandText
+} // namespace commandtext
 
 } // namespace SCPI_COMM

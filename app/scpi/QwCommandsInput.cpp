@@ -209,7 +209,7 @@ int QWSCPIComm::GetRate(uint32_t& milliseconds)
     const int result = SendCmdAndGetResStr(":RATE?", reply, true);
     if (result != 0)
         return result;
-    double value = CommandText::LeadingDouble(reply);
+    double value = commandtext::LeadingDouble(reply);
     if (!Utility::FindSubStrA(reply.c_str(), "ms"))
         value *= 1000.0; // seconds
     value += 0.5;

@@ -36,7 +36,7 @@ int SetRealTime(QWSCPIComm& comm, int element, const char* part, const QwDateTim
     if (record == nullptr)
         return 10;
     std::string reply;
-    return comm.SendCmdAndGetResStr(RealTimeHeader(element, part) + " " + CommandText::DateTimeText(*record),
+    return comm.SendCmdAndGetResStr(RealTimeHeader(element, part) + " " + commandtext::DateTimeText(*record),
                                     reply, false);
 }
 
@@ -50,7 +50,7 @@ int GetRealTime(QWSCPIComm& comm, int element, const char* part, QwDateTime* rec
         return result;
     std::vector<std::string> fields;
     StringSplitA(reply, fields, ",");
-    return CommandText::ReadDateTime(fields, *record) ? 0 : 10;
+    return commandtext::ReadDateTime(fields, *record) ? 0 : 10;
 }
 
 } // namespace
@@ -102,9 +102,9 @@ int QWSCPIComm::GetIntegrateTimer(int& hours, int& minutes, int& seconds, int el
     StringSplitA(reply, fields, ",");
     if (fields.size() < 3)
         return 10;
-    hours = CommandText::LeadingInt(fields[0]);
-    minutes = CommandText::LeadingInt(fields[1]);
-    seconds = CommandText::LeadingInt(fields[2]);
+    hours = commandtext::LeadingInt(fields[0]);
+    minutes = commandtext::LeadingInt(fields[1]);
+    seconds = commandtext::LeadingInt(fields[2]);
     return 0;
 }
 
@@ -115,8 +115,8 @@ int QWSCPIComm::GetFlickerInterval(int& first, int& second)
     if (result != 0)
         return result;
     const size_t comma = reply.find(',');
-    first = CommandText::LeadingInt(reply.substr(0, comma));
-    second = CommandText::LeadingInt(comma == std::string::npos ? reply : reply.substr(comma + 1));
+    first = commandtext::LeadingInt(reply.substr(0, comma));
+    second = commandtext::LeadingInt(comma == std::string::npos ? reply : reply.substr(comma + 1));
     return 0;
 }
 
@@ -129,8 +129,8 @@ int QWSCPIComm::GetFlickerDtLimit(int& time, double& limit)
     std::vector<std::string> fields;
     StringSplitA(reply, fields, ",");
     if (fields.size() >= 2) {
-        time = CommandText::LeadingInt(fields[0]);
-        limit = CommandText::LeadingDouble(fields[1]);
+        time = commandtext::LeadingInt(fields[0]);
+        limit = commandtext::LeadingDouble(fields[1]);
     }
     return 0;
 }

@@ -26,7 +26,7 @@ int SendText(QWSCPIComm& comm, const char* fixed, const char* text, uint32_t len
     size_t n = strnlen(text, length);
     if (n > cap)
         n = cap;
-    if (CommandText::EndsCommand(text, n))
+    if (commandtext::EndsCommand(text, n))
         return 10;
     std::string reply;
     return comm.SendCmdAndGetResStr(std::string(fixed).append(text, n), reply, false);
@@ -57,7 +57,7 @@ bool ReadRealTimePart(QWSCPIComm& comm, const char* command, QwDateTime& record)
         return false;
     std::vector<std::string> fields;
     StringSplitA(reply, fields, ",");
-    return fields.size() >= 7 && CommandText::ReadDateTime(fields, record);
+    return fields.size() >= 7 && commandtext::ReadDateTime(fields, record);
 }
 
 } // namespace
@@ -101,13 +101,13 @@ int QWSCPIComm::SetStoreRealTime(const QwDateTime* start, const QwDateTime* end,
     if (parts & 1) {
         if (start == nullptr)
             return 10;
-        first = SendCmdAndGetResStr(":STORe:RTIMe:STARt " + CommandText::DateTimeText(*start), reply, false);
+        first = SendCmdAndGetResStr(":STORe:RTIMe:STARt " + commandtext::DateTimeText(*start), reply, false);
     }
     if (parts & 2) {
         if (end == nullptr)
             return 10;
         const int result =
-            SendCmdAndGetResStr(":STORe:RTIMe:END " + CommandText::DateTimeText(*end), reply, false);
+            SendCmdAndGetResStr(":STORe:RTIMe:END " + commandtext::DateTimeText(*end), reply, false);
         if (first == 0)
             first = result;
     }
@@ -168,9 +168,9 @@ int QWSCPIComm::GetStoreTriggerCondition(int& condition, double& value)
     StringSplitA(reply, fields, ",");
     if (fields.size() >= 2) {
         int32_t c = condition;
-        ScpiTextToEnum(fields[0], ScpiTableId::StoreTriggerCondition, c);
+        ScpiTextToEnum(fields[0], tableid::StoreTriggerCondition, c);
         condition = c;
-        value = CommandText::LeadingDouble(fields[1]);
+        value = commandtext::LeadingDouble(fields[1]);
     }
     return 0;
 }

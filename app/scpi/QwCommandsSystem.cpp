@@ -47,7 +47,7 @@ int QWSCPIComm::GetStatusError(int& code, char* buffer, int& length)
         return result;
     std::string digits, rest;
     SplitDigitPrefix(reply.c_str(), digits, rest);
-    code = CommandText::LeadingInt(digits);
+    code = commandtext::LeadingInt(digits);
     // The code is followed by a separator and a blank ("0, No error"); fewer gives an empty message.
     const std::string message = rest.size() > 2 ? rest.substr(2) : std::string();
     return CopyWhole(message, buffer, length);
@@ -193,8 +193,8 @@ int QWSCPIComm::GetSystemDateTime(char* buffer, int& length)
     StringSplitA(reply, fields, "/");
     if (fields.size() < 3)
         return 1;
-    std::string text = StringFormatA("%04d%02d%02d", CommandText::LeadingInt(fields[0]),
-                                     CommandText::LeadingInt(fields[1]), CommandText::LeadingInt(fields[2]));
+    std::string text = StringFormatA("%04d%02d%02d", commandtext::LeadingInt(fields[0]),
+                                     commandtext::LeadingInt(fields[1]), commandtext::LeadingInt(fields[2]));
     reply.clear();
     const int result = SendCmdAndGetResStr(":SYST:TIME?", reply, true);
     if (result != 0)
@@ -203,8 +203,8 @@ int QWSCPIComm::GetSystemDateTime(char* buffer, int& length)
     StringSplitA(reply, fields, ":");
     if (fields.size() < 3)
         return 1;
-    text += StringFormatA("%02d%02d%02d", CommandText::LeadingInt(fields[0]),
-                          CommandText::LeadingInt(fields[1]), CommandText::LeadingInt(fields[2]));
+    text += StringFormatA("%02d%02d%02d", commandtext::LeadingInt(fields[0]),
+                          commandtext::LeadingInt(fields[1]), commandtext::LeadingInt(fields[2]));
     const int needed = static_cast<int>(text.size());
     if (needed >= length) {
         length = needed;

@@ -217,7 +217,7 @@ constexpr ScpiArgTable kAnalyserTables[] = {
     ORVIX_ARG_TABLE(35), ORVIX_ARG_TABLE(36), ORVIX_ARG_TABLE(37), ORVIX_ARG_TABLE(38),
 };
 #undef ORVIX_ARG_TABLE
-static_assert(std::size(kAnalyserTables) == ScpiTableId::Count);
+static_assert(std::size(kAnalyserTables) == tableid::Count);
 
 constexpr ScpiArgRow kElements4[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"4", 4}, {"SIGMA", 5}, {"SIGMB", 6}};
 constexpr ScpiArgRow kElements6[] = {{"1", 1}, {"2", 2},     {"3", 3},     {"4", 4},    {"5", 5},

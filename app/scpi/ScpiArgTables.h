@@ -41,7 +41,7 @@ enum class ScpiMatch {
 };
 
 // Ids of the analyser tables (the id is also the table's index in AnalyserArgTables()).
-namespace ScpiTableId {
+namespace tableid {
 enum : int32_t {
     DisplayMode = 0,       // ":DISP:MODE %s"
     MeasMode = 1,          // measurement-mode codes (no command; see GetDisplayModeCode)
@@ -84,7 +84,7 @@ enum : int32_t {
     IecClass = 38,
     Count = 39
 };
-} // namespace ScpiTableId
+} // namespace tableid
 
 // The 39 analyser tables in id order.
 ORVIX_EXPORT std::span<const ScpiArgTable> AnalyserArgTables();

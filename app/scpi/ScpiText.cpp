@@ -38,7 +38,7 @@ std::string OrderText(int order)
 int FormatNumericItem(int32_t function, int order, int element, int channelCount, std::string& text)
 {
     std::string keyword;
-    if (ScpiEnumToText(ScpiTableId::Function, function, keyword) != 0)
+    if (ScpiEnumToText(tableid::Function, function, keyword) != 0)
         return 1;
     const std::string orderText = order > 0 ? std::to_string(order) : OrderText(order);
     text = StringFormatA("%s,%s,%s", keyword.c_str(), ElementNameText(element, channelCount).c_str(),
@@ -52,7 +52,7 @@ int ParseNumericItem(const std::vector<std::string>& fields, int32_t& function, 
     if (fields.empty())
         return 1;
     int32_t value = 0;
-    function = ScpiTextToEnum(fields[0], ScpiTableId::Function, value) == 0 ? value : 0;
+    function = ScpiTextToEnum(fields[0], tableid::Function, value) == 0 ? value : 0;
     if (fields.size() < 2)
         return 1;
     int result = 0;

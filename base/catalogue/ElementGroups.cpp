@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace ElementGroups {
+namespace catalogue {
 
 std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCount, unsigned elementCount)
 {
@@ -37,16 +37,15 @@ std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCou
     return groups;
 }
 
-} // namespace ElementGroups
+} // namespace catalogue
 
 void UpdateElementGroup(const QwInfo& info, UPDATE_DATA_EX& groups, unsigned elementCount)
 {
     std::vector<int32_t> wiring;
-    const unsigned count = std::min<unsigned>(elementCount, InfoAccess::Channel(info));
+    const unsigned count = std::min<unsigned>(elementCount, catalogue::Channel(info));
     wiring.reserve(count);
     for (unsigned e = 0; e < count; ++e) {
-        wiring.push_back(InfoAccess::Wiring(info, static_cast<int>(e)));
+        wiring.push_back(catalogue::Wiring(info, static_cast<int>(e)));
     }
-    groups.groups =
-        ElementGroups::BuildGroups(wiring.data(), static_cast<unsigned>(wiring.size()), elementCount);
+    groups.groups = catalogue::BuildGroups(wiring.data(), static_cast<unsigned>(wiring.size()), elementCount);
 }

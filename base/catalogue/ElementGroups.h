@@ -43,11 +43,11 @@ struct UPDATE_DATA_EX {
 // first elementCount elements; the other fields stay as they are.
 ORVIX_EXPORT void UpdateElementGroup(const QwInfo& info, UPDATE_DATA_EX& groups, unsigned elementCount);
 
-namespace ElementGroups {
+namespace catalogue {
 
 // The same walk over a plain list of wiring kinds (one per element); elements beyond the list count as
 // single (kind 0).
 ORVIX_EXPORT std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCount,
                                                     unsigned elementCount);
 
-} // namespace ElementGroups
+} // namespace catalogue

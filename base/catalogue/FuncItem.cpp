@@ -127,5 +127,5 @@ std::wstring FuncItem::GetPllSourceName(int code)
 
 bool FuncItem::SIConversion(double value, double& scaled, std::wstring& prefix)
 {
-    return ValueText::SIConversion(value, scaled, prefix);
+    return catalogue::SIConversion(value, scaled, prefix);
 }

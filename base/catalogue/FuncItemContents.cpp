@@ -133,28 +133,28 @@ void PhaseName(const ItemText& t, const FuncBehaviour& b)
 void SpeedUnit(const ItemText& t, const FuncBehaviour&)
 {
     if (t.info != nullptr) {
-        t.unit = InfoAccess::SpeedUnit(*t.info);
+        t.unit = catalogue::SpeedUnit(*t.info);
     }
 }
 
 void TorqueUnit(const ItemText& t, const FuncBehaviour&)
 {
     if (t.info != nullptr) {
-        t.unit = InfoAccess::TorqueUnit(*t.info);
+        t.unit = catalogue::TorqueUnit(*t.info);
     }
 }
 
 void PmUnit(const ItemText& t, const FuncBehaviour&)
 {
     if (t.info != nullptr) {
-        t.unit = InfoAccess::PmUnit(*t.info);
+        t.unit = catalogue::PmUnit(*t.info);
     }
 }
 
 void UserUnit(const ItemText& t, const FuncBehaviour& b)
 {
-    if (t.info != nullptr && InfoAccess::UserDefine(*t.info, b.index)) {
-        t.unit = InfoAccess::UserDefUnit(*t.info, b.index);
+    if (t.info != nullptr && catalogue::UserDefine(*t.info, b.index)) {
+        t.unit = catalogue::UserDefUnit(*t.info, b.index);
     }
 }
 
@@ -238,7 +238,7 @@ void FuncItem::GetDataFormat(const QW_DATA_HDR* header, const QwInfo* /*info*/, 
     default:
         return;
     }
-    ValueText::ApplyRangeFormat(range, kind, prefix, value);
+    catalogue::ApplyRangeFormat(range, kind, prefix, value);
 }
 
 int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, const QW_DATA_EX* extended,
@@ -270,7 +270,7 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
             value.clear();
         }
     } else if (text == FuncText::PllSource) {
-        value = GetPllSourceName(InfoAccess::HrmPllSrc(*info));
+        value = GetPllSourceName(catalogue::HrmPllSrc(*info));
         result = ITEM_OK;
     } else if (IsInputElement(element) &&
                header->get(qwdatahdr::hardware_ready).value(static_cast<size_t>(element), 0) == 0) {
@@ -281,7 +281,7 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
             result = ITEM_NOT_APPLICABLE;
         } else if (extended->get(qwdataex::integ_validate) != 0) {
             // The instrument counts the time in a 64-bit field; the text shows its low 32 bits.
-            value = ValueText::FormatIntegrationTime(
+            value = catalogue::FormatIntegrationTime(
                 static_cast<int32_t>(extended->get(qwdataex::integ_time) & 0xffffffffu));
             result = ITEM_OK;
             numberShown = true;
@@ -304,10 +304,10 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
             value = L"Error";
             break;
         case ITEM_OVER_RANGE:
-            if (!ValueText::GetMarkText(number, value)) {
+            if (!catalogue::GetMarkText(number, value)) {
                 DATA_FORMAT kind = DATA_FORMAT_4DEC_LIMIT;
                 GetDataFormat(header, info, groups, kind, function, element, prefix, number);
-                if (ValueText::FormatNumber(kind, number, prefix, value)) {
+                if (catalogue::FormatNumber(kind, number, prefix, value)) {
                     numberShown = true;
                 } else {
                     result = ITEM_INVALID;
@@ -316,7 +316,7 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
             break;
         case ITEM_OK:
         case ITEM_UNDER_RANGE:
-            if (ValueText::GetMarkText(number, value)) {
+            if (catalogue::GetMarkText(number, value)) {
                 result = ITEM_INVALID;
                 break;
             }
@@ -326,7 +326,7 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
             {
                 DATA_FORMAT kind = DATA_FORMAT_4DEC_LIMIT;
                 GetDataFormat(header, info, groups, kind, function, element, prefix, number);
-                if (ValueText::FormatNumber(kind, number, prefix, value)) {
+                if (catalogue::FormatNumber(kind, number, prefix, value)) {
                     numberShown = true;
                     result = ITEM_OK;
                 }
@@ -357,8 +357,8 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
                               std::wstring& value, std::wstring& unit)
 {
     if (info != nullptr) {
-        SetElementLayout(static_cast<int>(InfoAccess::Channel(*info)),
-                         static_cast<int>(InfoAccess::MaxElementGroup(*info)));
+        SetElementLayout(static_cast<int>(catalogue::Channel(*info)),
+                         static_cast<int>(catalogue::MaxElementGroup(*info)));
     }
     std::wstring elementText;
     std::wstring prefix;
@@ -382,7 +382,7 @@ void FuncItem::UpdateUIRangeUnder(const QW_DATA_HDR* header, const QW_DATA_EX* e
     if (header == nullptr || extended == nullptr || info == nullptr || groups == nullptr) {
         return;
     }
-    const size_t count = InfoAccess::Channel(*info);
+    const size_t count = catalogue::Channel(*info);
     static const int kModes[3] = {MEASURE_MODE_RMS, MEASURE_MODE_MEAN, MEASURE_MODE_RMEAN};
     for (size_t e = 0; e < count; ++e) {
         const int element = static_cast<int>(e);
@@ -393,12 +393,12 @@ void FuncItem::UpdateUIRangeUnder(const QW_DATA_HDR* header, const QW_DATA_EX* e
         const double iRange = ArrayValue(header->get(qwdatahdr::i_real_range), element);
         // The threshold is three times larger on the smallest range, where the instrument's own floor is.
         const bool uAtMinimum =
-            std::fabs(InfoAccess::VRange(*info, element) - InfoAccess::VMinRange(*info, element)) <= 1e-6;
-        const bool iAtMinimum = InfoAccess::ExtSensor(*info, element)
-                                    ? std::fabs(InfoAccess::CExtRange(*info, element) -
-                                                InfoAccess::CExtMinRange(*info, element)) <= 1e-6
-                                    : std::fabs(InfoAccess::CRange(*info, element) -
-                                                InfoAccess::CMinRange(*info, element)) <= 1e-6;
+            std::fabs(catalogue::VRange(*info, element) - catalogue::VMinRange(*info, element)) <= 1e-6;
+        const bool iAtMinimum =
+            catalogue::ExtSensor(*info, element)
+                ? std::fabs(catalogue::CExtRange(*info, element) - catalogue::CExtMinRange(*info, element)) <=
+                      1e-6
+                : std::fabs(catalogue::CRange(*info, element) - catalogue::CMinRange(*info, element)) <= 1e-6;
         for (int mode : kModes) {
             uint8_t uUnder = 0;
             uint8_t iUnder = 0;

@@ -70,11 +70,11 @@ bool UnderRange(const Request& r, bool current, int mode)
 bool PowerUnderRange(const Request& r)
 {
     if (r.isElement) {
-        return UnderFlag(r.groups, false, InfoAccess::UMode(r.info, r.element), r.element) ||
-               UnderFlag(r.groups, true, InfoAccess::IMode(r.info, r.element), r.element);
+        return UnderFlag(r.groups, false, catalogue::UMode(r.info, r.element), r.element) ||
+               UnderFlag(r.groups, true, catalogue::IMode(r.info, r.element), r.element);
     }
-    const int uMode = InfoAccess::UMode(r.info, r.group->first);
-    const int iMode = InfoAccess::IMode(r.info, r.group->first);
+    const int uMode = catalogue::UMode(r.info, r.group->first);
+    const int iMode = catalogue::IMode(r.info, r.group->first);
     for (int m = r.group->first; m <= r.group->last; ++m) {
         if (!UnderFlag(r.groups, false, uMode, m) || !UnderFlag(r.groups, true, iMode, m)) {
             return false;
@@ -130,8 +130,8 @@ int HarmonicAt(const Request& r, int element, QwHarmonicArray which, int order, 
     if (n <= 0 || order < 0) {
         return ITEM_NO_DATA;
     }
-    const int64_t low = std::min<int64_t>(n - 1, InfoAccess::HrmMinOrder(r.info));
-    const int64_t high = std::min<int64_t>(n - 1, InfoAccess::HrmMaxOrder(r.info));
+    const int64_t low = std::min<int64_t>(n - 1, catalogue::HrmMinOrder(r.info));
+    const int64_t high = std::min<int64_t>(n - 1, catalogue::HrmMaxOrder(r.info));
     if (order < low || order > high) {
         return ITEM_NO_DATA;
     }
@@ -359,8 +359,8 @@ int HarmonicValue(const Request& r, const Behaviour& b, double& value)
 // factor under range is invalid.
 bool HarmonicLambdaUnderRange(const Request& r)
 {
-    return (InfoAccess::UpdateRate(r.info) > 249 ||
-            !records::IsIntervalMeasMode(InfoAccess::MeasMode(r.info))) &&
+    return (catalogue::UpdateRate(r.info) > 249 ||
+            !records::IsIntervalMeasMode(catalogue::MeasMode(r.info))) &&
            PowerUnderRange(r);
 }
 
@@ -416,7 +416,7 @@ int HarmonicUiPhase(const Request& r, const Behaviour& b, double& value)
     if (!r.ex.has(Section::harmonic)) {
         return ITEM_INVALID;
     }
-    const int64_t high = std::min<int64_t>(OrderCount(r, r.element) - 1, InfoAccess::HrmMaxOrder(r.info));
+    const int64_t high = std::min<int64_t>(OrderCount(r, r.element) - 1, catalogue::HrmMaxOrder(r.info));
     if (r.order < 2 || r.order > high) {
         return ITEM_NOT_APPLICABLE;
     }
@@ -494,7 +494,7 @@ int DeltaF(const Request& r, const Behaviour& b, double& value)
     const bool current = b.side == DeltaSide::current || (b.side == DeltaSide::currentInTwoWire &&
                                                           (r.group->wiring == 1 || r.group->wiring == 2));
     const int mode =
-        current ? InfoAccess::IMode(r.info, r.group->first) : InfoAccess::UMode(r.info, r.group->first);
+        current ? catalogue::IMode(r.info, r.group->first) : catalogue::UMode(r.info, r.group->first);
     if (mode < 0 || mode > 3) {
         return ITEM_NO_DATA;
     }
@@ -578,7 +578,7 @@ int MotorValue(const Request& r, const Behaviour& b, double& value)
 // The frequency of the harmonic PLL source.
 int PllFrequency(const Request& r, const Behaviour&, double& value)
 {
-    const int code = InfoAccess::HrmPllSrc(r.info);
+    const int code = catalogue::HrmPllSrc(r.info);
     if (code < 0 || code > 13) {
         return ITEM_INVALID;
     }
@@ -607,7 +607,7 @@ int UserFormula(const Request& r, const Behaviour& b, double& value)
 int MeasuringMode(const Request& r, const Behaviour& b, double& value)
 {
     const int member = r.isGroup ? r.group->first : r.element;
-    const int mode = b.current ? InfoAccess::IMode(r.info, member) : InfoAccess::UMode(r.info, member);
+    const int mode = b.current ? catalogue::IMode(r.info, member) : catalogue::UMode(r.info, member);
     if (mode < 0 || mode > 3) {
         return ITEM_NO_DATA;
     }
@@ -618,7 +618,7 @@ int MeasuringMode(const Request& r, const Behaviour& b, double& value)
 
 int UserData(const Request& r, const Behaviour& b, double& value)
 {
-    if (!InfoAccess::UserDefine(r.info, b.index)) {
+    if (!catalogue::UserDefine(r.info, b.index)) {
         return ITEM_NO_DATA;
     }
     value = r.ex.get(qwdataex::user_data, b.index).value_or(0.0);
@@ -658,7 +658,7 @@ int FuncItem::GetValue(const QW_DATA_HDR* header, const QW_DATA* /*sample*/, con
     }
     const bool isElement = IsInputElement(element);
     const bool isGroup = IsGroup(element);
-    if (isElement && !InfoAccess::CardExist(*info, element)) {
+    if (isElement && !catalogue::CardExist(*info, element)) {
         return ITEM_NOT_APPLICABLE;
     }
     const uint32_t mode = header->get(qwdatahdr::current_meas_mode);

@@ -3,7 +3,7 @@
 #include "base/TextConvert.h"
 #include "base/records/QwInfo.h"
 
-namespace InfoAccess {
+namespace catalogue {
 
 namespace {
 
@@ -138,4 +138,4 @@ bool ExtSensor(const QwInfo& info, int element)
     return ElementValue<int8_t>(info, qwinfo::ext_sensor, element, 0) != 0;
 }
 
-} // namespace InfoAccess
+} // namespace catalogue

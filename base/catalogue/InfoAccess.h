@@ -9,7 +9,7 @@
 
 class QwInfo;
 
-namespace InfoAccess {
+namespace catalogue {
 
 uint32_t Channel(const QwInfo& info);
 uint32_t MaxElementGroup(const QwInfo& info);
@@ -39,4 +39,4 @@ double CExtRange(const QwInfo& info, int element);
 double CExtMinRange(const QwInfo& info, int element);
 bool ExtSensor(const QwInfo& info, int element);
 
-} // namespace InfoAccess
+} // namespace catalogue

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace ValueText {
+namespace catalogue {
 
 namespace {
 
@@ -165,4 +165,4 @@ std::wstring FormatIntegrationTime(int32_t seconds)
     return Widen(buffer);
 }
 
-} // namespace ValueText
+} // namespace catalogue

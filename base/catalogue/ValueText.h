@@ -8,7 +8,7 @@
 // The text rules of measured values, independent of the records they come from: placeholders, number
 // texts by format kind with the suite's fixed digit count, SI prefixes and the integration time. Pure
 // functions, safe from any thread.
-namespace ValueText {
+namespace catalogue {
 
 // The instrument marks a value without data as 9.91e37 and a failed one as 9.9e37, both compared in their
 // 32-bit float form (the records carry them through float fields).
@@ -34,4 +34,4 @@ ORVIX_EXPORT bool FormatNumber(DATA_FORMAT kind, double value, std::wstring& pre
 // Integration time as "h:mm:ss".
 ORVIX_EXPORT std::wstring FormatIntegrationTime(int32_t seconds);
 
-} // namespace ValueText
+} // namespace catalogue

@@ -34,12 +34,12 @@ void fail(const char* what)
 const std::string& exHexText()
 {
     static const std::string text = [] {
-        qwsim::analyser::BlockSettings settings;
+        sim::analyser::BlockSettings settings;
         settings.elements = kElements;
         settings.groups = kGroups;
         settings.extraTrace = true;
         settings.samples = 4096;
-        return qwsim::EncodeHexBlock(qwsim::analyser::BlockEncoder(settings).extended(kMode));
+        return sim::EncodeHexBlock(sim::analyser::BlockEncoder(settings).extended(kMode));
     }();
     return text;
 }

@@ -20,16 +20,16 @@ public:
     // elements element records with the given voltage and current ranges, no motor card.
     explicit FakeQwInfo(uint32_t elements = 7)
     {
-        general.assign(QwInfoLayout::kGeneralSize, 0);
-        Put<uint32_t>(general, QwInfoLayout::General::kChannel, elements);
+        general.assign(device::layout::kGeneralSize, 0);
+        Put<uint32_t>(general, device::layout::general::kChannel, elements);
         for (uint32_t i = 0; i < elements; ++i) {
-            Record e(QwInfoLayout::kElementSize, 0);
+            Record e(device::layout::kElementSize, 0);
             elementRecords.push_back(e);
             SetRanges(i, 600.0, 5.0);
         }
-        measure.assign(QwInfoLayout::kMeasureSize, 0);
+        measure.assign(device::layout::kMeasureSize, 0);
         Put<uint32_t>(measure, 0, 500);
-        config.assign(QwInfoLayout::kConfigSize, 0);
+        config.assign(device::layout::kConfigSize, 0);
     }
 
     // The fixture writes its bytes itself, apart from the readers under test.
@@ -47,42 +47,42 @@ public:
     void SetRanges(uint32_t i, double voltage, double current)
     {
         Record& e = elementRecords.at(i);
-        Put<double>(e, QwInfoLayout::Element::kEffectiveVoltageRange, voltage);
-        Put<double>(e, QwInfoLayout::Element::kEffectiveCurrentRange, current);
+        Put<double>(e, device::layout::element::kEffectiveVoltageRange, voltage);
+        Put<double>(e, device::layout::element::kEffectiveCurrentRange, current);
         // a range above the lowest one, so thresholds are not tripled unless a test asks
-        Put<float>(e, QwInfoLayout::Element::kVoltageRange, static_cast<float>(voltage));
-        Put<float>(e, QwInfoLayout::Element::kMinVoltageRange, 1.5f);
-        Put<float>(e, QwInfoLayout::Element::kCurrentRange, static_cast<float>(current));
-        Put<float>(e, QwInfoLayout::Element::kMinCurrentRange, 0.01f);
+        Put<float>(e, device::layout::element::kVoltageRange, static_cast<float>(voltage));
+        Put<float>(e, device::layout::element::kMinVoltageRange, 1.5f);
+        Put<float>(e, device::layout::element::kCurrentRange, static_cast<float>(current));
+        Put<float>(e, device::layout::element::kMinCurrentRange, 0.01f);
     }
     void SetWiring(const std::vector<int32_t>& codes)
     {
         for (size_t i = 0; i < codes.size() && i < elementRecords.size(); ++i)
-            Put<int32_t>(elementRecords[i], QwInfoLayout::Element::kWiring, codes[i]);
+            Put<int32_t>(elementRecords[i], device::layout::element::kWiring, codes[i]);
     }
     void SetModes(uint32_t i, int32_t voltageMode, int32_t currentMode)
     {
-        Put<int32_t>(elementRecords.at(i), QwInfoLayout::Element::kVoltageMode, voltageMode);
-        Put<int32_t>(elementRecords.at(i), QwInfoLayout::Element::kCurrentMode, currentMode);
+        Put<int32_t>(elementRecords.at(i), device::layout::element::kVoltageMode, voltageMode);
+        Put<int32_t>(elementRecords.at(i), device::layout::element::kCurrentMode, currentMode);
     }
     void SetMotors(uint32_t count)
     {
-        Put<uint32_t>(general, QwInfoLayout::General::kGroupCount, count);
-        motorRecords.assign(count, Record(QwInfoLayout::kGroupSize, 0));
+        Put<uint32_t>(general, device::layout::general::kGroupCount, count);
+        motorRecords.assign(count, Record(device::layout::kGroupSize, 0));
     }
     void SetMotorUnits(uint32_t m, const std::string& speed, const std::string& torque, const std::string& pm)
     {
         Record& r = motorRecords.at(m);
-        PutText(r, QwInfoLayout::Group::kSpeedUnit.offset, 10, speed);
-        PutText(r, QwInfoLayout::Group::kTorqueUnit.offset, 10, torque);
-        PutText(r, QwInfoLayout::Group::kPmUnit.offset, 10, pm);
+        PutText(r, device::layout::group::kSpeedUnit.offset, 10, speed);
+        PutText(r, device::layout::group::kTorqueUnit.offset, 10, torque);
+        PutText(r, device::layout::group::kPmUnit.offset, 10, pm);
     }
     void SetHarmonicMode(uint8_t mode) { Put<uint8_t>(measure, 11, mode); }
     void SetUpdatePeriod(uint32_t ms) { Put<uint32_t>(measure, 0, ms); }
     // Harmonic group k of the configuration block.
     void SetHarmonicGroup(uint32_t k, uint8_t pll, int8_t lowest, int32_t highest, uint8_t thd)
     {
-        const size_t at = QwInfoLayout::Config::kHarmonicGroup + 12 * k;
+        const size_t at = device::layout::config::kHarmonicGroup + 12 * k;
         Put<uint8_t>(config, at, pll);
         Put<int8_t>(config, at + 1, lowest);
         Put<int32_t>(config, at + 4, highest);
@@ -96,7 +96,7 @@ public:
     }
     void SetUserFunction(uint32_t n, bool enabled, const std::string& unit, const std::string& name)
     {
-        const size_t at = QwInfoLayout::Config::kUserFunction + 87 * n;
+        const size_t at = device::layout::config::kUserFunction + 87 * n;
         Put<uint8_t>(config, at, enabled ? 1 : 0);
         PutText(config, at + 1, 10, unit);
         PutText(config, at + 11, 20, name);

@@ -49,8 +49,8 @@ TEST(Qw75Wiring, FrameLimitsFollowTheDevice)
     info.SetMotors(2);
     EXPECT_EQ(Qw75FrameLimitsFor(info).motors, 2u);
     // a general record that claims more than the records it comes with
-    FakeQwInfo::Put<uint32_t>(info.general, QwInfoLayout::General::kChannel, 0xFFFFFFFF);
-    FakeQwInfo::Put<uint32_t>(info.general, QwInfoLayout::General::kGroupCount, 0xFFFFFFFF);
+    FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kChannel, 0xFFFFFFFF);
+    FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kGroupCount, 0xFFFFFFFF);
     limits = Qw75FrameLimitsFor(info);
     EXPECT_EQ(limits.elements, 7u);
     EXPECT_EQ(limits.motors, 2u);
@@ -113,7 +113,7 @@ TEST(Qw75Wiring, LowSignalMasks)
     info.SetRanges(4, 10000, 5);  // Urms 101 V: low only when tripled
     info.SetRanges(5, 10000, 5);  // the same, on a higher range
     // element 5 sits on its lowest voltage range
-    FakeQwInfo::Put<float>(info.elementRecords[4], QwInfoLayout::Element::kMinVoltageRange, 10000.0f);
+    FakeQwInfo::Put<float>(info.elementRecords[4], device::layout::element::kMinVoltageRange, 10000.0f);
     Qw75UpdateData record;
     CreateLowSignalTables(record, 6); // the owner sized the tables for six elements
     Qw75ItemRecord item;
@@ -141,7 +141,7 @@ TEST(Qw75Wiring, LowSignalMasks)
     }
 
     // the threshold is tripled on the element's lowest range: 0.5 V is low below 2.25 V on 150 V
-    FakeQwInfo::Put<float>(info.elementRecords[2], QwInfoLayout::Element::kVoltageRange, 1.5f);
+    FakeQwInfo::Put<float>(info.elementRecords[2], device::layout::element::kVoltageRange, 1.5f);
     UpdateLowSignalMasks(container, item, &info, &record);
     EXPECT_TRUE(record.IsVoltageLow(kQw75RowRms, 2));
 
@@ -161,8 +161,9 @@ TEST(Qw75Wiring, ElementsWithoutValuesAreLowAndWithoutRecordClear)
     CQwDataContainer container;
     ASSERT_TRUE(container.Parse(frame));
     FakeQwInfo info(3);
-    info.general = FakeQwInfo::Record(QwInfoLayout::kGeneralSize, 0);
-    FakeQwInfo::Put<uint32_t>(info.general, QwInfoLayout::General::kChannel, 4); // one element has no record
+    info.general = FakeQwInfo::Record(device::layout::kGeneralSize, 0);
+    FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kChannel,
+                              4); // one element has no record
     Qw75UpdateData record;
     CreateLowSignalTables(record, 4);
     record.voltageLow[0][3] = 1;

@@ -12,7 +12,7 @@
 
 namespace {
 
-using NumbraTest::Table;
+using math::test::Table;
 
 // An impulse at 0 has the flat spectrum 1 + 0i: a cheap check that a handle transforms with its own length.
 bool transformsImpulse(MathFftHandle h, std::uint32_t n)

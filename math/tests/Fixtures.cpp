@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace NumbraTest {
+namespace math::test {
 
 Fixture::Fixture(const std::string& fileName)
 {
@@ -86,4 +86,4 @@ std::vector<std::string> Fixture::namesStartingWith(const std::string& prefix) c
     return out;
 }
 
-} // namespace NumbraTest
+} // namespace math::test

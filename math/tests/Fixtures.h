@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace NumbraTest {
+namespace math::test {
 
 // One reference file written by make_fixtures.py: named rows of numbers.
 class Fixture {
@@ -27,4 +27,4 @@ private:
     std::vector<std::string> m_order;
 };
 
-} // namespace NumbraTest
+} // namespace math::test

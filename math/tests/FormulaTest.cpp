@@ -17,8 +17,8 @@
 
 namespace {
 
-using NumbraTest::Fixture;
-using NumbraTest::Table;
+using math::test::Fixture;
+using math::test::Table;
 
 // The slot order is a binary interface with separately built callers that index the table by position:
 // pin the position of every slot, so that a member moved, inserted or removed fails to compile.
@@ -341,7 +341,7 @@ TEST(NumbraScalarSlots, UncheckedArgumentsGiveIeeeResults)
 TEST(NumbraTable, EverySlotIsFilled)
 {
     // The loader hands GetInterface a zeroed table.
-    ASSERT_TRUE(NumbraTest::TableLoaded());
+    ASSERT_TRUE(math::test::TableLoaded());
     const auto& loaded = Table();
     void* const* slots = reinterpret_cast<void* const*>(&loaded);
     for (std::size_t i = 0; i < sizeof(MathFunctionTable) / sizeof(void*); ++i)

@@ -12,8 +12,8 @@
 
 namespace {
 
-using NumbraTest::Fixture;
-using NumbraTest::Table;
+using math::test::Fixture;
+using math::test::Table;
 
 constexpr double kSingle = 3e-7; // a little over one float ulp, relative
 constexpr double kDouble = 1e-13;

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-namespace NumbraTest {
+namespace math::test {
 
 namespace {
 
@@ -57,4 +57,4 @@ const MathFunctionTable& Table()
     return l.table;
 }
 
-} // namespace NumbraTest
+} // namespace math::test

@@ -10,8 +10,8 @@
 
 namespace {
 
-using NumbraTest::Fixture;
-using NumbraTest::Table;
+using math::test::Fixture;
+using math::test::Table;
 
 struct Unpacked {
     int exponent;

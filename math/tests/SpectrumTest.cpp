@@ -13,8 +13,8 @@
 
 namespace {
 
-using NumbraTest::Fixture;
-using NumbraTest::Table;
+using math::test::Fixture;
+using math::test::Table;
 
 constexpr double kSingle = 3e-7;
 

@@ -11,8 +11,8 @@
 
 namespace {
 
-using NumbraTest::Fixture;
-using NumbraTest::Table;
+using math::test::Fixture;
+using math::test::Table;
 
 TEST(NumbraWindowSlots, MatchNumpyAndScipy)
 {

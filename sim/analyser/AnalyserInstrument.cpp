@@ -9,7 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 namespace {
 
@@ -249,4 +249,4 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     AddControlCommands(t, faults);
 }
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 struct AnalyserOptions {
     std::string model = "QW760";
@@ -51,4 +51,4 @@ private:
     std::uint32_t m_sequence = 0;
 };
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

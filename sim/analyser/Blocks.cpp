@@ -6,7 +6,7 @@
 #include <numbers>
 #include <stdexcept>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 using namespace layout;
 
@@ -536,4 +536,4 @@ std::vector<std::uint8_t> BlockEncoder::extended(std::uint32_t modeCode) const
     return bytes;
 }
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

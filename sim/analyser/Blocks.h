@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 // What shapes the blocks: the same values the suite's decoders are given.
 struct BlockSettings {
@@ -53,4 +53,4 @@ private:
     Measurements m_values;
 };
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

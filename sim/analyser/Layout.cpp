@@ -1,6 +1,6 @@
 #include "sim/analyser/Layout.h"
 
-namespace qwsim::analyser::layout {
+namespace sim::analyser::layout {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::size_t SampleBlockSize(std::uint32_t samples, std::uint32_t enabledChannels
     return sample::kHead + 8 * std::size_t{samples} * (std::size_t{enabledChannels} + (extraTrace ? 1 : 0));
 }
 
-} // namespace qwsim::analyser::layout
+} // namespace sim::analyser::layout

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <span>
 
-namespace qwsim::analyser::layout {
+namespace sim::analyser::layout {
 
 // Capacities the suite's device sets once for every extended block; sizes use them, not the valid counts.
 struct Capacities {
@@ -245,4 +245,4 @@ std::size_t HeaderBlockSize(std::uint32_t elements);
 std::size_t ExBlockSize(std::uint32_t modeCode, const Dimensions& d); // 0 without a layout
 std::size_t SampleBlockSize(std::uint32_t samples, std::uint32_t enabledChannels, bool extraTrace);
 
-} // namespace qwsim::analyser::layout
+} // namespace sim::analyser::layout

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 using namespace layout;
 
@@ -281,4 +281,4 @@ void Measurements::computeGroup(std::uint32_t g)
     s[sigma_lambda_t] = Ratio(s[sigma_p_t], s[sigma_s_t]);
 }
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 // Processed values that agree with the simulated signal: the normal values come from one densely sampled
 // period of the waveforms, the harmonic values from the signal's own phasors.
@@ -55,4 +55,4 @@ private:
     MotorValues m_motor;
 };
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <strings.h>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 namespace {
 
@@ -613,4 +613,4 @@ void AddSettingCommands(CommandTable& t, int elements)
     s.add(t, R(":HARMonics:IEC:FORM:TYPE", K::Keyword, "A", &kIecClasses));
 }
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

@@ -2,7 +2,7 @@
 
 #include "sim/CommandTable.h"
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 // Registers the analyser's settings and the commands around them (input, filters, scaling, ranges,
 // wiring, measure, motor, numeric items, status and system, integration, cycle by cycle, flicker, wave
@@ -12,4 +12,4 @@ namespace qwsim::analyser {
 // reply form. An "ALL" form sets every element 1 to `elements`.
 void AddSettingCommands(CommandTable& table, int elements);
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::complex<double> SignalModel::currentAt(std::uint32_t element, int order) co
     return at(el.iDc, el.i, order);
 }
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

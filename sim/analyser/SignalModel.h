@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qwsim::analyser {
+namespace sim::analyser {
 
 // The signal the simulated analyser measures: a 50 Hz three-phase supply feeding a non-linear load.
 // Element e sits on phase e mod 3 (0, -120, -240 degrees); each element differs a little in amplitude
@@ -50,4 +50,4 @@ private:
     std::vector<Element> m_model;
 };
 
-} // namespace qwsim::analyser
+} // namespace sim::analyser

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <thread>
 
-namespace qwsim::test {
+namespace sim::test {
 namespace {
 
 TEST(QwSimHeaders, MatchShortAndLongFormsInAnyCase)
@@ -254,4 +254,4 @@ TEST(QwSimServer, RunsOnAThreadAndStopsOnRequest)
 }
 
 } // namespace
-} // namespace qwsim::test
+} // namespace sim::test

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <sys/wait.h>
 
-namespace qwsim::test {
+namespace sim::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -302,4 +302,4 @@ TEST(QwSimProgram, RefusesABadCommandLine)
 }
 
 } // namespace
-} // namespace qwsim::test
+} // namespace sim::test

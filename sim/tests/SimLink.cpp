@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace qwsim::test {
+namespace sim::test {
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -75,4 +75,4 @@ std::optional<std::string> SimLink::query(const std::string& text)
     return reply;
 }
 
-} // namespace qwsim::test
+} // namespace sim::test

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-namespace qwsim::test {
+namespace sim::test {
 
 // A plain blocking-with-time-out TCP client for the simulator's text protocol.
 class SimLink {
@@ -33,4 +33,4 @@ private:
     std::string m_buffered;
 };
 
-} // namespace qwsim::test
+} // namespace sim::test

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace L = QwInfoLayout;
+namespace layout = device::layout;
 
 namespace {
 
@@ -37,10 +37,10 @@ Blob SerializeOf(const CQwInfo& info)
 void Fill(CQwInfo& info, std::uint32_t elements, std::uint32_t groups)
 {
     info.InitDeviceInfoDefaults(elements, 0x42, groups);
-    for (int t = L::kFirstSection; t <= L::kLastSection; ++t) {
-        const int records = t == L::kElement ? static_cast<int>(elements)
-                            : t == L::kGroup ? static_cast<int>(groups)
-                                             : 1;
+    for (int t = layout::kFirstSection; t <= layout::kLastSection; ++t) {
+        const int records = t == layout::kElement ? static_cast<int>(elements)
+                            : t == layout::kGroup ? static_cast<int>(groups)
+                                                  : 1;
         for (int i = 0; i < records; ++i) {
             auto s = info.MutableSection(t, i);
             for (std::size_t b = 40; b < s.size(); b += 41)
@@ -119,8 +119,8 @@ TEST(QwInfoBlob, RoundTripCopiesEverySection)
     ASSERT_EQ(copy.Deserialize(blob.data(), blob.size()), &copy);
     EXPECT_EQ(copy.ElementCount(), 7u);
     EXPECT_EQ(copy.GroupRecordCount(), 2u);
-    for (int t = L::kFirstSection; t <= L::kLastSection; ++t) {
-        const int records = t == L::kElement ? 7 : t == L::kGroup ? 2 : 1;
+    for (int t = layout::kFirstSection; t <= layout::kLastSection; ++t) {
+        const int records = t == layout::kElement ? 7 : t == layout::kGroup ? 2 : 1;
         for (int i = 0; i < records; ++i)
             EXPECT_EQ(Section(copy, t, i), Section(source, t, i)) << "type " << t << " record " << i;
     }
@@ -130,17 +130,19 @@ TEST(QwInfoBlob, RemoteCredentialsStayInTheRecordAsLaidOut)
 {
     CQwInfo source;
     source.InitDeviceInfoDefaults(1, 0, 0);
-    auto remote = source.MutableSection(L::kRemote);
-    records::set(remote, L::Remote::kUserName, "operator");
-    records::set(remote, L::Remote::kUserPassword, "s3cret-but-long-enough");
-    EXPECT_EQ(records::get(remote, L::Remote::kUserPassword), "s3cret-but-long") << "cut to 15 and a NUL";
-    EXPECT_EQ(remote[L::Remote::kUserPassword.offset + 15], 0);
+    auto remote = source.MutableSection(layout::kRemote);
+    records::set(remote, layout::remote::kUserName, "operator");
+    records::set(remote, layout::remote::kUserPassword, "s3cret-but-long-enough");
+    EXPECT_EQ(records::get(remote, layout::remote::kUserPassword), "s3cret-but-long")
+        << "cut to 15 and a NUL";
+    EXPECT_EQ(remote[layout::remote::kUserPassword.offset + 15], 0);
 
     const Blob blob = SerializeOf(source);
     CQwInfo copy;
     ASSERT_NE(copy.Deserialize(blob.data(), blob.size()), nullptr);
-    EXPECT_EQ(records::get(copy.GetSection(L::kRemote, 0), L::Remote::kUserName), "operator");
-    EXPECT_EQ(records::get(copy.GetSection(L::kRemote, 0), L::Remote::kUserPassword), "s3cret-but-long");
+    EXPECT_EQ(records::get(copy.GetSection(layout::kRemote, 0), layout::remote::kUserName), "operator");
+    EXPECT_EQ(records::get(copy.GetSection(layout::kRemote, 0), layout::remote::kUserPassword),
+              "s3cret-but-long");
 }
 
 TEST(QwInfoBlob, EachDeviceKeepsItsOwnInformation)
@@ -155,8 +157,8 @@ TEST(QwInfoBlob, EachDeviceKeepsItsOwnInformation)
     CQwInfo deviceA, deviceB;
     ASSERT_EQ(deviceA.Deserialize(blobOfFirst.data(), blobOfFirst.size()), &deviceA);
     ASSERT_EQ(deviceB.Deserialize(blobOfSecond.data(), blobOfSecond.size()), &deviceB);
-    EXPECT_EQ(records::get(deviceA.GetGeneralInfo(), L::General::kChannel), 4u);
-    EXPECT_EQ(records::get(deviceB.GetGeneralInfo(), L::General::kChannel), 7u);
+    EXPECT_EQ(records::get(deviceA.GetGeneralInfo(), layout::general::kChannel), 4u);
+    EXPECT_EQ(records::get(deviceB.GetGeneralInfo(), layout::general::kChannel), 7u);
     EXPECT_EQ(deviceA.ElementCount(), 4u);
 }
 
@@ -164,15 +166,15 @@ TEST(QwInfoBlob, MissingMagicInTheSecondBlockKeepsTheFirst)
 {
     CQwInfo source;
     source.InitDeviceInfoDefaults(3, 0, 1);
-    records::set(source.MutableSection(L::kGeneral), L::General::kClientX, 77);
-    records::set(source.MutableSection(L::kMeasure), L::Measure::kInterval, 2000);
+    records::set(source.MutableSection(layout::kGeneral), layout::general::kClientX, 77);
+    records::set(source.MutableSection(layout::kMeasure), layout::measure::kInterval, 2000);
     Blob blob = SerializeOf(source);
     PutU32(blob, 112, 0x11223345); // the measurement block
 
     CQwInfo target;
     EXPECT_EQ(target.Deserialize(blob.data(), blob.size()), nullptr);
-    EXPECT_EQ(records::get(target.GetGeneralInfo(), L::General::kClientX), 77) << "first block stored";
-    EXPECT_EQ(records::get(target.GetMeasureInfo(), L::Measure::kInterval), 500u) << "nothing after it";
+    EXPECT_EQ(records::get(target.GetGeneralInfo(), layout::general::kClientX), 77) << "first block stored";
+    EXPECT_EQ(records::get(target.GetMeasureInfo(), layout::measure::kInterval), 500u) << "nothing after it";
 
     Blob empty(64, 0);
     EXPECT_EQ(target.Deserialize(empty.data(), empty.size()), nullptr);
@@ -234,7 +236,7 @@ TEST(QwInfoBlob, NextOffsetThatDoesNotAdvanceEndsTheWalk)
 {
     CQwInfo source;
     source.InitDeviceInfoDefaults(2, 0, 1);
-    records::set(source.MutableSection(L::kMeasure), L::Measure::kInterval, 1000);
+    records::set(source.MutableSection(layout::kMeasure), layout::measure::kInterval, 1000);
     const Blob good = SerializeOf(source);
 
     for (std::uint32_t next : {0u, 112u, 50u}) {
@@ -242,8 +244,8 @@ TEST(QwInfoBlob, NextOffsetThatDoesNotAdvanceEndsTheWalk)
         PutU32(blob, 112 + 8, next); // the measurement block points back (or at itself)
         CQwInfo target;
         EXPECT_EQ(target.Deserialize(blob.data(), blob.size()), &target) << next;
-        EXPECT_EQ(records::get(target.GetMeasureInfo(), L::Measure::kInterval), 1000u);
-        EXPECT_EQ(records::get(target.GetConfigBlock(), L::Scalar<std::uint32_t>{0}), 0u);
+        EXPECT_EQ(records::get(target.GetMeasureInfo(), layout::measure::kInterval), 1000u);
+        EXPECT_EQ(records::get(target.GetConfigBlock(), layout::Scalar<std::uint32_t>{0}), 0u);
         EXPECT_EQ(target.ElementCount(), 0u) << "blocks behind it are not read";
     }
 }
@@ -261,7 +263,7 @@ TEST(QwInfoBlob, UnknownTypesAreSkippedAndOddRecordSizesFit)
 
     CQwInfo target;
     ASSERT_EQ(target.Deserialize(blob.data(), blob.size()), &target);
-    EXPECT_EQ(records::get(target.GetMeasureInfo(), L::Measure::kInterval), 500u);
+    EXPECT_EQ(records::get(target.GetMeasureInfo(), layout::measure::kInterval), 500u);
     ASSERT_EQ(target.ElementCount(), 3u);
     EXPECT_EQ(target.GetElementInfo(2).size(), 184u);
     EXPECT_EQ(target.GetElementInfo(1)[0], blob[2052 + 28 + 122]);
@@ -296,7 +298,7 @@ TEST(QwInfoBlob, DeserializeRebuildsTheGroupTable)
     CQwInfo source;
     source.InitDeviceInfoDefaults(4, 0, 1);
     for (int e = 0; e < 4; ++e)
-        records::set(source.MutableSection(L::kElement, e), L::Element::kCardKind, 0);
+        records::set(source.MutableSection(layout::kElement, e), layout::element::kCardKind, 0);
     ASSERT_TRUE(source.SetWiring(1, 3));
     const Blob blob = SerializeOf(source);
     CQwInfo target;

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
-namespace L = QwInfoLayout;
+namespace layout = device::layout;
 
 namespace {
 
 void SetCardKind(CQwInfo& info, int element, std::int32_t kind)
 {
-    records::set(info.MutableSection(L::kElement, element), L::Element::kCardKind, kind);
+    records::set(info.MutableSection(layout::kElement, element), layout::element::kCardKind, kind);
 }
 
 // Elements 0..n-1 all present with the same card kind, so that any wiring the span allows is accepted.
@@ -25,7 +25,7 @@ void Prepare(CQwInfo& info, std::uint32_t elements, std::uint32_t groups = 1, st
 
 std::int32_t WiringOf(const CQwInfo& info, int element)
 {
-    return records::get(info.GetElementInfo(element), L::Element::kWiring);
+    return records::get(info.GetElementInfo(element), layout::element::kWiring);
 }
 
 std::vector<std::int32_t> Wirings(const CQwInfo& info)
@@ -58,68 +58,68 @@ TEST(QwInfoDefaults, SectionsHoldTheInstrumentDefaults)
 
     auto g = info.GetGeneralInfo();
     ASSERT_EQ(g.size(), 84u);
-    EXPECT_EQ(records::get(g, L::General::kClientY), 80);
-    EXPECT_EQ(records::get(g, L::General::kClientWidth), 1137);
-    EXPECT_EQ(records::get(g, L::General::kClientHeight), 674);
-    EXPECT_EQ(records::get(g, L::General::kWindowHandle), 0x1234u);
-    EXPECT_EQ(records::get(g, L::General::kChannel), 7u);
-    EXPECT_EQ(records::get(g, L::General::kGroupCount), 0u)
+    EXPECT_EQ(records::get(g, layout::general::kClientY), 80);
+    EXPECT_EQ(records::get(g, layout::general::kClientWidth), 1137);
+    EXPECT_EQ(records::get(g, layout::general::kClientHeight), 674);
+    EXPECT_EQ(records::get(g, layout::general::kWindowHandle), 0x1234u);
+    EXPECT_EQ(records::get(g, layout::general::kChannel), 7u);
+    EXPECT_EQ(records::get(g, layout::general::kGroupCount), 0u)
         << "no motor card reads as 0, not as the one record";
-    EXPECT_EQ(records::get(g, L::General::kWiringGroups), 3u);
-    EXPECT_EQ(records::get(g, L::General::kFuncButtons), 9u);
+    EXPECT_EQ(records::get(g, layout::general::kWiringGroups), 3u);
+    EXPECT_EQ(records::get(g, layout::general::kFuncButtons), 9u);
     EXPECT_EQ(info.ElementCount(), 7u);
     EXPECT_EQ(info.GroupRecordCount(), 1u);
 
     auto e = info.GetElementInfo(6);
     ASSERT_EQ(e.size(), 184u);
-    EXPECT_EQ(records::get(e, L::Element::kCardKind), -1);
-    EXPECT_EQ(records::get(e, L::Element::kVoltageScale), 1.0);
-    EXPECT_EQ(records::get(e, L::Element::kPowerScale), 1.0);
-    EXPECT_EQ(records::get(e, L::Element::kExtSensorRatio), 1000.0);
-    EXPECT_EQ(records::get(e, L::Element::kCurrentFilter), 0.0001);
+    EXPECT_EQ(records::get(e, layout::element::kCardKind), -1);
+    EXPECT_EQ(records::get(e, layout::element::kVoltageScale), 1.0);
+    EXPECT_EQ(records::get(e, layout::element::kPowerScale), 1.0);
+    EXPECT_EQ(records::get(e, layout::element::kExtSensorRatio), 1000.0);
+    EXPECT_EQ(records::get(e, layout::element::kCurrentFilter), 0.0001);
 
     auto m = info.GetMeasureInfo();
     ASSERT_EQ(m.size(), 28u);
-    EXPECT_EQ(records::get(m, L::Measure::kInterval), 500u);
-    EXPECT_EQ(records::get(m, L::Measure::kModeCode), 3);
+    EXPECT_EQ(records::get(m, layout::measure::kInterval), 500u);
+    EXPECT_EQ(records::get(m, layout::measure::kModeCode), 3);
 
     EXPECT_EQ(info.GetConfigBlock().size(), 1856u);
 
     auto grp = info.GetGroupInfo(0);
     ASSERT_EQ(grp.size(), 296u);
-    EXPECT_EQ(records::get(grp, L::Group::kSpeedRange), 10000.0f);
-    EXPECT_EQ(records::get(grp, L::Group::kTorquePulseLower), -50.0);
-    EXPECT_EQ(records::get(grp, L::Group::kTorqueRateFreqUpper), 15000);
-    EXPECT_EQ(records::get(grp, L::Group::kPulseN), 60);
-    EXPECT_EQ(records::get(grp, L::Group::kPole), 2);
-    EXPECT_EQ(records::get(grp, L::Group::kSpeedUnit), "rpm");
-    EXPECT_EQ(records::get(grp, L::Group::kTorqueUnit), "Nm");
-    EXPECT_EQ(records::get(grp, L::Group::kPmUnit), "W");
+    EXPECT_EQ(records::get(grp, layout::group::kSpeedRange), 10000.0f);
+    EXPECT_EQ(records::get(grp, layout::group::kTorquePulseLower), -50.0);
+    EXPECT_EQ(records::get(grp, layout::group::kTorqueRateFreqUpper), 15000);
+    EXPECT_EQ(records::get(grp, layout::group::kPulseN), 60);
+    EXPECT_EQ(records::get(grp, layout::group::kPole), 2);
+    EXPECT_EQ(records::get(grp, layout::group::kSpeedUnit), "rpm");
+    EXPECT_EQ(records::get(grp, layout::group::kTorqueUnit), "Nm");
+    EXPECT_EQ(records::get(grp, layout::group::kPmUnit), "W");
 
-    auto other = info.GetSection(L::kOther, 0);
-    EXPECT_EQ(records::get(other, L::Other::kBrightness), 80);
-    EXPECT_EQ(records::get(other, L::Other::kContrast), 50);
+    auto other = info.GetSection(layout::kOther, 0);
+    EXPECT_EQ(records::get(other, layout::other::kBrightness), 80);
+    EXPECT_EQ(records::get(other, layout::other::kContrast), 50);
 
-    auto fonts = info.GetSection(L::kFonts, 0);
+    auto fonts = info.GetSection(layout::kFonts, 0);
     ASSERT_EQ(fonts.size(), 112u);
-    EXPECT_EQ(records::get(fonts, L::Fonts::Name(3)), "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA");
-    EXPECT_EQ(records::get(fonts, L::Fonts::Size(1)), 17);
-    EXPECT_EQ(records::get(fonts, L::Fonts::Weight(3)), 400);
+    EXPECT_EQ(records::get(fonts, layout::fonts::Name(3)), "\xCE\xA2\xC8\xED\xD1\xC5\xBA\xDA");
+    EXPECT_EQ(records::get(fonts, layout::fonts::Size(1)), 17);
+    EXPECT_EQ(records::get(fonts, layout::fonts::Weight(3)), 400);
 
-    auto net = info.GetSection(L::kNetwork, 0);
+    auto net = info.GetSection(layout::kNetwork, 0);
     EXPECT_THAT(std::vector<std::uint8_t>(net.begin(), net.begin() + 8),
                 testing::ElementsAre(192, 168, 1, 2, 255, 255, 255, 0));
 
-    auto remote = info.GetSection(L::kRemote, 0);
+    auto remote = info.GetSection(layout::kRemote, 0);
     ASSERT_EQ(remote.size(), 52u);
-    EXPECT_EQ(records::get(remote, L::Remote::kBaudRate), 115200);
-    EXPECT_EQ(records::get(remote, L::Remote::kComPort), 3);
+    EXPECT_EQ(records::get(remote, layout::remote::kBaudRate), 115200);
+    EXPECT_EQ(records::get(remote, layout::remote::kComPort), 3);
 
     auto hw = info.GetSystemInfo();
     ASSERT_EQ(hw.size(), 227u);
-    EXPECT_EQ(records::get(hw, L::Hardware::kDeviceName), "QW750");
-    EXPECT_EQ(records::get(hw, L::Hardware::kFuncOptions), "/RA/HM/IEC/FA/FFT/QW/MTR");
-    EXPECT_EQ(records::get(hw, L::Hardware::kInterOptions), "/GPIB/LAN/VGA/USB/RS-232");
+    EXPECT_EQ(records::get(hw, layout::hardware::kDeviceName), "QW750");
+    EXPECT_EQ(records::get(hw, layout::hardware::kFuncOptions), "/RA/HM/IEC/FA/FFT/QW/MTR");
+    EXPECT_EQ(records::get(hw, layout::hardware::kInterOptions), "/GPIB/LAN/VGA/USB/RS-232");
     EXPECT_THAT(std::vector<std::uint8_t>(hw.begin() + 220, hw.end()),
                 testing::ElementsAre(1, 1, 1, 1, 1, 1, 0));
 }
@@ -132,10 +132,10 @@ TEST(QwInfoDefaults, RecordAccessOutOfRangeIsEmpty)
     EXPECT_TRUE(info.GetElementInfo(-1).empty());
     EXPECT_FALSE(info.GetElementInfo(3).empty());
     EXPECT_TRUE(info.GetGroupInfo(2).empty());
-    EXPECT_FALSE(info.GetSection(L::kGroup, 1).empty());
+    EXPECT_FALSE(info.GetSection(layout::kGroup, 1).empty());
     EXPECT_TRUE(info.GetSection(0, 0).empty());
     EXPECT_TRUE(info.GetSection(11, 0).empty());
-    EXPECT_EQ(info.GetSection(L::kConfig, 99).size(), 1856u)
+    EXPECT_EQ(info.GetSection(layout::kConfig, 99).size(), 1856u)
         << "the index only selects element and group records";
     EXPECT_FALSE(info.GetItem(0).has_value());
     EXPECT_EQ(info.GetDigitMode(), 0);
@@ -150,7 +150,7 @@ TEST(QwInfoSetters, ElementMinusOneSelectsAllAndOutsideChangesNothing)
 
     EXPECT_TRUE(info.SetCurrentAutoRange(-1, 1));
     for (int e = 0; e < 3; ++e)
-        EXPECT_EQ(records::get(info.GetElementInfo(e), L::Element::kCurrentAuto), 1);
+        EXPECT_EQ(records::get(info.GetElementInfo(e), layout::element::kCurrentAuto), 1);
 
     const auto before =
         std::vector<std::uint8_t>(info.GetElementInfo(2).begin(), info.GetElementInfo(2).end());
@@ -162,8 +162,8 @@ TEST(QwInfoSetters, ElementMinusOneSelectsAllAndOutsideChangesNothing)
     EXPECT_TRUE(listener.codes.empty()) << "a refused setter tells nobody";
 
     EXPECT_TRUE(info.SetSyncSource(1, 4));
-    EXPECT_EQ(records::get(info.GetElementInfo(1), L::Element::kSync), 4);
-    EXPECT_EQ(records::get(info.GetElementInfo(0), L::Element::kSync), 0);
+    EXPECT_EQ(records::get(info.GetElementInfo(1), layout::element::kSync), 4);
+    EXPECT_EQ(records::get(info.GetElementInfo(0), layout::element::kSync), 0);
 }
 
 TEST(QwInfoSetters, ListenersHearTheFieldIds)
@@ -195,27 +195,27 @@ TEST(QwInfoSetters, EffectiveRangesFollowScalingAndSensor)
 {
     CQwInfo info;
     info.InitDeviceInfoDefaults(1, 0, 0);
-    auto rec = info.MutableSection(L::kElement, 0);
-    records::set(rec, L::Element::kVoltageScale, 2.0);
-    records::set(rec, L::Element::kCurrentScale, 3.0);
-    records::set(rec, L::Element::kVoltageScaleOn, 1);
-    records::set(rec, L::Element::kCurrentScaleOn, 1);
+    auto rec = info.MutableSection(layout::kElement, 0);
+    records::set(rec, layout::element::kVoltageScale, 2.0);
+    records::set(rec, layout::element::kCurrentScale, 3.0);
+    records::set(rec, layout::element::kVoltageScaleOn, 1);
+    records::set(rec, layout::element::kCurrentScaleOn, 1);
 
     info.SetVoltageRange(0, 15.0f);
     info.SetCurrentRange(0, 0.5f);
-    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), L::Element::kEffectiveVoltageRange), 30.0);
-    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), L::Element::kEffectiveCurrentRange), 1.5);
+    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), layout::element::kEffectiveVoltageRange), 30.0);
+    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), layout::element::kEffectiveCurrentRange), 1.5);
 
     // The external sensor wins over the current scaling.
     info.SetExtSensorRange(0, 0.25f);
     info.SetExtSensorRatio(0, 40.0);
-    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), L::Element::kEffectiveCurrentRange), 1.5);
+    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), layout::element::kEffectiveCurrentRange), 1.5);
     info.SetExtSensor(0, 1);
-    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), L::Element::kEffectiveCurrentRange), 10.0);
+    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), layout::element::kEffectiveCurrentRange), 10.0);
 
-    records::set(info.MutableSection(L::kElement, 0), L::Element::kVoltageScaleOn, 0);
+    records::set(info.MutableSection(layout::kElement, 0), layout::element::kVoltageScaleOn, 0);
     info.SetVoltageRange(0, 15.0f);
-    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), L::Element::kEffectiveVoltageRange), 15.0);
+    EXPECT_DOUBLE_EQ(records::get(info.GetElementInfo(0), layout::element::kEffectiveVoltageRange), 15.0);
 }
 
 TEST(QwInfoSetters, UpdateIntervalGivesTheCachesOwnModeCode)
@@ -226,8 +226,8 @@ TEST(QwInfoSetters, UpdateIntervalGivesTheCachesOwnModeCode)
     CQwInfo info;
     for (auto [ms, code] : table) {
         info.SetUpdateInterval(ms);
-        EXPECT_EQ(records::get(info.GetMeasureInfo(), L::Measure::kModeCode), code) << ms << " ms";
-        EXPECT_EQ(records::get(info.GetMeasureInfo(), L::Measure::kInterval), ms);
+        EXPECT_EQ(records::get(info.GetMeasureInfo(), layout::measure::kModeCode), code) << ms << " ms";
+        EXPECT_EQ(records::get(info.GetMeasureInfo(), layout::measure::kInterval), ms);
     }
 }
 
@@ -247,13 +247,13 @@ TEST(QwInfoSetters, SmallestRangesComeFromTheCardsRangeList)
     CQwInfo info;
     Prepare(info, 2, 1, 1);
     SetCardKind(info, 1, 5); // a card kind without a list keeps what it has
-    records::set(info.MutableSection(L::kElement, 1), L::Element::kMinVoltageRange, 9.0f);
+    records::set(info.MutableSection(layout::kElement, 1), layout::element::kMinVoltageRange, 9.0f);
     info.SetRangeList(1, {{600.0f, 1.5f, 3.0f}, {2.0f, 0.01f}, {}});
     info.UpdateDerivedSettings();
-    EXPECT_EQ(records::get(info.GetElementInfo(0), L::Element::kMinVoltageRange), 1.5f);
-    EXPECT_EQ(records::get(info.GetElementInfo(0), L::Element::kMinCurrentRange), 0.01f);
-    EXPECT_EQ(records::get(info.GetElementInfo(0), L::Element::kMinExtSensorRange), 0.0f);
-    EXPECT_EQ(records::get(info.GetElementInfo(1), L::Element::kMinVoltageRange), 9.0f);
+    EXPECT_EQ(records::get(info.GetElementInfo(0), layout::element::kMinVoltageRange), 1.5f);
+    EXPECT_EQ(records::get(info.GetElementInfo(0), layout::element::kMinCurrentRange), 0.01f);
+    EXPECT_EQ(records::get(info.GetElementInfo(0), layout::element::kMinExtSensorRange), 0.0f);
+    EXPECT_EQ(records::get(info.GetElementInfo(1), layout::element::kMinVoltageRange), 9.0f);
 }
 
 TEST(QwInfoWiring, SpansRebuildTheGroupTable)
@@ -326,7 +326,7 @@ TEST(QwInfoWiring, CardsDecideWhatMayBeGrouped)
     EXPECT_FALSE(info.SetWiring(1, 1)) << "elements 1 and 2 carry different cards";
     EXPECT_FALSE(info.GroupCardKindsDiffer());
 
-    records::set(info.MutableSection(L::kMeasure), L::Measure::kIndependent, 1);
+    records::set(info.MutableSection(layout::kMeasure), layout::measure::kIndependent, 1);
     EXPECT_TRUE(info.SetWiring(1, 1)) << "the independent setting allows mixed cards";
     EXPECT_TRUE(info.GroupCardKindsDiffer());
 }

@@ -26,6 +26,6 @@ template <class M> M ParseFixture(const std::string& name, bool expectSuccess = 
 {
     std::vector<std::uint8_t> bytes = ReadFixture(name);
     M message;
-    EXPECT_EQ(Schema::ParseFromBytes(message, bytes.data(), bytes.size()), expectSuccess) << name;
+    EXPECT_EQ(schema::ParseFromBytes(message, bytes.data(), bytes.size()), expectSuccess) << name;
     return message;
 }

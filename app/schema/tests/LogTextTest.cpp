@@ -18,7 +18,7 @@ TEST(SchemaLogText, PasswordIsRedactedInChainedAndMiniHeaders)
 {
     auto header = ParseFixture<QwdFile::FileHeader>("header_full.bin");
     auto mini = ParseFixture<pb::PBQwInfo>("miniinfo_full.bin");
-    for (const std::string& text : {Schema::ToLogText(header), Schema::ToLogText(mini)}) {
+    for (const std::string& text : {schema::ToLogText(header), schema::ToLogText(mini)}) {
         EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
         EXPECT_NE(text.find("user_password: \"<redacted>\""), std::string::npos) << text;
         EXPECT_NE(text.find("user_name: \"admin\""), std::string::npos);
@@ -34,16 +34,16 @@ TEST(SchemaLogText, PasswordWithTheWrongWireTypeDoesNotLeakThroughUnknownFields)
     // Field 4 (the password) sent as a group holding the text: the parser keeps it as an unknown field.
     const std::string group = std::string("\x23", 1) + "\x0a\x07" + "s3cret!" + "\x24";
     QwDataSerialize::RemoteInfo remote;
-    ASSERT_TRUE(Schema::ParseFromBytes(remote, group.data(), group.size()));
+    ASSERT_TRUE(schema::ParseFromBytes(remote, group.data(), group.size()));
     EXPECT_FALSE(remote.has_user_password());
     EXPECT_EQ(remote.GetReflection()->GetUnknownFields(remote).field_count(), 1);
-    EXPECT_EQ(Schema::ToLogText(remote).find("s3cret"), std::string::npos);
+    EXPECT_EQ(schema::ToLogText(remote).find("s3cret"), std::string::npos);
 
     // Elsewhere unknown fields still show, since they help to diagnose a file.
     std::vector<std::uint8_t> bytes = ReadFixture("frame_unknown.bin");
     QwdFile::FileFrame frame;
-    ASSERT_TRUE(Schema::ParseFromBytes(frame, bytes.data(), bytes.size()));
-    EXPECT_NE(Schema::ToLogText(frame).find("50: 7"), std::string::npos);
+    ASSERT_TRUE(schema::ParseFromBytes(frame, bytes.data(), bytes.size()));
+    EXPECT_NE(schema::ToLogText(frame).find("50: 7"), std::string::npos);
 }
 
 } // namespace

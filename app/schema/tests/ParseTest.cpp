@@ -41,7 +41,7 @@ TEST(SchemaParse, EmptyRangeFailsOnlyForMessagesWithRequiredFields)
                     {std::make_unique<QwdFile::FileFrame>(), true},
                     {std::make_unique<pb::PBQwData>(), true}};
     for (Case& c : cases) {
-        EXPECT_EQ(Schema::ParseFromBytes(*c.message, nullptr, 0), c.ok) << c.message->GetTypeName();
+        EXPECT_EQ(schema::ParseFromBytes(*c.message, nullptr, 0), c.ok) << c.message->GetTypeName();
     }
 }
 
@@ -146,7 +146,7 @@ TEST(SchemaParse, TruncatedOrBadlyEndedFramesFail)
     ParseFixture<QwdFile::FileFrame>("frame_stray_endgroup.bin", false);
     std::vector<std::uint8_t> mini = ReadFixture("minidata.bin");
     pb::PBQwData data;
-    EXPECT_FALSE(Schema::ParseFromBytes(data, mini.data(), mini.size() - 1));
+    EXPECT_FALSE(schema::ParseFromBytes(data, mini.data(), mini.size() - 1));
 }
 
 TEST(SchemaParse, MiniMessagesShareTheWireFormatOfTheirCounterparts)
@@ -155,7 +155,7 @@ TEST(SchemaParse, MiniMessagesShareTheWireFormatOfTheirCounterparts)
     auto header = ParseFixture<QwdFile::FileHeader>("header_full.bin");
     EXPECT_EQ(header.device_info().SerializeAsString(), std::string(infoBytes.begin(), infoBytes.end()));
     QwDataSerialize::QwInfoSerialize asChained;
-    ASSERT_TRUE(Schema::ParseFromBytes(asChained, infoBytes.data(), infoBytes.size()));
+    ASSERT_TRUE(schema::ParseFromBytes(asChained, infoBytes.data(), infoBytes.size()));
     EXPECT_TRUE(MessageDifferencer::Equals(asChained, header.device_info()));
 
     auto mini = ParseFixture<pb::PBQwData>("minidata.bin");
@@ -165,11 +165,11 @@ TEST(SchemaParse, MiniMessagesShareTheWireFormatOfTheirCounterparts)
     EXPECT_EQ(mini.ex().SerializeAsString(), frame.frame_proc().SerializeAsString());
     std::string ex = mini.ex().SerializeAsString();
     QwDataSerialize::QwDataProcessed processed;
-    ASSERT_TRUE(Schema::ParseFromBytes(processed, ex.data(), ex.size()));
+    ASSERT_TRUE(schema::ParseFromBytes(processed, ex.data(), ex.size()));
     EXPECT_TRUE(MessageDifferencer::Equals(processed, frame.frame_proc()));
     std::string back = processed.SerializeAsString();
     pb::PBQwData_QwDataEx miniEx;
-    ASSERT_TRUE(Schema::ParseFromBytes(miniEx, back.data(), back.size()));
+    ASSERT_TRUE(schema::ParseFromBytes(miniEx, back.data(), back.size()));
     EXPECT_TRUE(MessageDifferencer::Equals(miniEx, mini.ex()));
 }
 
@@ -180,7 +180,7 @@ TEST(SchemaParse, EightBitTextsArriveByteForByte)
     const std::string bytes("\x1a\x02\xc4\xe3", 4);
     QwDataSerialize::RemoteInfo remote;
     testing::internal::CaptureStderr();
-    ASSERT_TRUE(Schema::ParseFromBytes(remote, bytes.data(), bytes.size()));
+    ASSERT_TRUE(schema::ParseFromBytes(remote, bytes.data(), bytes.size()));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // the debug-build UTF-8 complaint stays quiet
     EXPECT_EQ(remote.user_name(), "\xc4\xe3");
 }
@@ -201,11 +201,11 @@ std::string FrameOfSize(std::size_t total)
 TEST(SchemaParse, RangesAboveSixtyFourMebibytesAreRefused)
 {
     QwdFile::FileFrame frame;
-    std::string bytes = FrameOfSize(Schema::kMaxParseBytes);
-    EXPECT_TRUE(Schema::ParseFromBytes(frame, bytes.data(), bytes.size()));
+    std::string bytes = FrameOfSize(schema::kMaxParseBytes);
+    EXPECT_TRUE(schema::ParseFromBytes(frame, bytes.data(), bytes.size()));
     EXPECT_EQ(frame.GetReflection()->GetUnknownFields(frame).field_count(), 1);
-    bytes = FrameOfSize(Schema::kMaxParseBytes + 1);
-    EXPECT_FALSE(Schema::ParseFromBytes(frame, bytes.data(), bytes.size()));
+    bytes = FrameOfSize(schema::kMaxParseBytes + 1);
+    EXPECT_FALSE(schema::ParseFromBytes(frame, bytes.data(), bytes.size()));
     EXPECT_EQ(frame.GetReflection()->GetUnknownFields(frame).field_count(), 0);
 }
 
@@ -224,7 +224,7 @@ TEST(SchemaParse, NestingDeeperThanOneHundredLevelsFails)
             AppendVarint(bytes, 60u << 3 | 4u); // end group
         }
         QwdFile::FileFrame frame;
-        EXPECT_EQ(Schema::ParseFromBytes(frame, bytes.data(), bytes.size()), c.ok) << c.depth;
+        EXPECT_EQ(schema::ParseFromBytes(frame, bytes.data(), bytes.size()), c.ok) << c.depth;
     }
 }
 

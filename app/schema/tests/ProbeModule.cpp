@@ -13,7 +13,7 @@ extern "C" ORVIX_EXPORT const void* SchemaProbeFileHeaderType()
 extern "C" ORVIX_EXPORT int SchemaProbeChannels(const void* data, std::size_t size)
 {
     pb::PBQwInfo info;
-    if (!Schema::ParseFromBytes(info, data, size)) {
+    if (!schema::ParseFromBytes(info, data, size)) {
         return -1;
     }
     return static_cast<int>(info.channel());

@@ -14,4 +14,4 @@ orvix_generate_commands(Scpicore
   INCLUDES app/scpi/QWSCPIComm.h app/scpi/ScpiArgTables.h app/scpi/ScpiText.h base/StringFunctions.h
   ENUM_TEXT ScpiEnumToText
   ENUM_LOOKUP ScpiTextToEnum
-  HELPERS CommandText)
+  HELPERS commandtext)

@@ -18,22 +18,22 @@ struct LookupCase {
 
 // Keyword to value: the equality pass first, then the containment pass (the reply inside the keyword).
 const LookupCase kTextCases[] = {
-    {ScpiTableId::DisplayMode, "Cycle", 0, 4},
-    {ScpiTableId::DisplayMode, "CBC", 0, 4},
-    {ScpiTableId::DisplayMode, "nfft", 0, 20},    // equality beats the containment hit "FFT"
-    {ScpiTableId::DisplayMode, "FF", 0, 11},      // containment: first row holding "FF"
-    {ScpiTableId::IntegrationMode, "NORM", 0, 0}, // the instrument's short form
-    {ScpiTableId::IntegrationMode, "rcontinuous", 0, 3},
-    {ScpiTableId::IntegrationMode, "CONT", 0, 1}, // "CONTinuous" comes before "RCONtinuous"
-    {ScpiTableId::IntegrationMode, "RCON", 0, 3},
-    {ScpiTableId::IntegrationMode, "", 0, 0}, // every keyword holds the empty text
-    {ScpiTableId::Function, "", 0, 98},       // the first empty keyword, by equality
-    {ScpiTableId::Function, "lambda", 0, 19},
-    {ScpiTableId::Function, "F2", 0, 79},
-    {ScpiTableId::Function, "F20", 0, 97},
-    {ScpiTableId::IntegrationState, "timeup", 0, 5},
-    {ScpiTableId::IecClass, "E", 1, -7},
-    {ScpiTableId::DisplayMode, "Spectrum", 1, -7},
+    {tableid::DisplayMode, "Cycle", 0, 4},
+    {tableid::DisplayMode, "CBC", 0, 4},
+    {tableid::DisplayMode, "nfft", 0, 20},    // equality beats the containment hit "FFT"
+    {tableid::DisplayMode, "FF", 0, 11},      // containment: first row holding "FF"
+    {tableid::IntegrationMode, "NORM", 0, 0}, // the instrument's short form
+    {tableid::IntegrationMode, "rcontinuous", 0, 3},
+    {tableid::IntegrationMode, "CONT", 0, 1}, // "CONTinuous" comes before "RCONtinuous"
+    {tableid::IntegrationMode, "RCON", 0, 3},
+    {tableid::IntegrationMode, "", 0, 0}, // every keyword holds the empty text
+    {tableid::Function, "", 0, 98},       // the first empty keyword, by equality
+    {tableid::Function, "lambda", 0, 19},
+    {tableid::Function, "F2", 0, 79},
+    {tableid::Function, "F20", 0, 97},
+    {tableid::IntegrationState, "timeup", 0, 5},
+    {tableid::IecClass, "E", 1, -7},
+    {tableid::DisplayMode, "Spectrum", 1, -7},
     {39, "ON", 1, -7},
     {-1, "ON", 1, -7},
 };
@@ -46,15 +46,15 @@ struct EnumCase {
 };
 
 const EnumCase kEnumCases[] = {
-    {ScpiTableId::DisplayMode, 4, 0, "Cycle"}, // the first row of the value
-    {ScpiTableId::MeasMode, 131, 0, "MeasModeHarmonicIEC"},
-    {ScpiTableId::IntegrationState, 1, 0, "RESET"}, // rows out of value order
-    {ScpiTableId::StoreFileNaming, 2, 0, "SEM"},
-    {ScpiTableId::Function, 1, 0, "Urms"},
-    {ScpiTableId::Function, 106, 0, ""},
-    {ScpiTableId::Function, 107, 1, "unchanged"},
-    {ScpiTableId::FftPoints, 7, 0, "500K"},
-    {ScpiTableId::IecClass, 4, 1, "unchanged"},
+    {tableid::DisplayMode, 4, 0, "Cycle"}, // the first row of the value
+    {tableid::MeasMode, 131, 0, "MeasModeHarmonicIEC"},
+    {tableid::IntegrationState, 1, 0, "RESET"}, // rows out of value order
+    {tableid::StoreFileNaming, 2, 0, "SEM"},
+    {tableid::Function, 1, 0, "Urms"},
+    {tableid::Function, 106, 0, ""},
+    {tableid::Function, 107, 1, "unchanged"},
+    {tableid::FftPoints, 7, 0, "500K"},
+    {tableid::IecClass, 4, 1, "unchanged"},
     {39, 0, 1, "unchanged"},
 };
 

@@ -11,8 +11,7 @@
 #include <functional>
 
 using namespace SCPI_COMM;
-namespace sim = qwsim::analyser;
-namespace lay = qwsim::analyser::layout;
+namespace lay = sim::analyser::layout;
 
 namespace {
 
@@ -33,14 +32,14 @@ void putU32(std::vector<uint8_t>& b, size_t at, uint32_t v)
     std::memcpy(b.data() + at, &v, 4);
 }
 
-sim::BlockEncoder encoderFor(uint32_t elements, bool motor = false)
+sim::analyser::BlockEncoder encoderFor(uint32_t elements, bool motor = false)
 {
-    sim::BlockSettings s;
+    sim::analyser::BlockSettings s;
     s.elements = elements;
     s.groups = elements <= 5 ? 2 : 3;
     s.extraTrace = motor;
     s.samples = 256;
-    return sim::BlockEncoder(s);
+    return sim::analyser::BlockEncoder(s);
 }
 
 } // namespace
@@ -117,7 +116,7 @@ TEST(BlockRefusal, GroupRecordsOf368BytesAreWidenedWhereTheModeAllowsIt)
     QwDataExBlock ex({}, 7, 3);
     ASSERT_EQ(comm.GetDataExBlock(ex, 2), 0);
     EXPECT_EQ(ex.received_length(), ex.GetSize(2) - 48 * 3);
-    const sim::BlockEncoder enc = encoderFor(7);
+    const sim::analyser::BlockEncoder enc = encoderFor(7);
     for (uint32_t j = 0; j < 3; ++j) {
         EXPECT_EQ(ex.record().get(qwdataex::sigma, j).value().sigma_p,
                   enc.measurements().group(j).sums[lay::sigma_p]);
@@ -139,7 +138,7 @@ TEST(BlockRefusal, ShortGroupRecordsKeepThePreviousUpdatesTails)
 {
     // Update 1 comes whole with marked group tails; updates 2 and 3 come with 368-byte group records. The
     // missing tails are the previous update's, which for both is update 1's.
-    const sim::BlockEncoder enc = encoderFor(7);
+    const sim::analyser::BlockEncoder enc = encoderFor(7);
     const auto shape = QwDataExShapeForMode(2, 7, 3, QwDataExCapacities{});
     ASSERT_TRUE(shape);
     uint64_t sigmaAt = 0;
@@ -171,7 +170,7 @@ TEST(BlockRefusal, ShortGroupRecordsKeepThePreviousUpdatesTails)
 
 TEST(BlockRefusal, CountsBeyondTheirRoomRefuseTheWholeBlock)
 {
-    const sim::BlockEncoder enc = encoderFor(4, true);
+    const sim::analyser::BlockEncoder enc = encoderFor(4, true);
     QwDataExBlock ex({}, 4, 2);
     struct Case {
         uint32_t mode;
@@ -232,7 +231,7 @@ TEST(BlockRefusal, CountsBeyondTheirRoomRefuseTheWholeBlock)
 
 TEST(BlockRefusal, SampleAndHeaderBlocksOutsideTheirLayout)
 {
-    const sim::BlockEncoder enc = encoderFor(4, true);
+    const sim::analyser::BlockEncoder enc = encoderFor(4, true);
     QwSampleBlock samples(4, 2, '1');
     std::vector<uint8_t> good = enc.samples(1);
     ASSERT_TRUE(samples.Decode(good));

@@ -12,8 +12,7 @@
 #include <numbers>
 
 using namespace SCPI_COMM;
-namespace sim = qwsim::analyser;
-namespace lay = qwsim::analyser::layout;
+namespace lay = sim::analyser::layout;
 
 namespace {
 
@@ -43,13 +42,13 @@ protected:
     {
         const Config& c = GetParam();
         groups = c.elements <= 5 ? 2 : 3;
-        sim::BlockSettings settings;
+        sim::analyser::BlockSettings settings;
         settings.elements = c.elements;
         settings.groups = groups;
         settings.channelEnable = flagsOf(c.channels);
         settings.extraTrace = c.extraTrace;
         settings.samples = c.samples;
-        encoder = std::make_unique<sim::BlockEncoder>(settings);
+        encoder = std::make_unique<sim::analyser::BlockEncoder>(settings);
         process = std::make_unique<support::SimProcess>(std::vector<std::string>{
             "--elements", std::to_string(c.elements), "--channels", c.channels, "--extra-trace",
             c.extraTrace ? "1" : "0", "--samples", std::to_string(c.samples)});
@@ -68,7 +67,7 @@ protected:
         ASSERT_EQ(comm->SendCmdAndGetResStr(":SIMulator:MEASmode " + std::to_string(mode), reply, false), 0);
     }
 
-    const sim::Measurements& values() const { return encoder->measurements(); }
+    const sim::analyser::Measurements& values() const { return encoder->measurements(); }
 
     void checkHeader(uint32_t mode);
     void checkSamples();
@@ -80,7 +79,7 @@ protected:
     void checkCycle();
 
     uint32_t groups = 0;
-    std::unique_ptr<sim::BlockEncoder> encoder;
+    std::unique_ptr<sim::analyser::BlockEncoder> encoder;
     std::unique_ptr<support::SimProcess> process;
     std::unique_ptr<QW760SCPIComm> comm;
     std::unique_ptr<QwDataHdrBlock> hdr;
@@ -96,12 +95,12 @@ void SimBlocks::checkHeader(uint32_t mode)
     const QW_DATA_HDR& r = hdr->record();
     EXPECT_EQ(r.get(qwdatahdr::current_meas_mode), mode);
     for (uint32_t e = 0; e < c.elements; ++e) {
-        EXPECT_EQ(r.get(qwdatahdr::sample_u_freq).value(e), sim::BlockEncoder::kSampleRate);
-        EXPECT_EQ(r.get(qwdatahdr::sample_i_freq).value(e), sim::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.get(qwdatahdr::sample_u_freq).value(e), sim::analyser::BlockEncoder::kSampleRate);
+        EXPECT_EQ(r.get(qwdatahdr::sample_i_freq).value(e), sim::analyser::BlockEncoder::kSampleRate);
         EXPECT_EQ(r.get(qwdatahdr::hardware_ready).value(e), static_cast<uint8_t>(c.channels[e] - '0'));
         EXPECT_EQ(r.get(qwdatahdr::u_range_over).value(e, 9), 0);
-        EXPECT_EQ(r.get(qwdatahdr::u_real_range).value(e), sim::BlockEncoder::kVoltageRange);
-        EXPECT_EQ(r.get(qwdatahdr::i_real_range).value(e), sim::BlockEncoder::kCurrentRange);
+        EXPECT_EQ(r.get(qwdatahdr::u_real_range).value(e), sim::analyser::BlockEncoder::kVoltageRange);
+        EXPECT_EQ(r.get(qwdatahdr::i_real_range).value(e), sim::analyser::BlockEncoder::kCurrentRange);
     }
     EXPECT_EQ(r.get(qwdatahdr::speed_real_range), c.extraTrace ? 3000.0 : 0.0);
     EXPECT_EQ(r.get(qwdatahdr::torque_real_range), c.extraTrace ? 20.0 : 0.0);
@@ -114,13 +113,13 @@ void SimBlocks::checkSamples()
     ASSERT_TRUE(samples->valid());
     EXPECT_EQ(samples->size(), c.samples);
     EXPECT_EQ(samples->flag(), 1u);
-    EXPECT_EQ(samples->header_word(3), sim::BlockEncoder::kSampleRate);
+    EXPECT_EQ(samples->header_word(3), sim::analyser::BlockEncoder::kSampleRate);
     const QW_DATA& r = samples->record();
     // A trace's values pair up in time (voltage, current), so the record holds half as many points.
     EXPECT_EQ(r.get(qwdata::sample_count), c.samples / 2);
     EXPECT_EQ(r.get(qwdata::flag), 1u);
-    const sim::SignalModel& model = encoder->model();
-    auto at = [](uint32_t point) { return double(point) / sim::BlockEncoder::kSampleRate; };
+    const sim::analyser::SignalModel& model = encoder->model();
+    auto at = [](uint32_t point) { return double(point) / sim::analyser::BlockEncoder::kSampleRate; };
     for (uint32_t e = 0; e < c.elements; ++e) {
         const auto trace = samples->channel(e);
         const auto pairs = r.get(qwdata::channel_samples, e);
@@ -142,7 +141,7 @@ void SimBlocks::checkSamples()
     const auto motor = r.get(qwdata::motor_samples);
     ASSERT_EQ(motor.size(), c.samples / 2);
     for (uint32_t k = 0; k < c.samples / 2; k += 41) {
-        const double speed = c.extraTrace ? sim::SignalModel::kSpeedRpm : 0.0;
+        const double speed = c.extraTrace ? sim::analyser::SignalModel::kSpeedRpm : 0.0;
         const double torque = c.extraTrace ? model.torque(at(k)) : 0.0;
         ASSERT_EQ(samples->extra()[2 * k], speed);
         ASSERT_EQ(samples->extra()[2 * k + 1], torque);
@@ -156,7 +155,7 @@ void SimBlocks::checkNormalPowerGroups(bool integration)
     const QW_DATA_EX& r = ex->record();
     const Config& c = GetParam();
     for (uint32_t e = 0; e < c.elements; ++e) {
-        const sim::ElementValues& v = values().element(e);
+        const sim::analyser::ElementValues& v = values().element(e);
         const QwNormal n = r.get(qwdataex::normal, e).value();
         for (int k = 0; k < lay::kNormalFields; ++k)
             EXPECT_EQ(n.*(QwNormal::fields[k]), v.normal[k]) << "normal " << e << " " << k;
@@ -172,7 +171,7 @@ void SimBlocks::checkNormalPowerGroups(bool integration)
     EXPECT_EQ(r.get(qwdataex::power_validate), 1u);
     uint32_t valid = 0;
     for (uint32_t j = 0; j < groups; ++j) {
-        const sim::GroupValues& g = values().group(j);
+        const sim::analyser::GroupValues& g = values().group(j);
         valid += g.members.empty() ? 0 : 1;
         const QwSigmaGroup s = r.get(qwdataex::sigma, j).value();
         EXPECT_EQ(s.sigma_u_rms, g.sums[lay::sigma_u_rms]);
@@ -203,9 +202,9 @@ void SimBlocks::checkNormalPowerGroups(bool integration)
 void SimBlocks::checkHarmonic()
 {
     const QW_DATA_EX& r = ex->record();
-    const uint32_t orders = sim::BlockEncoder::kOrderCount;
+    const uint32_t orders = sim::analyser::BlockEncoder::kOrderCount;
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
-        const sim::ElementValues& v = values().element(e);
+        const sim::analyser::ElementValues& v = values().element(e);
         const QwHarmonicValues h = r.get(qwdataex::harmonic, e).value();
         for (int k = 0; k < lay::kHarmonicScalars; ++k)
             EXPECT_EQ(h.*(QwHarmonicValues::fields[k]), v.harmonic[k]);
@@ -232,11 +231,12 @@ void SimBlocks::checkHarmonic()
 void SimBlocks::checkFft()
 {
     const QW_DATA_EX& r = ex->record();
-    const uint32_t bins = sim::BlockEncoder::kFftBins;
-    const int perOrder = static_cast<int>(sim::SignalModel::kFrequency / sim::BlockEncoder::kFftBinHz);
+    const uint32_t bins = sim::analyser::BlockEncoder::kFftBins;
+    const int perOrder =
+        static_cast<int>(sim::analyser::SignalModel::kFrequency / sim::analyser::BlockEncoder::kFftBinHz);
     EXPECT_EQ(r.get(qwdataex::fft_group_count), groups); // the simulator's FFT word
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
-        const sim::ElementValues& v = values().element(e);
+        const sim::analyser::ElementValues& v = values().element(e);
         EXPECT_EQ(r.get(qwdataex::fft_channel_count, e), bins);
         const auto u = r.get(qwdataex::fft_channel(QwFftChannelArray::u), e);
         const auto q = r.get(qwdataex::fft_channel(QwFftChannelArray::q), e);
@@ -251,12 +251,12 @@ void SimBlocks::checkFft()
     EXPECT_EQ(r.get(qwdataex::fft_motor_count, 0), motor ? bins : 0u);
     if (motor) {
         EXPECT_EQ(r.get(qwdataex::fft_motor(QwFftMotorArray::speed_fft)).value(0),
-                  static_cast<float>(sim::SignalModel::kSpeedRpm));
+                  static_cast<float>(sim::analyser::SignalModel::kSpeedRpm));
         EXPECT_EQ(r.get(qwdataex::fft_motor(QwFftMotorArray::torque_fft)).value(0),
-                  static_cast<float>(sim::SignalModel::kTorqueNm));
+                  static_cast<float>(sim::analyser::SignalModel::kTorqueNm));
     }
     for (uint32_t j = 0; j < groups; ++j) {
-        const sim::GroupValues& g = values().group(j);
+        const sim::analyser::GroupValues& g = values().group(j);
         EXPECT_EQ(r.get(qwdataex::fft_group_points, j), g.members.empty() ? 0u : bins);
         if (g.members.empty())
             continue;
@@ -272,19 +272,19 @@ void SimBlocks::checkIec()
 {
     const QW_DATA_EX& r = ex->record();
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
-        const sim::ElementValues& v = values().element(e);
+        const sim::analyser::ElementValues& v = values().element(e);
         const auto harmonics = r.get(qwdataex::iec_hrm_subgroup, e);
-        ASSERT_EQ(harmonics.size(), sim::BlockEncoder::kIecOrders);
+        ASSERT_EQ(harmonics.size(), sim::analyser::BlockEncoder::kIecOrders);
         for (uint32_t h = 0; h < harmonics.size(); ++h) {
             ASSERT_EQ(harmonics.value(h).u, v.uRms[h]);
             ASSERT_EQ(harmonics.value(h).i, v.iRms[h]);
             ASSERT_EQ(harmonics.value(h).u_100, v.uRms[h] / v.uRms[1] * 100.0);
         }
         const auto inter = r.get(qwdataex::iec_inter_hrm_subgroup, e);
-        ASSERT_EQ(inter.size(), sim::BlockEncoder::kIecInterOrders);
+        ASSERT_EQ(inter.size(), sim::analyser::BlockEncoder::kIecInterOrders);
         EXPECT_EQ(inter.value(3).i, v.iRms[1] * 0.002 / 4);
         const auto spectra = r.get(qwdataex::iec_pwr_spec, e);
-        ASSERT_EQ(spectra.size(), sim::BlockEncoder::kIecOrders);
+        ASSERT_EQ(spectra.size(), sim::analyser::BlockEncoder::kIecOrders);
         for (uint32_t h = 0; h < spectra.size(); ++h) {
             ASSERT_EQ(spectra.value(h).p, v.p[h]);
             ASSERT_EQ(spectra.value(h).s, v.s[h]);
@@ -329,10 +329,10 @@ void SimBlocks::checkFlicker()
 void SimBlocks::checkCycle()
 {
     const QW_DATA_EX& r = ex->record();
-    const uint32_t cycles = sim::BlockEncoder::kCycles;
+    const uint32_t cycles = sim::analyser::BlockEncoder::kCycles;
     auto swing = [](size_t k) { return 1.0 + 0.01 * std::sin(2.0 * std::numbers::pi * k / 50.0); };
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
-        const sim::ElementValues& v = values().element(e);
+        const sim::analyser::ElementValues& v = values().element(e);
         EXPECT_EQ(r.get(qwdataex::cycle_count, e), cycles);
         EXPECT_EQ(r.get(qwdataex::cycle_status, e), 2u);
         const auto results = r.get(qwdataex::cycle_results, e);
@@ -347,7 +347,7 @@ void SimBlocks::checkCycle()
     }
     EXPECT_EQ(r.get(qwdataex::cycle_group_count), groups);
     for (uint32_t j = 0; j < groups; ++j) {
-        const sim::GroupValues& g = values().group(j);
+        const sim::analyser::GroupValues& g = values().group(j);
         const auto results = r.get(qwdataex::cycle_group_results, j);
         ASSERT_EQ(results.size(), g.members.empty() ? 0u : cycles);
         if (!results.empty()) {

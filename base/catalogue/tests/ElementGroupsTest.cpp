@@ -29,14 +29,13 @@ TEST(ElementGroups, GroupsFollowTheWiring)
         {{1, 0, 9, 0, 1, 0}, 6, {{1, 0, 1}}}, // an unknown kind ends the walk
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(
-            ElementGroups::BuildGroups(c.wiring.data(), static_cast<unsigned>(c.wiring.size()), c.count),
-            c.groups);
+        EXPECT_EQ(catalogue::BuildGroups(c.wiring.data(), static_cast<unsigned>(c.wiring.size()), c.count),
+                  c.groups);
     }
     // Elements the wiring list does not reach stand alone.
     const int32_t wiring[] = {1};
-    EXPECT_EQ(ElementGroups::BuildGroups(wiring, 1, 4), (std::vector<ELEMENT_GROUP>{{1, 0, 1}}));
-    EXPECT_TRUE(ElementGroups::BuildGroups(nullptr, 0, 4).empty());
+    EXPECT_EQ(catalogue::BuildGroups(wiring, 1, 4), (std::vector<ELEMENT_GROUP>{{1, 0, 1}}));
+    EXPECT_TRUE(catalogue::BuildGroups(nullptr, 0, 4).empty());
 }
 
 } // namespace

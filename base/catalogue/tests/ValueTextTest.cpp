@@ -61,7 +61,7 @@ TEST(ValueText, RangeDrivenKinds)
         DATA_FORMAT kind = c.kind;
         std::wstring prefix;
         double value = c.value;
-        ValueText::ApplyRangeFormat(c.range, kind, prefix, value);
+        catalogue::ApplyRangeFormat(c.range, kind, prefix, value);
         EXPECT_EQ(kind, c.expectedKind) << c.range;
         EXPECT_DOUBLE_EQ(value, c.expectedValue) << c.range;
         EXPECT_EQ(prefix, c.prefix) << c.range;
@@ -105,7 +105,7 @@ TEST(ValueText, NumberTextsAndTheDigitLimit)
             prefix.clear();
         }
         std::wstring text;
-        const bool ok = ValueText::FormatNumber(c.kind, c.value, prefix, text);
+        const bool ok = catalogue::FormatNumber(c.kind, c.value, prefix, text);
         EXPECT_EQ(ok, c.ok) << c.value;
         EXPECT_EQ(text, c.text) << c.value;
         if (c.kind == DATA_FORMAT_SI || !c.ok) {
@@ -138,17 +138,17 @@ TEST(ValueText, PlaceholderMarks)
     };
     for (const Case& c : cases) {
         std::wstring text;
-        EXPECT_EQ(ValueText::GetMarkText(c.value, text), c.mark) << c.value;
+        EXPECT_EQ(catalogue::GetMarkText(c.value, text), c.mark) << c.value;
         EXPECT_EQ(text, c.text) << c.value;
     }
 }
 
 TEST(ValueText, IntegrationTime)
 {
-    EXPECT_EQ(ValueText::FormatIntegrationTime(3725), L"1:02:05");
-    EXPECT_EQ(ValueText::FormatIntegrationTime(0), L"0:00:00");
-    EXPECT_EQ(ValueText::FormatIntegrationTime(59), L"0:00:59");
-    EXPECT_EQ(ValueText::FormatIntegrationTime(360000), L"100:00:00");
+    EXPECT_EQ(catalogue::FormatIntegrationTime(3725), L"1:02:05");
+    EXPECT_EQ(catalogue::FormatIntegrationTime(0), L"0:00:00");
+    EXPECT_EQ(catalogue::FormatIntegrationTime(59), L"0:00:59");
+    EXPECT_EQ(catalogue::FormatIntegrationTime(360000), L"100:00:00");
 }
 
 } // namespace
