@@ -58,7 +58,12 @@ TinyXMLConfiger::~TinyXMLConfiger() = default;
 void TinyXMLConfiger::Load()
 {
     TiXmlDocument document;
-    if (!shell::detail::LoadXmlFile(document, m_path))
+    // A declaration without an encoding makes tinyxml read UTF-8, and ANSI texts (GBK) can then swallow
+    // the delimiter behind a lead byte, so the file does not parse at all. Such a file is read again byte
+    // for byte, as it stands; otherwise the store would start empty and its next save replace every
+    // setting the file held.
+    if (!shell::detail::LoadXmlFile(document, m_path) &&
+        !shell::detail::LoadXmlFile(document, m_path, TIXML_ENCODING_LEGACY))
         return;
     const TiXmlElement* root = document.FirstChildElement("Displays");
     if (!root)

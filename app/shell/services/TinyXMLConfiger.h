@@ -10,8 +10,10 @@
 // The display configuration store over one XML file:
 //   <?xml version="1.0" ?>   (with encoding="GBK" when a name or value is not UTF-8)
 //   <Displays><Display name="..."><Setting name="...">value</Setting>...</Display>...</Displays>
-// The file is read once, when the store is built (tinyxml, encoding detected); Save writes a whole new
-// file beside it and renames it over the old one, so a failed save never damages what was there.
+// The file is read once, when the store is built (tinyxml, encoding detected; a file that does not parse
+// so is read again byte for byte, since ANSI text under a declaration without encoding may not parse as
+// UTF-8). Save writes a whole new file beside it and renames it over the old one, so a failed save never
+// damages what was there.
 // Destroying the store discards what was not saved.
 class ORVIX_SERVICES_EXPORT TinyXMLConfiger final : public DisplayConfiger {
 public:

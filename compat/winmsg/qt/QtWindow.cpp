@@ -131,7 +131,11 @@ void QtWindow::timerEvent(QTimerEvent* event)
     for (const auto& [id, qtId] : m_timers) {
         if (qtId == event->timerId()) {
             MSG msg{m_hwnd, WM_TIMER, id, 0};
-            m_target->Deliver(msg);
+            try {
+                m_target->Deliver(msg);
+            } catch (...) {
+                // As for posted messages: no exception may leave an event handler.
+            }
             return;
         }
     }

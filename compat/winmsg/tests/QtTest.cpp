@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -135,6 +136,29 @@ TEST(QtWindow, TimerDeliversWmTimerUntilKilled)
     loop.exec();
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(KillTimer(hwnd, 17));
+}
+
+// A handler that throws must not unwind through Qt's event dispatch: the timer keeps ticking.
+TEST(QtWindow, TimerHandlerThatThrowsLeavesTheEventLoopRunning)
+{
+    Watchdog watchdog(30s, "throwing timer handler");
+    QEventLoop loop;
+    int ticks = 0;
+    HWND hwnd = nullptr;
+    QtWindow window([&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message != WM_TIMER)
+            return 0;
+        if (++ticks == 2) {
+            KillTimer(hwnd, 5);
+            loop.quit();
+            return 0;
+        }
+        throw std::runtime_error("handler failed");
+    });
+    hwnd = window.hwnd();
+    ASSERT_EQ(SetTimer(hwnd, 5, 5), 5u);
+    loop.exec();
+    EXPECT_EQ(ticks, 2);
 }
 
 // A worker asks the user while the user-interface thread joins it: the box shows on the user-interface

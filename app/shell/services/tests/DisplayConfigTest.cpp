@@ -158,6 +158,38 @@ TEST(DisplayConfig, AnsiTextsSurviveSaveAndReload)
     EXPECT_EQ(ReadTestFile(TestFilePath("dc_utf8.xml")).rfind("<?xml version=\"1.0\" ?>", 0), 0u);
 }
 
+// A file in the ANSI code page under a declaration that names no encoding (edited by hand, or written by
+// another program): read as UTF-8 it does not parse, since a GBK trail byte such as that of "电" (B5 E7)
+// swallows the "</" behind it. Its settings must still be read as they stand, or the next save would
+// replace them all.
+TEST(DisplayConfig, AnsiFileWithoutEncodingDeclarationIsReadAsItStands)
+{
+    const std::string path = WriteTestFile("dc_legacy.xml", "<?xml version=\"1.0\" ?>\n"
+                                                            "<Displays><Display name=\"\xCF\xD4\xCA\xBE\">"
+                                                            "<Setting name=\"a\">1</Setting>"
+                                                            "<Setting name=\"unit\">\xB5\xE7</Setting>"
+                                                            "<Setting name=\"z\">2</Setting>"
+                                                            "</Display></Displays>");
+    {
+        TinyXMLConfiger store(path);
+        const int h = store.GetDisplay("\xCF\xD4\xCA\xBE");
+        EXPECT_EQ(Text(store, h, "unit"), "\xB5\xE7");
+        EXPECT_EQ(store.GetInt(h, "a", 0), 1);
+        EXPECT_EQ(store.GetInt(h, "z", 0), 2);
+        ASSERT_TRUE(store.SetInt(h, "n", 3));
+        ASSERT_TRUE(store.Save());
+    }
+    TinyXMLConfiger reread(path);
+    const int h = reread.GetDisplay("\xCF\xD4\xCA\xBE");
+    EXPECT_EQ(reread.GetInt(h, "a", 0), 1); // nothing of the old file was lost by the save
+    EXPECT_EQ(Text(reread, h, "unit"), "\xB5\xE7");
+    EXPECT_EQ(reread.GetInt(h, "n", 0), 3);
+
+    // A file that is not well-formed in any encoding still gives an empty store.
+    TinyXMLConfiger broken(WriteTestFile("dc_broken.xml", "<Displays><Display name=\"x\"><Setting"));
+    EXPECT_EQ(broken.GetInt(broken.GetDisplay("x"), "a", 9), 9);
+}
+
 TEST(DisplayConfig, EmptyValueIsGoneAfterSaveAndReload)
 {
     const std::string path = WriteTestFile("dc_emptyvalue.xml", "");
