@@ -11,7 +11,9 @@
 
 #include "base/bytes/Fd.h"
 
+#include <clocale>
 #include <QApplication>
+
 #include <QScreen>
 #include <QSocketNotifier>
 
@@ -45,6 +47,9 @@ int RunOrvix(int argc, char** argv)
     compat::ApplyLogThresholdSetting();
 
     QApplication application(argc, argv);
+    // QApplication takes the user's locale for everything; numbers that the suite writes into settings,
+    // CSV and XML files and reads back must keep the '.' decimal point whatever the locale is.
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setApplicationName(QStringLiteral("Orvix"));
 
     App& app = App::GetInstance();
