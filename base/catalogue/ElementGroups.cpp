@@ -14,18 +14,15 @@ std::vector<ELEMENT_GROUP> BuildGroups(const int32_t* wiring, unsigned wiringCou
     while (current < n) {
         const int32_t kind = (wiring != nullptr && current < wiringCount) ? wiring[current] : 0;
         int64_t span = 0;
-        if (kind == 0) {
-            ++current;
-            continue;
-        }
         if (kind == 1 || kind == 2) {
             span = 2;
         } else if (kind == 3 || kind == 4) {
             span = 3;
         } else {
-            // No wiring kind beyond 4 exists; like the device-information cache's own rebuild, the walk
-            // stops there rather than guess how many elements such a group would join.
-            break;
+            // 0 is an element outside any group. No wiring kind beyond 4 exists: that element forms no
+            // group (how many elements it would join is unknown), and the groups after it still count.
+            ++current;
+            continue;
         }
         int64_t last = current + span - 1;
         if (last >= n) {

@@ -1,7 +1,10 @@
 #include "base/catalogue/FuncItem.h"
 
 #include "base/StringFunctions.h"
+#include "base/catalogue/InfoAccess.h"
 #include "base/catalogue/ValueText.h"
+
+#include <algorithm>
 
 #include <string>
 
@@ -35,6 +38,10 @@ void FuncItem::SetFunction(int function)
 
 void FuncItem::SetElementLayout(int elementCount, int groupCount)
 {
+    // The counts come from an instrument or a file: bounded, the element and group ranges below cannot
+    // overflow.
+    elementCount = std::clamp(elementCount, 0, static_cast<int>(catalogue::kMaxInfoCount));
+    groupCount = std::clamp(groupCount, 0, static_cast<int>(catalogue::kMaxInfoCount));
     if (m_layoutValid && elementCount == m_elementCount && groupCount == m_groupCount) {
         return;
     }

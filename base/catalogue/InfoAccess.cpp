@@ -3,6 +3,8 @@
 #include "base/TextConvert.h"
 #include "base/records/QwInfo.h"
 
+#include <algorithm>
+
 namespace catalogue {
 
 namespace {
@@ -25,12 +27,12 @@ std::wstring Wide(const std::optional<std::string>& text)
 
 uint32_t Channel(const QwInfo& info)
 {
-    return info.channel();
+    return std::min(info.channel(), kMaxInfoCount);
 }
 
 uint32_t MaxElementGroup(const QwInfo& info)
 {
-    return info.max_element_group();
+    return std::min(info.max_element_group(), kMaxInfoCount);
 }
 
 uint32_t UpdateRate(const QwInfo& info)

@@ -11,6 +11,9 @@ class QwInfo;
 
 namespace catalogue {
 
+// Element and group counts of a record come from an instrument or a file; the readers give at most this
+// many, so that arithmetic over element and group ranges stays within int.
+inline constexpr uint32_t kMaxInfoCount = 1024;
 uint32_t Channel(const QwInfo& info);
 uint32_t MaxElementGroup(const QwInfo& info);
 uint32_t UpdateRate(const QwInfo& info);

@@ -4,6 +4,8 @@
 #include "app/scpi/QwCommandText.h"
 #include "app/scpi/tests/CommandPeer.h"
 
+#include "base/ProgramFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -287,7 +289,8 @@ TEST_F(HandWritten, DateAndTimeBecomeFourteenDigits)
 
 TEST_F(HandWritten, FirmwareUpdateSendsTheFileAsOneHexBlock)
 {
-    char path[] = "/tmp/orvix-dsp-XXXXXX";
+    std::string pathText = Utility::JoinPath(Utility::GetAppDataFolder(), "dsp-XXXXXX");
+    char* path = pathText.data();
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "\x01\xab\x00\xff", 4), 4);

@@ -1,5 +1,7 @@
 #include "app/scpi/HexBlock.h"
 
+#include "base/ProgramFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -91,7 +93,8 @@ TEST(HexBlock, RefusesTextThatIsNotAWholeBlock)
 
 TEST(HexBlock, EncodesFiles)
 {
-    char path[] = "/tmp/orvix-hexblock-XXXXXX";
+    std::string pathText = Utility::JoinPath(Utility::GetAppDataFolder(), "hexblock-XXXXXX");
+    char* path = pathText.data();
     const int fd = mkstemp(path);
     ASSERT_GE(fd, 0);
     std::vector<uint8_t> content(70000);

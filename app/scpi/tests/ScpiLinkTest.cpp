@@ -34,7 +34,8 @@ Utility::SmartPtr<Utility::MemBuffer> tcpParams(uint16_t port)
 struct CapturedSim {
     explicit CapturedSim(std::vector<std::string> args)
     {
-        char path[] = "/tmp/orvix-scpi-sim-XXXXXX";
+        std::string pathText = Utility::JoinPath(Utility::GetAppDataFolder(), "scpi-sim-XXXXXX");
+        char* path = pathText.data();
         const int fd = mkstemp(path);
         logPath = path;
         const int saved = dup(STDERR_FILENO);

@@ -1,5 +1,7 @@
 #include "base/catalogue/FuncItem.h"
 
+#include "base/records/QwInfo.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -118,6 +120,24 @@ TEST(Catalogue, ElementNamesAndSymbols)
         EXPECT_EQ(item.GetElementSymbol(c.element), c.symbol) << c.element;
         EXPECT_EQ(item.GetElementName(c.element, false), c.english) << c.element;
         EXPECT_EQ(item.GetElementName(c.element, true), c.chinese) << c.element;
+    }
+}
+
+TEST(Catalogue, CountsFromOutsideAreBoundedBeforeTheRangeArithmetic)
+{
+    // A record whose counts an instrument or a file set near 2^31 (or past it) must not overflow the
+    // element and group ranges.
+    QwInfo info = *QwInfo::Create(4, 2);
+    const uint32_t counts[][2] = {{0x7FFFFFFFu, 5}, {4, 0x7FFFFFFFu}, {0xFFFFFFF0u, 0xFFFFFFF0u}};
+    for (const auto& c : counts) {
+        info.set(qwinfo::channel, c[0]);
+        info.set(qwinfo::max_element_group, c[1]);
+        FuncItem item;
+        item.SetFunction(1);
+        std::wstring name, value, unit;
+        item.GetItemContents(nullptr, nullptr, nullptr, &info, nullptr, name, value, unit);
+        item.SetElementLayout(static_cast<int>(c[0]), static_cast<int>(c[1]));
+        EXPECT_EQ(item.GetElementSymbol(-1), L"");
     }
 }
 

@@ -26,7 +26,8 @@ TEST(ElementGroups, GroupsFollowTheWiring)
         {{2, 7, 4, 0, 0, 0}, 6, {{2, 0, 1}, {4, 2, 4}}}, // members' own kinds are skipped over
         {{3, 0, 0, 3, 0, 0}, 0, {}},
         {{3, 0, 0, 3, 0, 0}, 4, {{3, 0, 2}, {3, 3, 3}}},
-        {{1, 0, 9, 0, 1, 0}, 6, {{1, 0, 1}}}, // an unknown kind ends the walk
+        {{1, 0, 9, 0, 1, 0}, 6, {{1, 0, 1}, {1, 4, 5}}}, // an unknown kind forms no group; later ones count
+        {{-1, 3, 0, 0}, 4, {{3, 1, 3}}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(catalogue::BuildGroups(c.wiring.data(), static_cast<unsigned>(c.wiring.size()), c.count),
