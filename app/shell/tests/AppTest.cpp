@@ -10,6 +10,8 @@
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/qt/QtWindow.h"
 
+#include "tests/support/OffscreenQt.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -25,28 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ShellTests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-        m_layer = std::make_unique<QtMessageLayer>();
-    }
-    void TearDown() override
-    {
-        m_layer.reset();
-        m_app.reset();
-    }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-    std::unique_ptr<QtMessageLayer> m_layer;
-};
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<QtMessageLayer>("ShellTests"));
 
 // The device list's model registry as a test sees it.
 class RecordingRegistry final : public IModelRegistry {

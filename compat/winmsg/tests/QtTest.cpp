@@ -2,6 +2,8 @@
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/Watchdog.h"
 
+#include "tests/support/OffscreenQt.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,30 +22,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// One QApplication (offscreen) and one message layer for the whole program.
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "WinMsgQtTests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-        m_layer = std::make_unique<QtMessageLayer>();
-    }
-    void TearDown() override
-    {
-        m_layer.reset();
-        m_app.reset();
-    }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-    std::unique_ptr<QtMessageLayer> m_layer;
-};
-
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<QtMessageLayer>("WinMsgQtTests"));
 
 struct Status {
     std::wstring text;

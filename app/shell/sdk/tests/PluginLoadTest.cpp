@@ -6,6 +6,8 @@
 
 #include "compat/module/DllLoader.h"
 
+#include "tests/support/OffscreenQt.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,23 +17,8 @@
 
 namespace {
 
-class QtEnvironment : public testing::Environment {
-public:
-    void SetUp() override
-    {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ShellSdkTests";
-        static char* argv[] = {name, nullptr};
-        m_app = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override { m_app.reset(); }
-
-private:
-    std::unique_ptr<QApplication> m_app;
-};
-
-const auto* const kEnvironment = testing::AddGlobalTestEnvironment(new QtEnvironment);
+const auto* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("ShellSdkTests"));
 
 } // namespace
 
