@@ -170,7 +170,8 @@ void CChartformWnd::Release()
 
 void CChartformWnd::SetXRange(double min, double max)
 {
-    if (!(min < max))
+    // A range without a finite span has no pixel scale: its axis would never find a tick step.
+    if (!(min < max) || !std::isfinite(max - min))
         return;
     if (m_spanLimitsOn) {
         if (max - min > m_maxSpan)
