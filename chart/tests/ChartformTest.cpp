@@ -62,6 +62,22 @@ TEST(Chartform, RangesWithoutAFiniteSpanAreRefusedAndTheChartStillPaints)
     EXPECT_FALSE(img.isNull());
 }
 
+TEST(Chartform, CursorsFarOutsideTheRangeStillPaint)
+{
+    ensureApp();
+    for (int format : {0, 1, 2}) {
+        for (double far : {1e300, double(INFINITY), double(NAN)}) {
+            ChartFixture f(300, 200);
+            f.chart->SetXLabelFormat(format);
+            f.chart->ShowCursors(1);
+            f.chart->SetCursorPositions(50, far);
+            const QImage img = f.render();
+            // Cursor A at 50 of 0..100 over the plot from 50 to 300.
+            EXPECT_EQ(img.pixel(175, 100), qRgb(0xFF, 0xC8, 0xFF)) << format << " " << far;
+        }
+    }
+}
+
 TEST(Chartform, ZoomKeepsThePointUnderTheMouse)
 {
     ensureApp();
