@@ -130,6 +130,12 @@ TEST(WaveRow, TextsCursorsAndFreeze)
     EXPECT_EQ(std::wcslen(w->GetRangeText()), 98u);
     EXPECT_EQ(w->SetHotPointFormat(L"%s %s", 5), 0); // only the two doubles may be formatted
     EXPECT_EQ(w->SetHotPointFormat(L"t=%.3f v=%g%%", 13), 1);
+    // A long double conversion would read arguments that are not there, and a width or precision in
+    // the billions stalls every paint while the text is padded.
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%Lg", 5), 0);
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%2147483646g", 14), 0);
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%.2147483646g", 15), 0);
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%12.6lf", 9), 1);
     wchar_t unit[3];
     EXPECT_EQ(w->GetUnit(unit, 2), nullptr);
     EXPECT_STREQ(w->GetUnit(unit, 3), L"V");
