@@ -203,7 +203,7 @@ int CWaveRow::firstVisibleSample(WaveChannel& ch, double xMin)
         return k >= n ? n : k < 0 ? 0 : int(k);
     }
     if (n > 10) {
-        const int k = ch.data->LowerBound(0, unsigned(n), xMin);
+        const int k = lowerBound(ch, n, xMin);
         return k > 0 ? k - 1 : 0;
     }
     return 0;

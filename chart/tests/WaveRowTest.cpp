@@ -235,6 +235,54 @@ TEST(WaveRow, NearestSample)
     }
 }
 
+// A view's own store whose searches answer outside its samples; it notes any read past its end.
+struct StrayStore : IWaveData {
+    std::vector<WaveSample> samples;
+    int answer = 0;
+    bool strayRead = false;
+    int GetCount() override { return int(samples.size()); }
+    int IsEmpty() override { return samples.empty(); }
+    void Clear() override { samples.clear(); }
+    void Append(WaveSample s) override { samples.push_back(s); }
+    int LowerBound(unsigned, unsigned, double) override { return answer; }
+    int UpperBound(unsigned, unsigned, double) override { return answer; }
+    double GetMinY() override { return 0; }
+    double GetMaxY() override { return 10; }
+    WaveSample GetAt(unsigned index) override
+    {
+        if (index >= samples.size()) {
+            strayRead = true;
+            return WaveSample{};
+        }
+        return samples[index];
+    }
+};
+
+TEST(WaveRow, ASearchAnsweredOutsideAViewsStoreReadsNothingPastIt)
+{
+    ensureApp();
+    for (int answer : {-1, -1000, 21, 1000}) {
+        WaveFixture f;
+        const int id = f.row->AddChannel(L"c", RGB(255, 0, 0), 0, 10);
+        auto store = std::make_shared<StrayStore>();
+        for (int i = 0; i <= 20; ++i)
+            store->samples.push_back(WaveSample{i / 2.0, i / 2.0, 1});
+        store->answer = answer;
+        ASSERT_EQ(f.row->SetChannelData(id, store), 1);
+        double sx = 0, sy = 0;
+        f.row->GetNearestSample(id, 5, &sx, &sy);
+        const double x = 5;
+        f.row->AddLabel(LABEL_CHANNEL, &x);
+        const DotValues dot{id, RGB(255, 0, 0), 5, 5};
+        f.row->AddLabel(LABEL_DOT, &dot);
+        f.row->AddSample(id, 10.5, 10.5, true, false); // the dot label checks its point again
+        f.row->SetSelectMode(1);
+        click(f.window, WaveFixture::at(5, 5));
+        f.render();
+        EXPECT_FALSE(store->strayRead) << answer;
+    }
+}
+
 TEST(WaveRow, LinesFollowThePixelConventionAndBreakOnInvalidSamples)
 {
     ensureApp();
