@@ -283,6 +283,33 @@ TEST(WaveRow, ASearchAnsweredOutsideAViewsStoreReadsNothingPastIt)
     }
 }
 
+TEST(WaveRow, LabelsLeftBehindByADeepZoomStayOffThePlot)
+{
+    ensureApp();
+    for (double far : {1e4, -1e4}) {
+        WaveFixture f;
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i <= 10; ++i)
+            points.push_back({i, i});
+        const int id = f.line(points);
+        const DotValues dot{id, RGB(255, 0, 0), 5, 5};
+        f.row->AddLabel(LABEL_DOT, &dot);
+        const double x = 5;
+        f.row->AddLabel(LABEL_CHANNEL, &x);
+        const RangeValues range{4, 6};
+        f.row->AddLabel(LABEL_RANGE, &range);
+        EXPECT_TRUE(f.redNear(f.render(), WaveFixture::at(5, 5), 3));
+        // Ten billion pixels away from the labels: the plot shows none of them.
+        f.chart->SetXRange(far, far + 1e-6);
+        const QImage img = f.render();
+        int lit = 0;
+        for (int py = 3; py < 201; ++py)
+            for (int px = 1; px < 199; ++px)
+                lit += img.pixel(px, py) != kBlack;
+        EXPECT_EQ(lit, 0) << far;
+    }
+}
+
 TEST(WaveRow, LinesFollowThePixelConventionAndBreakOnInvalidSamples)
 {
     ensureApp();
