@@ -325,6 +325,36 @@ TEST(WaveRow, LinesFollowThePixelConventionAndBreakOnInvalidSamples)
     EXPECT_TRUE(f.redNear(img, WaveFixture::at(4.5, 6.5)));
 }
 
+TEST(WaveRow, InfiniteValuesReachThePlotEdgeAndValuesThatAreNotNumbersBreakTheTrace)
+{
+    ensureApp();
+    {
+        WaveFixture f;
+        f.line({{2, 1}, {5, INFINITY}, {8, 1}});
+        const QImage img = f.render();
+        // Both segments run up to the top edge, nearly vertical above x 2 and x 8.
+        EXPECT_TRUE(f.redNear(img, QPoint(40, 10)));
+        EXPECT_TRUE(f.redNear(img, QPoint(160, 10)));
+    }
+    {
+        WaveFixture f;
+        f.line({{1, 1}, {2, 1}, {5, NAN}, {8, 1}, {9, 1}});
+        QImage img = f.render();
+        EXPECT_TRUE(f.redNear(img, WaveFixture::at(1.5, 1)));
+        EXPECT_TRUE(f.redNear(img, WaveFixture::at(8.5, 1)));
+        int lit = 0;
+        for (int py = 3; py < 201; ++py)
+            for (int px = 44; px < 156; ++px)
+                lit += img.pixel(px, py) == kRed;
+        EXPECT_EQ(lit, 0);
+        f.row->SetDrawMode(1); // no stem for it either
+        img = f.render();
+        EXPECT_TRUE(f.redNear(img, QPoint(40, 190)));
+        for (int py = 3; py < 201; ++py)
+            EXPECT_NE(img.pixel(100, py), kRed) << py;
+    }
+}
+
 TEST(WaveRow, FrozenRowsDrawUpToTheFreeze)
 {
     ensureApp();
