@@ -170,7 +170,8 @@ void CChartformWnd::Release()
 
 void CChartformWnd::SetXRange(double min, double max)
 {
-    if (!(min < max))
+    // A range without a finite span has no pixel scale: its axis would never find a tick step.
+    if (!(min < max) || !std::isfinite(max - min))
         return;
     if (m_spanLimitsOn) {
         if (max - min > m_maxSpan)
@@ -521,6 +522,8 @@ QString CChartformWnd::xLabelText(double v) const
     if (m_xLabelFormat == 2) {
         static const char* const prefixes[] = {"n", "u", "m", "", "K", "M", "G"};
         double a = std::fabs(v);
+        if (!std::isfinite(a))
+            return QString(); // no prefix fits, and dividing would never bring it below 1000
         int exponent = 0;
         while (a > 0 && a < 1)
             a *= 1000, --exponent;
@@ -633,7 +636,10 @@ void CChartformWnd::drawXAxis(QPainter& p, const RECT& base)
 int CChartformWnd::cursorPixel(double x, const RECT& plot) const
 {
     const int W = plot.right - plot.left;
-    return int(plot.left + (x - m_xMin) / ((m_xMax - m_xMin) / W));
+    // A cursor far outside the range (or not a number) lands far off the plot, where it stays
+    // representable: the drawing and the hit test subtract pixels from each other.
+    const double px = plot.left + (x - m_xMin) / ((m_xMax - m_xMin) / W);
+    return int(std::isnan(px) ? -1e8 : std::clamp(px, -1e8, 1e8));
 }
 
 void CChartformWnd::drawCursors(QPainter& p, const RECT& base)

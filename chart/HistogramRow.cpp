@@ -193,11 +193,12 @@ void CHistogramRow::Draw(QPainter* dc, const RECT* rowRect, double xMin, double 
     QPainter& p = *dc;
     const RECT& r = *rowRect;
     const int h = r.height();
-    auto pixelY = [&](double v) {
-        const double y = r.bottom - (v - m_min) * h / (m_max - m_min);
-        return int(std::clamp(y, -2147483647.0, 2147483647.0));
-    };
-    const int x0 = int(r.left + (0 - xMin) * r.width() / (xMax - xMin));
+    // Pixels of values far outside the ranges (a deep zoom) are held 1e8 pixels off the row: far enough
+    // to look the same through the clip, near enough that a bar's height and its label's offsets stay
+    // representable.
+    auto held = [](double v) { return std::isnan(v) ? -1e8 : std::clamp(v, -1e8, 1e8); };
+    auto pixelY = [&](double v) { return int(held(r.bottom - (v - m_min) * h / (m_max - m_min))); };
+    const int x0 = int(held(r.left + (0 - xMin) * r.width() / (xMax - xMin)));
     p.save();
     const int y0 = pixelY(0);
     if (y0 >= r.top && y0 < r.bottom) {

@@ -15,22 +15,27 @@ namespace chart {
 
 namespace {
 
-int xPixel(double x, const DrawInfo& info)
+// Pixels of values far outside the visible range (a label left behind by a deep zoom) or not numbers
+// are held a billion pixels off the plot: whole pixels there, with room for the offsets added to them.
+double held(double v)
 {
-    const RECT& p = info.plot;
-    return int((x - info.xMin) / (info.xMax - info.xMin) * (p.right - p.left) + p.left);
+    return std::isnan(v) ? -1e9 : std::clamp(v, -1e9, 1e9);
 }
 
 double xPixelF(double x, const DrawInfo& info)
 {
     const RECT& p = info.plot;
-    return (x - info.xMin) / (info.xMax - info.xMin) * (p.right - p.left) + p.left;
+    return held((x - info.xMin) / (info.xMax - info.xMin) * (p.right - p.left) + p.left);
+}
+
+int xPixel(double x, const DrawInfo& info)
+{
+    return int(xPixelF(x, info));
 }
 
 int yPixel(double y, double lo, double hi, const RECT& p)
 {
-    const double v = p.bottom - (y - lo) / (hi - lo) * (p.bottom - p.top);
-    return int(std::clamp(v, -1e9, 1e9));
+    return int(held(p.bottom - (y - lo) / (hi - lo) * (p.bottom - p.top)));
 }
 
 // Less than 2 pixels from the pointer, in the axis's own units.

@@ -19,11 +19,23 @@ namespace {
 
 Q_LOGGING_CATEGORY(waveLog, "plotsmith.wave", QtWarningMsg)
 
-// A hot point format is applied to two doubles (x, then y): only floating conversions may appear, so
-// that a format cannot read an argument of another type.
+// At most three digits of a width or precision: the text goes into a small buffer anyway, and a width
+// in the billions would keep every paint busy padding it.
+const wchar_t* skipDigits(const wchar_t* p, bool& tooLong)
+{
+    const wchar_t* start = p;
+    while (*p >= L'0' && *p <= L'9')
+        ++p;
+    tooLong = tooLong || p - start > 3;
+    return p;
+}
+
+// A hot point format is applied to two doubles (x, then y): only floating conversions of a double may
+// appear (no long double), so that a format cannot read an argument of another type.
 bool isTwoDoubleFormat(const wchar_t* format)
 {
     int conversions = 0;
+    bool tooLong = false;
     for (const wchar_t* p = format; *p; ++p) {
         if (*p != L'%')
             continue;
@@ -32,16 +44,12 @@ bool isTwoDoubleFormat(const wchar_t* format)
             continue;
         while (*p && std::wcschr(L"-+ #0", *p))
             ++p;
-        while (*p >= L'0' && *p <= L'9')
+        p = skipDigits(p, tooLong);
+        if (*p == L'.')
+            p = skipDigits(p + 1, tooLong);
+        if (*p == L'l')
             ++p;
-        if (*p == L'.') {
-            ++p;
-            while (*p >= L'0' && *p <= L'9')
-                ++p;
-        }
-        if (*p == L'l' || *p == L'L')
-            ++p;
-        if (!*p || !std::wcschr(L"eEfFgGaA", *p))
+        if (tooLong || !*p || !std::wcschr(L"eEfFgGaA", *p))
             return false;
         ++conversions;
     }

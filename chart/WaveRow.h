@@ -181,6 +181,9 @@ private:
     int indexOf(int id);
     WaveChannel* channel(int id);
     static int count(const WaveChannel& ch) { return ch.data ? ch.data->GetCount() : 0; }
+    // The store's lower bound over its n samples, held within 0 to n: a view's own store answers it,
+    // and the row indexes the store with the answer.
+    static int lowerBound(const WaveChannel& ch, int n, double x);
     int NextChannelId() const;
     void RemoveChannelIndex(int index);
     void labelsDirty() { m_labels.Invalidate(); }

@@ -18,10 +18,17 @@ namespace chart {
 namespace {
 
 // Pixel coordinates are computed in double and brought into a range the painter handles before they
-// become integers; segment ends are clipped to the plot enlarged by 10 pixels anyway.
+// become integers; segment ends are clipped to the plot enlarged by 10 pixels anyway. An infinite value
+// lies at the far end of that range; a value that is not a number has no pixel, and its sample is not
+// drawn (a trace breaks around it).
+double heldPixel(double v)
+{
+    return std::clamp(v, -1e8, 1e8);
+}
+
 int toPixel(double v)
 {
-    return int(std::clamp(v, -1e8, 1e8));
+    return int(heldPixel(v));
 }
 
 // Moves the ends of a segment that lie outside r onto r's border (Liang-Barsky); false when the segment
@@ -203,7 +210,7 @@ int CWaveRow::firstVisibleSample(WaveChannel& ch, double xMin)
         return k >= n ? n : k < 0 ? 0 : int(k);
     }
     if (n > 10) {
-        const int k = ch.data->LowerBound(0, unsigned(n), xMin);
+        const int k = lowerBound(ch, n, xMin);
         return k > 0 ? k - 1 : 0;
     }
     return 0;
@@ -224,6 +231,11 @@ void CWaveRow::DrawChannelLines(QPainter& p, int index, const RECT& plot, double
     double prevX = 0, prevY = 0;
     walkSamples(ch, firstVisibleSample(ch, xMin), m_frozen, plot, xMin, xMax,
                 [&](const WaveSample& s, double pxf, double pyf) {
+                    if (std::isnan(pxf) || std::isnan(pyf)) {
+                        havePrevious = false;
+                        return;
+                    }
+                    pxf = heldPixel(pxf), pyf = heldPixel(pyf);
                     if (m_drawStyle == 0) {
                         markers.emplace_back(toPixel(pxf) - 2 + r, toPixel(pyf) - 2 + r, 3, 3);
                         return;
@@ -263,6 +275,8 @@ void CWaveRow::DrawChannelStems(QPainter& p, int index, const RECT& plot, double
     std::vector<QLine> lines;
     walkSamples(ch, firstVisibleSample(ch, xMin), m_frozen, plot, xMin, xMax,
                 [&](const WaveSample&, double pxf, double pyf) {
+                    if (std::isnan(pxf) || std::isnan(pyf))
+                        return;
                     const int px = toPixel(pxf);
                     if (m_drawStyle == 0) {
                         p.drawEllipse(QRect(px - 2 + r, toPixel(pyf) - 2 + r, 3, 3));

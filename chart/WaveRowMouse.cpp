@@ -38,6 +38,11 @@ bool IntersectSegmentEllipse(const WaveSample& p1, const WaveSample& p2, double 
 
 } // namespace
 
+int CWaveRow::lowerBound(const WaveChannel& ch, int n, double x)
+{
+    return std::clamp(ch.data->LowerBound(0, unsigned(n), x), 0, n);
+}
+
 _InfoEx CWaveRow::infoEx(const MouseInfo& info) const
 {
     _InfoEx ex;
@@ -224,7 +229,7 @@ int CWaveRow::HitTest(const MouseInfo& info, DotValues* out, int strict)
         const double u = (ch.hi - ch.lo) / plot.height();
         const double v = ch.lo + (plot.bottom - info.point.y) * u;
         const double yTol = 4 * std::fabs(u);
-        int k = ch.data->LowerBound(0, unsigned(n), info.x);
+        int k = lowerBound(ch, n, info.x);
         if (k >= n)
             k = n - 1;
         auto report = [&](double x, double y) {
@@ -284,7 +289,7 @@ int CWaveRow::GetNearestSample(int id, double x, double* sx, double* sy)
     const int n = ch ? count(*ch) : 0;
     if (n <= 0)
         return 0;
-    const int k = ch->data->LowerBound(0, unsigned(n), x);
+    const int k = lowerBound(*ch, n, x);
     if (k >= n)
         return 0;
     const WaveSample at = ch->data->GetAt(unsigned(k));
@@ -311,7 +316,7 @@ void CWaveRow::CollectChannelValues(double x, std::vector<ChannelValue>& out)
         if (!ch.visible)
             continue;
         const int n = count(ch);
-        const int k = n > 0 ? ch.data->LowerBound(0, unsigned(n), x) : 0;
+        const int k = n > 0 ? lowerBound(ch, n, x) : 0;
         if (k >= n)
             return;
         const WaveSample at = ch.data->GetAt(unsigned(k));
@@ -332,7 +337,7 @@ int CWaveRow::IsPointOnChannel(int id, double x, double y)
     const int n = ch ? count(*ch) : 0;
     if (n <= 0 || x > ch->data->GetAt(unsigned(n - 1)).x)
         return 0;
-    const int k = ch->data->LowerBound(0, unsigned(n), x);
+    const int k = lowerBound(*ch, n, x);
     if (k >= n)
         return 0;
     const WaveSample at = ch->data->GetAt(unsigned(k));

@@ -1,3 +1,4 @@
+#include "chart/IWaveRow.h"
 #include "chart/tests/ChartHarness.h"
 #include "chart/tests/QtApp.h"
 
@@ -6,6 +7,9 @@
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
 
 namespace chart::test {
 namespace {
@@ -37,6 +41,41 @@ TEST(Chartform, RangesRefusedOrLimited)
     EXPECT_EQ(chart->GetMode(), 2);
     EXPECT_EQ(chart->GetHwnd(), nullptr);
     chart->Redraw(); // no window yet: no effect
+}
+
+TEST(Chartform, RangesWithoutAFiniteSpanAreRefusedAndTheChartStillPaints)
+{
+    ensureApp();
+    ChartFixture f(300, 200);
+    f.chart->SetXRange(0, INFINITY);
+    f.chart->SetXRange(-DBL_MAX, DBL_MAX); // the span overflows
+    ASSERT_EQ(xRange(f.chart.get()), std::make_pair(0.0, 100.0));
+    // A sample at infinity must not carry the auto scale to an unpaintable range either.
+    IWaveRow* row = ToWaveRow(CreateChartRow(L"W", f.window, 0, L"V", 0, 0));
+    f.chart->AddRow(row);
+    const int id = row->AddChannel(L"c", RGB(255, 0, 0), 0, 10);
+    row->AddSample(id, 1, 0, true, false);
+    row->AddSample(id, 2, INFINITY, true, false);
+    f.chart->AutoScale();
+    ASSERT_EQ(xRange(f.chart.get()), std::make_pair(0.0, 100.0));
+    const QImage img = f.render();
+    EXPECT_FALSE(img.isNull());
+}
+
+TEST(Chartform, CursorsFarOutsideTheRangeStillPaint)
+{
+    ensureApp();
+    for (int format : {0, 1, 2}) {
+        for (double far : {1e300, double(INFINITY), double(NAN)}) {
+            ChartFixture f(300, 200);
+            f.chart->SetXLabelFormat(format);
+            f.chart->ShowCursors(1);
+            f.chart->SetCursorPositions(50, far);
+            const QImage img = f.render();
+            // Cursor A at 50 of 0..100 over the plot from 50 to 300.
+            EXPECT_EQ(img.pixel(175, 100), qRgb(0xFF, 0xC8, 0xFF)) << format << " " << far;
+        }
+    }
 }
 
 TEST(Chartform, ZoomKeepsThePointUnderTheMouse)

@@ -151,6 +151,25 @@ TEST(HistogramRow, BarsStartAtTheZeroOfTheXAxis)
     EXPECT_EQ(f.render().pixel(89, 100), qRgb(0, 0, 255));
 }
 
+TEST(HistogramRow, ABarZoomedFarBeyondTheRowFillsItsHeight)
+{
+    ensureApp();
+    ChartFixture f(450, 230);
+    f.chart->SetAxisFlags(0, 3);
+    IChartRow* row = CreateChartRow(L"H", f.window, 1, L"", 0, 0);
+    ASSERT_EQ(f.chart->AddRow(row), 1);
+    row->SetMode(2);
+    IHistogramRow* h = bars(row);
+    h->AddBar(10, 12, RGB(255, 0, 0), L"1", 2);
+    h->SetBarValues(0, -10, 10, 0);
+    f.chart->SetXRange(-45, 405);
+    // The value range of a deep wheel zoom: the bar's ends lie billions of pixels above and below.
+    row->SetAllChannelsRange(0, 1e-7);
+    const QImage img = f.render();
+    for (int y : {5, 115, 225})
+        EXPECT_EQ(img.pixel(50, y), qRgb(255, 0, 0)) << y;
+}
+
 TEST(HistogramRow, ReleasingTheChartReleasesItsRowsOnce)
 {
     ensureApp();

@@ -130,6 +130,12 @@ TEST(WaveRow, TextsCursorsAndFreeze)
     EXPECT_EQ(std::wcslen(w->GetRangeText()), 98u);
     EXPECT_EQ(w->SetHotPointFormat(L"%s %s", 5), 0); // only the two doubles may be formatted
     EXPECT_EQ(w->SetHotPointFormat(L"t=%.3f v=%g%%", 13), 1);
+    // A long double conversion would read arguments that are not there, and a width or precision in
+    // the billions stalls every paint while the text is padded.
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%Lg", 5), 0);
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%2147483646g", 14), 0);
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%.2147483646g", 15), 0);
+    EXPECT_EQ(w->SetHotPointFormat(L"x=%12.6lf", 9), 1);
     wchar_t unit[3];
     EXPECT_EQ(w->GetUnit(unit, 2), nullptr);
     EXPECT_STREQ(w->GetUnit(unit, 3), L"V");
@@ -229,6 +235,81 @@ TEST(WaveRow, NearestSample)
     }
 }
 
+// A view's own store whose searches answer outside its samples; it notes any read past its end.
+struct StrayStore : IWaveData {
+    std::vector<WaveSample> samples;
+    int answer = 0;
+    bool strayRead = false;
+    int GetCount() override { return int(samples.size()); }
+    int IsEmpty() override { return samples.empty(); }
+    void Clear() override { samples.clear(); }
+    void Append(WaveSample s) override { samples.push_back(s); }
+    int LowerBound(unsigned, unsigned, double) override { return answer; }
+    int UpperBound(unsigned, unsigned, double) override { return answer; }
+    double GetMinY() override { return 0; }
+    double GetMaxY() override { return 10; }
+    WaveSample GetAt(unsigned index) override
+    {
+        if (index >= samples.size()) {
+            strayRead = true;
+            return WaveSample{};
+        }
+        return samples[index];
+    }
+};
+
+TEST(WaveRow, ASearchAnsweredOutsideAViewsStoreReadsNothingPastIt)
+{
+    ensureApp();
+    for (int answer : {-1, -1000, 21, 1000}) {
+        WaveFixture f;
+        const int id = f.row->AddChannel(L"c", RGB(255, 0, 0), 0, 10);
+        auto store = std::make_shared<StrayStore>();
+        for (int i = 0; i <= 20; ++i)
+            store->samples.push_back(WaveSample{i / 2.0, i / 2.0, 1});
+        store->answer = answer;
+        ASSERT_EQ(f.row->SetChannelData(id, store), 1);
+        double sx = 0, sy = 0;
+        f.row->GetNearestSample(id, 5, &sx, &sy);
+        const double x = 5;
+        f.row->AddLabel(LABEL_CHANNEL, &x);
+        const DotValues dot{id, RGB(255, 0, 0), 5, 5};
+        f.row->AddLabel(LABEL_DOT, &dot);
+        f.row->AddSample(id, 10.5, 10.5, true, false); // the dot label checks its point again
+        f.row->SetSelectMode(1);
+        click(f.window, WaveFixture::at(5, 5));
+        f.render();
+        EXPECT_FALSE(store->strayRead) << answer;
+    }
+}
+
+TEST(WaveRow, LabelsLeftBehindByADeepZoomStayOffThePlot)
+{
+    ensureApp();
+    for (double far : {1e4, -1e4}) {
+        WaveFixture f;
+        std::vector<std::pair<double, double>> points;
+        for (int i = 0; i <= 10; ++i)
+            points.push_back({i, i});
+        const int id = f.line(points);
+        const DotValues dot{id, RGB(255, 0, 0), 5, 5};
+        f.row->AddLabel(LABEL_DOT, &dot);
+        const double x = 5;
+        f.row->AddLabel(LABEL_CHANNEL, &x);
+        const RangeValues range{4, 6};
+        f.row->AddLabel(LABEL_RANGE, &range);
+        EXPECT_TRUE(f.redNear(f.render(), WaveFixture::at(5, 5), 3));
+        // Ten billion pixels away from the labels: the plot shows none of them.
+        f.chart->SetXRange(far, far + 1e-6);
+        const QImage img = f.render();
+        int lit = 0;
+        for (int py = 3; py < 201; ++py)
+            for (int px = 1; px < 199; ++px)
+                lit += img.pixel(px, py) != kBlack;
+        EXPECT_EQ(lit, 0) << far;
+    }
+}
+
 TEST(WaveRow, LinesFollowThePixelConventionAndBreakOnInvalidSamples)
 {
     ensureApp();
@@ -242,6 +323,36 @@ TEST(WaveRow, LinesFollowThePixelConventionAndBreakOnInvalidSamples)
     EXPECT_TRUE(f.redNear(img, WaveFixture::at(1.5, 3)));   // 1 -> 2 rises to 5
     EXPECT_FALSE(f.redNear(img, WaveFixture::at(3, 5), 0)); // no line between x 2 and x 4
     EXPECT_TRUE(f.redNear(img, WaveFixture::at(4.5, 6.5)));
+}
+
+TEST(WaveRow, InfiniteValuesReachThePlotEdgeAndValuesThatAreNotNumbersBreakTheTrace)
+{
+    ensureApp();
+    {
+        WaveFixture f;
+        f.line({{2, 1}, {5, INFINITY}, {8, 1}});
+        const QImage img = f.render();
+        // Both segments run up to the top edge, nearly vertical above x 2 and x 8.
+        EXPECT_TRUE(f.redNear(img, QPoint(40, 10)));
+        EXPECT_TRUE(f.redNear(img, QPoint(160, 10)));
+    }
+    {
+        WaveFixture f;
+        f.line({{1, 1}, {2, 1}, {5, NAN}, {8, 1}, {9, 1}});
+        QImage img = f.render();
+        EXPECT_TRUE(f.redNear(img, WaveFixture::at(1.5, 1)));
+        EXPECT_TRUE(f.redNear(img, WaveFixture::at(8.5, 1)));
+        int lit = 0;
+        for (int py = 3; py < 201; ++py)
+            for (int px = 44; px < 156; ++px)
+                lit += img.pixel(px, py) == kRed;
+        EXPECT_EQ(lit, 0);
+        f.row->SetDrawMode(1); // no stem for it either
+        img = f.render();
+        EXPECT_TRUE(f.redNear(img, QPoint(40, 190)));
+        for (int py = 3; py < 201; ++py)
+            EXPECT_NE(img.pixel(100, py), kRed) << py;
+    }
 }
 
 TEST(WaveRow, FrozenRowsDrawUpToTheFreeze)
