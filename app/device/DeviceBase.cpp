@@ -483,10 +483,12 @@ bool DeviceBase::Close(bool quiet)
     DoDisconnect();
     if (!quiet)
         Notify(DevEvent::Closed);
-    ReleaseFamilyParts();
     m_analyses.clear();
+    // The property panel lets go of the device while the family's information and controller still
+    // stand: it may read them as it stops showing the device.
     if (m_host)
         m_host->DetachFromPropertyPanel(this);
+    ReleaseFamilyParts();
     return true;
 }
 

@@ -128,6 +128,20 @@ TEST_F(DeviceTest, AConnectingDialogThatFailsStillEndsItsWorker)
     EXPECT_EQ(host.dialogRuns, 1);
 }
 
+TEST_F(DeviceTest, ThePropertyPanelLetsGoBeforeTheFamilyFreesItsParts)
+{
+    // The panel may still read the device (its controller, its information) while it lets go of it.
+    bool freedBeforePanel = true;
+    host.onDetach = [&](IDevice* which) {
+        EXPECT_EQ(which, &device);
+        freedBeforePanel = device.partsReleased;
+    };
+    EXPECT_TRUE(device.Close(true));
+    host.onDetach = nullptr;
+    EXPECT_FALSE(freedBeforePanel);
+    EXPECT_TRUE(device.partsReleased);
+}
+
 TEST_F(DeviceTest, EventsComeInTheirOrder)
 {
     EventLog log(device);

@@ -65,8 +65,12 @@ public:
     void SetWaitCursor(bool waiting) override { waiting ? ++cursorsOn : ++cursorsOff; }
     void DetachFromPropertyPanel(IDevice* device) override
     {
-        std::scoped_lock lock(m_lock);
-        m_detached.push_back(device);
+        {
+            std::scoped_lock lock(m_lock);
+            m_detached.push_back(device);
+        }
+        if (onDetach)
+            onDetach(device);
     }
     std::unique_ptr<IConnectingDialog> CreateConnectingDialog() override
     {
@@ -97,6 +101,8 @@ public:
 
     std::atomic<int> dialogRuns{0};
     std::atomic<bool> dialogThrows{false};
+    // Called when the property panel is told that a device goes away (user-interface thread).
+    std::function<void(IDevice*)> onDetach;
     std::atomic<int> callWaits{0};
     std::atomic<int> cursorsOn{0};
     std::atomic<int> cursorsOff{0};
