@@ -231,6 +231,17 @@ bool DeviceBase::Connect(const std::wstring& requester)
 void DeviceBase::RunConnectingDialog()
 {
     std::thread worker;
+    // However the dialog ends, its return or an exception, the worker is joined before this returns: the
+    // dialog closed on the worker's message, so the worker is ending, and it may still send a popup to this
+    // thread's windows, which the join serves.
+    struct JoinWorker {
+        std::thread& worker;
+        ~JoinWorker()
+        {
+            if (worker.joinable())
+                winmsg::JoinServingSends([this] { worker.join(); });
+        }
+    } joinWorker{worker};
     auto start = [this, &worker](winmsg::HWND dialog) {
         if (!worker.joinable())
             worker = std::thread([this, dialog] { ConnectWorker(dialog); });
@@ -239,10 +250,6 @@ void DeviceBase::RunConnectingDialog()
         m_connectingDialog->RunModal(start);
     else
         start(nullptr);
-    // The dialog closed on the worker's message, so the worker is ending; it may still send a popup to
-    // this thread's windows, which the join serves.
-    if (worker.joinable())
-        winmsg::JoinServingSends([&worker] { worker.join(); });
 }
 
 void DeviceBase::ConnectWorker(winmsg::HWND dialog)
@@ -476,10 +483,12 @@ bool DeviceBase::Close(bool quiet)
     DoDisconnect();
     if (!quiet)
         Notify(DevEvent::Closed);
-    ReleaseFamilyParts();
     m_analyses.clear();
+    // The property panel lets go of the device while the family's information and controller still
+    // stand: it may read them as it stops showing the device.
     if (m_host)
         m_host->DetachFromPropertyPanel(this);
+    ReleaseFamilyParts();
     return true;
 }
 

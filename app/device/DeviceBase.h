@@ -67,7 +67,7 @@ public:
     void Reserved20() override {}
     int GetInfoDataEx(int, Utility::MemBuffer**, int) override { return 9; }
     void AddAnalysis(IBase* analysis) override;
-    // The common steps, then ReleaseFamilyParts, then the property panel lets go of the device. True.
+    // The common steps, then the property panel lets go of the device, then ReleaseFamilyParts. True.
     bool Close(bool quiet) override;
     std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override;
     int Unsubscribe(const std::string& id) override;

@@ -114,6 +114,34 @@ TEST_F(DeviceTest, AFailedConnectionWarnsAndRecordsNoRequester)
     EXPECT_TRUE(device.IsConnected());
 }
 
+TEST_F(DeviceTest, AConnectingDialogThatFailsStillEndsItsWorker)
+{
+    // The dialog fails once it has started the connect worker: Connect reports the failure, and the worker
+    // has ended (its popup served) before Connect returns.
+    host.dialogThrows = true;
+    EXPECT_FALSE(device.Connect(L"v"));
+    EXPECT_EQ(device.connectAttempts, 1);
+    EXPECT_EQ(mainWindow.CanClose(), (std::vector<int>{0, 1}));
+    EXPECT_EQ(mainWindow.Popups(), std::vector<std::wstring>{L"连接设备成功!"});
+    host.dialogThrows = false;
+    EXPECT_TRUE(device.Connect(L"v")); // the worker did connect
+    EXPECT_EQ(host.dialogRuns, 1);
+}
+
+TEST_F(DeviceTest, ThePropertyPanelLetsGoBeforeTheFamilyFreesItsParts)
+{
+    // The panel may still read the device (its controller, its information) while it lets go of it.
+    bool freedBeforePanel = true;
+    host.onDetach = [&](IDevice* which) {
+        EXPECT_EQ(which, &device);
+        freedBeforePanel = device.partsReleased;
+    };
+    EXPECT_TRUE(device.Close(true));
+    host.onDetach = nullptr;
+    EXPECT_FALSE(freedBeforePanel);
+    EXPECT_TRUE(device.partsReleased);
+}
+
 TEST_F(DeviceTest, EventsComeInTheirOrder)
 {
     EventLog log(device);

@@ -117,12 +117,14 @@ public:
     std::atomic<int> linkCloses{0};
     std::atomic<int> reads{0};
     std::atomic<int> frames{0};
+    std::atomic<bool> partsReleased{false}; // the family's information, blocks and controller are freed
     device::DisplayList<IQwDisplay> displays;
 
 protected:
     void ReleaseFamilyParts() override
     {
         displays.Clear([](IQwDisplay* display) { display->Hide(); });
+        partsReleased = true;
     }
 };
 

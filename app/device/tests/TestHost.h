@@ -12,7 +12,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -21,15 +23,20 @@ namespace devtest {
 class TestHost;
 
 // The connecting dialog's double: a headless window that runs start and waits, serving the sends made to
-// this thread, until the connect worker's WM_CONNECT_DONE arrives.
+// this thread, until the connect worker's WM_CONNECT_DONE arrives; or, while throws is set, fails right
+// after start.
 class TestConnectingDialog final : public IConnectingDialog {
 public:
-    explicit TestConnectingDialog(std::atomic<int>& runs) : m_runs(runs) {}
+    TestConnectingDialog(std::atomic<int>& runs, std::atomic<bool>& throws) : m_runs(runs), m_throws(throws)
+    {
+    }
     void RunModal(const std::function<void(compat::winmsg::HWND)>& start) override
     {
         ++m_runs;
         compat::winmsg::HeadlessWindow window;
         start(window.hwnd());
+        if (m_throws)
+            throw std::runtime_error("the connecting dialog fails");
         for (;;) {
             compat::winmsg::ServePendingSends();
             auto msg = window.WaitPosted(std::chrono::milliseconds(5));
@@ -40,6 +47,7 @@ public:
 
 private:
     std::atomic<int>& m_runs;
+    std::atomic<bool>& m_throws;
 };
 
 class TestHost final : public IDeviceHost {
@@ -57,12 +65,16 @@ public:
     void SetWaitCursor(bool waiting) override { waiting ? ++cursorsOn : ++cursorsOff; }
     void DetachFromPropertyPanel(IDevice* device) override
     {
-        std::scoped_lock lock(m_lock);
-        m_detached.push_back(device);
+        {
+            std::scoped_lock lock(m_lock);
+            m_detached.push_back(device);
+        }
+        if (onDetach)
+            onDetach(device);
     }
     std::unique_ptr<IConnectingDialog> CreateConnectingDialog() override
     {
-        return std::make_unique<TestConnectingDialog>(dialogRuns);
+        return std::make_unique<TestConnectingDialog>(dialogRuns, dialogThrows);
     }
     void WaitForCall(const std::function<bool()>& done) override
     {
@@ -88,6 +100,9 @@ public:
     }
 
     std::atomic<int> dialogRuns{0};
+    std::atomic<bool> dialogThrows{false};
+    // Called when the property panel is told that a device goes away (user-interface thread).
+    std::function<void(IDevice*)> onDetach;
     std::atomic<int> callWaits{0};
     std::atomic<int> cursorsOn{0};
     std::atomic<int> cursorsOff{0};
