@@ -651,3 +651,23 @@ TEST(PmTables, LookUpsFollowTheFamilysTables)
     EXPECT_EQ(rows10, 50u);
     EXPECT_EQ(rows11, 39u);
 }
+
+TEST(PmVisa, AnOrdinarySCPIClientGetsTheIdentityAndAValue)
+{
+    // Debian's python3-pyvisa-py over a raw socket, written by no one here.
+    PmSim sim("QW46");
+    ASSERT_TRUE(sim.started());
+    const std::string command = std::string("/usr/bin/python3 ") + PM_VISA_CLIENT + " 127.0.0.1 " +
+                                std::to_string(sim.port()) + " 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char chunk[256];
+    while (fgets(chunk, sizeof chunk, pipe))
+        output += chunk;
+    EXPECT_EQ(pclose(pipe), 0) << output;
+    EXPECT_NE(output.find("IDN Tarvel,QW46,"), std::string::npos) << output;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "U1 %.1f", sim::powermeter::NormalValue(1, 1));
+    EXPECT_NE(output.find(expected), std::string::npos) << output;
+}
