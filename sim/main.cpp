@@ -37,7 +37,8 @@ int main(int argc, char** argv)
         const bool powerMeter = sim::powermeter::IsPowerMeterModel(options.analyser.model);
         std::unique_ptr<sim::Instrument> instrument;
         if (powerMeter)
-            instrument = std::make_unique<sim::powermeter::PowerMeterInstrument>(options.analyser.model, faults);
+            instrument =
+                std::make_unique<sim::powermeter::PowerMeterInstrument>(options.analyser.model, faults);
         else
             instrument = std::make_unique<sim::analyser::AnalyserInstrument>(options.analyser, faults);
         std::unique_ptr<sim::Server> server = sim::Server::create(options.server, *instrument, faults, error);
@@ -57,12 +58,13 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         if (powerMeter)
             std::fprintf(stderr, "qwsim: power meter %s, %u elements, listening on %s:%u\n",
-                         options.analyser.model.c_str(), sim::powermeter::ElementCount(options.analyser.model),
+                         options.analyser.model.c_str(),
+                         sim::powermeter::ElementCount(options.analyser.model),
                          options.server.address.c_str(), static_cast<unsigned>(server->port()));
         else
             std::fprintf(stderr, "qwsim: %s, %u elements, %u groups, mode %u, listening on %s:%u\n",
-                     options.analyser.model.c_str(), b.elements, b.groups, options.analyser.modeCode,
-                     options.server.address.c_str(), static_cast<unsigned>(server->port()));
+                         options.analyser.model.c_str(), b.elements, b.groups, options.analyser.modeCode,
+                         options.server.address.c_str(), static_cast<unsigned>(server->port()));
         server->run();
         g_server = nullptr;
         return 0;
