@@ -1,5 +1,7 @@
 #include "sim/Options.h"
 
+#include "sim/powermeter/PowerMeterInstrument.h"
+
 #include <charconv>
 #include <optional>
 
@@ -43,7 +45,8 @@ Options (--name value or --name=value):
   --address A         IPv4 address to listen on (default 127.0.0.1)
   --port N            TCP port (default 9988); 0 binds a free port. The first line on stdout is
                       "port <n>" with the port bound.
-  --model NAME        model in the identity reply (default QW760)
+  --model NAME        model in the identity reply (default QW760); QW41, QW41H, QW43, QW45, QW46
+                      and QW46H play that power meter (default port 5025)
   --elements N        input elements, 1 to 8; the analysers have 4, 6 or 7 (default 6)
   --groups N          sigma groups (default 2 for up to 5 elements, else 3)
   --channels FLAGS    sample-block channel-enable flags, one per element: 1101 or 1,1,0,1 (default all 1)
@@ -84,6 +87,7 @@ Example: --fault kind=drop,target=ex,after=2
 bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& out, std::string& error)
 {
     bool groupsGiven = false;
+    bool portGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -116,6 +120,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
         if (name == "--address") {
             out.server.address = value;
         } else if (name == "--port") {
+            portGiven = true;
             auto v = Number(value, 0, 65535);
             if (!v)
                 return bad("0 to 65535");
@@ -172,6 +177,9 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             return false;
         }
     }
+    // A power meter listens where the meters do unless told otherwise.
+    if (!portGiven && powermeter::IsPowerMeterModel(out.analyser.model))
+        out.server.port = 5025;
     auto& blocks = out.analyser.blocks;
     if (!groupsGiven)
         blocks.groups = blocks.elements <= 5 ? 2 : 3;

@@ -1,5 +1,6 @@
 // qwsim: the instrument simulator program. See --help.
 #include "sim/Options.h"
+#include "sim/powermeter/PowerMeterInstrument.h"
 
 #include <csignal>
 #include <cstdio>
@@ -33,8 +34,14 @@ int main(int argc, char** argv)
         sim::FaultPlan faults;
         for (const sim::FaultRule& rule : options.faults)
             faults.arm(rule);
-        sim::analyser::AnalyserInstrument instrument(options.analyser, faults);
-        std::unique_ptr<sim::Server> server = sim::Server::create(options.server, instrument, faults, error);
+        const bool powerMeter = sim::powermeter::IsPowerMeterModel(options.analyser.model);
+        std::unique_ptr<sim::Instrument> instrument;
+        if (powerMeter)
+            instrument =
+                std::make_unique<sim::powermeter::PowerMeterInstrument>(options.analyser.model, faults);
+        else
+            instrument = std::make_unique<sim::analyser::AnalyserInstrument>(options.analyser, faults);
+        std::unique_ptr<sim::Server> server = sim::Server::create(options.server, *instrument, faults, error);
         if (!server) {
             std::fprintf(stderr, "qwsim: %s\n", error.c_str());
             return 1;
@@ -49,9 +56,15 @@ int main(int argc, char** argv)
         const auto& b = options.analyser.blocks;
         std::printf("port %u\n", static_cast<unsigned>(server->port()));
         std::fflush(stdout);
-        std::fprintf(stderr, "qwsim: %s, %u elements, %u groups, mode %u, listening on %s:%u\n",
-                     options.analyser.model.c_str(), b.elements, b.groups, options.analyser.modeCode,
-                     options.server.address.c_str(), static_cast<unsigned>(server->port()));
+        if (powerMeter)
+            std::fprintf(stderr, "qwsim: power meter %s, %u elements, listening on %s:%u\n",
+                         options.analyser.model.c_str(),
+                         sim::powermeter::ElementCount(options.analyser.model),
+                         options.server.address.c_str(), static_cast<unsigned>(server->port()));
+        else
+            std::fprintf(stderr, "qwsim: %s, %u elements, %u groups, mode %u, listening on %s:%u\n",
+                         options.analyser.model.c_str(), b.elements, b.groups, options.analyser.modeCode,
+                         options.server.address.c_str(), static_cast<unsigned>(server->port()));
         server->run();
         g_server = nullptr;
         return 0;

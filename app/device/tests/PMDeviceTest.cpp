@@ -1,0 +1,281 @@
+// The power-meter device and its controller over the real stack against the simulator program playing a
+// power meter: connect and model check, the poll interval from the meter's rate, both records of every
+// poll to every view in attach order, view removal, data faults and the return to local operation.
+#include "app/device/PMDevice.h"
+#include "app/device/tests/FakeFamily.h"
+#include "app/device/tests/TestHost.h"
+#include "app/scpi/PMScpiComm.h"
+#include "app/scpi/PmMeasureData.h"
+#include "comm/TransportParams.h"
+#include "sim/powermeter/PowerMeterInstrument.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using namespace devtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every call a view gets, in the order the device made them.
+struct CallLog {
+    std::mutex lock;
+    std::vector<std::string> calls;
+    void add(std::string call)
+    {
+        {
+            std::scoped_lock l(lock);
+            calls.push_back(std::move(call));
+        }
+        compat::winmsg::WakeWaiters();
+    }
+    std::vector<std::string> snapshot()
+    {
+        std::scoped_lock l(lock);
+        return calls;
+    }
+    int count(const std::string& call)
+    {
+        auto c = snapshot();
+        return static_cast<int>(std::count(c.begin(), c.end(), call));
+    }
+};
+
+class FakePMView final : public IPMView {
+public:
+    FakePMView(std::string name, CallLog& log) : m_name(std::move(name)), m_log(log) {}
+    bool QueryInterface(int id, void** out) override
+    {
+        void* found = id == IID_PM_VIEW ? static_cast<IPMView*>(this) : nullptr;
+        if (out)
+            *out = found;
+        return found != nullptr;
+    }
+    void OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data) override
+    {
+        if (data)
+            firstU = data->normal[0][qw40::kU];
+        m_log.add(m_name + ".numeric");
+    }
+    void OnADData(const Utility::SmartPtr<qw40::ADData>& data) override
+    {
+        if (data)
+            samples = data->channels[0].sampleCount;
+        m_log.add(m_name + ".wave");
+    }
+    std::atomic<double> firstU{0};
+    std::atomic<int> samples{0};
+
+private:
+    std::string m_name;
+    CallLog& m_log;
+};
+
+// Answers nothing to the power-meter interface.
+class OtherView final : public IBase {
+public:
+    bool QueryInterface(int, void** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return false;
+    }
+};
+
+// The simulator with its received commands in a file.
+struct LoggedSim {
+    LoggedSim(const std::string& model)
+    {
+        char path[] = "/tmp/orvix-pmdev-sim-XXXXXX";
+        const int fd = mkstemp(path);
+        logPath = path;
+        const int saved = dup(STDERR_FILENO);
+        dup2(fd, STDERR_FILENO);
+        sim = std::make_unique<support::SimProcess>(std::vector<std::string>{"--model", model, "--verbose"});
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        close(fd);
+    }
+    ~LoggedSim()
+    {
+        sim.reset();
+        std::remove(logPath.c_str());
+    }
+    std::string log() const
+    {
+        std::ifstream in(logPath);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // Sets the meter's update rate over a link of its own, closed again before the device connects.
+    void setRate(const char* seconds)
+    {
+        SCPI_COMM::PMScpiComm comm(L"127.0.0.1");
+        ASSERT_EQ(comm.Connect(MakeTcpParamBlock("127.0.0.1", sim->port()), 0), 0);
+        const int cap = 16;
+        ASSERT_EQ(comm.SetRate(seconds, &cap), 0);
+        int ms = 0;
+        ASSERT_EQ(comm.GetRate(&ms), 0);
+        comm.Disconnect();
+    }
+    std::unique_ptr<support::SimProcess> sim;
+    std::string logPath;
+};
+
+struct Rig {
+    explicit Rig(const std::string& simModel, const std::wstring& deviceModel)
+        : model(deviceModel), sim(simModel)
+    {
+        info.name = L"meter";
+        info.model = model.c_str();
+        info.ethernet.SetHost("127.0.0.1");
+        info.ethernet.port = sim.sim->started() ? sim.sim->port() : 0;
+        info.host = &host;
+    }
+    bool create() { return device.Create(&info); }
+    bool hasStatus(const std::wstring& text) const
+    {
+        auto s = host.Status();
+        return std::find(s.begin(), s.end(), text) != s.end();
+    }
+
+    std::wstring model;
+    compat::winmsg::HeadlessUser user;
+    MainWindow mainWindow;
+    TestHost host;
+    LoggedSim sim;
+    DeviceCreateInfo info;
+    PMDevice device;
+};
+
+} // namespace
+
+TEST(PMDeviceTest, PollsAtTheMetersRateAndFeedsEveryViewInAttachOrder)
+{
+    Watchdog watchdog(120s, "the power-meter device test");
+    Rig rig("QW46", L"QW46");
+    ASSERT_TRUE(rig.sim.sim->started());
+    rig.sim.setRate("0.5");
+    ASSERT_TRUE(rig.create());
+    CallLog calls;
+    FakePMView first("first", calls), second("second", calls);
+    OtherView other;
+    rig.device.AddDisplay(&first);
+    rig.device.AddDisplay(&other); // ignored
+    rig.device.AddDisplay(&second);
+    EXPECT_EQ(rig.device.ViewCount(), 2u);
+
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    EXPECT_TRUE(rig.device.IsConnected());
+    EXPECT_EQ(rig.device.PollInterval(), 470); // rate - 30 at connect
+    EXPECT_TRUE(rig.hasStatus(L"连接设备成功!"));
+
+    // Faster for the rest of the test: the interval follows the rate in each read cycle.
+    const int cap = 8;
+    EXPECT_EQ(rig.device.Controller().SetRate("0.1", &cap), 0);
+    ASSERT_TRUE(rig.device.StartView(L"list", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return calls.count("second.wave") >= 2; }, 30s));
+    EXPECT_EQ(rig.device.PollInterval(), 80); // rate - 20 while reading
+    const std::vector<std::string> c = calls.snapshot();
+    ASSERT_GE(c.size(), 8u);
+    EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 8),
+              (std::vector<std::string>{"first.numeric", "first.wave", "second.numeric", "second.wave",
+                                        "first.numeric", "first.wave", "second.numeric", "second.wave"}));
+    EXPECT_DOUBLE_EQ(first.firstU.load(), sim::powermeter::NormalValue(1, 1));
+    EXPECT_EQ(second.samples.load(), 1024);
+
+    // A view taken off the list is not called again; the other goes on.
+    rig.device.RemoveDisplay(&first);
+    const int firstCalls = calls.count("first.wave");
+    const int secondCalls = calls.count("second.wave");
+    ASSERT_TRUE(
+        compat::winmsg::WaitServingSends([&] { return calls.count("second.wave") >= secondCalls + 2; }, 30s));
+    EXPECT_EQ(calls.count("first.wave"), firstCalls);
+
+    // Closing stops reading, sends the meter back to local operation and keeps the views.
+    EXPECT_TRUE(rig.device.Close(false));
+    EXPECT_FALSE(rig.device.IsConnected());
+    EXPECT_EQ(rig.device.ViewCount(), 1u);
+    EXPECT_NE(rig.sim.log().find("qwsim: :COMMUNICATE:REMOTE OFF"), std::string::npos);
+    EXPECT_EQ(rig.host.Detached().size(), 1u);
+}
+
+TEST(PMDeviceTest, AMeterOfAnotherModelFailsTheModelCheck)
+{
+    Rig rig("QW41", L"QW45");
+    ASSERT_TRUE(rig.create());
+    EXPECT_FALSE(rig.device.Connect(L"view"));
+    EXPECT_FALSE(rig.device.IsConnected());
+    EXPECT_TRUE(rig.hasStatus(L"获取设备信息失败,请确认设备类型是否匹配,网络是否稳定!"));
+    EXPECT_EQ(rig.device.PollInterval(), 30); // never set
+}
+
+TEST(PMDeviceTest, AReplyOfTheWrongShapeIsReportedEachPollWithoutViewsOrDisconnect)
+{
+    // A model name outside the family accepts any meter, and lays out a one-element frame: a QW46 answers
+    // with three elements' values.
+    Rig rig("QW46", L"QW4X");
+    ASSERT_TRUE(rig.create());
+    CallLog calls;
+    FakePMView view("view", calls);
+    rig.device.AddDisplay(&view);
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    ASSERT_TRUE(rig.device.StartView(L"list", 0, true));
+    const std::wstring fault = L"终端设备数据异常,请检查设备配置状态!";
+    auto faults = [&] {
+        auto s = rig.host.Status();
+        return std::count(s.begin(), s.end(), fault);
+    };
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return faults() >= 3; }, 30s));
+    EXPECT_TRUE(rig.device.IsConnected());
+    EXPECT_TRUE(calls.snapshot().empty());
+    EXPECT_TRUE(rig.device.Close(true));
+}
+
+TEST(PMDeviceTest, TheControllerWrapsTheCommandsAndDisconnectsOnFailure)
+{
+    Rig rig("QW43", L"QW43");
+    PMDevController& ctl = rig.device.Controller();
+    int rate = -1;
+    EXPECT_EQ(ctl.GetRate(&rate), 1); // before Create: no SCPI object, nothing sent
+    void* out = nullptr;
+    EXPECT_TRUE(rig.device.QueryInterface(IID_DEV_CONTROLLER, &out));
+    EXPECT_EQ(out, static_cast<IPMDevController*>(&ctl));
+    EXPECT_TRUE(ctl.QueryInterface(IID_SELF, &out));
+    EXPECT_EQ(out, static_cast<IDevice*>(&rig.device));
+    EXPECT_FALSE(ctl.QueryInterface(11, &out));
+    EXPECT_EQ(out, nullptr);
+
+    ASSERT_TRUE(rig.create());
+    int first = 0, second = 0;
+    EXPECT_EQ(ctl.GetModelClass(&first, &second), 0); // no traffic: the model name only
+    EXPECT_EQ(first, 3);
+    EXPECT_EQ(second, 1);
+    ASSERT_TRUE(rig.device.Connect(L"panel"));
+    std::vector<int32_t> ranges{1, 3};
+    EXPECT_EQ(ctl.SetInputVoltageConfig(ranges), 0);
+    EXPECT_EQ(ranges, (std::vector<int32_t>{1, 3}));
+    int mode = -1;
+    EXPECT_EQ(ctl.SetInputMode(1), 0);
+    EXPECT_EQ(ctl.GetInputMode(mode), 0);
+    EXPECT_EQ(mode, 1);
+    // A refused text argument is a failure like any other: the device disconnects.
+    const int cap = 16;
+    EXPECT_EQ(ctl.SetRate("0.5\n*RST", &cap), 10);
+    EXPECT_FALSE(rig.device.IsConnected());
+    // The rate queries never disconnect: on a closed link they answer 11.
+    EXPECT_EQ(ctl.GetRate(&rate), 11);
+    EXPECT_EQ(ctl.SetRate("0.5", &cap), 11);
+
+    Rig other("QW41", L"qw41");
+    ASSERT_TRUE(other.create());
+    EXPECT_EQ(other.device.Controller().GetModelClass(&first, &second), 1);
+    EXPECT_EQ(first, 3);
+}

@@ -1,0 +1,547 @@
+#include "sim/powermeter/PowerMeterInstrument.h"
+
+#include "sim/Session.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <strings.h>
+
+namespace sim::powermeter {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Keyword lists in the meters' notation: the upper-case head is the short form, the whole word the long
+// form; the meter answers with the whole word.
+using Keywords = std::vector<std::string_view>;
+const Keywords kSwitch = {"OFF", "ON"};
+const Keywords kInputModes = {"RMS", "VMEAN", "DC"};
+const Keywords kWirings = {"P1W2", "P1W3", "P3W3", "P3W4", "V3A3", "I1O1", "I1O3"};
+const Keywords kSyncSources = {"OFF", "VOLTAGE", "CURRENT"};
+const Keywords kAveraging = {"EXPonent", "LINear"};
+const Keywords kMath = {"CFU1", "CFU2", "CFU3", "CFI1", "CFI2", "CFI3", "EFFiciency", "ADD", "SUB",
+                        "MUL",  "DIV",  "DIVA", "DIVB", "AVW1", "AVW2", "AVW3",       "AVW4"};
+const Keywords kThd = {"FUNDAMENTAL", "TOTal"};
+const Keywords kPllSources = {"U1", "I1", "U2", "I2", "U3", "I3"};
+const Keywords kIntegrateModes = {"NORMal", "CONTinuous"};
+const Keywords kLineFilters = {"OFF", "500", "5000", "10000"};
+const Keywords kFormats = {"ASCii", "FLOat"};
+
+// The function numbers of the numeric items by keyword.
+struct FunctionName {
+    std::string_view name;
+    int number;
+};
+const FunctionName kFunctions[] = {
+    {"NONE", 0},      {"U", 1},        {"I", 2},       {"P", 3},       {"Q", 4},       {"S", 5},
+    {"UK", 42},       {"IK", 43},      {"PK", 44},     {"TIME", 6},    {"LAMBda", 7},  {"PHI", 8},
+    {"UPPeak", 9},    {"UMPeak", 10},  {"IPPeak", 11}, {"IMPeak", 12}, {"PPPeak", 13}, {"PMPeak", 14},
+    {"WH", 15},       {"WHP", 16},     {"WHM", 17},    {"AH", 18},     {"AHP", 19},    {"AHM", 20},
+    {"MATH", 21},     {"FU", 22},      {"FI", 23},     {"UTHD", 29},   {"ITHD", 30},   {"ORDer", 24},
+    {"UHDF", 34},     {"IHDF", 35},    {"PHDF", 36},   {"PHIU", 32},   {"PHII", 33},   {"URANge", 25},
+    {"IRANge", 26},   {"LAMBDAK", 27}, {"PHIK", 28},   {"FPLL", 31},   {"Angle", 37},  {"Udegree", 38},
+    {"Idegree", 39},  {"UHfreq", 40},  {"IHfreq", 41}, {"UHDFk", 45},  {"IHDFk", 46},  {"PHDFk", 47},
+    {"Udegreek", 48}, {"Idegreek", 49}};
+
+std::string Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
+    return std::string(text);
+}
+
+std::string Upper(std::string_view text)
+{
+    std::string out(text);
+    for (char& c : out)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::string ShortForm(std::string_view keyword)
+{
+    std::string out;
+    for (char c : keyword) {
+        if (std::islower(static_cast<unsigned char>(c)))
+            break;
+        out += c;
+    }
+    return out;
+}
+
+// The keyword the argument names (short or long form, any case), or nullopt.
+std::optional<std::string> MatchKeyword(const Keywords& keywords, std::string_view arg)
+{
+    const std::string word = Upper(Trim(arg));
+    for (std::string_view k : keywords)
+        if (word == Upper(k) || word == ShortForm(k))
+            return std::string(k);
+    return std::nullopt;
+}
+
+CommandTable::Normaliser KeywordOf(const Keywords& keywords)
+{
+    return [&keywords](std::string_view arg) { return MatchKeyword(keywords, arg); };
+}
+
+// ON/OFF (or 1/0) stored as the 1/0 the meter answers to its state queries.
+std::optional<std::string> SwitchValue(std::string_view arg)
+{
+    const std::string word = Upper(Trim(arg));
+    if (word == "ON" || word == "1")
+        return std::string("1");
+    if (word == "OFF" || word == "0")
+        return std::string("0");
+    return std::nullopt;
+}
+
+std::optional<std::string> NumberText(std::string_view arg)
+{
+    const std::string text = Trim(arg);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || *end != '\0')
+        return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> IntegerList(std::string_view arg, std::size_t fields)
+{
+    const std::string text = Trim(arg);
+    std::size_t count = 1;
+    for (char c : text) {
+        if (c == ',')
+            ++count;
+        else if (!std::isdigit(static_cast<unsigned char>(c)) && c != ' ')
+            return std::nullopt;
+    }
+    if (text.empty() || count != fields)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<int> FunctionNumber(std::string_view name)
+{
+    const std::string word = Upper(Trim(name));
+    for (const FunctionName& f : kFunctions)
+        if (word == Upper(f.name))
+            return f.number;
+    return std::nullopt;
+}
+
+std::vector<std::string> Fields(std::string_view text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t comma = text.find(',', start);
+        out.push_back(Trim(
+            text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start)));
+        if (comma == std::string_view::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+std::string NumberField(double value)
+{
+    if (std::isnan(value))
+        return "NAN";
+    if (value >= 9.8e37)
+        return "---OL-"; // the meter's overload placeholder
+    char text[40];
+    std::snprintf(text, sizeof text, "%.6E", value);
+    return text;
+}
+
+double ElementU(int e)
+{
+    return 230.0 + e;
+}
+
+double ElementI(int e)
+{
+    return 5.0 * e + 0.5;
+}
+
+} // namespace
+
+bool IsPowerMeterModel(std::string_view model)
+{
+    return model == "QW41" || model == "QW41H" || model == "QW43" || model == "QW45" || model == "QW46" ||
+           model == "QW46H";
+}
+
+unsigned ElementCount(std::string_view model)
+{
+    return model == "QW41" || model == "QW41H" ? 1 : 3;
+}
+
+double NormalValue(int function, int element)
+{
+    const int e = element;
+    const double u = ElementU(e);
+    const double i = ElementI(e);
+    const double s = u * i;
+    const double p = 0.9 * s;
+    switch (function) {
+    case 1:
+        return u;
+    case 2:
+        return i;
+    case 3:
+        return p;
+    case 4:
+        return std::sqrt(s * s - p * p);
+    case 5:
+        return s;
+    case 6:
+        return 3600.0;
+    case 7:
+        return 0.9;
+    case 8:
+        return std::acos(0.9) * 180.0 / kPi;
+    case 9:
+        return u * std::sqrt(2.0);
+    case 10:
+        return -u * std::sqrt(2.0);
+    case 11:
+        return i * std::sqrt(2.0);
+    case 12:
+        return -i * std::sqrt(2.0);
+    case 13:
+        return 2 * p;
+    case 14:
+        return -0.1 * p;
+    case 15:
+        return p;
+    case 16:
+        return p;
+    case 17:
+        return 0.0;
+    case 18:
+        return i;
+    case 19:
+        return i;
+    case 20:
+        return 0.0;
+    case 21:
+        return 9.88e37; // no formula set: overload
+    case 22:
+        return 50.0;
+    case 23:
+        return 50.0;
+    case 25:
+        return 300.0;
+    case 26:
+        return 10.0;
+    case 27:
+        return 0.95;
+    case 28:
+        return std::acos(0.95) * 180.0 / kPi;
+    case 29:
+        return 2.5 + e * 0.1;
+    case 30:
+        return 4.5 + e * 0.1;
+    case 31:
+        return 50.0;
+    default:
+        return std::nan("");
+    }
+}
+
+double HarmonicValue(int function, int element, int order)
+{
+    // Phase angles grow with the element; the distortion factors follow the quantity they belong to.
+    double base = 0;
+    switch (function) {
+    case 32:
+        base = 10.0 * element;
+        break;
+    case 33:
+        base = 20.0 * element;
+        break;
+    case 34:
+        base = NormalValue(1, element) / 100.0;
+        break;
+    case 35:
+        base = NormalValue(2, element) / 100.0;
+        break;
+    case 36:
+        base = NormalValue(3, element) / 100.0;
+        break;
+    default:
+        base = NormalValue(function, element);
+        break;
+    }
+    if (order < 0)
+        return base;
+    if (order == 0)
+        return base * 0.001;
+    return base / order;
+}
+
+float WaveVoltage(int element, int sample)
+{
+    return static_cast<float>(ElementU(element) * std::sqrt(2.0) *
+                              std::sin(2 * kPi * 4 * sample / 1024.0 + (element - 1) * 2 * kPi / 3));
+}
+
+float WaveCurrent(int element, int sample)
+{
+    return static_cast<float>(ElementI(element) * std::sqrt(2.0) *
+                              std::sin(2 * kPi * 4 * sample / 1024.0 + (element - 1) * 2 * kPi / 3 - 0.45));
+}
+
+PowerMeterInstrument::PowerMeterInstrument(std::string model, FaultPlan& faults)
+    : m_model(std::move(model)), m_elements(ElementCount(m_model))
+{
+    buildTable(faults);
+}
+
+std::string PowerMeterInstrument::frame(const Reply& reply) const
+{
+    if (reply.kind == Reply::Kind::Block) {
+        const auto n = static_cast<std::uint32_t>(reply.block.size());
+        std::string bytes;
+        for (int i = 0; i < 4; ++i)
+            bytes += static_cast<char>((n >> (8 * i)) & 0xff);
+        bytes.append(reply.block.begin(), reply.block.end());
+        return bytes;
+    }
+    return reply.text + "\n";
+}
+
+std::string PowerMeterInstrument::normalValues() const
+{
+    const int count = std::atoi(m_table.settingValue(":NUMeric:NORMal:NUMBer").value_or("0").c_str());
+    std::string text;
+    for (int item = 1; item <= count; ++item) {
+        auto it = m_normalItems.find(item);
+        const double v =
+            it == m_normalItems.end() ? std::nan("") : NormalValue(it->second.function, it->second.element);
+        if (item > 1)
+            text += ',';
+        text += NumberField(v);
+    }
+    return text;
+}
+
+std::string PowerMeterInstrument::listValues() const
+{
+    const int count = std::atoi(m_table.settingValue(":NUMeric:LIST:NUMBer").value_or("0").c_str());
+    const int orders = std::atoi(m_table.settingValue(":NUMeric:LIST:ORDer").value_or("50").c_str());
+    std::string text;
+    for (int item = 1; item <= count; ++item) {
+        auto it = m_listItems.find(item);
+        for (int k = -1; k <= orders; ++k) {
+            const double v = it == m_listItems.end()
+                                 ? std::nan("")
+                                 : HarmonicValue(it->second.function, it->second.element, k);
+            if (!text.empty())
+                text += ',';
+            text += NumberField(v);
+        }
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> PowerMeterInstrument::wave() const
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(8192u * m_elements);
+    auto put = [&bytes](float f) {
+        std::uint32_t bits = 0;
+        static_assert(sizeof bits == sizeof f);
+        std::memcpy(&bits, &f, sizeof bits);
+        for (int i = 0; i < 4; ++i)
+            bytes.push_back(static_cast<std::uint8_t>((bits >> (8 * i)) & 0xff));
+    };
+    for (int s = 0; s < 1024; ++s)
+        for (unsigned e = 1; e <= m_elements; ++e) {
+            put(WaveVoltage(static_cast<int>(e), s));
+            put(WaveCurrent(static_cast<int>(e), s));
+        }
+    return bytes;
+}
+
+void PowerMeterInstrument::buildTable(FaultPlan& faults)
+{
+    CommandTable& t = m_table;
+    AddControlCommands(t, faults);
+    t.add("*IDN?", "idn", [this](const Request&) {
+        return Reply::withText("Tarvel," + m_model + ",SIM" + std::to_string(m_elements) + "00001,V1.00");
+    });
+    t.add(":COMMunicate:REMote", "remote", [this](const Request& r) {
+        if (auto v = SwitchValue(r.command.args))
+            m_remote = *v == "1";
+        return Reply::none();
+    });
+    t.add(":COMMunicate:REMote?", "remote",
+          [this](const Request&) { return Reply::withText(m_remote ? "1" : "0"); });
+
+    // Numeric items.
+    t.addSetting(":NUMeric:FORMat", "numeric.format", "ASCII", KeywordOf(kFormats));
+    t.addSetting(":NUMeric:NORMal:NUMBer", "numeric.normal.number", "0", NumberText);
+    t.addSetting(":NUMeric:LIST:NUMBer", "numeric.list.number", "0", NumberText);
+    t.addSetting(":NUMeric:LIST:ORDer", "numeric.list.order", "50", NumberText);
+    auto readItem = [](std::string_view args) -> std::optional<Item> {
+        const std::vector<std::string> f = Fields(args);
+        if (f.size() < 2)
+            return std::nullopt;
+        auto function = FunctionNumber(f[0]);
+        if (!function)
+            return std::nullopt;
+        const std::string element = Upper(f[1]);
+        Item item{*function, element == "SIGMA" ? 4 : element.empty() ? 0 : std::atoi(element.c_str())};
+        return item;
+    };
+    auto itemCommands = [&t, readItem](const std::string& head, std::map<int, Item>& items,
+                                       const std::string& id) {
+        t.addSetting(
+            head, id, "NONE,1",
+            [readItem](std::string_view args) -> std::optional<std::string> {
+                if (!readItem(args))
+                    return std::nullopt;
+                return Trim(args);
+            },
+            [&items, readItem](const std::string& value, const std::vector<int>& suffixes) {
+                if (auto item = readItem(value))
+                    items[suffixes.empty() ? 0 : suffixes[0]] = *item;
+            });
+    };
+    itemCommands(":NUMeric:NORMal:ITEM#", m_normalItems, "numeric.normal.item");
+    itemCommands(":NUMeric:LIST:ITEM#", m_listItems, "numeric.list.item");
+    t.addSetting(":DISPlay:NORMal:ITEM#", "display.normal.item", "U,1");
+    t.addSetting(":DISPlay:HARMonics:ITEM#", "display.harmonics.item", "U,1");
+    t.addSetting(":HARMonics:DISPlay:ORDer", "harmonics.display.order", "1", NumberText);
+    auto deleteItems = [this](std::map<int, Item>& items, const char* pattern) {
+        return [this, &items, pattern](const Request& r) {
+            const std::vector<std::string> f = Fields(r.command.args);
+            const int first = f.size() >= 1 ? std::atoi(f[0].c_str()) : 1;
+            const int last = f.size() >= 2 ? std::atoi(f[1].c_str()) : first;
+            for (int i = first; i <= last; ++i) {
+                items.erase(i);
+                m_table.setSettingValue(pattern, "NONE,1", {i});
+            }
+            return Reply::none();
+        };
+    };
+    t.add(":NUMeric:NORMal:DELete", "numeric.normal.delete",
+          deleteItems(m_normalItems, ":NUMeric:NORMal:ITEM#"));
+    t.add(":NUMeric:LIST:DELete", "numeric.list.delete", deleteItems(m_listItems, ":NUMeric:LIST:ITEM#"));
+    t.add(":NUMeric:NORMal:PC:VALue?", "numeric.normal.value",
+          [this](const Request&) { return Reply::withText(normalValues()); });
+    t.add(":NUMeric:LIST:PC:VALue?", "numeric.list.value",
+          [this](const Request&) { return Reply::withText(listValues()); });
+    t.add(":STORe:WAVE?", "wave", [this](const Request&) { return Reply::withBlock(wave()); });
+
+    // Input.
+    t.addSetting(":INPut:MODE", "input.mode", "RMS", KeywordOf(kInputModes));
+    t.addSetting(":INPut:WIRing", "input.wiring", m_elements == 1 ? "P1W2" : "P3W4", KeywordOf(kWirings));
+    t.addSetting(":INPut:CFACtor", "input.cfactor", "3", NumberText);
+    t.addSetting(":INPut:SYNChronize", "input.sync", "VOLTAGE", KeywordOf(kSyncSources));
+    t.addSetting(":INPut:VOLTage:RANGe", "input.voltage.range", "300", NumberText);
+    t.addSetting(":INPut:VOLTage:AUTO", "input.voltage.auto", "0", SwitchValue);
+    t.addSetting(":INPut:VOLTage:CONFig", "input.voltage.config", "ALL",
+                 [](std::string_view a) { return std::optional<std::string>(Upper(Trim(a))); });
+    t.addSetting(":INPut:VOLTage:POJump", "input.voltage.pojump", "600", NumberText);
+    t.addSetting(":INPut:CURRent:RANGe", "input.current.range", "10",
+                 [](std::string_view a) { return std::optional<std::string>(Upper(Trim(a))); });
+    t.addSetting(":INPut:CURRent:AUTO", "input.current.auto", "0", SwitchValue);
+    t.addSetting(":INPut:CURRent:CONFig", "input.current.config", "ALL",
+                 [](std::string_view a) { return std::optional<std::string>(Upper(Trim(a))); });
+    t.addSetting(":INPut:CURRent:POJump", "input.current.pojump", "20", NumberText);
+    t.addSetting(":INPut:CURRent:EXTSensor:CONFig", "input.current.extsensor.config", "ALL",
+                 [](std::string_view a) { return std::optional<std::string>(Upper(Trim(a))); });
+    t.addSetting(":INPut:CURRent:EXTSensor:POJump", "input.current.extsensor.pojump", "10", NumberText);
+    t.addSetting(":INPut:FILTer:FREQuency", "input.filter.frequency", "0", SwitchValue);
+    t.addSetting(":INPut:FILTer:LINE", "input.filter.line", "OFF", KeywordOf(kLineFilters));
+    t.addSetting(":INPut:SCALing:STATe", "input.scaling.state", "0", SwitchValue);
+    for (const char* kind : {"VT", "CT", "SFACtor"}) {
+        const std::string pattern = std::string(":INPut:SCALing:") + kind + ":ELEMent#";
+        t.addSetting(pattern, "input.scaling", "1.000000", NumberText);
+        t.add(std::string(":INPut:SCALing:") + kind + ":ALL", "input.scaling",
+              [this, pattern](const Request& r) {
+                  if (auto v = NumberText(r.command.args))
+                      for (int e = 1; e <= 3; ++e)
+                          m_table.setSettingValue(pattern, *v, {e});
+                  return Reply::none();
+              });
+    }
+    t.addSetting(":INPut:CURRent:SRATio:ELEMent#", "input.current.sratio", "1.000000", NumberText);
+    t.add(":INPut:CURRent:SRATio:ALL", "input.current.sratio", [this](const Request& r) {
+        if (auto v = NumberText(r.command.args))
+            for (int e = 1; e <= 3; ++e)
+                m_table.setSettingValue(":INPut:CURRent:SRATio:ELEMent#", *v, {e});
+        return Reply::none();
+    });
+
+    // Measurement, rate, math, hold.
+    t.addSetting(":MEASure:AVERaging:TYPE", "measure.averaging.type", "EXPonent", KeywordOf(kAveraging));
+    t.addSetting(":MEASure:AVERaging:STATe", "measure.averaging.state", "0", SwitchValue);
+    t.addSetting(":MEASure:AVERaging:COUNt", "measure.averaging.count", "8", NumberText);
+    t.addSetting(":MEASure:MHOLd", "measure.mhold", "0", SwitchValue);
+    t.addSetting(":RATE", "rate", "0.25", [](std::string_view a) -> std::optional<std::string> {
+        auto v = NumberText(a);
+        if (!v || std::strtod(v->c_str(), nullptr) <= 0)
+            return std::nullopt;
+        return v;
+    });
+    t.addSetting(":RATE:AUTO", "rate.auto", "0", SwitchValue);
+    t.addSetting(":MATH", "math", "EFFiciency", KeywordOf(kMath));
+
+    // Harmonics.
+    t.addSetting(":HARMonics:DISPlay:STATe", "harmonics.display.state", "0", SwitchValue);
+    t.addSetting(":HARMonics:ORDer", "harmonics.order", "1,50",
+                 [](std::string_view a) { return IntegerList(a, 2); });
+    t.addSetting(":HARMonics:PLLSource", "harmonics.pll", "U1", KeywordOf(kPllSources));
+    t.addSetting(":HARMonics:THD", "harmonics.thd", "TOTal", KeywordOf(kThd));
+
+    // Storage.
+    t.addSetting(":STORe:STATe", "store.state", "0", SwitchValue);
+    t.addSetting(":STORe:INTerval", "store.interval", "0,0,1",
+                 [](std::string_view a) { return IntegerList(a, 3); });
+    t.addSetting(":STORe:PANel", "store.panel", "1", NumberText);
+    t.addSetting(":STORe:FILesize", "store.filesize", "16", NumberText);
+    t.add(":STORe:RAW:STARt", "store.raw", [](const Request&) { return Reply::none(); });
+    t.add(":STORe:RAW:STOP", "store.raw", [](const Request&) { return Reply::none(); });
+    t.add(":STORe:ITEM", "store.item", [this](const Request& r) {
+        const std::vector<std::string> f = Fields(r.command.args);
+        if (f.size() >= 3 && MatchKeyword(kSwitch, f[2]))
+            m_storeItems[Upper(f[0]) + "," + f[1]] = *MatchKeyword(kSwitch, f[2]);
+        return Reply::none();
+    });
+    t.add(":STORe:ITEM?", "store.item", [this](const Request& r) {
+        const std::vector<std::string> f = Fields(r.command.args);
+        const std::string key = f.size() >= 2 ? Upper(f[0]) + "," + f[1] : std::string();
+        auto it = m_storeItems.find(key);
+        return Reply::withText(it != m_storeItems.end() && it->second == "ON" ? "1" : "0");
+    });
+
+    // Integration.
+    t.addSetting(":INTEGrate:MODE", "integrate.mode", "NORMal", KeywordOf(kIntegrateModes));
+    t.addSetting(":INTEGrate:TIMer", "integrate.timer", "0,0,0",
+                 [](std::string_view a) { return IntegerList(a, 3); });
+    const std::pair<const char*, const char*> actions[] = {
+        {"STARt", "START"}, {"STOP", "STOP"}, {"RESet", "RESET"}};
+    for (const auto& [pattern, state] : actions) {
+        t.add(std::string(":INTEGrate:") + pattern, "integrate.control",
+              [this, state = state](const Request&) {
+                  m_integrateState = state;
+                  return Reply::none();
+              });
+    }
+    t.add(":INTEGrate:STATe?", "integrate.state",
+          [this](const Request&) { return Reply::withText(m_integrateState); });
+}
+
+} // namespace sim::powermeter
