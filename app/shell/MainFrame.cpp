@@ -97,8 +97,10 @@ void MainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     ChildFrame::SetMainFrameClosing(true);
+    // Each child closes through its own check (its view is asked); the first that refuses stops the close,
+    // and the children before it are closed, not left open and empty.
     for (QMdiSubWindow* child : m_mdi->subWindowList()) {
-        if (auto* frame = qobject_cast<ChildFrame*>(child); frame && !frame->PrepareClose()) {
+        if (!child->close()) {
             ChildFrame::SetMainFrameClosing(false);
             event->ignore();
             return;

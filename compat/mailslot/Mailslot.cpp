@@ -151,7 +151,8 @@ bool WriteMailslot(const std::string& name, const std::string& message)
     bytes::Fd fd = DatagramSocket();
     if (!fd)
         return false;
-    ssize_t sent = ::sendto(fd.get(), message.data(), message.size(), MSG_NOSIGNAL,
+    // Never wait for the reader: a slot whose queue is full refuses the message, as a full mailslot does.
+    ssize_t sent = ::sendto(fd.get(), message.data(), message.size(), MSG_NOSIGNAL | MSG_DONTWAIT,
                             reinterpret_cast<const sockaddr*>(&address), sizeof address);
     return sent == static_cast<ssize_t>(message.size());
 }

@@ -42,8 +42,8 @@ private:
     bytes::Fd m_fd;
 };
 
-// Sends one message to the slot. False when no reader holds the slot (nothing is written) or the send
-// failed.
+// Sends one message to the slot without waiting. False when no reader holds the slot (nothing is
+// written), when the slot's queue is full or the send failed.
 bool WriteMailslot(const std::string& name, const std::string& message);
 
 } // namespace compat::mailslot

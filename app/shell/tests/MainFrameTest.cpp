@@ -5,6 +5,7 @@
 #include "app/shell/MessageHookList.h"
 #include "app/shell/TreeImageList.h"
 #include "app/shell/ViewRegistry.h"
+#include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/Messages.h"
 
@@ -21,6 +22,76 @@
 
 using namespace shell;
 using namespace compat::winmsg;
+
+namespace {
+
+// A view that answers the close question as told, and the view node that holds it.
+class AnsweringView final : public IView {
+public:
+    explicit AnsweringView(int answer) : answer(answer) {}
+    bool QueryInterface(int id, void** out) override
+    {
+        void* part = id == IID_VIEW ? static_cast<IView*>(this) : nullptr;
+        if (out)
+            *out = part;
+        return part != nullptr;
+    }
+    void Release() override {}
+    QWidget* Create(QWidget*) override { return &window; }
+    QWidget* GetHwnd() override { return &window; }
+    void Activate(int) override {}
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return answer; }
+
+    int answer;
+    QWidget window;
+};
+
+class ViewNode final : public ITreeNode, public ITreeInfo {
+public:
+    explicit ViewNode(IView* view) : m_view(view) {}
+    bool QueryInterface(int id, void** out) override
+    {
+        void* part = nullptr;
+        if (id == IID_TREE_NODE)
+            part = static_cast<ITreeNode*>(this);
+        else if (id == IID_TREE_INFO)
+            part = static_cast<ITreeInfo*>(this);
+        if (out)
+            *out = part;
+        return part != nullptr;
+    }
+    ITreeNode* GetParent() override { return nullptr; }
+    std::wstring GetKey() override { return L"QWG-T"; }
+    void SetView(IView* view) override { m_view = view; }
+    IView* GetView() override { return m_view; }
+    void SetToolbar(IToolbar*) override {}
+    IToolbar* GetToolbar() override { return nullptr; }
+    void SetFrame(ChildFrame* frame) override { m_frame = frame; }
+    ChildFrame* GetFrame() override { return m_frame; }
+    void SetPane(QWidget*) override {}
+    QWidget* GetPane() override { return nullptr; }
+    void SetInPane(bool) override {}
+    bool IsInPane() override { return false; }
+    std::wstring GetTitle() override { return L"T"; }
+
+private:
+    IView* m_view;
+    ChildFrame* m_frame = nullptr;
+};
+
+ChildFrame* Host(MainFrame& frame, ViewNode& node)
+{
+    auto* child = new ChildFrame();
+    frame.mdiArea()->addSubWindow(child);
+    child->setWidget(node.GetView()->GetHwnd());
+    child->setNode(&node);
+    node.SetFrame(child);
+    child->show();
+    return child;
+}
+
+} // namespace
 
 TEST(MainFrame, CreationInitialisesTheAppAndTheFrameServesItsMessages)
 {
@@ -53,6 +124,35 @@ TEST(MainFrame, CreationInitialisesTheAppAndTheFrameServesItsMessages)
         ChildFrame::SetMainFrameClosing(false);
     }
     EXPECT_EQ(GetMainWindow(), nullptr);
+    app.Exit();
+}
+
+TEST(MainFrame, ClosingClosesEachChildUntilAViewRefuses)
+{
+    AnsweringView allows(IDOK), refuses(IDCANCEL);
+    ViewNode first(&allows), second(&refuses);
+    ViewRegistry views;
+    TreeImageList images;
+    MessageHookList hooks;
+    App app({Utility::GetProgramFolder(), Utility::GetDataRoot()}, {&views, &images, &hooks});
+    MainFrame frame(app);
+    ASSERT_TRUE(frame.Create());
+    Host(frame, first);
+    ChildFrame* kept = Host(frame, second);
+
+    EXPECT_FALSE(frame.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The child whose view agreed is closed, not left open and empty; the refusing one keeps its view.
+    ASSERT_EQ(frame.mdiArea()->subWindowList().size(), 1);
+    EXPECT_EQ(frame.mdiArea()->subWindowList()[0], kept);
+    EXPECT_EQ(first.GetFrame(), nullptr);
+    EXPECT_EQ(kept->widget(), &refuses.window);
+
+    refuses.answer = IDOK;
+    EXPECT_TRUE(frame.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frame.mdiArea()->subWindowList().empty());
+    ChildFrame::SetMainFrameClosing(false);
     app.Exit();
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -68,6 +70,27 @@ TEST(Mailslot, WriteWithoutReaderFailsAndWritesNothing)
     }
     EXPECT_FALSE(std::filesystem::exists(SlotPath("gone")));
     EXPECT_FALSE(WriteMailslot("gone", "Orvix_START"));
+}
+
+TEST(Mailslot, WriteToAReaderThatDoesNotReadNeverWaits)
+{
+    // The main program writes its start message on its user-interface thread: a slot whose queue is full
+    // (a reader that stopped reading) refuses the message instead of holding the writer.
+    auto reader = std::make_unique<MailslotReader>("full");
+    ASSERT_TRUE(reader->valid());
+    auto writes = std::async(std::launch::async, [] {
+        int refused = 0;
+        for (int i = 0; i < 200; ++i)
+            refused += WriteMailslot("full", "Orvix_START") ? 0 : 1;
+        return refused;
+    });
+    bool returned = writes.wait_for(10s) == std::future_status::ready;
+    std::string got;
+    EXPECT_TRUE(reader->Read(got, 5s)); // what fitted is there
+    EXPECT_EQ(got, "Orvix_START");
+    reader.reset(); // a writer still waiting wakes up when the slot goes
+    ASSERT_TRUE(returned);
+    EXPECT_GT(writes.get(), 0);
 }
 
 TEST(Mailslot, LiveSlotIsNotTakenOverButStaleOneIs)
