@@ -116,8 +116,9 @@ bool CQwData::FileBlock(const Qw75SectionHeader* section, bytes::Bytes frame, ui
     const BlockRule& rule = RuleOf(head->id);
     if (rule.dataClass != m_class)
         return false;
-    // The container checked that next lies after the head and inside the frame.
-    if (head->next <= offset || head->next > frame.size())
+    // The container checked that next lies after the head and inside the frame; a direct caller may not
+    // have.
+    if (head->next < uint64_t{offset} + kBlockHeadSize || head->next > frame.size())
         return true;
     Qw75Block block;
     block.block = frame.subspan(offset, head->next - offset);

@@ -203,6 +203,21 @@ TEST(Qw75Frame, FaultyFrames)
     }
 }
 
+// The data objects' own Parse is public: a block whose next offset leaves no room for its head is not
+// filed, whoever calls it.
+TEST(Qw75Frame, DataObjectRefusesABlockShorterThanItsHead)
+{
+    // leading word, then block 1 at offset 4 whose next offset (8) cuts its 8-byte head short
+    std::vector<uint8_t> frame(12, 0);
+    bytes::writeAt<uint32_t>(frame, 4, 1);
+    bytes::writeAt<uint32_t>(frame, 8, 8);
+    const Qw75SectionHeader section{kSectionMagic, 0, static_cast<uint32_t>(Qw75IndexKind::Element)};
+    CQwDataStatus status;
+    status.Parse(&section, frame, 4);
+    EXPECT_TRUE(status.GetElementStatus(0).empty());
+    EXPECT_FALSE(status.IsVoltageOverRange(0));
+}
+
 TEST(Qw75Frame, CorruptIndexIsCappedAtTheCounts)
 {
     Parsed p("fault_huge_index");
