@@ -63,6 +63,12 @@ ClientConnection::~ClientConnection()
         ::close(m_sock);
 }
 
+void ClientConnection::SetLogon(const std::string& user, const std::string& password)
+{
+    m_logonUser = user.substr(0, 19);
+    m_logonPassword = password.substr(0, 8);
+}
+
 void ClientConnection::AdoptSocket(int fd)
 {
     if (m_sock >= 0)
