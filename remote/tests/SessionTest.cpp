@@ -423,6 +423,43 @@ TEST(UpdateReader, LastRectEndsTheUpdateEarly)
     EXPECT_FALSE(session.host.lost);
 }
 
+// The decoded cursor takes 5 bytes a pixel (colour and mask) where an XCursor sends 2 bits: a shape whose
+// decoded form would pass the work-buffer limit is read and dropped, and the next rectangle is read.
+TEST(UpdateReader, CursorShapeLargerThanTheLimitIsReadAndDropped)
+{
+    struct Case {
+        int w, h;
+        bool kept;
+    } cases[] = {{10, 2, true}, {65535, 1400, false}};
+    for (const Case& c : cases) {
+        ServerScript s;
+        Bytes m = UpdateHeader(2);
+        m.rect(0, 0, c.w, c.h, enc::XCursor);
+        m.u8(255).u8(255).u8(255).u8(0).u8(0).u8(0);
+        m.b.insert(m.b.end(), 2 * std::size_t(c.h) * ((std::size_t(c.w) + 7) / 8), 0xFF);
+        m.rect(0, 0, 4, 4, enc::Raw);
+        for (int i = 0; i < 16; ++i)
+            m.px(0x123456);
+        s.messages.push_back(m.b);
+        ScriptedServer server(s);
+        Session session(server.Port());
+        session.conn->NegotiateConnection();
+        session.conn->StartUpdateThread();
+        ASSERT_TRUE(session.host.WaitForUpdates(1)) << c.w;
+        EXPECT_FALSE(session.host.lost) << c.w;
+        session.conn->WithCursor([&](const CursorState& cursor) {
+            EXPECT_EQ(cursor.cursorSet, c.kept) << c.w;
+            if (c.kept) {
+                EXPECT_EQ(cursor.cursorW, c.w);
+            }
+        });
+        session.conn->WithFramebuffer([&](const Framebuffer* fb) {
+            ASSERT_NE(fb, nullptr);
+            EXPECT_EQ(fb->Rgb(3, 3), 0x123456u) << c.w;
+        });
+    }
+}
+
 TEST(UpdateReader, UnknownEncodingDrainsAndEndsTheUpdate)
 {
     ServerScript s;
