@@ -15,9 +15,11 @@ RVWviewerApp::RVWviewerApp()
     m_options.Load(RVWOptions::GetDefaultOptionsFile());
 }
 
-bool RVWviewerApp::NewConnection(const std::string& host, int port)
+bool RVWviewerApp::NewConnection(const std::string& host, int port, const std::string& user,
+                                 const std::string& password)
 {
     auto* window = new FrameWindow(*this, m_options, host, port);
+    window->Connection().SetLogon(user, password);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!RegisterConnection(window)) {
         delete window;

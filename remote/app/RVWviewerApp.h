@@ -21,7 +21,8 @@ public:
     RVWOptions& Options() { return m_options; }
 
     // Opens a session window to the server and starts connecting; false when no session could be made.
-    bool NewConnection(const std::string& host, int port);
+    bool NewConnection(const std::string& host, int port, const std::string& user = {},
+                       const std::string& password = {});
     bool RegisterConnection(FrameWindow* window);
     void DeregisterConnection(FrameWindow* window);
     std::size_t Connections() const { return m_clients.size(); }

@@ -63,6 +63,12 @@ ClientConnection::~ClientConnection()
         ::close(m_sock);
 }
 
+void ClientConnection::SetLogon(const std::string& user, const std::string& password)
+{
+    m_logonUser = user.substr(0, 19);
+    m_logonPassword = password.substr(0, 8);
+}
+
 void ClientConnection::AdoptSocket(int fd)
 {
     if (m_sock >= 0)
@@ -72,7 +78,7 @@ void ClientConnection::AdoptSocket(int fd)
 
 void ClientConnection::NegotiateConnection()
 {
-    m_cancelConnect = false;
+    // A cancel is never taken back: it comes only with the final close of the session.
     if (m_sock < 0)
         Connect();
     SetSocketOptions();
@@ -97,7 +103,11 @@ void ClientConnection::Connect()
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         throw WarningException(text::k50191, 50191);
-    m_sock = s;
+    {
+        // The final close shuts down whatever socket it finds here, under the same lock.
+        std::scoped_lock lock(m_sendLock);
+        m_sock = s;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(m_port));
@@ -140,10 +150,15 @@ void ClientConnection::Connect()
         }
     }
     ::fcntl(s, F_SETFL, flags);
+    if (err == 0 && m_cancelConnect)
+        err = ECANCELED; // connected at once, but the session was closed meanwhile
     if (err != 0) {
         Log(0, "socket error %i", err);
-        ::close(m_sock);
-        m_sock = -1;
+        {
+            std::scoped_lock lock(m_sendLock);
+            ::close(m_sock);
+            m_sock = -1;
+        }
         SignalUpdateEvent();
         throw WarningException(text::k50195, 50195);
     }
@@ -193,7 +208,14 @@ void ClientConnection::CloseSocket()
 void ClientConnection::FinalClose()
 {
     m_reconnectDelay = 0;
-    m_cancelConnect = true;
+    {
+        // A connect or handshake in progress (first connect or reconnect) reads this socket: shutting it
+        // down ends its wait, so that the threads below can be joined.
+        std::scoped_lock lock(m_sendLock);
+        m_cancelConnect = true;
+        if (m_sock >= 0)
+            ::shutdown(m_sock, SHUT_RDWR);
+    }
     {
         std::scoped_lock lock(m_idleLock);
         m_idleCv.notify_all();
@@ -282,7 +304,11 @@ std::size_t ClientConnection::SocketSend(const uint8_t* data, std::size_t length
                                          int timeoutSeconds)
 {
     ssize_t n = 0;
-    if (useSelect) {
+    if (m_sock < 0) {
+        // Closed for a reconnect: fail at once instead of waiting for a socket that is not there.
+        n = -1;
+        errno = ENOTCONN;
+    } else if (useSelect) {
         pollfd p{m_sock, POLLOUT, 0};
         const int r = ::poll(&p, 1, timeoutSeconds * 1000);
         if (r > 0 && (p.revents & POLLOUT)) {

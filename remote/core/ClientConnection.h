@@ -80,6 +80,8 @@ public:
     // Asks a connect in progress to give up (closes the socket being connected within 100 ms).
     void CancelConnect() { m_cancelConnect = true; }
     void ApplyQuickOption();
+    // The user name and password of the logon (cut to 19 and 8 characters), kept for the password schemes.
+    void SetLogon(const std::string& user, const std::string& password);
 
     // --- window-thread handlers ---
     void OnUpdateRequestMessage(int kind);
@@ -229,6 +231,8 @@ private:
     // Identity of the server.
     std::string m_host;
     int m_port = -1;
+    std::string m_logonUser;
+    std::string m_logonPassword;
     bool m_noReconnect = false;
 
     // Socket and input.

@@ -387,7 +387,10 @@ void ClientConnection::ReadCursorShape(int hotX, int hotY, int w, int h, uint32_
     CheckBufferSize(dataBytes + maskBytes);
     std::scoped_lock bufLock(m_netbufLock);
     ReadExact(m_netbuf.data(), dataBytes + maskBytes);
-    if (m_options.noremotecursor || hotX > m_fbWidth || hotY > m_fbHeight)
+    // The decoded shape takes a colour word and a mask byte per pixel, up to 20 times what an XCursor
+    // sends: one whose decoded form would pass the work-buffer limit is dropped like one outside.
+    const std::size_t decodedBytes = std::size_t(w) * std::size_t(h) * (sizeof(uint32_t) + 1);
+    if (m_options.noremotecursor || hotX > m_fbWidth || hotY > m_fbHeight || decodedBytes > kMaxWorkBuffer)
         return;
     const uint8_t* data = m_netbuf.data();
     const uint8_t* maskBits = data + dataBytes;

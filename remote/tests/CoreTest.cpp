@@ -4,6 +4,7 @@
 #include "remote/core/Encodings.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Framebuffer.h"
+#include "remote/core/LogonArguments.h"
 #include "remote/core/ParseDisplay.h"
 #include "remote/core/RVWOptions.h"
 #include "remote/core/ScrollTarget.h"
@@ -19,6 +20,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -170,6 +172,32 @@ TEST(ParseDisplayRule, Table)
         if (c.ok) {
             EXPECT_EQ(host, c.host) << c.text;
             EXPECT_EQ(port, c.port) << c.text;
+        }
+    }
+}
+
+TEST(CommandLine, PasswordDashIsReadFromTheInput)
+{
+    struct Case {
+        const char* argument;
+        const char* input;
+        bool ok;
+        const char* password;
+    } cases[] = {
+        {"secret", "ignored\n", true, "secret"}, // given in the clear: the input is not touched
+        {"-", "from stdin\nnext line\n", true, "from stdin"},
+        {"-", "crlf\r\n", true, "crlf"},
+        {"-", "no line end", true, "no line end"},
+        {"-", "\n", true, ""},
+        {"-", "", false, ""},
+        {"--", "x\n", true, "--"},
+    };
+    for (const Case& c : cases) {
+        std::istringstream in(c.input);
+        std::string password = "unset";
+        EXPECT_EQ(PasswordFromArgument(c.argument, in, password), c.ok) << c.argument << " " << c.input;
+        if (c.ok) {
+            EXPECT_EQ(password, c.password) << c.argument << " " << c.input;
         }
     }
 }

@@ -8,8 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <future>
 #include <functional>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
 
 namespace remote::test {
 namespace {
@@ -417,6 +423,43 @@ TEST(UpdateReader, LastRectEndsTheUpdateEarly)
     EXPECT_FALSE(session.host.lost);
 }
 
+// The decoded cursor takes 5 bytes a pixel (colour and mask) where an XCursor sends 2 bits: a shape whose
+// decoded form would pass the work-buffer limit is read and dropped, and the next rectangle is read.
+TEST(UpdateReader, CursorShapeLargerThanTheLimitIsReadAndDropped)
+{
+    struct Case {
+        int w, h;
+        bool kept;
+    } cases[] = {{10, 2, true}, {65535, 1400, false}};
+    for (const Case& c : cases) {
+        ServerScript s;
+        Bytes m = UpdateHeader(2);
+        m.rect(0, 0, c.w, c.h, enc::XCursor);
+        m.u8(255).u8(255).u8(255).u8(0).u8(0).u8(0);
+        m.b.insert(m.b.end(), 2 * std::size_t(c.h) * ((std::size_t(c.w) + 7) / 8), 0xFF);
+        m.rect(0, 0, 4, 4, enc::Raw);
+        for (int i = 0; i < 16; ++i)
+            m.px(0x123456);
+        s.messages.push_back(m.b);
+        ScriptedServer server(s);
+        Session session(server.Port());
+        session.conn->NegotiateConnection();
+        session.conn->StartUpdateThread();
+        ASSERT_TRUE(session.host.WaitForUpdates(1)) << c.w;
+        EXPECT_FALSE(session.host.lost) << c.w;
+        session.conn->WithCursor([&](const CursorState& cursor) {
+            EXPECT_EQ(cursor.cursorSet, c.kept) << c.w;
+            if (c.kept) {
+                EXPECT_EQ(cursor.cursorW, c.w);
+            }
+        });
+        session.conn->WithFramebuffer([&](const Framebuffer* fb) {
+            ASSERT_NE(fb, nullptr);
+            EXPECT_EQ(fb->Rgb(3, 3), 0x123456u) << c.w;
+        });
+    }
+}
+
 TEST(UpdateReader, UnknownEncodingDrainsAndEndsTheUpdate)
 {
     ServerScript s;
@@ -451,6 +494,78 @@ TEST(LifeCycle, ALostConnectionIsReconnectedAndReadOn)
     ASSERT_TRUE(session.host.WaitForUpdates(2, std::chrono::seconds(15)));
     EXPECT_EQ(server.Served(), 2);
     EXPECT_GE(session.host.reconnects.load(), 1);
+}
+
+// A server that accepts, sends its version, reads the viewer's answer and then says nothing more.
+class SilentAfterVersion {
+public:
+    SilentAfterVersion()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] {
+            const int c = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+            m_client = c;
+            char answer[12];
+            const bool ok = c >= 0 && ::send(c, "RFB 003.008\n", 12, MSG_NOSIGNAL) == 12 &&
+                            ::recv(c, answer, sizeof answer, MSG_WAITALL) == 12;
+            m_versionRead.set_value(ok);
+        });
+    }
+    ~SilentAfterVersion() { Close(); }
+    int Port() const { return m_port; }
+    bool WaitForVersion()
+    {
+        return m_versionRead.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    }
+    // Ends the connection (a viewer still reading then sees the end of the stream).
+    void Close()
+    {
+        if (m_thread.joinable()) {
+            ::shutdown(m_listen, SHUT_RDWR);
+            m_thread.join();
+        }
+        if (m_client >= 0) {
+            ::shutdown(m_client, SHUT_RDWR);
+            ::close(m_client);
+            m_client = -1;
+        }
+        if (m_listen >= 0) {
+            ::close(m_listen);
+            m_listen = -1;
+        }
+    }
+
+private:
+    int m_listen = -1;
+    int m_client = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    std::promise<bool> m_versionRead;
+};
+
+TEST(LifeCycle, TheFinalCloseEndsAReconnectThatWaitsInTheHandshake)
+{
+    SilentAfterVersion server;
+    RVWOptions o = TestOptions();
+    o.AutoReconnect = 1;
+    o.Reconnect = 1;
+    Session session(server.Port(), o);
+    ASSERT_TRUE(session.conn->StartReconnect(1));
+    // The reconnect thread has connected and now waits for the security types, which never come.
+    ASSERT_TRUE(server.WaitForVersion());
+    auto closing = std::async(std::launch::async, [&] { session.conn->FinalClose(); });
+    const bool closed = closing.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    server.Close(); // lets a viewer that did not give up go, so that the test ends either way
+    closing.wait();
+    EXPECT_TRUE(closed);
 }
 
 TEST(LifeCycle, WithoutReconnectAttemptsALostConnectionEndsTheSession)
