@@ -1,5 +1,8 @@
 #include "app/record/FileLoad.h"
 
+#include "app/schema/Schema.h"
+#include "app/schema/qwd_file.pb.h"
+
 #include <cstring>
 #include <string_view>
 
@@ -131,9 +134,22 @@ int CFileLoad::Parse()
     m_recordCount = static_cast<uint32_t>(m_offsets.size());
     m_channels = 0;
     // The channel count is read from the header record only; a word outside it counts as absent (0).
-    // Protobuf-era files carry it in their header message, which the memory record parses itself.
-    if (m_version < kFirstProtobufVersion && headerLength >= kLegacyChannelWord + 4)
-        m_channels = wordAt(kLegacyChannelWord).value_or(0);
+    if (m_version < kFirstProtobufVersion) {
+        if (headerLength >= kLegacyChannelWord + 4)
+            m_channels = wordAt(kLegacyChannelWord).value_or(0);
+    } else {
+        // A protobuf-era file whose header message is missing or does not parse is not opened: its
+        // frames could not be read against it.
+        QwdFile::FileHeader header;
+        uint32_t length = 0;
+        const uint8_t* payload = GetHeaderPayload(&length);
+        if (!payload || !schema::ParseFromBytes(header, payload, length)) {
+            m_offsets.clear();
+            m_recordCount = 0;
+            return 0;
+        }
+        m_channels = header.has_device_info() ? header.device_info().channel() : 0;
+    }
     m_firstRecordLength = m_offsets.empty() ? 0 : *wordAt(m_offsets.front());
     return 1;
 }
