@@ -1,5 +1,6 @@
 #include "app/record/DataDeserialization.h"
 
+#include "app/schema/QWminiData.pb.h"
 #include "app/schema/Schema.h"
 
 #include <google/protobuf/descriptor.h>
@@ -63,11 +64,14 @@ bool Selected(uint32_t mask, uint32_t channel)
     return channel < 31 && ((mask >> channel) & 1u) != 0;
 }
 
-void FillHeader(qwdata::qwdata_frame& frame, const QwDataSerialize::QwDataHeader& h, uint32_t n)
+template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint32_t n, bool mini)
 {
     if (n > QW_DATA_HDR::kMaxElements)
         return;
     QW_DATA_HDR hdr = QW_DATA_HDR::Create(n);
+    // A mini frame's arrays start zeroed; a file frame's header reports every channel ready until told.
+    for (uint32_t e = 0; mini && e < n; ++e)
+        hdr.set(qwdatahdr::hardware_ready, e, uint8_t{0});
     auto copy = [&]<class T>(records::PerElement<T> descriptor, const auto& field) {
         if (field.empty())
             return; // an empty field leaves the array as made (hardware_ready stays 1)
@@ -115,16 +119,25 @@ void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, 
 
 // The processed record's shape: the frame's base sections, and harmonic arrays, IEC tables and FFT
 // arrays as the message needs them.
-QwDataExShape ShapeFor(const QwDataSerialize::QwDataProcessed& p, uint32_t n, uint32_t g, uint32_t orders,
-                       bool hasProc)
+template <class P>
+QwDataExShape ShapeFor(const P& p, uint32_t n, uint32_t g, uint32_t orders, bool hasProc, bool mini = false)
 {
     QwDataExShape shape = QwDataExFrameShape(n, g);
     if (!hasProc)
         return shape;
-    if (p.harmonic().channel_data_size() > 0)
+    if (p.harmonic().channel_data_size() > 0) {
         shape.harmonic_orders = orders;
+        // A mini record's orders are as many as each channel's values.
+        for (int k = 0; mini && k < p.harmonic().channel_data_size(); ++k)
+            shape.harmonic_orders = std::max<uint32_t>(
+                shape.harmonic_orders, static_cast<uint32_t>(p.harmonic().channel_data(k).u_size()));
+    }
     const auto& iec = p.iec();
-    if (iec.hrm_subgroup_size() > 0 && iec.pwr_spec_size() > 0) {
+    const bool iecPresent = mini ? iec.hrm_subgroup_size() > 0 && iec.inter_hrm_subgroup_size() > 0 &&
+                                       iec.pwr_spec_size() > 0 && iec.hrm_state_size() > 0 &&
+                                       iec.inter_hrm_state_size() > 0
+                                 : iec.hrm_subgroup_size() > 0 && iec.pwr_spec_size() > 0;
+    if (iecPresent) {
         shape.iec = true;
         for (const auto& s : iec.hrm_subgroup())
             shape.iec_subgroups =
@@ -132,6 +145,8 @@ QwDataExShape ShapeFor(const QwDataSerialize::QwDataProcessed& p, uint32_t n, ui
         for (const auto& s : iec.pwr_spec())
             shape.iec_spectra = std::max<uint32_t>(shape.iec_spectra, static_cast<uint32_t>(s.data_size()));
     }
+    if (mini)
+        return shape; // the mini models' FFT part is not read
     uint32_t points = 0;
     auto widest = [&](const Message& m) {
         const auto* d = m.GetDescriptor();
@@ -153,16 +168,18 @@ QwDataExShape ShapeFor(const QwDataSerialize::QwDataProcessed& p, uint32_t n, ui
     return shape;
 }
 
-void FillProcessed(QW_DATA_EX& ex, const QwDataSerialize::QwDataProcessed& p,
-                   const QwdFile::FileHeader& header, uint32_t n, uint32_t g)
+// mask: the channels whose values are taken (a mini record takes all); scalars: whether the normal,
+// power, integration and harmonic scalars are read.
+template <class P>
+void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint32_t n, uint32_t g, bool mini)
 {
-    const uint32_t mask = header.channel_selected();
-    if (header.has_device_info()) {
+    auto Selected = [&](uint32_t ch) { return mini || record::Selected(mask, ch); };
+    if (scalars) {
         ex.set(qwdataex::power_validate, p.power().validate());
         ex.set(qwdataex::integ_time, p.integ().time());
         ex.set(qwdataex::integ_validate, p.integ().validate());
         for (uint32_t i = 0; i < n; ++i) {
-            if (!Selected(mask, i))
+            if (!Selected(i))
                 continue;
             const int k = static_cast<int>(i);
             if (k < p.normal().channel_data_size())
@@ -171,14 +188,18 @@ void FillProcessed(QW_DATA_EX& ex, const QwDataSerialize::QwDataProcessed& p,
                 ex.set(qwdataex::power, i, Doubles<QwPower>(p.power().channel_data(k)));
             if (k < p.integ().channel_data_size())
                 ex.set(qwdataex::integ_channel, i, Doubles<QwIntegChannel>(p.integ().channel_data(k)));
-            if (k < p.harmonic().channel_data_size())
+            if (k < p.harmonic().channel_data_size()) {
                 ex.set(qwdataex::harmonic, i, Doubles<QwHarmonicValues>(p.harmonic().channel_data(k)));
+                if (mini)
+                    ex.set(qwdataex::order_count, i,
+                           static_cast<uint32_t>(p.harmonic().channel_data(k).u_size()));
+            }
         }
     }
     // Harmonic arrays: the 19 by-order float arrays, fields 23 to 41 of each channel.
     const uint32_t orders = ex.shape().harmonic_orders;
     for (uint32_t i = 0; orders > 0 && i < n && static_cast<int>(i) < p.harmonic().channel_data_size(); ++i) {
-        if (!Selected(mask, i))
+        if (!Selected(i))
             continue;
         const Message& c = p.harmonic().channel_data(static_cast<int>(i));
         const auto* d = c.GetDescriptor();
@@ -251,7 +272,7 @@ void FillProcessed(QW_DATA_EX& ex, const QwDataSerialize::QwDataProcessed& p,
         const double nan = std::numeric_limits<double>::quiet_NaN();
         const uint32_t subgroups = ex.shape().iec_subgroups, spectra = ex.shape().iec_spectra;
         for (uint32_t i = 0; i < n; ++i) {
-            if (!Selected(mask, i))
+            if (!Selected(i))
                 continue;
             const int k = static_cast<int>(i);
             auto subgroup = [&](auto descriptor, const auto& table) {
@@ -293,7 +314,7 @@ void FillProcessed(QW_DATA_EX& ex, const QwDataSerialize::QwDataProcessed& p,
             ex.set(descriptor, index, std::span<const float>(values));
         };
         for (uint32_t i = 0; i < n && static_cast<int>(i) < fft.channel_data_size(); ++i) {
-            if (!Selected(mask, i))
+            if (!Selected(i))
                 continue;
             const auto& c = fft.channel_data(static_cast<int>(i));
             put(qwdataex::fft_channel(QwFftChannelArray::u), i, c.u());
@@ -362,18 +383,57 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
     const uint32_t n = info.channel(), g = info.max_element_group();
     const uint32_t mask = header.channel_selected();
     if (message.has_frame_header())
-        FillHeader(frame, message.frame_header(), n);
+        FillHeader(frame, message.frame_header(), n, false);
     FillSamples(frame, message.frame_sample(), n, header.sample_count(), mask);
     const uint32_t orders = static_cast<uint8_t>(info.math_param().hrm_max_order());
     std::optional<QW_DATA_EX> ex =
         QW_DATA_EX::Create(ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));
     if (ex) {
         if (message.has_frame_proc())
-            FillProcessed(*ex, message.frame_proc(), header, n, g);
+            FillProcessed(*ex, message.frame_proc(), mask, header.has_device_info(), n, g, false);
         frame.AttachProcessedData(std::move(*ex));
     }
     frame.frame()->frame_time = TimeOf(message);
     return ok;
+}
+
+bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n, uint32_t g)
+{
+    FillHeader(frame, message.h(), n, true);
+    const auto& d = message.d();
+    std::optional<QW_DATA> data = QW_DATA::Create(n, d.size());
+    if (data) {
+        data->set(qwdata::flag, d.flag());
+        data->set(qwdata::trigger_pos, d.trigge_pos());
+        // No resampling: pair k takes value k of the channel's own arrays, as far as they reach.
+        if (d.u_size() > 0 && d.i_size() > 0) {
+            for (uint32_t ch = 0; ch < n && static_cast<int>(ch) < d.u_size(); ++ch) {
+                const auto& u = d.u(static_cast<int>(ch)).data();
+                std::vector<double> values(u.begin(), u.end());
+                data->SetVoltageSamples(ch, values);
+                if (static_cast<int>(ch) < d.i_size()) {
+                    const auto& i = d.i(static_cast<int>(ch)).data();
+                    values.assign(i.begin(), i.begin() + std::min(i.size(), u.size()));
+                    data->SetCurrentSamples(ch, values);
+                }
+            }
+        }
+        if (d.torque().data_size() > 0) {
+            const auto& speed = d.speed().data();
+            std::vector<double> values(speed.begin(), speed.end());
+            data->SetSpeedSamples(values);
+            const auto& torque = d.torque().data();
+            values.assign(torque.begin(), torque.begin() + std::min(torque.size(), speed.size()));
+            data->SetTorqueSamples(values);
+        }
+        frame.AttachSampleData(std::move(*data));
+    }
+    std::optional<QW_DATA_EX> ex = QW_DATA_EX::Create(ShapeFor(message.ex(), n, g, 0, true, true));
+    if (!ex)
+        return false;
+    FillProcessed(*ex, message.ex(), ~0u, true, n, g, true);
+    frame.AttachProcessedData(std::move(*ex));
+    return true;
 }
 
 } // namespace record

@@ -8,6 +8,7 @@
 
 #include "app/record/Frame.h"
 
+#include "app/schema/QWminiData.pb.h"
 #include "app/schema/qwd_file.pb.h"
 #include "app/schema/qwi_config.pb.h"
 
@@ -28,6 +29,14 @@ public:
 
 // The record's time stamp alone (all zeros without one). False when the payload does not parse.
 ORVIX_EXPORT bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload);
+
+// Fills a frame from one record of a mini model's indexed file, for n channels and g groups (as the
+// file's header gave them): header, samples as many as each channel's values (no resampling, the rest of
+// the announced sample count zero), normal, power, harmonic (orders as many as each channel's values),
+// sigma, integration, user, motor and, when all five of its tables have elements, IEC values. False when
+// the processed record cannot be made for these counts.
+ORVIX_EXPORT bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n,
+                                        uint32_t g);
 
 // Fits a waveform of m values to `points` points: point k takes value min(trunc(k / (points / m)), m - 1),
 // so a longer waveform is thinned and a shorter one repeats values. Empty for no values.

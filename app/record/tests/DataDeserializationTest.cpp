@@ -193,3 +193,50 @@ TEST(DataDeserialization, ResamplingRule)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MiniData, SamplesAreAsManyAsTheValuesAndIecNeedsAllFiveTables)
+{
+    pb::PBQwData m;
+    m.mutable_d()->set_size(8);
+    auto* u = m.mutable_d()->add_u();
+    for (float v : {1.f, 2.f, 3.f})
+        u->add_data(v);
+    m.mutable_d()->add_i()->add_data(9.f); // one current value: the rest are 0
+    m.mutable_d()->mutable_speed()->add_data(5.f);
+    m.mutable_d()->mutable_torque()->add_data(6.f);
+    m.mutable_h()->add_hardware_ready(1);
+    auto* hc = m.mutable_ex()->mutable_harmonic()->add_channel_data();
+    hc->set_u_thd(2.0);
+    for (float v : {1.f, 2.f, 3.f, 4.f})
+        hc->add_u(v);
+    hc->add_u_magnitude(7.f);
+    auto* iec = m.mutable_ex()->mutable_iec();
+    iec->add_hrm_subgroup()->add_data()->set_u(1.0);
+    iec->add_pwr_spec()->add_data()->set_p(1.0);
+    iec->add_inter_hrm_subgroup()->add_data()->set_u(1.0);
+    iec->add_hrm_state()->set_u_thd(3.0);
+    // no inter_hrm_state: no IEC tables at all
+    m.mutable_ex()->mutable_motor()->set_speed(1500.0);
+
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(record::FillFrameFromMiniData(frame, m, 2, 1));
+    const QW_FRAME& f = *frame.frame();
+    ASSERT_TRUE(f.hdr && f.data && f.ex);
+    EXPECT_EQ(f.hdr->get(qwdatahdr::hardware_ready).toVector(), (std::vector<uint8_t>{1, 0}));
+    const auto pairs = f.data->get(qwdata::channel_samples, 0).toVector();
+    ASSERT_EQ(pairs.size(), 8u);
+    EXPECT_EQ(pairs[2].u, 3.f);
+    EXPECT_EQ(pairs[0].i, 9.f);
+    EXPECT_EQ(pairs[1].i, 0.f);
+    EXPECT_EQ(pairs[3].u, 0.f); // beyond the channel's values
+    EXPECT_EQ(f.data->get(qwdata::motor_samples).value(0).torque, 6.f);
+    EXPECT_EQ(f.ex->get(qwdataex::harmonic, 0)->u_thd, 2.0);
+    EXPECT_EQ(f.ex->get(qwdataex::order_count, 0), 4u);
+    EXPECT_EQ(f.ex->get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 7.f);
+    EXPECT_FALSE(f.ex->has(QwDataExSection::iec));
+    EXPECT_EQ(f.ex->get(qwdataex::motor).speed, 1500.0);
+}
+
+} // namespace
