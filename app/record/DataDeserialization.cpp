@@ -1,0 +1,439 @@
+#include "app/record/DataDeserialization.h"
+
+#include "app/schema/QWminiData.pb.h"
+#include "app/schema/Schema.h"
+
+#include <google/protobuf/descriptor.h>
+#include <google/protobuf/message.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace record {
+
+namespace {
+
+using google::protobuf::Message;
+
+// The first k double fields of a message, in declaration order, into the members of a value struct.
+template <class S, size_t N> S Doubles(const Message& m, double S::*const (&members)[N])
+{
+    S out{};
+    const auto* d = m.GetDescriptor();
+    const auto* r = m.GetReflection();
+    for (size_t k = 0; k < N && static_cast<int>(k) < d->field_count(); ++k) {
+        const auto* f = d->field(static_cast<int>(k));
+        if (f->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_DOUBLE && !f->is_repeated())
+            out.*(members[k]) = r->GetDouble(m, f);
+    }
+    return out;
+}
+template <class S> S Doubles(const Message& m)
+{
+    return Doubles<S>(m, S::fields);
+}
+
+constexpr double QwSigmaGroup::*kSigmaDoubles[] = {
+    &QwSigmaGroup::sigma_u_rms,  &QwSigmaGroup::sigma_u_mn,     &QwSigmaGroup::sigma_u_dc,
+    &QwSigmaGroup::sigma_u_rmn,  &QwSigmaGroup::sigma_i_rms,    &QwSigmaGroup::sigma_i_mn,
+    &QwSigmaGroup::sigma_i_dc,   &QwSigmaGroup::sigma_i_rmn,    &QwSigmaGroup::sigma_p,
+    &QwSigmaGroup::sigma_s,      &QwSigmaGroup::sigma_q,        &QwSigmaGroup::sigma_pc,
+    &QwSigmaGroup::sigma_lambda, &QwSigmaGroup::sigma_phi,      &QwSigmaGroup::sigma_u_1,
+    &QwSigmaGroup::sigma_i_1,    &QwSigmaGroup::sigma_p_1,      &QwSigmaGroup::sigma_s_1,
+    &QwSigmaGroup::sigma_q_1,    &QwSigmaGroup::sigma_lambda_1, &QwSigmaGroup::sigma_u_t,
+    &QwSigmaGroup::sigma_i_t,    &QwSigmaGroup::sigma_p_t,      &QwSigmaGroup::sigma_s_t,
+    &QwSigmaGroup::sigma_q_t,    &QwSigmaGroup::sigma_lambda_t};
+
+template <class T, class F> std::span<const T> Span(const F& repeated)
+{
+    return {repeated.data(), static_cast<size_t>(repeated.size())};
+}
+
+// points entries of a float array: the message's values below its size, 0 above; nothing for none.
+template <class F> std::vector<float> Fitted(const F& values, uint32_t points)
+{
+    std::vector<float> out(points, 0.0f);
+    for (uint32_t k = 0; k < points && static_cast<int>(k) < values.size(); ++k)
+        out[k] = values.Get(static_cast<int>(k));
+    return out;
+}
+
+bool Selected(uint32_t mask, uint32_t channel)
+{
+    return channel < 31 && ((mask >> channel) & 1u) != 0;
+}
+
+template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint32_t n, bool mini)
+{
+    if (n > QW_DATA_HDR::kMaxElements)
+        return;
+    QW_DATA_HDR hdr = QW_DATA_HDR::Create(n);
+    // A mini frame's arrays start zeroed; a file frame's header reports every channel ready until told.
+    for (uint32_t e = 0; mini && e < n; ++e)
+        hdr.set(qwdatahdr::hardware_ready, e, uint8_t{0});
+    auto copy = [&]<class T>(records::PerElement<T> descriptor, const auto& field) {
+        if (field.empty())
+            return; // an empty field leaves the array as made (hardware_ready stays 1)
+        for (uint32_t e = 0; e < n; ++e) {
+            hdr.set(descriptor, e,
+                    static_cast<int>(e) < field.size() ? static_cast<T>(field.Get(static_cast<int>(e)))
+                                                       : T{});
+        }
+    };
+    copy(qwdatahdr::sample_u_freq, h.sample_u_freq());
+    copy(qwdatahdr::sample_i_freq, h.sample_i_freq());
+    copy(qwdatahdr::u_range_over, h.u_range_over());
+    copy(qwdatahdr::i_range_over, h.i_range_over());
+    copy(qwdatahdr::hardware_ready, h.hardware_ready());
+    copy(qwdatahdr::u_real_range, h.u_real_range());
+    copy(qwdatahdr::i_real_range, h.i_real_range());
+    hdr.set(qwdatahdr::speed_range_over, static_cast<uint8_t>(h.speed_range_over()));
+    hdr.set(qwdatahdr::torque_range_over, static_cast<uint8_t>(h.torque_range_over()));
+    hdr.set(qwdatahdr::current_meas_mode, h.current_meas_mode());
+    hdr.set(qwdatahdr::speed_real_range, h.speed_real_range());
+    hdr.set(qwdatahdr::torque_real_range, h.torque_real_range());
+    frame.AttachFrameHeader(std::move(hdr));
+}
+
+void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, uint32_t n, uint32_t samples,
+                 uint32_t mask)
+{
+    std::optional<QW_DATA> data = QW_DATA::Create(n, samples);
+    if (!data)
+        return;
+    data->set(qwdata::flag, d.flag());
+    data->set(qwdata::trigger_pos, d.trigge_pos());
+    for (uint32_t ch = 0; ch < n; ++ch) {
+        if (!Selected(mask, ch))
+            continue;
+        if (static_cast<int>(ch) < d.u_size())
+            data->SetVoltageSamples(ch, Resample(Span<float>(d.u(static_cast<int>(ch)).data()), samples));
+        if (static_cast<int>(ch) < d.i_size())
+            data->SetCurrentSamples(ch, Resample(Span<float>(d.i(static_cast<int>(ch)).data()), samples));
+    }
+    data->SetSpeedSamples(Resample(Span<float>(d.speed().data()), samples));
+    data->SetTorqueSamples(Resample(Span<float>(d.torque().data()), samples));
+    frame.AttachSampleData(std::move(*data));
+}
+
+// The processed record's shape: the frame's base sections, and harmonic arrays, IEC tables and FFT
+// arrays as the message needs them.
+template <class P>
+QwDataExShape ShapeFor(const P& p, uint32_t n, uint32_t g, uint32_t orders, bool hasProc, bool mini = false)
+{
+    QwDataExShape shape = QwDataExFrameShape(n, g);
+    if (!hasProc)
+        return shape;
+    if (p.harmonic().channel_data_size() > 0) {
+        shape.harmonic_orders = orders;
+        // A mini record's orders are as many as each channel's values.
+        for (int k = 0; mini && k < p.harmonic().channel_data_size(); ++k)
+            shape.harmonic_orders = std::max<uint32_t>(
+                shape.harmonic_orders, static_cast<uint32_t>(p.harmonic().channel_data(k).u_size()));
+    }
+    const auto& iec = p.iec();
+    const bool iecPresent = mini ? iec.hrm_subgroup_size() > 0 && iec.inter_hrm_subgroup_size() > 0 &&
+                                       iec.pwr_spec_size() > 0 && iec.hrm_state_size() > 0 &&
+                                       iec.inter_hrm_state_size() > 0
+                                 : iec.hrm_subgroup_size() > 0 && iec.pwr_spec_size() > 0;
+    if (iecPresent) {
+        shape.iec = true;
+        for (const auto& s : iec.hrm_subgroup())
+            shape.iec_subgroups =
+                std::max<uint32_t>(shape.iec_subgroups, static_cast<uint32_t>(s.data_size()));
+        for (const auto& s : iec.pwr_spec())
+            shape.iec_spectra = std::max<uint32_t>(shape.iec_spectra, static_cast<uint32_t>(s.data_size()));
+    }
+    if (mini)
+        return shape; // the mini models' FFT part is not read
+    uint32_t points = 0;
+    auto widest = [&](const Message& m) {
+        const auto* d = m.GetDescriptor();
+        for (int k = 0; k < d->field_count(); ++k)
+            if (d->field(k)->is_repeated())
+                points = std::max<uint32_t>(
+                    points, static_cast<uint32_t>(m.GetReflection()->FieldSize(m, d->field(k))));
+    };
+    for (const auto& c : p.fft().channel_data())
+        widest(c);
+    for (const auto& c : p.fft().motor_data())
+        widest(c);
+    for (const auto& c : p.fft().group_data())
+        widest(c);
+    if (points > 0) {
+        shape.fft = true;
+        shape.fft_points = points;
+    }
+    return shape;
+}
+
+// mask: the channels whose values are taken (a mini record takes all); scalars: whether the normal,
+// power, integration and harmonic scalars are read.
+template <class P>
+void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint32_t n, uint32_t g, bool mini)
+{
+    auto Selected = [&](uint32_t ch) { return mini || record::Selected(mask, ch); };
+    if (scalars) {
+        ex.set(qwdataex::power_validate, p.power().validate());
+        ex.set(qwdataex::integ_time, p.integ().time());
+        ex.set(qwdataex::integ_validate, p.integ().validate());
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!Selected(i))
+                continue;
+            const int k = static_cast<int>(i);
+            if (k < p.normal().channel_data_size())
+                ex.set(qwdataex::normal, i, Doubles<QwNormal>(p.normal().channel_data(k)));
+            if (k < p.power().channel_data_size())
+                ex.set(qwdataex::power, i, Doubles<QwPower>(p.power().channel_data(k)));
+            if (k < p.integ().channel_data_size())
+                ex.set(qwdataex::integ_channel, i, Doubles<QwIntegChannel>(p.integ().channel_data(k)));
+            if (k < p.harmonic().channel_data_size()) {
+                ex.set(qwdataex::harmonic, i, Doubles<QwHarmonicValues>(p.harmonic().channel_data(k)));
+                if (mini)
+                    ex.set(qwdataex::order_count, i,
+                           static_cast<uint32_t>(p.harmonic().channel_data(k).u_size()));
+            }
+        }
+    }
+    // Harmonic arrays: the 19 by-order float arrays, fields 23 to 41 of each channel.
+    const uint32_t orders = ex.shape().harmonic_orders;
+    for (uint32_t i = 0; orders > 0 && i < n && static_cast<int>(i) < p.harmonic().channel_data_size(); ++i) {
+        if (!Selected(i))
+            continue;
+        const Message& c = p.harmonic().channel_data(static_cast<int>(i));
+        const auto* d = c.GetDescriptor();
+        for (uint32_t a = 0; a < kQwHarmonicArrayCount; ++a) {
+            const auto* f = d->FindFieldByNumber(static_cast<int>(23 + a));
+            const int size = f ? c.GetReflection()->FieldSize(c, f) : 0;
+            if (size == 0)
+                continue;
+            std::vector<float> values(orders, 0.0f);
+            for (uint32_t o = 0; o < orders && static_cast<int>(o) < size; ++o)
+                values[o] = c.GetReflection()->GetRepeatedFloat(c, f, static_cast<int>(o));
+            ex.set(qwdataex::harmonic_array(static_cast<QwHarmonicArray>(a)), i,
+                   std::span<const float>(values));
+        }
+    }
+    // Sigma and integration groups.
+    ex.set(qwdataex::hrm_sqllambda_validate, p.sigma().hrm_sqllambda_validate());
+    for (uint32_t i = 0; i < g; ++i) {
+        const int k = static_cast<int>(i);
+        if (k < p.sigma().group_data_size()) {
+            const auto& s = p.sigma().group_data(k);
+            QwSigmaGroup v = ex.get(qwdataex::sigma, i).value_or(QwSigmaGroup{});
+            const QwSigmaGroup d = Doubles<QwSigmaGroup>(s, kSigmaDoubles);
+            for (auto m : kSigmaDoubles)
+                v.*m = d.*m;
+            v.delta_f_count = s.delta_f_count();
+            v.delta_p_count = s.delta_p_count();
+            v.delta_f.fill(0);
+            for (int j = 0; j < std::min(16, s.delta_f_size()); ++j)
+                v.delta_f[static_cast<size_t>(j)] = s.delta_f(j);
+            auto three = [](std::array<double, 3>& out, const auto& field) {
+                if (field.empty())
+                    return;
+                for (int j = 0; j < 3; ++j)
+                    out[static_cast<size_t>(j)] = j < field.size() ? field.Get(j) : 0.0;
+            };
+            three(v.delta_p, s.delta_p());
+            three(v.delta_q, s.delta_q());
+            three(v.delta_lambda, s.delta_lambda());
+            ex.set(qwdataex::sigma, i, v);
+        }
+        if (k < p.integ().group_data_size())
+            ex.set(qwdataex::integ_group, i, Doubles<QwIntegGroup>(p.integ().group_data(k)));
+    }
+    // User values.
+    if (p.user_data_size() > 0)
+        for (uint32_t s = 0; s < 20; ++s)
+            ex.set(qwdataex::user_data, s,
+                   static_cast<int>(s) < p.user_data_size() ? p.user_data(static_cast<int>(s)) : 0.0);
+    const auto& user = p.user();
+    if (user.eta_size() > 0)
+        for (uint32_t s = 0; s < 6; ++s)
+            ex.set(qwdataex::eta, s,
+                   static_cast<int>(s) < user.eta_size() ? user.eta(static_cast<int>(s)) : 0.0);
+    if (user.eta_on_size() > 0)
+        for (uint32_t s = 0; s < 6; ++s)
+            ex.set(qwdataex::eta_on, s,
+                   static_cast<uint8_t>(
+                       static_cast<int>(s) < user.eta_on_size() ? user.eta_on(static_cast<int>(s)) : 0));
+    ex.set(qwdataex::u_def_1, user.u_def_1());
+    ex.set(qwdataex::u_def_2, user.u_def_2());
+    // Motor.
+    const auto& m = p.motor();
+    ex.set(qwdataex::motor,
+           QwMotorData{m.validate(), m.speed(), m.torque(), m.theta(), m.sync_sp(), m.pm(), m.slip(),
+                       m.u_in(), m.i_in(), m.p_in(), m.ke(), m.kt(), m.losser(), m.efficiency()});
+    // IEC harmonics: missing records of an entry are NaN, not 0.
+    if (ex.shape().iec) {
+        const auto& iec = p.iec();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const uint32_t subgroups = ex.shape().iec_subgroups, spectra = ex.shape().iec_spectra;
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!Selected(i))
+                continue;
+            const int k = static_cast<int>(i);
+            auto subgroup = [&](auto descriptor, const auto& table) {
+                if (k >= table.size())
+                    return;
+                const auto& data = table.Get(k).data();
+                std::vector<QwIecHarmonic> out(subgroups, QwIecHarmonic{nan, nan, nan, nan});
+                for (uint32_t j = 0; j < subgroups && static_cast<int>(j) < data.size(); ++j) {
+                    const auto& r = data.Get(static_cast<int>(j));
+                    out[j] = {r.u(), r.i(), r.u_100(), r.i_100()};
+                }
+                ex.set(descriptor, i, std::span<const QwIecHarmonic>(out));
+            };
+            subgroup(qwdataex::iec_hrm_subgroup, iec.hrm_subgroup());
+            subgroup(qwdataex::iec_inter_hrm_subgroup, iec.inter_hrm_subgroup());
+            if (k < iec.pwr_spec_size()) {
+                const auto& data = iec.pwr_spec(k).data();
+                std::vector<QwIecPowerSpec> out(spectra, QwIecPowerSpec{nan, nan, nan, nan});
+                for (uint32_t j = 0; j < spectra && static_cast<int>(j) < data.size(); ++j) {
+                    const auto& r = data.Get(static_cast<int>(j));
+                    out[j] = QwIecPowerSpec{r.p(), r.s(), r.q(), r.phi()};
+                }
+                ex.set(qwdataex::iec_pwr_spec, i, std::span<const QwIecPowerSpec>(out));
+            }
+            if (k < iec.hrm_state_size())
+                ex.set(qwdataex::iec_hrm_state, i, Doubles<QwIecHrmState>(iec.hrm_state(k)));
+            if (k < iec.inter_hrm_state_size())
+                ex.set(qwdataex::iec_inter_hrm_state, i, Doubles<QwIecInterHrmState>(iec.inter_hrm_state(k)));
+        }
+    }
+    // FFT arrays.
+    if (ex.shape().fft) {
+        const uint32_t points = ex.shape().fft_points;
+        const auto& fft = p.fft();
+        auto put = [&](auto descriptor, uint32_t index, const auto& field) {
+            if (field.empty())
+                return;
+            const std::vector<float> values = Fitted(field, points);
+            ex.set(descriptor, index, std::span<const float>(values));
+        };
+        for (uint32_t i = 0; i < n && static_cast<int>(i) < fft.channel_data_size(); ++i) {
+            if (!Selected(i))
+                continue;
+            const auto& c = fft.channel_data(static_cast<int>(i));
+            put(qwdataex::fft_channel(QwFftChannelArray::u), i, c.u());
+            put(qwdataex::fft_channel(QwFftChannelArray::i), i, c.i());
+            put(qwdataex::fft_channel(QwFftChannelArray::p), i, c.p());
+            put(qwdataex::fft_channel(QwFftChannelArray::q), i, c.q());
+        }
+        if (fft.motor_data_size() > 0) {
+            put(qwdataex::fft_motor(QwFftMotorArray::speed_fft), 0, fft.motor_data(0).speed_fft());
+            put(qwdataex::fft_motor(QwFftMotorArray::torque_fft), 0, fft.motor_data(0).torque_fft());
+        }
+        for (uint32_t i = 0; i < g && static_cast<int>(i) < fft.group_data_size(); ++i) {
+            put(qwdataex::fft_group(QwFftGroupArray::sigma_p), i,
+                fft.group_data(static_cast<int>(i)).sigma_p());
+            put(qwdataex::fft_group(QwFftGroupArray::sigma_q), i,
+                fft.group_data(static_cast<int>(i)).sigma_q());
+        }
+    }
+}
+
+QwFrameTime TimeOf(const QwdFile::FileFrame& f)
+{
+    const auto& t = f.samp_time();
+    auto w = [](uint32_t v) { return static_cast<uint16_t>(v); };
+    return {w(t.year()), w(t.month()),  w(t.day_of_week()), w(t.day()),
+            w(t.hour()), w(t.minute()), w(t.second()),      w(t.milli_second())};
+}
+
+} // namespace
+
+std::vector<double> Resample(std::span<const float> values, uint32_t points)
+{
+    std::vector<double> out;
+    if (values.empty())
+        return out;
+    out.resize(points);
+    const size_t m = values.size();
+    const double ratio = static_cast<double>(points) / static_cast<double>(m);
+    for (uint32_t k = 0; k < points; ++k) {
+        const double at = std::trunc(static_cast<double>(k) / ratio);
+        out[k] = values[std::min<size_t>(static_cast<size_t>(at), m - 1)];
+    }
+    return out;
+}
+
+bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload)
+{
+    if (length == 0 || !payload)
+        return true;
+    QwdFile::FileFrame frame;
+    const bool ok = schema::ParseFromBytes(frame, payload, length);
+    out = TimeOf(frame);
+    return ok;
+}
+
+bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
+                                      const QwDataSerialize::QwInfoSerialize& info,
+                                      const QwdFile::FileHeader& header, const uint8_t* payload,
+                                      uint32_t length)
+{
+    if (!payload || length == 0)
+        return true;
+    QwdFile::FileFrame message;
+    const bool ok = schema::ParseFromBytes(message, payload, length);
+    frame.frame()->damaged = ok ? 0 : 1;
+    const uint32_t n = info.channel(), g = info.max_element_group();
+    const uint32_t mask = header.channel_selected();
+    if (message.has_frame_header())
+        FillHeader(frame, message.frame_header(), n, false);
+    FillSamples(frame, message.frame_sample(), n, header.sample_count(), mask);
+    const uint32_t orders = static_cast<uint8_t>(info.math_param().hrm_max_order());
+    std::optional<QW_DATA_EX> ex =
+        QW_DATA_EX::Create(ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));
+    if (ex) {
+        if (message.has_frame_proc())
+            FillProcessed(*ex, message.frame_proc(), mask, header.has_device_info(), n, g, false);
+        frame.AttachProcessedData(std::move(*ex));
+    }
+    frame.frame()->frame_time = TimeOf(message);
+    return ok;
+}
+
+bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n, uint32_t g)
+{
+    FillHeader(frame, message.h(), n, true);
+    const auto& d = message.d();
+    std::optional<QW_DATA> data = QW_DATA::Create(n, d.size());
+    if (data) {
+        data->set(qwdata::flag, d.flag());
+        data->set(qwdata::trigger_pos, d.trigge_pos());
+        // No resampling: pair k takes value k of the channel's own arrays, as far as they reach.
+        if (d.u_size() > 0 && d.i_size() > 0) {
+            for (uint32_t ch = 0; ch < n && static_cast<int>(ch) < d.u_size(); ++ch) {
+                const auto& u = d.u(static_cast<int>(ch)).data();
+                std::vector<double> values(u.begin(), u.end());
+                data->SetVoltageSamples(ch, values);
+                if (static_cast<int>(ch) < d.i_size()) {
+                    const auto& i = d.i(static_cast<int>(ch)).data();
+                    values.assign(i.begin(), i.begin() + std::min(i.size(), u.size()));
+                    data->SetCurrentSamples(ch, values);
+                }
+            }
+        }
+        if (d.torque().data_size() > 0) {
+            const auto& speed = d.speed().data();
+            std::vector<double> values(speed.begin(), speed.end());
+            data->SetSpeedSamples(values);
+            const auto& torque = d.torque().data();
+            values.assign(torque.begin(), torque.begin() + std::min(torque.size(), speed.size()));
+            data->SetTorqueSamples(values);
+        }
+        frame.AttachSampleData(std::move(*data));
+    }
+    std::optional<QW_DATA_EX> ex = QW_DATA_EX::Create(ShapeFor(message.ex(), n, g, 0, true, true));
+    if (!ex)
+        return false;
+    FillProcessed(*ex, message.ex(), ~0u, true, n, g, true);
+    frame.AttachProcessedData(std::move(*ex));
+    return true;
+}
+
+} // namespace record

@@ -1,0 +1,45 @@
+#pragma once
+
+// Turns the payload of one data record of a protobuf-era chained file (a QwdFile::FileFrame message) into
+// the records of an in-memory frame, using the file's header message (sample count, channel selection)
+// and the device-information message made from the connected device's QwInfo (channel, group and order
+// counts). A payload that does not parse whole still gives the frame what could be read, but the frame is
+// marked damaged and the call reports false, so the reader can tell the user.
+
+#include "app/record/Frame.h"
+
+#include "app/schema/QWminiData.pb.h"
+#include "app/schema/qwd_file.pb.h"
+#include "app/schema/qwi_config.pb.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace record {
+
+class ORVIX_EXPORT DataDeserialization {
+public:
+    virtual ~DataDeserialization() = default;
+    // Fills the frame; does nothing (true) for a null or empty payload. False when the payload did not
+    // parse: the frame is then marked damaged.
+    bool Deserialize(qwdata::qwdata_frame& frame, const QwDataSerialize::QwInfoSerialize& info,
+                     const QwdFile::FileHeader& header, const uint8_t* payload, uint32_t length);
+};
+
+// The record's time stamp alone (all zeros without one). False when the payload does not parse.
+ORVIX_EXPORT bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload);
+
+// Fills a frame from one record of a mini model's indexed file, for n channels and g groups (as the
+// file's header gave them): header, samples as many as each channel's values (no resampling, the rest of
+// the announced sample count zero), normal, power, harmonic (orders as many as each channel's values),
+// sigma, integration, user, motor and, when all five of its tables have elements, IEC values. False when
+// the processed record cannot be made for these counts.
+ORVIX_EXPORT bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n,
+                                        uint32_t g);
+
+// Fits a waveform of m values to `points` points: point k takes value min(trunc(k / (points / m)), m - 1),
+// so a longer waveform is thinned and a shorter one repeats values. Empty for no values.
+ORVIX_EXPORT std::vector<double> Resample(std::span<const float> values, uint32_t points);
+
+} // namespace record

@@ -1,0 +1,242 @@
+// Frames from a protobuf-era chained file written by fixtures/make_fixtures.py.
+#include "app/record/DataDeserialization.h"
+#include "app/record/FileLoad.h"
+#include "app/record/tests/Support.h"
+
+#include "app/schema/Schema.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using record::CFileLoad;
+
+struct Recording {
+    CFileLoad loader;
+    QwdFile::FileHeader header;
+    QwDataSerialize::QwInfoSerialize device;
+
+    Recording()
+    {
+        loader.SetFileName(Fixture("chained_protobuf.qwd"));
+        EXPECT_EQ(loader.Open(), 1);
+        uint32_t length = 0;
+        const uint8_t* p = loader.GetHeaderPayload(&length);
+        EXPECT_TRUE(p && schema::ParseFromBytes(header, p, length));
+        device = header.device_info(); // the connected device: 2 channels, 1 group, 8 orders
+    }
+    bool Read(uint32_t index, qwdata::qwdata_frame& frame)
+    {
+        uint32_t length = 0;
+        const uint8_t* p = loader.GetRecordPayload(index, &length);
+        EXPECT_NE(p, nullptr);
+        return record::DataDeserialization().Deserialize(frame, device, header, p, length);
+    }
+};
+
+TEST(DataDeserialization, FillsEveryPartOfAFrame)
+{
+    Recording r;
+    EXPECT_EQ(r.loader.GetVersion(), 60000u);
+    EXPECT_EQ(r.loader.GetChannelCount(), 2u);
+    ASSERT_EQ(r.loader.GetRecordCount(), 3u);
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(r.Read(0, frame));
+    const QW_FRAME& f = *frame.frame();
+    EXPECT_EQ(f.damaged, 0u);
+    EXPECT_EQ(f.frame_time, (QwFrameTime{2024, 5, 3, 15, 10, 20, 30, 400}));
+    ASSERT_TRUE(f.hdr && f.data && f.ex);
+
+    EXPECT_EQ(f.hdr->get(qwdatahdr::sample_u_freq).toVector(), (std::vector<uint32_t>{1000, 2000}));
+    EXPECT_EQ(f.hdr->get(qwdatahdr::u_range_over).toVector(), (std::vector<uint8_t>{1, 0}));
+    EXPECT_EQ(f.hdr->get(qwdatahdr::hardware_ready).toVector(), (std::vector<uint8_t>{1, 1})); // empty field
+    EXPECT_EQ(f.hdr->get(qwdatahdr::current_meas_mode), 7u);
+    EXPECT_EQ(f.hdr->get(qwdatahdr::torque_real_range), 2.5);
+
+    // 10 voltage values repeat twice over 20 points; 40 current values keep every second one.
+    const auto pairs = f.data->get(qwdata::channel_samples, 0).toVector();
+    ASSERT_EQ(pairs.size(), 20u);
+    for (uint32_t k = 0; k < 20; ++k) {
+        EXPECT_EQ(pairs[k].u, static_cast<float>(k / 2)) << k;
+        EXPECT_EQ(pairs[k].i, static_cast<float>(2 * k)) << k;
+    }
+    EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).value(5).u, 0.f); // channel 1 is not selected
+    EXPECT_EQ(f.data->get(qwdata::motor_samples).value(19).torque, 3.f);
+    EXPECT_EQ(f.data->get(qwdata::flag), 5u);
+    EXPECT_EQ(f.data->get(qwdata::trigger_pos), 11u);
+
+    const QW_DATA_EX& ex = *f.ex;
+    EXPECT_EQ(ex.get(qwdataex::normal, 0)->u_freq, 50.0);
+    EXPECT_EQ(ex.get(qwdataex::normal, 0)->p_pk_p, 22.0);
+    EXPECT_EQ(ex.get(qwdataex::normal, 1)->u_freq, 0.0); // not selected
+    EXPECT_EQ(ex.get(qwdataex::harmonic, 0)->u_thd, 1.5);
+    const auto magnitude = ex.get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).toVector();
+    EXPECT_EQ(magnitude, (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(ex.get(qwdataex::power_validate), 1u);
+    const QwSigmaGroup g = *ex.get(qwdataex::sigma, 0);
+    EXPECT_EQ(g.sigma_u_rms, 230.0);
+    EXPECT_EQ(g.delta_f[15], 15.0);
+    EXPECT_EQ(g.delta_p, (std::array<double, 3>{1.0, 0.0, 0.0}));
+    EXPECT_EQ(ex.get(qwdataex::user_data, 1), 5.0);
+    EXPECT_EQ(ex.get(qwdataex::user_data, 2), 0.0);
+    EXPECT_EQ(ex.get(qwdataex::eta, 0), 0.9);
+    EXPECT_EQ(ex.get(qwdataex::motor).efficiency, 0.8);
+    // The IEC table has room for the widest entry; missing records are NaN, and q, s keep their places.
+    const auto subgroups = ex.get(qwdataex::iec_hrm_subgroup, 0).toVector();
+    ASSERT_EQ(subgroups.size(), 2u);
+    EXPECT_EQ(subgroups[1].u, 2.0);
+    const auto spectrum = ex.get(qwdataex::iec_pwr_spec, 0).toVector();
+    ASSERT_EQ(spectrum.size(), 1u);
+    EXPECT_EQ(spectrum[0].s, 2.0);
+    EXPECT_EQ(spectrum[0].q, 3.0);
+    // The record has no inter-harmonic sub-groups: that table stays as made.
+    EXPECT_EQ(ex.get(qwdataex::iec_inter_hrm_subgroup, 0).value(0).u, 0.0);
+    EXPECT_EQ(ex.get(qwdataex::fft_channel(QwFftChannelArray::u), 0).toVector(),
+              (std::vector<float>{1, 2, 3, 4}));
+}
+
+TEST(DataDeserialization, ARecordWithoutHeaderHasNoHdr)
+{
+    Recording r;
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(r.Read(1, frame));
+    EXPECT_EQ(frame.frame()->hdr, nullptr);
+    ASSERT_NE(frame.frame()->data, nullptr);
+    ASSERT_NE(frame.frame()->ex, nullptr);
+    EXPECT_EQ(frame.frame()->frame_time.year, 2023);
+    // One value fills every point.
+    EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 0).value(19).u, 1.f);
+}
+
+TEST(DataDeserialization, AFrameThatDoesNotParseIsMarkedDamaged)
+{
+    Recording r;
+    qwdata::qwdata_frame frame;
+    EXPECT_FALSE(r.Read(2, frame));
+    EXPECT_EQ(frame.frame()->damaged, 1u);
+    EXPECT_NE(frame.frame()->data, nullptr); // what could be read, zeros elsewhere
+    QwFrameTime time;
+    uint32_t length = 0;
+    const uint8_t* p = r.loader.GetRecordPayload(2, &length);
+    EXPECT_FALSE(record::ParseFrameTime(time, length, p));
+}
+
+TEST(DataDeserialization, NoSelectedChannelLeavesPerChannelValuesZero)
+{
+    Recording r;
+    r.header.set_channel_selected(0);
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(r.Read(0, frame));
+    const QW_DATA_EX& ex = *frame.frame()->ex;
+    EXPECT_EQ(ex.get(qwdataex::normal, 0)->u_freq, 0.0);
+    EXPECT_EQ(ex.get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 0.f);
+    EXPECT_EQ(ex.get(qwdataex::sigma, 0)->sigma_u_rms, 230.0); // groups, user and motor still filled
+    EXPECT_EQ(ex.get(qwdataex::motor).efficiency, 0.8);
+}
+
+TEST(DataDeserialization, BrokenContainersAreRefused)
+{
+    CFileLoad outside;
+    outside.SetFileName(Fixture("chained_payload_outside.qwd"));
+    ASSERT_EQ(outside.Open(), 1);
+    EXPECT_EQ(outside.GetRecordPayload(0, nullptr), nullptr);
+    CFileLoad badHeader;
+    badHeader.SetFileName(Fixture("chained_bad_header.qwd"));
+    EXPECT_EQ(badHeader.Open(), 0);
+}
+
+TEST(DataDeserialization, MissingIecRecordsAreNaNAndNoSpectrumMeansNoTable)
+{
+    QwdFile::FileHeader header;
+    header.set_channel_selected(0b11);
+    header.set_sample_count(4);
+    QwDataSerialize::QwInfoSerialize device;
+    device.set_channel(2);
+    device.set_max_element_group(1);
+    QwdFile::FileFrame message;
+    auto* iec = message.mutable_frame_proc()->mutable_iec();
+    iec->add_hrm_subgroup()->add_data()->set_u(1.0);
+    auto* wide = iec->add_hrm_subgroup();
+    for (int k = 0; k < 3; ++k)
+        wide->add_data()->set_u(10.0 + k);
+    const std::string withoutSpectrum = message.SerializeAsString();
+    iec->add_pwr_spec()->add_data()->set_p(7.0);
+    const std::string bytes = message.SerializeAsString();
+
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(record::DataDeserialization().Deserialize(frame, device, header,
+                                                          reinterpret_cast<const uint8_t*>(bytes.data()),
+                                                          static_cast<uint32_t>(bytes.size())));
+    const auto first = frame.frame()->ex->get(qwdataex::iec_hrm_subgroup, 0).toVector();
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[0].u, 1.0);
+    EXPECT_TRUE(std::isnan(first[1].u) && std::isnan(first[2].i_100));
+    EXPECT_EQ(frame.frame()->ex->get(qwdataex::iec_hrm_subgroup, 1).value(2).u, 12.0);
+    // Channel 1 has no spectrum element: its entry stays as made.
+    EXPECT_EQ(frame.frame()->ex->get(qwdataex::iec_pwr_spec, 1).value(0).p, 0.0);
+
+    qwdata::qwdata_frame bare;
+    ASSERT_TRUE(record::DataDeserialization().Deserialize(
+        bare, device, header, reinterpret_cast<const uint8_t*>(withoutSpectrum.data()),
+        static_cast<uint32_t>(withoutSpectrum.size())));
+    EXPECT_FALSE(bare.frame()->ex->has(QwDataExSection::iec));
+}
+
+TEST(DataDeserialization, ResamplingRule)
+{
+    const std::vector<float> three{1, 2, 3};
+    EXPECT_EQ(record::Resample(three, 7), (std::vector<double>{1, 1, 1, 2, 2, 3, 3}));
+    EXPECT_EQ(record::Resample(three, 1), (std::vector<double>{1}));
+    EXPECT_TRUE(record::Resample({}, 5).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MiniData, SamplesAreAsManyAsTheValuesAndIecNeedsAllFiveTables)
+{
+    pb::PBQwData m;
+    m.mutable_d()->set_size(8);
+    auto* u = m.mutable_d()->add_u();
+    for (float v : {1.f, 2.f, 3.f})
+        u->add_data(v);
+    m.mutable_d()->add_i()->add_data(9.f); // one current value: the rest are 0
+    m.mutable_d()->mutable_speed()->add_data(5.f);
+    m.mutable_d()->mutable_torque()->add_data(6.f);
+    m.mutable_h()->add_hardware_ready(1);
+    auto* hc = m.mutable_ex()->mutable_harmonic()->add_channel_data();
+    hc->set_u_thd(2.0);
+    for (float v : {1.f, 2.f, 3.f, 4.f})
+        hc->add_u(v);
+    hc->add_u_magnitude(7.f);
+    auto* iec = m.mutable_ex()->mutable_iec();
+    iec->add_hrm_subgroup()->add_data()->set_u(1.0);
+    iec->add_pwr_spec()->add_data()->set_p(1.0);
+    iec->add_inter_hrm_subgroup()->add_data()->set_u(1.0);
+    iec->add_hrm_state()->set_u_thd(3.0);
+    // no inter_hrm_state: no IEC tables at all
+    m.mutable_ex()->mutable_motor()->set_speed(1500.0);
+
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(record::FillFrameFromMiniData(frame, m, 2, 1));
+    const QW_FRAME& f = *frame.frame();
+    ASSERT_TRUE(f.hdr && f.data && f.ex);
+    EXPECT_EQ(f.hdr->get(qwdatahdr::hardware_ready).toVector(), (std::vector<uint8_t>{1, 0}));
+    const auto pairs = f.data->get(qwdata::channel_samples, 0).toVector();
+    ASSERT_EQ(pairs.size(), 8u);
+    EXPECT_EQ(pairs[2].u, 3.f);
+    EXPECT_EQ(pairs[0].i, 9.f);
+    EXPECT_EQ(pairs[1].i, 0.f);
+    EXPECT_EQ(pairs[3].u, 0.f); // beyond the channel's values
+    EXPECT_EQ(f.data->get(qwdata::motor_samples).value(0).torque, 6.f);
+    EXPECT_EQ(f.ex->get(qwdataex::harmonic, 0)->u_thd, 2.0);
+    EXPECT_EQ(f.ex->get(qwdataex::order_count, 0), 4u);
+    EXPECT_EQ(f.ex->get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 7.f);
+    EXPECT_FALSE(f.ex->has(QwDataExSection::iec));
+    EXPECT_EQ(f.ex->get(qwdataex::motor).speed, 1500.0);
+}
+
+} // namespace
