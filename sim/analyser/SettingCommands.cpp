@@ -414,6 +414,14 @@ void AddSettingCommands(CommandTable& t, int elements)
         currentRange(r.suffixes[0], r.command.args);
         return Reply::none();
     });
+    // The range query without an input answers for the input the element measures on.
+    t.add(":INPut:CURRent:RANGe:ELEMent#?", "range", [settings](const Request& r) {
+        const int element = r.suffixes[0];
+        const bool onSensor = settings->value(":INPut:CURRent:EXTSensor:ELEMent#", {element}) == "ON";
+        return Reply::withText(settings->value(onSensor ? ":INPut:CURRent:RANGe:EXTSensor:ELEMent#"
+                                                        : ":INPut:CURRent:RANGe:DIRect:ELEMent#",
+                                               {element}));
+    });
     s.add(t, All(":INPut:CURRent:SRATio:ALL", K::Number, {":INPut:CURRent:SRATio:ELEMent#"}));
     s.add(t, R(":INPut:CURRent:SRATio:ELEMent#", K::Number, "1.000000E+00"));
     t.add(":INPut:VOLTage:MINirange:ELEMent#?", "minirange", text("1.500000E+01"));

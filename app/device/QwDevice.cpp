@@ -1,0 +1,692 @@
+#include "app/device/QwDevice.h"
+
+#include "app/sdk/IRecordSet.h"
+#include "base/MemBuffer.h"
+#include "base/StringFunctions.h"
+#include "comm/TransportParams.h"
+#include "compat/winmsg/WinMsg.h"
+
+#include <array>
+#include <cstring>
+#include <mutex>
+
+namespace device {
+
+namespace {
+
+const wchar_t* const kLinkFailed = L"连接设备失败，请确认设备网络是否配置正确!";
+const wchar_t* const kLinkLost = L"设备已断开连接，请确认网络状态是否良好!";
+const wchar_t* const kChannelMismatch = L"创建或搜索到的设备通道数不一致，已临时修正设备通道数!";
+const wchar_t* const kSettingsFailed = L"获取设备信息失败，请确认设备网络是否稳定!";
+const wchar_t* const kBadData = L"终端设备数据异常,请检查设备配置状态!";
+
+const std::array<const wchar_t*, 22> kModeTexts = {
+    L"常规模式--数值",         L"常规模式--波形",      L"常规模式--向量",        L"谐波模式--谐波",
+    L"周期波动模式--周期波动", L"闪变模式--闪变分析",  L"常规模式--积分",        L"常规模式--电机",
+    L"常规模式--柱状图",       L"常规模式--趋势",      L"常规模式--波形运算",    L"FFT模式--FFT",
+    L"IEC谐波模式--IEC谐波",   L"常规模式--数值+波形", L"常规模式--数值+柱状图", L"常规模式--数值+趋势",
+    L"常规模式--波形+柱状图",  L"常规模式--波形+趋势", L"常规模式--柱状图+趋势", L"常规模式--数值+波形运算",
+    L"常规模式--数值+FFT",     L"常规模式--波形+FFT"};
+
+std::mutex g_factoryLock;
+RecordSetFactory g_factory;
+
+bool IsSevenChannelModel(const std::wstring& model)
+{
+    return model == L"QW760" || model == L"QW730" || model == L"QW770";
+}
+
+template <class T> T CastTo(qwinfo::PerElement<T>, int value)
+{
+    return static_cast<T>(value);
+}
+
+void Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type)
+{
+    compat::winmsg::MessageBox(compat::winmsg::GetMainWindow(), text, caption, type);
+}
+
+} // namespace
+
+void SetRecordSetFactory(RecordSetFactory factory)
+{
+    std::scoped_lock lock(g_factoryLock);
+    g_factory = std::move(factory);
+}
+
+std::wstring ModeText(int mode)
+{
+    return mode >= 0 && mode < static_cast<int>(kModeTexts.size()) ? kModeTexts[mode] : L"";
+}
+
+QwDevice::QwDevice() : m_controller(*this)
+{
+    AddInterface(IID_DEV_CONTROLLER, static_cast<::IDevController*>(&m_controller));
+    SetPollInterval(50);
+}
+
+QwDevice::~QwDevice()
+{
+    if (!IsClosing())
+        Close(true);
+    if (m_comm)
+        m_comm->Disconnect();
+}
+
+bool QwDevice::IsNormalMode(int mode)
+{
+    switch (mode) {
+    case 0:
+    case 1:
+    case 2:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 22:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void QwDevice::Allocate(int channels, int groups)
+{
+    m_record.reset();
+    if (channels <= 0 || groups <= 0)
+        return;
+    auto record = QwInfo::Create(static_cast<uint32_t>(channels), static_cast<uint32_t>(groups));
+    if (!record)
+        return;
+    record->set(qwinfo::update_rate, 100u);
+    for (uint32_t e = 0; e < static_cast<uint32_t>(channels); ++e) {
+        record->set(qwinfo::v_range, e, 1000.0f);
+        record->set(qwinfo::c_range, e, 15.0f);
+        record->set(qwinfo::v_auto_range, e, int8_t{1});
+        record->set(qwinfo::c_auto_range, e, int8_t{1});
+        record->set(qwinfo::card_exist, e, int8_t{1});
+    }
+    record->setText(qwinfo::speed_unit, "rpm");
+    record->setText(qwinfo::torque_unit, "Nm");
+    record->setText(qwinfo::pm_unit, "W");
+    record->setText(qwinfo::func_options, "/RA/HM/IEC/FA/FFT/QW/MTR");
+    record->setText(qwinfo::inter_options, "/GPIB/LAN/VGA/USB");
+    m_record = std::move(record);
+    m_channels = channels;
+    m_groups = groups;
+}
+
+bool QwDevice::Create(const DeviceCreateInfo* info)
+{
+    if (!info || !DeviceBase::Create(info))
+        return false;
+    const std::wstring model = info->model ? info->model : L"";
+    const bool big = IsSevenChannelModel(model);
+    const int channels = big ? (info->senvenChannel ? 7 : 6) : 4;
+    const int groups = big ? 3 : 2;
+    Allocate(channels, groups);
+    const std::string address = info->ethernet.Host();
+    m_comm =
+        std::make_unique<SCPI_COMM::QW760SCPIComm>(std::wstring(address.begin(), address.end()), channels);
+    m_controller.SetComm(m_comm.get());
+    m_header = std::make_unique<SCPI_COMM::QwDataHdrBlock>(channels, channels / 2);
+    m_samples = std::make_unique<SCPI_COMM::QwSampleBlock>(channels, groups, '0');
+    m_extended = std::make_unique<SCPI_COMM::QwDataExBlock>(QwDataExCapacities{}, channels, groups);
+    return true;
+}
+
+int QwDevice::OpenLink()
+{
+    if (!m_comm)
+        return 1;
+    Utility::SmartPtr<Utility::MemBuffer> block;
+    const int type = Comtype();
+    switch (type) {
+    case 0:
+        block = MakeParamBlock(EthernetBlock());
+        break;
+    case 1:
+        block = MakeParamBlock(GpibBlock());
+        break;
+    case 2:
+        block = MakeParamBlock(Rs232Block());
+        break;
+    case 3:
+        block = MakeParamBlock(UsbBlock());
+        break;
+    default:
+        return 1;
+    }
+    return Link([&](auto& comm) { return comm.Connect(block, type); });
+}
+
+void QwDevice::ExecuteConnect()
+{
+    if (IsConnected())
+        return;
+    auto fail = [this](const wchar_t* text) {
+        PostStatus(text);
+        Popup(text);
+    };
+    if (OpenLink() != 0) {
+        fail(kLinkFailed);
+        return;
+    }
+    uint32_t answered = 6;
+    if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0) {
+        fail(kLinkLost);
+        RunOnLink([this] {
+            CloseConnection();
+            return 0;
+        });
+        return;
+    }
+    if (static_cast<int>(answered) != m_channels && answered > 0 && answered <= 64) {
+        const int channels = static_cast<int>(answered);
+        Allocate(channels, channels / 2);
+        m_comm->SetChannelCount(channels);
+        m_header->SetCounts(channels, channels / 2);
+        m_samples->Resize(channels, channels / 2);
+        m_extended->SetCounts(channels, channels / 2);
+        fail(kChannelMismatch);
+    }
+    if (ReadDeviceSettings()) {
+        ConnectSucceeded();
+        return;
+    }
+    fail(kSettingsFailed);
+    RunOnLink([this] {
+        CloseConnection();
+        return 0;
+    });
+}
+
+bool QwDevice::ReadDeviceSettings()
+{
+    if (!m_comm || !m_record)
+        return false;
+    if (!ReadRecordSettings())
+        return false;
+    Notify(DevEvent::SettingsChanged);
+    Notify(DevEvent::Group6Changed);
+    return true;
+}
+
+bool QwDevice::ReadRecordSettings()
+{
+    QwInfo& r = *m_record;
+    const uint32_t n = r.channel();
+    auto each = [&](auto&& query) {
+        for (uint32_t e = 0; e < n; ++e)
+            if (Link([&](auto& comm) { return query(comm, static_cast<int>(e), e); }) != 0)
+                return false;
+        return true;
+    };
+    uint32_t rate = 0;
+    if (Link([&](auto& comm) { return comm.GetRate(rate); }) != 0)
+        return false;
+    if (rate >= 10)
+        r.set(qwinfo::update_rate, rate);
+    // The instrument's own storage is stopped and reset at every connection.
+    if (Link([](auto& comm) { return comm.StoreControl(1); }) != 0 ||
+        Link([](auto& comm) { return comm.StoreControl(2); }) != 0)
+        return false;
+    auto floatField = [&](qwinfo::PerElement<float> field, auto getter) {
+        return each([&](auto& comm, int element, uint32_t e) {
+            float value = 0;
+            const int code = getter(comm, element, value);
+            if (code == 0)
+                r.set(field, e, value);
+            return code;
+        });
+    };
+    auto byteField = [&](auto field, auto getter) {
+        return each([&](auto& comm, int element, uint32_t e) {
+            bool value = false;
+            const int code = getter(comm, element, value);
+            if (code == 0)
+                r.set(field, e, static_cast<int8_t>(value));
+            return code;
+        });
+    };
+    auto intField = [&](auto field, auto getter) {
+        return each([&](auto& comm, int element, uint32_t e) {
+            int value = -1;
+            const int code = getter(comm, element, value);
+            if (code == 0)
+                r.set(field, e, CastTo(field, value));
+            return code;
+        });
+    };
+    if (!floatField(qwinfo::v_range,
+                    [](auto& c, int e, float& v) { return c.GetInputVoltageRangeElement(e, v); }) ||
+        !floatField(qwinfo::c_range,
+                    [](auto& c, int e, float& v) { return c.GetInputCurrentRangeDirectElement(e, v); }) ||
+        !byteField(qwinfo::v_auto_range,
+                   [](auto& c, int e, bool& v) { return c.GetInputVoltageAutoElement(e, v); }) ||
+        !byteField(qwinfo::c_auto_range,
+                   [](auto& c, int e, bool& v) { return c.GetInputCurrentAutoElement(e, v); }) ||
+        !intField(qwinfo::u_mode,
+                  [](auto& c, int e, int& v) { return c.GetInputVoltageModeElement(e, v); }) ||
+        !intField(qwinfo::i_mode,
+                  [](auto& c, int e, int& v) { return c.GetInputCurrentModeElement(e, v); }) ||
+        !intField(qwinfo::sync, [](auto& c, int e, int& v) { return c.GetInputSynchronizeElement(e, v); }))
+        return false;
+    int lowest = 0, highest = 0;
+    if (Link([&](auto& comm) { return comm.GetHarmonicsOrder(lowest, highest); }) != 0)
+        return false;
+    r.set(qwinfo::hrm_min_order, static_cast<int8_t>(lowest));
+    r.set(qwinfo::hrm_max_order, static_cast<uint8_t>(highest));
+    int mode = 0;
+    if (Link([&](auto& comm) { return comm.GetDisplayMode(mode); }) != 0)
+        return false;
+    r.set(qwinfo::meas_mode, static_cast<uint8_t>(mode));
+    if (!floatField(qwinfo::v_min_range,
+                    [](auto& c, int e, float& v) { return c.GetInputVoltageMiniRangeElement(e, v); }) ||
+        !floatField(qwinfo::c_min_range,
+                    [](auto& c, int e, float& v) { return c.GetInputCurrentMiniRangeElement(e, v); }) ||
+        !floatField(qwinfo::c_ext_range,
+                    [](auto& c, int e, float& v) { return c.GetInputCurrentRangeExtSensorElement(e, v); }) ||
+        !floatField(
+            qwinfo::c_ext_min_range,
+            [](auto& c, int e, float& v) { return c.GetInputCurrentExtSensorMiniRangeElement(e, v); }) ||
+        !byteField(qwinfo::ext_sensor,
+                   [](auto& c, int e, bool& v) { return c.GetInputCurrentExtSensorElement(e, v); }))
+        return false;
+    if (!each([&](auto& comm, int element, uint32_t e) {
+            double ratio = 0;
+            const int code = comm.GetInputCurrentSensorRatioElement(element, ratio);
+            if (code == 0 && ratio != 0)
+                r.set(qwinfo::ext_ratio, e, 1000.0 / ratio);
+            return code;
+        }))
+        return false;
+    if (!each([&](auto& comm, int element, uint32_t e) {
+            int u = 0, i = 0;
+            int code = comm.GetInputFilterVoltageLineElement(element, u);
+            if (code == 0)
+                code = comm.GetInputFilterCurrentLineElement(element, i);
+            if (code == 0) {
+                r.set(qwinfo::u_line_filter, e, static_cast<int8_t>(u));
+                r.set(qwinfo::i_line_filter, e, static_cast<int8_t>(i));
+            }
+            return code;
+        }))
+        return false;
+    if (!intField(qwinfo::sync, [](auto& c, int e, int& v) { return c.GetInputSynchronizeElement(e, v); }))
+        return false;
+    int pll = -1;
+    if (Link([&](auto& comm) { return comm.GetHarmonicsPllSource(-1, pll); }) != 0)
+        return false;
+    r.set(qwinfo::hrm_pll_src, static_cast<int8_t>(pll));
+    auto text = [&](qwinfo::Text field, auto getter) {
+        std::array<char, 256> buffer{};
+        int length = static_cast<int>(buffer.size());
+        const int code = Link([&](auto& comm) { return getter(comm, buffer.data(), length); });
+        if (code == 0)
+            r.setText(field, std::string(buffer.data(), strnlen(buffer.data(), buffer.size())));
+        return code == 0;
+    };
+    if (!text(qwinfo::device_name, [](auto& c, char* b, int& l) { return c.GetSystemUpdateDevName(b, l); }) ||
+        !text(qwinfo::func_options,
+              [](auto& c, char* b, int& l) { return c.GetSystemUpdateFOption(b, l); }) ||
+        !text(qwinfo::inter_options, [](auto& c, char* b, int& l) { return c.GetSystemUpdateIOption(b, l); }))
+        return false;
+    std::vector<uint8_t> installed(n, 0);
+    uint32_t count = 0;
+    if (Link([&](auto& comm) { return comm.GetSystemChannelAll(count, installed.data(), n); }) != 0)
+        return false;
+    for (uint32_t e = 0; e < n && e < count; ++e)
+        r.set(qwinfo::card_exist, e, static_cast<int8_t>(installed[e]));
+    char motor = '0';
+    if (Link([&](auto& comm) { return comm.HasMotorCard(motor); }) != 0)
+        return false;
+    std::vector<uint8_t> enable(n);
+    for (uint32_t e = 0; e < n; ++e)
+        enable[e] = static_cast<uint8_t>(r.get(qwinfo::card_exist).value(e, 0));
+    m_samples->SetChannelEnable(enable);
+    m_samples->SetExtraTrace(motor == '1' ? '1' : '0');
+    std::vector<int32_t> wiring(n, 0);
+    int wired = static_cast<int>(n);
+    if (Link([&](auto& comm) { return comm.GetInputWiring(wiring.data(), wired); }) != 0)
+        return false;
+    for (uint32_t e = 0; e < n && e < static_cast<uint32_t>(wired); ++e)
+        r.set(qwinfo::wiring, e, wiring[e]);
+    for (int f = 1; f <= 20; ++f) {
+        uint8_t state = 0;
+        std::array<char, 32> name{};
+        std::array<char, 1024> expression{};
+        if (Link([&](auto& comm) {
+                return comm.GetMeasureFunction(f, state, name.data(), static_cast<int>(name.size()),
+                                               expression.data(), static_cast<int>(expression.size()));
+            }) != 0)
+            return false;
+        r.set(qwinfo::user_define, static_cast<uint32_t>(f - 1), static_cast<int8_t>(state));
+        r.setText(qwinfo::user_def_unit, static_cast<uint32_t>(f - 1), name.data());
+        r.setText(qwinfo::user_def_expression, static_cast<uint32_t>(f - 1), expression.data());
+    }
+    double speed = 0, torque = 0, pm = 0;
+    int speedType = 0, torqueType = 0;
+    bool speedAuto = false, torqueAuto = false;
+    uint32_t speedRange = 0, torqueRange = 0, pulses = 0, poles = 0;
+    double sLow = 0, sHigh = 0, tLow = 0, tHigh = 0;
+    int rateLow = 0, rateHigh = 0;
+    const int motorCode = Link([&](auto& c) {
+        int code = c.GetMotorSpeedScaling(-1, speed);
+        if (code == 0)
+            code = c.GetMotorTorqueScaling(-1, torque);
+        if (code == 0)
+            code = c.GetMotorPmScaling(-1, pm);
+        if (code == 0)
+            code = c.GetMotorSpeedType(-1, speedType);
+        if (code == 0)
+            code = c.GetMotorTorqueType(-1, torqueType);
+        if (code == 0)
+            code = c.GetMotorSpeedAuto(-1, speedAuto);
+        if (code == 0)
+            code = c.GetMotorTorqueAuto(-1, torqueAuto);
+        if (code == 0)
+            code = c.GetMotorSpeedRange(-1, speedRange);
+        if (code == 0)
+            code = c.GetMotorTorqueRange(-1, torqueRange);
+        if (code == 0)
+            code = c.GetMotorSpeedPRange(-1, sLow, sHigh);
+        if (code == 0)
+            code = c.GetMotorTorquePRange(-1, tLow, tHigh);
+        if (code == 0)
+            code = c.GetMotorTorqueRate(-1, rateLow, rateHigh);
+        if (code == 0)
+            code = c.GetMotorSpeedPulse(-1, pulses);
+        if (code == 0)
+            code = c.GetMotorPole(-1, poles);
+        return code;
+    });
+    if (motorCode != 0)
+        return false;
+    r.set(qwinfo::speed_scaling, speed);
+    r.set(qwinfo::torque_scaling, torque);
+    r.set(qwinfo::pm_scaling, pm);
+    r.set(qwinfo::speed_sense, static_cast<int8_t>(speedType));
+    r.set(qwinfo::torque_sense, static_cast<int8_t>(torqueType));
+    r.set(qwinfo::speed_auto_range, static_cast<int8_t>(speedAuto));
+    r.set(qwinfo::torque_auto_range, static_cast<int8_t>(torqueAuto));
+    r.set(qwinfo::speed_range, speedRange);
+    r.set(qwinfo::torque_range, torqueRange);
+    r.set(qwinfo::speed_pulse_range_lower, sLow);
+    r.set(qwinfo::speed_pulse_range_upper, sHigh);
+    r.set(qwinfo::torque_pulse_range_lower, tLow);
+    r.set(qwinfo::torque_pulse_range_upper, tHigh);
+    r.set(qwinfo::torque_rate_freq_lower, static_cast<uint32_t>(rateLow));
+    r.set(qwinfo::torque_rate_freq_upper, static_cast<uint32_t>(rateHigh));
+    r.set(qwinfo::pulse_n, pulses);
+    r.set(qwinfo::pole, poles);
+    bool hold = false;
+    if (Link([&](auto& comm) { return comm.GetHold(hold); }) != 0)
+        return false;
+    r.set(qwinfo::hold, static_cast<int8_t>(hold));
+    return true;
+}
+
+void QwDevice::CloseConnection()
+{
+    if (m_comm)
+        m_comm->Disconnect();
+}
+
+int QwDevice::GetUpdateRate()
+{
+    if (m_comm) {
+        uint32_t rate = 30;
+        if (Link([&](auto& comm) { return comm.GetRate(rate); }) == 0 && m_record)
+            m_record->set(qwinfo::update_rate, rate);
+    }
+    return m_record ? static_cast<int>(m_record->get(qwinfo::update_rate)) : 100;
+}
+
+int QwDevice::UpdatePollInterval()
+{
+    uint32_t rate = 50;
+    m_controller.GetRate(rate);
+    const int interval = rate > 50 ? static_cast<int>(rate - 50) : 50;
+    SetPollInterval(interval);
+    return interval;
+}
+
+bool QwDevice::ReadFrame()
+{
+    if (!IsConnected() || !m_comm)
+        return false;
+    auto handled = [this](int code, bool& ok) {
+        if (code == SCPI_COMM::result::BlockRefused) {
+            PostStatus(kBadData);
+            return true;
+        }
+        ok = code == 0;
+        return ok;
+    };
+    bool headerOk = false, extendedOk = false, samplesOk = false;
+    if (!handled(Link([&](auto& comm) { return comm.GetDataHdrBlock(*m_header); }), headerOk))
+        return false;
+    if (headerOk && m_header->received_length() == 0)
+        headerOk = false; // refused: the update has no header
+    if (headerOk) {
+        const uint32_t mode = m_header->record().get(qwdatahdr::current_meas_mode);
+        if (!handled(Link([&](auto& comm) { return comm.GetDataExBlock(*m_extended, mode); }), extendedOk))
+            return false;
+    }
+    if (!handled(Link([&](auto& comm) { return comm.GetSampleData(*m_samples); }), samplesOk))
+        return false;
+    samplesOk = samplesOk && m_samples->valid();
+    // Only a record fresh from this update goes to the callback: the previous one is never passed again.
+    CallDataCallback(extendedOk ? const_cast<QW_DATA_EX*>(&m_extended->record()) : nullptr);
+    if (headerOk && extendedOk && samplesOk && m_displays.Size() > 0) {
+        const auto frame = QwLiveFrame::Make(m_header->record(), m_samples->record(), m_extended->record());
+        m_displays.ForEach([&frame](IQwDisplay* display) { display->OnFrame(frame); });
+    }
+    return true;
+}
+
+int QwDevice::ApplyMode(int mode)
+{
+    if (!m_comm)
+        return 1;
+    const int code = Link([&](auto& c) {
+        int state = 0;
+        if (c.GetCbCycleState(state) != 0)
+            return 1;
+        if (state != 0 && c.CbCycleReset() == 1)
+            return 1;
+        if (c.GetFlickerState(state) != 0)
+            return 1;
+        if (state != 0 && c.FlickerReset() == 1)
+            return 1;
+        if (c.GetIntegrateState(-1, state) != 0)
+            return 1;
+        if (state == 2) {
+            if (c.IntegrateStop() == 1 || c.IntegrateReset() == 1)
+                return 1;
+        } else if (state != 1 && c.IntegrateReset() == 1) {
+            return 1;
+        }
+        return c.SetDisplayMode(mode) == 0 ? 0 : 1;
+    });
+    if (code != 0)
+        return 1;
+    PostStatus(L"当前模式已更改为: " + ModeText(mode));
+    return 0;
+}
+
+bool QwDevice::StartView(const std::wstring& view, int mode, bool startReading)
+{
+    if (IsClosing())
+        return false;
+    bool changed = true;
+    auto& views = Views();
+    if (!views.empty()) {
+        const auto& first = *views.begin();
+        if (first.second == mode || (IsNormalMode(first.second) && IsNormalMode(mode))) {
+            views[view] = mode;
+        } else {
+            std::wstring text = L"设备当前模式为[" + ModeText(first.second) + L"],而视图[" + view +
+                                L"]要求切换到模式为[" + ModeText(mode) +
+                                L"]\r\n\r\n您必须先停止以下视图，才能继续执行：";
+            for (const auto& entry : views)
+                text += L"\r\n\r\n" + entry.first;
+            Box(text, L"提示", compat::winmsg::MB_OK);
+            return false;
+        }
+    }
+    bool ready = false;
+    if (IsNormalMode(mode)) {
+        int shown = -1;
+        if (Link([&](auto& comm) { return comm.GetDisplayMode(shown); }) == 0 && IsNormalMode(shown)) {
+            changed = false;
+            ready = true;
+        }
+    }
+    if (!ready) {
+        int shown = -1;
+        if (ApplyMode(mode) == 0 && Link([&](auto& comm) { return comm.GetDisplayMode(shown); }) == 0 &&
+            (shown == mode || (IsNormalMode(shown) && IsNormalMode(mode)))) {
+            ready = true;
+        } else {
+            Box(L"设备切换模式为[" + ModeText(mode) + L"]失败，请查看设备并确保可以切换模式", L"操作提示",
+                compat::winmsg::MB_OK);
+            return false;
+        }
+    }
+    views[view] = mode;
+    if (changed) {
+        int value = mode;
+        Notify(DevEvent::ModeChanged, &value);
+    }
+    if (startReading && GetState() != 1) {
+        StartReading();
+        if (GetState() != 1) {
+            Box(L"获取在线数据失败!", L"提示", compat::winmsg::MB_ICONWARNING);
+            DoDisconnect();
+            CloseConnection();
+            return false;
+        }
+    }
+    return true;
+}
+
+int QwDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
+{
+    if (!path)
+        return 2;
+    RecordSetFactory factory;
+    {
+        std::scoped_lock lock(g_factoryLock);
+        factory = g_factory;
+    }
+    if (!factory)
+        return 3;
+    IRecordSet* set = nullptr;
+    const int result = factory(path, this, InfoRecord(), &set);
+    if (set) {
+        const uint32_t version = set->GetVersion();
+        if (version != 6003 && version != 60000 && version != 3003 && version != 30000 &&
+            version != kRecordVersionIndexed) {
+            set->Release();
+            return 4;
+        }
+    }
+    if (out)
+        *out = set;
+    else if (set)
+        set->Release();
+    if (result == 0 && set)
+        set->ReadHeader();
+    return result;
+}
+
+int QwDevice::UpdateDeviceInfo(const QwInfo* info)
+{
+    if (!info || !m_record || info->channel() != m_record->channel())
+        return 0;
+    const uint32_t channels = m_record->channel();
+    const uint32_t groups = m_record->max_element_group();
+    if (CopyQwInfo(&*m_record, info) == 0)
+        return 0;
+    m_record->set(qwinfo::channel, channels);
+    m_record->set(qwinfo::max_element_group, groups);
+    for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
+                           DevEvent::Group5Changed, DevEvent::Group6Changed})
+        Notify(event);
+    return 1;
+}
+
+int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
+{
+    if (!buffer || !*buffer)
+        return 10;
+    if (type < 0 || type > 6)
+        return 9;
+    if (!m_record)
+        return 1;
+    const auto bytes = m_record->bytes();
+    auto copy = [&](uint32_t offset, uint32_t size) {
+        if (offset + size > bytes.size())
+            return 1;
+        return (*buffer)->CopyData(bytes.data() + offset, size) ? 0 : 1;
+    };
+    switch (type) {
+    case 0:
+        return copy(20, 4);
+    case 1:
+        return copy(24, 4);
+    case 2:
+        return copy(qwinfo::kDeviceInfoOffset, qwinfo::kDeviceInfoSize);
+    case 3:
+        return copy(qwinfo::kMathParamOffset, qwinfo::kMathParamSize);
+    case 4:
+        return copy(qwinfo::kMotorConfigOffset, qwinfo::kMotorConfigSize);
+    case 5:
+        return copy(qwinfo::kNetworkConfigOffset, qwinfo::kNetworkConfigSize);
+    default:
+        return copy(qwinfo::kHardwareInfoOffset, qwinfo::kHardwareInfoSize);
+    }
+}
+
+void QwDevice::AddDisplay(IBase* view)
+{
+    QwInfo* record = InfoRecord();
+    m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
+        if (!display->Attach(nullptr, record))
+            return false;
+        display->Show(record);
+        return true;
+    });
+}
+
+void QwDevice::LinkFailed()
+{
+    DoDisconnect();
+    CloseConnection();
+}
+
+void QwDevice::AnnounceSettings()
+{
+    Notify(DevEvent::SettingsChanged);
+}
+
+void QwDevice::ReleaseFamilyParts()
+{
+    m_displays.Clear([](IQwDisplay* display) { display->Hide(); });
+    m_record.reset();
+    m_header.reset();
+    m_samples.reset();
+    m_extended.reset();
+}
+
+} // namespace device

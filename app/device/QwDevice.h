@@ -1,0 +1,97 @@
+#pragma once
+
+// The device object of the QW760-family analysers (QW760, QW760mini, QW720, QW720mini, QW730, QW770):
+// connects and identifies the instrument, reads its settings into the information record, arbitrates
+// the measurement mode between the views that use it, and on the acquisition thread reads one update
+// (header, extended and sample blocks) per poll interval and hands it to the data callback and the
+// attached displays. Its controller (QWDevController) answers IID_DEV_CONTROLLER.
+
+#include "app/device/DeviceBase.h"
+#include "app/device/DisplayList.h"
+#include "app/device/QWDevController.h"
+#include "app/scpi/QW760SCPIComm.h"
+#include "app/sdk/IDisplay.h"
+#include "base/records/QwInfo.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+class IRecordSet;
+
+namespace device {
+
+// The record-set factory the device opens record files with: the result code and possibly a set.
+using RecordSetFactory =
+    std::function<int(const wchar_t* path, IDevice* device, QwInfo* info, IRecordSet** out)>;
+// Installs the factory (the record code does at start-up; tests give a double).
+void SetRecordSetFactory(RecordSetFactory factory);
+
+// The texts of the display modes, by mode number; empty for a number without one.
+std::wstring ModeText(int mode);
+
+class QwDevice final : public DeviceBase, private QwRecordOwner {
+public:
+    QwDevice();
+    ~QwDevice() override;
+
+    bool Create(const DeviceCreateInfo* info) override;
+    bool StartView(const std::wstring& view, int mode, bool startReading) override;
+    int OpenRecordFile(const wchar_t* path, IRecordSet** out) override;
+    int GetInfoData(int type, Utility::MemBuffer** buffer, int index) override;
+    void AddDisplay(IBase* view) override;
+
+    int GetUpdateRate() override;
+    bool ReadDeviceSettings() override;
+    void ExecuteConnect() override;
+    void CloseConnection() override;
+    int UpdatePollInterval() override;
+    bool ReadFrame() override;
+    int ApplyMode(int mode) override;
+
+    // A record file's device information: adopted when it has this device's channel count (1), else 0.
+    int UpdateDeviceInfo(const QwInfo* info);
+
+    static bool IsNormalMode(int mode);
+
+    // For tests and tools in this process: the record (null while not allocated) and the controller.
+    QwInfo* Record() { return InfoRecord(); }
+    QWDevController& Controller() { return m_controller; }
+    SCPI_COMM::QW760SCPIComm* Comm() { return m_comm.get(); }
+    int ChannelCount() const { return m_channels; }
+    int GroupCount() const { return m_groups; }
+
+protected:
+    void ReleaseFamilyParts() override;
+
+private:
+    // QwRecordOwner
+    int RunControllerCall(const std::function<int()>& exchange) override { return RunOnLink(exchange); }
+    void LinkFailed() override;
+    void AnnounceSettings() override;
+    void RecomputePollInterval() override { UpdatePollInterval(); }
+    IDevice* OwnerDevice() override { return this; }
+    QwInfo* InfoRecord() override { return m_record ? &*m_record : nullptr; }
+
+    void Allocate(int channels, int groups);
+    int OpenLink();
+    // One exchange of the connection object on the link.
+    template <class F> int Link(F&& call)
+    {
+        return RunOnLink([&] { return call(*m_comm); });
+    }
+    bool ReadRecordSettings();
+
+    QWDevController m_controller;
+    DisplayList<IQwDisplay> m_displays;
+    std::unique_ptr<SCPI_COMM::QW760SCPIComm> m_comm;
+    std::optional<QwInfo> m_record;
+    std::unique_ptr<SCPI_COMM::QwDataHdrBlock> m_header;
+    std::unique_ptr<SCPI_COMM::QwSampleBlock> m_samples;
+    std::unique_ptr<SCPI_COMM::QwDataExBlock> m_extended;
+    int m_channels = 0;
+    int m_groups = 0;
+};
+
+} // namespace device

@@ -1,0 +1,323 @@
+// The QW760-family device and its controller against the simulator program over loopback: connecting
+// and reading the settings, the channel-count correction, the poll interval, view arbitration, updates
+// reaching displays and the data callback, and the controller's failure rule.
+#include "app/device/QwDevice.h"
+#include "app/device/tests/FakeFamily.h"
+#include "app/device/tests/TestHost.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/Watchdog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace devtest;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A display that counts the updates it gets and keeps the element count of the last one.
+class CountingDisplay final : public IQwDisplay {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        if (id != IID_DISPLAY)
+            return false;
+        if (out)
+            *out = static_cast<IQwDisplay*>(this);
+        return true;
+    }
+    int Attach(const void*, QwInfo* info) override
+    {
+        attachedWith = info;
+        return 1;
+    }
+    void Show(QwInfo*) override { ++shows; }
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX* extended, int headerLength, int,
+                int) override
+    {
+        if (extended && headerLength > 0)
+            ++updates;
+        compat::winmsg::WakeWaiters();
+    }
+    void Hide() override { ++hides; }
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+
+    QwInfo* attachedWith = nullptr;
+    std::atomic<int> shows{0};
+    std::atomic<int> updates{0};
+    std::atomic<int> hides{0};
+};
+
+struct Bench {
+    explicit Bench(std::vector<std::string> args, const wchar_t* model = L"QW760", int seven = 0)
+        : sim(std::move(args))
+    {
+        compat::winmsg::SetAsker([this](const compat::winmsg::Question& q) {
+            std::scoped_lock lock(boxLock);
+            boxes.push_back(q.text);
+            return compat::winmsg::IDOK;
+        });
+        info.name = L"analyser";
+        info.model = model;
+        info.senvenChannel = seven;
+        info.ethernet.SetHost("127.0.0.1");
+        info.ethernet.port = sim.started() ? sim.port() : 1;
+        info.host = &host;
+    }
+    ~Bench() { compat::winmsg::SetAsker({}); }
+    std::vector<std::wstring> Boxes()
+    {
+        std::scoped_lock lock(boxLock);
+        return boxes;
+    }
+    int Raw(const std::string& command)
+    {
+        std::string reply;
+        return device.RunOnLink([&] { return device.Comm()->SendCmdAndGetResStr(command, reply, false); });
+    }
+    int PopupCount(const std::wstring& text)
+    {
+        const auto popups = window.Popups();
+        return static_cast<int>(std::count(popups.begin(), popups.end(), text));
+    }
+
+    compat::winmsg::HeadlessUser user;
+    MainWindow window;
+    TestHost host;
+    support::SimProcess sim;
+    DeviceCreateInfo info;
+    std::mutex boxLock;
+    std::vector<std::wstring> boxes;
+    device::QwDevice device;
+};
+
+} // namespace
+
+TEST(QwDevice, ModelGivesChannelsAndGroups)
+{
+    struct Case {
+        const wchar_t* model;
+        int seven;
+        int channels;
+        int groups;
+    };
+    for (const Case& c : {Case{L"QW760", 1, 7, 3}, Case{L"QW760", 0, 6, 3}, Case{L"QW760mini", 1, 4, 2},
+                          Case{L"QW720", 0, 4, 2}, Case{L"QW770", 1, 7, 3}}) {
+        device::QwDevice device;
+        DeviceCreateInfo info;
+        info.model = c.model;
+        info.senvenChannel = c.seven;
+        ASSERT_TRUE(device.Create(&info));
+        EXPECT_EQ(device.ChannelCount(), c.channels);
+        EXPECT_EQ(device.GroupCount(), c.groups);
+        ASSERT_NE(device.Record(), nullptr);
+        EXPECT_EQ(device.Record()->channel(), static_cast<uint32_t>(c.channels));
+        EXPECT_TRUE(device.Close(true));
+    }
+}
+
+TEST(QwDevice, ConnectsReadsSettingsAndCorrectsTheChannelCount)
+{
+    Watchdog watchdog(120s, "connect");
+    Bench b({"--elements", "4"}, L"QW760", 1);
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    EXPECT_EQ(b.device.ChannelCount(), 7);
+    EventLog log(b.device);
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    EXPECT_TRUE(b.device.IsConnected());
+    EXPECT_EQ(b.device.ChannelCount(), 4);
+    EXPECT_EQ(b.device.GroupCount(), 2);
+    EXPECT_EQ(b.device.Comm()->GetChannelCount(), 4);
+    ASSERT_NE(b.device.Record(), nullptr);
+    EXPECT_EQ(b.device.Record()->channel(), 4u);
+    EXPECT_EQ(b.PopupCount(L"创建或搜索到的设备通道数不一致，已临时修正设备通道数!"), 1);
+    EXPECT_EQ(b.PopupCount(L"连接设备成功!"), 1);
+    EXPECT_GT(log.Count(2), 0);
+    EXPECT_GT(log.Count(7), 0);
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+TEST(QwDevice, PollIntervalFollowsTheInstrumentsRate)
+{
+    Watchdog watchdog(120s, "poll interval");
+    Bench b({"--elements", "6"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    auto& controller = b.device.Controller();
+    struct Case {
+        uint32_t rate;
+        int interval;
+    };
+    for (const Case& c : {Case{50, 50}, Case{500, 450}, Case{100, 50}, Case{1000, 950}}) {
+        ASSERT_EQ(controller.SetRate(c.rate), 0) << c.rate;
+        EXPECT_EQ(b.device.PollInterval(), c.interval) << c.rate;
+        EXPECT_EQ(b.device.UpdatePollInterval(), c.interval) << c.rate;
+        EXPECT_EQ(b.device.Record()->get(qwinfo::update_rate), c.rate);
+    }
+    // Below 10 ms the instrument is told, but the record refuses and nothing is announced.
+    EventLog log(b.device);
+    EXPECT_EQ(controller.SetRate(5), 1);
+    EXPECT_EQ(log.Count(2), 0);
+    EXPECT_EQ(b.device.Record()->get(qwinfo::update_rate), 1000u);
+    EXPECT_TRUE(b.device.IsConnected());
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+TEST(QwDevice, UpdatesReachDisplaysAndTheDataCallback)
+{
+    Watchdog watchdog(120s, "updates");
+    Bench b({"--elements", "6"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    CountingDisplay display;
+    b.device.AddDisplay(&display);
+    EXPECT_EQ(display.attachedWith, b.device.Record());
+    EXPECT_EQ(display.shows, 1);
+    std::atomic<int> records{0};
+    b.device.SetDataCallback([&](const std::wstring& name, void* record) {
+        if (name == L"analyser" && record)
+            ++records;
+    });
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+    EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return display.updates >= 3 && records >= 3; }, 60s));
+    EXPECT_TRUE(b.device.Close(true));
+    EXPECT_EQ(display.hides, 1);
+}
+
+TEST(QwDevice, StartViewArbitratesModes)
+{
+    Watchdog watchdog(120s, "views");
+    Bench b({"--elements", "6"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    ASSERT_TRUE(b.device.Connect(L"a"));
+    EventLog log(b.device);
+    ASSERT_TRUE(b.device.StartView(L"a", 0, false));
+    // Both in the normal group: no box, no mode sent.
+    EXPECT_TRUE(b.device.StartView(L"b", 9, false));
+    EXPECT_TRUE(b.Boxes().empty());
+    EXPECT_EQ(log.Count(13), 0);
+    // FFT against running normal views: the box names every running view, nothing is sent.
+    EXPECT_FALSE(b.device.StartView(L"c", 11, false));
+    ASSERT_EQ(b.Boxes().size(), 1u);
+    EXPECT_NE(b.Boxes()[0].find(L"\r\n\r\na\r\n\r\nb"), std::wstring::npos);
+    int shown = -1;
+    ASSERT_EQ(b.device.Controller().GetDisplayMode(shown), 0);
+    EXPECT_EQ(shown, 0);
+    // Alone, the view may switch the instrument: the mode goes out and the change is announced.
+    b.device.StopView(L"a", 0);
+    b.device.StopView(L"b", 9);
+    ASSERT_TRUE(b.device.Connect(L"c"));
+    EXPECT_TRUE(b.device.StartView(L"c", 11, false));
+    ASSERT_EQ(b.device.Controller().GetDisplayMode(shown), 0);
+    EXPECT_EQ(shown, 11);
+    EXPECT_EQ(log.Count(13), 1);
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+TEST(QwDevController, KeepsTheRecordInStepAndRefusesWhatItCannotKeep)
+{
+    Watchdog watchdog(120s, "controller");
+    Bench b({"--elements", "4"}, L"QW720");
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    auto& c = b.device.Controller();
+    QwInfo& r = *b.device.Record();
+    EventLog log(b.device);
+
+    EXPECT_EQ(c.SetInputCurrentAuto(1, 0), 0);
+    EXPECT_EQ(r.get(qwinfo::c_auto_range).value(1), int8_t{0});
+    EXPECT_EQ(log.Count(2), 1);
+    // The element past the last one: sent, but the record cannot follow.
+    EXPECT_EQ(c.SetInputCurrentAuto(4, 0), 1);
+    EXPECT_EQ(c.SetInputCurrentAuto(-1, 0), 1);
+    EXPECT_EQ(c.SetInputVoltageRange(2, 300.0f), 0);
+    float range = 0;
+    EXPECT_EQ(c.GetInputVoltageRange(2, range), 0);
+    EXPECT_FLOAT_EQ(range, 300.0f);
+    EXPECT_EQ(r.get(qwinfo::v_range).value(2), 300.0f);
+    EXPECT_EQ(c.SetHarmonicsPllSource(4, 1), 0);
+    EXPECT_EQ(r.get(qwinfo::hrm_pll_src), 4);
+
+    // Wiring: only as many kinds as the caller gave.
+    const int32_t kinds[] = {1, 1};
+    EXPECT_EQ(c.SetInputWiring(kinds, 2), 0);
+    EXPECT_EQ(r.get(qwinfo::wiring).value(0), 1);
+
+    // The local slots check what they read.
+    unsigned char flag = 9;
+    EXPECT_EQ(c.GetElementInstalled(4, &flag), 1);
+    EXPECT_EQ(flag, 9);
+    EXPECT_EQ(c.GetElementInstalled(0, &flag), 0);
+    float minimum = 0;
+    EXPECT_EQ(c.GetCachedElementValue1(7, &minimum), 1);
+    uint8_t list[4];
+    EXPECT_EQ(c.GetElementInstalledList(list, 3), 1);
+    EXPECT_EQ(c.GetElementInstalledList(list, 4), 0);
+    EXPECT_EQ(c.GetSystemVersionCardMotor(nullptr), 1);
+
+    // Raw commands go out as they are.
+    std::string reply;
+    EXPECT_EQ(c.QueryRawCommand(":RATE?", reply, true), 0);
+    EXPECT_FALSE(reply.empty());
+
+    // The controller answers for itself and its device.
+    EXPECT_EQ(sdk::QueryAs<::IDevController>(&b.device, IID_DEV_CONTROLLER),
+              static_cast<::IDevController*>(&c));
+    void* self = nullptr;
+    EXPECT_TRUE(c.QueryInterface(IID_SELF, &self));
+    EXPECT_EQ(self, static_cast<IDevice*>(&b.device));
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+TEST(QwDevController, ALinkThatDropsOnceKeepsTheDeviceAndAFailureDisconnects)
+{
+    Watchdog watchdog(120s, "failure rule");
+    Bench b({"--elements", "4"}, L"QW720");
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    auto& c = b.device.Controller();
+    // The instrument drops the link on the next reply: the exchange is re-opened and answers 17.
+    ASSERT_EQ(b.Raw(":SIMulator:FAULt kind=drop,count=1"), 0);
+    uint32_t rate = 0;
+    EXPECT_EQ(c.GetRate(rate), 17);
+    EXPECT_TRUE(b.device.IsConnected());
+    EXPECT_EQ(c.GetRate(rate), 0);
+    // The controller's own disconnect.
+    EventLog log(b.device);
+    EXPECT_EQ(c.Disconnect(0, 0), 1);
+    EXPECT_FALSE(b.device.IsConnected());
+    EXPECT_EQ(log.Count(8), 1);
+    // With the link closed every exchange fails at once and disconnects again quietly.
+    EXPECT_NE(c.GetRate(rate), 0);
+    EXPECT_EQ(log.Count(8), 1);
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+TEST(QwDevice, ASimulatorKilledMidPollLeavesTheDeviceDisconnected)
+{
+    Watchdog watchdog(200s, "killed");
+    Bench b({"--elements", "6"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    CountingDisplay display;
+    b.device.AddDisplay(&display);
+    EventLog log(b.device);
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return display.updates >= 2; }, 60s));
+    b.sim.stop();
+    EXPECT_TRUE(log.WaitFor(8, 90s));
+    EXPECT_FALSE(b.device.IsConnected());
+    EXPECT_TRUE(b.device.Close(true));
+}
