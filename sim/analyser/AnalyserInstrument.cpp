@@ -101,7 +101,7 @@ std::optional<std::uint32_t> ParseRateText(std::string_view text)
     const std::string s(text);
     char* end = nullptr;
     const double value = std::strtod(s.c_str(), &end);
-    if (end == s.c_str() || value < 0 || value > 1e7)
+    if (end == s.c_str() || !(value >= 0 && value <= 1e7)) // not a number fails both
         return std::nullopt;
     std::string unit(end);
     for (char& c : unit)

@@ -122,6 +122,9 @@ TEST(QwSimAnalyser, RateTextsAndModeCodesFollowTheInstrument)
     EXPECT_EQ(analyser::ParseRateText("4294967s"), 4294967000u);
     for (const char* tooLong : {"4294968s", "4294967.3s", "4294967296ms", "9999999s"})
         EXPECT_FALSE(analyser::ParseRateText(tooLong)) << tooLong;
+    // Not a number is no interval (converting it to milliseconds would be undefined).
+    for (const char* notANumber : {"nan", "NANms", "-nan"})
+        EXPECT_FALSE(analyser::ParseRateText(notANumber)) << notANumber;
     EXPECT_EQ(analyser::MeasurementModeCode(250, 0), 2u);
     EXPECT_EQ(analyser::MeasurementModeCode(200, 11), 129u);
     EXPECT_EQ(analyser::MeasurementModeCode(20, 11), 128u);

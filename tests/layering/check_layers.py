@@ -24,9 +24,12 @@ class Layer:
         self.qt = 'qt' in flags
         self.test = 'test' in flags
         self.only = None
+        self.never = []
         for f in flags:
             if f.startswith('only='):
                 self.only = [p for p in f[5:].split(',') if p]
+            if f.startswith('never='):
+                self.never = [p for p in f[6:].split(',') if p]
 
 
 def read_layers(path):
@@ -72,6 +75,9 @@ def allowed(src, dst_path, dst, what):
     """None when src may reach dst (the layer of dst_path), else the reason."""
     if src is dst:
         return None
+    for p in src.never:
+        if dst_path == p or dst_path.startswith(p.rstrip('/') + '/'):
+            return f'{src.folder} never reaches {p}'
     if src.only is not None:
         if any(dst_path == p or dst_path.startswith(p.rstrip('/') + '/') for p in src.only):
             return None
@@ -98,12 +104,19 @@ def check_includes(root, layers, problems):
                 if not m:
                     continue
                 kind, name = m.groups()
-                if kind == '<':
+                local = os.path.normpath(os.path.join(os.path.dirname(path), name))
+                if kind == '"' and local in known:
+                    target = local
+                elif name in known:
+                    # The source root is on every include path, so <comm/X.h> reaches our own file as "comm/X.h" does.
+                    target = name
+                else:
                     if QT_HEADER.match(name) and not src.qt:
                         problems.append(f'{path}:{n}: {src.folder} includes Qt ({name}) but is below the shell')
-                    continue
-                local = os.path.normpath(os.path.join(os.path.dirname(path), name))
-                target = local if local in known else name
+                        continue
+                    if kind == '<':
+                        continue
+                    target = name
                 dst = layer_of(target, layers)
                 if dst is None:
                     continue  # a generated file or a header of a library outside the tree

@@ -9,7 +9,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 LAYERS = """
 base/bytes 0
-base 2
+compat/resource 1
+compat/net 1
+base 2 never=compat/net
 comm 10
 app/scpi 12
 app/device 13
@@ -41,6 +43,9 @@ ALLOWED = {
     'base/bytes/Fd.h': '#pragma once\n#include <unistd.h>\n',
     'base/Md5.cpp': '#include "base/bytes/Fd.h"\n#include "Md5.h"\n',
     'base/Md5.h': '#pragma once\n',
+    'base/Files.cpp': '#include "compat/resource/Resource.h"\n',
+    'compat/resource/Resource.h': '#pragma once\n',
+    'compat/net/Socket.h': '#pragma once\n#include "base/bytes/Fd.h"\n',
     'comm/Link.cpp': '#include "base/Md5.h"\n',
     'app/scpi/Comm.cpp': '#include "comm/Link.h"\n',
     'app/device/Device.cpp': '#include "app/scpi/Comm.h"\n',
@@ -64,6 +69,10 @@ class Checker(unittest.TestCase):
             ('app/device/Device.cpp', '#include <QString>\n', 'includes Qt (QString)'),
             ('sim/Server.cpp', '#include "base/Md5.h"\n', 'sim reaches only base/bytes/Fd.h'),
             ('base/Md5.cpp', '#include "tests/support/Peer.h"\n', 'tests is test code'),
+            ('base/Md5.cpp', '#include <comm/Link.cpp>\n', 'base includes comm/Link.cpp'),
+            ('base/Md5.cpp', '#include "compat/net/Socket.h"\n', 'base never reaches compat/net'),
+            ('comm/Link.cpp', '#include "QString"\n', 'includes Qt (QString)'),
+            ('sim/Server.cpp', '#include <base/Md5.h>\n', 'sim reaches only base/bytes/Fd.h'),
             ('other/File.cpp', '\n', 'other/File.cpp: its folder has no layer'),
         ]
         for path, text, expected in cases:
