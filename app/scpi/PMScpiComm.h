@@ -135,6 +135,10 @@ private:
     // One Close and Open (the data readers' own re-open): true when the open succeeded.
     bool ReopenOnce();
     int SetTextArgument(const std::string& head, const char* text, const int* capacity);
+    // A query whose reply is a comma-separated number list, appended to values.
+    int QueryNumberList(const std::string& query, std::vector<double>& values);
+    // head followed by the values as a list ("ALL" when the first is 0); 12 and nothing sent for none.
+    int SetIntList(const std::string& head, const std::vector<int32_t>& values);
     int GetItem(const std::string& command, int* function, int* element, int* order);
 
     std::unique_ptr<dll_loader> m_library;

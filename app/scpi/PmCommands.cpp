@@ -42,6 +42,26 @@ bool endsCommand(const std::string& text)
 
 } // namespace
 
+int PMScpiComm::QueryNumberList(const std::string& query, std::vector<double>& values)
+{
+    std::string reply;
+    const int result = GetResponse(query, reply, true);
+    if (result != kDone)
+        return result;
+    std::vector<double> parsed;
+    ParseNumberList(reply, parsed);
+    values.insert(values.end(), parsed.begin(), parsed.end());
+    return kDone;
+}
+
+int PMScpiComm::SetIntList(const std::string& head, const std::vector<int32_t>& values)
+{
+    if (values.empty())
+        return kMissing;
+    std::string reply;
+    return GetResponse(head + joinInts(values), reply, false);
+}
+
 int PMScpiComm::SetTextArgument(const std::string& head, const char* text, const int* capacity)
 {
     if (!text || !capacity || *capacity < 0 || static_cast<size_t>(*capacity) < std::strlen(text))
@@ -55,15 +75,7 @@ int PMScpiComm::SetTextArgument(const std::string& head, const char* text, const
 
 int PMScpiComm::GetNumericValues(std::vector<double>& values, bool list)
 {
-    std::string reply;
-    const int result =
-        GetResponse(list ? ":NUMERIC:LIST:PC:VALUE?" : ":NUMERIC:NORMAL:PC:VALUE?", reply, true);
-    if (result != kDone)
-        return result;
-    std::vector<double> parsed;
-    ParseNumberList(reply, parsed);
-    values.insert(values.end(), parsed.begin(), parsed.end());
-    return kDone;
+    return QueryNumberList(list ? ":NUMERIC:LIST:PC:VALUE?" : ":NUMERIC:NORMAL:PC:VALUE?", values);
 }
 
 int PMScpiComm::SetInputVoltageRange(int range)
@@ -76,22 +88,12 @@ int PMScpiComm::SetInputVoltageRange(int range)
 
 int PMScpiComm::SetInputVoltageConfig(const std::vector<int32_t>& ranges)
 {
-    if (ranges.empty())
-        return kMissing;
-    std::string reply;
-    return GetResponse(":INPUT:VOLTAGE:CONFIG " + joinInts(ranges), reply, false);
+    return SetIntList(":INPUT:VOLTAGE:CONFIG ", ranges);
 }
 
 int PMScpiComm::GetInputVoltageConfig(std::vector<double>& ranges)
 {
-    std::string reply;
-    const int result = GetResponse(":INPUT:VOLTAGE:CONFIG?", reply, true);
-    if (result != kDone)
-        return result;
-    std::vector<double> parsed;
-    ParseNumberList(reply, parsed);
-    ranges.insert(ranges.end(), parsed.begin(), parsed.end());
-    return kDone;
+    return QueryNumberList(":INPUT:VOLTAGE:CONFIG?", ranges);
 }
 
 int PMScpiComm::SetInputVoltagePoJump(const char* text, const int* capacity)
@@ -128,22 +130,12 @@ int PMScpiComm::GetInputCurrentRange(double* range, bool* external)
 
 int PMScpiComm::SetInputCurrentConfig(const std::vector<int32_t>& ranges)
 {
-    if (ranges.empty())
-        return kMissing;
-    std::string reply;
-    return GetResponse(":INPUT:CURRENT:CONFIG " + joinInts(ranges), reply, false);
+    return SetIntList(":INPUT:CURRENT:CONFIG ", ranges);
 }
 
 int PMScpiComm::GetInputCurrentConfig(std::vector<double>& ranges)
 {
-    std::string reply;
-    const int result = GetResponse(":INPUT:CURRENT:CONFIG?", reply, true);
-    if (result != kDone)
-        return result;
-    std::vector<double> parsed;
-    ParseNumberList(reply, parsed);
-    ranges.insert(ranges.end(), parsed.begin(), parsed.end());
-    return kDone;
+    return QueryNumberList(":INPUT:CURRENT:CONFIG?", ranges);
 }
 
 int PMScpiComm::SetInputCurrentPoJump(const char* text, const int* capacity)
@@ -169,14 +161,7 @@ int PMScpiComm::SetInputCurrentExtSensorConfig(const std::vector<std::string>& r
 
 int PMScpiComm::GetInputCurrentExtSensorConfig(std::vector<double>& ranges)
 {
-    std::string reply;
-    const int result = GetResponse(":INPUT:CURRENT:EXTSENSOR:CONFIG?", reply, true);
-    if (result != kDone)
-        return result;
-    std::vector<double> parsed;
-    ParseNumberList(reply, parsed);
-    ranges.insert(ranges.end(), parsed.begin(), parsed.end());
-    return kDone;
+    return QueryNumberList(":INPUT:CURRENT:EXTSENSOR:CONFIG?", ranges);
 }
 
 int PMScpiComm::SetInputCurrentExtSensorPoJump(const char* text, const int* capacity)
