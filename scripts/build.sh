@@ -13,5 +13,11 @@ case "$kind" in
   *) echo "build.sh: unknown build kind '$kind' (asan or release)" >&2; exit 2 ;;
 esac
 bdir=${ORVIX_BUILD_DIR:-$top/build/$kind}
+# ccache, when the machine has it, lets several checkouts of the tree share one compile cache; it is
+# never required.
+if command -v ccache >/dev/null 2>&1; then
+  export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$(dirname "$top")} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+  opts+=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S "$top" -B "$bdir" -G Ninja "${opts[@]}" >/dev/null
 cmake --build "$bdir" "$@"
