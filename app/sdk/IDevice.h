@@ -119,12 +119,7 @@ protected:
 };
 
 // The power meters' and the data recorder's controllers, answered for IID_DEV_CONTROLLER by their devices.
-// Their operations belong to the device families.
-class IPMDevController : public IBase {
-protected:
-    ~IPMDevController() = default;
-};
-
+// Their operations belong to the device families (the power meters': app/sdk/IPMDevController.h).
 class IMXRDevController : public IBase {
 protected:
     ~IMXRDevController() = default;

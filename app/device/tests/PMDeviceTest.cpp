@@ -279,3 +279,39 @@ TEST(PMDeviceTest, TheControllerWrapsTheCommandsAndDisconnectsOnFailure)
     EXPECT_EQ(other.device.Controller().GetModelClass(&first, &second), 1);
     EXPECT_EQ(first, 3);
 }
+
+TEST(PMDeviceTest, AViewDrivesTheMeterThroughTheSdkInterfaceAlone)
+{
+    // A view plug-in holds only the IDevice and asks it for its controller by number.
+    Rig rig("QW46", L"QW46");
+    ASSERT_TRUE(rig.create());
+    IDevice* device = &rig.device;
+    IPMDevController* ctl = sdk::QueryAs<IPMDevController>(device, IID_DEV_CONTROLLER);
+    ASSERT_NE(ctl, nullptr);
+    int elements = 0, kind = -1;
+    EXPECT_EQ(ctl->GetModelClass(&elements, &kind), 0);
+    EXPECT_EQ(elements, 3);
+    EXPECT_EQ(kind, 1);
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    int wiring = -1, mode = -1, state = -1, hours = -1, minutes = -1, seconds = -1, rate = -1;
+    EXPECT_EQ(ctl->SetInputWiring(3), 0);
+    EXPECT_EQ(ctl->GetInputWiring(wiring), 0);
+    EXPECT_EQ(wiring, 3);
+    EXPECT_EQ(ctl->SetIntegrateMode(1), 0);
+    EXPECT_EQ(ctl->GetIntegrateMode(mode), 0);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(ctl->SetIntegrateTimer(2, 30, 15), 0);
+    EXPECT_EQ(ctl->GetIntegrateTimer(&hours, &minutes, &seconds), 0);
+    EXPECT_EQ(std::vector<int>({hours, minutes, seconds}), std::vector<int>({2, 30, 15}));
+    EXPECT_EQ(ctl->IntegrateCommand(1), 0);
+    EXPECT_EQ(ctl->GetIntegrateState(state), 0);
+    EXPECT_EQ(state, 1);
+    const int cap = 6;
+    EXPECT_EQ(ctl->SetRate("0.25", &cap), 0);
+    EXPECT_EQ(ctl->GetRate(&rate), 0);
+    EXPECT_EQ(rate, 250);
+    std::vector<double> values;
+    EXPECT_EQ(ctl->GetNumericValues(values, false), 0);
+    EXPECT_TRUE(rig.device.IsConnected());
+    EXPECT_TRUE(rig.device.Close(true));
+}
