@@ -191,8 +191,9 @@ TEST(PMDeviceTest, PollsAtTheMetersRateAndFeedsEveryViewInAttachOrder)
     EXPECT_DOUBLE_EQ(first.firstU.load(), sim::powermeter::NormalValue(1, 1));
     EXPECT_EQ(second.samples.load(), 1024);
 
-    // A view taken off the list is not called again; the other goes on.
-    rig.device.RemoveDisplay(&first);
+    // A view taken off the list (through the device interface, as a view plug-in does) is not called
+    // again; the other goes on.
+    static_cast<IDevice&>(rig.device).RemoveDisplay(&first);
     const int firstCalls = calls.count("first.wave");
     const int secondCalls = calls.count("second.wave");
     ASSERT_TRUE(
