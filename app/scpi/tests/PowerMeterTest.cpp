@@ -622,6 +622,31 @@ TEST(PmWave, AFailedQueryIsReportedEvenWhenTheLinkComesBack)
     EXPECT_TRUE(frame.GetADData());
 }
 
+TEST(PmSimulator, CountsBeyondTheMetersRoomAreRefused)
+{
+    // The simulated meter has room for 255 normal and 32 list items and 50 orders, like the meter: a larger
+    // count would make every value reply (or a delete) as long as the count.
+    Connected c("QW41");
+    ASSERT_EQ(c.opened, 0);
+    EXPECT_EQ(c.comm->SetNumericNormalNumber(30), 0);
+    EXPECT_EQ(c.comm->SetNumericNormalNumber(2000000000), 0);
+    EXPECT_EQ(c.comm->SetNumericListNumber(2000000000), 0);
+    std::string none;
+    ASSERT_EQ(c.comm->GetResponse(":NUMERIC:LIST:ORDER 2000000000", none, false), 0);
+    ASSERT_EQ(c.comm->GetResponse(":NUMERIC:NORMAL:DELETE 1,2000000000", none, false), 0);
+    int count = -1;
+    EXPECT_EQ(c.comm->GetNumericNormalNumber(count), 0);
+    EXPECT_EQ(count, 30);
+    std::vector<double> normal, list;
+    EXPECT_EQ(c.comm->GetNumericValues(normal, false), 0);
+    EXPECT_EQ(normal.size(), 30u);
+    EXPECT_EQ(c.comm->GetNumericValues(list, true), 0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(c.comm->SetNumericNormalNumber(255), 0);
+    EXPECT_EQ(c.comm->GetNumericNormalNumber(count), 0);
+    EXPECT_EQ(count, 255);
+}
+
 TEST(PmTables, LookUpsFollowTheFamilysTables)
 {
     std::string text;
