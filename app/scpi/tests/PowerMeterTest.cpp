@@ -43,6 +43,8 @@ public:
         std::remove(m_log.c_str());
     }
     bool started() const { return m_sim->started(); }
+    // The meter goes away: nothing listens on its port any more.
+    void stop() { m_sim.reset(); }
     uint16_t port() const { return m_sim->port(); }
     // The commands received so far, in order ("qwsim: " lines that are not the simulator's own notes).
     std::vector<std::string> commands() const
@@ -181,6 +183,26 @@ TEST(PmLink, DisconnectSendsExactlyRemoteOffThenCloses)
     for (int i = 0; i < 500 && peer.closed() < 1; ++i)
         usleep(10000);
     EXPECT_EQ(received, ":COMMUNICATE:REMOTE OFF\n");
+}
+
+TEST(PmLink, AFailedExchangeReopensTheLinkWith17AndALostMeterGives11Thereafter)
+{
+    Connected c("QW41", {"--fault", "kind=drop,target=idn"});
+    ASSERT_EQ(c.opened, 0);
+    unsigned type = 99;
+    EXPECT_EQ(c.comm->GetModelType(&type), 17); // the meter dropped the link; it was opened again
+    EXPECT_EQ(type, 99u);
+    EXPECT_FALSE(c.comm->IsClosed());
+    EXPECT_EQ(c.comm->GetModelType(&type), 0); // the next command goes out normally
+    EXPECT_EQ(type, 1u);
+    c.sim.stop();
+    int mode = -1;
+    const int lost = c.comm->GetInputMode(mode);
+    EXPECT_EQ(lost, 11);
+    EXPECT_TRUE(c.comm->IsClosed());
+    EXPECT_EQ(c.comm->SetInputMode(1), 11);
+    EXPECT_EQ(c.comm->GetInputMode(mode), 11);
+    EXPECT_EQ(mode, -1);
 }
 
 TEST(PmLink, RepliesAreFramedByTheLineFeedAndTheBufferGrowsOnce)
