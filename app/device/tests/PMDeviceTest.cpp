@@ -316,3 +316,21 @@ TEST(PMDeviceTest, AViewDrivesTheMeterThroughTheSdkInterfaceAlone)
     EXPECT_TRUE(rig.device.IsConnected());
     EXPECT_TRUE(rig.device.Close(true));
 }
+
+TEST(PMDeviceTest, ARateOf30MillisecondsOrLessPollsEvery30)
+{
+    Watchdog watchdog(120s, "the power-meter fast-rate test");
+    Rig rig("QW41", L"QW41");
+    ASSERT_TRUE(rig.sim.sim->started());
+    rig.sim.setRate("0.02");
+    ASSERT_TRUE(rig.create());
+    CallLog calls;
+    FakePMView view("view", calls);
+    rig.device.AddDisplay(&view);
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    EXPECT_EQ(rig.device.PollInterval(), 30);
+    ASSERT_TRUE(rig.device.StartView(L"list", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return calls.count("view.wave") >= 2; }, 30s));
+    EXPECT_EQ(rig.device.PollInterval(), 30);
+    EXPECT_TRUE(rig.device.Close(true));
+}
