@@ -130,6 +130,28 @@ CommandTable::Normaliser WholeNumberIn(long lo, long hi)
     };
 }
 
+// The update rate in seconds, taken as a number of seconds or with the unit the meter's rate texts carry
+// ("500MS", "1S"); kept as the number of seconds that ":RATE?" answers. A rate that is not a finite number
+// above 0 is refused.
+std::optional<std::string> RateSeconds(std::string_view arg)
+{
+    const std::string text = Upper(Trim(arg));
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str())
+        return std::nullopt;
+    const std::string unit = end;
+    if (unit == "MS")
+        seconds /= 1000;
+    else if (!unit.empty() && unit != "S")
+        return std::nullopt;
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return std::nullopt;
+    char out[32];
+    std::snprintf(out, sizeof out, "%.6g", seconds);
+    return std::string(out);
+}
+
 std::optional<std::string> IntegerList(std::string_view arg, std::size_t fields)
 {
     const std::string text = Trim(arg);
@@ -509,12 +531,7 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     t.addSetting(":MEASure:AVERaging:STATe", "measure.averaging.state", "0", SwitchValue);
     t.addSetting(":MEASure:AVERaging:COUNt", "measure.averaging.count", "8", NumberText);
     t.addSetting(":MEASure:MHOLd", "measure.mhold", "0", SwitchValue);
-    t.addSetting(":RATE", "rate", "0.25", [](std::string_view a) -> std::optional<std::string> {
-        auto v = NumberText(a);
-        if (!v || std::strtod(v->c_str(), nullptr) <= 0)
-            return std::nullopt;
-        return v;
-    });
+    t.addSetting(":RATE", "rate", "0.25", RateSeconds);
     t.addSetting(":RATE:AUTO", "rate.auto", "0", SwitchValue);
     t.addSetting(":MATH", "math", "EFFiciency", KeywordOf(kMath));
 

@@ -669,6 +669,27 @@ TEST(PmSimulator, CountsBeyondTheMetersRoomAreRefused)
     EXPECT_EQ(count, 255);
 }
 
+TEST(PmSimulator, TheRateIsTakenInSecondsOrWithItsUnitAndMustBeAPositiveNumber)
+{
+    Connected c("QW46");
+    ASSERT_EQ(c.opened, 0);
+    struct Case {
+        const char* text;
+        int milliseconds;
+    };
+    // The views' rate texts carry a unit; a rate that is no positive number leaves the last one.
+    const Case cases[] = {{"500MS", 500}, {"1S", 1000},   {"0.25", 250}, {"20000ms", 20000},
+                          {"nan", 20000}, {"inf", 20000}, {"-1", 20000}, {"5KS", 20000}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        const int cap = 16;
+        EXPECT_EQ(c.comm->SetRate(k.text, &cap), 0);
+        int ms = -1;
+        EXPECT_EQ(c.comm->GetRate(&ms), 0);
+        EXPECT_EQ(ms, k.milliseconds);
+    }
+}
+
 TEST(PmTables, LookUpsFollowTheFamilysTables)
 {
     std::string text;
