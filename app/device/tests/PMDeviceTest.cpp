@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -333,4 +334,20 @@ TEST(PMDeviceTest, ARateOf30MillisecondsOrLessPollsEvery30)
     ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return calls.count("view.wave") >= 2; }, 30s));
     EXPECT_EQ(rig.device.PollInterval(), 30);
     EXPECT_TRUE(rig.device.Close(true));
+}
+
+TEST(PMDeviceTest, AnAddressThatFillsItsFieldNamesTheConnectionWithoutReadingPastIt)
+{
+    // A stored address of 16 characters has no NUL in its field, and every byte of the port after it is
+    // set: the connection's name stops at the field's end.
+    PMDevice device;
+    TestHost host;
+    DeviceCreateInfo info;
+    info.name = L"meter";
+    info.model = L"QW41";
+    std::memset(info.ethernet.host, '7', sizeof info.ethernet.host);
+    info.ethernet.port = 0x37373737;
+    info.host = &host;
+    EXPECT_TRUE(device.Create(&info));
+    EXPECT_NE(device.Comm(), nullptr);
 }
