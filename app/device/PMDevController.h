@@ -6,6 +6,7 @@
 // announcements. Operations run on the caller's thread; the device's link turns serialise them.
 
 #include "app/sdk/IDevice.h"
+#include "app/sdk/IPMDevController.h"
 
 #include <cstdint>
 #include <functional>
@@ -31,95 +32,95 @@ public:
     void SetComm(SCPI_COMM::PMScpiComm* comm) { m_comm = comm; }
 
     // Slot 2: the element count (1 or 3) and 0 or 1 by the owner's model name; 1 for another model.
-    virtual int GetModelClass(int* first, int* second);
-    virtual int SetNumericFormatAscii();                                                    // slot 3
-    virtual int GetNumericValues(std::vector<double>& values, bool list);                   // slot 4
-    virtual int SetNumericNormalNumber(int count);                                          // slot 5
-    virtual int GetNumericNormalNumber(int& count);                                         // slot 6
-    virtual int SetInputMode(int mode);                                                     // slot 7
-    virtual int GetInputMode(int& mode);                                                    // slot 8
-    virtual int SetInputWiring(int wiring);                                                 // slot 9
-    virtual int GetInputWiring(int& wiring);                                                // slot 10
-    virtual int SetInputCrestFactor(int factor);                                            // slot 11
-    virtual int GetInputCrestFactor(int& factor);                                           // slot 12
-    virtual int SetInputSynchronize(int source);                                            // slot 13
-    virtual int GetInputSynchronize(int& source);                                           // slot 14
-    virtual int SetMeasureAveragingType(int type);                                          // slot 15
-    virtual int GetMeasureAveragingType(int& type);                                         // slot 16
-    virtual int SetMeasureAveragingState(int state);                                        // slot 17
-    virtual int GetMeasureAveragingState(int& state);                                       // slot 18
-    virtual int SetMeasureAveragingCount(int count);                                        // slot 19
-    virtual int GetMeasureAveragingCount(int& count);                                       // slot 20
-    virtual int SetInputVoltageRange(int range);                                            // slot 21
-    virtual int GetInputVoltageRange(double& range);                                        // slot 22
-    virtual int SetInputVoltageAuto(int state);                                             // slot 23
-    virtual int GetInputVoltageAuto(int& state);                                            // slot 24
-    virtual int SetInputVoltageConfig(std::vector<int32_t> ranges);                         // slot 25
-    virtual int GetInputVoltageConfig(std::vector<double>& ranges);                         // slot 26
-    virtual int SetInputVoltagePoJump(const char* text, const int* capacity);               // slot 27
-    virtual int GetInputVoltagePoJump(double& value);                                       // slot 28
-    virtual int SetInputCurrentRange(const char* text, const int* capacity, bool external); // slot 29
-    virtual int GetInputCurrentRange(double* range, bool* external);                        // slot 30
-    virtual int SetInputCurrentAuto(int state);                                             // slot 31
-    virtual int GetInputCurrentAuto(int& state);                                            // slot 32
-    virtual int SetInputCurrentConfig(std::vector<int32_t> ranges);                         // slot 33
-    virtual int GetInputCurrentConfig(std::vector<double>& ranges);                         // slot 34
-    virtual int SetInputCurrentPoJump(const char* text, const int* capacity);               // slot 35
-    virtual int GetInputCurrentPoJump(double& value);                                       // slot 36
-    virtual int SetInputCurrentExtSensorConfig(std::vector<std::string> ranges);            // slot 37
-    virtual int GetInputCurrentExtSensorConfig(std::vector<double>& ranges);                // slot 38
-    virtual int SetInputCurrentExtSensorPoJump(const char* text, const int* capacity);      // slot 39
-    virtual int GetInputCurrentExtSensorPoJump(double& value);                              // slot 40
-    virtual int SetRate(const char* text, const int* capacity);                             // slot 41
-    virtual int GetRate(int* milliseconds);                                                 // slot 42
-    virtual int SetRateAuto(int state);                                                     // slot 43
-    virtual int GetRateAuto(int& state);                                                    // slot 44
-    virtual int SetMath(int formula);                                                       // slot 45
-    virtual int GetMath(int& formula);                                                      // slot 46
-    virtual int SetMeasureMaxHold(int state);                                               // slot 47
-    virtual int GetMeasureMaxHold(int& state);                                              // slot 48
-    virtual int SetInputFilterLine(int filter);                                             // slot 49
-    virtual int GetInputFilterLine(int& filter);                                            // slot 50
-    virtual int SetInputFilterFrequency(int state);                                         // slot 51
-    virtual int GetInputFilterFrequency(int& state);                                        // slot 52
-    virtual int SetInputScalingState(int state);                                            // slot 53
-    virtual int GetInputScalingState(int& state);                                           // slot 54
-    virtual int SetInputScaling(int kind, int element, double value);                       // slot 55
-    virtual int SetInputCurrentSensorRatio(int element, double value);                      // slot 56
-    virtual int GetInputScaling(int kind, int element, double* value);                      // slot 57
-    virtual int GetInputCurrentSensorRatio(int element, double* value);                     // slot 58
-    virtual int SetHarmonicsDisplayState(int state);                                        // slot 59
-    virtual int GetHarmonicsDisplayState(int& state);                                       // slot 60
-    virtual int SetHarmonicsOrder(int highest);                                             // slot 61
-    virtual int GetHarmonicsOrder(int* highest);                                            // slot 62
-    virtual int SetHarmonicsPllSource(int source);                                          // slot 63
-    virtual int GetHarmonicsPllSource(int& source);                                         // slot 64
-    virtual int SetHarmonicsThd(int formula);                                               // slot 65
-    virtual int GetHarmonicsThd(int& formula);                                              // slot 66
-    virtual int SetDisplayNumericNormalItem(int item, int function, int element, int order,
-                                            bool display); // slot 67
-    virtual int GetDisplayNumericNormalItem(int item, int* function, int* element, int* order,
-                                            bool display);                                        // slot 68
-    virtual int SetNumericListItem(int item, int function, int element, int order, bool display); // slot 69
-    virtual int GetNumericListItem(int item, int* function, int* element, int* order,
-                                   bool display);                                                // slot 70
-    virtual int SetStoreState(int state);                                                        // slot 71
-    virtual int GetStoreState(int& state);                                                       // slot 72
-    virtual int SetStoreInterval(int hours, int minutes, int seconds);                           // slot 73
-    virtual int GetStoreInterval(int* hours, int* minutes, int* seconds);                        // slot 74
-    virtual int SetStorePanel(int panel);                                                        // slot 75
-    virtual int StoreRawStart();                                                                 // slot 76
-    virtual int StoreRawStop();                                                                  // slot 77
-    virtual int SetStoreFileSize(int size);                                                      // slot 78
-    virtual int SetStoreItem(int function, int element, int state, std::vector<int32_t> orders); // slot 79
-    virtual int GetStoreFileSize(int& size);                                                     // slot 80
-    virtual int GetStoreItem(int function, int element, int& state);                             // slot 81
-    virtual int SetIntegrateMode(int mode);                                                      // slot 82
-    virtual int GetIntegrateMode(int& mode);                                                     // slot 83
-    virtual int SetIntegrateTimer(int hours, int minutes, int seconds);                          // slot 84
-    virtual int GetIntegrateTimer(int* hours, int* minutes, int* seconds);                       // slot 85
-    virtual int IntegrateCommand(int action);                                                    // slot 86
-    virtual int GetIntegrateState(int& state);                                                   // slot 87
+    int GetModelClass(int* first, int* second) override;
+    int SetNumericFormatAscii() override;                                                    // slot 3
+    int GetNumericValues(std::vector<double>& values, bool list) override;                   // slot 4
+    int SetNumericNormalNumber(int count) override;                                          // slot 5
+    int GetNumericNormalNumber(int& count) override;                                         // slot 6
+    int SetInputMode(int mode) override;                                                     // slot 7
+    int GetInputMode(int& mode) override;                                                    // slot 8
+    int SetInputWiring(int wiring) override;                                                 // slot 9
+    int GetInputWiring(int& wiring) override;                                                // slot 10
+    int SetInputCrestFactor(int factor) override;                                            // slot 11
+    int GetInputCrestFactor(int& factor) override;                                           // slot 12
+    int SetInputSynchronize(int source) override;                                            // slot 13
+    int GetInputSynchronize(int& source) override;                                           // slot 14
+    int SetMeasureAveragingType(int type) override;                                          // slot 15
+    int GetMeasureAveragingType(int& type) override;                                         // slot 16
+    int SetMeasureAveragingState(int state) override;                                        // slot 17
+    int GetMeasureAveragingState(int& state) override;                                       // slot 18
+    int SetMeasureAveragingCount(int count) override;                                        // slot 19
+    int GetMeasureAveragingCount(int& count) override;                                       // slot 20
+    int SetInputVoltageRange(int range) override;                                            // slot 21
+    int GetInputVoltageRange(double& range) override;                                        // slot 22
+    int SetInputVoltageAuto(int state) override;                                             // slot 23
+    int GetInputVoltageAuto(int& state) override;                                            // slot 24
+    int SetInputVoltageConfig(std::vector<int32_t> ranges) override;                         // slot 25
+    int GetInputVoltageConfig(std::vector<double>& ranges) override;                         // slot 26
+    int SetInputVoltagePoJump(const char* text, const int* capacity) override;               // slot 27
+    int GetInputVoltagePoJump(double& value) override;                                       // slot 28
+    int SetInputCurrentRange(const char* text, const int* capacity, bool external) override; // slot 29
+    int GetInputCurrentRange(double* range, bool* external) override;                        // slot 30
+    int SetInputCurrentAuto(int state) override;                                             // slot 31
+    int GetInputCurrentAuto(int& state) override;                                            // slot 32
+    int SetInputCurrentConfig(std::vector<int32_t> ranges) override;                         // slot 33
+    int GetInputCurrentConfig(std::vector<double>& ranges) override;                         // slot 34
+    int SetInputCurrentPoJump(const char* text, const int* capacity) override;               // slot 35
+    int GetInputCurrentPoJump(double& value) override;                                       // slot 36
+    int SetInputCurrentExtSensorConfig(std::vector<std::string> ranges) override;            // slot 37
+    int GetInputCurrentExtSensorConfig(std::vector<double>& ranges) override;                // slot 38
+    int SetInputCurrentExtSensorPoJump(const char* text, const int* capacity) override;      // slot 39
+    int GetInputCurrentExtSensorPoJump(double& value) override;                              // slot 40
+    int SetRate(const char* text, const int* capacity) override;                             // slot 41
+    int GetRate(int* milliseconds) override;                                                 // slot 42
+    int SetRateAuto(int state) override;                                                     // slot 43
+    int GetRateAuto(int& state) override;                                                    // slot 44
+    int SetMath(int formula) override;                                                       // slot 45
+    int GetMath(int& formula) override;                                                      // slot 46
+    int SetMeasureMaxHold(int state) override;                                               // slot 47
+    int GetMeasureMaxHold(int& state) override;                                              // slot 48
+    int SetInputFilterLine(int filter) override;                                             // slot 49
+    int GetInputFilterLine(int& filter) override;                                            // slot 50
+    int SetInputFilterFrequency(int state) override;                                         // slot 51
+    int GetInputFilterFrequency(int& state) override;                                        // slot 52
+    int SetInputScalingState(int state) override;                                            // slot 53
+    int GetInputScalingState(int& state) override;                                           // slot 54
+    int SetInputScaling(int kind, int element, double value) override;                       // slot 55
+    int SetInputCurrentSensorRatio(int element, double value) override;                      // slot 56
+    int GetInputScaling(int kind, int element, double* value) override;                      // slot 57
+    int GetInputCurrentSensorRatio(int element, double* value) override;                     // slot 58
+    int SetHarmonicsDisplayState(int state) override;                                        // slot 59
+    int GetHarmonicsDisplayState(int& state) override;                                       // slot 60
+    int SetHarmonicsOrder(int highest) override;                                             // slot 61
+    int GetHarmonicsOrder(int* highest) override;                                            // slot 62
+    int SetHarmonicsPllSource(int source) override;                                          // slot 63
+    int GetHarmonicsPllSource(int& source) override;                                         // slot 64
+    int SetHarmonicsThd(int formula) override;                                               // slot 65
+    int GetHarmonicsThd(int& formula) override;                                              // slot 66
+    int SetDisplayNumericNormalItem(int item, int function, int element, int order,
+                                    bool display) override; // slot 67
+    int GetDisplayNumericNormalItem(int item, int* function, int* element, int* order,
+                                    bool display) override;                                        // slot 68
+    int SetNumericListItem(int item, int function, int element, int order, bool display) override; // slot 69
+    int GetNumericListItem(int item, int* function, int* element, int* order,
+                           bool display) override;                                                // slot 70
+    int SetStoreState(int state) override;                                                        // slot 71
+    int GetStoreState(int& state) override;                                                       // slot 72
+    int SetStoreInterval(int hours, int minutes, int seconds) override;                           // slot 73
+    int GetStoreInterval(int* hours, int* minutes, int* seconds) override;                        // slot 74
+    int SetStorePanel(int panel) override;                                                        // slot 75
+    int StoreRawStart() override;                                                                 // slot 76
+    int StoreRawStop() override;                                                                  // slot 77
+    int SetStoreFileSize(int size) override;                                                      // slot 78
+    int SetStoreItem(int function, int element, int state, std::vector<int32_t> orders) override; // slot 79
+    int GetStoreFileSize(int& size) override;                                                     // slot 80
+    int GetStoreItem(int function, int element, int& state) override;                             // slot 81
+    int SetIntegrateMode(int mode) override;                                                      // slot 82
+    int GetIntegrateMode(int& mode) override;                                                     // slot 83
+    int SetIntegrateTimer(int hours, int minutes, int seconds) override;                          // slot 84
+    int GetIntegrateTimer(int* hours, int* minutes, int* seconds) override;                       // slot 85
+    int IntegrateCommand(int action) override;                                                    // slot 86
+    int GetIntegrateState(int& state) override;                                                   // slot 87
 
 private:
     // The exchange in the link's turn; a failure other than 17 disconnects the device.

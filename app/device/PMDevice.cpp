@@ -43,7 +43,7 @@ bool PMDevice::Create(const DeviceCreateInfo* info)
     if (!DeviceBase::Create(info))
         return false;
     const TCP_PARAM ethernet = EthernetBlock();
-    m_comm = std::make_unique<SCPI_COMM::PMScpiComm>(cwMultiByte2WideChar(ethernet.host).c_str());
+    m_comm = std::make_unique<SCPI_COMM::PMScpiComm>(cwMultiByte2WideChar(ethernet.Host().c_str()).c_str());
     m_controller.SetComm(m_comm.get());
     m_frame = std::make_unique<qw40::MeasureFrame>(
         Utility::wstringToString(GetModel(), Utility::lenientConversion));

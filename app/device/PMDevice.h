@@ -5,8 +5,8 @@
 // the model on connect, polls at the instrument's update rate, and hands every poll's numeric record and
 // sampled data to the attached power-meter views (IID_PM_VIEW), in attach order, on the acquisition thread.
 //
-// Views: a view is attached with AddDisplay and stays until RemoveDisplay, which a view calls when it stops
-// or is destroyed; once RemoveDisplay has returned the view is never called again.
+// Views: a view is attached with AddDisplay and stays until IDevice::RemoveDisplay, which a view calls when
+// it stops or is destroyed; once RemoveDisplay has returned the view is never called again.
 
 #include "app/device/DeviceBase.h"
 #include "app/device/PMDevController.h"
@@ -36,7 +36,7 @@ public:
     void AddDisplay(IBase* view) override;
     // Takes the view off the list and waits for a delivery to it in flight (unless called from inside
     // that delivery). Nothing happens for a view not on the list.
-    void RemoveDisplay(IBase* view);
+    void RemoveDisplay(IBase* view) override;
     size_t ViewCount() const;
 
     int GetUpdateRate() override { return 0; }

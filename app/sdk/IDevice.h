@@ -102,6 +102,10 @@ public:
     // per complete update with the device's name and its QW_DATA_EX record (null when none is read),
     // valid only during the call.
     virtual void SetDataCallback(std::function<void(const std::wstring&, void*)> callback) = 0;
+    // Slot 29: takes a view given to AddDisplay off the device's list, for a view that stops or goes away;
+    // once it returns the device calls the view no more. Devices that keep their displays until Close
+    // ignore it.
+    virtual void RemoveDisplay(IBase* view) { (void)view; }
 };
 
 // The analysers' controller (IID_DEV_CONTROLLER on an analyser device), as far as the shell uses it.
@@ -119,12 +123,7 @@ protected:
 };
 
 // The power meters' and the data recorder's controllers, answered for IID_DEV_CONTROLLER by their devices.
-// Their operations belong to the device families.
-class IPMDevController : public IBase {
-protected:
-    ~IPMDevController() = default;
-};
-
+// Their operations belong to the device families (the power meters': app/sdk/IPMDevController.h).
 class IMXRDevController : public IBase {
 protected:
     ~IMXRDevController() = default;

@@ -2,6 +2,7 @@
 
 #include "sim/Session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -15,6 +16,9 @@ namespace sim::powermeter {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The meter's room for numeric items: normal items 1 to 255, harmonic list items 1 to 32.
+constexpr int kNormalItems = 255;
+constexpr int kListItems = 32;
 
 // Keyword lists in the meters' notation: the upper-case head is the short form, the whole word the long
 // form; the meter answers with the whole word.
@@ -110,6 +114,42 @@ std::optional<std::string> NumberText(std::string_view arg)
     if (text.empty() || end == text.c_str() || *end != '\0')
         return std::nullopt;
     return text;
+}
+
+// A whole number from lo to hi. The item counts and the harmonic order have the meter's limits: a count
+// beyond them would make every value reply (and a delete range every delete) as long as the count.
+CommandTable::Normaliser WholeNumberIn(long lo, long hi)
+{
+    return [lo, hi](std::string_view arg) -> std::optional<std::string> {
+        const std::string text = Trim(arg);
+        char* end = nullptr;
+        const long v = std::strtol(text.c_str(), &end, 10);
+        if (text.empty() || end == text.c_str() || *end != '\0' || v < lo || v > hi)
+            return std::nullopt;
+        return std::to_string(v);
+    };
+}
+
+// The update rate in seconds, taken as a number of seconds or with the unit the meter's rate texts carry
+// ("500MS", "1S"); kept as the number of seconds that ":RATE?" answers. A rate that is not a finite number
+// above 0 is refused.
+std::optional<std::string> RateSeconds(std::string_view arg)
+{
+    const std::string text = Upper(Trim(arg));
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str())
+        return std::nullopt;
+    const std::string unit = end;
+    if (unit == "MS")
+        seconds /= 1000;
+    else if (!unit.empty() && unit != "S")
+        return std::nullopt;
+    if (!std::isfinite(seconds) || seconds <= 0)
+        return std::nullopt;
+    char out[32];
+    std::snprintf(out, sizeof out, "%.6g", seconds);
+    return std::string(out);
 }
 
 std::optional<std::string> IntegerList(std::string_view arg, std::size_t fields)
@@ -390,9 +430,9 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
 
     // Numeric items.
     t.addSetting(":NUMeric:FORMat", "numeric.format", "ASCII", KeywordOf(kFormats));
-    t.addSetting(":NUMeric:NORMal:NUMBer", "numeric.normal.number", "0", NumberText);
-    t.addSetting(":NUMeric:LIST:NUMBer", "numeric.list.number", "0", NumberText);
-    t.addSetting(":NUMeric:LIST:ORDer", "numeric.list.order", "50", NumberText);
+    t.addSetting(":NUMeric:NORMal:NUMBer", "numeric.normal.number", "0", WholeNumberIn(0, kNormalItems));
+    t.addSetting(":NUMeric:LIST:NUMBer", "numeric.list.number", "0", WholeNumberIn(0, kListItems));
+    t.addSetting(":NUMeric:LIST:ORDer", "numeric.list.order", "50", WholeNumberIn(1, 50));
     auto readItem = [](std::string_view args) -> std::optional<Item> {
         const std::vector<std::string> f = Fields(args);
         if (f.size() < 2)
@@ -423,11 +463,11 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     t.addSetting(":DISPlay:NORMal:ITEM#", "display.normal.item", "U,1");
     t.addSetting(":DISPlay:HARMonics:ITEM#", "display.harmonics.item", "U,1");
     t.addSetting(":HARMonics:DISPlay:ORDer", "harmonics.display.order", "1", NumberText);
-    auto deleteItems = [this](std::map<int, Item>& items, const char* pattern) {
-        return [this, &items, pattern](const Request& r) {
+    auto deleteItems = [this](std::map<int, Item>& items, const char* pattern, int room) {
+        return [this, &items, pattern, room](const Request& r) {
             const std::vector<std::string> f = Fields(r.command.args);
-            const int first = f.size() >= 1 ? std::atoi(f[0].c_str()) : 1;
-            const int last = f.size() >= 2 ? std::atoi(f[1].c_str()) : first;
+            const int first = std::max(1, f.size() >= 1 ? std::atoi(f[0].c_str()) : 1);
+            const int last = std::min(room, f.size() >= 2 ? std::atoi(f[1].c_str()) : first);
             for (int i = first; i <= last; ++i) {
                 items.erase(i);
                 m_table.setSettingValue(pattern, "NONE,1", {i});
@@ -436,8 +476,9 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
         };
     };
     t.add(":NUMeric:NORMal:DELete", "numeric.normal.delete",
-          deleteItems(m_normalItems, ":NUMeric:NORMal:ITEM#"));
-    t.add(":NUMeric:LIST:DELete", "numeric.list.delete", deleteItems(m_listItems, ":NUMeric:LIST:ITEM#"));
+          deleteItems(m_normalItems, ":NUMeric:NORMal:ITEM#", kNormalItems));
+    t.add(":NUMeric:LIST:DELete", "numeric.list.delete",
+          deleteItems(m_listItems, ":NUMeric:LIST:ITEM#", kListItems));
     t.add(":NUMeric:NORMal:PC:VALue?", "numeric.normal.value",
           [this](const Request&) { return Reply::withText(normalValues()); });
     t.add(":NUMeric:LIST:PC:VALue?", "numeric.list.value",
@@ -490,12 +531,7 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     t.addSetting(":MEASure:AVERaging:STATe", "measure.averaging.state", "0", SwitchValue);
     t.addSetting(":MEASure:AVERaging:COUNt", "measure.averaging.count", "8", NumberText);
     t.addSetting(":MEASure:MHOLd", "measure.mhold", "0", SwitchValue);
-    t.addSetting(":RATE", "rate", "0.25", [](std::string_view a) -> std::optional<std::string> {
-        auto v = NumberText(a);
-        if (!v || std::strtod(v->c_str(), nullptr) <= 0)
-            return std::nullopt;
-        return v;
-    });
+    t.addSetting(":RATE", "rate", "0.25", RateSeconds);
     t.addSetting(":RATE:AUTO", "rate.auto", "0", SwitchValue);
     t.addSetting(":MATH", "math", "EFFiciency", KeywordOf(kMath));
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -191,8 +192,9 @@ TEST(PMDeviceTest, PollsAtTheMetersRateAndFeedsEveryViewInAttachOrder)
     EXPECT_DOUBLE_EQ(first.firstU.load(), sim::powermeter::NormalValue(1, 1));
     EXPECT_EQ(second.samples.load(), 1024);
 
-    // A view taken off the list is not called again; the other goes on.
-    rig.device.RemoveDisplay(&first);
+    // A view taken off the list (through the device interface, as a view plug-in does) is not called
+    // again; the other goes on.
+    static_cast<IDevice&>(rig.device).RemoveDisplay(&first);
     const int firstCalls = calls.count("first.wave");
     const int secondCalls = calls.count("second.wave");
     ASSERT_TRUE(
@@ -278,4 +280,74 @@ TEST(PMDeviceTest, TheControllerWrapsTheCommandsAndDisconnectsOnFailure)
     ASSERT_TRUE(other.create());
     EXPECT_EQ(other.device.Controller().GetModelClass(&first, &second), 1);
     EXPECT_EQ(first, 3);
+}
+
+TEST(PMDeviceTest, AViewDrivesTheMeterThroughTheSdkInterfaceAlone)
+{
+    // A view plug-in holds only the IDevice and asks it for its controller by number.
+    Rig rig("QW46", L"QW46");
+    ASSERT_TRUE(rig.create());
+    IDevice* device = &rig.device;
+    IPMDevController* ctl = sdk::QueryAs<IPMDevController>(device, IID_DEV_CONTROLLER);
+    ASSERT_NE(ctl, nullptr);
+    int elements = 0, kind = -1;
+    EXPECT_EQ(ctl->GetModelClass(&elements, &kind), 0);
+    EXPECT_EQ(elements, 3);
+    EXPECT_EQ(kind, 1);
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    int wiring = -1, mode = -1, state = -1, hours = -1, minutes = -1, seconds = -1, rate = -1;
+    EXPECT_EQ(ctl->SetInputWiring(3), 0);
+    EXPECT_EQ(ctl->GetInputWiring(wiring), 0);
+    EXPECT_EQ(wiring, 3);
+    EXPECT_EQ(ctl->SetIntegrateMode(1), 0);
+    EXPECT_EQ(ctl->GetIntegrateMode(mode), 0);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(ctl->SetIntegrateTimer(2, 30, 15), 0);
+    EXPECT_EQ(ctl->GetIntegrateTimer(&hours, &minutes, &seconds), 0);
+    EXPECT_EQ(std::vector<int>({hours, minutes, seconds}), std::vector<int>({2, 30, 15}));
+    EXPECT_EQ(ctl->IntegrateCommand(1), 0);
+    EXPECT_EQ(ctl->GetIntegrateState(state), 0);
+    EXPECT_EQ(state, 1);
+    const int cap = 6;
+    EXPECT_EQ(ctl->SetRate("0.25", &cap), 0);
+    EXPECT_EQ(ctl->GetRate(&rate), 0);
+    EXPECT_EQ(rate, 250);
+    std::vector<double> values;
+    EXPECT_EQ(ctl->GetNumericValues(values, false), 0);
+    EXPECT_TRUE(rig.device.IsConnected());
+    EXPECT_TRUE(rig.device.Close(true));
+}
+
+TEST(PMDeviceTest, ARateOf30MillisecondsOrLessPollsEvery30)
+{
+    Watchdog watchdog(120s, "the power-meter fast-rate test");
+    Rig rig("QW41", L"QW41");
+    ASSERT_TRUE(rig.sim.sim->started());
+    rig.sim.setRate("0.02");
+    ASSERT_TRUE(rig.create());
+    CallLog calls;
+    FakePMView view("view", calls);
+    rig.device.AddDisplay(&view);
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    EXPECT_EQ(rig.device.PollInterval(), 30);
+    ASSERT_TRUE(rig.device.StartView(L"list", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return calls.count("view.wave") >= 2; }, 30s));
+    EXPECT_EQ(rig.device.PollInterval(), 30);
+    EXPECT_TRUE(rig.device.Close(true));
+}
+
+TEST(PMDeviceTest, AnAddressThatFillsItsFieldNamesTheConnectionWithoutReadingPastIt)
+{
+    // A stored address of 16 characters has no NUL in its field, and every byte of the port after it is
+    // set: the connection's name stops at the field's end.
+    PMDevice device;
+    TestHost host;
+    DeviceCreateInfo info;
+    info.name = L"meter";
+    info.model = L"QW41";
+    std::memset(info.ethernet.host, '7', sizeof info.ethernet.host);
+    info.ethernet.port = 0x37373737;
+    info.host = &host;
+    EXPECT_TRUE(device.Create(&info));
+    EXPECT_NE(device.Comm(), nullptr);
 }

@@ -43,6 +43,8 @@ public:
         std::remove(m_log.c_str());
     }
     bool started() const { return m_sim->started(); }
+    // The meter goes away: nothing listens on its port any more.
+    void stop() { m_sim.reset(); }
     uint16_t port() const { return m_sim->port(); }
     // The commands received so far, in order ("qwsim: " lines that are not the simulator's own notes).
     std::vector<std::string> commands() const
@@ -181,6 +183,26 @@ TEST(PmLink, DisconnectSendsExactlyRemoteOffThenCloses)
     for (int i = 0; i < 500 && peer.closed() < 1; ++i)
         usleep(10000);
     EXPECT_EQ(received, ":COMMUNICATE:REMOTE OFF\n");
+}
+
+TEST(PmLink, AFailedExchangeReopensTheLinkWith17AndALostMeterGives11Thereafter)
+{
+    Connected c("QW41", {"--fault", "kind=drop,target=idn"});
+    ASSERT_EQ(c.opened, 0);
+    unsigned type = 99;
+    EXPECT_EQ(c.comm->GetModelType(&type), 17); // the meter dropped the link; it was opened again
+    EXPECT_EQ(type, 99u);
+    EXPECT_FALSE(c.comm->IsClosed());
+    EXPECT_EQ(c.comm->GetModelType(&type), 0); // the next command goes out normally
+    EXPECT_EQ(type, 1u);
+    c.sim.stop();
+    int mode = -1;
+    const int lost = c.comm->GetInputMode(mode);
+    EXPECT_EQ(lost, 11);
+    EXPECT_TRUE(c.comm->IsClosed());
+    EXPECT_EQ(c.comm->SetInputMode(1), 11);
+    EXPECT_EQ(c.comm->GetInputMode(mode), 11);
+    EXPECT_EQ(mode, -1);
 }
 
 TEST(PmLink, RepliesAreFramedByTheLineFeedAndTheBufferGrowsOnce)
@@ -620,6 +642,52 @@ TEST(PmWave, AFailedQueryIsReportedEvenWhenTheLinkComesBack)
     EXPECT_FALSE(c.comm->IsClosed());
     EXPECT_EQ(c.comm->ReadWaveData(&frame), 0);
     EXPECT_TRUE(frame.GetADData());
+}
+
+TEST(PmSimulator, CountsBeyondTheMetersRoomAreRefused)
+{
+    // The simulated meter has room for 255 normal and 32 list items and 50 orders, like the meter: a larger
+    // count would make every value reply (or a delete) as long as the count.
+    Connected c("QW41");
+    ASSERT_EQ(c.opened, 0);
+    EXPECT_EQ(c.comm->SetNumericNormalNumber(30), 0);
+    EXPECT_EQ(c.comm->SetNumericNormalNumber(2000000000), 0);
+    EXPECT_EQ(c.comm->SetNumericListNumber(2000000000), 0);
+    std::string none;
+    ASSERT_EQ(c.comm->GetResponse(":NUMERIC:LIST:ORDER 2000000000", none, false), 0);
+    ASSERT_EQ(c.comm->GetResponse(":NUMERIC:NORMAL:DELETE 1,2000000000", none, false), 0);
+    int count = -1;
+    EXPECT_EQ(c.comm->GetNumericNormalNumber(count), 0);
+    EXPECT_EQ(count, 30);
+    std::vector<double> normal, list;
+    EXPECT_EQ(c.comm->GetNumericValues(normal, false), 0);
+    EXPECT_EQ(normal.size(), 30u);
+    EXPECT_EQ(c.comm->GetNumericValues(list, true), 0);
+    EXPECT_TRUE(list.empty());
+    EXPECT_EQ(c.comm->SetNumericNormalNumber(255), 0);
+    EXPECT_EQ(c.comm->GetNumericNormalNumber(count), 0);
+    EXPECT_EQ(count, 255);
+}
+
+TEST(PmSimulator, TheRateIsTakenInSecondsOrWithItsUnitAndMustBeAPositiveNumber)
+{
+    Connected c("QW46");
+    ASSERT_EQ(c.opened, 0);
+    struct Case {
+        const char* text;
+        int milliseconds;
+    };
+    // The views' rate texts carry a unit; a rate that is no positive number leaves the last one.
+    const Case cases[] = {{"500MS", 500}, {"1S", 1000},   {"0.25", 250}, {"20000ms", 20000},
+                          {"nan", 20000}, {"inf", 20000}, {"-1", 20000}, {"5KS", 20000}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        const int cap = 16;
+        EXPECT_EQ(c.comm->SetRate(k.text, &cap), 0);
+        int ms = -1;
+        EXPECT_EQ(c.comm->GetRate(&ms), 0);
+        EXPECT_EQ(ms, k.milliseconds);
+    }
 }
 
 TEST(PmTables, LookUpsFollowTheFamilysTables)
