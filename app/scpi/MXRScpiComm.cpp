@@ -6,6 +6,7 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -62,6 +63,20 @@ bool IsTransferFailure(int code)
 }
 
 } // namespace
+
+int ParseChannelList(const std::string& reply, int* list, int capacity)
+{
+    if (!list || capacity <= 0 || reply.empty())
+        return 0;
+    // The count is the number of entries parsed: channel numbers of two digits ("10,11") make the reply
+    // longer than two characters per channel.
+    std::vector<int32_t> channels;
+    SCPI_COMM::ParseIntListPlain(reply, channels);
+    const size_t n = std::min(channels.size(), static_cast<size_t>(capacity));
+    for (size_t i = 0; i < n; ++i)
+        list[i] = channels[i];
+    return static_cast<int>(n);
+}
 
 MXRScpiComm::MXRScpiComm(const wchar_t* name)
     : m_logger(SCPI_COMM::CreateConnectionLogger("MXRScpiComm_", name ? std::wstring(name) : std::wstring()))
@@ -202,15 +217,7 @@ int MXRScpiComm::GetChannels(int* list, int* count, bool active)
     const int result = QueryBuffer(&length, active ? 4 : 5, text);
     if (result != kDone)
         return result;
-    // The count is the number of entries parsed: channel numbers of two digits ("10,11") make the reply
-    // longer than two characters per channel.
-    std::vector<int32_t> channels;
-    if (text[0] != '\0')
-        SCPI_COMM::ParseIntListPlain(text, channels);
-    const size_t n = std::min<size_t>(channels.size(), kMaxChannelListEntries);
-    for (size_t i = 0; i < n; ++i)
-        list[i] = channels[i];
-    *count = static_cast<int>(n);
+    *count = ParseChannelList(text, list, kMaxChannelListEntries);
     return kDone;
 }
 

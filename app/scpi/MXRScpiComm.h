@@ -25,6 +25,10 @@
 
 class dll_loader;
 
+// The channel numbers of a comma-separated list reply into list (room for `capacity`); returns how many
+// were stored. An empty reply is an empty list.
+ORVIX_EXPORT int ParseChannelList(const std::string& reply, int* list, int capacity);
+
 class ORVIX_EXPORT MXRScpiComm {
 public:
     // Entries a channel list can hold: a 64-byte reply carries at most 32 numbers.
