@@ -18,6 +18,35 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// A recorder view's display: accepts or declines, and counts the calls it gets.
+class FakeDisplay final : public IQwDisplay {
+public:
+    explicit FakeDisplay(bool accept) : m_accept(accept) {}
+    bool QueryInterface(int id, void** out) override
+    {
+        void* found = id == IID_DISPLAY ? static_cast<IQwDisplay*>(this) : nullptr;
+        if (out)
+            *out = found;
+        return found != nullptr;
+    }
+    int Attach(const void*, QwInfo* info) override
+    {
+        attached = info;
+        return m_accept ? 1 : 0;
+    }
+    void Show(QwInfo* info) override { shown = info; }
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
+    void Hide() override { ++hidden; }
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+    QwInfo* attached = nullptr;
+    QwInfo* shown = nullptr;
+    int hidden = 0;
+
+private:
+    bool m_accept;
+};
+
 struct Rig {
     explicit Rig(const std::wstring& deviceModel, std::vector<std::string> simArgs = {}) : model(deviceModel)
     {
@@ -234,4 +263,22 @@ TEST(MXRDeviceTest, LocalOperationsOfTheDeviceAndItsController)
     EXPECT_EQ(rig.device.UpdateMxrDeviceInfo(nullptr), 0);
     EXPECT_TRUE(rig.takeEvents().empty());
     EXPECT_EQ(rig.device.Record()->channel(), 6u);
+}
+
+TEST(MXRDeviceTest, DisplaysSeeTheRecordAndAreHiddenOnClose)
+{
+    Rig rig(L"MXR900");
+    ASSERT_TRUE(rig.create());
+    FakeDisplay accepting(true), declining(false);
+    rig.device.AddDisplay(&accepting);
+    rig.device.AddDisplay(&declining);
+    EXPECT_EQ(rig.device.DisplayCount(), 1u);
+    EXPECT_EQ(accepting.attached, rig.device.Record());
+    EXPECT_EQ(accepting.shown, rig.device.Record());
+    EXPECT_EQ(declining.shown, nullptr);
+    EXPECT_TRUE(rig.device.Close(true));
+    EXPECT_EQ(accepting.hidden, 1);
+    EXPECT_EQ(declining.hidden, 0);
+    EXPECT_EQ(rig.device.DisplayCount(), 0u);
+    EXPECT_EQ(rig.host.Detached().size(), 1u); // the property panel lets go of the device
 }
