@@ -102,7 +102,7 @@ private:
     void EnsureRecord();
     void ComputeElement(uint32_t e);
     void Integrate();
-    // a / b, or kNanValue when b is 0.
+    // The formula's value, or kNanValue when its divisor is 0.
     double Guarded(double value, double divisor) const;
 
     QwInfo* m_info;
