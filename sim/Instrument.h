@@ -17,6 +17,9 @@ public:
     virtual std::string frame(const Reply& reply) const = 0;
     // A new link was accepted.
     virtual void connected() {}
+    // The bytes of one receive, before commands are cut from them. A family whose commands carry no
+    // terminator rewrites them into terminated commands here; the default leaves them as they are.
+    virtual void received(std::string& bytes) { (void)bytes; }
 };
 
 } // namespace sim

@@ -47,6 +47,7 @@ Options (--name value or --name=value):
                       "port <n>" with the port bound.
   --model NAME        model in the identity reply (default QW760); QW41, QW41H, QW43, QW45, QW46
                       and QW46H play that power meter (default port 5025)
+                      MXR900 plays the data recorder (6 elements; bare lower-case commands)
   --elements N        input elements, 1 to 8; the analysers have 4, 6 or 7 (default 6)
   --groups N          sigma groups (default 2 for up to 5 elements, else 3)
   --channels FLAGS    sample-block channel-enable flags, one per element: 1101 or 1,1,0,1 (default all 1)

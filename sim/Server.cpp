@@ -140,7 +140,9 @@ void Server::serve(int fd)
                 continue;
             return;
         }
-        splitter.feed(std::string_view(buffer, static_cast<std::size_t>(n)));
+        std::string bytes(buffer, static_cast<std::size_t>(n));
+        m_instrument.received(bytes);
+        splitter.feed(bytes);
         while (splitter.next(command)) {
             Outcome outcome = session.process(command);
             if (!outcome.bytes.empty() && !sendAll(fd, outcome.bytes))

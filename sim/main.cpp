@@ -1,6 +1,7 @@
 // qwsim: the instrument simulator program. See --help.
 #include "sim/Options.h"
 #include "sim/powermeter/PowerMeterInstrument.h"
+#include "sim/recorder/RecorderInstrument.h"
 
 #include <csignal>
 #include <cstdio>
@@ -36,7 +37,11 @@ int main(int argc, char** argv)
             faults.arm(rule);
         const bool powerMeter = sim::powermeter::IsPowerMeterModel(options.analyser.model);
         std::unique_ptr<sim::Instrument> instrument;
-        if (powerMeter)
+        // The data recorder: its own command set, 6 elements.
+        const bool recorder = sim::recorder::IsRecorderModel(options.analyser.model);
+        if (recorder)
+            instrument = std::make_unique<sim::recorder::RecorderInstrument>(faults);
+        else if (powerMeter)
             instrument =
                 std::make_unique<sim::powermeter::PowerMeterInstrument>(options.analyser.model, faults);
         else
@@ -56,7 +61,11 @@ int main(int argc, char** argv)
         const auto& b = options.analyser.blocks;
         std::printf("port %u\n", static_cast<unsigned>(server->port()));
         std::fflush(stdout);
-        if (powerMeter)
+        if (recorder)
+            std::fprintf(stderr, "qwsim: data recorder %s, %u elements, listening on %s:%u\n",
+                         options.analyser.model.c_str(), sim::recorder::kElements,
+                         options.server.address.c_str(), static_cast<unsigned>(server->port()));
+        else if (powerMeter)
             std::fprintf(stderr, "qwsim: power meter %s, %u elements, listening on %s:%u\n",
                          options.analyser.model.c_str(),
                          sim::powermeter::ElementCount(options.analyser.model),

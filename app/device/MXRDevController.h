@@ -1,0 +1,77 @@
+#pragma once
+
+// The settings interface of a data-recorder device: one operation per recorder setting or query of the
+// device's connection object, plus the device's channel pairing table and external-sensor ratios. An
+// operation on the link whose code is 1 or 11 first runs the device's disconnect step, then returns the
+// code. No cache. Operations run on the caller's thread, each exchange in the link's turn.
+
+#include "app/sdk/IDevice.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class MXRScpiComm;
+class MXRDevice;
+
+class MXRDevController : public IMXRDevController {
+public:
+    explicit MXRDevController(MXRDevice* owner);
+    virtual ~MXRDevController();
+    MXRDevController(const MXRDevController&) = delete;
+    MXRDevController& operator=(const MXRDevController&) = delete;
+
+    // 10 the controller, 0 the owning device.
+    bool QueryInterface(int id, void** out) override;
+    // Set by the device's Create; until then every operation on the link returns 1 and sends nothing.
+    void SetComm(MXRScpiComm* comm) { m_comm = comm; }
+
+    // Slots 2, 3 and 5: the reply of the version, hardware-version and state queries into buffer (room
+    // *length bytes, NUL added); 12 without any exchange when buffer is null or *length is not positive.
+    virtual int GetVersion(char* buffer, int* length);       // slot 2
+    virtual int GetHardVersion(char* buffer, int* length);   // slot 3
+    virtual int GetBoardNumber(int* number);                 // slot 4
+    virtual int GetRecorderState(char* buffer, int* length); // slot 5
+    // list: room for MXRScpiComm::kMaxChannelListEntries.
+    virtual int GetChannels(int* list, int* count, bool active); // slot 6
+    virtual int SelectChannel(int channel);                      // slot 7, 1-based
+    // Slots 8 to 17: the values through the recorder's argument tables; 12 for a null out pointer.
+    virtual int GetChannelScale(int* value);
+    virtual int GetChannelVoltage(int* value);
+    virtual int GetChannelSave(int* value);
+    virtual int GetChannelLineFilter(int* value);
+    virtual int GetChannelMeasureFilter(int* value);
+    virtual int GetTriggerMode(int* value);
+    virtual int GetTriggerChannel(int* value);
+    virtual int GetTriggerType(int* value);
+    virtual int GetTriggerVoltageMax(double* value);
+    virtual int GetTriggerVoltageMin(double* value);
+    // Slots 18 to 28.
+    virtual int SetChannelOnOff(int value);
+    virtual int SetChannelScale(int value);
+    virtual int SetChannelMeasureVoltage(int value);
+    virtual int SetChannelSave(int value);
+    virtual int SetChannelLineFilter(int value);
+    virtual int SetChannelMeasureFilter(int value);
+    virtual int SetTriggerChannel(int value);
+    virtual int SetTriggerMode(int value);
+    virtual int SetTriggerType(int value);
+    virtual int SetTriggerVoltageMax(double value);
+    virtual int SetTriggerVoltageMin(double value);
+    // Slot 29: the device's pairing table (6 entries of {first channel, second channel, on flag}); *out and
+    // the result point at it (valid as long as the device), *count := 6. Null outs are skipped.
+    virtual const std::uint8_t* GetChannelPairs(const std::uint8_t** out, int* count);
+    // Slot 30: copies count entries of 3 bytes (at most 6) into the table. 10 for null entries, else 0.
+    virtual int SetChannelPairs(const char* entries, int count);
+    // Slot 31: at most 6 values into the information record's ext_ratio, then event 3; 10 for null values.
+    virtual int SetExtRatios(const double* values, int count);
+
+private:
+    // The exchange in the link's turn; on 1 or 11 the device's disconnect step runs first.
+    int Run(const std::function<int()>& exchange);
+    int BufferQuery(int row, char* buffer, int* length);
+
+    std::map<int32_t, void*> m_interfaces;
+    MXRDevice* m_owner;
+    MXRScpiComm* m_comm = nullptr;
+};

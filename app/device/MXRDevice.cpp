@@ -1,0 +1,216 @@
+#include "app/device/MXRDevice.h"
+
+#include "app/scpi/DataBlocks.h"
+#include "app/scpi/MXRDataCalculator.h"
+#include "app/scpi/MXRScpiComm.h"
+#include "base/MemBuffer.h"
+#include "base/TextConvert.h"
+#include "comm/TransportParams.h"
+
+#include <algorithm>
+#include <new>
+
+namespace {
+const wchar_t kLinkFailed[] = L"连接设备失败，请确认设备网络是否配置正确!";
+const wchar_t kVersionFailed[] = L"获取设备信息失败，请确认设备网络是否稳定!";
+const wchar_t kChannelCount[] = L"通道数不一致，请确认所连接的设备为 ";
+constexpr uint32_t kRecorderElements = 6;
+} // namespace
+
+MXRDevice::MXRDevice() : m_controller(this)
+{
+    AddInterface(IID_DEV_CONTROLLER, static_cast<IMXRDevController*>(&m_controller));
+}
+
+MXRDevice::~MXRDevice()
+{
+    // The acquisition thread calls this object's steps: end it before the parts it uses go.
+    StopReading();
+    DoDisconnect();
+    JoinThread();
+}
+
+IDevice* MakeMXRDevice()
+{
+    return new (std::nothrow) MXRDevice;
+}
+
+bool MXRDevice::Create(const DeviceCreateInfo* info)
+{
+    if (!info)
+        return false;
+    const bool recorder = info->model && std::wstring(info->model) == L"MXR900";
+    const uint32_t elements = recorder ? kRecorderElements : 4;
+    const uint32_t groups = recorder ? 3 : 2;
+    m_record = QwInfo::Create(elements, groups);
+    if (!m_record)
+        return false;
+    for (uint32_t e = 0; e < elements; ++e) {
+        m_record->set(qwinfo::ext_sensor, e, int8_t{1});
+        m_record->set(qwinfo::ext_ratio, e, 1.0);
+    }
+    for (int j = 0; j < kChannelPairs; ++j) {
+        m_pairs[3 * j] = static_cast<uint8_t>(2 * j);
+        m_pairs[3 * j + 1] = static_cast<uint8_t>(2 * j + 1);
+        m_pairs[3 * j + 2] = 1;
+    }
+    if (!DeviceBase::Create(info))
+        return false;
+    const TCP_PARAM ethernet = EthernetBlock();
+    m_comm = std::make_unique<MXRScpiComm>(cwMultiByte2WideChar(ethernet.host).c_str());
+    m_controller.SetComm(m_comm.get());
+    m_header = std::make_unique<SCPI_COMM::QwDataHdrBlock>(elements, elements / 2);
+    m_samples = std::make_unique<SCPI_COMM::QwSampleBlock>(elements, groups, '0');
+    m_extended = std::make_unique<SCPI_COMM::QwDataExBlock>(
+        QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, elements, groups);
+    m_calculator = std::make_unique<MXRDataCalculator>(&*m_record, kSamplingRate);
+    return true;
+}
+
+int MXRDevice::OpenRecordFile(const wchar_t*, IRecordSet** out)
+{
+    if (out)
+        *out = nullptr;
+    return kNoRecordSet;
+}
+
+int MXRDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
+{
+    if (!buffer || !*buffer)
+        return 10;
+    if (type < 0 || type > 6)
+        return 9;
+    if (!m_record)
+        return 1;
+    struct Part {
+        uint32_t offset, size;
+    };
+    static constexpr Part kParts[] = {{20, 4},
+                                      {24, 4},
+                                      {qwinfo::kDeviceInfoOffset, qwinfo::kDeviceInfoSize},
+                                      {qwinfo::kMathParamOffset, qwinfo::kMathParamSize},
+                                      {qwinfo::kMotorConfigOffset, qwinfo::kMotorConfigSize},
+                                      {qwinfo::kNetworkConfigOffset, qwinfo::kNetworkConfigSize},
+                                      {qwinfo::kHardwareInfoOffset, qwinfo::kHardwareInfoSize}};
+    const Part part = kParts[type];
+    const auto bytes = m_record->bytes();
+    if (part.offset + part.size > bytes.size())
+        return 1;
+    return (*buffer)->CopyData(bytes.data() + part.offset, part.size) ? 0 : 1;
+}
+
+void MXRDevice::AddDisplay(IBase* view)
+{
+    QwInfo* record = Record();
+    m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
+        if (!display->Attach(nullptr, record))
+            return false;
+        display->Show(record);
+        return true;
+    });
+}
+
+int MXRDevice::GetUpdateRate()
+{
+    return m_record ? static_cast<int>(m_record->get(qwinfo::update_rate)) : 0;
+}
+
+bool MXRDevice::ReadDeviceSettings()
+{
+    if (!m_comm)
+        return false;
+    char version[64] = {};
+    int length = sizeof version;
+    return m_comm->QueryBuffer(&length, 0, version) == 0;
+}
+
+void MXRDevice::ExecuteConnect()
+{
+    if (IsConnected())
+        return;
+    auto fail = [this](const std::wstring& text) {
+        PostStatus(text);
+        Popup(text);
+    };
+    // The recorder is reached over Ethernet only.
+    const int type = Comtype();
+    int opened = 1;
+    if (type == 0 && m_comm && m_comm->GetIntermedComm()) {
+        Utility::SmartPtr<Utility::MemBuffer> params = MakeParamBlock(EthernetBlock());
+        m_comm->SetConnectionType(type);
+        if (params)
+            opened =
+                RunOnLink([this, &params, type] { return m_comm->GetIntermedComm()->Open(type, params); });
+    }
+    if (opened != 0) {
+        fail(kLinkFailed);
+        return;
+    }
+    if (RunOnLink([this] { return ReadDeviceSettings() ? 0 : 1; }) != 0) {
+        fail(kVersionFailed);
+        return;
+    }
+    if (!m_record || m_record->channel() != kRecorderElements) {
+        fail(kChannelCount + GetModel());
+        return;
+    }
+    ConnectSucceeded();
+}
+
+void MXRDevice::CloseConnection()
+{
+    if (m_comm && m_comm->GetIntermedComm())
+        m_comm->GetIntermedComm()->Close();
+}
+
+int MXRDevice::UpdatePollInterval()
+{
+    int interval = m_record ? static_cast<int>(m_record->get(qwinfo::update_rate)) : 30;
+    interval = std::max(interval, 30) - 10;
+    SetPollInterval(interval);
+    return interval;
+}
+
+int MXRDevice::UpdateMxrDeviceInfo(const QwInfo* info)
+{
+    if (!info || !m_record || info->channel() != m_record->channel())
+        return 0;
+    const uint32_t channels = m_record->channel();
+    const uint32_t groups = m_record->max_element_group();
+    if (CopyQwInfo(&*m_record, info) == 0)
+        return 0;
+    m_record->set(qwinfo::channel, channels);
+    m_record->set(qwinfo::max_element_group, groups);
+    for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
+                           DevEvent::Group5Changed})
+        Notify(event);
+    return 1;
+}
+
+void MXRDevice::SetChannelPairs(const std::uint8_t* entries, int count)
+{
+    if (!entries || count <= 0)
+        return;
+    const int n = std::min(count, kChannelPairs);
+    std::copy(entries, entries + 3 * n, m_pairs.begin());
+}
+
+void MXRDevice::SetExtRatios(const double* values, int count)
+{
+    if (!values || !m_record)
+        return;
+    const int n = std::clamp(count, 0, std::min<int>(kChannelPairs, static_cast<int>(m_record->channel())));
+    for (int e = 0; e < n; ++e)
+        m_record->set(qwinfo::ext_ratio, static_cast<uint32_t>(e), values[e]);
+    Notify(DevEvent::Group3Changed);
+}
+
+void MXRDevice::DisconnectAfterFailure()
+{
+    DoDisconnect();
+}
+
+void MXRDevice::ReleaseFamilyParts()
+{
+    m_displays.Clear([](IQwDisplay* display) { display->Hide(); });
+}

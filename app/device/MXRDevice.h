@@ -1,0 +1,88 @@
+#pragma once
+
+// The device object of the data recorder (MXR900): DeviceBase over a TCP link only, whose settings are read
+// and written one by one through its controller (IID_DEV_CONTROLLER), and which polls no live frames: the
+// recorder's data reach the suite as recordings (OpenRecordFile), whose frames the derived-value
+// calculator completes. It connects only to a recorder with 6 elements: a device made for another model
+// has a 4-element record and never connects.
+
+#include "app/device/DeviceBase.h"
+#include "app/device/DisplayList.h"
+#include "app/device/MXRDevController.h"
+#include "app/sdk/IDisplay.h"
+#include "base/records/QwInfo.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class MXRScpiComm;
+class MXRDataCalculator;
+namespace SCPI_COMM {
+class QwDataHdrBlock;
+class QwSampleBlock;
+class QwDataExBlock;
+} // namespace SCPI_COMM
+
+class MXRDevice : public DeviceBase {
+public:
+    static constexpr int kChannelPairs = 6;
+    static constexpr double kSamplingRate = 200000.0;
+    // OpenRecordFile's result while there is no record set for the recorder's recordings.
+    static constexpr int kNoRecordSet = 3;
+
+    MXRDevice();
+    ~MXRDevice() override;
+
+    bool Create(const DeviceCreateInfo* info) override;
+    bool StartView(const std::wstring&, int, bool) override { return true; }
+    // The recorder's recordings need a record set of their own, which this build does not have yet:
+    // kNoRecordSet, and *out stays null.
+    int OpenRecordFile(const wchar_t* path, IRecordSet** out) override;
+    // 10 for a null buffer; 9 for a type outside 0 to 6; else a part of the information record (0, or 1
+    // when the copy fails): 0 the element count, 1 the group count, 2 to 6 the record's setting blocks.
+    int GetInfoData(int type, Utility::MemBuffer** buffer, int index) override;
+    void AddDisplay(IBase* view) override;
+
+    int GetUpdateRate() override;
+    bool ReadDeviceSettings() override;
+    void ExecuteConnect() override;
+    void CloseConnection() override;
+    int UpdatePollInterval() override;
+    bool ReadFrame() override { return true; }
+    int ApplyMode(int) override { return 0; }
+
+    // A recording's device information: adopted when it has this device's element count (1, events 2 to 5
+    // fired), else 0 and nothing changes.
+    int UpdateMxrDeviceInfo(const QwInfo* info);
+
+    // The controller's parts of the device.
+    const std::array<std::uint8_t, 3 * kChannelPairs>& ChannelPairs() const { return m_pairs; }
+    void SetChannelPairs(const std::uint8_t* entries, int count);
+    void SetExtRatios(const double* values, int count);
+    // The controller's step after a failed exchange: the disconnect step.
+    void DisconnectAfterFailure();
+
+    MXRDevController& Controller() { return m_controller; }
+    MXRScpiComm* Comm() { return m_comm.get(); }
+    QwInfo* Record() { return m_record ? &*m_record : nullptr; }
+    MXRDataCalculator* Calculator() { return m_calculator.get(); }
+    size_t DisplayCount() const { return m_displays.Size(); }
+
+protected:
+    void ReleaseFamilyParts() override;
+
+private:
+    device::DisplayList<IQwDisplay> m_displays;
+    std::unique_ptr<MXRScpiComm> m_comm;
+    MXRDevController m_controller;
+    std::optional<QwInfo> m_record;
+    std::unique_ptr<SCPI_COMM::QwDataHdrBlock> m_header;
+    std::unique_ptr<SCPI_COMM::QwSampleBlock> m_samples;
+    std::unique_ptr<SCPI_COMM::QwDataExBlock> m_extended;
+    std::array<std::uint8_t, 3 * kChannelPairs> m_pairs{};
+    std::unique_ptr<MXRDataCalculator> m_calculator;
+};
+
+IDevice* MakeMXRDevice();
