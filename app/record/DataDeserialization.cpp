@@ -64,11 +64,26 @@ bool Selected(uint32_t mask, uint32_t channel)
     return channel < 31 && ((mask >> channel) & 1u) != 0;
 }
 
+// The frame's records, laid out in its pool when it has one; nullopt also when the pool has no room.
+std::optional<QW_DATA> MakeSamples(const qwdata::qwdata_frame& frame, uint32_t n, uint32_t samples)
+{
+    return frame.pool() ? QW_DATA::CreateIn(*frame.pool(), n, samples) : QW_DATA::Create(n, samples);
+}
+
+std::optional<QW_DATA_EX> MakeProcessed(const qwdata::qwdata_frame& frame, const QwDataExShape& shape)
+{
+    return frame.pool() ? QW_DATA_EX::CreateIn(*frame.pool(), shape) : QW_DATA_EX::Create(shape);
+}
+
 template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint32_t n, bool mini)
 {
     if (n > QW_DATA_HDR::kMaxElements)
         return;
-    QW_DATA_HDR hdr = QW_DATA_HDR::Create(n);
+    std::optional<QW_DATA_HDR> made =
+        frame.pool() ? QW_DATA_HDR::CreateIn(*frame.pool(), n) : QW_DATA_HDR::Create(n);
+    if (!made)
+        return; // no room in the pool: the frame has no header
+    QW_DATA_HDR& hdr = *made;
     // A mini frame's arrays start zeroed; a file frame's header reports every channel ready until told.
     for (uint32_t e = 0; mini && e < n; ++e)
         hdr.set(qwdatahdr::hardware_ready, e, uint8_t{0});
@@ -99,7 +114,7 @@ template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint
 void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, uint32_t n, uint32_t samples,
                  uint32_t mask)
 {
-    std::optional<QW_DATA> data = QW_DATA::Create(n, samples);
+    std::optional<QW_DATA> data = MakeSamples(frame, n, samples);
     if (!data)
         return;
     data->set(qwdata::flag, d.flag());
@@ -387,7 +402,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
     FillSamples(frame, message.frame_sample(), n, header.sample_count(), mask);
     const uint32_t orders = static_cast<uint8_t>(info.math_param().hrm_max_order());
     std::optional<QW_DATA_EX> ex =
-        QW_DATA_EX::Create(ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));
+        MakeProcessed(frame, ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));
     if (ex) {
         if (message.has_frame_proc())
             FillProcessed(*ex, message.frame_proc(), mask, header.has_device_info(), n, g, false);
@@ -401,7 +416,7 @@ bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& mess
 {
     FillHeader(frame, message.h(), n, true);
     const auto& d = message.d();
-    std::optional<QW_DATA> data = QW_DATA::Create(n, d.size());
+    std::optional<QW_DATA> data = MakeSamples(frame, n, d.size());
     if (data) {
         data->set(qwdata::flag, d.flag());
         data->set(qwdata::trigger_pos, d.trigge_pos());
@@ -428,7 +443,7 @@ bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& mess
         }
         frame.AttachSampleData(std::move(*data));
     }
-    std::optional<QW_DATA_EX> ex = QW_DATA_EX::Create(ShapeFor(message.ex(), n, g, 0, true, true));
+    std::optional<QW_DATA_EX> ex = MakeProcessed(frame, ShapeFor(message.ex(), n, g, 0, true, true));
     if (!ex)
         return false;
     FillProcessed(*ex, message.ex(), ~0u, true, n, g, true);

@@ -20,10 +20,23 @@ QW_DATA::QW_DATA() : m_bytes(kHeadSize, 0) {}
 
 std::optional<QW_DATA> QW_DATA::Create(uint32_t channels, uint32_t samples)
 {
+    return Build(channels, samples, nullptr);
+}
+
+std::optional<QW_DATA> QW_DATA::CreateIn(records::BlockSource& source, uint32_t channels, uint32_t samples)
+{
+    return Build(channels, samples, &source);
+}
+
+std::optional<QW_DATA> QW_DATA::Build(uint32_t channels, uint32_t samples, records::BlockSource* source)
+{
     if (channels > kMaxChannels || samples > kMaxSamples)
         return std::nullopt;
     QW_DATA data;
-    data.m_bytes.assign(SizeFor(channels, samples), 0);
+    if (!source)
+        data.m_bytes.assign(SizeFor(channels, samples), 0);
+    else if (!data.m_bytes.assignFrom(*source, SizeFor(channels, samples)))
+        return std::nullopt;
     data.m_channels = channels;
     bytes::MutableBytes b(data.m_bytes);
     writeAt<uint32_t>(b, kSampleCount, samples);
