@@ -119,16 +119,21 @@ void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, 
         return;
     data->set(qwdata::flag, d.flag());
     data->set(qwdata::trigger_pos, d.trigge_pos());
+    std::vector<double> fitted; // one buffer for every waveform of the frame
+    auto fit = [&](const auto& waveform) -> const std::vector<double>& {
+        ResampleInto(Span<float>(waveform.data()), samples, fitted);
+        return fitted;
+    };
     for (uint32_t ch = 0; ch < n; ++ch) {
         if (!Selected(mask, ch))
             continue;
         if (static_cast<int>(ch) < d.u_size())
-            data->SetVoltageSamples(ch, Resample(Span<float>(d.u(static_cast<int>(ch)).data()), samples));
+            data->SetVoltageSamples(ch, fit(d.u(static_cast<int>(ch))));
         if (static_cast<int>(ch) < d.i_size())
-            data->SetCurrentSamples(ch, Resample(Span<float>(d.i(static_cast<int>(ch)).data()), samples));
+            data->SetCurrentSamples(ch, fit(d.i(static_cast<int>(ch))));
     }
-    data->SetSpeedSamples(Resample(Span<float>(d.speed().data()), samples));
-    data->SetTorqueSamples(Resample(Span<float>(d.torque().data()), samples));
+    data->SetSpeedSamples(fit(d.speed()));
+    data->SetTorqueSamples(fit(d.torque()));
     frame.AttachSampleData(std::move(*data));
 }
 
@@ -363,16 +368,27 @@ QwFrameTime TimeOf(const QwdFile::FileFrame& f)
 std::vector<double> Resample(std::span<const float> values, uint32_t points)
 {
     std::vector<double> out;
+    ResampleInto(values, points, out);
+    return out;
+}
+
+void ResampleInto(std::span<const float> values, uint32_t points, std::vector<double>& out)
+{
+    out.clear();
     if (values.empty())
-        return out;
+        return;
     out.resize(points);
     const size_t m = values.size();
+    if (m == points) { // ratio 1: k / 1.0 is k exactly
+        std::copy(values.begin(), values.end(), out.begin());
+        return;
+    }
     const double ratio = static_cast<double>(points) / static_cast<double>(m);
     for (uint32_t k = 0; k < points; ++k) {
-        const double at = std::trunc(static_cast<double>(k) / ratio);
-        out[k] = values[std::min<size_t>(static_cast<size_t>(at), m - 1)];
+        // The conversion truncates the non-negative quotient, as trunc would.
+        const auto at = static_cast<size_t>(static_cast<double>(k) / ratio);
+        out[k] = values[std::min(at, m - 1)];
     }
-    return out;
 }
 
 bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload)
@@ -392,7 +408,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
 {
     if (!payload || length == 0)
         return true;
-    QwdFile::FileFrame message;
+    QwdFile::FileFrame& message = m_message;
     const bool ok = schema::ParseFromBytes(message, payload, length);
     frame.frame()->damaged = ok ? 0 : 1;
     const uint32_t n = info.channel(), g = info.max_element_group();

@@ -93,6 +93,7 @@ private:
     bytes::MutableBytes fieldBytes() { return m_bytes; }
     records::Context fieldContext() const { return {.elements = m_channels}; }
 
+    void setHalf(uint64_t slot, uint32_t half, std::span<const double> values);
     static std::optional<QW_DATA> Build(uint32_t channels, uint32_t samples, records::BlockSource* source);
 
     records::Storage m_bytes;
