@@ -128,7 +128,32 @@ void BM_LoadFrames(benchmark::State& state)
     state.counters["peak_rss_MiB"] = StatusMiB("VmHWM");
 }
 
-BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_LoadFrames)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The floor under BM_LoadFrames: only the message library's parse of each record (one tag per sample
+// value, as the recordings store their waveforms), into one reused message.
+void BM_ParseOnly(benchmark::State& state)
+{
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        record::CFileLoad loader;
+        loader.SetFileName(RecordingPath());
+        if (!loader.Open()) {
+            state.SkipWithError("no recording: run make_recording.py first");
+            return;
+        }
+        QwdFile::FileFrame message;
+        for (uint32_t i = 0; i < loader.GetRecordCount(); ++i) {
+            uint32_t length = 0;
+            const uint8_t* p = loader.GetRecordPayload(i, &length);
+            benchmark::DoNotOptimize(schema::ParseFromBytes(message, p, length));
+            ++frames;
+        }
+    }
+    state.counters["frames_per_s"] =
+        benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

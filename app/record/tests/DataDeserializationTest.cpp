@@ -1,6 +1,7 @@
 // Frames from a protobuf-era chained file written by fixtures/make_fixtures.py.
 #include "app/record/DataDeserialization.h"
 #include "app/record/FileLoad.h"
+#include "app/record/QwInfoSerialize.h"
 #include "app/record/tests/Support.h"
 
 #include "app/schema/Schema.h"
@@ -307,6 +308,42 @@ TEST(MiniData, SamplesAreAsManyAsTheValuesAndIecNeedsAllFiveTables)
     EXPECT_EQ(f.ex->get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 7.f);
     EXPECT_FALSE(f.ex->has(QwDataExSection::iec));
     EXPECT_EQ(f.ex->get(qwdataex::motor).speed, 1500.0);
+}
+
+TEST(MiniData, AMiniModelsIndexedFileReadsFrameByFrameOverAPool)
+{
+    auto loader = record::CreateFileLoad(0);
+    loader->SetFileName(Fixture("indexed_mini.qwd"));
+    ASSERT_EQ(loader->Open(), 1);
+    uint32_t length = 0;
+    const uint8_t* p = loader->GetHeader(&length);
+    pb::PBQwInfo header;
+    ASSERT_TRUE(p && schema::ParseFromBytes(header, p, length));
+    const std::optional<QwInfo> info = record::FillQwInfoFromMiniInfo(header);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->channel(), 2u);
+    TestAllocator allocator;
+    record::mempool_lite pool(&allocator, 1 << 16);
+    const uint64_t whole = pool.freeBytes();
+    ASSERT_EQ(loader->GetRecordCount(), 3u);
+    for (uint32_t k = 0; k < 3; ++k) {
+        p = loader->GetRecord(k, &length);
+        pb::PBQwData message;
+        ASSERT_TRUE(p && schema::ParseFromBytes(message, p, length));
+        qwdata::qwdata_frame frame(&pool);
+        ASSERT_TRUE(
+            record::FillFrameFromMiniData(frame, message, info->channel(), info->max_element_group()));
+        const QW_FRAME& f = *frame.frame();
+        ASSERT_TRUE(f.hdr && f.data && f.ex);
+        EXPECT_EQ(f.data->get(qwdata::flag), k);
+        // No values in the record: the announced four pairs per channel are there, all zero.
+        EXPECT_EQ(f.data->get(qwdata::sample_count), 4u);
+        EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).toVector().size(), 4u);
+        EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).value(3).u, 0.f);
+        EXPECT_EQ(f.hdr->get(qwdatahdr::hardware_ready).toVector(), (std::vector<uint8_t>{0, 0}));
+        EXPECT_LT(pool.freeBytes(), whole);
+    }
+    EXPECT_EQ(pool.freeBytes(), whole);
 }
 
 } // namespace
