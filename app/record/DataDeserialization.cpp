@@ -64,11 +64,26 @@ bool Selected(uint32_t mask, uint32_t channel)
     return channel < 31 && ((mask >> channel) & 1u) != 0;
 }
 
+// The frame's records, laid out in its pool when it has one; nullopt also when the pool has no room.
+std::optional<QW_DATA> MakeSamples(const qwdata::qwdata_frame& frame, uint32_t n, uint32_t samples)
+{
+    return frame.pool() ? QW_DATA::CreateIn(*frame.pool(), n, samples) : QW_DATA::Create(n, samples);
+}
+
+std::optional<QW_DATA_EX> MakeProcessed(const qwdata::qwdata_frame& frame, const QwDataExShape& shape)
+{
+    return frame.pool() ? QW_DATA_EX::CreateIn(*frame.pool(), shape) : QW_DATA_EX::Create(shape);
+}
+
 template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint32_t n, bool mini)
 {
     if (n > QW_DATA_HDR::kMaxElements)
         return;
-    QW_DATA_HDR hdr = QW_DATA_HDR::Create(n);
+    std::optional<QW_DATA_HDR> made =
+        frame.pool() ? QW_DATA_HDR::CreateIn(*frame.pool(), n) : QW_DATA_HDR::Create(n);
+    if (!made)
+        return; // no room in the pool: the frame has no header
+    QW_DATA_HDR& hdr = *made;
     // A mini frame's arrays start zeroed; a file frame's header reports every channel ready until told.
     for (uint32_t e = 0; mini && e < n; ++e)
         hdr.set(qwdatahdr::hardware_ready, e, uint8_t{0});
@@ -99,21 +114,26 @@ template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint
 void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, uint32_t n, uint32_t samples,
                  uint32_t mask)
 {
-    std::optional<QW_DATA> data = QW_DATA::Create(n, samples);
+    std::optional<QW_DATA> data = MakeSamples(frame, n, samples);
     if (!data)
         return;
     data->set(qwdata::flag, d.flag());
     data->set(qwdata::trigger_pos, d.trigge_pos());
+    std::vector<double> fitted; // one buffer for every waveform of the frame
+    auto fit = [&](const auto& waveform) -> const std::vector<double>& {
+        ResampleInto(Span<float>(waveform.data()), samples, fitted);
+        return fitted;
+    };
     for (uint32_t ch = 0; ch < n; ++ch) {
         if (!Selected(mask, ch))
             continue;
         if (static_cast<int>(ch) < d.u_size())
-            data->SetVoltageSamples(ch, Resample(Span<float>(d.u(static_cast<int>(ch)).data()), samples));
+            data->SetVoltageSamples(ch, fit(d.u(static_cast<int>(ch))));
         if (static_cast<int>(ch) < d.i_size())
-            data->SetCurrentSamples(ch, Resample(Span<float>(d.i(static_cast<int>(ch)).data()), samples));
+            data->SetCurrentSamples(ch, fit(d.i(static_cast<int>(ch))));
     }
-    data->SetSpeedSamples(Resample(Span<float>(d.speed().data()), samples));
-    data->SetTorqueSamples(Resample(Span<float>(d.torque().data()), samples));
+    data->SetSpeedSamples(fit(d.speed()));
+    data->SetTorqueSamples(fit(d.torque()));
     frame.AttachSampleData(std::move(*data));
 }
 
@@ -348,16 +368,27 @@ QwFrameTime TimeOf(const QwdFile::FileFrame& f)
 std::vector<double> Resample(std::span<const float> values, uint32_t points)
 {
     std::vector<double> out;
+    ResampleInto(values, points, out);
+    return out;
+}
+
+void ResampleInto(std::span<const float> values, uint32_t points, std::vector<double>& out)
+{
+    out.clear();
     if (values.empty())
-        return out;
+        return;
     out.resize(points);
     const size_t m = values.size();
+    if (m == points) { // ratio 1: k / 1.0 is k exactly
+        std::copy(values.begin(), values.end(), out.begin());
+        return;
+    }
     const double ratio = static_cast<double>(points) / static_cast<double>(m);
     for (uint32_t k = 0; k < points; ++k) {
-        const double at = std::trunc(static_cast<double>(k) / ratio);
-        out[k] = values[std::min<size_t>(static_cast<size_t>(at), m - 1)];
+        // The conversion truncates the non-negative quotient, as trunc would.
+        const auto at = static_cast<size_t>(static_cast<double>(k) / ratio);
+        out[k] = values[std::min(at, m - 1)];
     }
-    return out;
 }
 
 bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload)
@@ -377,7 +408,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
 {
     if (!payload || length == 0)
         return true;
-    QwdFile::FileFrame message;
+    QwdFile::FileFrame& message = m_message;
     const bool ok = schema::ParseFromBytes(message, payload, length);
     frame.frame()->damaged = ok ? 0 : 1;
     const uint32_t n = info.channel(), g = info.max_element_group();
@@ -387,7 +418,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
     FillSamples(frame, message.frame_sample(), n, header.sample_count(), mask);
     const uint32_t orders = static_cast<uint8_t>(info.math_param().hrm_max_order());
     std::optional<QW_DATA_EX> ex =
-        QW_DATA_EX::Create(ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));
+        MakeProcessed(frame, ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));
     if (ex) {
         if (message.has_frame_proc())
             FillProcessed(*ex, message.frame_proc(), mask, header.has_device_info(), n, g, false);
@@ -401,7 +432,7 @@ bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& mess
 {
     FillHeader(frame, message.h(), n, true);
     const auto& d = message.d();
-    std::optional<QW_DATA> data = QW_DATA::Create(n, d.size());
+    std::optional<QW_DATA> data = MakeSamples(frame, n, d.size());
     if (data) {
         data->set(qwdata::flag, d.flag());
         data->set(qwdata::trigger_pos, d.trigge_pos());
@@ -428,7 +459,7 @@ bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& mess
         }
         frame.AttachSampleData(std::move(*data));
     }
-    std::optional<QW_DATA_EX> ex = QW_DATA_EX::Create(ShapeFor(message.ex(), n, g, 0, true, true));
+    std::optional<QW_DATA_EX> ex = MakeProcessed(frame, ShapeFor(message.ex(), n, g, 0, true, true));
     if (!ex)
         return false;
     FillProcessed(*ex, message.ex(), ~0u, true, n, g, true);

@@ -23,8 +23,12 @@ public:
     virtual ~DataDeserialization() = default;
     // Fills the frame; does nothing (true) for a null or empty payload. False when the payload did not
     // parse: the frame is then marked damaged.
+    // A deserialiser kept for a whole recording reuses the memory of its message from frame to frame.
     bool Deserialize(qwdata::qwdata_frame& frame, const QwDataSerialize::QwInfoSerialize& info,
                      const QwdFile::FileHeader& header, const uint8_t* payload, uint32_t length);
+
+private:
+    QwdFile::FileFrame m_message;
 };
 
 // The record's time stamp alone (all zeros without one). False when the payload does not parse.
@@ -41,5 +45,7 @@ ORVIX_EXPORT bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::P
 // Fits a waveform of m values to `points` points: point k takes value min(trunc(k / (points / m)), m - 1),
 // so a longer waveform is thinned and a shorter one repeats values. Empty for no values.
 ORVIX_EXPORT std::vector<double> Resample(std::span<const float> values, uint32_t points);
+// The same into out (emptied first), reusing its memory.
+ORVIX_EXPORT void ResampleInto(std::span<const float> values, uint32_t points, std::vector<double>& out);
 
 } // namespace record

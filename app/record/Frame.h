@@ -3,9 +3,13 @@
 // The in-memory data frame: every record read from a record file, whatever its format, becomes one frame
 // whose root QW_FRAME holds the record's time stamp and points to one QW_DATA_HDR, one QW_DATA and one
 // QW_DATA_EX, the same three records a live analyser update fills, so that the views handle recorded and
-// live updates alike. The three records are the base library's own (each owns its bytes); the frame holder
-// owns them and the root points at them. A frame is built, read and freed on one thread.
+// live updates alike. The three records are the base library's own; the frame holder owns them and the
+// root points at them. A frame made over a pool (the memory record's mempool_lite) has its builders lay
+// the records out in blocks of that pool, so that the memory a recording takes is bounded by its pool;
+// a frame without a pool keeps them on the heap. The pool must outlive the frame. A frame is built, read
+// and freed on one thread.
 
+#include "app/record/MemPool.h"
 #include "base/records/QwData.h"
 #include "base/records/QwDataEx.h"
 #include "base/records/QwDataHdr.h"
@@ -38,11 +42,14 @@ namespace qwdata {
 class ORVIX_EXPORT qwdata_frame {
 public:
     qwdata_frame() = default;
+    // Records built for this frame come from pool (null: from the heap).
+    explicit qwdata_frame(record::mempool_lite* pool) : m_pool(pool) {}
     qwdata_frame(const qwdata_frame&) = delete;
     qwdata_frame& operator=(const qwdata_frame&) = delete;
 
     QW_FRAME* frame() { return &m_root; }
     const QW_FRAME* frame() const { return &m_root; }
+    record::mempool_lite* pool() const { return m_pool; }
     // Channel count of the section attached last.
     uint32_t count() const { return m_count; }
 
@@ -55,6 +62,7 @@ public:
     QW_DATA_EX* processed() { return m_processed ? &*m_processed : nullptr; }
 
 private:
+    record::mempool_lite* m_pool = nullptr;
     QW_FRAME m_root;
     uint32_t m_count = 0;
     std::optional<QW_DATA_HDR> m_header;

@@ -52,6 +52,16 @@ uint64_t mempool_lite::freeBytes() const
     return total;
 }
 
+uint8_t* mempool_lite::Take(uint64_t size)
+{
+    return size <= UINT32_MAX ? Alloc(static_cast<uint32_t>(size)) : nullptr;
+}
+
+void mempool_lite::Give(uint8_t* block)
+{
+    Free(block);
+}
+
 uint8_t* mempool_lite::Alloc(uint32_t n)
 {
     const uint64_t need = ((static_cast<uint64_t>(n) + 7) & ~uint64_t{7}) + kPrefix;

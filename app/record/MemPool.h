@@ -12,13 +12,14 @@
 // thread uses the pool.
 
 #include "app/sdk/IAllocator.h"
+#include "base/records/RecordBytes.h"
 
 #include <cstdint>
 #include <vector>
 
 namespace record {
 
-class ORVIX_EXPORT mempool_lite {
+class ORVIX_EXPORT mempool_lite final : public records::BlockSource {
 public:
     static constexpr uint32_t kTag = 0x78563412;
     static constexpr uint32_t kPrefix = 8;
@@ -40,6 +41,11 @@ public:
     uint8_t* Alloc(uint32_t n);
     // Returns a block; false (nothing changed) for a pointer that is not a live block of this pool.
     bool Free(void* p);
+
+    // The pool as the source of frame records' buffers (RecordBytes.h): Take is Alloc (null above 4 GiB),
+    // Give is Free.
+    uint8_t* Take(uint64_t size) override;
+    void Give(uint8_t* block) override;
 
     uint32_t bufferSize() const { return m_size; }
     const std::vector<Extent>& freeList() const { return m_free; }

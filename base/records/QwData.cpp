@@ -20,10 +20,23 @@ QW_DATA::QW_DATA() : m_bytes(kHeadSize, 0) {}
 
 std::optional<QW_DATA> QW_DATA::Create(uint32_t channels, uint32_t samples)
 {
+    return Build(channels, samples, nullptr);
+}
+
+std::optional<QW_DATA> QW_DATA::CreateIn(records::BlockSource& source, uint32_t channels, uint32_t samples)
+{
+    return Build(channels, samples, &source);
+}
+
+std::optional<QW_DATA> QW_DATA::Build(uint32_t channels, uint32_t samples, records::BlockSource* source)
+{
     if (channels > kMaxChannels || samples > kMaxSamples)
         return std::nullopt;
     QW_DATA data;
-    data.m_bytes.assign(SizeFor(channels, samples), 0);
+    if (!source)
+        data.m_bytes.assign(SizeFor(channels, samples), 0);
+    else if (!data.m_bytes.assignFrom(*source, SizeFor(channels, samples)))
+        return std::nullopt;
     data.m_channels = channels;
     bytes::MutableBytes b(data.m_bytes);
     writeAt<uint32_t>(b, kSampleCount, samples);
@@ -42,29 +55,29 @@ std::optional<QW_DATA> QW_DATA::Create(uint32_t channels, uint32_t samples)
     return data;
 }
 
-namespace {
-
-// One half of each pair: voltage or speed first, current or torque second.
-template <class Pair>
-void setHalf(QW_DATA& data, records::Entries<Pair> f, uint32_t index, std::span<const double> values,
-             float Pair::*half)
+// One half of each pair of the array that the slot at `slot` points to: voltage or speed at 0, current or
+// torque at 4. The samples are written straight into the buffer (a recording's frames are filled this
+// way by the million), after the same checks the accessors make: the array lies inside the buffer.
+void QW_DATA::setHalf(uint64_t slot, uint32_t half, std::span<const double> values)
 {
-    const records::Array<Pair> pairs = data.get(f, index);
-    const size_t n = std::min(values.size(), pairs.size());
-    for (size_t k = 0; k < n; ++k) {
-        Pair pair = pairs.value(k);
-        pair.*half = static_cast<float>(values[k]);
-        data.set(f, index, static_cast<uint32_t>(k), pair);
-    }
+    bytes::MutableBytes b(m_bytes);
+    const std::optional<uint32_t> at = bytes::readAt<uint32_t>(b, slot);
+    const std::optional<uint32_t> count = bytes::readAt<uint32_t>(b, kSampleCount);
+    if (!at || !count || *at == 0 || *at > b.size() || (b.size() - *at) / kPairSize < *count)
+        return;
+    const size_t n = std::min<size_t>(values.size(), *count);
+    uint8_t* p = b.data() + *at + half;
+    for (size_t k = 0; k < n; ++k, p += kPairSize)
+        bytes::Codec<float>::write(p, static_cast<float>(values[k]));
 }
-
-} // namespace
 
 bool QW_DATA::SetVoltageSamples(uint32_t channel, std::span<const double> values)
 {
     if (channel >= m_channels)
         return false;
-    setHalf(*this, qwdata::channel_samples, channel, values, &QwSamplePair::u);
+    const std::optional<uint32_t> slots = bytes::readAt<uint32_t>(m_bytes, kChannelSamples);
+    if (slots && *slots != 0)
+        setHalf(*slots + 4ull * channel, 0, values);
     return true;
 }
 
@@ -72,16 +85,18 @@ bool QW_DATA::SetCurrentSamples(uint32_t channel, std::span<const double> values
 {
     if (channel >= m_channels)
         return false;
-    setHalf(*this, qwdata::channel_samples, channel, values, &QwSamplePair::i);
+    const std::optional<uint32_t> slots = bytes::readAt<uint32_t>(m_bytes, kChannelSamples);
+    if (slots && *slots != 0)
+        setHalf(*slots + 4ull * channel, 4, values);
     return true;
 }
 
 void QW_DATA::SetSpeedSamples(std::span<const double> values)
 {
-    setHalf(*this, qwdata::motor_samples, 0, values, &QwMotorSamplePair::speed);
+    setHalf(kMotorSamples, 0, values);
 }
 
 void QW_DATA::SetTorqueSamples(std::span<const double> values)
 {
-    setHalf(*this, qwdata::motor_samples, 0, values, &QwMotorSamplePair::torque);
+    setHalf(kMotorSamples, 4, values);
 }

@@ -71,6 +71,8 @@ public:
     // Builder: zeroed record for n channels and `samples` samples per channel; nullopt beyond
     // kMaxChannels / kMaxSamples.
     static std::optional<QW_DATA> Create(uint32_t channels, uint32_t samples);
+    // The same record in a block of source (see RecordBytes.h); nullopt also when source has no room.
+    static std::optional<QW_DATA> CreateIn(records::BlockSource& source, uint32_t channels, uint32_t samples);
 
     uint32_t channels() const { return m_channels; }
     uint64_t size() const { return m_bytes.size(); }
@@ -91,6 +93,9 @@ private:
     bytes::MutableBytes fieldBytes() { return m_bytes; }
     records::Context fieldContext() const { return {.elements = m_channels}; }
 
-    std::vector<uint8_t> m_bytes;
+    void setHalf(uint64_t slot, uint32_t half, std::span<const double> values);
+    static std::optional<QW_DATA> Build(uint32_t channels, uint32_t samples, records::BlockSource* source);
+
+    records::Storage m_bytes;
     uint32_t m_channels = 0;
 };

@@ -286,11 +286,24 @@ void QW_DATA_EX::layOut()
 
 std::optional<QW_DATA_EX> QW_DATA_EX::Create(const QwDataExShape& shape)
 {
+    return Build(shape, nullptr);
+}
+
+std::optional<QW_DATA_EX> QW_DATA_EX::CreateIn(records::BlockSource& source, const QwDataExShape& shape)
+{
+    return Build(shape, &source);
+}
+
+std::optional<QW_DATA_EX> QW_DATA_EX::Build(const QwDataExShape& shape, records::BlockSource* source)
+{
     if (!withinLimits(shape))
         return std::nullopt;
     QW_DATA_EX ex;
     ex.m_shape = shape;
-    ex.m_bytes.assign(QwDataExSize(shape), 0);
+    if (!source)
+        ex.m_bytes.assign(QwDataExSize(shape), 0);
+    else if (!ex.m_bytes.assignFrom(*source, QwDataExSize(shape)))
+        return std::nullopt;
     ex.layOut();
     const uint32_t c = shape.elements, g = shape.groups;
     for (uint32_t e = 0; e < c; ++e) {

@@ -483,6 +483,8 @@ public:
     // group_count = g with sigma groups, fft_group_count = g with FFT, the cycle group count = g).
     // Pointer slots of arrays or sections of no bytes stay 0. nullopt for a shape beyond the limits above.
     static std::optional<QW_DATA_EX> Create(const QwDataExShape& shape);
+    // The same record in a block of source (see RecordBytes.h); nullopt also when source has no room.
+    static std::optional<QW_DATA_EX> CreateIn(records::BlockSource& source, const QwDataExShape& shape);
 
     // Decoder: a received extended block of a shape. Accepted when it is exactly QwDataExSize(shape)
     // bytes, or, for a shape with sigma groups, exactly 48 x g bytes shorter (group records of 368 bytes,
@@ -511,6 +513,8 @@ private:
     records::Context fieldContext() const;
     void layOut();
 
-    std::vector<uint8_t> m_bytes;
+    static std::optional<QW_DATA_EX> Build(const QwDataExShape& shape, records::BlockSource* source);
+
+    records::Storage m_bytes;
     QwDataExShape m_shape;
 };

@@ -54,6 +54,9 @@ public:
     // reports every element ready until real flags are copied in). More than kMaxElements elements give
     // an empty record (0 elements).
     static QW_DATA_HDR Create(uint32_t elements);
+    // The same record in a block of source (see RecordBytes.h); nullopt beyond kMaxElements or when
+    // source has no room.
+    static std::optional<QW_DATA_HDR> CreateIn(records::BlockSource& source, uint32_t elements);
 
     // Decoder: takes a received block for c elements. Refused (nullopt) unless it is exactly
     // SizeFor(c) bytes and c <= kMaxElements; the received pointer words carry no meaning and are replaced by
@@ -73,6 +76,8 @@ private:
     bytes::MutableBytes fieldBytes() { return m_bytes; }
     records::Context fieldContext() const { return {.elements = m_elements}; }
 
-    std::vector<uint8_t> m_bytes;
+    void layOut(uint32_t elements);
+
+    records::Storage m_bytes;
     uint32_t m_elements = 0;
 };

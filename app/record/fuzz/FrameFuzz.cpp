@@ -1,16 +1,31 @@
 // Feeds arbitrary bytes to the decoders of record-file messages: as a frame payload (against a device
-// and a file header made from the first bytes), as a file header's device information, and as a mini
-// model's header.
+// and a file header made from the first bytes) into a heap frame and into a frame over a pool whose size
+// the fifth byte picks (so that sections fail to fit), as a file header's device information, and as a
+// mini model's header and record.
 #include "app/record/DataDeserialization.h"
+#include "app/record/MemPool.h"
 #include "app/record/QwInfoSerialize.h"
 
 #include "app/schema/Schema.h"
 
 #include <cstdint>
+#include <cstdlib>
+
+namespace {
+// A buffer of its own for each pool, freed when given back.
+class MallocAllocator : public IAllocator {
+public:
+    void* GetBuffer(int* size) override
+    {
+        return *size > 0 ? std::malloc(static_cast<size_t>(*size)) : nullptr;
+    }
+    void Reset(void* buffer) override { std::free(buffer); }
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 4)
+    if (size < 5)
         return 0;
     QwDataSerialize::QwInfoSerialize device;
     device.set_channel(data[0] % 8);
@@ -22,10 +37,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     header.set_channel_selected(0xFF);
     *header.mutable_device_info() = device;
 
-    const uint8_t* payload = data + 4;
-    const auto length = static_cast<uint32_t>(size - 4);
-    qwdata::qwdata_frame frame;
-    record::DataDeserialization().Deserialize(frame, device, header, payload, length);
+    const uint8_t* payload = data + 5;
+    const auto length = static_cast<uint32_t>(size - 5);
+    {
+        qwdata::qwdata_frame frame;
+        record::DataDeserialization().Deserialize(frame, device, header, payload, length);
+    }
+    MallocAllocator allocator;
+    record::mempool_lite pool(&allocator, 64u + 512u * data[4]);
+    const uint64_t whole = pool.freeBytes();
+    {
+        qwdata::qwdata_frame frame(&pool);
+        record::DataDeserialization().Deserialize(frame, device, header, payload, length);
+    }
+    if (pool.freeBytes() != whole || pool.freeList().size() > 1)
+        std::abort(); // a frame's blocks did not all come back
     QwFrameTime time;
     record::ParseFrameTime(time, length, payload);
 
@@ -38,5 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     schema::ParseFromBytes(mini, payload, length);
     if (mini.channel() <= 64)
         record::FillQwInfoFromMiniInfo(mini);
+    pb::PBQwData miniData;
+    if (schema::ParseFromBytes(miniData, payload, length)) {
+        qwdata::qwdata_frame frame(&pool);
+        record::FillFrameFromMiniData(frame, miniData, data[0] % 8, data[1] % 4);
+    }
     return 0;
 }

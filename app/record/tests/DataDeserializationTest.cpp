@@ -1,6 +1,7 @@
 // Frames from a protobuf-era chained file written by fixtures/make_fixtures.py.
 #include "app/record/DataDeserialization.h"
 #include "app/record/FileLoad.h"
+#include "app/record/QwInfoSerialize.h"
 #include "app/record/tests/Support.h"
 
 #include "app/schema/Schema.h"
@@ -136,6 +137,76 @@ TEST(DataDeserialization, NoSelectedChannelLeavesPerChannelValuesZero)
     EXPECT_EQ(ex.get(qwdataex::motor).efficiency, 0.8);
 }
 
+bool InBuffer(const record::mempool_lite& pool, const uint8_t* buffer, bytes::Bytes record)
+{
+    return record.data() >= buffer && record.data() + record.size() <= buffer + pool.bufferSize();
+}
+
+TEST(DataDeserialization, FramesOverAPoolLiveInItAndGiveEveryByteBack)
+{
+    Recording r;
+    TestAllocator allocator;
+    record::mempool_lite pool(&allocator, 1 << 20);
+    const uint64_t whole = pool.freeBytes();
+    const uint8_t* buffer = pool.freeList().front().address;
+    {
+        qwdata::qwdata_frame frame(&pool);
+        ASSERT_TRUE(r.Read(0, frame));
+        const QW_FRAME& f = *frame.frame();
+        ASSERT_TRUE(f.hdr && f.data && f.ex);
+        EXPECT_TRUE(InBuffer(pool, buffer, f.hdr->bytes()));
+        EXPECT_TRUE(InBuffer(pool, buffer, f.data->bytes()));
+        EXPECT_TRUE(InBuffer(pool, buffer, f.ex->bytes()));
+        EXPECT_EQ(f.hdr->get(qwdatahdr::sample_u_freq).toVector(), (std::vector<uint32_t>{1000, 2000}));
+        EXPECT_EQ(f.ex->get(qwdataex::motor).efficiency, 0.8);
+        EXPECT_LT(pool.freeBytes(), whole);
+        qwdata::qwdata_frame second(&pool);
+        ASSERT_TRUE(r.Read(1, second));
+        EXPECT_TRUE(InBuffer(pool, buffer, second.frame()->ex->bytes()));
+    }
+    // Freed in any order, the frames' blocks merge back into the one extent of the whole buffer.
+    EXPECT_EQ(pool.freeBytes(), whole);
+    EXPECT_EQ(pool.freeList().size(), 1u);
+}
+
+TEST(DataDeserialization, APoolWithoutRoomLeavesTheSectionsThatDoNotFitOut)
+{
+    Recording r;
+    qwdata::qwdata_frame heap;
+    ASSERT_TRUE(r.Read(0, heap));
+    const uint64_t hdrBlock = (heap.frame()->hdr->size() + 7) / 8 * 8 + record::mempool_lite::kPrefix;
+    // Room for the header only: samples and processed values are left out, nothing else goes wrong.
+    TestAllocator allocator(static_cast<int>(hdrBlock + 8));
+    record::mempool_lite pool(&allocator, 0);
+    qwdata::qwdata_frame frame(&pool);
+    ASSERT_TRUE(r.Read(0, frame));
+    EXPECT_NE(frame.frame()->hdr, nullptr);
+    EXPECT_EQ(frame.frame()->data, nullptr);
+    EXPECT_EQ(frame.frame()->ex, nullptr);
+    EXPECT_EQ(frame.frame()->frame_time.year, 2024);
+    // An empty pool gives a frame with no records at all.
+    TestAllocator none(0, true);
+    record::mempool_lite empty(&none, 1 << 20);
+    qwdata::qwdata_frame bare(&empty);
+    ASSERT_TRUE(r.Read(0, bare));
+    EXPECT_TRUE(!bare.frame()->hdr && !bare.frame()->data && !bare.frame()->ex);
+}
+
+TEST(DataDeserialization, TwoRecordingsReadAtOnceKeepTheirFramesApart)
+{
+    Recording a, b;
+    b.header.set_channel_selected(0);
+    TestAllocator allocator;
+    record::mempool_lite poolA(&allocator, 1 << 20), poolB(&allocator, 1 << 20);
+    qwdata::qwdata_frame fa(&poolA), fb(&poolB);
+    ASSERT_TRUE(a.Read(0, fa));
+    ASSERT_TRUE(b.Read(0, fb));
+    ASSERT_TRUE(a.Read(0, fa)); // a re-read of one recording leaves the other's frame alone
+    EXPECT_EQ(fa.frame()->ex->get(qwdataex::normal, 0)->u_freq, 50.0);
+    EXPECT_EQ(fb.frame()->ex->get(qwdataex::normal, 0)->u_freq, 0.0);
+    EXPECT_NE(fa.frame()->data->bytes().data(), fb.frame()->data->bytes().data());
+}
+
 TEST(DataDeserialization, BrokenContainersAreRefused)
 {
     CFileLoad outside;
@@ -237,6 +308,42 @@ TEST(MiniData, SamplesAreAsManyAsTheValuesAndIecNeedsAllFiveTables)
     EXPECT_EQ(f.ex->get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 7.f);
     EXPECT_FALSE(f.ex->has(QwDataExSection::iec));
     EXPECT_EQ(f.ex->get(qwdataex::motor).speed, 1500.0);
+}
+
+TEST(MiniData, AMiniModelsIndexedFileReadsFrameByFrameOverAPool)
+{
+    auto loader = record::CreateFileLoad(0);
+    loader->SetFileName(Fixture("indexed_mini.qwd"));
+    ASSERT_EQ(loader->Open(), 1);
+    uint32_t length = 0;
+    const uint8_t* p = loader->GetHeader(&length);
+    pb::PBQwInfo header;
+    ASSERT_TRUE(p && schema::ParseFromBytes(header, p, length));
+    const std::optional<QwInfo> info = record::FillQwInfoFromMiniInfo(header);
+    ASSERT_TRUE(info);
+    ASSERT_EQ(info->channel(), 2u);
+    TestAllocator allocator;
+    record::mempool_lite pool(&allocator, 1 << 16);
+    const uint64_t whole = pool.freeBytes();
+    ASSERT_EQ(loader->GetRecordCount(), 3u);
+    for (uint32_t k = 0; k < 3; ++k) {
+        p = loader->GetRecord(k, &length);
+        pb::PBQwData message;
+        ASSERT_TRUE(p && schema::ParseFromBytes(message, p, length));
+        qwdata::qwdata_frame frame(&pool);
+        ASSERT_TRUE(
+            record::FillFrameFromMiniData(frame, message, info->channel(), info->max_element_group()));
+        const QW_FRAME& f = *frame.frame();
+        ASSERT_TRUE(f.hdr && f.data && f.ex);
+        EXPECT_EQ(f.data->get(qwdata::flag), k);
+        // No values in the record: the announced four pairs per channel are there, all zero.
+        EXPECT_EQ(f.data->get(qwdata::sample_count), 4u);
+        EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).toVector().size(), 4u);
+        EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).value(3).u, 0.f);
+        EXPECT_EQ(f.hdr->get(qwdatahdr::hardware_ready).toVector(), (std::vector<uint8_t>{0, 0}));
+        EXPECT_LT(pool.freeBytes(), whole);
+    }
+    EXPECT_EQ(pool.freeBytes(), whole);
 }
 
 } // namespace
