@@ -755,11 +755,17 @@ void CMainFrame::FloatActiveChild()
     m_panes[id] = pane;
     QDockWidget* previous = Pane(id - 1);
     if (previous && previous->isVisible() && dynamic_cast<ViewPane*>(previous)) {
-        // Two floats in a row share one floating pane, as tabs.
+        // Two floats in a row share one pane, as tabs, docked at the right. Tabbing needs areas the two
+        // may dock to; both are undockable again afterwards (the user floats them out again).
+        previous->setAllowedAreas(Qt::AllDockWidgetAreas);
+        pane->setAllowedAreas(Qt::AllDockWidgetAreas);
+        previous->setFloating(false);
         addDockWidget(Qt::RightDockWidgetArea, pane);
         tabifyDockWidget(previous, pane);
         pane->show();
         pane->raise();
+        previous->setAllowedAreas(Qt::NoDockWidgetArea);
+        pane->setAllowedAreas(Qt::NoDockWidgetArea);
     } else {
         addDockWidget(Qt::RightDockWidgetArea, pane);
         pane->setFloating(true);
