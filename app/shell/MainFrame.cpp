@@ -234,11 +234,16 @@ void CMainFrame::LoadStoredDevices()
                 break;
             m_skipped.push_back(problem);
             m_app.AddAppLog(problem);
-            m_statusPane->setText(QString::fromStdWString(problem));
             continue;
         }
         m_deviceNodes.push_back(m_tree->BuildDeviceTree(std::move(device), this));
     }
+    if (m_skipped.empty())
+        return;
+    std::wstring text;
+    for (const auto& line : m_skipped)
+        text += (text.empty() ? L"" : L"\n") + line;
+    Report(text);
 }
 
 void CMainFrame::CreateDockingPanes()
