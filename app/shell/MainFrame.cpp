@@ -11,6 +11,7 @@
 #include "app/shell/FrameRibbon.h"
 #include "app/shell/FrameThemes.h"
 #include "app/shell/MessageHookList.h"
+#include "app/shell/PaneTitleBar.h"
 #include "app/shell/StartMessage.h"
 #include "app/shell/TabClient.h"
 #include "app/shell/TreeImageList.h"
@@ -270,6 +271,7 @@ void CMainFrame::CreateDockingPanes()
         if (row.closeable)
             features |= QDockWidget::DockWidgetClosable;
         pane->setFeatures(features);
+        pane->setTitleBarWidget(new PaneTitleBar(pane));
         pane->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(pane, &QWidget::customContextMenuRequested, this,
                 [this, pane](const QPoint& at) { PaneMenu(pane, pane->mapToGlobal(at)); });
@@ -750,6 +752,7 @@ void CMainFrame::FloatActiveChild()
     pane->setAllowedAreas(Qt::NoDockWidgetArea);
     pane->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
                       QDockWidget::DockWidgetFloatable);
+    pane->setTitleBarWidget(new PaneTitleBar(pane));
     pane->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pane, &QWidget::customContextMenuRequested, this,
             [this, pane](const QPoint& at) { PaneMenu(pane, pane->mapToGlobal(at)); });

@@ -13,6 +13,7 @@
 #include "app/shell/FrameRibbon.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/MessageHookList.h"
+#include "app/shell/PaneTitleBar.h"
 #include "app/shell/TabClient.h"
 #include "app/shell/TreeImageList.h"
 #include "app/shell/ViewRegistry.h"
@@ -649,6 +650,24 @@ TEST(MainWindow, TabMenuGroupsAndFloatingPanes)
     ProcessPosted();
     ASSERT_NE(w.frame->Pane(kFirstFloatingPane + 1), nullptr);
     EXPECT_TRUE(w.frame->tabifiedDockWidgets(pane).contains(w.frame->Pane(kFirstFloatingPane + 1)));
+
+    // A floating pane's caption offers maximise; once maximised, restore instead, which brings the size back.
+    w.frame->Pane(kFirstFloatingPane + 1)->setFloating(true);
+    auto* caption = qobject_cast<PaneTitleBar*>(w.frame->Pane(kFirstFloatingPane + 1)->titleBarWidget());
+    ASSERT_NE(caption, nullptr);
+    const QRect before = w.frame->Pane(kFirstFloatingPane + 1)->geometry();
+    EXPECT_FALSE(caption->Button(9458)->isHidden());
+    EXPECT_TRUE(caption->Button(9459)->isHidden());
+    caption->Button(9458)->click();
+    EXPECT_TRUE(caption->IsMaximised());
+    EXPECT_TRUE(caption->Button(9458)->isHidden());
+    EXPECT_FALSE(caption->Button(9459)->isHidden());
+    caption->Button(9459)->click();
+    EXPECT_FALSE(caption->IsMaximised());
+    EXPECT_EQ(w.frame->Pane(kFirstFloatingPane + 1)->geometry(), before);
+    // The device list pane has no close button.
+    auto* listCaption = qobject_cast<PaneTitleBar*>(w.frame->Pane(kPaneDeviceList)->titleBarWidget());
+    EXPECT_TRUE(listCaption->Button(9461)->isHidden());
 
     // A floating view that refuses to close keeps its pane.
     c.answer = IDCANCEL;
