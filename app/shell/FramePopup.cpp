@@ -1,10 +1,13 @@
 #include "app/shell/FramePopup.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QStyle>
 #include <QTimer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace shell {
 
@@ -21,10 +24,12 @@ FramePopup::FramePopup(const QString& text, QWidget* frame) : QFrame(frame)
     m_label->setWordWrap(true);
     m_label->setText(text);
     // The text item is placed at (8, 12) and at most 492 wide and 118 high, fitted to its content.
-    m_label->setMaximumSize(492, 118);
-    m_label->move(8, 12);
-    m_label->adjustSize();
-    const int w = m_label->width(), h = m_label->height();
+    int textWidth = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        textWidth = std::max(textWidth, m_label->fontMetrics().horizontalAdvance(line));
+    const int w = std::clamp(textWidth + 4, 60, 492);
+    const int h = std::clamp(m_label->heightForWidth(w), m_label->fontMetrics().height(), 118);
+    m_label->setGeometry(8, 12, w, h);
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("PopupClose"));
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
