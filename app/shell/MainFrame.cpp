@@ -318,10 +318,10 @@ LRESULT CMainFrame::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     MSG msg{hwnd(), message, wParam, lParam};
     if (MessageHookList::Instance().Run(&msg))
         return 1;
-    // Once closing, the nodes and devices these messages point at are going or gone.
-    if (m_closing &&
-        (message == WM_OPEN_VIEW || message == WM_NODE_TOOLBAR || message == WM_NODE_SELECT ||
-         message == WM_NODE_CLOSED || message == WM_DEVICE_PROPERTY || message == WM_TREE_ITEM_TEXT))
+    // Once closing, the nodes and devices these posted messages point at are going or gone. (1128 is sent
+    // by a child that closes now, while its node still lives.)
+    if (m_closing && (message == WM_OPEN_VIEW || message == WM_NODE_TOOLBAR || message == WM_NODE_SELECT ||
+                      message == WM_DEVICE_PROPERTY || message == WM_TREE_ITEM_TEXT))
         return 0;
     switch (message) {
     case WM_OPEN_VIEW:
