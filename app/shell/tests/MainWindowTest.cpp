@@ -309,6 +309,16 @@ TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
         ProcessPosted();
         EXPECT_EQ(g_seen, c.posted) << c.item->text(0).toStdString();
     }
+    // The view's tab shows beside "Begin"; another view's tab takes its place.
+    auto* ribbon = dynamic_cast<CommandBarRibbon*>(w.frame->Ribbon());
+    ASSERT_NE(ribbon, nullptr);
+    const std::wstring firstKey = DeviceTreeView::NodeOf(view)->GetKey();
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", firstKey}));
+    ASSERT_GT(group->childCount(), 1);
+    auto* second = DeviceTreeView::NodeOf(group->child(1));
+    SendMessage(w.frame->hwnd(), WM_NODE_TOOLBAR, reinterpret_cast<WPARAM>(second), 0);
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", second->GetKey()}));
+
     // Selecting a device node shows its tab and makes it current; the same node again does nothing.
     auto* deviceNode = DeviceTreeView::NodeOf(device);
     SendMessage(w.frame->hwnd(), WM_NODE_SELECT, reinterpret_cast<WPARAM>(deviceNode), 0);
