@@ -3,15 +3,19 @@
 # start page (OrvixStart), which shows the splash window, starts the main program Orvix and closes when
 # Orvix's main window is up.
 #
-#   scripts/run.sh [simulator options]   also starts the instrument simulator qwsim beside the suite
-#                                        (default: a QW760 on 127.0.0.1:9988; see qwsim --help), so the
-#                                        suite can be tried without an instrument. It stops with the suite.
-#   scripts/run.sh --instrument          a real instrument is on the network: no simulator.
+#   scripts/run.sh                 the suite with two simulated instruments (qwsim): a QW760 analyser on
+#                                  127.0.0.2:9988 and a QW46 power meter on 127.0.0.3:5025. The suite
+#                                  keeps its data (Config, app_data, TempLog) in build/<kind>/simulated,
+#                                  whose device list holds both instruments; the simulators stop when the
+#                                  suite is closed.
+#   scripts/run.sh --instrument    real instruments on the network: no simulator, and the suite uses the
+#                                  program folder's own data (its own device list).
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/install-deps.sh"
 "$top/scripts/build.sh" release
-stage=${ORVIX_BUILD_DIR:-$top/build/release}/stage
+bdir=${ORVIX_BUILD_DIR:-$top/build/release}
+stage=$bdir/stage
 
 simulate=1
 if [ "${1:-}" = "--instrument" ]; then
@@ -20,12 +24,53 @@ if [ "${1:-}" = "--instrument" ]; then
 fi
 
 set -m # each background job gets a process group of its own
-sim_pid=
+sim_pids=()
+stop_simulators() {
+  for pid in "${sim_pids[@]}"; do
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${sim_pids[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+}
+
+# Starts one simulator and waits (at most 10 s) for its "port <n>" line, so the suite never meets a closed
+# port. Its stdout goes to a file beside the data folder.
+start_simulator() {
+  local log=$1
+  shift
+  : >"$log"
+  "$stage/qwsim" "$@" >"$log" &
+  sim_pids+=($!)
+  for _ in $(seq 100); do
+    grep -q '^port ' "$log" && return 0
+    kill -0 "${sim_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "run: the simulator ($*) did not start; see $log" >&2
+  return 1
+}
+
 if [ "$simulate" = 1 ]; then
-  echo "run: starting the instrument simulator: qwsim $* (default 127.0.0.1:9988)."
-  "$stage/qwsim" "$@" &
-  sim_pid=$!
-  trap '[ -n "$sim_pid" ] && kill "$sim_pid" 2>/dev/null || true' EXIT
+  data=$bdir/simulated
+  mkdir -p "$data/app_data"
+  # The configuration the program ships (plug-in trees, App.ini); a font size chosen earlier is kept.
+  cp -rn "$stage/Config" "$data/"
+  devices=$data/app_data/qw_devs.xml
+  if [ ! -f "$devices" ]; then
+    cat >"$devices" <<'EOF'
+<?xml version="1.0" encoding="utf-8" ?>
+<devices>
+    <dev type="QW760" name="QW-IP:127.0.0.2" id="Name1" senvenChannel="0" comtype="0" ETHERNET_IP="127.0.0.2" ETHERNET_PORT="9988" GPIB_BoardIndex="0" GPIB_PrimaryAddr="0" GPIB_SecondAddr="0" GPIB_TimeOut="0" GPIB_Eot="0" GPIB_Eos="0" RS232_comNum="0" RS232_baudRate="0" RS232_byteSize="0" RS232_parity="0" RS232_stopBits="0" RS232_ctrl="0" USB_claimInterfaceNum="0" USB_vendorID="0" USB_productID="0" />
+    <dev type="QW46" name="QW46-IP:127.0.0.3" id="Name2" senvenChannel="0" comtype="0" ETHERNET_IP="127.0.0.3" ETHERNET_PORT="5025" GPIB_BoardIndex="0" GPIB_PrimaryAddr="0" GPIB_SecondAddr="0" GPIB_TimeOut="0" GPIB_Eot="0" GPIB_Eos="0" RS232_comNum="0" RS232_baudRate="0" RS232_byteSize="0" RS232_parity="0" RS232_stopBits="0" RS232_ctrl="0" USB_claimInterfaceNum="0" USB_vendorID="0" USB_productID="0" />
+</devices>
+EOF
+  fi
+  trap stop_simulators EXIT
+  echo "run: simulated QW760 on 127.0.0.2:9988 and QW46 on 127.0.0.3:5025; data in $data"
+  start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988
+  start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025
+  export ORVIX_DATA_DIR=$data
 fi
 
 # OrvixStart ends as soon as the main program is up; the main program stays in its process group, which
@@ -33,8 +78,6 @@ fi
 "$stage/OrvixStart" &
 start_pid=$!
 wait "$start_pid" || true
-if [ -n "$sim_pid" ]; then
-  while kill -0 -- "-$start_pid" 2>/dev/null; do
-    sleep 1
-  done
-fi
+while kill -0 -- "-$start_pid" 2>/dev/null; do
+  sleep 1
+done

@@ -251,10 +251,11 @@ IDevice* DeviceManager::CreateDevice(const DeviceEntry& entry, bool isNew)
     return device.release();
 }
 
-IDevice* DeviceManager::NextStoredDevice()
+IDevice* DeviceManager::NextStoredDevice(std::wstring* problem)
 {
     TiXmlElement* element = nullptr;
     DeviceEntry entry;
+    int position = 0;
     {
         std::scoped_lock lock(m_documentLock);
         if (!m_root)
@@ -268,10 +269,19 @@ IDevice* DeviceManager::NextStoredDevice()
         if (!m_cursor)
             return nullptr;
         element = m_cursor;
-        if (!ReadDeviceEntry(element, entry))
+        for (TiXmlElement* e = m_root->FirstChildElement("dev"); e && e != element;
+             e = e->NextSiblingElement("dev"))
+            ++position;
+        if (!ReadDeviceEntry(element, entry)) {
+            if (problem)
+                *problem = L"设备列表第 " + std::to_wstring(position + 1) + L" 个设备条目无法读取,已跳过。";
             return nullptr;
+        }
     }
     IDevice* device = CreateDevice(entry, false);
+    if (!device && problem)
+        *problem = L"设备列表第 " + std::to_wstring(position + 1) + L" 个设备条目(" + entry.name +
+                   L")无法创建,已跳过。";
     if (device) {
         std::scoped_lock lock(m_documentLock);
         m_elements[device->GetId()] = element;

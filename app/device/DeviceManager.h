@@ -53,9 +53,10 @@ public:
     // A new device from entry, or null (model not registered, factory failed, Create refused). isNew: a
     // fresh id is drawn and an element appended and saved; otherwise the entry's id is reserved and used.
     IDevice* CreateDevice(const DeviceEntry& entry, bool isNew);
-    // The device of the next stored element, or null at the end and at the first element that cannot be
-    // read or created (the main frame stops there).
-    IDevice* NextStoredDevice();
+    // The device of the next stored element, or null at the end and for an element that cannot be read
+    // or created. For such an element, problem (when given) gets a line that names it; the next call goes
+    // on with the element after it. problem stays empty at the end.
+    IDevice* NextStoredDevice(std::wstring* problem = nullptr);
     // False when an attribute is missing or an address does not fit its field.
     bool ReadDeviceEntry(const TiXmlElement* element, DeviceEntry& entry) const;
     // Removes the device's element (saved), releases its id, closes the device; false for null or a device

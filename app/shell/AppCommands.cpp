@@ -62,7 +62,7 @@ bool OpenUserManual(const std::string& programFolder)
     return false;
 }
 
-bool RunAppCommand(int id, MainFrame& frame)
+bool RunAppCommand(int id, CMainFrame& frame)
 {
     switch (id) {
     case kCommandNewChild: {

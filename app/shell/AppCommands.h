@@ -6,7 +6,7 @@ class QWidget;
 
 namespace shell {
 
-class MainFrame;
+class CMainFrame;
 
 // The application's three commands, with their command ids.
 constexpr int kCommandNewChild = 57600;   // "&New\tCtrl+N": an empty child window
@@ -14,7 +14,7 @@ constexpr int kCommandAbout = 57664;      // "&About Orvix...": the about box
 constexpr int kCommandUserManual = 56567; // "软件使用手册": the user manual
 
 // Runs one of the commands; false for any other id.
-bool RunAppCommand(int id, MainFrame& frame);
+bool RunAppCommand(int id, CMainFrame& frame);
 
 // The about box: the program's icon, "软件版本 : " and the version (control 1000), the legal notice and the
 // maker's name (control 1030), run modally over parent.

@@ -1,6 +1,10 @@
 #include "app/shell/OrvixApp.h"
 
+#include "app/device/DeviceManager.h"
+#include "app/device/PMDevice.h"
+#include "app/device/QwDevice.h"
 #include "app/shell/App.h"
+#include "app/shell/DeviceHost.h"
 #include "app/shell/CrashHandler.h"
 #include "app/shell/MainFrame.h"
 #include "app/shell/services/GlobalNameTables.h"
@@ -13,6 +17,7 @@
 
 #include <clocale>
 #include <QApplication>
+#include <QLabel>
 
 #include <QScreen>
 #include <QSocketNotifier>
@@ -30,6 +35,11 @@ namespace {
 // would, so the device list is saved and everything is shut down in order. The handler only writes one
 // byte into a pipe that the event loop watches.
 int g_quitWriter = -1;
+
+IDevice* MakeQwDevice()
+{
+    return new device::QwDevice();
+}
 
 void OnQuitSignal(int)
 {
@@ -61,7 +71,7 @@ int RunOrvix(int argc, char** argv)
     {
         // Installed before the frame exists, so a request that comes during start-up waits in the pipe
         // until the message loop runs.
-        MainFrame* closing = nullptr;
+        CMainFrame* closing = nullptr;
         int fds[2];
         bytes::Fd quitReader, quitWriter;
         std::unique_ptr<QSocketNotifier> quit;
@@ -84,7 +94,18 @@ int RunOrvix(int argc, char** argv)
             ::sigaction(SIGINT, &action, nullptr);
         }
 
-        MainFrame frame(app);
+        // The device list and the services its devices get; both outlive the frame, which deletes the
+        // devices when it closes.
+        DeviceHost host(app);
+        DeviceManager devices(DeviceManager::DefaultFilePath(), &host, app.GetAppFolder());
+        app.SetDeviceList(
+            {&devices, [&devices] { devices.LoadDeviceList(); }, [&devices] { devices.SaveAndClose(); }});
+        app.SetFamilyFactories({MakeQwDevice, MakePMDevice, nullptr, nullptr});
+
+        CMainFrame frame(app, &devices);
+        host.SetBusyListener([&frame](bool busy) {
+            frame.StatusPane()->setText(busy ? QStringLiteral("正在等待仪器响应…") : QString());
+        });
         closing = &frame;
         if (frame.Create()) {
             // Maximised also where no window manager does it (a bare X server).
@@ -94,11 +115,13 @@ int RunOrvix(int argc, char** argv)
             result = QApplication::exec();
         }
         closing = nullptr;
+        host.SetBusyListener(nullptr);
+        app.Exit(); // while the device list it saves still exists
+        app.SetDeviceList({});
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
         g_quitWriter = -1;
     }
-    app.Exit();
     return result;
 }
 

@@ -80,7 +80,7 @@ private:
     ChildFrame* m_frame = nullptr;
 };
 
-ChildFrame* Host(MainFrame& frame, ViewNode& node)
+ChildFrame* Host(CMainFrame& frame, ViewNode& node)
 {
     auto* child = new ChildFrame();
     frame.mdiArea()->addSubWindow(child);
@@ -100,7 +100,7 @@ TEST(MainFrame, CreationInitialisesTheAppAndTheFrameServesItsMessages)
     MessageHookList hooks;
     App app({Utility::GetProgramFolder(), Utility::GetDataRoot()}, {&views, &images, &hooks});
     {
-        MainFrame frame(app);
+        CMainFrame frame(app);
         ASSERT_TRUE(frame.Create());
         EXPECT_EQ(GetMainWindow(), frame.hwnd());
         EXPECT_EQ(app.MainWindow(), frame.hwnd());
@@ -108,7 +108,7 @@ TEST(MainFrame, CreationInitialisesTheAppAndTheFrameServesItsMessages)
         app.PostStatusText(L"状态");
         app.PostSearchedDevice(L"QW760", L"127.0.0.2", 9988, 0); // freed by the frame
         QCoreApplication::processEvents();
-        EXPECT_EQ(frame.statusBar()->currentMessage(), QStringLiteral("状态"));
+        EXPECT_EQ(frame.StatusPane()->text(), QStringLiteral("状态"));
 
         // Ctrl+N: an empty child, which closes without a word.
         emit frame.findChild<QShortcut*>()->activated();
@@ -135,7 +135,7 @@ TEST(MainFrame, ClosingClosesEachChildUntilAViewRefuses)
     TreeImageList images;
     MessageHookList hooks;
     App app({Utility::GetProgramFolder(), Utility::GetDataRoot()}, {&views, &images, &hooks});
-    MainFrame frame(app);
+    CMainFrame frame(app);
     ASSERT_TRUE(frame.Create());
     Host(frame, first);
     ChildFrame* kept = Host(frame, second);
@@ -162,7 +162,7 @@ TEST(AppCommands, AboutShowsTheVersionAndAMissingManualIsSaid)
     TreeImageList images;
     MessageHookList hooks;
     App app({Utility::GetProgramFolder(), Utility::GetDataRoot()}, {&views, &images, &hooks});
-    MainFrame frame(app);
+    CMainFrame frame(app);
     ASSERT_TRUE(frame.Create());
 
     QString shown, caption;

@@ -1,0 +1,122 @@
+#include "app/shell/DeviceHost.h"
+
+#include "app/shell/App.h"
+#include "app/shell/sdk/ITraitbox.h"
+#include "compat/winmsg/Messages.h"
+#include "compat/winmsg/qt/QtWindow.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace shell {
+
+void DeviceHost::PostStatusText(const std::wstring& text)
+{
+    m_app.PostStatusText(text);
+}
+
+void DeviceHost::AddAppLog(const std::wstring& text)
+{
+    m_app.AddAppLog(text);
+}
+
+void DeviceHost::SetWaitCursor(bool waiting)
+{
+    // Any thread: the cursor changes on the user-interface thread.
+    QPointer<QCoreApplication> app(QCoreApplication::instance());
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [waiting] {
+            if (waiting)
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+            else if (QApplication::overrideCursor())
+                QApplication::restoreOverrideCursor();
+        },
+        Qt::QueuedConnection);
+}
+
+void DeviceHost::DetachFromPropertyPanel(IDevice* device)
+{
+    if (ITraitbox* panel = m_app.GetPropertyProvider())
+        panel->DetachDevice(device);
+}
+
+std::unique_ptr<IConnectingDialog> DeviceHost::CreateConnectingDialog()
+{
+    return std::make_unique<ConnectingDialog>();
+}
+
+void DeviceHost::WaitForCall(const std::function<bool()>& done)
+{
+    if (done())
+        return;
+    QEventLoop loop;
+    QElapsedTimer waited;
+    waited.start();
+    bool busy = false;
+    // The wait is woken by its own short timer: the call it waits for ends on another thread, which does
+    // not know this loop.
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        compat::winmsg::ServePendingSends();
+        if (done()) {
+            loop.quit();
+            return;
+        }
+        if (!busy && waited.elapsed() >= kBusyAfter.count()) {
+            busy = true;
+            QApplication::setOverrideCursor(Qt::BusyCursor);
+            if (m_busy)
+                m_busy(true);
+        }
+    });
+    poll.start();
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (busy) {
+        QApplication::restoreOverrideCursor();
+        if (m_busy)
+            m_busy(false);
+    }
+}
+
+void ConnectingDialog::RunModal(const std::function<void(compat::winmsg::HWND window)>& start)
+{
+    QDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("ConnectingDialog"));
+    dialog.setWindowTitle(QStringLiteral("连接设备"));
+    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowCloseButtonHint);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("正在连接仪器,请稍候…"), &dialog));
+    auto* bar = new QProgressBar(&dialog);
+    bar->setRange(0, 0); // running, no end known
+    bar->setMinimumWidth(280);
+    layout->addWidget(bar);
+    bool finished = false;
+    compat::winmsg::QtWindow window([&](compat::winmsg::UINT message, compat::winmsg::WPARAM,
+                                        compat::winmsg::LPARAM) -> compat::winmsg::LRESULT {
+        if (message == compat::winmsg::WM_CONNECT_DONE) {
+            finished = true;
+            dialog.done(QDialog::Accepted);
+        }
+        return 0;
+    });
+    QTimer::singleShot(0, &dialog, [&] {
+        if (!finished)
+            start(window.hwnd());
+    });
+    // Escape does not leave the dialog: the worker's result closes it.
+    while (!finished)
+        dialog.exec();
+}
+
+} // namespace shell

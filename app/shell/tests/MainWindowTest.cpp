@@ -1,0 +1,735 @@
+// The main window with the real device list, real analyser and power-meter devices, a test property panel
+// and, where a connection is made, the simulator on its own loopback address.
+#include "app/device/DeviceManager.h"
+#include "app/device/PMDevice.h"
+#include "app/device/QwDevice.h"
+#include "app/sdk/DeviceEntry.h"
+#include "app/sdk/IDevice.h"
+#include "app/shell/App.h"
+#include "app/shell/DeviceDialogs.h"
+#include "app/shell/DeviceHost.h"
+#include "app/shell/DeviceTree.h"
+#include "app/shell/FramePopup.h"
+#include "app/shell/FrameRibbon.h"
+#include "app/shell/MainFrame.h"
+#include "app/shell/MessageHookList.h"
+#include "app/shell/PaneTitleBar.h"
+#include "app/shell/TabClient.h"
+#include "app/shell/TreeImageList.h"
+#include "app/shell/ViewRegistry.h"
+#include "app/shell/sdk/ITraitbox.h"
+#include "app/shell/sdk/IView.h"
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
+#include "compat/winmsg/Messages.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMenu>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace shell;
+using namespace compat::winmsg;
+
+namespace {
+
+const auto* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<QtMessageLayer>("MainWindowTests"));
+
+IDevice* MakeAnalyser()
+{
+    return new device::QwDevice();
+}
+
+std::string DevElement(const char* type, const char* name, const char* id, const char* ip, int port)
+{
+    std::ostringstream e;
+    e << "  <dev type=\"" << type << "\" name=\"" << name << "\" id=\"" << id
+      << "\" senvenChannel=\"0\" comtype=\"0\" ETHERNET_IP=\"" << ip << "\" ETHERNET_PORT=\"" << port
+      << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
+         "GPIB_Eot=\"0\" "
+         "GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" RS232_parity=\"0\" "
+         "RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" USB_vendorID=\"0\" "
+         "USB_productID=\"0\" />\n";
+    return e.str();
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void ProcessPosted()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The messages the frame received, as its hook list saw them.
+std::vector<UINT> g_seen;
+int RecordMessage(MSG* msg)
+{
+    if (msg->message >= WM_OPEN_VIEW && msg->message <= WM_CAN_CLOSE)
+        g_seen.push_back(msg->message);
+    return 0;
+}
+
+// New-device answers given by the test in place of the dialog.
+class ScriptedDialogs final : public DeviceDialogs {
+public:
+    bool RunNewDevice(QWidget*, DeviceEntry& entry) override
+    {
+        if (answers.empty())
+            return false;
+        entry = answers.front();
+        answers.erase(answers.begin());
+        return true;
+    }
+    void RunSearch(QWidget*, IApp& app) override
+    {
+        ++searches;
+        app.PostSearchedDevice(L"QW760", L"127.0.0.9", 9988, 0);
+    }
+    std::vector<DeviceEntry> answers;
+    int searches = 0;
+};
+
+DeviceEntry Ethernet(const wchar_t* model, const char* ip, int port)
+{
+    DeviceEntry e;
+    e.type = model;
+    e.comtype = 0;
+    std::strncpy(e.ip, ip, sizeof e.ip - 1);
+    e.port = port;
+    return e;
+}
+
+// Everything one main window needs: its own registries, device list file and host; the test property
+// panel when asked for.
+class Window {
+public:
+    explicit Window(bool withPanel = false, const std::string& storedList = {})
+        : m_folder(fs::path(Utility::GetDataRoot()) / ("w" + std::to_string(++s_count))),
+          app({withPanel ? Utility::JoinPath(Utility::GetProgramFolder(), "testpanel")
+                         : Utility::GetProgramFolder(),
+               Utility::GetDataRoot()},
+              {&views, &images, &hooks}),
+          host(app), devices((m_folder / "qw_devs.xml").string(), &host, L"")
+    {
+        fs::create_directories(m_folder);
+        // The plug-in trees the program ships, in this test program's data folder.
+        const fs::path config = fs::path(Utility::GetConfigFolder()) / "dev";
+        fs::create_directories(config.parent_path());
+        if (!fs::exists(config))
+            fs::copy(fs::path(Utility::GetProgramFolder()) / "Config" / "dev", config,
+                     fs::copy_options::recursive);
+        if (!storedList.empty())
+            std::ofstream(m_folder / "qw_devs.xml", std::ios::binary) << storedList;
+        app.SetDeviceList(
+            {&devices, [this] { devices.LoadDeviceList(); }, [this] { devices.SaveAndClose(); }});
+        app.SetFamilyFactories({MakeAnalyser, MakePMDevice, nullptr, nullptr});
+        frame = std::make_unique<CMainFrame>(app, &devices);
+        auto scripted = std::make_unique<ScriptedDialogs>();
+        dialogs = scripted.get();
+        frame->SetDeviceDialogs(std::move(scripted));
+        frame->resize(1280, 800);
+    }
+    ~Window()
+    {
+        if (frame && frame->isVisible())
+            frame->close();
+        ChildFrame::SetMainFrameClosing(false);
+        frame.reset();
+        app.Exit();
+        MessageHookList::Instance().Clear();
+    }
+    fs::path ListFile() const { return m_folder / "qw_devs.xml"; }
+    QTreeWidget* tree() const { return frame->deviceTree()->tree(); }
+
+private:
+    static inline int s_count = 0;
+    fs::path m_folder;
+
+public:
+    ViewRegistry views;
+    TreeImageList images;
+    MessageHookList hooks;
+    App app;
+    DeviceHost host;
+    DeviceManager devices;
+    std::unique_ptr<CMainFrame> frame;
+    ScriptedDialogs* dialogs = nullptr;
+};
+
+std::string TwoDevicesAndABrokenOne()
+{
+    // The middle element lacks its port: it cannot be read, and the one after it must still load.
+    std::string broken = DevElement("QW760", "QW-IP:127.0.0.4", "Name3", "127.0.0.4", 9988);
+    broken.erase(broken.find(" ETHERNET_PORT=\"9988\""), std::strlen(" ETHERNET_PORT=\"9988\""));
+    return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
+           DevElement("QW760", "QW-IP:127.0.0.2", "Name1", "127.0.0.2", 9988) + broken +
+           DevElement("QW46", "QW46-IP:127.0.0.3", "Name2", "127.0.0.3", 5025) + "</devices>\n";
+}
+
+fs::path ScreenshotFolder()
+{
+    fs::path folder = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(folder);
+    return folder;
+}
+
+// A view whose close answer the test sets, for a view node of the tree.
+class AnsweringView final : public IView {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        void* part = id == IID_VIEW ? static_cast<IView*>(this) : nullptr;
+        if (out)
+            *out = part;
+        return part != nullptr;
+    }
+    void Release() override { released = true; }
+    QWidget* Create(QWidget*) override { return window; }
+    QWidget* GetHwnd() override { return window; }
+    void Activate(int) override {}
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return answer; }
+
+    ~AnsweringView() { delete window.data(); }
+
+    int answer = IDOK;
+    bool released = false;
+    QPointer<QWidget> window = new QWidget(); // the view's own, hosted by the frame
+};
+
+// Puts view into an MDI child for the first view node under the device node, as opening it does.
+ChildFrame* HostView(CMainFrame& frame, TreeNodeBase& viewNode, AnsweringView& view)
+{
+    auto* info = sdk::QueryAs<ITreeInfo>(&viewNode, IID_TREE_INFO);
+    auto* child = new ChildFrame();
+    frame.mdiArea()->addSubWindow(child);
+    child->setWidget(view.window);
+    child->setNode(&viewNode);
+    info->SetView(&view);
+    info->SetFrame(child);
+    child->show();
+    return child;
+}
+
+TreeNodeBase* FirstViewNode(TreeNodeBase* node)
+{
+    if (!node)
+        return nullptr;
+    if (node->GetChildCount() == 0 && sdk::Supports(node, IID_TREE_INFO) && node->GetParent())
+        return node;
+    for (std::size_t i = 0; i < node->GetChildCount(); ++i)
+        if (TreeNodeBase* found = FirstViewNode(node->GetChild(i)))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(MainWindow, StartsWithTheDeviceListPaneAndSkipsAnUnreadableStoredDevice)
+{
+    const std::string stored = TwoDevicesAndABrokenOne();
+    Window w(false, stored);
+    ASSERT_TRUE(w.frame->Create());
+    ProcessPosted();
+
+    // Both readable devices are in the tree, in the file's order; the broken one is reported, not fatal.
+    ASSERT_EQ(w.tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("QW-IP:127.0.0.2"));
+    EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW46-IP:127.0.0.3"));
+    ASSERT_EQ(w.frame->SkippedDevices().size(), 1u);
+    EXPECT_NE(w.frame->SkippedDevices()[0].find(L"第 2 个"), std::wstring::npos);
+    EXPECT_EQ(ReadFile(w.ListFile()), stored); // the file stays as it is
+
+    // Only the device list pane is open; its view-side neighbour and the right-hand panes are closed.
+    EXPECT_FALSE(w.frame->Pane(kPaneDeviceList)->isHidden());
+    for (int id : {kPaneViewSide, kPanePanel, kPanePowerMeterPanel, kPaneProperty})
+        EXPECT_TRUE(w.frame->Pane(id)->isHidden()) << id;
+    EXPECT_EQ(w.frame->Pane(kPaneDeviceList)->windowTitle(), QStringLiteral("设备列表"));
+    EXPECT_EQ(w.frame->Pane(kPaneDeviceList)->features() & QDockWidget::DockWidgetClosable, 0);
+
+    // Closing saves the list: the broken element is still there, byte for byte in its attributes.
+    EXPECT_TRUE(w.frame->close());
+    const std::string saved = ReadFile(w.ListFile());
+    EXPECT_NE(saved.find("name=\"QW-IP:127.0.0.4\""), std::string::npos);
+    EXPECT_NE(saved.find("name=\"QW46-IP:127.0.0.3\""), std::string::npos);
+}
+
+TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
+{
+    Window w(false, TwoDevicesAndABrokenOne());
+    MessageHookList::Instance().Add(RecordMessage);
+    ASSERT_TRUE(w.frame->Create());
+    ProcessPosted();
+    QTreeWidgetItem* device = w.tree()->topLevelItem(0);
+    ASSERT_GT(device->childCount(), 0) << "the analyser's plug-in tree has groups";
+    QTreeWidgetItem* group = device->child(0);
+    ASSERT_GT(group->childCount(), 0);
+    QTreeWidgetItem* view = group->child(0);
+
+    struct Case {
+        QTreeWidgetItem* item;
+        std::vector<UINT> posted;
+    };
+    const Case cases[] = {
+        {device, {WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY}},
+        {group, {WM_DEVICE_PROPERTY}},
+        {view, {WM_OPEN_VIEW, WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY}},
+    };
+    for (const auto& c : cases) {
+        g_seen.clear();
+        emit w.tree()->itemClicked(c.item, 0);
+        ProcessPosted();
+        EXPECT_EQ(g_seen, c.posted) << c.item->text(0).toStdString();
+    }
+    // The view's tab shows beside "Begin"; another view's tab takes its place.
+    auto* ribbon = dynamic_cast<CommandBarRibbon*>(w.frame->Ribbon());
+    ASSERT_NE(ribbon, nullptr);
+    const std::wstring firstKey = DeviceTreeView::NodeOf(view)->GetKey();
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", firstKey}));
+    ASSERT_GT(group->childCount(), 1);
+    auto* second = DeviceTreeView::NodeOf(group->child(1));
+    SendMessage(w.frame->hwnd(), WM_NODE_TOOLBAR, reinterpret_cast<WPARAM>(second), 0);
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", second->GetKey()}));
+
+    // Selecting a device node shows its tab and makes it current; the same node again does nothing.
+    auto* deviceNode = DeviceTreeView::NodeOf(device);
+    SendMessage(w.frame->hwnd(), WM_NODE_SELECT, reinterpret_cast<WPARAM>(deviceNode), 0);
+    EXPECT_EQ(w.frame->CurrentNode(), deviceNode);
+    SendMessage(w.frame->hwnd(), WM_NODE_CLOSED, reinterpret_cast<WPARAM>(deviceNode), 0);
+    EXPECT_EQ(w.frame->CurrentNode(), nullptr);
+}
+
+TEST(MainWindow, APowerMeterUsesItsPropertyPaneAndAnAnalyserItsOwn)
+{
+    Window w(true, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    ASSERT_NE(w.app.GetPropertyProvider(), nullptr) << "testpanel/Traitbox.so did not load";
+    ProcessPosted();
+    auto deviceOf = [&](int row) {
+        return sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(w.tree()->topLevelItem(row)), IID_DEVICE_NODE)
+            ->GetDevice();
+    };
+    IDevice* analyser = deviceOf(0);
+    IDevice* meter = deviceOf(1);
+    QWidget* panel = w.app.GetPropertyProvider()->GetWindow();
+
+    SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, reinterpret_cast<WPARAM>(meter), 0);
+    EXPECT_FALSE(w.frame->Pane(kPanePowerMeterPanel)->isHidden());
+    EXPECT_TRUE(w.frame->Pane(kPanePanel)->isHidden());
+    EXPECT_EQ(w.frame->Pane(kPanePowerMeterPanel)->widget(), panel);
+    EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("功率计页 QW46-IP:127.0.0.3"));
+    EXPECT_EQ(w.frame->PropertyDevice(), meter);
+
+    SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, reinterpret_cast<WPARAM>(analyser), 0);
+    EXPECT_TRUE(w.frame->Pane(kPanePowerMeterPanel)->isHidden());
+    EXPECT_FALSE(w.frame->Pane(kPanePanel)->isHidden());
+    EXPECT_EQ(w.frame->Pane(kPanePanel)->widget(), panel);
+    EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("分析仪页 QW-IP:127.0.0.2"));
+    EXPECT_EQ(w.frame->Pane(kPanePanel)->windowTitle(), QStringLiteral("设备控制面板"));
+
+    // An empty tree (or 0) closes both.
+    SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, 0, 0);
+    EXPECT_TRUE(w.frame->Pane(kPanePowerMeterPanel)->isHidden());
+    EXPECT_TRUE(w.frame->Pane(kPanePanel)->isHidden());
+    EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, PopupsShowPlainTextAndASecondClosesTheFirst)
+{
+    Window w;
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    // A device name, a typed address or an instrument reply that looks like markup is shown as it is.
+    const std::wstring marked = L"<b>QW-IP:</b><img src=x> & <a href='y'>回复</a>";
+    SendMessage(w.frame->hwnd(), WM_POPUP_TEXT, reinterpret_cast<WPARAM>(marked.c_str()), kPopupIcon);
+    QPointer<QWidget> first = w.frame->PopupWindow();
+    ASSERT_TRUE(first);
+    auto* label = first->findChild<QLabel*>(QStringLiteral("PopupText"));
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text(), QString::fromStdWString(marked));
+    // 8 pixels inside the frame's lower right corner.
+    EXPECT_EQ(first->geometry().right() + 1 + 8, w.frame->width());
+    EXPECT_EQ(first->geometry().bottom() + 1 + 8, w.frame->height());
+
+    const std::wstring second = L"第二条";
+    SendMessage(w.frame->hwnd(), WM_POPUP_TEXT, reinterpret_cast<WPARAM>(second.c_str()), kPopupIcon);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first); // closed and gone
+    ASSERT_TRUE(w.frame->PopupWindow());
+    EXPECT_EQ(w.frame->PopupWindow()->findChild<QLabel*>(QStringLiteral("PopupText"))->text(),
+              QStringLiteral("第二条"));
+}
+
+TEST(MainWindow, ARunningViewBlocksCloseAndClosingSavesTheDeviceList)
+{
+    Window w(false, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    ProcessPosted();
+    auto* deviceNode = DeviceTreeView::NodeOf(w.tree()->topLevelItem(0))->TopDeviceNode();
+    TreeNodeBase* viewNode = FirstViewNode(deviceNode);
+    ASSERT_NE(viewNode, nullptr);
+    AnsweringView view;
+    view.answer = IDCANCEL; // a running view refuses
+    HostView(*w.frame, *viewNode, view);
+    // A rename reaches the list document, which is written only when the frame closes.
+    deviceNode->GetDevice()->SetName(L"台架 A");
+    ProcessPosted();
+    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("台架 A"));
+
+    EXPECT_FALSE(w.frame->close());
+    EXPECT_EQ(w.frame->DeviceNodeCount(), 2u);
+    EXPECT_EQ(ReadFile(w.ListFile()).find("台架 A"), std::string::npos);
+    // While a device connects (1137 with 0) the close is ignored; 1137 with another mark changes nothing.
+    view.answer = IDOK;
+    SendMessage(w.frame->hwnd(), WM_CAN_CLOSE, 0, kCanCloseMark);
+    EXPECT_FALSE(w.frame->close());
+    SendMessage(w.frame->hwnd(), WM_CAN_CLOSE, 1, 0);
+    EXPECT_FALSE(w.frame->close());
+    SendMessage(w.frame->hwnd(), WM_CAN_CLOSE, 1, kCanCloseMark);
+    EXPECT_TRUE(w.frame->close());
+    EXPECT_EQ(w.frame->DeviceNodeCount(), 0u);
+    EXPECT_TRUE(view.released); // deleting the nodes released the view
+    EXPECT_NE(ReadFile(w.ListFile()).find("台架 A"), std::string::npos);
+}
+
+TEST(MainWindow, DeviceLabelsFollowFamilyAndConnection)
+{
+    struct Case {
+        const wchar_t* model;
+        int comtype;
+        const char* ip;
+        int primary, secondary, com, usb;
+        const wchar_t* label;
+    };
+    const Case cases[] = {
+        {L"QW760", 0, "127.0.0.2", 0, 0, 0, 0, L"QW-IP:127.0.0.2"},
+        {L"QW730", 0, "127.0.0.2", 0, 0, 0, 0, L"QW-IP:127.0.0.2"}, // same prefix and address: same label
+        {L"QW760mini", 0, "127.0.0.2", 0, 0, 0, 0, L"QWmini-IP:127.0.0.2"},
+        {L"QW41", 1, "", 3, 0, 0, 0, L"QW41-GPIB:3_0"},
+        {L"QW780", 2, "", 0, 0, 7, 0, L"QW780-COM:7"},
+        {L"MXR900", 3, "", 0, 0, 0, 0, L"MXR900-USB:0"},
+        {L"QW46", 9, "", 0, 0, 0, 0, L"QW46-"},
+    };
+    for (const auto& c : cases) {
+        DeviceEntry e = Ethernet(c.model, c.ip, 0);
+        e.comtype = c.comtype;
+        e.gpibPrimary = c.primary;
+        e.gpibSecondary = c.secondary;
+        e.comPort = c.com;
+        e.usbInterface = c.usb;
+        EXPECT_EQ(MakeDeviceLabel(e), c.label);
+    }
+}
+
+TEST(MainWindow, NewSearchedAndDeletedDevicesChangeTheTreeAndTheList)
+{
+    Window w;
+    ASSERT_TRUE(w.frame->Create());
+    auto* bar = dynamic_cast<CommandBarRibbon*>(w.frame->Ribbon());
+    ASSERT_NE(bar, nullptr);
+    bar->UpdatePass();
+    EXPECT_FALSE(bar->Button(kBeginDelete)->isEnabled()) << "删除 is off while the tree is empty";
+
+    w.dialogs->answers = {Ethernet(L"QW760", "127.0.0.2", 9988), Ethernet(L"QW760", "127.0.0.2", 9988),
+                          Ethernet(L"QW760mini", "127.0.0.2", 9988)};
+    EXPECT_TRUE(w.frame->OnNewDevice());
+    EXPECT_EQ(w.frame->StatusPane()->text(),
+              QStringLiteral("新建设备【QW-IP:127.0.0.2】成功,已成功添加至设备列表!"));
+    EXPECT_FALSE(w.frame->OnNewDevice());
+    EXPECT_EQ(w.frame->StatusPane()->text(),
+              QStringLiteral("新建设备【QW-IP:127.0.0.2】失败,设备列表已存在该设备!"));
+    EXPECT_TRUE(w.frame->OnNewDevice()); // another prefix, another label
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
+    bar->UpdatePass();
+    EXPECT_TRUE(bar->Button(kBeginDelete)->isEnabled());
+
+    // The search posts what it finds; the frame adds it once and frees every record.
+    w.frame->OnCommand(kBeginSearch, nullptr, nullptr);
+    ProcessPosted();
+    EXPECT_EQ(w.frame->StatusPane()->text(),
+              QStringLiteral("搜索发现设备【QW-IP:127.0.0.9】,已成功添加至设备列表!"));
+    w.app.PostSearchedDevice(L"QW730", L"127.0.0.9", 9988, 0);
+    ProcessPosted();
+    EXPECT_EQ(w.frame->StatusPane()->text(),
+              QStringLiteral("搜索发现设备【QW-IP:127.0.0.9】; 设备添加失败,设备列表已存在该设备!"));
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 3);
+    EXPECT_NE(ReadFile(w.ListFile()).find("QW-IP:127.0.0.9"), std::string::npos);
+
+    // Delete: with the selection on a view item the device at the top of that subtree goes; Cancel keeps it.
+    std::vector<Question> asked;
+    int answer = IDCANCEL;
+    Asker previous = SetAsker([&](const Question& q) {
+        asked.push_back(q);
+        return answer;
+    });
+    QTreeWidgetItem* first = w.tree()->topLevelItem(0);
+    w.tree()->setCurrentItem(first->child(0) ? first->child(0) : first);
+    w.frame->OnDeleteDevice();
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 3);
+    answer = IDOK;
+    w.frame->OnDeleteDevice();
+    SetAsker(previous);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, L"确定删除此设备吗?");
+    EXPECT_EQ(asked[0].caption, L"删除提示");
+    EXPECT_EQ(asked[0].type, MB_OKCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
+    EXPECT_EQ(w.frame->StatusPane()->text(),
+              QStringLiteral("设备【QW-IP:127.0.0.2】 已成功从设备列表中删除!"));
+    EXPECT_EQ(ReadFile(w.ListFile()).find("\"QW-IP:127.0.0.2\""), std::string::npos);
+    EXPECT_EQ(w.frame->PropertyDevice(), nullptr);
+    EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, TheConnectCommandConnectsTheSelectedDeviceToTheSimulator)
+{
+    support::SimProcess sim({"--address", "127.0.0.2"});
+    ASSERT_TRUE(sim.started());
+    Window w;
+    ASSERT_TRUE(w.frame->Create());
+    ASSERT_TRUE(w.frame->AddDeviceNode([&] {
+        DeviceEntry e = Ethernet(L"QW760", "127.0.0.2", sim.port());
+        e.name = MakeDeviceLabel(e);
+        return e;
+    }()));
+    QTreeWidgetItem* item = w.tree()->topLevelItem(0);
+    w.tree()->setCurrentItem(item);
+    IDevice* device = sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(item), IID_DEVICE_NODE)->GetDevice();
+
+    // A failed connection would ask with a message box: answered here, and the test fails on it.
+    std::vector<Question> asked;
+    Asker previous = SetAsker([&](const Question& q) {
+        asked.push_back(q);
+        return IDOK;
+    });
+    EXPECT_TRUE(w.frame->OnConnectSelected(true));
+    ProcessPosted();
+    for (const auto& q : asked)
+        ADD_FAILURE() << QString::fromStdWString(q.text).toStdString()
+                      << "\nstatus: " << w.frame->StatusPane()->text().toStdString();
+    EXPECT_TRUE(device->IsConnected());
+    ProcessPosted();
+    EXPECT_TRUE(item->font(0).bold());
+    EXPECT_EQ(item->toolTip(0), QStringLiteral("已连接"));
+    EXPECT_TRUE(w.frame->OnConnectSelected(false));
+    EXPECT_FALSE(device->IsConnected());
+    SetAsker(previous);
+    EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, ACallThatWaitsShowsTheBusyStateWhileTheWindowPaints)
+{
+    ViewRegistry views;
+    TreeImageList images;
+    MessageHookList hooks;
+    App app({Utility::GetProgramFolder(), Utility::GetDataRoot()}, {&views, &images, &hooks});
+    DeviceHost host(app);
+    std::vector<bool> busy;
+    host.SetBusyListener([&](bool on) { busy.push_back(on); });
+
+    // A window that repaints on its own timer, as a live view does.
+    class Painted final : public QWidget {
+    public:
+        int paints = 0;
+
+    protected:
+        void paintEvent(QPaintEvent*) override
+        {
+            ++paints;
+            QPainter(this).fillRect(rect(), Qt::white);
+        }
+    } window;
+    window.resize(100, 100);
+    window.show();
+    QTimer repaint;
+    QObject::connect(&repaint, &QTimer::timeout, &window, [&] { window.update(); });
+    repaint.start(20);
+    QCoreApplication::processEvents();
+
+    // The call in flight belongs to a peer that answers late: its turn comes when the peer's thread ends it.
+    std::atomic<bool> done{false};
+    std::atomic<bool> busyShown{false};
+    std::thread peer([&] {
+        // The peer answers only once the waiting side shows that it is busy (after half a second).
+        while (!busyShown)
+            std::this_thread::yield();
+        done = true;
+    });
+    int paintsWhenBusy = -1;
+    host.SetBusyListener([&](bool on) {
+        busy.push_back(on);
+        if (on) {
+            paintsWhenBusy = window.paints;
+            busyShown = true;
+        }
+    });
+    const int before = window.paints;
+    host.WaitForCall([&] { return done.load(); });
+    peer.join();
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_GT(paintsWhenBusy, before) << "the window kept painting while the call waited";
+    app.Exit();
+}
+
+TEST(MainWindow, TabMenuGroupsAndFloatingPanes)
+{
+    Window w(false, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    auto* deviceNode = DeviceTreeView::NodeOf(w.tree()->topLevelItem(0))->TopDeviceNode();
+    std::vector<TreeNodeBase*> viewNodes;
+    std::function<void(TreeNodeBase*)> collect = [&](TreeNodeBase* n) {
+        for (std::size_t i = 0; i < n->GetChildCount(); ++i) {
+            TreeNodeBase* c = n->GetChild(i);
+            if (c->GetChildCount() == 0 && c->GetParent() == deviceNode && sdk::Supports(c, IID_TREE_INFO) &&
+                !sdk::Supports(c, IID_DEVICE_NODE))
+                viewNodes.push_back(c);
+            collect(c);
+        }
+    };
+    collect(deviceNode);
+    ASSERT_GE(viewNodes.size(), 3u);
+    AnsweringView a, b, c;
+    HostView(*w.frame, *viewNodes[0], a);
+    HostView(*w.frame, *viewNodes[1], b);
+    ChildFrame* third = HostView(*w.frame, *viewNodes[2], c);
+    w.frame->mdiArea()->setActiveSubWindow(third);
+
+    auto ids = [](QMenu* menu) {
+        std::vector<int> out;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                out.push_back(action->objectName().toInt());
+        delete menu;
+        return out;
+    };
+    EXPECT_EQ(ids(w.frame->tabs()->BuildMenu(nullptr)), (std::vector<int>{104, 105, 106, 9157, 9158}));
+    // A vertical group: the active tab moves into a second group beside the first.
+    EXPECT_TRUE(w.frame->tabs()->RunWorkspaceCommand(9158));
+    ASSERT_EQ(w.frame->tabs()->Areas().size(), 2u);
+    EXPECT_EQ(w.frame->tabs()->Areas()[1]->subWindowList().size(), 1);
+    EXPECT_EQ(ids(w.frame->tabs()->BuildMenu(nullptr)), (std::vector<int>{104, 105, 106, 9155}));
+    // Moving it back leaves one group.
+    EXPECT_TRUE(w.frame->tabs()->RunWorkspaceCommand(9155));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.frame->tabs()->Areas().size(), 1u);
+
+    // Float: the view leaves its tab for pane 1001; a second float in a row joins it as a tab.
+    w.frame->mdiArea()->setActiveSubWindow(third);
+    w.frame->OnFrameCommand(kCommandFloat);
+    ProcessPosted();
+    QDockWidget* pane = w.frame->Pane(kFirstFloatingPane);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->widget(), c.window);
+    EXPECT_TRUE(pane->isFloating());
+    auto* info = sdk::QueryAs<ITreeInfo>(viewNodes[2], IID_TREE_INFO);
+    EXPECT_TRUE(info->IsInPane());
+    EXPECT_EQ(info->GetFrame(), nullptr);
+    EXPECT_EQ(w.frame->mdiArea()->subWindowList().size(), 2);
+    w.frame->mdiArea()->setActiveSubWindow(w.frame->mdiArea()->subWindowList()[1]);
+    w.frame->OnFrameCommand(kCommandFloat);
+    ProcessPosted();
+    ASSERT_NE(w.frame->Pane(kFirstFloatingPane + 1), nullptr);
+    EXPECT_TRUE(w.frame->tabifiedDockWidgets(pane).contains(w.frame->Pane(kFirstFloatingPane + 1)));
+
+    // A floating pane's caption offers maximise; once maximised, restore instead, which brings the size back.
+    w.frame->Pane(kFirstFloatingPane + 1)->setFloating(true);
+    auto* caption = qobject_cast<PaneTitleBar*>(w.frame->Pane(kFirstFloatingPane + 1)->titleBarWidget());
+    ASSERT_NE(caption, nullptr);
+    const QRect before = w.frame->Pane(kFirstFloatingPane + 1)->geometry();
+    EXPECT_FALSE(caption->Button(9458)->isHidden());
+    EXPECT_TRUE(caption->Button(9459)->isHidden());
+    caption->Button(9458)->click();
+    EXPECT_TRUE(caption->IsMaximised());
+    EXPECT_TRUE(caption->Button(9458)->isHidden());
+    EXPECT_FALSE(caption->Button(9459)->isHidden());
+    caption->Button(9459)->click();
+    EXPECT_FALSE(caption->IsMaximised());
+    EXPECT_EQ(w.frame->Pane(kFirstFloatingPane + 1)->geometry(), before);
+    // The device list pane has no close button.
+    auto* listCaption = qobject_cast<PaneTitleBar*>(w.frame->Pane(kPaneDeviceList)->titleBarWidget());
+    EXPECT_TRUE(listCaption->Button(9461)->isHidden());
+
+    // A floating view that refuses to close keeps its pane.
+    c.answer = IDCANCEL;
+    EXPECT_FALSE(pane->close());
+    c.answer = IDOK;
+    EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, TheFontSizeIsKeptInAppIniAndReadBack)
+{
+    {
+        Window w;
+        ASSERT_TRUE(w.frame->Create());
+        EXPECT_EQ(w.frame->FontHeight(), 14);
+        EXPECT_TRUE(w.frame->OnFrameCommand(32786));
+        EXPECT_EQ(w.frame->FontHeight(), 13);
+        EXPECT_TRUE(w.frame->close());
+    }
+    EXPECT_NE(ReadFile(fs::path(Utility::GetConfigFolder()) / "App.ini").find("FontSize=13"),
+              std::string::npos);
+    Window again;
+    ASSERT_TRUE(again.frame->Create());
+    EXPECT_EQ(again.frame->FontHeight(), 13);
+    EXPECT_TRUE(again.frame->OnFrameCommand(32785));
+    EXPECT_TRUE(again.frame->close());
+}
+
+TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
+{
+    Window w(true, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    w.tree()->expandAll();
+    const fs::path folder = ScreenshotFolder();
+    EXPECT_TRUE(w.frame->grab().save(QString::fromStdString((folder / "MainWindow.png").string())));
+
+    AddressDialog dialog(w.frame.get());
+    dialog.findChild<QLineEdit*>(QStringLiteral("1002"))->setText(QStringLiteral("127.0.0.2"));
+    dialog.show();
+    ProcessPosted();
+    EXPECT_TRUE(dialog.findChild<QPushButton*>(QStringLiteral("1"))->isEnabled());
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString((folder / "NewDeviceDialog.png").string())));
+    // A power meter gets its own port; an address that is no IPv4 address keeps OK off.
+    auto* model = dialog.findChild<QComboBox*>(QStringLiteral("1001"));
+    model->setCurrentText(QStringLiteral("QW46"));
+    EXPECT_EQ(dialog.Entry().port, 5025);
+    EXPECT_EQ(dialog.Entry().type, L"QW46");
+    for (const char* bad : {"127.0.0", "127.0.0.256", "a.b.c.d", "1.2.3.4; rm", "-1.2.3.4"}) {
+        dialog.findChild<QLineEdit*>(QStringLiteral("1002"))->setText(QString::fromLatin1(bad));
+        EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("1"))->isEnabled()) << bad;
+    }
+    dialog.reject();
+    EXPECT_TRUE(w.frame->close());
+}
