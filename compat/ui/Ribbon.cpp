@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -272,7 +273,14 @@ RibbonGroup::RibbonGroup(RibbonBar& bar, int id, const QString& caption, QWidget
     });
     bottom->addWidget(m_option);
     outer->addLayout(bottom);
-    setStyleSheet(QStringLiteral("compat--ui--RibbonGroup { border-right: 1px solid #c8c8c8; }"));
+}
+
+void RibbonGroup::paintEvent(QPaintEvent*)
+{
+    // The separator line on the group's right, as ribbons draw it.
+    QPainter painter(this);
+    painter.setPen(QColor(0xd0, 0xd0, 0xd0));
+    painter.drawLine(width() - 1, 4, width() - 1, height() - 4);
 }
 
 RibbonGroup::~RibbonGroup() = default;
@@ -610,6 +618,8 @@ RibbonGroup* RibbonBar::AddGroup(RibbonTab* tab, int id, const QString& caption)
 {
     if (!tab)
         return nullptr;
+    if (RibbonGroup* existing = tab->FindGroup(id))
+        return existing;
     auto* group = new RibbonGroup(*this, id, caption, tab->Page());
     auto* row = static_cast<QHBoxLayout*>(tab->Page()->layout());
     row->insertWidget(row->count() - 1, group); // before the closing stretch
@@ -623,8 +633,9 @@ RibbonControl* RibbonBar::AddButton(RibbonGroup* group, int id, const QString& c
     if (!group)
         return nullptr;
     RibbonControl* control = group->AddControl(ControlKind::Button, id, caption, tooltip, true, nullptr);
-    if (!icon.isNull())
-        control->SetIcon(icon);
+    // The button's own icon, or none: an id that a strip names for another tab's control is no reason to
+    // show that control's picture here.
+    control->SetIcon(icon);
     return control;
 }
 

@@ -136,6 +136,9 @@ public:
     int OptionId() const { return m_optionId; }
     void SetOptionId(int id);
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     RibbonBar& m_bar;
     int m_id;
@@ -195,7 +198,7 @@ public:
 
     // A group at the end of a tab; the existing one when the tab has a group with that id.
     RibbonGroup* AddGroup(RibbonTab* tab, int id, const QString& caption);
-    // A large button at the end of a group.
+    // A large button at the end of a group, with exactly the icon given (none for a null icon).
     RibbonControl* AddButton(RibbonGroup* group, int id, const QString& caption, const QString& tooltip,
                              const QIcon& icon);
 

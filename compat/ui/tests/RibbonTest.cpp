@@ -119,9 +119,12 @@ TEST(Ribbon, PictureStripGivesOneIconPerEntryAndSkipsZeroEntries)
     EXPECT_TRUE(ControlOf(tab, 1, 3)->Icon().isNull());
     bar.SetIcons(QPixmap(), {13});
     EXPECT_TRUE(ControlOf(tab, 1, 3)->Icon().isNull());
-    // A control made later with an id the strip names gets its icon at once.
-    RibbonControl* added = bar.AddButton(tab->FindGroup(2), 11, "x", "y", QIcon());
-    EXPECT_FALSE(added->Icon().isNull());
+    // A control read later with an id the strip names gets its icon at once; a button added by hand shows
+    // only its own.
+    ASSERT_TRUE(bar.LoadLayout(kLayout));
+    EXPECT_FALSE(ControlOf(bar.Tab(0), 1, 1)->Icon().isNull());
+    RibbonControl* added = bar.AddButton(bar.Tab(0)->FindGroup(2), 11, "x", "y", QIcon());
+    EXPECT_TRUE(added->Icon().isNull());
 }
 
 TEST(Ribbon, UpdatePassAsksEveryControlOfTheSelectedVisibleTabAndAppliesTheAnswer)
