@@ -198,6 +198,24 @@ void RibbonControl::Apply(const ControlState& state)
     }
 }
 
+void RibbonControl::AddGallerySection(const QString& label)
+{
+    if (m_popup)
+        m_popup->Menu()->addSection(label);
+}
+
+void RibbonControl::AddGalleryItem(const QIcon& icon, const QString& text, int value)
+{
+    if (!m_popup)
+        return;
+    QAction* item = m_popup->Menu()->addAction(icon, text);
+    item->setObjectName(QStringLiteral("item%1").arg(value));
+    QObject::connect(item, &QAction::triggered, &m_bar, [this, value] {
+        m_selected = value;
+        m_bar.Fire(m_id, this);
+    });
+}
+
 // ---- RibbonPopupBar ----
 
 RibbonPopupBar::RibbonPopupBar(RibbonBar& bar, int barId) : m_bar(bar), m_barId(barId)
@@ -300,6 +318,9 @@ void RibbonGroup::SetOptionId(int id)
 RibbonControl* RibbonGroup::AddControl(ControlKind kind, int id, const QString& caption,
                                        const QString& tooltip, bool large, RibbonPopupBar* popup)
 {
+    // A gallery that names no bar still needs a pop-up for its items.
+    if (!popup && kind == ControlKind::Gallery)
+        popup = m_bar.NewPopupBar(-1);
     auto control = std::make_unique<RibbonControl>(m_bar, kind, id, caption, tooltip);
     RibbonControl* made = control.get();
     made->m_large = large;

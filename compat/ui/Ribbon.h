@@ -80,6 +80,13 @@ public:
     ControlState State() const;
     void Apply(const ControlState& state);
 
+    // Galleries (and pop-ups): items in the control's pop-up, under section labels. Using an item makes it
+    // the selected one and sends the control's own command; the owner reads the selection then.
+    void AddGallerySection(const QString& label);
+    void AddGalleryItem(const QIcon& icon, const QString& text, int value);
+    int SelectedGalleryItem() const { return m_selected; }
+    void SetSelectedGalleryItem(int value) { m_selected = value; }
+
 private:
     friend class RibbonBar;
     friend class RibbonGroup;
@@ -89,6 +96,7 @@ private:
     ControlKind m_kind;
     int m_id;
     bool m_large = true;
+    int m_selected = -1;
     QAction* m_action = nullptr;
     QWidget* m_widget = nullptr;
     RibbonPopupBar* m_popup = nullptr; // owned by the ribbon
@@ -234,6 +242,7 @@ private:
 
     friend class RibbonPopupBar;
     friend class RibbonControl;
+    friend class RibbonGroup;
     RibbonPopupBar* NewPopupBar(int barId);
 };
 

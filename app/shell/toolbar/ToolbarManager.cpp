@@ -276,6 +276,9 @@ void ToolbarManager::RegisterProvider(const std::wstring& key, ToolbarProvider p
 
 bool ToolbarManager::BuildRibbon(compat::ui::RibbonBar* bars)
 {
+    if (m_built)
+        return true; // the ribbon is built once; a second call would number every layout again
+    m_built = true;
     m_bars = bars;
     if (!m_master)
         m_master = std::make_unique<Master>();
@@ -643,6 +646,7 @@ void ToolbarManager::Destroy()
     m_bars = nullptr;
     m_providers.clear();
     m_master.reset();
+    m_built = false;
 }
 
 } // namespace shell

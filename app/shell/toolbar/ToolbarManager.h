@@ -13,6 +13,18 @@
 //   16777216 upward  pop-up bars of the merged layout.
 // An id that would fall outside its range is refused (the layout, button or binding is left out), logged
 // and reported, so that no command reaches another owner's callback or none at all.
+//
+// How the main frame uses it:
+//   1. It places a compat::ui::RibbonBar at its top (QMainWindow::setMenuWidget).
+//   2. Before that, the providers are registered: "Begin" (BeginToolbarInfo), "QW" (QwToolbarInfo), then
+//      every view key whose descriptor has a toolbar function, in plug-in tree order.
+//   3. SetProblemSinks (application log, status bar), BuildRibbon(ribbon), optionally SetOtherRouting for
+//      the frame's own ids; SetToolbarHandler("Begin", the frame's IToolbar, which answers IID_SELF with
+//      the property device) and SelectToolbar("Begin"); then ToolHost::LoadTools.
+//   4. Node messages: shown -> SetToolbarHandler + ShowToolbar, selected -> SetToolbarHandler +
+//      SelectToolbar, closed -> RemoveToolbar.
+//   5. At close ToolHost::UnloadTools; at exit DeleteInstance (or the owner's end of its own manager).
+// The ribbon itself sends every used control to the manager and runs the update pass on its timer.
 
 #include "app/shell/sdk/CommandUpdate.h"
 #include "app/shell/sdk/IToolbar.h"
@@ -148,6 +160,7 @@ private:
     int m_nextCommandId = kFirstCommandId;
     int m_nextBarId = kFirstBarId;
     std::unique_ptr<Master> m_master;
+    bool m_built = false;
     ProblemSinks m_problems;
     std::function<void(int, compat::ui::RibbonControl*)> m_otherCommand;
     std::function<void(CommandUpdate*)> m_otherUpdate;

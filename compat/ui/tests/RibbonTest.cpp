@@ -32,6 +32,7 @@ const char* const kLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Control Class="CXTPControlPopup" Id="11" Icon="1" Caption="颜色" CommandBarId="7"/>
     <Control Class="CXTPControlComboBox" Id="12" Caption="通道" CommandBarId="8" Width="80"/>
     <Control Class="CXTPControlCheckBox" Id="13" Caption="网格"/>
+    <Control Class="CXTPControlGallery" Id="14" Caption="颜色表"/>
    </Controls></Group>
    <Group Id="2" Caption="其他"/>
   </Groups></Tab>
@@ -72,7 +73,7 @@ TEST(Ribbon, ReadsTabsGroupsControlsPopupsAndLists)
     EXPECT_EQ(tab->Caption(), QStringLiteral("波形"));
     ASSERT_EQ(tab->Groups().size(), 2u);
     EXPECT_EQ(tab->Groups()[0]->Caption(), QStringLiteral("显示"));
-    ASSERT_EQ(tab->Groups()[0]->Controls().size(), 4u);
+    ASSERT_EQ(tab->Groups()[0]->Controls().size(), 5u);
 
     RibbonControl* start = ControlOf(tab, 1, 0);
     EXPECT_EQ(start->Id(), 10);
@@ -146,7 +147,7 @@ TEST(Ribbon, UpdatePassAsksEveryControlOfTheSelectedVisibleTabAndAppliesTheAnswe
     });
     bar.SelectTab(bar.Tab(0));
     bar.RunUpdatePass();
-    EXPECT_EQ(asked, (std::vector<int>{10, 11, 20, 21, 12, 13}));
+    EXPECT_EQ(asked, (std::vector<int>{10, 11, 20, 21, 12, 13, 14}));
     RibbonTab* tab = bar.Tab(0);
     EXPECT_FALSE(ControlOf(tab, 1, 0)->Action()->isEnabled());
     EXPECT_EQ(ControlOf(tab, 1, 3)->CheckBox()->checkState(), Qt::Checked);
@@ -171,6 +172,29 @@ TEST(Ribbon, UpdatePassAsksEveryControlOfTheSelectedVisibleTabAndAppliesTheAnswe
     tab->FindGroup(2)->OptionButton()->click();
     EXPECT_EQ(fired, (std::vector<int>{10, 12034}));
     EXPECT_FALSE(asked.empty());
+}
+
+TEST(Ribbon, GalleryItemsSelectAndSendTheGallerysCommand)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(kLayout));
+    RibbonControl* gallery = ControlOf(bar.Tab(0), 1, 4);
+    ASSERT_EQ(gallery->Kind(), ControlKind::Gallery);
+    ASSERT_NE(gallery->PopupBar(), nullptr);
+    QPixmap swatch(17, 17);
+    swatch.fill(Qt::red);
+    gallery->AddGallerySection("Theme Colors");
+    gallery->AddGalleryItem(QIcon(swatch), "Red", 3);
+    gallery->AddGalleryItem(QIcon(swatch), "Red again", 4);
+    std::vector<int> fired;
+    bar.SetCommandSink([&](int id, RibbonControl* control) {
+        fired.push_back(id);
+        EXPECT_EQ(control->SelectedGalleryItem(), 4);
+    });
+    EXPECT_EQ(gallery->SelectedGalleryItem(), -1);
+    gallery->PopupBar()->Menu()->findChild<QAction*>("item4")->trigger();
+    EXPECT_EQ(fired, std::vector<int>{14});
+    EXPECT_EQ(static_cast<QToolButton*>(gallery->Widget())->menu(), gallery->PopupBar()->Menu());
 }
 
 TEST(WindowHelpers, BitmapToIconIsOpaqueAndGetProcessWinHanleFindsOnlyOwnWindows)

@@ -10,6 +10,7 @@
 #include "app/shell/toolbar/ToolHost.h"
 #include "app/shell/toolbar/ToolbarManager.h"
 #include "compat/ui/Ribbon.h"
+#include "compat/ui/WindowHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,10 @@ void ShowRibbon()
     EXPECT_EQ(console->Action()->toolTip(), QStringLiteral("命令控制仪器"));
     EXPECT_FALSE(console->Icon().isNull());
     EXPECT_TRUE(console->Action()->isEnabled());
+
+    // The window helper sees this program's window through the X server, and none of a process without.
+    EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getpid())), window.winId());
+    EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getppid())), 0u);
 
     QPixmap shot = window.screen()->grabWindow(window.winId());
     ASSERT_FALSE(shot.isNull());
