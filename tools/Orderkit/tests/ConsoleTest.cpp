@@ -156,6 +156,10 @@ TEST(ScpiConsole, SendsTypedCommandsShowsAndLogsRepliesAndRefusesMalformedOnes)
     EXPECT_EQ(console.state->text(), QStringLiteral("No Response"));
     EXPECT_EQ(console.history->count(), lines + 2);
     EXPECT_EQ(b.Boxes().back().text, L"操作指令失败,指令有误或网络异常!");
+
+    console.command->setText(QStringLiteral("*IDN?"));
+    console.send->click();
+    EXPECT_TRUE(dialog.grab().save(QStringLiteral(CONSOLE_SCREENSHOT)));
 }
 
 TEST(ScpiConsole, WithoutDeviceOrConnectionNothingIsLogged)
