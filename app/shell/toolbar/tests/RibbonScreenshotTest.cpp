@@ -1,0 +1,241 @@
+// The ribbon as a person sees it: under an X server of the test's own, a window with the ribbon of the
+// program's "Begin" and "QW" tabs and the tools of the program's tools folder (the SCPI console), for a
+// QW760 as the property device. The test checks what shows and writes a screenshot, ribbon.png, into its
+// build folder.
+//
+// The window runs in a child process of the test program: the X keyboard library reads its keymap names
+// with strndup over buffers that are not terminated, which the strict string checks of the sanitizer
+// report although strndup stops at its length, so the child runs without them.
+#include "app/shell/toolbar/ProgramToolbars.h"
+#include "app/shell/toolbar/ToolHost.h"
+#include "app/shell/toolbar/ToolbarManager.h"
+#include "compat/ui/Ribbon.h"
+#include "compat/ui/WindowHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
+#include <QTest>
+#include <QToolButton>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kChildVariable = "ORVIX_RIBBON_SCREENSHOT_CHILD";
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& settings)
+{
+    std::vector<std::string> env = settings;
+    for (char** e = environ; *e; ++e) {
+        std::string entry = *e;
+        std::string name = entry.substr(0, entry.find('=') + 1);
+        bool replaced = false;
+        for (const auto& s : settings)
+            replaced = replaced || s.rfind(name, 0) == 0;
+        if (!replaced)
+            env.push_back(entry);
+    }
+    std::vector<char*> envp, argv;
+    for (auto& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = args;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
+        return 0;
+    return pid;
+}
+
+// The exit status of pid, waited for at most limit (then it is killed and -1 returned).
+int WaitFor(pid_t pid, std::chrono::seconds limit)
+{
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (::waitpid(pid, &status, WNOHANG) == pid)
+            return status;
+        std::this_thread::sleep_for(20ms);
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+// An X server of the test's own on a free display.
+class Xserver {
+public:
+    Xserver()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = Spawn(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            {});
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        pollfd wait{fds[0], POLLIN, 0};
+        while (::poll(&wait, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        ::close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~Xserver()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            WaitFor(m_pid, 10s);
+        }
+    }
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+// The main frame's part of the "Begin" tab: its property device is a QW760.
+class FrameToolbar final : public IToolbar {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return id == IID_SELF;
+    }
+    void OnCommand(int, void*, IToolbarCallback*) override {}
+    void OnUpdate(shell::CommandUpdate*, IToolbarCallback* bars) override
+    {
+        shell::ShowToolGroupsForModel(L"QW760", bars);
+    }
+    void OnShow(IToolbarCallback*) override {}
+};
+
+// The child: the window, the checks of what it shows, and the screenshot.
+void ShowRibbon()
+{
+    int argc = 1;
+    char name[] = "RibbonScreenshotTests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QFont font = app.font();
+    font.setFamily(QStringLiteral("Noto Sans CJK SC"));
+    app.setFont(font);
+
+    QMainWindow window;
+    auto* ribbon = new compat::ui::RibbonBar;
+    window.setMenuWidget(ribbon);
+    auto* centre = new QLabel(QStringLiteral("MDI"));
+    centre->setAlignment(Qt::AlignCenter);
+    window.setCentralWidget(centre);
+    window.setWindowTitle(QStringLiteral("Orvix"));
+    window.resize(900, 320);
+
+    shell::ToolbarManager manager;
+    manager.RegisterProvider(L"Begin", shell::BeginToolbarInfo);
+    manager.RegisterProvider(L"QW", shell::QwToolbarInfo);
+    ASSERT_TRUE(manager.BuildRibbon(ribbon));
+    FrameToolbar frame;
+    manager.SetToolbarHandler(L"Begin", &frame);
+    ASSERT_TRUE(manager.SelectToolbar(L"Begin"));
+    std::vector<std::wstring> problems;
+    shell::ToolHostServices services;
+    services.toolbar = &manager;
+    services.status = [&](const std::wstring& text) { problems.push_back(text); };
+    shell::ToolHost host(services); // the program's own tools folder
+    host.LoadTools();
+    EXPECT_TRUE(problems.empty());
+    ASSERT_EQ(host.ToolCount(), 1u); // the SCPI console
+    ribbon->RunUpdatePass();
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200); // let the tab bar and the icons settle in their first paint
+
+    compat::ui::RibbonTab* begin = manager.TabOf(L"Begin");
+    ASSERT_EQ(ribbon->SelectedTab(), begin);
+    EXPECT_TRUE(begin->IsVisible());
+    EXPECT_FALSE(manager.TabOf(L"QW")->IsVisible());
+    ASSERT_NE(begin->FindGroup(1), nullptr);
+    EXPECT_TRUE(begin->FindGroup(1)->isVisible());
+    ASSERT_NE(begin->FindGroup(4), nullptr);
+    EXPECT_TRUE(begin->FindGroup(4)->isVisible());  // the analysers' tools
+    EXPECT_FALSE(begin->FindGroup(7)->isVisible()); // the QW750 series' tools
+    EXPECT_FALSE(begin->FindGroup(5)->isVisible());
+    std::vector<QString> captions;
+    for (const auto& control : begin->FindGroup(1)->Controls()) {
+        captions.push_back(control->Caption());
+        EXPECT_FALSE(control->Icon().isNull());
+        EXPECT_TRUE(control->Widget()->isVisible());
+    }
+    EXPECT_EQ(captions,
+              (std::vector<QString>{QStringLiteral("新建"), QStringLiteral("删除"), QStringLiteral("搜索")}));
+    ASSERT_EQ(begin->FindGroup(4)->Controls().size(), 1u);
+    compat::ui::RibbonControl* console = begin->FindGroup(4)->Controls()[0].get();
+    EXPECT_EQ(console->Caption(), QStringLiteral("实用工具"));
+    EXPECT_EQ(console->Action()->toolTip(), QStringLiteral("命令控制仪器"));
+    EXPECT_FALSE(console->Icon().isNull());
+    EXPECT_TRUE(console->Action()->isEnabled());
+
+    // The window helper sees this program's window through the X server, and none of a process without.
+    EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getpid())), window.winId());
+    EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getppid())), 0u);
+
+    QPixmap shot = window.screen()->grabWindow(window.winId());
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(QStringLiteral(RIBBON_SCREENSHOT)));
+    host.UnloadTools();
+    manager.Destroy();
+}
+
+} // namespace
+
+TEST(RibbonScreenshot, BeginTabShowsItsButtonsAndTheToolGroupOfTheModel)
+{
+    if (std::getenv(kChildVariable)) {
+        ShowRibbon();
+        return;
+    }
+    Xserver x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::filesystem::remove(RIBBON_SCREENSHOT);
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    asan += (asan.empty() ? "" : ":") + std::string("strict_string_checks=0");
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    pid_t child = Spawn({self, "--gtest_filter=RibbonScreenshot.*"},
+                        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", std::string(kChildVariable) + "=1",
+                         "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    ASSERT_GT(child, 0);
+    int status = WaitFor(child, 50s);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::exists(RIBBON_SCREENSHOT));
+    EXPECT_GT(std::filesystem::file_size(RIBBON_SCREENSHOT), 1000u);
+}

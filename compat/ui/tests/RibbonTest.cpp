@@ -1,0 +1,221 @@
+// The ribbon widget under the offscreen platform: a layout with pop-ups, combo boxes and check boxes, the
+// picture strips, the update pass and the two window helpers.
+#include "compat/ui/Ribbon.h"
+#include "compat/ui/WindowHelpers.h"
+
+#include "tests/support/OffscreenQt.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMenu>
+#include <QPainter>
+#include <QToolButton>
+
+#include <unistd.h>
+
+using namespace compat::ui;
+
+namespace {
+
+const auto* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("CompatUiTests"));
+
+const char* const kLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Settings CompactMode="1"><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar" BarID="1"><Tabs>
+  <Tab Id="0" Caption="波形"><Groups>
+   <Group Id="1" Caption="显示"><Controls>
+    <Control Class="CXTPControlButton" Id="10" Icon="0" Caption="开始" TooltipText="开始测量"/>
+    <Control Class="CXTPControlPopup" Id="11" Icon="1" Caption="颜色" CommandBarId="7"/>
+    <Control Class="CXTPControlComboBox" Id="12" Caption="通道" CommandBarId="8" Width="80"/>
+    <Control Class="CXTPControlCheckBox" Id="13" Caption="网格"/>
+    <Control Class="CXTPControlGallery" Id="14" Caption="颜色表"/>
+   </Controls></Group>
+   <Group Id="2" Caption="其他"/>
+  </Groups></Tab>
+  <Tab Id="1" Caption="第二"/>
+ </Tabs></CommandBar>
+ <CommandBar Class="CXTPPopupBar" BarID="7"><Controls>
+  <Control Class="CXTPControlButton" Id="20" Icon="2" Caption="红"/>
+  <Control Class="CXTPControlButton" Id="21" Caption="蓝"/>
+ </Controls></CommandBar>
+ <CommandBar Class="CXTPControlComboBoxList" BarID="8"><Items Count="2" Item0="U1" Item1="U2"/></CommandBar>
+</CommandBars></CommandBars></Settings>)";
+
+QPixmap Strip(int count, int size)
+{
+    QPixmap strip(count * size, size);
+    strip.fill(Qt::transparent);
+    QPainter painter(&strip);
+    for (int k = 0; k < count; ++k)
+        painter.fillRect(k * size, 0, size, size, QColor::fromHsv(k * 60, 255, 255));
+    return strip;
+}
+
+RibbonControl* ControlOf(RibbonTab* tab, int group, int index)
+{
+    return tab->FindGroup(group)->Controls()[static_cast<std::size_t>(index)].get();
+}
+
+} // namespace
+
+TEST(Ribbon, ReadsTabsGroupsControlsPopupsAndLists)
+{
+    RibbonBar bar;
+    std::string error;
+    ASSERT_TRUE(bar.LoadLayout(kLayout, &error)) << error;
+    ASSERT_EQ(bar.TabCount(), 2);
+    RibbonTab* tab = bar.Tab(0);
+    EXPECT_EQ(tab->Id(), 0);
+    EXPECT_EQ(tab->Caption(), QStringLiteral("波形"));
+    ASSERT_EQ(tab->Groups().size(), 2u);
+    EXPECT_EQ(tab->Groups()[0]->Caption(), QStringLiteral("显示"));
+    ASSERT_EQ(tab->Groups()[0]->Controls().size(), 5u);
+
+    RibbonControl* start = ControlOf(tab, 1, 0);
+    EXPECT_EQ(start->Id(), 10);
+    EXPECT_TRUE(start->IsLarge());
+    EXPECT_EQ(start->Action()->toolTip(), QStringLiteral("开始测量"));
+    EXPECT_EQ(RibbonControl::FromAction(start->Action()), start);
+
+    RibbonControl* popup = ControlOf(tab, 1, 1);
+    ASSERT_NE(popup->PopupBar(), nullptr);
+    EXPECT_EQ(popup->PopupBar()->BarId(), 7);
+    ASSERT_EQ(popup->PopupBar()->Controls().size(), 2u);
+    EXPECT_EQ(popup->PopupBar()->FindControl(21)->Caption(), QStringLiteral("蓝"));
+    EXPECT_EQ(static_cast<QToolButton*>(popup->Widget())->menu(), popup->PopupBar()->Menu());
+
+    RibbonControl* combo = ControlOf(tab, 1, 2);
+    ASSERT_NE(combo->ComboBox(), nullptr);
+    EXPECT_EQ(combo->ComboBox()->count(), 2);
+    EXPECT_EQ(combo->ComboBox()->itemText(1), QStringLiteral("U2"));
+    EXPECT_FALSE(combo->IsLarge());
+    ASSERT_NE(ControlOf(tab, 1, 3)->CheckBox(), nullptr);
+
+    EXPECT_FALSE(bar.LoadLayout("<Settings><Tabs>", &error));
+    EXPECT_NE(error.find("does not parse"), std::string::npos);
+    EXPECT_EQ(bar.TabCount(), 0);
+    EXPECT_FALSE(bar.LoadLayout("<Settings/>", &error));
+    EXPECT_EQ(error, "the ribbon layout holds no ribbon bar");
+}
+
+TEST(Ribbon, PictureStripGivesOneIconPerEntryAndSkipsZeroEntries)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(kLayout));
+    // Three icons of 16 x 16; entry 1 names no control.
+    bar.SetIcons(Strip(3, 16), {10, 0, 20});
+    RibbonTab* tab = bar.Tab(0);
+    QImage first = ControlOf(tab, 1, 0)->Icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(first.pixelColor(8, 8).rgb(), QColor::fromHsv(0, 255, 255).rgb());
+    EXPECT_TRUE(ControlOf(tab, 1, 1)->Icon().isNull());
+    QImage red = ControlOf(tab, 1, 1)->PopupBar()->FindControl(20)->Icon().pixmap(16, 16).toImage();
+    EXPECT_EQ(red.pixelColor(8, 8).rgb(), QColor::fromHsv(120, 255, 255).rgb());
+    // More entries than icons: the surplus is ignored; a strip without height gives nothing.
+    bar.SetIcons(Strip(1, 16), {11, 12, 13});
+    EXPECT_FALSE(ControlOf(tab, 1, 1)->Icon().isNull());
+    EXPECT_TRUE(ControlOf(tab, 1, 3)->Icon().isNull());
+    bar.SetIcons(QPixmap(), {13});
+    EXPECT_TRUE(ControlOf(tab, 1, 3)->Icon().isNull());
+    // A control read later with an id the strip names gets its icon at once; a button added by hand shows
+    // only its own.
+    ASSERT_TRUE(bar.LoadLayout(kLayout));
+    EXPECT_FALSE(ControlOf(bar.Tab(0), 1, 1)->Icon().isNull());
+    RibbonControl* added = bar.AddButton(bar.Tab(0)->FindGroup(2), 11, "x", "y", QIcon());
+    EXPECT_TRUE(added->Icon().isNull());
+}
+
+TEST(Ribbon, UpdatePassAsksEveryControlOfTheSelectedVisibleTabAndAppliesTheAnswer)
+{
+    RibbonBar bar;
+    bar.SetUpdateInterval(0);
+    ASSERT_TRUE(bar.LoadLayout(kLayout));
+    std::vector<int> asked;
+    bar.SetUpdateSink([&](ControlState& state) {
+        asked.push_back(state.id);
+        if (state.id == 10)
+            state.enabled = false;
+        if (state.id == 13)
+            state.checked = 1;
+        if (state.id == 21) {
+            state.text = L"绿";
+            state.textSet = true;
+        }
+    });
+    bar.SelectTab(bar.Tab(0));
+    bar.RunUpdatePass();
+    EXPECT_EQ(asked, (std::vector<int>{10, 11, 20, 21, 12, 13, 14}));
+    RibbonTab* tab = bar.Tab(0);
+    EXPECT_FALSE(ControlOf(tab, 1, 0)->Action()->isEnabled());
+    EXPECT_EQ(ControlOf(tab, 1, 3)->CheckBox()->checkState(), Qt::Checked);
+    EXPECT_EQ(ControlOf(tab, 1, 1)->PopupBar()->FindControl(21)->Caption(), QStringLiteral("绿"));
+
+    asked.clear();
+    bar.SetTabVisible(tab, false);
+    bar.RunUpdatePass();
+    EXPECT_TRUE(asked.empty()); // a hidden selected tab is not asked
+
+    // A command reaches the sink with its id and is followed by a pass.
+    bar.SetTabVisible(tab, true);
+    bar.SelectTab(tab); // hiding the selected tab selected the other one
+    std::vector<int> fired;
+    bar.SetCommandSink([&](int id, RibbonControl* control) {
+        fired.push_back(id);
+        EXPECT_TRUE(control == nullptr || control->Id() == id);
+    });
+    ControlOf(tab, 1, 0)->Action()->setEnabled(true);
+    ControlOf(tab, 1, 0)->Action()->trigger();
+    tab->FindGroup(2)->SetOptionId(12034);
+    tab->FindGroup(2)->OptionButton()->click();
+    EXPECT_EQ(fired, (std::vector<int>{10, 12034}));
+    EXPECT_FALSE(asked.empty());
+}
+
+TEST(Ribbon, GalleryItemsSelectAndSendTheGallerysCommand)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(kLayout));
+    RibbonControl* gallery = ControlOf(bar.Tab(0), 1, 4);
+    ASSERT_EQ(gallery->Kind(), ControlKind::Gallery);
+    ASSERT_NE(gallery->PopupBar(), nullptr);
+    QPixmap swatch(17, 17);
+    swatch.fill(Qt::red);
+    gallery->AddGallerySection("Theme Colors");
+    gallery->AddGalleryItem(QIcon(swatch), "Red", 3);
+    gallery->AddGalleryItem(QIcon(swatch), "Red again", 4);
+    std::vector<int> fired;
+    bar.SetCommandSink([&](int id, RibbonControl* control) {
+        fired.push_back(id);
+        EXPECT_EQ(control->SelectedGalleryItem(), 4);
+    });
+    EXPECT_EQ(gallery->SelectedGalleryItem(), -1);
+    gallery->PopupBar()->Menu()->findChild<QAction*>("item4")->trigger();
+    EXPECT_EQ(fired, std::vector<int>{14});
+    EXPECT_EQ(static_cast<QToolButton*>(gallery->Widget())->menu(), gallery->PopupBar()->Menu());
+}
+
+TEST(WindowHelpers, BitmapToIconIsOpaqueAndGetProcessWinHanleFindsOnlyOwnWindows)
+{
+    QPixmap picture(8, 8);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 4, 8, Qt::red);
+    }
+    QIcon icon = BitmapToIcon(picture);
+    QImage image = icon.pixmap(8, 8).toImage();
+    EXPECT_EQ(image.size(), QSize(8, 8));
+    EXPECT_EQ(image.pixelColor(1, 1), QColor(Qt::red));
+    EXPECT_EQ(image.pixelColor(6, 6), QColor(Qt::black)); // the transparent half became opaque black
+    EXPECT_TRUE(BitmapToIcon(QPixmap()).isNull());
+
+    // The offscreen platform: the program's own windows only.
+    EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getpid())), 0u);
+    QWidget window;
+    window.show();
+    EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getpid())), window.winId());
+    EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getppid())), 0u);
+}
