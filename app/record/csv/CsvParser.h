@@ -18,7 +18,7 @@
 
 namespace csv_parser_util {
 
-class csv_parser {
+class ORVIX_EXPORT csv_parser {
 public:
     // source: for a header the opening device's record, for a record the file's own (channel and group
     // counts). error receives the message of a failed parse; holder receives the record's frame; out the

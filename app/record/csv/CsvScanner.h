@@ -7,6 +7,7 @@
 // read before it stands). Every scanner keeps its own state (a reentrant scanner): two texts are scanned
 // independently, on any threads, one thread per scanner.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,12 +59,13 @@ struct CsvToken {
 };
 
 // "INF" or "NaN" anywhere (and the empty text) give a quiet NaN, never infinity; otherwise the number.
-double CsvTextToDouble(std::string_view text);
+ORVIX_EXPORT double CsvTextToDouble(std::string_view text);
 
-class csv_scanner {
+class ORVIX_EXPORT csv_scanner {
 public:
-    // Scans a copy of text.
-    explicit csv_scanner(std::string_view text);
+    // Scans a copy of text. bufferLimit: the most bytes the scanner's buffers may take; a text that needs
+    // more ends the scan with fatal() set (the parse then fails), as running out of memory would.
+    explicit csv_scanner(std::string_view text, size_t bufferLimit = SIZE_MAX);
     ~csv_scanner();
     csv_scanner(const csv_scanner&) = delete;
     csv_scanner& operator=(const csv_scanner&) = delete;
