@@ -89,6 +89,111 @@ constexpr uint32_t kChannelValues = 44, kGroupValues = 48, kGroupCount = 52, kHa
                    kOrderCount = 60, kUserValues = 64, kSampleValues = 68, kMotorValues = 92,
                    kHeaderImage = 96;
 
+constexpr uint32_t kCycleValues = 76, kCycleChannelHeaders = 80, kCycleGroupHeaders = 84,
+                   kCycleMotorHeader = 88;
+
+// The entry counts of a record's cycle values, each bounded by what the record could hold (8 bytes a value).
+struct CycleHeaders {
+    std::vector<uint32_t> channelCount, channelStatus; // by channel (0 for channels not recorded)
+    std::vector<uint32_t> groupCount;
+    uint32_t motorCount = 0, motorStatus = 0, motorValidate = 0;
+    uint32_t points = 0; // the largest count
+    std::vector<uint16_t> items;
+};
+
+CycleHeaders ReadCycleHeaders(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t g,
+                              uint32_t fileChannels, uint32_t mask)
+{
+    CycleHeaders c;
+    c.channelCount.assign(n, 0);
+    c.channelStatus.assign(n, 0);
+    c.groupCount.assign(g, 0);
+    c.items = IdList(header, 748, 752);
+    if (c.items.empty() || Word(record, kCycleValues) == 0)
+        return c;
+    const uint32_t most = static_cast<uint32_t>(std::min<uint64_t>(record.size() / 8, 1u << 20));
+    auto bounded = [&](uint32_t v) { return std::min(v, most); };
+    if (const uint32_t at = Word(record, kCycleChannelHeaders); at != 0) {
+        uint32_t k = 0; // headers follow each other for the recorded channels
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!Recorded(mask, i, fileChannels))
+                continue;
+            c.channelCount[i] = bounded(Word(record, uint64_t(at) + 24ull * k));
+            c.channelStatus[i] = Word(record, uint64_t(at) + 24ull * k + 4);
+            ++k;
+        }
+    }
+    if (const uint32_t at = Word(record, kCycleGroupHeaders); at != 0)
+        for (uint32_t j = 0; j < g; ++j)
+            c.groupCount[j] = bounded(Word(record, uint64_t(at) + 24ull * j));
+    if (const uint32_t at = Word(record, kCycleMotorHeader); at != 0) {
+        c.motorCount = bounded(Word(record, at));
+        c.motorStatus = Word(record, uint64_t(at) + 4);
+        c.motorValidate = Word(record, uint64_t(at) + 8);
+    }
+    for (uint32_t v : c.channelCount)
+        c.points = std::max(c.points, v);
+    for (uint32_t v : c.groupCount)
+        c.points = std::max(c.points, v);
+    c.points = std::max(c.points, c.motorCount);
+    return c;
+}
+
+// Cycle values: for each listed item, the entry count of values of every recorded channel (items 0 to 11),
+// of every group (12 to 17) or of the motor (18 to 24), value k into result k. A result array that an item
+// uses starts as not-a-number.
+void FillCycles(QW_DATA_EX& ex, bytes::Bytes record, const CycleHeaders& c, uint32_t n, uint32_t g)
+{
+    std::vector<std::vector<QwCycleElementResult>> channels(n);
+    std::vector<std::vector<QwCycleGroupResult>> groups(g);
+    std::vector<QwCycleMotorResult> motor;
+    auto nanFilled = []<class R>(std::vector<R>& v, uint32_t count) {
+        if (!v.empty() || count == 0)
+            return;
+        R r;
+        for (auto m : R::fields)
+            r.*m = kNaN;
+        v.assign(count, r);
+    };
+    Cursor cursor(record, Word(record, kCycleValues));
+    for (uint16_t id : c.items) {
+        if (id < 12) {
+            for (uint32_t i = 0; i < n; ++i) {
+                nanFilled(channels[i], c.channelCount[i]);
+                for (uint32_t k = 0; k < c.channelCount[i]; ++k)
+                    channels[i][k].*QwCycleElementResult::fields[id] = cursor.next<double>().value_or(kNaN);
+            }
+        } else if (id < 18) {
+            for (uint32_t j = 0; j < g; ++j) {
+                nanFilled(groups[j], c.groupCount[j]);
+                for (uint32_t k = 0; k < c.groupCount[j]; ++k)
+                    groups[j][k].*QwCycleGroupResult::fields[id - 12] = cursor.next<double>().value_or(kNaN);
+            }
+        } else if (id < 25) {
+            nanFilled(motor, c.motorCount);
+            for (uint32_t k = 0; k < c.motorCount; ++k)
+                motor[k].*QwCycleMotorResult::fields[id - 18] = cursor.next<double>().value_or(kNaN);
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        ex.set(qwdataex::cycle_count, i, c.channelCount[i]);
+        ex.set(qwdataex::cycle_status, i, c.channelStatus[i]);
+        if (!channels[i].empty())
+            ex.set(qwdataex::cycle_results, i, std::span<const QwCycleElementResult>(channels[i]));
+    }
+    ex.set(qwdataex::cycle_group_count, g);
+    for (uint32_t j = 0; j < g; ++j) {
+        ex.set(qwdataex::cycle_group_results_count, j, c.groupCount[j]);
+        if (!groups[j].empty())
+            ex.set(qwdataex::cycle_group_results, j, std::span<const QwCycleGroupResult>(groups[j]));
+    }
+    ex.set(qwdataex::cycle_motor_count, c.motorCount);
+    ex.set(qwdataex::cycle_motor_status, c.motorStatus);
+    ex.set(qwdataex::cycle_motor_validate, c.motorValidate);
+    if (!motor.empty())
+        ex.set(qwdataex::cycle_motor_results, 0, std::span<const QwCycleMotorResult>(motor));
+}
+
 class CRecordInfoParser final : public IRecordParser {
 public:
     explicit CRecordInfoParser(const CQwInfoWrapper* owner) : m_owner(owner) {}
@@ -260,7 +365,12 @@ void CRecordInfoParser::FillProcessed(bytes::Bytes header, bytes::Bytes record, 
         static_cast<uint32_t>(std::min<uint64_t>(Word(record, kOrderCount), record.size() / 4));
     const uint32_t harmonicArea = Word(record, kHarmonicArrays);
 
+    const CycleHeaders cycles = ReadCycleHeaders(header, record, n, g, fileChannels, mask);
     QwDataExShape shape = QwDataExFrameShape(n, g);
+    if (cycles.points > 0) {
+        shape.cycle = true;
+        shape.cycle_points = cycles.points;
+    }
     if (orders > 0) {
         shape.harmonic_orders = orders;
         shape.harmonic_spectrum = orders;
@@ -310,6 +420,8 @@ void CRecordInfoParser::FillProcessed(bytes::Bytes header, bytes::Bytes record, 
             }
         }
     }
+    if (cycles.points > 0)
+        FillCycles(ex, record, cycles, n, g);
     // Motor values.
     QwMotorData motor;
     motor.validate = 1;
@@ -367,6 +479,8 @@ bool CRecordInfoParser::FillFrame(bytes::Bytes header, bytes::Bytes record, qwda
     FillHeader(record, n, fileChannels, frame);
     if (kind == 0 || kind == 2)
         FillProcessed(header, record, n, fileChannels, frame);
+    else if (std::optional<QW_DATA_EX> zero = QW_DATA_EX::Create(QwDataExFrameShape(n, 0)))
+        frame.AttachProcessedData(std::move(*zero)); // a samples-only record has no processed values
     if (kind == 1 || kind == 2)
         FillSamples(header, record, n, fileChannels, frame);
     return true;

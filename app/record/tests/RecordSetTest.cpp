@@ -136,6 +136,16 @@ TEST(LegacyRecordParser, RecordBecomesAFrame)
     EXPECT_TRUE(std::isnan(ex.get(qwdataex::motor).torque));
     EXPECT_EQ(ex.get(qwdataex::motor).validate, 1u);
     EXPECT_EQ(ex.get(qwdataex::power_validate), 1u);
+    // Cycle values of the channels, the group and the motor.
+    const auto cycle0 = ex.get(qwdataex::cycle_results, 0).toVector();
+    ASSERT_EQ(cycle0.size(), 2u);
+    EXPECT_DOUBLE_EQ(cycle0[1].u_rms, 1.2);
+    EXPECT_TRUE(std::isnan(cycle0[1].i_rms));
+    EXPECT_DOUBLE_EQ(ex.get(qwdataex::cycle_results, 1).toVector()[0].u_rms, 2.1);
+    EXPECT_TRUE(ex.get(qwdataex::cycle_results, 2).empty());
+    EXPECT_DOUBLE_EQ(ex.get(qwdataex::cycle_group_results, 0).toVector().at(0).sigma_u_rms, 3.3);
+    EXPECT_DOUBLE_EQ(ex.get(qwdataex::cycle_motor_results).toVector().at(0).torque, 4.4);
+    EXPECT_EQ(ex.get(qwdataex::cycle_motor_status), 3u);
     // Samples: codes 0, 1, 2 are voltage and current of channel 0 and voltage of channel 1.
     ASSERT_NE(f->data, nullptr);
     EXPECT_EQ(f->data->get(qwdata::sample_count), 4u);
