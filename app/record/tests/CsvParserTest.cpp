@@ -240,6 +240,10 @@ TEST(CsvParser, TextsAndTheirResults)
             EXPECT_EQ(p.error.substr(p.error.size() - 2), "\r\n");
         }
     }
+    // The whole text of one failure: the message, then where the unexpected token lies.
+    EXPECT_EQ(Parse("\"<Device>\"\r\nCount,5\r\n", device.record()).error,
+              "Error: syntax error, unexpected TCHG_LINE, expecting TSLASH or TCOLON line(2, 8) to line(2, "
+              "10)\r\n");
     const Parsed empty = Parse("", device.record());
     EXPECT_EQ(empty.frame->frame()->ex, nullptr);
     EXPECT_FALSE(empty.out);
