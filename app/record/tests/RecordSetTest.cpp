@@ -376,3 +376,45 @@ TEST(RecordSet, EmptySetHasNowhereToGo)
     EXPECT_EQ(set->ReadCurrentFrame(), nullptr);
     EXPECT_EQ(set->ReadHeader(), 0);
 }
+
+TEST(RecordSet, ProtobufAndMiniFiles)
+{
+    const CQwInfoWrapper device = Device(), mini = Device(4, 2, "QW760mini");
+    auto open = [](const std::string& name, const CQwInfoWrapper& info, uint32_t* adoptedChannels) {
+        const std::string path = Fixture(name);
+        IRecordSet* set = nullptr;
+        record::CreateRecordSet(FakeDevice(), &set, std::wstring(path.begin(), path.end()).c_str(),
+                                info.record(), [adoptedChannels](const QwInfo* i) {
+                                    *adoptedChannels = i->channel();
+                                    return 1;
+                                });
+        return Utility::ReleasePtr<IRecordSet>(set);
+    };
+    uint32_t channels = 0;
+    auto chained = open("chained_protobuf.qwd", device, &channels);
+    ASSERT_NE(chained, nullptr);
+    EXPECT_EQ(chained->GetVersion(), 60000u);
+    EXPECT_EQ(chained->ReadHeader(), 1);
+    EXPECT_EQ(channels, 4u);
+    ASSERT_EQ(chained->GetRecordCount(), 3u);
+    QW_FRAME* f = chained->ReadCurrentFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->frame_time, (QwFrameTime{2024, 5, 3, 15, 10, 20, 30, 400}));
+    EXPECT_DOUBLE_EQ(f->ex->get(qwdataex::normal, 0)->u_freq, 50.0);
+    EXPECT_EQ(f->damaged, 0u);
+    ASSERT_EQ(chained->SetCurrentIndex(2), 1);
+    f = chained->ReadCurrentFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->damaged, 1u); // a payload that does not parse is marked, not hidden
+
+    auto indexed = open("indexed_mini.qwd", mini, &channels);
+    ASSERT_NE(indexed, nullptr);
+    EXPECT_EQ(indexed->ReadHeader(), 1);
+    EXPECT_EQ(channels, 2u);
+    ASSERT_EQ(indexed->GetRecordCount(), 3u);
+    ASSERT_EQ(indexed->SetCurrentIndex(1), 1);
+    f = indexed->ReadCurrentFrame();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->frame_number, 2u);
+    EXPECT_EQ(f->data->get(qwdata::flag), 1u);
+}
