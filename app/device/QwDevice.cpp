@@ -1,5 +1,6 @@
 #include "app/device/QwDevice.h"
 
+#include "app/record/RecordSet.h"
 #include "app/sdk/IRecordSet.h"
 #include "base/MemBuffer.h"
 #include "base/StringFunctions.h"
@@ -589,10 +590,12 @@ int QwDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
         std::scoped_lock lock(g_factoryLock);
         factory = g_factory;
     }
-    if (!factory)
-        return 3;
     IRecordSet* set = nullptr;
-    const int result = factory(path, this, InfoRecord(), &set);
+    // The record files' own record sets, unless another factory was installed (tests give one).
+    const int result =
+        factory ? factory(path, this, InfoRecord(), &set)
+                : record::CreateRecordSet(this, &set, path, InfoRecord(),
+                                          [this](const QwInfo* info) { return UpdateDeviceInfo(info); });
     if (set) {
         const uint32_t version = set->GetVersion();
         if (version != 6003 && version != 60000 && version != 3003 && version != 30000 &&

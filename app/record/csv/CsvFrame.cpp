@@ -1,0 +1,328 @@
+#include "app/record/csv/CsvFrame.h"
+
+#include "app/record/ItemTable.h"
+#include "base/TextConvert.h"
+
+#include <algorithm>
+#include <span>
+#include <string>
+#include <unordered_map>
+
+namespace record {
+
+namespace {
+
+// The item names of each kind as the instruments write them; the Greek letters are turned into the
+// instrument's 8-bit code page (GBK) once, when the tables are first used.
+const std::vector<std::vector<const char*>>& KindNamesUtf8()
+{
+    static const std::vector<std::vector<const char*>> names = {
+        // 0 normal, ids 2 to 99
+        {"Urms",      "Irms",      "Umn",       "Imn",       "Udc",       "Idc",       "Urmn",  "Irmn",
+         "U+peak",    "I+peak",    "U-peak",    "I-peak",    "CfU",       "CfI",       "Uff",   "Iff",
+         "Urmc",      "P",         "Pc",        "P+peak",    "UFreq",     "IFreq",     "S",     "Q",
+         "λ",         "φ",         "Uthd",      "Ithd",      "Pthd",      "Uthf",      "Ithf",  "Utif",
+         "Itif",      "hvf",       "hcf",       "Uhc",       "Ihc",       "Ufc",       "Ifc",   "U(total)",
+         "I(total)",  "P(total)",  "S(total)",  "Q(total)",  "λ(total)",  "φ(total)",  "WP",    "WP+",
+         "WP-",       "WS",        "WQ",        "q",         "q+",        "q-",        "Pdc",   "Pdc+",
+         "Pdc-",      "Pmpp",      "ηMPPTS",    "ηMPPTD",    "ΣUrms",     "ΣUmn",      "ΣUdc",  "ΣUrmn",
+         "ΣIrms",     "ΣImn",      "ΣIdc",      "ΣIrmn",     "ΣP",        "ΣS",        "ΣQ",    "ΣPc",
+         "Σλ",        "Σφ",        "ΣU(1)",     "ΣI(1)",     "ΣP(1)",     "ΣS(1)",     "ΣQ(1)", "Σλ(1)",
+         "ΣU(total)", "ΣI(total)", "ΣP(total)", "ΣS(total)", "ΣQ(total)", "Σλ(total)", "ΣWP",   "ΣWP+",
+         "ΣWP-",      "ΣWS",       "ΣWQ",       "Σq",        "Σq+",       "Σq-",       "ΣPdc",  "ΣPdc+",
+         "ΣPdc-",     "F"},
+        // 1 harmonic
+        {"U(k)", "I(k)", "P(k)", "S(k)", "Q(k)", "λ(k)", "λ(k)", "λU(k)", "λI(k)", "Z(k)", "Rs(k)", "Xs(k)",
+         "Rp(k)", "Xp(k)", "Uhdf(k)", "Ihdf(k)", "Phdf(k)", "Umag(k)", "Imag(k)"},
+        // 2 flicker
+        {"Un", "Freq", "DC", "DMAX", "dt", "PST", "PLT", "IFS", "CPF"},
+        // 3 cycle
+        {"UPp",      "UPn",      "IPp",     "IPn",     "Urms",  "Irms",   "P",  "S",  "Q",
+         "λ",        "FreqU",    "FreqI",   "ΣUrms",   "ΣIrms", "ΣP",     "ΣS", "ΣQ", "Σλ",
+         "TorquePp", "TorquePn", "SpeedPp", "SpeedPn", "Speed", "Torque", "Pm"},
+        // 4 motor
+        {"Speed", "Torque", "Theta", "SyncSp", "Pm", "Slip"},
+        // 5 wave
+        {"U", "I"},
+        // 6 IEC harmonic
+        {"HrmU",  "HrmI", "Up100", "Ip100",  "IhrmU",  "IhrmI", "IUp100", "IIp100", "P",     "S",
+         "Q",     "Phi",  "Uthd",  "thdInd", "thdCmp", "Itdd",  "Idin",   "Ithd",   "Ipwhd", "Ithc",
+         "Ipohc", "Utdc", "Utdr",  "Utid",   "Utshd",  "Itdc",  "Itdr",   "Itid",   "Itshd"},
+        // 7 FFT
+        {"FftU", "FftI", "FftP", "FftQ", "FftSpeed", "FftTorque", "FftSigmaP", "FftSigmaQ"},
+    };
+    return names;
+}
+
+constexpr int kFirstId[] = {2, 0, 0, 0, 0, 0, 0, 0};
+
+using NameMap = std::unordered_map<std::string, int>;
+
+// Built once and never changed afterwards; a later name overwrites an earlier equal one, so a look-up
+// finds the last name of the list that matches.
+const std::vector<NameMap>& KindMaps()
+{
+    static const std::vector<NameMap> maps = [] {
+        std::vector<NameMap> out;
+        const auto& kinds = KindNamesUtf8();
+        for (size_t kind = 0; kind < kinds.size(); ++kind) {
+            NameMap map;
+            for (size_t k = 0; k < kinds[kind].size(); ++k) {
+                const std::wstring wide = UTF8ToUnicode(kinds[kind][k]);
+                map[wcpWideChar2MultiByte(wide.c_str(), kCodePageAnsi)] =
+                    kFirstId[kind] + static_cast<int>(k);
+            }
+            out.push_back(std::move(map));
+        }
+        return out;
+    }();
+    return maps;
+}
+
+// Harmonic names 0 to 16 and the arrays they fill.
+constexpr QwHarmonicArray kHarmonicTargets[kCsvHarmonicArrays] = {
+    QwHarmonicArray::u,       QwHarmonicArray::i,      QwHarmonicArray::p,     QwHarmonicArray::s,
+    QwHarmonicArray::q,       QwHarmonicArray::lambda, QwHarmonicArray::phase, QwHarmonicArray::u_phase,
+    QwHarmonicArray::i_phase, QwHarmonicArray::z,      QwHarmonicArray::rs,    QwHarmonicArray::xs,
+    QwHarmonicArray::rp,      QwHarmonicArray::xp,     QwHarmonicArray::u_hdf, QwHarmonicArray::i_hdf,
+    QwHarmonicArray::p_hdf};
+
+constexpr uint32_t kNormalDoubles = 22, kPowerDoubles = 4, kHarmonicDoubles = 20, kIntegDoubles = 14,
+                   kSigmaDoubles = 26, kIntegGroupDoubles = 11;
+
+double* At(std::vector<double>& table, uint32_t stride, uint32_t index, uint32_t offset)
+{
+    const size_t k = size_t(index) * stride + offset / 8;
+    if (offset % 8 != 0 || offset / 8 >= stride || k >= table.size())
+        return nullptr;
+    return &table[k];
+}
+
+void StoreNormal(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+{
+    if (!frame.processed || values.empty() || item.element < 0)
+        return;
+    CsvProcessed& p = *frame.processed;
+    const uint32_t element = static_cast<uint32_t>(item.element);
+    const auto place = ItemPlaceOf(item.id);
+    if (!place)
+        return;
+    if (place->user) {
+        if (element < p.user.size())
+            p.user[element] = values.front();
+        return;
+    }
+    if (place->group ? element >= p.groups : element >= p.channels)
+        return;
+    if (double* slot = p.slot(place->record, element, place->offset))
+        *slot = values.front();
+}
+
+void StoreHarmonic(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+{
+    if (!frame.processed || !frame.processed->harmonicArrays || item.id < 0 ||
+        item.id >= static_cast<int>(kCsvHarmonicArrays))
+        return;
+    CsvHarmonicArrays& h = *frame.processed->harmonicArrays;
+    if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
+        return;
+    float* out = h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id));
+    const size_t count = std::min<size_t>(values.size(), kCsvHarmonicOrders);
+    for (size_t k = 0; k < count; ++k)
+        out[k] = static_cast<float>(values[k]);
+}
+
+void StoreMotor(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+{
+    if (!frame.processed || !frame.processed->motor || values.empty() || item.element < 0 ||
+        static_cast<uint32_t>(item.element) >= frame.processed->channels)
+        return;
+    QwMotorData& m = *frame.processed->motor;
+    double QwMotorData::*const members[] = {&QwMotorData::speed,   &QwMotorData::torque, &QwMotorData::theta,
+                                            &QwMotorData::sync_sp, &QwMotorData::pm,     &QwMotorData::slip};
+    if (item.id >= 0 && item.id < 6)
+        m.*members[item.id] = values.front();
+}
+
+void StoreWave(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+{
+    if (!frame.samples || item.element < 0 ||
+        static_cast<uint32_t>(item.element) >= frame.samples->channels())
+        return;
+    const uint32_t channel = static_cast<uint32_t>(item.element);
+    if (item.id == 0)
+        frame.samples->SetVoltageSamples(channel, values);
+    else if (item.id == 1)
+        frame.samples->SetCurrentSamples(channel, values);
+}
+
+void StoreIec(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+{
+    if (!frame.processed || !frame.processed->iec || values.empty() || item.element < 0 ||
+        static_cast<uint32_t>(item.element) >= frame.processed->iec->channels)
+        return;
+    CsvIecTables& t = *frame.processed->iec;
+    const size_t e = static_cast<size_t>(item.element);
+    const int id = item.id;
+    if (id >= 0 && id < 8) {
+        auto& table = id < 4 ? t.subgroups : t.interSubgroups;
+        double QwIecHarmonic::*member = QwIecHarmonic::fields[id % 4];
+        const size_t count = std::min<size_t>(values.size(), kCsvIecSubgroups);
+        for (size_t k = 0; k < count; ++k)
+            table[e * kCsvIecSubgroups + k].*member = values[k];
+    } else if (id >= 8 && id < 12) {
+        // P, S, Q, Phi: S goes into the third and Q into the second double of each spectrum entry.
+        double QwIecPowerSpec::*const members[] = {&QwIecPowerSpec::p, &QwIecPowerSpec::q, &QwIecPowerSpec::s,
+                                                   &QwIecPowerSpec::phi};
+        const size_t count = std::min<size_t>(values.size(), kCsvIecSpectra);
+        for (size_t k = 0; k < count; ++k)
+            t.spectra[e * kCsvIecSpectra + k].*members[id - 8] = values[k];
+    } else if (id >= 12 && id < 21) {
+        t.states[e].*QwIecHrmState::fields[id - 12] = values.front();
+    } else if (id >= 21 && id < 29) {
+        t.interStates[e].*QwIecInterHrmState::fields[id - 21] = values.front();
+    }
+}
+
+} // namespace
+
+CsvProcessed::CsvProcessed(uint32_t n, uint32_t g)
+    : channels(n), groups(g), normal(size_t(n) * kNormalDoubles), power(size_t(n) * kPowerDoubles),
+      harmonic(size_t(n) * kHarmonicDoubles), integ(size_t(n) * kIntegDoubles),
+      sigma(size_t(g) * kSigmaDoubles), integGroups(size_t(g) * kIntegGroupDoubles)
+{
+}
+
+double* CsvProcessed::slot(QwDataExRecord record, uint32_t index, uint32_t offset)
+{
+    switch (record) {
+    case QwDataExRecord::normal:
+        return At(normal, kNormalDoubles, index, offset);
+    case QwDataExRecord::power:
+        return At(power, kPowerDoubles, index, offset);
+    case QwDataExRecord::harmonic:
+        return At(harmonic, kHarmonicDoubles, index, offset);
+    case QwDataExRecord::integ_channel:
+        return At(integ, kIntegDoubles, index, offset);
+    case QwDataExRecord::sigma:
+        return At(sigma, kSigmaDoubles, index, offset);
+    case QwDataExRecord::integ_group:
+        return At(integGroups, kIntegGroupDoubles, index, offset);
+    default:
+        return nullptr;
+    }
+}
+
+CsvItem FindCsvItemByName(std::string_view name, int kind)
+{
+    CsvItem item;
+    item.kind = kind;
+    const auto& maps = KindMaps();
+    if (kind < 0 || static_cast<size_t>(kind) >= maps.size())
+        return item;
+    const auto it = maps[static_cast<size_t>(kind)].find(std::string(name));
+    if (it != maps[static_cast<size_t>(kind)].end())
+        item.id = it->second;
+    return item;
+}
+
+int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item)
+{
+    if (!frame || values.empty())
+        return 0;
+    switch (item.kind) {
+    case kCsvNormal:
+        StoreNormal(*frame, values, item);
+        break;
+    case kCsvHarmonic:
+        StoreHarmonic(*frame, values, item);
+        break;
+    case kCsvMotor:
+        StoreMotor(*frame, values, item);
+        break;
+    case kCsvWave:
+        StoreWave(*frame, values, item);
+        break;
+    case kCsvIec:
+        StoreIec(*frame, values, item);
+        break;
+    default: // flicker, cycle and FFT values are not kept
+        break;
+    }
+    return 1;
+}
+
+int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item)
+{
+    const std::vector<double> one{value};
+    return StoreCsvItemValues(frame, one, item);
+}
+
+void MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
+{
+    if (source.header)
+        target.AttachFrameHeader(std::move(*source.header));
+    if (source.samples)
+        target.AttachSampleData(std::move(*source.samples));
+    source.header.reset();
+    source.samples.reset();
+    if (!source.processed)
+        return;
+    CsvProcessed& p = *source.processed;
+    QwDataExShape shape = QwDataExFrameShape(p.channels, p.groups);
+    if (p.harmonicArrays)
+        shape.harmonic_orders = kCsvHarmonicOrders;
+    if (p.iec) {
+        shape.iec = true;
+        shape.iec_subgroups = kCsvIecSubgroups;
+        shape.iec_spectra = kCsvIecSpectra;
+    }
+    std::optional<QW_DATA_EX> ex = QW_DATA_EX::Create(shape);
+    if (!ex) {
+        source.processed.reset();
+        return;
+    }
+    auto copy = [&](QwDataExRecord record, const std::vector<double>& table, uint32_t stride,
+                    uint32_t count) {
+        const records::Doubles doubles = qwdataex::doubles(record);
+        for (uint32_t index = 0; index < count; ++index)
+            for (uint32_t k = 0; k < stride; ++k)
+                ex->set(doubles, index, 8 * k, table[size_t(index) * stride + k]);
+    };
+    copy(QwDataExRecord::normal, p.normal, kNormalDoubles, p.channels);
+    copy(QwDataExRecord::power, p.power, kPowerDoubles, p.channels);
+    copy(QwDataExRecord::harmonic, p.harmonic, kHarmonicDoubles, p.channels);
+    copy(QwDataExRecord::integ_channel, p.integ, kIntegDoubles, p.channels);
+    copy(QwDataExRecord::sigma, p.sigma, kSigmaDoubles, p.groups);
+    copy(QwDataExRecord::integ_group, p.integGroups, kIntegGroupDoubles, p.groups);
+    for (uint32_t k = 0; k < p.user.size(); ++k)
+        ex->set(qwdataex::user_data, k, p.user[k]);
+    if (p.motor)
+        ex->set(qwdataex::motor, *p.motor);
+    if (p.harmonicArrays) {
+        for (uint32_t ch = 0; ch < p.channels; ++ch)
+            for (uint32_t k = 0; k < kCsvHarmonicArrays; ++k)
+                ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch,
+                        std::span<const float>(p.harmonicArrays->array(ch, k), kCsvHarmonicOrders));
+    }
+    if (p.iec) {
+        const CsvIecTables& t = *p.iec;
+        for (uint32_t ch = 0; ch < p.channels; ++ch) {
+            ex->set(qwdataex::iec_hrm_subgroup, ch,
+                    std::span<const QwIecHarmonic>(t.subgroups.data() + size_t(ch) * kCsvIecSubgroups,
+                                                   kCsvIecSubgroups));
+            ex->set(qwdataex::iec_inter_hrm_subgroup, ch,
+                    std::span<const QwIecHarmonic>(t.interSubgroups.data() + size_t(ch) * kCsvIecSubgroups,
+                                                   kCsvIecSubgroups));
+            ex->set(qwdataex::iec_pwr_spec, ch,
+                    std::span<const QwIecPowerSpec>(t.spectra.data() + size_t(ch) * kCsvIecSpectra,
+                                                    kCsvIecSpectra));
+            ex->set(qwdataex::iec_hrm_state, ch, t.states[ch]);
+            ex->set(qwdataex::iec_inter_hrm_state, ch, t.interStates[ch]);
+        }
+    }
+    target.AttachProcessedData(std::move(*ex));
+    source.processed.reset();
+}
+
+} // namespace record

@@ -1,0 +1,107 @@
+#pragma once
+
+// What the CSV grammar builds while it reads one record: the sections of the record's frame, held as plain
+// value tables until the record is complete and then laid out once into the frame holder's three records
+// (MaterializeCsvFrame). Each section line starts a frame of its own, which the grammar merges into the
+// record's frame; harmonic arrays, motor values and IEC tables belong to the processed values, so a later
+// "<Data>" section, which replaces the processed values, drops them, while the header and the waveforms
+// stay.
+
+#include "app/record/Frame.h"
+#include "base/records/QwDataEx.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace record {
+
+// Item kinds, one per section of a record.
+enum CsvKind : int {
+    kCsvNormal = 0,
+    kCsvHarmonic = 1,
+    kCsvFlicker = 2,
+    kCsvCycle = 3,
+    kCsvMotor = 4,
+    kCsvWave = 5,
+    kCsvIec = 6,
+    kCsvFft = 7,
+};
+
+// One measured item of a section: id (kind 0: the item-table id 2 to 99; other kinds: the name's position
+// in the kind's list), kind, and 0-based element (channel, group or function number). id -1: unknown name.
+struct CsvItem {
+    int id = -1;
+    int kind = kCsvNormal;
+    int element = 0;
+};
+
+inline constexpr uint32_t kCsvHarmonicOrders = 128;
+inline constexpr uint32_t kCsvHarmonicArrays = 17;
+inline constexpr uint32_t kCsvWaveSamples = 2182;
+inline constexpr uint32_t kCsvIecSubgroups = 257;
+inline constexpr uint32_t kCsvIecSpectra = 1024;
+
+struct CsvHarmonicArrays {
+    explicit CsvHarmonicArrays(uint32_t n)
+        : channels(n), values(size_t(n) * kCsvHarmonicArrays * kCsvHarmonicOrders)
+    {
+    }
+    float* array(uint32_t channel, uint32_t position)
+    {
+        return values.data() + (size_t(channel) * kCsvHarmonicArrays + position) * kCsvHarmonicOrders;
+    }
+    uint32_t channels;
+    std::vector<float> values;
+};
+
+struct CsvIecTables {
+    explicit CsvIecTables(uint32_t n)
+        : channels(n), subgroups(size_t(n) * kCsvIecSubgroups), interSubgroups(size_t(n) * kCsvIecSubgroups),
+          spectra(size_t(n) * kCsvIecSpectra), states(n), interStates(n)
+    {
+    }
+    uint32_t channels;
+    std::vector<QwIecHarmonic> subgroups, interSubgroups;
+    std::vector<QwIecPowerSpec> spectra;
+    std::vector<QwIecHrmState> states;
+    std::vector<QwIecInterHrmState> interStates;
+};
+
+// The processed values of a record for n channels and g groups, as doubles by record and byte offset.
+struct CsvProcessed {
+    CsvProcessed(uint32_t n, uint32_t g);
+    // The double at a byte offset of record `index` of a kind of record, null outside the tables.
+    double* slot(QwDataExRecord record, uint32_t index, uint32_t offset);
+
+    uint32_t channels, groups;
+    std::vector<double> normal, power, harmonic, integ, sigma, integGroups;
+    std::array<double, 20> user{};
+    std::unique_ptr<CsvHarmonicArrays> harmonicArrays;
+    std::optional<QwMotorData> motor;
+    std::unique_ptr<CsvIecTables> iec;
+};
+
+struct CsvFrame {
+    std::optional<QW_DATA_HDR> header;
+    std::optional<QW_DATA> samples;
+    std::unique_ptr<CsvProcessed> processed;
+};
+
+// Lays the record out into the holder's records (each replaces the holder's record of that kind). A
+// processed record that cannot be made for its counts is left out.
+ORVIX_EXPORT void MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target);
+
+// The item of a name (8-bit instrument text) in the kind's list: the last name that matches, id -1 when
+// none does; element 0.
+ORVIX_EXPORT CsvItem FindCsvItemByName(std::string_view name, int kind);
+
+// Stores the values of one item into the frame, as the item's kind says; 1 when it ran, 0 without a frame
+// or values.
+ORVIX_EXPORT int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item);
+ORVIX_EXPORT int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item);
+
+} // namespace record

@@ -1,0 +1,32 @@
+// A legacy file header and one data record through the legacy record parser. The input's first word says
+// how many of the following bytes are the header; the rest is the record.
+
+#include "app/record/Frame.h"
+#include "app/record/RecordParser.h"
+#include "base/records/QwInfoWrapper.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const CQwInfoWrapper device = [] {
+        CQwInfoWrapper w;
+        w.Create(4, 2);
+        return w;
+    }();
+    if (size < 4)
+        return 0;
+    uint32_t split = 0;
+    std::memcpy(&split, data, 4);
+    data += 4;
+    size -= 4;
+    split = static_cast<uint32_t>(split % (size + 1));
+    const bytes::Bytes header(data, split), record(data + split, size - split);
+    auto parser = record::CreateRecordInfoParser(0, &device);
+    parser->FillInfo(header);
+    qwdata::qwdata_frame frame;
+    parser->FillFrame(header, record, frame);
+    return 0;
+}
