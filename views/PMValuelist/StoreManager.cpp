@@ -241,6 +241,12 @@ StoreManager::~StoreManager()
             w.thread.join();
 }
 
+void StoreManager::SetDeviceName(const std::string& name)
+{
+    std::scoped_lock lock(m_lock);
+    m_deviceName = name;
+}
+
 bool StoreManager::Start(const StoreSettings& settings)
 {
     std::scoped_lock lock(m_lock);

@@ -69,6 +69,8 @@ public:
     StoreManager(const StoreManager&) = delete;
     StoreManager& operator=(const StoreManager&) = delete;
 
+    // The device's display name (UTF-8) that names the next run's folder.
+    void SetDeviceName(const std::string& name);
     // Arms the manager for a run with a copy of settings; false when already armed.
     bool Start(const StoreSettings& settings);
     // Acquisition thread.
