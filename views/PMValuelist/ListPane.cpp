@@ -335,6 +335,12 @@ void SubListView::BuildTables()
                 table->setItem(r, c, Cell(QString(), false));
             table->setItem(r, static_cast<int>(columns.size()) - 1, Cell(rows[r].second, true));
         }
+        // Every row shows: the list scrolls as a whole, a table never scrolls on its own.
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        height = std::max(height, table->horizontalHeader()->sizeHint().height() +
+                                      table->rowCount() * table->verticalHeader()->defaultSectionSize() +
+                                      2 * table->frameWidth());
         table->setGeometry(0, 0, 480, height);
         m_tables[t] = table;
         m_heights[t] = height;
