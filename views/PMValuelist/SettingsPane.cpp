@@ -154,6 +154,7 @@ SaveCfgDlg::SaveCfgDlg(QWidget* parent, int model) : QWidget(parent), m_settings
     time->addWidget(m_hours = NumberEdit("5136"));
     time->addWidget(m_minutes = NumberEdit("5135"));
     time->addWidget(m_seconds = NumberEdit("5137"));
+    time->addStretch();
     modeGrid->addLayout(time, 1, 1);
     modeGrid->addWidget(new QLabel(QStringLiteral("记录数:"), mode), 2, 0);
     modeGrid->addWidget(m_counts = NumberEdit("1044"), 2, 1);

@@ -192,6 +192,7 @@ int main(int argc, char** argv)
     WaitFor([] { return false; }, 200);
     if (actions[7002]->isEnabled())
         std::printf("start is offered while the settings pane shows\n");
+    shot(0); // the settings pane
     auto* confirm = viewWindow->findChild<QPushButton*>(QStringLiteral("1046"));
     if (confirm)
         confirm->click();
