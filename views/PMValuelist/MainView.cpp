@@ -32,6 +32,13 @@ ViewWindow::ViewWindow(CMainView* view, QWidget* parent) : QWidget(parent), m_vi
     setAutoFillBackground(true);
 }
 
+ViewWindow::~ViewWindow()
+{
+    // Before Qt deletes the panes: should the host delete the window before it releases the view,
+    // readings stop reaching the panes here.
+    m_view->OnWindowGoing();
+}
+
 void ViewWindow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -81,6 +88,13 @@ SaveCfgDlg* CMainView::SettingsPane() const
 SubViewManager* CMainView::SplitFrame() const
 {
     return m_split;
+}
+
+void CMainView::OnWindowGoing()
+{
+    m_running = false;
+    std::unique_lock wait(m_deliver);
+    m_numeric = nullptr;
 }
 
 void CMainView::Post(std::function<void()> work)
@@ -168,12 +182,6 @@ void CMainView::SetSource(void* source)
         m_split = new SubViewManager(m_window, m_settings, m_model);
         m_split->hide();
         m_numeric = m_split->Numeric();
-        // Should the host delete the windows before it releases the view, readings stop reaching them.
-        QObject::connect(m_split, &QObject::destroyed, m_poster.get(), [this] {
-            m_running = false;
-            std::unique_lock wait(m_deliver);
-            m_numeric = nullptr;
-        });
         m_split->SetLimitListener([this] { StopStoring(); });
         m_store = std::make_unique<StoreManager>(
             QString::fromStdWString(m_device->GetName()).toStdString(), [this](const StoreReport& report) {

@@ -34,6 +34,7 @@ class ViewWindow : public QWidget {
     Q_OBJECT
 public:
     ViewWindow(CMainView* view, QWidget* parent);
+    ~ViewWindow() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +80,8 @@ public:
     void StopStoring();
     void OnSize(int cx, int cy);
     void Draw(QPainter& painter);
+    // The view window is being destroyed: no reading goes to its panes from now on.
+    void OnWindowGoing();
 
     bool Running() const { return m_running.load(); }
     int PaneMode() const { return m_paneMode; }

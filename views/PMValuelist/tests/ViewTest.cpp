@@ -550,3 +550,24 @@ TEST(TriggerDialog, LimitsAndRemoval)
     EXPECT_EQ(again.StartList().size(), 29u);
     EXPECT_DOUBLE_EQ(again.StartList()[0].value, -2.5);
 }
+
+TEST(View, WindowsDeletedBeforeTheViewTakeNoMoreReadings)
+{
+    Rig rig;
+    rig.Command(7002);
+    rig.Command(0);
+    auto* pm = sdk::QueryAs<IPMView>(rig.analysis, IID_PM_VIEW);
+    std::atomic<bool> stop{false};
+    std::thread acquisition([&] {
+        for (int i = 0; !stop; ++i)
+            pm->OnMeasureData(MakeReading(i));
+    });
+    Settle();
+    delete rig.analysis->GetHwnd(); // the host's frame took the window with it
+    EXPECT_FALSE(rig.view->Running());
+    stop = true;
+    acquisition.join();
+    Settle();
+    EXPECT_EQ(rig.analysis->GetHwnd(), nullptr);
+    EXPECT_EQ(rig.analysis->CanClose(0, 0), 0);
+}
