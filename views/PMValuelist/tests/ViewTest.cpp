@@ -571,3 +571,24 @@ TEST(View, WindowsDeletedBeforeTheViewTakeNoMoreReadings)
     EXPECT_EQ(rig.analysis->GetHwnd(), nullptr);
     EXPECT_EQ(rig.analysis->CanClose(0, 0), 0);
 }
+
+TEST(View, ARecordCountRunEndsAtItsLimit)
+{
+    Rig rig(L"QW46", pmview::kCount);
+    CIni ini(pmview::SettingsFilePath(3));
+    rig.view->SettingsPane()->findChild<QLineEdit*>("1044")->setText("3");
+    rig.view->SettingsPane()->OnConfirm();
+    Settle();
+    ASSERT_EQ(rig.view->SettingsPane()->Settings().storeCounts, 3u);
+    rig.Command(7002);
+    rig.Command(0);
+    auto* pm = sdk::QueryAs<IPMView>(rig.analysis, IID_PM_VIEW);
+    for (int i = 0; i < 3; ++i) {
+        pm->OnMeasureData(MakeReading(i));
+        Settle();
+    }
+    EXPECT_FALSE(rig.view->Running());
+    EXPECT_EQ(rig.Label("6002"), "已完成存储");
+    EXPECT_EQ(rig.view->Store()->Written(), 3u);
+    EXPECT_EQ(ini.GetInt("SAVE_CFG", "StoreCounts", 0), 3);
+}
