@@ -1,0 +1,162 @@
+// The view end to end under an X server: the test host loads the plug-in, attaches the view to a power-meter
+// device connected to the simulated QW46, starts a record-count run, takes two screenshots into the build
+// folder, stops and closes. The readings must show, the counter must move between the shots, and the run's
+// CSV file must hold the simulator's values.
+#include "base/ProgramFolder.h"
+#include "tests/support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int outFd = -1)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    std::vector<std::string> all = env;
+    for (char** e = environ; *e; ++e)
+        all.emplace_back(*e); // the given ones come first and win
+    std::vector<char*> envp, argv;
+    for (auto& e : all)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> copy = args;
+    for (auto& a : copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+class Xserver {
+public:
+    Xserver()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        m_pid = Spawn(
+            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            {});
+        ::close(fds[1]);
+        std::string number;
+        char c;
+        pollfd wait{fds[0], POLLIN, 0};
+        while (::poll(&wait, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            number.push_back(c);
+        ::close(fds[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~Xserver()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+} // namespace
+
+TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
+{
+    Xserver x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    support::SimProcess sim({"--model", "QW46", "--address", "127.0.0.3"});
+    ASSERT_TRUE(sim.started());
+
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "live";
+    fs::create_directories(root / "Config");
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    const fs::path store = root / "store";
+    // A record-count run with a few items, kept where the test finds it.
+    std::ofstream(root / "Config/QW46SaveCfg.ini")
+        << "[SAVE_CFG]\nStoreMode=1\nStoreCounts=1000\nSplitStore=0\n"
+           "HarmOrderBegin=1\nHarmOrderEnd=3\n";
+    std::ofstream(root / "Config/SaveCfgPath.ini") << "[SaveCfgPath]\nSAVE_CFG=" << store.string() << "\n";
+
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t host = Spawn({Utility::GetProgramFolder() + "/PMValuelistHost", "--address", "127.0.0.3",
+                              "--port", std::to_string(sim.port()), "--shots", PMVIEW_SHOTS_DIR},
+                             {"DISPLAY=" + x.display(), "ORVIX_DATA_DIR=" + root.string(),
+                              "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                              "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
+                              "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                             out[1]);
+    ::close(out[1]);
+    ASSERT_GT(host, 0);
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    std::cout << text;
+    ASSERT_TRUE(WIFEXITED(status)) << text;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+
+    // What the two shots showed: the simulator's channel-1 voltage (230 + element) and a moving counter.
+    EXPECT_NE(text.find("shot 1 "), std::string::npos) << text;
+    EXPECT_NE(text.find("U1=231.00000"), std::string::npos) << text;
+    EXPECT_NE(text.find("state=正在进行存储 mode=记录数存储"), std::string::npos) << text;
+    const auto countAt = [&](const char* shot) {
+        const auto at = text.find(shot);
+        return at == std::string::npos ? -1 : std::stoi(text.substr(text.find("count=", at) + 6));
+    };
+    EXPECT_GT(countAt("shot 2 "), countAt("shot 1 "));
+    EXPECT_NE(text.find("after stop: state=已终止存储"), std::string::npos) << text;
+    EXPECT_NE(text.find("close answer 0"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(fs::path(PMVIEW_SHOTS_DIR) / "pmvaluelist_1.png"));
+    EXPECT_TRUE(fs::exists(fs::path(PMVIEW_SHOTS_DIR) / "pmvaluelist_2.png"));
+
+    // The run's file: one header, the readings counted, the simulator's U of channel 1 in its column.
+    ASSERT_TRUE(fs::is_directory(store));
+    std::vector<fs::path> runs;
+    for (const auto& e : fs::directory_iterator(store))
+        runs.push_back(e.path());
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].filename().string().rfind("QW46-127.0.0.3_CSV_DATA_", 0), 0u) << runs[0];
+    std::ifstream csv(runs[0] / "PM_CSV_Data.csv", std::ios::binary);
+    std::string header, line;
+    ASSERT_TRUE(std::getline(csv, header));
+    EXPECT_EQ(header.rfind("Date,Time,U<E-1>,U<E-2>,U<E-3>,U<E-\xA6\xB2>,I<E-1>,", 0), 0u)
+        << header.substr(0, 80);
+    int lines = 0;
+    while (std::getline(csv, line)) {
+        ++lines;
+        EXPECT_EQ(line.substr(24, 10), "231.00000,") << line.substr(0, 60);
+    }
+    EXPECT_GE(lines, countAt("shot 2 "));
+}

@@ -1,0 +1,59 @@
+// The main program's plug-in loading with the shipped power-meter device tree: the tree's leaf names this
+// library, the program loads it, registers the view and its ribbon, and a view made from the registration
+// answers as a power-meter view.
+#include "app/shell/App.h"
+#include "app/shell/MessageHookList.h"
+#include "app/shell/TreeImageList.h"
+#include "app/shell/ViewRegistry.h"
+#include "app/shell/sdk/IView.h"
+#include "base/ProgramFolder.h"
+#include "base/ReleasePtr.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+const auto* const kQt = testing::AddGlobalTestEnvironment(
+    new support::OffscreenQt<compat::winmsg::QtMessageLayer>("PMValuelistShell"));
+}
+
+TEST(ShellLoad, ThePowerMeterTreeLoadsTheListView)
+{
+    const fs::path root = Utility::GetDataRoot();
+    fs::create_directories(root / "Config/dev");
+    fs::copy_file(fs::path(Utility::GetProgramFolder()) / "Config/dev/pm_dev_tree.xml",
+                  root / "Config/dev/pm_dev_tree.xml", fs::copy_options::overwrite_existing);
+    compat::winmsg::QtWindow window([](compat::winmsg::UINT, compat::winmsg::WPARAM,
+                                       compat::winmsg::LPARAM) -> compat::winmsg::LRESULT { return 0; });
+    compat::winmsg::SetMainWindow(window.hwnd());
+    shell::ViewRegistry views;
+    shell::TreeImageList images;
+    shell::MessageHookList hooks;
+    {
+        shell::App app({Utility::GetProgramFolder(), root.string()}, {&views, &images, &hooks});
+        ASSERT_EQ(app.Init(), 1);
+        EXPECT_TRUE(app.LoadProblems().empty())
+            << (app.LoadProblems().empty() ? ""
+                                           : QString::fromStdWString(app.LoadProblems()[0]).toStdString());
+        const auto libraries = app.LoadedLibraries();
+        ASSERT_EQ(libraries.size(), 1u);
+        EXPECT_EQ(fs::path(libraries[0]).filename(), "PMValuelist.so");
+        const std::wstring key = L"PM实时测量-数值列表";
+        ASSERT_TRUE(views.IsRegistered(key));
+        Utility::ReleasePtr<IView> view(views.CreateView(key));
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(view->QueryInterface(IID_PM_VIEW, nullptr));
+        EXPECT_TRUE(view->QueryInterface(IID_TOOLBAR, nullptr));
+        ToolbarInfo ribbon{};
+        ASSERT_TRUE(app.RibbonProvider(key));
+        EXPECT_EQ(app.RibbonProvider(key)(&ribbon), 1);
+        EXPECT_NE(std::wstring(ribbon.ribbon).find(L"Caption=\"数值列表视图\""), std::wstring::npos);
+        app.Exit();
+    }
+    compat::winmsg::SetMainWindow(nullptr);
+}
