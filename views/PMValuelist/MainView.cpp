@@ -13,19 +13,6 @@
 
 namespace pmview {
 
-namespace {
-
-// The instrument's integration timer, when the controller interface offers it; 1 (not read) otherwise.
-template <class Controller> int QueryIntegrateTimer(Controller* c, int* h, int* m, int* s)
-{
-    if constexpr (requires { c->GetIntegrateTimer(h, m, s); })
-        return c ? c->GetIntegrateTimer(h, m, s) : 1;
-    else
-        return 1;
-}
-
-} // namespace
-
 ViewWindow::ViewWindow(CMainView* view, QWidget* parent) : QWidget(parent), m_view(view)
 {
     setObjectName(QStringLiteral("0xE900"));
@@ -67,6 +54,8 @@ CMainView::~CMainView()
     }
     Hide(); // no device event reaches a destroyed view
     m_running = false;
+    if (m_device) // nor a reading: the device waits here for a delivery in flight
+        m_device->RemoveDisplay(static_cast<IAnalysis*>(this));
     {
         std::unique_lock wait(m_deliver); // a reading being handed on finishes first
     }
@@ -309,7 +298,7 @@ void CMainView::OnCommand(int id, void*, IToolbarCallback*)
         if (m_split && m_store && m_settings) {
             m_split->ResetProgress();
             int h = 0, m = 0, s = 0;
-            if (QueryIntegrateTimer(m_controller, &h, &m, &s) != 0)
+            if (!m_controller || m_controller->GetIntegrateTimer(&h, &m, &s) != 0)
                 h = m = s = 0;
             m_split->MarkRunStarted(true, h * 3600LL + m * 60LL + s);
             m_store->SetDeviceName(QString::fromStdWString(m_device->GetName()).toStdString());

@@ -5,6 +5,7 @@
 
 #include "app/sdk/IDevice.h"
 #include "app/sdk/IDisplay.h"
+#include "app/sdk/IPMDevController.h"
 #include "app/shell/sdk/IView.h"
 #include "views/PMValuelist/StoreManager.h"
 
