@@ -111,8 +111,8 @@ template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint
     frame.AttachFrameHeader(std::move(hdr));
 }
 
-void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, uint32_t n, uint32_t samples,
-                 uint32_t mask)
+// Waveforms are taken for every channel: the channel selection covers only the processed values.
+void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, uint32_t n, uint32_t samples)
 {
     std::optional<QW_DATA> data = MakeSamples(frame, n, samples);
     if (!data)
@@ -125,8 +125,6 @@ void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, 
         return fitted;
     };
     for (uint32_t ch = 0; ch < n; ++ch) {
-        if (!Selected(mask, ch))
-            continue;
         if (static_cast<int>(ch) < d.u_size())
             data->SetVoltageSamples(ch, fit(d.u(static_cast<int>(ch))));
         if (static_cast<int>(ch) < d.i_size())
@@ -415,7 +413,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
     const uint32_t mask = header.channel_selected();
     if (message.has_frame_header())
         FillHeader(frame, message.frame_header(), n, false);
-    FillSamples(frame, message.frame_sample(), n, header.sample_count(), mask);
+    FillSamples(frame, message.frame_sample(), n, header.sample_count());
     const uint32_t orders = static_cast<uint8_t>(info.math_param().hrm_max_order());
     std::optional<QW_DATA_EX> ex =
         MakeProcessed(frame, ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));

@@ -63,7 +63,8 @@ TEST(DataDeserialization, FillsEveryPartOfAFrame)
         EXPECT_EQ(pairs[k].u, static_cast<float>(k / 2)) << k;
         EXPECT_EQ(pairs[k].i, static_cast<float>(2 * k)) << k;
     }
-    EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).value(5).u, 0.f); // channel 1 is not selected
+    // The sample block is taken for every channel, selected or not.
+    EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).value(5).u, 9.f);
     EXPECT_EQ(f.data->get(qwdata::motor_samples).value(19).torque, 3.f);
     EXPECT_EQ(f.data->get(qwdata::flag), 5u);
     EXPECT_EQ(f.data->get(qwdata::trigger_pos), 11u);
@@ -135,6 +136,11 @@ TEST(DataDeserialization, NoSelectedChannelLeavesPerChannelValuesZero)
     EXPECT_EQ(ex.get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 0.f);
     EXPECT_EQ(ex.get(qwdataex::sigma, 0)->sigma_u_rms, 230.0); // groups, user and motor still filled
     EXPECT_EQ(ex.get(qwdataex::motor).efficiency, 0.8);
+    // The header and the samples are converted for every channel whatever the selection.
+    EXPECT_EQ(frame.frame()->hdr->get(qwdatahdr::sample_u_freq).toVector(),
+              (std::vector<uint32_t>{1000, 2000}));
+    EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 0).value(2).u, 1.f);
+    EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 1).value(0).u, 9.f);
 }
 
 bool InBuffer(const record::mempool_lite& pool, const uint8_t* buffer, bytes::Bytes record)
