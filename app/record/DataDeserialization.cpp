@@ -145,6 +145,8 @@ QwDataExShape ShapeFor(const P& p, uint32_t n, uint32_t g, uint32_t orders, bool
         return shape;
     if (p.harmonic().channel_data_size() > 0) {
         shape.harmonic_orders = orders;
+        // A file frame's u_fft and i_fft are made for every order and stay zero; a mini record has none.
+        shape.harmonic_spectrum = mini ? 0 : orders;
         // A mini record's orders are as many as each channel's values.
         for (int k = 0; mini && k < p.harmonic().channel_data_size(); ++k)
             shape.harmonic_orders = std::max<uint32_t>(
@@ -160,6 +162,10 @@ QwDataExShape ShapeFor(const P& p, uint32_t n, uint32_t g, uint32_t orders, bool
         for (const auto& s : iec.hrm_subgroup())
             shape.iec_subgroups =
                 std::max<uint32_t>(shape.iec_subgroups, static_cast<uint32_t>(s.data_size()));
+        // A mini record's entries each keep their own count, so the room takes the widest of both tables.
+        for (int k = 0; mini && k < iec.inter_hrm_subgroup_size(); ++k)
+            shape.iec_subgroups = std::max<uint32_t>(
+                shape.iec_subgroups, static_cast<uint32_t>(iec.inter_hrm_subgroup(k).data_size()));
         for (const auto& s : iec.pwr_spec())
             shape.iec_spectra = std::max<uint32_t>(shape.iec_spectra, static_cast<uint32_t>(s.data_size()));
     }
@@ -206,12 +212,14 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
                 ex.set(qwdataex::power, i, Doubles<QwPower>(p.power().channel_data(k)));
             if (k < p.integ().channel_data_size())
                 ex.set(qwdataex::integ_channel, i, Doubles<QwIntegChannel>(p.integ().channel_data(k)));
-            if (k < p.harmonic().channel_data_size()) {
+            if (k < p.harmonic().channel_data_size())
                 ex.set(qwdataex::harmonic, i, Doubles<QwHarmonicValues>(p.harmonic().channel_data(k)));
-                if (mini)
-                    ex.set(qwdataex::order_count, i,
-                           static_cast<uint32_t>(p.harmonic().channel_data(k).u_size()));
-            }
+            // A mini channel has as many orders as its own values, none without an element.
+            if (mini)
+                ex.set(qwdataex::order_count, i,
+                       k < p.harmonic().channel_data_size()
+                           ? static_cast<uint32_t>(p.harmonic().channel_data(k).u_size())
+                           : 0u);
         }
     }
     // Harmonic arrays: the 19 by-order float arrays, fields 23 to 41 of each channel.
@@ -262,6 +270,10 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
         if (k < p.integ().group_data_size())
             ex.set(qwdataex::integ_group, i, Doubles<QwIntegGroup>(p.integ().group_data(k)));
     }
+    // A mini record has as many sigma groups as it carries (at most the file's g).
+    if (mini)
+        ex.set(qwdataex::group_count,
+               std::min<uint32_t>(g, static_cast<uint32_t>(p.sigma().group_data_size())));
     // User values.
     if (p.user_data_size() > 0)
         for (uint32_t s = 0; s < 20; ++s)
@@ -293,6 +305,17 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
             if (!Selected(i))
                 continue;
             const int k = static_cast<int>(i);
+            // A mini entry's count is its own element's record count (0 without an element).
+            auto ownCount = [&](auto countField, const auto& table, uint32_t room) {
+                if (mini)
+                    ex.set(countField, i,
+                           k < table.size()
+                               ? std::min<uint32_t>(room, static_cast<uint32_t>(table.Get(k).data_size()))
+                               : 0u);
+            };
+            ownCount(qwdataex::iec_hrm_subgroup_count, iec.hrm_subgroup(), subgroups);
+            ownCount(qwdataex::iec_inter_hrm_subgroup_count, iec.inter_hrm_subgroup(), subgroups);
+            ownCount(qwdataex::iec_pwr_spec_count, iec.pwr_spec(), spectra);
             auto subgroup = [&](auto descriptor, const auto& table) {
                 if (k >= table.size())
                     return;
