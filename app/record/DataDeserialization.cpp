@@ -429,6 +429,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
 {
     if (!payload || length == 0)
         return true;
+    frame.ReleaseRecords();
     QwdFile::FileFrame& message = m_message;
     const bool ok = schema::ParseFromBytes(message, payload, length);
     frame.frame()->damaged = ok ? 0 : 1;
@@ -451,6 +452,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
 
 bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n, uint32_t g)
 {
+    frame.ReleaseRecords();
     FillHeader(frame, message.h(), n, true);
     const auto& d = message.d();
     std::optional<QW_DATA> data = MakeSamples(frame, n, d.size());

@@ -116,6 +116,33 @@ TEST(DataDeserialization, ARecordWithoutHeaderHasNoHdr)
     EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 0).value(19).u, 1.f);
 }
 
+TEST(DataDeserialization, AHolderReadAgainShowsOnlyTheNewRecord)
+{
+    Recording r;
+    TestAllocator allocator;
+    record::mempool_lite pool(&allocator, 1 << 20);
+    const uint64_t whole = pool.freeBytes();
+    {
+        qwdata::qwdata_frame frame(&pool);
+        ASSERT_TRUE(r.Read(0, frame));
+        ASSERT_NE(frame.frame()->hdr, nullptr);
+        EXPECT_FALSE(r.Read(2, frame)); // damaged
+        EXPECT_EQ(frame.frame()->damaged, 1u);
+        ASSERT_TRUE(r.Read(1, frame)); // no header of its own: none from the record before
+        EXPECT_EQ(frame.frame()->hdr, nullptr);
+        EXPECT_EQ(frame.frame()->damaged, 0u);
+        EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 1).value(0).u, 0.f);
+        EXPECT_EQ(frame.frame()->ex->get(qwdataex::normal, 0)->u_freq, 0.0);
+        // A mini record read into the same holder leaves nothing of the file record behind either.
+        pb::PBQwData mini;
+        mini.mutable_d()->set_size(2);
+        ASSERT_TRUE(record::FillFrameFromMiniData(frame, mini, 2, 1));
+        EXPECT_NE(frame.frame()->hdr, nullptr);
+        EXPECT_EQ(frame.frame()->data->get(qwdata::sample_count), 2u);
+    }
+    EXPECT_EQ(pool.freeBytes(), whole);
+}
+
 TEST(DataDeserialization, AFrameThatDoesNotParseIsMarkedDamaged)
 {
     Recording r;
