@@ -111,8 +111,8 @@ template <class H> void FillHeader(qwdata::qwdata_frame& frame, const H& h, uint
     frame.AttachFrameHeader(std::move(hdr));
 }
 
-void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, uint32_t n, uint32_t samples,
-                 uint32_t mask)
+// Waveforms are taken for every channel: the channel selection covers only the processed values.
+void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, uint32_t n, uint32_t samples)
 {
     std::optional<QW_DATA> data = MakeSamples(frame, n, samples);
     if (!data)
@@ -125,8 +125,6 @@ void FillSamples(qwdata::qwdata_frame& frame, const QwDataSerialize::QwData& d, 
         return fitted;
     };
     for (uint32_t ch = 0; ch < n; ++ch) {
-        if (!Selected(mask, ch))
-            continue;
         if (static_cast<int>(ch) < d.u_size())
             data->SetVoltageSamples(ch, fit(d.u(static_cast<int>(ch))));
         if (static_cast<int>(ch) < d.i_size())
@@ -147,6 +145,8 @@ QwDataExShape ShapeFor(const P& p, uint32_t n, uint32_t g, uint32_t orders, bool
         return shape;
     if (p.harmonic().channel_data_size() > 0) {
         shape.harmonic_orders = orders;
+        // A file frame's u_fft and i_fft are made for every order and stay zero; a mini record has none.
+        shape.harmonic_spectrum = mini ? 0 : orders;
         // A mini record's orders are as many as each channel's values.
         for (int k = 0; mini && k < p.harmonic().channel_data_size(); ++k)
             shape.harmonic_orders = std::max<uint32_t>(
@@ -162,6 +162,10 @@ QwDataExShape ShapeFor(const P& p, uint32_t n, uint32_t g, uint32_t orders, bool
         for (const auto& s : iec.hrm_subgroup())
             shape.iec_subgroups =
                 std::max<uint32_t>(shape.iec_subgroups, static_cast<uint32_t>(s.data_size()));
+        // A mini record's entries each keep their own count, so the room takes the widest of both tables.
+        for (int k = 0; mini && k < iec.inter_hrm_subgroup_size(); ++k)
+            shape.iec_subgroups = std::max<uint32_t>(
+                shape.iec_subgroups, static_cast<uint32_t>(iec.inter_hrm_subgroup(k).data_size()));
         for (const auto& s : iec.pwr_spec())
             shape.iec_spectra = std::max<uint32_t>(shape.iec_spectra, static_cast<uint32_t>(s.data_size()));
     }
@@ -208,12 +212,14 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
                 ex.set(qwdataex::power, i, Doubles<QwPower>(p.power().channel_data(k)));
             if (k < p.integ().channel_data_size())
                 ex.set(qwdataex::integ_channel, i, Doubles<QwIntegChannel>(p.integ().channel_data(k)));
-            if (k < p.harmonic().channel_data_size()) {
+            if (k < p.harmonic().channel_data_size())
                 ex.set(qwdataex::harmonic, i, Doubles<QwHarmonicValues>(p.harmonic().channel_data(k)));
-                if (mini)
-                    ex.set(qwdataex::order_count, i,
-                           static_cast<uint32_t>(p.harmonic().channel_data(k).u_size()));
-            }
+            // A mini channel has as many orders as its own values, none without an element.
+            if (mini)
+                ex.set(qwdataex::order_count, i,
+                       k < p.harmonic().channel_data_size()
+                           ? static_cast<uint32_t>(p.harmonic().channel_data(k).u_size())
+                           : 0u);
         }
     }
     // Harmonic arrays: the 19 by-order float arrays, fields 23 to 41 of each channel.
@@ -264,6 +270,10 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
         if (k < p.integ().group_data_size())
             ex.set(qwdataex::integ_group, i, Doubles<QwIntegGroup>(p.integ().group_data(k)));
     }
+    // A mini record has as many sigma groups as it carries (at most the file's g).
+    if (mini)
+        ex.set(qwdataex::group_count,
+               std::min<uint32_t>(g, static_cast<uint32_t>(p.sigma().group_data_size())));
     // User values.
     if (p.user_data_size() > 0)
         for (uint32_t s = 0; s < 20; ++s)
@@ -295,6 +305,17 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
             if (!Selected(i))
                 continue;
             const int k = static_cast<int>(i);
+            // A mini entry's count is its own element's record count (0 without an element).
+            auto ownCount = [&](auto countField, const auto& table, uint32_t room) {
+                if (mini)
+                    ex.set(countField, i,
+                           k < table.size()
+                               ? std::min<uint32_t>(room, static_cast<uint32_t>(table.Get(k).data_size()))
+                               : 0u);
+            };
+            ownCount(qwdataex::iec_hrm_subgroup_count, iec.hrm_subgroup(), subgroups);
+            ownCount(qwdataex::iec_inter_hrm_subgroup_count, iec.inter_hrm_subgroup(), subgroups);
+            ownCount(qwdataex::iec_pwr_spec_count, iec.pwr_spec(), spectra);
             auto subgroup = [&](auto descriptor, const auto& table) {
                 if (k >= table.size())
                     return;
@@ -408,6 +429,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
 {
     if (!payload || length == 0)
         return true;
+    frame.ReleaseRecords();
     QwdFile::FileFrame& message = m_message;
     const bool ok = schema::ParseFromBytes(message, payload, length);
     frame.frame()->damaged = ok ? 0 : 1;
@@ -415,7 +437,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
     const uint32_t mask = header.channel_selected();
     if (message.has_frame_header())
         FillHeader(frame, message.frame_header(), n, false);
-    FillSamples(frame, message.frame_sample(), n, header.sample_count(), mask);
+    FillSamples(frame, message.frame_sample(), n, header.sample_count());
     const uint32_t orders = static_cast<uint8_t>(info.math_param().hrm_max_order());
     std::optional<QW_DATA_EX> ex =
         MakeProcessed(frame, ShapeFor(message.frame_proc(), n, g, orders, message.has_frame_proc()));
@@ -430,6 +452,7 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
 
 bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n, uint32_t g)
 {
+    frame.ReleaseRecords();
     FillHeader(frame, message.h(), n, true);
     const auto& d = message.d();
     std::optional<QW_DATA> data = MakeSamples(frame, n, d.size());

@@ -21,8 +21,8 @@ namespace record {
 class ORVIX_EXPORT DataDeserialization {
 public:
     virtual ~DataDeserialization() = default;
-    // Fills the frame; does nothing (true) for a null or empty payload. False when the payload did not
-    // parse: the frame is then marked damaged.
+    // Fills the frame in place of the records it held; does nothing (true) for a null or empty payload.
+    // False when the payload did not parse: the frame is then marked damaged.
     // A deserialiser kept for a whole recording reuses the memory of its message from frame to frame.
     bool Deserialize(qwdata::qwdata_frame& frame, const QwDataSerialize::QwInfoSerialize& info,
                      const QwdFile::FileHeader& header, const uint8_t* payload, uint32_t length);
@@ -34,11 +34,11 @@ private:
 // The record's time stamp alone (all zeros without one). False when the payload does not parse.
 ORVIX_EXPORT bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload);
 
-// Fills a frame from one record of a mini model's indexed file, for n channels and g groups (as the
-// file's header gave them): header, samples as many as each channel's values (no resampling, the rest of
-// the announced sample count zero), normal, power, harmonic (orders as many as each channel's values),
-// sigma, integration, user, motor and, when all five of its tables have elements, IEC values. False when
-// the processed record cannot be made for these counts.
+// Fills a frame (in place of the records it held) from one record of a mini model's indexed file, for n
+// channels and g groups (as the file's header gave them): header, samples as many as each channel's values
+// (no resampling, the rest of the announced sample count zero), normal, power, harmonic (orders as many as
+// each channel's values), sigma, integration, user, motor and, when all five of its tables have elements, IEC
+// values. False when the processed record cannot be made for these counts.
 ORVIX_EXPORT bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n,
                                         uint32_t g);
 

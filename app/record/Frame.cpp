@@ -2,6 +2,17 @@
 
 namespace qwdata {
 
+void qwdata_frame::ReleaseRecords()
+{
+    m_root.hdr = nullptr;
+    m_root.data = nullptr;
+    m_root.ex = nullptr;
+    m_header.reset();
+    m_samples.reset();
+    m_processed.reset();
+    m_count = 0;
+}
+
 void qwdata_frame::AttachFrameHeader(QW_DATA_HDR header)
 {
     m_count = header.elements();

@@ -53,6 +53,10 @@ public:
     // Channel count of the section attached last.
     uint32_t count() const { return m_count; }
 
+    // Drops the header, sample and processed records (their blocks go back to the pool) and clears the
+    // root's pointers to them; the time stamp and numbers stay. A builder starts with it, so that a holder
+    // read again shows nothing of the record before.
+    void ReleaseRecords();
     // Each replaces the frame's previous record of that kind and points the root at the new one.
     void AttachFrameHeader(QW_DATA_HDR header);
     void AttachSampleData(QW_DATA samples);

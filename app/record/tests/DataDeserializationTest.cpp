@@ -63,7 +63,8 @@ TEST(DataDeserialization, FillsEveryPartOfAFrame)
         EXPECT_EQ(pairs[k].u, static_cast<float>(k / 2)) << k;
         EXPECT_EQ(pairs[k].i, static_cast<float>(2 * k)) << k;
     }
-    EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).value(5).u, 0.f); // channel 1 is not selected
+    // The sample block is taken for every channel, selected or not.
+    EXPECT_EQ(f.data->get(qwdata::channel_samples, 1).value(5).u, 9.f);
     EXPECT_EQ(f.data->get(qwdata::motor_samples).value(19).torque, 3.f);
     EXPECT_EQ(f.data->get(qwdata::flag), 5u);
     EXPECT_EQ(f.data->get(qwdata::trigger_pos), 11u);
@@ -75,6 +76,10 @@ TEST(DataDeserialization, FillsEveryPartOfAFrame)
     EXPECT_EQ(ex.get(qwdataex::harmonic, 0)->u_thd, 1.5);
     const auto magnitude = ex.get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).toVector();
     EXPECT_EQ(magnitude, (std::vector<float>{1, 2, 3, 0, 0, 0, 0, 0}));
+    // Both order counts are the device's order count, and u_fft / i_fft are there, all zero.
+    EXPECT_EQ(ex.get(qwdataex::order_count2, 1), 8u);
+    ASSERT_EQ(ex.get(qwdataex::u_fft, 0).size(), 8u);
+    EXPECT_EQ(ex.get(qwdataex::i_fft, 1).value(7).real, 0.f);
     EXPECT_EQ(ex.get(qwdataex::power_validate), 1u);
     const QwSigmaGroup g = *ex.get(qwdataex::sigma, 0);
     EXPECT_EQ(g.sigma_u_rms, 230.0);
@@ -111,6 +116,33 @@ TEST(DataDeserialization, ARecordWithoutHeaderHasNoHdr)
     EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 0).value(19).u, 1.f);
 }
 
+TEST(DataDeserialization, AHolderReadAgainShowsOnlyTheNewRecord)
+{
+    Recording r;
+    TestAllocator allocator;
+    record::mempool_lite pool(&allocator, 1 << 20);
+    const uint64_t whole = pool.freeBytes();
+    {
+        qwdata::qwdata_frame frame(&pool);
+        ASSERT_TRUE(r.Read(0, frame));
+        ASSERT_NE(frame.frame()->hdr, nullptr);
+        EXPECT_FALSE(r.Read(2, frame)); // damaged
+        EXPECT_EQ(frame.frame()->damaged, 1u);
+        ASSERT_TRUE(r.Read(1, frame)); // no header of its own: none from the record before
+        EXPECT_EQ(frame.frame()->hdr, nullptr);
+        EXPECT_EQ(frame.frame()->damaged, 0u);
+        EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 1).value(0).u, 0.f);
+        EXPECT_EQ(frame.frame()->ex->get(qwdataex::normal, 0)->u_freq, 0.0);
+        // A mini record read into the same holder leaves nothing of the file record behind either.
+        pb::PBQwData mini;
+        mini.mutable_d()->set_size(2);
+        ASSERT_TRUE(record::FillFrameFromMiniData(frame, mini, 2, 1));
+        EXPECT_NE(frame.frame()->hdr, nullptr);
+        EXPECT_EQ(frame.frame()->data->get(qwdata::sample_count), 2u);
+    }
+    EXPECT_EQ(pool.freeBytes(), whole);
+}
+
 TEST(DataDeserialization, AFrameThatDoesNotParseIsMarkedDamaged)
 {
     Recording r;
@@ -135,6 +167,11 @@ TEST(DataDeserialization, NoSelectedChannelLeavesPerChannelValuesZero)
     EXPECT_EQ(ex.get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 0.f);
     EXPECT_EQ(ex.get(qwdataex::sigma, 0)->sigma_u_rms, 230.0); // groups, user and motor still filled
     EXPECT_EQ(ex.get(qwdataex::motor).efficiency, 0.8);
+    // The header and the samples are converted for every channel whatever the selection.
+    EXPECT_EQ(frame.frame()->hdr->get(qwdatahdr::sample_u_freq).toVector(),
+              (std::vector<uint32_t>{1000, 2000}));
+    EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 0).value(2).u, 1.f);
+    EXPECT_EQ(frame.frame()->data->get(qwdata::channel_samples, 1).value(0).u, 9.f);
 }
 
 bool InBuffer(const record::mempool_lite& pool, const uint8_t* buffer, bytes::Bytes record)
@@ -308,6 +345,50 @@ TEST(MiniData, SamplesAreAsManyAsTheValuesAndIecNeedsAllFiveTables)
     EXPECT_EQ(f.ex->get(qwdataex::harmonic_array(QwHarmonicArray::u_magnitude), 0).value(0), 7.f);
     EXPECT_FALSE(f.ex->has(QwDataExSection::iec));
     EXPECT_EQ(f.ex->get(qwdataex::motor).speed, 1500.0);
+}
+
+TEST(MiniData, CountsAreEachElementsOwn)
+{
+    pb::PBQwData m;
+    // Channel 0 has harmonic orders, channel 1 has no element at all.
+    auto* hc = m.mutable_ex()->mutable_harmonic()->add_channel_data();
+    for (float v : {1.f, 2.f, 3.f})
+        hc->add_u(v);
+    m.mutable_ex()->mutable_sigma()->add_group_data()->set_sigma_u_rms(230.0);
+    auto* iec = m.mutable_ex()->mutable_iec();
+    auto* h0 = iec->add_hrm_subgroup();
+    h0->add_data()->set_u(1.0);
+    h0->add_data()->set_u(2.0);
+    iec->add_hrm_subgroup()->add_data()->set_u(3.0);
+    auto* inter = iec->add_inter_hrm_subgroup();
+    for (double v : {4.0, 5.0, 6.0})
+        inter->add_data()->set_u(v);
+    auto* spectrum = iec->add_pwr_spec()->add_data();
+    spectrum->set_p(1.0);
+    spectrum->set_s(2.0);
+    spectrum->set_q(3.0);
+    iec->add_hrm_state()->set_u_thd(3.0);
+    iec->add_inter_hrm_state()->set_u_tdc(4.0);
+
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(record::FillFrameFromMiniData(frame, m, 2, 2));
+    const QW_DATA_EX& ex = *frame.frame()->ex;
+    EXPECT_EQ(ex.get(qwdataex::order_count, 0), 3u);
+    EXPECT_EQ(ex.get(qwdataex::order_count, 1), 0u);
+    EXPECT_EQ(ex.get(qwdataex::order_count2, 0), 0u);
+    EXPECT_TRUE(ex.get(qwdataex::harmonic_array(QwHarmonicArray::u), 1).empty());
+    EXPECT_EQ(ex.get(qwdataex::group_count), 1u); // one sigma group in the record
+    ASSERT_TRUE(ex.has(QwDataExSection::iec));
+    EXPECT_EQ(ex.get(qwdataex::iec_hrm_subgroup, 0).size(), 2u);
+    EXPECT_EQ(ex.get(qwdataex::iec_hrm_subgroup, 1).toVector().size(), 1u);
+    const auto wide = ex.get(qwdataex::iec_inter_hrm_subgroup, 0).toVector();
+    ASSERT_EQ(wide.size(), 3u);
+    EXPECT_EQ(wide[2].u, 6.0);
+    EXPECT_TRUE(ex.get(qwdataex::iec_inter_hrm_subgroup, 1).empty());
+    const auto spectra = ex.get(qwdataex::iec_pwr_spec, 0).toVector();
+    ASSERT_EQ(spectra.size(), 1u);
+    EXPECT_EQ(spectra[0].q, 3.0);
+    EXPECT_TRUE(ex.get(qwdataex::iec_pwr_spec, 1).empty());
 }
 
 TEST(MiniData, AMiniModelsIndexedFileReadsFrameByFrameOverAPool)
