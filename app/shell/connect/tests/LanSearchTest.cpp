@@ -301,3 +301,30 @@ TEST(LanSearchSettings, DefaultsAndBadValues)
 }
 
 } // namespace
+
+namespace {
+
+// Stopping while an analyser's channel-count query waits on an instrument that accepted the link but never
+// answers: the search ends when the query's own time-outs end it, and reports no completion.
+TEST(LanSearch, StopsDuringAChannelCountQueryWithinItsTimeOuts)
+{
+    TcpWatch mute("127.0.0.16");
+    UdpResponder qw760("127.0.0.16", 4567, kAnalyserProbe, {"\x01"});
+    ASSERT_TRUE(qw760.bound());
+    SearchSettings settings = LoopbackSettings({"127.0.0.16"}, {"127.0.26.7"});
+    settings.channelCountPort = mute.port();
+    Recorder events;
+    LanSearch search(settings, events);
+    ASSERT_TRUE(search.Start());
+    ASSERT_TRUE(mute.waitForLink(10000));
+    const auto start = Clock::now();
+    search.RequestStop();
+    search.Join();
+    // The TCP transport's time-outs: 3 s to connect, 5 s for a reply. Never the 10 s after which a search
+    // thread used to be killed.
+    EXPECT_LT(MsSince(start), 3000 + 5000);
+    EXPECT_FALSE(events.complete());
+    EXPECT_TRUE(events.found().empty()) << "stopped before the instrument was handed on";
+}
+
+} // namespace

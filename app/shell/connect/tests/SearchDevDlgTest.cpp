@@ -1,6 +1,8 @@
 #include "app/shell/connect/SearchDevDlg.h"
 
 #include "Responders.h"
+#include "compat/winmsg/Messages.h"
+#include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,18 @@ TEST(SearchDevDlg, ShowsTwoFoundInstrumentsAndClosesWhenComplete)
     settings.probeTargets = {"127.0.0.12", "127.0.0.13"};
     settings.localAddresses = {"127.0.26.12", "127.0.26.13"};
     settings.channelCountPort = analyser.port();
+    // The main window receives the search hints as a popup when the search starts.
+    std::vector<std::wstring> popups;
+    compat::winmsg::QtWindow mainWindow([&](compat::winmsg::UINT message, compat::winmsg::WPARAM w,
+                                            compat::winmsg::LPARAM l) -> compat::winmsg::LRESULT {
+        if (message == compat::winmsg::WM_POPUP_TEXT && l == compat::winmsg::kPopupIcon)
+            popups.emplace_back(reinterpret_cast<const wchar_t*>(w));
+        return 1;
+    });
+    compat::winmsg::SetMainWindow(mainWindow.hwnd());
+    struct ClearMain {
+        ~ClearMain() { compat::winmsg::SetMainWindow(nullptr); }
+    } clearMain;
     std::vector<DeviceEntry> handed;
     SearchDevDlg dialog(settings, {}, [&](const DeviceEntry& e) { handed.push_back(e); });
     dialog.show();
@@ -59,6 +73,8 @@ TEST(SearchDevDlg, ShowsTwoFoundInstrumentsAndClosesWhenComplete)
     ASSERT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/SearchDevDlg.png")));
 
     EXPECT_EQ(status.toStdString(), "发现设备: QW41 — 127.0.0.13");
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0].rfind(L"搜索设备提示:\n         1.当前搜索终端设备只针对以太网通信方式;", 0), 0u);
     EXPECT_EQ(dialog.findChild<QLabel*>("1029")->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.findChild<QLabel*>("1003")->textFormat(), Qt::PlainText);
     ASSERT_EQ(handed.size(), 2u);
