@@ -34,8 +34,7 @@ std::vector<DeviceEntry> RunSearchDialog(QWidget* parent,
 {
     SearchSettings settings;
     std::string error;
-    if (!ReadSearchSettings(AppIniPath(), settings, error) && error.empty())
-        error = "?";
+    ReadSearchSettings(AppIniPath(), settings, error); // a bad setting leaves its message in error
     SearchDevDlg dialog(settings, error, onFound, parent);
     dialog.exec();
     return dialog.Found();

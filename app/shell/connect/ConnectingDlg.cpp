@@ -54,6 +54,9 @@ CConnectingDlg::CConnectingDlg(QWidget* parent) : QDialog(parent)
         m_local->setPixmap(local);
     if (!device.isNull())
         m_device->setPixmap(device);
+    // Their places stay when a picture is missing, so the bar keeps its spot between them.
+    m_local->setMinimumSize(48, 48);
+    m_device->setMinimumSize(48, 48);
     layout->addWidget(m_local);
     layout->addWidget(m_progress, 1);
     layout->addWidget(m_device);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPixmap>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -27,6 +28,7 @@ TEST(ConnectingDlg, RunsTheStartActionAndClosesOnTheWorkersMessage)
         given = window;
         auto* bar = dialog.findChild<QProgressBar*>("1033");
         runningBar = bar && bar->maximum() == 0 && dialog.isVisible();
+        dialog.grab().save(QStringLiteral(SCREENSHOT_DIR "/ConnectingDlg.png"));
         worker = std::thread([window] { winmsg::PostMessage(window, winmsg::WM_CONNECT_DONE, 0, 0); });
     });
     worker.join();

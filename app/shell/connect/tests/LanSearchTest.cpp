@@ -1,9 +1,13 @@
 #include "app/shell/connect/LanSearch.h"
 
 #include "Responders.h"
+#include "compat/net/Socket.h"
 #include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -325,6 +329,44 @@ TEST(LanSearch, StopsDuringAChannelCountQueryWithinItsTimeOuts)
     EXPECT_LT(MsSince(start), 3000 + 5000);
     EXPECT_FALSE(events.complete());
     EXPECT_TRUE(events.found().empty()) << "stopped before the instrument was handed on";
+}
+
+} // namespace
+
+namespace {
+
+// The simulator answers its own family's probe on its own address, and nothing else; a model without a
+// discovery answer is refused at start.
+TEST(SimDiscovery, AnswersOnlyItsOwnProbeFromItsOwnAddress)
+{
+    support::SimProcess analyser({"--address", "127.0.0.17", "--model", "QW770", "--discovery-port", "4567"});
+    ASSERT_TRUE(analyser.started());
+    sockaddr_in local{};
+    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.26.17", 0, local));
+    compat::net::Socket socket = compat::net::BindUdp(local);
+    ASSERT_TRUE(socket.valid());
+    sockaddr_in to{};
+    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.0.17", 4567, to));
+    auto send = [&](const std::string& text) {
+        return ::sendto(socket.get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to);
+    };
+    ASSERT_GT(send(kMeterProbe), 0);
+    ASSERT_GT(send("Get Your IP!"), 0);
+    ASSERT_GT(send(kAnalyserProbe), 0);
+    ASSERT_EQ(compat::net::WaitReadable(socket.get(), 10000), 1);
+    std::uint8_t reply[100];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ASSERT_EQ(::recvfrom(socket.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &len), 1);
+    EXPECT_EQ(reply[0], 6) << "QW770's model code";
+    EXPECT_EQ(from.sin_addr.s_addr, to.sin_addr.s_addr);
+    EXPECT_EQ(compat::net::WaitReadable(socket.get(), LanSearch::kQuietMs), 0)
+        << "one answer, to the one probe";
+
+    EXPECT_EQ(support::SimProcess::runToEnd(
+                  {"--address", "127.0.0.17", "--port", "0", "--model", "QW999", "--discovery-port", "4567"}),
+              2);
 }
 
 } // namespace
