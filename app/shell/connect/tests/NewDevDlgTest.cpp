@@ -1,5 +1,7 @@
 #include "app/shell/connect/NewDevDlg.h"
 
+#include "app/shell/connect/ConnectDialogs.h"
+#include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
@@ -7,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -243,6 +247,41 @@ TEST(CanonicalAddress, FourFieldsOfZeroTo254)
     EXPECT_EQ(CanonicalAddress("0.0.0.0"), "0.0.0.0");
     for (const char* bad : {"1.2.3.255", "1.2.3", "1..2.3", "1.2.3.4.", "-1.2.3.4", "1.2.3.4444", "+1.2.3.4"})
         EXPECT_EQ(CanonicalAddress(bad), "") << bad;
+}
+
+} // namespace
+
+namespace {
+
+// The entry point runs the dialog modally on DevConfig.ini of the data folder (created on OK) and copies
+// what the user entered into the entry; Cancel leaves the entry as it was.
+TEST(RunNewDeviceDialog, FillsTheEntryOnOkOnly)
+{
+    for (const char* button : {"2", "1"}) {
+        QTimer::singleShot(0, [button] {
+            QWidget* modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            modal->findChild<QComboBox*>("1019")->setCurrentIndex(9); // QW41H
+            modal->findChild<QLineEdit*>("40007")->setText("127.0.0.3");
+            modal->findChild<QPushButton*>(button)->click();
+        });
+        DeviceEntry entry;
+        entry.port = 77;
+        int type = -1;
+        const bool ok = RunNewDeviceDialog(nullptr, entry, &type);
+        if (std::string(button) == "2") {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(entry.port, 77);
+            continue;
+        }
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(type, 9);
+        EXPECT_EQ(entry.type, L"QW41H");
+        EXPECT_STREQ(entry.ip, "127.0.0.3");
+        EXPECT_EQ(entry.port, 5025);
+        EXPECT_EQ(DevConfigPath(), Utility::GetConfigFolder() + "/DevConfig.ini");
+        EXPECT_EQ(GetPrivateProfileInt("Dev", "DevType", -1, DevConfigPath().c_str()), 9u);
+    }
 }
 
 } // namespace

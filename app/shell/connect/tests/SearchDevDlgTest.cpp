@@ -1,18 +1,24 @@
 #include "app/shell/connect/SearchDevDlg.h"
 
 #include "Responders.h"
+#include "app/shell/connect/ConnectDialogs.h"
+#include "base/ProgramFolder.h"
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -134,6 +140,30 @@ TEST(SearchDevDlg, SaysWhenItsSettingsAreBad)
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+} // namespace
+
+namespace {
+
+// The entry point reads [LanSearch] of Config/App.ini: a bad value is shown, nothing is searched, and the
+// dialog returns no instruments.
+TEST(RunSearchDialog, ShowsABadSettingAndFindsNothing)
+{
+    std::filesystem::create_directories(Utility::GetConfigFolder());
+    {
+        std::ofstream(AppIniPath()) << "[LanSearch]\nProbePorts=4567\n";
+    }
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        shown = LabelText(*modal, "1029");
+        modal->findChild<QPushButton*>("1001")->click();
+    });
+    EXPECT_TRUE(RunSearchDialog(nullptr).empty());
+    EXPECT_TRUE(shown.contains(QStringLiteral("ProbePorts"))) << shown.toStdString();
+    std::filesystem::remove(AppIniPath());
 }
 
 } // namespace
