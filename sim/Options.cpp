@@ -58,6 +58,8 @@ Options (--name value or --name=value):
   --samples N         samples per channel in the sample block, 1 to 4096 (default 2048)
   --group-record N    416, or 368 to send group records cut before delta_q as some instruments do
                       (only in the modes that allow it: 0-11, 128-130)
+  --discovery-port N  also answer the LAN search's probe on UDP port N of --address, as the model does
+                      (the instruments use 4567 analysers, 2100 power meters; default 0: no answer)
   --fault RULE        arm a fault at start (may be given more than once), see below
   --verbose           log every command on stderr
   --help              this text
@@ -165,6 +167,11 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v || (*v != 368 && *v != 416))
                 return bad("416 or 368");
             blocks.groupRecord = *v;
+        } else if (name == "--discovery-port") {
+            auto v = Number(value, 0, 65535);
+            if (!v)
+                return bad("0 to 65535");
+            out.discoveryPort = static_cast<std::uint16_t>(*v);
         } else if (name == "--fault") {
             std::string why;
             auto rule = ParseFaultRule(value, why);

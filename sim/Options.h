@@ -13,6 +13,8 @@ struct ProgramOptions {
     ServerOptions server;
     analyser::AnalyserOptions analyser;
     std::vector<FaultRule> faults;
+    // UDP port of the LAN-search responder on the server's address; 0: none.
+    std::uint16_t discoveryPort = 0;
     bool help = false;
 };
 

@@ -1,11 +1,13 @@
 // qwsim: the instrument simulator program. See --help.
 #include "sim/Options.h"
+#include "sim/discovery/Responder.h"
 #include "sim/powermeter/PowerMeterInstrument.h"
 #include "sim/recorder/RecorderInstrument.h"
 
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -51,6 +53,35 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "qwsim: %s\n", error.c_str());
             return 1;
         }
+        // The LAN-search responder answers on a thread of its own, on the server's address.
+        std::unique_ptr<sim::discovery::Responder> responder;
+        std::thread responderThread;
+        if (options.discoveryPort != 0) {
+            sim::discovery::Answer answer;
+            if (!sim::discovery::AnswerForModel(options.analyser.model, answer)) {
+                std::fprintf(stderr, "qwsim: model %s has no discovery answer\n",
+                             options.analyser.model.c_str());
+                return 2;
+            }
+            responder = sim::discovery::Responder::create(options.server.address, options.discoveryPort,
+                                                          std::move(answer), error);
+            if (!responder) {
+                std::fprintf(stderr, "qwsim: %s\n", error.c_str());
+                return 1;
+            }
+            responderThread = std::thread([&responder] { responder->run(); });
+        }
+        struct StopResponder {
+            std::unique_ptr<sim::discovery::Responder>& responder;
+            std::thread& thread;
+            ~StopResponder()
+            {
+                if (thread.joinable()) {
+                    responder->requestStop();
+                    thread.join();
+                }
+            }
+        } stopResponder{responder, responderThread};
         g_server = server.get();
         struct sigaction sa {};
         sa.sa_handler = OnSignal;

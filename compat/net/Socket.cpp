@@ -118,4 +118,25 @@ Socket ConnectTcp(const sockaddr_in& address, int timeoutMs, int* error)
     return s;
 }
 
+Socket BindUdp(const sockaddr_in& local, int* error)
+{
+    auto fail = [error](int e) {
+        if (error)
+            *error = e;
+        return Socket();
+    };
+    Socket s(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!s)
+        return fail(errno);
+    const int one = 1;
+    if (::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one) != 0 ||
+        ::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0)
+        return fail(errno);
+    if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+        return fail(errno);
+    if (error)
+        *error = 0;
+    return s;
+}
+
 } // namespace compat::net

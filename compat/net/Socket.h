@@ -42,6 +42,12 @@ bool ResolveIpv4Address(const std::string& host, uint16_t port, sockaddr_in& out
 // The socket is returned in blocking mode with close-on-exec set.
 Socket ConnectTcp(const sockaddr_in& address, int timeoutMs, int* error = nullptr);
 
+// A new UDP socket bound to `local` (its address and port), for probes and their replies: broadcasting
+// and address reuse are switched on before the bind, close-on-exec is set, and the socket blocks. An
+// unconnected UDP socket on Linux reports no port-unreachable errors, so a probe to a quiet peer never
+// fails a later receive. On failure the socket is empty and `error` (when given) holds the errno value.
+Socket BindUdp(const sockaddr_in& local, int* error = nullptr);
+
 // Switches a descriptor between blocking and non-blocking mode; false when fcntl fails.
 bool SetNonBlocking(int fd, bool on);
 

@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <poll.h>
 
 namespace {
 
@@ -58,6 +59,48 @@ TEST(ConnectTcp, GivesUpWhenThePeerNeverAnswers)
     long ms = msSince(start);
     EXPECT_GE(ms, 280);
     EXPECT_LT(ms, 450);
+}
+
+} // namespace
+
+namespace {
+
+// Two probers on one address and port (address reuse), each sees its own replies; a port bound without
+// reuse by another socket is refused with its errno.
+TEST(BindUdp, BindsWithReuseAndBroadcastAndReportsAFailedBind)
+{
+    sockaddr_in local{};
+    ASSERT_TRUE(MakeIpv4Address("127.0.0.1", 0, local));
+    int error = -1;
+    Socket first = BindUdp(local, &error);
+    ASSERT_TRUE(first.valid());
+    EXPECT_EQ(error, 0);
+    int on = 0;
+    socklen_t len = sizeof on;
+    ASSERT_EQ(::getsockopt(first.get(), SOL_SOCKET, SO_BROADCAST, &on, &len), 0);
+    EXPECT_NE(on, 0);
+    sockaddr_in bound{};
+    len = sizeof bound;
+    ASSERT_EQ(::getsockname(first.get(), reinterpret_cast<sockaddr*>(&bound), &len), 0);
+    EXPECT_NE(bound.sin_port, 0);
+    Socket second = BindUdp(bound, &error);
+    EXPECT_TRUE(second.valid()) << "address reuse lets a second prober bind the same port";
+
+    // A plain socket without reuse holds a port; BindUdp on it fails with EADDRINUSE.
+    Socket plain(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    sockaddr_in any = local;
+    ASSERT_EQ(::bind(plain.get(), reinterpret_cast<const sockaddr*>(&any), sizeof any), 0);
+    len = sizeof any;
+    ASSERT_EQ(::getsockname(plain.get(), reinterpret_cast<sockaddr*>(&any), &len), 0);
+    Socket refused = BindUdp(any, &error);
+    EXPECT_FALSE(refused.valid());
+    EXPECT_EQ(error, EADDRINUSE);
+
+    // A datagram sent to the shared port reaches one of the two probers.
+    const char probe[] = "ping";
+    ASSERT_EQ(::sendto(plain.get(), probe, 4, 0, reinterpret_cast<const sockaddr*>(&bound), sizeof bound), 4);
+    pollfd fds[2] = {{first.get(), POLLIN, 0}, {second.get(), POLLIN, 0}};
+    EXPECT_EQ(::poll(fds, 2, 2000), 1);
 }
 
 } // namespace

@@ -1,0 +1,372 @@
+#include "app/shell/connect/LanSearch.h"
+
+#include "Responders.h"
+#include "compat/net/Socket.h"
+#include "tests/support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+
+namespace {
+
+using namespace shell::connect;
+using testpeers::TcpWatch;
+using testpeers::UdpResponder;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kAnalyserProbe = "Get Your IP";
+constexpr const char* kMeterProbe = "who is tarvel qw40?";
+constexpr const char* kRecorderProbe = "get your mxr900";
+
+struct Reply {
+    int count;
+    std::string model;
+    std::string address;
+};
+
+class Recorder : public SearchObserver {
+public:
+    void OnFound(const FoundInstrument& found) override
+    {
+        std::scoped_lock lock(m_lock);
+        found_.push_back(found);
+    }
+    void OnReply(int count, const std::string& model, const std::string& address) override
+    {
+        std::scoped_lock lock(m_lock);
+        replies_.push_back({count, model, address});
+    }
+    void OnEnded(bool complete) override
+    {
+        {
+            std::scoped_lock lock(m_lock);
+            ended_ = true;
+            complete_ = complete;
+        }
+        m_changed.notify_all();
+    }
+    std::vector<FoundInstrument> found()
+    {
+        std::scoped_lock lock(m_lock);
+        return found_;
+    }
+    std::vector<Reply> replies()
+    {
+        std::scoped_lock lock(m_lock);
+        return replies_;
+    }
+    bool complete()
+    {
+        std::scoped_lock lock(m_lock);
+        return ended_ && complete_;
+    }
+    bool waitEnded(int limitMs)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, std::chrono::milliseconds(limitMs), [this] { return ended_; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<FoundInstrument> found_;
+    std::vector<Reply> replies_;
+    bool ended_ = false;
+    bool complete_ = false;
+};
+
+SearchSettings LoopbackSettings(std::vector<std::string> targets, std::vector<std::string> locals)
+{
+    SearchSettings s;
+    s.probeTargets = std::move(targets);
+    s.localAddresses = std::move(locals);
+    return s;
+}
+
+long MsSince(Clock::time_point start)
+{
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// The simulated analyser on 127.0.0.2 and power meter on 127.0.0.3, each answering through both local
+// addresses, are found once each; the analyser's channel count (7) sets its flag. Responders that send
+// the codes an analyser never sends (0, 9, and 200, which is -56 as a signed byte), a meter reply without a
+// model name and a recorder reply that names a meter are all ignored.
+TEST(LanSearch, FindsTheSimulatedAnalyserAndPowerMeterOnceEachAndIgnoresUnknownReplies)
+{
+    support::SimProcess analyser(
+        {"--address", "127.0.0.2", "--model", "QW760", "--elements", "7", "--discovery-port", "4567"});
+    support::SimProcess meter({"--address", "127.0.0.3", "--model", "QW41H", "--discovery-port", "2100"});
+    ASSERT_TRUE(analyser.started());
+    ASSERT_TRUE(meter.started());
+    UdpResponder badCodes("127.0.0.4", 4567, kAnalyserProbe, {std::string(1, '\0'), "\x09", "\xC8"});
+    UdpResponder noModel("127.0.0.4", 2100, kMeterProbe, {"who knows"});
+    UdpResponder recorder("127.0.0.4", 3000, kRecorderProbe, {"QW41 MXR900"});
+    ASSERT_TRUE(badCodes.bound() && noModel.bound() && recorder.bound());
+
+    SearchSettings settings =
+        LoopbackSettings({"127.0.0.2", "127.0.0.3", "127.0.0.4"}, {"127.0.26.2", "127.0.26.1"});
+    settings.channelCountPort = analyser.port();
+    Recorder events;
+    LanSearch search(settings, events);
+    ASSERT_TRUE(search.Start());
+    ASSERT_TRUE(events.waitEnded(60000));
+    search.Join();
+
+    EXPECT_TRUE(events.complete());
+    const auto found = events.found();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].model, "QW760");
+    EXPECT_EQ(found[0].address, "127.0.0.2");
+    EXPECT_EQ(found[0].port, 9988);
+    EXPECT_TRUE(found[0].sevenChannel);
+    EXPECT_EQ(found[1].model, "QW41H");
+    EXPECT_EQ(found[1].address, "127.0.0.3");
+    EXPECT_EQ(found[1].port, 5025);
+    EXPECT_FALSE(found[1].sevenChannel);
+    // The second local address brings each instrument's reply again: the labels are refreshed, the
+    // instrument is not added twice.
+    const auto replies = events.replies();
+    ASSERT_EQ(replies.size(), 4u);
+    EXPECT_EQ(replies[1].count, 1);
+    EXPECT_EQ(replies[1].address, "127.0.0.2");
+    EXPECT_EQ(replies[3].count, 2);
+    EXPECT_EQ(replies[3].model, "QW41H");
+    EXPECT_EQ(badCodes.probes(), 2);
+    EXPECT_EQ(recorder.probes(), 2);
+}
+
+// The address is the datagram's sender, whatever the reply holds; a meter's name is found in any letter
+// case and markup around it is no part of it; a QW750 (code 7) is not asked for its channel count and a
+// QW760 that cannot be reached is added without the seven-channel flag. Nothing found is connected.
+TEST(LanSearch, TakesTheSenderAddressAndConnectsNothingFound)
+{
+    TcpWatch qw750Link("127.0.0.7");
+    TcpWatch meterLink("127.0.0.8");
+    ASSERT_NE(qw750Link.port(), 0);
+    UdpResponder qw750("127.0.0.7", 4567, kAnalyserProbe, {"\x07 at 10.1.2.3"});
+    UdpResponder unreachable("127.0.0.9", 4567, kAnalyserProbe, {"\x01"});
+    UdpResponder meter("127.0.0.8", 2100, kMeterProbe, {"<b>qw41h</b> 10.9.9.9"});
+    ASSERT_TRUE(qw750.bound() && unreachable.bound() && meter.bound());
+
+    SearchSettings settings = LoopbackSettings({"127.0.0.7", "127.0.0.8", "127.0.0.9"}, {"127.0.26.3"});
+    settings.channelCountPort = qw750Link.port(); // 127.0.0.9 has nothing on it: the query fails
+    Recorder events;
+    LanSearch search(settings, events);
+    ASSERT_TRUE(search.Start());
+    ASSERT_TRUE(events.waitEnded(60000));
+    search.Join();
+
+    const auto found = events.found();
+    ASSERT_EQ(found.size(), 3u);
+    std::map<std::string, FoundInstrument> byAddress;
+    for (const auto& f : found)
+        byAddress[f.address] = f;
+    ASSERT_EQ(byAddress.count("127.0.0.7"), 1u);
+    EXPECT_EQ(byAddress["127.0.0.7"].model, "QW750");
+    EXPECT_EQ(byAddress["127.0.0.7"].port, 9988);
+    EXPECT_EQ(byAddress["127.0.0.9"].model, "QW760");
+    EXPECT_FALSE(byAddress["127.0.0.9"].sevenChannel);
+    EXPECT_EQ(byAddress["127.0.0.8"].model, "QW41H");
+    EXPECT_EQ(byAddress["127.0.0.8"].port, 5025);
+    EXPECT_EQ(qw750Link.accepted(), 0) << "a QW750 is not asked for its channel count";
+    EXPECT_EQ(meterLink.accepted(), 0) << "nothing found is connected";
+}
+
+// Stopping while the search waits for replies ends it at once (well inside the 0.5 s quiet time), without
+// the completion; the destructor of a search never started returns at once as well.
+TEST(LanSearch, StopsMidSearchWithinTheQuietTime)
+{
+    UdpResponder silent("127.0.0.10", 4567, kAnalyserProbe, {});
+    ASSERT_TRUE(silent.bound());
+    Recorder events;
+    LanSearch search(LoopbackSettings({"127.0.0.10"}, {"127.0.26.4", "127.0.26.5", "127.0.26.6"}), events);
+    ASSERT_TRUE(search.Start());
+    ASSERT_TRUE(silent.waitForProbe(10000));
+    const auto start = Clock::now();
+    search.RequestStop();
+    search.Join();
+    EXPECT_LT(MsSince(start), LanSearch::kQuietMs / 2);
+    EXPECT_TRUE(events.waitEnded(0));
+    EXPECT_FALSE(events.complete());
+    EXPECT_FALSE(search.Running());
+    EXPECT_EQ(silent.probes(), 1) << "no further probe after the stop";
+
+    Recorder idle;
+    {
+        LanSearch never(SearchSettings{}, idle);
+    }
+}
+
+// A local address that cannot be bound ends the search without the completion steps.
+TEST(LanSearch, ASocketThatCannotBeBoundEndsTheSearch)
+{
+    Recorder events;
+    LanSearch search(LoopbackSettings({"127.0.0.11"}, {"192.0.2.77"}), events);
+    ASSERT_TRUE(search.Start());
+    ASSERT_TRUE(events.waitEnded(10000));
+    EXPECT_FALSE(events.complete());
+    EXPECT_TRUE(events.found().empty());
+}
+
+TEST(LanSearchReplies, AnalyserCodesAndMeterNames)
+{
+    struct Case {
+        std::string bytes;
+        const char* model; // null: ignored
+    };
+    const Case analysers[] = {{"\x01", "QW760"}, {"\x02", "QW760mini"},
+                              {"\x03", "QW720"}, {"\x04", "QW720mini"},
+                              {"\x05", "QW730"}, {"\x06", "QW770"},
+                              {"\x07", "QW750"}, {"\x08xyz", "QW780"},
+                              {"", nullptr},     {std::string(1, '\0'), nullptr},
+                              {"\x09", nullptr}, {"\x7F", nullptr},
+                              {"\x80", nullptr}, {"\x81", nullptr},
+                              {"\xFF", nullptr}};
+    for (const Case& c : analysers) {
+        const auto model =
+            AnalyserModelOfReply(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(model.has_value(), c.model != nullptr)
+            << static_cast<int>(c.bytes.empty() ? -1 : c.bytes[0]);
+        if (model && c.model) {
+            EXPECT_EQ(*model, c.model);
+        }
+    }
+    const Case meters[] = {{"QW41", "QW41"},
+                           {"qw41h", "QW41H"},
+                           {"xx QW46H yy", "QW46H"},
+                           {"Qw46", "QW46"},
+                           {"QW43QW41", "QW41"},
+                           {"QW45", "QW45"},
+                           {"QW4", nullptr},
+                           {"", nullptr},
+                           {std::string("QW\0"
+                                        "41",
+                                        5),
+                            nullptr}};
+    for (const Case& c : meters) {
+        const auto model =
+            PowerMeterModelOfReply(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(model.has_value(), c.model != nullptr) << c.bytes;
+        if (model && c.model) {
+            EXPECT_EQ(*model, c.model) << c.bytes;
+        }
+    }
+}
+
+TEST(LanSearchSettings, DefaultsAndBadValues)
+{
+    const std::string file = std::string(std::getenv("ORVIX_DATA_DIR")) + "/search.ini";
+    SearchSettings s;
+    std::string error;
+    ASSERT_TRUE(ReadSearchSettings(file, s, error)) << error;
+    EXPECT_EQ(s.probeTargets, std::vector<std::string>{"255.255.255.255"});
+    EXPECT_TRUE(s.localAddresses.empty());
+    EXPECT_EQ(s.analyserProbePort, 4567);
+    EXPECT_EQ(s.powerMeterProbePort, 2100);
+    EXPECT_EQ(s.recorderProbePort, 3000);
+    EXPECT_EQ(s.channelCountPort, 9988);
+    EXPECT_EQ(s.analyserPort, 9988);
+    EXPECT_EQ(s.powerMeterPort, 5025);
+
+    {
+        std::ofstream(file) << "[LanSearch]\nProbeTarget = 127.0.0.2, 127.0.0.3\nLocalAddresses=127.0.26.1\n"
+                               "ProbePorts=14567,12100,13000\nChannelCountPort=19988\nFoundPorts=1,2\n";
+    }
+    ASSERT_TRUE(ReadSearchSettings(file, s, error)) << error;
+    EXPECT_EQ(s.probeTargets, (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
+    EXPECT_EQ(s.localAddresses, std::vector<std::string>{"127.0.26.1"});
+    EXPECT_EQ(s.powerMeterProbePort, 12100);
+    EXPECT_EQ(s.channelCountPort, 19988);
+    EXPECT_EQ(s.powerMeterPort, 2);
+
+    const std::pair<const char*, const char*> bad[] = {
+        {"ProbeTarget=300.1.1.1", "ProbeTarget"},          {"ProbeTarget=", "ProbeTarget"},
+        {"LocalAddresses=host.example", "LocalAddresses"}, {"ProbePorts=1,2", "ProbePorts"},
+        {"ChannelCountPort=70000", "ChannelCountPort"},    {"FoundPorts=0,5025", "FoundPorts"}};
+    for (const auto& [line, key] : bad) {
+        {
+            std::ofstream(file) << "[LanSearch]\n" << line << "\n";
+        }
+        SearchSettings kept;
+        error.clear();
+        EXPECT_FALSE(ReadSearchSettings(file, kept, error)) << line;
+        EXPECT_NE(error.find(key), std::string::npos) << error;
+        EXPECT_EQ(kept.probeTargets, std::vector<std::string>{"255.255.255.255"}) << "unchanged on failure";
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Stopping while an analyser's channel-count query waits on an instrument that accepted the link but never
+// answers: the search ends when the query's own time-outs end it, and reports no completion.
+TEST(LanSearch, StopsDuringAChannelCountQueryWithinItsTimeOuts)
+{
+    TcpWatch mute("127.0.0.16");
+    UdpResponder qw760("127.0.0.16", 4567, kAnalyserProbe, {"\x01"});
+    ASSERT_TRUE(qw760.bound());
+    SearchSettings settings = LoopbackSettings({"127.0.0.16"}, {"127.0.26.7"});
+    settings.channelCountPort = mute.port();
+    Recorder events;
+    LanSearch search(settings, events);
+    ASSERT_TRUE(search.Start());
+    ASSERT_TRUE(mute.waitForLink(10000));
+    const auto start = Clock::now();
+    search.RequestStop();
+    search.Join();
+    // The TCP transport's time-outs: 3 s to connect, 5 s for a reply. Never the 10 s after which a search
+    // thread used to be killed.
+    EXPECT_LT(MsSince(start), 3000 + 5000);
+    EXPECT_FALSE(events.complete());
+    EXPECT_TRUE(events.found().empty()) << "stopped before the instrument was handed on";
+}
+
+} // namespace
+
+namespace {
+
+// The simulator answers its own family's probe on its own address, and nothing else; a model without a
+// discovery answer is refused at start.
+TEST(SimDiscovery, AnswersOnlyItsOwnProbeFromItsOwnAddress)
+{
+    support::SimProcess analyser({"--address", "127.0.0.17", "--model", "QW770", "--discovery-port", "4567"});
+    ASSERT_TRUE(analyser.started());
+    sockaddr_in local{};
+    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.26.17", 0, local));
+    compat::net::Socket socket = compat::net::BindUdp(local);
+    ASSERT_TRUE(socket.valid());
+    sockaddr_in to{};
+    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.0.17", 4567, to));
+    auto send = [&](const std::string& text) {
+        return ::sendto(socket.get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                        sizeof to);
+    };
+    ASSERT_GT(send(kMeterProbe), 0);
+    ASSERT_GT(send("Get Your IP!"), 0);
+    ASSERT_GT(send(kAnalyserProbe), 0);
+    ASSERT_EQ(compat::net::WaitReadable(socket.get(), 10000), 1);
+    std::uint8_t reply[100];
+    sockaddr_in from{};
+    socklen_t len = sizeof from;
+    ASSERT_EQ(::recvfrom(socket.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &len), 1);
+    EXPECT_EQ(reply[0], 6) << "QW770's model code";
+    EXPECT_EQ(from.sin_addr.s_addr, to.sin_addr.s_addr);
+    EXPECT_EQ(compat::net::WaitReadable(socket.get(), LanSearch::kQuietMs), 0)
+        << "one answer, to the one probe";
+
+    EXPECT_EQ(support::SimProcess::runToEnd(
+                  {"--address", "127.0.0.17", "--port", "0", "--model", "QW999", "--discovery-port", "4567"}),
+              2);
+}
+
+} // namespace
