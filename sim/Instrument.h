@@ -17,6 +17,8 @@ public:
     virtual std::string frame(const Reply& reply) const = 0;
     // A new link was accepted.
     virtual void connected() {}
+    // Every command as received, before it is dispatched.
+    virtual void received(const Command&) {}
 };
 
 } // namespace sim
