@@ -307,9 +307,10 @@ bool Qw750Device::ReadCacheSettings()
     if (!orders(kCommonLowest, kCommonHighest,
                 [](auto& c, int& l, int& h) { return c.GetHarmonicsNormalOrder(l, h); }))
         return false;
+    // The group-order command carries the harmonic group's number itself (1 and 2).
     for (std::uint32_t g = 0; g < 2; ++g)
         if (!orders(config::HarmonicMinOrder(g), config::HarmonicMaxOrder(g), [g](auto& c, int& l, int& h) {
-                return c.GetHarmonicsGroupOrder(static_cast<int>(g), l, h);
+                return c.GetHarmonicsGroupOrder(static_cast<int>(g + 1), l, h);
             }))
             return false;
 
