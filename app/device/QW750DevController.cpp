@@ -79,6 +79,95 @@ void QW750DevController::StoreInterval(CQwInfo& cache, uint32_t milliseconds)
         cache.SetUpdateInterval(milliseconds);
 }
 
+// A per-element setter whose cache step announces the change when the cache took it.
+#define QW750_SET_ANNOUNCED(call, step)                                                                      \
+    bool taken = false;                                                                                      \
+    const int code =                                                                                         \
+        Keep([&](auto& comm) { return comm.call; }, [&](CQwInfo& cache) { taken = cache.step; });            \
+    if (taken)                                                                                               \
+        Owner().AnnounceSettings();                                                                          \
+    return code
+
+// A per-element byte the cache keeps with the value sent or reported.
+#define QW750_KEEP_BYTE(call, setter, value)                                                                 \
+    return Keep([&](auto& comm) { return comm.call; },                                                       \
+                [&](CQwInfo& cache) { cache.setter(element, static_cast<std::uint8_t>(value)); })
+
+// ---- The setters of every element.
+
+int QW750DevController::SetInputCurrentAutoAll(std::int8_t state)
+{
+    QW750_SET_ANNOUNCED(SetInputCurrentAutoAll(state), SetCurrentAutoRange(-1, Flag(state != 0)));
+}
+
+int QW750DevController::SetInputCurrentExtSensorAll(std::int8_t state)
+{
+    return Keep([&](auto& comm) { return comm.SetInputCurrentExtSensorAll(state); },
+                [&](CQwInfo& cache) { cache.SetExtSensor(-1, Flag(state != 0)); });
+}
+
+int QW750DevController::SetInputCurrentRangeDirectAll(float amperes)
+{
+    bool taken = false;
+    const int code = Keep([&](auto& comm) { return comm.SetInputCurrentRangeAll(amperes); },
+                          [&](CQwInfo& cache) {
+                              cache.SetExtSensor(-1, 0);
+                              taken = cache.SetCurrentRange(-1, amperes);
+                          });
+    if (taken)
+        Owner().AnnounceSettings();
+    return code;
+}
+
+int QW750DevController::SetInputCurrentRangeExtSensorAll(float volts)
+{
+    return Keep([&](auto& comm) { return comm.SetInputCurrentExtSensorRangeAll(volts); },
+                [&](CQwInfo& cache) {
+                    cache.SetExtSensor(-1, 1);
+                    cache.SetExtSensorRange(-1, volts);
+                });
+}
+
+int QW750DevController::SetInputFilterCurrentFrequencyAll(int filter)
+{
+    const int element = -1;
+    QW750_KEEP_BYTE(SetInputFilterCurrentFrequencyAll(filter), SetCurrentFreqFilter, filter);
+}
+
+int QW750DevController::SetInputFilterCurrentLineAll(int filter)
+{
+    const int element = -1;
+    QW750_KEEP_BYTE(SetInputFilterCurrentLineAll(filter), SetCurrentLineFilter, filter);
+}
+
+int QW750DevController::SetInputFilterVoltageFrequencyAll(int filter)
+{
+    const int element = -1;
+    QW750_KEEP_BYTE(SetInputFilterVoltageFrequencyAll(filter), SetVoltageFreqFilter, filter);
+}
+
+int QW750DevController::SetInputFilterVoltageLineAll(int filter)
+{
+    const int element = -1;
+    QW750_KEEP_BYTE(SetInputFilterVoltageLineAll(filter), SetVoltageLineFilter, filter);
+}
+
+int QW750DevController::SetInputSynchronizeAll(int source)
+{
+    const int element = -1;
+    QW750_KEEP_BYTE(SetInputSynchronizeAll(source), SetSyncSource, source);
+}
+
+int QW750DevController::SetInputVoltageAutoAll(std::int8_t state)
+{
+    QW750_SET_ANNOUNCED(SetInputVoltageAutoAll(state), SetVoltageAutoRange(-1, Flag(state != 0)));
+}
+
+int QW750DevController::SetInputVoltageRangeAll(float range)
+{
+    QW750_SET_ANNOUNCED(SetInputVoltageRangeAll(range), SetVoltageRange(-1, range));
+}
+
 int QW750DevController::SetDisplayMode(int mode)
 {
     bool changed = false;
@@ -136,15 +225,6 @@ int QW750DevController::GetHold(bool& value)
                     cache.NotifyChange(kIdHold, &hold);
                 });
 }
-
-// A per-element setter whose cache step announces the change when the cache took it.
-#define QW750_SET_ANNOUNCED(call, step)                                                                      \
-    bool taken = false;                                                                                      \
-    const int code =                                                                                         \
-        Keep([&](auto& comm) { return comm.call; }, [&](CQwInfo& cache) { taken = cache.step; });            \
-    if (taken)                                                                                               \
-        Owner().AnnounceSettings();                                                                          \
-    return code
 
 int QW750DevController::SetInputCurrentAuto(int element, std::int8_t state)
 {
@@ -210,11 +290,6 @@ int QW750DevController::GetInputCurrentRangeExtSensor(int element, float& value)
     return Keep([&](auto& comm) { return comm.GetInputCurrentRangeExtSensorElement(element, value); },
                 [&](CQwInfo& cache) { cache.SetExtSensorRange(element, value); });
 }
-
-// A per-element byte the cache keeps with the value sent or reported.
-#define QW750_KEEP_BYTE(call, setter, value)                                                                 \
-    return Keep([&](auto& comm) { return comm.call; },                                                       \
-                [&](CQwInfo& cache) { cache.setter(element, static_cast<std::uint8_t>(value)); })
 
 int QW750DevController::SetInputFilterCurrentFrequency(int element, int filter)
 {

@@ -30,6 +30,20 @@ class QW750DevController final : public ControllerBase<SCPI_COMM::QWSCPIComm> {
 public:
     explicit QW750DevController(Qw750CacheOwner& owner);
 
+    // The setters of every element: the cache follows the instrument for every element (and the
+    // all-element current ranges leave every element on the input whose range they set).
+    int SetInputCurrentAutoAll(std::int8_t state) override;
+    int SetInputCurrentExtSensorAll(std::int8_t state) override;
+    int SetInputCurrentRangeDirectAll(float amperes) override;
+    int SetInputCurrentRangeExtSensorAll(float volts) override;
+    int SetInputFilterCurrentFrequencyAll(int filter) override;
+    int SetInputFilterCurrentLineAll(int filter) override;
+    int SetInputFilterVoltageFrequencyAll(int filter) override;
+    int SetInputFilterVoltageLineAll(int filter) override;
+    int SetInputSynchronizeAll(int source) override;
+    int SetInputVoltageAutoAll(std::int8_t state) override;
+    int SetInputVoltageRangeAll(float range) override;
+
     int SetDisplayMode(int mode) override;
     int GetDisplayMode(int& value) override;
     int SetHarmonicsPllSource(int source, int group) override;

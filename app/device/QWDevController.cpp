@@ -26,6 +26,90 @@ QwInfo* QWDevController::Valid(int element)
     return record;
 }
 
+template <class T, class V>
+int QWDevController::KeepAll(int code, qwinfo::PerElement<T> field, V value, bool announce)
+{
+    if (code != 0)
+        return code;
+    if (QwInfo* record = m_record.InfoRecord()) {
+        for (uint32_t e = 0; e < record->channel(); ++e)
+            Store(*record, field, static_cast<int>(e), value);
+        if (announce)
+            Owner().AnnounceSettings();
+    }
+    return 0;
+}
+
+int QWDevController::SetInputCurrentAutoAll(std::int8_t state)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputCurrentAutoAll(state); })),
+                   qwinfo::c_auto_range, state, true);
+}
+
+int QWDevController::SetInputCurrentExtSensorAll(std::int8_t state)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputCurrentExtSensorAll(state); })),
+                   qwinfo::ext_sensor, state, false);
+}
+
+int QWDevController::SetInputCurrentRangeDirectAll(float amperes)
+{
+    const int code = Finish(Call([&](auto& comm) { return comm.SetInputCurrentRangeAll(amperes); }));
+    if (code == 0)
+        KeepAll(code, qwinfo::ext_sensor, 0, false);
+    return KeepAll(code, qwinfo::c_range, amperes, true);
+}
+
+int QWDevController::SetInputCurrentRangeExtSensorAll(float volts)
+{
+    const int code = Finish(Call([&](auto& comm) { return comm.SetInputCurrentExtSensorRangeAll(volts); }));
+    if (code == 0)
+        KeepAll(code, qwinfo::ext_sensor, 1, false);
+    return KeepAll(code, qwinfo::c_ext_range, volts, false);
+}
+
+int QWDevController::SetInputFilterCurrentFrequencyAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterCurrentFrequencyAll(filter); })),
+                   qwinfo::i_freq_filter, filter, false);
+}
+
+int QWDevController::SetInputFilterCurrentLineAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterCurrentLineAll(filter); })),
+                   qwinfo::i_line_filter, filter, false);
+}
+
+int QWDevController::SetInputFilterVoltageFrequencyAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterVoltageFrequencyAll(filter); })),
+                   qwinfo::u_freq_filter, filter, false);
+}
+
+int QWDevController::SetInputFilterVoltageLineAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterVoltageLineAll(filter); })),
+                   qwinfo::u_line_filter, filter, false);
+}
+
+int QWDevController::SetInputSynchronizeAll(int source)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputSynchronizeAll(source); })),
+                   qwinfo::sync, source, false);
+}
+
+int QWDevController::SetInputVoltageAutoAll(std::int8_t state)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputVoltageAutoAll(state); })),
+                   qwinfo::v_auto_range, state, true);
+}
+
+int QWDevController::SetInputVoltageRangeAll(float range)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputVoltageRangeAll(range); })),
+                   qwinfo::v_range, range, true);
+}
+
 // A setter whose record step announces the change: the code of a failed exchange, 1 when the record
 // cannot follow, else the value stored and the settings announced.
 #define QW_SET_ELEMENT(field, announce)                                                                      \
@@ -147,7 +231,8 @@ int QWDevController::GetInputCurrentExtSensor(int element, bool& value)
 
 int QWDevController::SetInputCurrentModeAll(int mode)
 {
-    return Finish(Call([&](auto& comm) { return comm.SetInputCurrentModeAll(mode); }));
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputCurrentModeAll(mode); })),
+                   qwinfo::i_mode, mode, true);
 }
 
 int QWDevController::SetInputCurrentMode(int element, int value)
@@ -320,7 +405,8 @@ int QWDevController::GetInputVoltageAuto(int element, bool& value)
 
 int QWDevController::SetInputVoltageModeAll(int mode)
 {
-    return Finish(Call([&](auto& comm) { return comm.SetInputVoltageModeAll(mode); }));
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputVoltageModeAll(mode); })),
+                   qwinfo::u_mode, mode, true);
 }
 
 int QWDevController::SetInputVoltageMode(int element, int value)

@@ -6,8 +6,7 @@
 
 #include "app/device/controller/ControllerBase.h"
 #include "app/scpi/QW760SCPIComm.h"
-
-class QwInfo;
+#include "base/records/QwInfo.h"
 
 namespace device {
 
@@ -24,6 +23,20 @@ protected:
 class QWDevController final : public ControllerBase<SCPI_COMM::QW760SCPIComm> {
 public:
     explicit QWDevController(QwRecordOwner& owner);
+
+    // The setters of every element: the record follows the instrument for every element (and the
+    // all-element current ranges leave every element on the input whose range they set).
+    int SetInputCurrentAutoAll(std::int8_t state) override;
+    int SetInputCurrentExtSensorAll(std::int8_t state) override;
+    int SetInputCurrentRangeDirectAll(float amperes) override;
+    int SetInputCurrentRangeExtSensorAll(float volts) override;
+    int SetInputFilterCurrentFrequencyAll(int filter) override;
+    int SetInputFilterCurrentLineAll(int filter) override;
+    int SetInputFilterVoltageFrequencyAll(int filter) override;
+    int SetInputFilterVoltageLineAll(int filter) override;
+    int SetInputSynchronizeAll(int source) override;
+    int SetInputVoltageAutoAll(std::int8_t state) override;
+    int SetInputVoltageRangeAll(float range) override;
 
     int SetDisplayMode(int mode) override;
     int GetDisplayMode(int& value) override;
@@ -81,6 +94,9 @@ public:
 private:
     // The record when allocated and element below its channel count (compared unsigned), else null.
     QwInfo* Valid(int element);
+    // After an all-element setter: on success every element of an allocated record takes the value (and
+    // the change is announced when asked). The code.
+    template <class T, class V> int KeepAll(int code, qwinfo::PerElement<T> field, V value, bool announce);
     QwRecordOwner& m_record;
 };
 

@@ -3,6 +3,7 @@
 // with the exclusive mode and a slow mode switch, raw updates reaching displays, the controller's cache
 // steps and failure rule, a simulator that goes away mid-poll, and no thread left after Close.
 #include "app/device/Qw750Device.h"
+#include "app/device/QwDevice.h"
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
 #include "base/MemBuffer.h"
@@ -116,8 +117,8 @@ int ThreadCount()
     return n;
 }
 
-struct Bench {
-    explicit Bench(std::vector<std::string> args, const wchar_t* model = L"QW750")
+template <class Device> struct BenchOf {
+    explicit BenchOf(std::vector<std::string> args, const wchar_t* model = L"QW750")
         : sim(WithModel(args, model))
     {
         compat::winmsg::SetAsker([this](const compat::winmsg::Question& q) {
@@ -131,7 +132,7 @@ struct Bench {
         info.ethernet.port = sim.started() ? sim.port() : 1;
         info.host = &host;
     }
-    ~Bench() { compat::winmsg::SetAsker({}); }
+    ~BenchOf() { compat::winmsg::SetAsker({}); }
     static std::vector<std::string> WithModel(std::vector<std::string> args, const wchar_t* model)
     {
         const std::wstring m(model);
@@ -168,8 +169,9 @@ struct Bench {
     DeviceCreateInfo info;
     std::mutex boxLock;
     std::vector<std::wstring> boxes;
-    device::Qw750Device device;
+    Device device;
 };
+using Bench = BenchOf<device::Qw750Device>;
 
 const wchar_t* const kMismatch = L"创建或搜索到的设备通道数不一致，已临时修正设备通道数!";
 
@@ -478,6 +480,26 @@ TEST(Qw750DevController, KeepsTheCacheInStep)
         EXPECT_EQ(b.device.Cache()->GetItem(0)->last, 1);
     }
 
+    // The setters of every element: the cache follows for every element, announced where the
+    // per-element setter announces; the all-element current ranges leave every element on their input.
+    log.Clear();
+    EXPECT_EQ(c.SetInputVoltageRangeAll(150.0f), 0);
+    EXPECT_EQ(c.SetInputCurrentRangeExtSensorAll(2.0f), 0);
+    EXPECT_EQ(c.SetInputFilterCurrentLineAll(3), 0);
+    EXPECT_EQ(log.Count(2), 1);
+    for (int e = 0; e < 7; ++e) {
+        const auto r = element(e);
+        EXPECT_FLOAT_EQ(records::get(r, layout::element::kVoltageRange), 150.0f) << e;
+        EXPECT_EQ(records::get(r, layout::element::kExtSensor), 1) << e;
+        EXPECT_FLOAT_EQ(records::get(r, layout::element::kExtSensorRange), 2.0f) << e;
+        EXPECT_EQ(records::get(r, layout::element::kCurrentLineFilter), 3) << e;
+    }
+    EXPECT_EQ(c.GetInputVoltageRange(6, range), 0);
+    EXPECT_FLOAT_EQ(range, 150.0f);
+    EXPECT_EQ(c.SetInputCurrentRangeDirectAll(1.0f), 0);
+    EXPECT_EQ(records::get(element(4), layout::element::kExtSensor), 0);
+    EXPECT_FLOAT_EQ(records::get(element(4), layout::element::kCurrentRange), 1.0f);
+
     // The local slots check what they read.
     unsigned char flag = 9;
     EXPECT_EQ(c.GetElementInstalled(7, &flag), 1);
@@ -566,4 +588,33 @@ TEST(Qw750Device, ASimulatorGoneMidPollLeavesTheDeviceDisconnectedAndCloseLeaves
         EXPECT_EQ(ThreadCount(), threadsBefore);
     }
     EXPECT_EQ(ThreadCount(), threadsBefore);
+}
+
+TEST(QwDevController, AllElementSettersKeepTheRecordInStep)
+{
+    Watchdog watchdog(120s, "all elements");
+    BenchOf<device::QwDevice> b({"--elements", "4"}, L"QW720");
+    ASSERT_TRUE(b.Connect());
+    auto& c = b.device.Controller();
+    EventLog log(b.device);
+    EXPECT_EQ(c.SetInputVoltageRangeAll(150.0f), 0);
+    EXPECT_EQ(c.SetInputCurrentRangeExtSensorAll(2.0f), 0);
+    EXPECT_EQ(c.SetInputSynchronizeAll(3), 0);
+    EXPECT_EQ(c.SetInputVoltageModeAll(2), 0);
+    EXPECT_EQ(log.Count(2), 2);
+    const QwInfo& r = *b.device.Record();
+    for (uint32_t e = 0; e < 4; ++e) {
+        EXPECT_FLOAT_EQ(r.get(qwinfo::v_range).value(e), 150.0f) << e;
+        EXPECT_EQ(r.get(qwinfo::ext_sensor).value(e), 1) << e;
+        EXPECT_FLOAT_EQ(r.get(qwinfo::c_ext_range).value(e), 2.0f) << e;
+        EXPECT_EQ(r.get(qwinfo::sync).value(e), 3) << e;
+        EXPECT_EQ(r.get(qwinfo::u_mode).value(e), 2) << e;
+    }
+    float range = 0;
+    EXPECT_EQ(c.GetInputVoltageRange(3, range), 0);
+    EXPECT_FLOAT_EQ(range, 150.0f);
+    EXPECT_EQ(c.SetInputCurrentRangeDirectAll(1.0f), 0);
+    EXPECT_EQ(r.get(qwinfo::ext_sensor).value(2), 0);
+    EXPECT_FLOAT_EQ(r.get(qwinfo::c_range).value(2), 1.0f);
+    EXPECT_TRUE(b.device.Close(true));
 }
