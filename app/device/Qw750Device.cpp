@@ -3,6 +3,8 @@
 #include "app/device/QwDevice.h"
 #include "base/MemBuffer.h"
 #include "comm/TransportParams.h"
+#include "app/sdk/IComponent.h"
+#include "app/sdk/IDeviceHost.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <chrono>
@@ -252,6 +254,8 @@ bool Qw750Device::ReadDeviceSettings()
     }
     Notify(DevEvent::SettingsChanged);
     Notify(DevEvent::Group6Changed);
+    // The property panel shows the settings read.
+    TellApplication();
     return true;
 }
 
@@ -645,6 +649,14 @@ void Qw750Device::LinkFailed()
 void Qw750Device::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);
+    TellApplication();
+}
+
+void Qw750Device::TellApplication()
+{
+    if (IDeviceHost* host = Host())
+        if (IComponentMessage* application = host->Application())
+            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
 }
 
 void Qw750Device::ReleaseFamilyParts()

@@ -4,6 +4,8 @@
 #include "base/MemBuffer.h"
 #include "base/StringFunctions.h"
 #include "comm/TransportParams.h"
+#include "app/sdk/IComponent.h"
+#include "app/sdk/IDeviceHost.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <array>
@@ -217,6 +219,8 @@ bool QwDevice::ReadDeviceSettings()
         return false;
     Notify(DevEvent::SettingsChanged);
     Notify(DevEvent::Group6Changed);
+    // The property panel shows the settings read.
+    TellApplication();
     return true;
 }
 
@@ -623,6 +627,7 @@ int QwDevice::UpdateDeviceInfo(const QwInfo* info)
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
                            DevEvent::Group5Changed, DevEvent::Group6Changed})
         Notify(event);
+    TellApplication();
     return 1;
 }
 
@@ -678,6 +683,14 @@ void QwDevice::LinkFailed()
 void QwDevice::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);
+    TellApplication();
+}
+
+void QwDevice::TellApplication()
+{
+    if (IDeviceHost* host = Host())
+        if (IComponentMessage* application = host->Application())
+            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
 }
 
 void QwDevice::ReleaseFamilyParts()

@@ -6,6 +6,7 @@
 #include "app/device/QwDevice.h"
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
+#include "app/sdk/IComponent.h"
 #include "base/MemBuffer.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/Watchdog.h"
@@ -103,6 +104,27 @@ public:
     void OnInfoChanged(int code, const void*) override { codes.push_back(code); }
     int Count(int code) const { return static_cast<int>(std::count(codes.begin(), codes.end(), code)); }
     std::vector<int> codes;
+};
+
+// The application object as the devices see it: the devices it was told about.
+class MessageLog final : public IComponentMessage {
+public:
+    int OnMessage(int msg, std::intptr_t param) override
+    {
+        std::scoped_lock lock(m_lock);
+        if (msg == 0)
+            m_devices.push_back(reinterpret_cast<IDevice*>(param));
+        return 1;
+    }
+    int Count(IDevice* device) const
+    {
+        std::scoped_lock lock(m_lock);
+        return static_cast<int>(std::count(m_devices.begin(), m_devices.end(), device));
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<IDevice*> m_devices;
 };
 
 int ThreadCount()
@@ -219,7 +241,11 @@ TEST(Qw750Device, ReadsTheSettingsInOrderIntoTheCache)
     Watchdog watchdog(120s, "settings");
     Bench b({});
     EventLog log(b.device);
+    MessageLog application;
+    b.host.application = &application;
     ASSERT_TRUE(b.Connect());
+    // The application object hears that the settings were read (the property panel shows them).
+    EXPECT_EQ(application.Count(&b.device), 1);
     EXPECT_EQ(b.PopupCount(L"连接设备成功!"), 1);
     EXPECT_EQ(b.PopupCount(kMismatch), 0);
     EXPECT_EQ(Words(b.Ask(":SIMulator:HISTory?")), ExpectedConnectOrder(7));
@@ -594,7 +620,10 @@ TEST(QwDevController, AllElementSettersKeepTheRecordInStep)
 {
     Watchdog watchdog(120s, "all elements");
     BenchOf<device::QwDevice> b({"--elements", "4"}, L"QW720");
+    MessageLog application;
+    b.host.application = &application;
     ASSERT_TRUE(b.Connect());
+    EXPECT_EQ(application.Count(&b.device), 1);
     auto& c = b.device.Controller();
     EventLog log(b.device);
     EXPECT_EQ(c.SetInputVoltageRangeAll(150.0f), 0);
@@ -602,6 +631,7 @@ TEST(QwDevController, AllElementSettersKeepTheRecordInStep)
     EXPECT_EQ(c.SetInputSynchronizeAll(3), 0);
     EXPECT_EQ(c.SetInputVoltageModeAll(2), 0);
     EXPECT_EQ(log.Count(2), 2);
+    EXPECT_EQ(application.Count(&b.device), 3);
     const QwInfo& r = *b.device.Record();
     for (uint32_t e = 0; e < 4; ++e) {
         EXPECT_FLOAT_EQ(r.get(qwinfo::v_range).value(e), 150.0f) << e;
