@@ -392,7 +392,8 @@ bool Qw750Device::ReadCacheSettings()
         return false;
 
     std::vector<int32_t> wiring(static_cast<std::size_t>(std::max(n, kChannels)), 0);
-    int wired = kChannels;
+    // At least the seven entries the instrument can have; more when the instrument has more elements.
+    int wired = static_cast<int>(wiring.size());
     if (!ok(Link([&](auto& comm) { return comm.GetInputWiring(wiring.data(), wired); })))
         return false;
     bool independent = false;
