@@ -8,7 +8,6 @@
 #include "compat/winmsg/WinMsg.h"
 
 #include <chrono>
-#include <thread>
 
 namespace device {
 
@@ -542,7 +541,8 @@ bool Qw750Device::StartView(const std::wstring& view, int mode, bool startReadin
     if (!ready && ApplyMode(mode) == 0) {
         int shown = shownMode();
         if (!together(shown, mode)) {
-            std::this_thread::sleep_for(kModeSettle);
+            // The user-interface thread waits, serving the sends other threads make to its windows.
+            compat::winmsg::WaitServingSends([] { return false; }, kModeSettle);
             shown = shownMode();
         }
         ready = together(shown, mode);
