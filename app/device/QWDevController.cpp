@@ -18,11 +18,11 @@ template <class T, class V> void Store(QwInfo& record, qwinfo::PerElement<T> fie
 
 QWDevController::QWDevController(QwRecordOwner& owner) : ControllerBase(owner), m_record(owner) {}
 
-QwInfo* QWDevController::Valid(int element)
+LockedRecord QWDevController::Valid(int element)
 {
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record || static_cast<uint32_t>(element) >= record->channel())
-        return nullptr;
+        return {};
     return record;
 }
 
@@ -31,9 +31,10 @@ int QWDevController::KeepAll(int code, qwinfo::PerElement<T> field, V value, boo
 {
     if (code != 0)
         return code;
-    if (QwInfo* record = m_record.InfoRecord()) {
+    if (LockedRecord record = m_record.InfoRecord()) {
         for (uint32_t e = 0; e < record->channel(); ++e)
             Store(*record, field, static_cast<int>(e), value);
+        record.unlock();
         if (announce)
             Owner().AnnounceSettings();
     }
@@ -115,10 +116,11 @@ int QWDevController::SetInputVoltageRangeAll(float range)
 #define QW_SET_ELEMENT(field, announce)                                                                      \
     if (code != 0)                                                                                           \
         return code;                                                                                         \
-    QwInfo* record = Valid(element);                                                                         \
+    LockedRecord record = Valid(element);                                                                    \
     if (!record)                                                                                             \
         return 1;                                                                                            \
     Store(*record, qwinfo::field, element, value);                                                           \
+    record.unlock();                                                                                         \
     if (announce)                                                                                            \
         Owner().AnnounceSettings();                                                                          \
     return 0
@@ -126,7 +128,7 @@ int QWDevController::SetInputVoltageRangeAll(float range)
 // A query whose answer the record keeps when it can.
 #define QW_GET_ELEMENT(field)                                                                                \
     if (code == 0)                                                                                           \
-        if (QwInfo* record = Valid(element))                                                                 \
+        if (LockedRecord record = Valid(element))                                                            \
             Store(*record, qwinfo::field, element, value);                                                   \
     return code
 
@@ -135,7 +137,7 @@ int QWDevController::SetDisplayMode(int mode)
     const int code = Finish(Call([&](auto& comm) { return comm.SetDisplayMode(mode); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record)
         return 1;
     const uint8_t modeCode =
@@ -143,6 +145,7 @@ int QWDevController::SetDisplayMode(int mode)
     if (modeCode == record->get(qwinfo::meas_mode))
         return 0;
     record->set(qwinfo::meas_mode, modeCode);
+    record.unlock();
     Owner().AnnounceSettings();
     return 0;
 }
@@ -151,7 +154,7 @@ int QWDevController::GetDisplayMode(int& value)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.GetDisplayMode(value); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::meas_mode, static_cast<uint8_t>(value));
     return code;
 }
@@ -160,7 +163,7 @@ int QWDevController::SetHarmonicsPllSource(int source, int group)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.SetHarmonicsPllSource(group, source); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::hrm_pll_src, static_cast<int8_t>(source));
     return code;
 }
@@ -170,7 +173,7 @@ int QWDevController::GetHarmonicsPllSource(int& value, int)
     // This family answers for the whole instrument: the form without a group.
     const int code = Finish(Call([&](auto& comm) { return comm.GetHarmonicsPllSource(-1, value); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::hrm_pll_src, static_cast<int8_t>(value));
     return code;
 }
@@ -180,7 +183,7 @@ int QWDevController::SetHold(std::int8_t state)
     const int code = Finish(Call([&](auto& comm) { return comm.SetHold(state); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record)
         return 1;
     record->set(qwinfo::hold, state);
@@ -192,7 +195,7 @@ int QWDevController::GetHold(bool& value)
     const int code = Finish(Call([&](auto& comm) { return comm.GetHold(value); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record) {
         Owner().LinkFailed();
         return 1;
@@ -269,7 +272,7 @@ int QWDevController::SetInputCurrentRangeExtSensor(int element, float value)
         Finish(Call([&](auto& comm) { return comm.SetInputCurrentExtSensorRangeElement(element, value); }));
     if (code != 0)
         return 1;
-    QwInfo* record = Valid(element);
+    LockedRecord record = Valid(element);
     if (!record)
         return 1;
     Store(*record, qwinfo::c_ext_range, element, value);
@@ -341,7 +344,7 @@ int QWDevController::GetInputFilterVoltageLine(int element, int& value)
 
 int QWDevController::GetCachedInfoByte(unsigned char* out)
 {
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!out || !record)
         return 1;
     *out = record->get(qwinfo::meas_mode);
@@ -350,7 +353,7 @@ int QWDevController::GetCachedInfoByte(unsigned char* out)
 
 namespace {
 
-int ReadElement(QwInfo* record, qwinfo::PerElement<float> field, int element, float* out)
+int ReadElement(const LockedRecord& record, qwinfo::PerElement<float> field, int element, float* out)
 {
     if (!out || !record)
         return 1;
@@ -445,7 +448,7 @@ int QWDevController::SetInputWiring(const int32_t* wirings, int elementCount)
     if (code != 0)
         return code;
     // One kind per element, as far as the caller gave kinds and the record has elements.
-    if (QwInfo* record = m_record.InfoRecord()) {
+    if (LockedRecord record = m_record.InfoRecord()) {
         const uint32_t count = std::min(static_cast<uint32_t>(elementCount), record->channel());
         for (uint32_t e = 0; e < count; ++e)
             record->set(qwinfo::wiring, e, wirings[e]);
@@ -458,13 +461,16 @@ int QWDevController::SetRate(uint32_t milliseconds)
     const int code = Finish(Call([&](auto& comm) { return comm.SetRate(milliseconds); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (milliseconds < 10 || !record)
         return 1;
     record->set(qwinfo::update_rate, milliseconds);
+    // The poll interval comes from an exchange: never with the record locked.
+    record.unlock();
     Owner().RecomputePollInterval();
-    if (FollowsInterval(record->get(qwinfo::meas_mode)))
+    if ((record = m_record.InfoRecord()) && FollowsInterval(record->get(qwinfo::meas_mode)))
         record->set(qwinfo::meas_mode, static_cast<uint8_t>(ModeCodeForInterval(milliseconds)));
+    record.unlock();
     Owner().AnnounceSettings();
     return 0;
 }
@@ -473,7 +479,7 @@ int QWDevController::GetRate(uint32_t& milliseconds)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.GetRate(milliseconds); }));
     if (code == 0 && milliseconds >= 10)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::update_rate, milliseconds);
     return code;
 }
@@ -488,7 +494,7 @@ int QWDevController::GetInputIndependent(bool& value)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.GetInputIndependent(value); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::independent, static_cast<int8_t>(value));
     return code;
 }
@@ -510,7 +516,7 @@ int QWDevController::Reserved281(void*)
 
 int QWDevController::GetElementInstalled(int element, unsigned char* out)
 {
-    QwInfo* record = Valid(element);
+    LockedRecord record = Valid(element);
     if (!out || !record)
         return 1;
     *out =
@@ -520,7 +526,7 @@ int QWDevController::GetElementInstalled(int element, unsigned char* out)
 
 int QWDevController::GetElementInstalledList(std::uint8_t* buffer, int capacity)
 {
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!buffer || !record || capacity < 0 || static_cast<uint32_t>(capacity) < record->channel())
         return 1;
     const auto flags = record->get(qwinfo::card_exist);

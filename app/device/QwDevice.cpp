@@ -102,6 +102,7 @@ bool QwDevice::IsNormalMode(int mode)
 
 void QwDevice::Allocate(int channels, int groups)
 {
+    std::scoped_lock lock(m_recordLock);
     m_record.reset();
     if (channels <= 0 || groups <= 0)
         return;
@@ -213,7 +214,7 @@ void QwDevice::ExecuteConnect()
 
 bool QwDevice::ReadDeviceSettings()
 {
-    if (!m_comm || !m_record)
+    if (!m_comm)
         return false;
     if (!ReadRecordSettings())
         return false;
@@ -226,7 +227,24 @@ bool QwDevice::ReadDeviceSettings()
 
 bool QwDevice::ReadRecordSettings()
 {
-    QwInfo& r = *m_record;
+    // The settings are read into a copy, so that the record is locked only to take the copy and to
+    // store it back, never across an exchange.
+    QwInfo scratch;
+    {
+        std::scoped_lock lock(m_recordLock);
+        if (!m_record)
+            return false;
+        scratch = *m_record;
+    }
+    const bool read = ReadRecordSettingsInto(scratch);
+    std::scoped_lock lock(m_recordLock);
+    if (m_record && m_record->channel() == scratch.channel())
+        *m_record = std::move(scratch);
+    return read;
+}
+
+bool QwDevice::ReadRecordSettingsInto(QwInfo& r)
+{
     const uint32_t n = r.channel();
     auto each = [&](auto&& query) {
         for (uint32_t e = 0; e < n; ++e)
@@ -449,9 +467,11 @@ int QwDevice::GetUpdateRate()
 {
     if (m_comm) {
         uint32_t rate = 30;
-        if (Link([&](auto& comm) { return comm.GetRate(rate); }) == 0 && m_record)
-            m_record->set(qwinfo::update_rate, rate);
+        if (Link([&](auto& comm) { return comm.GetRate(rate); }) == 0)
+            if (LockedRecord record = InfoRecord())
+                record->set(qwinfo::update_rate, rate);
     }
+    std::scoped_lock lock(m_recordLock);
     return m_record ? static_cast<int>(m_record->get(qwinfo::update_rate)) : 100;
 }
 
@@ -596,7 +616,7 @@ int QwDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
     if (!factory)
         return 3;
     IRecordSet* set = nullptr;
-    const int result = factory(path, this, InfoRecord(), &set);
+    const int result = factory(path, this, RecordPointer(), &set);
     if (set) {
         const uint32_t version = set->GetVersion();
         if (version != 6003 && version != 60000 && version != 3003 && version != 30000 &&
@@ -616,14 +636,17 @@ int QwDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
 
 int QwDevice::UpdateDeviceInfo(const QwInfo* info)
 {
-    if (!info || !m_record || info->channel() != m_record->channel())
-        return 0;
-    const uint32_t channels = m_record->channel();
-    const uint32_t groups = m_record->max_element_group();
-    if (CopyQwInfo(&*m_record, info) == 0)
-        return 0;
-    m_record->set(qwinfo::channel, channels);
-    m_record->set(qwinfo::max_element_group, groups);
+    {
+        std::scoped_lock lock(m_recordLock);
+        if (!info || !m_record || info->channel() != m_record->channel())
+            return 0;
+        const uint32_t channels = m_record->channel();
+        const uint32_t groups = m_record->max_element_group();
+        if (CopyQwInfo(&*m_record, info) == 0)
+            return 0;
+        m_record->set(qwinfo::channel, channels);
+        m_record->set(qwinfo::max_element_group, groups);
+    }
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
                            DevEvent::Group5Changed, DevEvent::Group6Changed})
         Notify(event);
@@ -637,6 +660,7 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
         return 10;
     if (type < 0 || type > 6)
         return 9;
+    std::scoped_lock lock(m_recordLock);
     if (!m_record)
         return 1;
     const auto bytes = m_record->bytes();
@@ -665,7 +689,7 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
 
 void QwDevice::AddDisplay(IBase* view)
 {
-    QwInfo* record = InfoRecord();
+    QwInfo* record = RecordPointer();
     m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
         if (!display->Attach(nullptr, record))
             return false;
@@ -696,7 +720,10 @@ void QwDevice::TellApplication()
 void QwDevice::ReleaseFamilyParts()
 {
     m_displays.Clear([](IQwDisplay* display) { display->Hide(); });
-    m_record.reset();
+    {
+        std::scoped_lock lock(m_recordLock);
+        m_record.reset();
+    }
     m_header.reset();
     m_samples.reset();
     m_extended.reset();
