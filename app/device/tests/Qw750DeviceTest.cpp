@@ -1,7 +1,9 @@
 // The QW750-series device and its controller against the simulator program over loopback: the settings
 // read and its order, the channel and motor-card count correction, the poll interval, view arbitration
 // with the exclusive mode and a slow mode switch, raw updates reaching displays, the controller's cache
-// steps and failure rule, a simulator that goes away mid-poll, and no thread left after Close.
+// steps and failure rule, a simulator that goes away mid-poll, and no thread left after Close. The
+// QW760-family device appears where a check reaches both families (the settings order, the all-element
+// setters).
 #include "app/device/Qw750Device.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/FakeFamily.h"
@@ -17,7 +19,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 using namespace devtest;
@@ -126,6 +132,64 @@ private:
     mutable std::mutex m_lock;
     std::vector<IDevice*> m_devices;
 };
+
+// Sends this process's standard error (and so that of the simulator started meanwhile, which inherits it)
+// to a file until Restore.
+class StderrToFile {
+public:
+    explicit StderrToFile(const std::string& path) : m_saved(::dup(2))
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, 2);
+            ::close(fd);
+        }
+    }
+    ~StderrToFile() { Restore(); }
+    void Restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, 2);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+
+private:
+    int m_saved;
+};
+
+// The headers the simulator logged with --verbose ("qwsim: <command>"), in order.
+std::vector<std::string> LoggedHeaders(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> headers;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("qwsim: ", 0) != 0)
+            continue;
+        const std::string command = line.substr(7);
+        headers.push_back(command.substr(0, command.find(' ')));
+    }
+    return headers;
+}
+
+// True when expected occurs in log in its order (other commands may come between); the first missing
+// one goes to missing.
+bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>& expected,
+             std::string& missing)
+{
+    auto at = log.begin();
+    for (const std::string& want : expected) {
+        at = std::find(at, log.end(), want);
+        if (at == log.end()) {
+            missing = want;
+            return false;
+        }
+        ++at;
+    }
+    return true;
+}
 
 int ThreadCount()
 {
@@ -646,5 +710,51 @@ TEST(QwDevController, AllElementSettersKeepTheRecordInStep)
     EXPECT_EQ(c.SetInputCurrentRangeDirectAll(1.0f), 0);
     EXPECT_EQ(r.get(qwinfo::ext_sensor).value(2), 0);
     EXPECT_FLOAT_EQ(r.get(qwinfo::c_range).value(2), 1.0f);
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+TEST(QwDevice, ReadsTheSettingsInTheirOrder)
+{
+    Watchdog watchdog(120s, "settings order");
+    const char* data = std::getenv("ORVIX_DATA_DIR");
+    ASSERT_NE(data, nullptr);
+    const std::string path = std::string(data) + "/qwsim_commands.log";
+    StderrToFile capture(path);
+    BenchOf<device::QwDevice> b({"--elements", "4", "--verbose"}, L"QW720");
+    capture.Restore();
+    ASSERT_TRUE(b.Connect());
+    std::vector<std::string> expected = {"*CLS",   "*IDN?",       ":SYSTem:CHANnel:COUNt?",
+                                         ":RATE?", ":STORe:STOP", ":STORe:RESET"};
+    auto perElement = [&](const char* format) {
+        for (int e = 1; e <= 4; ++e) {
+            char text[96];
+            std::snprintf(text, sizeof text, format, e);
+            expected.emplace_back(text);
+        }
+    };
+    for (const char* format : {":INPut:VOLTage:RANGe:ELEment%d?", ":INPUT:CURRENT:RANGE:ELEMent%d?",
+                               ":INPut:VOLTage:AUTO:ELEMent%d?", ":INPUT:CURRENT:AUTO:ELEMENT%d?",
+                               ":INPut:VOLTage:MODE:ELEMent%d?", ":INPUT:CURRENT:MODE:ELEMENT%d?",
+                               ":INPut:SYNChronize:ELEMent%d?"})
+        perElement(format);
+    expected.insert(expected.end(), {":HARMonics:ORDer?", ":DISP:MODE?"});
+    for (const char* format :
+         {":INPut:VOLTage:MINirange:ELEMent%d?", ":INPut:CURRent:MINirange:ELEMent%d?",
+          ":INPUT:CURRENT:RANGE:ELEMent%d?", ":INPut:CURRent:EXTSensor:MINirange:ELEMent%d?",
+          ":INPut:CURRent:EXTSensor:ELEMent%d?", ":INPUT:CURRENT:SRATIO:ELEMENT%d?"})
+        perElement(format);
+    for (int e = 1; e <= 4; ++e) {
+        expected.push_back(":INPut:FILTer:VOLTage:LINE:ELEMent" + std::to_string(e) + "?");
+        expected.push_back(":INPut:FILTer:CURRent:LINE:ELEMent" + std::to_string(e) + "?");
+    }
+    perElement(":INPut:SYNChronize:ELEMent%d?");
+    expected.insert(expected.end(), {":HARM:PLLS?", ":SYSTem:UPDAte:DEVName?", ":SYSTem:UPDAte:FOPTion?",
+                                     ":SYSTem:UPDAte:IOPTion?", ":SYSTem:CHANnel:ALL?",
+                                     ":SYSTem:VERSion:CARD1?", ":INPut:WIRing?"});
+    for (int f = 1; f <= 20; ++f)
+        expected.push_back(":MEASURE:FUNCTION" + std::to_string(f) + "?");
+    expected.insert(expected.end(), {":MOTor:SPEed:SCALing?", ":MOTor:POLE?", ":HOLD?"});
+    std::string missing;
+    EXPECT_TRUE(InOrder(LoggedHeaders(path), expected, missing)) << "missing or out of order: " << missing;
     EXPECT_TRUE(b.device.Close(true));
 }
