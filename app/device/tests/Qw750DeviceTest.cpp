@@ -78,6 +78,15 @@ public:
             } else {
                 const std::size_t next = Word(b + at + 4);
                 clean = next > at && next <= n;
+                // The first element's values record (block 3, its offset in payload word 2): Urms at 16.
+                if (clean && Word(b + at) == 3 && elementSections == 1 && next - at >= 20) {
+                    const std::size_t record = Word(b + at + 16);
+                    if (record + 24 <= n) {
+                        double value = 0;
+                        std::memcpy(&value, b + record + 16, sizeof value);
+                        urms = value;
+                    }
+                }
                 at = next;
             }
         }
@@ -102,6 +111,7 @@ public:
     std::atomic<int> hides{0};
     std::atomic<int> elements{0};
     std::atomic<std::uint32_t> sequence{0};
+    std::atomic<double> urms{0};
 };
 
 // The cache's listener: the field ids it was told, in order.
@@ -498,6 +508,8 @@ TEST(Qw750Device, RawUpdatesReachDisplaysButNotTheDataCallback)
     EXPECT_EQ(display.broken, 0);
     EXPECT_EQ(display.elements, 6);
     EXPECT_GE(display.sequence, 2u);
+    // The simulated supply: about 230 V on the first element.
+    EXPECT_NEAR(display.urms, 230.0, 5.0);
     EXPECT_EQ(callbacks, 0);
     EXPECT_TRUE(b.device.Close(true));
     EXPECT_EQ(display.hides, 1);
