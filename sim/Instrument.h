@@ -19,7 +19,9 @@ public:
     virtual void connected() {}
     // The bytes of one receive, before commands are cut from them. A family whose commands carry no
     // terminator rewrites them into terminated commands here; the default leaves them as they are.
-    virtual void received(std::string& bytes) { (void)bytes; }
+    virtual void receivedBytes(std::string& bytes) { (void)bytes; }
+    // Every command as received, before it is dispatched.
+    virtual void received(const Command&) {}
 };
 
 } // namespace sim

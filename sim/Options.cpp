@@ -1,6 +1,7 @@
 #include "sim/Options.h"
 
 #include "sim/powermeter/PowerMeterInstrument.h"
+#include "sim/qw750/Qw750Instrument.h"
 
 #include <charconv>
 #include <optional>
@@ -46,7 +47,8 @@ Options (--name value or --name=value):
   --port N            TCP port (default 9988); 0 binds a free port. The first line on stdout is
                       "port <n>" with the port bound.
   --model NAME        model in the identity reply (default QW760); QW41, QW41H, QW43, QW45, QW46
-                      and QW46H play that power meter (default port 5025)
+                      and QW46H play that power meter (default port 5025); QW750 and QW780 play
+                      that analyser (7 elements, one raw frame per update)
                       MXR900 plays the data recorder (6 elements; bare lower-case commands)
   --elements N        input elements, 1 to 8; the analysers have 4, 6 or 7 (default 6)
   --groups N          sigma groups (default 2 for up to 5 elements, else 3)
@@ -91,6 +93,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
 {
     bool groupsGiven = false;
     bool portGiven = false;
+    bool elementsGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::optional<std::string> inlineValue;
@@ -137,6 +140,7 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("1 to 8");
             blocks.elements = *v;
+            elementsGiven = true;
         } else if (name == "--groups") {
             auto v = Number(value, 0, 8);
             if (!v)
@@ -189,6 +193,9 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
     if (!portGiven && powermeter::IsPowerMeterModel(out.analyser.model))
         out.server.port = 5025;
     auto& blocks = out.analyser.blocks;
+    // The QW750 series has seven inputs unless told otherwise.
+    if (!elementsGiven && qw750::IsQw750Model(out.analyser.model))
+        blocks.elements = 7;
     if (!groupsGiven)
         blocks.groups = blocks.elements <= 5 ? 2 : 3;
     if (blocks.channelEnable.empty())

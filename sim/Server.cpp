@@ -141,7 +141,7 @@ void Server::serve(int fd)
             return;
         }
         std::string bytes(buffer, static_cast<std::size_t>(n));
-        m_instrument.received(bytes);
+        m_instrument.receivedBytes(bytes);
         splitter.feed(bytes);
         while (splitter.next(command)) {
             Outcome outcome = session.process(command);

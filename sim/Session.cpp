@@ -25,6 +25,7 @@ void AddControlCommands(CommandTable& table, FaultPlan& faults)
 Outcome Session::process(std::string_view commandText)
 {
     const Command command = ParseCommand(commandText);
+    m_instrument.received(command);
     std::optional<CommandTable::Match> match = m_instrument.commands().dispatch(command);
     if (!match) {
         // A real instrument stays silent on a header it does not know; say so, because a missing command

@@ -2,6 +2,7 @@
 #include "sim/Options.h"
 #include "sim/discovery/Responder.h"
 #include "sim/powermeter/PowerMeterInstrument.h"
+#include "sim/qw750/Qw750Instrument.h"
 #include "sim/recorder/RecorderInstrument.h"
 
 #include <csignal>
@@ -46,6 +47,8 @@ int main(int argc, char** argv)
         else if (powerMeter)
             instrument =
                 std::make_unique<sim::powermeter::PowerMeterInstrument>(options.analyser.model, faults);
+        else if (sim::qw750::IsQw750Model(options.analyser.model))
+            instrument = std::make_unique<sim::qw750::Qw750Instrument>(options.analyser, faults);
         else
             instrument = std::make_unique<sim::analyser::AnalyserInstrument>(options.analyser, faults);
         std::unique_ptr<sim::Server> server = sim::Server::create(options.server, *instrument, faults, error);

@@ -18,12 +18,97 @@ template <class T, class V> void Store(QwInfo& record, qwinfo::PerElement<T> fie
 
 QWDevController::QWDevController(QwRecordOwner& owner) : ControllerBase(owner), m_record(owner) {}
 
-QwInfo* QWDevController::Valid(int element)
+LockedRecord QWDevController::Valid(int element)
 {
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record || static_cast<uint32_t>(element) >= record->channel())
-        return nullptr;
+        return {};
     return record;
+}
+
+template <class T, class V>
+int QWDevController::KeepAll(int code, qwinfo::PerElement<T> field, V value, bool announce)
+{
+    if (code != 0)
+        return code;
+    if (LockedRecord record = m_record.InfoRecord()) {
+        for (uint32_t e = 0; e < record->channel(); ++e)
+            Store(*record, field, static_cast<int>(e), value);
+        record.unlock();
+        if (announce)
+            Owner().AnnounceSettings();
+    }
+    return 0;
+}
+
+int QWDevController::SetInputCurrentAutoAll(std::int8_t state)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputCurrentAutoAll(state); })),
+                   qwinfo::c_auto_range, state, true);
+}
+
+int QWDevController::SetInputCurrentExtSensorAll(std::int8_t state)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputCurrentExtSensorAll(state); })),
+                   qwinfo::ext_sensor, state, false);
+}
+
+int QWDevController::SetInputCurrentRangeDirectAll(float amperes)
+{
+    const int code = Finish(Call([&](auto& comm) { return comm.SetInputCurrentRangeAll(amperes); }));
+    if (code == 0)
+        KeepAll(code, qwinfo::ext_sensor, 0, false);
+    return KeepAll(code, qwinfo::c_range, amperes, true);
+}
+
+int QWDevController::SetInputCurrentRangeExtSensorAll(float volts)
+{
+    const int code = Finish(Call([&](auto& comm) { return comm.SetInputCurrentExtSensorRangeAll(volts); }));
+    if (code == 0)
+        KeepAll(code, qwinfo::ext_sensor, 1, false);
+    return KeepAll(code, qwinfo::c_ext_range, volts, false);
+}
+
+int QWDevController::SetInputFilterCurrentFrequencyAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterCurrentFrequencyAll(filter); })),
+                   qwinfo::i_freq_filter, filter, false);
+}
+
+int QWDevController::SetInputFilterCurrentLineAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterCurrentLineAll(filter); })),
+                   qwinfo::i_line_filter, filter, false);
+}
+
+int QWDevController::SetInputFilterVoltageFrequencyAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterVoltageFrequencyAll(filter); })),
+                   qwinfo::u_freq_filter, filter, false);
+}
+
+int QWDevController::SetInputFilterVoltageLineAll(int filter)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputFilterVoltageLineAll(filter); })),
+                   qwinfo::u_line_filter, filter, false);
+}
+
+int QWDevController::SetInputSynchronizeAll(int source)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputSynchronizeAll(source); })),
+                   qwinfo::sync, source, false);
+}
+
+int QWDevController::SetInputVoltageAutoAll(std::int8_t state)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputVoltageAutoAll(state); })),
+                   qwinfo::v_auto_range, state, true);
+}
+
+int QWDevController::SetInputVoltageRangeAll(float range)
+{
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputVoltageRangeAll(range); })),
+                   qwinfo::v_range, range, true);
 }
 
 // A setter whose record step announces the change: the code of a failed exchange, 1 when the record
@@ -31,10 +116,11 @@ QwInfo* QWDevController::Valid(int element)
 #define QW_SET_ELEMENT(field, announce)                                                                      \
     if (code != 0)                                                                                           \
         return code;                                                                                         \
-    QwInfo* record = Valid(element);                                                                         \
+    LockedRecord record = Valid(element);                                                                    \
     if (!record)                                                                                             \
         return 1;                                                                                            \
     Store(*record, qwinfo::field, element, value);                                                           \
+    record.unlock();                                                                                         \
     if (announce)                                                                                            \
         Owner().AnnounceSettings();                                                                          \
     return 0
@@ -42,7 +128,7 @@ QwInfo* QWDevController::Valid(int element)
 // A query whose answer the record keeps when it can.
 #define QW_GET_ELEMENT(field)                                                                                \
     if (code == 0)                                                                                           \
-        if (QwInfo* record = Valid(element))                                                                 \
+        if (LockedRecord record = Valid(element))                                                            \
             Store(*record, qwinfo::field, element, value);                                                   \
     return code
 
@@ -51,7 +137,7 @@ int QWDevController::SetDisplayMode(int mode)
     const int code = Finish(Call([&](auto& comm) { return comm.SetDisplayMode(mode); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record)
         return 1;
     const uint8_t modeCode =
@@ -59,6 +145,7 @@ int QWDevController::SetDisplayMode(int mode)
     if (modeCode == record->get(qwinfo::meas_mode))
         return 0;
     record->set(qwinfo::meas_mode, modeCode);
+    record.unlock();
     Owner().AnnounceSettings();
     return 0;
 }
@@ -67,7 +154,7 @@ int QWDevController::GetDisplayMode(int& value)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.GetDisplayMode(value); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::meas_mode, static_cast<uint8_t>(value));
     return code;
 }
@@ -76,7 +163,7 @@ int QWDevController::SetHarmonicsPllSource(int source, int group)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.SetHarmonicsPllSource(group, source); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::hrm_pll_src, static_cast<int8_t>(source));
     return code;
 }
@@ -86,7 +173,7 @@ int QWDevController::GetHarmonicsPllSource(int& value, int)
     // This family answers for the whole instrument: the form without a group.
     const int code = Finish(Call([&](auto& comm) { return comm.GetHarmonicsPllSource(-1, value); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::hrm_pll_src, static_cast<int8_t>(value));
     return code;
 }
@@ -96,7 +183,7 @@ int QWDevController::SetHold(std::int8_t state)
     const int code = Finish(Call([&](auto& comm) { return comm.SetHold(state); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record)
         return 1;
     record->set(qwinfo::hold, state);
@@ -108,7 +195,7 @@ int QWDevController::GetHold(bool& value)
     const int code = Finish(Call([&](auto& comm) { return comm.GetHold(value); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!record) {
         Owner().LinkFailed();
         return 1;
@@ -147,7 +234,8 @@ int QWDevController::GetInputCurrentExtSensor(int element, bool& value)
 
 int QWDevController::SetInputCurrentModeAll(int mode)
 {
-    return Finish(Call([&](auto& comm) { return comm.SetInputCurrentModeAll(mode); }));
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputCurrentModeAll(mode); })),
+                   qwinfo::i_mode, mode, true);
 }
 
 int QWDevController::SetInputCurrentMode(int element, int value)
@@ -184,7 +272,7 @@ int QWDevController::SetInputCurrentRangeExtSensor(int element, float value)
         Finish(Call([&](auto& comm) { return comm.SetInputCurrentExtSensorRangeElement(element, value); }));
     if (code != 0)
         return 1;
-    QwInfo* record = Valid(element);
+    LockedRecord record = Valid(element);
     if (!record)
         return 1;
     Store(*record, qwinfo::c_ext_range, element, value);
@@ -256,7 +344,7 @@ int QWDevController::GetInputFilterVoltageLine(int element, int& value)
 
 int QWDevController::GetCachedInfoByte(unsigned char* out)
 {
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!out || !record)
         return 1;
     *out = record->get(qwinfo::meas_mode);
@@ -265,7 +353,7 @@ int QWDevController::GetCachedInfoByte(unsigned char* out)
 
 namespace {
 
-int ReadElement(QwInfo* record, qwinfo::PerElement<float> field, int element, float* out)
+int ReadElement(const LockedRecord& record, qwinfo::PerElement<float> field, int element, float* out)
 {
     if (!out || !record)
         return 1;
@@ -320,7 +408,8 @@ int QWDevController::GetInputVoltageAuto(int element, bool& value)
 
 int QWDevController::SetInputVoltageModeAll(int mode)
 {
-    return Finish(Call([&](auto& comm) { return comm.SetInputVoltageModeAll(mode); }));
+    return KeepAll(Finish(Call([&](auto& comm) { return comm.SetInputVoltageModeAll(mode); })),
+                   qwinfo::u_mode, mode, true);
 }
 
 int QWDevController::SetInputVoltageMode(int element, int value)
@@ -359,7 +448,7 @@ int QWDevController::SetInputWiring(const int32_t* wirings, int elementCount)
     if (code != 0)
         return code;
     // One kind per element, as far as the caller gave kinds and the record has elements.
-    if (QwInfo* record = m_record.InfoRecord()) {
+    if (LockedRecord record = m_record.InfoRecord()) {
         const uint32_t count = std::min(static_cast<uint32_t>(elementCount), record->channel());
         for (uint32_t e = 0; e < count; ++e)
             record->set(qwinfo::wiring, e, wirings[e]);
@@ -372,13 +461,16 @@ int QWDevController::SetRate(uint32_t milliseconds)
     const int code = Finish(Call([&](auto& comm) { return comm.SetRate(milliseconds); }));
     if (code != 0)
         return code;
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (milliseconds < 10 || !record)
         return 1;
     record->set(qwinfo::update_rate, milliseconds);
+    // The poll interval comes from an exchange: never with the record locked.
+    record.unlock();
     Owner().RecomputePollInterval();
-    if (FollowsInterval(record->get(qwinfo::meas_mode)))
+    if ((record = m_record.InfoRecord()) && FollowsInterval(record->get(qwinfo::meas_mode)))
         record->set(qwinfo::meas_mode, static_cast<uint8_t>(ModeCodeForInterval(milliseconds)));
+    record.unlock();
     Owner().AnnounceSettings();
     return 0;
 }
@@ -387,7 +479,7 @@ int QWDevController::GetRate(uint32_t& milliseconds)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.GetRate(milliseconds); }));
     if (code == 0 && milliseconds >= 10)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::update_rate, milliseconds);
     return code;
 }
@@ -402,7 +494,7 @@ int QWDevController::GetInputIndependent(bool& value)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.GetInputIndependent(value); }));
     if (code == 0)
-        if (QwInfo* record = m_record.InfoRecord())
+        if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::independent, static_cast<int8_t>(value));
     return code;
 }
@@ -424,7 +516,7 @@ int QWDevController::Reserved281(void*)
 
 int QWDevController::GetElementInstalled(int element, unsigned char* out)
 {
-    QwInfo* record = Valid(element);
+    LockedRecord record = Valid(element);
     if (!out || !record)
         return 1;
     *out =
@@ -434,7 +526,7 @@ int QWDevController::GetElementInstalled(int element, unsigned char* out)
 
 int QWDevController::GetElementInstalledList(std::uint8_t* buffer, int capacity)
 {
-    QwInfo* record = m_record.InfoRecord();
+    LockedRecord record = m_record.InfoRecord();
     if (!buffer || !record || capacity < 0 || static_cast<uint32_t>(capacity) < record->channel())
         return 1;
     const auto flags = record->get(qwinfo::card_exist);

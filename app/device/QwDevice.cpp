@@ -5,6 +5,8 @@
 #include "base/MemBuffer.h"
 #include "base/StringFunctions.h"
 #include "comm/TransportParams.h"
+#include "app/sdk/IComponent.h"
+#include "app/sdk/IDeviceHost.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <array>
@@ -101,6 +103,7 @@ bool QwDevice::IsNormalMode(int mode)
 
 void QwDevice::Allocate(int channels, int groups)
 {
+    std::scoped_lock lock(m_recordLock);
     m_record.reset();
     if (channels <= 0 || groups <= 0)
         return;
@@ -212,18 +215,37 @@ void QwDevice::ExecuteConnect()
 
 bool QwDevice::ReadDeviceSettings()
 {
-    if (!m_comm || !m_record)
+    if (!m_comm)
         return false;
     if (!ReadRecordSettings())
         return false;
     Notify(DevEvent::SettingsChanged);
     Notify(DevEvent::Group6Changed);
+    // The property panel shows the settings read.
+    TellApplication();
     return true;
 }
 
 bool QwDevice::ReadRecordSettings()
 {
-    QwInfo& r = *m_record;
+    // The settings are read into a copy, so that the record is locked only to take the copy and to
+    // store it back, never across an exchange.
+    QwInfo scratch;
+    {
+        std::scoped_lock lock(m_recordLock);
+        if (!m_record)
+            return false;
+        scratch = *m_record;
+    }
+    const bool read = ReadRecordSettingsInto(scratch);
+    std::scoped_lock lock(m_recordLock);
+    if (m_record && m_record->channel() == scratch.channel())
+        *m_record = std::move(scratch);
+    return read;
+}
+
+bool QwDevice::ReadRecordSettingsInto(QwInfo& r)
+{
     const uint32_t n = r.channel();
     auto each = [&](auto&& query) {
         for (uint32_t e = 0; e < n; ++e)
@@ -446,9 +468,11 @@ int QwDevice::GetUpdateRate()
 {
     if (m_comm) {
         uint32_t rate = 30;
-        if (Link([&](auto& comm) { return comm.GetRate(rate); }) == 0 && m_record)
-            m_record->set(qwinfo::update_rate, rate);
+        if (Link([&](auto& comm) { return comm.GetRate(rate); }) == 0)
+            if (LockedRecord record = InfoRecord())
+                record->set(qwinfo::update_rate, rate);
     }
+    std::scoped_lock lock(m_recordLock);
     return m_record ? static_cast<int>(m_record->get(qwinfo::update_rate)) : 100;
 }
 
@@ -593,8 +617,8 @@ int QwDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
     IRecordSet* set = nullptr;
     // The record files' own record sets, unless another factory was installed (tests give one).
     const int result =
-        factory ? factory(path, this, InfoRecord(), &set)
-                : record::CreateRecordSet(this, &set, path, InfoRecord(),
+        factory ? factory(path, this, RecordPointer(), &set)
+                : record::CreateRecordSet(this, &set, path, RecordPointer(),
                                           [this](const QwInfo* info) { return UpdateDeviceInfo(info); });
     if (set) {
         const uint32_t version = set->GetVersion();
@@ -615,17 +639,21 @@ int QwDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
 
 int QwDevice::UpdateDeviceInfo(const QwInfo* info)
 {
-    if (!info || !m_record || info->channel() != m_record->channel())
-        return 0;
-    const uint32_t channels = m_record->channel();
-    const uint32_t groups = m_record->max_element_group();
-    if (CopyQwInfo(&*m_record, info) == 0)
-        return 0;
-    m_record->set(qwinfo::channel, channels);
-    m_record->set(qwinfo::max_element_group, groups);
+    {
+        std::scoped_lock lock(m_recordLock);
+        if (!info || !m_record || info->channel() != m_record->channel())
+            return 0;
+        const uint32_t channels = m_record->channel();
+        const uint32_t groups = m_record->max_element_group();
+        if (CopyQwInfo(&*m_record, info) == 0)
+            return 0;
+        m_record->set(qwinfo::channel, channels);
+        m_record->set(qwinfo::max_element_group, groups);
+    }
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
                            DevEvent::Group5Changed, DevEvent::Group6Changed})
         Notify(event);
+    TellApplication();
     return 1;
 }
 
@@ -635,6 +663,7 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
         return 10;
     if (type < 0 || type > 6)
         return 9;
+    std::scoped_lock lock(m_recordLock);
     if (!m_record)
         return 1;
     const auto bytes = m_record->bytes();
@@ -663,7 +692,7 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
 
 void QwDevice::AddDisplay(IBase* view)
 {
-    QwInfo* record = InfoRecord();
+    QwInfo* record = RecordPointer();
     m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
         if (!display->Attach(nullptr, record))
             return false;
@@ -681,12 +710,23 @@ void QwDevice::LinkFailed()
 void QwDevice::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);
+    TellApplication();
+}
+
+void QwDevice::TellApplication()
+{
+    if (IDeviceHost* host = Host())
+        if (IComponentMessage* application = host->Application())
+            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
 }
 
 void QwDevice::ReleaseFamilyParts()
 {
     m_displays.Clear([](IQwDisplay* display) { display->Hide(); });
-    m_record.reset();
+    {
+        std::scoped_lock lock(m_recordLock);
+        m_record.reset();
+    }
     m_header.reset();
     m_samples.reset();
     m_extended.reset();

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -56,7 +57,10 @@ public:
     static bool IsNormalMode(int mode);
 
     // For tests and tools in this process: the record (null while not allocated) and the controller.
-    QwInfo* Record() { return InfoRecord(); }
+    // The record's pointer stays valid until Close; hold RecordLock() while reading it on a thread other
+    // than the acquisition thread.
+    QwInfo* Record() { return RecordPointer(); }
+    std::unique_lock<std::recursive_mutex> RecordLock() { return std::unique_lock(m_recordLock); }
     QWDevController& Controller() { return m_controller; }
     SCPI_COMM::QW760SCPIComm* Comm() { return m_comm.get(); }
     int ChannelCount() const { return m_channels; }
@@ -70,9 +74,18 @@ private:
     int RunControllerCall(const std::function<int()>& exchange) override { return RunOnLink(exchange); }
     void LinkFailed() override;
     void AnnounceSettings() override;
+    // Tells the application object that this device's settings changed or were read again.
+    void TellApplication();
     void RecomputePollInterval() override { UpdatePollInterval(); }
     IDevice* OwnerDevice() override { return this; }
-    QwInfo* InfoRecord() override { return m_record ? &*m_record : nullptr; }
+    LockedRecord InfoRecord() override
+    {
+        std::unique_lock lock(m_recordLock);
+        if (!m_record)
+            return {};
+        return {std::move(lock), &*m_record};
+    }
+    QwInfo* RecordPointer() { return m_record ? &*m_record : nullptr; }
 
     void Allocate(int channels, int groups);
     int OpenLink();
@@ -82,10 +95,14 @@ private:
         return RunOnLink([&] { return call(*m_comm); });
     }
     bool ReadRecordSettings();
+    bool ReadRecordSettingsInto(QwInfo& record);
 
     QWDevController m_controller;
     DisplayList<IQwDisplay> m_displays;
     std::unique_ptr<SCPI_COMM::QW760SCPIComm> m_comm;
+    // The record is written by the connect worker, the controller's callers and the record set, and read
+    // by them and the acquisition thread: every access in this library holds the lock.
+    std::recursive_mutex m_recordLock;
     std::optional<QwInfo> m_record;
     std::unique_ptr<SCPI_COMM::QwDataHdrBlock> m_header;
     std::unique_ptr<SCPI_COMM::QwSampleBlock> m_samples;

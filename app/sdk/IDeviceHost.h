@@ -6,6 +6,7 @@
 
 class IDevice;
 class IConnectingDialog;
+class IComponentMessage;
 
 // What a device needs of the program around it beyond the main window's messages (which it reaches through
 // compat/winmsg: the popup, the can-close notice and the message box). The application object implements
@@ -30,6 +31,9 @@ public:
     // (compat::winmsg::ServePendingSends) and asks done() again whenever compat::winmsg::WakeWaiters() is
     // called. Used by a device for a call on its link that has to wait its turn (IDevice.h).
     virtual void WaitForCall(const std::function<bool()>& done) = 0;
+    // The application object, which a device tells that its settings changed or were read again
+    // (OnMessage(0, device), on the device's thread), or null when there is none to tell.
+    virtual IComponentMessage* Application() { return nullptr; }
 
 protected:
     ~IDeviceHost() = default;

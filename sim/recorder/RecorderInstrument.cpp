@@ -129,7 +129,7 @@ std::string RecorderInstrument::frame(const Reply& reply) const
     return reply.text + "\n";
 }
 
-void RecorderInstrument::received(std::string& bytes)
+void RecorderInstrument::receivedBytes(std::string& bytes)
 {
     const std::string lower = Lower(bytes);
     std::string out;

@@ -36,7 +36,7 @@ public:
     std::string frame(const Reply& reply) const override;
     // Cuts the bare commands of one receive apart (each starts with ':') and ends each with a line feed;
     // the argument behind ":param:" becomes the command's argument.
-    void received(std::string& bytes) override;
+    void receivedBytes(std::string& bytes) override;
 
 private:
     struct Channel {

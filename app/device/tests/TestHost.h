@@ -83,6 +83,8 @@ public:
         }
     }
 
+    IComponentMessage* Application() override { return application; }
+
     std::vector<std::wstring> Status() const
     {
         std::scoped_lock lock(m_lock);
@@ -104,6 +106,8 @@ public:
     // Called when the property panel is told that a device goes away (user-interface thread).
     std::function<void(IDevice*)> onDetach;
     std::atomic<int> callWaits{0};
+    // What the devices are given as the application object (none unless a test sets one).
+    IComponentMessage* application = nullptr;
     std::atomic<int> cursorsOn{0};
     std::atomic<int> cursorsOff{0};
 

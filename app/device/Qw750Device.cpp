@@ -1,0 +1,670 @@
+#include "app/device/Qw750Device.h"
+
+#include "app/device/QwDevice.h"
+#include "base/MemBuffer.h"
+#include "comm/TransportParams.h"
+#include "app/sdk/IComponent.h"
+#include "app/sdk/IDeviceHost.h"
+#include "compat/winmsg/WinMsg.h"
+
+#include <chrono>
+
+namespace device {
+
+namespace {
+
+const wchar_t* const kLinkFailed = L"连接设备失败，请确认设备网络是否配置正确!";
+const wchar_t* const kLinkLost = L"设备已断开连接，请确认网络状态是否良好!";
+const wchar_t* const kChannelMismatch = L"创建或搜索到的设备通道数不一致，已临时修正设备通道数!";
+const wchar_t* const kSettingsFailed = L"获取设备信息失败，请确认设备网络是否稳定!";
+const wchar_t* const kBadData = L"终端设备数据异常,请检查设备配置状态!";
+
+namespace general = layout::general;
+namespace element = layout::element;
+namespace measure = layout::measure;
+namespace config = layout::config;
+namespace hardware = layout::hardware;
+
+// The measurement class of the running view, kept in a reserved byte of the measurement record (between
+// the independent-element word and the hold flag).
+constexpr records::Scalar<std::uint8_t> kMeasureClass{8};
+// Field id told when the measurement record changed as a whole.
+constexpr int kIdMeasureRecord = 48;
+
+constexpr int kChannels = 7;
+// The instrument needs a moment to show a new screen mode; the mode is asked once more after it.
+constexpr auto kModeSettle = std::chrono::milliseconds(300);
+
+const CardDescriptor kCardTypes[2] = {
+    {{11, 8, 9, 16},
+     {1.5, 3, 6, 10, 15, 30, 60, 100, 150, 300, 600},
+     {0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2},
+     {1.206f, 0.3584f, 0.1203f, 0.03588f, 0.01196f, 0.003556f, 0.001185f, 0.000356f, 120.6f},
+     {180.87f, 53.76f, 18.048f, 5.382f, 1.793821f, 0.539276f, 0.539276f, 1.0f, 12.06f, 3.584f, 1.203f,
+      0.3588f, 0.1196f, 0.03595f, 40.189f, 11.945f},
+     std::vector<float>(11, 0.0f),
+     std::vector<float>(8, 0.0f),
+     {5000000.0f, 0.1f}},
+    {{11, 5, 9, 16},
+     {1.5, 3, 6, 10, 15, 30, 60, 100, 150, 300, 600},
+     {1, 2, 5, 10, 20},
+     {1.206f, 0.3584f, 0.1203f, 0.03588f, 0.01196f, 0.003556f, 0.001185f, 0.000356f, 120.6f},
+     {40.189f, 11.945f, 4.0103f, 3.588f, 2.392f, 1.196f, 1.0f, 1.0f, 12.06f, 3.584f, 1.203f, 0.3588f, 0.1196f,
+      0.03595f, 0.0f, 0.0f},
+     std::vector<float>(11, 0.0f),
+     std::vector<float>(5, 0.0f),
+     {5000000.0f, 5000000.0f}}};
+
+// The card type of an input slot from the rating code the instrument reports for it.
+int CardTypeOfRating(int rating)
+{
+    switch (rating) {
+    case 0:
+        return -1;
+    case 2:
+        return 0;
+    case 4:
+        return 1;
+    default:
+        return rating;
+    }
+}
+
+// Elements one wiring code spans; a code the instrument does not have is stepped over as one element.
+int WiringSpan(int32_t code)
+{
+    return code == 1 || code == 2 ? 2 : code == 3 || code == 4 ? 3 : 1;
+}
+
+QwRangeList RangesOf(const CardDescriptor& card)
+{
+    QwRangeList list;
+    list.voltage.assign(card.voltageRanges.begin(), card.voltageRanges.end());
+    list.current.assign(card.currentRanges.begin(), card.currentRanges.end());
+    return list;
+}
+
+void Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type)
+{
+    compat::winmsg::MessageBox(compat::winmsg::GetMainWindow(), text, caption, type);
+}
+
+} // namespace
+
+const CardDescriptor* CardDescriptorOf(int cardType)
+{
+    return cardType == 0 || cardType == 1 ? &kCardTypes[cardType] : nullptr;
+}
+
+int MeasurementClassOf(int mode)
+{
+    if ((mode >= 0 && mode <= 2) || (mode >= 6 && mode <= 10) || (mode >= 13 && mode <= 19))
+        return 0;
+    switch (mode) {
+    case 11:
+    case 20:
+    case 21:
+        return 1;
+    case 3:
+        return 2;
+    case 12:
+        return 3;
+    case 4:
+        return 4;
+    case 5:
+        return 5;
+    default:
+        return 10;
+    }
+}
+
+Qw750Device::Qw750Device()
+    : m_controller(std::make_unique<QW750DevController>(static_cast<Qw750CacheOwner&>(*this)))
+{
+    AddInterface(IID_DEV_CONTROLLER, static_cast<::IDevController*>(m_controller.get()));
+    SetPollInterval(50);
+}
+
+Qw750Device::~Qw750Device()
+{
+    if (!IsClosing())
+        Close(true);
+    if (m_comm)
+        m_comm->Disconnect();
+}
+
+bool Qw750Device::IsNormalMode(int mode)
+{
+    return (mode >= 0 && mode <= 2) || (mode >= 6 && mode <= 10) || (mode >= 13 && mode <= 19);
+}
+
+int Qw750Device::ChannelCount()
+{
+    std::scoped_lock lock(m_cacheLock);
+    return m_cache ? static_cast<int>(records::get(m_cache->GetGeneralInfo(), general::kChannel)) : 0;
+}
+
+void Qw750Device::InitCache(int channels, int motorCards)
+{
+    std::scoped_lock lock(m_cacheLock);
+    if (!m_cache)
+        m_cache = std::make_unique<CQwInfo>();
+    m_cache->InitDeviceInfoDefaults(static_cast<std::uint32_t>(channels), 0,
+                                    static_cast<std::uint32_t>(motorCards));
+    records::set(m_cache->MutableSection(layout::kHardware), hardware::kDeviceName, m_modelText);
+}
+
+bool Qw750Device::Create(const DeviceCreateInfo* info)
+{
+    if (!info || !DeviceBase::Create(info))
+        return false;
+    const std::wstring model = info->model ? info->model : L"";
+    m_modelText.assign(model.begin(), model.end());
+    InitCache(kChannels, 0);
+    const std::string address = info->ethernet.Host();
+    m_comm = std::make_unique<SCPI_COMM::QWSCPIComm>(std::wstring(address.begin(), address.end()), kChannels);
+    m_controller->SetComm(m_comm.get());
+    return true;
+}
+
+int Qw750Device::OpenLink()
+{
+    if (!m_comm)
+        return 1;
+    Utility::SmartPtr<Utility::MemBuffer> block;
+    const int type = Comtype();
+    switch (type) {
+    case 0:
+        block = MakeParamBlock(EthernetBlock());
+        break;
+    case 1:
+        block = MakeParamBlock(GpibBlock());
+        break;
+    case 2:
+        block = MakeParamBlock(Rs232Block());
+        break;
+    case 3:
+        block = MakeParamBlock(UsbBlock());
+        break;
+    default:
+        return 1;
+    }
+    return Link([&](auto& comm) { return comm.Connect(block, type); });
+}
+
+void Qw750Device::ExecuteConnect()
+{
+    if (IsConnected())
+        return;
+    auto fail = [this](const wchar_t* text) {
+        PostStatus(text);
+        Popup(text);
+    };
+    auto close = [this] {
+        RunOnLink([this] {
+            CloseConnection();
+            return 0;
+        });
+    };
+    if (OpenLink() != 0) {
+        fail(kLinkFailed);
+        return;
+    }
+    uint32_t answered = kChannels;
+    int cards = 0;
+    if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0 ||
+        Link([&](auto& comm) { return comm.GetMotorCardCount(cards); }) != 0) {
+        fail(kLinkLost);
+        close();
+        return;
+    }
+    bool differs = false;
+    {
+        std::scoped_lock lock(m_cacheLock);
+        const auto info = m_cache->GetGeneralInfo();
+        differs = answered != records::get(info, general::kChannel) ||
+                  static_cast<std::uint32_t>(cards) != records::get(info, general::kGroupCount);
+    }
+    // An instrument that claims no element, or more than the cache can hold, is not believed.
+    if (differs && answered > 0 && answered <= CQwInfo::kMaxRecords && cards >= 0 &&
+        static_cast<std::size_t>(cards) <= CQwInfo::kMaxRecords) {
+        InitCache(static_cast<int>(answered), cards);
+        m_comm->SetChannelCount(static_cast<int>(answered));
+        fail(kChannelMismatch);
+    }
+    if (ReadDeviceSettings()) {
+        ConnectSucceeded();
+        return;
+    }
+    fail(kSettingsFailed);
+    close();
+}
+
+bool Qw750Device::ReadDeviceSettings()
+{
+    if (!m_comm || !m_cache)
+        return false;
+    if (!ReadCacheSettings())
+        return false;
+    {
+        std::scoped_lock lock(m_cacheLock);
+        if (m_cache)
+            m_cache->UpdateDerivedSettings();
+    }
+    Notify(DevEvent::SettingsChanged);
+    Notify(DevEvent::Group6Changed);
+    // The property panel shows the settings read.
+    TellApplication();
+    return true;
+}
+
+bool Qw750Device::ReadCacheSettings()
+{
+    const int n = ChannelCount();
+    auto each = [&](auto&& query) {
+        for (int e = 0; e < n; ++e)
+            if (!query(e))
+                return false;
+        return true;
+    };
+    auto ok = [](int code) { return code == 0; };
+
+    // The instrument's own storage is stopped and reset at every connection.
+    if (!ok(Link([](auto& comm) { return comm.StoreControl(1); })) ||
+        !ok(Link([](auto& comm) { return comm.StoreControl(2); })))
+        return false;
+
+    auto floatSetting = [&](auto query, auto store) {
+        return each([&](int e) {
+            float value = 0;
+            return ok(Read([&](auto& comm) { return query(comm, e, value); },
+                           [&](CQwInfo& cache) { store(cache, e, value); }));
+        });
+    };
+    auto flagSetting = [&](auto query, auto store) {
+        return each([&](int e) {
+            bool value = false;
+            return ok(
+                Read([&](auto& comm) { return query(comm, e, value); },
+                     [&](CQwInfo& cache) { store(cache, e, static_cast<std::uint8_t>(value ? 1 : 0)); }));
+        });
+    };
+    if (!floatSetting([](auto& c, int e, float& v) { return c.GetInputVoltageRangeElement(e, v); },
+                      [](CQwInfo& cache, int e, float v) { cache.SetVoltageRange(e, v); }) ||
+        !floatSetting([](auto& c, int e, float& v) { return c.GetInputCurrentRangeDirectElement(e, v); },
+                      [](CQwInfo& cache, int e, float v) { cache.SetCurrentRange(e, v); }))
+        return false;
+
+    // Harmonic orders: the common setting, then harmonic groups 1 and 2.
+    auto orders = [&](records::Scalar<std::int8_t> low, records::Scalar<std::int32_t> high, auto query) {
+        int lowest = 0, highest = 0;
+        return ok(Read([&](auto& comm) { return query(comm, lowest, highest); },
+                       [&](CQwInfo& cache) {
+                           auto section = cache.MutableSection(layout::kConfig);
+                           records::set(section, low, static_cast<std::int8_t>(lowest));
+                           records::set(section, high, static_cast<std::int32_t>(highest));
+                       }));
+    };
+    constexpr records::Scalar<std::int8_t> kCommonLowest{config::kCommonHarmonic.offset + 1};
+    constexpr records::Scalar<std::int32_t> kCommonHighest{config::kCommonHarmonic.offset + 4};
+    if (!orders(kCommonLowest, kCommonHighest,
+                [](auto& c, int& l, int& h) { return c.GetHarmonicsNormalOrder(l, h); }))
+        return false;
+    // The group-order command carries the harmonic group's number itself (1 and 2).
+    for (std::uint32_t g = 0; g < 2; ++g)
+        if (!orders(config::HarmonicMinOrder(g), config::HarmonicMaxOrder(g), [g](auto& c, int& l, int& h) {
+                return c.GetHarmonicsGroupOrder(static_cast<int>(g + 1), l, h);
+            }))
+            return false;
+
+    // User functions: only whether each is enabled goes into the cache.
+    for (std::uint32_t f = 0; f < config::kUserFunctionCount; ++f) {
+        std::uint8_t state = 0;
+        std::array<char, 32> name{};
+        std::array<char, 1024> expression{};
+        if (!ok(Read(
+                [&](auto& comm) {
+                    return comm.GetMeasureFunction(static_cast<int>(f + 1), state, name.data(),
+                                                   static_cast<int>(name.size()), expression.data(),
+                                                   static_cast<int>(expression.size()));
+                },
+                [&](CQwInfo& cache) {
+                    records::set(
+                        cache.MutableSection(layout::kConfig),
+                        records::Scalar<std::uint8_t>{config::kUserFunction + config::kUserFunctionSize * f},
+                        state);
+                })))
+            return false;
+    }
+
+    if (!floatSetting([](auto& c, int e, float& v) { return c.GetInputCurrentRangeExtSensorElement(e, v); },
+                      [](CQwInfo& cache, int e, float v) { cache.SetExtSensorRange(e, v); }) ||
+        !flagSetting([](auto& c, int e, bool& v) { return c.GetInputCurrentExtSensorElement(e, v); },
+                     [](CQwInfo& cache, int e, std::uint8_t v) { cache.SetExtSensor(e, v); }))
+        return false;
+    if (!each([&](int e) {
+            double ratio = 0;
+            return ok(Read([&](auto& comm) { return comm.GetInputCurrentSensorRatioElement(e, ratio); },
+                           [&](CQwInfo& cache) {
+                               if (ratio != 0)
+                                   cache.SetExtSensorRatio(e, 1000.0 / ratio);
+                           }));
+        }))
+        return false;
+
+    for (int g = 0; g < 2; ++g) {
+        int source = -1;
+        if (!ok(Read([&](auto& comm) { return comm.GetHarmonicsPllSource(g, source); },
+                     [&](CQwInfo& cache) {
+                         records::set(cache.MutableSection(layout::kConfig),
+                                      config::HarmonicPllSource(static_cast<std::uint32_t>(g)),
+                                      static_cast<std::uint8_t>(source));
+                     })))
+            return false;
+    }
+
+    std::vector<std::uint8_t> installed(static_cast<std::size_t>(n), 0);
+    uint32_t count = 0;
+    if (!ok(Read(
+            [&](auto& comm) {
+                return comm.GetSystemChannelAll(count, installed.data(), static_cast<uint32_t>(n));
+            },
+            [&](CQwInfo& cache) {
+                auto section = cache.MutableSection(layout::kHardware);
+                for (uint32_t e = 0; e < count && e < installed.size(); ++e)
+                    records::set(section, hardware::kCardExist, e, installed[e]);
+            })))
+        return false;
+
+    // Input cards: an empty slot makes its element unavailable; the card types 0 and 1 bring their ranges.
+    if (!each([&](int e) {
+            int kind = 0, variant = 0, rating = 0;
+            return ok(Read([&](auto& comm) { return comm.GetCardTypes(e, kind, variant, rating); },
+                           [&](CQwInfo& cache) {
+                               const int type = kind != 0 ? CardTypeOfRating(rating) : -1;
+                               records::set(cache.MutableSection(layout::kElement, e), element::kCardKind,
+                                            static_cast<std::int32_t>(type));
+                               if (const CardDescriptor* card = CardDescriptorOf(type))
+                                   cache.SetRangeList(static_cast<std::uint32_t>(type), RangesOf(*card));
+                           }));
+        }))
+        return false;
+
+    std::vector<int32_t> wiring(static_cast<std::size_t>(std::max(n, kChannels)), 0);
+    // At least the seven entries the instrument can have; more when the instrument has more elements.
+    int wired = static_cast<int>(wiring.size());
+    if (!ok(Link([&](auto& comm) { return comm.GetInputWiring(wiring.data(), wired); })))
+        return false;
+    bool independent = false;
+    if (!ok(Read([&](auto& comm) { return comm.GetInputIndependent(independent); },
+                 [&](CQwInfo& cache) {
+                     records::set(cache.MutableSection(layout::kMeasure), measure::kIndependent,
+                                  static_cast<std::uint32_t>(independent ? 1 : 0));
+                 })))
+        return false;
+    {
+        // One code per element position; the code at the first element of each group wires the group.
+        std::scoped_lock lock(m_cacheLock);
+        for (int i = 0; m_cache && i < wired && i < static_cast<int>(wiring.size());
+             i += WiringSpan(wiring[i]))
+            m_cache->SetWiring(i, wiring[i]);
+    }
+    // The hold flag is read on a best-effort basis: a failed query leaves it off and connecting goes on.
+    bool hold = false;
+    Read([&](auto& comm) { return comm.GetHold(hold); },
+         [&](CQwInfo& cache) {
+             records::set(cache.MutableSection(layout::kMeasure), measure::kHold,
+                          static_cast<std::uint8_t>(hold));
+         });
+    return true;
+}
+
+void Qw750Device::CloseConnection()
+{
+    if (m_comm)
+        m_comm->Disconnect();
+}
+
+int Qw750Device::GetUpdateRate()
+{
+    if (m_comm) {
+        uint32_t rate = 30;
+        Read([&](auto& comm) { return comm.GetRate(rate); },
+             [&](CQwInfo& cache) {
+                 records::set(cache.MutableSection(layout::kMeasure), measure::kInterval, rate);
+                 cache.NotifyChange(1, &rate);
+                 if (records::get(cache.GetMeasureInfo(), kMeasureClass) == 0)
+                     cache.SetUpdateInterval(rate);
+             });
+    }
+    std::scoped_lock lock(m_cacheLock);
+    return m_cache ? static_cast<int>(records::get(m_cache->GetMeasureInfo(), measure::kInterval)) : 500;
+}
+
+int Qw750Device::UpdatePollInterval()
+{
+    uint32_t rate = 50;
+    m_controller->GetRate(rate);
+    const int interval = rate > 50 ? static_cast<int>(rate - 50) : 50;
+    SetPollInterval(interval);
+    return interval;
+}
+
+bool Qw750Device::ReadFrame()
+{
+    if (!IsConnected() || !m_comm)
+        return false;
+    const int code = Link([&](auto& comm) { return comm.GetDataHdr(m_update); });
+    if (code == 0) {
+        if (!m_update.empty())
+            NotifyDisplays(m_update.data(), static_cast<int>(m_update.size()));
+        return true;
+    }
+    if (code == SCPI_COMM::result::BlockRefused) {
+        PostStatus(kBadData);
+        return true;
+    }
+    return false;
+}
+
+void Qw750Device::NotifyDisplays(const void* data, int length)
+{
+    m_displays.ForEach([&](IQw750Display* display) { display->OnData(data, length); });
+}
+
+int Qw750Device::ApplyMode(int mode)
+{
+    if (!m_comm)
+        return 1;
+    const int code = Link([&](auto& c) {
+        int state = 0;
+        if (c.GetCbCycleState(state) != 0)
+            return 1;
+        if (state != 0 && c.CbCycleReset() == 1)
+            return 1;
+        if (c.GetFlickerState(state) != 0)
+            return 1;
+        if (state != 0 && c.FlickerReset() == 1)
+            return 1;
+        if (c.GetIntegrateState(-1, state) != 0)
+            return 1;
+        if (state == 2) {
+            if (c.IntegrateStop() == 1 || c.IntegrateReset() == 1)
+                return 1;
+        } else if (state != 1 && c.IntegrateReset() == 1) {
+            return 1;
+        }
+        return c.SetDisplayMode(mode) == 0 ? 0 : 1;
+    });
+    if (code != 0)
+        return 1;
+    PostStatus(L"当前模式已更改为: " + ModeText(mode));
+    return 0;
+}
+
+bool Qw750Device::StartView(const std::wstring& view, int mode, bool startReading)
+{
+    if (IsClosing())
+        return false;
+    auto& views = Views();
+    auto runningList = [&views] {
+        std::wstring text;
+        for (const auto& entry : views)
+            text += L"\r\n\r\n" + entry.first;
+        return text;
+    };
+    if (mode == kExclusiveMode) {
+        if (views.empty())
+            return true;
+        Box(L"您必须先停止以下视图，才能继续执行：" + runningList(), L"提示", compat::winmsg::MB_OK);
+        return false;
+    }
+    auto together = [](int a, int b) { return a == b || (IsNormalMode(a) && IsNormalMode(b)); };
+    if (!views.empty()) {
+        const auto& first = *views.begin();
+        if (!together(first.second, mode)) {
+            Box(L"设备当前模式为[" + ModeText(first.second) + L"],而视图[" + view + L"]要求切换到模式为[" +
+                    ModeText(mode) + L"]\r\n\r\n您必须先停止以下视图，才能继续执行：" + runningList(),
+                L"提示", compat::winmsg::MB_OK);
+            return false;
+        }
+        views[view] = mode;
+    }
+    auto shownMode = [this] {
+        int shown = -1;
+        return Link([&](auto& comm) { return comm.GetDisplayMode(shown); }) == 0 ? shown : -1;
+    };
+    bool switched = false;
+    bool ready = false;
+    if (IsNormalMode(mode) && IsNormalMode(shownMode()))
+        ready = true;
+    if (!ready && ApplyMode(mode) == 0) {
+        int shown = shownMode();
+        if (!together(shown, mode)) {
+            // The user-interface thread waits, serving the sends other threads make to its windows.
+            compat::winmsg::WaitServingSends([] { return false; }, kModeSettle);
+            shown = shownMode();
+        }
+        ready = together(shown, mode);
+        switched = shown == mode;
+    }
+    if (!ready) {
+        Box(L"设备切换模式为[" + ModeText(mode) + L"]失败，请查看设备并确保可以切换模式", L"操作提示",
+            compat::winmsg::MB_OK);
+        return false;
+    }
+    {
+        std::scoped_lock lock(m_cacheLock);
+        if (m_cache) {
+            records::set(m_cache->MutableSection(layout::kMeasure), kMeasureClass,
+                         static_cast<std::uint8_t>(MeasurementClassOf(mode)));
+            m_cache->NotifyChange(kIdMeasureRecord, nullptr);
+        }
+    }
+    views[view] = mode;
+    if (switched) {
+        int value = mode;
+        Notify(DevEvent::ModeChanged, &value);
+    }
+    if (startReading && GetState() != 1) {
+        bool hold = false;
+        {
+            std::scoped_lock lock(m_cacheLock);
+            hold = m_cache && records::get(m_cache->GetMeasureInfo(), measure::kHold) != 0;
+        }
+        if (!hold)
+            Link([](auto& comm) { return comm.ClearDataEx(); });
+        StartReading();
+        if (GetState() != 1) {
+            Box(L"获取在线数据失败!", L"提示", compat::winmsg::MB_ICONWARNING);
+            DoDisconnect();
+            CloseConnection();
+            return false;
+        }
+    }
+    return true;
+}
+
+int Qw750Device::OpenRecordFile(const wchar_t*, IRecordSet**)
+{
+    return 0;
+}
+
+int Qw750Device::GetInfoData(int type, Utility::MemBuffer** buffer, int index)
+{
+    if (!buffer || !*buffer)
+        return 10;
+    if (type < 0 || type > 6)
+        return 9;
+    std::scoped_lock lock(m_cacheLock);
+    if (!m_cache)
+        return 1;
+    auto copy = [&](IQwInfo::Bytes bytes) {
+        if (bytes.empty())
+            return 1;
+        return (*buffer)->CopyData(bytes.data(), static_cast<uint32_t>(bytes.size())) ? 0 : 1;
+    };
+    const auto general = m_cache->GetGeneralInfo();
+    switch (type) {
+    case 0:
+        return copy(general.subspan(general::kChannel.offset, 4));
+    case 1: {
+        const std::uint32_t groups = records::get(general, general::kChannel) / 2;
+        return (*buffer)->CopyData(&groups, sizeof groups) ? 0 : 1;
+    }
+    case 2:
+        return copy(m_cache->GetMeasureInfo());
+    case 3:
+        return copy(m_cache->GetConfigBlock());
+    case 4:
+        return copy(m_cache->GetGroupInfo(index));
+    case 5:
+        return copy(m_cache->GetSection(layout::kNetwork, 0));
+    default:
+        return copy(m_cache->GetSystemInfo());
+    }
+}
+
+void Qw750Device::AddDisplay(IBase* view)
+{
+    CQwInfo* cache = Cache();
+    m_displays.Add(sdk::QueryAs<IQw750Display>(view, IID_DISPLAY), [cache](IQw750Display* display) {
+        if (!display->Attach(nullptr, cache))
+            return false;
+        display->Show(cache);
+        return true;
+    });
+}
+
+int Qw750Device::RunControllerCall(const std::function<int()>& exchange)
+{
+    return RunOnLink(exchange);
+}
+
+void Qw750Device::LinkFailed()
+{
+    DoDisconnect();
+    CloseConnection();
+}
+
+void Qw750Device::AnnounceSettings()
+{
+    Notify(DevEvent::SettingsChanged);
+    TellApplication();
+}
+
+void Qw750Device::TellApplication()
+{
+    if (IDeviceHost* host = Host())
+        if (IComponentMessage* application = host->Application())
+            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
+}
+
+void Qw750Device::ReleaseFamilyParts()
+{
+    m_displays.Clear([](IQw750Display* display) { display->Hide(); });
+    std::scoped_lock lock(m_cacheLock);
+    m_cache.reset();
+}
+
+} // namespace device

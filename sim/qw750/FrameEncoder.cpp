@@ -1,0 +1,216 @@
+#include "sim/qw750/FrameEncoder.h"
+
+#include "sim/ByteWriter.h"
+#include "sim/qw750/FrameLayout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <numbers>
+
+namespace sim::qw750 {
+
+namespace {
+
+using analyser::SignalModel;
+
+struct Values {
+    double uRms = 0, iRms = 0, uDc = 0, iDc = 0, p = 0, s = 0, q = 0;
+};
+
+Values ElementValues(const SignalModel& model, std::uint32_t e)
+{
+    Values v;
+    v.uDc = model.voltageAt(e, 0).real();
+    v.iDc = model.currentAt(e, 0).real();
+    double u2 = v.uDc * v.uDc, i2 = v.iDc * v.iDc;
+    v.p = v.uDc * v.iDc;
+    for (int order = 1; order <= model.highestOrder(); ++order) {
+        const std::complex<double> u = model.voltageAt(e, order);
+        const std::complex<double> i = model.currentAt(e, order);
+        u2 += std::norm(u);
+        i2 += std::norm(i);
+        v.p += (u * std::conj(i)).real();
+    }
+    v.uRms = std::sqrt(u2);
+    v.iRms = std::sqrt(i2);
+    v.s = v.uRms * v.iRms;
+    v.q = std::sqrt(std::max(0.0, v.s * v.s - v.p * v.p)); // the load lags: inductive
+    return v;
+}
+
+double Lambda(double p, double s)
+{
+    return s > 0 ? p / s : 0.0;
+}
+
+double PhiDegrees(double lambda)
+{
+    return std::acos(std::clamp(lambda, -1.0, 1.0)) * 180.0 / std::numbers::pi;
+}
+
+// Appends items to the frame and keeps the offsets that the blocks carry.
+class Writer {
+public:
+    explicit Writer(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+
+    void word(std::uint32_t v)
+    {
+        const std::size_t at = grow(4);
+        ByteWriter(m_bytes).u32(at, v);
+    }
+    void section(std::uint32_t index, std::uint32_t kind)
+    {
+        word(frame::kSectionMagic);
+        word(index);
+        word(kind);
+    }
+    // A block whose payload is written by fill(writer, payload start); the payload is `size` bytes.
+    template <class Fill> void block(std::uint32_t id, std::size_t size, Fill&& fill)
+    {
+        const std::size_t head = grow(frame::kBlockHeadSize + size);
+        ByteWriter w(m_bytes);
+        w.u32(head, id);
+        fill(w, head + frame::kBlockHeadSize);
+        w.u32(head + 4, static_cast<std::uint32_t>(m_bytes.size()));
+    }
+    // A record-form block: the payload's word 2 points at the record right behind it.
+    template <class Fill> void record(std::uint32_t id, std::size_t recordSize, Fill&& fill)
+    {
+        block(id, frame::kRecordPayloadSize + recordSize, [&](ByteWriter& w, std::size_t payload) {
+            const std::size_t record = payload + frame::kRecordPayloadSize;
+            w.u32(payload + 8, static_cast<std::uint32_t>(record));
+            fill(w, record);
+        });
+    }
+
+private:
+    std::size_t grow(std::size_t n)
+    {
+        const std::size_t at = m_bytes.size();
+        m_bytes.resize(at + n, 0);
+        return at;
+    }
+    std::vector<std::uint8_t>& m_bytes;
+};
+
+} // namespace
+
+std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uint32_t sequence) const
+{
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(64 + shape.elements * (shape.samples * 8 + 600) + shape.groups.size() * 800 + 512);
+    Writer out(bytes);
+    out.word(sequence);
+    const std::uint32_t elements = std::min(shape.elements, m_model.elements());
+    std::vector<Values> values(elements);
+    for (std::uint32_t e = 0; e < elements; ++e) {
+        if (e < shape.installed.size() && !shape.installed[e])
+            continue;
+        values[e] = ElementValues(m_model, e);
+        const Values& v = values[e];
+        out.section(e, frame::kElement);
+        out.block(frame::kStatus, frame::kStatusPayloadSize,
+                  [](ByteWriter& w, std::size_t payload) { w.u8(payload + 14, 1); });
+        // The waveform: sample point k is a voltage and a current value; the window moves on with every
+        // update, so that a display shows the wave running.
+        double uMax = -1e300, uMin = 1e300, iMax = -1e300, iMin = 1e300;
+        const std::uint32_t count = shape.samples * 2;
+        out.block(frame::kWave, frame::kWavePayloadSize + std::size_t{count} * 4,
+                  [&](ByteWriter& w, std::size_t payload) {
+                      const std::size_t samples = payload + frame::kWavePayloadSize;
+                      w.u32(payload + 8, static_cast<std::uint32_t>(samples));
+                      w.u32(payload + 12, count);
+                      const double start = double(sequence) * shape.samples;
+                      for (std::uint32_t k = 0; k < shape.samples; ++k) {
+                          const double t = (start + k) / kSampleRate;
+                          const double u = m_model.voltage(e, t), i = m_model.current(e, t);
+                          uMax = std::max(uMax, u), uMin = std::min(uMin, u);
+                          iMax = std::max(iMax, i), iMin = std::min(iMin, i);
+                          w.f32(samples + 8 * std::size_t{k}, static_cast<float>(u));
+                          w.f32(samples + 8 * std::size_t{k} + 4, static_cast<float>(i));
+                      }
+                  });
+        out.record(frame::kElementValues, frame::kElementRecordSize, [&](ByteWriter& w, std::size_t r) {
+            namespace f = frame::element;
+            const double lambda = Lambda(v.p, v.s);
+            const double mean = 2.0 * std::numbers::sqrt2 / std::numbers::pi;
+            w.f64(r + f::kFreqU, SignalModel::kFrequency);
+            w.f64(r + f::kFreqI, SignalModel::kFrequency);
+            w.f64(r + f::kUrms, v.uRms);
+            w.f64(r + f::kIrms, v.iRms);
+            w.f64(r + f::kUmn, v.uRms * mean);
+            w.f64(r + f::kImn, v.iRms * mean);
+            w.f64(r + f::kUdc, v.uDc);
+            w.f64(r + f::kIdc, v.iDc);
+            w.f64(r + f::kUrmn, v.uRms * mean);
+            w.f64(r + f::kIrmn, v.iRms * mean);
+            w.f64(r + f::kUPeakPlus, uMax);
+            w.f64(r + f::kIPeakPlus, iMax);
+            w.f64(r + f::kUPeakMinus, uMin);
+            w.f64(r + f::kIPeakMinus, iMin);
+            w.f64(r + f::kCfU, v.uRms > 0 ? std::max(uMax, -uMin) / v.uRms : 0);
+            w.f64(r + f::kCfI, v.iRms > 0 ? std::max(iMax, -iMin) / v.iRms : 0);
+            w.f64(r + f::kP, v.p);
+            w.f64(r + f::kS, v.s);
+            w.f64(r + f::kQ, v.q);
+            w.f64(r + f::kLambda, lambda);
+            w.f64(r + f::kPhi, PhiDegrees(lambda));
+            w.f64(r + f::kUac, std::sqrt(std::max(0.0, v.uRms * v.uRms - v.uDc * v.uDc)));
+            w.f64(r + f::kIac, std::sqrt(std::max(0.0, v.iRms * v.iRms - v.iDc * v.iDc)));
+        });
+        out.record(frame::kElementExtra, frame::kElementExtraSize, [&](ByteWriter& w, std::size_t r) {
+            w.f64(r, std::arg(m_model.voltageAt(e, 1)) * 180.0 / std::numbers::pi);
+            w.f64(r + 8, std::arg(m_model.currentAt(e, 1)) * 180.0 / std::numbers::pi);
+        });
+    }
+    for (std::size_t g = 0; g < shape.groups.size(); ++g) {
+        const auto [first, last] = shape.groups[g];
+        Values sum;
+        std::uint32_t members = 0;
+        for (std::uint32_t e = first; e <= last && e < elements; ++e, ++members) {
+            sum.uRms += values[e].uRms;
+            sum.iRms += values[e].iRms;
+            sum.p += values[e].p;
+            sum.s += values[e].s;
+            sum.q += values[e].q;
+        }
+        if (members == 0)
+            continue;
+        out.section(static_cast<std::uint32_t>(g), frame::kGroup);
+        out.record(frame::kGroupValues, frame::kGroupRecordSize, [&](ByteWriter& w, std::size_t r) {
+            namespace f = frame::group;
+            const double lambda = Lambda(sum.p, sum.s);
+            w.f64(r + f::kUrms, sum.uRms / members);
+            w.f64(r + f::kIrms, sum.iRms / members);
+            w.f64(r + f::kP, sum.p);
+            w.f64(r + f::kS, sum.s);
+            w.f64(r + f::kQ, sum.q);
+            w.f64(r + f::kLambda, lambda);
+            w.f64(r + f::kPhi, PhiDegrees(lambda));
+        });
+    }
+    if (shape.motor) {
+        out.section(0, frame::kMotor);
+        out.block(frame::kStatus, frame::kStatusPayloadSize,
+                  [](ByteWriter& w, std::size_t payload) { w.u8(payload + 14, 1); });
+        out.record(frame::kMotorValues, frame::kMotorRecordSize, [](ByteWriter& w, std::size_t r) {
+            namespace f = frame::motor;
+            w.f64(r + f::kSpeed, SignalModel::kSpeedRpm);
+            w.f64(r + f::kTorque, SignalModel::kTorqueNm);
+            w.f64(r + f::kSyncSpeed, SignalModel::kSyncSpeedRpm);
+            w.f64(r + f::kPm,
+                  2.0 * std::numbers::pi * SignalModel::kSpeedRpm * SignalModel::kTorqueNm / 60.0);
+            w.f64(r + f::kSlip,
+                  100.0 * (SignalModel::kSyncSpeedRpm - SignalModel::kSpeedRpm) / SignalModel::kSyncSpeedRpm);
+        });
+    }
+    out.record(frame::kUserValues, frame::kUserValuesSize, [](ByteWriter&, std::size_t) {});
+    out.record(frame::kUserFunctions, frame::kUserFunctionsSize, [](ByteWriter& w, std::size_t r) {
+        for (std::uint32_t n = 0; n < 20; ++n)
+            w.f64(r + 8 * n, n + 1.0);
+    });
+    return bytes;
+}
+
+} // namespace sim::qw750

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "sim/analyser/SignalModel.h"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace sim::qw750 {
+
+// What one frame carries.
+struct FrameShape {
+    std::uint32_t elements = 7;
+    std::vector<std::uint8_t> installed;                         // one flag per element
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> groups; // wiring groups: first and last element
+    bool motor = false;
+    std::uint32_t samples = 1024; // sample points per element (a voltage and a current value each)
+};
+
+// Lays out the raw update frame of a normal measurement from the simulated signal: per installed element
+// a status, its waveform, its values and its angles; per wiring group its sums; the motor channel when
+// there is one; the user values and functions once per frame.
+class FrameEncoder {
+public:
+    // Sample points per second of the waveforms.
+    static constexpr double kSampleRate = 51200.0;
+
+    explicit FrameEncoder(std::uint32_t elements) : m_model(elements) {}
+
+    std::vector<std::uint8_t> encode(const FrameShape& shape, std::uint32_t sequence) const;
+
+private:
+    analyser::SignalModel m_model;
+};
+
+} // namespace sim::qw750

@@ -1,0 +1,224 @@
+#include "sim/qw750/Qw750Instrument.h"
+
+#include "sim/HexBlock.h"
+#include "sim/Session.h"
+#include "sim/analyser/SettingCommands.h"
+
+#include <cstdlib>
+#include <string_view>
+#include <strings.h>
+
+namespace sim::qw750 {
+
+namespace {
+
+// Display modes and their keywords; the first keyword of a value is the one the instrument answers.
+// clang-format off
+constexpr struct {
+    std::string_view keyword;
+    std::uint32_t value;
+} kDisplayModes[] = {{"Numeric", 0}, {"Wave", 1},    {"Vector", 2},   {"Harmonic", 3}, {"Cycle", 4},   {"CBC", 4},
+                     {"Flicker", 5}, {"Integral", 6}, {"Motor", 7},   {"Bar", 8},      {"Trend", 9},   {"Math", 10},
+                     {"FFT", 11},    {"IECHarm", 12}, {"NWave", 13},  {"NBar", 14},    {"NTrend", 15}, {"WBar", 16},
+                     {"WTrend", 17}, {"BTrend", 18},  {"NMath", 19},  {"NFFT", 20},    {"WFFT", 21}};
+// clang-format on
+
+std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword)
+{
+    for (const auto& row : kDisplayModes)
+        if (row.keyword.size() == keyword.size() &&
+            ::strncasecmp(row.keyword.data(), keyword.data(), keyword.size()) == 0)
+            return row.value;
+    return std::nullopt;
+}
+
+std::string_view DisplayModeKeyword(std::uint32_t value)
+{
+    for (const auto& row : kDisplayModes)
+        if (row.value == value)
+            return row.keyword;
+    return "Numeric";
+}
+
+// Elements a wiring keyword spans; 0 for an unknown keyword.
+std::uint32_t WiringSpan(std::string_view keyword)
+{
+    constexpr std::pair<std::string_view, std::uint32_t> kSpans[] = {
+        {"1P2W", 1}, {"1P3W", 2}, {"3P3W", 2}, {"3P4W", 3}, {"3V3A", 3}};
+    for (const auto& [word, span] : kSpans)
+        if (word.size() == keyword.size() && ::strncasecmp(word.data(), keyword.data(), word.size()) == 0)
+            return span;
+    return 0;
+}
+
+std::string JoinFlags(const std::vector<std::uint8_t>& flags)
+{
+    std::string out;
+    for (std::size_t i = 0; i < flags.size(); ++i) {
+        if (i)
+            out += ',';
+        out += std::to_string(flags[i]);
+    }
+    return out;
+}
+
+// The wiring the instrument starts with: three-phase four-wire systems from the first element, the
+// elements left over single.
+std::string InitialWiring(std::uint32_t elements)
+{
+    std::string wiring;
+    std::uint32_t e = 0;
+    for (; e + 3 <= elements && e < 6; e += 3)
+        wiring += wiring.empty() ? "3P4W" : ",3P4W";
+    for (; e < elements; ++e)
+        wiring += wiring.empty() ? "1P2W" : ",1P2W";
+    return wiring;
+}
+
+} // namespace
+
+bool IsQw750Model(const std::string& model)
+{
+    return model == "QW750" || model == "QW780";
+}
+
+Qw750Instrument::Qw750Instrument(analyser::AnalyserOptions options, FaultPlan& faults)
+    : m_options(std::move(options)), m_encoder(m_options.blocks.elements)
+{
+    buildTable(faults);
+}
+
+std::string Qw750Instrument::frame(const Reply& reply) const
+{
+    if (reply.kind != Reply::Kind::Block)
+        return reply.text + "\n";
+    std::string text = EncodeHexBlock(reply.block) + "\n";
+    if (m_frameStart != std::chrono::steady_clock::time_point{}) {
+        m_sendTime += std::chrono::steady_clock::now() - m_frameStart;
+        ++m_frames;
+        m_frameStart = {};
+    }
+    return text;
+}
+
+void Qw750Instrument::received(const Command& command)
+{
+    // Bounded, so that a long poll does not grow the simulator without end.
+    if (m_history.size() < 100000)
+        m_history.push_back(command.header);
+}
+
+std::string Qw750Instrument::cardText(int card) const
+{
+    // Slots 1 to c hold the power cards (50 A inputs), the slot behind them the motor card when there is
+    // one.
+    const int elements = static_cast<int>(m_options.blocks.elements);
+    if (card >= 1 && card <= elements)
+        return "POW01-50A";
+    if (card == elements + 1 && m_options.blocks.extraTrace)
+        return "MOTer";
+    return "----";
+}
+
+FrameShape Qw750Instrument::shape()
+{
+    FrameShape s;
+    s.elements = m_options.blocks.elements;
+    s.installed = m_options.blocks.channelEnable;
+    s.motor = m_options.blocks.extraTrace;
+    s.samples = m_options.blocks.samples / 2;
+    const auto wiring = m_table.dispatch(ParseCommand(":INPut:WIRing?"));
+    std::uint32_t e = 0;
+    if (wiring) {
+        std::string_view text = wiring->reply.text;
+        while (!text.empty() && e < s.elements) {
+            const std::size_t comma = text.find(',');
+            const std::uint32_t span = WiringSpan(text.substr(0, comma));
+            if (span == 0)
+                break;
+            if (span > 1)
+                s.groups.emplace_back(e, e + span - 1);
+            e += span;
+            text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        }
+    }
+    return s;
+}
+
+void Qw750Instrument::buildTable(FaultPlan& faults)
+{
+    CommandTable& t = m_table;
+    const auto& blocks = m_options.blocks;
+
+    t.add("*CLS", "cls", [](const Request&) { return Reply::none(); });
+    t.add("*IDN?", "idn", [this](const Request&) {
+        return Reply::withText("Tarvel," + m_options.model + ",SIM" +
+                               std::to_string(m_options.blocks.elements) + "00001,V1.00");
+    });
+    t.add(":SYSTem:CHANnel:COUNt?", "channel.count",
+          [n = blocks.elements](const Request&) { return Reply::withText(std::to_string(n)); });
+    t.add(":SYSTem:CHANnel:ALL?", "channel.all",
+          [flags = JoinFlags(blocks.channelEnable)](const Request&) { return Reply::withText(flags); });
+    t.add(":SYSTem:VERSion:CARD#?", "card",
+          [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
+    t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
+        m_frameStart = std::chrono::steady_clock::now();
+        return Reply::withBlock(m_encoder.encode(shape(), m_sequence++));
+    });
+    t.add(":SYSTem:QWDAta:EX:CLS", "ex.cls", [](const Request&) { return Reply::none(); });
+
+    t.add(":DISPlay:MODE", "display.mode", [this](const Request& r) {
+        if (auto v = DisplayModeValue(r.command.args)) {
+            m_displayMode = *v;
+            m_delayLeft = m_modeDelay;
+            if (m_delayLeft == 0)
+                m_shownMode = m_displayMode;
+        }
+        return Reply::none();
+    });
+    t.add(":DISPlay:MODE?", "display.mode", [this](const Request&) {
+        if (m_delayLeft > 0)
+            --m_delayLeft;
+        else
+            m_shownMode = m_displayMode;
+        return Reply::withText(std::string(DisplayModeKeyword(m_shownMode)));
+    });
+    t.addSetting(":RATE", "rate", "500ms", [](std::string_view arg) -> std::optional<std::string> {
+        if (auto ms = analyser::ParseRateText(arg); ms && *ms > 0)
+            return analyser::FormatRateText(*ms);
+        return std::nullopt;
+    });
+
+    t.add(":SIMulator:HISTory?", "sim.history", [this](const Request&) {
+        std::string text;
+        for (const std::string& header : m_history) {
+            if (header.rfind(":SIM", 0) == 0)
+                continue;
+            if (!text.empty())
+                text += ' ';
+            text += header;
+        }
+        return Reply::withText(text);
+    });
+    t.add(":SIMulator:HISTory:CLEar", "sim.history", [this](const Request&) {
+        m_history.clear();
+        return Reply::none();
+    });
+    t.add(":SIMulator:MODEdelay", "sim.modedelay", [this](const Request& r) {
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(r.command.args.c_str(), &end, 10);
+        if (end != r.command.args.c_str() && *end == '\0' && n <= 100)
+            m_modeDelay = static_cast<std::uint32_t>(n);
+        return Reply::none();
+    });
+    t.add(":SIMulator:SENDtime?", "sim.sendtime", [this](const Request&) {
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(m_sendTime).count();
+        return Reply::withText(std::to_string(m_frames) + "," + std::to_string(us));
+    });
+
+    analyser::AddSettingCommands(t, static_cast<int>(blocks.elements));
+    AddControlCommands(t, faults);
+    t.dispatch(ParseCommand(":INPut:WIRing " + InitialWiring(blocks.elements)));
+}
+
+} // namespace sim::qw750

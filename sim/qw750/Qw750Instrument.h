@@ -1,0 +1,58 @@
+#pragma once
+
+#include "sim/Faults.h"
+#include "sim/Instrument.h"
+#include "sim/analyser/AnalyserInstrument.h"
+#include "sim/qw750/FrameEncoder.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim::qw750 {
+
+// True for the models this family plays (QW750, QW780).
+bool IsQw750Model(const std::string& model);
+
+// A QW750-series analyser on a TCP link: commands end with ';', replies with a line feed, and each
+// update is one raw frame (FrameLayout.h) sent as hex block text for ":SYSTem:QWDAta:HDR?". The settings
+// and queries are the analysers' command table; the cards, the wiring and the display mode are its own.
+//
+// The simulator's own commands besides the fault commands:
+//   :SIMulator:HISTory?          the headers received since the last clear, in order, joined by ' '
+//   :SIMulator:HISTory:CLEar     forgets them
+//   :SIMulator:MODEdelay <n>     the display-mode query answers the previous mode n more times after a
+//                                change, as an instrument still switching its screen does
+//   :SIMulator:SENDtime?         "<frames>,<microseconds>": frames sent and the time spent laying them out
+//                                and encoding them as hex text
+class Qw750Instrument : public Instrument {
+public:
+    Qw750Instrument(analyser::AnalyserOptions options, FaultPlan& faults);
+
+    CommandTable& commands() override { return m_table; }
+    std::string frame(const Reply& reply) const override;
+    void received(const Command& command) override;
+
+private:
+    void buildTable(FaultPlan& faults);
+    std::string cardText(int card) const;
+    FrameShape shape();
+
+    analyser::AnalyserOptions m_options;
+    FrameEncoder m_encoder;
+    CommandTable m_table;
+    std::uint32_t m_sequence = 0;
+    std::uint32_t m_displayMode = 0;
+    std::uint32_t m_shownMode = 0;
+    std::uint32_t m_modeDelay = 0;
+    std::uint32_t m_delayLeft = 0;
+    std::vector<std::string> m_history;
+    // Frames are laid out in the handler and encoded in frame(): both count as the time to send one.
+    mutable std::uint64_t m_frames = 0;
+    mutable std::chrono::nanoseconds m_sendTime{0};
+    mutable std::chrono::steady_clock::time_point m_frameStart;
+};
+
+} // namespace sim::qw750
