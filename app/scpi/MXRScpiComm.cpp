@@ -224,5 +224,6 @@ int MXRScpiComm::GetChannels(int* list, int* count, bool active)
 int MXRScpiComm::SelectChannel(int n)
 {
     std::string reply;
-    return GetResponse(GetMxrCommand(6) + std::to_string(n - 1), reply, false);
+    // In 64 bits: the lowest int has no int one below it.
+    return GetResponse(GetMxrCommand(6) + std::to_string(static_cast<long long>(n) - 1), reply, false);
 }

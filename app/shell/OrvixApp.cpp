@@ -1,6 +1,7 @@
 #include "app/shell/OrvixApp.h"
 
 #include "app/device/DeviceManager.h"
+#include "app/device/MXRDevice.h"
 #include "app/device/PMDevice.h"
 #include "app/device/QwDevice.h"
 #include "app/shell/App.h"
@@ -100,7 +101,7 @@ int RunOrvix(int argc, char** argv)
         DeviceManager devices(DeviceManager::DefaultFilePath(), &host, app.GetAppFolder());
         app.SetDeviceList(
             {&devices, [&devices] { devices.LoadDeviceList(); }, [&devices] { devices.SaveAndClose(); }});
-        app.SetFamilyFactories({MakeQwDevice, MakePMDevice, nullptr, nullptr});
+        app.SetFamilyFactories({MakeQwDevice, MakePMDevice, MakeMXRDevice, nullptr});
 
         CMainFrame frame(app, &devices);
         host.SetBusyListener([&frame](bool busy) {

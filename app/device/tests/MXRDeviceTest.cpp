@@ -1,6 +1,7 @@
 // The data-recorder device and its controller over the real stack against the simulator program playing
 // the recorder: a device connects only to a 6-element recorder, the connection failures with their texts,
 // the controller's settings on the link, its local operations and the disconnect on a lost link.
+#include "app/device/DeviceManager.h"
 #include "app/device/MXRDevice.h"
 #include "app/device/tests/TestHost.h"
 #include "app/scpi/MXRDataCalculator.h"
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 
 using namespace devtest;
 using namespace std::chrono_literals;
@@ -281,4 +284,32 @@ TEST(MXRDeviceTest, DisplaysSeeTheRecordAndAreHiddenOnClose)
     EXPECT_EQ(declining.hidden, 0);
     EXPECT_EQ(rig.device.DisplayCount(), 0u);
     EXPECT_EQ(rig.host.Detached().size(), 1u); // the property panel lets go of the device
+}
+
+TEST(MXRDeviceTest, TheDeviceListCreatesAStoredRecorderThroughTheFactory)
+{
+    compat::winmsg::HeadlessUser user;
+    TestHost host;
+    const std::string path = DeviceManager::DefaultFilePath();
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
+                           "<dev type=\"MXR900\" name=\"recorder\" id=\"Name1\" senvenChannel=\"0\" "
+                           "comtype=\"0\" ETHERNET_IP=\"127.0.0.2\" ETHERNET_PORT=\"5025\" "
+                           "GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" "
+                           "GPIB_TimeOut=\"0\" GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"1\" "
+                           "RS232_baudRate=\"9600\" RS232_byteSize=\"8\" RS232_parity=\"0\" "
+                           "RS232_stopBits=\"1\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
+                           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
+    DeviceManager list(path, &host, L"/opt/orvix");
+    list.RegisterModel(L"MXR900", MakeMXRDevice);
+    list.LoadDeviceList();
+    std::unique_ptr<IDevice> stored(list.NextStoredDevice());
+    ASSERT_NE(stored, nullptr);
+    auto* recorder = dynamic_cast<MXRDevice*>(stored.get());
+    ASSERT_NE(recorder, nullptr);
+    EXPECT_EQ(recorder->GetName(), L"recorder");
+    ASSERT_NE(recorder->Record(), nullptr);
+    EXPECT_EQ(recorder->Record()->channel(), 6u);
+    EXPECT_NE(recorder->Comm(), nullptr);
+    EXPECT_TRUE(stored->Close(true));
 }

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -188,6 +189,7 @@ TEST(RecorderCommands, EveryCommandGoesOutBareAsTheRecorderTakesIt)
     const Case cases[] = {
         {Row(6) + "0", [&] { return c.SelectChannel(1); }, {}},
         {Row(6) + "11", [&] { return c.SelectChannel(12); }, {}},
+        {Row(6) + "-2147483649", [&] { return c.SelectChannel(INT_MIN); }, {}},
         {Row(25) + "1", [&] { return c.SetTriggerChannel(1); }, {}},
         {Row(19) + "on", [&] { return c.SetChannelOnOff(1); }, {}},
         {Row(19), [&] { return c.SetChannelOnOff(5); }, {}}, // not in the table: the bare row text
