@@ -31,9 +31,12 @@ log4cplus::Logger& SchemaLogger()
     return logger;
 }
 
-// Fields that hold secrets, by full name, so that messages of every pool are covered.
-constexpr std::array<std::string_view, 2> kSecretFields = {
+// Fields that hold secrets, by full name, so that messages of every pool are covered: the instrument's
+// remote-access log-on, its user name as much as its password.
+constexpr std::array<std::string_view, 4> kSecretFields = {
+    "QwDataSerialize.RemoteInfo.user_name",
     "QwDataSerialize.RemoteInfo.user_password",
+    "pb.PBQwInfo.RemoteInfo.user_name",
     "pb.PBQwInfo.RemoteInfo.user_password",
 };
 constexpr const char* kRedacted = "<redacted>";

@@ -1,4 +1,4 @@
-// The text form for logs never shows the remote-access password.
+// The text form for logs never shows the remote-access log-on (user name and password).
 #include "app/schema/tests/Fixtures.h"
 
 #include "app/schema/QWminiInfo.pb.h"
@@ -14,14 +14,15 @@
 
 namespace {
 
-TEST(SchemaLogText, PasswordIsRedactedInChainedAndMiniHeaders)
+TEST(SchemaLogText, LogOnIsRedactedInChainedAndMiniHeaders)
 {
     auto header = ParseFixture<QwdFile::FileHeader>("header_full.bin");
     auto mini = ParseFixture<pb::PBQwInfo>("miniinfo_full.bin");
     for (const std::string& text : {schema::ToLogText(header), schema::ToLogText(mini)}) {
         EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
         EXPECT_NE(text.find("user_password: \"<redacted>\""), std::string::npos) << text;
-        EXPECT_NE(text.find("user_name: \"admin\""), std::string::npos);
+        EXPECT_NE(text.find("user_name: \"<redacted>\""), std::string::npos) << text;
+        EXPECT_EQ(text.find("admin"), std::string::npos) << text;
         EXPECT_NE(text.find("channel: 4"), std::string::npos);
     }
     // The message itself keeps the stored value.
