@@ -5,13 +5,14 @@
 #include <QHeaderView>
 #include <QMetaObject>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace online {
 
 namespace {
 
 QTableWidget* MakeTable(QWidget* parent, int id, const QStringList& columns, const QStringList& firstColumn,
-                        const QRect& rect)
+                        int height)
 {
     auto* table = new QTableWidget(firstColumn.size(), columns.size(), parent);
     table->setObjectName(QString::number(id));
@@ -21,8 +22,15 @@ QTableWidget* MakeTable(QWidget* parent, int id, const QStringList& columns, con
     table->horizontalHeader()->setSectionsMovable(false);
     table->horizontalHeader()->setDefaultSectionSize(100);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The first column (item names) and the unit column need less room than the values.
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setSectionResizeMode(static_cast<int>(columns.size()) - 1,
+                                                    QHeaderView::ResizeToContents);
+    table->verticalHeader()->setDefaultSectionSize(22);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setStyleSheet(QStringLiteral("QTableWidget { gridline-color: rgb(162, 193, 233); }"));
-    table->setGeometry(rect);
+    table->setFixedHeight(height);
     for (int r = 0; r < firstColumn.size(); ++r)
         for (int c = 0; c < columns.size(); ++c)
             table->setItem(r, c, new QTableWidgetItem());
@@ -34,7 +42,9 @@ QTableWidget* MakeTable(QWidget* parent, int id, const QStringList& columns, con
 COnLineListView::COnLineListView(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("51599"));
-    resize(882, 312);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* lower = new QHBoxLayout;
     QStringList mainColumns{QStringLiteral("数据项")};
     for (int e = 1; e <= kElements; ++e)
         mainColumns << QStringLiteral("单元%1").arg(e);
@@ -43,7 +53,9 @@ COnLineListView::COnLineListView(QWidget* parent) : QWidget(parent)
     const QStringList rows{QStringLiteral("设备1"), QStringLiteral("U"),     QStringLiteral("I"),
                            QStringLiteral("P"),     QStringLiteral("设备2"), QStringLiteral("U"),
                            QStringLiteral("I"),     QStringLiteral("P")};
-    QTableWidget* main = MakeTable(this, 51588, mainColumns, rows, QRect(0, 0, 880, 205));
+    QTableWidget* main = MakeTable(this, 51588, mainColumns, rows, 8 * 22 + 30);
+    layout->addWidget(main);
+    layout->addLayout(lower);
     const QStringList units{QStringLiteral(" "), QStringLiteral("V"), QStringLiteral("A"),
                             QStringLiteral("W"), QStringLiteral(" "), QStringLiteral("V"),
                             QStringLiteral("A"), QStringLiteral("W")};
@@ -56,13 +68,16 @@ COnLineListView::COnLineListView(QWidget* parent) : QWidget(parent)
     for (int q = 1; q <= 6; ++q)
         etaColumns << QStringLiteral("η%1").arg(q);
     etaColumns << QStringLiteral("单位");
-    QTableWidget* eta = MakeTable(this, 51589, etaColumns, {QString()}, QRect(0, 215, 514, 95));
+    QTableWidget* eta = MakeTable(this, 51589, etaColumns, {QString()}, 22 + 30);
+    lower->addWidget(eta, 514);
     eta->item(0, 6)->setText(QString::fromUtf8(kEtaUnit));
 
     QTableWidget* motor = MakeTable(
         this, 51590,
         {QStringLiteral("电机"), QStringLiteral("设备1"), QStringLiteral("设备2"), QStringLiteral("单位")},
-        {QStringLiteral("Pm"), QStringLiteral("Speed"), QStringLiteral("Torque")}, QRect(516, 215, 364, 95));
+        {QStringLiteral("Pm"), QStringLiteral("Speed"), QStringLiteral("Torque")}, 3 * 22 + 30);
+    lower->addWidget(motor, 364);
+    lower->setAlignment(eta, Qt::AlignTop);
     const char* const motorRows[3][2] = {{"Pm", "W"}, {"Speed", "rpm"}, {"Torque", "Nm"}};
     for (int r = 0; r < 3; ++r) {
         motor->item(r, 0)->setText(QString::fromUtf8(motorRows[r][0]));

@@ -1,7 +1,6 @@
 #include "app/shell/online/COnLineTestingDlg.h"
 
 #include "app/sdk/IDevice.h"
-#include "app/shell/TreeNodes.h"
 #include "base/records/QwDataEx.h"
 #include "compat/winmsg/WinMsg.h"
 
@@ -14,6 +13,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace online {
@@ -81,9 +81,14 @@ COnLineTestingDlg::COnLineTestingDlg(OnLineHost host, QWidget* parent)
     controls->addWidget(run);
     top->addLayout(controls);
 
+    auto* statusRow = new QHBoxLayout;
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
-    top->addWidget(m_status);
+    statusRow->addWidget(m_status, 1);
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("frames"));
+    statusRow->addWidget(m_progress);
+    top->addLayout(statusRow);
 
     auto* updates = new QGroupBox(QStringLiteral("更新列表"), this);
     auto* updatesBox = new QVBoxLayout(updates);
@@ -93,7 +98,7 @@ COnLineTestingDlg::COnLineTestingDlg(OnLineHost host, QWidget* parent)
     m_panel->ApplySettings();
     updatesBox->addWidget(m_panel);
     m_list = new COnLineListView(updates);
-    m_list->setMinimumSize(882, 312);
+    m_list->setMinimumWidth(1040);
     updatesBox->addWidget(m_list);
     top->addWidget(updates);
 
@@ -174,12 +179,8 @@ void COnLineTestingDlg::RefreshDeviceList()
     m_candidates.clear();
     m_device1List->clear();
     m_device2List->clear();
-    if (m_host.deviceNodes) {
-        for (IBase* node : m_host.deviceNodes()) {
-            void* out = nullptr;
-            if (!node || !node->QueryInterface(IID_DEVICE_NODE, &out) || !out)
-                continue;
-            IDevice* device = static_cast<shell::IDeviceNode*>(out)->GetDevice();
+    if (m_host.devices) {
+        for (IDevice* device : m_host.devices()) {
             if (!device)
                 continue;
             const std::wstring name = device->GetName();
@@ -425,6 +426,9 @@ void COnLineTestingDlg::OnFrameReady()
         m_panel->SetDropped(m_store->Dropped());
         m_list->PushFrame(frame);
         ++m_framesHandled;
+        m_progress->setText(QStringLiteral("已更新 %1 帧  %2")
+                                .arg(m_framesHandled)
+                                .arg(QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"))));
     }
     m_slotFilled[0] = m_slotFilled[1] = false;
     m_slotFree[0] = true;

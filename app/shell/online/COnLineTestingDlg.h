@@ -25,7 +25,6 @@
 #include <string>
 #include <vector>
 
-class IBase;
 class IDevice;
 class QComboBox;
 class QLabel;
@@ -35,8 +34,9 @@ namespace online {
 
 // What the dialog needs of the main frame.
 struct OnLineHost {
-    // The device-tree nodes (each answers IID_DEVICE_NODE); called on the user-interface thread.
-    std::function<std::vector<IBase*>()> deviceNodes;
+    // The devices of the device tree's nodes, in tree order (the main frame asks each node for
+    // IID_DEVICE_NODE and that for its device); called on the user-interface thread.
+    std::function<std::vector<IDevice*>()> devices;
     // A text for the main window's status bar (may be empty).
     std::function<void(const std::wstring&)> status;
 };
@@ -104,6 +104,7 @@ private:
     QComboBox* m_device1List = nullptr;
     QComboBox* m_device2List = nullptr;
     QLabel* m_status = nullptr;
+    QLabel* m_progress = nullptr; // frames shown and the time of the last one
 
     std::vector<IDevice*> m_candidates;
     bool m_connected = false;

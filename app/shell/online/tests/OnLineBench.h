@@ -1,11 +1,10 @@
 #pragma once
 
-// Two simulated analysers on their own loopback addresses, their device objects, device-tree nodes for
-// the online testing dialog and the simulators' own values as the oracle. Made on the test's thread,
-// which plays the user-interface thread (a QApplication must exist).
+// Simulated analysers on loopback addresses of their own, their device objects and the simulators' own
+// values as the oracle, for the online testing dialog. Made on the test's thread, which plays the
+// user-interface thread (a QApplication must exist).
 
 #include "app/device/QwDevice.h"
-#include "app/shell/TreeNodes.h"
 #include "app/shell/online/COnLineTestingDlg.h"
 #include "app/shell/services/MeasuredValueText.h"
 #include "compat/winmsg/WinMsg.h"
@@ -48,7 +47,7 @@ struct Oracle {
     sim::analyser::BlockEncoder encoder;
 };
 
-class Analyser final : public shell::IDeviceNode {
+class Analyser {
 public:
     Analyser(const char* address, std::uint32_t elements, bool motor, const wchar_t* model,
              const wchar_t* name)
@@ -64,19 +63,6 @@ public:
         device.Create(&info);
     }
     ~Analyser() { device.Close(true); }
-
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DEVICE_NODE) {
-            if (out)
-                *out = nullptr;
-            return false;
-        }
-        if (out)
-            *out = static_cast<shell::IDeviceNode*>(this);
-        return true;
-    }
-    IDevice* GetDevice() override { return &device; }
 
     support::SimProcess sim;
     Oracle oracle;

@@ -87,7 +87,7 @@ struct Rig {
           b("127.0.0.3", 6, false, L"QW760", L"QW760 QW-IP 127.0.0.3"),
           other("127.0.0.4", 6, false, L"QW760", L"USB analyser"),
           dlg(online::OnLineHost{[this] {
-                                     return std::vector<IBase*>{&a, &other, &b};
+                                     return std::vector<IDevice*>{&a.device, &other.device, &b.device};
                                  },
                                  [this](const std::wstring& t) { statusBar.push_back(t); }})
     {
