@@ -300,14 +300,7 @@ void COnLineSaveCfgDlg::Load()
         settings.eta[k] = ini.GetInt(kEtaSection, key.c_str(), 1) ? 1 : 0;
         settings.normal[k] = ini.GetInt(kNormalSection, key.c_str(), 1) ? 1 : 0;
     }
-    m_mode->blockSignals(true);
-    m_mode->setCurrentIndex(settings.mode);
-    m_mode->blockSignals(false);
-    for (int id : {5136, 5135, 5137})
-        Edit(id)->setText(QString::number(id == 5136   ? settings.hours
-                                          : id == 5135 ? settings.minutes
-                                                       : settings.seconds));
-    ApplyLayout();
+    ApplyLayout(); // shows the values
     ApplyMode(settings.mode);
 }
 
@@ -316,9 +309,16 @@ void COnLineSaveCfgDlg::ShowValues()
     m_mode->blockSignals(true);
     m_mode->setCurrentIndex(settings.mode);
     m_mode->blockSignals(false);
-    Edit(5136)->setText(QString::number(settings.hours));
-    Edit(5135)->setText(QString::number(settings.minutes));
-    Edit(5137)->setText(QString::number(settings.seconds));
+    const std::pair<int, int> times[3] = {
+        {5136, settings.hours}, {5135, settings.minutes}, {5137, settings.seconds}};
+    for (const auto& [id, value] : times) {
+        Edit(id)->setText(QString::number(value));
+        // The spin beside the edit starts from the edit's value.
+        auto* spin = findChild<QSpinBox*>(QString::number(id == 5136 ? 5141 : id == 5135 ? 5142 : 5143));
+        spin->blockSignals(true);
+        spin->setValue(value);
+        spin->blockSignals(false);
+    }
     Edit(1044)->setText(QString::number(settings.storeCounts));
     Box(6028)->setChecked(settings.split != 0);
     Edit(1064)->setText(QString::number(settings.perFile));

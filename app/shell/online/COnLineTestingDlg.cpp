@@ -174,6 +174,14 @@ int COnLineTestingDlg::CanRemoveDevice(const std::wstring& name) const
     return m_connected && (name == m_name[0] || name == m_name[1]) ? 0 : 1;
 }
 
+void COnLineTestingDlg::CloseTest()
+{
+    if (m_running)
+        StopTest();
+    if (m_connected)
+        DisconnectDevices();
+}
+
 void COnLineTestingDlg::RefreshDeviceList()
 {
     m_candidates.clear();

@@ -55,6 +55,9 @@ public:
     // (0 while it is connected here, else 1).
     void NotifyDeviceListChanged();
     int CanRemoveDevice(const std::wstring& name) const;
+    // Ends a running test and lets go of both devices; the main frame calls it before it deletes the
+    // device tree's nodes (and with them the devices) on closing.
+    void CloseTest();
 
     // The buttons: 1039 (connect / disconnect), 1035 (start), 1036 (stop), 1037 (formulas), 1034 (store
     // settings, modal).

@@ -253,3 +253,24 @@ TEST(OnLineTesting, AFailedStartShowsTheDevicesDisconnected)
     rig.b.device.StopView(L"HarmonicView", 3);
     rig.b.device.Disconnect(L"HarmonicView");
 }
+
+TEST(OnLineTesting, WithoutEthernetAnalysersNothingIsOfferedOrConnected)
+{
+    Boxes boxes;
+    device::QwDevice usb;
+    DeviceCreateInfo info;
+    info.name = L"QW760 USB";
+    info.model = L"QW760";
+    ASSERT_TRUE(usb.Create(&info));
+    COnLineTestingDlg dlg(online::OnLineHost{[&] { return std::vector<IDevice*>{&usb}; }, {}});
+    dlg.show();
+    EXPECT_EQ(dlg.findChild<QComboBox*>("1019")->count(), 0);
+    dlg.findChild<QPushButton*>("1039")->click();
+    EXPECT_FALSE(dlg.IsConnected());
+    ASSERT_EQ(boxes.Texts().size(), 1u);
+    EXPECT_EQ(boxes.Texts()[0], L"选择设备异常,请尝试其他设备!");
+    dlg.StartTest();
+    EXPECT_EQ(boxes.Texts().back(), L"设备已断开连接,请连接设备后重试!");
+    EXPECT_FALSE(dlg.IsRunning());
+    usb.Close(true);
+}
