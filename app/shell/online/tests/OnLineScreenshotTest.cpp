@@ -1,6 +1,7 @@
 // The running online testing dialog as a person sees it: under an X server of the test's own, with two
 // simulated analysers, screenshots of the whole screen are written into the build folder a moment apart
-// (online_test_running_1.png, online_test_running_2.png).
+// (online_test_running_1.png, online_test_running_2.png), with pictures of the formula window
+// (online_136.png) and the store settings (online_6011.png).
 //
 // The test runs itself a second time as the program that shows the dialog, so that the X program gets
 // its own environment (display, platform and the sanitizer options the X keyboard library needs).
@@ -130,17 +131,36 @@ void ShowRunningDialog(const fs::path& folder)
     settings.mode = online::kEndless;
     settings.folder = (fs::path(std::getenv("ORVIX_DATA_DIR")) / "shot").string() + "/";
     dlg.StorePanel().ApplySettings();
+    // The formula window and the store settings as the user opens them before the run.
+    for (QWidget* window :
+         {static_cast<QWidget*>(&dlg.Formulas()), static_cast<QWidget*>(&dlg.StoreSettingsDlg())}) {
+        window->show();
+        Pump([] { return false; }, 300ms);
+        EXPECT_TRUE(window->grab().save(QString::fromStdString(
+            (folder / ("online_" + window->objectName().toStdString() + ".png")).string())));
+        window->hide();
+    }
     dlg.findChild<QPushButton*>("1035")->click();
     ASSERT_TRUE(dlg.IsRunning());
     const char* display = std::getenv("DISPLAY");
-    for (int shot = 1; shot <= 2; ++shot) {
+    const auto eta = ExpectedEta(a.oracle, b.oracle);
+    auto shoot = [&](int shot) {
         const int until = dlg.FramesShown() + 15;
         ASSERT_TRUE(Pump([&] { return dlg.FramesShown() >= until && dlg.ListView().Drawn() > 0; }));
         // Let the window paint what it has before the shot.
         Pump([] { return false; }, 300ms);
         EXPECT_TRUE(Shoot(display, folder / ("online_test_running_" + std::to_string(shot) + ".png")));
-    }
-    EXPECT_EQ(dlg.ListView().CellText(51589, 0, 4).toStdString(), Text(ExpectedEta(a.oracle, b.oracle)[4]));
+    };
+    shoot(1);
+    EXPECT_EQ(dlg.ListView().CellText(51589, 0, 4).toStdString(), Text(eta[4]));
+    EXPECT_EQ(dlg.ListView().CellText(51589, 0, 5).toStdString(), "-1.00000");
+    // The simulators' signals are steady; what moves between the shots is the frame count and, after this
+    // change in the formula window while the test runs, η6 from the next frame on: D2(P∑B) / D1(P∑B).
+    dlg.Formulas().SelectOperand(1027, online::kOpDevice2 + 8);
+    dlg.Formulas().SelectOperand(1028, online::kOpDevice1 + 8);
+    const std::string eta6 = Text(b.oracle.SigmaP(1) / a.oracle.SigmaP(1));
+    ASSERT_TRUE(Pump([&] { return dlg.ListView().CellText(51589, 0, 5).toStdString() == eta6; }));
+    shoot(2);
     dlg.findChild<QPushButton*>("1036")->click();
     dlg.findChild<QPushButton*>("1039")->click();
 }
