@@ -157,6 +157,12 @@ void COnLineTestingDlg::ShowStatus(const QString& text)
 void COnLineTestingDlg::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    if (!m_placed) {
+        // The first showing centres the dialog on its screen; later ones keep where the user put it.
+        m_placed = true;
+        if (const QScreen* screen = this->screen())
+            move(screen->availableGeometry().center() - rect().center());
+    }
     if (!m_connected)
         RefreshDeviceList();
 }

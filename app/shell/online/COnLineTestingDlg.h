@@ -112,6 +112,7 @@ private:
     std::vector<IDevice*> m_candidates;
     bool m_connected = false;
     bool m_refreshPending = true;
+    bool m_placed = false;
     // Read on the acquisition threads.
     std::atomic<bool> m_running{false};
     IDevice* m_device[2] = {nullptr, nullptr};

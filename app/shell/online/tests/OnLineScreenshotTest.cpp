@@ -121,7 +121,6 @@ void ShowRunningDialog(const fs::path& folder)
                                                          return std::vector<IDevice*>{&a.device, &b.device};
                                                      },
                                                      {}});
-    dlg.move(20, 20);
     dlg.show();
     dlg.findChild<QComboBox*>("1020")->setCurrentIndex(1);
     dlg.findChild<QPushButton*>("1039")->click();
