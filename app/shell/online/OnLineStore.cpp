@@ -370,8 +370,10 @@ bool COnLineStoreManager::MakeRunFolder()
     // Two runs in the same second get two folders: the later one takes the next free suffix.
     for (int n = 1; n < 10000; ++n) {
         std::string folder = base + name;
-        if (n > 1)
-            folder += "_" + std::to_string(n);
+        if (n > 1) {
+            folder += '_';
+            folder += std::to_string(n);
+        }
         if (::mkdir(folder.c_str(), 0777) == 0) {
             m_runFolder = folder + "/";
             return true;
