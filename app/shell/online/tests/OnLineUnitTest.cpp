@@ -497,6 +497,23 @@ TEST(OnLineStoreSettings, FirstStartDefaultsEditChecksAndValidationBeforeSaving)
     EXPECT_EQ(again.settings.folder, (root / "new" / "last").string() + "/");
 }
 
+TEST(OnLineStoreSettings, SplitStoreReadsAsABoolean)
+{
+    const std::string ini = (fs::path(Utility::GetConfigFolder()) / "OnLineSaveCfg.ini").string();
+    fs::create_directories(Utility::GetConfigFolder());
+    for (const auto& [text, on] :
+         {std::pair{"yes", true}, {"5", true}, {"no", false}, {"0", false}, {"", true}}) {
+        std::ofstream(ini) << "[SAVE_CFG]\nSplitStore=" << text << "\nStoreMode=1\n";
+        COnLineSaveCfgDlg dlg;
+        dlg.Load();
+        EXPECT_EQ(dlg.settings.split, on ? 1 : 0) << text;
+        EXPECT_EQ(dlg.findChild<QCheckBox*>("6028")->isChecked(), on) << text;
+        EXPECT_EQ(dlg.findChild<QLineEdit*>("1064")->isEnabled(), on) << text;
+        EXPECT_TRUE(dlg.findChild<QLineEdit*>("1044")->isEnabled()) << text;
+    }
+    fs::remove(ini);
+}
+
 TEST(OnLineStoreSettings, DeviceLayoutTicksInstalledElementsAndGroups)
 {
     COnLineSaveCfgDlg dlg;
