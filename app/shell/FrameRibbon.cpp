@@ -5,10 +5,12 @@
 #include "app/shell/toolbar/ToolbarManager.h"
 #include "compat/ui/Ribbon.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -142,12 +144,26 @@ void ManagerRibbon::ShowToolbar(const std::wstring& key)
         return;
     Remember(key);
     m_manager.ShowToolbar(key);
+    RefreshTabs();
 }
 
 void ManagerRibbon::RemoveToolbar(const std::wstring& key)
 {
-    if (!m_shutdown)
-        m_manager.RemoveToolbar(key);
+    if (m_shutdown)
+        return;
+    m_manager.RemoveToolbar(key);
+    RefreshTabs();
+}
+
+void ManagerRibbon::RefreshTabs()
+{
+    // The tab bar lays out a tab made visible again only when it is resized: without this the tab shows
+    // with no width until the window's size changes.
+    if (auto* tabs = m_bar->findChild<QTabBar*>()) {
+        QResizeEvent event(tabs->size(), tabs->size());
+        QCoreApplication::sendEvent(tabs, &event);
+        tabs->update();
+    }
 }
 
 void ManagerRibbon::SelectToolbar(const std::wstring& key)
@@ -156,6 +172,7 @@ void ManagerRibbon::SelectToolbar(const std::wstring& key)
         return;
     Remember(key);
     m_manager.SelectToolbar(key);
+    RefreshTabs();
 }
 
 void ManagerRibbon::SetFontHeight(int pixels)

@@ -86,6 +86,7 @@ protected:
 private:
     void Remember(const std::wstring& key);
     void PlaceCorner();
+    void RefreshTabs();
 
     ToolbarManager& m_manager;
     compat::ui::RibbonBar* m_bar = nullptr;

@@ -43,6 +43,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -805,8 +806,18 @@ TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
     w.tree()->expandAll();
     emit w.tree()->itemClicked(w.tree()->topLevelItem(0), 0);
     ProcessPosted();
-    if (ManagerRibbon* ribbon = RibbonOf(w))
-        ribbon->Bar()->RunUpdatePass();
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
+    ribbon->Bar()->RunUpdatePass();
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", kDeviceTabKey}));
+    // Both tabs are laid out in the tab row, with their captions.
+    auto* tabRow = ribbon->Bar()->findChild<QTabBar*>(QStringLiteral("ribbonTabs"));
+    ASSERT_NE(tabRow, nullptr);
+    ASSERT_GE(tabRow->count(), 2);
+    EXPECT_EQ(tabRow->tabText(1), QStringLiteral("设备"));
+    EXPECT_GT(tabRow->tabRect(1).width(), 0);
+    EXPECT_EQ(tabRow->currentIndex(), 0);
+    EXPECT_EQ(ribbon->SelectedTab(), L"Begin");
     const fs::path folder = ScreenshotFolder();
     EXPECT_TRUE(w.frame->grab().save(QString::fromStdString((folder / "MainWindow.png").string())));
 
