@@ -437,7 +437,9 @@ TEST(MainWindow, APowerMeterUsesItsPropertyPaneAndAnAnalyserItsOwn)
     SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, 0, 0);
     EXPECT_TRUE(w.frame->Pane(kPanePowerMeterPanel)->isHidden());
     EXPECT_TRUE(w.frame->Pane(kPanePanel)->isHidden());
+    // Closing shuts the tools down.
     EXPECT_TRUE(w.frame->close());
+    EXPECT_EQ(ribbon->Tools()->ToolCount(), 0u);
 }
 
 TEST(MainWindow, PopupsShowPlainTextAndASecondClosesTheFirst)
