@@ -8,6 +8,8 @@
 #include "app/shell/sdk/ITraitbox.h"
 #include "app/shell/sdk/IView.h"
 #include "app/shell/services/RecallAllocator.h"
+#include "app/shell/toolbar/ProgramToolbars.h"
+#include "app/shell/toolbar/ToolbarManager.h"
 #include "base/FileHelpers.h"
 #include "base/Logging.h"
 #include "base/ProgramFolder.h"
@@ -144,8 +146,10 @@ private:
             m_app.m_registries.views->Register(key, desc.create, desc.icon, desc.kind);
             m_app.m_registries.images->AddIcon(key, desc.icon);
         }
-        if (desc.toolbar)
-            m_app.m_ribbonProviders.emplace(key, desc.toolbar);
+        if (desc.toolbar && !m_app.RibbonProvider(key)) {
+            m_app.m_ribbonProviders.emplace_back(key, desc.toolbar);
+            m_app.Toolbars().RegisterProvider(key, desc.toolbar);
+        }
         if (desc.hook)
             m_app.m_registries.hooks->Add(desc.hook);
     }
@@ -157,7 +161,8 @@ private:
 App& App::GetInstance()
 {
     static App app({Utility::GetProgramFolder(), Utility::GetDataRoot()},
-                   {&ViewRegistry::Instance(), &TreeImageList::Instance(), &MessageHookList::Instance()});
+                   {&ViewRegistry::Instance(), &TreeImageList::Instance(), &MessageHookList::Instance(),
+                    &ToolbarManager::GetInstance()});
     return app;
 }
 
@@ -165,6 +170,10 @@ App::App(AppFolders folders, AppRegistries registries)
     : m_allocator(std::make_shared<RecallAllocator>()), m_folders(std::move(folders)),
       m_registries(registries)
 {
+    if (!m_registries.toolbars) {
+        m_ownToolbars = std::make_unique<ToolbarManager>();
+        m_registries.toolbars = m_ownToolbars.get();
+    }
     m_folder = Wide(m_folders.programFolder) + L"/";
     std::string ini = Utility::JoinPath(m_folders.dataRoot, "Config/App.ini");
     m_version = Wide(compat::GetProfileText("App", "Version", kDefaultVersion, ini));
@@ -186,6 +195,8 @@ int App::OnMessage(int msg, std::intptr_t param)
 
 int App::Init()
 {
+    // The start tab first: its tab id is 0 and its commands take the first ids.
+    Toolbars().RegisterProvider(L"Begin", BeginToolbarInfo);
     std::wstring appData = Wide(Utility::JoinPath(m_folders.dataRoot, "app_data")) + L"/";
     if (!isDirectory(appData.c_str()))
         CreateNullFileHelper(appData.c_str());
@@ -203,6 +214,23 @@ void App::RegisterModels(IModelRegistry& registry) const
     for (const auto& row : kModels)
         if (DeviceFactory factory = m_factories.*row.factory)
             registry.RegisterModel(row.model, factory);
+    Toolbars().RegisterProvider(L"QW", QwToolbarInfo);
+}
+
+ToolbarProvider App::RibbonProvider(const std::wstring& key) const
+{
+    for (const auto& [known, provider] : m_ribbonProviders)
+        if (known == key)
+            return provider;
+    return nullptr;
+}
+
+std::vector<std::wstring> App::RibbonProviderKeys() const
+{
+    std::vector<std::wstring> keys;
+    for (const auto& entry : m_ribbonProviders)
+        keys.push_back(entry.first);
+    return keys;
 }
 
 void App::LoadPanel()

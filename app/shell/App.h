@@ -22,6 +22,7 @@ class ITraitbox;
 namespace shell {
 
 class MessageHookList;
+class ToolbarManager;
 class TreeImageList;
 class ViewRegistry;
 
@@ -47,6 +48,8 @@ struct AppRegistries {
     ViewRegistry* views = nullptr;
     TreeImageList* images = nullptr;
     MessageHookList* hooks = nullptr;
+    // The ribbon's providers are registered here; null: the application object keeps a manager of its own.
+    ToolbarManager* toolbars = nullptr;
 };
 
 // Where the application object finds its files. programFolder: libraries, Language/, skin/ (no trailing
@@ -89,7 +92,8 @@ public:
     void SetMainWindow(compat::winmsg::HWND window) { m_mainWindow = window; }
     compat::winmsg::HWND MainWindow() const { return m_mainWindow; }
 
-    // Registers the fifteen models with their family factories in registry.
+    // Registers the fifteen models with their family factories in registry, and the analysers' ribbon tab
+    // ("QW") with the toolbar manager.
     void RegisterModels(IModelRegistry& registry) const;
     void LoadPluginTrees();
 
@@ -101,12 +105,12 @@ public:
     std::vector<std::string> LoadedLibraries() const;
     const std::vector<std::wstring>& LoadProblems() const { return m_problems; }
     std::size_t GroupIconCount() const { return m_groupIcons.size(); }
-    // The ribbon provider a view descriptor offered under key, or null. The ribbon takes them from here.
-    ToolbarProvider RibbonProvider(const std::wstring& key) const
-    {
-        auto found = m_ribbonProviders.find(key);
-        return found == m_ribbonProviders.end() ? nullptr : found->second;
-    }
+    // The ribbon provider a view descriptor offered under key, or null; the view keys with a provider in
+    // plug-in tree order. Each is registered with the toolbar manager as it is found.
+    ToolbarProvider RibbonProvider(const std::wstring& key) const;
+    std::vector<std::wstring> RibbonProviderKeys() const;
+    // The toolbar manager the ribbon is built from ("Begin" is registered by Init).
+    ToolbarManager& Toolbars() const { return *m_registries.toolbars; }
 
 private:
     class TreeLoader;
@@ -129,7 +133,9 @@ private:
     DeviceListAccess m_deviceList;
     FamilyFactories m_factories;
     std::vector<std::wstring> m_problems;
-    std::map<std::wstring, ToolbarProvider> m_ribbonProviders; // first registration of a key wins
+    // first registration of a key wins; in the order the plug-in trees name them
+    std::vector<std::pair<std::wstring, ToolbarProvider>> m_ribbonProviders;
+    std::unique_ptr<ToolbarManager> m_ownToolbars;
 };
 
 } // namespace shell

@@ -1,33 +1,24 @@
 #include "app/shell/FrameRibbon.h"
 
 #include "app/shell/sdk/IToolbar.h"
+#include "app/shell/toolbar/ToolHost.h"
+#include "app/shell/toolbar/ToolbarManager.h"
+#include "compat/ui/Ribbon.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QStyle>
 #include <QTabBar>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace shell {
 
 namespace {
-
-struct BeginCommand {
-    int id;
-    const char16_t* text;
-    const char16_t* tip;
-    QStyle::StandardPixmap icon;
-};
-// The "开始" tab's device group, with the frame's layout ids.
-constexpr BeginCommand kBeginCommands[] = {
-    {101, u"新建", u"创建一个新设备", QStyle::SP_FileDialogNewFolder},
-    {102, u"删除", u"删除选中设备", QStyle::SP_TrashIcon},
-    {106, u"搜索", u"搜索设备", QStyle::SP_FileDialogContentsView},
-    {108, u"连接", u"连接选中设备", QStyle::SP_DialogApplyButton},
-    {109, u"断开", u"断开选中设备", QStyle::SP_DialogCancelButton},
-};
 
 struct FontChoice {
     int id;
@@ -35,6 +26,9 @@ struct FontChoice {
     int height;
 };
 constexpr FontChoice kFontChoices[] = {{32785, u"默认", 11}, {32786, u"较大", 13}, {32787, u"特大", 16}};
+constexpr int kFontMenu = 147;
+constexpr int kUserManual = 56567;
+constexpr int kAbout = 57664;
 
 QString Text(const char16_t* text)
 {
@@ -43,45 +37,35 @@ QString Text(const char16_t* text)
 
 } // namespace
 
-CommandBarRibbon::CommandBarRibbon(std::function<void(int)> fontCommand, QWidget* parent)
-    : QWidget(parent), m_fontCommand(std::move(fontCommand))
+ManagerRibbon::ManagerRibbon(ToolbarManager& manager, std::function<void(int)> frameCommand, QWidget* parent)
+    : QWidget(parent), m_manager(manager), m_frameCommand(std::move(frameCommand))
 {
-    setObjectName(QStringLiteral("CommandBarRibbon"));
+    setObjectName(QStringLiteral("Ribbon"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(4, 2, 4, 2);
-    column->setSpacing(2);
-    m_tabBar = new QTabBar(this);
-    m_tabBar->setObjectName(QStringLiteral("RibbonTabs"));
-    m_tabBar->setDrawBase(false);
-    m_tabBar->setExpanding(false);
-    column->addWidget(m_tabBar);
-    m_tabs.push_back({L"Begin", nullptr});
-    m_tabBar->addTab(QStringLiteral("开始"));
+    column->setContentsMargins(0, 0, 0, 0);
+    m_bar = new compat::ui::RibbonBar(this);
+    m_bar->setObjectName(QStringLiteral("RibbonBar"));
+    column->addWidget(m_bar);
 
-    auto* row = new QHBoxLayout();
+    // The frame's buttons at the right end of the tab row.
+    m_corner = new QWidget(this);
+    m_corner->setObjectName(QStringLiteral("RibbonCorner"));
+    auto* row = new QHBoxLayout(m_corner);
+    row->setContentsMargins(0, 0, 4, 0);
     row->setSpacing(2);
-    for (const auto& command : kBeginCommands) {
-        auto* button = new QToolButton(this);
-        button->setObjectName(QString::number(command.id));
-        button->setText(Text(command.text));
-        button->setToolTip(Text(command.tip));
-        button->setIcon(style()->standardIcon(command.icon));
-        button->setIconSize(QSize(24, 24));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto corner = [this, row](int id, const QString& tip, QStyle::StandardPixmap icon) {
+        auto* button = new QToolButton(m_corner);
+        button->setObjectName(QString::number(id));
+        button->setToolTip(tip);
+        button->setIcon(style()->standardIcon(icon));
+        button->setIconSize(QSize(16, 16));
         button->setAutoRaise(true);
-        button->setMinimumWidth(56);
-        const int id = command.id;
-        connect(button, &QToolButton::clicked, this, [this, id] { RunCommand(id); });
         row->addWidget(button);
-        m_buttons.emplace_back(command.id, button);
-    }
-    auto* fonts = new QToolButton(this);
-    fonts->setObjectName(QStringLiteral("147"));
+        return button;
+    };
+    QToolButton* fonts = corner(kFontMenu, QStringLiteral("字体"), QStyle::SP_FileDialogDetailedView);
     fonts->setText(QStringLiteral("字体"));
-    fonts->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    fonts->setIconSize(QSize(24, 24));
-    fonts->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    fonts->setAutoRaise(true);
+    fonts->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     fonts->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(fonts);
     for (const auto& choice : kFontChoices) {
@@ -90,8 +74,8 @@ CommandBarRibbon::CommandBarRibbon(std::function<void(int)> fontCommand, QWidget
         action->setCheckable(true);
         const int id = choice.id;
         connect(action, &QAction::triggered, this, [this, id] {
-            if (m_fontCommand)
-                m_fontCommand(id);
+            if (m_frameCommand && !m_shutdown)
+                m_frameCommand(id);
         });
     }
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {
@@ -101,118 +85,176 @@ CommandBarRibbon::CommandBarRibbon(std::function<void(int)> fontCommand, QWidget
                 action->setChecked(choice.height == m_fontHeight);
     });
     fonts->setMenu(menu);
-    row->addSpacing(12);
-    row->addWidget(fonts);
-    row->addStretch(1);
-    column->addLayout(row);
-
-    auto* timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &CommandBarRibbon::UpdatePass);
-    timer->start(200);
+    for (auto [id, tip, icon] :
+         {std::tuple{kUserManual, QStringLiteral("软件使用手册"), QStyle::SP_DialogHelpButton},
+          std::tuple{kAbout, QStringLiteral("关于"), QStyle::SP_MessageBoxInformation}}) {
+        QToolButton* button = corner(id, tip, icon);
+        connect(button, &QToolButton::clicked, this, [this, id = id] {
+            if (m_frameCommand && !m_shutdown)
+                m_frameCommand(id);
+        });
+    }
+    m_corner->adjustSize();
+    m_corner->raise();
 }
 
-CommandBarRibbon::~CommandBarRibbon() = default;
-
-int CommandBarRibbon::IndexOf(const std::wstring& key) const
+ManagerRibbon::~ManagerRibbon()
 {
-    for (std::size_t i = 0; i < m_tabs.size(); ++i)
-        if (m_tabs[i].key == key)
-            return static_cast<int>(i);
-    return -1;
+    // The tools go first (their buttons' callbacks point into them), then the manager forgets the tabs of
+    // this widget.
+    m_tools.reset();
+    if (m_built)
+        m_manager.Destroy();
 }
 
-void CommandBarRibbon::SetToolbarHandler(const std::wstring& key, IToolbar* handler)
+bool ManagerRibbon::Build(IToolbar* begin, ToolHostServices tools)
 {
-    if (int index = IndexOf(key); index >= 0) {
-        m_tabs[static_cast<std::size_t>(index)].handler = handler;
+    if (m_built)
+        return false;
+    m_built = true;
+    m_manager.BuildRibbon(m_bar);
+    m_manager.SetToolbarHandler(L"Begin", begin);
+    m_manager.SelectToolbar(L"Begin");
+    Remember(L"Begin");
+    tools.toolbar = &m_manager;
+    m_tools = std::make_unique<ToolHost>(std::move(tools));
+    m_tools->LoadTools();
+    m_bar->RunUpdatePass();
+    PlaceCorner();
+    return true;
+}
+
+void ManagerRibbon::Remember(const std::wstring& key)
+{
+    if (std::find(m_keys.begin(), m_keys.end(), key) == m_keys.end())
+        m_keys.push_back(key);
+}
+
+void ManagerRibbon::SetToolbarHandler(const std::wstring& key, IToolbar* handler)
+{
+    if (m_shutdown)
         return;
+    Remember(key);
+    m_manager.SetToolbarHandler(key, handler);
+}
+
+void ManagerRibbon::ShowToolbar(const std::wstring& key)
+{
+    if (m_shutdown)
+        return;
+    Remember(key);
+    m_manager.ShowToolbar(key);
+    RefreshTabs();
+}
+
+void ManagerRibbon::RemoveToolbar(const std::wstring& key)
+{
+    if (m_shutdown)
+        return;
+    m_manager.RemoveToolbar(key);
+    RefreshTabs();
+}
+
+void ManagerRibbon::RefreshTabs()
+{
+    // The tab bar lays out a tab made visible again only when it is resized: without this the tab shows
+    // with no width until the window's size changes.
+    if (auto* tabs = m_bar->findChild<QTabBar*>()) {
+        QResizeEvent event(tabs->size(), tabs->size());
+        QCoreApplication::sendEvent(tabs, &event);
+        tabs->update();
     }
-    // A new tab stays hidden until it is shown.
-    m_tabs.push_back({key, handler});
-    m_tabBar->addTab(QString::fromStdWString(key));
-    m_tabBar->setTabVisible(m_tabBar->count() - 1, false);
 }
 
-void CommandBarRibbon::ShowToolbar(const std::wstring& key)
+void ManagerRibbon::SelectToolbar(const std::wstring& key)
 {
-    if (IndexOf(key) < 0)
-        SetToolbarHandler(key, nullptr);
-    m_tabBar->setTabVisible(IndexOf(key), true);
+    if (m_shutdown)
+        return;
+    Remember(key);
+    m_manager.SelectToolbar(key);
+    RefreshTabs();
 }
 
-void CommandBarRibbon::RemoveToolbar(const std::wstring& key)
-{
-    const int index = IndexOf(key);
-    if (index <= 0)
-        return; // unknown, or "Begin"
-    m_tabs.erase(m_tabs.begin() + index);
-    m_tabBar->removeTab(index);
-}
-
-void CommandBarRibbon::SelectToolbar(const std::wstring& key)
-{
-    if (int index = IndexOf(key); index >= 0) {
-        m_tabBar->setTabVisible(index, true);
-        m_tabBar->setCurrentIndex(index);
-    }
-}
-
-void CommandBarRibbon::SetFontHeight(int pixels)
+void ManagerRibbon::SetFontHeight(int pixels)
 {
     m_fontHeight = pixels;
-    QFont font = this->font();
+    QFont font = m_bar->font();
     font.setPixelSize(pixels);
-    setFont(font);
+    m_bar->setFont(font);
+    PlaceCorner();
 }
 
-void CommandBarRibbon::Shutdown()
+void ManagerRibbon::Shutdown()
 {
+    if (m_shutdown)
+        return;
     m_shutdown = true;
+    m_bar->SetUpdateInterval(0);
+    m_bar->setEnabled(false);
+    if (m_tools)
+        m_tools->UnloadTools();
 }
 
-std::vector<std::wstring> CommandBarRibbon::Tabs() const
+std::vector<std::wstring> ManagerRibbon::Tabs() const
 {
+    std::vector<std::pair<int, std::wstring>> shown;
+    for (const auto& key : m_keys) {
+        compat::ui::RibbonTab* tab = m_manager.TabOf(key);
+        if (!tab || !tab->IsVisible())
+            continue;
+        for (int i = 0; i < m_bar->TabCount(); ++i)
+            if (m_bar->Tab(i) == tab)
+                shown.emplace_back(i, key);
+    }
+    std::sort(shown.begin(), shown.end());
     std::vector<std::wstring> keys;
-    for (int i = 0; i < static_cast<int>(m_tabs.size()); ++i)
-        if (m_tabBar->isTabVisible(i))
-            keys.push_back(m_tabs[static_cast<std::size_t>(i)].key);
+    for (auto& [index, key] : shown)
+        keys.push_back(std::move(key));
     return keys;
 }
 
-std::wstring CommandBarRibbon::SelectedTab() const
+std::wstring ManagerRibbon::SelectedTab() const
 {
-    const int index = m_tabBar->currentIndex();
-    return index >= 0 ? m_tabs[static_cast<std::size_t>(index)].key : std::wstring();
+    compat::ui::RibbonTab* selected = m_bar->SelectedTab();
+    for (const auto& key : m_keys)
+        if (selected && m_manager.TabOf(key) == selected)
+            return key;
+    return {};
 }
 
-QToolButton* CommandBarRibbon::Button(int id) const
+compat::ui::RibbonControl* ManagerRibbon::Control(const std::wstring& key, int layoutId) const
 {
-    for (const auto& [commandId, button] : m_buttons)
-        if (commandId == id)
-            return button;
+    const ToolbarTabRecord* record = m_manager.Record(key);
+    compat::ui::RibbonTab* tab = m_manager.TabOf(key);
+    if (!record || !tab)
+        return nullptr;
+    auto found = std::find(record->layoutIds.begin(), record->layoutIds.end(), layoutId);
+    if (found == record->layoutIds.end())
+        return nullptr;
+    const int id = record->baseId + static_cast<int>(found - record->layoutIds.begin());
+    for (compat::ui::RibbonGroup* group : tab->Groups())
+        for (const auto& control : group->Controls())
+            if (control && control->Id() == id)
+                return control.get();
     return nullptr;
 }
 
-void CommandBarRibbon::RunCommand(int id)
+QToolButton* ManagerRibbon::CornerButton(int id) const
 {
-    if (m_shutdown || !m_tabs.front().handler)
-        return;
-    m_tabs.front().handler->OnCommand(id, nullptr, nullptr);
-    UpdatePass();
+    return m_corner->findChild<QToolButton*>(QString::number(id));
 }
 
-void CommandBarRibbon::UpdatePass()
+void ManagerRibbon::resizeEvent(QResizeEvent* event)
 {
-    IToolbar* begin = m_tabs.front().handler;
-    if (m_shutdown || !begin)
-        return;
-    for (const auto& [id, button] : m_buttons) {
-        CommandUpdate update;
-        update.id = id;
-        update.enabled = true;
-        begin->OnUpdate(&update, nullptr);
-        button->setEnabled(update.enabled);
-    }
+    QWidget::resizeEvent(event);
+    PlaceCorner();
+}
+
+void ManagerRibbon::PlaceCorner()
+{
+    m_corner->adjustSize();
+    m_corner->move(width() - m_corner->width(), 0);
+    m_corner->raise();
 }
 
 } // namespace shell

@@ -31,9 +31,7 @@ QString ThemeStyleSheet(int id)
         return QStringLiteral("QMainWindow, QDockWidget { background: %1; color: %4; }"
                               "QDockWidget::title { background: %2; padding: 3px; }"
                               "QStatusBar { background: %2; color: %4; }"
-                              "#CommandBarRibbon { background: %2; }"
-                              "#CommandBarRibbon QToolButton { color: %4; }"
-                              "#CommandBarRibbon QTabBar::tab:selected { background: %1; }"
+                              "#Ribbon QToolButton { color: %4; }"
                               "QTreeWidget::item:selected { background: %3; color: black; }"
                               "QMdiArea QTabBar::tab:selected { background: %3; color: black; }")
             .arg(QLatin1String(t.window), QLatin1String(t.bar), QLatin1String(t.accent),

@@ -18,6 +18,8 @@
 #include "app/shell/ViewRegistry.h"
 #include "app/shell/sdk/ITraitbox.h"
 #include "app/shell/sdk/IView.h"
+#include "app/shell/toolbar/ToolHost.h"
+#include "app/shell/toolbar/ToolbarManager.h"
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/winmsg/Messages.h"
@@ -105,7 +107,32 @@ private:
     CMainFrame& m_frame;
 };
 
-CMainFrame::CMainFrame(App& app, DeviceManager* devices) : m_app(app), m_devices(devices)
+// The device tab's owner: connect and disconnect for the device of the selected tree item.
+class CMainFrame::DeviceTabToolbar final : public IToolbar {
+public:
+    explicit DeviceTabToolbar(CMainFrame& frame) : m_frame(frame) {}
+    bool QueryInterface(int id, void** out) override { return m_frame.QueryInterface(id, out); }
+    void OnCommand(int id, void*, IToolbarCallback*) override
+    {
+        if (id == kDeviceConnect || id == kDeviceDisconnect)
+            m_frame.OnConnectSelected(id == kDeviceConnect);
+    }
+    void OnUpdate(CommandUpdate* update, IToolbarCallback*) override
+    {
+        if (!update || (update->id != kDeviceConnect && update->id != kDeviceDisconnect))
+            return;
+        DeviceNode* node = m_frame.DeviceNodeOfSelection();
+        IDevice* device = node ? node->GetDevice() : nullptr;
+        update->Enable(device && device->IsConnected() == (update->id == kDeviceDisconnect));
+    }
+    void OnShow(IToolbarCallback*) override {}
+
+private:
+    CMainFrame& m_frame;
+};
+
+CMainFrame::CMainFrame(App& app, DeviceManager* devices)
+    : m_app(app), m_devices(devices), m_deviceTab(std::make_unique<DeviceTabToolbar>(*this))
 {
     setWindowTitle(QStringLiteral("Orvix"));
     // The minimum tracking size of the window.
@@ -115,8 +142,13 @@ CMainFrame::CMainFrame(App& app, DeviceManager* devices) : m_app(app), m_devices
     setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks |
                    QMainWindow::AllowNestedDocks);
     CreateStatusBar();
-    // The top of the frame belongs to the ribbon; a plain command bar holds the place until it comes.
-    m_ribbon = std::make_unique<CommandBarRibbon>([this](int id) { OnFrameCommand(id); });
+    // The top of the frame belongs to the ribbon; its tabs are built in Create, once the application
+    // object has registered the providers. Its corner buttons run the frame's and the application's
+    // commands.
+    m_ribbon = std::make_unique<ManagerRibbon>(m_app.Toolbars(), [this](int id) {
+        if (!OnFrameCommand(id))
+            RunAppCommand(id, *this);
+    });
     setMenuWidget(m_ribbon->Widget());
     m_dialogs = std::make_unique<AddressDialogs>();
     m_tree = new DeviceTreeView(Utility::JoinPath(Utility::GetDataRoot(), "Config"));
@@ -202,8 +234,20 @@ bool CMainFrame::Create()
     m_app.SetMainWindow(m_window->hwnd());
     m_app.Init();
 
-    m_ribbon->SetToolbarHandler(L"Begin", this);
-    m_ribbon->SelectToolbar(L"Begin");
+    if (auto* ribbon = dynamic_cast<ManagerRibbon*>(m_ribbon.get())) {
+        // Refusals of the merge and of the tools go to the log and the status bar.
+        auto log = [this](const std::wstring& text) { m_app.AddAppLog(text); };
+        auto status = [this](const std::wstring& text) { m_app.PostStatusText(text); };
+        ribbon->Manager().SetProblemSinks({log, status});
+        ToolHostServices tools;
+        tools.addHook = [](MessageHook hook) { MessageHookList::Instance().Add(hook); };
+        tools.log = log;
+        tools.status = status;
+        ribbon->Build(this, std::move(tools));
+    } else {
+        m_ribbon->SetToolbarHandler(L"Begin", this);
+        m_ribbon->SelectToolbar(L"Begin");
+    }
     CreateDockingPanes();
     m_currentTheme = kFirstTheme;
     SetTheme(kStartTheme);
@@ -395,6 +439,12 @@ void CMainFrame::ShowNodeTabs(ITreeNode* node)
     m_ribbon->SetToolbarHandler(key, info->GetToolbar());
     m_ribbon->ShowToolbar(key);
     m_shownKeys.push_back(key);
+    // A device node brings the device tab with it, so the device can be connected from the ribbon.
+    if (sdk::Supports(node, IID_DEVICE_NODE)) {
+        m_ribbon->SetToolbarHandler(kDeviceTabKey, m_deviceTab.get());
+        m_ribbon->ShowToolbar(kDeviceTabKey);
+        m_shownKeys.push_back(kDeviceTabKey);
+    }
 }
 
 void CMainFrame::RemoveShownTabs()
@@ -461,6 +511,9 @@ void CMainFrame::OnDeviceProperty(IDevice* device)
     ITraitbox* panel = m_app.GetPropertyProvider();
     QWidget* window = panel ? panel->GetWindow() : nullptr;
     if (!window) {
+        // Without a panel the device is still the one the tools and the tool groups of the "Begin" tab
+        // go by.
+        m_propertyDevice = device;
         ClosePane(kPanePanel);
         ClosePane(kPanePowerMeterPanel);
         return;
@@ -528,21 +581,18 @@ void CMainFrame::OnCommand(int id, void*, IToolbarCallback*)
     case kBeginSearch:
         OnSearchDevices();
         break;
-    case kBeginConnect:
-        OnConnectSelected(true);
-        break;
-    case kBeginDisconnect:
-        OnConnectSelected(false);
-        break;
     default:
         break;
     }
 }
 
-void CMainFrame::OnUpdate(CommandUpdate* update, IToolbarCallback*)
+void CMainFrame::OnUpdate(CommandUpdate* update, IToolbarCallback* bars)
 {
     if (!update)
         return;
+    // The tool groups of the property device's family, and no other.
+    if (bars)
+        ShowToolGroupsForModel(m_propertyDevice ? m_propertyDevice->GetModel() : std::wstring(), bars);
     switch (update->id) {
     case kBeginNew:
         update->Enable(true);
@@ -556,13 +606,6 @@ void CMainFrame::OnUpdate(CommandUpdate* update, IToolbarCallback*)
             update->SetCheck(pane->isVisible() ? 1 : 0);
         }
         break;
-    case kBeginConnect:
-    case kBeginDisconnect: {
-        DeviceNode* node = DeviceNodeOfSelection();
-        IDevice* device = node ? node->GetDevice() : nullptr;
-        update->Enable(device && device->IsConnected() == (update->id == kBeginDisconnect));
-        break;
-    }
     default:
         break;
     }
@@ -689,6 +732,11 @@ bool CMainFrame::OnConnectSelected(bool connect)
         return false;
     const std::wstring requester(kRequester, kRequester + std::char_traits<char16_t>::length(kRequester));
     return connect ? device->Connect(requester) : device->Disconnect(requester);
+}
+
+IToolbar* CMainFrame::DeviceTab() const
+{
+    return m_deviceTab.get();
 }
 
 bool CMainFrame::OnTreeItemText(std::uint64_t serial)

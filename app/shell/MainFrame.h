@@ -51,8 +51,11 @@ constexpr int kBeginDelete = 102;
 constexpr int kBeginTogglePane = 103;
 constexpr int kBeginSearch = 106;
 constexpr int kBeginOnline = 107;
-constexpr int kBeginConnect = 108;
-constexpr int kBeginDisconnect = 109;
+// The analysers' device tab ("QW", caption "设备"), shown beside "Begin" while a device's subtree is in use:
+// its layout ids connect and disconnect the selected device.
+constexpr const wchar_t* kDeviceTabKey = L"QW";
+constexpr int kDeviceConnect = 101;
+constexpr int kDeviceDisconnect = 102;
 
 // The program's main window: the ribbon at the top, the status bar (a stretching operation text pane
 // and the CAP, NUM and SCRL indicators), the MDI children as tabs in tab groups, the docking panes
@@ -82,7 +85,8 @@ public:
     QLabel* StatusPane() const { return m_statusPane; }
 
     // The ribbon: its widget goes to the top of the frame, and from then on it routes the commands of its
-    // controls and runs the update pass. The frame keeps a plain command bar there until this is called.
+    // controls and runs the update pass. The frame makes the program's ribbon (ManagerRibbon) itself and
+    // builds it in Create; a ribbon attached before Create takes its place.
     void AttachRibbon(std::unique_ptr<FrameRibbon> ribbon);
     FrameRibbon* Ribbon() const { return m_ribbon.get(); }
     // The dialogs of the device commands; plain ones until the connection dialogs and the search come.
@@ -95,6 +99,8 @@ public:
     void OnSearchDevices();
     // Connects (or disconnects) the device of the selected tree item for the frame's own requester.
     bool OnConnectSelected(bool connect);
+    // The handler of the device tab ("QW").
+    IToolbar* DeviceTab() const;
     bool AddDeviceNode(const DeviceEntry& entry);
     void SetTheme(int id);
     void SetFontSize(int id);
@@ -129,6 +135,7 @@ protected:
 private:
     class ViewPane;
     friend class ViewPane;
+    class DeviceTabToolbar;
 
     void CreateStatusBar();
     void CreateDockingPanes();
@@ -159,6 +166,7 @@ private:
     App& m_app;
     DeviceManager* m_devices;
     std::unique_ptr<compat::winmsg::QtWindow> m_window;
+    std::unique_ptr<DeviceTabToolbar> m_deviceTab;
     std::unique_ptr<FrameRibbon> m_ribbon;
     std::unique_ptr<DeviceDialogs> m_dialogs;
     QLabel* m_statusPane = nullptr;

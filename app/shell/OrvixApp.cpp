@@ -10,6 +10,7 @@
 #include "app/shell/MainFrame.h"
 #include "app/shell/services/GlobalNameTables.h"
 #include "app/shell/services/LanguageTexts.h"
+#include "app/shell/toolbar/ToolbarManager.h"
 #include "base/ProgramFolder.h"
 #include "compat/ini/LogSetting.h"
 #include "compat/winmsg/qt/QtWindow.h"
@@ -123,6 +124,8 @@ int RunOrvix(int argc, char** argv)
         std::signal(SIGINT, SIG_DFL);
         g_quitWriter = -1;
     }
+    // The frame and its ribbon are gone: the program's toolbar manager goes with them.
+    ToolbarManager::DeleteInstance();
     return result;
 }
 

@@ -4,6 +4,7 @@
 #include "app/shell/MessageHookList.h"
 #include "app/shell/TreeImageList.h"
 #include "app/shell/ViewRegistry.h"
+#include "app/shell/toolbar/ToolbarManager.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "compat/module/Module.h"
@@ -255,4 +256,33 @@ TEST_F(AppFixture, PostsCarryTheirRecordsAndNeedAWindow)
     app->PostStatusText(L"now");
     QCoreApplication::processEvents();
     EXPECT_EQ(statusTexts, std::vector<std::wstring>{L"now"});
+}
+
+// The ribbon's providers reach the toolbar manager in the program's order: the start tab, the analysers'
+// tab, then the views in the order their plug-in tree names them (not sorted by key).
+TEST_F(AppFixture, RibbonProvidersAreRegisteredStartTabFirstThenTheViewsInTreeOrder)
+{
+    WriteTree("pm_dev_tree.xml", R"(<tree><function name="G">
+        <view name="乙" module="testviews/FakeViews.so" view="ribbon-only"/>
+        <view name="B" module="testviews/FakeViews.so" view="ribbon-only"/>
+        <view name="甲" module="testviews/FakeViews.so" view="ribbon-only"/>
+        <view name="A" module="testviews/FakeViews.so" view="ribbon-only"/>
+      </function></tree>)");
+    RecordingRegistry registry;
+    auto app = MakeApp();
+    app->SetFamilyFactories({AnalyserFactory, PowerMeterFactory, nullptr, nullptr});
+    app->SetDeviceList({&registry, [] {}, nullptr});
+    ASSERT_EQ(app->Init(), 1);
+    EXPECT_EQ(app->RibbonProviderKeys(),
+              (std::vector<std::wstring>{L"PMG-乙", L"PMG-B", L"PMG-甲", L"PMG-A"}));
+
+    compat::ui::RibbonBar bar;
+    ASSERT_TRUE(app->Toolbars().BuildRibbon(&bar));
+    ASSERT_NE(app->Toolbars().TabOf(L"Begin"), nullptr);
+    ASSERT_NE(app->Toolbars().TabOf(L"QW"), nullptr);
+    EXPECT_EQ(app->Toolbars().TabOf(L"Begin")->Id(), 0);
+    EXPECT_EQ(app->Toolbars().TabOf(L"QW")->Id(), 1);
+    EXPECT_EQ(app->Toolbars().TabOf(L"Begin")->Caption(), QStringLiteral("开始"));
+    app->Toolbars().Destroy();
+    app->Exit();
 }

@@ -19,6 +19,10 @@
 #include "app/shell/ViewRegistry.h"
 #include "app/shell/sdk/ITraitbox.h"
 #include "app/shell/sdk/IView.h"
+#include "app/shell/toolbar/ProgramToolbars.h"
+#include "app/shell/toolbar/ToolHost.h"
+#include "app/shell/toolbar/ToolbarManager.h"
+#include "compat/ui/Ribbon.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "compat/winmsg/Messages.h"
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDockWidget>
@@ -38,6 +43,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -251,6 +257,33 @@ TreeNodeBase* FirstViewNode(TreeNodeBase* node)
     return nullptr;
 }
 
+// The ribbon tab of a test view: one group with one button.
+int ViewTabInfo(ToolbarInfo* info)
+{
+    static const std::wstring layout =
+        L"<?xml version=\"1.0\" encoding=\"UTF-16\"?><Settings CompactMode=\"1\"><CommandBars><CommandBars>"
+        L"<CommandBar Class=\"CXTPRibbonBar\"><Tabs><Tab Id=\"3\" Caption=\"视图\"><Groups>"
+        L"<Group Id=\"1\" Caption=\"显示\"><Controls><Control Class=\"CXTPControlButton\" Id=\"101\" "
+        L"Caption=\"刷新\"/></Controls></Group></Groups></Tab></Tabs></CommandBar></CommandBars>"
+        L"</CommandBars></Settings>";
+    if (!info)
+        return 0;
+    info->ribbon = layout.c_str();
+    return 1;
+}
+
+ManagerRibbon* RibbonOf(const Window& w)
+{
+    return dynamic_cast<ManagerRibbon*>(w.frame->Ribbon());
+}
+
+bool Enabled(ManagerRibbon* ribbon, const std::wstring& key, int layoutId)
+{
+    ribbon->Bar()->RunUpdatePass();
+    compat::ui::RibbonControl* control = ribbon->Control(key, layoutId);
+    return control && control->Action()->isEnabled();
+}
+
 } // namespace
 
 TEST(MainWindow, StartsWithTheDeviceListPaneAndSkipsAnUnreadableStoredDevice)
@@ -284,7 +317,24 @@ TEST(MainWindow, StartsWithTheDeviceListPaneAndSkipsAnUnreadableStoredDevice)
 
 TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
 {
+    // The keys of the first group's first two views, read from a window of their own; the window under
+    // test gets a ribbon tab for each of them.
+    std::wstring viewKeys[2];
+    {
+        Window probe(false, TwoDevicesAndABrokenOne());
+        ASSERT_TRUE(probe.frame->Create());
+        QTreeWidgetItem* group = probe.tree()->topLevelItem(0)->child(0);
+        ASSERT_TRUE(group && group->childCount() > 1);
+        for (int i = 0; i < 2; ++i)
+            viewKeys[i] = DeviceTreeView::NodeOf(group->child(i))->GetKey();
+        EXPECT_TRUE(probe.frame->close());
+    }
     Window w(false, TwoDevicesAndABrokenOne());
+    // In the program's order: the start tab, the analysers' tab, then the views (as loading them does).
+    w.app.Toolbars().RegisterProvider(L"Begin", BeginToolbarInfo);
+    w.app.Toolbars().RegisterProvider(L"QW", QwToolbarInfo);
+    for (const auto& key : viewKeys)
+        w.app.Toolbars().RegisterProvider(key, ViewTabInfo);
     MessageHookList::Instance().Add(RecordMessage);
     ASSERT_TRUE(w.frame->Create());
     ProcessPosted();
@@ -293,31 +343,34 @@ TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
     QTreeWidgetItem* group = device->child(0);
     ASSERT_GT(group->childCount(), 0);
     QTreeWidgetItem* view = group->child(0);
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
 
     struct Case {
         QTreeWidgetItem* item;
         std::vector<UINT> posted;
+        std::vector<std::wstring> tabs; // visible afterwards
     };
     const Case cases[] = {
-        {device, {WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY}},
-        {group, {WM_DEVICE_PROPERTY}},
-        {view, {WM_OPEN_VIEW, WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY}},
+        {device, {WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY}, {L"Begin", kDeviceTabKey}},
+        {group, {WM_DEVICE_PROPERTY}, {L"Begin", kDeviceTabKey}},
+        {view,
+         {WM_OPEN_VIEW, WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY},
+         {L"Begin", kDeviceTabKey, viewKeys[0]}},
     };
     for (const auto& c : cases) {
         g_seen.clear();
         emit w.tree()->itemClicked(c.item, 0);
         ProcessPosted();
         EXPECT_EQ(g_seen, c.posted) << c.item->text(0).toStdString();
+        EXPECT_EQ(ribbon->Tabs(), c.tabs) << c.item->text(0).toStdString();
     }
-    // The view's tab shows beside "Begin"; another view's tab takes its place.
-    auto* ribbon = dynamic_cast<CommandBarRibbon*>(w.frame->Ribbon());
-    ASSERT_NE(ribbon, nullptr);
-    const std::wstring firstKey = DeviceTreeView::NodeOf(view)->GetKey();
-    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", firstKey}));
+    // The view's tab shows beside "Begin" and the device tab; another view's tab takes its place.
     ASSERT_GT(group->childCount(), 1);
     auto* second = DeviceTreeView::NodeOf(group->child(1));
     SendMessage(w.frame->hwnd(), WM_NODE_TOOLBAR, reinterpret_cast<WPARAM>(second), 0);
-    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", second->GetKey()}));
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", kDeviceTabKey, viewKeys[1]}));
+    EXPECT_EQ(ribbon->SelectedTab(), L"Begin");
 
     // Selecting a device node shows its tab and makes it current; the same node again does nothing.
     auto* deviceNode = DeviceTreeView::NodeOf(device);
@@ -325,6 +378,10 @@ TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
     EXPECT_EQ(w.frame->CurrentNode(), deviceNode);
     SendMessage(w.frame->hwnd(), WM_NODE_CLOSED, reinterpret_cast<WPARAM>(deviceNode), 0);
     EXPECT_EQ(w.frame->CurrentNode(), nullptr);
+    // A closed view's tab goes; "Begin" never does.
+    SendMessage(w.frame->hwnd(), WM_NODE_CLOSED, reinterpret_cast<WPARAM>(second), 0);
+    SendMessage(w.frame->hwnd(), WM_NODE_CLOSED, reinterpret_cast<WPARAM>(deviceNode), 0);
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", kDeviceTabKey}));
 }
 
 TEST(MainWindow, APowerMeterUsesItsPropertyPaneAndAnAnalyserItsOwn)
@@ -355,11 +412,34 @@ TEST(MainWindow, APowerMeterUsesItsPropertyPaneAndAnAnalyserItsOwn)
     EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("分析仪页 QW-IP:127.0.0.2"));
     EXPECT_EQ(w.frame->Pane(kPanePanel)->windowTitle(), QStringLiteral("设备控制面板"));
 
+    // The console tool's button (group 4) shows for the analyser and for no power meter; it is the only
+    // tool of the program's tools folder.
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
+    ASSERT_NE(ribbon->Tools(), nullptr);
+    EXPECT_EQ(ribbon->Tools()->ToolCount(), 1u);
+    compat::ui::RibbonTab* begin = ribbon->Manager().TabOf(L"Begin");
+    ASSERT_NE(begin->FindGroup(4), nullptr);
+    ribbon->Bar()->RunUpdatePass();
+    EXPECT_FALSE(begin->FindGroup(4)->isHidden());
+    ASSERT_EQ(begin->FindGroup(4)->Controls().size(), 1u);
+    EXPECT_EQ(begin->FindGroup(4)->Controls()[0]->Caption(), QStringLiteral("实用工具"));
+    SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, reinterpret_cast<WPARAM>(meter), 0);
+    ribbon->Bar()->RunUpdatePass();
+    for (int group : {2, 4, 5, 6, 7}) {
+        if (begin->FindGroup(group)) {
+            EXPECT_TRUE(begin->FindGroup(group)->isHidden()) << group;
+        }
+    }
+    SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, reinterpret_cast<WPARAM>(analyser), 0);
+
     // An empty tree (or 0) closes both.
     SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, 0, 0);
     EXPECT_TRUE(w.frame->Pane(kPanePowerMeterPanel)->isHidden());
     EXPECT_TRUE(w.frame->Pane(kPanePanel)->isHidden());
+    // Closing shuts the tools down.
     EXPECT_TRUE(w.frame->close());
+    EXPECT_EQ(ribbon->Tools()->ToolCount(), 0u);
 }
 
 TEST(MainWindow, PopupsShowPlainTextAndASecondClosesTheFirst)
@@ -453,10 +533,10 @@ TEST(MainWindow, NewSearchedAndDeletedDevicesChangeTheTreeAndTheList)
 {
     Window w;
     ASSERT_TRUE(w.frame->Create());
-    auto* bar = dynamic_cast<CommandBarRibbon*>(w.frame->Ribbon());
+    ManagerRibbon* bar = RibbonOf(w);
     ASSERT_NE(bar, nullptr);
-    bar->UpdatePass();
-    EXPECT_FALSE(bar->Button(kBeginDelete)->isEnabled()) << "删除 is off while the tree is empty";
+    EXPECT_FALSE(Enabled(bar, L"Begin", kBeginDelete)) << "删除 is off while the tree is empty";
+    EXPECT_TRUE(Enabled(bar, L"Begin", kBeginNew));
 
     w.dialogs->answers = {Ethernet(L"QW760", "127.0.0.2", 9988), Ethernet(L"QW760", "127.0.0.2", 9988),
                           Ethernet(L"QW760mini", "127.0.0.2", 9988)};
@@ -468,11 +548,12 @@ TEST(MainWindow, NewSearchedAndDeletedDevicesChangeTheTreeAndTheList)
               QStringLiteral("新建设备【QW-IP:127.0.0.2】失败,设备列表已存在该设备!"));
     EXPECT_TRUE(w.frame->OnNewDevice()); // another prefix, another label
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
-    bar->UpdatePass();
-    EXPECT_TRUE(bar->Button(kBeginDelete)->isEnabled());
+    EXPECT_TRUE(Enabled(bar, L"Begin", kBeginDelete));
 
-    // The search posts what it finds; the frame adds it once and frees every record.
-    w.frame->OnCommand(kBeginSearch, nullptr, nullptr);
+    // The search posts what it finds; the frame adds it once and frees every record. The ribbon's
+    // button reaches the frame through the toolbar manager.
+    bar->Control(L"Begin", kBeginSearch)->Action()->trigger();
+    EXPECT_EQ(w.dialogs->searches, 1);
     ProcessPosted();
     EXPECT_EQ(w.frame->StatusPane()->text(),
               QStringLiteral("搜索发现设备【QW-IP:127.0.0.9】,已成功添加至设备列表!"));
@@ -522,7 +603,18 @@ TEST(MainWindow, TheConnectCommandConnectsTheSelectedDeviceToTheSimulator)
     }()));
     QTreeWidgetItem* item = w.tree()->topLevelItem(0);
     w.tree()->setCurrentItem(item);
+    emit w.tree()->itemClicked(item, 0);
+    ProcessPosted();
     IDevice* device = sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(item), IID_DEVICE_NODE)->GetDevice();
+    // The device tab ("设备") shows beside "开始"; the user picks it and its buttons follow the connection.
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", kDeviceTabKey}));
+    EXPECT_EQ(ribbon->Manager().TabOf(kDeviceTabKey)->Caption(), QStringLiteral("设备"));
+    ASSERT_TRUE(ribbon->Manager().SelectToolbar(kDeviceTabKey));
+    EXPECT_TRUE(Enabled(ribbon, kDeviceTabKey, kDeviceConnect));
+    EXPECT_FALSE(Enabled(ribbon, kDeviceTabKey, kDeviceDisconnect));
+    EXPECT_EQ(ribbon->Control(kDeviceTabKey, kDeviceConnect)->Caption(), QStringLiteral("连接设备"));
 
     // A failed connection would ask with a message box: answered here, and the test fails on it.
     std::vector<Question> asked;
@@ -530,7 +622,7 @@ TEST(MainWindow, TheConnectCommandConnectsTheSelectedDeviceToTheSimulator)
         asked.push_back(q);
         return IDOK;
     });
-    EXPECT_TRUE(w.frame->OnConnectSelected(true));
+    ribbon->Control(kDeviceTabKey, kDeviceConnect)->Action()->trigger();
     ProcessPosted();
     for (const auto& q : asked)
         ADD_FAILURE() << QString::fromStdWString(q.text).toStdString()
@@ -539,7 +631,9 @@ TEST(MainWindow, TheConnectCommandConnectsTheSelectedDeviceToTheSimulator)
     ProcessPosted();
     EXPECT_TRUE(item->font(0).bold());
     EXPECT_EQ(item->toolTip(0), QStringLiteral("已连接"));
-    EXPECT_TRUE(w.frame->OnConnectSelected(false));
+    EXPECT_FALSE(Enabled(ribbon, kDeviceTabKey, kDeviceConnect));
+    EXPECT_TRUE(Enabled(ribbon, kDeviceTabKey, kDeviceDisconnect));
+    ribbon->Control(kDeviceTabKey, kDeviceDisconnect)->Action()->trigger();
     EXPECT_FALSE(device->IsConnected());
     SetAsker(previous);
     EXPECT_TRUE(w.frame->close());
@@ -712,6 +806,20 @@ TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
     w.frame->show();
     ProcessPosted();
     w.tree()->expandAll();
+    emit w.tree()->itemClicked(w.tree()->topLevelItem(0), 0);
+    ProcessPosted();
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
+    ribbon->Bar()->RunUpdatePass();
+    EXPECT_EQ(ribbon->Tabs(), (std::vector<std::wstring>{L"Begin", kDeviceTabKey}));
+    // Both tabs are laid out in the tab row, with their captions.
+    auto* tabRow = ribbon->Bar()->findChild<QTabBar*>(QStringLiteral("ribbonTabs"));
+    ASSERT_NE(tabRow, nullptr);
+    ASSERT_GE(tabRow->count(), 2);
+    EXPECT_EQ(tabRow->tabText(1), QStringLiteral("设备"));
+    EXPECT_GT(tabRow->tabRect(1).width(), 0);
+    EXPECT_EQ(tabRow->currentIndex(), 0);
+    EXPECT_EQ(ribbon->SelectedTab(), L"Begin");
     const fs::path folder = ScreenshotFolder();
     EXPECT_TRUE(w.frame->grab().save(QString::fromStdString((folder / "MainWindow.png").string())));
 
