@@ -1,0 +1,98 @@
+#include "tests/support/XServer.h"
+
+#include <csignal>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace support {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& settings, int outFd)
+{
+    if (args.empty())
+        return 0;
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        env.emplace_back(*e);
+    for (const std::string& setting : settings) {
+        const std::string name = setting.substr(0, setting.find('=') + 1);
+        std::erase_if(env, [&](const std::string& v) { return v.rfind(name, 0) == 0; });
+        env.push_back(setting);
+    }
+    std::vector<char*> argv, envp;
+    std::vector<std::string> arguments = args;
+    for (std::string& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (outFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+    pid_t pid = 0;
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : 0;
+}
+
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit)
+{
+    if (pid <= 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (std::chrono::steady_clock::now() < end) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0)
+            return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return -1;
+}
+
+XServer::XServer()
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return;
+    // Xvfb picks a free display and writes its number to the descriptor, so parallel tests never meet.
+    m_pid = Spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    ::close(fds[1]);
+    std::string number;
+    char c = 0;
+    pollfd wait{fds[0], POLLIN, 0};
+    while (m_pid > 0 && ::poll(&wait, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+        number.push_back(c);
+    ::close(fds[0]);
+    if (!number.empty())
+        m_display = ":" + number;
+}
+
+XServer::~XServer()
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, SIGTERM);
+        WaitForExit(m_pid, std::chrono::seconds(10));
+    }
+}
+
+bool Screenshot(const std::string& display, const std::filesystem::path& file)
+{
+    std::error_code error;
+    std::filesystem::remove(file, error);
+    const pid_t pid = Spawn({"import", "-display", display, "-window", "root", file.string()});
+    return WaitForExit(pid, std::chrono::seconds(60)) == 0 && std::filesystem::exists(file, error);
+}
+
+} // namespace support

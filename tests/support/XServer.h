@@ -1,0 +1,43 @@
+// Programs a test starts beside itself, and an X server of the test's own for the tests that look at a
+// window as a person sees it (screenshots into the build folder).
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace support {
+
+// Starts a program found on PATH with this process's environment, in which each NAME=value of settings
+// replaces the one of that name; its standard output goes to outFd when one is given. 0 when it cannot start.
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& settings = {},
+            int outFd = -1);
+
+// The exit code of pid, waited for at most limit; -1 when a signal ended it or when it did not end in time
+// (then it is killed first).
+int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
+
+// An Xvfb of its own on a free display (1280x800, 24 bits, no TCP), ended with the object.
+class XServer {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":<n>", or empty when Xvfb did not start.
+    const std::string& display() const { return m_display; }
+    // "DISPLAY=:<n>", for Spawn's settings.
+    std::string setting() const { return "DISPLAY=" + m_display; }
+
+private:
+    pid_t m_pid = 0;
+    std::string m_display;
+};
+
+// Writes the whole screen of display into file (ImageMagick's import); false when no picture was written.
+bool Screenshot(const std::string& display, const std::filesystem::path& file);
+
+} // namespace support
