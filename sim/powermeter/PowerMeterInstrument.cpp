@@ -202,17 +202,27 @@ std::string NumberField(double value)
     return text;
 }
 
-double ElementU(int e)
+double ElementU(int e, unsigned reading)
 {
-    return 230.0 + e;
+    return (230.0 + e) * VoltageFactor(reading);
 }
 
-double ElementI(int e)
+double ElementI(int e, unsigned reading)
 {
-    return 5.0 * e + 0.5;
+    return (5.0 * e + 0.5) * LoadFactor(reading);
 }
 
 } // namespace
+
+double VoltageFactor(unsigned reading)
+{
+    return 1.0 + 0.02 * std::sin(2 * kPi * (reading % 40) / 40.0);
+}
+
+double LoadFactor(unsigned reading)
+{
+    return 1.0 + 0.1 * std::sin(2 * kPi * (reading % 64) / 64.0);
+}
 
 bool IsPowerMeterModel(std::string_view model)
 {
@@ -225,11 +235,11 @@ unsigned ElementCount(std::string_view model)
     return model == "QW41" || model == "QW41H" ? 1 : 3;
 }
 
-double NormalValue(int function, int element)
+double NormalValue(int function, int element, unsigned reading)
 {
     const int e = element;
-    const double u = ElementU(e);
-    const double i = ElementI(e);
+    const double u = ElementU(e, reading);
+    const double i = ElementI(e, reading);
     const double s = u * i;
     const double p = 0.9 * s;
     switch (function) {
@@ -298,7 +308,7 @@ double NormalValue(int function, int element)
     }
 }
 
-double HarmonicValue(int function, int element, int order)
+double HarmonicValue(int function, int element, int order, unsigned reading)
 {
     // Phase angles grow with the element; the distortion factors follow the quantity they belong to.
     double base = 0;
@@ -310,16 +320,16 @@ double HarmonicValue(int function, int element, int order)
         base = 20.0 * element;
         break;
     case 34:
-        base = NormalValue(1, element) / 100.0;
+        base = NormalValue(1, element, reading) / 100.0;
         break;
     case 35:
-        base = NormalValue(2, element) / 100.0;
+        base = NormalValue(2, element, reading) / 100.0;
         break;
     case 36:
-        base = NormalValue(3, element) / 100.0;
+        base = NormalValue(3, element, reading) / 100.0;
         break;
     default:
-        base = NormalValue(function, element);
+        base = NormalValue(function, element, reading);
         break;
     }
     if (order < 0)
@@ -329,15 +339,15 @@ double HarmonicValue(int function, int element, int order)
     return base / order;
 }
 
-float WaveVoltage(int element, int sample)
+float WaveVoltage(int element, int sample, unsigned reading)
 {
-    return static_cast<float>(ElementU(element) * std::sqrt(2.0) *
+    return static_cast<float>(ElementU(element, reading) * std::sqrt(2.0) *
                               std::sin(2 * kPi * 4 * sample / 1024.0 + (element - 1) * 2 * kPi / 3));
 }
 
-float WaveCurrent(int element, int sample)
+float WaveCurrent(int element, int sample, unsigned reading)
 {
-    return static_cast<float>(ElementI(element) * std::sqrt(2.0) *
+    return static_cast<float>(ElementI(element, reading) * std::sqrt(2.0) *
                               std::sin(2 * kPi * 4 * sample / 1024.0 + (element - 1) * 2 * kPi / 3 - 0.45));
 }
 
@@ -360,14 +370,17 @@ std::string PowerMeterInstrument::frame(const Reply& reply) const
     return reply.text + "\n";
 }
 
-std::string PowerMeterInstrument::normalValues() const
+std::string PowerMeterInstrument::normalValues()
 {
+    const unsigned reading = m_nextReading.fetch_add(1);
+    m_reading = reading;
     const int count = std::atoi(m_table.settingValue(":NUMeric:NORMal:NUMBer").value_or("0").c_str());
     std::string text;
     for (int item = 1; item <= count; ++item) {
         auto it = m_normalItems.find(item);
-        const double v =
-            it == m_normalItems.end() ? std::nan("") : NormalValue(it->second.function, it->second.element);
+        const double v = it == m_normalItems.end()
+                             ? std::nan("")
+                             : NormalValue(it->second.function, it->second.element, reading);
         if (item > 1)
             text += ',';
         text += NumberField(v);
@@ -379,13 +392,14 @@ std::string PowerMeterInstrument::listValues() const
 {
     const int count = std::atoi(m_table.settingValue(":NUMeric:LIST:NUMBer").value_or("0").c_str());
     const int orders = std::atoi(m_table.settingValue(":NUMeric:LIST:ORDer").value_or("50").c_str());
+    const unsigned reading = m_reading;
     std::string text;
     for (int item = 1; item <= count; ++item) {
         auto it = m_listItems.find(item);
         for (int k = -1; k <= orders; ++k) {
             const double v = it == m_listItems.end()
                                  ? std::nan("")
-                                 : HarmonicValue(it->second.function, it->second.element, k);
+                                 : HarmonicValue(it->second.function, it->second.element, k, reading);
             if (!text.empty())
                 text += ',';
             text += NumberField(v);
@@ -405,10 +419,11 @@ std::vector<std::uint8_t> PowerMeterInstrument::wave() const
         for (int i = 0; i < 4; ++i)
             bytes.push_back(static_cast<std::uint8_t>((bits >> (8 * i)) & 0xff));
     };
+    const unsigned reading = m_reading;
     for (int s = 0; s < 1024; ++s)
         for (unsigned e = 1; e <= m_elements; ++e) {
-            put(WaveVoltage(static_cast<int>(e), s));
-            put(WaveCurrent(static_cast<int>(e), s));
+            put(WaveVoltage(static_cast<int>(e), s, reading));
+            put(WaveCurrent(static_cast<int>(e), s, reading));
         }
     return bytes;
 }

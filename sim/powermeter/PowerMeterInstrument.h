@@ -3,6 +3,7 @@
 #include "sim/Faults.h"
 #include "sim/Instrument.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -19,11 +20,18 @@ unsigned ElementCount(std::string_view model);
 // The simulated meter's measured values. Deterministic, so that a test can compute what a reply carries.
 // element: 1 to 3, 4 the sum group; function: the numeric-item function number (U 1, I 2, P 3 ...);
 // order: 0 the DC value, 1 to 50 the harmonic orders, -1 the total.
-double NormalValue(int function, int element);
-double HarmonicValue(int function, int element, int order);
+// reading: the number of numeric-value replies the meter sent before this one. The supply voltage and the
+// load drift slowly with it (VoltageFactor, LoadFactor), so that a live view sees its values move;
+// reading 0 is the undisturbed signal.
+double NormalValue(int function, int element, unsigned reading = 0);
+double HarmonicValue(int function, int element, int order, unsigned reading = 0);
 // One sampled pair (voltage, current) of an element (1 to 3) at sample s (0 to 1023).
-float WaveVoltage(int element, int sample);
-float WaveCurrent(int element, int sample);
+float WaveVoltage(int element, int sample, unsigned reading = 0);
+float WaveCurrent(int element, int sample, unsigned reading = 0);
+// The voltage swings by 2 % over 40 readings, the load current by 10 % over 64 readings (10 s and 16 s at
+// the default rate of 0.25 s); both are 1 at reading 0.
+double VoltageFactor(unsigned reading);
+double LoadFactor(unsigned reading);
 
 // A power meter on a TCP link: commands and text replies end with a line feed; the wave query answers a
 // binary block behind a 4-byte little-endian length. Every setting is kept and read back; the numeric
@@ -43,7 +51,7 @@ private:
         int element = 0;
     };
     void buildTable(FaultPlan& faults);
-    std::string normalValues() const;
+    std::string normalValues();
     std::string listValues() const;
     std::vector<std::uint8_t> wave() const;
 
@@ -55,6 +63,10 @@ private:
     std::map<std::string, std::string> m_storeItems; // "<function>,<element>" -> "ON"/"OFF"
     std::string m_integrateState = "RESET";
     bool m_remote = true;
+    // The next reading's number, and the number of the last one the normal values were sent for: the list
+    // values and the wave that follow belong to the same reading. Sessions may run on their own threads.
+    std::atomic<unsigned> m_nextReading{0};
+    std::atomic<unsigned> m_reading{0};
 };
 
 } // namespace sim::powermeter

@@ -628,6 +628,22 @@ void CTrigerSetDlg::Remove(int l)
                            : QStringLiteral("未勾选结束触发条件列表中的触发项!"));
 }
 
+namespace {
+
+// An editor's value as plain decimal text with the five decimals the file keeps, trailing zeros dropped:
+// it reads back as the same number and passes the value check (a text with an exponent would not).
+QString EditorValueText(double value)
+{
+    QString text = QString::number(value, 'f', 5);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
+} // namespace
+
 void CTrigerSetDlg::LoadFromIni()
 {
     const CIni ini(SettingsFilePath(m_model));
@@ -640,7 +656,7 @@ void CTrigerSetDlg::LoadFromIni()
         e.channel->setCurrentIndex(std::min(t.channel, e.channel->count() - 1));
         e.order->setCurrentIndex(t.order);
         e.comparison->setCurrentIndex(t.comparison);
-        e.value->setText(QString::asprintf("%g", t.value));
+        e.value->setText(EditorValueText(t.value));
         OnItemChanged(l);
         m_lists[l] = LoadTrigerList(ini, lists[l], m_model);
         e.rows->clear();

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -189,7 +190,13 @@ TEST(PMDeviceTest, PollsAtTheMetersRateAndFeedsEveryViewInAttachOrder)
     EXPECT_EQ(std::vector<std::string>(c.begin(), c.begin() + 8),
               (std::vector<std::string>{"first.numeric", "first.wave", "second.numeric", "second.wave",
                                         "first.numeric", "first.wave", "second.numeric", "second.wave"}));
-    EXPECT_DOUBLE_EQ(first.firstU.load(), sim::powermeter::NormalValue(1, 1));
+    // The simulator's voltage drifts from reading to reading: the view got the one of some reading.
+    const double u = first.firstU.load();
+    unsigned reading = 0;
+    while (reading < 1000 &&
+           std::abs(sim::powermeter::NormalValue(1, 1, reading) - u) > 1e-6 * u) // sent as %.6E
+        ++reading;
+    EXPECT_LT(reading, 1000u) << u;
     EXPECT_EQ(second.samples.load(), 1024);
 
     // A view taken off the list (through the device interface, as a view plug-in does) is not called

@@ -559,6 +559,30 @@ TEST(PmNumeric, ValuesDecodeToTheSimulatorsValues)
     }
 }
 
+TEST(PmNumeric, EachReadingFollowsTheSimulatorsSlowDrift)
+{
+    // The meter's voltage and load drift from reading to reading, as the simulator's model predicts.
+    Connected c("QW46");
+    ASSERT_EQ(c.opened, 0);
+    qw40::MeasureFrame frame("QW46");
+    std::vector<double> u, i;
+    for (unsigned r = 0; r < 12; ++r) {
+        ASSERT_EQ(c.comm->ReadNumericData(&frame), 0);
+        Utility::SmartPtr<qw40::MeasureData> d = frame.GetMeasureData();
+        ASSERT_TRUE(d);
+        EXPECT_NEAR(d->normal[0][0], sim::powermeter::NormalValue(1, 1, r), 1e-6 * 231) << "reading " << r;
+        EXPECT_NEAR(d->normal[1][1], sim::powermeter::NormalValue(2, 2, r), 1e-6 * 11) << "reading " << r;
+        const double dc = sim::powermeter::HarmonicValue(1, 1, 0, r);
+        EXPECT_NEAR(d->harmonics[0].table[51][static_cast<size_t>(qw40::kListColumns[0])], dc, 1e-6 * dc);
+        u.push_back(d->normal[0][0]);
+        i.push_back(d->normal[1][1]);
+    }
+    EXPECT_DOUBLE_EQ(u[0], 231.0);
+    EXPECT_GT(u[10], u[0] * 1.019); // a quarter of the voltage's period: its peak
+    EXPECT_GT(i[11], i[0] * 1.08);  // sin(2 pi 11 / 64) = 0.88 of the 10 % swing
+    EXPECT_NE(u[1], u[0]);
+}
+
 TEST(PmNumeric, AReplyOfTheWrongLengthGives16AndNoRecord)
 {
     Connected c("QW46");

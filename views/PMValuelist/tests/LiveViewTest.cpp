@@ -1,7 +1,7 @@
 // The view end to end under an X server: the test host loads the plug-in, attaches the view to a power-meter
 // device connected to the simulated QW46, starts a record-count run, takes two screenshots into the build
-// folder, stops and closes. The readings must show, the counter must move between the shots, and the run's
-// CSV file must hold the simulator's values.
+// folder, stops and closes. The readings must show and move with the simulator's signal between the shots,
+// the counter must move, and the run's CSV file must hold the simulator's values.
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
 
@@ -9,9 +9,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -127,9 +129,21 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
     ASSERT_TRUE(WIFEXITED(status)) << text;
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
 
-    // What the two shots showed: the simulator's channel-1 voltage (230 + element) and a moving counter.
+    // What the two shots showed: the simulator's channel-1 voltage (231 V, drifting by up to 2 %), its
+    // current (5.5 A, drifting by up to 10 %), both moving between the shots, and a moving counter.
     EXPECT_NE(text.find("shot 1 "), std::string::npos) << text;
-    EXPECT_NE(text.find("U1=231.00000"), std::string::npos) << text;
+    const auto valueAt = [&](const char* shot, const char* name) {
+        const auto at = text.find(shot);
+        const auto field = at == std::string::npos ? at : text.find(name, at);
+        return field == std::string::npos ? -1.0 : std::atof(text.c_str() + field + std::strlen(name));
+    };
+    for (const char* shot : {"shot 1 ", "shot 2 "}) {
+        EXPECT_NEAR(valueAt(shot, " U1="), 231.0, 231.0 * 0.021) << shot << text;
+        EXPECT_NEAR(valueAt(shot, " I1="), 5.5, 5.5 * 0.101) << shot << text;
+    }
+    EXPECT_TRUE(valueAt("shot 1 ", " U1=") != valueAt("shot 2 ", " U1=") ||
+                valueAt("shot 1 ", " I1=") != valueAt("shot 2 ", " I1="))
+        << text;
     EXPECT_NE(text.find("state=正在进行存储 mode=记录数存储"), std::string::npos) << text;
     const auto countAt = [&](const char* shot) {
         const auto at = text.find(shot);
@@ -154,9 +168,13 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
     EXPECT_EQ(header.rfind("Date,Time,U<E-1>,U<E-2>,U<E-3>,U<E-\xA6\xB2>,I<E-1>,", 0), 0u)
         << header.substr(0, 80);
     int lines = 0;
+    std::set<std::string> voltages;
     while (std::getline(csv, line)) {
         ++lines;
-        EXPECT_EQ(line.substr(24, 10), "231.00000,") << line.substr(0, 60);
+        const std::string u = line.substr(24, line.find(',', 24) - 24);
+        EXPECT_NEAR(std::atof(u.c_str()), 231.0, 231.0 * 0.021) << line.substr(0, 60);
+        voltages.insert(u);
     }
     EXPECT_GE(lines, countAt("shot 2 "));
+    EXPECT_GT(voltages.size(), 1u) << "the stored voltage never moved";
 }

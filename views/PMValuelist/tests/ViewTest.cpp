@@ -551,6 +551,33 @@ TEST(TriggerDialog, LimitsAndRemoval)
     EXPECT_DOUBLE_EQ(again.StartList()[0].value, -2.5);
 }
 
+TEST(TriggerDialog, EditorValuesComeBackAsTheyWereSaved)
+{
+    // The editors' values are kept with five decimals; shown again they must read back as the same number
+    // and pass the dialog's own number check, however small or large.
+    Messages messages;
+    QWidget parent;
+    for (const double value : {0.00005, 1234567.25, -98765.4321, 0.0}) {
+        SCOPED_TRACE(value);
+        {
+            pmview::CTrigerSetDlg dialog(&parent, 3);
+            dialog.EditorOf(0).value->setText(QString::number(value, 'f', 5));
+            dialog.EditorOf(1).value->setText(QString::number(value, 'f', 5));
+            dialog.OnFinish();
+        }
+        pmview::CTrigerSetDlg again(&parent, 3);
+        for (int l = 0; l < 2; ++l) {
+            const QString text = again.EditorOf(l).value->text();
+            EXPECT_TRUE(pmview::IsNumberText(text.toStdString())) << text.toStdString();
+            EXPECT_DOUBLE_EQ(text.toDouble(), value) << text.toStdString();
+        }
+        const size_t shown = messages.texts.size();
+        ASSERT_TRUE(again.Add(0));
+        EXPECT_EQ(messages.texts.size(), shown) << "no message for a value the dialog saved itself";
+        EXPECT_DOUBLE_EQ(again.StartList().back().value, value);
+    }
+}
+
 TEST(View, WindowsDeletedBeforeTheViewTakeNoMoreReadings)
 {
     Rig rig;
