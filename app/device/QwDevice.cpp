@@ -121,6 +121,7 @@ void QwDevice::Allocate(int channels, int groups)
     record->setText(qwinfo::speed_unit, "rpm");
     record->setText(qwinfo::torque_unit, "Nm");
     record->setText(qwinfo::pm_unit, "W");
+    record->setText(qwinfo::device_name, "QW");
     record->setText(qwinfo::func_options, "/RA/HM/IEC/FA/FFT/QW/MTR");
     record->setText(qwinfo::inter_options, "/GPIB/LAN/VGA/USB");
     m_record = std::move(record);
@@ -137,6 +138,12 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
     const int channels = big ? (info->senvenChannel ? 7 : 6) : 4;
     const int groups = big ? 3 : 2;
     Allocate(channels, groups);
+    {
+        // The record names the model until the instrument tells its own name.
+        std::scoped_lock lock(m_recordLock);
+        if (m_record)
+            m_record->setText(qwinfo::device_name, std::string(model.begin(), model.end()));
+    }
     const std::string address = info->ethernet.Host();
     m_comm =
         std::make_unique<SCPI_COMM::QW760SCPIComm>(std::wstring(address.begin(), address.end()), channels);

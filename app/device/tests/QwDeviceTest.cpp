@@ -117,6 +117,9 @@ TEST(QwDevice, ModelGivesChannelsAndGroups)
         EXPECT_EQ(device.GroupCount(), c.groups);
         ASSERT_NE(device.Record(), nullptr);
         EXPECT_EQ(device.Record()->channel(), static_cast<uint32_t>(c.channels));
+        // The record names the model before the instrument is asked.
+        const std::wstring model(c.model);
+        EXPECT_EQ(device.Record()->text(qwinfo::device_name), std::string(model.begin(), model.end()));
         EXPECT_TRUE(device.Close(true));
     }
 }
