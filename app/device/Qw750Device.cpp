@@ -25,9 +25,10 @@ namespace measure = layout::measure;
 namespace config = layout::config;
 namespace hardware = layout::hardware;
 
-// The measurement class of the running view, kept in a reserved byte of the measurement record (between
-// the independent-element word and the hold flag).
-constexpr records::Scalar<std::uint8_t> kMeasureClass{8};
+// The measurement class of the running view: byte 11 of the measurement record. The views read it as the
+// harmonic setting mode (one common setting, or one per harmonic group in the harmonics class), and while
+// it is not 0 an interval change keeps the measurement-mode code the screen mode gave.
+constexpr records::Scalar<std::uint8_t> kMeasureClass = measure::kKeepModeCode;
 // Field id told when the measurement record changed as a whole.
 constexpr int kIdMeasureRecord = 48;
 

@@ -121,6 +121,7 @@ void QwDevice::Allocate(int channels, int groups)
     record->setText(qwinfo::speed_unit, "rpm");
     record->setText(qwinfo::torque_unit, "Nm");
     record->setText(qwinfo::pm_unit, "W");
+    record->setText(qwinfo::device_name, "QW");
     record->setText(qwinfo::func_options, "/RA/HM/IEC/FA/FFT/QW/MTR");
     record->setText(qwinfo::inter_options, "/GPIB/LAN/VGA/USB");
     m_record = std::move(record);
@@ -137,6 +138,12 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
     const int channels = big ? (info->senvenChannel ? 7 : 6) : 4;
     const int groups = big ? 3 : 2;
     Allocate(channels, groups);
+    {
+        // The record names the model until the instrument tells its own name.
+        std::scoped_lock lock(m_recordLock);
+        if (m_record)
+            m_record->setText(qwinfo::device_name, std::string(model.begin(), model.end()));
+    }
     const std::string address = info->ethernet.Host();
     m_comm =
         std::make_unique<SCPI_COMM::QW760SCPIComm>(std::wstring(address.begin(), address.end()), channels);
@@ -489,27 +496,30 @@ bool QwDevice::ReadFrame()
 {
     if (!IsConnected() || !m_comm)
         return false;
-    auto handled = [this](int code, bool& ok) {
+    // A block that cannot be decoded ends the update there: the status text, no frame, and the read still
+    // counts as done (true). Any other failure fails the read.
+    bool refused = false;
+    auto read = [&](int code) {
         if (code == SCPI_COMM::result::BlockRefused) {
             PostStatus(kBadData);
-            return true;
+            refused = true;
         }
-        ok = code == 0;
-        return ok;
+        return code;
     };
-    bool headerOk = false, extendedOk = false, samplesOk = false;
-    if (!handled(Link([&](auto& comm) { return comm.GetDataHdrBlock(*m_header); }), headerOk))
-        return false;
-    if (headerOk && m_header->received_length() == 0)
-        headerOk = false; // refused: the update has no header
+    bool extendedOk = false;
+    if (read(Link([&](auto& comm) { return comm.GetDataHdrBlock(*m_header); })) != 0)
+        return refused;
+    // A header of the wrong length was refused silently: the update has no header.
+    const bool headerOk = m_header->received_length() != 0;
     if (headerOk) {
         const uint32_t mode = m_header->record().get(qwdatahdr::current_meas_mode);
-        if (!handled(Link([&](auto& comm) { return comm.GetDataExBlock(*m_extended, mode); }), extendedOk))
-            return false;
+        if (read(Link([&](auto& comm) { return comm.GetDataExBlock(*m_extended, mode); })) != 0)
+            return refused;
+        extendedOk = true;
     }
-    if (!handled(Link([&](auto& comm) { return comm.GetSampleData(*m_samples); }), samplesOk))
-        return false;
-    samplesOk = samplesOk && m_samples->valid();
+    if (read(Link([&](auto& comm) { return comm.GetSampleData(*m_samples); })) != 0)
+        return refused;
+    const bool samplesOk = m_samples->valid();
     // Only a record fresh from this update goes to the callback: the previous one is never passed again.
     CallDataCallback(extendedOk ? const_cast<QW_DATA_EX*>(&m_extended->record()) : nullptr);
     if (headerOk && extendedOk && samplesOk && m_displays.Size() > 0) {

@@ -104,7 +104,8 @@ namespace measure {
 inline constexpr Scalar<std::uint32_t> kInterval{0}, // update interval in ms
     kIndependent{4};                                 // non-zero: elements may be grouped across card kinds
 inline constexpr Scalar<std::uint8_t> kHold{9}, kModeCode{10}, // measurement-mode code
-    kKeepModeCode{11}; // non-zero: an interval change keeps the mode code
+    kKeepModeCode{11}; // the running view's measurement class (the views' harmonic setting mode); non-zero:
+                       // an interval change keeps the mode code
 inline constexpr Scalar<std::uint32_t> kFftPoints{20}, kFftRate{24}; // FFT rate in samples per second
 } // namespace measure
 

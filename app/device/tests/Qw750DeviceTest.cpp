@@ -487,6 +487,40 @@ TEST(Qw750Device, StartViewArbitratesModesAndWaitsForASlowSwitch)
     EXPECT_TRUE(b.device.Close(true));
 }
 
+// The measurement class of the running view is the measurement record's byte 11: the views read it as the
+// harmonic setting mode (2 in the harmonics mode), and while it is not 0 an interval change keeps the
+// measurement-mode code the screen mode gave.
+TEST(Qw750Device, StartViewKeepsTheMeasurementClassInByte11)
+{
+    Watchdog watchdog(120s, "measurement class");
+    Bench b({});
+    ASSERT_TRUE(b.Connect());
+    auto classByte = [&] {
+        auto lock = b.device.CacheLock();
+        return records::get(b.device.Cache()->GetMeasureInfo(), layout::measure::kKeepModeCode);
+    };
+    struct Case {
+        int mode;
+        std::uint8_t measurementClass;
+    };
+    for (const Case& c : {Case{3, 2}, Case{11, 1}, Case{0, 0}}) {
+        ASSERT_TRUE(b.device.StartView(L"v", c.mode, false)) << c.mode;
+        EXPECT_EQ(classByte(), c.measurementClass) << c.mode;
+        b.device.StopView(L"v", c.mode);
+        ASSERT_TRUE(b.device.Connect(L"v"));
+    }
+    // In the harmonics mode a new interval leaves the cached code as it was.
+    ASSERT_TRUE(b.device.StartView(L"h", 3, false));
+    int shown = -1;
+    ASSERT_EQ(b.device.Controller().GetDisplayMode(shown), 0);
+    ASSERT_EQ(shown, 3);
+    ASSERT_EQ(b.device.Controller().SetRate(1000), 0);
+    std::uint8_t code = 0;
+    ASSERT_EQ(b.device.Controller().GetCachedInfoByte(&code), 0);
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(b.device.Close(true));
+}
+
 TEST(Qw750Device, RawUpdatesReachDisplaysButNotTheDataCallback)
 {
     Watchdog watchdog(120s, "updates");

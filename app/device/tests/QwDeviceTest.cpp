@@ -117,6 +117,9 @@ TEST(QwDevice, ModelGivesChannelsAndGroups)
         EXPECT_EQ(device.GroupCount(), c.groups);
         ASSERT_NE(device.Record(), nullptr);
         EXPECT_EQ(device.Record()->channel(), static_cast<uint32_t>(c.channels));
+        // The record names the model before the instrument is asked.
+        const std::wstring model(c.model);
+        EXPECT_EQ(device.Record()->text(qwinfo::device_name), std::string(model.begin(), model.end()));
         EXPECT_TRUE(device.Close(true));
     }
 }
@@ -190,6 +193,47 @@ TEST(QwDevice, UpdatesReachDisplaysAndTheDataCallback)
     EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return display.updates >= 3 && records >= 3; }, 60s));
     EXPECT_TRUE(b.device.Close(true));
     EXPECT_EQ(display.hides, 1);
+}
+
+// A block the instrument sends but that cannot be decoded ends the update there: the status text, no
+// further block asked for, nothing handed on, and the device stays connected.
+TEST(QwDevice, AnUndecodableBlockEndsTheUpdateWithoutHandingAnythingOn)
+{
+    Watchdog watchdog(120s, "undecodable");
+    Bench b({"--elements", "6"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    std::atomic<int> calls{0}, records{0};
+    b.device.SetDataCallback([&](const std::wstring&, void* record) {
+        ++calls;
+        if (record)
+            ++records;
+    });
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    const std::wstring badData = L"终端设备数据异常,请检查设备配置状态!";
+    auto badDataTexts = [&] {
+        const auto texts = b.host.Status();
+        return std::count(texts.begin(), texts.end(), badData);
+    };
+    for (const char* block : {"ex", "sample"}) {
+        // The refused block, and a drop armed on the sample query: asking for it after a refused
+        // extended block would fail the read.
+        ASSERT_EQ(b.Raw(std::string(":SIMulator:FAULt kind=short,bytes=8,target=") + block), 0) << block;
+        if (std::string(block) == "ex") {
+            ASSERT_EQ(b.Raw(":SIMulator:FAULt kind=drop,target=sample"), 0);
+        }
+        const auto before = badDataTexts();
+        EXPECT_TRUE(b.device.ReadFrame()) << block;
+        EXPECT_EQ(calls, 0) << block;
+        EXPECT_EQ(badDataTexts(), before + 1) << block;
+        EXPECT_TRUE(b.device.IsConnected()) << block;
+        ASSERT_EQ(b.Raw(":SIMulator:FAULt:CLEar"), 0);
+    }
+    // The next update is whole again and goes to the callback.
+    EXPECT_TRUE(b.device.ReadFrame());
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(records, 1);
+    EXPECT_TRUE(b.device.Close(true));
 }
 
 TEST(QwDevice, StartViewArbitratesModes)
