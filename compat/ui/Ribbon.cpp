@@ -144,7 +144,8 @@ QIcon RibbonControl::Icon() const
 
 QComboBox* RibbonControl::ComboBox() const
 {
-    return m_kind == ControlKind::ComboBox ? m_widget->findChild<QComboBox*>() : nullptr;
+    // A combo box of a pop-up bar is a menu entry: it has no widget of its own.
+    return m_kind == ControlKind::ComboBox && m_widget ? m_widget->findChild<QComboBox*>() : nullptr;
 }
 
 QCheckBox* RibbonControl::CheckBox() const
@@ -588,6 +589,9 @@ bool RibbonBar::LoadLayout(const std::string& xml, std::string* error)
         for (pugi::xml_node groupNode : (groups ? groups : tabNode).children("Group")) {
             RibbonGroup* group = AddGroup(made, IntAttr(groupNode, "Id", 0), Attr(groupNode, "Caption"));
             reader.Group(group, groupNode);
+            // A group the layout declares invisible waits for its owner to show it.
+            if (Attr(groupNode, "Visible") == QLatin1String("0"))
+                group->setVisible(false);
         }
     }
     if (!m_tabs.empty()) {

@@ -174,6 +174,31 @@ TEST(Ribbon, UpdatePassAsksEveryControlOfTheSelectedVisibleTabAndAppliesTheAnswe
     EXPECT_FALSE(asked.empty());
 }
 
+TEST(Ribbon, GroupsDeclaredInvisibleStartHiddenAndPopupControlsOfEveryClassAreSafeToAsk)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(R"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="0" Caption="报表"><Groups>
+  <Group Id="5" Caption="导出"><Controls><Control Class="CXTPControlPopup" Id="1" CommandBarId="3"/></Controls></Group>
+  <Group Id="6" Caption="显示格式" Visible="0"><Controls><Control Class="CXTPControlButton" Id="2"/></Controls></Group>
+ </Groups></Tab></Tabs></CommandBar>
+ <CommandBar Class="CXTPPopupBar" BarID="3"><Controls>
+  <Control Class="CXTPControlComboBox" Id="4" Caption="分屏"/>
+  <Control Class="CXTPControlCheckBox" Id="5" Caption="标签"/>
+ </Controls></CommandBar>
+</CommandBars></CommandBars></Settings>)"));
+    RibbonTab* tab = bar.Tab(0);
+    EXPECT_FALSE(tab->FindGroup(5)->isHidden());
+    EXPECT_TRUE(tab->FindGroup(6)->isHidden()); // until its owner shows it
+    tab->FindGroup(6)->setVisible(true);
+    EXPECT_FALSE(tab->FindGroup(6)->isHidden());
+    // Controls of a pop-up bar have no widget of their own in a group.
+    RibbonPopupBar* popup = ControlOf(tab, 5, 0)->PopupBar();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->FindControl(4)->ComboBox(), nullptr);
+    EXPECT_EQ(popup->FindControl(5)->CheckBox(), nullptr);
+}
+
 TEST(Ribbon, GalleryItemsSelectAndSendTheGallerysCommand)
 {
     RibbonBar bar;
