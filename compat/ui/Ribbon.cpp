@@ -16,7 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 namespace compat::ui {
@@ -500,7 +502,11 @@ public:
         RibbonPopupBar* popup = m_make(m_bar, barId);
         const pugi::xml_node& node = found->second;
         if (pugi::xml_node items = node.child("Items")) {
-            int count = IntAttr(items, "Count", 0);
+            // The toolkit writes Count and then one attribute per item: a count beyond the attributes
+            // there are (a damaged layout) must not make millions of empty entries.
+            const int written =
+                static_cast<int>(std::distance(items.attributes_begin(), items.attributes_end()));
+            const int count = std::min(IntAttr(items, "Count", 0), written - 1);
             for (int i = 0; i < count; ++i)
                 popup->AddItem(Attr(items, ("Item" + std::to_string(i)).c_str()));
             for (pugi::xml_node item : items.children("Item"))

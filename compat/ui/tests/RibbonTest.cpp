@@ -199,6 +199,22 @@ TEST(Ribbon, GroupsDeclaredInvisibleStartHiddenAndPopupControlsOfEveryClassAreSa
     EXPECT_EQ(popup->FindControl(5)->CheckBox(), nullptr);
 }
 
+TEST(Ribbon, AListCountsOnlyTheItemsItHolds)
+{
+    // A count far beyond the items written (a damaged or hostile layout) adds no empty entries.
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(R"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="0"><Groups><Group Id="1"><Controls>
+  <Control Class="CXTPControlComboBox" Id="1" CommandBarId="8"/>
+ </Controls></Group></Groups></Tab></Tabs></CommandBar>
+ <CommandBar Class="CXTPControlComboBoxList" BarID="8"><Items Count="5000000" Item0="U1" Item1="U2"/></CommandBar>
+</CommandBars></CommandBars></Settings>)"));
+    QComboBox* combo = ControlOf(bar.Tab(0), 1, 0)->ComboBox();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("U2"));
+}
+
 TEST(Ribbon, GalleryItemsSelectAndSendTheGallerysCommand)
 {
     RibbonBar bar;
