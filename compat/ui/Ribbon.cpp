@@ -249,10 +249,16 @@ RibbonControl* RibbonPopupBar::FindControl(int id) const
 }
 
 RibbonControl* RibbonPopupBar::AddControl(ControlKind kind, int id, const QString& caption,
-                                          const QString& tooltip)
+                                          const QString& tooltip, RibbonPopupBar* popup)
 {
     auto control = std::make_unique<RibbonControl>(m_bar, kind, id, caption, tooltip);
     control->m_large = false;
+    if (popup) {
+        // A submenu; linked to the control so that searches and the update pass reach its controls.
+        popup->Menu()->setTitle(caption);
+        control->Action()->setMenu(popup->Menu());
+        control->m_popup = popup;
+    }
     if (kind == ControlKind::CheckBox)
         control->Action()->setCheckable(true);
     m_menu->addAction(control->Action());
@@ -492,13 +498,16 @@ public:
     {
     }
 
-    // The pop-up bar a control names, built afresh for it (or null).
+    // The pop-up bar a control names, built afresh for it (or null). A bar never opens inside itself: a
+    // layout whose bars name each other in a circle would otherwise multiply its menus at every level.
     RibbonPopupBar* PopupFor(const pugi::xml_node& control, int depth)
     {
         int barId = IntAttr(control, "CommandBarId", -1);
         auto found = m_bars.find(barId);
-        if (barId < 0 || found == m_bars.end() || depth >= kPopupDepth)
+        if (barId < 0 || found == m_bars.end() || depth >= kPopupDepth ||
+            std::find(m_open.begin(), m_open.end(), barId) != m_open.end())
             return nullptr;
+        m_open.push_back(barId);
         RibbonPopupBar* popup = m_make(m_bar, barId);
         const pugi::xml_node& node = found->second;
         if (pugi::xml_node items = node.child("Items")) {
@@ -514,14 +523,10 @@ public:
         }
         for (pugi::xml_node child : ControlsOf(node).children("Control")) {
             ControlKind kind = KindOf(Attr(child, "Class"));
-            RibbonControl* made = popup->AddControl(kind, IntAttr(child, "Id", 0), Attr(child, "Caption"),
-                                                    Attr(child, "TooltipText"));
-            if (RibbonPopupBar* inner = PopupFor(child, depth + 1)) {
-                QMenu* sub = inner->Menu();
-                sub->setTitle(made->Caption());
-                made->Action()->setMenu(sub);
-            }
+            popup->AddControl(kind, IntAttr(child, "Id", 0), Attr(child, "Caption"),
+                              Attr(child, "TooltipText"), PopupFor(child, depth + 1));
         }
+        m_open.pop_back();
         return popup;
     }
 
@@ -544,6 +549,7 @@ private:
     RibbonBar& m_bar;
     const std::map<int, pugi::xml_node>& m_bars;
     RibbonPopupBar* (*m_make)(RibbonBar&, int);
+    std::vector<int> m_open; // the bars being built, outermost first
 };
 
 } // namespace

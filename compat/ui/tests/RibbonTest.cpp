@@ -215,6 +215,34 @@ TEST(Ribbon, AListCountsOnlyTheItemsItHolds)
     EXPECT_EQ(combo->itemText(1), QStringLiteral("U2"));
 }
 
+TEST(Ribbon, NestedPopupBarsAreSearchedAndABarNeverOpensInsideItself)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(R"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="0"><Groups><Group Id="1"><Controls>
+  <Control Class="CXTPControlPopup" Id="1" CommandBarId="3"/>
+ </Controls></Group></Groups></Tab></Tabs></CommandBar>
+ <CommandBar Class="CXTPPopupBar" BarID="3"><Controls>
+  <Control Class="CXTPControlPopup" Id="9" Caption="更多" CommandBarId="4"/>
+ </Controls></CommandBar>
+ <CommandBar Class="CXTPPopupBar" BarID="4"><Controls>
+  <Control Class="CXTPControlButton" Id="10" Caption="深"/>
+  <Control Class="CXTPControlPopup" Id="11" Caption="回" CommandBarId="3"/>
+ </Controls></CommandBar>
+</CommandBars></CommandBars></Settings>)"));
+    RibbonPopupBar* outer = ControlOf(bar.Tab(0), 1, 0)->PopupBar();
+    ASSERT_NE(outer, nullptr);
+    RibbonControl* deep = outer->FindControl(10);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->Caption(), QStringLiteral("深"));
+    ASSERT_NE(outer->FindControl(9)->Action()->menu(), nullptr);
+    EXPECT_EQ(outer->FindControl(11)->Action()->menu(), nullptr); // bar 3 is already open around it
+    std::vector<int> asked;
+    bar.SetUpdateSink([&](ControlState& state) { asked.push_back(state.id); });
+    bar.RunUpdatePass();
+    EXPECT_EQ(asked, (std::vector<int>{1, 9, 10, 11}));
+}
+
 TEST(Ribbon, GalleryItemsSelectAndSendTheGallerysCommand)
 {
     RibbonBar bar;
