@@ -181,7 +181,8 @@ void RibbonControl::Apply(const ControlState& state)
             QSignalBlocker blocker(check);
             check->setCheckState(wanted);
         }
-    } else if (m_kind == ControlKind::Button) {
+    } else if (m_kind == ControlKind::Button || m_kind == ControlKind::CheckBox) {
+        // Buttons, and the check boxes of pop-up bars, which are checkable menu entries.
         if (state.checked != 0 && !m_action->isCheckable())
             m_action->setCheckable(true);
         if (m_action->isCheckable() && m_action->isChecked() != (state.checked != 0)) {

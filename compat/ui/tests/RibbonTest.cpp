@@ -197,6 +197,11 @@ TEST(Ribbon, GroupsDeclaredInvisibleStartHiddenAndPopupControlsOfEveryClassAreSa
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->FindControl(4)->ComboBox(), nullptr);
     EXPECT_EQ(popup->FindControl(5)->CheckBox(), nullptr);
+    // A check box of a pop-up bar is a checkable menu entry: the update pass sets its check mark.
+    bar.SetUpdateSink([](ControlState& state) { state.checked = state.id == 5 ? 1 : 0; });
+    bar.RunUpdatePass();
+    EXPECT_TRUE(popup->FindControl(5)->Action()->isChecked());
+    EXPECT_EQ(popup->FindControl(5)->State().checked, 1);
 }
 
 TEST(Ribbon, AListCountsOnlyTheItemsItHolds)
