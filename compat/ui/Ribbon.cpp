@@ -16,7 +16,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 
 namespace compat::ui {
@@ -144,7 +146,8 @@ QIcon RibbonControl::Icon() const
 
 QComboBox* RibbonControl::ComboBox() const
 {
-    return m_kind == ControlKind::ComboBox ? m_widget->findChild<QComboBox*>() : nullptr;
+    // A combo box of a pop-up bar is a menu entry: it has no widget of its own.
+    return m_kind == ControlKind::ComboBox && m_widget ? m_widget->findChild<QComboBox*>() : nullptr;
 }
 
 QCheckBox* RibbonControl::CheckBox() const
@@ -178,7 +181,8 @@ void RibbonControl::Apply(const ControlState& state)
             QSignalBlocker blocker(check);
             check->setCheckState(wanted);
         }
-    } else if (m_kind == ControlKind::Button) {
+    } else if (m_kind == ControlKind::Button || m_kind == ControlKind::CheckBox) {
+        // Buttons, and the check boxes of pop-up bars, which are checkable menu entries.
         if (state.checked != 0 && !m_action->isCheckable())
             m_action->setCheckable(true);
         if (m_action->isCheckable() && m_action->isChecked() != (state.checked != 0)) {
@@ -246,10 +250,16 @@ RibbonControl* RibbonPopupBar::FindControl(int id) const
 }
 
 RibbonControl* RibbonPopupBar::AddControl(ControlKind kind, int id, const QString& caption,
-                                          const QString& tooltip)
+                                          const QString& tooltip, RibbonPopupBar* popup)
 {
     auto control = std::make_unique<RibbonControl>(m_bar, kind, id, caption, tooltip);
     control->m_large = false;
+    if (popup) {
+        // A submenu; linked to the control so that searches and the update pass reach its controls.
+        popup->Menu()->setTitle(caption);
+        control->Action()->setMenu(popup->Menu());
+        control->m_popup = popup;
+    }
     if (kind == ControlKind::CheckBox)
         control->Action()->setCheckable(true);
     m_menu->addAction(control->Action());
@@ -489,17 +499,24 @@ public:
     {
     }
 
-    // The pop-up bar a control names, built afresh for it (or null).
+    // The pop-up bar a control names, built afresh for it (or null). A bar never opens inside itself: a
+    // layout whose bars name each other in a circle would otherwise multiply its menus at every level.
     RibbonPopupBar* PopupFor(const pugi::xml_node& control, int depth)
     {
         int barId = IntAttr(control, "CommandBarId", -1);
         auto found = m_bars.find(barId);
-        if (barId < 0 || found == m_bars.end() || depth >= kPopupDepth)
+        if (barId < 0 || found == m_bars.end() || depth >= kPopupDepth ||
+            std::find(m_open.begin(), m_open.end(), barId) != m_open.end())
             return nullptr;
+        m_open.push_back(barId);
         RibbonPopupBar* popup = m_make(m_bar, barId);
         const pugi::xml_node& node = found->second;
         if (pugi::xml_node items = node.child("Items")) {
-            int count = IntAttr(items, "Count", 0);
+            // The toolkit writes Count and then one attribute per item: a count beyond the attributes
+            // there are (a damaged layout) must not make millions of empty entries.
+            const int written =
+                static_cast<int>(std::distance(items.attributes_begin(), items.attributes_end()));
+            const int count = std::min(IntAttr(items, "Count", 0), written - 1);
             for (int i = 0; i < count; ++i)
                 popup->AddItem(Attr(items, ("Item" + std::to_string(i)).c_str()));
             for (pugi::xml_node item : items.children("Item"))
@@ -507,14 +524,10 @@ public:
         }
         for (pugi::xml_node child : ControlsOf(node).children("Control")) {
             ControlKind kind = KindOf(Attr(child, "Class"));
-            RibbonControl* made = popup->AddControl(kind, IntAttr(child, "Id", 0), Attr(child, "Caption"),
-                                                    Attr(child, "TooltipText"));
-            if (RibbonPopupBar* inner = PopupFor(child, depth + 1)) {
-                QMenu* sub = inner->Menu();
-                sub->setTitle(made->Caption());
-                made->Action()->setMenu(sub);
-            }
+            popup->AddControl(kind, IntAttr(child, "Id", 0), Attr(child, "Caption"),
+                              Attr(child, "TooltipText"), PopupFor(child, depth + 1));
         }
+        m_open.pop_back();
         return popup;
     }
 
@@ -537,6 +550,7 @@ private:
     RibbonBar& m_bar;
     const std::map<int, pugi::xml_node>& m_bars;
     RibbonPopupBar* (*m_make)(RibbonBar&, int);
+    std::vector<int> m_open; // the bars being built, outermost first
 };
 
 } // namespace
@@ -588,6 +602,9 @@ bool RibbonBar::LoadLayout(const std::string& xml, std::string* error)
         for (pugi::xml_node groupNode : (groups ? groups : tabNode).children("Group")) {
             RibbonGroup* group = AddGroup(made, IntAttr(groupNode, "Id", 0), Attr(groupNode, "Caption"));
             reader.Group(group, groupNode);
+            // A group the layout declares invisible waits for its owner to show it.
+            if (Attr(groupNode, "Visible") == QLatin1String("0"))
+                group->setVisible(false);
         }
     }
     if (!m_tabs.empty()) {

@@ -116,7 +116,9 @@ public:
     const std::vector<QString>& Items() const { return m_items; }
     QMenu* Menu() const { return m_menu.get(); }
 
-    RibbonControl* AddControl(ControlKind kind, int id, const QString& caption, const QString& tooltip);
+    // popup: the bar the control opens as its submenu, or null.
+    RibbonControl* AddControl(ControlKind kind, int id, const QString& caption, const QString& tooltip,
+                              RibbonPopupBar* popup = nullptr);
     void AddItem(const QString& item);
 
 private:

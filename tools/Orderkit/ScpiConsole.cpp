@@ -32,8 +32,10 @@ namespace {
 const std::wstring kRequester = L"SCPI命令";
 const wchar_t* const kErrorTitle = L"异常提示";
 
-// The models whose controller is the analysers' (the one with the raw command exchange).
-const wchar_t* const kAnalyserModels[] = {L"QW760", L"QW760mini", L"QW720", L"QW720mini", L"QW730", L"QW770"};
+// The models whose controller is the analysers' (the one with the raw command exchange): the QW760 family
+// and the QW750 series, the two families the tool offers its button for.
+const wchar_t* const kAnalyserModels[] = {L"QW760", L"QW760mini", L"QW720", L"QW720mini",
+                                          L"QW730", L"QW770",     L"QW750", L"QW780"};
 
 bool IsBlank(wchar_t c)
 {

@@ -284,8 +284,10 @@ bool ToolbarManager::BuildRibbon(compat::ui::RibbonBar* bars)
         m_master = std::make_unique<Master>();
     for (const auto& provider : m_providers)
         MergeLayout(*provider);
-    InitProviders();
     LoadRibbonLayout();
+    // After the load: an init callback fills controls of its tab (a view's colour galleries), which exist
+    // only once the ribbon holds the merged layout.
+    InitProviders();
     if (!m_bars)
         return true;
     for (int i = 0; i < m_bars->TabCount(); ++i) {

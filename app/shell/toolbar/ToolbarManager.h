@@ -106,7 +106,7 @@ public:
     // The command id the next new layout id gets (10000 unless changed before BuildRibbon).
     void SetNextCommandId(int id) { m_nextCommandId = id; }
 
-    // Merges every provider's layout, runs their init callbacks, loads the result into bars and hides every
+    // Merges every provider's layout, loads the result into bars, runs their init callbacks and hides every
     // tab. From then on the manager routes the ribbon's commands and updates in its ranges; the ribbon's
     // other ids go to the frame's own routing (SetOtherRouting). bars must outlive the manager's use of it
     // (Destroy, or the manager's end). Once; true.

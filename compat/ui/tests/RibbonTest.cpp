@@ -174,6 +174,80 @@ TEST(Ribbon, UpdatePassAsksEveryControlOfTheSelectedVisibleTabAndAppliesTheAnswe
     EXPECT_FALSE(asked.empty());
 }
 
+TEST(Ribbon, GroupsDeclaredInvisibleStartHiddenAndPopupControlsOfEveryClassAreSafeToAsk)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(R"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="0" Caption="报表"><Groups>
+  <Group Id="5" Caption="导出"><Controls><Control Class="CXTPControlPopup" Id="1" CommandBarId="3"/></Controls></Group>
+  <Group Id="6" Caption="显示格式" Visible="0"><Controls><Control Class="CXTPControlButton" Id="2"/></Controls></Group>
+ </Groups></Tab></Tabs></CommandBar>
+ <CommandBar Class="CXTPPopupBar" BarID="3"><Controls>
+  <Control Class="CXTPControlComboBox" Id="4" Caption="分屏"/>
+  <Control Class="CXTPControlCheckBox" Id="5" Caption="标签"/>
+ </Controls></CommandBar>
+</CommandBars></CommandBars></Settings>)"));
+    RibbonTab* tab = bar.Tab(0);
+    EXPECT_FALSE(tab->FindGroup(5)->isHidden());
+    EXPECT_TRUE(tab->FindGroup(6)->isHidden()); // until its owner shows it
+    tab->FindGroup(6)->setVisible(true);
+    EXPECT_FALSE(tab->FindGroup(6)->isHidden());
+    // Controls of a pop-up bar have no widget of their own in a group.
+    RibbonPopupBar* popup = ControlOf(tab, 5, 0)->PopupBar();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->FindControl(4)->ComboBox(), nullptr);
+    EXPECT_EQ(popup->FindControl(5)->CheckBox(), nullptr);
+    // A check box of a pop-up bar is a checkable menu entry: the update pass sets its check mark.
+    bar.SetUpdateSink([](ControlState& state) { state.checked = state.id == 5 ? 1 : 0; });
+    bar.RunUpdatePass();
+    EXPECT_TRUE(popup->FindControl(5)->Action()->isChecked());
+    EXPECT_EQ(popup->FindControl(5)->State().checked, 1);
+}
+
+TEST(Ribbon, AListCountsOnlyTheItemsItHolds)
+{
+    // A count far beyond the items written (a damaged or hostile layout) adds no empty entries.
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(R"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="0"><Groups><Group Id="1"><Controls>
+  <Control Class="CXTPControlComboBox" Id="1" CommandBarId="8"/>
+ </Controls></Group></Groups></Tab></Tabs></CommandBar>
+ <CommandBar Class="CXTPControlComboBoxList" BarID="8"><Items Count="5000000" Item0="U1" Item1="U2"/></CommandBar>
+</CommandBars></CommandBars></Settings>)"));
+    QComboBox* combo = ControlOf(bar.Tab(0), 1, 0)->ComboBox();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(1), QStringLiteral("U2"));
+}
+
+TEST(Ribbon, NestedPopupBarsAreSearchedAndABarNeverOpensInsideItself)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(R"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="0"><Groups><Group Id="1"><Controls>
+  <Control Class="CXTPControlPopup" Id="1" CommandBarId="3"/>
+ </Controls></Group></Groups></Tab></Tabs></CommandBar>
+ <CommandBar Class="CXTPPopupBar" BarID="3"><Controls>
+  <Control Class="CXTPControlPopup" Id="9" Caption="更多" CommandBarId="4"/>
+ </Controls></CommandBar>
+ <CommandBar Class="CXTPPopupBar" BarID="4"><Controls>
+  <Control Class="CXTPControlButton" Id="10" Caption="深"/>
+  <Control Class="CXTPControlPopup" Id="11" Caption="回" CommandBarId="3"/>
+ </Controls></CommandBar>
+</CommandBars></CommandBars></Settings>)"));
+    RibbonPopupBar* outer = ControlOf(bar.Tab(0), 1, 0)->PopupBar();
+    ASSERT_NE(outer, nullptr);
+    RibbonControl* deep = outer->FindControl(10);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(deep->Caption(), QStringLiteral("深"));
+    ASSERT_NE(outer->FindControl(9)->Action()->menu(), nullptr);
+    EXPECT_EQ(outer->FindControl(11)->Action()->menu(), nullptr); // bar 3 is already open around it
+    std::vector<int> asked;
+    bar.SetUpdateSink([&](ControlState& state) { asked.push_back(state.id); });
+    bar.RunUpdatePass();
+    EXPECT_EQ(asked, (std::vector<int>{1, 9, 10, 11}));
+}
+
 TEST(Ribbon, GalleryItemsSelectAndSendTheGallerysCommand)
 {
     RibbonBar bar;

@@ -1,5 +1,6 @@
 // The SCPI console: the form check, and sending typed commands to a QW760 that the simulator plays, with
 // the history, the reply field and the refusals as the user sees them.
+#include "app/device/Qw750Device.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/TestHost.h"
 #include "app/shell/sdk/ITools.h"
@@ -160,6 +161,40 @@ TEST(ScpiConsole, SendsTypedCommandsShowsAndLogsRepliesAndRefusesMalformedOnes)
     console.command->setText(QStringLiteral("*IDN?"));
     console.send->click();
     EXPECT_TRUE(dialog.grab().save(QStringLiteral(CONSOLE_SCREENSHOT)));
+}
+
+TEST(ScpiConsole, ReachesTheQw750SeriesThroughItsController)
+{
+    // The tool offers its button for the QW750 series too: there the console must send as well.
+    Watchdog watchdog(90s, "console qw750");
+    compat::winmsg::HeadlessUser user;
+    user.AnswerWith([](const compat::winmsg::Question&) { return compat::winmsg::IDOK; });
+    devtest::MainWindow window;
+    devtest::TestHost host;
+    support::SimProcess sim({"--model", "QW780"});
+    ASSERT_TRUE(sim.started());
+    DeviceCreateInfo info;
+    info.name = L"qw780";
+    info.model = L"QW780";
+    info.ethernet.SetHost("127.0.0.1");
+    info.ethernet.port = sim.port();
+    info.host = &host;
+    device::Qw750Device device;
+    ASSERT_TRUE(device.Create(&info));
+
+    {
+        orderkit::CUtilityDlg dialog(&device);
+        Console console(dialog);
+        console.send->click(); // connects first, with the console as the requester
+        EXPECT_EQ(console.state->text(), QStringLiteral("No Error"));
+        EXPECT_TRUE(console.reply->text().contains(QStringLiteral("QW780")))
+            << console.reply->text().toStdString();
+        ASSERT_EQ(console.history->count(), 1);
+        EXPECT_TRUE(console.LastLine().contains(QStringLiteral("-------<*IDN?>----->")));
+        EXPECT_TRUE(device.IsConnected());
+    }
+    EXPECT_FALSE(device.IsConnected()); // the console's connection ends with it
+    EXPECT_TRUE(device.Close(true));
 }
 
 TEST(ScpiConsole, WithoutDeviceOrConnectionNothingIsLogged)

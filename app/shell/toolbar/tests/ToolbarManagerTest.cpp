@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QPainter>
 #include <QToolButton>
 
@@ -362,6 +363,48 @@ TEST(ToolbarManager, InitCallbacksMapLayoutIdsAndRunAlsoWithoutATab)
     EXPECT_EQ(f.manager.TabOf(L"failing"), nullptr);
     EXPECT_EQ(f.ribbon.TabCount(), 2);
     EXPECT_TRUE(f.status.empty()); // those are no refusals
+}
+
+// A view whose init callback fills its colour gallery (layout id 106), reaching the control through the
+// command bars, its tab id and MapId, as the waveform view does.
+const wchar_t* const kGalleryView = LR"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="3" Caption="波形"><Groups><Group Id="1" Caption="颜色"><Controls>
+  <Control Class="CXTPControlGallery" Id="106" Caption="颜色"/>
+ </Controls></Group></Groups></Tab></Tabs></CommandBar>
+</CommandBars></CommandBars></Settings>)";
+
+int g_galleryFilled = 0;
+
+int GalleryView(ToolbarInfo* info)
+{
+    info->ribbon = kGalleryView;
+    info->init = [](IToolbarInitParam* param) {
+        auto* bars = static_cast<compat::ui::RibbonBar*>(param->GetCommandBars());
+        const int command = param->MapId(106);
+        for (int i = 0; bars && i < bars->TabCount(); ++i) {
+            if (bars->Tab(i)->Id() != param->GetTabId())
+                continue;
+            for (compat::ui::RibbonGroup* group : bars->Tab(i)->Groups())
+                for (const auto& control : group->Controls())
+                    if (control->Id() == command) {
+                        control->AddGallerySection(QStringLiteral("Theme Colors"));
+                        control->AddGalleryItem(QIcon(), QStringLiteral("Red"), 0);
+                        ++g_galleryFilled;
+                    }
+        }
+    };
+    return 1;
+}
+
+TEST(ToolbarManager, InitCallbacksFindTheirControlsInTheLoadedRibbon)
+{
+    g_galleryFilled = 0;
+    Frame f({{L"Begin", BeginToolbarInfo}, {L"wave", GalleryView}});
+    ASSERT_TRUE(f.Build());
+    EXPECT_EQ(g_galleryFilled, 1);
+    RibbonControl* gallery = f.Control(L"wave", 1, 0);
+    ASSERT_NE(gallery->PopupBar(), nullptr);
+    EXPECT_NE(gallery->PopupBar()->Menu()->findChild<QAction*>("item0"), nullptr);
 }
 
 TEST(ToolbarManager, RefusesALayoutWhoseCommandIdsWouldPassTheRoutedRange)
