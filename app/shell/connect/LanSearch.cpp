@@ -400,6 +400,12 @@ bool LanSearch::QueryChannelCount(const std::string& address, std::uint32_t& cou
     Utility::SmartPtr<Utility::MemBuffer> params = MakeTcpParamBlock(address, m_settings.channelCountPort);
     if (m_scpi->Connect(params, 0) != 0)
         return false;
+    // Opening the link may have taken its own time-outs: a stop asked for meanwhile is not made to wait
+    // for the query's as well.
+    if (m_stop.load()) {
+        m_scpi->Disconnect();
+        return false;
+    }
     std::uint32_t value = 0;
     const bool ok = m_scpi->GetSystemChannelCount(value) == 0;
     m_scpi->Disconnect();

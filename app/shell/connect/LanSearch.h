@@ -110,7 +110,8 @@ public:
 
     // The channel count of the analyser at address (TCP, the settings' channel-count port): connects the
     // search's SCPI object (which also sends "*CLS" and "*IDN?"), asks ":SYSTem:CHANnel:COUNt?" and
-    // disconnects. False when there is no SCPI object or address, or the connect or the query fails.
+    // disconnects. False when there is no SCPI object or address, the connect or the query fails, or a stop
+    // was asked for while the link was being opened (the query is then not sent).
     bool QueryChannelCount(const std::string& address, std::uint32_t& count);
 
 private:

@@ -12,7 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -367,6 +369,103 @@ TEST(SimDiscovery, AnswersOnlyItsOwnProbeFromItsOwnAddress)
     EXPECT_EQ(support::SimProcess::runToEnd(
                   {"--address", "127.0.0.17", "--port", "0", "--model", "QW999", "--discovery-port", "4567"}),
               2);
+}
+
+} // namespace
+
+namespace {
+
+// An analyser link that answers "*IDN?" and notes what else it is asked; before it answers it runs a
+// callback (the test asks the search to stop there). Its one link ends when the search closes it.
+class IdentityOnlyPeer {
+public:
+    IdentityOnlyPeer(const std::string& address, std::function<void()> beforeAnswer)
+        : m_listen(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)), m_beforeAnswer(std::move(beforeAnswer))
+    {
+        sockaddr_in a{};
+        socklen_t len = sizeof a;
+        if (!compat::net::MakeIpv4Address(address, 0, a) ||
+            ::bind(m_listen.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 ||
+            ::listen(m_listen.get(), 1) != 0 ||
+            ::getsockname(m_listen.get(), reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~IdentityOnlyPeer()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::uint16_t port() const { return m_port; }
+    // Everything the link carried after the identity query was answered.
+    std::string afterIdentity()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_after;
+    }
+
+private:
+    void run()
+    {
+        if (compat::net::WaitReadable(m_listen.get(), 20000) != 1)
+            return;
+        bytes::Fd link(::accept4(m_listen.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!link)
+            return;
+        std::string seen;
+        char buffer[256];
+        bool answered = false;
+        // Bounded: the search closes the link within its own time-outs.
+        while (compat::net::WaitReadable(link.get(), 20000) == 1) {
+            const ssize_t got = ::recv(link.get(), buffer, sizeof buffer, 0);
+            if (got <= 0)
+                return;
+            (answered ? m_after : seen).append(buffer, static_cast<std::size_t>(got));
+            if (!answered && seen.find("*IDN?") != std::string::npos) {
+                answered = true;
+                m_beforeAnswer();
+                const std::string identity = "QW,QW760,0,1.0\n";
+                if (::send(link.get(), identity.data(), identity.size(), MSG_NOSIGNAL) < 0)
+                    return;
+            }
+        }
+    }
+
+    bytes::Fd m_listen;
+    std::function<void()> m_beforeAnswer;
+    std::uint16_t m_port = 0;
+    std::string m_after;
+    std::thread m_thread;
+};
+
+// A stop that arrives while the link of a channel-count query is being opened keeps the query itself from
+// being sent: the search ends as soon as the link is up, not after the query's own reply time-out.
+TEST(LanSearch, AStopDuringTheLinkSetUpSendsNoChannelCountQuery)
+{
+    UdpResponder qw760("127.0.0.18", 4567, kAnalyserProbe, {"\x01"});
+    ASSERT_TRUE(qw760.bound());
+    Recorder events;
+    LanSearch* searchRef = nullptr;
+    Clock::time_point stoppedAt{};
+    IdentityOnlyPeer link("127.0.0.18", [&] {
+        stoppedAt = Clock::now();
+        searchRef->RequestStop();
+    });
+    ASSERT_NE(link.port(), 0);
+    SearchSettings settings = LoopbackSettings({"127.0.0.18"}, {"127.0.26.18"});
+    settings.channelCountPort = link.port();
+    LanSearch search(settings, events);
+    searchRef = &search;
+    ASSERT_TRUE(search.Start());
+    ASSERT_TRUE(events.waitEnded(20000));
+    search.Join();
+    // The reply time-out of the link is 5 s: the search ends well inside half of it.
+    EXPECT_LT(MsSince(stoppedAt), 2500);
+    EXPECT_EQ(link.afterIdentity().find("COUNt"), std::string::npos) << link.afterIdentity();
+    EXPECT_FALSE(events.complete());
+    EXPECT_TRUE(events.found().empty());
 }
 
 } // namespace
