@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <filesystem>
 #include <fstream>
@@ -512,6 +513,23 @@ TEST(OnLineStoreSettings, SplitStoreReadsAsABoolean)
         EXPECT_TRUE(dlg.findChild<QLineEdit*>("1044")->isEnabled()) << text;
     }
     fs::remove(ini);
+}
+
+TEST(OnLineStoreSettings, TimesSetWithTheSpinsAreTheTimesKept)
+{
+    Boxes boxes;
+    COnLineSaveCfgDlg dlg;
+    dlg.Load();
+    dlg.findChild<QComboBox*>("5107")->setCurrentIndex(kTimed);
+    // The spins change their edits without the edits ever having the focus: what they show is kept.
+    dlg.findChild<QSpinBox*>("5142")->setValue(0);
+    dlg.findChild<QSpinBox*>("5143")->setValue(10);
+    dlg.findChild<QSpinBox*>("5141")->setValue(2);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("5137")->text(), "10");
+    EXPECT_EQ(dlg.settings.hours, 2);
+    EXPECT_EQ(dlg.settings.minutes, 0);
+    EXPECT_EQ(dlg.settings.seconds, 10);
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST(OnLineStoreSettings, DeviceLayoutTicksInstalledElementsAndGroups)
