@@ -304,6 +304,49 @@ TEST(OnLineStoreFiles, SplitAndUnsplitRunsWriteEveryFrameOnce)
     }
 }
 
+TEST(OnLineStoreFiles, TwoFlushesOfOneUnsplitFileAreWrittenOneAfterTheOther)
+{
+    const fs::path root = FreshFolder("unsplitorder");
+    StoreSettings s = OneColumnSettings(root);
+    s.split = 0;
+    COnLineStoreManager store(&s);
+    // The first writer holds on until the second one comes in; the second must not come in while the
+    // first has the file, so the first one's wait runs out.
+    std::mutex m;
+    int entered = 0;
+    bool overlapped = false;
+    Utility::ManualResetEvent secondIn(false);
+    store.SetWriterHook([&] {
+        int me;
+        {
+            std::scoped_lock lock(m);
+            me = ++entered;
+        }
+        if (me == 1)
+            overlapped = secondIn.Wait(300);
+        else
+            secondIn.Set();
+    });
+    ASSERT_EQ(store.Start(), 1);
+    for (int k = 0; k < 2000; ++k) {
+        OnLineFrame f = NumberedFrame(0);
+        f.eta[0] = k;
+        ASSERT_EQ(store.AddFrame(f), 1) << k; // the two queues take one flush each
+    }
+    store.Stop();
+    store.WaitWriters();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(store.Dropped(), 0u);
+    const auto runs = RunFolders(root);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto lines = Lines(runs[0] / "OnLine_CSV_Data.csv");
+    ASSERT_EQ(lines.size(), 2001u);
+    EXPECT_EQ(lines[0], "Date,Time,\xA6\xC7"
+                        "1,");
+    for (int k = 0; k < 2000; ++k)
+        ASSERT_EQ(lines[static_cast<std::size_t>(k) + 1].substr(24), std::to_string(k) + ".00000,") << k;
+}
+
 TEST(OnLineStoreFiles, ShowOnlyWritesNothing)
 {
     const fs::path root = FreshFolder("showonly");
