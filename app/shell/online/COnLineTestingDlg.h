@@ -92,7 +92,7 @@ private:
     void DisconnectDevices();
     void ReleaseDevices();
     void ClearCallbacks();
-    void OnFrameReady();
+    void OnFrameReady(unsigned run);
     void OnDeviceLost(const std::wstring& name);
     void ShowStatus(const QString& text);
     void SetRunControls(bool running);
@@ -126,6 +126,9 @@ private:
     std::atomic<bool> m_slotFree[2] = {true, true};
     std::atomic<bool> m_slotFilled[2] = {false, false};
     std::atomic<bool> m_viewFree{true};
+    // The run a posted frame belongs to: a frame still on its way when the test was stopped and started
+    // again is the earlier run's and is dropped, leaving the new run's halves alone.
+    std::atomic<unsigned> m_run{0};
     int m_framesHandled = 0;
 };
 
