@@ -417,6 +417,8 @@ void COnLineTestingDlg::OnDeviceRecord(const std::wstring& name, void* record)
             bool expected = true;
             if (m_slotFree[d].compare_exchange_strong(expected, false)) {
                 FillFrame(m_frame, d, m_layout[d], ex);
+                if (m_fillHook)
+                    m_fillHook(d);
                 m_slotFilled[d].store(true);
             }
         }

@@ -132,3 +132,27 @@ TEST(OnLineHandOver, AFrameOfAnEarlierRunIsNeitherShownNorStoredInTheNext)
     Rig::RunEvents();
     EXPECT_EQ(rig.dlg.FramesShown(), 1);
 }
+
+TEST(OnLineHandOver, AFrameIsHandedOverOnlyOnceBothHalvesAreWritten)
+{
+    Rig rig;
+    // Device 1's thread is held inside the writing of its half while device 2's update comes in whole.
+    Utility::ManualResetEvent inFill(false), release(false);
+    rig.dlg.SetFillHook([&](int d) {
+        if (d == 0) {
+            inFill.Set();
+            release.Wait(100000);
+        }
+    });
+    std::thread device1([&] { rig.Deliver(rig.a); });
+    ASSERT_TRUE(inFill.Wait(100000));
+    rig.Deliver(rig.b);
+    Rig::RunEvents();
+    EXPECT_EQ(rig.dlg.FramesShown(), 0) << "a frame was handed over with device 1's half still being written";
+    release.Set();
+    device1.join();
+    Rig::RunEvents();
+    EXPECT_EQ(rig.dlg.FramesShown(), 1);
+    rig.dlg.StopTest();
+    rig.dlg.SetFillHook({});
+}
