@@ -386,8 +386,16 @@ bool COnLineSaveCfgDlg::CheckEdit(int controlId)
             edit->setFocus();
             return false;
         }
-        if (r.target)
+        if (r.target) {
             *r.target = value;
+            // The spin beside a time edit steps from the number the edit holds, as a typed one too.
+            const int spinId = r.id == 5136 ? 5141 : r.id == 5135 ? 5142 : 5143;
+            if (auto* spin = findChild<QSpinBox*>(QString::number(spinId)); spin && spin->value() != value) {
+                spin->blockSignals(true);
+                spin->setValue(value);
+                spin->blockSignals(false);
+            }
+        }
         return true;
     }
     return true;

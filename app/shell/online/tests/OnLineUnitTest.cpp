@@ -572,6 +572,12 @@ TEST(OnLineStoreSettings, TimesSetWithTheSpinsAreTheTimesKept)
     EXPECT_EQ(dlg.settings.hours, 2);
     EXPECT_EQ(dlg.settings.minutes, 0);
     EXPECT_EQ(dlg.settings.seconds, 10);
+    // A typed number is where the spin steps from.
+    dlg.findChild<QLineEdit*>("5137")->setText("30");
+    ASSERT_TRUE(dlg.CheckEdit(5137));
+    dlg.findChild<QSpinBox*>("5143")->stepBy(1);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("5137")->text(), "31");
+    EXPECT_EQ(dlg.settings.seconds, 31);
     EXPECT_TRUE(boxes.Texts().empty());
 }
 
