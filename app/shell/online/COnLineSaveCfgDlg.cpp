@@ -140,7 +140,12 @@ COnLineSaveCfgDlg::COnLineSaveCfgDlg(QWidget* parent) : QDialog(parent)
         spin->setRange(0, t.max);
         spin->setButtonSymbols(QAbstractSpinBox::UpDownArrows);
         spin->setMaximumWidth(22);
-        connect(spin, &QSpinBox::valueChanged, edit, [edit](int v) { edit->setText(QString::number(v)); });
+        // A step of the spin changes the edit without the edit ever having the focus, so it is taken
+        // through the edit's own check at once: the time kept is the time shown.
+        connect(spin, &QSpinBox::valueChanged, edit, [this, edit, id = t.edit](int v) {
+            edit->setText(QString::number(v));
+            CheckEdit(id);
+        });
         connect(edit, &QLineEdit::editingFinished, this, [this, id = t.edit] { CheckEdit(id); });
         timeRow->addWidget(edit);
         timeRow->addWidget(spin);
@@ -381,8 +386,16 @@ bool COnLineSaveCfgDlg::CheckEdit(int controlId)
             edit->setFocus();
             return false;
         }
-        if (r.target)
+        if (r.target) {
             *r.target = value;
+            // The spin beside a time edit steps from the number the edit holds, as a typed one too.
+            const int spinId = r.id == 5136 ? 5141 : r.id == 5135 ? 5142 : 5143;
+            if (auto* spin = findChild<QSpinBox*>(QString::number(spinId)); spin && spin->value() != value) {
+                spin->blockSignals(true);
+                spin->setValue(value);
+                spin->blockSignals(false);
+            }
+        }
         return true;
     }
     return true;

@@ -356,6 +356,7 @@ void COnLineTestingDlg::StartTest()
     m_slotFilled[0] = m_slotFilled[1] = false;
     m_slotFree[0] = m_slotFree[1] = true;
     m_viewFree = true;
+    ++m_run;
     m_running = true;
     for (IDevice* device : m_device)
         device->SetDataCallback(
@@ -416,6 +417,8 @@ void COnLineTestingDlg::OnDeviceRecord(const std::wstring& name, void* record)
             bool expected = true;
             if (m_slotFree[d].compare_exchange_strong(expected, false)) {
                 FillFrame(m_frame, d, m_layout[d], ex);
+                if (m_fillHook)
+                    m_fillHook(d);
                 m_slotFilled[d].store(true);
             }
         }
@@ -426,12 +429,15 @@ void COnLineTestingDlg::OnDeviceRecord(const std::wstring& name, void* record)
         // One test-and-clear: when both threads arrive here together only one of them posts.
         if (m_viewFree.exchange(false))
             QMetaObject::invokeMethod(
-                this, [this] { OnFrameReady(); }, Qt::QueuedConnection);
+                this, [this, run = m_run.load()] { OnFrameReady(run); }, Qt::QueuedConnection);
     }
 }
 
-void COnLineTestingDlg::OnFrameReady()
+void COnLineTestingDlg::OnFrameReady(unsigned run)
 {
+    // A frame of an earlier run: that run's stop already freed the halves, which may be the new run's now.
+    if (run != m_run.load())
+        return;
     if (m_running.load()) {
         OnLineFrame frame = m_frame;
         m_formulas->ComputeFormulas(frame);

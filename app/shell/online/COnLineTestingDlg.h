@@ -72,6 +72,10 @@ public:
     // The data callback of both devices (acquisition threads).
     void OnDeviceRecord(const std::wstring& name, void* record);
 
+    // For tests: called on the acquisition thread right after a device's half of the frame was written
+    // (d = 0 or 1), before the half counts as filled. Set it only while no test runs.
+    void SetFillHook(std::function<void(int)> hook) { m_fillHook = std::move(hook); }
+
     bool IsConnected() const { return m_connected; }
     bool IsRunning() const { return m_running.load(); }
     int FramesShown() const { return m_framesHandled; }
@@ -92,7 +96,7 @@ private:
     void DisconnectDevices();
     void ReleaseDevices();
     void ClearCallbacks();
-    void OnFrameReady();
+    void OnFrameReady(unsigned run);
     void OnDeviceLost(const std::wstring& name);
     void ShowStatus(const QString& text);
     void SetRunControls(bool running);
@@ -126,6 +130,10 @@ private:
     std::atomic<bool> m_slotFree[2] = {true, true};
     std::atomic<bool> m_slotFilled[2] = {false, false};
     std::atomic<bool> m_viewFree{true};
+    // The run a posted frame belongs to: a frame still on its way when the test was stopped and started
+    // again is the earlier run's and is dropped, leaving the new run's halves alone.
+    std::atomic<unsigned> m_run{0};
+    std::function<void(int)> m_fillHook;
     int m_framesHandled = 0;
 };
 

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 
 #include <filesystem>
 #include <fstream>
@@ -303,6 +304,49 @@ TEST(OnLineStoreFiles, SplitAndUnsplitRunsWriteEveryFrameOnce)
     }
 }
 
+TEST(OnLineStoreFiles, TwoFlushesOfOneUnsplitFileAreWrittenOneAfterTheOther)
+{
+    const fs::path root = FreshFolder("unsplitorder");
+    StoreSettings s = OneColumnSettings(root);
+    s.split = 0;
+    COnLineStoreManager store(&s);
+    // The first writer holds on until the second one comes in; the second must not come in while the
+    // first has the file, so the first one's wait runs out.
+    std::mutex m;
+    int entered = 0;
+    bool overlapped = false;
+    Utility::ManualResetEvent secondIn(false);
+    store.SetWriterHook([&] {
+        int me;
+        {
+            std::scoped_lock lock(m);
+            me = ++entered;
+        }
+        if (me == 1)
+            overlapped = secondIn.Wait(300);
+        else
+            secondIn.Set();
+    });
+    ASSERT_EQ(store.Start(), 1);
+    for (int k = 0; k < 2000; ++k) {
+        OnLineFrame f = NumberedFrame(0);
+        f.eta[0] = k;
+        ASSERT_EQ(store.AddFrame(f), 1) << k; // the two queues take one flush each
+    }
+    store.Stop();
+    store.WaitWriters();
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(store.Dropped(), 0u);
+    const auto runs = RunFolders(root);
+    ASSERT_EQ(runs.size(), 1u);
+    const auto lines = Lines(runs[0] / "OnLine_CSV_Data.csv");
+    ASSERT_EQ(lines.size(), 2001u);
+    EXPECT_EQ(lines[0], "Date,Time,\xA6\xC7"
+                        "1,");
+    for (int k = 0; k < 2000; ++k)
+        ASSERT_EQ(lines[static_cast<std::size_t>(k) + 1].substr(24), std::to_string(k) + ".00000,") << k;
+}
+
 TEST(OnLineStoreFiles, ShowOnlyWritesNothing)
 {
     const fs::path root = FreshFolder("showonly");
@@ -512,6 +556,29 @@ TEST(OnLineStoreSettings, SplitStoreReadsAsABoolean)
         EXPECT_TRUE(dlg.findChild<QLineEdit*>("1044")->isEnabled()) << text;
     }
     fs::remove(ini);
+}
+
+TEST(OnLineStoreSettings, TimesSetWithTheSpinsAreTheTimesKept)
+{
+    Boxes boxes;
+    COnLineSaveCfgDlg dlg;
+    dlg.Load();
+    dlg.findChild<QComboBox*>("5107")->setCurrentIndex(kTimed);
+    // The spins change their edits without the edits ever having the focus: what they show is kept.
+    dlg.findChild<QSpinBox*>("5142")->setValue(0);
+    dlg.findChild<QSpinBox*>("5143")->setValue(10);
+    dlg.findChild<QSpinBox*>("5141")->setValue(2);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("5137")->text(), "10");
+    EXPECT_EQ(dlg.settings.hours, 2);
+    EXPECT_EQ(dlg.settings.minutes, 0);
+    EXPECT_EQ(dlg.settings.seconds, 10);
+    // A typed number is where the spin steps from.
+    dlg.findChild<QLineEdit*>("5137")->setText("30");
+    ASSERT_TRUE(dlg.CheckEdit(5137));
+    dlg.findChild<QSpinBox*>("5143")->stepBy(1);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>("5137")->text(), "31");
+    EXPECT_EQ(dlg.settings.seconds, 31);
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 TEST(OnLineStoreSettings, DeviceLayoutTicksInstalledElementsAndGroups)
