@@ -4,6 +4,7 @@
 // the counter must move, and the run's CSV file must hold the simulator's values.
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -12,82 +13,17 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
-extern char** environ;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, int outFd = -1)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    if (outFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    std::vector<std::string> all = env;
-    for (char** e = environ; *e; ++e)
-        all.emplace_back(*e); // the given ones come first and win
-    std::vector<char*> envp, argv;
-    for (auto& e : all)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = args;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : 0;
-}
-
-class Xserver {
-public:
-    Xserver()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = Spawn(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-            {});
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (::poll(&wait, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~Xserver()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    const std::string& display() const { return m_display; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
-
-} // namespace
-
 TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
 {
-    Xserver x;
+    support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     support::SimProcess sim({"--model", "QW46", "--address", "127.0.0.3"});
     ASSERT_TRUE(sim.started());
@@ -108,13 +44,14 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
         asan.replace(at, 22, "strict_string_checks=0");
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
-    const pid_t host = Spawn({Utility::GetProgramFolder() + "/PMValuelistHost", "--address", "127.0.0.3",
-                              "--port", std::to_string(sim.port()), "--shots", PMVIEW_SHOTS_DIR},
-                             {"DISPLAY=" + x.display(), "ORVIX_DATA_DIR=" + root.string(),
-                              "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                              "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                              "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                             out[1]);
+    const pid_t host =
+        support::Spawn({Utility::GetProgramFolder() + "/PMValuelistHost", "--address", "127.0.0.3", "--port",
+                        std::to_string(sim.port()), "--shots", PMVIEW_SHOTS_DIR},
+                       {"DISPLAY=" + x.display(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
+                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                       out[1]);
     ::close(out[1]);
     ASSERT_GT(host, 0);
     std::string text;

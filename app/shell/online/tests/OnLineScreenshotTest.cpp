@@ -6,6 +6,7 @@
 // The test runs itself a second time as the program that shows the dialog, so that the X program gets
 // its own environment (display, platform and the sanitizer options the X keyboard library needs).
 #include "app/shell/online/tests/OnLineBench.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,96 +16,16 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace onlinetest;
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv)
-{
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-        env.emplace_back(*e);
-    for (const auto& add : extraEnv) {
-        const std::string key = add.substr(0, add.find('=') + 1);
-        std::erase_if(env, [&](const std::string& v) { return v.rfind(key, 0) == 0; });
-        env.push_back(add);
-    }
-    std::vector<char*> argv, envp;
-    std::vector<std::string> a = args, e = env;
-    for (auto& s : a)
-        argv.push_back(s.data());
-    argv.push_back(nullptr);
-    for (auto& s : e)
-        envp.push_back(s.data());
-    envp.push_back(nullptr);
-    pid_t pid = -1;
-    return ::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) == 0 ? pid : -1;
-}
-
-int WaitFor(pid_t pid, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < end) {
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(20ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
-
-class Xserver {
-public:
-    Xserver()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = Spawn(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-            {});
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (::poll(&wait, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~Xserver()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            WaitFor(m_pid, 10s);
-        }
-    }
-    const std::string& display() const { return m_display; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
-
-bool Shoot(const std::string& display, const fs::path& file)
-{
-    const pid_t pid = Spawn({"import", "-display", display, "-window", "root", file.string()}, {});
-    return pid > 0 && WaitFor(pid, 60s) == 0 && fs::exists(file);
-}
 
 // The dialog's side: runs in the child, under X.
 void ShowRunningDialog(const fs::path& folder)
@@ -148,7 +69,8 @@ void ShowRunningDialog(const fs::path& folder)
         ASSERT_TRUE(Pump([&] { return dlg.FramesShown() >= until && dlg.ListView().Drawn() > 0; }));
         // Let the window paint what it has before the shot.
         Pump([] { return false; }, 300ms);
-        EXPECT_TRUE(Shoot(display, folder / ("online_test_running_" + std::to_string(shot) + ".png")));
+        EXPECT_TRUE(
+            support::Screenshot(display, folder / ("online_test_running_" + std::to_string(shot) + ".png")));
     };
     shoot(1);
     EXPECT_EQ(dlg.ListView().CellText(51589, 0, 4).toStdString(), Text(eta[4]));
@@ -173,7 +95,7 @@ TEST(OnLineScreenshot, RunningDialogUnderXShowsLiveValues)
         ShowRunningDialog(folder);
         return;
     }
-    Xserver x;
+    support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     for (int shot = 1; shot <= 2; ++shot)
         fs::remove(folder / ("online_test_running_" + std::to_string(shot) + ".png"));
@@ -184,15 +106,15 @@ TEST(OnLineScreenshot, RunningDialogUnderXShowsLiveValues)
         asan.replace(at, 22, "strict_string_checks=0");
     else
         asan += ":strict_string_checks=0";
-    const pid_t child =
-        Spawn({"/proc/self/exe", "--gtest_filter=OnLineScreenshot.RunningDialogUnderXShowsLiveValues"},
-              {"ONLINE_SHOT_CHILD=1", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=" + asan,
-               // Full allocation stacks, so that the leaks of system libraries under X meet their
-               // suppressions by module.
-               "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS
-               ":print_suppressions=0:fast_unwind_on_malloc=0"});
+    const pid_t child = support::Spawn(
+        {"/proc/self/exe", "--gtest_filter=OnLineScreenshot.RunningDialogUnderXShowsLiveValues"},
+        {"ONLINE_SHOT_CHILD=1", "DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=" + asan,
+         // Full allocation stacks, so that the leaks of system libraries under X meet their
+         // suppressions by module.
+         "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS
+         ":print_suppressions=0:fast_unwind_on_malloc=0"});
     ASSERT_GT(child, 0);
-    ASSERT_EQ(WaitFor(child, 200s), 0);
+    ASSERT_EQ(support::WaitForExit(child, 200s), 0);
     for (int shot = 1; shot <= 2; ++shot) {
         QImage image(QString::fromStdString(
             (folder / ("online_test_running_" + std::to_string(shot) + ".png")).string()));

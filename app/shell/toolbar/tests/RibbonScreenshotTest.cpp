@@ -11,6 +11,7 @@
 #include "app/shell/toolbar/ToolbarManager.h"
 #include "compat/ui/Ribbon.h"
 #include "compat/ui/WindowHelpers.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,96 +28,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 
 namespace {
 
 constexpr const char* kChildVariable = "ORVIX_RIBBON_SCREENSHOT_CHILD";
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& settings)
-{
-    std::vector<std::string> env = settings;
-    for (char** e = environ; *e; ++e) {
-        std::string entry = *e;
-        std::string name = entry.substr(0, entry.find('=') + 1);
-        bool replaced = false;
-        for (const auto& s : settings)
-            replaced = replaced || s.rfind(name, 0) == 0;
-        if (!replaced)
-            env.push_back(entry);
-    }
-    std::vector<char*> envp, argv;
-    for (auto& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::vector<std::string> copy = args;
-    for (auto& a : copy)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0)
-        return 0;
-    return pid;
-}
-
-// The exit status of pid, waited for at most limit (then it is killed and -1 returned).
-int WaitFor(pid_t pid, std::chrono::seconds limit)
-{
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (::waitpid(pid, &status, WNOHANG) == pid)
-            return status;
-        std::this_thread::sleep_for(20ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -1;
-}
-
-// An X server of the test's own on a free display.
-class Xserver {
-public:
-    Xserver()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        m_pid = Spawn(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-            {});
-        ::close(fds[1]);
-        std::string number;
-        char c;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (::poll(&wait, 1, 20000) > 0 && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number.push_back(c);
-        ::close(fds[0]);
-        if (!number.empty())
-            m_display = ":" + number;
-    }
-    ~Xserver()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            WaitFor(m_pid, 10s);
-        }
-    }
-    const std::string& display() const { return m_display; }
-
-private:
-    pid_t m_pid = 0;
-    std::string m_display;
-};
 
 // The main frame's part of the "Begin" tab: its property device is a QW760.
 class FrameToolbar final : public IToolbar {
@@ -220,7 +141,7 @@ TEST(RibbonScreenshot, BeginTabShowsItsButtonsAndTheToolGroupOfTheModel)
         ShowRibbon();
         return;
     }
-    Xserver x;
+    support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::filesystem::remove(RIBBON_SCREENSHOT);
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
@@ -229,13 +150,12 @@ TEST(RibbonScreenshot, BeginTabShowsItsButtonsAndTheToolGroupOfTheModel)
     ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
     ASSERT_GT(length, 0);
     self[length] = '\0';
-    pid_t child = Spawn({self, "--gtest_filter=RibbonScreenshot.*"},
-                        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", std::string(kChildVariable) + "=1",
-                         "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    pid_t child =
+        support::Spawn({self, "--gtest_filter=RibbonScreenshot.*"},
+                       {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", std::string(kChildVariable) + "=1",
+                        "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
     ASSERT_GT(child, 0);
-    int status = WaitFor(child, 50s);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(support::WaitForExit(child, 50s), 0);
     EXPECT_TRUE(std::filesystem::exists(RIBBON_SCREENSHOT));
     EXPECT_GT(std::filesystem::file_size(RIBBON_SCREENSHOT), 1000u);
 }
