@@ -110,8 +110,10 @@ private:
 int QWRecordSet::Open(const wchar_t* path, IDevice* device, const QwInfo* info)
 {
     // A set without the device's information could read nothing for it.
-    if (!path || m_info.Assign(info) == 0)
+    if (m_info.Assign(info) == 0)
         return kRecordSetNoDeviceInfo;
+    if (!path)
+        return kRecordSetCannotOpen;
     const std::wstring wide(path);
     const int type = wide.find(L".qwd") != std::wstring::npos ? 0 : 1;
     const std::string name = Utility::wstringToString(wide, Utility::lenientConversion);

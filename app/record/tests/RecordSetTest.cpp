@@ -380,6 +380,10 @@ TEST(RecordSet, OpenResults)
         if (set)
             set->Release();
     }
+    // No path is a file that cannot be opened.
+    IRecordSet* set = nullptr;
+    EXPECT_EQ(record::CreateRecordSet(FakeDevice(), &set, nullptr, device.record()), 2);
+    EXPECT_EQ(set, nullptr);
 }
 
 TEST(RecordSet, CursorFramesAndHeader)
