@@ -59,6 +59,8 @@ bool Readable(IFileLoad* loader, uint32_t index)
 
 CMemRecBase::~CMemRecBase()
 {
+    for (auto& [root, held] : m_frames)
+        held.frame.reset();
     m_frames.clear();
     m_headers.clear();
     DestroyPool();
@@ -79,7 +81,11 @@ void CMemRecBase::FreeHeader(const QwInfo* info)
 
 void CMemRecBase::FreeFrame(QW_FRAME* frame)
 {
-    m_frames.erase(frame);
+    auto it = m_frames.find(frame);
+    if (it == m_frames.end())
+        return;
+    it->second.frame.reset(); // its records go back to the pool before the pool may go
+    m_frames.erase(it);
 }
 
 const QwInfo* CMemRecBase::keepHeader(QwInfo info)
@@ -96,7 +102,7 @@ QW_FRAME* CMemRecBase::keepFrame(std::unique_ptr<qwdata::qwdata_frame> frame, ui
     QW_FRAME* root = frame->frame();
     root->frame_number = index + 1;
     root->record_count = loader.GetRecordCount();
-    m_frames.emplace(root, std::move(frame));
+    m_frames.emplace(root, HeldFrame{m_pool, std::move(frame)});
     return root;
 }
 
@@ -123,7 +129,7 @@ int CMemRecord::ReadFrame(IFileLoad* loader, uint32_t index, QW_FRAME** out)
     // The record's time stamp lies at 4..19: a record that short is no record.
     if (record.size() < kRecordTimeOffset + 16)
         return 0;
-    auto frame = std::make_unique<qwdata::qwdata_frame>();
+    auto frame = newFrame();
     if (!m_parser->FillFrame(HeaderOf(*loader), record, *frame))
         return 0;
     frame->frame()->frame_time = TimeAt(record);
@@ -148,6 +154,7 @@ struct CQwdMemRecord::Messages {
     QwDataSerialize::QwInfoSerialize device;
     QwdFile::FileHeader header;
     bool headerRead = false;
+    DataDeserialization frames;
 };
 
 CQwdMemRecord::CQwdMemRecord(const CQwInfoWrapper* device)
@@ -211,10 +218,13 @@ int CQwdMemRecord::ReadFrame(IFileLoad* loader, uint32_t index, QW_FRAME** out)
         readFileHeader(*loader);
     uint32_t length = 0;
     const uint8_t* payload = chained->GetRecordPayload(index, &length);
-    auto frame = std::make_unique<qwdata::qwdata_frame>();
+    auto frame = newFrame();
     // A payload that does not parse still gives what could be read; the frame says it is damaged.
-    DataDeserialization().Deserialize(*frame, m_messages->device, m_messages->header, payload,
-                                      payload ? length : 0);
+    m_messages->frames.Deserialize(*frame, m_messages->device, m_messages->header, payload,
+                                   payload ? length : 0);
+    // A record whose processed values found no room in the pool is not read.
+    if (payload && length > 0 && !frame->frame()->ex)
+        return 0;
     *out = keepFrame(std::move(frame), index, *loader);
     return 1;
 }
@@ -268,7 +278,7 @@ int CQwdminiMemRecord::ReadFrame(IFileLoad* loader, uint32_t index, QW_FRAME** o
     pb::PBQwData message;
     if (!schema::ParseFromBytes(message, record.data(), record.size()))
         return 0;
-    auto frame = std::make_unique<qwdata::qwdata_frame>();
+    auto frame = newFrame();
     if (!FillFrameFromMiniData(*frame, message, m_channels, m_groups))
         return 0;
     frame->frame()->frame_time = MiniRecordTime(*loader, index);
@@ -366,7 +376,7 @@ int CCsvMemRecord::ReadHeader(IFileLoad* loader, const QwInfo** out)
         header = header.substr(0, cut);
     }
     csv_parser_util::csv_scanner scanner(header);
-    qwdata::qwdata_frame holder;
+    qwdata::qwdata_frame holder(m_pool.get());
     std::optional<QwInfo> built;
     m_error.clear();
     csv_parser_util::csv_parser parser(scanner, m_device ? m_device->record() : nullptr, m_error, holder,
@@ -406,7 +416,7 @@ int CCsvMemRecord::ReadFrame(IFileLoad* loader, uint32_t index, QW_FRAME** out)
         text.insert(secondLf == std::string::npos ? text.size() : secondLf, insert);
     }
     csv_parser_util::csv_scanner scanner(text);
-    auto frame = std::make_unique<qwdata::qwdata_frame>();
+    auto frame = newFrame();
     std::optional<QwInfo> scratch;
     m_error.clear();
     csv_parser_util::csv_parser parser(scanner, m_file.record(), m_error, *frame, scratch);

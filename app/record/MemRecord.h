@@ -65,6 +65,11 @@ public:
 
 protected:
     bool hasPool() const { return m_pool != nullptr; }
+    // An empty frame whose records will be cut from the pool.
+    std::unique_ptr<qwdata::qwdata_frame> newFrame() const
+    {
+        return std::make_unique<qwdata::qwdata_frame>(m_pool.get());
+    }
     const QwInfo* keepHeader(QwInfo info);
     QW_FRAME* keepFrame(std::unique_ptr<qwdata::qwdata_frame> frame, uint32_t index, const IFileLoad& loader);
 
@@ -74,8 +79,14 @@ protected:
     IRecordParser* m_parser = nullptr;
 
 private:
+    // A frame handed out keeps the pool its records were cut from: the frame goes first, the pool (when
+    // DestroyPool has dropped the record's own reference) with it.
+    struct HeldFrame {
+        std::shared_ptr<mempool_lite> pool;
+        std::unique_ptr<qwdata::qwdata_frame> frame;
+    };
     std::map<const QwInfo*, std::unique_ptr<QwInfo>> m_headers;
-    std::map<QW_FRAME*, std::unique_ptr<qwdata::qwdata_frame>> m_frames;
+    std::map<QW_FRAME*, HeldFrame> m_frames;
 };
 
 // Legacy binary files (versions 3xxx and 6xxx).
@@ -87,7 +98,8 @@ public:
     int ReadFrameTime(IFileLoad* loader, uint32_t index, QwFrameTime* out) override;
 };
 
-// Chained .qwd files of either era.
+// Chained .qwd files of either era. One deserialiser serves the whole recording, so the memory of its
+// message is reused from frame to frame.
 class ORVIX_EXPORT CQwdMemRecord : public CMemRecord {
 public:
     explicit CQwdMemRecord(const CQwInfoWrapper* device);

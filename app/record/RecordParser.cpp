@@ -142,6 +142,12 @@ CycleHeaders ReadCycleHeaders(bytes::Bytes header, bytes::Bytes record, uint32_t
 // Cycle values: for each listed item, the entry count of values of every recorded channel (items 0 to 11),
 // of every group (12 to 17) or of the motor (18 to 24), value k into result k. A result array that an item
 // uses starts as not-a-number.
+// A processed record for the frame, in its pool when it has one; nullopt when it cannot be made.
+std::optional<QW_DATA_EX> MakeProcessed(const qwdata::qwdata_frame& frame, const QwDataExShape& shape)
+{
+    return frame.pool() ? QW_DATA_EX::CreateIn(*frame.pool(), shape) : QW_DATA_EX::Create(shape);
+}
+
 void FillCycles(QW_DATA_EX& ex, bytes::Bytes record, const CycleHeaders& c, uint32_t n, uint32_t g)
 {
     std::vector<std::vector<QwCycleElementResult>> channels(n);
@@ -203,10 +209,10 @@ public:
 
 private:
     uint32_t channels() const { return m_owner && m_owner->record() ? m_owner->record()->channel() : 0; }
-    void FillHeader(bytes::Bytes record, uint32_t n, uint32_t fileChannels, qwdata::qwdata_frame& frame);
-    void FillSamples(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t fileChannels,
+    bool FillHeader(bytes::Bytes record, uint32_t n, uint32_t fileChannels, qwdata::qwdata_frame& frame);
+    bool FillSamples(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t fileChannels,
                      qwdata::qwdata_frame& frame);
-    void FillProcessed(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t fileChannels,
+    bool FillProcessed(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t fileChannels,
                        qwdata::qwdata_frame& frame);
 
     const CQwInfoWrapper* m_owner;
@@ -274,13 +280,17 @@ std::optional<QwInfo> CRecordInfoParser::FillInfo(bytes::Bytes header)
     return info;
 }
 
-void CRecordInfoParser::FillHeader(bytes::Bytes record, uint32_t n, uint32_t fileChannels,
+bool CRecordInfoParser::FillHeader(bytes::Bytes record, uint32_t n, uint32_t fileChannels,
                                    qwdata::qwdata_frame& frame)
 {
     const uint32_t image = Word(record, kHeaderImage);
     if (image == 0 || image > record.size() || record.size() - image < QW_DATA_HDR::kHeadSize)
-        return;
-    QW_DATA_HDR hdr = QW_DATA_HDR::Create(n);
+        return true;
+    std::optional<QW_DATA_HDR> made =
+        frame.pool() ? QW_DATA_HDR::CreateIn(*frame.pool(), n) : QW_DATA_HDR::Create(n);
+    if (!made)
+        return false; // no room in the frame's pool
+    QW_DATA_HDR& hdr = *made;
     const uint32_t count = std::min(n, fileChannels);
     auto copy = [&]<class T>(qwdatahdr::PerElement<T> field, uint32_t slot) {
         const uint32_t offset = Word(record, uint64_t(image) + slot);
@@ -307,19 +317,22 @@ void CRecordInfoParser::FillHeader(bytes::Bytes record, uint32_t n, uint32_t fil
     std::copy_n(record.data() + image + 56, extra.size(), extra.begin());
     hdr.set(qwdatahdr::hdr_extra, extra);
     frame.AttachFrameHeader(std::move(hdr));
+    return true;
 }
 
-void CRecordInfoParser::FillSamples(bytes::Bytes header, bytes::Bytes record, uint32_t n,
+bool CRecordInfoParser::FillSamples(bytes::Bytes header, bytes::Bytes record, uint32_t n,
                                     uint32_t fileChannels, qwdata::qwdata_frame& frame)
 {
     const std::vector<uint16_t> codes = IdList(header, 772, 776);
     const uint64_t samples = Word(header, kHeaderSamples);
     // A sample area as long as the record or longer cannot be in it.
     if (samples * codes.size() * 4 >= record.size() || samples > QW_DATA::kMaxSamples)
-        return;
-    std::optional<QW_DATA> data = QW_DATA::Create(n, static_cast<uint32_t>(samples));
+        return true;
+    std::optional<QW_DATA> data = frame.pool()
+                                      ? QW_DATA::CreateIn(*frame.pool(), n, static_cast<uint32_t>(samples))
+                                      : QW_DATA::Create(n, static_cast<uint32_t>(samples));
     if (!data)
-        return;
+        return false; // no room in the frame's pool
     const std::vector<double> nan(samples, kNaN);
     std::vector<bool> laidOut(n + 1, false);
     const uint32_t offset = Word(record, kSampleValues);
@@ -349,9 +362,10 @@ void CRecordInfoParser::FillSamples(bytes::Bytes header, bytes::Bytes record, ui
             first ? data->SetVoltageSamples(channel, values) : data->SetCurrentSamples(channel, values);
     }
     frame.AttachSampleData(std::move(*data));
+    return true;
 }
 
-void CRecordInfoParser::FillProcessed(bytes::Bytes header, bytes::Bytes record, uint32_t n,
+bool CRecordInfoParser::FillProcessed(bytes::Bytes header, bytes::Bytes record, uint32_t n,
                                       uint32_t fileChannels, qwdata::qwdata_frame& frame)
 {
     const uint32_t mask = Word(header, kHeaderMask);
@@ -375,9 +389,9 @@ void CRecordInfoParser::FillProcessed(bytes::Bytes header, bytes::Bytes record, 
         shape.harmonic_orders = orders;
         shape.harmonic_spectrum = orders;
     }
-    std::optional<QW_DATA_EX> made = QW_DATA_EX::Create(shape);
+    std::optional<QW_DATA_EX> made = MakeProcessed(frame, shape);
     if (!made)
-        return;
+        return false; // no room in the frame's pool
     QW_DATA_EX& ex = *made;
     ex.set(qwdataex::power_validate, 1u);
     ex.set(qwdataex::integ_validate, 1u);
@@ -466,6 +480,7 @@ void CRecordInfoParser::FillProcessed(bytes::Bytes header, bytes::Bytes record, 
         }
     }
     frame.AttachProcessedData(std::move(ex));
+    return true;
 }
 
 bool CRecordInfoParser::FillFrame(bytes::Bytes header, bytes::Bytes record, qwdata::qwdata_frame& frame)
@@ -476,13 +491,20 @@ bool CRecordInfoParser::FillFrame(bytes::Bytes header, bytes::Bytes record, qwda
     const uint32_t n = std::min<uint32_t>(channels(), QW_DATA_EX::kMaxElements);
     const uint32_t fileChannels = Word(header, kHeaderChannels);
     const uint32_t kind = Word(header, kHeaderKind);
-    FillHeader(record, n, fileChannels, frame);
-    if (kind == 0 || kind == 2)
-        FillProcessed(header, record, n, fileChannels, frame);
-    else if (std::optional<QW_DATA_EX> zero = QW_DATA_EX::Create(QwDataExFrameShape(n, 0)))
+    // The frame's records come from its pool when it has one; a pool without room fails the read.
+    frame.ReleaseRecords();
+    if (!FillHeader(record, n, fileChannels, frame))
+        return false;
+    if (kind == 0 || kind == 2) {
+        if (!FillProcessed(header, record, n, fileChannels, frame))
+            return false;
+    } else if (std::optional<QW_DATA_EX> zero = MakeProcessed(frame, QwDataExFrameShape(n, 0))) {
         frame.AttachProcessedData(std::move(*zero)); // a samples-only record has no processed values
-    if (kind == 1 || kind == 2)
-        FillSamples(header, record, n, fileChannels, frame);
+    } else {
+        return false;
+    }
+    if ((kind == 1 || kind == 2) && !FillSamples(header, record, n, fileChannels, frame))
+        return false;
     return true;
 }
 

@@ -26,8 +26,9 @@ public:
     // The file's device information: the owner's record with the settings of the header laid over it;
     // nullopt without a header or an owner record.
     virtual std::optional<QwInfo> FillInfo(bytes::Bytes header) = 0;
-    // Fills the frame's header, sample and processed records from one data record; false when the header
-    // or record is too short to be read at all.
+    // Fills the frame's header, sample and processed records from one data record (in the frame's pool
+    // when it has one); false when the header or record is too short to be read at all, or when the pool
+    // has no room for the records.
     virtual bool FillFrame(bytes::Bytes header, bytes::Bytes record, qwdata::qwdata_frame& frame) = 0;
 };
 

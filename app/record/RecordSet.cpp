@@ -16,13 +16,20 @@ namespace record {
 
 namespace {
 
-// The pool buffer of a set whose opener gives no allocator.
+// Frames are cut from the set's pool, so a pool holds the largest frame the set reads; like the
+// application's allocator, a set of its own gets this much when it wishes for no particular size.
+constexpr int kOwnPoolSize = 100 * 1024 * 1024;
+
+// The pool buffer of a set whose opener gives no allocator. Zeroed pages are only committed when the pool
+// writes to them.
 class OwnAllocator final : public IAllocator {
 public:
     void* GetBuffer(int* size) override
     {
-        if (!size || *size <= 0 || m_buffer)
+        if (!size || m_buffer)
             return nullptr;
+        if (*size <= 0)
+            *size = kOwnPoolSize;
         m_buffer.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(*size), 1)));
         if (!m_buffer)
             *size = 0;
@@ -40,9 +47,6 @@ private:
     };
     std::unique_ptr<uint8_t, Free> m_buffer;
 };
-
-// Frames own their records, so the pool only carries the set's small working blocks.
-constexpr uint32_t kPoolBlockSize = 64 * 1024;
 
 bool IsMiniName(const std::optional<std::string>& name)
 {
@@ -106,8 +110,10 @@ private:
 int QWRecordSet::Open(const wchar_t* path, IDevice* device, const QwInfo* info)
 {
     // A set without the device's information could read nothing for it.
-    if (!path || m_info.Assign(info) == 0)
+    if (m_info.Assign(info) == 0)
         return kRecordSetNoDeviceInfo;
+    if (!path)
+        return kRecordSetCannotOpen;
     const std::wstring wide(path);
     const int type = wide.find(L".qwd") != std::wstring::npos ? 0 : 1;
     const std::string name = Utility::wstringToString(wide, Utility::lenientConversion);
@@ -125,7 +131,7 @@ int QWRecordSet::Open(const wchar_t* path, IDevice* device, const QwInfo* info)
     m_memRecord = CreateMemRecord(&m_info, name, type);
     m_parser = CreateRecordInfoParser(type, &m_info);
     m_memRecord->SetRecordParser(m_parser.get());
-    m_memRecord->SetPoolBlockSize(kPoolBlockSize);
+    // Each open recording reads its frames from a pool of its own, of the size the allocator gives.
     m_memRecord->CreatePool(m_allocator);
     m_device = device;
     return kRecordSetOpened;

@@ -78,7 +78,7 @@ void BM_ParseCsvRecords(benchmark::State& state)
             return;
         }
         record::CCsvMemRecord mem(&device);
-        mem.SetPoolBlockSize(64 * 1024);
+        mem.SetPoolBlockSize(16 << 20); // the frames are cut from it
         mem.CreatePool(&allocator);
         const QwInfo* info = nullptr;
         if (!mem.ReadHeader(&loader, &info)) {

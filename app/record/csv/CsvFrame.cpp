@@ -258,8 +258,57 @@ int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item)
     return StoreCsvItemValues(frame, one, item);
 }
 
-void MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
+namespace {
+
+// A record built on the heap, copied into a block of the same size in pool.
+template <class R, class Make> std::optional<R> InPool(const R& record, Make make)
 {
+    std::optional<R> made = make();
+    if (!made || made->size() != record.size())
+        return std::nullopt;
+    *made = record; // the same size: the copy keeps the pool's block
+    return made;
+}
+
+} // namespace
+
+bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
+{
+    // The grammar builds on the heap; the frame's records take blocks of the frame's pool, so the memory
+    // an open recording takes stays bounded by its pool.
+    mempool_lite* pool = target.pool();
+    if (pool && source.header) {
+        const uint32_t n = source.header->elements();
+        std::optional<QW_DATA_HDR> header =
+            InPool(*source.header, [&] { return QW_DATA_HDR::CreateIn(*pool, n); });
+        if (!header)
+            return false;
+        source.header = std::move(header);
+    }
+    if (pool && source.samples) {
+        const uint32_t n = source.samples->channels();
+        std::optional<QW_DATA> samples =
+            InPool(*source.samples, [&] { return QW_DATA::CreateIn(*pool, n, kCsvWaveSamples); });
+        if (!samples)
+            return false;
+        source.samples = std::move(samples);
+    }
+    std::optional<QW_DATA_EX> ex;
+    if (source.processed) {
+        CsvProcessed& p = *source.processed;
+        QwDataExShape shape = QwDataExFrameShape(p.channels, p.groups);
+        if (p.harmonicArrays)
+            shape.harmonic_orders = kCsvHarmonicOrders;
+        if (p.iec) {
+            shape.iec = true;
+            shape.iec_subgroups = kCsvIecSubgroups;
+            shape.iec_spectra = kCsvIecSpectra;
+        }
+        // The counts are the parser's, within a processed record's limits: only a full pool refuses it.
+        ex = pool ? QW_DATA_EX::CreateIn(*pool, shape) : QW_DATA_EX::Create(shape);
+        if (!ex && pool)
+            return false;
+    }
     if (source.header)
         target.AttachFrameHeader(std::move(*source.header));
     if (source.samples)
@@ -267,21 +316,12 @@ void MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
     source.header.reset();
     source.samples.reset();
     if (!source.processed)
-        return;
-    CsvProcessed& p = *source.processed;
-    QwDataExShape shape = QwDataExFrameShape(p.channels, p.groups);
-    if (p.harmonicArrays)
-        shape.harmonic_orders = kCsvHarmonicOrders;
-    if (p.iec) {
-        shape.iec = true;
-        shape.iec_subgroups = kCsvIecSubgroups;
-        shape.iec_spectra = kCsvIecSpectra;
-    }
-    std::optional<QW_DATA_EX> ex = QW_DATA_EX::Create(shape);
+        return true;
     if (!ex) {
         source.processed.reset();
-        return;
+        return true;
     }
+    CsvProcessed& p = *source.processed;
     auto copy = [&](QwDataExRecord record, const std::vector<double>& table, uint32_t stride,
                     uint32_t count) {
         const records::Doubles doubles = qwdataex::doubles(record);
@@ -323,6 +363,7 @@ void MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
     }
     target.AttachProcessedData(std::move(*ex));
     source.processed.reset();
+    return true;
 }
 
 } // namespace record

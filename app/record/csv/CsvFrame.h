@@ -91,9 +91,10 @@ struct CsvFrame {
     std::unique_ptr<CsvProcessed> processed;
 };
 
-// Lays the record out into the holder's records (each replaces the holder's record of that kind). A
-// processed record that cannot be made for its counts is left out.
-ORVIX_EXPORT void MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target);
+// Lays the record out into the holder's records (each replaces the holder's record of that kind), in the
+// holder's pool when it has one. A processed record that cannot be made for its counts is left out. False
+// (the holder keeps what it had) when the pool has no room for the records.
+ORVIX_EXPORT bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target);
 
 // The item of a name (8-bit instrument text) in the kind's list: the last name that matches, id -1 when
 // none does; element 0.

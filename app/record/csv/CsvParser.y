@@ -454,9 +454,13 @@ int csv_parser::parse()
         return status;
     }
     if (result) {
-        record::MaterializeCsvFrame(*result, m_holder);
-        m_holder.frame()->frame_time = recordTime;
+        const bool laidOut = record::MaterializeCsvFrame(*result, m_holder);
         result.reset();
+        if (!laidOut) {
+            m_error += "Error: out of memory\r\n";
+            return 2;
+        }
+        m_holder.frame()->frame_time = recordTime;
     }
     return 0;
 }

@@ -2,13 +2,27 @@
 // elements) and once as a record (against the information the header built, or the device's).
 
 #include "app/record/Frame.h"
+#include "app/record/MemPool.h"
 #include "app/record/csv/CsvParser.h"
 #include "base/records/QwInfoWrapper.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
+
+namespace {
+// A buffer of its own for each pool, freed when given back.
+class MallocAllocator : public IAllocator {
+public:
+    void* GetBuffer(int* size) override
+    {
+        return *size > 0 ? std::malloc(static_cast<size_t>(*size)) : nullptr;
+    }
+    void Reset(void* buffer) override { std::free(buffer); }
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,11 +40,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         csv_parser_util::csv_parser parser(scanner, device.record(), error, holder, built);
         parser.parse();
     }
-    csv_parser_util::csv_scanner scanner(text);
-    qwdata::qwdata_frame holder;
-    std::string error;
-    std::optional<QwInfo> scratch;
-    csv_parser_util::csv_parser parser(scanner, built ? &*built : device.record(), error, holder, scratch);
-    parser.parse();
+    // The record over a pool, too small or large enough as the input's length says: every block of the
+    // frame comes back.
+    MallocAllocator allocator;
+    record::mempool_lite pool(&allocator, size % 2 ? 4096u : 8u << 20);
+    const uint64_t whole = pool.freeBytes();
+    {
+        csv_parser_util::csv_scanner scanner(text);
+        qwdata::qwdata_frame holder(&pool);
+        std::string error;
+        std::optional<QwInfo> scratch;
+        csv_parser_util::csv_parser parser(scanner, built ? &*built : device.record(), error, holder,
+                                           scratch);
+        parser.parse();
+    }
+    if (pool.freeBytes() != whole || pool.freeList().size() > 1)
+        std::abort();
     return 0;
 }

@@ -2,12 +2,26 @@
 // how many of the following bytes are the header; the rest is the record.
 
 #include "app/record/Frame.h"
+#include "app/record/MemPool.h"
 #include "app/record/RecordParser.h"
 #include "base/records/QwInfoWrapper.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+// A buffer of its own for each pool, freed when given back.
+class MallocAllocator : public IAllocator {
+public:
+    void* GetBuffer(int* size) override
+    {
+        return *size > 0 ? std::malloc(static_cast<size_t>(*size)) : nullptr;
+    }
+    void Reset(void* buffer) override { std::free(buffer); }
+};
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -26,7 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bytes::Bytes header(data, split), record(data + split, size - split);
     auto parser = record::CreateRecordInfoParser(0, &device);
     parser->FillInfo(header);
-    qwdata::qwdata_frame frame;
-    parser->FillFrame(header, record, frame);
+    {
+        qwdata::qwdata_frame frame;
+        parser->FillFrame(header, record, frame);
+    }
+    // The same record over a pool, small or large as the input says: every block comes back.
+    MallocAllocator allocator;
+    record::mempool_lite pool(&allocator, 64u + 4096u * (size % 256));
+    const uint64_t whole = pool.freeBytes();
+    {
+        qwdata::qwdata_frame frame(&pool);
+        parser->FillFrame(header, record, frame);
+    }
+    if (pool.freeBytes() != whole || pool.freeList().size() > 1)
+        std::abort();
     return 0;
 }

@@ -57,7 +57,7 @@ struct CsvFile {
     {
         loader.SetFileName(Fixture("csv/" + name));
         opened = loader.Open() == 1;
-        mem.SetPoolBlockSize(4096);
+        mem.SetPoolBlockSize(16 << 20); // room for the frames read
         mem.CreatePool(&allocator);
     }
     TestAllocator allocator;

@@ -64,7 +64,7 @@ struct LegacyFile {
         loader.SetFileName(path);
         opened = loader.Open() == 1;
         mem.SetRecordParser(parser.get());
-        mem.SetPoolBlockSize(4096);
+        mem.SetPoolBlockSize(16 << 20); // room for the frames read
         mem.CreatePool(&allocator);
     }
     TestAllocator allocator;
@@ -255,6 +255,65 @@ TEST(MemRecord, LegacyVersionsAndFactory)
     EXPECT_EQ(file.mem.liveFrames(), 0u);
 }
 
+// Every kind of memory record cuts the records of its frames from its own pool, so an open recording's
+// memory is bounded by that pool; a frame still handed out keeps the pool alive until it is freed; a pool
+// without room for a frame fails the read.
+TEST(MemRecord, FramesAreCutFromTheRecordingsOwnPool)
+{
+    const CQwInfoWrapper device = Device(), mini = Device(4, 2, "QW760mini");
+    const struct {
+        std::string file;
+        int type;
+        const CQwInfoWrapper* info;
+    } cases[] = {
+        {"csv/legacy_2ch.qwd", 0, &device},
+        {"csv/example.csv", 1, &device},
+        {"chained_protobuf.qwd", 0, &device},
+        {"indexed_mini.qwd", 0, &mini},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = Fixture(c.file);
+        auto loader = record::CreateFileLoad(c.type);
+        loader->SetFileName(path);
+        ASSERT_EQ(loader->Open(), 1);
+        auto parser = record::CreateRecordInfoParser(c.type, c.info);
+        auto read = [&](uint32_t poolSize, TestAllocator& allocator) {
+            auto mem = record::CreateMemRecord(c.info, path, c.type);
+            mem->SetRecordParser(parser.get());
+            mem->SetPoolBlockSize(poolSize);
+            EXPECT_EQ(mem->CreatePool(&allocator), 1);
+            const QwInfo* info = nullptr;
+            EXPECT_EQ(mem->ReadHeader(loader.get(), &info), 1);
+            mem->FreeHeader(info);
+            return mem;
+        };
+        TestAllocator allocator;
+        auto mem = read(16 << 20, allocator);
+        QW_FRAME* frame = nullptr;
+        ASSERT_EQ(mem->ReadFrame(loader.get(), 0, &frame), 1);
+        int records = 0;
+        auto inPool = [&](const auto* r) {
+            if (!r)
+                return;
+            ++records;
+            EXPECT_TRUE(allocator.owns(r->bytes().data(), r->bytes().size()));
+        };
+        inPool(frame->hdr);
+        inPool(frame->data);
+        inPool(frame->ex);
+        EXPECT_GE(records, 2);
+        mem->DestroyPool();
+        EXPECT_EQ(allocator.resets, 0); // the frame still holds blocks of it
+        mem->FreeFrame(frame);
+        EXPECT_EQ(allocator.resets, 1);
+
+        TestAllocator tight;
+        auto small = read(256, tight);
+        EXPECT_EQ(small->ReadFrame(loader.get(), 0, &frame), 0);
+    }
+}
+
 TEST(MemRecord, MiniRecordTimesWithAPinnedZone)
 {
     setenv("TZ", "Europe/Berlin", 1);
@@ -321,6 +380,10 @@ TEST(RecordSet, OpenResults)
         if (set)
             set->Release();
     }
+    // No path is a file that cannot be opened.
+    IRecordSet* set = nullptr;
+    EXPECT_EQ(record::CreateRecordSet(FakeDevice(), &set, nullptr, device.record()), 2);
+    EXPECT_EQ(set, nullptr);
 }
 
 TEST(RecordSet, CursorFramesAndHeader)
@@ -358,6 +421,29 @@ TEST(RecordSet, CursorFramesAndHeader)
     EXPECT_EQ(set->SetCurrentIndex(2), 0);
     EXPECT_EQ(set->GetCurrentIndex(), 0u);
     EXPECT_EQ(set->SetCurrentIndex(1), 1);
+}
+
+// A set's frames come from the pool over the allocator it was given; releasing the set frees the frame
+// and then gives the buffer back.
+TEST(RecordSet, FramesComeFromTheSetsOwnPool)
+{
+    const CQwInfoWrapper device = Device();
+    for (const char* name : {"csv/example.csv", "csv/legacy_2ch.qwd"}) {
+        SCOPED_TRACE(name);
+        const std::string path = Fixture(name);
+        TestAllocator allocator(16 << 20);
+        IRecordSet* set = nullptr;
+        ASSERT_EQ(record::CreateRecordSet(FakeDevice(), &set, std::wstring(path.begin(), path.end()).c_str(),
+                                          device.record(), {}, &allocator),
+                  0);
+        set->ReadHeader();
+        const QW_FRAME* frame = set->ReadCurrentFrame();
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->ex, nullptr);
+        EXPECT_TRUE(allocator.owns(frame->ex->bytes().data(), frame->ex->bytes().size()));
+        set->Release();
+        EXPECT_EQ(allocator.resets, 1);
+    }
 }
 
 TEST(RecordSet, EmptySetHasNowhereToGo)

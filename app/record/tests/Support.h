@@ -32,6 +32,7 @@ public:
             *size = m_fixed;
         void* b = std::malloc(*size > 0 ? static_cast<size_t>(*size) : 1);
         m_live.push_back(b);
+        m_sizes.push_back(*size > 0 ? static_cast<size_t>(*size) : 1);
         return b;
     }
     void Reset(void* buffer) override
@@ -40,10 +41,22 @@ public:
         for (auto it = m_live.begin(); it != m_live.end(); ++it) {
             if (*it == buffer) {
                 std::free(buffer);
+                m_sizes.erase(m_sizes.begin() + (it - m_live.begin()));
                 m_live.erase(it);
                 return;
             }
         }
+    }
+    // True when the n bytes at p lie in a buffer handed out and not given back.
+    bool owns(const void* p, size_t n) const
+    {
+        const auto* q = static_cast<const uint8_t*>(p);
+        for (size_t k = 0; k < m_live.size(); ++k) {
+            const auto* b = static_cast<const uint8_t*>(m_live[k]);
+            if (q >= b && n <= m_sizes[k] && size_t(q - b) <= m_sizes[k] - n)
+                return true;
+        }
+        return false;
     }
     int resets = 0;
 
@@ -51,4 +64,5 @@ private:
     int m_fixed;
     bool m_fail;
     std::vector<void*> m_live;
+    std::vector<size_t> m_sizes;
 };
