@@ -35,11 +35,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -839,5 +841,84 @@ TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
         EXPECT_FALSE(dialog.findChild<QPushButton*>(QStringLiteral("1"))->isEnabled()) << bad;
     }
     dialog.reject();
+    EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, DeletingADeviceWhoseViewFloatsAsksTheViewNothing)
+{
+    Window w(false, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    auto* deviceNode = DeviceTreeView::NodeOf(w.tree()->topLevelItem(0))->TopDeviceNode();
+    TreeNodeBase* viewNode = FirstViewNode(deviceNode);
+    ASSERT_NE(viewNode, nullptr);
+    AnsweringView view;
+    view.answer = IDCANCEL; // a running view that would refuse the user's close
+    w.frame->mdiArea()->setActiveSubWindow(HostView(*w.frame, *viewNode, view));
+    w.frame->OnFrameCommand(kCommandFloat);
+    ProcessPosted();
+    ASSERT_NE(w.frame->Pane(kFirstFloatingPane), nullptr);
+    ASSERT_EQ(w.frame->Pane(kFirstFloatingPane)->widget(), view.window);
+
+    // Deleting the device deletes the node: its pane goes without a question to the view, and nothing is
+    // left behind that points at the gone node.
+    Asker previous = SetAsker([](const Question&) { return IDOK; });
+    w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
+    w.frame->OnDeleteDevice();
+    SetAsker(previous);
+    ProcessPosted();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 1);
+    EXPECT_TRUE(view.released);
+    EXPECT_EQ(w.frame->Pane(kFirstFloatingPane), nullptr);
+    EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, ARightClickOnATabOpensTheTabStripMenuAndNoOther)
+{
+    Window w(false, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    auto* deviceNode = DeviceTreeView::NodeOf(w.tree()->topLevelItem(0))->TopDeviceNode();
+    TreeNodeBase* viewNode = FirstViewNode(deviceNode);
+    ASSERT_NE(viewNode, nullptr);
+    AnsweringView view;
+    HostView(*w.frame, *viewNode, view);
+    ProcessPosted();
+    QTabBar* bar = w.frame->mdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count(), 1);
+    const QPoint at = bar->tabRect(0).center();
+
+    // The window system's context-menu event of the press: the tab strip's own menu is the only one,
+    // so this event opens nothing (the child's system menu would take the release away).
+    QWidget* other = nullptr;
+    QTimer::singleShot(0, [&] {
+        if ((other = QApplication::activePopupWidget()))
+            other->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QCoreApplication::sendEvent(bar, &menuEvent);
+    ProcessPosted();
+    EXPECT_EQ(other, nullptr);
+
+    // The release opens the menu of 104, 105 and 106.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(bar->mapToGlobal(at)),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    std::vector<int> ids;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            ids.push_back(action->objectName().toInt());
+    EXPECT_EQ(ids, (std::vector<int>{104, 105, 106}));
+    menu->close();
+    ProcessPosted();
     EXPECT_TRUE(w.frame->close());
 }
