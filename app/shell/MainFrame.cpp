@@ -1007,6 +1007,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             area->removeSubWindow(child);
         child->deleteLater();
     }
+    // The ribbon's update pass may still run while the devices close (a device's wait for its link keeps
+    // the window painting): no tab may route to a view that the nodes release now.
+    RemoveShownTabs();
     if (m_devices)
         m_devices->SaveAndClose();
     m_currentNode = nullptr;

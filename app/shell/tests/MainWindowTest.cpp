@@ -922,3 +922,107 @@ TEST(MainWindow, ARightClickOnATabOpensTheTabStripMenuAndNoOther)
     ProcessPosted();
     EXPECT_TRUE(w.frame->close());
 }
+
+namespace {
+
+// A view with a ribbon tab of its own, which notes an update that reaches it once it was released.
+class ToolbarView final : public IView, public IToolbar {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        void* part = nullptr;
+        if (id == IID_VIEW)
+            part = static_cast<IView*>(this);
+        else if (id == IID_TOOLBAR)
+            part = static_cast<IToolbar*>(this);
+        if (out)
+            *out = part;
+        return part != nullptr;
+    }
+    void Release() override
+    {
+        released = true;
+        if (onRelease)
+            onRelease();
+    }
+    QWidget* Create(QWidget*) override { return window; }
+    QWidget* GetHwnd() override { return window; }
+    void Activate(int) override {}
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return IDOK; }
+    void OnCommand(int, void*, IToolbarCallback*) override {}
+    void OnUpdate(CommandUpdate*, IToolbarCallback*) override
+    {
+        if (released)
+            ++updatesAfterRelease;
+    }
+    void OnShow(IToolbarCallback*) override {}
+
+    ~ToolbarView() { delete window.data(); }
+
+    bool released = false;
+    int updatesAfterRelease = 0;
+    std::function<void()> onRelease;
+    QPointer<QWidget> window = new QWidget();
+};
+
+} // namespace
+
+TEST(MainWindow, ClosingRoutesNoRibbonUpdateToAReleasedView)
+{
+    const std::string stored = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
+                               DevElement("QW760", "QW-IP:127.0.0.2", "Name1", "127.0.0.2", 9988) +
+                               DevElement("QW760", "QW-IP:127.0.0.4", "Name2", "127.0.0.4", 9988) +
+                               "</devices>\n";
+    std::wstring firstKey;
+    {
+        Window probe(false, stored);
+        ASSERT_TRUE(probe.frame->Create());
+        TreeNodeBase* node = FirstViewNode(DeviceTreeView::NodeOf(probe.tree()->topLevelItem(0)));
+        ASSERT_NE(node, nullptr);
+        firstKey = node->GetKey();
+        EXPECT_TRUE(probe.frame->close());
+    }
+    Window w(false, stored);
+    w.app.Toolbars().RegisterProvider(L"Begin", BeginToolbarInfo);
+    w.app.Toolbars().RegisterProvider(L"QW", QwToolbarInfo);
+    w.app.Toolbars().RegisterProvider(firstKey, ViewTabInfo);
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
+
+    // The first device's view floats in a pane, its tab selected.
+    TreeNodeBase* first = FirstViewNode(DeviceTreeView::NodeOf(w.tree()->topLevelItem(0)));
+    ASSERT_NE(first, nullptr);
+    ToolbarView floating;
+    auto* info = sdk::QueryAs<ITreeInfo>(first, IID_TREE_INFO);
+    auto* child = new ChildFrame();
+    w.frame->mdiArea()->addSubWindow(child);
+    child->setWidget(floating.window);
+    child->setNode(first);
+    info->SetView(&floating);
+    info->SetToolbar(&floating);
+    info->SetFrame(child);
+    child->show();
+    w.frame->mdiArea()->setActiveSubWindow(child);
+    w.frame->OnFrameCommand(kCommandFloat);
+    ProcessPosted();
+    ASSERT_EQ(ribbon->SelectedTab(), firstKey);
+
+    // A view of the second device runs an update pass while it is released, as a device's wait for its
+    // link does while it closes.
+    QTreeWidgetItem* secondGroup = w.tree()->topLevelItem(1)->child(0);
+    ASSERT_TRUE(secondGroup && secondGroup->childCount() > 1);
+    TreeNodeBase* second = DeviceTreeView::NodeOf(secondGroup->child(1));
+    ASSERT_NE(second->GetKey(), firstKey);
+    ToolbarView other;
+    other.onRelease = [&] { ribbon->Bar()->RunUpdatePass(); };
+    sdk::QueryAs<ITreeInfo>(second, IID_TREE_INFO)->SetView(&other);
+
+    EXPECT_TRUE(w.frame->close());
+    EXPECT_TRUE(floating.released);
+    EXPECT_TRUE(other.released);
+    EXPECT_EQ(floating.updatesAfterRelease, 0);
+}
