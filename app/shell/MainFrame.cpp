@@ -383,8 +383,14 @@ LRESULT CMainFrame::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEVICE_PROPERTY:
         OnDeviceProperty(reinterpret_cast<IDevice*>(wParam));
         return 0;
-    case WM_ADD_SEARCHED_DEVICE:
-        return OnAddSearchedDevice(TakePosted<DeviceEntry>(wParam)) ? 1 : 0;
+    case WM_ADD_SEARCHED_DEVICE: {
+        auto entry = TakePosted<DeviceEntry>(wParam);
+        // A search that still reports once the device list was saved and closed would add a device that
+        // is never stored.
+        if (m_closing)
+            return 0;
+        return OnAddSearchedDevice(std::move(entry)) ? 1 : 0;
+    }
     case WM_TREE_ITEM_TEXT:
         return OnTreeItemText(wParam) ? 1 : 0;
     case WM_STATUS_TEXT: {
@@ -632,7 +638,8 @@ bool CMainFrame::OnFrameCommand(int id)
 bool CMainFrame::OnNewDevice()
 {
     DeviceEntry entry;
-    if (!m_dialogs->RunNewDevice(this, entry))
+    // The frame may have closed while the dialog ran (the session ending): the list is no longer there.
+    if (!m_dialogs->RunNewDevice(this, entry) || m_closing)
         return false;
     entry.id.clear();
     entry.name = MakeDeviceLabel(entry);

@@ -1026,3 +1026,21 @@ TEST(MainWindow, ClosingRoutesNoRibbonUpdateToAReleasedView)
     EXPECT_TRUE(other.released);
     EXPECT_EQ(floating.updatesAfterRelease, 0);
 }
+
+TEST(MainWindow, ASearchResultAfterTheCloseAddsNothing)
+{
+    Window w;
+    ASSERT_TRUE(w.frame->Create());
+    ProcessPosted();
+    EXPECT_TRUE(w.frame->close());
+    const QString before = w.frame->StatusPane()->text();
+    // The search's worker still reports, and the new-device dialog still answers, once the list is
+    // saved and closed: nothing is added and nothing is reported as added.
+    w.app.PostSearchedDevice(L"QW760", L"127.0.0.9", 9988, 0);
+    ProcessPosted();
+    w.dialogs->answers = {Ethernet(L"QW760", "127.0.0.2", 9988)};
+    EXPECT_FALSE(w.frame->OnNewDevice());
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.frame->DeviceNodeCount(), 0u);
+    EXPECT_EQ(w.frame->StatusPane()->text(), before);
+}
