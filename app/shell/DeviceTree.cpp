@@ -150,7 +150,9 @@ DisplayNode::~DisplayNode()
     if (m_pane) {
         if (auto* dock = qobject_cast<QDockWidget*>(m_pane); dock && dock->widget() == window)
             dock->setWidget(nullptr);
-        m_pane->close();
+        // The program takes the pane away: hidden, not closed, since closing it asks the view, which may
+        // refuse and have the frame show again a node that is going now.
+        m_pane->hide();
         m_pane->deleteLater();
     }
     if (m_frame) {

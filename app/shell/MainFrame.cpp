@@ -383,8 +383,14 @@ LRESULT CMainFrame::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DEVICE_PROPERTY:
         OnDeviceProperty(reinterpret_cast<IDevice*>(wParam));
         return 0;
-    case WM_ADD_SEARCHED_DEVICE:
-        return OnAddSearchedDevice(TakePosted<DeviceEntry>(wParam)) ? 1 : 0;
+    case WM_ADD_SEARCHED_DEVICE: {
+        auto entry = TakePosted<DeviceEntry>(wParam);
+        // A search that still reports once the device list was saved and closed would add a device that
+        // is never stored.
+        if (m_closing)
+            return 0;
+        return OnAddSearchedDevice(std::move(entry)) ? 1 : 0;
+    }
     case WM_TREE_ITEM_TEXT:
         return OnTreeItemText(wParam) ? 1 : 0;
     case WM_STATUS_TEXT: {
@@ -632,7 +638,8 @@ bool CMainFrame::OnFrameCommand(int id)
 bool CMainFrame::OnNewDevice()
 {
     DeviceEntry entry;
-    if (!m_dialogs->RunNewDevice(this, entry))
+    // The frame may have closed while the dialog ran (the session ending): the list is no longer there.
+    if (!m_dialogs->RunNewDevice(this, entry) || m_closing)
         return false;
     entry.id.clear();
     entry.name = MakeDeviceLabel(entry);
@@ -1007,6 +1014,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
             area->removeSubWindow(child);
         child->deleteLater();
     }
+    // The ribbon's update pass may still run while the devices close (a device's wait for its link keeps
+    // the window painting): no tab may route to a view that the nodes release now.
+    RemoveShownTabs();
     if (m_devices)
         m_devices->SaveAndClose();
     m_currentNode = nullptr;

@@ -213,6 +213,10 @@ QMenu* OrvixTabClientWnd::BuildMenu(QWidget* parent)
 bool OrvixTabClientWnd::eventFilter(QObject* watched, QEvent* event)
 {
     auto* bar = qobject_cast<QTabBar*>(watched);
+    // The window system's context-menu event of the right press would open the child's system menu,
+    // which then takes the release: the strip's own menu is the only one.
+    if (bar && event->type() == QEvent::ContextMenu)
+        return true;
     if (!bar || (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease))
         return QSplitter::eventFilter(watched, event);
     auto* mouse = static_cast<QMouseEvent*>(event);

@@ -35,11 +35,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -840,4 +842,205 @@ TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
     }
     dialog.reject();
     EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, DeletingADeviceWhoseViewFloatsAsksTheViewNothing)
+{
+    Window w(false, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    auto* deviceNode = DeviceTreeView::NodeOf(w.tree()->topLevelItem(0))->TopDeviceNode();
+    TreeNodeBase* viewNode = FirstViewNode(deviceNode);
+    ASSERT_NE(viewNode, nullptr);
+    AnsweringView view;
+    view.answer = IDCANCEL; // a running view that would refuse the user's close
+    w.frame->mdiArea()->setActiveSubWindow(HostView(*w.frame, *viewNode, view));
+    w.frame->OnFrameCommand(kCommandFloat);
+    ProcessPosted();
+    ASSERT_NE(w.frame->Pane(kFirstFloatingPane), nullptr);
+    ASSERT_EQ(w.frame->Pane(kFirstFloatingPane)->widget(), view.window);
+
+    // Deleting the device deletes the node: its pane goes without a question to the view, and nothing is
+    // left behind that points at the gone node.
+    Asker previous = SetAsker([](const Question&) { return IDOK; });
+    w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
+    w.frame->OnDeleteDevice();
+    SetAsker(previous);
+    ProcessPosted();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 1);
+    EXPECT_TRUE(view.released);
+    EXPECT_EQ(w.frame->Pane(kFirstFloatingPane), nullptr);
+    EXPECT_TRUE(w.frame->close());
+}
+
+TEST(MainWindow, ARightClickOnATabOpensTheTabStripMenuAndNoOther)
+{
+    Window w(false, TwoDevicesAndABrokenOne());
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    auto* deviceNode = DeviceTreeView::NodeOf(w.tree()->topLevelItem(0))->TopDeviceNode();
+    TreeNodeBase* viewNode = FirstViewNode(deviceNode);
+    ASSERT_NE(viewNode, nullptr);
+    AnsweringView view;
+    HostView(*w.frame, *viewNode, view);
+    ProcessPosted();
+    QTabBar* bar = w.frame->mdiArea()->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->count(), 1);
+    const QPoint at = bar->tabRect(0).center();
+
+    // The window system's context-menu event of the press: the tab strip's own menu is the only one,
+    // so this event opens nothing (the child's system menu would take the release away).
+    QWidget* other = nullptr;
+    QTimer::singleShot(0, [&] {
+        if ((other = QApplication::activePopupWidget()))
+            other->close();
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, bar->mapToGlobal(at));
+    QCoreApplication::sendEvent(bar, &menuEvent);
+    ProcessPosted();
+    EXPECT_EQ(other, nullptr);
+
+    // The release opens the menu of 104, 105 and 106.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(bar->mapToGlobal(at)),
+                        Qt::RightButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &release);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    std::vector<int> ids;
+    for (QAction* action : menu->actions())
+        if (!action->isSeparator())
+            ids.push_back(action->objectName().toInt());
+    EXPECT_EQ(ids, (std::vector<int>{104, 105, 106}));
+    menu->close();
+    ProcessPosted();
+    EXPECT_TRUE(w.frame->close());
+}
+
+namespace {
+
+// A view with a ribbon tab of its own, which notes an update that reaches it once it was released.
+class ToolbarView final : public IView, public IToolbar {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        void* part = nullptr;
+        if (id == IID_VIEW)
+            part = static_cast<IView*>(this);
+        else if (id == IID_TOOLBAR)
+            part = static_cast<IToolbar*>(this);
+        if (out)
+            *out = part;
+        return part != nullptr;
+    }
+    void Release() override
+    {
+        released = true;
+        if (onRelease)
+            onRelease();
+    }
+    QWidget* Create(QWidget*) override { return window; }
+    QWidget* GetHwnd() override { return window; }
+    void Activate(int) override {}
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return IDOK; }
+    void OnCommand(int, void*, IToolbarCallback*) override {}
+    void OnUpdate(CommandUpdate*, IToolbarCallback*) override
+    {
+        if (released)
+            ++updatesAfterRelease;
+    }
+    void OnShow(IToolbarCallback*) override {}
+
+    ~ToolbarView() { delete window.data(); }
+
+    bool released = false;
+    int updatesAfterRelease = 0;
+    std::function<void()> onRelease;
+    QPointer<QWidget> window = new QWidget();
+};
+
+} // namespace
+
+TEST(MainWindow, ClosingRoutesNoRibbonUpdateToAReleasedView)
+{
+    const std::string stored = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
+                               DevElement("QW760", "QW-IP:127.0.0.2", "Name1", "127.0.0.2", 9988) +
+                               DevElement("QW760", "QW-IP:127.0.0.4", "Name2", "127.0.0.4", 9988) +
+                               "</devices>\n";
+    std::wstring firstKey;
+    {
+        Window probe(false, stored);
+        ASSERT_TRUE(probe.frame->Create());
+        TreeNodeBase* node = FirstViewNode(DeviceTreeView::NodeOf(probe.tree()->topLevelItem(0)));
+        ASSERT_NE(node, nullptr);
+        firstKey = node->GetKey();
+        EXPECT_TRUE(probe.frame->close());
+    }
+    Window w(false, stored);
+    w.app.Toolbars().RegisterProvider(L"Begin", BeginToolbarInfo);
+    w.app.Toolbars().RegisterProvider(L"QW", QwToolbarInfo);
+    w.app.Toolbars().RegisterProvider(firstKey, ViewTabInfo);
+    ASSERT_TRUE(w.frame->Create());
+    w.frame->show();
+    ProcessPosted();
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
+
+    // The first device's view floats in a pane, its tab selected.
+    TreeNodeBase* first = FirstViewNode(DeviceTreeView::NodeOf(w.tree()->topLevelItem(0)));
+    ASSERT_NE(first, nullptr);
+    ToolbarView floating;
+    auto* info = sdk::QueryAs<ITreeInfo>(first, IID_TREE_INFO);
+    auto* child = new ChildFrame();
+    w.frame->mdiArea()->addSubWindow(child);
+    child->setWidget(floating.window);
+    child->setNode(first);
+    info->SetView(&floating);
+    info->SetToolbar(&floating);
+    info->SetFrame(child);
+    child->show();
+    w.frame->mdiArea()->setActiveSubWindow(child);
+    w.frame->OnFrameCommand(kCommandFloat);
+    ProcessPosted();
+    ASSERT_EQ(ribbon->SelectedTab(), firstKey);
+
+    // A view of the second device runs an update pass while it is released, as a device's wait for its
+    // link does while it closes.
+    QTreeWidgetItem* secondGroup = w.tree()->topLevelItem(1)->child(0);
+    ASSERT_TRUE(secondGroup && secondGroup->childCount() > 1);
+    TreeNodeBase* second = DeviceTreeView::NodeOf(secondGroup->child(1));
+    ASSERT_NE(second->GetKey(), firstKey);
+    ToolbarView other;
+    other.onRelease = [&] { ribbon->Bar()->RunUpdatePass(); };
+    sdk::QueryAs<ITreeInfo>(second, IID_TREE_INFO)->SetView(&other);
+
+    EXPECT_TRUE(w.frame->close());
+    EXPECT_TRUE(floating.released);
+    EXPECT_TRUE(other.released);
+    EXPECT_EQ(floating.updatesAfterRelease, 0);
+}
+
+TEST(MainWindow, ASearchResultAfterTheCloseAddsNothing)
+{
+    Window w;
+    ASSERT_TRUE(w.frame->Create());
+    ProcessPosted();
+    EXPECT_TRUE(w.frame->close());
+    const QString before = w.frame->StatusPane()->text();
+    // The search's worker still reports, and the new-device dialog still answers, once the list is
+    // saved and closed: nothing is added and nothing is reported as added.
+    w.app.PostSearchedDevice(L"QW760", L"127.0.0.9", 9988, 0);
+    ProcessPosted();
+    w.dialogs->answers = {Ethernet(L"QW760", "127.0.0.2", 9988)};
+    EXPECT_FALSE(w.frame->OnNewDevice());
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 0);
+    EXPECT_EQ(w.frame->DeviceNodeCount(), 0u);
+    EXPECT_EQ(w.frame->StatusPane()->text(), before);
 }
