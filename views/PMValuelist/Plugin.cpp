@@ -14,17 +14,27 @@ namespace {
 const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 <Settings CompactMode="1">
   <CommandBars>
-    <CommandBar Class="CXTPRibbonBar">
-      <Tab Caption="数值列表视图" Id="1">
-        <Group Caption="存储选项" Id="30004">
-          <Control Class="CXTPControlButton" Id="7001" Caption="存储设置" TooltipText="开始存储前设置存储" IconId="2"/>
-        </Group>
-        <Group Caption="操作选项" Id="30005">
-          <Control Class="CXTPControlButton" Id="7002" Caption="开始" TooltipText="开始存储" IconId="0"/>
-          <Control Class="CXTPControlButton" Id="7003" Caption="停止" TooltipText="停止存储" IconId="1"/>
-        </Group>
-      </Tab>
-    </CommandBar>
+    <CommandBars>
+      <CommandBar Class="CXTPRibbonBar">
+        <Tabs>
+          <Tab Caption="数值列表视图" Id="1">
+            <Groups>
+              <Group Caption="存储选项" Id="30004">
+                <Controls>
+                  <Control Class="CXTPControlButton" Id="7001" Caption="存储设置" TooltipText="开始存储前设置存储" Icon="2"/>
+                </Controls>
+              </Group>
+              <Group Caption="操作选项" Id="30005">
+                <Controls>
+                  <Control Class="CXTPControlButton" Id="7002" Caption="开始" TooltipText="开始存储" Icon="0"/>
+                  <Control Class="CXTPControlButton" Id="7003" Caption="停止" TooltipText="停止存储" Icon="1"/>
+                </Controls>
+              </Group>
+            </Groups>
+          </Tab>
+        </Tabs>
+      </CommandBar>
+    </CommandBars>
   </CommandBars>
 </Settings>
 )";

@@ -343,11 +343,19 @@ void ToolbarManager::MergeLayout(Provider& provider)
     // The text is wide in memory whatever its declaration says; it reaches the parser as UTF-8.
     std::string utf8 = Utility::wstringToString(text, Utility::lenientConversion);
     pugi::xml_document document;
-    if (!document.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8))
+    const pugi::xml_parse_result parsed =
+        document.load_buffer(utf8.data(), utf8.size(), pugi::parse_default, pugi::encoding_utf8);
+    if (!parsed) {
+        Refuse(L"Ribbon: the layout of \"" + provider.key + L"\" cannot be read (" +
+               Utility::stringToWstring(parsed.description()) + L" at offset " +
+               std::to_wstring(parsed.offset) + L"); its tab is left out.");
         return;
+    }
     pugi::xml_node tabs = document.select_node("//Tabs").node();
-    if (!tabs)
+    if (!tabs) {
+        Refuse(L"Ribbon: the layout of \"" + provider.key + L"\" has no Tabs; its tab is left out.");
         return;
+    }
     // The first Tab with an Id is the provider's tab; its controls are numbered once.
     pugi::xml_node tab;
     for (pugi::xml_node candidate : tabs.children("Tab"))
@@ -355,8 +363,11 @@ void ToolbarManager::MergeLayout(Provider& provider)
             tab = candidate;
             break;
         }
-    if (!tab)
+    if (!tab) {
+        Refuse(L"Ribbon: the layout of \"" + provider.key +
+               L"\" has no Tab with an Id; its tab is left out.");
         return;
+    }
 
     pugi::xpath_node_set controls = document.select_nodes("//Control");
     // Every command id must stay inside the routed range; a layout that does not fit is left out whole,

@@ -5,6 +5,8 @@
 #include "app/shell/MessageHookList.h"
 #include "app/shell/TreeImageList.h"
 #include "app/shell/ViewRegistry.h"
+#include "app/shell/toolbar/ToolbarManager.h"
+#include "compat/ui/Ribbon.h"
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "base/ReleasePtr.h"
@@ -53,6 +55,23 @@ TEST(ShellLoad, ThePowerMeterTreeLoadsTheListView)
         ASSERT_TRUE(app.RibbonProvider(key));
         EXPECT_EQ(app.RibbonProvider(key)(&ribbon), 1);
         EXPECT_NE(std::wstring(ribbon.ribbon).find(L"Caption=\"数值列表视图\""), std::wstring::npos);
+
+        // The host's ribbon takes the layout: the view's tab with its two groups and three buttons.
+        shell::ToolbarManager manager;
+        std::vector<std::wstring> problems;
+        manager.SetProblemSinks({[&](const std::wstring& text) { problems.push_back(text); }, nullptr});
+        manager.RegisterProvider(key, app.RibbonProvider(key));
+        compat::ui::RibbonBar bar;
+        ASSERT_TRUE(manager.BuildRibbon(&bar));
+        EXPECT_TRUE(problems.empty())
+            << QString::fromStdWString(problems.empty() ? L"" : problems[0]).toStdString();
+        compat::ui::RibbonTab* tab = manager.TabOf(key);
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->Caption(), QStringLiteral("数值列表视图"));
+        ASSERT_EQ(tab->Groups().size(), 2u);
+        EXPECT_EQ(tab->Groups()[0]->Controls().size(), 1u);
+        EXPECT_EQ(tab->Groups()[1]->Controls().size(), 2u);
+        EXPECT_EQ(tab->Groups()[1]->Controls()[0]->Caption(), QStringLiteral("开始"));
         app.Exit();
     }
     compat::winmsg::SetMainWindow(nullptr);

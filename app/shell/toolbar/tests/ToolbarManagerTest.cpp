@@ -362,7 +362,10 @@ TEST(ToolbarManager, InitCallbacksMapLayoutIdsAndRunAlsoWithoutATab)
     EXPECT_EQ(f.manager.TabOf(L"broken"), nullptr);
     EXPECT_EQ(f.manager.TabOf(L"failing"), nullptr);
     EXPECT_EQ(f.ribbon.TabCount(), 2);
-    EXPECT_TRUE(f.status.empty()); // those are no refusals
+    // A provider without a layout says so itself; a layout that cannot be read is told, so that a view's
+    // missing buttons have a reason.
+    ASSERT_EQ(f.status.size(), 1u);
+    EXPECT_NE(f.status[0].find(L"\"broken\" cannot be read"), std::wstring::npos);
 }
 
 // A view whose init callback fills its colour gallery (layout id 106), reaching the control through the
@@ -418,6 +421,36 @@ TEST(ToolbarManager, RefusesALayoutWhoseCommandIdsWouldPassTheRoutedRange)
     EXPECT_EQ(f.logged, f.status);
     // The next provider gets the ids the refused one did not take.
     EXPECT_EQ(f.manager.Record(L"QW")->baseId, 10003);
+    EXPECT_EQ(f.manager.Record(L"QW")->tabId, 1);
+}
+
+int Unreadable(ToolbarInfo* info)
+{
+    info->ribbon = L"<Settings><CommandBars><Tab Id=\"1\"></CommandBars>";
+    return 1;
+}
+
+int WithoutTabs(ToolbarInfo* info)
+{
+    info->ribbon =
+        L"<Settings><CommandBars><CommandBar><Tab Id=\"1\" Caption=\"x\"/></CommandBar></CommandBars>"
+        L"</Settings>";
+    return 1;
+}
+
+TEST(ToolbarManager, ALayoutThatCannotBeUsedIsReportedAndLeftOut)
+{
+    Frame f({{L"Begin", BeginToolbarInfo},
+             {L"broken", Unreadable},
+             {L"flat", WithoutTabs},
+             {L"QW", QwToolbarInfo}});
+    ASSERT_TRUE(f.Build());
+    EXPECT_EQ(f.manager.TabOf(L"broken"), nullptr);
+    EXPECT_EQ(f.manager.TabOf(L"flat"), nullptr);
+    ASSERT_EQ(f.status.size(), 2u);
+    EXPECT_NE(f.status[0].find(L"\"broken\" cannot be read"), std::wstring::npos);
+    EXPECT_NE(f.status[1].find(L"\"flat\" has no Tabs"), std::wstring::npos);
+    EXPECT_EQ(f.logged, f.status);
     EXPECT_EQ(f.manager.Record(L"QW")->tabId, 1);
 }
 
