@@ -802,13 +802,18 @@ bool CMainFrame::OnTreeItemText(std::uint64_t serial)
         QTreeWidgetItem* item = node->GetData();
         if (!device || !item)
             return false;
-        item->setText(0, QString::fromStdWString(device->GetName()));
+        const QString name = QString::fromStdWString(device->GetName());
+        // The online test's lists show the names: a reload for a mere connection change would drop the
+        // pair the user is connecting (these arrive while its connecting dialogs run).
+        const bool renamed = item->text(0) != name;
+        item->setText(0, name);
         const bool connected = device->IsConnected();
         QFont font = item->font(0);
         font.setBold(connected);
         item->setFont(0, font);
         item->setToolTip(0, connected ? QStringLiteral("已连接") : QStringLiteral("未连接"));
-        NotifyOnLineDevices();
+        if (renamed)
+            NotifyOnLineDevices();
         return true;
     }
     return false;

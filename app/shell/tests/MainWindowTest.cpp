@@ -26,6 +26,7 @@
 #include "compat/ui/Ribbon.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "base/bytes/Fd.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/qt/QtWindow.h"
@@ -49,6 +50,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cstring>
@@ -870,11 +875,34 @@ template <class Done> bool ServeUntil(Done done, std::chrono::milliseconds limit
     return true;
 }
 
+// A UDP port of address that no one holds now (0 when none can be had).
+std::uint16_t FreeUdpPort(const char* address)
+{
+    const bytes::Fd socket(::socket(AF_INET, SOCK_DGRAM, 0));
+    const int fd = socket.get();
+    if (fd < 0)
+        return 0;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    socklen_t size = sizeof at;
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+        port = ntohs(at.sin_port);
+    return port;
+}
+
 } // namespace
 
 TEST(MainWindow, TheSearchAddsTheAnalyserItFindsOnLoopbackToTheTree)
 {
-    support::SimProcess sim({"--address", "127.0.0.2", "--model", "QW760", "--discovery-port", "4567"});
+    // The probe port is one the system gives now: other searches on this computer probe the instruments'
+    // own port.
+    const std::uint16_t probePort = FreeUdpPort("127.0.0.2");
+    ASSERT_NE(probePort, 0);
+    const std::string probe = std::to_string(probePort);
+    support::SimProcess sim({"--address", "127.0.0.2", "--model", "QW760", "--discovery-port", probe});
     ASSERT_TRUE(sim.started());
     // [LanSearch] aims the probes at the simulator and hands on its own port with what is found.
     const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
@@ -884,6 +912,7 @@ TEST(MainWindow, TheSearchAddsTheAnalyserItFindsOnLoopbackToTheTree)
     WritePrivateProfileString("LanSearch", "LocalAddresses", "127.0.27.2", ini.c_str());
     WritePrivateProfileString("LanSearch", "ChannelCountPort", port.c_str(), ini.c_str());
     WritePrivateProfileString("LanSearch", "FoundPorts", (port + ",5025").c_str(), ini.c_str());
+    WritePrivateProfileString("LanSearch", "ProbePorts", (probe + ",2100,3000").c_str(), ini.c_str());
     struct DropSection {
         std::string ini;
         ~DropSection() { WritePrivateProfileString("LanSearch", nullptr, nullptr, ini.c_str()); }
@@ -937,6 +966,14 @@ TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
     ASSERT_EQ(list1->count(), 2);
     EXPECT_TRUE(list1->itemText(0).contains(QStringLiteral("127.0.0.2"))) << list1->itemText(0).toStdString();
     EXPECT_TRUE(list1->itemText(1).contains(QStringLiteral("127.0.0.3")));
+    // A renamed device is renamed in the dialog's lists too.
+    IDevice* renamed =
+        sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(w.tree()->topLevelItem(1)), IID_DEVICE_NODE)
+            ->GetDevice();
+    renamed->SetName(L"QW-IP:127.0.0.3 bench");
+    ProcessPosted();
+    EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW-IP:127.0.0.3 bench"));
+    EXPECT_EQ(list2->itemText(1), QStringLiteral("QW-IP:127.0.0.3 bench"));
 
     std::vector<Question> asked;
     Asker previous = SetAsker([&](const Question& q) {
@@ -946,6 +983,10 @@ TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
     list2->setCurrentIndex(1);
     online->findChild<QPushButton*>(QStringLiteral("1039"))->click();
     ASSERT_TRUE(online->IsConnected());
+    // The connections' tree updates reach the dialog as device-list changes; its choice stays.
+    ProcessPosted();
+    EXPECT_EQ(list1->currentIndex(), 0);
+    EXPECT_EQ(list2->currentIndex(), 1);
     online->StartTest();
     EXPECT_TRUE(ServeUntil([&] { return online->FramesShown() > 0; }, std::chrono::seconds(30)));
     ASSERT_TRUE(online->IsRunning());
