@@ -2,17 +2,10 @@
 
 #include "app/sdk/DeviceEntry.h"
 
-#include <QDialog>
-
 #include <string>
 
 class IApp;
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QSpinBox;
+class QWidget;
 
 namespace shell {
 
@@ -22,8 +15,8 @@ namespace shell {
 std::wstring MakeDeviceLabel(const DeviceEntry& entry);
 
 // The dialogs behind the device commands: the new-device dialog and the LAN search. The main frame calls
-// them through this interface, so the full connection dialogs and the search replace the plain ones
-// without touching the frame. Modal, on the user-interface thread.
+// them through this interface (tests give scripted answers through it). Modal, on the user-interface
+// thread.
 class DeviceDialogs {
 public:
     virtual ~DeviceDialogs() = default;
@@ -34,33 +27,13 @@ public:
     virtual void RunSearch(QWidget* parent, IApp& app) = 0;
 };
 
-// The plain dialogs until the connection dialogs and the LAN search land: a new-device dialog that takes
-// a model and an Ethernet address and port, and a search that says it is not there yet.
-class AddressDialogs final : public DeviceDialogs {
+// The dialogs of the device commands: the full new-device dialog over Config/DevConfig.ini, and the LAN
+// search with the [LanSearch] settings of Config/App.ini, whose finds are posted to the main window as
+// searched devices.
+class ConnectDialogs final : public DeviceDialogs {
 public:
     bool RunNewDevice(QWidget* parent, DeviceEntry& entry) override;
     void RunSearch(QWidget* parent, IApp& app) override;
-};
-
-// The new-device dialog of AddressDialogs (dialog 155): model (control 1001), address (1002), port
-// (1003), seven channels (1004), OK (1) and Cancel (2). OK is enabled only for an IPv4 address.
-class AddressDialog final : public QDialog {
-    Q_OBJECT
-public:
-    explicit AddressDialog(QWidget* parent = nullptr);
-    // The chosen values; valid after OK.
-    DeviceEntry Entry() const;
-
-private:
-    void OnModelChanged();
-    void Check();
-
-    QComboBox* m_model = nullptr;
-    QLineEdit* m_address = nullptr;
-    QSpinBox* m_port = nullptr;
-    QCheckBox* m_seven = nullptr;
-    QLabel* m_problem = nullptr;
-    QPushButton* m_ok = nullptr;
 };
 
 } // namespace shell

@@ -1,19 +1,16 @@
 #include "app/shell/DeviceHost.h"
 
 #include "app/shell/App.h"
+#include "app/shell/connect/ConnectDialogs.h"
 #include "app/shell/sdk/ITraitbox.h"
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/qt/QtWindow.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace shell {
 
@@ -91,32 +88,10 @@ void DeviceHost::WaitForCall(const std::function<bool()>& done)
 
 void ConnectingDialog::RunModal(const std::function<void(compat::winmsg::HWND window)>& start)
 {
-    QDialog dialog(QApplication::activeWindow());
-    dialog.setObjectName(QStringLiteral("ConnectingDialog"));
-    dialog.setWindowTitle(QStringLiteral("连接设备"));
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowCloseButtonHint);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("正在连接仪器,请稍候…"), &dialog));
-    auto* bar = new QProgressBar(&dialog);
-    bar->setRange(0, 0); // running, no end known
-    bar->setMinimumWidth(280);
-    layout->addWidget(bar);
-    bool finished = false;
-    compat::winmsg::QtWindow window([&](compat::winmsg::UINT message, compat::winmsg::WPARAM,
-                                        compat::winmsg::LPARAM) -> compat::winmsg::LRESULT {
-        if (message == compat::winmsg::WM_CONNECT_DONE) {
-            finished = true;
-            dialog.done(QDialog::Accepted);
-        }
-        return 0;
-    });
-    QTimer::singleShot(0, &dialog, [&] {
-        if (!finished)
-            start(window.hwnd());
-    });
-    // Escape does not leave the dialog: the worker's result closes it.
-    while (!finished)
-        dialog.exec();
+    // A dialog for each run, over the window active now: the device keeps this object for its whole life,
+    // which may outlast that window.
+    std::unique_ptr<IConnectingDialog> dialog = connect::CreateConnectingDialog(QApplication::activeWindow());
+    dialog->RunModal(start);
 }
 
 } // namespace shell

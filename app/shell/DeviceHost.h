@@ -36,7 +36,8 @@ private:
     std::function<void(bool)> m_busy;
 };
 
-// The small modal window a device shows while it connects: a running bar, closed by WM_CONNECT_DONE.
+// The modal window a device shows while it connects (the connection dialogs' CConnectingDlg), closed by
+// WM_CONNECT_DONE.
 class ConnectingDialog final : public IConnectingDialog {
 public:
     void RunModal(const std::function<void(compat::winmsg::HWND window)>& start) override;

@@ -16,6 +16,7 @@
 #include "app/shell/TabClient.h"
 #include "app/shell/TreeImageList.h"
 #include "app/shell/ViewRegistry.h"
+#include "app/shell/online/COnLineTestingDlg.h"
 #include "app/shell/sdk/ITraitbox.h"
 #include "app/shell/sdk/IView.h"
 #include "app/shell/toolbar/ToolHost.h"
@@ -150,7 +151,7 @@ CMainFrame::CMainFrame(App& app, DeviceManager* devices)
             RunAppCommand(id, *this);
     });
     setMenuWidget(m_ribbon->Widget());
-    m_dialogs = std::make_unique<AddressDialogs>();
+    m_dialogs = std::make_unique<ConnectDialogs>();
     m_tree = new DeviceTreeView(Utility::JoinPath(Utility::GetDataRoot(), "Config"));
     m_tree->setObjectName(QStringLiteral("DeviceTreeView"));
 
@@ -161,7 +162,12 @@ CMainFrame::CMainFrame(App& app, DeviceManager* devices)
 
 CMainFrame::~CMainFrame()
 {
-    // Nodes still here (a frame that never closed) go before the windows they point into.
+    // The online test lets go of its devices before they go; nodes still here (a frame that never closed)
+    // go before the windows they point into.
+    if (m_online) {
+        m_online->CloseTest();
+        delete m_online.data();
+    }
     m_deviceNodes.clear();
     if (GetMainWindow() == hwnd())
         SetMainWindow(nullptr);
@@ -262,7 +268,41 @@ bool CMainFrame::Create()
     const unsigned stored =
         GetPrivateProfileInt("Config", "FontSize", kDefaultFontHeight, FontSizeFile().c_str());
     m_ribbon->SetFontHeight(stored >= 8 && stored <= 32 ? static_cast<int>(stored) : kDefaultFontHeight);
+    CreateOnLineDialog();
     return true;
+}
+
+void CMainFrame::CreateOnLineDialog()
+{
+    if (m_online)
+        return;
+    online::OnLineHost host;
+    host.devices = [this] {
+        // The devices of the tree's device nodes, in the tree's order.
+        std::vector<IDevice*> devices;
+        QTreeWidget* tree = m_tree->tree();
+        for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+            auto* node = static_cast<ITreeNode*>(DeviceTreeView::NodeOf(tree->topLevelItem(i)));
+            if (auto* deviceNode = sdk::QueryAs<IDeviceNode>(node, IID_DEVICE_NODE))
+                if (IDevice* device = deviceNode->GetDevice())
+                    devices.push_back(device);
+        }
+        return devices;
+    };
+    host.status = [this](const std::wstring& text) { m_statusPane->setText(QString::fromStdWString(text)); };
+    m_online = new online::COnLineTestingDlg(std::move(host), this);
+    m_online->hide();
+}
+
+online::COnLineTestingDlg* CMainFrame::OnLineDialog() const
+{
+    return m_online;
+}
+
+void CMainFrame::NotifyOnLineDevices()
+{
+    if (m_online)
+        m_online->NotifyDeviceListChanged();
 }
 
 void CMainFrame::LoadStoredDevices()
@@ -587,6 +627,12 @@ void CMainFrame::OnCommand(int id, void*, IToolbarCallback*)
     case kBeginSearch:
         OnSearchDevices();
         break;
+    case kBeginOnline:
+        if (m_online) {
+            m_online->show();
+            m_online->raise();
+        }
+        break;
     default:
         break;
     }
@@ -662,6 +708,7 @@ bool CMainFrame::AddDeviceNode(const DeviceEntry& entry)
     if (!device)
         return false;
     m_deviceNodes.push_back(m_tree->BuildDeviceTree(std::move(device), this));
+    NotifyOnLineDevices();
     return true;
 }
 
@@ -706,6 +753,12 @@ void CMainFrame::OnDeleteDevice()
     if (auto* deviceNode = node->TopDeviceNode(); deviceNode && deviceNode == node) {
         IDevice* device = deviceNode->GetDevice();
         const std::wstring name = device ? device->GetName() : std::wstring();
+        // A device the online test is connected to stays until that test lets go of it.
+        if (m_online && m_online->CanRemoveDevice(name) == 0) {
+            MessageBox(hwnd(), L"正在使用该设备,请停止联机测试并断开连接后重试!", L"删除提示",
+                       MB_OK | MB_ICONERROR);
+            return;
+        }
         m_propertyDevice = nullptr;
         const std::wstring text = L"设备【" + name + L"】 已成功从设备列表中删除!";
         if (!m_devices || !m_devices->RemoveDevice(device))
@@ -721,6 +774,7 @@ void CMainFrame::OnDeleteDevice()
             gone.reset();
         }
         Report(text);
+        NotifyOnLineDevices();
     }
     m_propertyDevice = nullptr;
     RemoveShownTabs();
@@ -755,12 +809,18 @@ bool CMainFrame::OnTreeItemText(std::uint64_t serial)
         QTreeWidgetItem* item = node->GetData();
         if (!device || !item)
             return false;
-        item->setText(0, QString::fromStdWString(device->GetName()));
+        const QString name = QString::fromStdWString(device->GetName());
+        // The online test's lists show the names: a reload for a mere connection change would drop the
+        // pair the user is connecting (these arrive while its connecting dialogs run).
+        const bool renamed = item->text(0) != name;
+        item->setText(0, name);
         const bool connected = device->IsConnected();
         QFont font = item->font(0);
         font.setBold(connected);
         item->setFont(0, font);
         item->setToolTip(0, connected ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+        if (renamed)
+            NotifyOnLineDevices();
         return true;
     }
     return false;
@@ -1021,6 +1081,9 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         m_devices->SaveAndClose();
     m_currentNode = nullptr;
     m_propertyDevice = nullptr;
+    // The online test ends and lets go of its devices before the nodes delete them.
+    if (m_online)
+        m_online->CloseTest();
     for (auto& node : m_deviceNodes) {
         m_tree->RemoveDeviceItem(*node);
         node.reset();

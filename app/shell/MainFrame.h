@@ -23,6 +23,10 @@ namespace compat::winmsg {
 class QtWindow;
 }
 
+namespace online {
+class COnLineTestingDlg;
+}
+
 namespace shell {
 
 class App;
@@ -83,13 +87,15 @@ public:
     DeviceTreeView* deviceTree() const { return m_tree; }
     QDockWidget* Pane(int id) const;
     QLabel* StatusPane() const { return m_statusPane; }
+    // The online test dialog (dialog 160), made hidden by Create; null before.
+    online::COnLineTestingDlg* OnLineDialog() const;
 
     // The ribbon: its widget goes to the top of the frame, and from then on it routes the commands of its
     // controls and runs the update pass. The frame makes the program's ribbon (ManagerRibbon) itself and
     // builds it in Create; a ribbon attached before Create takes its place.
     void AttachRibbon(std::unique_ptr<FrameRibbon> ribbon);
     FrameRibbon* Ribbon() const { return m_ribbon.get(); }
-    // The dialogs of the device commands; plain ones until the connection dialogs and the search come.
+    // The dialogs of the device commands (ConnectDialogs unless replaced).
     void SetDeviceDialogs(std::unique_ptr<DeviceDialogs> dialogs);
 
     // Frame commands (104 to 106, themes, font sizes, 103 new device); false for an unknown id.
@@ -162,6 +168,8 @@ private:
     DeviceNode* DeviceNodeOfSelection() const;
     std::string FontSizeFile() const;
     void SendNode(compat::winmsg::UINT message, ITreeNode* node);
+    void CreateOnLineDialog();
+    void NotifyOnLineDevices();
 
     App& m_app;
     DeviceManager* m_devices;
@@ -185,6 +193,7 @@ private:
     bool m_canClose = true;
     bool m_closeInProgress = false;
     std::vector<std::wstring> m_skipped;
+    QPointer<online::COnLineTestingDlg> m_online;
 };
 
 } // namespace shell
