@@ -1062,153 +1062,153 @@ TEST(MainWindow, ASearchResultAfterTheCloseAddsNothing)
     EXPECT_EQ(w.tree()->topLevelItemCount(), 0);
     EXPECT_EQ(w.frame->DeviceNodeCount(), 0u);
     EXPECT_EQ(w.frame->StatusPane()->text(), before);
+}
 
-    namespace {
+namespace {
 
-    // Runs the event loop (waiting for events, no sleeps) until done() or the limit.
-    template <class Done> bool ServeUntil(Done done, std::chrono::milliseconds limit)
-    {
-        const auto end = std::chrono::steady_clock::now() + limit;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() >= end)
-                return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        }
-        return true;
+// Runs the event loop (waiting for events, no sleeps) until done() or the limit.
+template <class Done> bool ServeUntil(Done done, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     }
+    return true;
+}
 
-    // A UDP port of address that no one holds now (0 when none can be had).
-    std::uint16_t FreeUdpPort(const char* address)
-    {
-        const bytes::Fd socket(::socket(AF_INET, SOCK_DGRAM, 0));
-        const int fd = socket.get();
-        if (fd < 0)
-            return 0;
-        sockaddr_in at{};
-        at.sin_family = AF_INET;
-        ::inet_pton(AF_INET, address, &at.sin_addr);
-        socklen_t size = sizeof at;
-        std::uint16_t port = 0;
-        if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
-            ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
-            port = ntohs(at.sin_port);
-        return port;
+// A UDP port of address that no one holds now (0 when none can be had).
+std::uint16_t FreeUdpPort(const char* address)
+{
+    const bytes::Fd socket(::socket(AF_INET, SOCK_DGRAM, 0));
+    const int fd = socket.get();
+    if (fd < 0)
+        return 0;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    ::inet_pton(AF_INET, address, &at.sin_addr);
+    socklen_t size = sizeof at;
+    std::uint16_t port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&at), &size) == 0)
+        port = ntohs(at.sin_port);
+    return port;
+}
+
+} // namespace
+
+TEST(MainWindow, TheSearchAddsTheAnalyserItFindsOnLoopbackToTheTree)
+{
+    // The probe port is one the system gives now: other searches on this computer probe the instruments'
+    // own port.
+    const std::uint16_t probePort = FreeUdpPort("127.0.0.2");
+    ASSERT_NE(probePort, 0);
+    const std::string probe = std::to_string(probePort);
+    support::SimProcess sim({"--address", "127.0.0.2", "--model", "QW760", "--discovery-port", probe});
+    ASSERT_TRUE(sim.started());
+    // [LanSearch] aims the probes at the simulator and hands on its own port with what is found.
+    const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
+    fs::create_directories(Utility::GetConfigFolder());
+    const std::string port = std::to_string(sim.port());
+    WritePrivateProfileString("LanSearch", "ProbeTarget", "127.0.0.2", ini.c_str());
+    WritePrivateProfileString("LanSearch", "LocalAddresses", "127.0.27.2", ini.c_str());
+    WritePrivateProfileString("LanSearch", "ChannelCountPort", port.c_str(), ini.c_str());
+    WritePrivateProfileString("LanSearch", "FoundPorts", (port + ",5025").c_str(), ini.c_str());
+    WritePrivateProfileString("LanSearch", "ProbePorts", (probe + ",2100,3000").c_str(), ini.c_str());
+    struct DropSection {
+        std::string ini;
+        ~DropSection() { WritePrivateProfileString("LanSearch", nullptr, nullptr, ini.c_str()); }
+    } drop{ini};
+
+    Window w;
+    w.frame->SetDeviceDialogs(std::make_unique<ConnectDialogs>());
+    ASSERT_TRUE(w.frame->Create());
+    ManagerRibbon* ribbon = RibbonOf(w);
+    ASSERT_NE(ribbon, nullptr);
+    // The dialog closes itself when the search is complete; its finds arrive while it runs.
+    ribbon->Control(L"Begin", kBeginSearch)->Action()->trigger();
+    ProcessPosted();
+    ASSERT_EQ(w.tree()->topLevelItemCount(), 1);
+    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("QW-IP:127.0.0.2"));
+    EXPECT_EQ(w.frame->DeviceNodeCount(), 1u);
+    EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.0.2"));
+    const std::string list = ReadFile(w.ListFile());
+    EXPECT_NE(list.find("\"QW-IP:127.0.0.2\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"" + port + "\""), std::string::npos) << list;
+    EXPECT_TRUE(w.frame->close());
+}
+
+// The online test dialog: made hidden with the frame, shown by command 107, fed the tree's devices in tree
+// order; a device it is connected to is not deleted, and closing the frame ends the test before the
+// devices go.
+TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
+{
+    support::SimProcess first({"--address", "127.0.0.2", "--model", "QW760"});
+    support::SimProcess second({"--address", "127.0.0.3", "--model", "QW760"});
+    ASSERT_TRUE(first.started() && second.started());
+    Window w;
+    ASSERT_TRUE(w.frame->Create());
+    online::COnLineTestingDlg* online = w.frame->OnLineDialog();
+    ASSERT_NE(online, nullptr);
+    EXPECT_EQ(online->objectName(), QStringLiteral("160"));
+    EXPECT_EQ(online->parentWidget(), w.frame.get());
+    EXPECT_FALSE(online->isVisible());
+    for (const auto& [ip, sim] : {std::pair{"127.0.0.2", &first}, std::pair{"127.0.0.3", &second}}) {
+        DeviceEntry e = Ethernet(L"QW760", ip, sim->port());
+        e.name = MakeDeviceLabel(e);
+        ASSERT_TRUE(w.frame->AddDeviceNode(e));
     }
+    w.frame->show();
+    w.frame->OnCommand(kBeginOnline, nullptr, nullptr);
+    ProcessPosted();
+    EXPECT_TRUE(online->isVisible());
+    auto* list1 = online->findChild<QComboBox*>(QStringLiteral("1019"));
+    auto* list2 = online->findChild<QComboBox*>(QStringLiteral("1020"));
+    ASSERT_TRUE(list1 && list2);
+    ASSERT_EQ(list1->count(), 2);
+    EXPECT_TRUE(list1->itemText(0).contains(QStringLiteral("127.0.0.2"))) << list1->itemText(0).toStdString();
+    EXPECT_TRUE(list1->itemText(1).contains(QStringLiteral("127.0.0.3")));
+    // A renamed device is renamed in the dialog's lists too.
+    IDevice* renamed =
+        sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(w.tree()->topLevelItem(1)), IID_DEVICE_NODE)
+            ->GetDevice();
+    renamed->SetName(L"QW-IP:127.0.0.3 bench");
+    ProcessPosted();
+    EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW-IP:127.0.0.3 bench"));
+    EXPECT_EQ(list2->itemText(1), QStringLiteral("QW-IP:127.0.0.3 bench"));
 
-    } // namespace
+    std::vector<Question> asked;
+    Asker previous = SetAsker([&](const Question& q) {
+        asked.push_back(q);
+        return IDOK;
+    });
+    list2->setCurrentIndex(1);
+    online->findChild<QPushButton*>(QStringLiteral("1039"))->click();
+    ASSERT_TRUE(online->IsConnected());
+    // The connections' tree updates reach the dialog as device-list changes; its choice stays.
+    ProcessPosted();
+    EXPECT_EQ(list1->currentIndex(), 0);
+    EXPECT_EQ(list2->currentIndex(), 1);
+    online->StartTest();
+    EXPECT_TRUE(ServeUntil([&] { return online->FramesShown() > 0; }, std::chrono::seconds(30)));
+    ASSERT_TRUE(online->IsRunning());
+    asked.clear();
 
-    TEST(MainWindow, TheSearchAddsTheAnalyserItFindsOnLoopbackToTheTree)
-    {
-        // The probe port is one the system gives now: other searches on this computer probe the instruments'
-        // own port.
-        const std::uint16_t probePort = FreeUdpPort("127.0.0.2");
-        ASSERT_NE(probePort, 0);
-        const std::string probe = std::to_string(probePort);
-        support::SimProcess sim({"--address", "127.0.0.2", "--model", "QW760", "--discovery-port", probe});
-        ASSERT_TRUE(sim.started());
-        // [LanSearch] aims the probes at the simulator and hands on its own port with what is found.
-        const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
-        fs::create_directories(Utility::GetConfigFolder());
-        const std::string port = std::to_string(sim.port());
-        WritePrivateProfileString("LanSearch", "ProbeTarget", "127.0.0.2", ini.c_str());
-        WritePrivateProfileString("LanSearch", "LocalAddresses", "127.0.27.2", ini.c_str());
-        WritePrivateProfileString("LanSearch", "ChannelCountPort", port.c_str(), ini.c_str());
-        WritePrivateProfileString("LanSearch", "FoundPorts", (port + ",5025").c_str(), ini.c_str());
-        WritePrivateProfileString("LanSearch", "ProbePorts", (probe + ",2100,3000").c_str(), ini.c_str());
-        struct DropSection {
-            std::string ini;
-            ~DropSection() { WritePrivateProfileString("LanSearch", nullptr, nullptr, ini.c_str()); }
-        } drop{ini};
+    // Deleting a device of the running test is refused with the in-use box.
+    w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
+    w.frame->OnDeleteDevice();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].text, L"正在使用该设备,请停止联机测试并断开连接后重试!");
+    EXPECT_EQ(asked[1].caption, L"删除提示");
+    EXPECT_EQ(asked[1].type, MB_OK | MB_ICONERROR);
+    EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
+    EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.0.2"));
+    SetAsker(previous);
 
-        Window w;
-        w.frame->SetDeviceDialogs(std::make_unique<ConnectDialogs>());
-        ASSERT_TRUE(w.frame->Create());
-        ManagerRibbon* ribbon = RibbonOf(w);
-        ASSERT_NE(ribbon, nullptr);
-        // The dialog closes itself when the search is complete; its finds arrive while it runs.
-        ribbon->Control(L"Begin", kBeginSearch)->Action()->trigger();
-        ProcessPosted();
-        ASSERT_EQ(w.tree()->topLevelItemCount(), 1);
-        EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("QW-IP:127.0.0.2"));
-        EXPECT_EQ(w.frame->DeviceNodeCount(), 1u);
-        EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.0.2"));
-        const std::string list = ReadFile(w.ListFile());
-        EXPECT_NE(list.find("\"QW-IP:127.0.0.2\""), std::string::npos) << list;
-        EXPECT_NE(list.find("\"" + port + "\""), std::string::npos) << list;
-        EXPECT_TRUE(w.frame->close());
-    }
-
-    // The online test dialog: made hidden with the frame, shown by command 107, fed the tree's devices in
-    // tree order; a device it is connected to is not deleted, and closing the frame ends the test before the
-    // devices go.
-    TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
-    {
-        support::SimProcess first({"--address", "127.0.0.2", "--model", "QW760"});
-        support::SimProcess second({"--address", "127.0.0.3", "--model", "QW760"});
-        ASSERT_TRUE(first.started() && second.started());
-        Window w;
-        ASSERT_TRUE(w.frame->Create());
-        online::COnLineTestingDlg* online = w.frame->OnLineDialog();
-        ASSERT_NE(online, nullptr);
-        EXPECT_EQ(online->objectName(), QStringLiteral("160"));
-        EXPECT_EQ(online->parentWidget(), w.frame.get());
-        EXPECT_FALSE(online->isVisible());
-        for (const auto& [ip, sim] : {std::pair{"127.0.0.2", &first}, std::pair{"127.0.0.3", &second}}) {
-            DeviceEntry e = Ethernet(L"QW760", ip, sim->port());
-            e.name = MakeDeviceLabel(e);
-            ASSERT_TRUE(w.frame->AddDeviceNode(e));
-        }
-        w.frame->show();
-        w.frame->OnCommand(kBeginOnline, nullptr, nullptr);
-        ProcessPosted();
-        EXPECT_TRUE(online->isVisible());
-        auto* list1 = online->findChild<QComboBox*>(QStringLiteral("1019"));
-        auto* list2 = online->findChild<QComboBox*>(QStringLiteral("1020"));
-        ASSERT_TRUE(list1 && list2);
-        ASSERT_EQ(list1->count(), 2);
-        EXPECT_TRUE(list1->itemText(0).contains(QStringLiteral("127.0.0.2")))
-            << list1->itemText(0).toStdString();
-        EXPECT_TRUE(list1->itemText(1).contains(QStringLiteral("127.0.0.3")));
-        // A renamed device is renamed in the dialog's lists too.
-        IDevice* renamed =
-            sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(w.tree()->topLevelItem(1)), IID_DEVICE_NODE)
-                ->GetDevice();
-        renamed->SetName(L"QW-IP:127.0.0.3 bench");
-        ProcessPosted();
-        EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW-IP:127.0.0.3 bench"));
-        EXPECT_EQ(list2->itemText(1), QStringLiteral("QW-IP:127.0.0.3 bench"));
-
-        std::vector<Question> asked;
-        Asker previous = SetAsker([&](const Question& q) {
-            asked.push_back(q);
-            return IDOK;
-        });
-        list2->setCurrentIndex(1);
-        online->findChild<QPushButton*>(QStringLiteral("1039"))->click();
-        ASSERT_TRUE(online->IsConnected());
-        // The connections' tree updates reach the dialog as device-list changes; its choice stays.
-        ProcessPosted();
-        EXPECT_EQ(list1->currentIndex(), 0);
-        EXPECT_EQ(list2->currentIndex(), 1);
-        online->StartTest();
-        EXPECT_TRUE(ServeUntil([&] { return online->FramesShown() > 0; }, std::chrono::seconds(30)));
-        ASSERT_TRUE(online->IsRunning());
-        asked.clear();
-
-        // Deleting a device of the running test is refused with the in-use box.
-        w.tree()->setCurrentItem(w.tree()->topLevelItem(0));
-        w.frame->OnDeleteDevice();
-        ASSERT_EQ(asked.size(), 2u);
-        EXPECT_EQ(asked[1].text, L"正在使用该设备,请停止联机测试并断开连接后重试!");
-        EXPECT_EQ(asked[1].caption, L"删除提示");
-        EXPECT_EQ(asked[1].type, MB_OK | MB_ICONERROR);
-        EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
-        EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.0.2"));
-        SetAsker(previous);
-
-        // Closing ends the test and lets go of both devices before the nodes delete them.
-        EXPECT_TRUE(w.frame->close());
-        EXPECT_FALSE(online->IsRunning());
-        EXPECT_FALSE(online->IsConnected());
-        EXPECT_EQ(w.frame->DeviceNodeCount(), 0u);
-    }
+    // Closing ends the test and lets go of both devices before the nodes delete them.
+    EXPECT_TRUE(w.frame->close());
+    EXPECT_FALSE(online->IsRunning());
+    EXPECT_FALSE(online->IsConnected());
+    EXPECT_EQ(w.frame->DeviceNodeCount(), 0u);
+}
