@@ -56,6 +56,11 @@ if [ "$simulate" = 1 ]; then
   mkdir -p "$data/app_data"
   # The configuration the program ships (plug-in trees, App.ini); a font size chosen earlier is kept.
   cp -rn "$stage/Config" "$data/"
+  # The LAN search aimed at the two simulated instruments: loopback has no broadcast, so the probes go to
+  # their addresses, from a loopback address of the suite's own.
+  if ! grep -q '^\[LanSearch\]' "$data/Config/App.ini" 2>/dev/null; then
+    printf '\n[LanSearch]\nProbeTarget=127.0.0.2,127.0.0.3\nLocalAddresses=127.0.0.1\n' >>"$data/Config/App.ini"
+  fi
   devices=$data/app_data/qw_devs.xml
   if [ ! -f "$devices" ]; then
     cat >"$devices" <<'EOF'
@@ -68,8 +73,8 @@ EOF
   fi
   trap stop_simulators EXIT
   echo "run: simulated QW760 on 127.0.0.2:9988 and QW46 on 127.0.0.3:5025; data in $data"
-  start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988
-  start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025
+  start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988 --discovery-port 4567
+  start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025 --discovery-port 2100
   export ORVIX_DATA_DIR=$data
 fi
 
