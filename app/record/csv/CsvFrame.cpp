@@ -171,8 +171,9 @@ void StoreIec(CsvFrame& frame, const std::vector<double>& values, const CsvItem&
         for (size_t k = 0; k < count; ++k)
             table[e * kCsvIecSubgroups + k].*member = values[k];
     } else if (id >= 8 && id < 12) {
-        // P, S, Q, Phi: S goes into the third and Q into the second double of each spectrum entry.
-        double QwIecPowerSpec::*const members[] = {&QwIecPowerSpec::p, &QwIecPowerSpec::q, &QwIecPowerSpec::s,
+        // P, S, Q, Phi, each into the member of its name: the spectrum entry's own layout (p, s, q, phi) is
+        // the one the live blocks and the recordings' messages fill, so every frame reads alike.
+        double QwIecPowerSpec::*const members[] = {&QwIecPowerSpec::p, &QwIecPowerSpec::s, &QwIecPowerSpec::q,
                                                    &QwIecPowerSpec::phi};
         const size_t count = std::min<size_t>(values.size(), kCsvIecSpectra);
         for (size_t k = 0; k < count; ++k)

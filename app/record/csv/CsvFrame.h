@@ -72,7 +72,7 @@ struct CsvIecTables {
 };
 
 // The processed values of a record for n channels and g groups, as doubles by record and byte offset.
-struct CsvProcessed {
+struct ORVIX_EXPORT CsvProcessed {
     CsvProcessed(uint32_t n, uint32_t g);
     // The double at a byte offset of record `index` of a kind of record, null outside the tables.
     double* slot(QwDataExRecord record, uint32_t index, uint32_t offset);

@@ -3,6 +3,7 @@
 
 #include "app/record/FileLoad.h"
 #include "app/record/MemRecord.h"
+#include "app/record/csv/CsvFrame.h"
 #include "app/record/csv/CsvParser.h"
 #include "app/record/tests/Support.h"
 #include "base/TextConvert.h"
@@ -290,4 +291,25 @@ TEST(CsvParser, ScannerFailureIsAParseError)
     EXPECT_EQ(p.result, 1);
     EXPECT_NE(p.error.find("Error: "), std::string::npos);
     EXPECT_NE(p.error.find("memory"), std::string::npos) << p.error;
+}
+
+// An IEC record's power spectrum columns P, S, Q and Phi reach the spectrum entry's members of those names,
+// as the live blocks and the recordings' messages fill them.
+TEST(CsvFrame, IecSpectrumColumnsGoToTheMembersOfTheirNames)
+{
+    record::CsvFrame frame;
+    frame.processed = std::make_unique<record::CsvProcessed>(1, 1);
+    frame.processed->iec = std::make_unique<record::CsvIecTables>(1);
+    const char* names[] = {"P", "S", "Q", "Phi"};
+    for (int i = 0; i < 4; ++i) {
+        record::CsvItem item = record::FindCsvItemByName(names[i], record::kCsvIec);
+        ASSERT_GE(item.id, 0) << names[i];
+        ASSERT_EQ(record::StoreCsvItemValues(&frame, {10.0 + i, 20.0 + i}, item), 1);
+    }
+    const QwIecPowerSpec& first = frame.processed->iec->spectra[0];
+    EXPECT_EQ(first.p, 10.0);
+    EXPECT_EQ(first.s, 11.0);
+    EXPECT_EQ(first.q, 12.0);
+    EXPECT_EQ(first.phi, 13.0);
+    EXPECT_EQ(frame.processed->iec->spectra[1].q, 22.0);
 }
