@@ -1,9 +1,11 @@
 #include "app/device/DeviceBase.h"
 
+#include "app/sdk/IComponent.h"
 #include "app/sdk/IConnectingDialog.h"
 #include "app/sdk/IDeviceHost.h"
 #include "base/IdentityMaster.h"
 #include "base/TextConvert.h"
+#include "comm/TransportParams.h"
 #include "compat/winmsg/Messages.h"
 
 #include <chrono>
@@ -200,6 +202,34 @@ USB_PARAM DeviceBase::UsbBlock()
 {
     std::scoped_lock lock(m_infoLock);
     return m_usb;
+}
+
+Utility::SmartPtr<Utility::MemBuffer> DeviceBase::ParamBlockOf(int type)
+{
+    switch (type) {
+    case 0:
+        return MakeParamBlock(EthernetBlock());
+    case 1:
+        return MakeParamBlock(GpibBlock());
+    case 2:
+        return MakeParamBlock(Rs232Block());
+    case 3:
+        return MakeParamBlock(UsbBlock());
+    default:
+        return {};
+    }
+}
+
+void DeviceBase::TellApplication()
+{
+    if (IDeviceHost* host = Host())
+        if (IComponentMessage* application = host->Application())
+            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
+}
+
+void DeviceBase::Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type)
+{
+    winmsg::MessageBox(winmsg::GetMainWindow(), text, caption, type);
 }
 
 // ---- connection by requester ----

@@ -15,6 +15,8 @@
 #include "app/device/LinkTurns.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "app/sdk/IDevice.h"
+#include "base/MemBuffer.h"
+#include "base/SmartPtr.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <atomic>
@@ -128,7 +130,14 @@ protected:
     GPIB_PARAM GpibBlock();
     RS232_PARAM Rs232Block();
     USB_PARAM UsbBlock();
+    // The parameter block of connection type `type` (0 Ethernet, 1 GPIB, 2 RS-232, 3 USB) as the link
+    // opens it; null for another type.
+    Utility::SmartPtr<Utility::MemBuffer> ParamBlockOf(int type);
     IDeviceHost* Host() const { return m_host; }
+    // Tells the application object that this device's settings changed or were read again.
+    void TellApplication();
+    // A message box over the main window.
+    static void Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type);
 
     // The view table of StartView and StopView (user-interface thread).
     std::map<std::wstring, int>& Views() { return m_views; }

@@ -134,23 +134,7 @@ void PMDevice::ExecuteConnect()
     const int type = Comtype();
     int opened = 1;
     if (m_comm) {
-        Utility::SmartPtr<Utility::MemBuffer> params;
-        switch (type) {
-        case 0:
-            params = MakeParamBlock(EthernetBlock());
-            break;
-        case 1:
-            params = MakeParamBlock(GpibBlock());
-            break;
-        case 2:
-            params = MakeParamBlock(Rs232Block());
-            break;
-        case 3:
-            params = MakeParamBlock(UsbBlock());
-            break;
-        default:
-            break;
-        }
+        const Utility::SmartPtr<Utility::MemBuffer> params = ParamBlockOf(type);
         if (params)
             opened = RunOnLink([this, &params, type] { return m_comm->Connect(params, type); });
     }

@@ -91,8 +91,6 @@ private:
     int RunControllerCall(const std::function<int()>& exchange) override;
     void LinkFailed() override;
     void AnnounceSettings() override;
-    // Tells the application object that this device's settings changed or were read again.
-    void TellApplication();
     void RecomputePollInterval() override { UpdatePollInterval(); }
     IDevice* OwnerDevice() override { return this; }
     CQwInfo* InfoCache() override { return m_cache.get(); }

@@ -1,5 +1,6 @@
 #include "app/device/QwDevice.h"
 
+#include "app/device/AnalyserModeSwitch.h"
 #include "app/record/RecordSet.h"
 #include "app/sdk/IRecordSet.h"
 #include "base/MemBuffer.h"
@@ -42,11 +43,6 @@ bool IsSevenChannelModel(const std::wstring& model)
 template <class T> T CastTo(qwinfo::PerElement<T>, int value)
 {
     return static_cast<T>(value);
-}
-
-void Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type)
-{
-    compat::winmsg::MessageBox(compat::winmsg::GetMainWindow(), text, caption, type);
 }
 
 } // namespace
@@ -158,24 +154,10 @@ int QwDevice::OpenLink()
 {
     if (!m_comm)
         return 1;
-    Utility::SmartPtr<Utility::MemBuffer> block;
     const int type = Comtype();
-    switch (type) {
-    case 0:
-        block = MakeParamBlock(EthernetBlock());
-        break;
-    case 1:
-        block = MakeParamBlock(GpibBlock());
-        break;
-    case 2:
-        block = MakeParamBlock(Rs232Block());
-        break;
-    case 3:
-        block = MakeParamBlock(UsbBlock());
-        break;
-    default:
+    const Utility::SmartPtr<Utility::MemBuffer> block = ParamBlockOf(type);
+    if (!block)
         return 1;
-    }
     return Link([&](auto& comm) { return comm.Connect(block, type); });
 }
 
@@ -533,26 +515,7 @@ int QwDevice::ApplyMode(int mode)
 {
     if (!m_comm)
         return 1;
-    const int code = Link([&](auto& c) {
-        int state = 0;
-        if (c.GetCbCycleState(state) != 0)
-            return 1;
-        if (state != 0 && c.CbCycleReset() == 1)
-            return 1;
-        if (c.GetFlickerState(state) != 0)
-            return 1;
-        if (state != 0 && c.FlickerReset() == 1)
-            return 1;
-        if (c.GetIntegrateState(-1, state) != 0)
-            return 1;
-        if (state == 2) {
-            if (c.IntegrateStop() == 1 || c.IntegrateReset() == 1)
-                return 1;
-        } else if (state != 1 && c.IntegrateReset() == 1) {
-            return 1;
-        }
-        return c.SetDisplayMode(mode) == 0 ? 0 : 1;
-    });
+    const int code = Link([&](auto& c) { return SwitchDisplayMode(c, mode); });
     if (code != 0)
         return 1;
     PostStatus(L"当前模式已更改为: " + ModeText(mode));
@@ -721,13 +684,6 @@ void QwDevice::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);
     TellApplication();
-}
-
-void QwDevice::TellApplication()
-{
-    if (IDeviceHost* host = Host())
-        if (IComponentMessage* application = host->Application())
-            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
 }
 
 void QwDevice::ReleaseFamilyParts()
