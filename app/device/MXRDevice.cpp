@@ -1,5 +1,6 @@
 #include "app/device/MXRDevice.h"
 
+#include "app/device/QwRecordParts.h"
 #include "app/scpi/DataBlocks.h"
 #include "app/scpi/MXRDataCalculator.h"
 #include "app/scpi/MXRScpiComm.h"
@@ -82,32 +83,12 @@ int MXRDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
         return 9;
     if (!m_record)
         return 1;
-    struct Part {
-        uint32_t offset, size;
-    };
-    static constexpr Part kParts[] = {{20, 4},
-                                      {24, 4},
-                                      {qwinfo::kDeviceInfoOffset, qwinfo::kDeviceInfoSize},
-                                      {qwinfo::kMathParamOffset, qwinfo::kMathParamSize},
-                                      {qwinfo::kMotorConfigOffset, qwinfo::kMotorConfigSize},
-                                      {qwinfo::kNetworkConfigOffset, qwinfo::kNetworkConfigSize},
-                                      {qwinfo::kHardwareInfoOffset, qwinfo::kHardwareInfoSize}};
-    const Part part = kParts[type];
-    const auto bytes = m_record->bytes();
-    if (part.offset + part.size > bytes.size())
-        return 1;
-    return (*buffer)->CopyData(bytes.data() + part.offset, part.size) ? 0 : 1;
+    return device::CopyInfoPart(*m_record, type, **buffer);
 }
 
 void MXRDevice::AddDisplay(IBase* view)
 {
-    QwInfo* record = Record();
-    m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
-        if (!display->Attach(nullptr, record))
-            return false;
-        display->Show(record);
-        return true;
-    });
+    device::AddRecordDisplay(m_displays, view, Record());
 }
 
 int MXRDevice::GetUpdateRate()

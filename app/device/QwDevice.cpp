@@ -1,6 +1,7 @@
 #include "app/device/QwDevice.h"
 
 #include "app/device/AnalyserModeSwitch.h"
+#include "app/device/QwRecordParts.h"
 #include "app/record/RecordSet.h"
 #include "app/sdk/IRecordSet.h"
 #include "base/MemBuffer.h"
@@ -639,39 +640,12 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
     std::scoped_lock lock(m_recordLock);
     if (!m_record)
         return 1;
-    const auto bytes = m_record->bytes();
-    auto copy = [&](uint32_t offset, uint32_t size) {
-        if (offset + size > bytes.size())
-            return 1;
-        return (*buffer)->CopyData(bytes.data() + offset, size) ? 0 : 1;
-    };
-    switch (type) {
-    case 0:
-        return copy(20, 4);
-    case 1:
-        return copy(24, 4);
-    case 2:
-        return copy(qwinfo::kDeviceInfoOffset, qwinfo::kDeviceInfoSize);
-    case 3:
-        return copy(qwinfo::kMathParamOffset, qwinfo::kMathParamSize);
-    case 4:
-        return copy(qwinfo::kMotorConfigOffset, qwinfo::kMotorConfigSize);
-    case 5:
-        return copy(qwinfo::kNetworkConfigOffset, qwinfo::kNetworkConfigSize);
-    default:
-        return copy(qwinfo::kHardwareInfoOffset, qwinfo::kHardwareInfoSize);
-    }
+    return CopyInfoPart(*m_record, type, **buffer);
 }
 
 void QwDevice::AddDisplay(IBase* view)
 {
-    QwInfo* record = RecordPointer();
-    m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
-        if (!display->Attach(nullptr, record))
-            return false;
-        display->Show(record);
-        return true;
-    });
+    AddRecordDisplay(m_displays, view, RecordPointer());
 }
 
 void QwDevice::LinkFailed()
