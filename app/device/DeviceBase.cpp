@@ -232,6 +232,31 @@ void DeviceBase::Box(const std::wstring& text, const std::wstring& caption, comp
     winmsg::MessageBox(winmsg::GetMainWindow(), text, caption, type);
 }
 
+void DeviceBase::PostAndPopup(const std::wstring& text)
+{
+    PostStatus(text);
+    Popup(text);
+}
+
+void DeviceBase::CloseOnLink()
+{
+    RunOnLink([this] {
+        CloseConnection();
+        return 0;
+    });
+}
+
+bool DeviceBase::StartReadingOrDrop()
+{
+    StartReading();
+    if (GetState() == 1)
+        return true;
+    Box(L"获取在线数据失败!", L"提示", winmsg::MB_ICONWARNING);
+    DoDisconnect();
+    CloseConnection();
+    return false;
+}
+
 // ---- connection by requester ----
 
 bool DeviceBase::Connect(const std::wstring& requester)
@@ -389,9 +414,7 @@ void DeviceBase::StartReading()
                 m_host->AddAppLog(L"create thread fail");
         }
     }
-    const std::wstring text = L"设备【" + GetName() + L"】正在读取实时数据!";
-    PostStatus(text);
-    Popup(text);
+    PostAndPopup(L"设备【" + GetName() + L"】正在读取实时数据!");
     Notify(DevEvent::ReadingStarted);
     {
         std::scoped_lock lock(m_wakeLock);

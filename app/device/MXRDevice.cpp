@@ -109,10 +109,6 @@ void MXRDevice::ExecuteConnect()
 {
     if (IsConnected())
         return;
-    auto fail = [this](const std::wstring& text) {
-        PostStatus(text);
-        Popup(text);
-    };
     // The recorder is reached over Ethernet only.
     const int type = Comtype();
     int opened = 1;
@@ -124,15 +120,15 @@ void MXRDevice::ExecuteConnect()
                 RunOnLink([this, &params, type] { return m_comm->GetIntermedComm()->Open(type, params); });
     }
     if (opened != 0) {
-        fail(kLinkFailed);
+        PostAndPopup(kLinkFailed);
         return;
     }
     if (RunOnLink([this] { return ReadDeviceSettings() ? 0 : 1; }) != 0) {
-        fail(kVersionFailed);
+        PostAndPopup(kVersionFailed);
         return;
     }
     if (!m_record || m_record->channel() != kRecorderElements) {
-        fail(kChannelCount + GetModel());
+        PostAndPopup(kChannelCount + GetModel());
         return;
     }
     ConnectSucceeded();

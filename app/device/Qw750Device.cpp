@@ -164,41 +164,20 @@ bool Qw750Device::Create(const DeviceCreateInfo* info)
     return true;
 }
 
-int Qw750Device::OpenLink()
-{
-    if (!m_comm)
-        return 1;
-    const int type = Comtype();
-    const Utility::SmartPtr<Utility::MemBuffer> block = ParamBlockOf(type);
-    if (!block)
-        return 1;
-    return Link([&](auto& comm) { return comm.Connect(block, type); });
-}
-
 void Qw750Device::ExecuteConnect()
 {
     if (IsConnected())
         return;
-    auto fail = [this](const wchar_t* text) {
-        PostStatus(text);
-        Popup(text);
-    };
-    auto close = [this] {
-        RunOnLink([this] {
-            CloseConnection();
-            return 0;
-        });
-    };
-    if (OpenLink() != 0) {
-        fail(kLinkFailed);
+    if (ConnectLink(m_comm.get()) != 0) {
+        PostAndPopup(kLinkFailed);
         return;
     }
     uint32_t answered = kChannels;
     int cards = 0;
     if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0 ||
         Link([&](auto& comm) { return comm.GetMotorCardCount(cards); }) != 0) {
-        fail(kLinkLost);
-        close();
+        PostAndPopup(kLinkLost);
+        CloseOnLink();
         return;
     }
     bool differs = false;
@@ -213,14 +192,14 @@ void Qw750Device::ExecuteConnect()
         static_cast<std::size_t>(cards) <= CQwInfo::kMaxRecords) {
         InitCache(static_cast<int>(answered), cards);
         m_comm->SetChannelCount(static_cast<int>(answered));
-        fail(kChannelMismatch);
+        PostAndPopup(kChannelMismatch);
     }
     if (ReadDeviceSettings()) {
         ConnectSucceeded();
         return;
     }
-    fail(kSettingsFailed);
-    close();
+    PostAndPopup(kSettingsFailed);
+    CloseOnLink();
 }
 
 bool Qw750Device::ReadDeviceSettings()
@@ -538,13 +517,8 @@ bool Qw750Device::StartView(const std::wstring& view, int mode, bool startReadin
         }
         if (!hold)
             Link([](auto& comm) { return comm.ClearDataEx(); });
-        StartReading();
-        if (GetState() != 1) {
-            Box(L"获取在线数据失败!", L"提示", compat::winmsg::MB_ICONWARNING);
-            DoDisconnect();
-            CloseConnection();
+        if (!StartReadingOrDrop())
             return false;
-        }
     }
     return true;
 }

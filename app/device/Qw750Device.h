@@ -96,7 +96,6 @@ private:
     CQwInfo* InfoCache() override { return m_cache.get(); }
     std::unique_lock<std::recursive_mutex> LockCache() override { return CacheLock(); }
 
-    int OpenLink();
     bool ReadCacheSettings();
     // Resets the cache to its defaults for the channel and motor-card counts, keeping the model text.
     void InitCache(int channels, int motorCards);

@@ -151,36 +151,18 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
     return true;
 }
 
-int QwDevice::OpenLink()
-{
-    if (!m_comm)
-        return 1;
-    const int type = Comtype();
-    const Utility::SmartPtr<Utility::MemBuffer> block = ParamBlockOf(type);
-    if (!block)
-        return 1;
-    return Link([&](auto& comm) { return comm.Connect(block, type); });
-}
-
 void QwDevice::ExecuteConnect()
 {
     if (IsConnected())
         return;
-    auto fail = [this](const wchar_t* text) {
-        PostStatus(text);
-        Popup(text);
-    };
-    if (OpenLink() != 0) {
-        fail(kLinkFailed);
+    if (ConnectLink(m_comm.get()) != 0) {
+        PostAndPopup(kLinkFailed);
         return;
     }
     uint32_t answered = 6;
     if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0) {
-        fail(kLinkLost);
-        RunOnLink([this] {
-            CloseConnection();
-            return 0;
-        });
+        PostAndPopup(kLinkLost);
+        CloseOnLink();
         return;
     }
     if (static_cast<int>(answered) != m_channels && answered > 0 && answered <= 64) {
@@ -190,17 +172,14 @@ void QwDevice::ExecuteConnect()
         m_header->SetCounts(channels, channels / 2);
         m_samples->Resize(channels, channels / 2);
         m_extended->SetCounts(channels, channels / 2);
-        fail(kChannelMismatch);
+        PostAndPopup(kChannelMismatch);
     }
     if (ReadDeviceSettings()) {
         ConnectSucceeded();
         return;
     }
-    fail(kSettingsFailed);
-    RunOnLink([this] {
-        CloseConnection();
-        return 0;
-    });
+    PostAndPopup(kSettingsFailed);
+    CloseOnLink();
 }
 
 bool QwDevice::ReadDeviceSettings()
@@ -568,13 +547,8 @@ bool QwDevice::StartView(const std::wstring& view, int mode, bool startReading)
         Notify(DevEvent::ModeChanged, &value);
     }
     if (startReading && GetState() != 1) {
-        StartReading();
-        if (GetState() != 1) {
-            Box(L"获取在线数据失败!", L"提示", compat::winmsg::MB_ICONWARNING);
-            DoDisconnect();
-            CloseConnection();
+        if (!StartReadingOrDrop())
             return false;
-        }
     }
     return true;
 }

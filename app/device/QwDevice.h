@@ -86,7 +86,6 @@ private:
     QwInfo* RecordPointer() { return m_record ? &*m_record : nullptr; }
 
     void Allocate(int channels, int groups);
-    int OpenLink();
     // One exchange of the connection object on the link.
     template <class F> int Link(F&& call)
     {
