@@ -589,14 +589,8 @@ int QwDevice::UpdateDeviceInfo(const QwInfo* info)
 {
     {
         std::scoped_lock lock(m_recordLock);
-        if (!info || !m_record || info->channel() != m_record->channel())
+        if (!m_record || !AdoptRecordInfo(*m_record, info))
             return 0;
-        const uint32_t channels = m_record->channel();
-        const uint32_t groups = m_record->max_element_group();
-        if (CopyQwInfo(&*m_record, info) == 0)
-            return 0;
-        m_record->set(qwinfo::channel, channels);
-        m_record->set(qwinfo::max_element_group, groups);
     }
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
                            DevEvent::Group5Changed, DevEvent::Group6Changed})

@@ -1,7 +1,7 @@
 #pragma once
 
 // What the devices that keep a QwInfo record (the QW760 family and the recorder) do alike with it: hand
-// out its parts through GetInfoData, and attach a display to it.
+// out its parts through GetInfoData, adopt a record file's information, and attach a display to it.
 
 #include "app/device/DisplayList.h"
 #include "app/sdk/IBase.h"
@@ -33,6 +33,21 @@ inline int CopyInfoPart(const QwInfo& record, int type, Utility::MemBuffer& buff
     if (part.offset + part.size > bytes.size())
         return 1;
     return buffer.CopyData(bytes.data() + part.offset, part.size) ? 0 : 1;
+}
+
+// Adopts a record file's device information into record when it has the record's channel count: the
+// settings are copied, the channel and group counts stay. False when not adopted.
+inline bool AdoptRecordInfo(QwInfo& record, const QwInfo* info)
+{
+    if (!info || info->channel() != record.channel())
+        return false;
+    const uint32_t channels = record.channel();
+    const uint32_t groups = record.max_element_group();
+    if (CopyQwInfo(&record, info) == 0)
+        return false;
+    record.set(qwinfo::channel, channels);
+    record.set(qwinfo::max_element_group, groups);
+    return true;
 }
 
 // Attaches the view's IQwDisplay (when it has one and takes the record) and shows it the record.
