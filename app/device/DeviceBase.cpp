@@ -1,9 +1,11 @@
 #include "app/device/DeviceBase.h"
 
+#include "app/sdk/IComponent.h"
 #include "app/sdk/IConnectingDialog.h"
 #include "app/sdk/IDeviceHost.h"
 #include "base/IdentityMaster.h"
 #include "base/TextConvert.h"
+#include "comm/TransportParams.h"
 #include "compat/winmsg/Messages.h"
 
 #include <chrono>
@@ -202,6 +204,59 @@ USB_PARAM DeviceBase::UsbBlock()
     return m_usb;
 }
 
+Utility::SmartPtr<Utility::MemBuffer> DeviceBase::ParamBlockOf(int type)
+{
+    switch (type) {
+    case 0:
+        return MakeParamBlock(EthernetBlock());
+    case 1:
+        return MakeParamBlock(GpibBlock());
+    case 2:
+        return MakeParamBlock(Rs232Block());
+    case 3:
+        return MakeParamBlock(UsbBlock());
+    default:
+        return {};
+    }
+}
+
+void DeviceBase::TellApplication()
+{
+    if (IDeviceHost* host = Host())
+        if (IComponentMessage* application = host->Application())
+            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
+}
+
+void DeviceBase::Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type)
+{
+    winmsg::MessageBox(winmsg::GetMainWindow(), text, caption, type);
+}
+
+void DeviceBase::PostAndPopup(const std::wstring& text)
+{
+    PostStatus(text);
+    Popup(text);
+}
+
+void DeviceBase::CloseOnLink()
+{
+    RunOnLink([this] {
+        CloseConnection();
+        return 0;
+    });
+}
+
+bool DeviceBase::StartReadingOrDrop()
+{
+    StartReading();
+    if (GetState() == 1)
+        return true;
+    Box(L"获取在线数据失败!", L"提示", winmsg::MB_ICONWARNING);
+    DoDisconnect();
+    CloseConnection();
+    return false;
+}
+
 // ---- connection by requester ----
 
 bool DeviceBase::Connect(const std::wstring& requester)
@@ -359,9 +414,7 @@ void DeviceBase::StartReading()
                 m_host->AddAppLog(L"create thread fail");
         }
     }
-    const std::wstring text = L"设备【" + GetName() + L"】正在读取实时数据!";
-    PostStatus(text);
-    Popup(text);
+    PostAndPopup(L"设备【" + GetName() + L"】正在读取实时数据!");
     Notify(DevEvent::ReadingStarted);
     {
         std::scoped_lock lock(m_wakeLock);

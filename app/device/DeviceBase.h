@@ -15,6 +15,8 @@
 #include "app/device/LinkTurns.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "app/sdk/IDevice.h"
+#include "base/MemBuffer.h"
+#include "base/SmartPtr.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <atomic>
@@ -109,6 +111,8 @@ protected:
     // ever made while holding a lock of the device.
     void PostStatus(const std::wstring& text);
     void Popup(const std::wstring& text);
+    // The status text, then the same text as a popup.
+    void PostAndPopup(const std::wstring& text);
 
     // The disconnect, start-reading, stop-reading and join-thread steps.
     void DoDisconnect();
@@ -117,6 +121,23 @@ protected:
     void JoinThread();
     // The end of a successful ExecuteConnect: the texts, connected, event 7.
     void ConnectSucceeded();
+    // Opens comm's link with the parameter block of the connection type, as one exchange on the link: its
+    // code, or 1 without a connection object or for a type without a block.
+    template <class Comm> int ConnectLink(Comm* comm)
+    {
+        if (!comm)
+            return 1;
+        const int type = Comtype();
+        const Utility::SmartPtr<Utility::MemBuffer> block = ParamBlockOf(type);
+        if (!block)
+            return 1;
+        return RunOnLink([&] { return comm->Connect(block, type); });
+    }
+    // Closes the link in its turn (CloseConnection as one exchange on the link).
+    void CloseOnLink();
+    // StartView's start of reading: when the device did not start reading, the user is told, the device
+    // disconnects and its link is closed: false.
+    bool StartReadingOrDrop();
     // Calls the data callback, when one is set, with the display name and record, under its lock.
     void CallDataCallback(void* record);
 
@@ -128,7 +149,14 @@ protected:
     GPIB_PARAM GpibBlock();
     RS232_PARAM Rs232Block();
     USB_PARAM UsbBlock();
+    // The parameter block of connection type `type` (0 Ethernet, 1 GPIB, 2 RS-232, 3 USB) as the link
+    // opens it; null for another type.
+    Utility::SmartPtr<Utility::MemBuffer> ParamBlockOf(int type);
     IDeviceHost* Host() const { return m_host; }
+    // Tells the application object that this device's settings changed or were read again.
+    void TellApplication();
+    // A message box over the main window.
+    static void Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type);
 
     // The view table of StartView and StopView (user-interface thread).
     std::map<std::wstring, int>& Views() { return m_views; }

@@ -1,5 +1,6 @@
 #include "app/device/MXRDevice.h"
 
+#include "app/device/QwRecordParts.h"
 #include "app/scpi/DataBlocks.h"
 #include "app/scpi/MXRDataCalculator.h"
 #include "app/scpi/MXRScpiComm.h"
@@ -82,32 +83,12 @@ int MXRDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
         return 9;
     if (!m_record)
         return 1;
-    struct Part {
-        uint32_t offset, size;
-    };
-    static constexpr Part kParts[] = {{20, 4},
-                                      {24, 4},
-                                      {qwinfo::kDeviceInfoOffset, qwinfo::kDeviceInfoSize},
-                                      {qwinfo::kMathParamOffset, qwinfo::kMathParamSize},
-                                      {qwinfo::kMotorConfigOffset, qwinfo::kMotorConfigSize},
-                                      {qwinfo::kNetworkConfigOffset, qwinfo::kNetworkConfigSize},
-                                      {qwinfo::kHardwareInfoOffset, qwinfo::kHardwareInfoSize}};
-    const Part part = kParts[type];
-    const auto bytes = m_record->bytes();
-    if (part.offset + part.size > bytes.size())
-        return 1;
-    return (*buffer)->CopyData(bytes.data() + part.offset, part.size) ? 0 : 1;
+    return device::CopyInfoPart(*m_record, type, **buffer);
 }
 
 void MXRDevice::AddDisplay(IBase* view)
 {
-    QwInfo* record = Record();
-    m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
-        if (!display->Attach(nullptr, record))
-            return false;
-        display->Show(record);
-        return true;
-    });
+    device::AddRecordDisplay(m_displays, view, Record());
 }
 
 int MXRDevice::GetUpdateRate()
@@ -128,10 +109,6 @@ void MXRDevice::ExecuteConnect()
 {
     if (IsConnected())
         return;
-    auto fail = [this](const std::wstring& text) {
-        PostStatus(text);
-        Popup(text);
-    };
     // The recorder is reached over Ethernet only.
     const int type = Comtype();
     int opened = 1;
@@ -143,15 +120,15 @@ void MXRDevice::ExecuteConnect()
                 RunOnLink([this, &params, type] { return m_comm->GetIntermedComm()->Open(type, params); });
     }
     if (opened != 0) {
-        fail(kLinkFailed);
+        PostAndPopup(kLinkFailed);
         return;
     }
     if (RunOnLink([this] { return ReadDeviceSettings() ? 0 : 1; }) != 0) {
-        fail(kVersionFailed);
+        PostAndPopup(kVersionFailed);
         return;
     }
     if (!m_record || m_record->channel() != kRecorderElements) {
-        fail(kChannelCount + GetModel());
+        PostAndPopup(kChannelCount + GetModel());
         return;
     }
     ConnectSucceeded();
@@ -173,14 +150,8 @@ int MXRDevice::UpdatePollInterval()
 
 int MXRDevice::UpdateMxrDeviceInfo(const QwInfo* info)
 {
-    if (!info || !m_record || info->channel() != m_record->channel())
+    if (!m_record || !device::AdoptRecordInfo(*m_record, info))
         return 0;
-    const uint32_t channels = m_record->channel();
-    const uint32_t groups = m_record->max_element_group();
-    if (CopyQwInfo(&*m_record, info) == 0)
-        return 0;
-    m_record->set(qwinfo::channel, channels);
-    m_record->set(qwinfo::max_element_group, groups);
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
                            DevEvent::Group5Changed})
         Notify(event);

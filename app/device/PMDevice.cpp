@@ -14,8 +14,6 @@ namespace {
 const wchar_t kLinkFailed[] = L"连接设备失败,请确认设备网络是否配置正确!";
 const wchar_t kModelFailed[] = L"获取设备信息失败,请确认设备类型是否匹配,网络是否稳定!";
 const wchar_t kDataFault[] = L"终端设备数据异常,请检查设备配置状态!";
-const wchar_t kReadingFailed[] = L"获取在线数据失败!";
-const wchar_t kReadingCaption[] = L"提示";
 } // namespace
 
 PMDevice::PMDevice() : m_controller(this)
@@ -56,14 +54,8 @@ bool PMDevice::StartView(const std::wstring& view, int mode, bool startReading)
         return false;
     Views()[view] = mode;
     if (startReading && GetState() != 1) {
-        StartReading();
-        if (GetState() != 1) {
-            winmsg::MessageBox(winmsg::GetMainWindow(), kReadingFailed, kReadingCaption,
-                               winmsg::MB_OK | winmsg::MB_ICONWARNING);
-            DoDisconnect();
-            CloseConnection();
+        if (!StartReadingOrDrop())
             return false;
-        }
     }
     return true;
 }
@@ -131,50 +123,19 @@ void PMDevice::ExecuteConnect()
 {
     if (IsConnected())
         return;
-    const int type = Comtype();
-    int opened = 1;
-    if (m_comm) {
-        Utility::SmartPtr<Utility::MemBuffer> params;
-        switch (type) {
-        case 0:
-            params = MakeParamBlock(EthernetBlock());
-            break;
-        case 1:
-            params = MakeParamBlock(GpibBlock());
-            break;
-        case 2:
-            params = MakeParamBlock(Rs232Block());
-            break;
-        case 3:
-            params = MakeParamBlock(UsbBlock());
-            break;
-        default:
-            break;
-        }
-        if (params)
-            opened = RunOnLink([this, &params, type] { return m_comm->Connect(params, type); });
-    }
-    if (opened != 0) {
-        PostStatus(kLinkFailed);
-        Popup(kLinkFailed);
+    if (ConnectLink(m_comm.get()) != 0) {
+        PostAndPopup(kLinkFailed);
         DoDisconnect();
-        RunOnLink([this] {
-            CloseConnection();
-            return 0;
-        });
+        CloseOnLink();
         return;
     }
     if (RunOnLink([this] { return ReadDeviceSettings() ? 0 : 1; }) == 0) {
         ConnectSucceeded();
         return;
     }
-    PostStatus(kModelFailed);
-    Popup(kModelFailed);
+    PostAndPopup(kModelFailed);
     DoDisconnect();
-    RunOnLink([this] {
-        CloseConnection();
-        return 0;
-    });
+    CloseOnLink();
 }
 
 int PMDevice::UpdatePollInterval()

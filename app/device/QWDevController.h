@@ -53,69 +53,10 @@ class QWDevController final : public ControllerBase<SCPI_COMM::QW760SCPIComm> {
 public:
     explicit QWDevController(QwRecordOwner& owner);
 
-    // The setters of every element: the record follows the instrument for every element (and the
-    // all-element current ranges leave every element on the input whose range they set).
-    int SetInputCurrentAutoAll(std::int8_t state) override;
-    int SetInputCurrentExtSensorAll(std::int8_t state) override;
-    int SetInputCurrentRangeDirectAll(float amperes) override;
-    int SetInputCurrentRangeExtSensorAll(float volts) override;
-    int SetInputFilterCurrentFrequencyAll(int filter) override;
-    int SetInputFilterCurrentLineAll(int filter) override;
-    int SetInputFilterVoltageFrequencyAll(int filter) override;
-    int SetInputFilterVoltageLineAll(int filter) override;
-    int SetInputSynchronizeAll(int source) override;
-    int SetInputVoltageAutoAll(std::int8_t state) override;
-    int SetInputVoltageRangeAll(float range) override;
-
-    int SetDisplayMode(int mode) override;
-    int GetDisplayMode(int& value) override;
-    int SetHarmonicsPllSource(int source, int group) override;
-    int GetHarmonicsPllSource(int& value, int group) override;
-    int SetHold(std::int8_t state) override;
-    int GetHold(bool& value) override;
-    int SetInputCurrentAuto(int element, std::int8_t state) override;
-    int GetInputCurrentAuto(int element, bool& value) override;
-    int SetInputCurrentExtSensor(int element, std::int8_t state) override;
-    int GetInputCurrentExtSensor(int element, bool& value) override;
-    int SetInputCurrentModeAll(int mode) override;
-    int SetInputCurrentMode(int element, int mode) override;
-    int GetInputCurrentMode(int element, int& value) override;
-    int SetInputCurrentRangeDirect(int element, float amperes) override;
-    int GetInputCurrentRangeDirect(int element, float& value) override;
-    int SetInputCurrentRangeExtSensor(int element, float volts) override;
-    int GetInputCurrentRangeExtSensor(int element, float& value) override;
-    int SetInputFilterCurrentFrequency(int element, int filter) override;
-    int GetInputFilterCurrentFrequency(int element, int& value) override;
-    int SetInputFilterCurrentLine(int element, int filter) override;
-    int GetInputFilterCurrentLine(int element, int& value) override;
-    int SetInputFilterVoltageFrequency(int element, int filter) override;
-    int GetInputFilterVoltageFrequency(int element, int& value) override;
-    int SetInputFilterVoltageLine(int element, int filter) override;
-    int GetInputFilterVoltageLine(int element, int& value) override;
-    int GetCachedInfoByte(unsigned char* out) override;
-    int GetCachedElementValue1(int element, float* out) override;
-    int GetCachedElementValue2(int element, float* out) override;
-    int GetCachedElementValue3(int element, float* out) override;
-    int SetInputSynchronize(int element, int source) override;
-    int GetInputSynchronize(int element, int& value) override;
-    int SetInputVoltageAuto(int element, std::int8_t state) override;
-    int GetInputVoltageAuto(int element, bool& value) override;
-    int SetInputVoltageModeAll(int mode) override;
-    int SetInputVoltageMode(int element, int mode) override;
-    int GetInputVoltageMode(int element, int& value) override;
-    int SetInputVoltageRange(int element, float range) override;
-    int GetInputVoltageRange(int element, float& value) override;
-    int SetInputWiring(const int32_t* wirings, int elementCount) override;
-    int SetRate(uint32_t milliseconds) override;
-    int GetRate(uint32_t& milliseconds) override;
-    int Disconnect(int first, int second) override;
-    int GetInputIndependent(bool& value) override;
-    int Reserved279(void* data) override;
-    int Reserved280(void* data) override;
-    int Reserved281(void* data) override;
-    int GetElementInstalled(int element, unsigned char* out) override;
-    int GetElementInstalledList(std::uint8_t* buffer, int capacity) override;
-    int GetSystemVersionCardMotor(char* motor) override;
+    // The operations written by hand here: the cache and local slots of the slot table. The setters of
+    // every element: the record follows the instrument for every element (and the all-element current
+    // ranges leave every element on the input whose range they set).
+#include "app/device/controller/ControllerSlots.own.inc"
 
     // Slot 359: the flicker dt limit once more, as slot 239.
     virtual int SetFlickerDtLimit2(int time, double limit);

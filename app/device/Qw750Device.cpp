@@ -1,5 +1,6 @@
 #include "app/device/Qw750Device.h"
 
+#include "app/device/AnalyserModeSwitch.h"
 #include "app/device/QwDevice.h"
 #include "base/MemBuffer.h"
 #include "comm/TransportParams.h"
@@ -85,11 +86,6 @@ QwRangeList RangesOf(const CardDescriptor& card)
     return list;
 }
 
-void Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type)
-{
-    compat::winmsg::MessageBox(compat::winmsg::GetMainWindow(), text, caption, type);
-}
-
 } // namespace
 
 const CardDescriptor* CardDescriptorOf(int cardType)
@@ -168,55 +164,20 @@ bool Qw750Device::Create(const DeviceCreateInfo* info)
     return true;
 }
 
-int Qw750Device::OpenLink()
-{
-    if (!m_comm)
-        return 1;
-    Utility::SmartPtr<Utility::MemBuffer> block;
-    const int type = Comtype();
-    switch (type) {
-    case 0:
-        block = MakeParamBlock(EthernetBlock());
-        break;
-    case 1:
-        block = MakeParamBlock(GpibBlock());
-        break;
-    case 2:
-        block = MakeParamBlock(Rs232Block());
-        break;
-    case 3:
-        block = MakeParamBlock(UsbBlock());
-        break;
-    default:
-        return 1;
-    }
-    return Link([&](auto& comm) { return comm.Connect(block, type); });
-}
-
 void Qw750Device::ExecuteConnect()
 {
     if (IsConnected())
         return;
-    auto fail = [this](const wchar_t* text) {
-        PostStatus(text);
-        Popup(text);
-    };
-    auto close = [this] {
-        RunOnLink([this] {
-            CloseConnection();
-            return 0;
-        });
-    };
-    if (OpenLink() != 0) {
-        fail(kLinkFailed);
+    if (ConnectLink(m_comm.get()) != 0) {
+        PostAndPopup(kLinkFailed);
         return;
     }
     uint32_t answered = kChannels;
     int cards = 0;
     if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0 ||
         Link([&](auto& comm) { return comm.GetMotorCardCount(cards); }) != 0) {
-        fail(kLinkLost);
-        close();
+        PostAndPopup(kLinkLost);
+        CloseOnLink();
         return;
     }
     bool differs = false;
@@ -231,14 +192,14 @@ void Qw750Device::ExecuteConnect()
         static_cast<std::size_t>(cards) <= CQwInfo::kMaxRecords) {
         InitCache(static_cast<int>(answered), cards);
         m_comm->SetChannelCount(static_cast<int>(answered));
-        fail(kChannelMismatch);
+        PostAndPopup(kChannelMismatch);
     }
     if (ReadDeviceSettings()) {
         ConnectSucceeded();
         return;
     }
-    fail(kSettingsFailed);
-    close();
+    PostAndPopup(kSettingsFailed);
+    CloseOnLink();
 }
 
 bool Qw750Device::ReadDeviceSettings()
@@ -477,26 +438,7 @@ int Qw750Device::ApplyMode(int mode)
 {
     if (!m_comm)
         return 1;
-    const int code = Link([&](auto& c) {
-        int state = 0;
-        if (c.GetCbCycleState(state) != 0)
-            return 1;
-        if (state != 0 && c.CbCycleReset() == 1)
-            return 1;
-        if (c.GetFlickerState(state) != 0)
-            return 1;
-        if (state != 0 && c.FlickerReset() == 1)
-            return 1;
-        if (c.GetIntegrateState(-1, state) != 0)
-            return 1;
-        if (state == 2) {
-            if (c.IntegrateStop() == 1 || c.IntegrateReset() == 1)
-                return 1;
-        } else if (state != 1 && c.IntegrateReset() == 1) {
-            return 1;
-        }
-        return c.SetDisplayMode(mode) == 0 ? 0 : 1;
-    });
+    const int code = Link([&](auto& c) { return SwitchDisplayMode(c, mode); });
     if (code != 0)
         return 1;
     PostStatus(L"当前模式已更改为: " + ModeText(mode));
@@ -575,13 +517,8 @@ bool Qw750Device::StartView(const std::wstring& view, int mode, bool startReadin
         }
         if (!hold)
             Link([](auto& comm) { return comm.ClearDataEx(); });
-        StartReading();
-        if (GetState() != 1) {
-            Box(L"获取在线数据失败!", L"提示", compat::winmsg::MB_ICONWARNING);
-            DoDisconnect();
-            CloseConnection();
+        if (!StartReadingOrDrop())
             return false;
-        }
     }
     return true;
 }
@@ -652,13 +589,6 @@ void Qw750Device::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);
     TellApplication();
-}
-
-void Qw750Device::TellApplication()
-{
-    if (IDeviceHost* host = Host())
-        if (IComponentMessage* application = host->Application())
-            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
 }
 
 void Qw750Device::ReleaseFamilyParts()

@@ -91,14 +91,11 @@ private:
     int RunControllerCall(const std::function<int()>& exchange) override;
     void LinkFailed() override;
     void AnnounceSettings() override;
-    // Tells the application object that this device's settings changed or were read again.
-    void TellApplication();
     void RecomputePollInterval() override { UpdatePollInterval(); }
     IDevice* OwnerDevice() override { return this; }
     CQwInfo* InfoCache() override { return m_cache.get(); }
     std::unique_lock<std::recursive_mutex> LockCache() override { return CacheLock(); }
 
-    int OpenLink();
     bool ReadCacheSettings();
     // Resets the cache to its defaults for the channel and motor-card counts, keeping the model text.
     void InitCache(int channels, int motorCards);

@@ -1,5 +1,7 @@
 #include "app/device/QwDevice.h"
 
+#include "app/device/AnalyserModeSwitch.h"
+#include "app/device/QwRecordParts.h"
 #include "app/record/RecordSet.h"
 #include "app/sdk/IRecordSet.h"
 #include "base/MemBuffer.h"
@@ -42,11 +44,6 @@ bool IsSevenChannelModel(const std::wstring& model)
 template <class T> T CastTo(qwinfo::PerElement<T>, int value)
 {
     return static_cast<T>(value);
-}
-
-void Box(const std::wstring& text, const std::wstring& caption, compat::winmsg::UINT type)
-{
-    compat::winmsg::MessageBox(compat::winmsg::GetMainWindow(), text, caption, type);
 }
 
 } // namespace
@@ -154,50 +151,18 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
     return true;
 }
 
-int QwDevice::OpenLink()
-{
-    if (!m_comm)
-        return 1;
-    Utility::SmartPtr<Utility::MemBuffer> block;
-    const int type = Comtype();
-    switch (type) {
-    case 0:
-        block = MakeParamBlock(EthernetBlock());
-        break;
-    case 1:
-        block = MakeParamBlock(GpibBlock());
-        break;
-    case 2:
-        block = MakeParamBlock(Rs232Block());
-        break;
-    case 3:
-        block = MakeParamBlock(UsbBlock());
-        break;
-    default:
-        return 1;
-    }
-    return Link([&](auto& comm) { return comm.Connect(block, type); });
-}
-
 void QwDevice::ExecuteConnect()
 {
     if (IsConnected())
         return;
-    auto fail = [this](const wchar_t* text) {
-        PostStatus(text);
-        Popup(text);
-    };
-    if (OpenLink() != 0) {
-        fail(kLinkFailed);
+    if (ConnectLink(m_comm.get()) != 0) {
+        PostAndPopup(kLinkFailed);
         return;
     }
     uint32_t answered = 6;
     if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0) {
-        fail(kLinkLost);
-        RunOnLink([this] {
-            CloseConnection();
-            return 0;
-        });
+        PostAndPopup(kLinkLost);
+        CloseOnLink();
         return;
     }
     if (static_cast<int>(answered) != m_channels && answered > 0 && answered <= 64) {
@@ -207,17 +172,14 @@ void QwDevice::ExecuteConnect()
         m_header->SetCounts(channels, channels / 2);
         m_samples->Resize(channels, channels / 2);
         m_extended->SetCounts(channels, channels / 2);
-        fail(kChannelMismatch);
+        PostAndPopup(kChannelMismatch);
     }
     if (ReadDeviceSettings()) {
         ConnectSucceeded();
         return;
     }
-    fail(kSettingsFailed);
-    RunOnLink([this] {
-        CloseConnection();
-        return 0;
-    });
+    PostAndPopup(kSettingsFailed);
+    CloseOnLink();
 }
 
 bool QwDevice::ReadDeviceSettings()
@@ -533,26 +495,7 @@ int QwDevice::ApplyMode(int mode)
 {
     if (!m_comm)
         return 1;
-    const int code = Link([&](auto& c) {
-        int state = 0;
-        if (c.GetCbCycleState(state) != 0)
-            return 1;
-        if (state != 0 && c.CbCycleReset() == 1)
-            return 1;
-        if (c.GetFlickerState(state) != 0)
-            return 1;
-        if (state != 0 && c.FlickerReset() == 1)
-            return 1;
-        if (c.GetIntegrateState(-1, state) != 0)
-            return 1;
-        if (state == 2) {
-            if (c.IntegrateStop() == 1 || c.IntegrateReset() == 1)
-                return 1;
-        } else if (state != 1 && c.IntegrateReset() == 1) {
-            return 1;
-        }
-        return c.SetDisplayMode(mode) == 0 ? 0 : 1;
-    });
+    const int code = Link([&](auto& c) { return SwitchDisplayMode(c, mode); });
     if (code != 0)
         return 1;
     PostStatus(L"当前模式已更改为: " + ModeText(mode));
@@ -604,13 +547,8 @@ bool QwDevice::StartView(const std::wstring& view, int mode, bool startReading)
         Notify(DevEvent::ModeChanged, &value);
     }
     if (startReading && GetState() != 1) {
-        StartReading();
-        if (GetState() != 1) {
-            Box(L"获取在线数据失败!", L"提示", compat::winmsg::MB_ICONWARNING);
-            DoDisconnect();
-            CloseConnection();
+        if (!StartReadingOrDrop())
             return false;
-        }
     }
     return true;
 }
@@ -651,14 +589,8 @@ int QwDevice::UpdateDeviceInfo(const QwInfo* info)
 {
     {
         std::scoped_lock lock(m_recordLock);
-        if (!info || !m_record || info->channel() != m_record->channel())
+        if (!m_record || !AdoptRecordInfo(*m_record, info))
             return 0;
-        const uint32_t channels = m_record->channel();
-        const uint32_t groups = m_record->max_element_group();
-        if (CopyQwInfo(&*m_record, info) == 0)
-            return 0;
-        m_record->set(qwinfo::channel, channels);
-        m_record->set(qwinfo::max_element_group, groups);
     }
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
                            DevEvent::Group5Changed, DevEvent::Group6Changed})
@@ -676,39 +608,12 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
     std::scoped_lock lock(m_recordLock);
     if (!m_record)
         return 1;
-    const auto bytes = m_record->bytes();
-    auto copy = [&](uint32_t offset, uint32_t size) {
-        if (offset + size > bytes.size())
-            return 1;
-        return (*buffer)->CopyData(bytes.data() + offset, size) ? 0 : 1;
-    };
-    switch (type) {
-    case 0:
-        return copy(20, 4);
-    case 1:
-        return copy(24, 4);
-    case 2:
-        return copy(qwinfo::kDeviceInfoOffset, qwinfo::kDeviceInfoSize);
-    case 3:
-        return copy(qwinfo::kMathParamOffset, qwinfo::kMathParamSize);
-    case 4:
-        return copy(qwinfo::kMotorConfigOffset, qwinfo::kMotorConfigSize);
-    case 5:
-        return copy(qwinfo::kNetworkConfigOffset, qwinfo::kNetworkConfigSize);
-    default:
-        return copy(qwinfo::kHardwareInfoOffset, qwinfo::kHardwareInfoSize);
-    }
+    return CopyInfoPart(*m_record, type, **buffer);
 }
 
 void QwDevice::AddDisplay(IBase* view)
 {
-    QwInfo* record = RecordPointer();
-    m_displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
-        if (!display->Attach(nullptr, record))
-            return false;
-        display->Show(record);
-        return true;
-    });
+    AddRecordDisplay(m_displays, view, RecordPointer());
 }
 
 void QwDevice::LinkFailed()
@@ -721,13 +626,6 @@ void QwDevice::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);
     TellApplication();
-}
-
-void QwDevice::TellApplication()
-{
-    if (IDeviceHost* host = Host())
-        if (IComponentMessage* application = host->Application())
-            application->OnMessage(0, reinterpret_cast<std::intptr_t>(static_cast<IDevice*>(this)));
 }
 
 void QwDevice::ReleaseFamilyParts()

@@ -74,8 +74,6 @@ private:
     int RunControllerCall(const std::function<int()>& exchange) override { return RunOnLink(exchange); }
     void LinkFailed() override;
     void AnnounceSettings() override;
-    // Tells the application object that this device's settings changed or were read again.
-    void TellApplication();
     void RecomputePollInterval() override { UpdatePollInterval(); }
     IDevice* OwnerDevice() override { return this; }
     LockedRecord InfoRecord() override
@@ -88,7 +86,6 @@ private:
     QwInfo* RecordPointer() { return m_record ? &*m_record : nullptr; }
 
     void Allocate(int channels, int groups);
-    int OpenLink();
     // One exchange of the connection object on the link.
     template <class F> int Link(F&& call)
     {

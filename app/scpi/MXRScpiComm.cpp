@@ -1,5 +1,6 @@
 #include "app/scpi/MXRScpiComm.h"
 
+#include "app/scpi/IntermedLink.h"
 #include "app/scpi/QWSCPIComm.h"
 #include "app/scpi/ScpiText.h"
 #include "compat/module/DllLoader.h"
@@ -83,22 +84,14 @@ MXRScpiComm::MXRScpiComm(const wchar_t* name)
 {
     // "SCPI.dll" is the recorder's name for the intermediate connection library; the module layer maps it to
     // Relaybridge.so in the program folder.
-    m_library = std::make_unique<dll_loader>("SCPI.dll");
-    if (*m_library) {
-        if (auto create = m_library->function<CreateIntermedCommFn>("CreateIntermedComm"))
-            m_comm.reset(create());
-    }
+    m_comm = SCPI_COMM::LoadIntermedComm("SCPI.dll", m_library);
     m_reply.resize(128);
     LOG4CPLUS_INFO(m_logger, "MXRScpiComm is Constructed()");
 }
 
 MXRScpiComm::~MXRScpiComm()
 {
-    if (m_comm) {
-        m_comm->Close();
-        m_comm.reset();
-    }
-    m_library.reset();
+    SCPI_COMM::ReleaseIntermedComm(m_comm, m_library);
     m_reply.clear();
     LOG4CPLUS_INFO(m_logger, "MXRScpiComm is Destoryed()");
 }
@@ -151,14 +144,8 @@ int MXRScpiComm::GetResponse(const std::string& command, std::string& reply, boo
 
 int MXRScpiComm::ReadReply(const std::string& command, std::string& reply)
 {
-    unsigned length = static_cast<unsigned>(m_reply.size());
-    int result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
-    if (result == INTERMED_COMM::kBufferTooSmall) {
-        // The reply waits in the connection: read it again into a buffer one byte larger than it.
-        m_reply.resize(static_cast<size_t>(length) + 1);
-        length = static_cast<unsigned>(m_reply.size());
-        result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
-    }
+    unsigned length = 0;
+    const int result = SCPI_COMM::ReadGrowing(*m_comm, m_reply, length, &m_terminator, 0);
     if (result == kDone) {
         if (length >= 1 && length <= m_reply.size() && m_reply[length - 1] == '\n')
             reply.assign(m_reply.data(), strnlen(m_reply.data(), length - 1));
@@ -192,20 +179,12 @@ int MXRScpiComm::QueryBuffer(int* length, int number, char* destination)
 
 int MXRScpiComm::QueryInt(int* out, const std::string& command)
 {
-    std::string reply;
-    const int result = GetResponse(command, reply, true);
-    if (result == kDone && out)
-        *out = std::atoi(reply.c_str());
-    return result;
+    return SCPI_COMM::QueryIntReply(*this, out, command);
 }
 
 int MXRScpiComm::QueryDouble(double* out, const std::string& command)
 {
-    std::string reply;
-    const int result = GetResponse(command, reply, true);
-    if (result == kDone && out)
-        *out = std::atof(reply.c_str());
-    return result;
+    return SCPI_COMM::QueryDoubleReply(*this, out, command);
 }
 
 int MXRScpiComm::GetChannels(int* list, int* count, bool active)

@@ -1,5 +1,6 @@
 #include "app/scpi/PMScpiComm.h"
 
+#include "app/scpi/IntermedLink.h"
 #include "app/scpi/QWSCPIComm.h"
 #include "app/scpi/ScpiText.h"
 #include "base/StringFunctions.h"
@@ -23,11 +24,7 @@ constexpr int kReopened = 17;
 PMScpiComm::PMScpiComm(const wchar_t* address)
     : m_logger(CreateConnectionLogger("PMScpiComm_", address ? std::wstring(address) : std::wstring()))
 {
-    m_library = std::make_unique<dll_loader>("Relaybridge.dll");
-    if (*m_library) {
-        if (auto create = m_library->function<CreateIntermedCommFn>("CreateIntermedComm"))
-            m_comm.reset(create());
-    }
+    m_comm = LoadIntermedComm("Relaybridge.dll", m_library);
     m_reply.resize(128);
     m_params = new Utility::MemBuffer;
     m_wave.assign(kWaveBufferSize, 0);
@@ -36,11 +33,7 @@ PMScpiComm::PMScpiComm(const wchar_t* address)
 
 PMScpiComm::~PMScpiComm()
 {
-    if (m_comm) {
-        m_comm->Close();
-        m_comm.reset();
-    }
-    m_library.reset();
+    ReleaseIntermedComm(m_comm, m_library);
     LOG4CPLUS_INFO(m_logger, "PMScpiComm is Destoryed()");
 }
 
@@ -132,13 +125,8 @@ int PMScpiComm::GetResponse(const std::string& cmd, std::string& reply, bool isQ
     const int sent = SendCommand(cmd, 0);
     if (sent != kDone || !isQuery)
         return sent;
-    unsigned length = static_cast<unsigned>(m_reply.size());
-    int result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
-    if (result == INTERMED_COMM::kBufferTooSmall) {
-        m_reply.resize(static_cast<size_t>(length) + 1);
-        length = static_cast<unsigned>(m_reply.size());
-        result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
-    }
+    unsigned length = 0;
+    const int result = ReadGrowing(*m_comm, m_reply, length, &m_terminator, 0);
     if (result != 0) {
         LOG4CPLUS_ERROR(m_logger, "GetResponse: \"" << cmd << "\"Failed,Try To ReConnect...");
         return Reopen();
@@ -164,13 +152,8 @@ int PMScpiComm::GetResponse(const std::string& cmd, char* buffer, int* len)
     const int sent = SendCommand(cmd, 4);
     if (sent != kDone)
         return sent;
-    unsigned length = static_cast<unsigned>(m_reply.size());
-    int result = m_comm->Read(m_reply.data(), &length, nullptr, 4);
-    if (result == INTERMED_COMM::kBufferTooSmall) {
-        m_reply.resize(static_cast<size_t>(length) + 1);
-        length = static_cast<unsigned>(m_reply.size());
-        result = m_comm->Read(m_reply.data(), &length, nullptr, 4);
-    }
+    unsigned length = 0;
+    const int result = ReadGrowing(*m_comm, m_reply, length, nullptr, 4);
     if (result != 0) {
         LOG4CPLUS_ERROR(m_logger, "GetResponse: \" " << cmd << " \"Failed,Try To ReConnect...");
         return Reopen();
@@ -189,20 +172,12 @@ int PMScpiComm::GetResponse(const std::string& cmd, char* buffer, int* len)
 
 int PMScpiComm::QueryInt(int* out, const std::string& cmd)
 {
-    std::string reply;
-    const int result = GetResponse(cmd, reply, true);
-    if (result == kDone && out)
-        *out = std::atoi(reply.c_str());
-    return result;
+    return QueryIntReply(*this, out, cmd);
 }
 
 int PMScpiComm::QueryDouble(double* out, const std::string& cmd)
 {
-    std::string reply;
-    const int result = GetResponse(cmd, reply, true);
-    if (result == kDone && out)
-        *out = std::atof(reply.c_str());
-    return result;
+    return QueryDoubleReply(*this, out, cmd);
 }
 
 int PMScpiComm::GetModelType(unsigned* type)

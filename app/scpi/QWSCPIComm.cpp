@@ -1,6 +1,7 @@
 #include "app/scpi/QWSCPIComm.h"
 
 #include "app/scpi/HexBlock.h"
+#include "app/scpi/IntermedLink.h"
 #include "base/Logging.h"
 #include "base/TextConvert.h"
 #include "comm/IIntermedComm.h"
@@ -51,13 +52,9 @@ log4cplus::Logger CreateConnectionLogger(const std::string& prefix, const std::w
 QWSCPIComm::QWSCPIComm(const std::wstring& connectionName, int channelCount)
     : m_channelCount(channelCount), m_logger(CreateConnectionLogger("QWScpiComm_", connectionName))
 {
-    m_library = std::make_unique<dll_loader>("Relaybridge.dll");
-    if (*m_library) {
-        if (auto create = m_library->function<CreateIntermedCommFn>("CreateIntermedComm"))
-            m_comm.reset(create());
-    } else {
+    m_comm = LoadIntermedComm("Relaybridge.dll", m_library);
+    if (!*m_library)
         LOG4CPLUS_WARN(m_logger, "Relaybridge.dll not loaded: " << m_library->error());
-    }
     m_openParams = new Utility::MemBuffer;
     m_reply.resize(128);
     LOG4CPLUS_INFO(m_logger, "QWSCPIComm is Constructed()");
@@ -65,11 +62,7 @@ QWSCPIComm::QWSCPIComm(const std::wstring& connectionName, int channelCount)
 
 QWSCPIComm::~QWSCPIComm()
 {
-    if (m_comm) {
-        m_comm->Close();
-        m_comm.reset();
-    }
-    m_library.reset();
+    ReleaseIntermedComm(m_comm, m_library);
     m_reply.clear();
     LOG4CPLUS_INFO(m_logger, "QWSCPIComm is Destoryed()");
 }
@@ -151,14 +144,8 @@ int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySi
     if (!isQuery)
         return result::Done;
 
-    unsigned length = static_cast<unsigned>(m_reply.size());
-    int result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
-    if (result == INTERMED_COMM::kBufferTooSmall) {
-        // The reply waits in the intermediate connection; the buffer grows once to hold it and stays so.
-        m_reply.resize(static_cast<size_t>(length) + 1);
-        length = static_cast<unsigned>(m_reply.size());
-        result = m_comm->Read(m_reply.data(), &length, &m_terminator, 0);
-    }
+    unsigned length = 0;
+    const int result = ReadGrowing(*m_comm, m_reply, length, &m_terminator, 0);
     if (result == INTERMED_COMM::kDone) {
         if (length > 0 && length <= m_reply.size() &&
             (m_reply[length - 1] == '\0' || m_reply[length - 1] == '\n')) {

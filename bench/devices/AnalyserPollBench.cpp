@@ -100,16 +100,29 @@ struct Arrivals {
     }
 };
 
-class RawDisplay final : public IQw750Display {
+// What both families' stand-in views share: the display interface of the family, and the arrivals they
+// count. Keys, changes and hiding do nothing.
+template <class Interface> class ArrivalDisplay : public Interface {
 public:
-    explicit RawDisplay(Arrivals& arrivals) : m_arrivals(arrivals) {}
+    explicit ArrivalDisplay(Arrivals& arrivals) : m_arrivals(arrivals) {}
     bool QueryInterface(int id, void** out) override
     {
         if (id != IID_DISPLAY)
             return false;
-        *out = static_cast<IQw750Display*>(this);
+        *out = static_cast<Interface*>(this);
         return true;
     }
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+
+protected:
+    Arrivals& m_arrivals;
+};
+
+class RawDisplay final : public ArrivalDisplay<IQw750Display> {
+public:
+    using ArrivalDisplay::ArrivalDisplay;
     int Attach(const void*, IQwInfo*) override { return 1; }
     void Show(IQwInfo*) override {}
     void OnData(const void* bytes, int length) override
@@ -119,25 +132,14 @@ public:
                       static_cast<const std::uint8_t*>(bytes) + length);
         m_arrivals.Add();
     }
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
 
 private:
-    Arrivals& m_arrivals;
     std::vector<std::uint8_t> m_kept;
 };
 
-class FrameDisplay final : public IQwDisplay {
+class FrameDisplay final : public ArrivalDisplay<IQwDisplay> {
 public:
-    explicit FrameDisplay(Arrivals& arrivals) : m_arrivals(arrivals) {}
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DISPLAY)
-            return false;
-        *out = static_cast<IQwDisplay*>(this);
-        return true;
-    }
+    using ArrivalDisplay::ArrivalDisplay;
     int Attach(const void*, QwInfo*) override { return 1; }
     void Show(QwInfo*) override {}
     void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
@@ -147,12 +149,8 @@ public:
         m_kept = frame;
         m_arrivals.Add();
     }
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
 
 private:
-    Arrivals& m_arrivals;
     Utility::SmartPtr<QwLiveFrame> m_kept;
 };
 

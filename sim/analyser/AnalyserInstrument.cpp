@@ -24,23 +24,6 @@ constexpr struct {
                      {"WTrend", 17}, {"BTrend", 18},  {"NMath", 19},  {"NFFT", 20},    {"WFFT", 21}};
 // clang-format on
 
-std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword)
-{
-    for (const auto& row : kDisplayModes)
-        if (row.keyword.size() == keyword.size() &&
-            ::strncasecmp(row.keyword.data(), keyword.data(), keyword.size()) == 0)
-            return row.value;
-    return std::nullopt;
-}
-
-std::string_view DisplayModeKeyword(std::uint32_t value)
-{
-    for (const auto& row : kDisplayModes)
-        if (row.value == value)
-            return row.keyword;
-    return "Numeric";
-}
-
 // Intervals of the normal measurement codes 0 to 9.
 constexpr std::uint32_t kIntervalOfCode[] = {50, 100, 250, 500, 1000, 2000, 5000, 10000, 20000, 10};
 
@@ -78,6 +61,25 @@ void InitialDisplay(std::uint32_t code, std::uint32_t& display, std::uint32_t& r
     }
 }
 
+} // namespace
+
+std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword)
+{
+    for (const auto& row : kDisplayModes)
+        if (row.keyword.size() == keyword.size() &&
+            ::strncasecmp(row.keyword.data(), keyword.data(), keyword.size()) == 0)
+            return row.value;
+    return std::nullopt;
+}
+
+std::string_view DisplayModeKeyword(std::uint32_t value)
+{
+    for (const auto& row : kDisplayModes)
+        if (row.value == value)
+            return row.keyword;
+    return "Numeric";
+}
+
 std::string JoinFlags(const std::vector<std::uint8_t>& flags)
 {
     std::string out;
@@ -88,8 +90,6 @@ std::string JoinFlags(const std::vector<std::uint8_t>& flags)
     }
     return out;
 }
-
-} // namespace
 
 std::string FormatRateText(std::uint32_t ms)
 {

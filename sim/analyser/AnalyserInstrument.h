@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sim::analyser {
 
@@ -23,6 +24,12 @@ std::string FormatRateText(std::uint32_t ms);
 // Reads a rate text: "<x>ms" in milliseconds, otherwise seconds ("1s", "0.5s", "2"); nullopt when it
 // holds no number.
 std::optional<std::uint32_t> ParseRateText(std::string_view text);
+// The display mode a keyword names (any case; "Cycle" and "CBC" are one mode); nullopt for another word.
+std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword);
+// The keyword the analysers answer for a display mode; "Numeric" for an unknown one.
+std::string_view DisplayModeKeyword(std::uint32_t value);
+// Flags as the analysers list them: the numbers separated by commas.
+std::string JoinFlags(const std::vector<std::uint8_t>& flags);
 // Measurement-mode code of an update interval and a display mode (display-mode values 0 to 22).
 std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displayMode);
 

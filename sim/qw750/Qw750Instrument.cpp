@@ -12,34 +12,6 @@ namespace sim::qw750 {
 
 namespace {
 
-// Display modes and their keywords; the first keyword of a value is the one the instrument answers.
-// clang-format off
-constexpr struct {
-    std::string_view keyword;
-    std::uint32_t value;
-} kDisplayModes[] = {{"Numeric", 0}, {"Wave", 1},    {"Vector", 2},   {"Harmonic", 3}, {"Cycle", 4},   {"CBC", 4},
-                     {"Flicker", 5}, {"Integral", 6}, {"Motor", 7},   {"Bar", 8},      {"Trend", 9},   {"Math", 10},
-                     {"FFT", 11},    {"IECHarm", 12}, {"NWave", 13},  {"NBar", 14},    {"NTrend", 15}, {"WBar", 16},
-                     {"WTrend", 17}, {"BTrend", 18},  {"NMath", 19},  {"NFFT", 20},    {"WFFT", 21}};
-// clang-format on
-
-std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword)
-{
-    for (const auto& row : kDisplayModes)
-        if (row.keyword.size() == keyword.size() &&
-            ::strncasecmp(row.keyword.data(), keyword.data(), keyword.size()) == 0)
-            return row.value;
-    return std::nullopt;
-}
-
-std::string_view DisplayModeKeyword(std::uint32_t value)
-{
-    for (const auto& row : kDisplayModes)
-        if (row.value == value)
-            return row.keyword;
-    return "Numeric";
-}
-
 // Elements a wiring keyword spans; 0 for an unknown keyword.
 std::uint32_t WiringSpan(std::string_view keyword)
 {
@@ -49,17 +21,6 @@ std::uint32_t WiringSpan(std::string_view keyword)
         if (word.size() == keyword.size() && ::strncasecmp(word.data(), keyword.data(), word.size()) == 0)
             return span;
     return 0;
-}
-
-std::string JoinFlags(const std::vector<std::uint8_t>& flags)
-{
-    std::string out;
-    for (std::size_t i = 0; i < flags.size(); ++i) {
-        if (i)
-            out += ',';
-        out += std::to_string(flags[i]);
-    }
-    return out;
 }
 
 // The wiring the instrument starts with: three-phase four-wire systems from the first element, the
@@ -158,7 +119,9 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
     t.add(":SYSTem:CHANnel:COUNt?", "channel.count",
           [n = blocks.elements](const Request&) { return Reply::withText(std::to_string(n)); });
     t.add(":SYSTem:CHANnel:ALL?", "channel.all",
-          [flags = JoinFlags(blocks.channelEnable)](const Request&) { return Reply::withText(flags); });
+          [flags = analyser::JoinFlags(blocks.channelEnable)](const Request&) {
+              return Reply::withText(flags);
+          });
     t.add(":SYSTem:VERSion:CARD#?", "card",
           [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
     t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
@@ -168,7 +131,7 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
     t.add(":SYSTem:QWDAta:EX:CLS", "ex.cls", [](const Request&) { return Reply::none(); });
 
     t.add(":DISPlay:MODE", "display.mode", [this](const Request& r) {
-        if (auto v = DisplayModeValue(r.command.args)) {
+        if (auto v = analyser::DisplayModeValue(r.command.args)) {
             m_displayMode = *v;
             m_delayLeft = m_modeDelay;
             if (m_delayLeft == 0)
@@ -181,7 +144,7 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
             --m_delayLeft;
         else
             m_shownMode = m_displayMode;
-        return Reply::withText(std::string(DisplayModeKeyword(m_shownMode)));
+        return Reply::withText(std::string(analyser::DisplayModeKeyword(m_shownMode)));
     });
     t.addSetting(":RATE", "rate", "500ms", [](std::string_view arg) -> std::optional<std::string> {
         if (auto ms = analyser::ParseRateText(arg); ms && *ms > 0)

@@ -3,8 +3,9 @@
 
 The parameters of a wrapping slot are those of the command method it wraps, read from the declarations of
 the connection classes (--methods, one or more files with lines "int Name(params);"). Writes --decl, the
-pure virtual operations in slot order (included inside the interface), and --wrap, the generated wrapping
-operations (included inside the controllers' common base, which supplies Call and Finish)."""
+pure virtual operations in slot order (included inside the interface), --wrap, the generated wrapping
+operations (included inside the controllers' common base, which supplies Call and Finish), and --own, the
+declarations of the hand-written operations (included inside each controller, which defines them)."""
 import argparse
 import re
 import sys
@@ -37,6 +38,7 @@ def main():
     ap.add_argument('--methods', action='append', required=True)
     ap.add_argument('--decl', required=True)
     ap.add_argument('--wrap', required=True)
+    ap.add_argument('--own', required=True)
     a = ap.parse_args()
 
     methods = {}
@@ -49,6 +51,7 @@ def main():
 
     decl = ['// Generated from ControllerSlots.tsv by gen_controller.py; do not edit.']
     wrap = ['// Generated from ControllerSlots.tsv by gen_controller.py; do not edit.']
+    own = ['// Generated from ControllerSlots.tsv by gen_controller.py; do not edit.']
     expected = 2
     with open(a.table, encoding='utf-8') as f:
         for number, line in enumerate(f, 1):
@@ -64,6 +67,7 @@ def main():
             expected += 1
             if kind == 'local':
                 decl.append(f'virtual int {name}({params}) = 0; // slot {slot}')
+                own.append(f'int {name}({params}) override; // slot {slot}')
                 continue
             if method not in methods:
                 sys.exit(f'{a.table}:{number}: no command method {method}')
@@ -81,11 +85,13 @@ def main():
                 wrap.append('{')
                 wrap.append(f'    return Finish(Call([&](auto& comm) {{ return comm.{method}({args}); }}));')
                 wrap.append('}')
-            elif kind != 'cache':
+            elif kind == 'cache':
+                own.append(f'int {name}({sparams}) override; // slot {slot}')
+            else:
                 sys.exit(f'{a.table}:{number}: unknown kind {kind}')
     if expected != 359:
         sys.exit(f'{a.table}: the table ends at slot {expected - 1}, not 358')
-    for path, lines in ((a.decl, decl), (a.wrap, wrap)):
+    for path, lines in ((a.decl, decl), (a.wrap, wrap), (a.own, own)):
         text = '\n'.join(lines) + '\n'
         try:
             with open(path, encoding='utf-8') as f:
