@@ -1,4 +1,5 @@
 #include "compat/ui/Ribbon.h"
+#include "compat/ui/LayoutAttributes.h"
 
 #include <pugixml.hpp>
 
@@ -33,20 +34,6 @@ constexpr int kPopupDepth = 8; // pop-up bars opening pop-up bars: enough for an
 QString Attr(const pugi::xml_node& node, const char* name)
 {
     return QString::fromUtf8(node.attribute(name).value());
-}
-
-// An integer attribute; fallback when it is missing or does not start with a number.
-int IntAttr(const pugi::xml_node& node, const char* name, int fallback)
-{
-    pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        return fallback;
-    const char* text = attribute.value();
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text)
-        return fallback;
-    return static_cast<int>(value);
 }
 
 struct ClassKind {

@@ -1,6 +1,7 @@
 // Instrument CSV text through the scanner and the parser, once as a header (against a device of four
 // elements) and once as a record (against the information the header built, or the device's).
 
+#include "app/record/fuzz/MallocAllocator.h"
 #include "app/record/Frame.h"
 #include "app/record/MemPool.h"
 #include "app/record/csv/CsvParser.h"
@@ -11,18 +12,6 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-namespace {
-// A buffer of its own for each pool, freed when given back.
-class MallocAllocator : public IAllocator {
-public:
-    void* GetBuffer(int* size) override
-    {
-        return *size > 0 ? std::malloc(static_cast<size_t>(*size)) : nullptr;
-    }
-    void Reset(void* buffer) override { std::free(buffer); }
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -42,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // The record over a pool, too small or large enough as the input's length says: every block of the
     // frame comes back.
-    MallocAllocator allocator;
+    fuzzsupport::MallocAllocator allocator;
     record::mempool_lite pool(&allocator, size % 2 ? 4096u : 8u << 20);
     const uint64_t whole = pool.freeBytes();
     {

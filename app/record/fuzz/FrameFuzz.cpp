@@ -2,6 +2,7 @@
 // and a file header made from the first bytes) into a heap frame and into a frame over a pool whose size
 // the fifth byte picks (so that sections fail to fit), as a file header's device information, and as a
 // mini model's header and record.
+#include "app/record/fuzz/MallocAllocator.h"
 #include "app/record/DataDeserialization.h"
 #include "app/record/MemPool.h"
 #include "app/record/QwInfoSerialize.h"
@@ -10,18 +11,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-
-namespace {
-// A buffer of its own for each pool, freed when given back.
-class MallocAllocator : public IAllocator {
-public:
-    void* GetBuffer(int* size) override
-    {
-        return *size > 0 ? std::malloc(static_cast<size_t>(*size)) : nullptr;
-    }
-    void Reset(void* buffer) override { std::free(buffer); }
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -43,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         qwdata::qwdata_frame frame;
         record::DataDeserialization().Deserialize(frame, device, header, payload, length);
     }
-    MallocAllocator allocator;
+    fuzzsupport::MallocAllocator allocator;
     record::mempool_lite pool(&allocator, 64u + 512u * data[4]);
     const uint64_t whole = pool.freeBytes();
     {

@@ -1,6 +1,7 @@
 // A legacy file header and one data record through the legacy record parser. The input's first word says
 // how many of the following bytes are the header; the rest is the record.
 
+#include "app/record/fuzz/MallocAllocator.h"
 #include "app/record/Frame.h"
 #include "app/record/MemPool.h"
 #include "app/record/RecordParser.h"
@@ -10,18 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-// A buffer of its own for each pool, freed when given back.
-class MallocAllocator : public IAllocator {
-public:
-    void* GetBuffer(int* size) override
-    {
-        return *size > 0 ? std::malloc(static_cast<size_t>(*size)) : nullptr;
-    }
-    void Reset(void* buffer) override { std::free(buffer); }
-};
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -45,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         parser->FillFrame(header, record, frame);
     }
     // The same record over a pool, small or large as the input says: every block comes back.
-    MallocAllocator allocator;
+    fuzzsupport::MallocAllocator allocator;
     record::mempool_lite pool(&allocator, 64u + 4096u * (size % 256));
     const uint64_t whole = pool.freeBytes();
     {

@@ -2,6 +2,7 @@
 
 #include "base/Logging.h"
 #include "base/TextConvert.h"
+#include "compat/ui/LayoutAttributes.h"
 #include "compat/ui/Ribbon.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -16,23 +17,11 @@
 
 namespace shell {
 
+using compat::ui::IntAttr;
+
 namespace {
 
 const std::wstring kBeginKey = L"Begin";
-
-// An integer attribute as the layouts write them; fallback when missing or not a number.
-int IntAttr(const pugi::xml_node& node, const char* name, int fallback)
-{
-    pugi::xml_attribute attribute = node.attribute(name);
-    if (!attribute)
-        return fallback;
-    const char* text = attribute.value();
-    char* end = nullptr;
-    long value = std::strtol(text, &end, 10);
-    if (end == text)
-        return fallback;
-    return static_cast<int>(value);
-}
 
 void SetIntAttr(pugi::xml_node node, const char* name, int value)
 {
