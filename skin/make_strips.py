@@ -280,7 +280,7 @@ def reserved(path):
 
 def computer(c):
     """This computer, on a pale ground filling the whole 48 pixels (the dialog puts it on black)."""
-    c.rect(0, 0, 48, 48, (236, 240, 245, 255), radius=6)
+    c.rect(0, 0, 48, 48, (236, 240, 245, 255))
     c.rect(6, 8, 42, 33, DARK, radius=2.5)
     c.rect(9, 11, 39, 30, SCREEN, radius=1)
     c.line(12, 25, 18, 18, 1.8, BLUE)
@@ -291,7 +291,7 @@ def computer(c):
 
 
 def instrument_tile(c):
-    c.rect(0, 0, 48, 48, (236, 240, 245, 255), radius=6)
+    c.rect(0, 0, 48, 48, (236, 240, 245, 255))
     meter(c, 0, 0, 1.5)
 
 
