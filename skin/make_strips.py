@@ -3,7 +3,12 @@
 
 Usage: make_strips.py <output folder>
 Writes toolbar/begin.png (new, delete, search), toolbar/dev.png (connect, two spare pictures,
-disconnect) and toolbar/orderkit.png (the SCPI console) under the output folder. Pure Python (zlib), so
+disconnect), toolbar/orderkit.png (the SCPI console) and toolbar/QW41QW44Numeric.png (the power-meter list
+view: start, stop, storage settings) under the output folder; besides the strips, the single pictures:
+icons/ (the 16x16 device-tree images: the instrument, a function group, the power-meter list view),
+misc/PM4144Numeric_Reserved.png (what the list view shows where no pane covers it) and misc/local.png,
+misc/device.png (the connecting dialog's computer and instrument, drawn opaque because the dialog lays
+them over black). Pure Python (zlib), so
 the build needs nothing but the interpreter; shapes are drawn four times larger and averaged down, which
 gives smooth edges.
 """
@@ -192,6 +197,130 @@ def icon_console(c, ox):
     c.line(ox + 15, 22, ox + 23, 22, 2, WHITE)
 
 
+def icon_start(c, ox):
+    c.circle(ox + 16, 16, 13, GREEN)
+    c.fill(lambda x, y: x >= ox + 12 and abs(y - 16) <= (ox + 24 - x) * 0.6, WHITE, (ox + 11, 8, ox + 25, 24))
+
+
+def icon_stop(c, ox):
+    c.circle(ox + 16, 16, 13, RED)
+    c.rect(ox + 10.5, 10.5, ox + 21.5, 21.5, WHITE, radius=1.5)
+
+
+def icon_store_settings(c, ox):
+    """A floppy disk with the settings gear over its corner."""
+    c.rect(ox + 2, 2, ox + 24, 24, BLUE, radius=2.5)
+    c.rect(ox + 7, 2, ox + 19, 9, SCREEN, radius=0.5)
+    c.rect(ox + 15, 3.5, ox + 17.5, 7.5, DARK)
+    c.rect(ox + 5.5, 13, ox + 20.5, 24, WHITE, radius=1)
+    c.line(ox + 8, 17, ox + 18, 17, 1.2, GREY)
+    c.line(ox + 8, 20.5, ox + 18, 20.5, 1.2, GREY)
+    c.circle(ox + 23.5, 23.5, 8.5, WHITE)
+    for k in range(8):
+        a = k * math.pi / 4
+        c.line(ox + 23.5 + 4 * math.cos(a), 23.5 + 4 * math.sin(a), ox + 23.5 + 7.2 * math.cos(a),
+               23.5 + 7.2 * math.sin(a), 2.6, GREY)
+    c.circle(ox + 23.5, 23.5, 5.5, GREY)
+    c.circle(ox + 23.5, 23.5, 2.4, WHITE)
+
+
+def meter(c, ox, oy, s):
+    """A power meter's front at scale s (1 fills 32 pixels): a case, a display of three value rows, keys."""
+    def p(v):
+        return v * s
+
+    c.rect(ox + p(2), oy + p(5), ox + p(30), oy + p(27), DARK, radius=p(2.5))
+    c.rect(ox + p(4.5), oy + p(7.5), ox + p(21), oy + p(24.5), SCREEN, radius=p(1))
+    for row in range(3):
+        y = oy + p(11 + 5 * row)
+        c.line(ox + p(7), y, ox + p(18.5), y, p(2.2), BLUE)
+    for row in range(3):
+        c.rect(ox + p(23.5), oy + p(8.5 + 5.5 * row), ox + p(27.5), oy + p(11.5 + 5.5 * row), GREY, radius=p(0.8))
+
+
+def tree_device(c, ox):
+    meter(c, ox, 0, 1)
+
+
+def tree_group(c, ox):
+    """A folder holding a small chart: a group of views."""
+    c.rect(ox + 2, 5, ox + 14, 12, ORANGE, radius=2)
+    c.rect(ox + 2, 8, ox + 30, 27, ORANGE, radius=2.5)
+    c.rect(ox + 2, 11, ox + 30, 27, (245, 180, 70, 255), radius=2.5)
+    c.line(ox + 8, 23, ox + 13, 17, 2, WHITE)
+    c.line(ox + 13, 17, ox + 17, 20, 2, WHITE)
+    c.line(ox + 17, 20, ox + 24, 14, 2, WHITE)
+
+
+def tree_value_list(c, ox):
+    """A table of values: the numeric list view."""
+    c.rect(ox + 3, 3, ox + 29, 29, BLUE, radius=2.5)
+    c.rect(ox + 5, 9, ox + 27, 27, WHITE, radius=1)
+    for row in range(3):
+        y = 12.5 + 5 * row
+        c.line(ox + 7.5, y, ox + 12, y, 2, GREY)
+        c.line(ox + 15, y, ox + 24.5, y, 2, BLUE)
+
+
+def reserved(path):
+    """The list view's empty area: a faint display and a table beside it, on the window's own ground."""
+    w, h = 400, 300
+    c = Canvas(w, h)
+    c.rect(60, 90, 180, 210, (214, 222, 232, 255), radius=10)
+    for row in range(3):
+        y = 120 + 30 * row
+        c.line(80, y, 160, y, 10, (190, 202, 216, 255))
+    c.rect(210, 90, 340, 210, (214, 222, 232, 255), radius=10)
+    for row in range(4):
+        y = 110 + 27 * row
+        c.line(228, y, 260, y, 8, (190, 202, 216, 255))
+        c.line(276, y, 322, y, 8, (190, 202, 216, 255))
+    write_png(path, c.pixels())
+
+
+def computer(c):
+    """This computer, on a pale ground filling the whole 48 pixels (the dialog puts it on black)."""
+    c.rect(0, 0, 48, 48, (236, 240, 245, 255))
+    c.rect(6, 8, 42, 33, DARK, radius=2.5)
+    c.rect(9, 11, 39, 30, SCREEN, radius=1)
+    c.line(12, 25, 18, 18, 1.8, BLUE)
+    c.line(18, 18, 23, 23, 1.8, BLUE)
+    c.line(23, 23, 35, 14, 1.8, BLUE)
+    c.rect(21, 33, 27, 38, GREY)
+    c.rect(14, 38, 34, 41, DARK, radius=1.5)
+
+
+def instrument_tile(c):
+    c.rect(0, 0, 48, 48, (236, 240, 245, 255))
+    meter(c, 0, 0, 1.5)
+
+
+def picture(path, width, height, paint):
+    c = Canvas(width, height)
+    paint(c)
+    write_png(path, c.pixels())
+
+
+def single(path, painter, size):
+    """One icon drawn on the 32-pixel grid and made size pixels wide."""
+    c = Canvas(SIZE, SIZE)
+    painter(c, 0)
+    rows = c.pixels()
+    step = SIZE // size
+    out = []
+    for y in range(size):
+        row = []
+        for x in range(size):
+            block = [rows[y * step + j][x * step + i] for j in range(step) for i in range(step)]
+            a = sum(p[3] for p in block)
+            if a == 0:
+                row.append((0, 0, 0, 0))
+            else:
+                row.append(tuple(sum(p[k] * p[3] for p in block) // a for k in range(3)) + (a // len(block),))
+        out.append(row)
+    write_png(path, out)
+
+
 def strip(path, painters):
     c = Canvas(SIZE * len(painters), SIZE)
     for k, paint in enumerate(painters):
@@ -207,6 +336,13 @@ def main():
     strip(os.path.join(out, "toolbar", "begin.png"), [icon_new, icon_delete, icon_search])
     strip(os.path.join(out, "toolbar", "dev.png"), [icon_connect, icon_settings, icon_read, icon_disconnect])
     strip(os.path.join(out, "toolbar", "orderkit.png"), [icon_console])
+    strip(os.path.join(out, "toolbar", "QW41QW44Numeric.png"), [icon_start, icon_stop, icon_store_settings])
+    single(os.path.join(out, "icons", "device.png"), tree_device, 16)
+    single(os.path.join(out, "icons", "group.png"), tree_group, 16)
+    single(os.path.join(out, "icons", "PMValuelist.png"), tree_value_list, 16)
+    reserved(os.path.join(out, "misc", "PM4144Numeric_Reserved.png"))
+    picture(os.path.join(out, "misc", "local.png"), 48, 48, computer)
+    picture(os.path.join(out, "misc", "device.png"), 48, 48, instrument_tile)
     return 0
 
 

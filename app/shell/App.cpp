@@ -60,6 +60,15 @@ std::wstring Wide(const std::string& utf8)
     return UTF8ToUnicode(utf8.c_str());
 }
 
+// A picture file as a 16x16 tree image; a null icon when the file cannot be loaded.
+QIcon LoadTreeIcon(const std::string& path)
+{
+    QImage image(QString::fromStdString(path));
+    if (image.isNull())
+        return {};
+    return QIcon(QPixmap::fromImage(image.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
 } // namespace
 
 // Walks one plug-in tree file: groups and their icons, leaves and their libraries.
@@ -88,12 +97,10 @@ private:
         auto& icons = m_app.m_groupIcons;
         auto found = icons.find(path);
         if (found == icons.end()) {
-            QImage image(QString::fromStdString(path));
-            if (image.isNull())
+            QIcon loaded = LoadTreeIcon(path);
+            if (loaded.isNull())
                 return; // no picture; the next group with this path tries again
-            auto loaded = std::make_shared<QIcon>(
-                QPixmap::fromImage(image.scaled(16, 16, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-            found = icons.emplace(path, std::move(loaded)).first;
+            found = icons.emplace(path, std::make_shared<QIcon>(std::move(loaded))).first;
         }
         m_app.m_registries.images->AddIcon(Wide(name), found->second.get());
     }
@@ -215,6 +222,11 @@ void App::RegisterModels(IModelRegistry& registry) const
         if (DeviceFactory factory = m_factories.*row.factory)
             registry.RegisterModel(row.model, factory);
     Toolbars().RegisterProvider(L"QW", QwToolbarInfo);
+    // The device items' image; registered before the plug-in trees, so it is image 0, the one a group
+    // without a picture of its own shows. A missing file leaves the items without a picture.
+    const QIcon device = LoadTreeIcon(Utility::JoinPath(m_folders.programFolder, "skin/icons/device.png"));
+    if (m_registries.images)
+        m_registries.images->AddIcon(L"QW", &device);
 }
 
 ToolbarProvider App::RibbonProvider(const std::wstring& key) const

@@ -226,6 +226,9 @@ TEST_F(AppFixture, ModelsAreRegisteredWithTheirFamilyFactories)
     EXPECT_EQ(registry.models[L"QW46H"], &PowerMeterFactory);
     EXPECT_EQ(registry.models.count(L"QW44"), 0u);
     EXPECT_EQ(registry.models.count(L"MXR900"), 0u);
+    // The device items' picture comes from the staged skin and is the first image of the tree.
+    EXPECT_EQ(images.GetImageIndex(L"QW"), 0);
+    EXPECT_FALSE(images.Image(0).pixmap(16, 16).isNull());
     app->Exit();
 }
 

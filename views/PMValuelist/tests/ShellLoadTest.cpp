@@ -72,6 +72,18 @@ TEST(ShellLoad, ThePowerMeterTreeLoadsTheListView)
         EXPECT_EQ(tab->Groups()[0]->Controls().size(), 1u);
         EXPECT_EQ(tab->Groups()[1]->Controls().size(), 2u);
         EXPECT_EQ(tab->Groups()[1]->Controls()[0]->Caption(), QStringLiteral("开始"));
+        // Every button shows its picture of the staged strip.
+        for (const auto* group : tab->Groups())
+            for (const auto& control : group->Controls())
+                EXPECT_FALSE(control->Icon().isNull()) << control->Caption().toStdString();
+
+        // The device tree's pictures of the group and of the view leaf.
+        for (const std::wstring& name : {std::wstring(L"实时测量"), key}) {
+            const int index = images.GetImageIndex(name);
+            EXPECT_GE(index, 0) << QString::fromStdWString(name).toStdString();
+            EXPECT_FALSE(images.Image(index).pixmap(16, 16).isNull());
+        }
+        EXPECT_NE(images.GetImageIndex(L"实时测量"), images.GetImageIndex(key));
         app.Exit();
     }
     compat::winmsg::SetMainWindow(nullptr);

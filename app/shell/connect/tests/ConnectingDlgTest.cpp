@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QTimer>
@@ -36,8 +37,12 @@ TEST(ConnectingDlg, RunsTheStartActionAndClosesOnTheWorkersMessage)
     EXPECT_TRUE(runningBar);
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_FALSE(winmsg::PostMessage(given, winmsg::WM_CONNECT_DONE, 0, 0));
-    EXPECT_NE(dialog.findChild<QWidget*>("1032"), nullptr);
-    EXPECT_NE(dialog.findChild<QWidget*>("1031"), nullptr);
+    // Both places show the staged skin's pictures: this computer and the instrument.
+    for (const char* name : {"1032", "1031"}) {
+        auto* picture = dialog.findChild<QLabel*>(name);
+        ASSERT_NE(picture, nullptr) << name;
+        EXPECT_FALSE(picture->pixmap().isNull()) << name;
+    }
 }
 
 // Without a start action the dialog still closes on the message; Escape does not end the run. The device
