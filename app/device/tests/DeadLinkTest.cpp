@@ -74,11 +74,15 @@ TEST(DeadLink, AControllerCallWaitsOnlyForTheExchangeInFlight)
     EventLog log(device);
 
     std::atomic<int> readsStarted{0};
+    // A read counts once it holds the link: one counted before the fault was armed has its exchange behind
+    // it.
     device.readScript = [&](int) {
-        ++readsStarted;
-        compat::winmsg::WakeWaiters();
         std::vector<uint8_t> header;
-        return device.RunOnLink([&] { return device.comm.GetDataHdr(header); }) == 0;
+        return device.RunOnLink([&] {
+            ++readsStarted;
+            compat::winmsg::WakeWaiters();
+            return device.comm.GetDataHdr(header);
+        }) == 0;
     };
     auto waitReadStarted = [&](int count) {
         return compat::winmsg::WaitServingSends([&] { return readsStarted >= count; }, 30s);
