@@ -3,10 +3,13 @@
 #include "base/ProgramFolder.h"
 #include "report/spreadsheet/Sheetwright.h"
 #include "report/spreadsheet/tests/TestSupport.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -193,47 +196,57 @@ TEST(Concurrency, TwoThreadsExportAtOnce)
 }
 
 // Two processes export at once, both with their templates unpacked before either saves.
+// The second process's part: started as this program again (never a bare fork of a threaded test
+// program, whose child could inherit a lock another thread held), told its number, the two pipe ends and
+// the folder in SHEETWRIGHT_EXPORT_CHILD.
+bool ExportAsChild(const char* spec)
+{
+    int n = 0, readyFd = -1, goFd = -1;
+    char folder[4096] = {};
+    if (std::sscanf(spec, "%d,%d,%d,%4095s", &n, &readyFd, &goFd, folder) != 4)
+        return false;
+    void* p = nullptr;
+    bool ok = false;
+    if (Create_Object(5, &p) == 1) {
+        IIO* io = static_cast<IIO*>(p);
+        ok = io->SelectWriter(kXlsx) == 1 && io->Open(W(report::test::TemplatePath())) == 1 &&
+             io->SetCellText(0, 0, L"process " + std::to_wstring(n)) == 1;
+        char byte = 'r';
+        ok = ::write(readyFd, &byte, 1) == 1 && ok;
+        ok = ::read(goFd, &byte, 1) == 1 && ok;
+        for (int r = 1; ok && r < 100; ++r)
+            ok = io->SetCellNumber(r, 1, n * 1000 + r) == 1;
+        ok = ok && io->SaveAs(W(std::string(folder) + "/p" + std::to_string(n) + ".xlsx")) == 1;
+    }
+    Delete_Object();
+    return ok;
+}
+
 TEST(Concurrency, TwoProcessesExportAtOnce)
 {
+    if (const char* spec = std::getenv("SHEETWRIGHT_EXPORT_CHILD")) {
+        EXPECT_TRUE(ExportAsChild(spec));
+        return;
+    }
     TempFolder dir;
     int ready[2], go[2];
     ASSERT_EQ(::pipe(ready), 0);
     ASSERT_EQ(::pipe(go), 0);
     pid_t children[2] = {};
     for (int n = 0; n < 2; ++n) {
-        children[n] = ::fork();
-        ASSERT_GE(children[n], 0);
-        if (children[n] == 0) {
-            int status = 1;
-            {
-                void* p = nullptr;
-                if (Create_Object(5, &p) == 1) {
-                    IIO* io = static_cast<IIO*>(p);
-                    bool ok = io->SelectWriter(kXlsx) == 1 &&
-                              io->Open(W(report::test::TemplatePath())) == 1 &&
-                              io->SetCellText(0, 0, L"process " + std::to_wstring(n)) == 1;
-                    char byte = 'r';
-                    ok = ::write(ready[1], &byte, 1) == 1 && ok;
-                    ok = ::read(go[0], &byte, 1) == 1 && ok;
-                    for (int r = 1; ok && r < 100; ++r)
-                        ok = io->SetCellNumber(r, 1, n * 1000 + r) == 1;
-                    ok = ok && io->SaveAs(W(dir / ("p" + std::to_string(n) + ".xlsx"))) == 1;
-                    status = ok ? 0 : 1;
-                }
-                Delete_Object();
-            }
-            ::_exit(status);
-        }
+        const std::string spec = std::to_string(n) + "," + std::to_string(ready[1]) + "," +
+                                 std::to_string(go[0]) + "," + dir.Path();
+        children[n] =
+            support::Spawn({"/proc/self/exe", "--gtest_filter=Concurrency.TwoProcessesExportAtOnce"},
+                           {"SHEETWRIGHT_EXPORT_CHILD=" + spec});
+        ASSERT_GT(children[n], 0);
     }
     char byte = 0;
     for (int n = 0; n < 2; ++n)
         ASSERT_EQ(::read(ready[0], &byte, 1), 1);
     ASSERT_EQ(::write(go[1], "gg", 2), 2);
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    }
+    for (pid_t child : children)
+        EXPECT_EQ(support::WaitForExit(child, std::chrono::seconds(120)), 0);
     for (int fd : {ready[0], ready[1], go[0], go[1]})
         ::close(fd);
     for (int n : {0, 1}) {

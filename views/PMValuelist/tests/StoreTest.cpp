@@ -5,6 +5,7 @@
 
 #include "base/ProgramFolder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
@@ -423,12 +424,13 @@ TEST(StoreFailures, AFullDiskIsReportedAndNothingBeforeItIsLost)
     const std::string header = "Date,Time,U<E-1>,\n";
     const size_t lineLength = std::string("2025/03/03,09:05:07:042,1000.00000,\n").size();
     const long limit = static_cast<long>(header.size() + 1500 * lineLength + lineLength / 2);
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(pipeFds[0]);
+    // The limited part runs in this program started again (a bare fork of a threaded test program could
+    // inherit a lock another thread held); it reports on the pipe named in PMVIEW_FULL_DISK_CHILD.
+    if (const char* fd = std::getenv("PMVIEW_FULL_DISK_CHILD")) {
+        const int out = std::atoi(fd);
+        if (const char* folder =
+                std::getenv("PMVIEW_FULL_DISK_FOLDER")) // the parent's, not this data folder's
+            s.folder = folder;
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit rl{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
         ::setrlimit(RLIMIT_FSIZE, &rl);
@@ -444,13 +446,18 @@ TEST(StoreFailures, AFullDiskIsReportedAndNothingBeforeItIsLost)
             written = m.Written();
             dropped = m.Dropped();
         }
-        std::string out = std::to_string(written) + " " + std::to_string(dropped) + "\n";
+        std::string text = std::to_string(written) + " " + std::to_string(dropped) + "\n";
         for (const auto& f : rec.Failures())
-            out += f + "\n";
-        if (::write(pipeFds[1], out.data(), out.size()) < 0)
-            ::_exit(3);
-        ::_exit(0);
+            text += f + "\n";
+        EXPECT_EQ(::write(out, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        return;
     }
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = support::Spawn(
+        {"/proc/self/exe", "--gtest_filter=StoreFailures.AFullDiskIsReportedAndNothingBeforeItIsLost"},
+        {"PMVIEW_FULL_DISK_CHILD=" + std::to_string(pipeFds[1]), "PMVIEW_FULL_DISK_FOLDER=" + s.folder});
+    ASSERT_GT(child, 0);
     ::close(pipeFds[1]);
     std::string out;
     char buffer[512];
@@ -458,9 +465,7 @@ TEST(StoreFailures, AFullDiskIsReportedAndNothingBeforeItIsLost)
     while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0)
         out.append(buffer, static_cast<size_t>(n));
     ::close(pipeFds[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << out;
+    ASSERT_EQ(support::WaitForExit(child, std::chrono::seconds(120)), 0) << out;
     std::istringstream in(out);
     uint64_t written = 0, dropped = 0;
     in >> written >> dropped;
