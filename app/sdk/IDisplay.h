@@ -7,8 +7,8 @@
 class QwInfo;
 class IQwInfo;
 namespace qw40 {
-class MeasureData;
-class ADData;
+struct MeasureData;
+struct ADData;
 } // namespace qw40
 
 // The live-data display of an analyser or data-recorder view (IID_DISPLAY). Called by the device:
