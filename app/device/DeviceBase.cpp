@@ -49,7 +49,7 @@ void WaitServing(const std::function<bool()>& done)
 DeviceBase::DeviceBase()
     : m_subscriptionIds(std::make_unique<IdentityMaster>()), m_uiThread(std::this_thread::get_id())
 {
-    m_interfaces[IID_SELF] = static_cast<IDevice*>(this);
+    m_interfaces.Add(IID_SELF, static_cast<IDevice*>(this));
 }
 
 DeviceBase::~DeviceBase()
@@ -60,16 +60,12 @@ DeviceBase::~DeviceBase()
 
 bool DeviceBase::QueryInterface(int id, void** out)
 {
-    const auto found = m_interfaces.find(id);
-    void* part = found == m_interfaces.end() ? nullptr : found->second;
-    if (out)
-        *out = part;
-    return part != nullptr;
+    return m_interfaces.Answer(id, out);
 }
 
 void DeviceBase::AddInterface(int id, void* object)
 {
-    m_interfaces[id] = object;
+    m_interfaces.Add(id, object);
 }
 
 bool DeviceBase::Create(const DeviceCreateInfo* info)

@@ -12,6 +12,7 @@
 // these threads share are atomic or guarded by m_infoLock. Every exchange a family makes on its link goes
 // through RunOnLink (the turns of IDevice.h).
 
+#include "app/device/InterfaceTable.h"
 #include "app/device/LinkTurns.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "app/sdk/IDevice.h"
@@ -178,7 +179,7 @@ private:
     using Listener = std::function<void(void*)>;
     using ListenerList = std::list<Listener>;
 
-    std::map<int, void*> m_interfaces;
+    device::InterfaceTable m_interfaces;
     std::mutex m_infoLock; // model, name, id, comtype and the blocks
     int m_comtype = 0;
     std::wstring m_model;

@@ -10,19 +10,15 @@ constexpr int kBadBuffer = 12;
 
 MXRDevController::MXRDevController(MXRDevice* owner) : m_owner(owner)
 {
-    m_interfaces[IID_DEV_CONTROLLER] = this;
-    m_interfaces[IID_SELF] = static_cast<IDevice*>(owner);
+    m_interfaces.Add(IID_DEV_CONTROLLER, this);
+    m_interfaces.Add(IID_SELF, static_cast<IDevice*>(owner));
 }
 
 MXRDevController::~MXRDevController() = default;
 
 bool MXRDevController::QueryInterface(int id, void** out)
 {
-    auto it = m_interfaces.find(id);
-    void* found = it == m_interfaces.end() ? nullptr : it->second;
-    if (out)
-        *out = found;
-    return found != nullptr;
+    return m_interfaces.Answer(id, out);
 }
 
 int MXRDevController::Run(const std::function<int()>& exchange)

@@ -5,6 +5,7 @@
 // operation on the link whose code is 1 or 11 first runs the device's disconnect step, then returns the
 // code. No cache. Operations run on the caller's thread, each exchange in the link's turn.
 
+#include "app/device/InterfaceTable.h"
 #include "app/sdk/IDevice.h"
 
 #include <cstdint>
@@ -71,7 +72,7 @@ private:
     int Run(const std::function<int()>& exchange);
     int BufferQuery(int row, char* buffer, int* length);
 
-    std::map<int32_t, void*> m_interfaces;
+    device::InterfaceTable m_interfaces;
     MXRDevice* m_owner;
     MXRScpiComm* m_comm = nullptr;
 };

@@ -5,19 +5,15 @@
 
 PMDevController::PMDevController(PMDevice* owner) : m_owner(owner)
 {
-    m_interfaces[IID_DEV_CONTROLLER] = this;
-    m_interfaces[IID_SELF] = static_cast<IDevice*>(owner);
+    m_interfaces.Add(IID_DEV_CONTROLLER, this);
+    m_interfaces.Add(IID_SELF, static_cast<IDevice*>(owner));
 }
 
 PMDevController::~PMDevController() = default;
 
 bool PMDevController::QueryInterface(int id, void** out)
 {
-    auto it = m_interfaces.find(id);
-    void* found = it == m_interfaces.end() ? nullptr : it->second;
-    if (out)
-        *out = found;
-    return found != nullptr;
+    return m_interfaces.Answer(id, out);
 }
 
 int PMDevController::GetModelClass(int* first, int* second)

@@ -5,6 +5,7 @@
 // disconnects the device and returns the code; GetRate and GetRateAuto never disconnect. No cache, no
 // announcements. Operations run on the caller's thread; the device's link turns serialise them.
 
+#include "app/device/InterfaceTable.h"
 #include "app/sdk/IDevice.h"
 #include "app/sdk/IPMDevController.h"
 
@@ -128,7 +129,7 @@ private:
     // The exchange in the link's turn, whatever its result.
     int Query(const std::function<int()>& exchange);
 
-    std::map<int32_t, void*> m_interfaces;
+    device::InterfaceTable m_interfaces;
     PMDevice* m_owner;
     SCPI_COMM::PMScpiComm* m_comm = nullptr;
 };

@@ -209,8 +209,8 @@ private:
     void AutoChooseEncoding();
     void ReadRawRect(int x, int y, int w, int h);
     void ReadCopyRect(int x, int y, int w, int h);
-    void ReadRRERect(int x, int y, int w, int h);
-    void ReadCoRRERect(int x, int y, int w, int h);
+    // RRE (compact false) and CoRRE (compact true).
+    void ReadRreFamilyRect(int x, int y, int w, int h, bool compact);
     void ReadHextileRect(int x, int y, int w, int h);
     void ReadCursorShape(int hotX, int hotY, int w, int h, uint32_t encoding);
     void ReadPointerPos(int x, int y);

@@ -119,10 +119,10 @@ void ClientConnection::ReadUpdateRect()
             ReadCopyRect(x, y, w, ht);
             break;
         case enc::RRE:
-            ReadRRERect(x, y, w, ht);
+            ReadRreFamilyRect(x, y, w, ht, false);
             break;
         case enc::CoRRE:
-            ReadCoRRERect(x, y, w, ht);
+            ReadRreFamilyRect(x, y, w, ht, true);
             break;
         case enc::Hextile:
             ReadHextileRect(x, y, w, ht);
@@ -258,9 +258,12 @@ void ClientConnection::ReadCopyRect(int x, int y, int w, int h)
     }
 }
 
-void ClientConnection::ReadRRERect(int x, int y, int w, int h)
+// RRE and CoRRE differ only in the width of a sub-rectangle's coordinates: 16 bits, or 8 bits relative to
+// the rectangle.
+void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compact)
 {
     const int B = m_bytesPerPixel;
+    const std::size_t geometry = compact ? 4 : 8;
     uint8_t head[8];
     ReadExact(head, 4 + std::size_t(B));
     const uint32_t n = Get32(head);
@@ -270,9 +273,10 @@ void ClientConnection::ReadRRERect(int x, int y, int w, int h)
         FillClipped(*fb, rect, x, y, w, h, head + 4);
     if (n == 0)
         return;
-    const uint64_t size = uint64_t(n) * uint64_t(B + 8);
+    const uint64_t size = uint64_t(n) * uint64_t(B + geometry);
     if (size > kMaxWorkBuffer)
-        throw ErrorException("RRE sub-rectangle list too large");
+        throw ErrorException(compact ? "CoRRE sub-rectangle list too large"
+                                     : "RRE sub-rectangle list too large");
     CheckBufferSize(std::size_t(size));
     std::scoped_lock bufLock(m_netbufLock);
     ReadExact(m_netbuf.data(), std::size_t(size));
@@ -280,37 +284,12 @@ void ClientConnection::ReadRRERect(int x, int y, int w, int h)
     if (!fb)
         return;
     const uint8_t* p = m_netbuf.data();
-    for (uint32_t i = 0; i < n; ++i, p += B + 8) {
+    for (uint32_t i = 0; i < n; ++i, p += B + geometry) {
         const uint8_t* q = p + B;
-        FillClipped(*fb, rect, x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
-    }
-}
-
-void ClientConnection::ReadCoRRERect(int x, int y, int w, int h)
-{
-    const int B = m_bytesPerPixel;
-    uint8_t head[8];
-    ReadExact(head, 4 + std::size_t(B));
-    const uint32_t n = Get32(head);
-    const Rect rect = Rect::FromXYWH(x, y, w, h);
-    std::scoped_lock lock(m_bitmapLock);
-    if (Framebuffer* fb = DrawTarget(B))
-        FillClipped(*fb, rect, x, y, w, h, head + 4);
-    if (n == 0)
-        return;
-    const uint64_t size = uint64_t(n) * uint64_t(B + 4);
-    if (size > kMaxWorkBuffer)
-        throw ErrorException("CoRRE sub-rectangle list too large");
-    CheckBufferSize(std::size_t(size));
-    std::scoped_lock bufLock(m_netbufLock);
-    ReadExact(m_netbuf.data(), std::size_t(size));
-    Framebuffer* fb = DrawTarget(B);
-    if (!fb)
-        return;
-    const uint8_t* p = m_netbuf.data();
-    for (uint32_t i = 0; i < n; ++i, p += B + 4) {
-        const uint8_t* q = p + B;
-        FillClipped(*fb, rect, x + q[0], y + q[1], q[2], q[3], p);
+        if (compact)
+            FillClipped(*fb, rect, x + q[0], y + q[1], q[2], q[3], p);
+        else
+            FillClipped(*fb, rect, x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
     }
 }
 

@@ -4,6 +4,7 @@
 // generated wrapping operations (the command method's call on the link, then the failure rule).
 
 #include "app/device/IDevController.h"
+#include "app/device/InterfaceTable.h"
 #include "app/sdk/IBase.h"
 
 #include <functional>
@@ -33,22 +34,11 @@ template <class Comm> class ControllerBase : public IDevController {
 public:
     explicit ControllerBase(ControllerOwner& owner) : m_owner(owner)
     {
-        m_interfaces[IID_DEV_CONTROLLER] = static_cast<IDevController*>(this);
-        m_interfaces[IID_SELF] = owner.OwnerDevice();
+        m_interfaces.Add(IID_DEV_CONTROLLER, static_cast<IDevController*>(this));
+        m_interfaces.Add(IID_SELF, owner.OwnerDevice());
     }
 
-    bool QueryInterface(int id, void** out) override
-    {
-        const auto it = m_interfaces.find(id);
-        if (it == m_interfaces.end()) {
-            if (out)
-                *out = nullptr;
-            return false;
-        }
-        if (out)
-            *out = it->second;
-        return true;
-    }
+    bool QueryInterface(int id, void** out) override { return m_interfaces.Answer(id, out); }
 
     // The device's connection object, set by the device's Create; not owned.
     void SetComm(Comm* comm) { m_comm = comm; }
@@ -94,7 +84,7 @@ protected:
 private:
     ControllerOwner& m_owner;
     Comm* m_comm = nullptr;
-    std::map<int, void*> m_interfaces;
+    InterfaceTable m_interfaces;
 };
 
 } // namespace device
