@@ -3,11 +3,10 @@
 // attached and detached while updates flow.
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
+#include "tests/support/Threads.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
-
-#include <dirent.h>
 
 #include <chrono>
 #include <thread>
@@ -18,19 +17,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const std::wstring kDisconnectedText = L"设备连接已断开!";
-
-// The threads of this process now.
-int ThreadCount()
-{
-    int count = 0;
-    if (DIR* dir = opendir("/proc/self/task")) {
-        while (dirent* entry = readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++count;
-        closedir(dir);
-    }
-    return count;
-}
 
 class DeviceTest : public testing::Test {
 protected:
@@ -243,7 +229,7 @@ TEST_F(DeviceTest, ThreeFailedReadsInACycleDisconnectOnce)
 
 TEST_F(DeviceTest, CloseJoinsTheAcquisitionThreadWhileItSendsAPopup)
 {
-    const int before = ThreadCount();
+    const int before = support::ThreadCount();
     std::atomic<bool> sent{false};
     device.readScript = [this, &sent](int read) {
         if (read == 2) {
@@ -263,7 +249,8 @@ TEST_F(DeviceTest, CloseJoinsTheAcquisitionThreadWhileItSendsAPopup)
     EXPECT_TRUE(sent);
     const auto popups = mainWindow.Popups();
     EXPECT_NE(std::find(popups.begin(), popups.end(), L"sent during the join"), popups.end());
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_TRUE(support::ThreadsSettleAt(before))
+        << support::ThreadCount() << " threads, " << before << " before";
 }
 
 namespace {

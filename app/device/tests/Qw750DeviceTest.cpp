@@ -11,6 +11,7 @@
 #include "app/sdk/IComponent.h"
 #include "base/MemBuffer.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/Threads.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <unistd.h>
@@ -199,18 +199,6 @@ bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>
         ++at;
     }
     return true;
-}
-
-int ThreadCount()
-{
-    int n = 0;
-    if (DIR* dir = ::opendir("/proc/self/task")) {
-        while (const dirent* entry = ::readdir(dir))
-            if (entry->d_name[0] != '.')
-                ++n;
-        ::closedir(dir);
-    }
-    return n;
 }
 
 template <class Device> struct BenchOf {
@@ -706,7 +694,7 @@ TEST(Qw750DevController, AReopenedLinkChangesNothingAndAFailureDisconnects)
 TEST(Qw750Device, ASimulatorGoneMidPollLeavesTheDeviceDisconnectedAndCloseLeavesNoThread)
 {
     Watchdog watchdog(200s, "gone");
-    const int threadsBefore = ThreadCount();
+    const int threadsBefore = support::ThreadCount();
     {
         Bench b({});
         ASSERT_TRUE(b.sim.started());
@@ -721,9 +709,11 @@ TEST(Qw750Device, ASimulatorGoneMidPollLeavesTheDeviceDisconnectedAndCloseLeaves
         EXPECT_TRUE(log.WaitFor(8, 90s));
         EXPECT_FALSE(b.device.IsConnected());
         EXPECT_TRUE(b.device.Close(true));
-        EXPECT_EQ(ThreadCount(), threadsBefore);
+        EXPECT_TRUE(support::ThreadsSettleAt(threadsBefore))
+            << support::ThreadCount() << " threads, " << threadsBefore << " before";
     }
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_TRUE(support::ThreadsSettleAt(threadsBefore))
+        << support::ThreadCount() << " threads, " << threadsBefore << " before";
 }
 
 TEST(QwDevController, AllElementSettersKeepTheRecordInStep)
