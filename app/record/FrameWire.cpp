@@ -170,29 +170,32 @@ bool ReadFileTime(Reader message, int depth, uint32_t (&out)[8])
 namespace {
 
 // Where the values of a waveform go as they are read: value k into half of pair k of a record's
-// pairs while there is room (no room: the values are only checked and counted).
+// pairs while there is room (no room: the values are only checked and counted). The bits are stored as
+// they come; QuietSignallingNaNs finishes the half afterwards.
 struct ToPairs {
     uint8_t* half = nullptr;
     size_t room = 0;
+    // Whether values k .. k + n - 1 all have room.
+    bool fits(size_t k, size_t n) const { return n <= room && k <= room - n; }
+    void store(size_t k, uint32_t bits) const { bytes::Codec<uint32_t>::write(half + 8 * k, bits); }
     void put(size_t k, uint32_t bits) const
     {
-        // The float is stored as if it had been widened to double and narrowed back, as the
-        // conversion from a message does: a signalling NaN comes out quiet, every other value as it is.
-        const bool signalling = (bits & 0x7fc00000u) == 0x7f800000u && (bits & 0x003fffffu) != 0;
         if (k < room)
-            bytes::Codec<uint32_t>::write(half + 8 * k, signalling ? bits | 0x00400000u : bits);
+            store(k, bits);
     }
 };
 
 // Or into doubles, for fitting (room for every value made beforehand).
 struct ToDoubles {
     double* out;
-    void put(size_t k, uint32_t bits) const
+    bool fits(size_t, size_t) const { return true; }
+    void store(size_t k, uint32_t bits) const
     {
         float v;
         std::memcpy(&v, &bits, sizeof v);
         out[k] = static_cast<double>(v);
     }
+    void put(size_t k, uint32_t bits) const { store(k, bits); }
 };
 
 ToPairs PairsOf(bytes::MutableBytes pairs, uint32_t half)
@@ -202,7 +205,7 @@ ToPairs PairsOf(bytes::MutableBytes pairs, uint32_t half)
 
 // The values of one SampleData message (repeated float data = 1, packed or not) handed to sink from
 // index `count` on, which it advances.
-template <class Sink> bool ReadWaveform(Reader message, int depth, const Sink& sink, size_t& count)
+template <class Sink> bool ReadWaveform(Reader message, int depth, const Sink sink, size_t& count)
 {
     if (depth > kMaxDepth)
         return false;
@@ -212,12 +215,31 @@ template <class Sink> bool ReadWaveform(Reader message, int depth, const Sink& s
         const uint8_t* p = b.data();
         const uint8_t* const end = p + b.size();
         size_t k = count;
-        while (end - p >= 5 && *p == kWaveformValue) {
-            // The file's pages are read once, straight from the page cache: asking for the bytes a few
-            // lines ahead keeps the loop from waiting on each line in turn.
-            __builtin_prefetch(end - p > 256 ? p + 256 : p);
-            sink.put(k++, bytes::Codec<uint32_t>::read(p + 1));
-            p += 5;
+        if (sink.fits(k, static_cast<size_t>(end - p) / 5)) {
+            // Every value these bytes can hold has room: no check of it per value. Two values at a
+            // time: one 8-byte word holds both tags (bytes 0 and 5, on this little-endian host) and the
+            // first value.
+            while (end - p >= 10) {
+                // The file's pages are read once, straight from the page cache: asking for the bytes a
+                // few lines ahead keeps the loop from waiting on each line in turn.
+                __builtin_prefetch(end - p > 256 ? p + 256 : p);
+                const uint64_t w = bytes::Codec<uint64_t>::read(p);
+                if ((w & 0x0000ff00000000ffull) != (uint64_t{kWaveformValue} << 40 | kWaveformValue))
+                    break;
+                sink.store(k, static_cast<uint32_t>(w >> 8));
+                sink.store(k + 1, bytes::Codec<uint32_t>::read(p + 6));
+                k += 2;
+                p += 10;
+            }
+            while (end - p >= 5 && *p == kWaveformValue) {
+                sink.store(k++, bytes::Codec<uint32_t>::read(p + 1));
+                p += 5;
+            }
+        } else {
+            while (end - p >= 5 && *p == kWaveformValue) {
+                sink.put(k++, bytes::Codec<uint32_t>::read(p + 1));
+                p += 5;
+            }
         }
         count = k;
         message.advance(static_cast<size_t>(p - b.data()));
@@ -241,6 +263,39 @@ template <class Sink> bool ReadWaveform(Reader message, int depth, const Sink& s
         } else if (!message.skipField(tag, depth)) {
             return false;
         }
+    }
+}
+
+// Whether some 4-byte word of the bytes (a multiple of 4 long) has a float's all-ones exponent: a NaN or
+// an infinity. Sixteen bytes at a time, since a waveform almost never holds one.
+bool AnyNaNOrInfinity(bytes::Bytes b)
+{
+    using Words = uint32_t __attribute__((vector_size(16)));
+    Words any{};
+    size_t at = 0;
+    for (; at + 16 <= b.size(); at += 16) {
+        Words w;
+        std::memcpy(&w, b.data() + at, sizeof w);
+        // An all-ones exponent carries into the sign bit.
+        any |= (w & 0x7f800000u) + 0x00800000u;
+    }
+    uint32_t rest = any[0] | any[1] | any[2] | any[3];
+    for (; at + 4 <= b.size(); at += 4)
+        rest |= (bytes::Codec<uint32_t>::read(b.data() + at) & 0x7f800000u) + 0x00800000u;
+    return (rest & 0x80000000u) != 0;
+}
+
+// The values went into the pairs bit for bit; the conversion from a message widens each to double and
+// narrows it back, which makes a signalling NaN quiet and keeps every other value. So does this, for
+// both halves of every pair (values that were fitted went through double already and stay as they are).
+void QuietSignallingNaNs(bytes::MutableBytes pairs)
+{
+    if (!AnyNaNOrInfinity(pairs))
+        return;
+    for (size_t at = 0; at + 4 <= pairs.size(); at += 4) {
+        const uint32_t bits = bytes::Codec<uint32_t>::read(pairs.data() + at);
+        if ((bits & 0x7fc00000u) == 0x7f800000u && (bits & 0x003fffffu) != 0)
+            bytes::Codec<uint32_t>::write(pairs.data() + at, bits | 0x00400000u);
     }
 }
 
@@ -337,6 +392,11 @@ void SampleDecoder::finish()
     m_data->set(qwdata::trigger_pos, m_trigger);
     // The motor waveforms went into the pairs as they came; only a count other than the record's needs
     // them read again.
+    // Once per array, after both halves are in.
+    for (uint32_t ch = 0; ch < std::min(m_data->channels(), std::max(m_voltage, m_current)); ++ch)
+        QuietSignallingNaNs(m_data->ChannelPairBytes(ch));
+    if (m_speedCount == m_samples || m_torqueCount == m_samples)
+        QuietSignallingNaNs(m_data->MotorPairBytes());
     if (m_speedCount != 0 && m_speedCount != m_samples)
         fit(m_speed, m_speedCount, [&](std::span<const double> v) { m_data->SetSpeedSamples(v); });
     if (m_torqueCount != 0 && m_torqueCount != m_samples)
