@@ -21,39 +21,32 @@ bool EndsGroup(uint32_t tag)
     return tag == 0 || (tag & 7u) == kEndGroup;
 }
 
-} // namespace
-
-bool Reader::readTag(uint32_t& tag)
+// A varint of at most maxBytes bytes at p (which it advances); bits beyond the width of T are dropped,
+// as the message library drops them. False when the bytes end first or it runs longer.
+template <class T> bool ReadVarint(const uint8_t*& p, const uint8_t* end, int maxBytes, T& value)
 {
-    // Up to 5 bytes; bits beyond 32 of the fifth are dropped, as the message library does.
-    uint32_t value = 0;
-    for (int k = 0; k < 5; ++k) {
-        if (m_p == m_end)
-            return false;
-        const uint32_t byte = *m_p++;
-        value |= (byte & 0x7fu) << (7 * k);
-        if (byte < 0x80) {
-            tag = value;
-            return true;
-        }
-    }
-    return false;
-}
-
-bool Reader::readVarint(uint64_t& value)
-{
-    uint64_t v = 0;
-    for (int k = 0; k < 10; ++k) {
-        if (m_p == m_end)
-            return false;
-        const uint64_t byte = *m_p++;
+    T v = 0;
+    for (int k = 0; k < maxBytes && p != end; ++k) {
+        const T byte = *p++;
         v |= (byte & 0x7fu) << (7 * k);
         if (byte < 0x80) {
             value = v;
             return true;
         }
     }
-    return false; // an eleventh byte: overlong
+    return false;
+}
+
+} // namespace
+
+bool Reader::readTag(uint32_t& tag)
+{
+    return ReadVarint(m_p, m_end, 5, tag);
+}
+
+bool Reader::readVarint(uint64_t& value)
+{
+    return ReadVarint(m_p, m_end, 10, value);
 }
 
 bool Reader::readFixed32(uint32_t& value)
@@ -77,18 +70,8 @@ bool Reader::readFixed64(uint64_t& value)
 bool Reader::readLengthDelimited(Reader& inner)
 {
     // A length takes at most 5 bytes and stays below 2 GiB; it must end inside this message.
-    uint32_t length = 0;
-    for (int k = 0;; ++k) {
-        if (k == 5 || m_p == m_end)
-            return false;
-        const uint32_t byte = *m_p++;
-        if (k == 4 && byte >= 8)
-            return false;
-        length |= (byte & 0x7fu) << (7 * k);
-        if (byte < 0x80)
-            break;
-    }
-    if (length > remaining())
+    uint64_t length = 0;
+    if (!ReadVarint(m_p, m_end, 5, length) || length >= (uint64_t{1} << 31) || length > remaining())
         return false;
     inner = Reader(m_p, m_p + length);
     m_p += length;
