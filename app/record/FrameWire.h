@@ -3,8 +3,8 @@
 // The protobuf wire format of a chained recording's frame records, read straight from the file's bytes.
 // The instruments store every sample value of a waveform under a tag of its own; the message library's
 // generated parser takes them one at a time into a message that the conversion then copies again. This
-// reader takes a run of them in one loop and hands the waveform to the frame's pool-backed sample record,
-// with no message object in between.
+// reader takes a run of them in one loop, straight into the frame's pool-backed sample record, with no
+// message object in between.
 //
 // It accepts exactly the bytes the generated parser of QwdFile::FileFrame accepts, so that a record reads
 // the same either way (DataDeserialization falls back to that parser for a record this reader refuses,
@@ -30,6 +30,8 @@
 
 namespace record::wire {
 
+// Messages and groups nested below the outermost message that the message library parses (its recursion
+// budget), and so this reader.
 inline constexpr int kMaxDepth = 100;
 
 enum WireType : uint32_t {
@@ -119,7 +121,9 @@ public:
     void begin(QW_DATA* data, uint32_t samples);
     // One QwData message nested `depth` levels deep.
     bool read(Reader message, int depth);
-    // Writes what stays open until the last message: motor waveforms, flag and trigger position.
+    // Writes what stays open until the last message: motor waveforms, flag and trigger position; and
+    // makes signalling NaNs quiet, as a value widened to double and narrowed back (the conversion from a
+    // message) comes out.
     void finish();
 
 private:
