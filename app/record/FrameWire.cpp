@@ -168,16 +168,11 @@ struct ToPairs {
     }
 };
 
-// Or into doubles, for fitting (room for every value made beforehand).
-struct ToDoubles {
-    double* out;
+// Or into floats, for fitting (room for every value made beforehand), as a message holds them.
+struct ToFloats {
+    float* out;
     bool fits(size_t, size_t) const { return true; }
-    void store(size_t k, uint32_t bits) const
-    {
-        float v;
-        std::memcpy(&v, &bits, sizeof v);
-        out[k] = static_cast<double>(v);
-    }
+    void store(size_t k, uint32_t bits) const { std::memcpy(out + k, &bits, sizeof bits); }
     void put(size_t k, uint32_t bits) const { store(k, bits); }
 };
 
@@ -300,8 +295,8 @@ template <class Set> void SampleDecoder::fit(std::span<const Reader> messages, s
     m_values.resize(count);
     size_t k = 0;
     for (const Reader& m : messages)
-        ReadWaveform(m, 0, ToDoubles{m_values.data()}, k); // checked on the first reading
-    FitInto(std::span<const double>(m_values.data(), k), m_samples, m_fitted);
+        ReadWaveform(m, 0, ToFloats{m_values.data()}, k); // checked on the first reading
+    FitInto(std::span<const float>(m_values.data(), k), m_samples, m_fitted);
     set(std::span<const double>(m_fitted));
 }
 

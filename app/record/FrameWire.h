@@ -134,7 +134,8 @@ private:
     uint32_t m_samples = 0;
     uint32_t m_voltage = 0, m_current = 0; // channels read so far
     uint32_t m_flag = 0, m_trigger = 0;
-    std::vector<double> m_values, m_fitted;
+    std::vector<float> m_values;
+    std::vector<double> m_fitted;
     // The speed and torque waveforms, merged over every time the field is given.
     std::vector<Reader> m_speed, m_torque;
     size_t m_speedCount = 0, m_torqueCount = 0;
