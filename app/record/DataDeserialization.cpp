@@ -1,9 +1,12 @@
 #include "app/record/DataDeserialization.h"
 
+#include "app/record/FrameWire.h"
+
 #include "app/schema/QWminiData.pb.h"
 #include "app/schema/Schema.h"
 
 #include <google/protobuf/descriptor.h>
+#include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message.h>
 
 #include <algorithm>
@@ -395,21 +398,7 @@ std::vector<double> Resample(std::span<const float> values, uint32_t points)
 
 void ResampleInto(std::span<const float> values, uint32_t points, std::vector<double>& out)
 {
-    out.clear();
-    if (values.empty())
-        return;
-    out.resize(points);
-    const size_t m = values.size();
-    if (m == points) { // ratio 1: k / 1.0 is k exactly
-        std::copy(values.begin(), values.end(), out.begin());
-        return;
-    }
-    const double ratio = static_cast<double>(points) / static_cast<double>(m);
-    for (uint32_t k = 0; k < points; ++k) {
-        // The conversion truncates the non-negative quotient, as trunc would.
-        const auto at = static_cast<size_t>(static_cast<double>(k) / ratio);
-        out[k] = values[std::min(at, m - 1)];
-    }
+    wire::FitInto(values, points, out);
 }
 
 bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload)
@@ -422,6 +411,19 @@ bool ParseFrameTime(QwFrameTime& out, uint32_t length, const uint8_t* payload)
     return ok;
 }
 
+// What the wire reading keeps from frame to frame: where each of the frame's message fields lies, the
+// merged header and processed sections, and the sample decoder's buffers.
+struct DataDeserialization::Wire {
+    std::vector<wire::Reader> times, headers, samples, procs;
+    QwDataSerialize::QwDataHeader header;
+    QwDataSerialize::QwDataProcessed proc;
+    wire::SampleDecoder decoder;
+};
+
+DataDeserialization::DataDeserialization() : m_wire(std::make_unique<Wire>()) {}
+
+DataDeserialization::~DataDeserialization() = default;
+
 bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
                                       const QwDataSerialize::QwInfoSerialize& info,
                                       const QwdFile::FileHeader& header, const uint8_t* payload,
@@ -429,6 +431,17 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
 {
     if (!payload || length == 0)
         return true;
+    if (DecodeWire(frame, info, header, payload, length))
+        return true;
+    // Malformed: the message library's parse keeps what could be read and marks the frame damaged.
+    return ParseAndConvert(frame, info, header, payload, length);
+}
+
+bool DataDeserialization::ParseAndConvert(qwdata::qwdata_frame& frame,
+                                          const QwDataSerialize::QwInfoSerialize& info,
+                                          const QwdFile::FileHeader& header, const uint8_t* payload,
+                                          uint32_t length)
+{
     frame.ReleaseRecords();
     QwdFile::FileFrame& message = m_message;
     const bool ok = schema::ParseFromBytes(message, payload, length);
@@ -448,6 +461,111 @@ bool DataDeserialization::Deserialize(qwdata::qwdata_frame& frame,
     }
     frame.frame()->frame_time = TimeOf(message);
     return ok;
+}
+
+namespace {
+
+// Merges one occurrence of a message field (nested `depth` levels deep) into its message, as the
+// message library's parse of the whole record would: the same recursion budget, no early end.
+bool MergeField(Message& message, const wire::Reader& field, int depth)
+{
+    const std::span<const uint8_t> b = field.rest();
+    google::protobuf::io::CodedInputStream input(b.data(), static_cast<int>(b.size()));
+    input.SetRecursionLimit(wire::kMaxDepth - depth);
+    return message.MergePartialFromCodedStream(&input) && input.ConsumedEntireMessage();
+}
+
+} // namespace
+
+bool DataDeserialization::DecodeWire(qwdata::qwdata_frame& frame,
+                                     const QwDataSerialize::QwInfoSerialize& info,
+                                     const QwdFile::FileHeader& header, const uint8_t* payload,
+                                     uint32_t length)
+{
+    using wire::Tag;
+    frame.ReleaseRecords();
+    if (length > schema::kMaxParseBytes || (length > 0 && !payload))
+        return false;
+    Wire& w = *m_wire;
+    w.times.clear();
+    w.headers.clear();
+    w.samples.clear();
+    w.procs.clear();
+    // The record's own fields first, so that its sections are laid out in the pool in the order the
+    // conversion makes them: header, samples, processed values.
+    wire::Reader record(payload, payload + length);
+    while (!record.atEnd()) {
+        uint32_t tag;
+        if (!record.readTag(tag))
+            return false;
+        wire::Reader field;
+        switch (tag) {
+        case Tag(1, wire::kLengthDelimited): // samp_time
+        case Tag(3, wire::kLengthDelimited): // checksum
+        case Tag(4, wire::kLengthDelimited): // frame_header
+        case Tag(5, wire::kLengthDelimited): // frame_sample
+        case Tag(6, wire::kLengthDelimited): // frame_proc
+            if (!record.readLengthDelimited(field))
+                return false;
+            if (tag == Tag(3, wire::kLengthDelimited)) {
+                if (!wire::CheckScalarMessage(field, 1))
+                    return false;
+            } else {
+                (tag == Tag(1, wire::kLengthDelimited)   ? w.times
+                 : tag == Tag(4, wire::kLengthDelimited) ? w.headers
+                 : tag == Tag(5, wire::kLengthDelimited) ? w.samples
+                                                         : w.procs)
+                    .push_back(field);
+            }
+            break;
+        default: // integ_time, which no section keeps, and unknown fields
+            if (tag == 0 || (tag & 7u) == wire::kEndGroup || !record.skipField(tag, 0))
+                return false;
+        }
+    }
+    auto refuse = [&] {
+        frame.ReleaseRecords();
+        return false;
+    };
+    const uint32_t n = info.channel(), g = info.max_element_group();
+    w.header.Clear();
+    for (const wire::Reader& f : w.headers)
+        if (!MergeField(w.header, f, 1))
+            return refuse();
+    if (!w.headers.empty())
+        FillHeader(frame, w.header, n, false);
+
+    std::optional<QW_DATA> data = MakeSamples(frame, n, header.sample_count());
+    w.decoder.begin(data ? &*data : nullptr, header.sample_count());
+    for (const wire::Reader& f : w.samples)
+        if (!w.decoder.read(f, 1))
+            return refuse();
+    w.decoder.finish();
+    if (data)
+        frame.AttachSampleData(std::move(*data));
+
+    w.proc.Clear();
+    for (const wire::Reader& f : w.procs)
+        if (!MergeField(w.proc, f, 1))
+            return refuse();
+    const bool hasProc = !w.procs.empty();
+    const uint32_t orders = static_cast<uint8_t>(info.math_param().hrm_max_order());
+    std::optional<QW_DATA_EX> ex = MakeProcessed(frame, ShapeFor(w.proc, n, g, orders, hasProc));
+    if (ex) {
+        if (hasProc)
+            FillProcessed(*ex, w.proc, header.channel_selected(), header.has_device_info(), n, g, false);
+        frame.AttachProcessedData(std::move(*ex));
+    }
+
+    uint32_t t[8] = {};
+    for (const wire::Reader& f : w.times)
+        if (!wire::ReadFileTime(f, 1, t))
+            return refuse();
+    auto w16 = [](uint32_t v) { return static_cast<uint16_t>(v); };
+    frame.frame()->frame_time = {w16(t[0]), w16(t[1]), w16(t[2]), w16(t[3]),
+                                 w16(t[4]), w16(t[5]), w16(t[6]), w16(t[7])};
+    frame.frame()->damaged = 0;
+    return true;
 }
 
 bool FillFrameFromMiniData(qwdata::qwdata_frame& frame, const pb::PBQwData& message, uint32_t n, uint32_t g)

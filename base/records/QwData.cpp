@@ -55,20 +55,43 @@ std::optional<QW_DATA> QW_DATA::Build(uint32_t channels, uint32_t samples, recor
     return data;
 }
 
-// One half of each pair of the array that the slot at `slot` points to: voltage or speed at 0, current or
-// torque at 4. The samples are written straight into the buffer (a recording's frames are filled this
-// way by the million), after the same checks the accessors make: the array lies inside the buffer.
-void QW_DATA::setHalf(uint64_t slot, uint32_t half, std::span<const double> values)
+// The array of pairs that the slot at `slot` points to, after the same checks the accessors make: the
+// array lies inside the buffer.
+bytes::MutableBytes QW_DATA::pairsAt(uint64_t slot)
 {
     bytes::MutableBytes b(m_bytes);
     const std::optional<uint32_t> at = bytes::readAt<uint32_t>(b, slot);
     const std::optional<uint32_t> count = bytes::readAt<uint32_t>(b, kSampleCount);
     if (!at || !count || *at == 0 || *at > b.size() || (b.size() - *at) / kPairSize < *count)
+        return {};
+    return b.subspan(*at, uint64_t(kPairSize) * *count);
+}
+
+// One half of each pair of the array that the slot at `slot` points to: voltage or speed at 0, current or
+// torque at 4. The samples are written straight into the buffer (a recording's frames are filled this
+// way by the million).
+void QW_DATA::setHalf(uint64_t slot, uint32_t half, std::span<const double> values)
+{
+    const bytes::MutableBytes pairs = pairsAt(slot);
+    if (pairs.empty())
         return;
-    const size_t n = std::min<size_t>(values.size(), *count);
-    uint8_t* p = b.data() + *at + half;
+    const size_t n = std::min<size_t>(values.size(), pairs.size() / kPairSize);
+    uint8_t* p = pairs.data() + half;
     for (size_t k = 0; k < n; ++k, p += kPairSize)
         bytes::Codec<float>::write(p, static_cast<float>(values[k]));
+}
+
+bytes::MutableBytes QW_DATA::ChannelPairBytes(uint32_t channel)
+{
+    if (channel >= m_channels)
+        return {};
+    const std::optional<uint32_t> slots = bytes::readAt<uint32_t>(m_bytes, kChannelSamples);
+    return slots && *slots != 0 ? pairsAt(*slots + 4ull * channel) : bytes::MutableBytes{};
+}
+
+bytes::MutableBytes QW_DATA::MotorPairBytes()
+{
+    return pairsAt(kMotorSamples);
 }
 
 bool QW_DATA::SetVoltageSamples(uint32_t channel, std::span<const double> values)

@@ -86,6 +86,11 @@ public:
     bool SetCurrentSamples(uint32_t channel, std::span<const double> values);
     void SetSpeedSamples(std::span<const double> values);
     void SetTorqueSamples(std::span<const double> values);
+    // The sample pairs of a channel (or of the motor array) as bytes, for decoders that write samples in
+    // place: sample_count pairs of 8 bytes, voltage (speed) at 0 and current (torque) at 4 of each. Empty
+    // for a channel outside 0..n-1 or a record without samples.
+    bytes::MutableBytes ChannelPairBytes(uint32_t channel);
+    bytes::MutableBytes MotorPairBytes();
 
 private:
     friend class records::Fields<QW_DATA>;
@@ -94,6 +99,7 @@ private:
     records::Context fieldContext() const { return {.elements = m_channels}; }
 
     void setHalf(uint64_t slot, uint32_t half, std::span<const double> values);
+    bytes::MutableBytes pairsAt(uint64_t slot);
     static std::optional<QW_DATA> Build(uint32_t channels, uint32_t samples, records::BlockSource* source);
 
     records::Storage m_bytes;

@@ -1,9 +1,11 @@
 // Reading a recording frame by frame against a plain sequential read of the same file. The recording is
 // made by make_recording.py; its path is taken from ORVIX_RECORD_BENCH_FILE. Frames are read as the memory
 // records read them: each into a frame over the recording's own pool (a bounded buffer of its own), freed
-// before the next is read. Prints frames per second, the throughput of both readings and the memory the
-// process holds: the peak of its anonymous resident memory (heap and pool, sampled while it reads) beside
-// the size of the file, and the peak resident size, which also counts the file's pages mapped in.
+// before the next is read, from the record's wire bytes (DataDeserialization::Deserialize). Prints frames
+// per second, the throughput of both readings and the memory the process holds: the peak of its
+// anonymous resident memory (heap and pool, sampled while it reads) beside the size of the file, and the
+// peak resident size, which also counts the file's pages mapped in. For comparison, the same frames read
+// through the message library's parse and the conversion from its message, and that parse alone.
 #include "app/record/DataDeserialization.h"
 #include "app/record/FileLoad.h"
 #include "app/record/MemPool.h"
@@ -78,7 +80,8 @@ void BM_PlainRead(benchmark::State& state)
     state.counters["file_MiB"] = static_cast<double>(total) / state.iterations() / (1 << 20);
 }
 
-void BM_LoadFrames(benchmark::State& state)
+// wire: frames read as the memory records read them; otherwise through the message library.
+template <bool wire> void LoadFrames(benchmark::State& state)
 {
     uint64_t frames = 0, bytes = 0, damaged = 0, incomplete = 0;
     double peakAnon = 0, fileMiB = 0;
@@ -104,7 +107,8 @@ void BM_LoadFrames(benchmark::State& state)
         for (uint32_t i = 0; i < loader.GetRecordCount(); ++i) {
             qwdata::qwdata_frame frame(&pool);
             p = loader.GetRecordPayload(i, &length);
-            if (!reader.Deserialize(frame, device, header, p, length))
+            if (!(wire ? reader.Deserialize(frame, device, header, p, length)
+                       : reader.ParseAndConvert(frame, device, header, p, length)))
                 ++damaged;
             const QW_FRAME* f = frame.frame();
             if (!f->data || !f->ex)
@@ -128,8 +132,19 @@ void BM_LoadFrames(benchmark::State& state)
     state.counters["peak_rss_MiB"] = StatusMiB("VmHWM");
 }
 
-// The floor under BM_LoadFrames: only the message library's parse of each record (one tag per sample
-// value, as the recordings store their waveforms), into one reused message.
+void BM_LoadFrames(benchmark::State& state)
+{
+    LoadFrames<true>(state);
+}
+
+void BM_LoadFramesThroughMessages(benchmark::State& state)
+{
+    LoadFrames<false>(state);
+}
+
+// For comparison: only the message library's parse of each record into one reused message (one tag per
+// sample value, as the recordings store their waveforms), the first half of how frames were read before
+// the wire reading.
 void BM_ParseOnly(benchmark::State& state)
 {
     uint64_t frames = 0;
@@ -154,6 +169,7 @@ void BM_ParseOnly(benchmark::State& state)
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LoadFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadFramesThroughMessages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParseOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

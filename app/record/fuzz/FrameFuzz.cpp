@@ -1,7 +1,11 @@
 // Feeds arbitrary bytes to the decoders of record-file messages: as a frame payload (against a device
 // and a file header made from the first bytes) into a heap frame and into a frame over a pool whose size
 // the fifth byte picks (so that sections fail to fit), as a file header's device information, and as a
-// mini model's header and record.
+// mini model's header and record. The frame payload is also read both ways apart, from the wire and
+// through the message library, on the heap and over two equal pools: where the library accepts the
+// bytes the wire reading must accept them and give the same frame, where it refuses them so must the
+// wire reading.
+#include "app/record/fuzz/FrameDifference.h"
 #include "app/record/fuzz/MallocAllocator.h"
 #include "app/record/DataDeserialization.h"
 #include "app/record/MemPool.h"
@@ -43,6 +47,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort(); // a frame's blocks did not all come back
     QwFrameTime time;
     record::ParseFrameTime(time, length, payload);
+
+    record::DataDeserialization reader;
+    auto same = [&](qwdata::qwdata_frame& wire, qwdata::qwdata_frame& parsed) {
+        const bool fromWire = reader.DecodeWire(wire, device, header, payload, length);
+        const bool fromMessage = reader.ParseAndConvert(parsed, device, header, payload, length);
+        if (fromWire != fromMessage)
+            std::abort(); // the two readings disagree on whether the record is well-formed
+        if (fromWire && !fuzzsupport::FrameDifference(wire, parsed).empty())
+            std::abort(); // or on what it holds
+    };
+    {
+        qwdata::qwdata_frame wire, parsed;
+        same(wire, parsed);
+    }
+    {
+        record::mempool_lite forWire(&allocator, 64u + 512u * data[4]),
+            forMessage(&allocator, 64u + 512u * data[4]);
+        qwdata::qwdata_frame wire(&forWire), parsed(&forMessage);
+        same(wire, parsed);
+    }
 
     QwDataSerialize::QwInfoSerialize file;
     if (schema::ParseFromBytes(file, payload, length) || file.channel() < 64) {
