@@ -96,6 +96,13 @@ struct CsvFrame {
 // (the holder keeps what it had) when the pool has no room for the records.
 ORVIX_EXPORT bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target);
 
+// The 0-based element of an item's number (1-based); the lowest number stays the lowest element (a
+// negative element, which stores nothing) instead of overflowing.
+constexpr int CsvElementOf(int32_t number)
+{
+    return number == INT32_MIN ? INT32_MIN : number - 1;
+}
+
 // The item of a name (8-bit instrument text) in the kind's list: the last name that matches, id -1 when
 // none does; element 0.
 ORVIX_EXPORT CsvItem FindCsvItemByName(std::string_view name, int kind);

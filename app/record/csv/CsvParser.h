@@ -33,6 +33,8 @@ public:
     // time, when the text held a record); 1 after a syntax error or a failure of the scanner; 2 when the
     // parser's stack is exhausted. On failure the holder is left as it was.
     int parse();
+    // Reads with the grammar alone, never with the record reader (to compare the two).
+    void setGrammarOnly(bool on) { m_grammarOnly = on; }
     // Stores "Error: <message> line(b, c) to line(e, c)\r\n" in the error text.
     void error(const CsvLocation& location, const std::string& message);
 
@@ -55,6 +57,7 @@ private:
     record::CsvSettings m_settings;
     uint32_t m_channels = 0;
     uint32_t m_groups = 0;
+    bool m_grammarOnly = false;
 };
 
 } // namespace csv_parser_util

@@ -377,7 +377,7 @@ time
 data_item
     : TSTRING integer {
           $$ = new record::CsvItem(record::FindCsvItemByName(*$1, self.sectionKind));
-          $$->element = $2 - 1;
+          $$->element = record::CsvElementOf($2);
           delete $1;
       }
     | TSTRING {
