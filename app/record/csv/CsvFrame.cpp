@@ -4,6 +4,7 @@
 #include "base/TextConvert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -98,7 +99,7 @@ double* At(std::vector<double>& table, uint32_t stride, uint32_t index, uint32_t
     return &table[k];
 }
 
-void StoreNormal(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreNormal(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.processed || values.empty() || item.element < 0)
         return;
@@ -118,7 +119,7 @@ void StoreNormal(CsvFrame& frame, const std::vector<double>& values, const CsvIt
         *slot = values.front();
 }
 
-void StoreHarmonic(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreHarmonic(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.processed || !frame.processed->harmonicArrays || item.id < 0 ||
         item.id >= static_cast<int>(kCsvHarmonicArrays))
@@ -132,7 +133,7 @@ void StoreHarmonic(CsvFrame& frame, const std::vector<double>& values, const Csv
         out[k] = static_cast<float>(values[k]);
 }
 
-void StoreMotor(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreMotor(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.processed || !frame.processed->motor || values.empty() || item.element < 0 ||
         static_cast<uint32_t>(item.element) >= frame.processed->channels)
@@ -144,7 +145,7 @@ void StoreMotor(CsvFrame& frame, const std::vector<double>& values, const CsvIte
         m.*members[item.id] = values.front();
 }
 
-void StoreWave(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreWave(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.samples || item.element < 0 ||
         static_cast<uint32_t>(item.element) >= frame.samples->channels())
@@ -156,7 +157,7 @@ void StoreWave(CsvFrame& frame, const std::vector<double>& values, const CsvItem
         frame.samples->SetCurrentSamples(channel, values);
 }
 
-void StoreIec(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreIec(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.processed || !frame.processed->iec || values.empty() || item.element < 0 ||
         static_cast<uint32_t>(item.element) >= frame.processed->iec->channels)
@@ -227,7 +228,7 @@ CsvItem FindCsvItemByName(std::string_view name, int kind)
     return item;
 }
 
-int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item)
+int StoreCsvItemValues(CsvFrame* frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame || values.empty())
         return 0;
@@ -253,13 +254,49 @@ int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const
     return 1;
 }
 
+int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item)
+{
+    return StoreCsvItemValues(frame, std::span<const double>(values), item);
+}
+
 int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item)
 {
-    const std::vector<double> one{value};
-    return StoreCsvItemValues(frame, one, item);
+    return StoreCsvItemValues(frame, std::span<const double>(&value, 1), item);
+}
+
+void StoreCsvLine(CsvFrame* frame, const std::vector<CsvItem>& items, std::span<const double> numbers,
+                  size_t first, size_t shift)
+{
+    for (size_t k = first; k < items.size(); ++k) {
+        const size_t n = k - shift;
+        StoreCsvItemValue(frame, n < numbers.size() ? numbers[n] : 0.0, items[k]);
+    }
+}
+
+void SetCsvDate(QwFrameTime& time, int32_t year, int32_t month, int32_t day)
+{
+    time.year = static_cast<uint16_t>(year);
+    time.month = static_cast<uint16_t>(month);
+    time.day = static_cast<uint16_t>(day);
+}
+
+void SetCsvTime(QwFrameTime& time, int32_t hour, int32_t minute, int32_t second, double milliseconds)
+{
+    time.hour = static_cast<uint16_t>(hour);
+    time.minute = static_cast<uint16_t>(minute);
+    time.second = static_cast<uint16_t>(second);
+    const double ms = std::trunc(milliseconds);
+    time.milliseconds = ms >= 0 && ms < 65536 ? static_cast<uint16_t>(ms) : 0;
 }
 
 namespace {
+
+// Whether n values are all zero bytes.
+template <class T> bool ZeroBytes(const T* values, size_t n)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(values);
+    return std::all_of(b, b + n * sizeof(T), [](unsigned char c) { return c == 0; });
+}
 
 // A record built on the heap, copied into a block of the same size in pool.
 template <class R, class Make> std::optional<R> InPool(const R& record, Make make)
@@ -286,7 +323,24 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
             return false;
         source.header = std::move(header);
     }
-    if (pool && source.samples) {
+    if (source.waves) {
+        const CsvWaves& waves = *source.waves;
+        CsvFrame made;
+        made.samples = pool ? QW_DATA::CreateIn(*pool, waves.channels, kCsvWaveSamples)
+                            : QW_DATA::Create(waves.channels, kCsvWaveSamples);
+        if (!made.samples && pool)
+            return false;
+        size_t begin = 0;
+        for (size_t k = 0; k < waves.items.size(); ++k) {
+            StoreCsvItemValues(&made,
+                               std::span<const double>(waves.values).subspan(begin, waves.ends[k] - begin),
+                               waves.items[k]);
+            begin = waves.ends[k];
+        }
+        if (made.samples)
+            source.samples = std::move(made.samples);
+        source.waves.reset();
+    } else if (pool && source.samples) {
         const uint32_t n = source.samples->channels();
         std::optional<QW_DATA> samples =
             InPool(*source.samples, [&] { return QW_DATA::CreateIn(*pool, n, kCsvWaveSamples); });
@@ -323,12 +377,14 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
         return true;
     }
     CsvProcessed& p = *source.processed;
+    // The new record is all zero bytes: values of zero bytes (not -0) are left as they are.
     auto copy = [&](QwDataExRecord record, const std::vector<double>& table, uint32_t stride,
                     uint32_t count) {
         const records::Doubles doubles = qwdataex::doubles(record);
         for (uint32_t index = 0; index < count; ++index)
             for (uint32_t k = 0; k < stride; ++k)
-                ex->set(doubles, index, 8 * k, table[size_t(index) * stride + k]);
+                if (const double v = table[size_t(index) * stride + k]; !ZeroBytes(&v, 1))
+                    ex->set(doubles, index, 8 * k, v);
     };
     copy(QwDataExRecord::normal, p.normal, kNormalDoubles, p.channels);
     copy(QwDataExRecord::power, p.power, kPowerDoubles, p.channels);
@@ -337,14 +393,16 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
     copy(QwDataExRecord::sigma, p.sigma, kSigmaDoubles, p.groups);
     copy(QwDataExRecord::integ_group, p.integGroups, kIntegGroupDoubles, p.groups);
     for (uint32_t k = 0; k < p.user.size(); ++k)
-        ex->set(qwdataex::user_data, k, p.user[k]);
+        if (!ZeroBytes(&p.user[k], 1))
+            ex->set(qwdataex::user_data, k, p.user[k]);
     if (p.motor)
         ex->set(qwdataex::motor, *p.motor);
     if (p.harmonicArrays) {
         for (uint32_t ch = 0; ch < p.channels; ++ch)
             for (uint32_t k = 0; k < kCsvHarmonicArrays; ++k)
-                ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch,
-                        std::span<const float>(p.harmonicArrays->array(ch, k), kCsvHarmonicOrders));
+                if (const float* a = p.harmonicArrays->array(ch, k); !ZeroBytes(a, kCsvHarmonicOrders))
+                    ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch,
+                            std::span<const float>(a, kCsvHarmonicOrders));
     }
     if (p.iec) {
         const CsvIecTables& t = *p.iec;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -85,10 +86,21 @@ struct ORVIX_EXPORT CsvProcessed {
     std::unique_ptr<CsvIecTables> iec;
 };
 
+// Waveforms kept as their values until the frame is laid out: then the sample record for `channels` is made
+// once, where the frame's records go, and each item's values are stored into it in the order read; the
+// record is the one storing them while reading gives, without a second record to copy from.
+struct CsvWaves {
+    uint32_t channels = 0;
+    std::vector<CsvItem> items;
+    std::vector<size_t> ends; // where the values of each item end
+    std::vector<double> values;
+};
+
 struct CsvFrame {
     std::optional<QW_DATA_HDR> header;
     std::optional<QW_DATA> samples;
     std::unique_ptr<CsvProcessed> processed;
+    std::optional<CsvWaves> waves; // in place of samples
 };
 
 // Lays the record out into the holder's records (each replaces the holder's record of that kind), in the
@@ -109,7 +121,18 @@ ORVIX_EXPORT CsvItem FindCsvItemByName(std::string_view name, int kind);
 
 // Stores the values of one item into the frame, as the item's kind says; 1 when it ran, 0 without a frame
 // or values.
+ORVIX_EXPORT int StoreCsvItemValues(CsvFrame* frame, std::span<const double> values, const CsvItem& item);
 ORVIX_EXPORT int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item);
 ORVIX_EXPORT int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item);
+
+// The values of one line under its items: item k (from `first` on) gets number k - shift (unsigned, so a
+// shift of -1 gives item k the number k + 1), 0 when the line is short.
+void StoreCsvLine(CsvFrame* frame, const std::vector<CsvItem>& items, std::span<const double> numbers,
+                  size_t first, size_t shift);
+
+// The record time fields of a date line and of a time with its milliseconds (whole milliseconds within
+// 16 bits, else 0); numbers are cut to 16 bits as the time fields hold them.
+void SetCsvDate(QwFrameTime& time, int32_t year, int32_t month, int32_t day);
+void SetCsvTime(QwFrameTime& time, int32_t hour, int32_t minute, int32_t second, double milliseconds);
 
 } // namespace record
