@@ -4,6 +4,7 @@
 #include "base/TextConvert.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <string>
@@ -128,6 +129,7 @@ void StoreHarmonic(CsvFrame& frame, std::span<const double> values, const CsvIte
     if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
         return;
     float* out = h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id));
+    h.stored[size_t(item.element) * kCsvHarmonicArrays + static_cast<size_t>(item.id)] = 1;
     const size_t count = std::min<size_t>(values.size(), kCsvHarmonicOrders);
     for (size_t k = 0; k < count; ++k)
         out[k] = static_cast<float>(values[k]);
@@ -291,11 +293,10 @@ void SetCsvTime(QwFrameTime& time, int32_t hour, int32_t minute, int32_t second,
 
 namespace {
 
-// Whether n values are all zero bytes.
-template <class T> bool ZeroBytes(const T* values, size_t n)
+// Whether a double is all zero bytes (0, not -0).
+bool ZeroBytes(double v)
 {
-    const auto* b = reinterpret_cast<const unsigned char*>(values);
-    return std::all_of(b, b + n * sizeof(T), [](unsigned char c) { return c == 0; });
+    return std::bit_cast<uint64_t>(v) == 0;
 }
 
 // A record built on the heap, copied into a block of the same size in pool.
@@ -383,7 +384,7 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
         const records::Doubles doubles = qwdataex::doubles(record);
         for (uint32_t index = 0; index < count; ++index)
             for (uint32_t k = 0; k < stride; ++k)
-                if (const double v = table[size_t(index) * stride + k]; !ZeroBytes(&v, 1))
+                if (const double v = table[size_t(index) * stride + k]; !ZeroBytes(v))
                     ex->set(doubles, index, 8 * k, v);
     };
     copy(QwDataExRecord::normal, p.normal, kNormalDoubles, p.channels);
@@ -393,16 +394,16 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
     copy(QwDataExRecord::sigma, p.sigma, kSigmaDoubles, p.groups);
     copy(QwDataExRecord::integ_group, p.integGroups, kIntegGroupDoubles, p.groups);
     for (uint32_t k = 0; k < p.user.size(); ++k)
-        if (!ZeroBytes(&p.user[k], 1))
+        if (!ZeroBytes(p.user[k]))
             ex->set(qwdataex::user_data, k, p.user[k]);
     if (p.motor)
         ex->set(qwdataex::motor, *p.motor);
     if (p.harmonicArrays) {
         for (uint32_t ch = 0; ch < p.channels; ++ch)
             for (uint32_t k = 0; k < kCsvHarmonicArrays; ++k)
-                if (const float* a = p.harmonicArrays->array(ch, k); !ZeroBytes(a, kCsvHarmonicOrders))
+                if (p.harmonicArrays->stored[size_t(ch) * kCsvHarmonicArrays + k])
                     ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch,
-                            std::span<const float>(a, kCsvHarmonicOrders));
+                            std::span<const float>(p.harmonicArrays->array(ch, k), kCsvHarmonicOrders));
     }
     if (p.iec) {
         const CsvIecTables& t = *p.iec;

@@ -48,7 +48,8 @@ inline constexpr uint32_t kCsvIecSpectra = 1024;
 
 struct CsvHarmonicArrays {
     explicit CsvHarmonicArrays(uint32_t n)
-        : channels(n), values(size_t(n) * kCsvHarmonicArrays * kCsvHarmonicOrders)
+        : channels(n), values(size_t(n) * kCsvHarmonicArrays * kCsvHarmonicOrders),
+          stored(size_t(n) * kCsvHarmonicArrays)
     {
     }
     float* array(uint32_t channel, uint32_t position)
@@ -57,6 +58,7 @@ struct CsvHarmonicArrays {
     }
     uint32_t channels;
     std::vector<float> values;
+    std::vector<uint8_t> stored; // 1 for each array that values were stored into (the others are all 0)
 };
 
 struct CsvIecTables {

@@ -53,7 +53,7 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
 
 } // namespace
 
-CsvRecordReader::CsvRecordReader(std::string_view text, uint32_t channels, uint32_t groups)
+CsvRecordReader::CsvRecordReader(const std::string& text, uint32_t channels, uint32_t groups)
     : m_p(text.data()), m_end(text.data() + text.size()), m_channels(channels), m_groups(groups)
 {
 }
@@ -63,7 +63,7 @@ CsvRecordReader::CsvRecordReader(std::string_view text, uint32_t channels, uint3
 // a '<' of no section keyword).
 bool CsvRecordReader::advance()
 {
-    while (m_p != m_end && *m_p == ' ')
+    while (*m_p == ' ')
         ++m_p;
     m_t.begin = m_p;
     if (m_p == m_end) {
@@ -75,14 +75,14 @@ bool CsvRecordReader::advance()
     case ',':
         do
             ++m_p;
-        while (m_p != m_end && *m_p == ',');
+        while (*m_p == ',');
         m_t.code = kTCHG_FIELD;
         return true;
     case '\r':
     case '\n':
         do
             ++m_p;
-        while (m_p != m_end && (*m_p == '\r' || *m_p == '\n'));
+        while (*m_p == '\r' || *m_p == '\n');
         if (m_p != m_end && *m_p == '\0')
             return false; // a NUL joins the line end: the scanner's
         m_t.code = kTCHG_LINE;
@@ -102,13 +102,13 @@ bool CsvRecordReader::advance()
     case '*':
         do
             ++m_p;
-        while (m_p != m_end && *m_p == '*');
+        while (*m_p == '*');
         m_t.code = kTSTARS;
         return true;
     case '<':
         return keyword(m_p);
     case '-':
-        if (m_p + 1 != m_end && IsDigit(m_p[1]))
+        if (IsDigit(m_p[1]))
             return number(m_p);
         return name(m_p);
     default:
@@ -140,57 +140,63 @@ bool CsvRecordReader::keyword(const char* p)
 
 // "-"?digits, or with a fraction (digits, or "#INF" and digits) and an exponent ("E", a sign, digits) a
 // double. Integers beyond 32 bits saturate. A double is the one CsvTextToDouble gives: "#INF" a quiet
-// NaN; a short decimal w x 10^e (w below 2^53, |e| at most 22) is a single correctly rounded operation on
-// two exact doubles, so it is computed here, and any other goes to CsvTextToDouble.
+// NaN; a short decimal w x 10^e (w at most 2^53, |e| at most 22) is a single correctly rounded operation
+// on two exact doubles, so it is computed here, and any other goes to CsvTextToDouble. The loops stop at
+// the NUL behind the text.
 bool CsvRecordReader::number(const char* p)
 {
     const char* const begin = p;
     const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    // The significant digits (after leading zeros), the first 19 of them in mantissa.
+    p += negative;
+    const char* const digitsBegin = p;
     uint64_t mantissa = 0;
-    int digits = 0;
-    auto digit = [&](char d) {
-        if (digits == 0 && d == '0')
-            return;
-        if (digits < 19)
-            mantissa = mantissa * 10 + static_cast<uint64_t>(d - '0');
-        ++digits;
-    };
-    while (p != m_end && IsDigit(*p))
-        digit(*p++);
+    unsigned d;
+    while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++p;
+    }
+    ptrdiff_t digits = p - digitsBegin;
     bool real = false, infinite = false;
-    int fraction = 0;
-    if (p != m_end && *p == '.') {
-        if (p + 1 != m_end && IsDigit(p[1])) {
+    ptrdiff_t fraction = 0;
+    if (*p == '.') {
+        if (IsDigit(p[1])) {
             real = true;
-            ++p;
-            while (p != m_end && IsDigit(*p)) {
-                digit(*p++);
-                ++fraction;
+            const char* const fractionBegin = ++p;
+            while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) {
+                mantissa = mantissa * 10 + d;
+                ++p;
             }
+            fraction = p - fractionBegin;
+            digits += fraction;
         } else if (m_end - p > 5 && std::memcmp(p + 1, "#INF", 4) == 0 && IsDigit(p[5])) {
             real = infinite = true;
             p += 5;
-            while (p != m_end && IsDigit(*p))
+            while (IsDigit(*p))
                 ++p;
         }
     }
     if (!real) {
         m_p = p;
         m_t.code = kTINTEGER;
-        const int64_t magnitude =
-            digits > 10 ? int64_t{1} << 32 : static_cast<int64_t>(mantissa); // beyond 32 bits either way
-        const int64_t v = negative ? -magnitude : magnitude;
-        m_t.integer = static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+        if (digits > 10) {
+            // Leading zeros do not count; beyond 32 bits either way.
+            const char* q = digitsBegin;
+            while (q != p - 1 && *q == '0')
+                ++q;
+            mantissa = 0;
+            for (int k = 0; q != p && k < 11; ++q, ++k)
+                mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
+        }
+        const int64_t magnitude = static_cast<int64_t>(std::min<uint64_t>(mantissa, uint64_t{1} << 32));
+        m_t.integer = static_cast<int32_t>(
+            std::clamp<int64_t>(negative ? -magnitude : magnitude, INT32_MIN, INT32_MAX));
         return true;
     }
     int exponent = 0;
-    if (m_end - p > 2 && *p == 'E' && (p[1] == '+' || p[1] == '-') && IsDigit(p[2])) {
+    if (*p == 'E' && (p[1] == '+' || p[1] == '-') && IsDigit(p[2])) {
         const bool down = p[1] == '-';
         p += 2;
-        while (p != m_end && IsDigit(*p)) {
+        while (IsDigit(*p)) {
             exponent = std::min(exponent * 10 + (*p - '0'), 100000);
             ++p;
         }
@@ -203,7 +209,7 @@ bool CsvRecordReader::number(const char* p)
         m_t.real = std::numeric_limits<double>::quiet_NaN();
         return true;
     }
-    const int scale = exponent - fraction;
+    const ptrdiff_t scale = exponent - fraction;
     if (digits <= 19 && mantissa <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
         const double w = static_cast<double>(mantissa);
         const double v = scale >= 0 ? w * kPowersOfTen[scale] : w / kPowersOfTen[-scale];

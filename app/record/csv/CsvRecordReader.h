@@ -11,6 +11,7 @@
 #include "app/record/csv/CsvFrame.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,8 +19,9 @@ namespace record {
 
 class CsvRecordReader {
 public:
-    // Reads text for n channels and g groups (the parser's counts).
-    CsvRecordReader(std::string_view text, uint32_t channels, uint32_t groups);
+    // Reads text for n channels and g groups (the parser's counts). The NUL behind a string's text ends
+    // every run of bytes the reader scans.
+    CsvRecordReader(const std::string& text, uint32_t channels, uint32_t groups);
 
     // True when the text is one record read whole: frame then holds its sections, time has the fields its
     // header set, kind is the kind of its last section (both start as the parser's). False: the text is

@@ -80,7 +80,7 @@ public:
 
     // The text being scanned, and whether the scan is still at its start with unlimited buffers (so that
     // a reader of its own may take the text instead).
-    std::string_view text() const { return m_text; }
+    const std::string& text() const { return m_text; }
     bool fresh() const { return !m_started && m_limit == SIZE_MAX; }
 
     // Line feeds read so far, plus 1.
