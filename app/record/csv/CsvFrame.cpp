@@ -58,7 +58,12 @@ const std::vector<std::vector<const char*>>& KindNamesUtf8()
 
 constexpr int kFirstId[] = {2, 0, 0, 0, 0, 0, 0, 0};
 
-using NameMap = std::unordered_map<std::string, int>;
+// Looked up by string_view, without a string made for each look-up.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+};
+using NameMap = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
 
 // Built once and never changed afterwards; a later name overwrites an earlier equal one, so a look-up
 // finds the last name of the list that matches.
@@ -224,7 +229,7 @@ CsvItem FindCsvItemByName(std::string_view name, int kind)
     const auto& maps = KindMaps();
     if (kind < 0 || static_cast<size_t>(kind) >= maps.size())
         return item;
-    const auto it = maps[static_cast<size_t>(kind)].find(std::string(name));
+    const auto it = maps[static_cast<size_t>(kind)].find(name);
     if (it != maps[static_cast<size_t>(kind)].end())
         item.id = it->second;
     return item;

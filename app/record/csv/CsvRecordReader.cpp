@@ -51,6 +51,23 @@ bool StartsWith(const char* p, const char* end, std::string_view word)
 constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// The magnitude of an integer of more than 10 digits: leading zeros do not count, and it is beyond 32 bits
+// (either way saturated) with more than 11 others.
+[[gnu::noinline]] uint64_t LongInteger(const char* begin, const char* end)
+{
+    while (begin != end - 1 && *begin == '0')
+        ++begin;
+    uint64_t v = 0;
+    for (int k = 0; begin != end && k < 11; ++begin, ++k)
+        v = v * 10 + static_cast<uint64_t>(*begin - '0');
+    return v;
+}
+
+[[gnu::noinline]] double LongDouble(const char* begin, const char* end)
+{
+    return CsvTextToDouble(std::string_view(begin, static_cast<size_t>(end - begin)));
+}
+
 } // namespace
 
 CsvRecordReader::CsvRecordReader(const std::string& text, uint32_t channels, uint32_t groups)
@@ -178,15 +195,8 @@ bool CsvRecordReader::number(const char* p)
     if (!real) {
         m_p = p;
         m_t.code = kTINTEGER;
-        if (digits > 10) {
-            // Leading zeros do not count; beyond 32 bits either way.
-            const char* q = digitsBegin;
-            while (q != p - 1 && *q == '0')
-                ++q;
-            mantissa = 0;
-            for (int k = 0; q != p && k < 11; ++q, ++k)
-                mantissa = mantissa * 10 + static_cast<uint64_t>(*q - '0');
-        }
+        if (digits > 10)
+            mantissa = LongInteger(digitsBegin, p);
         const int64_t magnitude = static_cast<int64_t>(std::min<uint64_t>(mantissa, uint64_t{1} << 32));
         m_t.integer = static_cast<int32_t>(
             std::clamp<int64_t>(negative ? -magnitude : magnitude, INT32_MIN, INT32_MAX));
@@ -216,7 +226,7 @@ bool CsvRecordReader::number(const char* p)
         m_t.real = negative ? -v : v;
         return true;
     }
-    m_t.real = CsvTextToDouble(std::string_view(begin, static_cast<size_t>(p - begin)));
+    m_t.real = LongDouble(begin, p);
     return true;
 }
 
@@ -338,29 +348,43 @@ bool CsvRecordReader::itemList(std::vector<CsvItem>& items)
     return true;
 }
 
-// data_list: "," and a number, then more of them, with any '/' between ignored.
+// data_list: "," and a number, then more of them, with any '/' between ignored. The common line, numbers
+// between single commas, is read here without the token switch.
 bool CsvRecordReader::dataList(std::vector<double>& values)
 {
     if (m_t.code != kTCHG_FIELD)
         return false;
     while (true) {
-        if (m_t.code == kTCHG_FIELD) {
-            if (!advance())
-                return false;
-            if (m_t.code == kTINTEGER)
-                values.push_back(m_t.integer);
-            else if (m_t.code == kTDOUBLE)
-                values.push_back(m_t.real);
-            else
-                return false;
-            if (!advance())
-                return false;
-        } else if (m_t.code == kTSLASH) {
-            if (!advance())
-                return false;
+        // After a separator: a number.
+        const char* p = m_p;
+        while (*p == ' ')
+            ++p;
+        if (IsDigit(*p) || (*p == '-' && IsDigit(p[1]))) {
+            number(p);
+            values.push_back(m_t.code == kTINTEGER ? static_cast<double>(m_t.integer) : m_t.real);
         } else {
-            return true;
+            if (!advance() || m_t.code != kTDOUBLE) // "NaN" and "INF"; anything else is the grammar's
+                return false;
+            values.push_back(m_t.real);
         }
+        // After a number: a separator and the next number, slashes, or the end of the list.
+        p = m_p;
+        while (*p == ' ')
+            ++p;
+        if (*p == ',') {
+            do
+                ++p;
+            while (*p == ',');
+            m_p = p;
+            m_t.code = kTCHG_FIELD;
+            continue;
+        }
+        do
+            if (!advance())
+                return false;
+        while (m_t.code == kTSLASH);
+        if (m_t.code != kTCHG_FIELD)
+            return true;
     }
 }
 
