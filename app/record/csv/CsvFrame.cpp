@@ -134,7 +134,6 @@ void StoreHarmonic(CsvFrame& frame, std::span<const double> values, const CsvIte
     if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
         return;
     float* out = h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id));
-    h.stored[size_t(item.element) * kCsvHarmonicArrays + static_cast<size_t>(item.id)] = 1;
     const size_t count = std::min<size_t>(values.size(), kCsvHarmonicOrders);
     for (size_t k = 0; k < count; ++k)
         out[k] = static_cast<float>(values[k]);
@@ -406,9 +405,9 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
     if (p.harmonicArrays) {
         for (uint32_t ch = 0; ch < p.channels; ++ch)
             for (uint32_t k = 0; k < kCsvHarmonicArrays; ++k)
-                if (p.harmonicArrays->stored[size_t(ch) * kCsvHarmonicArrays + k])
+                if (const float* a = p.harmonicArrays->stored(ch, k))
                     ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch,
-                            std::span<const float>(p.harmonicArrays->array(ch, k), kCsvHarmonicOrders));
+                            std::span<const float>(a, kCsvHarmonicOrders));
     }
     if (p.iec) {
         const CsvIecTables& t = *p.iec;

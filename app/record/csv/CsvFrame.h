@@ -46,19 +46,29 @@ inline constexpr uint32_t kCsvWaveSamples = 2182;
 inline constexpr uint32_t kCsvIecSubgroups = 257;
 inline constexpr uint32_t kCsvIecSpectra = 1024;
 
+// The harmonic arrays of n channels (kCsvHarmonicArrays of kCsvHarmonicOrders each); an array takes room
+// when values are first stored into it (a record names a few of them), the others are all 0.
 struct CsvHarmonicArrays {
-    explicit CsvHarmonicArrays(uint32_t n)
-        : channels(n), values(size_t(n) * kCsvHarmonicArrays * kCsvHarmonicOrders),
-          stored(size_t(n) * kCsvHarmonicArrays)
-    {
-    }
+    explicit CsvHarmonicArrays(uint32_t n) : channels(n), slots(size_t(n) * kCsvHarmonicArrays, -1) {}
+    // The array of a channel and position, made (all 0) when it has none yet.
     float* array(uint32_t channel, uint32_t position)
     {
-        return values.data() + (size_t(channel) * kCsvHarmonicArrays + position) * kCsvHarmonicOrders;
+        int32_t& slot = slots[size_t(channel) * kCsvHarmonicArrays + position];
+        if (slot < 0) {
+            slot = static_cast<int32_t>(values.size() / kCsvHarmonicOrders);
+            values.resize(values.size() + kCsvHarmonicOrders);
+        }
+        return values.data() + size_t(slot) * kCsvHarmonicOrders;
+    }
+    // The array if values were stored into it, else null.
+    const float* stored(uint32_t channel, uint32_t position) const
+    {
+        const int32_t slot = slots[size_t(channel) * kCsvHarmonicArrays + position];
+        return slot < 0 ? nullptr : values.data() + size_t(slot) * kCsvHarmonicOrders;
     }
     uint32_t channels;
+    std::vector<int32_t> slots; // per channel and position: the array's place in values, -1 for none
     std::vector<float> values;
-    std::vector<uint8_t> stored; // 1 for each array that values were stored into (the others are all 0)
 };
 
 struct CsvIecTables {

@@ -68,11 +68,94 @@ constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7
     return CsvTextToDouble(std::string_view(begin, static_cast<size_t>(end - begin)));
 }
 
+// A number token.
+struct Number {
+    int code = kTINTEGER;
+    int32_t integer = 0;
+    double real = 0;
+};
+
+// "-"?digits, or with a fraction (digits, or "#INF" and digits) and an exponent ("E", a sign, digits) a
+// double. Integers beyond 32 bits saturate. A double is the one CsvTextToDouble gives: "#INF" a quiet
+// NaN; a short decimal w x 10^e (w at most 2^53, |e| at most 22) is a single correctly rounded operation
+// on two exact doubles, so it is computed here, and any other goes to CsvTextToDouble. The loops stop at
+// the NUL behind the text.
+[[gnu::always_inline]] inline const char* ScanNumber(const char* p, const char* end, Number& out)
+{
+    const char* const begin = p;
+    const bool negative = *p == '-';
+    p += negative;
+    const char* const digitsBegin = p;
+    uint64_t mantissa = 0;
+    unsigned d;
+    while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) {
+        mantissa = mantissa * 10 + d;
+        ++p;
+    }
+    ptrdiff_t digits = p - digitsBegin;
+    bool real = false, infinite = false;
+    ptrdiff_t fraction = 0;
+    if (*p == '.') {
+        if (IsDigit(p[1])) {
+            real = true;
+            const char* const fractionBegin = ++p;
+            while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) {
+                mantissa = mantissa * 10 + d;
+                ++p;
+            }
+            fraction = p - fractionBegin;
+            digits += fraction;
+        } else if (end - p > 5 && std::memcmp(p + 1, "#INF", 4) == 0 && IsDigit(p[5])) {
+            real = infinite = true;
+            p += 5;
+            while (IsDigit(*p))
+                ++p;
+        }
+    }
+    if (!real) {
+        out.code = kTINTEGER;
+        if (digits > 10)
+            mantissa = LongInteger(digitsBegin, p);
+        const int64_t magnitude = static_cast<int64_t>(std::min<uint64_t>(mantissa, uint64_t{1} << 32));
+        out.integer = static_cast<int32_t>(
+            std::clamp<int64_t>(negative ? -magnitude : magnitude, INT32_MIN, INT32_MAX));
+        return p;
+    }
+    int exponent = 0;
+    if (*p == 'E' && (p[1] == '+' || p[1] == '-') && IsDigit(p[2])) {
+        const bool down = p[1] == '-';
+        p += 2;
+        while (IsDigit(*p)) {
+            exponent = std::min(exponent * 10 + (*p - '0'), 100000);
+            ++p;
+        }
+        if (down)
+            exponent = -exponent;
+    }
+    out.code = kTDOUBLE;
+    if (infinite) {
+        out.real = std::numeric_limits<double>::quiet_NaN();
+        return p;
+    }
+    const ptrdiff_t scale = exponent - fraction;
+    if (digits <= 19 && mantissa <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+        const double w = static_cast<double>(mantissa);
+        const double v = scale >= 0 ? w * kPowersOfTen[scale] : w / kPowersOfTen[-scale];
+        out.real = negative ? -v : v;
+        return p;
+    }
+    out.real = LongDouble(begin, p);
+    return p;
+}
+
 } // namespace
 
 CsvRecordReader::CsvRecordReader(const std::string& text, uint32_t channels, uint32_t groups)
     : m_p(text.data()), m_end(text.data() + text.size()), m_channels(channels), m_groups(groups)
 {
+    // Room for the lines of a usual record, so that the lists rarely grow while it is read.
+    m_items.reserve(64);
+    m_values.reserve(1024);
 }
 
 // The scanner's rules for the bytes of records: longest match, the earlier rule on equal length. False for
@@ -155,78 +238,13 @@ bool CsvRecordReader::keyword(const char* p)
     return false;
 }
 
-// "-"?digits, or with a fraction (digits, or "#INF" and digits) and an exponent ("E", a sign, digits) a
-// double. Integers beyond 32 bits saturate. A double is the one CsvTextToDouble gives: "#INF" a quiet
-// NaN; a short decimal w x 10^e (w at most 2^53, |e| at most 22) is a single correctly rounded operation
-// on two exact doubles, so it is computed here, and any other goes to CsvTextToDouble. The loops stop at
-// the NUL behind the text.
 bool CsvRecordReader::number(const char* p)
 {
-    const char* const begin = p;
-    const bool negative = *p == '-';
-    p += negative;
-    const char* const digitsBegin = p;
-    uint64_t mantissa = 0;
-    unsigned d;
-    while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) {
-        mantissa = mantissa * 10 + d;
-        ++p;
-    }
-    ptrdiff_t digits = p - digitsBegin;
-    bool real = false, infinite = false;
-    ptrdiff_t fraction = 0;
-    if (*p == '.') {
-        if (IsDigit(p[1])) {
-            real = true;
-            const char* const fractionBegin = ++p;
-            while ((d = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10) {
-                mantissa = mantissa * 10 + d;
-                ++p;
-            }
-            fraction = p - fractionBegin;
-            digits += fraction;
-        } else if (m_end - p > 5 && std::memcmp(p + 1, "#INF", 4) == 0 && IsDigit(p[5])) {
-            real = infinite = true;
-            p += 5;
-            while (IsDigit(*p))
-                ++p;
-        }
-    }
-    if (!real) {
-        m_p = p;
-        m_t.code = kTINTEGER;
-        if (digits > 10)
-            mantissa = LongInteger(digitsBegin, p);
-        const int64_t magnitude = static_cast<int64_t>(std::min<uint64_t>(mantissa, uint64_t{1} << 32));
-        m_t.integer = static_cast<int32_t>(
-            std::clamp<int64_t>(negative ? -magnitude : magnitude, INT32_MIN, INT32_MAX));
-        return true;
-    }
-    int exponent = 0;
-    if (*p == 'E' && (p[1] == '+' || p[1] == '-') && IsDigit(p[2])) {
-        const bool down = p[1] == '-';
-        p += 2;
-        while (IsDigit(*p)) {
-            exponent = std::min(exponent * 10 + (*p - '0'), 100000);
-            ++p;
-        }
-        if (down)
-            exponent = -exponent;
-    }
-    m_p = p;
-    m_t.code = kTDOUBLE;
-    if (infinite) {
-        m_t.real = std::numeric_limits<double>::quiet_NaN();
-        return true;
-    }
-    const ptrdiff_t scale = exponent - fraction;
-    if (digits <= 19 && mantissa <= (uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-        const double w = static_cast<double>(mantissa);
-        const double v = scale >= 0 ? w * kPowersOfTen[scale] : w / kPowersOfTen[-scale];
-        m_t.real = negative ? -v : v;
-        return true;
-    }
-    m_t.real = LongDouble(begin, p);
+    Number n;
+    m_p = ScanNumber(p, m_end, n);
+    m_t.code = n.code;
+    m_t.integer = n.integer;
+    m_t.real = n.real;
     return true;
 }
 
@@ -360,8 +378,9 @@ bool CsvRecordReader::dataList(std::vector<double>& values)
         while (*p == ' ')
             ++p;
         if (IsDigit(*p) || (*p == '-' && IsDigit(p[1]))) {
-            number(p);
-            values.push_back(m_t.code == kTINTEGER ? static_cast<double>(m_t.integer) : m_t.real);
+            Number n;
+            m_p = ScanNumber(p, m_end, n);
+            values.push_back(n.code == kTINTEGER ? static_cast<double>(n.integer) : n.real);
         } else {
             if (!advance() || m_t.code != kTDOUBLE) // "NaN" and "INF"; anything else is the grammar's
                 return false;
@@ -600,6 +619,7 @@ bool CsvRecordReader::wave(CsvFrame& frame)
     // The section's waveforms replace the record's; they are stored when the frame is laid out.
     CsvWaves& waves = frame.waves.emplace();
     waves.channels = m_channels;
+    waves.values.reserve(kCsvWaveSamples);
     m_kind = kCsvWave;
     while (m_t.code == kTSTRING) {
         CsvItem item;

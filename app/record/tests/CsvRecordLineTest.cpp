@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -322,5 +323,43 @@ TEST(CsvRecordLines, APoolWithoutRoomFailsBothWaysAndGetsEveryBlockBack)
                   "status 2 error Error: out of memory\r\n time 0/0/0 0:0:0.0 hash "
                   "14650fb0739d0383");
         EXPECT_EQ(pool.freeBytes(), whole);
+    }
+}
+
+TEST(CsvRecordLines, RandomDecimalsGiveTheGrammarsDoubles)
+{
+    // Numbers of every shape the grammar takes as a number (sign, 0 to 25 integer digits, 1 to 25 fraction
+    // digits, an exponent or none, integers), under every normal item of the four elements, so that each
+    // lands in a double of the frame.
+    std::mt19937_64 random(20241219);
+    auto digits = [&](int n) {
+        std::string out;
+        for (int k = 0; k < n; ++k)
+            out += static_cast<char>('0' + random() % 10);
+        return out;
+    };
+    std::string items;
+    size_t count = 0;
+    for (const char* name :
+         {"Urms", "Irms", "Umn", "Imn", "Udc", "Idc", "P", "S", "Q", "UFreq", "Uthd", "WP"})
+        for (int e = 1; e <= 4; ++e, ++count)
+            items += std::string(",") + name + std::to_string(e);
+    for (int record = 0; record < 300; ++record) {
+        std::string line;
+        for (size_t k = 0; k < count; ++k) {
+            line += random() % 2 ? ",-" : ",";
+            const int shape = static_cast<int>(random() % 8);
+            const int whole =
+                shape < 4 ? 1 + static_cast<int>(random() % 8) : static_cast<int>(random() % 26);
+            line += digits(std::max(whole, 1));
+            if (shape == 7)
+                continue; // an integer
+            line += "." + digits(1 + static_cast<int>(random() % (shape < 4 ? 9 : 25)));
+            if (shape % 2)
+                line += std::string(random() % 2 ? "E+" : "E-") +
+                        std::to_string(random() % (shape < 4 ? 25 : 330));
+        }
+        const std::string text = kHead + kData + items + "\r\n" + line + "\r\n";
+        ASSERT_EQ(ParseRecord(text, Way::automatic), ParseRecord(text, Way::grammar)) << line;
     }
 }
