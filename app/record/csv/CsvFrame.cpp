@@ -8,7 +8,6 @@
 #include <cmath>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 namespace record {
 
@@ -58,15 +57,42 @@ const std::vector<std::vector<const char*>>& KindNamesUtf8()
 
 constexpr int kFirstId[] = {2, 0, 0, 0, 0, 0, 0, 0};
 
-// Looked up by string_view, without a string made for each look-up.
-struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
-};
-using NameMap = std::unordered_map<std::string, int, NameHash, std::equal_to<>>;
+// The names of one kind in an open-addressed table of a power of two slots (FNV-1a hash), looked up
+// without a string made for each look-up. Built once and never changed afterwards; a later name replaces
+// an earlier equal one, so a look-up finds the last name of the list that matches.
+class NameMap {
+public:
+    void insert(std::string name, int id)
+    {
+        Entry& e = m_entries[find(name)];
+        e.name = std::move(name);
+        e.id = id;
+    }
+    int find(std::string_view name, int none) const
+    {
+        const Entry& e = m_entries[find(name)];
+        return e.id >= 0 ? e.id : none;
+    }
 
-// Built once and never changed afterwards; a later name overwrites an earlier equal one, so a look-up
-// finds the last name of the list that matches.
+private:
+    struct Entry {
+        std::string name;
+        int id = -1;
+    };
+    static constexpr size_t kSlots = 256; // above twice the longest list
+    size_t find(std::string_view name) const
+    {
+        uint32_t h = 2166136261u;
+        for (const char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        size_t k = h & (kSlots - 1);
+        while (m_entries[k].id >= 0 && m_entries[k].name != name)
+            k = (k + 1) & (kSlots - 1);
+        return k;
+    }
+    std::vector<Entry> m_entries = std::vector<Entry>(kSlots);
+};
+
 const std::vector<NameMap>& KindMaps()
 {
     static const std::vector<NameMap> maps = [] {
@@ -76,8 +102,8 @@ const std::vector<NameMap>& KindMaps()
             NameMap map;
             for (size_t k = 0; k < kinds[kind].size(); ++k) {
                 const std::wstring wide = UTF8ToUnicode(kinds[kind][k]);
-                map[wcpWideChar2MultiByte(wide.c_str(), kCodePageAnsi)] =
-                    kFirstId[kind] + static_cast<int>(k);
+                map.insert(wcpWideChar2MultiByte(wide.c_str(), kCodePageAnsi),
+                           kFirstId[kind] + static_cast<int>(k));
             }
             out.push_back(std::move(map));
         }
@@ -127,13 +153,9 @@ void StoreNormal(CsvFrame& frame, std::span<const double> values, const CsvItem&
 
 void StoreHarmonic(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
-    if (!frame.processed || !frame.processed->harmonicArrays || item.id < 0 ||
-        item.id >= static_cast<int>(kCsvHarmonicArrays))
+    float* out = CsvHarmonicArrayOf(frame, item);
+    if (!out)
         return;
-    CsvHarmonicArrays& h = *frame.processed->harmonicArrays;
-    if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
-        return;
-    float* out = h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id));
     const size_t count = std::min<size_t>(values.size(), kCsvHarmonicOrders);
     for (size_t k = 0; k < count; ++k)
         out[k] = static_cast<float>(values[k]);
@@ -194,6 +216,17 @@ void StoreIec(CsvFrame& frame, std::span<const double> values, const CsvItem& it
 
 } // namespace
 
+float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item)
+{
+    if (item.kind != kCsvHarmonic || !frame.processed || !frame.processed->harmonicArrays || item.id < 0 ||
+        item.id >= static_cast<int>(kCsvHarmonicArrays))
+        return nullptr;
+    CsvHarmonicArrays& h = *frame.processed->harmonicArrays;
+    if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
+        return nullptr;
+    return h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id));
+}
+
 CsvProcessed::CsvProcessed(uint32_t n, uint32_t g)
     : channels(n), groups(g), normal(size_t(n) * kNormalDoubles), power(size_t(n) * kPowerDoubles),
       harmonic(size_t(n) * kHarmonicDoubles), integ(size_t(n) * kIntegDoubles),
@@ -228,9 +261,7 @@ CsvItem FindCsvItemByName(std::string_view name, int kind)
     const auto& maps = KindMaps();
     if (kind < 0 || static_cast<size_t>(kind) >= maps.size())
         return item;
-    const auto it = maps[static_cast<size_t>(kind)].find(name);
-    if (it != maps[static_cast<size_t>(kind)].end())
-        item.id = it->second;
+    item.id = maps[static_cast<size_t>(kind)].find(name, -1);
     return item;
 }
 

@@ -137,6 +137,10 @@ ORVIX_EXPORT int StoreCsvItemValues(CsvFrame* frame, std::span<const double> val
 ORVIX_EXPORT int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item);
 ORVIX_EXPORT int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item);
 
+// The harmonic array a harmonic item's values go to (made when it has none yet), null for an item that
+// stores none (another kind, an unknown name, an element beyond the frame's, a frame without arrays).
+float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item);
+
 // The values of one line under its items: item k (from `first` on) gets number k - shift (unsigned, so a
 // shift of -1 gives item k the number k + 1), 0 when the line is short.
 void StoreCsvLine(CsvFrame* frame, const std::vector<CsvItem>& items, std::span<const double> numbers,

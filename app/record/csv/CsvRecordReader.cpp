@@ -571,14 +571,18 @@ bool CsvRecordReader::harmonics(CsvFrame& frame)
             section = processedSection();
             section.processed->harmonicArrays = std::make_unique<CsvHarmonicArrays>(m_channels);
         }
+        // Item k takes value k of each row (0 from a short row), for the orders an array holds.
+        const size_t rows = std::min<size_t>(m_rowEnds.size(), kCsvHarmonicOrders);
         for (size_t k = 0; k < m_items.size(); ++k) {
-            m_column.clear();
+            float* out = CsvHarmonicArrayOf(section, m_items[k]);
+            if (!out)
+                continue;
             size_t rowBegin = 0;
-            for (const size_t rowEnd : m_rowEnds) {
-                m_column.push_back(k < rowEnd - rowBegin ? m_values[rowBegin + k] : 0.0);
+            for (size_t r = 0; r < rows; ++r) {
+                const size_t rowEnd = m_rowEnds[r];
+                out[r] = static_cast<float>(k < rowEnd - rowBegin ? m_values[rowBegin + k] : 0.0);
                 rowBegin = rowEnd;
             }
-            StoreCsvItemValues(&section, std::span<const double>(m_column), m_items[k]);
         }
     }
     ensureProcessed(frame);

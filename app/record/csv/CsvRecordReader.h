@@ -66,7 +66,7 @@ private:
     int m_kind = kCsvNormal;
     QwFrameTime* m_time = nullptr;
     std::vector<CsvItem> m_items;
-    std::vector<double> m_values, m_column;
+    std::vector<double> m_values;
     std::vector<size_t> m_rowEnds;
 };
 

@@ -67,6 +67,12 @@ public:
     // more ends the scan with fatal() set (the parse then fails), as running out of memory would. The
     // buffers are set up at the first token (at once when limited).
     explicit csv_scanner(std::string_view text, size_t bufferLimit = SIZE_MAX);
+    // The same over a text the scanner takes over (no copy made).
+    explicit csv_scanner(std::string&& text, size_t bufferLimit = SIZE_MAX);
+    explicit csv_scanner(const char* text, size_t bufferLimit = SIZE_MAX)
+        : csv_scanner(std::string_view(text), bufferLimit)
+    {
+    }
     ~csv_scanner();
     csv_scanner(const csv_scanner&) = delete;
     csv_scanner& operator=(const csv_scanner&) = delete;
