@@ -35,6 +35,8 @@ public:
     int parse();
     // Reads with the grammar alone, never with the record reader (to compare the two).
     void setGrammarOnly(bool on) { m_grammarOnly = on; }
+    // Whether the last parse was the record reader's (the grammar did not run).
+    bool readByRecordReader() const { return m_readByRecordReader; }
     // Stores "Error: <message> line(b, c) to line(e, c)\r\n" in the error text.
     void error(const CsvLocation& location, const std::string& message);
 
@@ -58,6 +60,7 @@ private:
     uint32_t m_channels = 0;
     uint32_t m_groups = 0;
     bool m_grammarOnly = false;
+    bool m_readByRecordReader = false;
 };
 
 } // namespace csv_parser_util

@@ -437,6 +437,7 @@ int csv_parser::parse()
             read = false;
         }
         if (read) {
+            m_readByRecordReader = true;
             recordTime = time;
             sectionKind = kind;
             if (!record::MaterializeCsvFrame(frame, m_holder)) {
@@ -447,6 +448,7 @@ int csv_parser::parse()
             return 0;
         }
     }
+    m_readByRecordReader = false;
     int status = 1;
     try {
         status = csvyyparse(*this, m_scanner);

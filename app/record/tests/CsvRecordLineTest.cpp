@@ -2,6 +2,7 @@
 // ends, overlong and bad lines) with the frame or the error each gives. The expected texts were taken from
 // the grammar-driven reader; the record reader gives the same, and every case is read both ways.
 
+#include "app/record/FileLoad.h"
 #include "app/record/Frame.h"
 #include "app/record/MemPool.h"
 #include "app/record/csv/CsvParser.h"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -142,8 +144,10 @@ CQwInfoWrapper Device()
 
 enum class Way { automatic, grammar };
 
-// One record text through a fresh scanner and parser, into a frame over a pool when given.
-std::string ParseRecord(const std::string& text, Way way, record::mempool_lite* pool = nullptr)
+// One record text through a fresh scanner and parser, into a frame over a pool when given; byReader
+// receives whether the record reader read it.
+std::string ParseRecord(const std::string& text, Way way, record::mempool_lite* pool = nullptr,
+                        bool* byReader = nullptr)
 {
     static const CQwInfoWrapper device = Device();
     qwdata::qwdata_frame holder(pool);
@@ -154,6 +158,8 @@ std::string ParseRecord(const std::string& text, Way way, record::mempool_lite* 
     if (way == Way::grammar)
         parser.setGrammarOnly(true);
     const int status = parser.parse();
+    if (byReader)
+        *byReader = parser.readByRecordReader();
     return Describe(status, error, *holder.frame());
 }
 
@@ -289,10 +295,37 @@ std::vector<Case> Cases()
 
 TEST(CsvRecordLines, EachLineGivesTheFrameOrErrorOfTheGrammar)
 {
+    // The texts the record reader leaves to the grammar: the errors, and what is not one record.
+    const std::set<std::string> grammars = {"special words",
+                                            "exponent without sign",
+                                            "small e",
+                                            "leading point",
+                                            "trailing point",
+                                            "plus sign",
+                                            "empty fields",
+                                            "blank line of spaces",
+                                            "last line without a line feed",
+                                            "tab",
+                                            "percent after a line",
+                                            "bad byte mid line",
+                                            "nul byte",
+                                            "hash",
+                                            "function switch in items",
+                                            "wave item without values",
+                                            "header without end time",
+                                            "two records",
+                                            "settings in a record",
+                                            "no stars",
+                                            "empty",
+                                            "item line without values",
+                                            "values on the item line",
+                                            "two numbers for an item"};
     for (const Case& c : Cases()) {
         const std::string grammar = ParseRecord(c.text, Way::grammar);
-        const std::string automatic = ParseRecord(c.text, Way::automatic);
+        bool byReader = false;
+        const std::string automatic = ParseRecord(c.text, Way::automatic, nullptr, &byReader);
         EXPECT_EQ(automatic, grammar) << c.name;
+        EXPECT_EQ(byReader, !grammars.contains(c.name)) << c.name;
         const auto expected = Expected().find(c.name);
         if (expected != Expected().end())
             EXPECT_EQ(grammar, expected->second) << c.name;
@@ -361,5 +394,26 @@ TEST(CsvRecordLines, RandomDecimalsGiveTheGrammarsDoubles)
         }
         const std::string text = kHead + kData + items + "\r\n" + line + "\r\n";
         ASSERT_EQ(ParseRecord(text, Way::automatic), ParseRecord(text, Way::grammar)) << line;
+    }
+}
+
+TEST(CsvRecordLines, FixtureRecordsAreReadByTheReaderAlike)
+{
+    for (const char* name : {"example.csv", "other.csv", "iec.csv"}) {
+        record::CCsvFileLoad loader;
+        loader.SetFileName(Fixture(std::string("csv/") + name));
+        ASSERT_EQ(loader.Open(), 1) << name;
+        ASSERT_GT(loader.GetRecordCount(), 0u) << name;
+        for (uint32_t i = 0; i < loader.GetRecordCount(); ++i) {
+            uint32_t length = 0;
+            const uint8_t* p = loader.GetRecord(i, &length);
+            ASSERT_NE(p, nullptr);
+            const std::string text(reinterpret_cast<const char*>(p), length);
+            bool byReader = false;
+            const std::string automatic = ParseRecord(text, Way::automatic, nullptr, &byReader);
+            EXPECT_EQ(automatic, ParseRecord(text, Way::grammar)) << name << " record " << i;
+            EXPECT_TRUE(byReader) << name << " record " << i << ": " << automatic;
+            EXPECT_EQ(automatic.rfind("status 0 ", 0), 0u) << name << " record " << i << ": " << automatic;
+        }
     }
 }
