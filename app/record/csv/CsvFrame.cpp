@@ -153,10 +153,10 @@ void StoreNormal(CsvFrame& frame, std::span<const double> values, const CsvItem&
 
 void StoreHarmonic(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
-    float* out = CsvHarmonicArrayOf(frame, item);
+    const size_t count = std::min<size_t>(values.size(), kCsvHarmonicOrders);
+    float* out = CsvHarmonicArrayOf(frame, item, static_cast<uint32_t>(count));
     if (!out)
         return;
-    const size_t count = std::min<size_t>(values.size(), kCsvHarmonicOrders);
     for (size_t k = 0; k < count; ++k)
         out[k] = static_cast<float>(values[k]);
 }
@@ -216,7 +216,7 @@ void StoreIec(CsvFrame& frame, std::span<const double> values, const CsvItem& it
 
 } // namespace
 
-float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item)
+float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item, uint32_t count)
 {
     if (item.kind != kCsvHarmonic || !frame.processed || !frame.processed->harmonicArrays || item.id < 0 ||
         item.id >= static_cast<int>(kCsvHarmonicArrays))
@@ -224,7 +224,7 @@ float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item)
     CsvHarmonicArrays& h = *frame.processed->harmonicArrays;
     if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
         return nullptr;
-    return h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id));
+    return h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id), count);
 }
 
 CsvProcessed::CsvProcessed(uint32_t n, uint32_t g)
@@ -436,9 +436,8 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
     if (p.harmonicArrays) {
         for (uint32_t ch = 0; ch < p.channels; ++ch)
             for (uint32_t k = 0; k < kCsvHarmonicArrays; ++k)
-                if (const float* a = p.harmonicArrays->stored(ch, k))
-                    ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch,
-                            std::span<const float>(a, kCsvHarmonicOrders));
+                if (const std::span<const float> a = p.harmonicArrays->stored(ch, k); !a.empty())
+                    ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch, a);
     }
     if (p.iec) {
         const CsvIecTables& t = *p.iec;

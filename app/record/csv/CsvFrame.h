@@ -10,6 +10,7 @@
 #include "app/record/Frame.h"
 #include "base/records/QwDataEx.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -50,25 +51,31 @@ inline constexpr uint32_t kCsvIecSpectra = 1024;
 // when values are first stored into it (a record names a few of them), the others are all 0.
 struct CsvHarmonicArrays {
     explicit CsvHarmonicArrays(uint32_t n) : channels(n), slots(size_t(n) * kCsvHarmonicArrays, -1) {}
-    // The array of a channel and position, made (all 0) when it has none yet.
-    float* array(uint32_t channel, uint32_t position)
+    // The array of a channel and position for its first `count` orders, made (all 0) when it has none yet.
+    float* array(uint32_t channel, uint32_t position, uint32_t count)
     {
         int32_t& slot = slots[size_t(channel) * kCsvHarmonicArrays + position];
         if (slot < 0) {
-            slot = static_cast<int32_t>(values.size() / kCsvHarmonicOrders);
+            slot = static_cast<int32_t>(lengths.size());
             values.resize(values.size() + kCsvHarmonicOrders);
+            lengths.push_back(0);
         }
+        lengths[size_t(slot)] = std::max(lengths[size_t(slot)], std::min(count, kCsvHarmonicOrders));
         return values.data() + size_t(slot) * kCsvHarmonicOrders;
     }
-    // The array if values were stored into it, else null.
-    const float* stored(uint32_t channel, uint32_t position) const
+    // The orders of an array up to the last one values were stored into (the rest are 0); empty when none
+    // were.
+    std::span<const float> stored(uint32_t channel, uint32_t position) const
     {
         const int32_t slot = slots[size_t(channel) * kCsvHarmonicArrays + position];
-        return slot < 0 ? nullptr : values.data() + size_t(slot) * kCsvHarmonicOrders;
+        if (slot < 0)
+            return {};
+        return {values.data() + size_t(slot) * kCsvHarmonicOrders, lengths[size_t(slot)]};
     }
     uint32_t channels;
     std::vector<int32_t> slots; // per channel and position: the array's place in values, -1 for none
     std::vector<float> values;
+    std::vector<uint32_t> lengths; // per array: the orders values were stored into
 };
 
 struct CsvIecTables {
@@ -137,9 +144,9 @@ ORVIX_EXPORT int StoreCsvItemValues(CsvFrame* frame, std::span<const double> val
 ORVIX_EXPORT int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item);
 ORVIX_EXPORT int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item);
 
-// The harmonic array a harmonic item's values go to (made when it has none yet), null for an item that
-// stores none (another kind, an unknown name, an element beyond the frame's, a frame without arrays).
-float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item);
+// The harmonic array a harmonic item's `count` values go to (made when it has none yet), null for an item
+// that stores none (another kind, an unknown name, an element beyond the frame's, a frame without arrays).
+float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item, uint32_t count);
 
 // The values of one line under its items: item k (from `first` on) gets number k - shift (unsigned, so a
 // shift of -1 gives item k the number k + 1), 0 when the line is short.

@@ -574,7 +574,7 @@ bool CsvRecordReader::harmonics(CsvFrame& frame)
         // Item k takes value k of each row (0 from a short row), for the orders an array holds.
         const size_t rows = std::min<size_t>(m_rowEnds.size(), kCsvHarmonicOrders);
         for (size_t k = 0; k < m_items.size(); ++k) {
-            float* out = CsvHarmonicArrayOf(section, m_items[k]);
+            float* out = CsvHarmonicArrayOf(section, m_items[k], static_cast<uint32_t>(rows));
             if (!out)
                 continue;
             size_t rowBegin = 0;
