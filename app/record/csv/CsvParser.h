@@ -4,7 +4,9 @@
 // grammar and, while it reduces the rules, applies the settings of a header and builds the frame of a
 // record. One parser serves one parse; everything it reads or changes (setting tables, the kind of the
 // section being read, the record time) belongs to that parse, so two texts parsed one after the other, or
-// on two threads, give independent results.
+// on two threads, give independent results. A record text the record reader knows whole (nearly every
+// record of a file) is read by it instead, with the same frame as a result; every other text, and every
+// error, is the grammar's.
 
 #include "app/record/Frame.h"
 #include "app/record/csv/CsvFrame.h"
