@@ -372,38 +372,39 @@ bool CsvRecordReader::dataList(std::vector<double>& values)
 {
     if (m_t.code != kTCHG_FIELD)
         return false;
+    const char* p = m_p;
     while (true) {
         // After a separator: a number.
-        const char* p = m_p;
         while (*p == ' ')
             ++p;
         if (IsDigit(*p) || (*p == '-' && IsDigit(p[1]))) {
             Number n;
-            m_p = ScanNumber(p, m_end, n);
+            p = ScanNumber(p, m_end, n);
             values.push_back(n.code == kTINTEGER ? static_cast<double>(n.integer) : n.real);
         } else {
+            m_p = p;
             if (!advance() || m_t.code != kTDOUBLE) // "NaN" and "INF"; anything else is the grammar's
                 return false;
             values.push_back(m_t.real);
+            p = m_p;
         }
         // After a number: a separator and the next number, slashes, or the end of the list.
-        p = m_p;
         while (*p == ' ')
             ++p;
         if (*p == ',') {
             do
                 ++p;
             while (*p == ',');
-            m_p = p;
-            m_t.code = kTCHG_FIELD;
             continue;
         }
+        m_p = p;
         do
             if (!advance())
                 return false;
         while (m_t.code == kTSLASH);
         if (m_t.code != kTCHG_FIELD)
             return true;
+        p = m_p;
     }
 }
 
