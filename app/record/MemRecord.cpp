@@ -415,7 +415,7 @@ int CCsvMemRecord::ReadFrame(IFileLoad* loader, uint32_t index, QW_FRAME** out)
             firstLf == std::string::npos ? std::string::npos : text.find('\n', firstLf + 1);
         text.insert(secondLf == std::string::npos ? text.size() : secondLf, insert);
     }
-    csv_parser_util::csv_scanner scanner(text);
+    csv_parser_util::csv_scanner scanner(std::move(text));
     auto frame = newFrame();
     std::optional<QwInfo> scratch;
     m_error.clear();

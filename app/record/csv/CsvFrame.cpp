@@ -4,9 +4,10 @@
 #include "base/TextConvert.h"
 
 #include <algorithm>
+#include <bit>
+#include <cmath>
 #include <span>
 #include <string>
-#include <unordered_map>
 
 namespace record {
 
@@ -56,10 +57,42 @@ const std::vector<std::vector<const char*>>& KindNamesUtf8()
 
 constexpr int kFirstId[] = {2, 0, 0, 0, 0, 0, 0, 0};
 
-using NameMap = std::unordered_map<std::string, int>;
+// The names of one kind in an open-addressed table of a power of two slots (FNV-1a hash), looked up
+// without a string made for each look-up. Built once and never changed afterwards; a later name replaces
+// an earlier equal one, so a look-up finds the last name of the list that matches.
+class NameMap {
+public:
+    void insert(std::string name, int id)
+    {
+        Entry& e = m_entries[find(name)];
+        e.name = std::move(name);
+        e.id = id;
+    }
+    int find(std::string_view name, int none) const
+    {
+        const Entry& e = m_entries[find(name)];
+        return e.id >= 0 ? e.id : none;
+    }
 
-// Built once and never changed afterwards; a later name overwrites an earlier equal one, so a look-up
-// finds the last name of the list that matches.
+private:
+    struct Entry {
+        std::string name;
+        int id = -1;
+    };
+    static constexpr size_t kSlots = 256; // above twice the longest list
+    size_t find(std::string_view name) const
+    {
+        uint32_t h = 2166136261u;
+        for (const char c : name)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        size_t k = h & (kSlots - 1);
+        while (m_entries[k].id >= 0 && m_entries[k].name != name)
+            k = (k + 1) & (kSlots - 1);
+        return k;
+    }
+    std::vector<Entry> m_entries = std::vector<Entry>(kSlots);
+};
+
 const std::vector<NameMap>& KindMaps()
 {
     static const std::vector<NameMap> maps = [] {
@@ -69,8 +102,8 @@ const std::vector<NameMap>& KindMaps()
             NameMap map;
             for (size_t k = 0; k < kinds[kind].size(); ++k) {
                 const std::wstring wide = UTF8ToUnicode(kinds[kind][k]);
-                map[wcpWideChar2MultiByte(wide.c_str(), kCodePageAnsi)] =
-                    kFirstId[kind] + static_cast<int>(k);
+                map.insert(wcpWideChar2MultiByte(wide.c_str(), kCodePageAnsi),
+                           kFirstId[kind] + static_cast<int>(k));
             }
             out.push_back(std::move(map));
         }
@@ -98,7 +131,7 @@ double* At(std::vector<double>& table, uint32_t stride, uint32_t index, uint32_t
     return &table[k];
 }
 
-void StoreNormal(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreNormal(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.processed || values.empty() || item.element < 0)
         return;
@@ -118,21 +151,17 @@ void StoreNormal(CsvFrame& frame, const std::vector<double>& values, const CsvIt
         *slot = values.front();
 }
 
-void StoreHarmonic(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreHarmonic(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
-    if (!frame.processed || !frame.processed->harmonicArrays || item.id < 0 ||
-        item.id >= static_cast<int>(kCsvHarmonicArrays))
-        return;
-    CsvHarmonicArrays& h = *frame.processed->harmonicArrays;
-    if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
-        return;
-    float* out = h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id));
     const size_t count = std::min<size_t>(values.size(), kCsvHarmonicOrders);
+    float* out = CsvHarmonicArrayOf(frame, item, static_cast<uint32_t>(count));
+    if (!out)
+        return;
     for (size_t k = 0; k < count; ++k)
         out[k] = static_cast<float>(values[k]);
 }
 
-void StoreMotor(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreMotor(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.processed || !frame.processed->motor || values.empty() || item.element < 0 ||
         static_cast<uint32_t>(item.element) >= frame.processed->channels)
@@ -144,7 +173,7 @@ void StoreMotor(CsvFrame& frame, const std::vector<double>& values, const CsvIte
         m.*members[item.id] = values.front();
 }
 
-void StoreWave(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreWave(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.samples || item.element < 0 ||
         static_cast<uint32_t>(item.element) >= frame.samples->channels())
@@ -156,7 +185,7 @@ void StoreWave(CsvFrame& frame, const std::vector<double>& values, const CsvItem
         frame.samples->SetCurrentSamples(channel, values);
 }
 
-void StoreIec(CsvFrame& frame, const std::vector<double>& values, const CsvItem& item)
+void StoreIec(CsvFrame& frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame.processed || !frame.processed->iec || values.empty() || item.element < 0 ||
         static_cast<uint32_t>(item.element) >= frame.processed->iec->channels)
@@ -186,6 +215,17 @@ void StoreIec(CsvFrame& frame, const std::vector<double>& values, const CsvItem&
 }
 
 } // namespace
+
+float* CsvHarmonicArrayOf(CsvFrame& frame, const CsvItem& item, uint32_t count)
+{
+    if (item.kind != kCsvHarmonic || !frame.processed || !frame.processed->harmonicArrays || item.id < 0 ||
+        item.id >= static_cast<int>(kCsvHarmonicArrays))
+        return nullptr;
+    CsvHarmonicArrays& h = *frame.processed->harmonicArrays;
+    if (item.element < 0 || static_cast<uint32_t>(item.element) >= h.channels)
+        return nullptr;
+    return h.array(static_cast<uint32_t>(item.element), static_cast<uint32_t>(item.id), count);
+}
 
 CsvProcessed::CsvProcessed(uint32_t n, uint32_t g)
     : channels(n), groups(g), normal(size_t(n) * kNormalDoubles), power(size_t(n) * kPowerDoubles),
@@ -221,13 +261,11 @@ CsvItem FindCsvItemByName(std::string_view name, int kind)
     const auto& maps = KindMaps();
     if (kind < 0 || static_cast<size_t>(kind) >= maps.size())
         return item;
-    const auto it = maps[static_cast<size_t>(kind)].find(std::string(name));
-    if (it != maps[static_cast<size_t>(kind)].end())
-        item.id = it->second;
+    item.id = maps[static_cast<size_t>(kind)].find(name, -1);
     return item;
 }
 
-int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item)
+int StoreCsvItemValues(CsvFrame* frame, std::span<const double> values, const CsvItem& item)
 {
     if (!frame || values.empty())
         return 0;
@@ -253,13 +291,48 @@ int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const
     return 1;
 }
 
+int StoreCsvItemValues(CsvFrame* frame, const std::vector<double>& values, const CsvItem& item)
+{
+    return StoreCsvItemValues(frame, std::span<const double>(values), item);
+}
+
 int StoreCsvItemValue(CsvFrame* frame, double value, const CsvItem& item)
 {
-    const std::vector<double> one{value};
-    return StoreCsvItemValues(frame, one, item);
+    return StoreCsvItemValues(frame, std::span<const double>(&value, 1), item);
+}
+
+void StoreCsvLine(CsvFrame* frame, const std::vector<CsvItem>& items, std::span<const double> numbers,
+                  size_t first, size_t shift)
+{
+    for (size_t k = first; k < items.size(); ++k) {
+        const size_t n = k - shift;
+        StoreCsvItemValue(frame, n < numbers.size() ? numbers[n] : 0.0, items[k]);
+    }
+}
+
+void SetCsvDate(QwFrameTime& time, int32_t year, int32_t month, int32_t day)
+{
+    time.year = static_cast<uint16_t>(year);
+    time.month = static_cast<uint16_t>(month);
+    time.day = static_cast<uint16_t>(day);
+}
+
+void SetCsvTime(QwFrameTime& time, int32_t hour, int32_t minute, int32_t second, double milliseconds)
+{
+    time.hour = static_cast<uint16_t>(hour);
+    time.minute = static_cast<uint16_t>(minute);
+    time.second = static_cast<uint16_t>(second);
+    const double ms = std::trunc(milliseconds);
+    time.milliseconds = ms >= 0 && ms < 65536 ? static_cast<uint16_t>(ms) : 0;
 }
 
 namespace {
+
+// Whether a double is all zero bytes (0, not -0).
+bool ZeroBytes(double v)
+{
+    return std::bit_cast<uint64_t>(v) == 0;
+}
 
 // A record built on the heap, copied into a block of the same size in pool.
 template <class R, class Make> std::optional<R> InPool(const R& record, Make make)
@@ -286,7 +359,24 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
             return false;
         source.header = std::move(header);
     }
-    if (pool && source.samples) {
+    if (source.waves) {
+        const CsvWaves& waves = *source.waves;
+        CsvFrame made;
+        made.samples = pool ? QW_DATA::CreateIn(*pool, waves.channels, kCsvWaveSamples)
+                            : QW_DATA::Create(waves.channels, kCsvWaveSamples);
+        if (!made.samples && pool)
+            return false;
+        size_t begin = 0;
+        for (size_t k = 0; k < waves.items.size(); ++k) {
+            StoreCsvItemValues(&made,
+                               std::span<const double>(waves.values).subspan(begin, waves.ends[k] - begin),
+                               waves.items[k]);
+            begin = waves.ends[k];
+        }
+        if (made.samples)
+            source.samples = std::move(made.samples);
+        source.waves.reset();
+    } else if (pool && source.samples) {
         const uint32_t n = source.samples->channels();
         std::optional<QW_DATA> samples =
             InPool(*source.samples, [&] { return QW_DATA::CreateIn(*pool, n, kCsvWaveSamples); });
@@ -323,12 +413,14 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
         return true;
     }
     CsvProcessed& p = *source.processed;
+    // The new record is all zero bytes: values of zero bytes (not -0) are left as they are.
     auto copy = [&](QwDataExRecord record, const std::vector<double>& table, uint32_t stride,
                     uint32_t count) {
         const records::Doubles doubles = qwdataex::doubles(record);
         for (uint32_t index = 0; index < count; ++index)
             for (uint32_t k = 0; k < stride; ++k)
-                ex->set(doubles, index, 8 * k, table[size_t(index) * stride + k]);
+                if (const double v = table[size_t(index) * stride + k]; !ZeroBytes(v))
+                    ex->set(doubles, index, 8 * k, v);
     };
     copy(QwDataExRecord::normal, p.normal, kNormalDoubles, p.channels);
     copy(QwDataExRecord::power, p.power, kPowerDoubles, p.channels);
@@ -337,14 +429,15 @@ bool MaterializeCsvFrame(CsvFrame& source, qwdata::qwdata_frame& target)
     copy(QwDataExRecord::sigma, p.sigma, kSigmaDoubles, p.groups);
     copy(QwDataExRecord::integ_group, p.integGroups, kIntegGroupDoubles, p.groups);
     for (uint32_t k = 0; k < p.user.size(); ++k)
-        ex->set(qwdataex::user_data, k, p.user[k]);
+        if (!ZeroBytes(p.user[k]))
+            ex->set(qwdataex::user_data, k, p.user[k]);
     if (p.motor)
         ex->set(qwdataex::motor, *p.motor);
     if (p.harmonicArrays) {
         for (uint32_t ch = 0; ch < p.channels; ++ch)
             for (uint32_t k = 0; k < kCsvHarmonicArrays; ++k)
-                ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch,
-                        std::span<const float>(p.harmonicArrays->array(ch, k), kCsvHarmonicOrders));
+                if (const std::span<const float> a = p.harmonicArrays->stored(ch, k); !a.empty())
+                    ex->set(qwdataex::harmonic_array(kHarmonicTargets[k]), ch, a);
     }
     if (p.iec) {
         const CsvIecTables& t = *p.iec;

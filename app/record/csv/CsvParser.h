@@ -4,7 +4,9 @@
 // grammar and, while it reduces the rules, applies the settings of a header and builds the frame of a
 // record. One parser serves one parse; everything it reads or changes (setting tables, the kind of the
 // section being read, the record time) belongs to that parse, so two texts parsed one after the other, or
-// on two threads, give independent results.
+// on two threads, give independent results. A record text the record reader knows whole (nearly every
+// record of a file) is read by it instead, with the same frame as a result; every other text, and every
+// error, is the grammar's.
 
 #include "app/record/Frame.h"
 #include "app/record/csv/CsvFrame.h"
@@ -33,6 +35,10 @@ public:
     // time, when the text held a record); 1 after a syntax error or a failure of the scanner; 2 when the
     // parser's stack is exhausted. On failure the holder is left as it was.
     int parse();
+    // Reads with the grammar alone, never with the record reader (to compare the two).
+    void setGrammarOnly(bool on) { m_grammarOnly = on; }
+    // Whether the last parse was the record reader's (the grammar did not run).
+    bool readByRecordReader() const { return m_readByRecordReader; }
     // Stores "Error: <message> line(b, c) to line(e, c)\r\n" in the error text.
     void error(const CsvLocation& location, const std::string& message);
 
@@ -55,6 +61,8 @@ private:
     record::CsvSettings m_settings;
     uint32_t m_channels = 0;
     uint32_t m_groups = 0;
+    bool m_grammarOnly = false;
+    bool m_readByRecordReader = false;
 };
 
 } // namespace csv_parser_util

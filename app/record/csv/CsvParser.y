@@ -32,6 +32,7 @@ struct CsvTriple {
 
 %code {
 #include "app/record/csv/CsvParser.h"
+#include "app/record/csv/CsvRecordReader.h"
 
 #include <cmath>
 #include <memory>
@@ -56,11 +57,6 @@ void csvyyerror(csv_parser_util::CsvLocation* location, csv_parser_util::csv_par
 using record::CsvFrame;
 using record::CsvProcessed;
 
-uint16_t Field(int32_t v)
-{
-    return static_cast<uint16_t>(v);
-}
-
 CsvFrame* NewProcessedFrame(csv_parser_util::csv_parser& self)
 {
     auto* frame = new CsvFrame;
@@ -76,28 +72,19 @@ void EnsureProcessed(csv_parser_util::csv_parser& self, CsvFrame& frame)
 
 void SetDate(csv_parser_util::csv_parser& self, const csv_parser_util::CsvTriple& d)
 {
-    self.recordTime.year = Field(d.a);
-    self.recordTime.month = Field(d.b);
-    self.recordTime.day = Field(d.c);
+    record::SetCsvDate(self.recordTime, d.a, d.b, d.c);
 }
 
 void SetTime(csv_parser_util::csv_parser& self, const csv_parser_util::CsvTriple& t, double milliseconds)
 {
-    self.recordTime.hour = Field(t.a);
-    self.recordTime.minute = Field(t.b);
-    self.recordTime.second = Field(t.c);
-    const double ms = std::trunc(milliseconds);
-    self.recordTime.milliseconds = ms >= 0 && ms < 65536 ? static_cast<uint16_t>(ms) : 0;
+    record::SetCsvTime(self.recordTime, t.a, t.b, t.c, milliseconds);
 }
 
 // Values of each item of a line: number k for item k (from `first` on), 0 for a short line.
 void StoreLine(CsvFrame* frame, const std::vector<record::CsvItem>& items, const std::vector<double>& numbers,
                size_t first, size_t shift)
 {
-    for (size_t k = first; k < items.size(); ++k) {
-        const size_t n = k - shift;
-        record::StoreCsvItemValue(frame, n < numbers.size() ? numbers[n] : 0.0, items[k]);
-    }
+    record::StoreCsvLine(frame, items, numbers, first, shift);
 }
 
 } // namespace
@@ -377,7 +364,7 @@ time
 data_item
     : TSTRING integer {
           $$ = new record::CsvItem(record::FindCsvItemByName(*$1, self.sectionKind));
-          $$->element = $2 - 1;
+          $$->element = record::CsvElementOf($2);
           delete $1;
       }
     | TSTRING {
@@ -436,6 +423,32 @@ void csv_parser::error(const CsvLocation& l, const std::string& message)
 
 int csv_parser::parse()
 {
+    // A record is read by the record reader when it knows the whole text; the grammar reads the rest and
+    // gives the errors.
+    if (!m_grammarOnly && m_scanner.fresh()) {
+        record::CsvRecordReader reader(m_scanner.text(), m_channels, m_groups);
+        record::CsvFrame frame;
+        QwFrameTime time = recordTime;
+        int kind = sectionKind;
+        bool read = false;
+        try {
+            read = reader.Read(frame, time, kind);
+        } catch (const std::bad_alloc&) {
+            read = false;
+        }
+        if (read) {
+            m_readByRecordReader = true;
+            recordTime = time;
+            sectionKind = kind;
+            if (!record::MaterializeCsvFrame(frame, m_holder)) {
+                m_error += "Error: out of memory\r\n";
+                return 2;
+            }
+            m_holder.frame()->frame_time = recordTime;
+            return 0;
+        }
+    }
+    m_readByRecordReader = false;
     int status = 1;
     try {
         status = csvyyparse(*this, m_scanner);

@@ -64,8 +64,15 @@ ORVIX_EXPORT double CsvTextToDouble(std::string_view text);
 class ORVIX_EXPORT csv_scanner {
 public:
     // Scans a copy of text. bufferLimit: the most bytes the scanner's buffers may take; a text that needs
-    // more ends the scan with fatal() set (the parse then fails), as running out of memory would.
+    // more ends the scan with fatal() set (the parse then fails), as running out of memory would. The
+    // buffers are set up at the first token (at once when limited).
     explicit csv_scanner(std::string_view text, size_t bufferLimit = SIZE_MAX);
+    // The same over a text the scanner takes over (no copy made).
+    explicit csv_scanner(std::string&& text, size_t bufferLimit = SIZE_MAX);
+    explicit csv_scanner(const char* text, size_t bufferLimit = SIZE_MAX)
+        : csv_scanner(std::string_view(text), bufferLimit)
+    {
+    }
     ~csv_scanner();
     csv_scanner(const csv_scanner&) = delete;
     csv_scanner& operator=(const csv_scanner&) = delete;
@@ -77,6 +84,11 @@ public:
     // The same, with the value as a CsvToken.
     CsvToken Next(CsvLocation* location = nullptr);
 
+    // The text being scanned, and whether the scan is still at its start with unlimited buffers (so that
+    // a reader of its own may take the text instead).
+    const std::string& text() const { return m_text; }
+    bool fresh() const { return !m_started && m_limit == SIZE_MAX; }
+
     // Line feeds read so far, plus 1.
     int lineno() const;
     // "Unknown token "<c>"! line(<l>, <c>)" when an unknown byte ended the text, else empty.
@@ -87,6 +99,12 @@ public:
     struct Extra;
 
 private:
+    // Sets up the scanner's buffers over the text: at the first token, or at once for limited buffers.
+    void start();
+
+    std::string m_text;
+    size_t m_limit;
+    bool m_started = false;
     std::unique_ptr<Extra> m_extra;
     void* m_scanner = nullptr;
     std::unique_ptr<CsvLocation> m_ownLocation;
