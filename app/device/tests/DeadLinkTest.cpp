@@ -125,7 +125,7 @@ TEST(DeadLink, AControllerCallWaitsOnlyForTheExchangeInFlight)
     EXPECT_NE(device.RunOnLink([&] { return device.comm.QueryUInt(rate, ":RATE?"); }), 0);
     EXPECT_LT(Clock::now() - begin, 2 * kReplyTimeout + kReopenSlack);
     EXPECT_GT(host.callWaits, waitsBefore);
-    EXPECT_TRUE(device.IsConnected());
+    EXPECT_TRUE(device.IsConnected()) << readsStarted - armedAt << " reads began since the fault was armed";
 
     // The acquisition thread still makes its three tries, then disconnects.
     ASSERT_TRUE(log.WaitFor(8, 60s));
