@@ -1,10 +1,19 @@
 #pragma once
 
-// The mode switch both analyser families make on their link: the instrument takes a new display mode
-// only with no cycle-by-cycle, flicker or integration run going, so those are ended (an integration that
-// runs is stopped first) before the mode is sent.
+// What both analyser families do alike: the poll interval of an update rate, and the mode switch on their
+// link (the instrument takes a new display mode only with no cycle-by-cycle, flicker or integration run
+// going, so those are ended, an integration that runs stopped first, before the mode is sent).
+
+#include <cstdint>
 
 namespace device {
+
+// The poll interval both analyser families use for an update rate in milliseconds: the rate less the 50 ms
+// an update takes to fetch, never below 50.
+inline int AnalyserPollInterval(uint32_t rate)
+{
+    return rate > 50 ? static_cast<int>(rate - 50) : 50;
+}
 
 // On the connection object `c` (either analyser family's): 0 when every step and the mode were taken,
 // else 1. Runs inside one exchange on the link.

@@ -407,7 +407,7 @@ int Qw750Device::UpdatePollInterval()
 {
     uint32_t rate = 50;
     m_controller->GetRate(rate);
-    const int interval = rate > 50 ? static_cast<int>(rate - 50) : 50;
+    const int interval = AnalyserPollInterval(rate);
     SetPollInterval(interval);
     return interval;
 }

@@ -449,7 +449,7 @@ int QwDevice::UpdatePollInterval()
 {
     uint32_t rate = 50;
     m_controller.GetRate(rate);
-    const int interval = rate > 50 ? static_cast<int>(rate - 50) : 50;
+    const int interval = AnalyserPollInterval(rate);
     SetPollInterval(interval);
     return interval;
 }

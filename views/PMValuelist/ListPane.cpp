@@ -19,19 +19,6 @@ namespace pmview {
 
 namespace {
 
-const char* ReservedText(double value)
-{
-    static constexpr struct {
-        double code;
-        const char* text;
-    } kCodes[] = {{9.91e37, "NAN"},    {9.9e37, "INF"},     {9.89e37, "------"},
-                  {9.88e37, "---OL-"}, {9.87e37, "---OF-"}, {9.86e37, "ERROR"}};
-    for (const auto& c : kCodes)
-        if (std::fabs(value - c.code) < 1e-7)
-            return c.text;
-    return nullptr;
-}
-
 QString Seconds(long long s)
 {
     return QString::fromStdString(FormatSeconds(s));
@@ -46,7 +33,7 @@ QString FormatListValue(double value)
 
 QString FormatListTime(double seconds)
 {
-    if (const char* text = ReservedText(seconds))
+    if (const char* text = ReservedValueText(seconds))
         return QString::fromLatin1(text);
     if (!std::isfinite(seconds) || seconds < 0 || seconds > 3.6e12)
         return QStringLiteral("------");
@@ -574,7 +561,7 @@ void SubNurmicView::ShowHeld()
     if (held) {
         m_list->ShowReading(*held);
         double t = held->integ.empty() ? 0 : held->integ[0][0];
-        if (ReservedText(t) || !std::isfinite(t) || t < 0)
+        if (ReservedValueText(t) || !std::isfinite(t) || t < 0)
             t = 0;
         m_progress->OnIntegElapsed(static_cast<long long>(t + 0.5));
         ++m_shown;

@@ -137,7 +137,7 @@ std::vector<double> CollectValues(const StoreSettings& settings, const qw40::Mea
     return values;
 }
 
-std::string FormatValue(double value)
+const char* ReservedValueText(double value)
 {
     static constexpr struct {
         double code;
@@ -147,6 +147,13 @@ std::string FormatValue(double value)
     for (const auto& c : kCodes)
         if (std::fabs(value - c.code) < 1e-7)
             return c.text;
+    return nullptr;
+}
+
+std::string FormatValue(double value)
+{
+    if (const char* reserved = ReservedValueText(value))
+        return reserved;
     char text[400];
     std::snprintf(text, sizeof text, "%0.5lf", value);
     return text;

@@ -35,8 +35,10 @@ struct StoreEntry {
 std::vector<std::string> BuildHeader(const StoreSettings& settings);
 // One number per header column, in column order.
 std::vector<double> CollectValues(const StoreSettings& settings, const qw40::MeasureData& reading);
-// The number text of the files and the list: "NAN", "INF", "------", "---OL-", "---OF-", "ERROR" for the
-// instrument's reserved values, otherwise "%0.5lf".
+// The text of one of the instrument's reserved values ("NAN", "INF", "------", "---OL-", "---OF-",
+// "ERROR"); null for any other value.
+const char* ReservedValueText(double value);
+// The number text of the files and the list: the reserved value's text, otherwise "%0.5lf".
 std::string FormatValue(double value);
 // Each field followed by ",".
 std::string JoinCsvFields(const std::vector<std::string>& fields);

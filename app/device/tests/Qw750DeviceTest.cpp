@@ -6,6 +6,7 @@
 // setters).
 #include "app/device/Qw750Device.h"
 #include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
 #include "app/sdk/IComponent.h"
@@ -201,59 +202,17 @@ bool InOrder(const std::vector<std::string>& log, const std::vector<std::string>
     return true;
 }
 
-template <class Device> struct BenchOf {
+template <class Device> struct BenchOf : AnalyserBench<Device> {
     explicit BenchOf(std::vector<std::string> args, const wchar_t* model = L"QW750")
-        : sim(WithModel(args, model))
+        : AnalyserBench<Device>(WithModel(std::move(args), model), L"qw750", model)
     {
-        compat::winmsg::SetAsker([this](const compat::winmsg::Question& q) {
-            std::scoped_lock lock(boxLock);
-            boxes.push_back(q.text);
-            return compat::winmsg::IDOK;
-        });
-        info.name = L"qw750";
-        info.model = model;
-        info.ethernet.SetHost("127.0.0.1");
-        info.ethernet.port = sim.started() ? sim.port() : 1;
-        info.host = &host;
     }
-    ~BenchOf() { compat::winmsg::SetAsker({}); }
     static std::vector<std::string> WithModel(std::vector<std::string> args, const wchar_t* model)
     {
         const std::wstring m(model);
         args.insert(args.begin(), {"--model", std::string(m.begin(), m.end())});
         return args;
     }
-    std::vector<std::wstring> Boxes()
-    {
-        std::scoped_lock lock(boxLock);
-        return boxes;
-    }
-    std::string Ask(const std::string& command)
-    {
-        std::string reply;
-        device.RunOnLink([&] { return device.Comm()->SendCmdAndGetResStr(command, reply, true); });
-        return reply;
-    }
-    void Tell(const std::string& command)
-    {
-        std::string reply;
-        device.RunOnLink([&] { return device.Comm()->SendCmdAndGetResStr(command, reply, false); });
-    }
-    int PopupCount(const std::wstring& text)
-    {
-        const auto popups = window.Popups();
-        return static_cast<int>(std::count(popups.begin(), popups.end(), text));
-    }
-    bool Connect() { return sim.started() && device.Create(&info) && device.Connect(L"view"); }
-
-    compat::winmsg::HeadlessUser user;
-    MainWindow window;
-    TestHost host;
-    support::SimProcess sim;
-    DeviceCreateInfo info;
-    std::mutex boxLock;
-    std::vector<std::wstring> boxes;
-    Device device;
 };
 using Bench = BenchOf<device::Qw750Device>;
 

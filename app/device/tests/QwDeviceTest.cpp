@@ -2,6 +2,7 @@
 // and reading the settings, the channel-count correction, the poll interval, view arbitration, updates
 // reaching displays and the data callback, and the controller's failure rule.
 #include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
 #include "tests/support/SimProcess.h"
@@ -53,47 +54,11 @@ public:
     std::atomic<int> hides{0};
 };
 
-struct Bench {
+struct Bench : AnalyserBench<device::QwDevice> {
     explicit Bench(std::vector<std::string> args, const wchar_t* model = L"QW760", int seven = 0)
-        : sim(std::move(args))
+        : AnalyserBench(std::move(args), L"analyser", model, seven)
     {
-        compat::winmsg::SetAsker([this](const compat::winmsg::Question& q) {
-            std::scoped_lock lock(boxLock);
-            boxes.push_back(q.text);
-            return compat::winmsg::IDOK;
-        });
-        info.name = L"analyser";
-        info.model = model;
-        info.senvenChannel = seven;
-        info.ethernet.SetHost("127.0.0.1");
-        info.ethernet.port = sim.started() ? sim.port() : 1;
-        info.host = &host;
     }
-    ~Bench() { compat::winmsg::SetAsker({}); }
-    std::vector<std::wstring> Boxes()
-    {
-        std::scoped_lock lock(boxLock);
-        return boxes;
-    }
-    int Raw(const std::string& command)
-    {
-        std::string reply;
-        return device.RunOnLink([&] { return device.Comm()->SendCmdAndGetResStr(command, reply, false); });
-    }
-    int PopupCount(const std::wstring& text)
-    {
-        const auto popups = window.Popups();
-        return static_cast<int>(std::count(popups.begin(), popups.end(), text));
-    }
-
-    compat::winmsg::HeadlessUser user;
-    MainWindow window;
-    TestHost host;
-    support::SimProcess sim;
-    DeviceCreateInfo info;
-    std::mutex boxLock;
-    std::vector<std::wstring> boxes;
-    device::QwDevice device;
 };
 
 } // namespace
@@ -218,16 +183,16 @@ TEST(QwDevice, AnUndecodableBlockEndsTheUpdateWithoutHandingAnythingOn)
     for (const char* block : {"ex", "sample"}) {
         // The refused block, and a drop armed on the sample query: asking for it after a refused
         // extended block would fail the read.
-        ASSERT_EQ(b.Raw(std::string(":SIMulator:FAULt kind=short,bytes=8,target=") + block), 0) << block;
+        ASSERT_EQ(b.Tell(std::string(":SIMulator:FAULt kind=short,bytes=8,target=") + block), 0) << block;
         if (std::string(block) == "ex") {
-            ASSERT_EQ(b.Raw(":SIMulator:FAULt kind=drop,target=sample"), 0);
+            ASSERT_EQ(b.Tell(":SIMulator:FAULt kind=drop,target=sample"), 0);
         }
         const auto before = badDataTexts();
         EXPECT_TRUE(b.device.ReadFrame()) << block;
         EXPECT_EQ(calls, 0) << block;
         EXPECT_EQ(badDataTexts(), before + 1) << block;
         EXPECT_TRUE(b.device.IsConnected()) << block;
-        ASSERT_EQ(b.Raw(":SIMulator:FAULt:CLEar"), 0);
+        ASSERT_EQ(b.Tell(":SIMulator:FAULt:CLEar"), 0);
     }
     // The next update is whole again and goes to the callback.
     EXPECT_TRUE(b.device.ReadFrame());
@@ -332,7 +297,7 @@ TEST(QwDevController, ALinkThatDropsOnceKeepsTheDeviceAndAFailureDisconnects)
     ASSERT_TRUE(b.device.Connect(L"view"));
     auto& c = b.device.Controller();
     // The instrument drops the link on the next reply: the exchange is re-opened and answers 17.
-    ASSERT_EQ(b.Raw(":SIMulator:FAULt kind=drop,count=1"), 0);
+    ASSERT_EQ(b.Tell(":SIMulator:FAULt kind=drop,count=1"), 0);
     uint32_t rate = 0;
     EXPECT_EQ(c.GetRate(rate), 17);
     EXPECT_TRUE(b.device.IsConnected());

@@ -1,6 +1,6 @@
 #include "app/shell/ViewRegistry.h"
 
-#include "app/sdk/IDevice.h"
+#include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "base/ReleasePtr.h"
@@ -58,44 +58,12 @@ private:
 };
 
 // A device that records what the view registry hands it.
-class FakeDevice final : public IDevice {
+class FakeDevice final : public sdktest::StubDevice {
 public:
-    bool QueryInterface(int, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return false;
-    }
-    bool Create(const DeviceCreateInfo*) override { return true; }
-    std::wstring GetModel() override { return L"QW760"; }
     std::wstring GetId() override { return L"1"; }
-    void SetName(const std::wstring&) override {}
     std::wstring GetName() override { return L"D"; }
-    void SetConnectInfo(const std::wstring&, int, const TCP_PARAM&, const GPIB_PARAM&, const RS232_PARAM&,
-                        const USB_PARAM&) override
-    {
-    }
-    void GetConnectInfo(std::wstring&, int&, TCP_PARAM&, GPIB_PARAM&, RS232_PARAM&, USB_PARAM&) override {}
-    void SetIpAddress(const std::wstring&) override {}
-    std::wstring GetIpAddress() override { return {}; }
-    bool Connect(const std::wstring&) override { return false; }
-    bool StartView(const std::wstring&, int, bool) override { return false; }
-    bool StopView(const std::wstring&, int) override { return false; }
-    bool Disconnect(const std::wstring&) override { return false; }
-    bool IsConnected() override { return false; }
-    int GetState() override { return 0; }
-    bool SetState(int) override { return false; }
-    int OpenRecordFile(const wchar_t*, IRecordSet**) override { return 0; }
-    int Reserved19() override { return 0; }
-    void Reserved20() override {}
-    int GetInfoData(int, Utility::MemBuffer**, int) override { return 0; }
-    int GetInfoDataEx(int, Utility::MemBuffer**, int) override { return 0; }
     void AddDisplay(IBase* view) override { displays.push_back(view); }
     void AddAnalysis(IBase* analysis) override { analyses.push_back(analysis); }
-    bool Close(bool) override { return true; }
-    std::string Subscribe(DevEvent, std::function<void(void*)>) override { return {}; }
-    int Unsubscribe(const std::string&) override { return 0; }
-    void SetDataCallback(std::function<void(const std::wstring&, void*)>) override {}
 
     std::vector<IBase*> displays;
     std::vector<IBase*> analyses;

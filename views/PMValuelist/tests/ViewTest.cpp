@@ -6,6 +6,7 @@
 #include "views/PMValuelist/tests/Readings.h"
 
 #include "app/device/CIni.h"
+#include "app/sdk/tests/StubDevice.h"
 #include "base/ProgramFolder.h"
 #include "tests/support/OffscreenQt.h"
 
@@ -30,30 +31,15 @@ namespace {
 
 const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("PMValuelistViewTests"));
 
-class FakeDevice final : public IDevice {
+class FakeDevice final : public sdktest::StubDevice {
 public:
-    bool QueryInterface(int, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return false;
-    }
-    bool Create(const DeviceCreateInfo*) override { return true; }
     std::wstring GetModel() override { return model; }
     std::wstring GetId() override { return L"Name1"; }
-    void SetName(const std::wstring&) override {}
     std::wstring GetName() override
     {
         log.push_back("GetName");
         return L"QW46:10.0.0.1";
     }
-    void SetConnectInfo(const std::wstring&, int, const TCP_PARAM&, const GPIB_PARAM&, const RS232_PARAM&,
-                        const USB_PARAM&) override
-    {
-    }
-    void GetConnectInfo(std::wstring&, int&, TCP_PARAM&, GPIB_PARAM&, RS232_PARAM&, USB_PARAM&) override {}
-    void SetIpAddress(const std::wstring&) override {}
-    std::wstring GetIpAddress() override { return {}; }
     bool Connect(const std::wstring& requester) override
     {
         log.push_back("Connect " + Narrow(requester));
@@ -76,16 +62,10 @@ public:
         return true;
     }
     bool IsConnected() override { return connected; }
-    int GetState() override { return 0; }
     bool SetState(int) override { return true; }
     int OpenRecordFile(const wchar_t*, IRecordSet**) override { return 1; }
-    int Reserved19() override { return 0; }
-    void Reserved20() override {}
     int GetInfoData(int, Utility::MemBuffer**, int) override { return 1; }
     int GetInfoDataEx(int, Utility::MemBuffer**, int) override { return 1; }
-    void AddDisplay(IBase*) override {}
-    void AddAnalysis(IBase*) override {}
-    bool Close(bool) override { return true; }
     std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
     {
         const std::string id = "sub" + std::to_string(++next);
@@ -97,7 +77,6 @@ public:
         log.push_back("Unsubscribe " + id);
         return listeners.erase(id) ? 0 : 1;
     }
-    void SetDataCallback(std::function<void(const std::wstring&, void*)>) override {}
 
     void Fire(DevEvent event)
     {

@@ -1,6 +1,6 @@
 // The hand-over of online frames from the devices' threads to the user-interface thread, driven by the
 // test itself: two stand-in devices whose records the test delivers, so every step is in the test's hands.
-#include "app/sdk/IDevice.h"
+#include "app/sdk/tests/StubDevice.h"
 #include "app/shell/online/COnLineTestingDlg.h"
 #include "base/ManualResetEvent.h"
 #include "base/records/QwDataEx.h"
@@ -23,45 +23,17 @@ namespace {
 const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("OnLineHandOverTests"));
 
 // An Ethernet analyser that connects and starts at once and measures nothing by itself.
-class StandInDevice final : public IDevice {
+class StandInDevice final : public sdktest::StubDevice {
 public:
     explicit StandInDevice(std::wstring name) : m_name(std::move(name)) {}
-    bool QueryInterface(int, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return false;
-    }
-    bool Create(const DeviceCreateInfo*) override { return true; }
-    std::wstring GetModel() override { return L"QW760"; }
     std::wstring GetId() override { return m_name; }
-    void SetName(const std::wstring&) override {}
     std::wstring GetName() override { return m_name; }
-    void SetConnectInfo(const std::wstring&, int, const TCP_PARAM&, const GPIB_PARAM&, const RS232_PARAM&,
-                        const USB_PARAM&) override
-    {
-    }
-    void GetConnectInfo(std::wstring&, int&, TCP_PARAM&, GPIB_PARAM&, RS232_PARAM&, USB_PARAM&) override {}
-    void SetIpAddress(const std::wstring&) override {}
-    std::wstring GetIpAddress() override { return {}; }
     bool Connect(const std::wstring&) override { return true; }
     bool StartView(const std::wstring&, int, bool) override { return true; }
     bool StopView(const std::wstring&, int) override { return true; }
     bool Disconnect(const std::wstring&) override { return true; }
     bool IsConnected() override { return true; }
-    int GetState() override { return 0; }
-    bool SetState(int) override { return false; }
-    int OpenRecordFile(const wchar_t*, IRecordSet**) override { return 0; }
-    int Reserved19() override { return 0; }
-    void Reserved20() override {}
-    int GetInfoData(int, Utility::MemBuffer**, int) override { return 0; }
-    int GetInfoDataEx(int, Utility::MemBuffer**, int) override { return 0; }
-    void AddDisplay(IBase*) override {}
-    void AddAnalysis(IBase*) override {}
-    bool Close(bool) override { return true; }
     std::string Subscribe(DevEvent, std::function<void(void*)>) override { return "1"; }
-    int Unsubscribe(const std::string&) override { return 0; }
-    void SetDataCallback(std::function<void(const std::wstring&, void*)>) override {}
 
 private:
     std::wstring m_name;
