@@ -94,12 +94,17 @@ TEST(DeadLink, AControllerCallWaitsOnlyForTheExchangeInFlight)
     EXPECT_TRUE(device.IsConnected());
 
     // The instrument stops answering everything from now on; its own commands still pass.
+    // The count is taken inside the same turn: once the turn ends the acquisition thread may begin its
+    // first silent read at once, and a count taken after that would miss it.
     std::string reply;
+    int armedAt = 0;
     ASSERT_EQ(device.RunOnLink([&] {
-        return device.comm.SendCmdAndGetResStr(":SIMulator:FAULt kind=silent,count=0", reply, false);
+        const int code =
+            device.comm.SendCmdAndGetResStr(":SIMulator:FAULt kind=silent,count=0", reply, false);
+        armedAt = readsStarted;
+        return code;
     }),
               0);
-    const int armedAt = readsStarted;
     ASSERT_TRUE(waitReadStarted(armedAt + 1));
 
     // A call from another thread while the first try is in flight.
