@@ -206,7 +206,8 @@ void MXRDataCalculator::Integrate()
     const uint32_t c = Elements();
     const uint32_t n = m_sampleCount;
     const double d = m_samplingRate * 3600.0;
-    const double hours = m_updateCount * m_updatePeriod / 3600.0;
+    // T is in milliseconds: the integrated time in hours, so that the averages come out in watts.
+    const double hours = m_updateCount * m_updatePeriod / 3600000.0;
     for (uint32_t e = 0; e < c; ++e) {
         if (!Enabled(e) || !HasArrays(e)) {
             QwPower power = m_ex.get(qwdataex::power, e).value_or(QwPower{});

@@ -15,7 +15,7 @@
 //
 // Units: samples in volts and amperes at SamplingRate() samples per second per channel; the update period
 // T in milliseconds, as the record's update_rate. Then wp, wp_f, wp_n are in Wh, q, q_f, q_n in Ah, ws and
-// wq in VAh and varh, and p_dc, p_dc_f, p_dc_n (energy over count x T / 3600) in kW.
+// wq in VAh and varh, and p_dc, p_dc_f, p_dc_n (energy over the integrated hours, count x T / 3600000) in W.
 //
 // Not thread-safe: one record set feeds it at a time. The information record is the device's and must
 // outlive the calculator.

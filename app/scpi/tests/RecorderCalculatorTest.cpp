@@ -1,7 +1,8 @@
 // The data recorder's derived values over the real math library (Numbra.so loaded by name): the values of
 // the simulated recorder's signal (a distorted 50 Hz supply, fetched from the simulator program) against
-// numpy as the reference, the guarded divisions, both integration modes at their limits, the block sizes
-// by mode, the sample store and the header.
+// numpy as the reference, the averages and energies of loads whose values are known, the guarded
+// divisions, both integration modes at their limits, the block sizes by mode, the sample store and the
+// header.
 #include "app/scpi/MXRDataCalculator.h"
 #include "app/scpi/MXRScpiComm.h"
 #include "comm/TransportParams.h"
@@ -205,6 +206,50 @@ TEST(RecorderCalculator, TheRecordersSignalGivesTheValuesNumpyGives)
     // The element that is off: apparent power 0, no integration.
     EXPECT_EQ(ex.get(qwdataex::power, 5)->s, 0.0);
     EXPECT_EQ(ex.get(qwdataex::integ_channel, 5)->wp, 0.0);
+}
+
+// Averages and energies of loads whose values are known without the formulas: updates of exactly one
+// period T each (n = rate x T samples), so the integration covers 3 T of signal. A steady 10 V, 2 A load
+// draws 20 W; a load that takes 2 A for the first half of every update and gives 2 A back in the second
+// half draws +20 W half of the time and -20 W the other half.
+TEST(RecorderCalculator, AveragePowersOfKnownLoadsAreInWatts)
+{
+    QwInfo info = RecorderInfo();
+    MXRDataCalculator calc(&info, kRate);
+    calc.SetIntegration(MXRDataCalculator::StopAtLimit, 0, kPeriodMs);
+    const uint32_t n = static_cast<uint32_t>(kRate * kPeriodMs / 1000);
+    Update up;
+    up.n = n;
+    up.u.assign(kElements, std::vector<double>(n, 10.0));
+    up.i.assign(kElements, std::vector<double>(n, 2.0));
+    for (uint32_t k = n / 2; k < n; ++k)
+        up.i[1][k] = -2.0;
+    up.finish();
+    for (int update = 0; update < 3; ++update)
+        up.feed(calc);
+
+    const double seconds = 3 * 0.2;
+    const double hours = seconds / 3600;
+    struct Case {
+        uint32_t element;
+        double p_dc, p_dc_f, p_dc_n; // W
+        double wp, q, ws, wq;        // Wh, Ah, VAh, varh
+    };
+    const Case cases[] = {
+        {0, 20, 20, 0, 20 * hours, 2 * hours, 20 * hours, 0},
+        {1, 0, 10, -10, 0, 0, 20 * hours, 20 * hours},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.element);
+        const QwIntegChannel in = *calc.DataEx().get(qwdataex::integ_channel, c.element);
+        EXPECT_NEAR(in.p_dc, c.p_dc, 1e-9);
+        EXPECT_NEAR(in.p_dc_f, c.p_dc_f, 1e-9);
+        EXPECT_NEAR(in.p_dc_n, c.p_dc_n, 1e-9);
+        EXPECT_NEAR(in.wp, c.wp, 1e-12);
+        EXPECT_NEAR(in.q, c.q, 1e-12);
+        EXPECT_NEAR(in.ws, c.ws, 1e-12);
+        EXPECT_NEAR(in.wq, c.wq, 1e-9);
+    }
 }
 
 TEST(RecorderCalculator, AUnitSinusoidInPhase)

@@ -74,7 +74,7 @@ def main():
             acc["q_n"] += np.sum(i[i <= 0]) / scale
             acc["ws"] += s * period / 3600000
             acc["wq"] += abs(q) * period / 3600000
-            hours = count * period / 3600
+            hours = count * period / 3600000  # the period is in ms
             acc["p_dc"] = acc["wp"] / hours
             acc["p_dc_f"] = acc["wp_f"] / hours
             acc["p_dc_n"] = acc["wp_n"] / hours
