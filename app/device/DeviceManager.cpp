@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <system_error>
 
 namespace {
@@ -152,6 +153,8 @@ int DeviceManager::LoadDeviceList()
         SaveDeviceList();
     }
     ReserveStoredIds();
+    if (RenumberRepeatedIds())
+        SaveDeviceList();
     return 0;
 }
 
@@ -162,6 +165,29 @@ void DeviceManager::ReserveStoredIds()
         if (const char* id = e->Attribute("id"))
             m_ids->AddIdentity(wcWideChar2MultiByte(FromUtf8(id).c_str()).c_str());
     }
+}
+
+bool DeviceManager::RenumberRepeatedIds()
+{
+    // Lists written by earlier versions may hold one id on two elements. The id is the key of a device's
+    // element, so a rename or a delete of one of them would land on the other: the later element gets an
+    // id of its own. Every stored id is reserved already, so the fresh one is taken by no element.
+    std::set<std::string> seen;
+    bool renumbered = false;
+    for (TiXmlElement* e = m_root->FirstChildElement("dev"); e; e = e->NextSiblingElement("dev")) {
+        const char* id = e->Attribute("id");
+        if (!id)
+            continue;
+        if (seen.insert(id).second)
+            continue;
+        std::string fresh;
+        m_ids->GetIdentity(fresh);
+        const std::string utf8 = Utf8(cwMultiByte2WideChar(fresh.c_str()));
+        e->SetAttribute("id", utf8.c_str());
+        seen.insert(utf8);
+        renumbered = true;
+    }
+    return renumbered;
 }
 
 bool DeviceManager::SaveDeviceList()

@@ -42,7 +42,8 @@ public:
 
     // Loads the file; a file that is missing or cannot be read is replaced by an empty list, saved at
     // once. Every id the file holds is reserved, readable element or not, so a new device never gets an
-    // id that is already stored. 0.
+    // id that is already stored. An element whose id an earlier element already has gets a fresh id, and
+    // the file is saved with it. 0.
     int LoadDeviceList();
     // Saves the document when the root is set; false when it could not be written or there is no root.
     bool SaveDeviceList();
@@ -74,6 +75,7 @@ private:
     void WriteEntry(TiXmlElement& element, const DeviceEntry& entry) const;
     void WriteConnectInfo(TiXmlElement& element, IDevice& device) const;
     void ReserveStoredIds();
+    bool RenumberRepeatedIds();
     void NewDocument();
 
     const std::string m_filePath;

@@ -292,3 +292,37 @@ TEST_F(DeviceListTest, AnAddressThatDoesNotFitIsRefused)
     manager->LoadDeviceList();
     EXPECT_EQ(manager->NextStoredDevice(), nullptr);
 }
+
+// A list from an older version holds the id Name1 on two elements: the later one is given Name3 when the
+// list is loaded, so a rename and a delete each reach the element of their own device.
+TEST_F(DeviceListTest, ARepeatedIdIsRenumberedSoEachDeviceKeepsItsOwnElement)
+{
+    std::filesystem::copy_file(DEVICE_LIST_FIXTURES "/qw_devs_repeated_id.xml", path);
+    manager->LoadDeviceList();
+    auto ids = [&] {
+        std::vector<std::string> found;
+        for (const std::string& line : ReadWithPython(path)) {
+            const auto at = line.find("\tid=");
+            if (at != std::string::npos)
+                found.push_back(line.substr(at + 4, line.find('\t', at + 1) - at - 4));
+        }
+        return found;
+    };
+    EXPECT_EQ(ids(), (std::vector<std::string>{"Name1", "Name2", "Name3"})); // saved by the load
+
+    IDevice* bench = Keep(manager->NextStoredDevice());
+    IDevice* other = Keep(manager->NextStoredDevice());
+    IDevice* second = Keep(manager->NextStoredDevice());
+    ASSERT_TRUE(bench && other && second);
+    EXPECT_EQ(second->GetName(), L"second bench");
+    EXPECT_EQ(second->GetId(), L"Name3");
+
+    bench->SetName(L"bench renamed");
+    EXPECT_TRUE(manager->RemoveDevice(bench));
+    second->SetName(L"second bench renamed");
+    manager->SaveDeviceList();
+    const auto lines = ReadWithPython(path);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_NE(lines[1].find("\tname=other\tid=Name2\t"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("\tname=second bench renamed\tid=Name3\t"), std::string::npos) << lines[2];
+}
