@@ -317,7 +317,7 @@ void StoreManager::Push(const Utility::SmartPtr<qw40::MeasureData>& reading)
     }
     if (m_run) {
         std::scoped_lock runLock(m_run->lock);
-        if (static_cast<int>(m_run->queue.size()) >= m_maxInFlight) {
+        if (static_cast<int>(m_run->queue.size()) >= kMaxBatchesInFlight) {
             // The disk is behind: the acquisition thread does not wait, and the reading is counted as lost.
             ++m_dropped;
             closes = closes && !m_active.empty();
@@ -385,12 +385,20 @@ bool StoreManager::Stop(int waitMs)
 
 std::string StoreManager::RunFolder() const
 {
-    auto* self = const_cast<StoreManager*>(this);
-    std::scoped_lock lock(self->m_lock);
+    std::scoped_lock lock(m_lock);
     if (!m_run)
         return {};
     std::scoped_lock runLock(m_run->lock);
     return m_run->folder;
+}
+
+int StoreManager::QueuedBatches() const
+{
+    std::scoped_lock lock(m_lock);
+    if (!m_run)
+        return 0;
+    std::scoped_lock runLock(m_run->lock);
+    return static_cast<int>(m_run->queue.size());
 }
 
 bool StoreManager::Report(StoreReport::Kind kind, const std::string& text)

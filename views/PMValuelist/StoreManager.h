@@ -53,6 +53,10 @@ std::string SafeFolderComponent(const std::string& name);
 // "<name>_CSV_DATA_YYYYMMDDhhmmss".
 std::string RunFolderName(const std::string& deviceName, const StoreTime& time);
 
+// How many full batches may wait for a run's writer while it writes another. A reading that finds them all
+// waiting is dropped and counted: the acquisition thread never waits for the disk.
+inline constexpr int kMaxBatchesInFlight = 2;
+
 // What the store manager reports to its owner, from the writer threads.
 struct StoreReport {
     enum Kind { kWritten, kFailed, kFinished } kind = kWritten;
@@ -86,8 +90,8 @@ public:
     uint64_t Written() const { return m_written.load(); }
     // The run's folder, once its first writer has made it ("" before).
     std::string RunFolder() const;
-    // Test hook: how many batches may be queued for the writers at once (2 by default).
-    void SetMaxBatchesInFlight(int n) { m_maxInFlight = n; }
+    // Full batches of the current run that its writer has not taken up yet (at most kMaxBatchesInFlight).
+    int QueuedBatches() const;
 
 private:
     struct Batch;
@@ -100,7 +104,7 @@ private:
     std::string m_deviceName;
     Listener m_listener;
 
-    std::mutex m_lock; // the fields below up to m_run
+    mutable std::mutex m_lock; // the fields below up to m_run
     StoreSettings m_settings;
     std::vector<StoreEntry> m_active;
     int m_batchSize = 1000;
@@ -110,7 +114,6 @@ private:
     std::atomic<bool> m_armed{false};
     std::atomic<uint64_t> m_dropped{0};
     std::atomic<uint64_t> m_written{0};
-    int m_maxInFlight = 2;
     struct Writer {
         std::shared_ptr<Run> run;
         std::thread thread;

@@ -124,6 +124,13 @@ struct Recorder {
         std::unique_lock l(lock);
         return changed.wait_for(l, std::chrono::seconds(60), [&] { return finished; });
     }
+    // Every batch the writer takes up ends in a report, so a condition on the manager's queue is looked at
+    // again after each.
+    template <class Condition> bool WaitUntil(Condition condition)
+    {
+        std::unique_lock l(lock);
+        return changed.wait_for(l, std::chrono::seconds(60), condition);
+    }
     std::vector<std::string> Failures()
     {
         std::scoped_lock l(lock);
@@ -139,6 +146,16 @@ void PushReadings(StoreManager& m, int first, int count)
 {
     for (int i = first; i < first + count; ++i)
         m.Push(MakeReading(i));
+}
+
+// Pushes as a device no faster than the disk does: each reading waits until the writer has room for a
+// batch, as the shipped in-flight limit gives it, so none is dropped.
+void PushPaced(StoreManager& m, Recorder& rec, int first, int count, unsigned elements = 3)
+{
+    for (int i = first; i < first + count; ++i) {
+        ASSERT_TRUE(rec.WaitUntil([&] { return m.QueuedBatches() < pmview::kMaxBatchesInFlight; }));
+        m.Push(MakeReading(i, elements));
+    }
 }
 
 } // namespace
@@ -171,10 +188,9 @@ TEST_P(StoreModes, TwoThousandFiveHundredReadingsGiveTheFiles)
     Recorder rec;
     {
         StoreManager m("QW46:127.0.0.3:5025", rec.Listener());
-        m.SetMaxBatchesInFlight(100);
         ASSERT_TRUE(m.Start(s));
         EXPECT_FALSE(m.Start(s)) << "a second start while armed";
-        PushReadings(m, 0, 2500);
+        PushPaced(m, rec, 0, 2500);
         m.Stop(30000);
         EXPECT_EQ(m.Dropped(), 0u);
     }
@@ -320,47 +336,64 @@ TEST(StoreFiles, RunsInTheSameSecondKeepEachOthersFiles)
     EXPECT_EQ(firsts, (std::set<int>{0, 10, 20, 30}));
 }
 
-// The writer is held inside its first report; readings that arrive meanwhile find the queue full.
+// Holds the writer inside its first report until released; later reports go straight to the recorder.
+struct HeldWriter {
+    Recorder rec;
+    std::mutex lock;
+    std::condition_variable cv;
+    bool release = false, held = false;
+    StoreManager::Listener Listener()
+    {
+        return [this, recorder = rec.Listener()](const StoreReport& r) {
+            std::unique_lock l(lock);
+            if (!held) {
+                held = true;
+                cv.notify_all();
+                cv.wait(l, [&] { return release; });
+            }
+            l.unlock();
+            recorder(r);
+        };
+    }
+    bool WaitHeld()
+    {
+        std::unique_lock l(lock);
+        return cv.wait_for(l, std::chrono::seconds(30), [&] { return held; });
+    }
+    void Release()
+    {
+        {
+            std::scoped_lock l(lock);
+            release = true;
+        }
+        cv.notify_all();
+    }
+};
+
+// The writer is held after its first batch; the next batches wait for it up to the shipped limit, and the
+// readings that arrive after them find no room.
 TEST(StoreFailures, ReadingsDroppedWhileTheDiskIsBehindAreCounted)
 {
     StoreSettings s = SmallSettings(pmview::kUnlimited, true, 100);
     s.folder = FreshFolder("dropped");
-    std::mutex lock;
-    std::condition_variable cv;
-    bool release = false, held = false;
-    Recorder rec;
-    auto recorder = rec.Listener();
-    StoreManager m("PM", [&](const StoreReport& r) {
-        std::unique_lock l(lock);
-        if (!held) {
-            held = true;
-            cv.notify_all();
-            cv.wait(l, [&] { return release; });
-        }
-        l.unlock();
-        recorder(r);
-    });
-    m.SetMaxBatchesInFlight(1);
+    HeldWriter writer;
+    StoreManager m("PM", writer.Listener());
     ASSERT_TRUE(m.Start(s));
     PushReadings(m, 0, 100); // first batch, to the writer
-    {
-        std::unique_lock l(lock);
-        ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(30), [&] { return held; }));
-    }
-    PushReadings(m, 100, 100); // second batch queued
-    PushReadings(m, 200, 50);  // no room: dropped
+    ASSERT_TRUE(writer.WaitHeld());
+    const int queued = pmview::kMaxBatchesInFlight;
+    PushReadings(m, 100, 100 * queued);
+    EXPECT_EQ(m.QueuedBatches(), queued);
+    EXPECT_EQ(m.Dropped(), 0u);
+    PushReadings(m, 100 + 100 * queued, 50); // no room: dropped
     EXPECT_EQ(m.Dropped(), 50u);
-    {
-        std::scoped_lock l(lock);
-        release = true;
-    }
-    cv.notify_all();
+    writer.Release();
     EXPECT_TRUE(m.Stop(30000));
-    EXPECT_EQ(m.Written(), 200u);
+    EXPECT_EQ(m.Written(), 100u * (1 + queued));
     EXPECT_EQ(m.Dropped(), 50u);
-    std::scoped_lock l(rec.lock);
-    ASSERT_FALSE(rec.reports.empty());
-    EXPECT_EQ(rec.reports.back().dropped, 50u) << "the last report carries the count the pane shows";
+    std::scoped_lock l(writer.rec.lock);
+    ASSERT_FALSE(writer.rec.reports.empty());
+    EXPECT_EQ(writer.rec.reports.back().dropped, 50u) << "the last report carries the count the pane shows";
 }
 
 TEST(StoreFailures, StopIsBoundedAndTheWriterFinishesAfterwards)
@@ -438,10 +471,8 @@ TEST(StoreFailures, AFullDiskIsReportedAndNothingBeforeItIsLost)
         uint64_t written = 0, dropped = 0;
         {
             StoreManager m("PM", rec.Listener());
-            m.SetMaxBatchesInFlight(100);
             m.Start(s);
-            for (int i = 1000; i < 4000; ++i) // equal line lengths: 4-digit values
-                m.Push(MakeReading(i, 3));
+            PushPaced(m, rec, 1000, 3000); // equal line lengths: 4-digit values
             m.Stop(30000);
             written = m.Written();
             dropped = m.Dropped();

@@ -71,11 +71,12 @@ std::vector<std::string> RunTrigger(const std::string& name, std::vector<TrigerC
     s.endList = std::move(end);
     {
         pmview::StoreManager m("PM", {});
-        m.SetMaxBatchesInFlight(1000);
         m.Start(s);
         for (double p : ps)
             m.Push(WithP(p));
         m.Stop(30000);
+        // Each case closes at most as many batches as may wait for the writer: nothing is dropped.
+        EXPECT_EQ(m.Dropped(), 0u);
     }
     if (!fs::exists(s.folder))
         return {};
