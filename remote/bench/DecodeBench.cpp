@@ -1,14 +1,26 @@
 // Decoding one 1920 x 1080 framebuffer update in each encoding, received over loopback TCP from the scripted
-// server, beside a plain memcpy of the same frame. Prints Mpixel/s.
+// server, beside a plain receive loop that takes the same bytes off a socket from the same server and decodes
+// nothing. Ratio/<encoding> runs the two in turn, a few updates each, and prints the decoder's rate as a
+// fraction of the plain loop's (1 = decoding costs nothing beyond the receive); DecodeUpdate prints Mpixel/s.
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Encodings.h"
 #include "remote/testpeer/ScriptedServer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <arpa/inet.h>
+#include <chrono>
 #include <condition_variable>
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <stdexcept>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -175,7 +187,7 @@ private:
     long m_updates = 0;
 };
 
-void DecodeUpdate(benchmark::State& state, Bytes (*encode)())
+remote::test::ServerScript ScriptFor(Bytes (*encode)())
 {
     remote::test::ServerScript script;
     script.width = kW;
@@ -183,53 +195,200 @@ void DecodeUpdate(benchmark::State& state, Bytes (*encode)())
     script.messages.push_back(EncodeRaw().b); // the first, full picture
     script.messages.push_back(encode().b);
     script.repeatLast = true;
-    remote::test::ServerScript copy = script;
-    remote::test::ScriptedServer server(std::move(copy));
-    BenchHost host;
-    remote::RVWOptions options;
-    options.QuickOption = 8;
-    options.autoDetect = false;
-    options.AutoReconnect = 0;
-    remote::ClientConnection conn(host, options, "127.0.0.1", server.Port());
-    host.conn = &conn;
-    conn.NegotiateConnection();
-    conn.StartUpdateThread();
-    host.WaitFor(1);
+    return script;
+}
+
+// The viewer decoding the script's updates.
+class Decoder {
+public:
+    explicit Decoder(const remote::test::ServerScript& script)
+        : m_server(remote::test::ServerScript(script)),
+          m_conn(m_host, Options(), "127.0.0.1", m_server.Port())
+    {
+        m_host.conn = &m_conn;
+        m_conn.NegotiateConnection();
+        m_conn.StartUpdateThread();
+        m_host.WaitFor(1);
+    }
+    ~Decoder()
+    {
+        m_conn.FinalClose();
+        m_host.conn = nullptr;
+    }
+    // Waits for n more decoded updates; false when the connection was lost.
+    bool Next(long n)
+    {
+        m_host.WaitFor(m_host.Updates() + n);
+        return !m_host.lost;
+    }
+
+private:
+    static remote::RVWOptions Options()
+    {
+        remote::RVWOptions options;
+        options.QuickOption = 8;
+        options.autoDetect = false;
+        options.AutoReconnect = 0;
+        return options;
+    }
+    BenchHost m_host;
+    remote::test::ScriptedServer m_server;
+    remote::ClientConnection m_conn;
+};
+
+// The least a viewer must do with an update: the handshake once, then per update a request and a receive of
+// the whole message into one buffer. Like the viewer, it asks for the next update as soon as a message
+// starts to arrive.
+class PlainReceiver {
+public:
+    explicit PlainReceiver(const remote::test::ServerScript& script)
+        : m_server(remote::test::ServerScript(script)), m_size(script.messages.back().size()),
+          m_buffer(std::max(script.messages.front().size(), m_size))
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        a.sin_port = htons(uint16_t(m_server.Port()));
+        if (::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+            throw std::runtime_error("connect");
+        const int one = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        uint8_t b[64];
+        Read(b, 12);
+        Write("RFB 003.008\n", 12);
+        Read(b, 1);
+        Read(b + 1, b[0]);
+        Write("\x01", 1); // security None
+        Read(b, 4);
+        Write("\x01", 1); // shared
+        Read(b, 24);
+        Read(b, (uint32_t(b[20]) << 24) | (b[21] << 16) | (b[22] << 8) | b[23]);
+        Request();
+        Receive(script.messages.front().size());
+        Request();
+    }
+    ~PlainReceiver() { ::close(m_fd); }
+    void Next()
+    {
+        Receive(4);
+        Request();
+        Receive(m_size - 4);
+    }
+
+private:
+    void Request()
+    {
+        uint8_t r[10] = {3, 1, 0, 0, 0, 0, uint8_t(kW >> 8), uint8_t(kW), uint8_t(kH >> 8), uint8_t(kH)};
+        Write(r, sizeof r);
+    }
+    void Receive(std::size_t n) { Read(m_buffer.data(), n); }
+    void Read(void* p, std::size_t n)
+    {
+        auto* d = static_cast<uint8_t*>(p);
+        while (n > 0) {
+            const ssize_t r = ::recv(m_fd, d, n, 0);
+            if (r <= 0)
+                throw std::runtime_error("recv");
+            d += r;
+            n -= std::size_t(r);
+        }
+    }
+    void Write(const void* p, std::size_t n)
+    {
+        if (::send(m_fd, p, n, MSG_NOSIGNAL) != ssize_t(n))
+            throw std::runtime_error("send");
+    }
+    remote::test::ScriptedServer m_server;
+    std::size_t m_size;
+    std::vector<uint8_t> m_buffer;
+    int m_fd = -1;
+};
+
+void DecodeUpdate(benchmark::State& state, Bytes (*encode)())
+{
+    const remote::test::ServerScript script = ScriptFor(encode);
+    Decoder decoder(script);
     state.counters["bytes/update"] = double(script.messages[1].size());
     for (auto _ : state) {
-        host.WaitFor(host.Updates() + 1);
-        if (host.lost) {
+        if (!decoder.Next(1)) {
             state.SkipWithError("connection lost");
             break;
         }
     }
     state.counters["Mpixel/s"] =
         benchmark::Counter(double(kW) * kH / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
-    conn.FinalClose();
-    host.conn = nullptr;
 }
 
-void BM_Memcpy(benchmark::State& state)
+void PlainReceive(benchmark::State& state, Bytes (*encode)())
 {
-    std::vector<uint8_t> a(std::size_t(kW) * kH * 4, 1), b(a.size());
-    for (auto _ : state) {
-        std::memcpy(b.data(), a.data(), a.size());
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(double(kW) * kH / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
+    const remote::test::ServerScript script = ScriptFor(encode);
+    PlainReceiver plain(script);
+    for (auto _ : state)
+        plain.Next();
+    state.counters["MB/s"] = benchmark::Counter(
+        double(script.messages[1].size()) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeUpdate, Raw, EncodeRaw)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(DecodeUpdate, CopyRect, EncodeCopyRect)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(DecodeUpdate, RRE, [] { return EncodeRre(false); })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(DecodeUpdate, CoRRE, [] { return EncodeRre(true); })
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(DecodeUpdate, Hextile, EncodeHextile)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The decoder and the plain loop take turns, kBatch updates each per iteration, so that both see the same
+// load on a shared machine; the ratio is the plain loop's time over the decoder's for the same bytes.
+void Ratio(benchmark::State& state, Bytes (*encode)())
+{
+    constexpr int kBatch = 8;
+    const remote::test::ServerScript script = ScriptFor(encode);
+    Decoder decoder(script);
+    PlainReceiver plain(script);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration decodeTime{}, plainTime{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (!decoder.Next(kBatch)) {
+            state.SkipWithError("connection lost");
+            break;
+        }
+        const auto t1 = Clock::now();
+        for (int i = 0; i < kBatch; ++i)
+            plain.Next();
+        const auto t2 = Clock::now();
+        decodeTime += t1 - t0;
+        plainTime += t2 - t1;
+    }
+    state.counters["bytes/update"] = double(script.messages[1].size());
+    state.counters["ratio"] =
+        decodeTime.count() > 0 ? double(plainTime.count()) / double(decodeTime.count()) : 0;
+}
+
+Bytes EncodeRreWide()
+{
+    return EncodeRre(false);
+}
+Bytes EncodeCoRre()
+{
+    return EncodeRre(true);
+}
+
+struct Encoding {
+    const char* name;
+    Bytes (*encode)();
+};
+constexpr Encoding kEncodings[] = {
+    {"Raw", EncodeRaw},     {"CopyRect", EncodeCopyRect}, {"RRE", EncodeRreWide},
+    {"CoRRE", EncodeCoRre}, {"Hextile", EncodeHextile},
+};
+
+const bool kRegistered = [] {
+    for (const Encoding& e : kEncodings) {
+        benchmark::RegisterBenchmark((std::string("DecodeUpdate/") + e.name).c_str(), DecodeUpdate, e.encode)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("PlainReceive/") + e.name).c_str(), PlainReceive, e.encode)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark((std::string("Ratio/") + e.name).c_str(), Ratio, e.encode)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    return true;
+}();
 
 } // namespace

@@ -60,19 +60,6 @@ void Framebuffer::ToRgb32(const Rect& area, uint32_t* out, int outStride) const
     }
 }
 
-void FillRect(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* pixel)
-{
-    const int bpp = fb.BytesPerPixel();
-    if (w <= 0 || h <= 0)
-        return;
-    uint8_t* first = fb.At(x, y);
-    for (int i = 0; i < w; ++i)
-        std::memcpy(first + std::size_t(i) * bpp, pixel, std::size_t(bpp));
-    const std::size_t rowBytes = std::size_t(w) * bpp;
-    for (int row = 1; row < h; ++row)
-        std::memcpy(fb.At(x, y + row), first, rowBytes);
-}
-
 void CopyIn(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* source, std::size_t sourceStride)
 {
     if (w <= 0 || h <= 0)

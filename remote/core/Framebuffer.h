@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace remote {
@@ -54,9 +55,52 @@ private:
     std::vector<uint8_t> m_pixels;
 };
 
+namespace detail {
+// One pixel value stored B bytes at a time: the compiler turns each fixed-size copy into a single store, where
+// a copy of a run-time size would be a library call per pixel.
+template <int B>
+inline void FillRows(uint8_t* first, std::size_t stride, int w, int h, const uint8_t* pixel)
+{
+    uint8_t* row = first;
+    for (int r = 0; r < h; ++r, row += stride) {
+        uint8_t* p = row;
+        for (int i = 0; i < w; ++i, p += B)
+            std::memcpy(p, pixel, B);
+    }
+}
+} // namespace detail
+
 // The pixel operations of the decoders. None of them clips: the callers keep their rectangles inside the
-// framebuffer (see the Clip helpers of the decoders).
-void FillRect(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* pixel);
+// framebuffer (see the Clip helpers of the decoders). FillRect is inline: RRE and Hextile call it once per
+// sub-rectangle, most of which are a few pixels.
+inline void FillRect(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* pixel)
+{
+    if (w <= 0 || h <= 0)
+        return;
+    uint8_t* first = fb.At(x, y);
+    const std::size_t stride = std::size_t(fb.Stride());
+    switch (fb.BytesPerPixel()) {
+    case 4:
+        // A wide rectangle is faster as one filled row copied down.
+        if (w >= 64 && h > 1) {
+            detail::FillRows<4>(first, stride, w, 1, pixel);
+            for (int row = 1; row < h; ++row)
+                std::memcpy(first + std::size_t(row) * stride, first, std::size_t(w) * 4);
+        } else {
+            detail::FillRows<4>(first, stride, w, h, pixel);
+        }
+        return;
+    case 2:
+        detail::FillRows<2>(first, stride, w, h, pixel);
+        return;
+    case 1:
+        for (int row = 0; row < h; ++row)
+            std::memset(first + std::size_t(row) * stride, pixel[0], std::size_t(w));
+        return;
+    default:
+        return; // the framebuffer holds only 8, 16 or 32 bits per pixel
+    }
+}
 void CopyIn(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* source, std::size_t sourceStride);
 void PutPixel(Framebuffer& fb, int x, int y, const uint8_t* pixel);
 // One 24-bit colour converted to the local format; formats it cannot pack take the fallback value.

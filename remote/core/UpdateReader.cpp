@@ -37,6 +37,31 @@ void FillClipped(Framebuffer& fb, const Rect& clip, int x, int y, int w, int h, 
         FillRect(fb, r.left, r.top, r.Width(), r.Height(), pixel);
 }
 
+// The sub-rectangles of one RRE, CoRRE or Hextile rectangle, all clipped to one area that already lies inside
+// the framebuffer. Most sub-rectangles are a single pixel or a short run, so the clip is a few compares and a
+// one-pixel fill a single store.
+class SubrectFill {
+public:
+    SubrectFill(Framebuffer& fb, const Rect& area) : m_fb(fb), m_clip(area.Intersect(fb.Bounds())) {}
+    void operator()(int x, int y, int w, int h, const uint8_t* pixel)
+    {
+        const int left = x > m_clip.left ? x : m_clip.left;
+        const int top = y > m_clip.top ? y : m_clip.top;
+        const int right = x + w < m_clip.right ? x + w : m_clip.right;
+        const int bottom = y + h < m_clip.bottom ? y + h : m_clip.bottom;
+        if (right <= left || bottom <= top)
+            return;
+        if (right - left == 1 && bottom - top == 1 && m_fb.BytesPerPixel() == 4)
+            std::memcpy(m_fb.At(left, top), pixel, 4);
+        else
+            FillRect(m_fb, left, top, right - left, bottom - top, pixel);
+    }
+
+private:
+    Framebuffer& m_fb;
+    Rect m_clip;
+};
+
 // Copies the part of a packed w x h block at (x, y) that lies inside the framebuffer.
 void CopyInClipped(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* src)
 {
@@ -284,12 +309,17 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
     if (!fb)
         return;
     const uint8_t* p = m_netbuf.data();
-    for (uint32_t i = 0; i < n; ++i, p += B + geometry) {
-        const uint8_t* q = p + B;
-        if (compact)
-            FillClipped(*fb, rect, x + q[0], y + q[1], q[2], q[3], p);
-        else
-            FillClipped(*fb, rect, x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
+    SubrectFill fill(*fb, rect);
+    if (compact) {
+        for (uint32_t i = 0; i < n; ++i, p += B + geometry) {
+            const uint8_t* q = p + B;
+            fill(x + q[0], y + q[1], q[2], q[3], p);
+        }
+    } else {
+        for (uint32_t i = 0; i < n; ++i, p += B + geometry) {
+            const uint8_t* q = p + B;
+            fill(x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
+        }
     }
 }
 
@@ -333,11 +363,11 @@ void ClientConnection::ReadHextileRect(int x, int y, int w, int h)
             if (!fb)
                 continue;
             const uint8_t* p = work;
+            SubrectFill fill(*fb, tile);
             for (unsigned i = 0; i < n; ++i, p += each) {
                 const uint8_t* pixel = coloured ? p : fg;
                 const uint8_t* q = coloured ? p + B : p;
-                FillClipped(*fb, tile, tx + (q[0] >> 4), ty + (q[0] & 15), (q[1] >> 4) + 1, (q[1] & 15) + 1,
-                            pixel);
+                fill(tx + (q[0] >> 4), ty + (q[0] & 15), (q[1] >> 4) + 1, (q[1] & 15) + 1, pixel);
             }
         }
     }

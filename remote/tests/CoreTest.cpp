@@ -250,6 +250,31 @@ TEST(Framebuffer, PutRgbPixelPacks565AndTheByteFormats)
     EXPECT_EQ(small.Rgb(0, 0), 0xFFFFFFu);
 }
 
+TEST(Framebuffer, FillRectWritesExactlyItsRectangleInEveryPixelSize)
+{
+    struct Case {
+        int bitsPerPixel, x, y, w, h;
+    } const cases[] = {
+        {8, 1, 1, 1, 1},  {8, 0, 2, 70, 3}, {16, 2, 0, 3, 2},  {16, 1, 1, 66, 2},
+        {32, 0, 0, 1, 1}, {32, 3, 1, 5, 4}, {32, 1, 2, 64, 3}, {32, 0, 0, 71, 1},
+    };
+    const uint8_t value[4] = {0x11, 0x22, 0x33, 0x44};
+    for (const Case& c : cases) {
+        PixelFormat f;
+        f.bitsPerPixel = uint8_t(c.bitsPerPixel);
+        Framebuffer fb(73, 6, f); // an odd width, so rows are padded
+        FillRect(fb, c.x, c.y, c.w, c.h, value);
+        const int bpp = c.bitsPerPixel / 8;
+        for (int y = 0; y < fb.Height(); ++y)
+            for (int x = 0; x < fb.Width(); ++x) {
+                const bool inside = x >= c.x && x < c.x + c.w && y >= c.y && y < c.y + c.h;
+                for (int b = 0; b < bpp; ++b)
+                    ASSERT_EQ(fb.At(x, y)[b], inside ? value[b] : 128)
+                        << c.bitsPerPixel << " bpp, " << c.w << "x" << c.h << " at " << x << "," << y;
+            }
+    }
+}
+
 struct Unconnected {
     TestHost host;
     std::unique_ptr<ClientConnection> conn;
