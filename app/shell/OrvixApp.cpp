@@ -1,13 +1,11 @@
 #include "app/shell/OrvixApp.h"
 
 #include "app/device/DeviceManager.h"
-#include "app/device/MXRDevice.h"
-#include "app/device/PMDevice.h"
-#include "app/device/QwDevice.h"
 #include "app/shell/App.h"
 #include "app/shell/DeviceHost.h"
 #include "app/shell/CrashHandler.h"
 #include "app/shell/MainFrame.h"
+#include "app/shell/ProgramDevices.h"
 #include "app/shell/services/GlobalNameTables.h"
 #include "app/shell/services/LanguageTexts.h"
 #include "app/shell/toolbar/ToolbarManager.h"
@@ -37,11 +35,6 @@ namespace {
 // would, so the device list is saved and everything is shut down in order. The handler only writes one
 // byte into a pipe that the event loop watches.
 int g_quitWriter = -1;
-
-IDevice* MakeQwDevice()
-{
-    return new device::QwDevice();
-}
 
 void OnQuitSignal(int)
 {
@@ -102,7 +95,7 @@ int RunOrvix(int argc, char** argv)
         DeviceManager devices(DeviceManager::DefaultFilePath(), &host, app.GetAppFolder());
         app.SetDeviceList(
             {&devices, [&devices] { devices.LoadDeviceList(); }, [&devices] { devices.SaveAndClose(); }});
-        app.SetFamilyFactories({MakeQwDevice, MakePMDevice, MakeMXRDevice, nullptr});
+        app.SetFamilyFactories(ProgramFamilyFactories());
 
         CMainFrame frame(app, &devices);
         host.SetBusyListener([&frame](bool busy) {

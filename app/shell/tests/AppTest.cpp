@@ -1,7 +1,13 @@
 #include "app/shell/App.h"
 
+#include "app/device/MXRDevice.h"
+#include "app/device/PMDevice.h"
+#include "app/device/Qw750Device.h"
+#include "app/device/QwDevice.h"
 #include "app/sdk/DeviceEntry.h"
+#include "app/sdk/IDevice.h"
 #include "app/shell/MessageHookList.h"
+#include "app/shell/ProgramDevices.h"
 #include "app/shell/TreeImageList.h"
 #include "app/shell/ViewRegistry.h"
 #include "app/shell/toolbar/ToolbarManager.h"
@@ -21,6 +27,8 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <typeindex>
 
 using namespace shell;
 using namespace compat::winmsg;
@@ -229,6 +237,44 @@ TEST_F(AppFixture, ModelsAreRegisteredWithTheirFamilyFactories)
     // The device items' picture comes from the staged skin and is the first image of the tree.
     EXPECT_EQ(images.GetImageIndex(L"QW"), 0);
     EXPECT_FALSE(images.Image(0).pixmap(16, 16).isNull());
+    app->Exit();
+}
+
+// The program's own factories: each of the fifteen models gets a device of its family's class, and no
+// other model is registered.
+TEST_F(AppFixture, TheProgramRegistersFifteenModelsWithTheirDeviceClasses)
+{
+    const std::map<std::wstring, std::type_index> expected = {
+        {L"QW760", typeid(device::QwDevice)},
+        {L"QW760mini", typeid(device::QwDevice)},
+        {L"QW720", typeid(device::QwDevice)},
+        {L"QW730", typeid(device::QwDevice)},
+        {L"QW770", typeid(device::QwDevice)},
+        {L"QW720mini", typeid(device::QwDevice)},
+        {L"QW41", typeid(PMDevice)},
+        {L"QW41H", typeid(PMDevice)},
+        {L"QW43", typeid(PMDevice)},
+        {L"QW45", typeid(PMDevice)},
+        {L"QW46", typeid(PMDevice)},
+        {L"QW46H", typeid(PMDevice)},
+        {L"MXR900", typeid(MXRDevice)},
+        {L"QW750", typeid(device::Qw750Device)},
+        {L"QW780", typeid(device::Qw750Device)},
+    };
+    RecordingRegistry registry;
+    auto app = MakeApp();
+    app->SetFamilyFactories(ProgramFamilyFactories());
+    app->SetDeviceList({&registry, [] {}, nullptr});
+    ASSERT_EQ(app->Init(), 1);
+    for (const auto& [model, type] : expected) {
+        const auto found = registry.models.find(model);
+        ASSERT_NE(found, registry.models.end()) << Unicode2MBCS(model.c_str()) << " is not registered";
+        ASSERT_NE(found->second, nullptr) << Unicode2MBCS(model.c_str());
+        std::unique_ptr<IDevice> made(found->second());
+        ASSERT_NE(made, nullptr) << Unicode2MBCS(model.c_str());
+        EXPECT_EQ(std::type_index(typeid(*made)), type) << Unicode2MBCS(model.c_str());
+    }
+    EXPECT_EQ(registry.models.size(), expected.size());
     app->Exit();
 }
 
