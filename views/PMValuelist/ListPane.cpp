@@ -221,6 +221,15 @@ void StoreStateDlg::OnIntegElapsed(long long s)
 
 void StoreStateDlg::OnStoreReport(const StoreReport& report)
 {
+    if (report.run != m_storeRun) {
+        if (report.kind == StoreReport::kFailed)
+            m_problem->setText(QStringLiteral("上次存储: ") + QString::fromStdString(report.text));
+        else if (report.kind == StoreReport::kFinished)
+            m_writing->setText(QStringLiteral("上次存储的剩余读数已全部写入 (共 %1 条, 丢弃 %2 条)")
+                                   .arg(report.written)
+                                   .arg(report.dropped));
+        return;
+    }
     if (report.dropped)
         m_dropped->setText(QStringLiteral("丢弃的读数: %1").arg(report.dropped));
     if (report.kind == StoreReport::kFailed) {

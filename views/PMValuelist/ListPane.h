@@ -49,7 +49,11 @@ public:
     void OnIntegElapsed(long long seconds);
     void OnReadingCounted();
     void OnTimer();
-    // A report of the store manager (on the user-interface thread).
+    // The store run (StoreManager::RunNumber) that the pane shows from now on.
+    void SetStoreRun(uint64_t run) { m_storeRun = run; }
+    // A report of the store manager (on the user-interface thread). A report of an earlier run, from a
+    // writer that finished after this run began, changes nothing of this run: only the earlier run's end is
+    // told.
     void OnStoreReport(const StoreReport& report);
     // Stop returned before the writers had written everything.
     void MarkStillWriting();
@@ -67,6 +71,7 @@ private:
     long long m_seconds = 0;
     long long m_readings = 0;
     bool m_failed = false;
+    uint64_t m_storeRun = 0;
     QLabel *m_mode, *m_state, *m_elapsed, *m_slash, *m_total, *m_count, *m_integElapsed, *m_integTotal;
     QLabel *m_dropped, *m_problem, *m_writing;
     QLineEdit* m_folder;

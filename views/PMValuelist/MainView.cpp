@@ -303,6 +303,8 @@ void CMainView::OnCommand(int id, void*, IToolbarCallback*)
             m_split->MarkRunStarted(true, h * 3600LL + m * 60LL + s);
             m_store->SetDeviceName(QString::fromStdWString(m_device->GetName()).toStdString());
             m_store->Start(m_settings->Settings());
+            // Reports of the last run's writer that come in later are that run's, not this one's.
+            m_split->Numeric()->Progress()->SetStoreRun(m_store->RunNumber());
             m_running = true;
         }
         m_started = true;

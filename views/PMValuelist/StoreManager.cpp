@@ -221,9 +221,18 @@ struct StoreManager::Batch {
     std::string file; // name inside the run folder
 };
 
+// The counts of one run. The manager and the run's writer share them, and Start makes new ones, so a writer
+// that finishes after the next run began neither adds to that run's counts nor loses its own.
+struct StoreManager::Counts {
+    uint64_t run = 0;
+    std::atomic<uint64_t> written{0};
+    std::atomic<uint64_t> dropped{0};
+};
+
 // The state of one run shared by the manager and the run's writer thread.
 struct StoreManager::Run {
     StoreSettings settings;
+    std::shared_ptr<Counts> counts;
     std::string folderName; // chosen when the first batch is handed over
     std::mutex lock;        // the fields below
     std::condition_variable changed;
@@ -235,7 +244,8 @@ struct StoreManager::Run {
 };
 
 StoreManager::StoreManager(std::string deviceName, Listener listener)
-    : m_deviceName(std::move(deviceName)), m_listener(std::move(listener))
+    : m_deviceName(std::move(deviceName)), m_listener(std::move(listener)),
+      m_counts(std::make_shared<Counts>())
 {
 }
 
@@ -281,8 +291,9 @@ bool StoreManager::Start(const StoreSettings& settings)
     m_triggerState = 0;
     m_splitCounter = 0;
     m_run.reset();
-    m_dropped = 0;
-    m_written = 0;
+    auto counts = std::make_shared<Counts>();
+    counts->run = m_counts->run + 1;
+    m_counts = std::move(counts);
     m_armed = true;
     return true;
 }
@@ -319,7 +330,7 @@ void StoreManager::Push(const Utility::SmartPtr<qw40::MeasureData>& reading)
         std::scoped_lock runLock(m_run->lock);
         if (static_cast<int>(m_run->queue.size()) >= kMaxBatchesInFlight) {
             // The disk is behind: the acquisition thread does not wait, and the reading is counted as lost.
-            ++m_dropped;
+            ++m_counts->dropped;
             closes = closes && !m_active.empty();
             if (!closes)
                 return;
@@ -345,6 +356,7 @@ void StoreManager::Launch()
     if (!m_run) {
         m_run = std::make_shared<Run>();
         m_run->settings = m_settings;
+        m_run->counts = m_counts;
         m_run->folderName = RunFolderName(m_deviceName, StoreTime::Now());
         std::scoped_lock runLock(m_run->lock);
         m_run->queue.push_back(std::move(batch));
@@ -401,15 +413,34 @@ int StoreManager::QueuedBatches() const
     return static_cast<int>(m_run->queue.size());
 }
 
-bool StoreManager::Report(StoreReport::Kind kind, const std::string& text)
+uint64_t StoreManager::RunNumber() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_counts->run;
+}
+
+uint64_t StoreManager::Dropped() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_counts->dropped.load();
+}
+
+uint64_t StoreManager::Written() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_counts->written.load();
+}
+
+bool StoreManager::Report(StoreReport::Kind kind, const std::string& text, const Counts& counts)
 {
     if (!m_listener)
         return false;
     StoreReport r;
     r.kind = kind;
     r.text = text;
-    r.written = m_written.load();
-    r.dropped = m_dropped.load();
+    r.written = counts.written.load();
+    r.dropped = counts.dropped.load();
+    r.run = counts.run;
     try {
         m_listener(r);
     } catch (...) {
@@ -432,7 +463,7 @@ void StoreManager::WriterMain(std::shared_ptr<Run> run)
         }
         WriteBatch(*run, batch);
     }
-    Report(StoreReport::kFinished, {});
+    Report(StoreReport::kFinished, {}, *run->counts);
     {
         std::scoped_lock lock(run->lock);
         run->finished = true;
@@ -504,10 +535,11 @@ void StoreManager::WriteBatch(Run& run, Batch& batch)
 {
     const auto& s = run.settings;
     const size_t count = batch.entries.size();
+    Counts& counts = *run.counts;
     auto lose = [&](const std::string& why) {
-        m_dropped += count;
+        counts.dropped += count;
         batch.entries.clear();
-        Report(StoreReport::kFailed, why);
+        Report(StoreReport::kFailed, why, counts);
     };
     if (run.folder.empty()) {
         // A name already taken (a run in the same second, or any earlier folder) gets "_2", "_3", ...
@@ -565,21 +597,21 @@ void StoreManager::WriteBatch(Run& run, Batch& batch)
     int error = 0;
     const size_t lines = WriteLines(fd.get(), text, lineEnds, start < 0 ? 0 : start, error);
     const size_t dataLines = lines > headerLines ? lines - headerLines : 0;
-    m_written += dataLines;
+    counts.written += dataLines;
     if (error) {
         if (lines == 0 && header) {
             fd.reset();
             ::unlink(path.c_str()); // not even the header fitted: leave no empty file behind
         }
-        m_dropped += count - dataLines;
-        Report(StoreReport::kFailed, "写入存储文件失败 " + path + ": " + ErrorText(error));
+        counts.dropped += count - dataLines;
+        Report(StoreReport::kFailed, "写入存储文件失败 " + path + ": " + ErrorText(error), counts);
         return;
     }
     if (fd.close() != 0) {
-        Report(StoreReport::kFailed, "写入存储文件失败 " + path + ": " + ErrorText(errno));
+        Report(StoreReport::kFailed, "写入存储文件失败 " + path + ": " + ErrorText(errno), counts);
         return;
     }
-    Report(StoreReport::kWritten, {});
+    Report(StoreReport::kWritten, {}, counts);
 }
 
 } // namespace pmview

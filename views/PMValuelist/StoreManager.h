@@ -57,12 +57,14 @@ std::string RunFolderName(const std::string& deviceName, const StoreTime& time);
 // waiting is dropped and counted: the acquisition thread never waits for the disk.
 inline constexpr int kMaxBatchesInFlight = 2;
 
-// What the store manager reports to its owner, from the writer threads.
+// What the store manager reports to its owner, from the writer threads. The counts are those of the run
+// the report comes from: a writer that finishes after the next run began reports its own run's.
 struct StoreReport {
     enum Kind { kWritten, kFailed, kFinished } kind = kWritten;
     std::string text;     // the failure in words
     uint64_t written = 0; // lines written in the run so far
     uint64_t dropped = 0; // readings dropped in the run so far
+    uint64_t run = 0;     // the run's number (StoreManager::RunNumber)
 };
 
 class StoreManager {
@@ -86,8 +88,11 @@ public:
     bool Stop(int waitMs = 3000);
 
     bool Armed() const { return m_armed.load(); }
-    uint64_t Dropped() const { return m_dropped.load(); }
-    uint64_t Written() const { return m_written.load(); }
+    // The number of the run the last Start armed, from 1 (0 before the first).
+    uint64_t RunNumber() const;
+    // The counts of that run; a writer of an earlier run still finishing adds only to its own.
+    uint64_t Dropped() const;
+    uint64_t Written() const;
     // The run's folder, once its first writer has made it ("" before).
     std::string RunFolder() const;
     // Full batches of the current run that its writer has not taken up yet (at most kMaxBatchesInFlight).
@@ -95,11 +100,12 @@ public:
 
 private:
     struct Batch;
+    struct Counts;
     struct Run;
     void Launch(); // under m_lock
     void WriterMain(std::shared_ptr<Run> run);
     void WriteBatch(Run& run, Batch& batch);
-    bool Report(StoreReport::Kind kind, const std::string& text);
+    bool Report(StoreReport::Kind kind, const std::string& text, const Counts& counts);
 
     std::string m_deviceName;
     Listener m_listener;
@@ -111,9 +117,8 @@ private:
     int m_triggerState = 0;
     int m_splitCounter = 0;
     std::shared_ptr<Run> m_run;
+    std::shared_ptr<Counts> m_counts; // the current run's, replaced by Start
     std::atomic<bool> m_armed{false};
-    std::atomic<uint64_t> m_dropped{0};
-    std::atomic<uint64_t> m_written{0};
     struct Writer {
         std::shared_ptr<Run> run;
         std::thread thread;

@@ -396,6 +396,58 @@ TEST(StoreFailures, ReadingsDroppedWhileTheDiskIsBehindAreCounted)
     EXPECT_EQ(writer.rec.reports.back().dropped, 50u) << "the last report carries the count the pane shows";
 }
 
+// The first run's writer is held while a second run starts, stores and ends; the first run's writer then
+// writes its queued batches. Each run keeps its own counts.
+TEST(StoreFailures, AWriterFinishingAfterTheNextStartCountsForItsOwnRun)
+{
+    StoreSettings first = SmallSettings(pmview::kUnlimited, true, 100);
+    first.folder = FreshFolder("late_first");
+    StoreSettings second = SmallSettings(pmview::kUnlimited, false, 1000);
+    second.folder = FreshFolder("late_second");
+    HeldWriter writer;
+    StoreManager m("PM", writer.Listener());
+    ASSERT_TRUE(m.Start(first));
+    const uint64_t firstRun = m.RunNumber();
+    PushReadings(m, 0, 100);
+    ASSERT_TRUE(writer.WaitHeld());
+    PushReadings(m, 100, 100 * pmview::kMaxBatchesInFlight);
+    PushReadings(m, 100 + 100 * pmview::kMaxBatchesInFlight, 30); // no room: dropped
+    EXPECT_FALSE(m.Stop(50)) << "the first run's writer is held";
+
+    ASSERT_TRUE(m.Start(second));
+    EXPECT_NE(m.RunNumber(), firstRun);
+    EXPECT_EQ(m.Written(), 0u);
+    EXPECT_EQ(m.Dropped(), 0u);
+    PushReadings(m, 1000, 5);
+    EXPECT_TRUE(m.Stop(30000)) << "the second run has its own writer";
+    auto finished = [&] {
+        std::vector<StoreReport> out;
+        for (const auto& r : writer.rec.reports)
+            if (r.kind == StoreReport::kFinished)
+                out.push_back(r);
+        return out;
+    };
+    writer.Release();
+    ASSERT_TRUE(writer.rec.WaitUntil([&] { return finished().size() == 2; }));
+    const uint64_t firstTotal = 100u * (1 + pmview::kMaxBatchesInFlight);
+    std::unique_lock reports(writer.rec.lock);
+    const StoreReport secondEnd = finished()[0], firstEnd = finished()[1];
+    reports.unlock();
+    EXPECT_EQ(firstEnd.run, firstRun);
+    EXPECT_EQ(secondEnd.run, m.RunNumber());
+    EXPECT_EQ(firstEnd.written, firstTotal) << "the first run's final count";
+    EXPECT_EQ(firstEnd.dropped, 30u);
+    EXPECT_EQ(secondEnd.written, 5u);
+    EXPECT_EQ(secondEnd.dropped, 0u);
+    EXPECT_EQ(m.Written(), 5u) << "the first run's late lines are not the second run's";
+    EXPECT_EQ(m.Dropped(), 0u);
+    std::vector<FileWant> firstFiles;
+    for (int k = 0; k <= pmview::kMaxBatchesInFlight; ++k)
+        firstFiles.push_back({"PM_CSV_Data_" + std::to_string(k) + ".csv", 100 * k, 100 * k + 99});
+    ExpectFiles(RunFolders(first.folder).at(0).string(), first, firstFiles);
+    ExpectFiles(RunFolders(second.folder).at(0).string(), second, {{"PM_CSV_Data.csv", 1000, 1004}});
+}
+
 TEST(StoreFailures, StopIsBoundedAndTheWriterFinishesAfterwards)
 {
     StoreSettings s = SmallSettings(pmview::kUnlimited, false, 1000);

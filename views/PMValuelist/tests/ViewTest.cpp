@@ -449,6 +449,32 @@ TEST(ProgressPane, LimitsAndStates)
     EXPECT_EQ(pane.findChild<QLabel*>("writing")->text(), "剩余读数已全部写入 (120 条)");
 }
 
+// The writer of the last run finishes while the next run is being shown: its failure and its final counts
+// are told as the last run's, and this run's state and counts stay its own.
+TEST(ProgressPane, ReportsOfTheLastRunLeaveThisRunAlone)
+{
+    QWidget parent;
+    pmview::StoreStateDlg pane(&parent);
+    pmview::StoreSettings s(3);
+    s.storeMode = pmview::kUnlimited;
+    pane.SetSettings(&s);
+    pane.Reset();
+    pane.SetStoreRun(2);
+    pane.MarkStarted();
+    using pmview::StoreReport;
+    pane.OnStoreReport({StoreReport::kWritten, "", 100, 0, 2});
+    pane.OnStoreReport({StoreReport::kFailed, "写入存储文件失败 /a: No space left on device", 700, 40, 1});
+    pane.OnStoreReport({StoreReport::kFinished, "", 700, 40, 1});
+    EXPECT_EQ(pane.StateText(), "正在进行存储");
+    EXPECT_EQ(pane.findChild<QLabel*>("dropped")->text(), "");
+    EXPECT_EQ(pane.findChild<QLabel*>("problem")->text(),
+              "上次存储: 写入存储文件失败 /a: No space left on device");
+    EXPECT_EQ(pane.findChild<QLabel*>("writing")->text(),
+              "上次存储的剩余读数已全部写入 (共 700 条, 丢弃 40 条)");
+    pane.OnStoreReport({StoreReport::kWritten, "", 200, 3, 2});
+    EXPECT_EQ(pane.findChild<QLabel*>("dropped")->text(), "丢弃的读数: 3");
+}
+
 TEST(SettingsPane, ConfirmChecksBeforeSaving)
 {
     Messages messages;
