@@ -123,27 +123,6 @@ public:
     std::vector<int> codes;
 };
 
-// The application object as the devices see it: the devices it was told about.
-class MessageLog final : public IComponentMessage {
-public:
-    int OnMessage(int msg, std::intptr_t param) override
-    {
-        std::scoped_lock lock(m_lock);
-        if (msg == 0)
-            m_devices.push_back(reinterpret_cast<IDevice*>(param));
-        return 1;
-    }
-    int Count(IDevice* device) const
-    {
-        std::scoped_lock lock(m_lock);
-        return static_cast<int>(std::count(m_devices.begin(), m_devices.end(), device));
-    }
-
-private:
-    mutable std::mutex m_lock;
-    std::vector<IDevice*> m_devices;
-};
-
 // Sends this process's standard error (and so that of the simulator started meanwhile, which inherits it)
 // to a file until Restore.
 class StderrToFile {

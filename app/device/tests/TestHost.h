@@ -1,17 +1,20 @@
 #pragma once
 
 // The program around a device, for tests: the host services (status texts, log, cursor, property panel,
-// the connecting dialog, the waiting of user-interface calls) and a headless main window that records
-// every popup and can-close notice it is sent. Created on the test's thread, which plays the
-// user-interface thread.
+// the connecting dialog, the waiting of user-interface calls), the application object the devices tell
+// of their settings, and a headless main window that records every popup and can-close notice it is sent.
+// Created on the test's thread, which plays the user-interface thread.
 
+#include "app/sdk/IComponent.h"
 #include "app/sdk/IConnectingDialog.h"
 #include "app/sdk/IDeviceHost.h"
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <stdexcept>
@@ -48,6 +51,27 @@ public:
 private:
     std::atomic<int>& m_runs;
     std::atomic<bool>& m_throws;
+};
+
+// The application object as the devices see it: the devices it was told about (message 0).
+class MessageLog final : public IComponentMessage {
+public:
+    int OnMessage(int msg, std::intptr_t param) override
+    {
+        std::scoped_lock lock(m_lock);
+        if (msg == 0)
+            m_devices.push_back(reinterpret_cast<IDevice*>(param));
+        return 1;
+    }
+    int Count(IDevice* device) const
+    {
+        std::scoped_lock lock(m_lock);
+        return static_cast<int>(std::count(m_devices.begin(), m_devices.end(), device));
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<IDevice*> m_devices;
 };
 
 class TestHost final : public IDeviceHost {
