@@ -220,3 +220,25 @@ int MXRDevController::SetExtRatios(const double* values, int count)
     m_owner->SetExtRatios(values, count);
     return 0;
 }
+
+int MXRDevController::SetIntegration(int mode, int hours, int minutes, int seconds)
+{
+    const bool valid = (mode == 0 || mode == 1) && hours >= 0 && hours <= 23 && minutes >= 0 &&
+                       minutes <= 59 && seconds >= 0 && seconds <= 59;
+    if (!valid || !m_owner)
+        return kBadArgument;
+    m_owner->SetIntegration({mode, hours, minutes, seconds});
+    return 0;
+}
+
+int MXRDevController::GetIntegration(int* mode, int* hours, int* minutes, int* seconds)
+{
+    if (!mode || !hours || !minutes || !seconds || !m_owner)
+        return kBadBuffer;
+    const MXRDevice::IntegrationSettings settings = m_owner->Integration();
+    *mode = settings.mode;
+    *hours = settings.hours;
+    *minutes = settings.minutes;
+    *seconds = settings.seconds;
+    return 0;
+}

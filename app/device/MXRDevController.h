@@ -1,9 +1,10 @@
 #pragma once
 
 // The settings interface of a data-recorder device: one operation per recorder setting or query of the
-// device's connection object, plus the device's channel pairing table and external-sensor ratios. An
-// operation on the link whose code is 1 or 11 first runs the device's disconnect step, then returns the
-// code. No cache. Operations run on the caller's thread, each exchange in the link's turn.
+// device's connection object, plus the device's channel pairing table, external-sensor ratios and
+// integration settings. An operation on the link whose code is 1 or 11 first runs the device's disconnect
+// step, then returns the code. No cache. Operations run on the caller's thread, each exchange in the
+// link's turn.
 
 #include "app/device/InterfaceTable.h"
 #include "app/sdk/IDevice.h"
@@ -66,6 +67,12 @@ public:
     virtual int SetChannelPairs(const char* entries, int count);
     // Slot 31: at most 6 values into the information record's ext_ratio, then event 3; 10 for null values.
     virtual int SetExtRatios(const double* values, int count);
+    // Slots 32 and 33: the integration settings the device keeps for its calculator (no exchange; see
+    // MXRDevice::IntegrationSettings): mode 0 or 1, hours 0 to 23, minutes and seconds 0 to 59, as the
+    // integration dialog edits them. Set: 10 for a value outside those, else 0. Get: 12 for a null out
+    // pointer, else 0.
+    virtual int SetIntegration(int mode, int hours, int minutes, int seconds);
+    virtual int GetIntegration(int* mode, int* hours, int* minutes, int* seconds);
 
 private:
     // The exchange in the link's turn; on 1 or 11 the device's disconnect step runs first.

@@ -9,6 +9,8 @@
 #include "comm/TransportParams.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -65,6 +67,7 @@ bool MXRDevice::Create(const DeviceCreateInfo* info)
     m_extended = std::make_unique<SCPI_COMM::QwDataExBlock>(
         QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, elements, groups);
     m_calculator = std::make_unique<MXRDataCalculator>(&*m_record, kSamplingRate);
+    CarryIntegration();
     return true;
 }
 
@@ -152,10 +155,46 @@ int MXRDevice::UpdateMxrDeviceInfo(const QwInfo* info)
 {
     if (!m_record || !device::AdoptRecordInfo(*m_record, info))
         return 0;
+    // The recording's update period: the averages and the integration's end count on it.
+    CarryIntegration();
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
                            DevEvent::Group5Changed})
         Notify(event);
+    TellApplication();
     return 1;
+}
+
+void MXRDevice::SetIntegration(const IntegrationSettings& settings)
+{
+    std::scoped_lock lock(m_integrationLock);
+    m_integration = settings;
+    CarryIntegrationLocked();
+}
+
+MXRDevice::IntegrationSettings MXRDevice::Integration() const
+{
+    std::scoped_lock lock(m_integrationLock);
+    return m_integration;
+}
+
+void MXRDevice::CarryIntegration()
+{
+    std::scoped_lock lock(m_integrationLock);
+    CarryIntegrationLocked();
+}
+
+void MXRDevice::CarryIntegrationLocked()
+{
+    if (!m_calculator)
+        return;
+    const IntegrationSettings& settings = m_integration;
+    const int64_t periodMs = m_record ? m_record->get(qwinfo::update_rate) : 0;
+    const int64_t timeMs = ((int64_t{settings.hours} * 60 + settings.minutes) * 60 + settings.seconds) * 1000;
+    // Without a period the end cannot be counted in updates: no end then (and no averages either).
+    int64_t limit = 0;
+    if (periodMs > 0 && timeMs > 0)
+        limit = std::min<int64_t>((timeMs + periodMs - 1) / periodMs, INT32_MAX);
+    m_calculator->SetIntegration(settings.mode, static_cast<int32_t>(limit), static_cast<double>(periodMs));
 }
 
 void MXRDevice::SetChannelPairs(const std::uint8_t* entries, int count)

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class MXRScpiComm;
@@ -53,9 +54,23 @@ public:
     bool ReadFrame() override { return true; }
     int ApplyMode(int) override { return 0; }
 
-    // A recording's device information: adopted when it has this device's element count (1, events 2 to 5
-    // fired), else 0 and nothing changes.
+    // A recording's device information: adopted when it has this device's element count (1: the
+    // recording's update period reaches the calculator, events 2 to 5 are fired and the application object
+    // is told), else 0 and nothing changes. Called by the record set on its thread when it reads a header.
     int UpdateMxrDeviceInfo(const QwInfo* info);
+
+    // The integration settings: what the integration dialog edits (mode 0 stop at the end, 1 start again;
+    // the integration time in hours, minutes and seconds; 0 for no end). The device keeps them and hands
+    // them to the calculator, with the record's update_rate as the update period: the integration ends (or
+    // starts again) at the first update whose end reaches the integration time.
+    struct IntegrationSettings {
+        int mode = 0;
+        int hours = 0;
+        int minutes = 0;
+        int seconds = 0;
+    };
+    void SetIntegration(const IntegrationSettings& settings);
+    IntegrationSettings Integration() const;
 
     // The controller's parts of the device.
     const std::array<std::uint8_t, 3 * kChannelPairs>& ChannelPairs() const { return m_pairs; }
@@ -74,6 +89,11 @@ protected:
     void ReleaseFamilyParts() override;
 
 private:
+    // Hands the integration settings and the record's update period to the calculator; the second with
+    // m_integrationLock held, so that the settings last set are the ones the calculator keeps.
+    void CarryIntegration();
+    void CarryIntegrationLocked();
+
     device::DisplayList<IQwDisplay> m_displays;
     std::unique_ptr<MXRScpiComm> m_comm;
     MXRDevController m_controller;
@@ -83,6 +103,8 @@ private:
     std::unique_ptr<SCPI_COMM::QwDataExBlock> m_extended;
     std::array<std::uint8_t, 3 * kChannelPairs> m_pairs{};
     std::unique_ptr<MXRDataCalculator> m_calculator;
+    mutable std::mutex m_integrationLock; // guards m_integration
+    IntegrationSettings m_integration;
 };
 
 IDevice* MakeMXRDevice();

@@ -202,12 +202,13 @@ void MXRDataCalculator::Compute()
 
 void MXRDataCalculator::Integrate()
 {
+    const IntegrationSettings settings = Integration();
     ++m_updateCount;
     const uint32_t c = Elements();
     const uint32_t n = m_sampleCount;
     const double d = m_samplingRate * 3600.0;
     // T is in milliseconds: the integrated time in hours, so that the averages come out in watts.
-    const double hours = m_updateCount * m_updatePeriod / 3600000.0;
+    const double hours = m_updateCount * settings.periodMs / 3600000.0;
     for (uint32_t e = 0; e < c; ++e) {
         if (!Enabled(e) || !HasArrays(e)) {
             QwPower power = m_ex.get(qwdataex::power, e).value_or(QwPower{});
@@ -234,12 +235,12 @@ void MXRDataCalculator::Integrate()
         in.p_dc = Guarded(in.wp / hours, hours);
         in.p_dc_f = Guarded(in.wp_f / hours, hours);
         in.p_dc_n = Guarded(in.wp_n / hours, hours);
-        in.ws += power.s * m_updatePeriod / 3600000.0;
-        in.wq += std::fabs(power.q) * m_updatePeriod / 3600000.0;
+        in.ws += power.s * settings.periodMs / 3600000.0;
+        in.wq += std::fabs(power.q) * settings.periodMs / 3600000.0;
         m_ex.set(qwdataex::integ_channel, e, in);
     }
-    if (m_integrationLimit > 0 && m_updateCount >= m_integrationLimit) {
-        if (m_integrationMode == StopAtLimit) {
+    if (settings.limit > 0 && m_updateCount >= settings.limit) {
+        if (settings.mode == StopAtLimit) {
             m_finished = true;
         } else {
             for (uint32_t e = 0; e < c; ++e)
@@ -252,9 +253,16 @@ void MXRDataCalculator::Integrate()
 
 void MXRDataCalculator::SetIntegration(int32_t mode, int32_t limit, double periodMs)
 {
-    m_integrationMode = mode == RestartAtLimit ? RestartAtLimit : StopAtLimit;
-    m_integrationLimit = std::max(limit, 0);
-    m_updatePeriod = periodMs;
+    std::scoped_lock lock(m_settingsLock);
+    m_settings.mode = mode == RestartAtLimit ? RestartAtLimit : StopAtLimit;
+    m_settings.limit = std::max(limit, 0);
+    m_settings.periodMs = periodMs;
+}
+
+MXRDataCalculator::IntegrationSettings MXRDataCalculator::Integration() const
+{
+    std::scoped_lock lock(m_settingsLock);
+    return m_settings;
 }
 
 void MXRDataCalculator::ResetIntegration()

@@ -17,8 +17,8 @@
 // T in milliseconds, as the record's update_rate. Then wp, wp_f, wp_n are in Wh, q, q_f, q_n in Ah, ws and
 // wq in VAh and varh, and p_dc, p_dc_f, p_dc_n (energy over the integrated hours, count x T / 3600000) in W.
 //
-// Not thread-safe: one record set feeds it at a time. The information record is the device's and must
-// outlive the calculator.
+// Not thread-safe but for SetIntegration and Integration: one record set feeds it at a time. The information
+// record is the device's and must outlive the calculator.
 
 #include "base/records/QwDataEx.h"
 #include "base/records/QwDataHdr.h"
@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -75,8 +76,15 @@ public:
     void FillHeader();
 
     // Integration settings: the mode, the update count at which it ends or restarts (0: no limit), and the
-    // update period T in milliseconds.
+    // update period T in milliseconds. Callable on any thread (the device carries its settings in from the
+    // controller's caller); the next update integrates with them.
     void SetIntegration(int32_t mode, int32_t limit, double periodMs);
+    struct IntegrationSettings {
+        int32_t mode = StopAtLimit;
+        int32_t limit = 0;
+        double periodMs = 0;
+    };
+    IntegrationSettings Integration() const;
     // Back to zero: update count, finished and paused flags and every integration record.
     void ResetIntegration();
     int32_t UpdateCount() const { return m_updateCount; }
@@ -117,10 +125,9 @@ private:
     std::vector<const double*> m_voltage;
     std::vector<const double*> m_current;
     int32_t m_updateCount = 0;
-    int32_t m_integrationLimit = 0;
     bool m_finished = false;
     bool m_paused = false;
-    int32_t m_integrationMode = StopAtLimit;
-    double m_updatePeriod = 0;
+    mutable std::mutex m_settingsLock; // guards m_settings
+    IntegrationSettings m_settings;
     double m_samplingRate;
 };

@@ -1,6 +1,7 @@
 // The data-recorder device and its controller over the real stack against the simulator program playing
 // the recorder: a device connects only to a 6-element recorder, the connection failures with their texts,
-// the controller's settings on the link, its local operations and the disconnect on a lost link.
+// the controller's settings on the link, its local operations and the disconnect on a lost link, and what
+// a recording's information and the integration settings give the derived-value calculator.
 #include "app/device/DeviceManager.h"
 #include "app/device/MXRDevice.h"
 #include "app/device/tests/TestHost.h"
@@ -13,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 using namespace devtest;
 using namespace std::chrono_literals;
@@ -266,6 +269,163 @@ TEST(MXRDeviceTest, LocalOperationsOfTheDeviceAndItsController)
     EXPECT_EQ(rig.device.UpdateMxrDeviceInfo(nullptr), 0);
     EXPECT_TRUE(rig.takeEvents().empty());
     EXPECT_EQ(rig.device.Record()->channel(), 6u);
+}
+
+namespace {
+
+// A recording's information as the record set hands it over: every element on, a compute mode, the
+// integration running, and the update period of its records.
+QwInfo RecordingInfo(uint32_t updateRateMs)
+{
+    QwInfo info = *QwInfo::Create(6, 3);
+    for (uint32_t e = 0; e < 6; ++e)
+        info.set(qwinfo::card_exist, e, int8_t{1});
+    info.set(qwinfo::meas_mode, uint8_t{0});
+    info.set(qwinfo::integ_flag, int8_t{2});
+    info.set(qwinfo::update_rate, updateRateMs);
+    return info;
+}
+
+// One update for the device's calculator, in the order the record set feeds it.
+void Feed(MXRDataCalculator& calc, const std::vector<std::vector<double>>& u,
+          const std::vector<std::vector<double>>& i)
+{
+    std::vector<const double*> uPtr, iPtr;
+    for (size_t e = 0; e < u.size(); ++e) {
+        uPtr.push_back(u[e].data());
+        iPtr.push_back(i[e].data());
+    }
+    const auto n = static_cast<uint32_t>(u.front().size());
+    if (!calc.HasSampleStore())
+        calc.AllocSampleBuffers();
+    calc.SetSamples(uPtr, iPtr, n);
+    calc.PushSamples(uPtr, iPtr, n);
+    calc.Compute();
+    calc.FillHeader();
+}
+
+} // namespace
+
+// The simulated recorder's signal, one 20 ms update of every element, over the device's own link; and the
+// average powers it carries, as plain means of the sample products.
+TEST(MXRDeviceTest, ARecordingsUpdatePeriodReachesTheCalculatorAndTheApplicationHearsOfIt)
+{
+    Watchdog watchdog(120s, "the recorder's recording information test");
+    Rig rig(L"MXR900");
+    MessageLog application;
+    rig.host.application = &application;
+    ASSERT_TRUE(rig.sim->started());
+    ASSERT_TRUE(rig.create());
+    ASSERT_TRUE(rig.device.Connect(L"panel"));
+
+    constexpr uint32_t kPeriodMs = 20;
+    constexpr uint32_t n = 4000; // 20 ms at 200000 samples per second
+    std::vector<std::vector<double>> u(6), i(6);
+    std::vector<double> mean(6), meanPositive(6), meanNegative(6);
+    for (uint32_t e = 0; e < 6; ++e) {
+        std::string reply;
+        ASSERT_EQ(rig.device.Comm()->GetResponse(
+                      ":simulator:samples? " + std::to_string(e) + ",0," + std::to_string(n), reply, true),
+                  0);
+        std::stringstream values(reply);
+        std::string field;
+        for (uint32_t k = 0; std::getline(values, field, ','); ++k)
+            (k % 2 == 0 ? u[e] : i[e]).push_back(std::strtod(field.c_str(), nullptr));
+        ASSERT_EQ(u[e].size(), n);
+        ASSERT_EQ(i[e].size(), n);
+        for (uint32_t k = 0; k < n; ++k) {
+            const double p = u[e][k] * i[e][k];
+            mean[e] += p / n;
+            (p > 0 ? meanPositive[e] : meanNegative[e]) += p / n;
+        }
+    }
+
+    const QwInfo recorded = RecordingInfo(kPeriodMs);
+    rig.takeEvents();
+    ASSERT_EQ(rig.device.UpdateMxrDeviceInfo(&recorded), 1);
+    EXPECT_EQ(rig.takeEvents(), (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(application.Count(&rig.device), 1);
+
+    MXRDataCalculator& calc = *rig.device.Calculator();
+    for (int update = 0; update < 3; ++update)
+        Feed(calc, u, i);
+    EXPECT_EQ(calc.UpdateCount(), 3);
+    for (uint32_t e = 0; e < 6; ++e) {
+        SCOPED_TRACE(e);
+        const QwIntegChannel in = *calc.DataEx().get(qwdataex::integ_channel, e);
+        EXPECT_NEAR(in.p_dc, mean[e], 1e-9 * std::fabs(mean[e]));
+        EXPECT_NEAR(in.p_dc_f, meanPositive[e], 1e-9 * meanPositive[e]);
+        EXPECT_NEAR(in.p_dc_n, meanNegative[e], -1e-9 * meanNegative[e]);
+        EXPECT_GT(in.p_dc, 100.0); // a load of some hundred watts, not the "not a number" value
+        EXPECT_LT(in.p_dc, 10000.0);
+    }
+    EXPECT_TRUE(rig.device.Close(true));
+}
+
+// The integration dialog's settings through the controller: the integration ends at the first update
+// whose end reaches the integration time, counted in the recording's update periods.
+TEST(MXRDeviceTest, TheIntegrationSettingsEndTheIntegrationAfterTheirTime)
+{
+    Rig rig(L"MXR900");
+    ASSERT_TRUE(rig.create());
+    MXRDevController& ctl = rig.device.Controller();
+    MXRDataCalculator& calc = *rig.device.Calculator();
+
+    int mode = -1, hours = -1, minutes = -1, seconds = -1;
+    ASSERT_EQ(ctl.GetIntegration(&mode, &hours, &minutes, &seconds), 0);
+    EXPECT_EQ(std::vector<int>({mode, hours, minutes, seconds}), (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_EQ(ctl.GetIntegration(&mode, nullptr, &minutes, &seconds), 12);
+
+    struct Case {
+        int mode, hours, minutes, seconds;
+        uint32_t periodMs;
+        int32_t updates; // the update count at which the integration ends
+    };
+    const Case cases[] = {
+        {1, 0, 0, 1, 20, 50},         {0, 0, 0, 1, 300, 4}, // 1200 ms covers the second
+        {0, 23, 59, 59, 1000, 86399}, {1, 0, 2, 0, 40, 3000}, {0, 0, 0, 0, 20, 0}, // no time: no end
+        {0, 0, 0, 5, 0, 0}, // no period yet: the end cannot be counted
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hours) + ":" + std::to_string(c.minutes) + ":" +
+                     std::to_string(c.seconds) + " over " + std::to_string(c.periodMs) + " ms");
+        // The settings and the recording may come in either order.
+        const QwInfo recorded = RecordingInfo(c.periodMs);
+        ASSERT_EQ(ctl.SetIntegration(c.mode, c.hours, c.minutes, c.seconds), 0);
+        ASSERT_EQ(rig.device.UpdateMxrDeviceInfo(&recorded), 1);
+        EXPECT_EQ(calc.Integration().limit, c.updates);
+        EXPECT_EQ(calc.Integration().mode, c.mode);
+        EXPECT_EQ(calc.Integration().periodMs, c.periodMs);
+        ASSERT_EQ(ctl.SetIntegration(0, 0, 0, 0), 0);
+        ASSERT_EQ(rig.device.UpdateMxrDeviceInfo(&recorded), 1);
+        ASSERT_EQ(ctl.SetIntegration(c.mode, c.hours, c.minutes, c.seconds), 0);
+        EXPECT_EQ(calc.Integration().limit, c.updates);
+        EXPECT_EQ(calc.Integration().mode, c.mode);
+    }
+
+    // Values the dialog never gives are refused and change nothing.
+    ASSERT_EQ(ctl.SetIntegration(1, 0, 0, 1), 0);
+    for (const auto& bad : std::vector<std::vector<int>>{
+             {2, 0, 0, 1}, {-1, 0, 0, 1}, {0, 24, 0, 0}, {0, 0, 60, 0}, {0, 0, 0, 60}, {0, -1, 0, 0}}) {
+        EXPECT_EQ(ctl.SetIntegration(bad[0], bad[1], bad[2], bad[3]), 10);
+    }
+    ASSERT_EQ(ctl.GetIntegration(&mode, &hours, &minutes, &seconds), 0);
+    EXPECT_EQ(std::vector<int>({mode, hours, minutes, seconds}), (std::vector<int>{1, 0, 0, 1}));
+
+    // Repeating for 1 s over 250 ms updates: the fourth update ends the integration and starts it again.
+    const QwInfo recorded = RecordingInfo(250);
+    ASSERT_EQ(rig.device.UpdateMxrDeviceInfo(&recorded), 1);
+    const std::vector<std::vector<double>> u(6, std::vector<double>(50, 10.0)),
+        i(6, std::vector<double>(50, 2.0));
+    for (int update = 1; update <= 3; ++update)
+        Feed(calc, u, i);
+    EXPECT_EQ(calc.UpdateCount(), 3);
+    EXPECT_GT(calc.DataEx().get(qwdataex::integ_channel, 0)->wp, 0.0);
+    Feed(calc, u, i);
+    EXPECT_EQ(calc.UpdateCount(), 0);
+    EXPECT_EQ(calc.DataEx().get(qwdataex::integ_channel, 0)->wp, 0.0);
+    EXPECT_FALSE(calc.IsFinished());
+    EXPECT_TRUE(rig.device.Close(true));
 }
 
 TEST(MXRDeviceTest, DisplaysSeeTheRecordAndAreHiddenOnClose)
