@@ -245,8 +245,15 @@ struct StoreManager::Run {
 
 StoreManager::StoreManager(std::string deviceName, Listener listener)
     : m_deviceName(std::move(deviceName)), m_listener(std::move(listener)),
+      m_startThread([](std::function<void()> body) { return std::thread(std::move(body)); }),
       m_counts(std::make_shared<Counts>())
 {
+}
+
+void StoreManager::SetThreadStarter(ThreadStarter start)
+{
+    std::scoped_lock lock(m_lock);
+    m_startThread = std::move(start);
 }
 
 StoreManager::~StoreManager()
@@ -302,9 +309,21 @@ void StoreManager::Push(const Utility::SmartPtr<qw40::MeasureData>& reading)
 {
     if (!reading)
         return;
-    std::scoped_lock lock(m_lock);
+    std::string failure;
+    std::shared_ptr<Counts> counts;
+    {
+        std::scoped_lock lock(m_lock);
+        failure = Accept(reading);
+        counts = m_counts;
+    }
+    if (!failure.empty())
+        Report(StoreReport::kFailed, failure, *counts);
+}
+
+std::string StoreManager::Accept(const Utility::SmartPtr<qw40::MeasureData>& reading)
+{
     if (!m_armed || m_settings.storeMode == kDisplayOnly)
-        return;
+        return {};
     const StoreTime t = StoreTime::Now();
     bool closes = false;
     if (m_settings.storeMode == kTrigger) {
@@ -314,7 +333,7 @@ void StoreManager::Push(const Utility::SmartPtr<qw40::MeasureData>& reading)
             for (const auto& c : s.startList)
                 start = start && EvaluateTrigerCondition(*reading, c);
             if (!start)
-                return;
+                return {};
             m_triggerState = 1;
         }
         bool end = true;
@@ -333,7 +352,7 @@ void StoreManager::Push(const Utility::SmartPtr<qw40::MeasureData>& reading)
             ++m_counts->dropped;
             closes = closes && !m_active.empty();
             if (!closes)
-                return;
+                return {};
         } else {
             m_active.push_back(StoreEntry{t, reading});
         }
@@ -341,44 +360,60 @@ void StoreManager::Push(const Utility::SmartPtr<qw40::MeasureData>& reading)
         m_active.push_back(StoreEntry{t, reading});
     }
     if (closes || static_cast<int>(m_active.size()) >= m_batchSize)
-        Launch();
+        return Launch();
+    return {};
 }
 
-void StoreManager::Launch()
+std::string StoreManager::Launch()
 {
     if (m_active.empty())
-        return;
+        return {};
     Batch batch;
     batch.entries = std::move(m_active);
     m_active.clear();
     batch.file = m_settings.splitStore ? "PM_CSV_Data_" + std::to_string(m_splitCounter++) + ".csv"
                                        : "PM_CSV_Data.csv";
     if (!m_run) {
-        m_run = std::make_shared<Run>();
-        m_run->settings = m_settings;
-        m_run->counts = m_counts;
-        m_run->folderName = RunFolderName(m_deviceName, StoreTime::Now());
-        std::scoped_lock runLock(m_run->lock);
-        m_run->queue.push_back(std::move(batch));
-        auto run = m_run;
-        m_writers.push_back(Writer{run, std::thread([this, run] { WriterMain(run); })});
-        return;
+        auto run = std::make_shared<Run>();
+        run->settings = m_settings;
+        run->counts = m_counts;
+        run->folderName = RunFolderName(m_deviceName, StoreTime::Now());
+        run->queue.push_back(std::move(batch));
+        m_writers.push_back(Writer{run, {}});
+        try {
+            m_writers.back().thread = m_startThread([this, run] { WriterMain(run); });
+        } catch (const std::exception& e) {
+            // No thread to be had (threads or memory used up): this batch is lost like one whose folder
+            // cannot be made, and the run stays without a writer, so that its next batch tries again.
+            // That batch then opens the run's folder with the first file number.
+            m_writers.pop_back();
+            m_counts->dropped += run->queue.front().entries.size();
+            if (m_settings.splitStore)
+                --m_splitCounter;
+            return std::string("无法启动存储写入线程: ") + e.what();
+        }
+        m_run = std::move(run);
+        return {};
     }
     {
         std::scoped_lock runLock(m_run->lock);
         m_run->queue.push_back(std::move(batch));
     }
     m_run->changed.notify_all();
+    return {};
 }
 
 bool StoreManager::Stop(int waitMs)
 {
     std::shared_ptr<Run> run;
+    std::string failure;
+    std::shared_ptr<Counts> counts;
     {
         std::scoped_lock lock(m_lock);
         const bool wasArmed = m_armed.exchange(false);
         if (wasArmed && m_settings.storeMode != kDisplayOnly)
-            Launch();
+            failure = Launch();
+        counts = m_counts;
         m_active.clear();
         run = m_run;
         m_run.reset();
@@ -387,6 +422,8 @@ bool StoreManager::Stop(int waitMs)
             run->closing = true;
         }
     }
+    if (!failure.empty())
+        Report(StoreReport::kFailed, failure, *counts);
     if (!run)
         return true;
     run->changed.notify_all();

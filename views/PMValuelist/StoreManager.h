@@ -71,7 +71,8 @@ class StoreManager {
 public:
     using Listener = std::function<void(const StoreReport&)>;
 
-    // deviceName is UTF-8; listener runs on the writer threads (it must only hand the report on).
+    // deviceName is UTF-8; listener runs on the writer threads, and on the thread of a Push or Stop that
+    // could not start a writer (it must only hand the report on).
     StoreManager(std::string deviceName, Listener listener);
     ~StoreManager();
     StoreManager(const StoreManager&) = delete;
@@ -98,17 +99,26 @@ public:
     // Full batches of the current run that its writer has not taken up yet (at most kMaxBatchesInFlight).
     int QueuedBatches() const;
 
+    // Starts a thread that runs body, as std::thread does; throws when no thread can be made.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+    // Test hook: how the writer threads are started (std::thread unless a test stands in for the system's
+    // refusal).
+    void SetThreadStarter(ThreadStarter start);
+
 private:
     struct Batch;
     struct Counts;
     struct Run;
-    void Launch(); // under m_lock
+    // Under m_lock; both return the failure to report once the lock is let go ("" when none).
+    std::string Accept(const Utility::SmartPtr<qw40::MeasureData>& reading);
+    std::string Launch();
     void WriterMain(std::shared_ptr<Run> run);
     void WriteBatch(Run& run, Batch& batch);
     bool Report(StoreReport::Kind kind, const std::string& text, const Counts& counts);
 
     std::string m_deviceName;
     Listener m_listener;
+    ThreadStarter m_startThread;
 
     mutable std::mutex m_lock; // the fields below up to m_run
     StoreSettings m_settings;

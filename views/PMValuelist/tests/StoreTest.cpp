@@ -16,6 +16,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -446,6 +447,52 @@ TEST(StoreFailures, AWriterFinishingAfterTheNextStartCountsForItsOwnRun)
         firstFiles.push_back({"PM_CSV_Data_" + std::to_string(k) + ".csv", 100 * k, 100 * k + 99});
     ExpectFiles(RunFolders(first.folder).at(0).string(), first, firstFiles);
     ExpectFiles(RunFolders(second.folder).at(0).string(), second, {{"PM_CSV_Data.csv", 1000, 1004}});
+}
+
+// The system refuses a thread as pthread_create does when threads or memory run out.
+StoreManager::ThreadStarter RefusingStarter(int& refusals)
+{
+    return [&refusals](std::function<void()> body) {
+        if (refusals > 0) {
+            --refusals;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        }
+        return std::thread(std::move(body));
+    };
+}
+
+TEST(StoreFailures, AWriterThreadThatCannotBeMadeIsReportedAndTheNextBatchTriesAgain)
+{
+    StoreSettings s = SmallSettings(pmview::kUnlimited, true, 100);
+    s.folder = FreshFolder("no_thread");
+    Recorder rec;
+    StoreManager m("PM", rec.Listener());
+    int refusals = 1;
+    m.SetThreadStarter(RefusingStarter(refusals));
+    ASSERT_TRUE(m.Start(s));
+    // The batch that a push completes: the acquisition thread gets no exception, the batch is lost.
+    EXPECT_NO_THROW(PushReadings(m, 0, 100));
+    ASSERT_EQ(rec.Failures().size(), 1u);
+    EXPECT_EQ(rec.Failures()[0], "无法启动存储写入线程: Resource temporarily unavailable");
+    EXPECT_EQ(m.Dropped(), 100u);
+    EXPECT_TRUE(RunFolders(s.folder).empty());
+    PushReadings(m, 100, 100);
+    EXPECT_TRUE(m.Stop(30000));
+    EXPECT_EQ(m.Written(), 100u);
+    EXPECT_EQ(m.Dropped(), 100u);
+    const auto runs = RunFolders(s.folder);
+    ASSERT_EQ(runs.size(), 1u);
+    ExpectFiles(runs[0].string(), s, {{"PM_CSV_Data_0.csv", 100, 199}});
+
+    // The last batch, handed over by Stop on the user-interface thread.
+    s.folder = FreshFolder("no_thread_at_stop");
+    refusals = 1;
+    ASSERT_TRUE(m.Start(s));
+    PushReadings(m, 0, 5);
+    EXPECT_NO_THROW(EXPECT_TRUE(m.Stop(30000)));
+    EXPECT_EQ(rec.Failures().size(), 2u);
+    EXPECT_EQ(m.Dropped(), 5u);
+    EXPECT_TRUE(RunFolders(s.folder).empty());
 }
 
 TEST(StoreFailures, StopIsBoundedAndTheWriterFinishesAfterwards)

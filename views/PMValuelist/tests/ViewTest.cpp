@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <map>
+#include <system_error>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -602,6 +603,27 @@ TEST(View, WindowsDeletedBeforeTheViewTakeNoMoreReadings)
     Settle();
     EXPECT_EQ(rig.analysis->GetHwnd(), nullptr);
     EXPECT_EQ(rig.analysis->CanClose(0, 0), 0);
+}
+
+TEST(View, AWriterThreadThatCannotBeMadeIsAStoreFailure)
+{
+    Rig rig;
+    rig.view->Store()->SetThreadStarter([](std::function<void()>) -> std::thread {
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    });
+    rig.Command(7002);
+    auto* pm = sdk::QueryAs<IPMView>(rig.analysis, IID_PM_VIEW);
+    const int batch = rig.view->SettingsPane()->Settings().singleStoreCounts;
+    std::thread acquisition([&] {
+        for (int i = 0; i < batch; ++i)
+            pm->OnMeasureData(MakeReading(i));
+    });
+    acquisition.join();
+    Settle();
+    EXPECT_TRUE(rig.view->Running()) << "the next batch tries again";
+    EXPECT_EQ(rig.Label("6002"), "存储失败");
+    EXPECT_EQ(rig.Label("problem"), "无法启动存储写入线程: Resource temporarily unavailable");
+    EXPECT_EQ(rig.Label("dropped"), QStringLiteral("丢弃的读数: %1").arg(batch));
 }
 
 TEST(View, ARecordCountRunEndsAtItsLimit)
