@@ -66,6 +66,8 @@ public:
     QW_DATA_EX* processed() { return m_processed ? &*m_processed : nullptr; }
 
 private:
+    friend void MoveFrame(qwdata_frame* source, qwdata_frame* target);
+
     record::mempool_lite* m_pool = nullptr;
     QW_FRAME m_root;
     uint32_t m_count = 0;
@@ -73,5 +75,54 @@ private:
     std::optional<QW_DATA> m_samples;
     std::optional<QW_DATA_EX> m_processed;
 };
+
+// Moves a whole frame from one holder to another: the target's records go first (back to their pool),
+// then the target takes the source's time stamp, numbers, records, channel count and pool, and the source
+// is left empty (its root zeroed, no records, its pool kept). Nothing changes without a target, without a
+// source, or when both are the same holder. The root moves with the holder: QW_FRAME pointers taken from
+// the source before the move name an empty frame afterwards.
+ORVIX_EXPORT void MoveFrame(qwdata_frame* source, qwdata_frame* target);
+
+// Sections that one frame's processed record hands to another's, as when the parts of one record are read
+// as frames of their own and merged into one. Here the harmonic arrays, the motor values and the IEC
+// harmonic tables lie inside the one processed record (QW_DATA_EX), so taking a section out leaves the
+// donor's record without it and putting one in lays the receiver's record out again with room for it, in
+// the receiver's pool when it has one. A section taken out is a value of its own: the motor values, or a
+// processed record that holds only the IEC tables (its shape has the IEC section and nothing else; it
+// lives in the donor's pool, which must outlive it). Every operation works on one thread, on frames that
+// no other thread reads.
+
+// The motor values of the frame's processed record, taken out of it: the record's motor field reads zero
+// afterwards. nullopt when the frame has no processed record (the motor values always lie in place in
+// one, so a processed record always has them).
+ORVIX_EXPORT std::optional<QwMotorData> DetachMotorData(qwdata_frame& frame);
+// Stores the motor values into the frame's processed record, or zeroes them for nullopt. False (nothing
+// changed) when the frame has no processed record.
+ORVIX_EXPORT bool AttachMotorData(qwdata_frame& frame, const std::optional<QwMotorData>& motor);
+
+// Takes the IEC harmonic tables out of the frame's processed record into `section` (nullopt when the frame
+// has no processed record or its record has no IEC tables); the frame's record is laid out again without
+// them, so its five IEC table slots read 0 and every other value stays. False when the pool has no room
+// for the section and the record laid out again: the frame is then unchanged and `section` nullopt.
+ORVIX_EXPORT bool DetachIecHarmonicData(qwdata_frame& frame, std::optional<QW_DATA_EX>& section);
+// Gives the frame's processed record the IEC tables of `section` (a record that has them, such as one
+// DetachIecHarmonicData gave): the record is laid out again with the section's room and takes, for every
+// element both have, the three table counts, their entries and the two state blocks; elements the section
+// lacks get empty tables. A null section, or one without IEC tables, drops the record's IEC tables. False
+// (nothing changed) without a processed record or when the pool has no room.
+ORVIX_EXPORT bool AttachIecHarmonicData(qwdata_frame& frame, const QW_DATA_EX* section);
+
+// Clears the harmonic arrays of the first n harmonic records of `processed` (at most its element count):
+// both order counts become 0, so every by-order array and both spectra read empty, and their values are
+// zeroed; the 20 harmonic values of each record stay. Done to a donor whose arrays another frame took, so
+// that the donor no longer shows them.
+ORVIX_EXPORT void ResetHarmonicArrays(uint32_t n, QW_DATA_EX& processed);
+// Gives the frame's processed record the harmonic arrays of `harmonic` (another processed record, such as
+// a donor's): the record is laid out again with the source's orders and spectrum entries and takes, for
+// every element both have, both order counts and the 21 arrays; elements the source lacks get none. The
+// record's own 20 harmonic values of each element stay. A null source, or one without harmonic records,
+// drops the record's arrays (order counts 0). False (nothing changed) without a processed record or when
+// the pool has no room.
+ORVIX_EXPORT bool AttachHarmonicData(qwdata_frame& frame, const QW_DATA_EX* harmonic);
 
 } // namespace qwdata
