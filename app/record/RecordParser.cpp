@@ -101,16 +101,14 @@ struct CycleHeaders {
     std::vector<uint16_t> items;
 };
 
-CycleHeaders ReadCycleHeaders(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t g,
-                              uint32_t fileChannels, uint32_t mask)
+// The entry counts, status words and validity of the record's cycle headers, whatever the header lists.
+CycleHeaders ReadCycleCounts(bytes::Bytes record, uint32_t n, uint32_t g, uint32_t fileChannels,
+                             uint32_t mask)
 {
     CycleHeaders c;
     c.channelCount.assign(n, 0);
     c.channelStatus.assign(n, 0);
     c.groupCount.assign(g, 0);
-    c.items = IdList(header, 748, 752);
-    if (c.items.empty() || Word(record, kCycleValues) == 0)
-        return c;
     const uint32_t most = static_cast<uint32_t>(std::min<uint64_t>(record.size() / 8, 1u << 20));
     auto bounded = [&](uint32_t v) { return std::min(v, most); };
     if (const uint32_t at = Word(record, kCycleChannelHeaders); at != 0) {
@@ -137,6 +135,32 @@ CycleHeaders ReadCycleHeaders(bytes::Bytes header, bytes::Bytes record, uint32_t
         c.points = std::max(c.points, v);
     c.points = std::max(c.points, c.motorCount);
     return c;
+}
+
+// The cycle headers as the reading takes them: only a record with cycle values and a header with cycle
+// items has any entries.
+CycleHeaders ReadCycleHeaders(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t g,
+                              uint32_t fileChannels, uint32_t mask)
+{
+    std::vector<uint16_t> items = IdList(header, 748, 752);
+    const bool cycles = !items.empty() && Word(record, kCycleValues) != 0;
+    // Without cycle values no header is read: every count stays 0.
+    CycleHeaders c = ReadCycleCounts(cycles ? record : bytes::Bytes{}, n, g, fileChannels, mask);
+    c.items = std::move(items);
+    return c;
+}
+
+// Sizes announced by a file are summed without wrapping: a sum or product beyond 64 bits is the largest
+// value.
+uint64_t SizeSum(uint64_t a, uint64_t b)
+{
+    uint64_t r = 0;
+    return __builtin_add_overflow(a, b, &r) ? UINT64_MAX : r;
+}
+uint64_t SizeProduct(uint64_t a, uint64_t b)
+{
+    uint64_t r = 0;
+    return __builtin_mul_overflow(a, b, &r) ? UINT64_MAX : r;
 }
 
 // Cycle values: for each listed item, the entry count of values of every recorded channel (items 0 to 11),
@@ -200,23 +224,125 @@ void FillCycles(QW_DATA_EX& ex, bytes::Bytes record, const CycleHeaders& c, uint
         ex.set(qwdataex::cycle_motor_results, 0, std::span<const QwCycleMotorResult>(motor));
 }
 
-class CRecordInfoParser final : public IRecordParser {
+// What every record parser keeps: the owner, the integer properties and the item-id lists.
+class CRecordParseBase : public IRecordParser {
 public:
-    explicit CRecordInfoParser(const CQwInfoWrapper* owner) : m_owner(owner) {}
+    explicit CRecordParseBase(const CQwInfoWrapper* owner) : m_owner(owner) {}
 
+    void SetProperty1(int32_t value) override { m_properties[0] = value; }
+    int32_t GetProperty1() const override { return m_properties[0]; }
+    int32_t GetProperty2() const override { return m_properties[1]; }
+    int32_t GetProperty3() const override { return m_properties[2]; }
+    int32_t GetProperty4() const override { return m_properties[3]; }
+    const uint16_t* GetItemList1() const override { return First(0); }
+    uint32_t GetItemList1Size() const override { return Size(0); }
+    const uint16_t* GetItemList2() const override { return First(1); }
+    uint32_t GetItemList2Size() const override { return Size(1); }
+    const uint16_t* GetItemList3() const override { return First(2); }
+    uint32_t GetItemList3Size() const override { return Size(2); }
+    const uint16_t* GetItemList4() const override { return First(3); }
+    uint32_t GetItemList4Size() const override { return Size(3); }
+    const uint16_t* GetItemList5() const override { return First(4); }
+    uint32_t GetItemList5Size() const override { return Size(4); }
+    const uint16_t* GetItemList6() const override { return First(5); }
+    uint32_t GetItemList6Size() const override { return Size(5); }
+    int32_t GetProperty5() const override { return m_properties[4]; }
+    int32_t GetProperty6() const override { return m_properties[5]; }
+    const uint16_t* GetItemList7() const override { return First(6); }
+    uint32_t GetItemList7Size() const override { return Size(6); }
+    void SetProperty5(int32_t value) override { m_properties[4] = value; }
+    void SetProperty6(int32_t value) override { m_properties[5] = value; }
+
+protected:
+    uint32_t channels() const { return m_owner && m_owner->record() ? m_owner->record()->channel() : 0; }
+
+    const CQwInfoWrapper* m_owner;
+
+private:
+    const uint16_t* First(size_t list) const
+    {
+        return m_lists[list].empty() ? nullptr : m_lists[list].data();
+    }
+    uint32_t Size(size_t list) const { return static_cast<uint32_t>(m_lists[list].size()); }
+
+    std::array<int32_t, 6> m_properties{0, 0, 0, 0, 0, 1};
+    std::array<std::vector<uint16_t>, 7> m_lists;
+};
+
+class CRecordInfoParser final : public CRecordParseBase {
+public:
+    using CRecordParseBase::CRecordParseBase;
+
+    uint64_t GetHeaderSectionSize(bytes::Bytes record) const override;
+    uint64_t GetSampleSectionSize(bytes::Bytes header) const override;
+    uint64_t GetProcessedSectionSize(bytes::Bytes header, bytes::Bytes record) const override;
+    uint32_t GetInfoSize(bytes::Bytes header) const override;
     std::optional<QwInfo> FillInfo(bytes::Bytes header) override;
     bool FillFrame(bytes::Bytes header, bytes::Bytes record, qwdata::qwdata_frame& frame) override;
 
 private:
-    uint32_t channels() const { return m_owner && m_owner->record() ? m_owner->record()->channel() : 0; }
+    // The channels a frame gets: the owner's, at most what a processed record holds.
+    uint32_t frameChannels() const { return std::min<uint32_t>(channels(), QW_DATA_EX::kMaxElements); }
     bool FillHeader(bytes::Bytes record, uint32_t n, uint32_t fileChannels, qwdata::qwdata_frame& frame);
     bool FillSamples(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t fileChannels,
                      qwdata::qwdata_frame& frame);
     bool FillProcessed(bytes::Bytes header, bytes::Bytes record, uint32_t n, uint32_t fileChannels,
                        qwdata::qwdata_frame& frame);
-
-    const CQwInfoWrapper* m_owner;
 };
+
+uint64_t CRecordInfoParser::GetHeaderSectionSize(bytes::Bytes record) const
+{
+    if (Word(record, kHeaderImage) == 0)
+        return 0;
+    return QW_DATA_HDR::kHeadSize + uint64_t(QW_DATA_HDR::kBytesPerElement) * frameChannels();
+}
+
+uint64_t CRecordInfoParser::GetSampleSectionSize(bytes::Bytes header) const
+{
+    const uint32_t kind = Word(header, kHeaderKind);
+    if (kind != 1 && kind != 2)
+        return 0;
+    const uint64_t fileChannels = Word(header, kHeaderChannels);
+    // Voltage and current of a channel share one pair array; speed and torque have one each here.
+    std::vector<bool> channelSeen(1u << 15, false);
+    uint64_t arrays = 0;
+    for (uint16_t code : IdList(header, 772, 776)) {
+        if (code >= 2 * fileChannels) {
+            ++arrays;
+        } else if (!channelSeen[code / 2u]) {
+            channelSeen[code / 2u] = true;
+            ++arrays;
+        }
+    }
+    const uint64_t pairs = SizeProduct(8ull * Word(header, kHeaderSamples), arrays);
+    return SizeSum(20 + 4ull * frameChannels(), pairs);
+}
+
+uint64_t CRecordInfoParser::GetProcessedSectionSize(bytes::Bytes header, bytes::Bytes record) const
+{
+    const uint32_t kind = Word(header, kHeaderKind);
+    if (kind != 0 && kind != 2)
+        return 0;
+    const uint64_t n = frameChannels();
+    const uint32_t g = std::min<uint32_t>(Word(record, kGroupCount), QW_DATA_EX::kMaxGroups);
+    const uint64_t orders = std::min<uint64_t>(Word(record, kOrderCount), record.size() / 4);
+    const uint64_t items = IdList(header, 724, 728).size();
+    const uint64_t harmonic = SizeProduct(n * orders, items + 9);
+    uint64_t size = SizeSum(584 + 4 * (166 * n + 126ull * g), SizeProduct(4, harmonic));
+    const CycleHeaders cycles = ReadCycleCounts(record, static_cast<uint32_t>(n), g,
+                                                Word(header, kHeaderChannels), Word(header, kHeaderMask));
+    size = SizeSum(size, 12 * n + 8ull * g + 56ull * cycles.motorCount);
+    for (uint32_t entries : cycles.channelCount)
+        size = SizeSum(size, 96ull * entries);
+    for (uint32_t entries : cycles.groupCount)
+        size = SizeSum(size, 48ull * entries);
+    return size;
+}
+
+uint32_t CRecordInfoParser::GetInfoSize(bytes::Bytes /*header*/) const
+{
+    return m_owner ? CalcQwInfoSizeWithStrings(m_owner->record()) : 0;
+}
 
 std::optional<QwInfo> CRecordInfoParser::FillInfo(bytes::Bytes header)
 {
@@ -488,7 +614,7 @@ bool CRecordInfoParser::FillFrame(bytes::Bytes header, bytes::Bytes record, qwda
     // The fixed part of a data record reaches its header-image word.
     if (header.size() < kHeaderKind + 4 || record.size() < kHeaderImage + 4)
         return false;
-    const uint32_t n = std::min<uint32_t>(channels(), QW_DATA_EX::kMaxElements);
+    const uint32_t n = frameChannels();
     const uint32_t fileChannels = Word(header, kHeaderChannels);
     const uint32_t kind = Word(header, kHeaderKind);
     // The frame's records come from its pool when it has one; a pool without room fails the read.

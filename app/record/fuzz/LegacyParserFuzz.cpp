@@ -28,6 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     split = static_cast<uint32_t>(split % (size + 1));
     const bytes::Bytes header(data, split), record(data + split, size - split);
     auto parser = record::CreateRecordInfoParser(0, &device);
+    parser->GetHeaderSectionSize(record);
+    parser->GetSampleSectionSize(header);
+    parser->GetProcessedSectionSize(header, record);
     parser->FillInfo(header);
     {
         qwdata::qwdata_frame frame;

@@ -205,6 +205,101 @@ TEST(LegacyRecordParser, OffsetsAndCountsAreBoundedByTheRecord)
     EXPECT_EQ(record::CreateRecordInfoParser(2, &device), nullptr);
 }
 
+TEST(LegacyRecordParser, PropertiesAndItemListsOfANewParser)
+{
+    const CQwInfoWrapper device = Device();
+    auto parser = record::CreateRecordInfoParser(1, &device);
+    ASSERT_NE(parser, nullptr);
+    EXPECT_EQ(parser->GetProperty1(), 0);
+    EXPECT_EQ(parser->GetProperty2(), 0);
+    EXPECT_EQ(parser->GetProperty3(), 0);
+    EXPECT_EQ(parser->GetProperty4(), 0);
+    EXPECT_EQ(parser->GetProperty5(), 0);
+    EXPECT_EQ(parser->GetProperty6(), 1);
+    parser->SetProperty1(-7);
+    parser->SetProperty5(5);
+    parser->SetProperty6(0);
+    EXPECT_EQ(parser->GetProperty1(), -7);
+    EXPECT_EQ(parser->GetProperty5(), 5);
+    EXPECT_EQ(parser->GetProperty6(), 0);
+    EXPECT_EQ(parser->GetProperty2() | parser->GetProperty3() | parser->GetProperty4(), 0);
+    const record::IRecordParser& p = *parser;
+    const std::pair<const uint16_t*, uint32_t> lists[] = {
+        {p.GetItemList1(), p.GetItemList1Size()}, {p.GetItemList2(), p.GetItemList2Size()},
+        {p.GetItemList3(), p.GetItemList3Size()}, {p.GetItemList4(), p.GetItemList4Size()},
+        {p.GetItemList5(), p.GetItemList5Size()}, {p.GetItemList6(), p.GetItemList6Size()},
+        {p.GetItemList7(), p.GetItemList7Size()}};
+    for (const auto& [first, size] : lists) {
+        EXPECT_EQ(first, nullptr);
+        EXPECT_EQ(size, 0u);
+    }
+}
+
+// The sizes of the fixture's record, worked out from what make_csv_legacy_fixtures.py writes: a device of
+// n = 4 channels; a record of 1 group, 3 orders and the harmonic items u and phase; cycle entries 2 for each
+// of the 2 recorded channels, 1 for the group and 1 for the motor; 4 samples of the codes 0, 1, 2 (two
+// channels' pair arrays).
+TEST(LegacyRecordParser, SectionSizesOfARecord)
+{
+    CQwInfoWrapper device = Device();
+    device.SetUserDefUnit(0, "kW");
+    const std::vector<uint8_t> bytes = ReadAll(Fixture("csv/legacy_2ch.qwd"));
+    uint32_t headerLength = 0;
+    std::memcpy(&headerLength, bytes.data(), 4);
+    std::vector<uint8_t> header(bytes.begin(), bytes.begin() + headerLength);
+    std::vector<uint8_t> record(bytes.begin() + headerLength, bytes.end());
+    auto parser = record::CreateRecordInfoParser(0, &device);
+    const uint64_t hdr = 72 + 27 * 4, samples = 20 + 4 * 4 + 8 * 4 * 2;
+    const uint64_t processed =
+        584 + 4 * (166 * 4 + 126 * 1 + 4 * 3 * (2 + 9)) + 12 * 4 + 2 * 2 * 96 + 8 * 1 + 1 * 48 + 1 * 56;
+    EXPECT_EQ(parser->GetHeaderSectionSize(record), hdr);
+    EXPECT_EQ(parser->GetSampleSectionSize(header), samples);
+    EXPECT_EQ(parser->GetProcessedSectionSize(header, record), processed);
+    // 856 bytes and 134 per channel, then the 50 texts the device's wrapper sets (empty but for "QW760"
+    // and "kW"), each with its NUL.
+    EXPECT_EQ(parser->GetInfoSize(header), 856u + 134 * 4 + 50 + 5 + 2);
+
+    // The record kind says which parts a record has.
+    Put32(header, 8, 0);
+    EXPECT_EQ(parser->GetSampleSectionSize(header), 0u);
+    EXPECT_EQ(parser->GetProcessedSectionSize(header, record), processed);
+    Put32(header, 8, 1);
+    EXPECT_EQ(parser->GetSampleSectionSize(header), samples);
+    EXPECT_EQ(parser->GetProcessedSectionSize(header, record), 0u);
+    Put32(header, 8, 3);
+    EXPECT_EQ(parser->GetSampleSectionSize(header) + parser->GetProcessedSectionSize(header, record), 0u);
+    Put32(header, 8, 2);
+    // Speed and torque codes (from twice the file's channel count on) take a pair array each.
+    const std::vector<uint16_t> codes{1, 4, 5, 0};
+    const uint32_t codesAt = static_cast<uint32_t>(header.size());
+    header.resize(header.size() + 8);
+    std::memcpy(header.data() + codesAt, codes.data(), 8);
+    Put32(header, 772, 4);
+    Put32(header, 776, codesAt);
+    EXPECT_EQ(parser->GetSampleSectionSize(header), 20 + 4 * 4 + 8 * 4 * 3u);
+
+    // Announced counts are bounded as the reading bounds them: at most 64 groups, no more orders than the
+    // record has room for floats, no more cycle entries than it could hold values.
+    Put32(record, 52, 0xFFFFFFFF);
+    Put32(record, 60, 0xFFFFFFFF);
+    const uint64_t orders = record.size() / 4;
+    Put32(record, 84, 0); // no group cycle headers: the 64 groups have no entries
+    EXPECT_EQ(parser->GetProcessedSectionSize(header, record),
+              584 + 4 * (166 * 4 + 126 * 64 + 4 * orders * (2 + 9)) + 12 * 4 + 2 * 2 * 96 + 8 * 64 + 1 * 56);
+    const uint32_t motorHeader = bytes::Codec<uint32_t>::read(record.data() + 88);
+    Put32(record, motorHeader, 0xFFFFFFFF);
+    EXPECT_EQ(parser->GetProcessedSectionSize(header, record),
+              584 + 4 * (166 * 4 + 126 * 64 + 4 * orders * (2 + 9)) + 12 * 4 + 2 * 2 * 96 + 8 * 64 +
+                  56 * (record.size() / 8));
+
+    // A record without its header image, or too short to name one, has no header part.
+    Put32(record, 96, 0);
+    EXPECT_EQ(parser->GetHeaderSectionSize(record), 0u);
+    EXPECT_EQ(parser->GetHeaderSectionSize(bytes::Bytes(record.data(), 99)), 0u);
+    EXPECT_EQ(parser->GetProcessedSectionSize(bytes::Bytes{}, bytes::Bytes{}), 584 + 4 * 166 * 4 + 12 * 4u);
+    EXPECT_EQ(record::CreateRecordInfoParser(0, nullptr)->GetInfoSize(header), 0u);
+}
+
 TEST(MemRecord, ShortLegacyRecordIsRefused)
 {
     // A header record of a legacy version and one data record of 8 bytes: no time stamp to read.
