@@ -133,8 +133,7 @@ void COnLineStoreStateDlg::SetStoring(bool start)
     if (m_settings->mode == kShowOnly)
         return;
     m_timer->stop();
-    if (!m_finished)
-        Label(6002)->setText(QStringLiteral("已终止存储"));
+    Label(6002)->setText(QStringLiteral("已终止存储"));
     m_finished = true;
 }
 
@@ -146,9 +145,7 @@ void COnLineStoreStateDlg::Tick()
     if (!m_finished && m_counter >= m_settings->TotalSeconds()) {
         m_timer->stop();
         m_finished = true;
-        Label(6002)->setText(QStringLiteral("已完成存储"));
-        if (m_complete)
-            m_complete();
+        Complete();
     }
 }
 
@@ -161,10 +158,17 @@ void COnLineStoreStateDlg::CountFrame()
     m_progress->setValue(std::min(m_counter, m_progress->maximum()));
     if (m_counter >= m_settings->storeCounts) {
         m_finished = true;
-        Label(6002)->setText(QStringLiteral("已完成存储"));
-        if (m_complete)
-            m_complete();
+        Complete();
     }
+}
+
+void COnLineStoreStateDlg::Complete()
+{
+    // The owner stops storing when it hears of the completion, and that stop shows "已终止存储"; the
+    // state set afterwards says the store completed. A later stop by the user shows "已终止存储" again.
+    if (m_complete)
+        m_complete();
+    Label(6002)->setText(QStringLiteral("已完成存储"));
 }
 
 void COnLineStoreStateDlg::SetDropped(std::uint64_t dropped)

@@ -43,6 +43,8 @@ public:
 
 private:
     QLabel* Label(int id) const;
+    // A timed or counted store is complete: tells the owner, then shows "已完成存储".
+    void Complete();
 
     const StoreSettings* m_settings;
     std::function<void()> m_complete;

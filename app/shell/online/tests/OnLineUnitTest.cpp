@@ -604,7 +604,13 @@ TEST(OnLineStorePanel, TimedAndCountedStoresComplete)
     s.minutes = 0;
     s.seconds = 10;
     int completed = 0;
-    COnLineStoreStateDlg panel(&s, [&] { ++completed; });
+    COnLineStoreStateDlg* owned = nullptr;
+    // As the testing dialog does: a completed store stops storing at once.
+    COnLineStoreStateDlg panel(&s, [&] {
+        ++completed;
+        owned->SetStoring(false);
+    });
+    owned = &panel;
     panel.ApplySettings();
     EXPECT_EQ(panel.Text(5157), "0000:00:10");
     EXPECT_EQ(panel.Text(6004), "计时存储");
@@ -616,8 +622,11 @@ TEST(OnLineStorePanel, TimedAndCountedStoresComplete)
     panel.Tick();
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(panel.Text(6002), "已完成存储");
+    panel.Tick();
+    EXPECT_EQ(completed, 1);
+    // The user's stop after the completed store.
     panel.SetStoring(false);
-    EXPECT_EQ(panel.Text(6002), "已完成存储");
+    EXPECT_EQ(panel.Text(6002), "已终止存储");
 
     s.mode = kCounted;
     s.storeCounts = 5;
@@ -629,6 +638,8 @@ TEST(OnLineStorePanel, TimedAndCountedStoresComplete)
     EXPECT_EQ(completed, 2);
     EXPECT_EQ(panel.Text(6009), "5 / 5");
     EXPECT_EQ(panel.Text(6002), "已完成存储");
+    panel.SetStoring(false);
+    EXPECT_EQ(panel.Text(6002), "已终止存储");
 
     s.mode = kShowOnly;
     panel.ApplySettings();
