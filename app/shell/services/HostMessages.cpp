@@ -2,6 +2,8 @@
 
 #include "compat/winmsg/Messages.h"
 
+#include <cstdio>
+
 using namespace compat::winmsg;
 
 void ShowPopupMessage(HWND window, const wchar_t* text)
@@ -13,6 +15,10 @@ void ShowPopupMessage(HWND window, const wchar_t* text)
 
 void NotifyCanClose(int allowed)
 {
-    if (HWND main = GetMainWindow())
+    if (HWND main = GetMainWindow()) {
         SendMessage(main, WM_CAN_CLOSE, static_cast<WPARAM>(allowed), kCanCloseMark);
+        return;
+    }
+    // The debugger output of this platform is standard error.
+    std::fputs("NotifyCanClose NULL\n", stderr);
 }

@@ -11,5 +11,6 @@
 // and need only live until the call returns.
 ORVIX_SERVICES_EXPORT void ShowPopupMessage(compat::winmsg::HWND window, const wchar_t* text);
 
-// Tells the main window whether it may close now (1) or not (0, while a device connects).
+// Tells the main window whether it may close now (1) or not (0, while a device connects). Without a main
+// window it writes "NotifyCanClose NULL" to standard error and sends nothing.
 ORVIX_SERVICES_EXPORT void NotifyCanClose(int allowed);

@@ -14,7 +14,10 @@ using namespace compat::winmsg;
 TEST(HostMessages, PopupAndClosePermissionReachTheMainWindowWithTheirMarks)
 {
     Watchdog watchdog(std::chrono::seconds(60), "popup and close permission");
-    NotifyCanClose(0); // no main window: nothing is sent
+    // No main window: nothing is sent, and the debugger output says so.
+    testing::internal::CaptureStderr();
+    NotifyCanClose(0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NotifyCanClose NULL\n");
     std::wstring popup;
     std::vector<std::pair<WPARAM, LPARAM>> closes;
     HeadlessWindow main([&](const MSG& m) -> LRESULT {
@@ -36,4 +39,7 @@ TEST(HostMessages, PopupAndClosePermissionReachTheMainWindowWithTheirMarks)
     EXPECT_EQ(closes, (std::vector<std::pair<WPARAM, LPARAM>>{{0, kCanCloseMark}, {1, kCanCloseMark}}));
     ShowPopupMessage(nullptr, L"nowhere");
     SetMainWindow(nullptr);
+    testing::internal::CaptureStderr();
+    NotifyCanClose(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NotifyCanClose NULL\n");
 }
