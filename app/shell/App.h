@@ -111,6 +111,9 @@ public:
     std::vector<std::wstring> RibbonProviderKeys() const;
     // The toolbar manager the ribbon is built from ("Begin" is registered by Init).
     ToolbarManager& Toolbars() const { return *m_registries.toolbars; }
+    // The message hooks the property panel and the view libraries added; the main frame runs them on
+    // every message it handles and adds the tools' hooks to them.
+    MessageHookList& Hooks() const { return *m_registries.hooks; }
 
 private:
     class TreeLoader;

@@ -12,14 +12,19 @@
 #include <tinyxml.h>
 
 #include <QCoreApplication>
+#include <QAbstractItemDelegate>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <utility>
 
 namespace shell {
 
@@ -209,7 +214,39 @@ DeviceTreeView::DeviceTreeView(std::string configFolder, QWidget* parent)
     m_tree->setContextMenuPolicy(Qt::NoContextMenu); // the tree has no context menu
     m_tree->setMouseTracking(true);                  // track-select
     layout->addWidget(m_tree);
+    // The tree reports a click on any part of a row; where it landed decides (OnClicked).
+    m_tree->viewport()->installEventFilter(this);
     connect(m_tree, &QTreeWidget::itemClicked, this, &DeviceTreeView::OnClicked);
+}
+
+bool DeviceTreeView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_clickAt.reset();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            m_clickAt = static_cast<QMouseEvent*>(event)->position().toPoint();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool DeviceTreeView::IsOnIconOrLabel(QTreeWidgetItem* item, QPoint at) const
+{
+    if (!item || m_tree->itemAt(at) != item)
+        return false;
+    const QModelIndex index = m_tree->indexAt(at);
+    // The row starts after the indentation and the expand button; the item's icon and text take the
+    // width the delegate asks for, the rest of the row is empty.
+    const QRect row = m_tree->visualRect(index);
+    QStyleOptionViewItem option;
+    option.initFrom(m_tree->viewport());
+    option.widget = m_tree;
+    option.decorationSize = m_tree->iconSize();
+    option.rect = row;
+    const int width = m_tree->itemDelegateForIndex(index)->sizeHint(option, index).width();
+    QRect content = row;
+    content.setWidth(std::min(width, row.width()));
+    return content.contains(at);
 }
 
 DeviceTreeView::~DeviceTreeView() = default;
@@ -332,7 +369,10 @@ void DeviceTreeView::RemoveDeviceItem(DeviceNode& node)
 
 void DeviceTreeView::OnClicked(QTreeWidgetItem* item, int)
 {
-    ActivateItem(item);
+    // Only a click on the item's icon or label opens it; beside them the tree does what it does itself.
+    const std::optional<QPoint> at = std::exchange(m_clickAt, std::nullopt);
+    if (at && IsOnIconOrLabel(item, *at))
+        ActivateItem(item);
 }
 
 void DeviceTreeView::ActivateItem(QTreeWidgetItem* item)

@@ -3,10 +3,12 @@
 #include "app/shell/TreeNodes.h"
 #include "compat/winmsg/WinMsg.h"
 
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -187,6 +189,12 @@ public:
     // Selects the node's item and shows it highlighted (the tree does not move for a null item).
     void SelectNode(TreeNodeBase* node);
 
+    // True when at (in the tree's viewport) lies on item's icon or label, not beside them in its row.
+    bool IsOnIconOrLabel(QTreeWidgetItem* item, QPoint at) const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void BuildLevel(const void* element, const std::string& group, TreeNodeBase& parentNode,
                     QTreeWidgetItem* parentItem, DeviceNode& deviceNode, int mask);
@@ -194,6 +202,8 @@ private:
 
     std::string m_configFolder;
     QTreeWidget* m_tree = nullptr;
+    // Where the mouse button of the click the tree reports went up (viewport coordinates).
+    std::optional<QPoint> m_clickAt;
 };
 
 } // namespace shell

@@ -246,7 +246,7 @@ bool CMainFrame::Create()
         auto status = [this](const std::wstring& text) { m_app.PostStatusText(text); };
         ribbon->Manager().SetProblemSinks({log, status});
         ToolHostServices tools;
-        tools.addHook = [](MessageHook hook) { MessageHookList::Instance().Add(hook); };
+        tools.addHook = [this](MessageHook hook) { m_app.Hooks().Add(hook); };
         tools.log = log;
         tools.status = status;
         ribbon->Build(this, std::move(tools));
@@ -400,7 +400,7 @@ void CMainFrame::ClosePane(int id)
 LRESULT CMainFrame::OnWindowMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     MSG msg{hwnd(), message, wParam, lParam};
-    if (MessageHookList::Instance().Run(&msg))
+    if (m_app.Hooks().Run(&msg))
         return 1;
     // Once closing, the nodes and devices these posted messages point at are going or gone. (1128 is sent
     // by a child that closes now, while its node still lives.)
@@ -1089,7 +1089,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         node.reset();
     }
     m_deviceNodes.clear();
-    MessageHookList::Instance().Clear();
+    m_app.Hooks().Clear();
     m_ribbon->Shutdown();
     for (auto& [id, pane] : m_panes)
         if (pane)

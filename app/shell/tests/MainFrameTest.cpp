@@ -127,6 +127,57 @@ TEST(MainFrame, CreationInitialisesTheAppAndTheFrameServesItsMessages)
     app.Exit();
 }
 
+namespace {
+std::vector<UINT> g_hooked;
+int RecordHooked(MSG* msg)
+{
+    if (msg->message >= WM_OPEN_VIEW && msg->message <= WM_CAN_CLOSE)
+        g_hooked.push_back(msg->message);
+    return 0;
+}
+int TakePopups(MSG* msg)
+{
+    return msg->message == WM_POPUP_TEXT ? 1 : 0;
+}
+} // namespace
+
+TEST(MainFrame, TheApplicationsMessageHooksSeeEveryMessageTheFrameHandles)
+{
+    ViewRegistry views;
+    TreeImageList images;
+    MessageHookList hooks;
+    App app({Utility::GetProgramFolder(), Utility::GetDataRoot()}, {&views, &images, &hooks});
+    {
+        CMainFrame frame(app);
+        // As a view library's hook is added while the application object loads the plug-in trees.
+        hooks.Add(RecordHooked);
+        ASSERT_TRUE(frame.Create());
+        QCoreApplication::processEvents(); // what the creation posted
+        g_hooked.clear();
+        SendMessage(frame.hwnd(), WM_CAN_CLOSE, 1, kCanCloseMark);
+        app.PostStatusText(L"状态");
+        QCoreApplication::processEvents();
+        SendMessage(frame.hwnd(), WM_POPUP_TEXT, reinterpret_cast<WPARAM>(L"弹出"), kPopupIcon);
+        EXPECT_EQ(g_hooked, (std::vector<UINT>{WM_CAN_CLOSE, WM_STATUS_TEXT, WM_POPUP_TEXT}));
+        EXPECT_EQ(frame.StatusPane()->text(), QStringLiteral("状态"));
+
+        // A hook that returns non-zero takes the message; the hooks after it and the frame never see it.
+        hooks.Clear();
+        hooks.Add(TakePopups);
+        hooks.Add(RecordHooked);
+        g_hooked.clear();
+        EXPECT_EQ(SendMessage(frame.hwnd(), WM_POPUP_TEXT, reinterpret_cast<WPARAM>(L"弹出"), kPopupIcon), 1);
+        SendMessage(frame.hwnd(), WM_CAN_CLOSE, 1, kCanCloseMark);
+        EXPECT_EQ(g_hooked, (std::vector<UINT>{WM_CAN_CLOSE}));
+
+        // Closing empties the list.
+        EXPECT_TRUE(frame.close());
+        EXPECT_EQ(hooks.Count(), 0u);
+        ChildFrame::SetMainFrameClosing(false);
+    }
+    app.Exit();
+}
+
 TEST(MainFrame, ClosingClosesEachChildUntilAViewRefuses)
 {
     AnsweringView allows(IDOK), refuses(IDCANCEL);

@@ -46,6 +46,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -110,6 +111,46 @@ int RecordMessage(MSG* msg)
     if (msg->message >= WM_OPEN_VIEW && msg->message <= WM_CAN_CLOSE)
         g_seen.push_back(msg->message);
     return 0;
+}
+
+// The parts of a tree row, for clicks: the expand button left of the item, its icon, its label, and the
+// empty row to the right of the label. Placed from the icon size, the indentation and the font, with a
+// margin of a few pixels on either side of each part.
+enum class Spot { Button, Icon, Label, Beside };
+QPoint SpotOf(QTreeWidget* tree, QTreeWidgetItem* item, Spot spot)
+{
+    const QRect row = tree->visualItemRect(item);
+    // An item without a picture has no room for one: its label starts the row.
+    const int icon = item->icon(0).isNull() ? 0 : tree->iconSize().width() + 4;
+    const int text = tree->fontMetrics().horizontalAdvance(item->text(0));
+    const int y = row.center().y();
+    switch (spot) {
+    case Spot::Button:
+        return {row.left() - tree->indentation() / 2, y};
+    case Spot::Icon:
+        EXPECT_GT(icon, 0) << "the item has no picture to click";
+        return {row.left() + icon / 2, y};
+    case Spot::Label:
+        return {row.left() + icon + 4 + text / 2, y};
+    case Spot::Beside:
+        break;
+    }
+    const QPoint beside(row.left() + icon + 4 + text + 40, y);
+    EXPECT_TRUE(row.contains(beside)) << "the row is too narrow to click beside its label";
+    return beside;
+}
+
+// A left click at a point of the tree's viewport, as the mouse makes it: press, then release.
+void ClickTree(QTreeWidget* tree, QPoint at)
+{
+    QWidget* viewport = tree->viewport();
+    const QPointF global = viewport->mapToGlobal(QPointF(at));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
 }
 
 // New-device answers given by the test in place of the dialog.
@@ -344,7 +385,7 @@ TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
     w.app.Toolbars().RegisterProvider(L"QW", QwToolbarInfo);
     for (const auto& key : viewKeys)
         w.app.Toolbars().RegisterProvider(key, ViewTabInfo);
-    MessageHookList::Instance().Add(RecordMessage);
+    w.hooks.Add(RecordMessage);
     ASSERT_TRUE(w.frame->Create());
     ProcessPosted();
     QTreeWidgetItem* device = w.tree()->topLevelItem(0);
@@ -355,24 +396,49 @@ TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
     ManagerRibbon* ribbon = RibbonOf(w);
     ASSERT_NE(ribbon, nullptr);
 
+    // Real clicks of the mouse on the parts of a row: only the icon and the label open an item.
+    w.frame->show();
+    w.tree()->expandAll();
+    // The group's picture, in case the test's image list has none for it.
+    if (group->icon(0).isNull()) {
+        QPixmap picture(16, 16);
+        picture.fill(Qt::darkBlue);
+        group->setIcon(0, QIcon(picture));
+    }
+    ProcessPosted();
     struct Case {
         QTreeWidgetItem* item;
+        Spot spot;
         std::vector<UINT> posted;
-        std::vector<std::wstring> tabs; // visible afterwards
+        bool toggles;
+        std::vector<std::wstring> tabs; // visible afterwards; empty: as before the click
     };
     const Case cases[] = {
-        {device, {WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY}, {L"Begin", kDeviceTabKey}},
-        {group, {WM_DEVICE_PROPERTY}, {L"Begin", kDeviceTabKey}},
+        {device, Spot::Button, {}, true, {}},
+        {device,
+         Spot::Label,
+         {WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY},
+         true,
+         {L"Begin", kDeviceTabKey}},
+        {view, Spot::Beside, {}, false, {}},
         {view,
+         Spot::Label,
          {WM_OPEN_VIEW, WM_NODE_TOOLBAR, WM_NODE_SELECT, WM_DEVICE_PROPERTY},
+         false,
          {L"Begin", kDeviceTabKey, viewKeys[0]}},
+        {group, Spot::Beside, {}, false, {}},
+        {group, Spot::Icon, {WM_DEVICE_PROPERTY}, true, {}},
     };
     for (const auto& c : cases) {
+        const std::string what = c.item->text(0).toStdString() + " spot " + std::to_string(int(c.spot));
         g_seen.clear();
-        emit w.tree()->itemClicked(c.item, 0);
+        const bool expanded = c.item->isExpanded();
+        const std::vector<std::wstring> tabsBefore = ribbon->Tabs();
+        ClickTree(w.tree(), SpotOf(w.tree(), c.item, c.spot));
         ProcessPosted();
-        EXPECT_EQ(g_seen, c.posted) << c.item->text(0).toStdString();
-        EXPECT_EQ(ribbon->Tabs(), c.tabs) << c.item->text(0).toStdString();
+        EXPECT_EQ(g_seen, c.posted) << what;
+        EXPECT_EQ(c.item->isExpanded(), c.toggles ? !expanded : expanded) << what;
+        EXPECT_EQ(ribbon->Tabs(), c.tabs.empty() ? tabsBefore : c.tabs) << what;
     }
     // The view's tab shows beside "Begin" and the device tab; another view's tab takes its place.
     ASSERT_GT(group->childCount(), 1);
@@ -612,7 +678,7 @@ TEST(MainWindow, TheConnectCommandConnectsTheSelectedDeviceToTheSimulator)
     }()));
     QTreeWidgetItem* item = w.tree()->topLevelItem(0);
     w.tree()->setCurrentItem(item);
-    emit w.tree()->itemClicked(item, 0);
+    w.frame->deviceTree()->ActivateItem(item);
     ProcessPosted();
     IDevice* device = sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(item), IID_DEVICE_NODE)->GetDevice();
     // The device tab ("设备") shows beside "开始"; the user picks it and its buttons follow the connection.
@@ -815,7 +881,7 @@ TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
     w.frame->show();
     ProcessPosted();
     w.tree()->expandAll();
-    emit w.tree()->itemClicked(w.tree()->topLevelItem(0), 0);
+    w.frame->deviceTree()->ActivateItem(w.tree()->topLevelItem(0));
     ProcessPosted();
     ManagerRibbon* ribbon = RibbonOf(w);
     ASSERT_NE(ribbon, nullptr);
