@@ -252,7 +252,7 @@ void FrameWindow::PostUpdateRequest(int kind)
 void FrameWindow::InvalidateRects(std::vector<Rect> rects)
 {
     QMetaObject::invokeMethod(
-        this, [this, rects = std::move(rects)] { m_viewer->TakeUpdate(rects); }, Qt::QueuedConnection);
+        this, [this, rects = std::move(rects)] { m_viewer->InvalidateRects(rects); }, Qt::QueuedConnection);
 }
 
 void FrameWindow::FramebufferRecreated()

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace remote {
 
 ViewerWidget::ViewerWidget(QWidget* parent) : QWidget(parent)
@@ -36,48 +38,34 @@ QSize ViewerWidget::ViewExtent() const
     return QSize(int(int64_t(w) * o.scale_num / o.scale_den), int(int64_t(h) * o.scale_num / o.scale_den));
 }
 
-void ViewerWidget::CopyFromFramebuffer(const Rect& area)
+QImage ViewerWidget::FramebufferPart(const Rect& area, QPoint& origin) const
 {
+    QImage part;
     m_conn->WithFramebuffer([&](const Framebuffer* fb) {
         if (!fb)
             return;
-        if (m_picture.width() != fb->Width() || m_picture.height() != fb->Height())
-            m_picture = QImage(fb->Width(), fb->Height(), QImage::Format_RGB32);
         const Rect a = area.Intersect(fb->Bounds());
         if (a.IsEmpty())
             return;
-        auto* first = reinterpret_cast<uint32_t*>(m_picture.scanLine(a.top)) + a.left;
-        fb->ToRgb32(a, first, int(m_picture.bytesPerLine() / 4));
+        part = QImage(a.Width(), a.Height(), QImage::Format_RGB32);
+        fb->ToRgb32(a, reinterpret_cast<uint32_t*>(part.bits()), int(part.bytesPerLine() / 4));
+        origin = QPoint(a.left, a.top);
     });
+    return part;
 }
 
 void ViewerWidget::FramebufferRecreated()
 {
     if (!m_conn)
         return;
-    m_picture = QImage();
-    CopyFromFramebuffer(Rect{0, 0, m_conn->FbWidth(), m_conn->FbHeight()});
     setFixedSize(ViewExtent());
     update();
 }
 
-void ViewerWidget::TakeUpdate(const std::vector<Rect>& windowRects)
+void ViewerWidget::InvalidateRects(const std::vector<Rect>& windowRects)
 {
-    if (!m_conn)
-        return;
-    const RVWOptions& o = m_conn->Options();
-    const bool scaled = o.Scaling && o.scale_num > 0 && o.scale_den > 0;
-    for (const Rect& w : windowRects) {
-        // Back to framebuffer pixels, rounded outwards.
-        Rect fbArea = w;
-        if (scaled)
-            fbArea = Rect{int(int64_t(w.left) * o.scale_den / o.scale_num),
-                          int(int64_t(w.top) * o.scale_den / o.scale_num),
-                          int((int64_t(w.right) * o.scale_den + o.scale_num - 1) / o.scale_num),
-                          int((int64_t(w.bottom) * o.scale_den + o.scale_num - 1) / o.scale_num)};
-        CopyFromFramebuffer(fbArea);
+    for (const Rect& w : windowRects)
         update(QRect(w.left, w.top, w.Width(), w.Height()));
-    }
 }
 
 void ViewerWidget::CursorChanged()
@@ -115,25 +103,36 @@ void ViewerWidget::SetStatusText(const QString& text)
 void ViewerWidget::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
-    if (m_picture.isNull() || !m_conn) {
-        p.fillRect(rect(), Qt::black);
+    const QRect area = event->rect();
+    const RVWOptions* o = m_conn ? &m_conn->Options() : nullptr;
+    const bool scaled =
+        o && o->Scaling && o->scale_num > 0 && o->scale_den > 0 && o->scale_num != o->scale_den;
+    // The framebuffer pixels under the area: the same rectangle, or at a scale the source rectangle rounded
+    // outwards by a pixel, which smooth scaling also reads.
+    const double r = scaled ? double(o->scale_den) / o->scale_num : 1.0;
+    const QRectF source(area.x() * r, area.y() * r, area.width() * r, area.height() * r);
+    const Rect fbArea = scaled ? Rect{int(std::floor(source.left())) - 1, int(std::floor(source.top())) - 1,
+                                      int(std::ceil(source.right())) + 1, int(std::ceil(source.bottom())) + 1}
+                               : Rect::FromXYWH(area.x(), area.y(), area.width(), area.height());
+    QPoint origin;
+    const QImage part = m_conn ? FramebufferPart(fbArea, origin) : QImage();
+    if (part.isNull()) {
+        p.fillRect(area, Qt::black);
         p.setPen(Qt::white);
         p.drawText(rect(), Qt::AlignCenter, m_status);
         return;
     }
-    const RVWOptions& o = m_conn->Options();
-    const bool scaled = o.Scaling && o.scale_num > 0 && o.scale_den > 0 && o.scale_num != o.scale_den;
     if (!scaled) {
-        p.drawImage(event->rect(), m_picture, event->rect());
+        if (part.size() != area.size())
+            p.fillRect(area, Qt::black); // the part of the window beyond the framebuffer
+        p.drawImage(origin, part);
         if (m_cursorSet && !m_cursor.isNull())
             p.drawImage(m_cursorPos - m_cursorHot, m_cursor);
         return;
     }
-    const double r = double(o.scale_den) / o.scale_num;
-    const QRect area = event->rect();
-    const QRectF source(area.x() * r, area.y() * r, area.width() * r, area.height() * r);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.drawImage(QRectF(area), m_picture, source);
+    p.fillRect(area, Qt::black);
+    p.drawImage(QRectF(area), part, source.translated(-origin));
     if (m_cursorSet && !m_cursor.isNull()) {
         const QPointF at = QPointF(m_cursorPos - m_cursorHot) / r;
         p.drawImage(QRectF(at, QSizeF(m_cursor.size()) / r), m_cursor);

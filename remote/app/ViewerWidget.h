@@ -12,17 +12,19 @@ namespace remote {
 
 class ClientConnection;
 
-// The viewer window: shows the local framebuffer (scaled when the session scales) with the server's
-// cursor drawn over it, and turns pointer and key input into RFB events. Window thread only.
+// The viewer window: paints the session's local framebuffer (scaled when the session scales) with the
+// server's cursor drawn over it, and turns pointer and key input into RFB events. Every paint reads the
+// framebuffer as it is at that moment, so that whatever makes the window paint (an update, an expose, a
+// resize) shows what the session holds. Window thread only.
 class ViewerWidget : public QWidget {
     Q_OBJECT
 public:
     explicit ViewerWidget(QWidget* parent);
 
     void SetConnection(ClientConnection* conn) { m_conn = conn; }
-    // Takes the framebuffer's changed area (window rectangles) into the painted picture.
-    void TakeUpdate(const std::vector<Rect>& windowRects);
-    // The framebuffer was made anew: the whole picture is taken again and the size recomputed.
+    // The framebuffer changed under these window rectangles: they are painted again.
+    void InvalidateRects(const std::vector<Rect>& windowRects);
+    // The framebuffer was made anew: the size is recomputed and the whole window painted again.
     void FramebufferRecreated();
     void CursorChanged();
     void SetStatusText(const QString& text);
@@ -30,7 +32,6 @@ public:
     void ReleasePressedKeys();
     // The scaled framebuffer size: the view extents of the scroll bars.
     QSize ViewExtent() const;
-    QImage Picture() const { return m_picture; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,10 +50,11 @@ private:
     void Mouse(QMouseEvent* event, int kind);
     void Key(QKeyEvent* event, bool down);
     bool InputAllowed() const;
-    void CopyFromFramebuffer(const Rect& fbArea);
+    // The framebuffer's pixels of fbArea (clipped to it) in 0xFFRRGGBB, and where they lie; a null image
+    // while there is no framebuffer.
+    QImage FramebufferPart(const Rect& fbArea, QPoint& origin) const;
 
     ClientConnection* m_conn = nullptr;
-    QImage m_picture; // the framebuffer in 0xFFRRGGBB, full resolution
     QImage m_cursor;
     QPoint m_cursorHot;
     QPoint m_cursorPos;

@@ -1,11 +1,15 @@
-// The Farglass window against the scripted RFB server, on Qt's offscreen platform: the screen arrives in
-// the viewer window, the toolbar offers what this version has, and a click reaches the server. The
-// window's picture is written to FarglassWindow.png in the program folder of the build.
+// The Farglass window on Qt's offscreen platform: against the scripted RFB server the screen arrives in the
+// viewer window, the toolbar offers what this version has, and a click reaches the server; against x11vnc
+// a still screen shows with its first update. The windows' pictures are written to FarglassWindow.png and
+// FarglassStillScreen.png in the program folder of the build.
 #include "remote/app/FrameWindow.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
 #include "remote/core/Encodings.h"
 #include "remote/testpeer/ScriptedServer.h"
+#include "remote/tests/X11Peer.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +23,8 @@
 
 namespace remote::test {
 namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("FarglassWindowTests"));
 
 constexpr int kW = 200;
 constexpr int kH = 120;
@@ -48,15 +54,21 @@ FrameWindow* OnlyFrame()
     return nullptr;
 }
 
-TEST(FarglassWindow, ShowsTheScreenAndSendsAClick)
+// Options that leave the encoding to the test and never reconnect; the options file of the data folder.
+void UseTestOptions(RVWviewerApp& app)
 {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1);
-    int argc = 1;
-    char name[] = "FarglassWindowTests";
-    char* argv[] = {name, nullptr};
-    QApplication qapp(argc, argv);
+    app.Options().QuickOption = 8;
+    app.Options().autoDetect = false;
+    app.Options().AutoReconnect = 0;
+}
 
+class FarglassWindow : public testing::Test {
+protected:
+    void SetUp() override { ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1); }
+};
+
+TEST_F(FarglassWindow, ShowsTheScreenAndSendsAClick)
+{
     ServerScript s;
     s.width = kW;
     s.height = kH;
@@ -70,17 +82,15 @@ TEST(FarglassWindow, ShowsTheScreenAndSendsAClick)
     ScriptedServer server(s);
 
     RVWviewerApp app;
-    app.Options().QuickOption = 8;
-    app.Options().autoDetect = false;
+    UseTestOptions(app);
     app.Options().showtoolbar = true;
-    app.Options().AutoReconnect = 0;
     ASSERT_TRUE(app.NewConnection("127.0.0.1", server.Port()));
     FrameWindow* frame = OnlyFrame();
     ASSERT_NE(frame, nullptr);
     ViewerWidget* viewer = frame->Viewer();
 
     auto showsPicture = [&] {
-        const QImage p = viewer->Picture();
+        const QImage p = viewer->grab().toImage();
         if (p.width() != kW || p.height() != kH)
             return false;
         for (int y = 0; y < kH; y += 7)
@@ -110,6 +120,12 @@ TEST(FarglassWindow, ShowsTheScreenAndSendsAClick)
 
     frame->SetScale(1, 2); // the panel's scale message: half size
     EXPECT_EQ(frame->ViewExtents(), QSize(kW / 2, kH / 2));
+    // The half-size window shows each 20-pixel square as 10 pixels; their middles keep the square's colour.
+    const QImage half = viewer->grab().toImage();
+    ASSERT_EQ(half.size(), QSize(kW / 2, kH / 2));
+    for (int y = 5; y < kH / 2; y += 10)
+        for (int x = 5; x < kW / 2; x += 10)
+            EXPECT_EQ(half.pixel(x, y) & 0xFFFFFF, Picture(2 * x, 2 * y)) << "at " << x << ", " << y;
     frame->SetScale(1, 1);
     EXPECT_EQ(frame->ViewExtents(), QSize(kW, kH));
 
@@ -118,6 +134,75 @@ TEST(FarglassWindow, ShowsTheScreenAndSendsAClick)
     const auto pointer = server.ClientMessages(5);
     EXPECT_EQ(pointer[0], (std::vector<uint8_t>{5, 1, 0, 30, 0, 40})); // press, after the chord wait
     EXPECT_EQ(pointer[1], (std::vector<uint8_t>{5, 0, 0, 30, 0, 40})); // release
+
+    frame->close();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }));
+}
+
+// Pixels of an image that differ from a screenshot of the same size (-1: another size).
+int Differences(const QImage& image, const std::vector<uint32_t>& shot)
+{
+    const int w = image.width(), h = image.height();
+    if (std::size_t(w) * std::size_t(h) != shot.size())
+        return -1;
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            wrong += (image.pixel(x, y) & 0xFFFFFF) != shot[std::size_t(y) * w + x];
+    return wrong;
+}
+
+// The session's framebuffer as 0xFFRRGGBB (a null image while there is none).
+QImage FramebufferImage(ClientConnection& conn)
+{
+    QImage image;
+    conn.WithFramebuffer([&](const Framebuffer* fb) {
+        if (!fb)
+            return;
+        image = QImage(fb->Width(), fb->Height(), QImage::Format_RGB32);
+        for (int y = 0; y < fb->Height(); ++y)
+            for (int x = 0; x < fb->Width(); ++x)
+                image.setPixel(x, y, 0xFF000000u | fb->Rgb(x, y));
+    });
+    return image;
+}
+
+// x11vnc answers the first (full) update request with the whole screen and then sends nothing while its
+// screen stays as it is: whenever the window paints from then on, it has to show that picture.
+TEST_F(FarglassWindow, ShowsAStillScreenWithItsFirstUpdate)
+{
+    X11vncPeer peer(320, 240);
+    ASSERT_TRUE(peer.Ok()) << peer.error;
+    const std::string dir = std::getenv("ORVIX_DATA_DIR");
+    peer.ShowKnownPicture(dir);
+    const std::vector<uint32_t> shot = peer.Screenshot(dir);
+    ASSERT_EQ(shot.size(), std::size_t(320 * 240));
+    ASSERT_EQ(shot[50 * 320 + 50], 0x10c020u) << "the known picture is not on the display";
+
+    RVWviewerApp app;
+    UseTestOptions(app);
+    app.Options().preferred_encoding = int(enc::Hextile);
+    ASSERT_TRUE(app.NewConnection("127.0.0.1", peer.Port()));
+    FrameWindow* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    ViewerWidget* viewer = frame->Viewer();
+
+    // The window thread connects the session and sends the first update request (the update thread asks
+    // for it as it starts, before the session counts as running) ...
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running(); }, 20000));
+    QCoreApplication::processEvents();
+    // ... and the first update arrives in the framebuffer while the window thread does nothing else.
+    ASSERT_TRUE(support::WaitUntil([&] {
+        return Differences(FramebufferImage(frame->Connection()), shot) == 0;
+    })) << "the first update did not arrive";
+    EXPECT_EQ(viewer->size(), QSize(320, 240));
+    EXPECT_EQ(Differences(viewer->grab().toImage(), shot), 0)
+        << "window pixels that differ from the framebuffer the window holds";
+
+    // Nothing more comes from the still screen; the window keeps showing it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Differences(viewer->grab().toImage(), shot), 0) << "window pixels that differ from the screen";
+    frame->grab().save("FarglassStillScreen.png");
 
     frame->close();
     EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }));

@@ -6,6 +6,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
@@ -135,7 +137,7 @@ int FreeLoopbackPort()
 }
 } // namespace
 
-X11vncPeer::X11vncPeer(int width, int height)
+X11vncPeer::X11vncPeer(int width, int height) : m_width(width), m_height(height)
 {
     // Xvfb picks a free display itself and writes its number to the descriptor given to -displayfd.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -171,6 +173,30 @@ X11vncPeer::~X11vncPeer()
 {
     m_vnc.reset();
     m_xvfb.reset();
+}
+
+void X11vncPeer::ShowKnownPicture(const std::string& folder)
+{
+    const std::string png = folder + "/picture.png";
+    const std::string band = "rectangle " + std::to_string(m_width - 20) + ",0 " +
+                             std::to_string(m_width - 1) + "," + std::to_string(m_height - 1);
+    RunAndCapture({"convert", "-size", std::to_string(m_width) + "x" + std::to_string(m_height),
+                   "gradient:#ff2000-#0030ff", "-fill", "#10c020", "-draw", "rectangle 20,30 120,90", "-fill",
+                   "#ffffff", "-draw", "circle 200,150 240,170", "-fill", "#000000", "-draw", band, png},
+                  {});
+    RunAndCapture({"display", "-window", "root", png}, {DisplayEnv()});
+}
+
+std::vector<uint32_t> X11vncPeer::Screenshot(const std::string& folder) const
+{
+    const std::string file = folder + "/shot.rgb";
+    RunAndCapture({"import", "-window", "root", "-depth", "8", "rgb:" + file}, {DisplayEnv()});
+    std::ifstream in(file, std::ios::binary);
+    std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint32_t> px;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
+        px.push_back((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
+    return px;
 }
 
 } // namespace remote::test

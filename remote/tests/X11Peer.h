@@ -37,13 +37,23 @@ public:
     ~X11vncPeer();
     int Display() const { return m_display; }
     int Port() const { return m_port; }
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
     std::string DisplayEnv() const { return "DISPLAY=:" + std::to_string(m_display); }
     bool Ok() const { return m_ok; }
+    // Puts a known still picture on the root window: a vertical gradient from #ff2000 to #0030ff, a
+    // #10c020 block at (20, 30)-(120, 90), a white disc around (200, 150) and a black band along the right
+    // edge, 20 pixels wide. The PNG is made in folder.
+    void ShowKnownPicture(const std::string& folder);
+    // The display's pixels as 0x00RRGGBB, top row first, taken with ImageMagick's import (a file in folder).
+    std::vector<uint32_t> Screenshot(const std::string& folder) const;
     std::string error;
 
 private:
     std::unique_ptr<ChildProcess> m_xvfb;
     std::unique_ptr<ChildProcess> m_vnc;
+    int m_width;
+    int m_height;
     int m_display = -1;
     int m_port = 0;
     bool m_ok = false;

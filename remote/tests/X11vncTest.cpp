@@ -12,9 +12,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 namespace remote::test {
@@ -30,15 +27,8 @@ protected:
         s_peer = new X11vncPeer(kW, kH);
         if (!s_peer->Ok())
             return;
-        // A known picture on the root window: a gradient with coloured blocks.
         s_dir = std::string(std::getenv("ORVIX_DATA_DIR"));
-        const std::string png = s_dir + "/picture.png";
-        RunAndCapture({"convert", "-size", std::to_string(kW) + "x" + std::to_string(kH),
-                       "gradient:#ff2000-#0030ff", "-fill", "#10c020", "-draw", "rectangle 20,30 120,90",
-                       "-fill", "#ffffff", "-draw", "circle 200,150 240,170", "-fill", "#000000", "-draw",
-                       "rectangle 300,0 319,239", png},
-                      {});
-        RunAndCapture({"display", "-window", "root", png}, {s_peer->DisplayEnv()});
+        s_peer->ShowKnownPicture(s_dir);
     }
     static void TearDownTestSuite()
     {
@@ -51,18 +41,7 @@ protected:
             GTEST_FAIL() << s_peer->error;
     }
 
-    // The X display's pixels as 0x00RRGGBB, taken with ImageMagick's import.
-    static std::vector<uint32_t> Screenshot()
-    {
-        const std::string file = s_dir + "/shot.rgb";
-        RunAndCapture({"import", "-window", "root", "-depth", "8", "rgb:" + file}, {s_peer->DisplayEnv()});
-        std::ifstream in(file, std::ios::binary);
-        std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::vector<uint32_t> px;
-        for (std::size_t i = 0; i + 2 < rgb.size(); i += 3)
-            px.push_back((uint32_t(rgb[i]) << 16) | (uint32_t(rgb[i + 1]) << 8) | rgb[i + 2]);
-        return px;
-    }
+    static std::vector<uint32_t> Screenshot() { return s_peer->Screenshot(s_dir); }
 
     static RVWOptions OptionsPreferring(int encoding)
     {
