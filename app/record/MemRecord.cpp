@@ -11,6 +11,7 @@
 
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <string_view>
 
 namespace record {
@@ -294,52 +295,87 @@ int CQwdminiMemRecord::ReadFrameTime(IFileLoad* loader, uint32_t index, QwFrameT
     return 1;
 }
 
+namespace {
+
+// Bounds of a header time: the calendar a record's time stamp covers (years 1601 to 30827, as SYSTEMTIME
+// has them). Within them every sum and product of milliseconds below stays far inside 64 bits.
+constexpr uint32_t kFirstYear = 1601, kLastYear = 30827;
+
+bool LeapYear(uint32_t y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+// The six words (year, month, day, hour, minute, second) of a header time as local calendar fields;
+// nullopt for words that cannot be a date (a damaged or crafted file), which no arithmetic then sees.
+std::optional<std::tm> HeaderDate(const uint8_t* at)
+{
+    uint32_t w[6];
+    for (int k = 0; k < 6; ++k)
+        w[k] = bytes::Codec<uint32_t>::read(at + 4 * k);
+    static constexpr uint32_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (w[0] < kFirstYear || w[0] > kLastYear || w[1] < 1 || w[1] > 12 || w[2] < 1 || w[3] > 23 ||
+        w[4] > 59 || w[5] > 59)
+        return std::nullopt;
+    if (w[2] > kDays[w[1] - 1] + (w[1] == 2 && LeapYear(w[0]) ? 1 : 0))
+        return std::nullopt;
+    std::tm tm{};
+    tm.tm_year = static_cast<int>(w[0]) - 1900;
+    tm.tm_mon = static_cast<int>(w[1]) - 1;
+    tm.tm_mday = static_cast<int>(w[2]);
+    tm.tm_hour = static_cast<int>(w[3]);
+    tm.tm_min = static_cast<int>(w[4]);
+    tm.tm_sec = static_cast<int>(w[5]);
+    tm.tm_isdst = -1;
+    return tm;
+}
+
+QwFrameTime FrameTimeOf(const std::tm& tm, uint32_t ms)
+{
+    QwFrameTime t;
+    t.year = static_cast<uint16_t>(tm.tm_year + 1900);
+    t.month = static_cast<uint16_t>(tm.tm_mon + 1);
+    t.day = static_cast<uint16_t>(tm.tm_mday);
+    t.hour = static_cast<uint16_t>(tm.tm_hour);
+    t.minute = static_cast<uint16_t>(tm.tm_min);
+    t.second = static_cast<uint16_t>(tm.tm_sec);
+    t.milliseconds = static_cast<uint16_t>(ms);
+    return t;
+}
+
+} // namespace
+
 QwFrameTime MiniRecordTime(const IFileLoad& loader, uint32_t index)
 {
     QwFrameTime out;
     const uint8_t* base = loader.GetBaseAddress();
     if (!base || loader.GetFileSize() < kIndexedHeaderSize)
         return out;
-    auto word = [&](uint32_t offset) { return bytes::Codec<uint32_t>::read(base + offset); };
-    auto toTm = [&](uint32_t at) {
-        std::tm tm{};
-        tm.tm_year = static_cast<int>(word(at)) - 1900;
-        tm.tm_mon = static_cast<int>(word(at + 4)) - 1;
-        tm.tm_mday = static_cast<int>(word(at + 8));
-        tm.tm_hour = static_cast<int>(word(at + 12));
-        tm.tm_min = static_cast<int>(word(at + 16));
-        tm.tm_sec = static_cast<int>(word(at + 20));
-        tm.tm_isdst = -1;
-        return tm;
-    };
-    auto fromTm = [](const std::tm& tm, uint32_t ms) {
-        QwFrameTime t;
-        t.year = static_cast<uint16_t>(tm.tm_year + 1900);
-        t.month = static_cast<uint16_t>(tm.tm_mon + 1);
-        t.day = static_cast<uint16_t>(tm.tm_mday);
-        t.hour = static_cast<uint16_t>(tm.tm_hour);
-        t.minute = static_cast<uint16_t>(tm.tm_min);
-        t.second = static_cast<uint16_t>(tm.tm_sec);
-        t.milliseconds = static_cast<uint16_t>(ms);
-        return t;
-    };
-    const std::tm start = toTm(12), end = toTm(36);
+    const std::optional<std::tm> start = HeaderDate(base + 12), end = HeaderDate(base + 36);
     if (index == 0)
-        return fromTm(start, 0);
+        return start ? FrameTimeOf(*start, 0) : out;
     if (loader.GetRecordCount() > 0 && index == loader.GetRecordCount() - 1)
-        return fromTm(end, 0);
-    std::tm a = start, b = end;
+        return end ? FrameTimeOf(*end, 0) : out;
+    if (!start || !end)
+        return out;
+    std::tm a = *start, b = *end;
     const std::time_t ta = std::mktime(&a), tb = std::mktime(&b);
     if (ta == -1 || tb == -1)
         return out;
-    const uint32_t entries = word(64);
+    const uint32_t entries = bytes::Codec<uint32_t>::read(base + 64);
     const int64_t interval = entries < 2 ? 0 : (int64_t(tb) - int64_t(ta)) * 1000 / int64_t(entries - 1);
-    const int64_t at = int64_t(ta) * 1000 + int64_t(index) * interval;
-    const std::time_t seconds = static_cast<std::time_t>(at / 1000);
+    // A loader may report more records than the header's entries: the product is checked, not assumed.
+    int64_t step = 0, at = 0;
+    if (__builtin_mul_overflow(int64_t(index), interval, &step) ||
+        __builtin_add_overflow(int64_t(ta) * 1000, step, &at))
+        return out;
+    // Milliseconds before 1970 are negative: the second is the one at or before the time.
+    const int64_t ms = ((at % 1000) + 1000) % 1000;
+    const std::time_t seconds = static_cast<std::time_t>((at - ms) / 1000);
     std::tm local{};
     if (!localtime_r(&seconds, &local))
         return out;
-    return fromTm(local, static_cast<uint32_t>(at % 1000));
+    return FrameTimeOf(local, static_cast<uint32_t>(ms));
 }
 
 // --- CCsvMemRecord -----------------------------------------------------------------------------------

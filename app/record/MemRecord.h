@@ -161,7 +161,8 @@ ORVIX_EXPORT std::unique_ptr<IQwMemRecord> CreateMemRecord(const CQwInfoWrapper*
 ORVIX_EXPORT bool IsLegacyRecordVersion(uint32_t version);
 
 // The time of record `index` of an indexed file, derived from the start and end times of its header
-// (local time); zeros when the header cannot be read.
+// (local time); zeros when the header cannot be read or the times it needs cannot be dates (a year outside
+// 1601 to 30827, a month, day, hour, minute or second outside the calendar).
 ORVIX_EXPORT QwFrameTime MiniRecordTime(const IFileLoad& loader, uint32_t index);
 
 } // namespace record

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -409,31 +410,100 @@ TEST(MemRecord, FramesAreCutFromTheRecordingsOwnPool)
     }
 }
 
+namespace {
+
+// An indexed file of `records` records whose header says they were recorded from `start` to `end` (six
+// words each: year, month, day, hour, minute, second).
+std::string IndexedFileWithTimes(const std::string& name, const std::array<uint32_t, 6>& start,
+                                 const std::array<uint32_t, 6>& end, uint32_t records)
+{
+    std::vector<uint8_t> bytes(72 + records * 4 + records * 8, 0);
+    Put32(bytes, 0, 0xDFADFADF);
+    for (int k = 0; k < 6; ++k) {
+        Put32(bytes, 12 + 4 * k, start[k]);
+        Put32(bytes, 36 + 4 * k, end[k]);
+    }
+    Put32(bytes, 64, records);
+    Put32(bytes, 68, 72 + 4 * records);
+    for (uint32_t i = 0; i < records; ++i)
+        Put32(bytes, 72 + 4 * records + 8 * i, 72 + 4 * i);
+    const std::string path = Scratch(name);
+    Write(path, bytes);
+    return path;
+}
+
+} // namespace
+
 TEST(MemRecord, MiniRecordTimesWithAPinnedZone)
 {
     setenv("TZ", "Europe/Berlin", 1);
     tzset();
     // An indexed file of five records recorded from 10:00:00 to 10:00:04 local time.
-    std::vector<uint8_t> bytes(72 + 5 * 4 + 5 * 8, 0);
-    Put32(bytes, 0, 0xDFADFADF);
-    const uint32_t start[] = {2021, 6, 1, 10, 0, 0}, end[] = {2021, 6, 1, 10, 0, 4};
-    for (int k = 0; k < 6; ++k) {
-        Put32(bytes, 12 + 4 * k, start[k]);
-        Put32(bytes, 36 + 4 * k, end[k]);
-    }
-    Put32(bytes, 64, 5);
-    Put32(bytes, 68, 72 + 20);
-    for (uint32_t i = 0; i < 5; ++i)
-        Put32(bytes, 72 + 20 + 8 * i, 72 + 4 * i);
-    const std::string path = Scratch("times.qwd");
-    Write(path, bytes);
     record::CFileLoad loader;
-    loader.SetFileName(path);
+    loader.SetFileName(IndexedFileWithTimes("times.qwd", {2021, 6, 1, 10, 0, 0}, {2021, 6, 1, 10, 0, 4}, 5));
     ASSERT_EQ(loader.Open(), 1);
     ASSERT_EQ(loader.GetRecordCount(), 5u);
     EXPECT_EQ(record::MiniRecordTime(loader, 0), (QwFrameTime{2021, 6, 0, 1, 10, 0, 0, 0}));
     EXPECT_EQ(record::MiniRecordTime(loader, 2), (QwFrameTime{2021, 6, 0, 1, 10, 0, 2, 0}));
     EXPECT_EQ(record::MiniRecordTime(loader, 4), (QwFrameTime{2021, 6, 0, 1, 10, 0, 4, 0}));
+}
+
+// Header times far apart (a damaged or crafted file) once overflowed the millisecond arithmetic; words
+// that cannot be a date now give the zero time, as an unreadable header does, and the frames still read.
+TEST(MemRecord, MiniHeaderTimesThatCannotBeDatesGiveTheZeroTime)
+{
+    setenv("TZ", "Europe/Berlin", 1);
+    tzset();
+    using Time = std::array<uint32_t, 6>;
+    const Time good{2021, 6, 1, 10, 0, 0};
+    const QwFrameTime zero{};
+    const struct {
+        const char* what;
+        Time start, end;
+        uint32_t index;
+        QwFrameTime expected;
+    } cases[] = {
+        {"end two billion years on", good, {2000000000, 1, 1, 0, 0, 0}, 1, zero},
+        {"end year beyond an int", good, {0x80000000u, 1, 1, 0, 0, 0}, 1, zero},
+        {"start year beyond an int", {0xFFFFFFFFu, 1, 1, 0, 0, 0}, good, 1, zero},
+        {"start year 0", {0, 1, 1, 0, 0, 0}, good, 0, zero},
+        {"month 13", good, {2021, 13, 1, 0, 0, 0}, 2, zero},
+        {"day 0", {2021, 6, 0, 0, 0, 0}, good, 0, zero},
+        {"30 February", good, {2021, 2, 30, 0, 0, 0}, 3, zero},
+        {"hour 24", good, {2021, 6, 1, 24, 0, 0}, 1, zero},
+        {"minute 60", good, {2021, 6, 1, 10, 60, 0}, 1, zero},
+        {"second 60", {2021, 6, 1, 10, 0, 60}, good, 0, zero},
+        // A bad end time does not touch the first record, a bad start time not the last.
+        {"first record before a bad end", good, {2021, 13, 1, 0, 0, 0}, 0, {2021, 6, 0, 1, 10, 0, 0, 0}},
+        {"last record after a bad start", {2021, 0, 1, 0, 0, 0}, good, 3, {2021, 6, 0, 1, 10, 0, 0, 0}},
+        {"29 February of a leap year",
+         {2020, 2, 29, 23, 59, 59},
+         {2020, 3, 1, 0, 0, 2},
+         1,
+         {2020, 3, 0, 1, 0, 0, 0, 0}},
+        // Before 1970 the milliseconds since then are negative: a time between two seconds still takes the
+        // earlier second and the milliseconds after it.
+        {"before 1970",
+         {1969, 12, 31, 23, 59, 58},
+         {1969, 12, 31, 23, 59, 59},
+         1,
+         {1969, 12, 0, 31, 23, 59, 58, 333}},
+    };
+    const CQwInfoWrapper device = Device(4, 2, "QW760mini");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        record::CFileLoad loader;
+        loader.SetFileName(IndexedFileWithTimes("bad-times.qwd", c.start, c.end, 4));
+        ASSERT_EQ(loader.Open(), 1);
+        EXPECT_EQ(record::MiniRecordTime(loader, c.index), c.expected);
+        TestAllocator allocator;
+        record::CQwdminiMemRecord mem(&device);
+        mem.SetPoolBlockSize(1 << 20);
+        mem.CreatePool(&allocator);
+        QwFrameTime t{1, 1, 1, 1, 1, 1, 1, 1};
+        EXPECT_EQ(mem.ReadFrameTime(&loader, c.index, &t), 1);
+        EXPECT_EQ(t, c.expected);
+    }
 }
 
 TEST(RecordSet, OpenResults)
