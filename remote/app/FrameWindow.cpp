@@ -120,7 +120,7 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
 FrameWindow::~FrameWindow()
 {
     FinalClose();
-    m_app.DeregisterConnection(this);
+    m_app.DeregisterConnection(this, m_exitCode);
 }
 
 void FrameWindow::BuildToolbar()
@@ -211,6 +211,10 @@ void FrameWindow::ConnectFailed(QString text, int kind)
     if (m_closing)
         return;
     m_connectThread.Join();
+    // The texts of the handshake do not say which server they mean; with several sessions (or a start
+    // from a script) the address is what tells the user where to look.
+    m_exitCode = 1;
+    text += QString("\n\n%1 port %2").arg(QString::fromStdString(m_conn->Host())).arg(m_conn->Port());
     m_viewer->SetStatusText(text);
     if (kind == static_cast<int>(Exception::Kind::Warning))
         QMessageBox::warning(this, "RVWviewer", text);

@@ -87,6 +87,7 @@ private:
     std::atomic<bool> m_closing{false};
     bool m_closed = false;
     bool m_singleWindowSelect = false;
+    int m_exitCode = 0; // handed to the application when the window goes: 1 when the session never ran
 };
 
 } // namespace remote

@@ -13,6 +13,9 @@ namespace remote {
 RVWviewerApp::RVWviewerApp()
 {
     m_options.Load(RVWOptions::GetDefaultOptionsFile());
+    // The program ends when its last session is deregistered, with that session's code; Qt's own quit on
+    // the last closed window would end it first, always with 0.
+    QApplication::setQuitOnLastWindowClosed(false);
 }
 
 bool RVWviewerApp::NewConnection(const std::string& host, int port, const std::string& user,
@@ -42,7 +45,7 @@ bool RVWviewerApp::RegisterConnection(FrameWindow* window)
     return true;
 }
 
-void RVWviewerApp::DeregisterConnection(FrameWindow* window)
+void RVWviewerApp::DeregisterConnection(FrameWindow* window, int exitCode)
 {
     const auto it = std::find(m_clients.begin(), m_clients.end(), window);
     if (it == m_clients.end()) {
@@ -53,7 +56,7 @@ void RVWviewerApp::DeregisterConnection(FrameWindow* window)
     m_clients.erase(it);
     Log(4, "Deregistered connection from app\n");
     if (m_clients.empty())
-        QApplication::exit(0);
+        QApplication::exit(exitCode);
 }
 
 } // namespace remote

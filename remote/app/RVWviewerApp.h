@@ -11,7 +11,7 @@ namespace remote {
 class FrameWindow;
 
 // The viewer's application object: the default options and the list of live sessions. Closing the last
-// session ends the program. Window thread only.
+// session ends the program (the object turns off Qt's quit on the last closed window). Window thread only.
 class RVWviewerApp {
 public:
     static constexpr std::size_t kMaxConnections = 128;
@@ -24,7 +24,9 @@ public:
     bool NewConnection(const std::string& host, int port, const std::string& user = {},
                        const std::string& password = {});
     bool RegisterConnection(FrameWindow* window);
-    void DeregisterConnection(FrameWindow* window);
+    // Removes a closed session; when it was the last one the program ends with exitCode, the session's
+    // own: 0, or 1 for a session that could not connect.
+    void DeregisterConnection(FrameWindow* window, int exitCode = 0);
     std::size_t Connections() const { return m_clients.size(); }
 
 private:

@@ -1,7 +1,8 @@
 // The Farglass window on Qt's offscreen platform: against the scripted RFB server the screen arrives in the
 // viewer window, the toolbar offers what this version has, and a click reaches the server; against x11vnc
-// a still screen shows with its first update. The windows' pictures are written to FarglassWindow.png and
-// FarglassStillScreen.png in the program folder of the build.
+// a still screen shows with its first update; a refused connection is named and ends the program with 1.
+// The windows' pictures are written to FarglassWindow.png and FarglassStillScreen.png in the program folder
+// of the build.
 #include "remote/app/FrameWindow.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
@@ -16,7 +17,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cstdlib>
@@ -206,6 +209,30 @@ TEST_F(FarglassWindow, ShowsAStillScreenWithItsFirstUpdate)
 
     frame->close();
     EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }));
+}
+
+// Nothing listens at the address: the warning names it, and the program ends with a code that says the
+// session never ran.
+TEST_F(FarglassWindow, ARefusedConnectionNamesTheAddressAndEndsTheProgramWithOne)
+{
+    RVWviewerApp app;
+    UseTestOptions(app);
+    QString warning;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    QTimer::singleShot(20000, [] { QCoreApplication::exit(99); }); // a bound, never reached when it works
+    ASSERT_TRUE(app.NewConnection("127.0.1.48", 5900));
+    const int code = QApplication::exec();
+    EXPECT_EQ(code, 1);
+    EXPECT_TRUE(warning.startsWith("Failed to connect to server !")) << warning.toStdString();
+    EXPECT_TRUE(warning.contains("127.0.1.48 port 5900")) << warning.toStdString();
+    EXPECT_EQ(app.Connections(), 0u);
 }
 
 } // namespace
