@@ -9,11 +9,34 @@
 #include <QMessageBox>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+
+constexpr const char* kSynopsis = "Farglass <address[:display | ::port]> <user> <password>";
+
+// What "Farglass --help" prints.
+void PrintUsage()
+{
+    std::printf("Usage: %s\n"
+                "\n"
+                "Shows an instrument's screen over RFB and sends it the pointer and keys of its window.\n"
+                "\n"
+                "  address   the instrument's host name or IPv4 address; address:n is display n (port\n"
+                "            5900 + n, or port n from 100 up), address::port names the port itself;\n"
+                "            port 5900 without either\n"
+                "  user      the user name of the instrument's logon\n"
+                "  password  its password; - reads it from the standard input (without echo on a\n"
+                "            terminal), so that it does not show in the process list\n"
+                "\n"
+                "The viewer's options are read from Skyvane/options.rvw in the user's configuration folder\n"
+                "($XDG_CONFIG_HOME, else ~/.config). Farglass ends with 0 when its windows are closed,\n"
+                "1 when it could not connect, 2 when it was started with other arguments.\n",
+                kSynopsis);
+}
 
 // The password of the command line; "-" reads it from the standard input, without echo on a terminal.
 bool ReadPassword(const std::string& argument, std::string& password)
@@ -41,6 +64,12 @@ bool ReadPassword(const std::string& argument, std::string& password)
 int main(int argc, char** argv)
 {
     std::setvbuf(stderr, nullptr, _IONBF, 0);
+    // Answered before any window exists, so that it works without a display. An instrument address never
+    // starts with '-'.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        PrintUsage();
+        return 0;
+    }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Farglass");
     remote::RVWviewerApp app;
@@ -48,12 +77,14 @@ int main(int argc, char** argv)
     // Exactly three arguments (instrument address, user name, password) connect at once. The address may
     // carry a display number or a port ("host:1", "host::5901").
     if (argc != 4) {
-        QMessageBox::warning(nullptr, "Farglass",
-                             "Start Farglass with the instrument's address, user name and password:\n\n"
-                             "    Farglass <address[:display | ::port]> <user> <password>\n\n"
-                             "A password of - is read from the standard input, so that it does not "
-                             "show in the process list.\n\n"
-                             "The instrument logon dialog is not part of this version.");
+        QMessageBox::warning(
+            nullptr, "Farglass",
+            QString("Start Farglass with the instrument's address, user name and password:\n\n"
+                    "    %1\n\n"
+                    "A password of - is read from the standard input, so that it does not "
+                    "show in the process list.\n\n"
+                    "The instrument logon dialog is not part of this version.")
+                .arg(kSynopsis));
         return 2;
     }
     std::string host;

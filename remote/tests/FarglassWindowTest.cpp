@@ -1,12 +1,13 @@
 // The Farglass window on Qt's offscreen platform: against the scripted RFB server the screen arrives in the
 // viewer window, the toolbar offers what this version has, and a click reaches the server; against x11vnc
 // a still screen shows with its first update; a refused connection is named and ends the program with 1.
-// The windows' pictures are written to FarglassWindow.png and FarglassStillScreen.png in the program folder
-// of the build.
+// The Farglass program answers --help. The windows' pictures are written to FarglassWindow.png and
+// FarglassStillScreen.png in the program folder of the build.
 #include "remote/app/FrameWindow.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
 #include "remote/core/Encodings.h"
+#include "base/ProgramFolder.h"
 #include "remote/testpeer/ScriptedServer.h"
 #include "remote/tests/X11Peer.h"
 #include "tests/support/OffscreenQt.h"
@@ -209,6 +210,23 @@ TEST_F(FarglassWindow, ShowsAStillScreenWithItsFirstUpdate)
 
     frame->close();
     EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }));
+}
+
+// Started as a user starts it, without a display: the usage on stdout, exit code 0.
+TEST_F(FarglassWindow, HelpPrintsTheUsageOnStdout)
+{
+    for (const char* option : {"--help", "-h"}) {
+        ChildProcess farglass({Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), option},
+                              {"DISPLAY=", "QT_QPA_PLATFORM=xcb"}, true);
+        std::string out, line;
+        while (farglass.ReadLine(line, 10000))
+            out += line + "\n";
+        EXPECT_EQ(farglass.Wait(10000), 0) << option;
+        EXPECT_EQ(out.rfind("Usage: Farglass <address[:display | ::port]> <user> <password>\n", 0), 0u)
+            << option << " printed:\n"
+            << out;
+        EXPECT_NE(out.find("password"), std::string::npos) << out;
+    }
 }
 
 // Nothing listens at the address: the warning names it, and the program ends with a code that says the
