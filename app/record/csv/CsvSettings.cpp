@@ -1,5 +1,6 @@
 #include "app/record/csv/CsvSettings.h"
 
+#include "base/NameTables.h"
 #include "base/bytes/Codec.h"
 
 #include <algorithm>
@@ -10,31 +11,19 @@ namespace record {
 
 namespace {
 
-template <size_t N> uint8_t Position(const std::array<std::string_view, N>& words, std::string_view word)
-{
-    for (size_t k = 0; k < N; ++k)
-        if (words[k] == word)
-            return static_cast<uint8_t>(k);
-    return static_cast<uint8_t>(N);
-}
+using Utility::GetNameTables;
+using Utility::IsSwitchOn;
+using Utility::WordCode;
 
-constexpr std::array<std::string_view, 5> kWiring = {"1P2W", "1P3W", "3P3W", "3P4W", "3V3A"};
-constexpr std::array<std::string_view, 4> kModes = {"RMS", "MEAN", "DC", "RMEAN"};
-constexpr std::array<std::string_view, 16> kSync = {"U1", "I1", "U2", "I2", "U3", "I3", "U4",     "I4",
-                                                    "U5", "I5", "U6", "I6", "U7", "I7", "EXTCLK", "SMPCLK"};
+// The code of a word in one of the word lists of the name table.
+uint8_t Code(const std::vector<std::string>& list, std::string_view word)
+{
+    return static_cast<uint8_t>(WordCode(list, word));
+}
 
 uint8_t Switch(std::string_view word)
 {
-    return word == "On" ? 1 : 0;
-}
-
-float UnitFactor(std::string_view unit)
-{
-    if (unit == "mV" || unit == "mA")
-        return 0.001f;
-    if (unit == "kV" || unit == "kA")
-        return 1000.0f;
-    return 1.0f;
+    return IsSwitchOn(word) ? 1 : 0;
 }
 
 std::vector<uint8_t> Positions(const std::vector<std::string>& words, auto&& position)
@@ -46,20 +35,53 @@ std::vector<uint8_t> Positions(const std::vector<std::string>& words, auto&& pos
     return out;
 }
 
+std::vector<uint8_t> Codes(const std::vector<std::string>& words, const std::vector<std::string>& list)
+{
+    return Positions(words, [&](const std::string& w) { return Code(list, w); });
+}
+
+// The switch list that a setting name fills, or null.
+std::vector<uint8_t>* SwitchList(CsvSettings& s, int setting)
+{
+    switch (setting) {
+    case Utility::kCsvVoltageAutoRange:
+        return &s.voltageAutoRange;
+    case Utility::kCsvCurrentAutoRange:
+        return &s.currentAutoRange;
+    case Utility::kCsvULinerFilter:
+        return &s.voltageLineFilters;
+    case Utility::kCsvILinerFilter:
+        return &s.currentLineFilters;
+    case Utility::kCsvUFrequencyFilter:
+        return &s.voltageFreqFilters;
+    case Utility::kCsvIFrequencyFilter:
+        return &s.currentFreqFilters;
+    case Utility::kCsvWiringCompensation:
+        return &s.wiringCompensation;
+    default:
+        return nullptr;
+    }
+}
+
 } // namespace
 
 void ApplyCsvUnitSetting(CsvSettings& s, const std::vector<CsvQuantity>& values, std::string_view name)
 {
     if (values.empty())
         return;
-    if (name == "Update Rate") {
+    const Utility::NameTables& t = GetNameTables();
+    const int setting = Utility::CsvSettingCode(name);
+    if (setting == Utility::kCsvUpdateRate) {
         const double v = values.front().unit == "s" ? values.front().value * 1000.0 : values.front().value;
         s.updateRate = v >= 0 && v < 4294967296.0 ? static_cast<uint32_t>(v) : 0;
-    } else if (name == "Voltage Range" || name == "Current Range") {
-        auto& list = name == "Voltage Range" ? s.voltageRanges : s.currentRanges;
+    } else if (setting == Utility::kCsvVoltageRange || setting == Utility::kCsvCurrentRange) {
+        const bool voltage = setting == Utility::kCsvVoltageRange;
+        auto& list = voltage ? s.voltageRanges : s.currentRanges;
+        const std::vector<std::string>& units = voltage ? t.voltageUnits : t.currentUnits;
         list.clear();
         for (const auto& q : values)
-            list.push_back(static_cast<float>(q.value) * UnitFactor(q.unit));
+            list.push_back(static_cast<float>(q.value) *
+                           static_cast<float>(Utility::UnitFactor(units, q.unit)));
     }
 }
 
@@ -67,15 +89,23 @@ void ApplyCsvNumberSetting(CsvSettings& s, const std::vector<double>& numbers, s
 {
     if (numbers.empty())
         return;
-    if (name == "Crest Factor") {
+    switch (Utility::CsvSettingCode(name)) {
+    case Utility::kCsvCrestFactor: {
         const double v = numbers.front();
         s.crestFactor = v >= 0 && v < 256 ? static_cast<uint8_t>(v) : 0;
-    } else if (name == "Ext Sensor Ratio") {
+        break;
+    }
+    case Utility::kCsvExtSensorRatio:
         s.extSensorRatios = numbers;
-    } else if (name == "VT Ratio") {
+        break;
+    case Utility::kCsvVtRatio:
         s.vtRatios = numbers;
-    } else if (name == "CT Ratio") {
+        break;
+    case Utility::kCsvCtRatio:
         s.ctRatios = numbers;
+        break;
+    default:
+        break;
     }
 }
 
@@ -83,30 +113,33 @@ void ApplyCsvTextSetting(CsvSettings& s, const std::vector<std::string>& words, 
 {
     if (words.empty())
         return;
-    if (name == "Scaling") {
+    const Utility::NameTables& t = GetNameTables();
+    switch (const int setting = Utility::CsvSettingCode(name)) {
+    case Utility::kCsvScaling:
         s.scalingOn = Switch(words.front());
-    } else if (name == "Efficiency Compensation") {
+        break;
+    case Utility::kCsvEfficiencyCompensation:
         s.efficiencyCompensation = Switch(words.front());
-    } else if (name == "Element") {
+        break;
+    case Utility::kCsvElement:
         s.elementCount = static_cast<uint32_t>(words.size());
-    } else if (name == "Wiring") {
-        s.wiring = Positions(words, [](const std::string& w) { return Position(kWiring, w); });
-    } else if (name == "Voltage Measuring Mode" || name == "Current Measuring Mode") {
-        (name.front() == 'V' ? s.voltageModes : s.currentModes) =
-            Positions(words, [](const std::string& w) { return Position(kModes, w); });
-    } else if (name == "Sync source") {
-        s.syncSource = Positions(words, [](const std::string& w) { return Position(kSync, w); });
-    } else {
-        std::vector<uint8_t>* list = name == "Voltage Auto Range"    ? &s.voltageAutoRange
-                                     : name == "Current Auto Range"  ? &s.currentAutoRange
-                                     : name == "U Liner Filter"      ? &s.voltageLineFilters
-                                     : name == "I Liner Filter"      ? &s.currentLineFilters
-                                     : name == "U Frequency Filter"  ? &s.voltageFreqFilters
-                                     : name == "I Frequency Filter"  ? &s.currentFreqFilters
-                                     : name == "Wiring Compensation" ? &s.wiringCompensation
-                                                                     : nullptr;
-        if (list)
+        break;
+    case Utility::kCsvWiring:
+        s.wiring = Codes(words, t.wiringModes);
+        break;
+    case Utility::kCsvVoltageMeasuringMode:
+        s.voltageModes = Codes(words, t.measuringModes);
+        break;
+    case Utility::kCsvCurrentMeasuringMode:
+        s.currentModes = Codes(words, t.measuringModes);
+        break;
+    case Utility::kCsvSyncSource:
+        s.syncSource = Codes(words, t.syncSources);
+        break;
+    default:
+        if (std::vector<uint8_t>* list = SwitchList(s, setting))
             *list = Positions(words, [](const std::string& w) { return Switch(w); });
+        break;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/record/MemRecord.h"
 #include "app/record/csv/CsvFrame.h"
 #include "app/record/csv/CsvParser.h"
+#include "app/record/csv/CsvSettings.h"
 #include "app/record/tests/Support.h"
 #include "base/TextConvert.h"
 #include "base/records/QwInfoWrapper.h"
@@ -161,6 +162,46 @@ TEST(CsvParser, SettingLinesOfTheTables)
     EXPECT_DOUBLE_EQ(*f->ex->get(qwdataex::user_data, 2), 0.0);          // a name without a number gets 0
     file.mem.FreeFrame(f);
     file.mem.FreeHeader(info);
+}
+
+// The setting lines as the parser hands them over: units, words and switches are the program's name
+// table's, each setting by its own list (a voltage in "mA" is no milli-volt).
+TEST(CsvSettings, UnitsWordsAndSwitchesByTheirLists)
+{
+    auto ExpectFloats = [](const std::vector<float>& got, const std::vector<float>& expected) {
+        ASSERT_EQ(got.size(), expected.size());
+        for (std::size_t i = 0; i < got.size(); ++i)
+            EXPECT_FLOAT_EQ(got[i], expected[i]) << i;
+    };
+    record::CsvSettings s;
+    record::ApplyCsvUnitSetting(s, {{300, "mV"}, {300, "uV"}, {2, "kV"}, {300, "mA"}, {1, "V"}},
+                                "Voltage Range");
+    ExpectFloats(s.voltageRanges, {0.3f, 300.0f, 2000.0f, 300.0f, 1.0f});
+    record::ApplyCsvUnitSetting(s, {{5, "mA"}, {2, "kA"}, {7, "mV"}, {3, "xA"}}, "Current Range");
+    ExpectFloats(s.currentRanges, {0.005f, 2000.0f, 7.0f, 3.0f});
+    record::ApplyCsvUnitSetting(s, {{2, "s"}}, "Update Rate");
+    EXPECT_EQ(s.updateRate, 2000u);
+    record::ApplyCsvUnitSetting(s, {{9, "s"}}, "update rate"); // names are compared exactly
+    EXPECT_EQ(s.updateRate, 2000u);
+
+    record::ApplyCsvTextSetting(s, {"RMS", "RMEAN", "PEAK", "rms"}, "Voltage Measuring Mode");
+    EXPECT_EQ(s.voltageModes, (std::vector<uint8_t>{0, 3, 4, 4}));
+    record::ApplyCsvTextSetting(s, {"DC"}, "Current Measuring Mode");
+    EXPECT_EQ(s.currentModes, (std::vector<uint8_t>{2}));
+    record::ApplyCsvTextSetting(s, {"3V3A", "2P2W"}, "Wiring");
+    EXPECT_EQ(s.wiring, (std::vector<uint8_t>{4, 5}));
+    record::ApplyCsvTextSetting(s, {"SMPCLK", "U8", "I7"}, "Sync source");
+    EXPECT_EQ(s.syncSource, (std::vector<uint8_t>{15, 16, 13}));
+    record::ApplyCsvTextSetting(s, {"On", "on", "Off"}, "I Frequency Filter");
+    EXPECT_EQ(s.currentFreqFilters, (std::vector<uint8_t>{1, 0, 0}));
+    record::ApplyCsvTextSetting(s, {"on"}, "Scaling");
+    EXPECT_EQ(s.scalingOn, 0);
+    record::ApplyCsvTextSetting(s, {"On", "Off", "On"}, "Element");
+    EXPECT_EQ(s.elementCount, 3u);
+    record::ApplyCsvNumberSetting(s, {6, 3}, "Crest Factor");
+    EXPECT_EQ(s.crestFactor, 6);
+    record::ApplyCsvNumberSetting(s, {1.5, 2.5}, "CT Ratio");
+    EXPECT_EQ(s.ctRatios, (std::vector<double>{1.5, 2.5}));
 }
 
 TEST(CsvParser, IecFileHasItsModeAndNoInsertedTable)

@@ -1,5 +1,6 @@
 #include "app/shell/connect/NewDevDlg.h"
 
+#include "base/NameTables.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/winmsg/WinMsg.h"
 
@@ -19,12 +20,19 @@
 
 namespace shell::connect {
 
-const DeviceModel kDeviceModels[kModelCount] = {
-    {"QW720", false},     {"QW720mini", false}, {"QW730", false}, {"QW750", false}, {"QW760", false},
-    {"QW760mini", false}, {"QW770", false},     {"QW780", false}, {"QW41", true},   {"QW41H", true},
-    {"QW43", true},       {"QW45", true},       {"QW46", true},   {"QW46H", true}};
-
 namespace {
+
+const std::vector<std::pair<int, std::wstring>>& Models()
+{
+    return Utility::GetNameTables().models;
+}
+
+int ModelCount()
+{
+    return static_cast<int>(Models().size());
+}
+
+constexpr int kFirstPowerMeterRow = 8;
 
 constexpr int kBaudRates[] = {110,   300,   600,   1200,  2400,   4800,   9600,  14400,
                               19200, 38400, 56000, 57600, 115200, 128000, 256000};
@@ -79,6 +87,11 @@ QLabel* MakeLabel(QWidget* parent, const char* id, const char* text)
 
 } // namespace
 
+bool IsPowerMeterRow(int deviceType)
+{
+    return deviceType >= kFirstPowerMeterRow && deviceType < ModelCount();
+}
+
 bool HasSevenChannelChoice(int deviceType)
 {
     return deviceType == 2 || deviceType == 4 || deviceType == 6;
@@ -113,8 +126,8 @@ CNewDevDlg::CNewDevDlg(std::string iniFile, QWidget* parent) : QDialog(parent), 
     auto* modelRow = new QHBoxLayout;
     modelRow->addWidget(MakeLabel(this, "modelLabel", "设备型号:"));
     m_model = MakeList(this, "1019");
-    for (const DeviceModel& model : kDeviceModels)
-        m_model->addItem(Text(model.name));
+    for (const auto& model : Models())
+        m_model->addItem(QString::fromStdWString(model.second));
     modelRow->addWidget(m_model, 1);
     layout->addLayout(modelRow);
 
@@ -261,7 +274,7 @@ void CNewDevDlg::Load()
     m_parity->setCurrentIndex(IndexOrFirst(ReadInt(f, "RS232", "Parity", 0), 5));
     m_stopBits->setCurrentIndex(IndexOrFirst(ReadInt(f, "RS232", "StopBits", 0), 3));
 
-    if (devType >= static_cast<unsigned>(kModelCount))
+    if (devType >= static_cast<unsigned>(ModelCount()))
         devType = 4;
     m_deviceType = static_cast<int>(devType);
     m_seven->setVisible(HasSevenChannelChoice(m_deviceType));
@@ -328,7 +341,7 @@ void CNewDevDlg::accept()
         address = "0.0.0.0"; // not used by this connection; never store what is no address
     }
     DeviceEntry r;
-    r.type = QString::fromUtf8(kDeviceModels[m_deviceType].name).toStdWString();
+    r.type = Models()[static_cast<std::size_t>(m_deviceType)].second;
     r.comtype = m_comType;
     r.senvenChannel = m_sevenChannel ? 1 : 0;
     std::memcpy(r.ip, address.data(), std::min(address.size(), sizeof r.ip - 1));

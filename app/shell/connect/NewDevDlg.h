@@ -14,13 +14,10 @@ class QRadioButton;
 
 namespace shell::connect {
 
-// The model list of the new-device dialog; the position is the device-type index DevConfig.ini stores.
-struct DeviceModel {
-    const char* name;
-    bool powerMeter;
-};
-constexpr int kModelCount = 14;
-extern const DeviceModel kDeviceModels[kModelCount];
+// The dialog lists the models of the program's name table (GetNameTables().models); the row is the
+// device-type index DevConfig.ini stores. The power meters (QW41 to QW46H, rows 8 to 13) connect by any
+// interface, the analysers by Ethernet only.
+bool IsPowerMeterRow(int deviceType);
 // QW730, QW760 and QW770 may carry seven boards.
 bool HasSevenChannelChoice(int deviceType);
 
@@ -44,7 +41,7 @@ private:
     void SelectConnection(int comType);
     void ShowGroupOf(int comType);
     void ShowPort();
-    bool PowerMeter() const { return kDeviceModels[m_deviceType].powerMeter; }
+    bool PowerMeter() const { return IsPowerMeterRow(m_deviceType); }
     void Store() const;
 
     std::string m_iniFile;

@@ -1,5 +1,7 @@
 #include "app/shell/online/COnLineConfigurationDlg.h"
 
+#include "base/NameTables.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -14,10 +16,6 @@ namespace online {
 
 namespace {
 
-// The thirteen operands of one device, after its base number.
-const char* const kDeviceOperands[13] = {"P1",       "P2",       "P3",       "P4", "P5",   "P6", "P7",
-                                         "P\u2211A", "P\u2211B", "P\u2211C", "Pm", "|Pm|", "-Pm"};
-
 bool IsMissing(double v)
 {
     return IsReserved(v, kNoData) || IsReserved(v, kNotMeasured);
@@ -27,18 +25,10 @@ bool IsMissing(double v)
 
 QString OperandName(int operand)
 {
-    if (operand == kOpNone)
-        return QStringLiteral("NONE");
-    if (operand == kOpOne)
-        return QStringLiteral("1");
-    if (operand >= kOpDevice1 && operand < kOpUdef1) {
-        const int d = (operand - kOpDevice1) / 13;
-        return QStringLiteral("D%1(%2)").arg(d + 1).arg(
-            QString::fromUtf8(kDeviceOperands[(operand - kOpDevice1) % 13]));
-    }
-    if (operand >= kOpUdef1 && operand < kOpCount)
-        return QStringLiteral("Udef%1").arg(operand - kOpUdef1 + 1);
-    return {};
+    const std::vector<std::wstring>& names = Utility::GetNameTables().formulaOperands;
+    if (operand < 0 || static_cast<std::size_t>(operand) >= names.size())
+        return {};
+    return QString::fromStdWString(names[static_cast<std::size_t>(operand)]);
 }
 
 COnLineConfigurationDlg::COnLineConfigurationDlg(QWidget* parent) : QDialog(parent)

@@ -1,6 +1,7 @@
 #include "app/shell/online/COnLineListView.h"
 
 #include "app/shell/services/MeasuredValueText.h"
+#include "base/NameTables.h"
 
 #include <QHeaderView>
 #include <QMetaObject>
@@ -10,6 +11,14 @@
 namespace online {
 
 namespace {
+
+QStringList Texts(const std::vector<std::wstring>& names)
+{
+    QStringList texts;
+    for (const auto& name : names)
+        texts << QString::fromStdWString(name);
+    return texts;
+}
 
 QTableWidget* MakeTable(QWidget* parent, int id, const QStringList& columns, const QStringList& firstColumn,
                         int height)
@@ -45,37 +54,24 @@ COnLineListView::COnLineListView(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* lower = new QHBoxLayout;
-    QStringList mainColumns{QStringLiteral("数据项")};
-    for (int e = 1; e <= kElements; ++e)
-        mainColumns << QStringLiteral("单元%1").arg(e);
-    mainColumns << QStringLiteral("接线组A") << QStringLiteral("接线组B") << QStringLiteral("接线组C")
-                << QStringLiteral("单位");
-    const QStringList rows{QStringLiteral("设备1"), QStringLiteral("U"),     QStringLiteral("I"),
-                           QStringLiteral("P"),     QStringLiteral("设备2"), QStringLiteral("U"),
-                           QStringLiteral("I"),     QStringLiteral("P")};
-    QTableWidget* main = MakeTable(this, 51588, mainColumns, rows, 8 * 22 + 30);
+    const Utility::NameTables& names = Utility::GetNameTables();
+    const QStringList rows = Texts(names.mainListRows);
+    QTableWidget* main = MakeTable(this, 51588, Texts(names.mainListHeader), rows, 8 * 22 + 30);
     layout->addWidget(main);
     layout->addLayout(lower);
-    const QStringList units{QStringLiteral(" "), QStringLiteral("V"), QStringLiteral("A"),
-                            QStringLiteral("W"), QStringLiteral(" "), QStringLiteral("V"),
-                            QStringLiteral("A"), QStringLiteral("W")};
-    for (int r = 0; r < rows.size(); ++r) {
+    const QStringList units = Texts(names.mainListUnits);
+    for (int r = 0; r < rows.size() && r < units.size(); ++r) {
         main->item(r, 0)->setText(rows[r]);
         main->item(r, 11)->setText(units[r]);
     }
 
-    QStringList etaColumns;
-    for (int q = 1; q <= 6; ++q)
-        etaColumns << QStringLiteral("η%1").arg(q);
-    etaColumns << QStringLiteral("单位");
-    QTableWidget* eta = MakeTable(this, 51589, etaColumns, {QString()}, 22 + 30);
+    QTableWidget* eta = MakeTable(this, 51589, Texts(names.efficiencyHeader), {QString()}, 22 + 30);
     lower->addWidget(eta, 514);
     eta->item(0, 6)->setText(QString::fromUtf8(kEtaUnit));
 
-    QTableWidget* motor = MakeTable(
-        this, 51590,
-        {QStringLiteral("电机"), QStringLiteral("设备1"), QStringLiteral("设备2"), QStringLiteral("单位")},
-        {QStringLiteral("Pm"), QStringLiteral("Speed"), QStringLiteral("Torque")}, 3 * 22 + 30);
+    QTableWidget* motor =
+        MakeTable(this, 51590, Texts(names.motorHeader),
+                  {QStringLiteral("Pm"), QStringLiteral("Speed"), QStringLiteral("Torque")}, 3 * 22 + 30);
     lower->addWidget(motor, 364);
     lower->setAlignment(eta, Qt::AlignTop);
     const char* const motorRows[3][2] = {{"Pm", "W"}, {"Speed", "rpm"}, {"Torque", "Nm"}};

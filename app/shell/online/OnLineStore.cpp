@@ -2,6 +2,7 @@
 
 #include "app/shell/services/MeasuredValueText.h"
 #include "base/Logging.h"
+#include "base/NameTables.h"
 #include "base/TextConvert.h"
 
 #include <log4cplus/loggingmacros.h>
@@ -21,9 +22,12 @@ namespace online {
 
 namespace {
 
-// GBK bytes of the two non-ASCII characters of the column names.
-constexpr const char* kEta = "\xA6\xC7"; // η
-constexpr const char* kSum = "\xA1\xC6"; // ∑
+// Positions in the name table's stored item names: η; U, I, P; U∑A, I∑A, P∑A and so on for the groups B
+// and C; Pm, Speed, Torque. The names are 8-bit text already (the GBK bytes of η and ∑).
+constexpr std::size_t kEtaName = 0;
+constexpr std::size_t kItemNames = 1;  // U, I, P
+constexpr std::size_t kGroupNames = 4; // three per group
+constexpr std::size_t kMotorNames = 13;
 
 log4cplus::Logger& StoreLog()
 {
@@ -49,10 +53,10 @@ std::string ErrorText(int error)
 // Calls f(name, value) for every selected column in file order.
 template <class F> void ForEachColumn(const StoreSettings& s, const OnLineFrame* frame, F&& f)
 {
+    const std::vector<std::string>& names = Utility::GetNameTables().storedItemNames;
     for (int q = 0; q < 6; ++q)
         if (s.eta[q])
-            f(std::string(kEta) + std::to_string(q + 1), frame ? frame->eta[q] : 0.0);
-    const char* const items[3] = {"U", "I", "P"};
+            f(names[kEtaName] + std::to_string(q + 1), frame ? frame->eta[q] : 0.0);
     for (int d = 0; d < 2; ++d) {
         const std::string dev = "-dev" + std::to_string(d + 1);
         const double* arrays[3] = {frame ? frame->U : nullptr, frame ? frame->I : nullptr,
@@ -60,24 +64,25 @@ template <class F> void ForEachColumn(const StoreSettings& s, const OnLineFrame*
         for (int e = 0; e < kElements; ++e) {
             if (!s.elements[d][e])
                 continue;
-            for (int k = 0; k < 3; ++k)
+            for (std::size_t k = 0; k < 3; ++k)
                 if (s.normal[k])
-                    f(items[k] + std::to_string(e + 1) + dev, frame ? arrays[k][kPerDevice * d + e] : 0.0);
+                    f(names[kItemNames + k] + std::to_string(e + 1) + dev,
+                      frame ? arrays[k][kPerDevice * d + e] : 0.0);
         }
         for (int g = 0; g < kGroups; ++g) {
             if (!s.groups[d][g])
                 continue;
-            for (int k = 0; k < 3; ++k)
+            for (std::size_t k = 0; k < 3; ++k)
                 if (s.normal[k])
-                    f(std::string(items[k]) + kSum + static_cast<char>('A' + g) + dev,
+                    f(names[kGroupNames + 3 * static_cast<std::size_t>(g) + k] + dev,
                       frame ? arrays[k][kPerDevice * d + kElements + g] : 0.0);
         }
         if (s.normal[3])
-            f("Pm" + dev, frame ? frame->Pm[d] : 0.0);
+            f(names[kMotorNames] + dev, frame ? frame->Pm[d] : 0.0);
         if (s.normal[4])
-            f("Speed" + dev, frame ? frame->Speed[d] : 0.0);
+            f(names[kMotorNames + 1] + dev, frame ? frame->Speed[d] : 0.0);
         if (s.normal[5])
-            f("Torque" + dev, frame ? frame->Torque[d] : 0.0);
+            f(names[kMotorNames + 2] + dev, frame ? frame->Torque[d] : 0.0);
     }
 }
 

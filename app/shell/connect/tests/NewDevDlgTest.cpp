@@ -1,6 +1,7 @@
 #include "app/shell/connect/NewDevDlg.h"
 
 #include "app/shell/connect/ConnectDialogs.h"
+#include "base/NameTables.h"
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/winmsg/WinMsg.h"
@@ -74,6 +75,11 @@ TEST_F(NewDevDlgTest, OpensOnTheDefaultsAndOkWritesEveryKey)
     CNewDevDlg dialog(m_file);
     dialog.show();
     EXPECT_EQ(Child<QComboBox>(dialog, "1019")->currentText().toStdString(), "QW720");
+    // The list is the program's model table, row by row.
+    const auto& models = Utility::GetNameTables().models;
+    ASSERT_EQ(Child<QComboBox>(dialog, "1019")->count(), static_cast<int>(models.size()));
+    for (const auto& [row, name] : models)
+        EXPECT_EQ(Child<QComboBox>(dialog, "1019")->itemText(row).toStdWString(), name);
     EXPECT_TRUE(Child<QRadioButton>(dialog, "40003")->isChecked());
     EXPECT_FALSE(Child<QRadioButton>(dialog, "40005")->isEnabled());
     EXPECT_FALSE(Child<QRadioButton>(dialog, "40004")->isVisible());
