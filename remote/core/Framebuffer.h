@@ -56,10 +56,9 @@ private:
 };
 
 namespace detail {
-// One pixel value stored B bytes at a time: the compiler turns each fixed-size copy into a single store, where
-// a copy of a run-time size would be a library call per pixel.
-template <int B>
-inline void FillRows(uint8_t* first, std::size_t stride, int w, int h, const uint8_t* pixel)
+// One pixel value stored B bytes at a time: the compiler turns each fixed-size copy into a single store,
+// where a copy of a run-time size would be a library call per pixel.
+template <int B> inline void FillRows(uint8_t* first, std::size_t stride, int w, int h, const uint8_t* pixel)
 {
     uint8_t* row = first;
     for (int r = 0; r < h; ++r, row += stride) {
