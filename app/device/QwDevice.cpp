@@ -11,6 +11,7 @@
 #include "app/sdk/IDeviceHost.h"
 #include "compat/winmsg/WinMsg.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -35,6 +36,9 @@ const std::array<const wchar_t*, 22> kModeTexts = {
 
 std::mutex g_factoryLock;
 RecordSetFactory g_factory;
+
+// The most channels a connect believes an instrument's channel count for; the record has room for them.
+constexpr int kMostChannels = 64;
 
 bool IsSevenChannelModel(const std::wstring& model)
 {
@@ -101,7 +105,8 @@ bool QwDevice::IsNormalMode(int mode)
 void QwDevice::Allocate(int channels, int groups)
 {
     std::scoped_lock lock(m_recordLock);
-    m_record.reset();
+    // Freed as far as this device is concerned; the buffer stays for the displays that hold it.
+    m_allocated = false;
     if (channels <= 0 || groups <= 0)
         return;
     auto record = QwInfo::Create(static_cast<uint32_t>(channels), static_cast<uint32_t>(groups));
@@ -121,9 +126,34 @@ void QwDevice::Allocate(int channels, int groups)
     record->setText(qwinfo::device_name, "QW");
     record->setText(qwinfo::func_options, "/RA/HM/IEC/FA/FFT/QW/MTR");
     record->setText(qwinfo::inter_options, "/GPIB/LAN/VGA/USB");
-    m_record = std::move(record);
+    if (!StoreRecord(*record))
+        return;
+    m_allocated = true;
     m_channels = channels;
     m_groups = groups;
+}
+
+bool QwDevice::StoreRecord(const QwInfo& next)
+{
+    if (next.channel() > static_cast<uint32_t>(kMostChannels))
+        return false;
+    if (!m_record) {
+        // Made once, as large as the largest record this device keeps: a vector assigned a copy no larger
+        // than its capacity writes it in place, so every later record lands in this buffer.
+        m_record = QwInfo::Create(kMostChannels, 0);
+        if (!m_record)
+            return false;
+    } else if (&m_record->strings() != &next.strings()) {
+        // The texts come with a table of their own: a copy keeps the old table for the displays that may
+        // be reading it (once per table).
+        const bool kept = std::any_of(m_keptTexts.begin(), m_keptTexts.end(), [&](const QwInfo& copy) {
+            return &copy.strings() == &m_record->strings();
+        });
+        if (!kept)
+            m_keptTexts.push_back(*m_record);
+    }
+    *m_record = next;
+    return true;
 }
 
 bool QwDevice::Create(const DeviceCreateInfo* info)
@@ -138,8 +168,11 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
     {
         // The record names the model until the instrument tells its own name.
         std::scoped_lock lock(m_recordLock);
-        if (m_record)
-            m_record->setText(qwinfo::device_name, std::string(model.begin(), model.end()));
+        if (QwInfo* record = RecordPointer()) {
+            QwInfo named = *record;
+            named.setText(qwinfo::device_name, std::string(model.begin(), model.end()));
+            StoreRecord(named);
+        }
     }
     const std::string address = info->ethernet.Host();
     m_comm =
@@ -165,7 +198,7 @@ void QwDevice::ExecuteConnect()
         CloseOnLink();
         return;
     }
-    if (static_cast<int>(answered) != m_channels && answered > 0 && answered <= 64) {
+    if (static_cast<int>(answered) != m_channels && answered > 0 && answered <= kMostChannels) {
         const int channels = static_cast<int>(answered);
         Allocate(channels, channels / 2);
         m_comm->SetChannelCount(channels);
@@ -202,14 +235,15 @@ bool QwDevice::ReadRecordSettings()
     QwInfo scratch;
     {
         std::scoped_lock lock(m_recordLock);
-        if (!m_record)
+        const QwInfo* record = RecordPointer();
+        if (!record)
             return false;
-        scratch = *m_record;
+        scratch = *record;
     }
     const bool read = ReadRecordSettingsInto(scratch);
     std::scoped_lock lock(m_recordLock);
-    if (m_record && m_record->channel() == scratch.channel())
-        *m_record = std::move(scratch);
+    if (const QwInfo* record = RecordPointer(); record && record->channel() == scratch.channel())
+        StoreRecord(scratch);
     return read;
 }
 
@@ -442,7 +476,8 @@ int QwDevice::GetUpdateRate()
                 record->set(qwinfo::update_rate, rate);
     }
     std::scoped_lock lock(m_recordLock);
-    return m_record ? static_cast<int>(m_record->get(qwinfo::update_rate)) : 100;
+    const QwInfo* record = RecordPointer();
+    return record ? static_cast<int>(record->get(qwinfo::update_rate)) : 100;
 }
 
 int QwDevice::UpdatePollInterval()
@@ -578,10 +613,12 @@ int QwDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
     }
     if (out)
         *out = set;
-    else if (set)
-        set->Release();
     if (result == 0 && set)
         set->ReadHeader();
+    // A caller that wants no record set opens the file for its device information only: the set goes
+    // once its header was read.
+    if (!out && set)
+        set->Release();
     return result;
 }
 
@@ -589,7 +626,12 @@ int QwDevice::UpdateDeviceInfo(const QwInfo* info)
 {
     {
         std::scoped_lock lock(m_recordLock);
-        if (!m_record || !AdoptRecordInfo(*m_record, info))
+        const QwInfo* record = RecordPointer();
+        if (!record)
+            return 0;
+        // Adopted into a copy, which then goes into the record in place.
+        QwInfo adopted = *record;
+        if (!AdoptRecordInfo(adopted, info) || !StoreRecord(adopted))
             return 0;
     }
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
@@ -606,9 +648,10 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
     if (type < 0 || type > 6)
         return 9;
     std::scoped_lock lock(m_recordLock);
-    if (!m_record)
+    const QwInfo* record = RecordPointer();
+    if (!record)
         return 1;
-    return CopyInfoPart(*m_record, type, **buffer);
+    return CopyInfoPart(*record, type, **buffer);
 }
 
 void QwDevice::AddDisplay(IBase* view)
@@ -632,8 +675,11 @@ void QwDevice::ReleaseFamilyParts()
 {
     m_displays.Clear([](IQwDisplay* display) { display->Hide(); });
     {
+        // The displays are gone: nobody reads the record or its old texts any more.
         std::scoped_lock lock(m_recordLock);
+        m_allocated = false;
         m_record.reset();
+        m_keptTexts.clear();
     }
     m_header.reset();
     m_samples.reset();

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class IRecordSet;
 
@@ -57,8 +58,8 @@ public:
     static bool IsNormalMode(int mode);
 
     // For tests and tools in this process: the record (null while not allocated) and the controller.
-    // The record's pointer stays valid until Close; hold RecordLock() while reading it on a thread other
-    // than the acquisition thread.
+    // The record's pointer and its buffer stay the same from Create until Close; hold RecordLock() for a
+    // reading that must not see an update half made.
     QwInfo* Record() { return RecordPointer(); }
     std::unique_lock<std::recursive_mutex> RecordLock() { return std::unique_lock(m_recordLock); }
     QWDevController& Controller() { return m_controller; }
@@ -79,13 +80,16 @@ private:
     LockedRecord InfoRecord() override
     {
         std::unique_lock lock(m_recordLock);
-        if (!m_record)
+        if (!m_allocated)
             return {};
         return {std::move(lock), &*m_record};
     }
-    QwInfo* RecordPointer() { return m_record ? &*m_record : nullptr; }
+    QwInfo* RecordPointer() { return m_allocated ? &*m_record : nullptr; }
 
     void Allocate(int channels, int groups);
+    // Makes the record equal to next in place (the caller holds the record lock): false, nothing changed,
+    // when next has more channels than the record has room for.
+    bool StoreRecord(const QwInfo& next);
     // One exchange of the connection object on the link.
     template <class F> int Link(F&& call)
     {
@@ -98,9 +102,15 @@ private:
     DisplayList<IQwDisplay> m_displays;
     std::unique_ptr<SCPI_COMM::QW760SCPIComm> m_comm;
     // The record is written by the connect worker, the controller's callers and the record set, and read
-    // by them and the acquisition thread: every access in this library holds the lock.
+    // by them and the acquisition thread: every access in this library holds the lock. The displays read
+    // it through the pointer they got at attach, without the lock, from any thread: so the record is
+    // only ever changed in place. Its buffer is made once, with room for the most channels a connect
+    // accepts, and keeps its address until Close; a change of texts swaps the string table, and the
+    // tables it had before stay alive (in m_keptTexts, copies that share them) until Close as well.
     std::recursive_mutex m_recordLock;
     std::optional<QwInfo> m_record;
+    bool m_allocated = false;
+    std::vector<QwInfo> m_keptTexts;
     std::unique_ptr<SCPI_COMM::QwDataHdrBlock> m_header;
     std::unique_ptr<SCPI_COMM::QwSampleBlock> m_samples;
     std::unique_ptr<SCPI_COMM::QwDataExBlock> m_extended;

@@ -5,6 +5,7 @@
 #include "app/device/tests/AnalyserBench.h"
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
+#include "app/sdk/IRecordSet.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/Watchdog.h"
 
@@ -13,7 +14,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace devtest;
 using namespace std::chrono_literals;
@@ -52,6 +55,32 @@ public:
     std::atomic<int> shows{0};
     std::atomic<int> updates{0};
     std::atomic<int> hides{0};
+};
+
+// A record set that logs what is done with it and ends itself on Release, as the record code's sets do.
+class LoggingRecordSet final : public IRecordSet {
+public:
+    LoggingRecordSet(std::uint32_t version, std::vector<std::string>& log) : m_version(version), m_log(log) {}
+    std::uint32_t GetRecordCount() override { return 0; }
+    std::uint32_t GetCurrentIndex() override { return 0; }
+    int SetCurrentIndex(std::uint32_t) override { return 0; }
+    int MoveNext() override { return 1; }
+    QW_FRAME* ReadCurrentFrame() override { return nullptr; }
+    void Release() override
+    {
+        m_log.push_back("release");
+        delete this;
+    }
+    std::uint32_t GetVersion() override { return m_version; }
+    int ReadHeader() override
+    {
+        m_log.push_back("header");
+        return 1;
+    }
+
+private:
+    std::uint32_t m_version;
+    std::vector<std::string>& m_log;
 };
 
 struct Bench : AnalyserBench<device::QwDevice> {
@@ -328,5 +357,110 @@ TEST(QwDevice, ASimulatorKilledMidPollLeavesTheDeviceDisconnected)
     b.sim.stop();
     EXPECT_TRUE(log.WaitFor(8, 90s));
     EXPECT_FALSE(b.device.IsConnected());
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+// A record file opened for its device information only (no out-pointer): the header is read while the set
+// is still there, and then the set is released; a set of an unknown version is released unread.
+TEST(QwDevice, OpeningARecordFileReadsTheHeaderBeforeTheSetGoes)
+{
+    struct Case {
+        std::uint32_t version;
+        int factoryResult;
+        bool wantsSet;
+        int result;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {3003, 0, false, 0, {"header", "release"}},
+        {0xDFADFADF, 0, false, 0, {"header", "release"}},
+        {60000, 0, true, 0, {"header"}},
+        {6003, 5, false, 5, {"release"}},
+        {1234, 0, false, 4, {"release"}},
+        {1234, 0, true, 4, {"release"}},
+    };
+    for (const Case& c : cases) {
+        device::QwDevice device;
+        DeviceCreateInfo info;
+        info.model = L"QW760";
+        ASSERT_TRUE(device.Create(&info));
+        std::vector<std::string> log;
+        int calls = 0;
+        device::SetRecordSetFactory([&](const wchar_t*, IDevice*, QwInfo* record, IRecordSet** out) {
+            ++calls;
+            EXPECT_EQ(record, device.Record());
+            *out = new LoggingRecordSet(c.version, log);
+            return c.factoryResult;
+        });
+        IRecordSet* set = nullptr;
+        EXPECT_EQ(device.OpenRecordFile(L"/tmp/any.qwd", c.wantsSet ? &set : nullptr), c.result) << c.version;
+        EXPECT_EQ(log, c.log) << c.version;
+        if (set)
+            set->Release();
+        EXPECT_EQ(device.OpenRecordFile(nullptr, &set), 2);
+        EXPECT_EQ(calls, 1);
+        device::SetRecordSetFactory({});
+        EXPECT_TRUE(device.Close(true));
+    }
+}
+
+// A display reads the record through the pointer it was given at attach, on a thread of its own and
+// without the device's lock, while connects (one of them correcting the channel count), reconnects and
+// adopted record-file information change the record: it never reads freed memory, and its pointer stays
+// the device's record.
+TEST(QwDevice, DisplaysReadTheRecordWhileConnectsAndRecordFilesChangeIt)
+{
+    Watchdog watchdog(200s, "record readers");
+    Bench b({"--elements", "4"}, L"QW760", 1);
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    CountingDisplay display;
+    b.device.AddDisplay(&display);
+    ASSERT_NE(display.attachedWith, nullptr);
+
+    const QwInfo* info = display.attachedWith;
+    const std::uint8_t* buffer = info->bytes().data();
+    std::atomic<bool> stop{false};
+    std::atomic<int> passes{0};
+    std::atomic<unsigned> checksum{0};
+    std::thread reader([&] {
+        while (!stop) {
+            // The whole record, byte by byte, and a text: what a display copying its settings touches.
+            unsigned sum = 0;
+            for (std::uint8_t byte : info->bytes())
+                sum += byte;
+            sum += static_cast<unsigned>(info->text(qwinfo::device_name).value_or("").size());
+            checksum += sum;
+            ++passes;
+            compat::winmsg::WakeWaiters();
+        }
+    });
+    // Each change waits for the reader to have read the record once more.
+    auto readAgain = [&] {
+        const int before = passes;
+        return compat::winmsg::WaitServingSends([&] { return passes > before; }, 30s);
+    };
+    EXPECT_TRUE(readAgain());
+    EXPECT_TRUE(b.device.Connect(L"view"));
+    EXPECT_EQ(b.device.ChannelCount(), 4);
+    EXPECT_TRUE(readAgain());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(b.device.Disconnect(L"view"));
+        EXPECT_TRUE(b.device.Connect(L"view"));
+        EXPECT_TRUE(readAgain());
+    }
+    // Record files of the same channel count with texts of their own.
+    std::optional<QwInfo> files[2] = {QwInfo::Create(4, 2), QwInfo::Create(4, 2)};
+    files[0]->setText(qwinfo::device_name, "file A");
+    files[1]->setText(qwinfo::device_name, "file B");
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(b.device.UpdateDeviceInfo(&*files[i % 2]), 1);
+    EXPECT_TRUE(readAgain());
+    stop = true;
+    reader.join();
+    EXPECT_GT(checksum, 0u);
+    EXPECT_EQ(display.attachedWith, b.device.Record());
+    EXPECT_EQ(b.device.Record()->bytes().data(), buffer);
+    EXPECT_EQ(b.device.Record()->text(qwinfo::device_name), "file B");
     EXPECT_TRUE(b.device.Close(true));
 }
