@@ -65,20 +65,23 @@ Qw75FrameLimits Qw75FrameLimitsFor(const IQwInfo& info);
 void CreateLowSignalTables(Qw75UpdateData& record, uint32_t elementCount);
 
 // Replaces the group list from the wiring codes of the first elementCount elements: codes 1 and 2 join an
-// element and the next, 3 and 4 an element and the next two; other codes and absent elements join nothing.
-// A group may reach past the last element; the value rules treat such elements as absent.
+// element and the next, 3 and 4 an element and the next two; other codes and elements that are absent or
+// not installed (an empty slot, first word -1) join nothing. Only the element a group starts at is
+// checked: a group may reach past the last element or over an empty slot; the value rules treat such
+// elements as absent.
 void BuildSigmaGroups(const IQwInfo& info, Qw75UpdateData& record, uint32_t elementCount);
 
 // Rewrites both flag tables for the frame in container: a quantity counts as low when its value (as it
 // stands, sign included) is at most range x 0.005 x factor (factor 2 for the mean kinds), three times that on
-// the element's lowest range. Does nothing without device information or record, or when the frame has no
-// status or normal data, or the device information no general record.
+// the element's lowest range; an element that is absent or not installed keeps its flags clear. Does
+// nothing without device information or record, or when the frame has no status or normal data, or the
+// device information no general record.
 void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecord& item, const IQwInfo* info,
                           Qw75UpdateData* record);
 
 // The measuring range of an element index, or for a wiring-group index the largest over the group's
-// elements (up to the first element without a record). range keeps its incoming value when nothing is
-// found; callers start it at 0.
+// elements (up to the first element that is absent or not installed). range keeps its incoming value when
+// nothing is found; callers start it at 0.
 void GetQw75VoltageRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_t index,
                          const IQwInfo& info, double& range);
 void GetQw75CurrentRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_t index,

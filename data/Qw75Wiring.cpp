@@ -46,6 +46,12 @@ void BuildSigmaGroups(const IQwInfo& info, Qw75UpdateData& record, uint32_t elem
         // Element records are numbered without gaps: past the first missing one there are none.
         if (element.empty())
             break;
+        // An empty slot joins nothing, whatever wiring code its record holds: the groups start at the
+        // installed elements behind it.
+        if (!IsInstalled(element)) {
+            i += 1;
+            continue;
+        }
         const int32_t code = records::get(element, layout::element::kWiring);
         const int32_t at = static_cast<int32_t>(i);
         if (code == 1 || code == 2) {
@@ -71,7 +77,7 @@ void GroupRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_
     const Qw75IndexRanges& r = item.ranges;
     if (r.IsElement(index)) {
         const IQwInfo::Bytes element = info.GetElementInfo(index);
-        if (!element.empty())
+        if (IsInstalled(element))
             range = value(element);
         return;
     }
@@ -85,7 +91,7 @@ void GroupRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_
     double best = 0;
     for (int32_t e = group.first; e <= group.last; ++e) {
         const IQwInfo::Bytes element = info.GetElementInfo(e);
-        if (element.empty())
+        if (!IsInstalled(element))
             break;
         const double v = value(element);
         if (!found || v > best)
@@ -158,8 +164,9 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
             current[j] = 0;
             if (kRows[row].voltage < 0)
                 continue;
+            // An element that is not installed has no signal to call low.
             const IQwInfo::Bytes element = info->GetElementInfo(static_cast<int>(j));
-            if (element.empty())
+            if (!IsInstalled(element))
                 continue;
             const bytes::Bytes values = normal->GetElementValues(j);
             const double u = bytes::readAt<double>(values, kRows[row].voltage).value_or(0.0);

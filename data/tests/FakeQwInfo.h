@@ -55,6 +55,8 @@ public:
         Put<float>(e, device::layout::element::kCurrentRange, static_cast<float>(current));
         Put<float>(e, device::layout::element::kMinCurrentRange, 0.01f);
     }
+    // Element i's slot holds no card: the record's first word is -1.
+    void SetEmptySlot(uint32_t i) { Put<int32_t>(elementRecords.at(i), 0, -1); }
     void SetWiring(const std::vector<int32_t>& codes)
     {
         for (size_t i = 0; i < codes.size() && i < elementRecords.size(); ++i)

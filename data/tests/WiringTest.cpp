@@ -39,6 +39,41 @@ TEST(Qw75Wiring, SigmaGroupsFromTheWiringCodes)
     EXPECT_EQ(record.groups, (std::vector<Qw75Group>{{1, 0, 1}}));
 }
 
+// Empty card slots (element records whose first word is -1) join no group, whatever wiring code they hold:
+// the walk steps over them one element at a time, and only the element a group starts at is looked at.
+TEST(Qw75Wiring, EmptySlotsJoinNoSigmaGroup)
+{
+    struct Case {
+        std::vector<int32_t> codes;
+        std::vector<uint32_t> empty;
+        std::vector<Qw75Group> groups;
+    };
+    const Case cases[] = {
+        // 0 empty: 1 starts a pair with 2; 3 is single
+        {{1, 1, 1, 0}, {0}, {{1, 1, 2}}},
+        // 3 empty inside the codes: 0-2 as wired, then 4 pairs with 5
+        {{3, 3, 3, 1, 1, 0, 0}, {3}, {{3, 0, 2}, {1, 4, 5}}},
+        // the pair starting at 0 still takes the empty 1; 2 starts a triple
+        {{1, 1, 3, 3, 3}, {1}, {{1, 0, 1}, {3, 2, 4}}},
+        // two empty slots in front of a pair, two singles behind it
+        {{1, 1, 1, 1, 0, 0}, {0, 1}, {{1, 2, 3}}},
+        // the last element empty: its code 2 starts nothing
+        {{0, 4, 4, 4, 2}, {4}, {{4, 1, 3}}},
+        // every slot empty
+        {{3, 3, 3}, {0, 1, 2}, {}},
+    };
+    for (const Case& c : cases) {
+        FakeQwInfo info(static_cast<uint32_t>(c.codes.size()));
+        info.SetWiring(c.codes);
+        for (uint32_t e : c.empty)
+            info.SetEmptySlot(e);
+        Qw75UpdateData record;
+        BuildSigmaGroups(info, record, static_cast<uint32_t>(c.codes.size()));
+        EXPECT_EQ(record.groups, c.groups)
+            << ::testing::PrintToString(c.codes) << " empty " << ::testing::PrintToString(c.empty);
+    }
+}
+
 TEST(Qw75Wiring, FrameLimitsFollowTheDevice)
 {
     FakeQwInfo info(7);
@@ -88,6 +123,23 @@ TEST(Qw75Wiring, RangesOfElementsAndGroups)
         GetQw75VoltageRange(record, item, c.index, info, v);
         GetQw75CurrentRange(record, item, c.index, info, i);
         GetQw75PowerRange(record, item, c.index, info, p);
+        EXPECT_DOUBLE_EQ(v, c.voltage) << c.index;
+        EXPECT_DOUBLE_EQ(i, c.current) << c.index;
+        EXPECT_DOUBLE_EQ(p, c.power) << c.index;
+    }
+    // an empty slot has no range of its own and ends a group's walk
+    FakeQwInfo gap(3);
+    gap.SetWiring({3, 3, 3});
+    gap.SetRanges(0, 300, 5);
+    gap.SetRanges(1, 600, 10);
+    gap.SetRanges(2, 1000, 20);
+    gap.SetEmptySlot(1);
+    BuildSigmaGroups(gap, record, 3);
+    for (const Case& c : {Case{1, -1, -1, -1}, Case{7, 300, 5, 1500}}) {
+        double v = -1, i = -1, p = -1;
+        GetQw75VoltageRange(record, item, c.index, gap, v);
+        GetQw75CurrentRange(record, item, c.index, gap, i);
+        GetQw75PowerRange(record, item, c.index, gap, p);
         EXPECT_DOUBLE_EQ(v, c.voltage) << c.index;
         EXPECT_DOUBLE_EQ(i, c.current) << c.index;
         EXPECT_DOUBLE_EQ(p, c.power) << c.index;
@@ -164,13 +216,23 @@ TEST(Qw75Wiring, ElementsWithoutValuesAreLowAndWithoutRecordClear)
     info.general = FakeQwInfo::Record(device::layout::kGeneralSize, 0);
     FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kChannel,
                               4); // one element has no record
+    info.SetEmptySlot(2);
     Qw75UpdateData record;
     CreateLowSignalTables(record, 4);
-    record.voltageLow[0][3] = 1;
+    for (int row = 0; row < kQw75QuantityRows; ++row) {
+        record.voltageLow[row][2] = record.currentLow[row][2] = 1;
+        record.voltageLow[row][3] = record.currentLow[row][3] = 1;
+    }
     UpdateLowSignalMasks(container, Qw75ItemRecord{}, &info, &record);
     EXPECT_FALSE(record.IsVoltageLow(0, 0)); // 230 V on 600 V
     EXPECT_TRUE(record.IsVoltageLow(0, 1));  // no block 3: value 0
-    EXPECT_FALSE(record.IsVoltageLow(0, 3)); // no element record: cleared
+    EXPECT_TRUE(record.IsCurrentLow(0, 1));
+    // an empty slot (no block 3 either) and an element without record: cleared, never low
+    for (int row = 0; row < kQw75QuantityRows; ++row)
+        for (int32_t j : {2, 3}) {
+            EXPECT_FALSE(record.IsVoltageLow(row, j)) << row << "/" << j;
+            EXPECT_FALSE(record.IsCurrentLow(row, j)) << row << "/" << j;
+        }
 }
 
 } // namespace
