@@ -72,10 +72,13 @@ void Qw750Instrument::received(const Command& command)
 std::string Qw750Instrument::cardText(int card) const
 {
     // Slots 1 to c hold the power cards (50 A inputs), the slot behind them the motor card when there is
-    // one.
+    // one. The slot of an element whose channel flag is 0 is empty, as its frames carry no such element.
     const int elements = static_cast<int>(m_options.blocks.elements);
-    if (card >= 1 && card <= elements)
-        return "POW01-50A";
+    if (card >= 1 && card <= elements) {
+        const auto& installed = m_options.blocks.channelEnable;
+        const auto slot = static_cast<std::size_t>(card - 1);
+        return slot < installed.size() && !installed[slot] ? "----" : "POW01-50A";
+    }
     if (card == elements + 1 && m_options.blocks.extraTrace)
         return "MOTer";
     return "----";
