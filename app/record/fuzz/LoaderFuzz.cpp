@@ -1,6 +1,7 @@
 // Feeds arbitrary file bytes to both loaders: opened, every header, record and payload is touched, so a
-// read outside the mapping shows up under AddressSanitizer.
+// read outside the mapping shows up under AddressSanitizer; an indexed file's record times are derived.
 #include "app/record/FileLoad.h"
+#include "app/record/MemRecord.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -47,6 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 auto& chained = static_cast<record::CFileLoad&>(*loader);
                 length = 0;
                 Touch(chained.GetRecordPayload(i, &length), length);
+                // An indexed file's record times come from its header's start and end times.
+                if (loader->IsIndexedFile())
+                    g_sink = static_cast<uint8_t>(record::MiniRecordTime(*loader, i).milliseconds);
             }
         }
         if (type == 0) {
