@@ -2,6 +2,7 @@
 
 #include "base/ProgramFolder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -80,8 +81,10 @@ std::string SimProcess::programPath()
 
 SimProcess::SimProcess(std::vector<std::string> args)
 {
-    args.push_back("--port");
-    args.push_back("0");
+    if (std::find(args.begin(), args.end(), "--port") == args.end()) {
+        args.push_back("--port");
+        args.push_back("0");
+    }
     m_pid = Spawn(args, &m_stdout);
     if (m_pid < 0)
         return;

@@ -11,8 +11,10 @@
 
 namespace support {
 
-// Runs the real qwsim program from the program folder with "--port 0" added, and reads the port it
-// prints. The destructor stops it (SIGTERM, then SIGKILL after a grace period) and reaps it.
+// Runs the real qwsim program from the program folder with "--port 0" added (unless the arguments name
+// a port: a test whose peer cannot be told another port takes the instrument's own on an address of its
+// own), and reads the port it prints. The destructor stops it (SIGTERM, then SIGKILL after a grace period)
+// and reaps it.
 class SimProcess {
 public:
     explicit SimProcess(std::vector<std::string> args);
