@@ -1,0 +1,146 @@
+#pragma once
+
+// The pane that hosts a terminal display module in a live view (the FFT, vector and histogram views): it
+// loads the module library from the program folder's Views/qw/, creates the module's display through the
+// export GetInterface, forwards the device's display calls to it, keeps it sized to the pane, and turns
+// ribbon commands into calls of its own virtual operations. The derived view names the module and the
+// interface id, and adds its ribbon and its settings calls (CCfgInvokerBase, bound by BindSettings).
+//
+// Lifecycle: made by the view's split frame with no module -> Attach (once, from the device) loads the
+// module and creates the display -> Show places and shows it (again whenever the device shows the view)
+// -> forwards while the display exists -> destruction hides and releases the display and gives the
+// library back. When no display could be made, the pane stays empty and every forward does nothing
+// (OnKey answers 2).
+//
+// Threads: OnData (and OnFrame) arrive on the device's acquisition thread and go straight to the module;
+// every other operation runs on the user-interface thread. The pane takes no lock: the display pointer
+// is set by Attach before the device delivers any frame and cleared only on destruction, so a derived
+// view that took the device in SetSource removes this view from it before the pane goes.
+//
+// The module's windows are never restyled by the host: the pane sets no style of its own on them, and the
+// frame's theme names only the frame's own widget kinds.
+
+#include "app/sdk/DisplayHostTable.h"
+#include "app/sdk/IDisplay.h"
+#include "app/shell/sdk/CommandUpdate.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "base/records/QwInfo.h"
+#include "terminal/TerminalDisplay.h"
+#include "views/host/LivePane.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class QAction;
+
+namespace views {
+
+class CCfgInvokerBase;
+
+class CInvokeViewBase : public LivePane, public IQwDisplay, public IToolbar, public IAnalysis {
+public:
+    // What Attach hands the module as its record.
+    enum class AttachRecord {
+        // A copy of the device's record, placed at (0, 0) with the pane's size and window (FFT view).
+        PlacedCopy,
+        // The device's record as given; the display is placed by Show (vector and histogram views).
+        AsGiven,
+    };
+
+    // moduleFile is the module's file name as the views name it ("Specula.dll"); it is loaded from the
+    // program folder's Views/qw/ by absolute path. interfaceId is passed to GetInterface.
+    CInvokeViewBase(std::string moduleFile, int interfaceId, AttachRecord attachRecord,
+                    QWidget* parent = nullptr);
+    ~CInvokeViewBase() override;
+
+    // 0 and 10 the pane itself (as LivePane), 2 the display part, 3 and 9 the analysis part, 4 the
+    // toolbar part, each with true; any other id null and false.
+    bool QueryInterface(int id, void** out) override;
+
+    // IQwDisplay
+    // Loads the module and creates its display: 1 when a display exists afterwards; 0 when there is no
+    // host table or module name (nothing loaded), the library cannot be loaded, it lacks GetInterface (the
+    // library stays loaded until the pane goes) or GetInterface gave no display. Each 0 after a load
+    // attempt writes a log line naming the module and the step. A second call keeps the first display.
+    int Attach(const void* hostTable, QwInfo* info) override;
+    // ShowModule's work.
+    void Show(QwInfo* info) override;
+    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
+                int headerLength, int sampleLength, int extendedLength) override;
+    void Hide() override;
+    // The display's answer, or kKeyNotHandled (2) without a display.
+    int OnKey(int key) override;
+    // Forwarded to the display; a new rectangle (code 0 with data, a terminal::DisplayRect) also moves the
+    // pane there and repaints it, with or without a display.
+    void OnChange(int code, void* data) override;
+
+    // IToolbar
+    // OnRibbonCommand(id, the control the ribbon has for id).
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
+    // FillRibbonList, OnRibbonUpdate, UpdateRibbonControl in that order, with the control for update->id.
+    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
+    void OnShow(IToolbarCallback*) override {}
+
+    // IAnalysis
+    void Release() override;
+    // Makes the pane a visible child (id 0xE900) of parent over its client area; inside a split frame the
+    // splitter places it instead.
+    QWidget* Create(QWidget* parent) override;
+    QWidget* GetHwnd() override;
+    void Activate(int) override {}
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return 1; }
+    void SetSource(void*) override {}
+    void Start() override {}
+
+    // Show's work with a result: 0 without a record or a display; otherwise keeps the record's element
+    // and group counts, places a copy of it at (0, 0) with the pane's size and window and gives the
+    // display's answer to IQwSubDisplay::Show.
+    int ShowModule(QwInfo* info);
+    // The display's settings and event channel: OnEvent(0, code, data, size), or 0 without a display.
+    virtual int SendModuleEvent(int code, void* data, std::uint32_t* size);
+    // Binds invoker's command function to the display's settings channel when a display exists (true);
+    // otherwise leaves it empty, so its typed calls do nothing (false).
+    bool BindSettings(CCfgInvokerBase& invoker);
+
+    IQwSubDisplay* Display() const { return m_display.load(); }
+    const std::string& ModuleFile() const { return m_moduleFile; }
+    // The module library while it is loaded (null before Attach loaded it).
+    void* ModuleHandle() const { return m_module; }
+    // The element and wiring-group counts of the last record shown (words 20 and 24).
+    int ElementCount() const { return m_elements; }
+    int GroupCount() const { return m_groups; }
+    // The host table's copy the module was given.
+    const DisplayHostTable& HostTable() const { return m_host; }
+
+protected:
+    // The ribbon's hooks for the derived views; none does anything here. The toolbar callback of the
+    // ribbon call in progress is Bars() (null outside OnCommand and OnUpdate: the ribbon's callback lives
+    // only during its call).
+    virtual void FillRibbonList(int id, QAction* control);
+    virtual void UpdateRibbonControl(shell::CommandUpdate* update, QAction* control);
+    virtual void OnRibbonCommand(int id, QAction* control);
+    virtual void OnRibbonUpdate(shell::CommandUpdate* update);
+    IToolbarCallback* Bars() const { return m_bars; }
+
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int Refuse(const char* step, const std::string& detail = {});
+    void Place(QwInfo& record);
+
+    const std::string m_moduleFile;
+    const int m_interfaceId;
+    const AttachRecord m_attachRecord;
+    void* m_module = nullptr;
+    int m_elements = 0;
+    int m_groups = 0;
+    DisplayHostTable m_host;
+    QwInfo m_record; // the copy the module was last given
+    std::atomic<IQwSubDisplay*> m_display{nullptr};
+    IToolbarCallback* m_bars = nullptr;
+};
+
+} // namespace views

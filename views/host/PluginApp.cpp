@@ -1,0 +1,84 @@
+#include "views/host/PluginApp.h"
+
+#include "base/FileHelpers.h"
+#include "base/ProgramFolder.h"
+#include "compat/resource/Resource.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace views {
+
+PluginApp::PluginApp(const PluginSpec& spec, void* module) : m_spec(spec), m_module(module)
+{
+    compat::ResourceData icon;
+    if (compat::FindModuleResource(m_module, compat::kResourceIcon, m_spec.iconId, icon)) {
+        QPixmap picture;
+        if (picture.loadFromData(icon.data, static_cast<uint>(icon.size)))
+            m_icon = QIcon(picture);
+    }
+    if (!m_spec.layoutAtFirstCall)
+        LoadLayout();
+    if (m_spec.pictureTime == PictureTime::AtLoad)
+        MakePicture();
+}
+
+void PluginApp::LoadLayout()
+{
+    m_layoutRead = true;
+    GetHtmlResource(m_module, m_spec.layoutId, m_layout);
+}
+
+void PluginApp::MakePicture()
+{
+    const QPixmap made =
+        m_spec.picture ? LoadRibbonPicture(Utility::JoinPath(Utility::GetProgramFolder(), m_spec.picture))
+                       : QPixmap();
+    // Assigned in place, so a pointer handed out earlier shows the new picture.
+    if (m_picture)
+        *m_picture = made;
+    else
+        m_picture.emplace(made);
+}
+
+int PluginApp::FillDesc(ViewPluginDesc* desc) const
+{
+    if (!desc)
+        return 0;
+    desc->name = m_spec.name;
+    desc->icon = &m_icon;
+    desc->create = m_spec.create;
+    desc->toolbar = m_spec.toolbar;
+    desc->kind = m_spec.kind;
+    return 1;
+}
+
+int PluginApp::FillToolbarInfo(ToolbarInfo* info)
+{
+    if (!info)
+        return 0;
+    if (!m_layoutRead)
+        LoadLayout();
+    if (!m_picture || m_spec.pictureTime == PictureTime::EveryCall)
+        MakePicture();
+    info->image = m_picture->isNull() ? nullptr : &*m_picture;
+    info->ribbon = m_layout.c_str();
+    if (m_spec.ribbonInit)
+        info->init = m_spec.ribbonInit;
+    return 1;
+}
+
+QPixmap LoadRibbonPicture(const std::string& path)
+{
+    QImage source;
+    if (!source.load(QString::fromStdString(path)))
+        return {};
+    QImage opaque(source.size(), QImage::Format_ARGB32);
+    opaque.fill(QColor(0, 0, 0, 255));
+    QPainter painter(&opaque);
+    painter.drawImage(0, 0, source);
+    painter.end();
+    return QPixmap::fromImage(opaque);
+}
+
+} // namespace views

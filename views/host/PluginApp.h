@@ -1,0 +1,93 @@
+#pragma once
+
+// The plug-in frame every live view plug-in shares: its application object (icon, ribbon layout and
+// ribbon picture), the filling of the descriptor that the export GetInterface hands the host, and the
+// toolbar callback's record. A plug-in declares one PluginSpec and one PluginApp, and its export reads
+//     extern "C" ORVIX_EXPORT int GetInterface(const wchar_t*, ViewPluginDesc* desc)
+//     {
+//         return App().FillDesc(desc);
+//     }
+// where App() makes the application object on first use (so it exists before the host's first call and
+// lives, with the pictures it owns, until the process ends: the library is never unmapped).
+// Resources are the plug-in's own (compat/resource), found by its module instance; there is no module
+// state to switch. User-interface thread only.
+
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+
+#include <QIcon>
+#include <QPixmap>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace views {
+
+// When the ribbon picture is made.
+enum class PictureTime {
+    AtLoad,    // when the application object is made
+    FirstCall, // at the first toolbar call, then kept
+    EveryCall, // again at every toolbar call (the pointer handed out stays the same)
+};
+
+struct PluginSpec {
+    const wchar_t* name = nullptr;  // display name (static UTF-16 text of the plug-in)
+    std::intptr_t kind = 0;         // kept by the host with the view entry
+    unsigned iconId = 0;            // icon resource of the plug-in
+    unsigned layoutId = 0;          // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
+    bool layoutAtFirstCall = false; // read at the first toolbar call instead of when the object is made
+    const char* picture = nullptr;  // ribbon picture, a PNG file below the program folder
+    PictureTime pictureTime = PictureTime::AtLoad;
+    void (*ribbonInit)(IToolbarInitParam* param) = nullptr; // null: the record's word stays as given
+    IView* (*create)() = nullptr;                           // the descriptor's create callback
+    ToolbarProvider toolbar = nullptr; // the descriptor's toolbar callback (calls FillToolbarInfo)
+};
+
+class PluginApp {
+public:
+    // The plug-in's initialisation: loads the icon, and the layout and picture unless the spec defers
+    // them. module is the plug-in's module instance (compat::CurrentModule() in the plug-in).
+    PluginApp(const PluginSpec& spec, void* module);
+    PluginApp(const PluginApp&) = delete;
+    PluginApp& operator=(const PluginApp&) = delete;
+
+    // GetInterface's work: 0 for a null descriptor; otherwise writes name, icon, both callbacks and kind
+    // (the tool entry stays as the host zeroed it) and returns 1. The view name is not looked at.
+    int FillDesc(ViewPluginDesc* desc) const;
+    // The toolbar callback's work: 0 (nothing filled) for a null record; otherwise the picture (null when
+    // the file is missing), the layout text and, when the spec has one, the ribbon init callback; 1.
+    int FillToolbarInfo(ToolbarInfo* info);
+
+    const PluginSpec& Spec() const { return m_spec; }
+    const QIcon& Icon() const { return m_icon; }
+    const std::wstring& Layout() const { return m_layout; }
+
+private:
+    void LoadLayout();
+    void MakePicture();
+
+    PluginSpec m_spec;
+    void* m_module;
+    QIcon m_icon;
+    std::wstring m_layout;
+    bool m_layoutRead = false;
+    std::optional<QPixmap> m_picture; // made (possibly null when the file is missing)
+};
+
+// The ribbon picture: the PNG at path drawn over opaque black (what it leaves transparent shows black);
+// a null picture when the file is missing or unreadable.
+QPixmap LoadRibbonPicture(const std::string& path);
+
+// A create callback's work: the view object, or null when it cannot be allocated; Part is the interface
+// the host receives (IView for a front view, IAnalysis for a main view).
+template <class View, class Part> IView* CreateView()
+{
+    try {
+        return static_cast<Part*>(new View);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+} // namespace views
