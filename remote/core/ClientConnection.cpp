@@ -79,9 +79,17 @@ void ClientConnection::AdoptSocket(int fd)
 void ClientConnection::NegotiateConnection()
 {
     // A cancel is never taken back: it comes only with the final close of the session.
-    if (m_sock < 0)
-        Connect();
+    bool viaRepeater = false;
+    if (m_sock < 0) {
+        viaRepeater = m_useProxy && !m_proxyHost.empty();
+        if (viaRepeater)
+            ConnectTo(m_proxyHost, m_proxyPort);
+        else
+            ConnectTo(m_host, m_port);
+    }
     SetSocketOptions();
+    if (viaRepeater)
+        NegotiateProxy();
     NegotiateProtocolVersion();
     std::vector<uint32_t> used;
     NegotiateSecurity(used);
@@ -94,7 +102,14 @@ void ClientConnection::NegotiateConnection()
     m_attemptsLeft = m_reconnectCounter;
 }
 
-void ClientConnection::Connect()
+void ClientConnection::SetProxy(const std::string& host, int port, bool use)
+{
+    m_proxyHost = host.substr(0, 250);
+    m_proxyPort = port;
+    m_useProxy = use;
+}
+
+void ClientConnection::ConnectTo(const std::string& host, int port)
 {
     if (m_sock >= 0) {
         ::close(m_sock);
@@ -110,13 +125,13 @@ void ClientConnection::Connect()
     }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(m_port));
-    if (::inet_pton(AF_INET, m_host.c_str(), &addr.sin_addr) != 1) {
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, host.c_str(), &addr.sin_addr) != 1) {
         addrinfo hints{};
         hints.ai_family = AF_INET;
         hints.ai_socktype = SOCK_STREAM;
         addrinfo* found = nullptr;
-        if (::getaddrinfo(m_host.c_str(), nullptr, &hints, &found) != 0 || !found) {
+        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
             SignalUpdateEvent();
             throw WarningException(text::k50193, 50193);
         }
@@ -162,7 +177,7 @@ void ClientConnection::Connect()
         SignalUpdateEvent();
         throw WarningException(text::k50195, 50195);
     }
-    Log(0, "Connected to %s port %d", m_host.c_str(), m_port);
+    Log(0, "Connected to %s port %d", host.c_str(), port);
 }
 
 void ClientConnection::SetSocketOptions()

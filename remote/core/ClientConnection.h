@@ -82,6 +82,18 @@ public:
     void ApplyQuickOption();
     // The user name and password of the logon (cut to 19 and 8 characters), kept for the password schemes.
     void SetLogon(const std::string& user, const std::string& password);
+    // Connect through a repeater (used only with a host) that is told the server's host and port.
+    void SetProxy(const std::string& host, int port, bool use);
+    // The password that the data-stream plug-in and the password schemes take before any other.
+    void SetCommandLinePassword(const std::string& password) { m_cmdlinePassword = password.substr(0, 254); }
+    // The masked password of the session (connection files): first byte 0 when there is none.
+    const std::array<uint8_t, 8>& StoredPassword() const { return m_storedPassword; }
+    void SetStoredPassword(const std::array<uint8_t, 8>& obfuscated) { m_storedPassword = obfuscated; }
+    // A test aid: security type 2 sends RFC 6143's 16-byte answer instead of this viewer's 36-byte one,
+    // to prove the cipher against servers that speak only the standard.
+    void SetStandardChallengeAnswer(bool on) { m_standardChallengeAnswer = on; }
+    // The security type of the last scheme run (0 before any).
+    uint32_t SecurityType() const { return m_securityType; }
 
     // --- window-thread handlers ---
     void OnUpdateRequestMessage(int kind);
@@ -178,12 +190,20 @@ public:
 
 private:
     void Init();
-    void Connect();
+    // Opens the TCP connection to the server or to the repeater.
+    void ConnectTo(const std::string& host, int port);
+    void NegotiateProxy();
     void SetSocketOptions();
     void NegotiateProtocolVersion();
     void NegotiateSecurity(std::vector<uint32_t>& used);
     void Authenticate(uint32_t type, std::vector<uint32_t>& used);
     std::string ReadFailureReason();
+    void AuthUserPassword();
+    void AuthAccountLogonI();
+    void AuthAccountLogonII();
+    void AuthAcceptIncoming();
+    void AuthSelectSession();
+    void AuthPlugin();
     void ReadServerInit();
     void UpdateThread();
     void ReconnectThread();
@@ -233,7 +253,17 @@ private:
     int m_port = -1;
     std::string m_logonUser;
     std::string m_logonPassword;
+    std::string m_cmdlinePassword;
+    std::array<uint8_t, 8> m_storedPassword{};
+    std::array<uint8_t, 32> m_logonStoredPassword{};
+    bool m_haveLogonStored = false;
+    std::string m_logonStoredUser;
+    bool m_standardChallengeAnswer = false;
+    uint32_t m_securityType = 0;
     bool m_noReconnect = false;
+    std::string m_proxyHost;
+    int m_proxyPort = 0;
+    bool m_useProxy = false;
 
     // Socket and input.
     int m_sock = -1;

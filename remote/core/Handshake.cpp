@@ -1,6 +1,7 @@
 // Version exchange, security negotiation, ClientInit and ServerInit (RFC 6143, 7.1 and 7.3).
 #include "remote/core/ClientConnection.h"
 
+#include "remote/core/Credentials.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
 #include "remote/core/Texts.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace remote {
 
@@ -23,10 +25,31 @@ uint32_t LittleEndian32(const uint8_t* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-// The security types this build runs. The password schemes come with a later version of the viewer.
+// The security types a server may offer in its list that this viewer runs.
 bool IsSupportedSecurityType(uint32_t type)
 {
-    return type == 1;
+    switch (type) {
+    case 1:
+    case 2:
+    case 17:
+    case 104:
+    case 105:
+    case 113:
+    case 114:
+        return true;
+    default:
+        return false;
+    }
+}
+constexpr const char* kSupportedNames = "1 (None), 2 (VNC Authentication), 17 (Ultra), 104 (instant-support "
+                                        "acceptance), 105 (session selection), 113 (logon scheme II), 114 "
+                                        "(plug-in authentication)";
+void PutLittleEndian32(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+    p[2] = uint8_t(v >> 16);
+    p[3] = uint8_t(v >> 24);
 }
 
 const char* SecurityTypeName(uint32_t type)
@@ -58,8 +81,14 @@ const char* SecurityTypeName(uint32_t type)
         return "Colin Dean xvp";
     case 30:
         return "Apple Remote Desktop";
+    case 104:
+        return "instant-support acceptance";
+    case 105:
+        return "session selection";
+    case 112:
+        return "logon scheme I";
     case 113:
-        return "MS-Logon II";
+        return "logon scheme II";
     case 114:
         return "Plug-in authentication";
     default:
@@ -79,6 +108,32 @@ std::string NameTypes(const std::vector<uint32_t>& types)
 }
 
 } // namespace
+
+void ClientConnection::NegotiateProxy()
+{
+    char version[13] = {};
+    try {
+        m_inStream->getBytes(version, 12);
+    } catch (const rdr::Exception& e) {
+        Log(0, "Error reading protocol version: %s\n", e.message());
+        throw WarningException(text::kProxyReadFailureShort);
+    }
+    int major = 0, minor = 0;
+    if (std::sscanf(version, "RFB %03d.%03d\n", &major, &minor) != 2)
+        throw WarningException(text::kProxyInvalidProtocolShort);
+    m_majorVersion = major;
+    m_minorVersion = minor;
+    Log(1, "Connected to proxy \n");
+    if (major != 0 || minor != 0)
+        return; // not a repeater that wants to be told the target; the server's version comes next
+    char target[250] = {};
+    std::string where = m_host;
+    if (!m_host.empty())
+        where += ":" + std::to_string(m_port);
+    std::memcpy(target, where.data(), std::min(where.size(), sizeof target));
+    SendQueued(target, sizeof target, false, false, 0);
+    Log(0, "Connected to RFB server, using protocol version %d.%d\n", 3, m_minorVersion);
+}
 
 void ClientConnection::NegotiateProtocolVersion()
 {
@@ -175,7 +230,7 @@ void ClientConnection::NegotiateSecurity(std::vector<uint32_t>& used)
             if (!found) {
                 // Name what was offered, so that the user sees why no session came up.
                 throw WarningException(std::string(text::kNoSupportedAuth) + "\nThe server offered: " +
-                                       NameTypes(all) + ".\nThis viewer supports: 1 (None).");
+                                       NameTypes(all) + ".\nThis viewer supports: " + kSupportedNames + ".");
             }
             const uint8_t c = static_cast<uint8_t>(chosen);
             WriteExact(&c, 1);
@@ -207,16 +262,40 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
             return;
         }
         break;
-    default:
-        if (!IsSupportedSecurityType(type)) {
-            Log(0, "RFB connection failed, unknown authentication method: %lu\n",
-                static_cast<unsigned long>(type));
-            throw WarningException(std::string(text::kNoSupportedAuth) +
-                                   "\nThe server asks for security type " + NameTypes({type}) +
-                                   ".\nThis viewer supports: 1 (None).");
-        }
+    case 2:
+        if (m_accountLogon)
+            AuthAccountLogonI();
+        else
+            AuthUserPassword();
         break;
+    case 17:
+        m_extendedServer = true;
+        break;
+    case 104:
+        AuthAcceptIncoming();
+        break;
+    case 105:
+        AuthSelectSession();
+        break;
+    case 112:
+        m_accountLogon = true;
+        AuthAccountLogonI();
+        break;
+    case 113:
+        AuthAccountLogonII();
+        break;
+    case 114:
+        if (std::find(used.begin(), used.end(), 114u) != used.end())
+            throw ErrorException("Plug-in authentication cannot be layered twice");
+        AuthPlugin();
+        break;
+    default:
+        Log(0, "RFB connection failed, unknown authentication method: %lu\n",
+            static_cast<unsigned long>(type));
+        throw ErrorException(std::string("Unknown authentication method!") +
+                             "\nThe server asks for security type " + NameTypes({type}) + ".");
     }
+    m_securityType = type;
     used.push_back(type);
     uint8_t r[4];
     ReadExact(r, 4);
@@ -227,12 +306,15 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
         return;
     case 1:
         Log(0, "RVW authentication failed!");
-        if (m_minorVersion < 7) {
+        // Only 3.8 follows a failure with its reason (RFC 6143, 7.1.3): a 3.7 server sends none, and
+        // waiting for one would turn a wrong password into a lost connection.
+        if (m_minorVersion < 8) {
             SignalUpdateEvent();
             throw WarningException(text::k50204, 50204);
         }
         [[fallthrough]];
     case 3: {
+        Log(0, "RVW authentication failed! Extended information available.");
         const std::string reason = ReadFailureReason();
         Log(0, "RVW authentication failed! Extended information: %s\n", reason.c_str());
         throw WarningException(reason);
@@ -241,6 +323,10 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
         SignalUpdateEvent();
         throw WarningException(text::k50205, 50205);
     case 0xFFFFFFFAu:
+        if (m_minorVersion >= 7) {
+            Log(0, "Invalid auth response for protocol version.\n");
+            throw ErrorException("Invalid auth response");
+        }
         Log(0, "Invalid auth response response\n");
         throw ErrorException("Invalid auth response");
     case 0xFFFFFFFFu:
@@ -258,6 +344,167 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
         Log(0, "Unknown RVW authentication result: %d\n", static_cast<int>(result));
         throw ErrorException(text::k50206, 50206);
     }
+}
+
+void ClientConnection::AuthUserPassword()
+{
+    if (m_majorVersion == 3 && m_minorVersion >= 0 && m_minorVersion <= 2) {
+        Log(0, "Can't use IDEA authentication\n");
+        m_hostIf.ShowError(text::k50198, text::k50199);
+        throw WarningException("Can't use IDEA authentication any more!");
+    }
+    std::string password;
+    if (!m_cmdlinePassword.empty()) {
+        password = m_cmdlinePassword;
+    } else if (m_storedPassword[0] != 0) {
+        password = RevealPassword(m_storedPassword);
+    } else {
+        password = m_logonPassword;
+        // The standard answer carries no user name, so only the password has to be there.
+        if (password.empty() || (m_logonUser.empty() && !m_standardChallengeAnswer)) {
+            Log(0, "Password or username had zero length\n");
+            throw WarningException(text::k50200, 50200);
+        }
+        password = password.substr(0, 8);
+        m_storedPassword = ObfuscatePassword(password);
+    }
+    uint8_t challenge[16];
+    ReadExact(challenge, 16);
+    if (m_standardChallengeAnswer) {
+        EncryptChallenge(challenge, password);
+        WriteExact(challenge, 16);
+        return;
+    }
+    const auto response = UserPasswordResponse(challenge, m_logonUser, password);
+    WriteExact(response.data(), response.size());
+}
+
+void ClientConnection::AuthAccountLogonI()
+{
+    if (!m_accountLogon) {
+        Log(0, "AuthAccountLogonI should not be called!\n");
+        throw WarningException("AuthAccountLogonI should not be called!\n");
+    }
+    m_cmdlinePassword.clear();
+    std::string user;
+    std::string password;
+    if (m_storedPassword[0] != 0) {
+        password = RevealPassword(m_storedPassword);
+    } else if (m_haveLogonStored) {
+        password = RevealLogonPassword(m_logonStoredPassword);
+        user = m_logonStoredUser;
+    } else {
+        if (!m_hostIf.AskLogon(true, user, password))
+            throw QuietException(text::k50201, 50201);
+        user = user.substr(0, 255);
+        password = password.substr(0, 255);
+        if (user.empty()) {
+            // Without a user name this is the server's own password, of 8 characters at most.
+            if (password.empty()) {
+                Log(0, "Password had zero length\n");
+                throw WarningException(text::k50200, 50200);
+            }
+            password = password.substr(0, 8);
+        }
+        m_logonStoredPassword = ObfuscateLogonPassword(password);
+        m_logonStoredUser = user;
+        m_haveLogonStored = true;
+    }
+    uint8_t block[64];
+    ReadExact(block, 64);
+    uint8_t challenge[16];
+    ReadExact(challenge, 16);
+    const auto response = AccountLogonResponse(block, challenge, user, password, m_logonStoredPassword);
+    WriteExact(response.data(), response.size());
+}
+
+void ClientConnection::AuthAccountLogonII()
+{
+    uint8_t numbers[24];
+    ReadExact(numbers, 24);
+    const uint64_t generator = BytesToU64(numbers);
+    const uint64_t modulus = BytesToU64(numbers + 8);
+    const uint64_t serverValue = BytesToU64(numbers + 16);
+    uint8_t key[8];
+    try {
+        DhKeyAgreement dh(generator, modulus);
+        uint8_t mine[8];
+        U64ToBytes(dh.CreatePublicValue(), mine);
+        WriteExact(mine, 8);
+        U64ToBytes(dh.CreateSharedKey(serverValue), key);
+    } catch (const DhKeyAgreement::Except& e) {
+        Log(0, "Key agreement failed: %s\n", e.what());
+        throw ErrorException(e.what());
+    }
+    std::string user;
+    std::string password;
+    if (m_haveLogonStored) {
+        password = RevealLogonPassword(m_logonStoredPassword);
+        user = m_logonStoredUser;
+    } else {
+        if (!m_hostIf.AskLogon(false, user, password))
+            throw QuietException(text::k50201, 50201);
+        password = password.substr(0, 64);
+        user = user.substr(0, 254);
+        m_logonStoredPassword = ObfuscateLogonPassword(password);
+        m_logonStoredUser = user;
+        m_haveLogonStored = true;
+    }
+    uint8_t userField[256] = {};
+    uint8_t passwordField[64] = {};
+    std::memcpy(userField, user.data(), std::min<std::size_t>(user.size(), sizeof userField));
+    std::memcpy(passwordField, password.data(), std::min<std::size_t>(password.size(), sizeof passwordField));
+    EncryptChained(userField, sizeof userField, key);
+    EncryptChained(passwordField, sizeof passwordField, key);
+    std::memset(key, 0, sizeof key);
+    WriteExact(userField, sizeof userField, true);
+    WriteExact(passwordField, sizeof passwordField);
+}
+
+void ClientConnection::AuthAcceptIncoming()
+{
+    if (m_minorVersion < 7) {
+        Log(0, "Invalid auth continue response for protocol version.\n");
+        throw ErrorException("Invalid auth continue response");
+    }
+    uint8_t len[4];
+    ReadExact(len, 4);
+    const uint32_t n = LittleEndian32(len);
+    if (n > 1024)
+        throw WarningException("Buffer too big, ");
+    const std::string textToAccept = ReadString(n);
+    const bool accept =
+        m_options.AutoAcceptIncoming || m_hostIf.AskYesNo(textToAccept, "Accept Incoming SC Connection");
+    uint8_t answer[4];
+    PutLittleEndian32(answer, accept ? 1 : 0);
+    WriteExact(answer, 4);
+}
+
+void ClientConnection::AuthSelectSession()
+{
+    if (m_minorVersion < 7) {
+        Log(0, "Invalid auth continue response for protocol version.\n");
+        throw ErrorException("Invalid auth continue response");
+    }
+    uint8_t count = 0;
+    ReadExact(&count, 1);
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[128];
+        ReadExact(name, sizeof name);
+        names.emplace_back(name, strnlen(name, sizeof name));
+    }
+    const int chosen = m_hostIf.SelectSession(names);
+    uint8_t answer[4];
+    PutLittleEndian32(answer, static_cast<uint32_t>(std::clamp(chosen, 0, int(count))));
+    WriteExact(answer, 4);
+}
+
+void ClientConnection::AuthPlugin()
+{
+    // Only a data-stream plug-in with an integrated interface can run this scheme.
+    SignalUpdateEvent();
+    throw ErrorException("Plug-in authentication failed: no data-stream plug-in interface is available");
 }
 
 std::string ClientConnection::ReadFailureReason()

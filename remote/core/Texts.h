@@ -7,6 +7,11 @@ inline constexpr const char* k50191 = "Error creating socket !";
 inline constexpr const char* k50193 = "Failed to get server address !";
 inline constexpr const char* k50195 = "Failed to connect to server !";
 inline constexpr const char* k50197 = "Error disabling Nagle's algorithm";
+inline constexpr const char* k50198 =
+    "Sorry - this server uses an older authentication scheme\n\rwhich is no longer supported.";
+inline constexpr const char* k50199 = "Protocol Version error";
+inline constexpr const char* k50200 = "Empty password";
+inline constexpr const char* k50201 = "Authentication cancelled";
 inline constexpr const char* k50204 = "RVW authentication failed!";
 inline constexpr const char* k50205 = "RVW authentication failed - too many tries!";
 inline constexpr const char* k50206 = "Unknown RVW authentication result!";
@@ -32,6 +37,15 @@ inline constexpr const char* kInvalidProtocolShort =
     "QSXPlugin "
     "and the Server uses a QSXPlugin\r\n- Viewer and Server are not compatible (they use different RFB "
     "protocols)\r\n";
+inline constexpr const char* kProxyReadFailureShort =
+    "Proxy Connection failed - Error reading Protocol Version\r\n\n\rPossible causes:\r\r- You've forgotten "
+    "to "
+    "select a QSXPlugin and the Server uses a QSXPlugin\r\n- Viewer and Server are not compatible (they use "
+    "different RFB protocoles)\r\n- Bad connection\r\n";
+inline constexpr const char* kProxyInvalidProtocolShort =
+    "Proxy Connection failed - Invalid protocol !\r\n\r\nPossible causes:\r\r- You've forgotten to select a "
+    "QSXPlugin and the Server uses a QSXPlugin\r\n- Viewer and Server are not compatible (they use different "
+    "RFB protocols)\r\n";
 inline constexpr const char* kNoSupportedAuth = "No supported authentication methods!";
 
 } // namespace remote::text

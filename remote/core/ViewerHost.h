@@ -41,6 +41,35 @@ public:
         (void)caption;
         return false;
     }
+    // The credential prompts of the handshake (called on the handshake's thread; they block for the answer
+    // and answer false, as Cancel does, when the session is being closed meanwhile).
+    // The password alone; passphrase allows a long one (else at most 8 characters are typed).
+    virtual bool AskPassword(bool passphrase, std::string& password)
+    {
+        (void)passphrase;
+        (void)password;
+        return false;
+    }
+    // User name and password; unsecure warns that the password travels unprotected.
+    virtual bool AskLogon(bool unsecure, std::string& user, std::string& password)
+    {
+        (void)unsecure;
+        (void)user;
+        (void)password;
+        return false;
+    }
+    // The server's list of sessions to join: the chosen entry's index + 1, or 0 for Cancel.
+    virtual int SelectSession(const std::vector<std::string>& names)
+    {
+        (void)names;
+        return 0;
+    }
+    // An error box shown during the handshake before it fails (may block until it is closed).
+    virtual void ShowError(const std::string& text, const std::string& caption)
+    {
+        (void)text;
+        (void)caption;
+    }
 };
 
 } // namespace remote

@@ -49,7 +49,7 @@ struct Session {
 TEST(Handshake, NoneSecurityOn38GivesDesktopNameAndSize)
 {
     ServerScript s;
-    s.securityTypes = {2, 1};
+    s.securityTypes = {16, 1};
     s.name = "bench desk";
     ScriptedServer server(s);
     Session session(server.Port());
@@ -123,15 +123,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Refusal{"OnlyPasswordSchemes",
                 [](ServerScript& s) {
-                    s.securityTypes = {2, 19};
+                    s.securityTypes = {16, 19};
                 },
-                "The server offered: 2 (VNC Authentication), 19 (VeNCrypt)"},
+                "The server offered: 16 (Tight), 19 (VeNCrypt)"},
         Refusal{"UnsupportedTypeOn33",
                 [](ServerScript& s) {
                     s.version = "RFB 003.003\n";
-                    s.securityTypes = {2};
+                    s.securityTypes = {16};
                 },
-                "security type 2 (VNC Authentication)"},
+                "security type 16 (Tight)"},
         Refusal{"EmptyListWithReason",
                 [](ServerScript& s) {
                     s.securityTypes = {};

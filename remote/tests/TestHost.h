@@ -58,7 +58,38 @@ public:
         std::scoped_lock lock(m_lock);
         timersKilled.push_back(id);
     }
-    bool AskYesNo(const std::string&, const std::string&) override { return answerYes; }
+    bool AskYesNo(const std::string& text, const std::string&) override
+    {
+        std::scoped_lock lock(m_lock);
+        questions.push_back(text);
+        return answerYes;
+    }
+    bool AskPassword(bool passphrase, std::string& password) override
+    {
+        std::scoped_lock lock(m_lock);
+        prompts.push_back(passphrase ? "passphrase" : "password");
+        password = promptPassword;
+        return promptOk;
+    }
+    bool AskLogon(bool unsecure, std::string& user, std::string& password) override
+    {
+        std::scoped_lock lock(m_lock);
+        prompts.push_back(unsecure ? "logon unsecure" : "logon");
+        user = promptUser;
+        password = promptPassword;
+        return promptOk;
+    }
+    int SelectSession(const std::vector<std::string>& names) override
+    {
+        std::scoped_lock lock(m_lock);
+        sessions = names;
+        return sessionChoice;
+    }
+    void ShowError(const std::string& text, const std::string&) override
+    {
+        std::scoped_lock lock(m_lock);
+        errors.push_back(text);
+    }
 
     // Waits until at least n updates have been read (or the connection was lost); false on time-out.
     bool WaitForUpdates(int n, std::chrono::milliseconds limit = std::chrono::seconds(20))
@@ -79,6 +110,15 @@ public:
 
     std::atomic<int> bells{0};
     bool answerYes = false;
+    // Answers of the credential prompts and the session list, and what was asked.
+    bool promptOk = false;
+    std::string promptUser;
+    std::string promptPassword;
+    int sessionChoice = 0;
+    std::vector<std::string> questions;
+    std::vector<std::string> prompts;
+    std::vector<std::string> sessions;
+    std::vector<std::string> errors;
     bool reconnect = false;
     std::atomic<int> reconnects{0};
     bool lost = false;

@@ -1,0 +1,288 @@
+#!/usr/bin/python3
+"""An RFB server for the viewer's tests, written from RFC 6143 (sections 7.1 to 7.6) and from what the
+viewer family's servers send for their own security types. It knows nothing of the viewer's code: it checks
+the client's answers with its own DES (pycryptodome) and its own arithmetic.
+
+Usage: rfb_peer.py --script <json file or text> [--port N]
+It listens on 127.0.0.1 (port 0 picks a free one), prints "port <n>", serves one client and prints a line
+for every check it made ("chosen <type>", "credentials <scheme> ok|wrong", "accepted <n>", "session <n>",
+"repeater <text>", "clientinit <n>", "update", "closed"). The script (JSON) says what the server does:
+
+  version        the 12-byte version text without the line feed, e.g. "RFB 003.008"
+  repeater       true: first act as a repeater announcing 0.0 and read the 250-byte target
+  accept_text    for minors 14/16/18: the text to accept after the client's version
+  layers         list of security layers, each with
+                   offer      list of types (3.7 and later) or type (3.3: one 32-bit type)
+                   user, password  the credentials the scheme expects
+                   standard   true: type 2 takes RFC 6143's 16-byte answer (else the 36-byte one)
+                   account    true: type 2 is logon scheme I (64-byte block, then the 592-byte answer)
+                   text       type 104's text; names: type 105's session names
+                   generator, modulus  type 113's numbers (defaults 5 and 2147483647)
+                   result     0, 1, 2, 3, "continue" (0xFFFFFFFF) or "check" (0 when the credentials
+                              were right, else 1 with a reason under 3.8); default "check"
+                   reason     the failure reason to send with results 1 (3.8) and 3
+  width, height, name   ServerInit (default 64 x 48, "rfb peer")
+  transform      a byte key: every byte in both directions after the version exchange is XORed with it
+                 (the test data-stream plug-in does the same)
+"""
+import argparse
+import json
+import os
+import secrets
+import socket
+import struct
+import sys
+
+from Cryptodome.Cipher import DES
+
+
+def say(line):
+    print(line, flush=True)
+
+
+def mirror(b):
+    return int("{:08b}".format(b)[::-1], 2)
+
+
+def des_key(key8):
+    # RFB's DES takes each key byte least-significant bit first.
+    return DES.new(bytes(mirror(b) for b in key8), DES.MODE_ECB)
+
+
+def password_key(password):
+    raw = password.encode("latin-1")[:8]
+    return raw + bytes(8 - len(raw))
+
+
+def field(text, size):
+    raw = text.encode("latin-1")[:size]
+    return raw + bytes(size - len(raw))
+
+
+class Peer:
+    def __init__(self, conn, script):
+        self.conn = conn
+        self.script = script
+        self.key = script.get("transform")
+        self.xor = False
+
+    def recv(self, n):
+        data = b""
+        while len(data) < n:
+            chunk = self.conn.recv(n - len(data))
+            if not chunk:
+                raise EOFError("client closed")
+            data += chunk
+        if self.xor:
+            data = bytes(b ^ self.key for b in data)
+        return data
+
+    def send(self, data):
+        if self.xor:
+            data = bytes(b ^ self.key for b in data)
+        self.conn.sendall(data)
+
+    def u32(self, value):
+        return struct.pack(">I", value)
+
+    def run(self):
+        s = self.script
+        if s.get("repeater"):
+            self.send(b"RFB 000.000\n")
+            target = self.recv(250)
+            say("repeater " + target.rstrip(b"\0").decode("latin-1") + " length " + str(len(target)))
+        if self.key is not None:
+            self.xor = True
+        version = s.get("version", "RFB 003.008")
+        self.send(version.encode("latin-1") + b"\n")
+        client = self.recv(12).decode("latin-1")
+        say("clientversion " + client.strip())
+        minor = int(client[8:11])
+        if "accept_text" in s:
+            text = s["accept_text"].encode("latin-1")
+            self.send(struct.pack("<I", len(text)) + text)
+            answer = struct.unpack("<I", self.recv(4))[0]
+            say("accepted %d" % answer)
+            if answer != 1:
+                return
+            minor -= 10  # the instant-support minors 14, 16, 18 go on as 4, 6, 8
+        for layer in s.get("layers", [{"offer": [1], "result": 0}]):
+            if not self.layer(layer, minor):
+                return
+        shared = self.recv(1)[0]
+        say("clientinit %d" % shared)
+        self.serve(s)
+
+    def layer(self, layer, minor):
+        if minor >= 7:
+            offer = layer.get("offer", [1])
+            self.send(bytes([len(offer)]) + bytes(offer))
+            if not offer:
+                reason = layer.get("reason", "no types").encode("latin-1")
+                self.send(self.u32(len(reason)) + reason)
+                return False
+            chosen = self.recv(1)[0]
+        else:
+            chosen = layer.get("type", 1)
+            self.send(self.u32(chosen))
+            if chosen == 0:
+                reason = layer.get("reason", "no types").encode("latin-1")
+                self.send(self.u32(len(reason)) + reason)
+                return False
+        say("chosen %d" % chosen)
+        ok = self.scheme(chosen, layer)
+        if chosen == 1 and minor < 8:
+            return True  # no SecurityResult for None before 3.8
+        result = layer.get("result", "check")
+        if result == "check":
+            result = 0 if ok else 1
+        elif result == "continue":
+            result = 0xFFFFFFFF
+        self.send(self.u32(result))
+        if (result == 1 and minor >= 8) or result == 3:
+            reason = layer.get("reason", "Authentication failure").encode("latin-1")
+            self.send(self.u32(len(reason)) + reason)
+        return result in (0, 0xFFFFFFFF)
+
+    def scheme(self, chosen, layer):
+        user = layer.get("user", "")
+        password = layer.get("password", "")
+        if chosen in (1, 17):
+            return True
+        if chosen == 2 and not layer.get("account"):
+            challenge = secrets.token_bytes(16)
+            self.send(challenge)
+            cipher = des_key(password_key(password))
+            expected = cipher.encrypt(challenge[:8]) + cipher.encrypt(challenge[8:])
+            if layer.get("standard"):
+                answer = self.recv(16)
+                ok = answer == expected
+            else:
+                answer = self.recv(36)
+                name = bytes(answer[k] ^ challenge[k % 16] for k in range(20)).rstrip(b"\0")
+                say("user " + name.decode("latin-1"))
+                ok = answer[20:] == expected and name == user.encode("latin-1")[:20]
+            say("credentials password %s" % ("ok" if ok else "wrong"))
+            return ok
+        if chosen in (2, 112):
+            block = secrets.token_bytes(64)
+            challenge = secrets.token_bytes(16)
+            self.send(block + challenge)
+            answer = self.recv(592)
+            name = answer[:256].rstrip(b"\0").decode("latin-1")
+            domain = answer[256:512]
+            # The block's first 32 bytes come back XORed with the masked password; the challenge
+            # answer is what proves the password here.
+            cipher = des_key(password_key(password))
+            expected = cipher.encrypt(challenge[:8]) + cipher.encrypt(challenge[8:])
+            ok = (name == user and domain == bytes(256) and answer[576:] == expected
+                  and answer[544:576] == block[32:])
+            say("user " + name)
+            say("credentials logon1 %s" % ("ok" if ok else "wrong"))
+            return ok
+        if chosen == 104:
+            text = layer.get("text", "Accept this viewer?").encode("latin-1")
+            self.send(struct.pack("<I", len(text)) + text)
+            answer = struct.unpack("<I", self.recv(4))[0]
+            say("accepted %d" % answer)
+            return answer == 1
+        if chosen == 105:
+            names = layer.get("names", [])
+            self.send(bytes([len(names)]) + b"".join(field(n, 128) for n in names))
+            answer = struct.unpack("<I", self.recv(4))[0]
+            say("session %d" % answer)
+            return answer != 0
+        if chosen == 113:
+            g = layer.get("generator", 5)
+            p = layer.get("modulus", 2147483647)
+            secret = secrets.randbelow(2 ** 31 - 2) + 1
+            mine = layer.get("server_value", pow(g, secret, p) if p > 1 else 0)
+            self.send(struct.pack(">QQQ", g, p, mine))
+            theirs = struct.unpack(">Q", self.recv(8))[0]
+            say("publicvalue %d" % theirs)
+            shared = pow(theirs, secret, p)
+            key = struct.pack(">Q", shared)
+            user_field = self.unchain(self.recv(256), key)
+            password_field = self.unchain(self.recv(64), key)
+            name = user_field.rstrip(b"\0").decode("latin-1")
+            given = password_field.rstrip(b"\0").decode("latin-1")
+            ok = name == user and given == password
+            say("user " + name)
+            say("credentials logon2 %s" % ("ok" if ok else "wrong"))
+            return ok
+        say("unknown %d" % chosen)
+        return False
+
+    @staticmethod
+    def unchain(data, key):
+        # CBC with the key itself as initialisation vector.
+        cipher = des_key(key)
+        out = b""
+        previous = key
+        for i in range(0, len(data), 8):
+            block = data[i:i + 8]
+            plain = bytes(a ^ b for a, b in zip(cipher.decrypt(block), previous))
+            out += plain
+            previous = block
+        return out
+
+    def serve(self, s):
+        w = s.get("width", 64)
+        h = s.get("height", 48)
+        name = s.get("name", "rfb peer").encode("utf-8")
+        # 32 bits per pixel, depth 24, little-endian, true colour, red at 16, green at 8, blue at 0.
+        fmt = struct.pack(">BBBBHHHBBB3x", 32, 24, 0, 1, 255, 255, 255, 16, 8, 0)
+        self.send(struct.pack(">HH", w, h) + fmt + self.u32(len(name)) + name)
+        sizes = {0: 19, 2: None, 3: 9, 4: 7, 5: 5, 6: None}
+        while True:
+            kind = self.recv(1)[0]
+            if kind == 2:
+                count = struct.unpack(">xH", self.recv(3))[0]
+                encodings = struct.unpack(">%di" % count, self.recv(4 * count))
+                say("encodings " + " ".join(str(e) for e in encodings))
+            elif kind == 6:
+                length = struct.unpack(">3xI", self.recv(7))[0]
+                self.recv(length)
+            elif kind == 3:
+                self.recv(9)
+                say("update")
+                pixels = bytearray()
+                for y in range(h):
+                    for x in range(w):
+                        # blue, green, red, unused (little-endian 0x00RRGGBB)
+                        pixels += bytes([(x * 4) & 255, (y * 5) & 255, 0x80, 0])
+                self.send(struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, w, h, 0) + bytes(pixels))
+            elif kind in sizes and sizes[kind] is not None:
+                self.recv(sizes[kind])
+            else:
+                say("message %d" % kind)
+                return
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--script", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    text = args.script
+    if os.path.exists(text):
+        with open(text) as f:
+            text = f.read()
+    script = json.loads(text)
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    server.bind(("127.0.0.1", args.port))
+    server.listen(1)
+    say("port %d" % server.getsockname()[1])
+    conn, _ = server.accept()
+    conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    try:
+        Peer(conn, script).run()
+    except (EOFError, ConnectionError):
+        pass
+    say("closed")
+    conn.close()
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,340 @@
+// The handshake's security types against a Python RFB server of its own (remote/testpeer/rfb_peer.py,
+// DES from pycryptodome), which checks the viewer's answers without any of the viewer's code.
+#include "remote/core/ClientConnection.h"
+#include "remote/core/Credentials.h"
+#include "remote/core/Exception.h"
+#include "remote/tests/TestHost.h"
+#include "remote/tests/X11Peer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace remote::test {
+namespace {
+
+// One run of the Python peer with a script; its report lines are gathered when it has finished.
+class PythonPeer {
+public:
+    explicit PythonPeer(const std::string& script)
+        : m_child({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true)
+    {
+        std::string line;
+        while (m_port == 0 && m_child.ReadLine(line, 10000))
+            if (line.rfind("port ", 0) == 0)
+                m_port = std::stoi(line.substr(5));
+    }
+    int Port() const { return m_port; }
+    // Every line up to the peer's end ("closed").
+    std::vector<std::string> Lines()
+    {
+        std::string line;
+        while (m_child.ReadLine(line, 10000)) {
+            m_lines.push_back(line);
+            if (line == "closed")
+                break;
+        }
+        return m_lines;
+    }
+
+private:
+    ChildProcess m_child;
+    int m_port = 0;
+    std::vector<std::string> m_lines;
+};
+
+struct Case {
+    const char* name;
+    std::string script;
+    // Set-up of the session before it connects (logon, prompt answers, options).
+    std::function<void(ClientConnection&, TestHost&)> setUp;
+    // "" for success; else the start of the failure text, and its kind.
+    std::string failure{};
+    Exception::Kind kind = Exception::Kind::Warning;
+    std::vector<std::string> peerSays{};    // lines the peer must have printed
+    std::vector<std::string> peerNotSays{}; // lines it must not have printed
+    std::function<void(ClientConnection&, TestHost&)> check{};
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+void Logon(ClientConnection& c, TestHost&)
+{
+    c.SetLogon("admin", "secret12");
+}
+
+std::vector<Case> Cases()
+{
+    const auto prompt = [](std::string user, std::string password) {
+        return [=](ClientConnection&, TestHost& h) {
+            h.promptOk = true;
+            h.promptUser = user;
+            h.promptPassword = password;
+        };
+    };
+    const std::string pw = R"("user": "admin", "password": "secret12")";
+    return {
+        {"None under 3.8 reads a result",
+         R"({"layers": [{"offer": [1], "result": 0}]})",
+         nullptr,
+         "",
+         {},
+         {"chosen 1", "clientinit 1"}},
+        {"None under 3.7 reads no result",
+         R"({"version": "RFB 003.007", "layers": [{"offer": [1]}]})",
+         nullptr,
+         "",
+         {},
+         {"clientversion RFB 003.007", "chosen 1", "clientinit 1"}},
+        {"user and password: the 36-byte answer",
+         R"({"layers": [{"offer": [2], )" + pw + "}]}",
+         Logon,
+         "",
+         {},
+         {"chosen 2", "user admin", "credentials password ok", "clientinit 1"}},
+        {"a password of 9 characters answers as its first 8",
+         R"({"layers": [{"offer": [2], )" + pw + "}]}",
+         [](ClientConnection& c, TestHost&) { c.SetLogon("admin", "secret12XYZ"); },
+         "",
+         {},
+         {"credentials password ok"}},
+        {"a wrong password: result 1 and the reason under 3.8",
+         R"({"layers": [{"offer": [2], "user": "admin", "password": "other", "reason": "Password wrong"}]})",
+         Logon,
+         "Password wrong",
+         Exception::Kind::Warning,
+         {"credentials password wrong"}},
+        {"a wrong password under 3.7: the fixed text",
+         R"({"version": "RFB 003.007", "layers": [{"offer": [2], "user": "admin", "password": "x"}]})",
+         Logon,
+         "RVW authentication failed!",
+         Exception::Kind::Warning,
+         {"credentials password wrong"}},
+        {"result 2: too many tries", R"({"layers": [{"offer": [2], "result": 2}]})", Logon,
+         "RVW authentication failed - too many tries!", Exception::Kind::Warning},
+        {"result 3 carries the reason", R"({"layers": [{"offer": [1], "result": 3, "reason": "Go away"}]})",
+         nullptr, "Go away", Exception::Kind::Warning},
+        {"an unknown result", R"({"layers": [{"offer": [1], "result": 7}]})", nullptr,
+         "Unknown RVW authentication result!", Exception::Kind::Error},
+        {"no logon for type 2: Empty password", R"({"layers": [{"offer": [2]}]})", nullptr, "Empty password",
+         Exception::Kind::Warning},
+        {"17 is preferred to 2 and runs no exchange",
+         R"({"layers": [{"offer": [2, 17], "result": 0}]})",
+         nullptr,
+         "",
+         {},
+         {"chosen 17", "clientinit 1"},
+         {},
+         [](ClientConnection& c, TestHost&) { EXPECT_TRUE(c.ExtendedServer()); }},
+        {"only unsupported types",
+         R"({"layers": [{"offer": [16, 18, 19]}]})",
+         nullptr,
+         "No supported authentication methods!",
+         Exception::Kind::Warning,
+         {},
+         {"chosen 16"}},
+        {"no types: the server's reason", R"({"layers": [{"offer": [], "reason": "Too many viewers"}]})",
+         nullptr, "Too many viewers", Exception::Kind::Warning},
+        {"3.3 with type 2 (32-bit)",
+         R"({"version": "RFB 003.003", "layers": [{"type": 2, )" + pw + "}]}",
+         Logon,
+         "",
+         {},
+         {"clientversion RFB 003.003", "credentials password ok"}},
+        {"3.3 with type 17 runs plug-in authentication, which needs a plug-in",
+         R"({"version": "RFB 003.003", "layers": [{"type": 17}]})", nullptr, "Plug-in authentication failed",
+         Exception::Kind::Error},
+        {"minor 4: type 2 is logon scheme I, asked with the unsecure warning",
+         R"({"version": "RFB 003.004", "layers": [{"type": 2, "account": true, "user": "ops", )"
+         R"("password": "longpassword"}]})",
+         prompt("ops", "longpassword"),
+         "",
+         {},
+         {"clientversion RFB 003.004", "user ops", "credentials logon1 ok"},
+         {},
+         [](ClientConnection& c, TestHost& h) {
+             EXPECT_EQ(h.prompts, std::vector<std::string>{"logon unsecure"});
+             EXPECT_TRUE(c.ExtendedServer());
+         }},
+        {"logon scheme II",
+         R"({"layers": [{"offer": [113], "user": "operator", "password": "a long password"}]})",
+         prompt("operator", "a long password"),
+         "",
+         {},
+         {"chosen 113", "user operator", "credentials logon2 ok"},
+         {},
+         [](ClientConnection&, TestHost& h) { EXPECT_EQ(h.prompts, std::vector<std::string>{"logon"}); }},
+        {"logon scheme II cancelled", R"({"layers": [{"offer": [113]}]})", nullptr,
+         "Authentication cancelled", Exception::Kind::Quiet},
+        {"logon scheme II: a generator above 2^31",
+         R"({"layers": [{"offer": [113], "generator": 2147483649, "modulus": 2147483647}]})",
+         prompt("u", "p"), "Input exceeds maxNum", Exception::Kind::Error},
+        {"logon scheme II: a server value of 2^31",
+         R"({"layers": [{"offer": [113], "server_value": 2147483648}]})", prompt("u", "p"),
+         "interKey larger than maxNum", Exception::Kind::Error},
+        {"logon scheme II: a modulus of 0 is refused, not divided by",
+         R"({"layers": [{"offer": [113], "generator": 0, "modulus": 0}]})", prompt("u", "p"),
+         "Modulus is too small", Exception::Kind::Error},
+        {"104 accepted by the option",
+         R"({"layers": [{"offer": [104]}]})",
+         [](ClientConnection& c, TestHost&) { c.Options().AutoAcceptIncoming = true; },
+         "",
+         {},
+         {"chosen 104", "accepted 1"}},
+        {"104 refused in the box",
+         R"({"layers": [{"offer": [104], "reason": "Refused"}]})",
+         nullptr,
+         "Refused",
+         Exception::Kind::Warning,
+         {"accepted 0"}},
+        {"105 sends the chosen session",
+         R"({"layers": [{"offer": [105], "names": ["Desk A", "Desk B", ")" + std::string(128, 'n') +
+             R"("]}]})",
+         [](ClientConnection&, TestHost& h) { h.sessionChoice = 2; },
+         "",
+         {},
+         {"session 2"},
+         {},
+         [](ClientConnection&, TestHost& h) {
+             ASSERT_EQ(h.sessions.size(), 3u);
+             EXPECT_EQ(h.sessions[1], "Desk B");
+             EXPECT_EQ(h.sessions[2].size(), 128u);
+         }},
+        {"105 under 3.6 is a protocol error", R"({"version": "RFB 003.006", "layers": [{"type": 105}]})",
+         nullptr, "Invalid auth continue response", Exception::Kind::Error},
+        {"layers: None then the password",
+         R"({"layers": [{"offer": [1], "result": "continue"}, {"offer": [1, 2], )" + pw + "}]}",
+         Logon,
+         "",
+         {},
+         {"chosen 1", "chosen 2", "credentials password ok"}},
+        {"six layers are the limit",
+         R"({"layers": [{"offer": [1], "result": "continue"}, {"offer": [17], "result": "continue"}, )"
+         R"({"offer": [104], "result": "continue"}, {"offer": [105], "result": "continue"}, )"
+         R"({"offer": [2], "result": "continue"}, {"offer": [113], "result": "continue"}]})",
+         [](ClientConnection& c, TestHost& h) {
+             c.SetLogon("u", "p");
+             h.promptOk = true;
+             h.promptUser = "u";
+             h.promptPassword = "p";
+             h.sessionChoice = 1;
+             c.Options().AutoAcceptIncoming = true;
+         },
+         "Cannot layer more than six authentication schemes",
+         Exception::Kind::Error,
+         {"chosen 113"}},
+        {"a used type is not chosen again",
+         R"({"layers": [{"offer": [1], "result": "continue"}, {"offer": [1]}]})", nullptr,
+         "No supported authentication methods!", Exception::Kind::Warning},
+        {"minor 16: accepted, then 3.6",
+         R"({"version": "RFB 003.016", "accept_text": "Let the viewer in?", )"
+         R"("layers": [{"type": 1}]})",
+         [](ClientConnection&, TestHost& h) { h.answerYes = true; },
+         "",
+         {},
+         {"clientversion RFB 003.016", "accepted 1", "clientinit 1"},
+         {},
+         [](ClientConnection& c, TestHost& h) {
+             EXPECT_EQ(c.MinorVersion(), 6);
+             EXPECT_TRUE(c.ExtendedServer());
+             EXPECT_EQ(h.questions, std::vector<std::string>{"Let the viewer in?"});
+         }},
+        {"minor 18 becomes 8",
+         R"({"version": "RFB 003.018", "accept_text": "ok?", "layers": [{"offer": [1]}]})",
+         [](ClientConnection& c, TestHost&) { c.Options().AutoAcceptIncoming = true; },
+         "",
+         {},
+         {"accepted 1"},
+         {},
+         [](ClientConnection& c, TestHost&) { EXPECT_EQ(c.MinorVersion(), 8); }},
+        {"minor 14 refused",
+         R"({"version": "RFB 003.014", "accept_text": "ok?"})",
+         nullptr,
+         "You refused the connection",
+         Exception::Kind::Warning,
+         {"accepted 0"}},
+        {"minor 6 reads a 32-bit type",
+         R"({"version": "RFB 003.006", "layers": [{"type": 1}]})",
+         nullptr,
+         "",
+         {},
+         {"clientversion RFB 003.006", "clientinit 1"}},
+        {"an acceptance text of 1025 bytes",
+         R"({"layers": [{"offer": [104], "text": ")" + std::string(1025, 'x') + R"("}]})",
+         nullptr,
+         "Buffer too big, ",
+         Exception::Kind::Warning,
+         {},
+         {"accepted 0", "accepted 1"}},
+        {"a repeater is told host and port in 250 bytes",
+         R"({"repeater": true, "layers": [{"offer": [1]}]})",
+         [](ClientConnection& c, TestHost&) { (void)c; },
+         "",
+         {},
+         {"repeater target.example:5901 length 250"}},
+    };
+}
+
+class PythonPeerHandshake : public testing::TestWithParam<Case> {};
+
+TEST_P(PythonPeerHandshake, RunsAsTheServerSays)
+{
+    const Case& k = GetParam();
+    PythonPeer peer(k.script);
+    ASSERT_NE(peer.Port(), 0) << "the Python peer did not start";
+    RVWOptions options;
+    options.AutoReconnect = 0;
+    options.QuickOption = 8;
+    TestHost host;
+    const bool repeater = k.script.find("\"repeater\"") != std::string::npos;
+    auto conn = repeater ? std::make_unique<ClientConnection>(host, options, "target.example", 5901)
+                         : std::make_unique<ClientConnection>(host, options, "127.0.0.1", peer.Port());
+    if (repeater)
+        conn->SetProxy("127.0.0.1", peer.Port(), true);
+    if (k.setUp)
+        k.setUp(*conn, host);
+    std::string failure{};
+    Exception::Kind kind = Exception::Kind::Quiet;
+    try {
+        conn->NegotiateConnection();
+    } catch (const Exception& e) {
+        failure = e.Text();
+        kind = e.GetKind();
+    }
+    conn->FinalClose();
+    const std::vector<std::string> lines = peer.Lines();
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    if (k.failure.empty()) {
+        EXPECT_EQ(failure, "") << all;
+    } else {
+        EXPECT_EQ(failure.substr(0, k.failure.size()), k.failure) << all;
+        EXPECT_EQ(kind, k.kind) << failure;
+    }
+    for (const std::string& want : k.peerSays)
+        EXPECT_NE(std::find(lines.begin(), lines.end(), want), lines.end()) << "missing: " << want << "\n"
+                                                                            << all;
+    for (const std::string& not_ : k.peerNotSays)
+        EXPECT_EQ(std::find(lines.begin(), lines.end(), not_), lines.end()) << "unexpected: " << not_;
+    if (k.check)
+        k.check(*conn, host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PythonPeerHandshake, testing::ValuesIn(Cases()),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             std::string n;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return n + "_" + std::to_string(info.index);
+                         });
+
+} // namespace
+} // namespace remote::test
