@@ -17,8 +17,10 @@
 // is set by Attach before the device delivers any frame and cleared only on destruction, so a derived
 // view that took the device in SetSource removes this view from it before the pane goes.
 //
-// The module's windows are never restyled by the host: the pane sets no style of its own on them, and the
-// frame's theme names only the frame's own widget kinds.
+// Styles: the pane puts no style of its own on the module's windows, so the terminal displays' own drawing
+// (owner-drawn skinned widgets) shows as the module made it. The main frame's theme style sheet still
+// cascades into every view; its rules name the frame's docks, status bar and ribbon, and beyond them only
+// the selected items of tree widgets and the selected tab of a tab bar inside the MDI area.
 
 #include "app/sdk/DisplayHostTable.h"
 #include "app/sdk/IDisplay.h"
