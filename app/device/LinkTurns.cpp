@@ -2,49 +2,69 @@
 
 #include "compat/winmsg/WinMsg.h"
 
+#include <algorithm>
+
 namespace device {
 
 void LinkTurns::EnterPoll()
 {
     std::unique_lock lock(m_lock);
-    m_changed.wait(lock, [this] { return !m_busy && m_waitingCalls == 0; });
+    if (!m_busy && m_waitingCalls.empty()) {
+        m_busy = true;
+        return;
+    }
+    m_pollWaits = true;
+    m_pollWake.wait(lock, [this] { return !m_busy && m_waitingCalls.empty(); });
+    m_pollWaits = false;
     m_busy = true;
 }
 
 void LinkTurns::EnterCall(const std::function<void(const std::function<bool()>& done)>& waiter)
 {
+    const std::thread::id caller = std::this_thread::get_id();
     {
         std::scoped_lock lock(m_lock);
-        ++m_waitingCalls;
+        m_waitingCalls.push_back(caller);
     }
-    waiter([this] { return TryTakeForCall(); });
+    waiter([this, caller] { return TryTakeForCall(caller); });
 }
 
-bool LinkTurns::TryTakeForCall()
+bool LinkTurns::TryTakeForCall(std::thread::id caller)
 {
     std::scoped_lock lock(m_lock);
     if (m_busy)
         return false;
     m_busy = true;
-    --m_waitingCalls;
+    const auto own = std::find(m_waitingCalls.begin(), m_waitingCalls.end(), caller);
+    if (own != m_waitingCalls.end())
+        m_waitingCalls.erase(own);
     return true;
 }
 
 void LinkTurns::Leave()
 {
+    // Copied under the lock and woken outside it. Calls are rare: the copy is almost always empty and
+    // then allocates nothing.
+    std::vector<std::thread::id> callers;
+    bool wakePoll = false;
     {
         std::scoped_lock lock(m_lock);
         m_busy = false;
+        if (!m_waitingCalls.empty())
+            callers = m_waitingCalls; // the poll waits behind them anyway
+        else
+            wakePoll = m_pollWaits;
     }
-    m_changed.notify_all();
-    // A call waiting on the user-interface thread looks again when the waiters are woken.
-    compat::winmsg::WakeWaiters();
+    if (wakePoll)
+        m_pollWake.notify_one();
+    for (const std::thread::id caller : callers)
+        compat::winmsg::WakeThread(caller);
 }
 
 int LinkTurns::WaitingCalls() const
 {
     std::scoped_lock lock(m_lock);
-    return m_waitingCalls;
+    return static_cast<int>(m_waitingCalls.size());
 }
 
 } // namespace device

@@ -28,8 +28,9 @@ public:
     virtual std::unique_ptr<IConnectingDialog> CreateConnectingDialog() = 0;
     // Waits on the user-interface thread until done() is true, keeping every window painting and showing a
     // busy state. Meanwhile it serves the sends of other threads to this thread's windows
-    // (compat::winmsg::ServePendingSends) and asks done() again whenever compat::winmsg::WakeWaiters() is
-    // called. Used by a device for a call on its link that has to wait its turn (IDevice.h).
+    // (compat::winmsg::ServePendingSends) and asks done() again whenever compat::winmsg::WakeThread() is
+    // called for this thread or compat::winmsg::WakeWaiters() is called. Used by a device for a call on its
+    // link that has to wait its turn (IDevice.h).
     virtual void WaitForCall(const std::function<bool()>& done) = 0;
     // The application object, which a device tells that its settings changed or were read again
     // (OnMessage(0, device), on the device's thread), or null when there is none to tell.

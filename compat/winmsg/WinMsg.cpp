@@ -28,6 +28,14 @@ struct Entry {
     std::thread::id owner;
 };
 
+// A thread inside WaitServingSends sleeps on a condition of its own, so that what concerns it alone (a
+// send queued for its windows, WakeThread for it) wakes nobody else. Nested waits of one thread share it.
+struct Sleeper {
+    std::condition_variable wake;
+    std::uint64_t wakes = 0; // WakeThread calls for this thread while it waits
+    int depth = 0;
+};
+
 // All windows of the process, the sends waiting for each thread and the asker. One lock guards it all;
 // it is never held while a message runs.
 struct Registry {
@@ -35,6 +43,7 @@ struct Registry {
     std::condition_variable changed; // a send queued or completed, or WakeWaiters
     std::unordered_map<HWND, Entry> windows;
     std::unordered_map<std::thread::id, Inbox> inboxes;
+    std::unordered_map<std::thread::id, Sleeper> sleepers; // nodes: references stay valid
     std::uintptr_t lastHandle = 0;
     std::uint64_t wakeCount = 0;
     HWND mainWindow = nullptr;
@@ -69,6 +78,13 @@ bool HasWork(Registry& r, std::thread::id thread)
 {
     auto it = r.inboxes.find(thread);
     return it != r.inboxes.end() && !it->second.queue.empty();
+}
+
+void WakeSleeper(Registry& r, std::thread::id thread)
+{
+    auto it = r.sleepers.find(thread);
+    if (it != r.sleepers.end())
+        it->second.wake.notify_all();
 }
 
 } // namespace
@@ -151,6 +167,7 @@ SendRequestPtr QueueSend(std::unique_lock<std::mutex>& lock, const MSG& msg, LRE
     if (inbox.waker)
         inbox.waker();
     r.changed.notify_all();
+    WakeSleeper(r, it->second.owner);
     return request;
 }
 
@@ -270,6 +287,19 @@ void WakeWaiters()
     std::scoped_lock lock(r.mutex);
     ++r.wakeCount;
     r.changed.notify_all();
+    for (auto& [thread, sleeper] : r.sleepers)
+        sleeper.wake.notify_all();
+}
+
+void WakeThread(std::thread::id thread)
+{
+    Registry& r = registry();
+    std::scoped_lock lock(r.mutex);
+    auto it = r.sleepers.find(thread);
+    if (it == r.sleepers.end())
+        return; // not waiting: it asks done() before it next sleeps
+    ++it->second.wakes;
+    it->second.wake.notify_all();
 }
 
 bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds timeout)
@@ -279,20 +309,36 @@ bool WaitServingSends(const std::function<bool()>& done, std::chrono::millisecon
     const bool forever = timeout >= std::chrono::hours(24 * 365);
     const auto deadline =
         std::chrono::steady_clock::now() + (forever ? std::chrono::milliseconds(0) : timeout);
-    for (;;) {
-        std::uint64_t seen;
+    std::unique_lock lock(r.mutex);
+    // Registered before done() is first asked, so that a wake meant for this wait is never missed.
+    Sleeper& sleeper = r.sleepers[self];
+    ++sleeper.depth;
+    struct Unregister {
+        Registry& r;
+        std::unique_lock<std::mutex>& lock;
+        std::thread::id self;
+        ~Unregister()
         {
-            std::scoped_lock lock(r.mutex);
-            seen = r.wakeCount; // read before done(), so a wake between the two is not missed
+            if (!lock.owns_lock())
+                lock.lock();
+            auto it = r.sleepers.find(self);
+            if (--it->second.depth == 0)
+                r.sleepers.erase(it);
         }
+    } unregister{r, lock, self};
+    for (;;) {
+        // Read before done(), so a wake between the two is not missed.
+        const std::uint64_t seen = r.wakeCount;
+        const std::uint64_t seenOwn = sleeper.wakes;
+        lock.unlock();
         ServePendingSends();
         if (done())
             return true;
-        std::unique_lock lock(r.mutex);
-        auto ready = [&] { return r.wakeCount != seen || HasWork(r, self); };
+        lock.lock();
+        auto ready = [&] { return r.wakeCount != seen || sleeper.wakes != seenOwn || HasWork(r, self); };
         if (forever) {
-            r.changed.wait(lock, ready);
-        } else if (!r.changed.wait_until(lock, deadline, ready)) {
+            sleeper.wake.wait(lock, ready);
+        } else if (!sleeper.wake.wait_until(lock, deadline, ready)) {
             lock.unlock();
             ServePendingSends();
             return done();
@@ -303,6 +349,7 @@ bool WaitServingSends(const std::function<bool()>& done, std::chrono::millisecon
 void JoinServingSends(const std::function<void()>& join)
 {
     std::atomic<bool> finished{false};
+    const auto joiner = std::this_thread::get_id();
     std::thread helper([&] {
         try {
             join();
@@ -310,7 +357,7 @@ void JoinServingSends(const std::function<void()>& join)
             // The joined thread is gone either way; what failed is the joiner's to report.
         }
         finished = true;
-        WakeWaiters();
+        WakeThread(joiner);
     });
     WaitServingSends([&] { return finished.load(); }, std::chrono::milliseconds::max());
     helper.join();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #define WINMSG_EXPORT __attribute__((visibility("default")))
 
@@ -111,9 +112,14 @@ WINMSG_EXPORT int ServePendingSends();
 // How many sends to this thread's windows wait to be served.
 WINMSG_EXPORT int PendingSendCount();
 // Waits until done() is true, running sends to this thread's windows meanwhile. done is asked again after
-// each served send and whenever WakeWaiters() is called; false when timeout passed first.
+// each served send, whenever WakeWaiters() is called and whenever WakeThread() is called for this thread;
+// false when timeout passed first.
 WINMSG_EXPORT bool WaitServingSends(const std::function<bool()>& done, std::chrono::milliseconds timeout);
+// Makes every thread waiting in WaitServingSends ask its done() again.
 WINMSG_EXPORT void WakeWaiters();
+// Makes only `thread` ask its done() again, when it waits in WaitServingSends; nothing otherwise (a
+// thread about to wait asks done() first).
+WINMSG_EXPORT void WakeThread(std::thread::id thread);
 // Runs join (for example a worker's std::thread::join) on a helper thread and serves sends on the calling
 // thread until it has returned, so that a worker may send to this thread's windows while being joined.
 WINMSG_EXPORT void JoinServingSends(const std::function<void()>& join);

@@ -4,12 +4,17 @@
 #include "app/device/tests/FakeFamily.h"
 #include "app/device/tests/TestHost.h"
 #include "tests/support/Threads.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace devtest;
 using namespace std::chrono_literals;
@@ -224,6 +229,90 @@ TEST_F(DeviceTest, ThreeFailedReadsInACycleDisconnectOnce)
         }
         fake.Close(true);
         EXPECT_EQ(log.Count(8), 1);
+    }
+}
+
+TEST_F(DeviceTest, AUserInterfaceCallWaitsOnlyForTheExchangeInFlight)
+{
+    // The first read holds the link until the call waits; the call must run as soon as that exchange ends,
+    // before the acquisition thread's next one, also when the read fails (a dead link: the thread goes on
+    // to its next try at once). The end of the turn is the only wake the call gets: the read holds back
+    // the wakes the fake family makes after each read until the call is done, so a wake that missed the
+    // waiting thread would show as the call returning only when the read stops waiting for it.
+    constexpr auto kHoldBack = 20s;
+    for (const bool linkDead : {false, true}) {
+        SCOPED_TRACE(linkDead ? "dead link" : "live link");
+        FakeDevice fake;
+        DeviceCreateInfo info;
+        info.name = L"held";
+        info.host = &host;
+        ASSERT_TRUE(fake.Create(&info));
+        std::mutex lock;
+        std::condition_variable changed;
+        bool inFlight = false, released = false, callDone = false;
+        std::vector<std::string> order;
+        auto note = [&](std::string what) {
+            std::scoped_lock guard(lock);
+            order.push_back(std::move(what));
+        };
+        fake.readScript = [&](int read) {
+            const int code = fake.RunOnLink([&] {
+                note("read " + std::to_string(read));
+                if (read == 1) {
+                    std::unique_lock guard(lock);
+                    inFlight = true;
+                    changed.notify_all();
+                    compat::winmsg::WakeWaiters();
+                    changed.wait_for(guard, kHoldBack, [&] { return released; });
+                }
+                return linkDead ? 1 : 0;
+            });
+            if (read == 1) {
+                std::unique_lock guard(lock);
+                changed.wait_for(guard, kHoldBack, [&] { return callDone; });
+            }
+            return code == 0;
+        };
+        ASSERT_TRUE(fake.Connect(L"v"));
+        ASSERT_TRUE(fake.StartView(L"v", 0, true));
+        ASSERT_TRUE(compat::winmsg::WaitServingSends(
+            [&] {
+                std::scoped_lock guard(lock);
+                return inFlight;
+            },
+            20s));
+
+        // Released once the call waits for its turn.
+        const int waitsBefore = host.callWaits;
+        std::thread releaser([&] {
+            support::WaitUntil([&] { return host.callWaits > waitsBefore; });
+            std::scoped_lock guard(lock);
+            released = true;
+            changed.notify_all();
+        });
+        const auto begin = std::chrono::steady_clock::now();
+        EXPECT_EQ(fake.RunOnLink([&] {
+            note("call");
+            return 0;
+        }),
+                  0);
+        const auto elapsed = std::chrono::steady_clock::now() - begin;
+        {
+            std::scoped_lock guard(lock);
+            callDone = true;
+            changed.notify_all();
+        }
+        releaser.join();
+        EXPECT_LT(elapsed, kHoldBack / 2);
+        EXPECT_GT(host.callWaits, waitsBefore);
+        ASSERT_TRUE(fake.WaitReads(2));
+        {
+            std::scoped_lock guard(lock);
+            ASSERT_GE(order.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+                      (std::vector<std::string>{"read 1", "call", "read 2"}));
+        }
+        fake.Close(true);
     }
 }
 

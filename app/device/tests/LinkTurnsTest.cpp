@@ -1,5 +1,5 @@
 // The turns on a device's link: a call that waits goes before the acquisition thread's next exchange,
-// however quickly that thread asks again.
+// however quickly that thread asks again, and the end of a turn wakes only a thread waiting for the link.
 #include "app/device/LinkTurns.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/WaitUntil.h"
@@ -68,4 +68,48 @@ TEST(LinkTurns, CallsTakeTurnsOneAtATime)
         caller.join();
     EXPECT_EQ(most, 1);
     EXPECT_EQ(turns.WaitingCalls(), 0);
+}
+
+TEST(LinkTurns, TheEndOfATurnWakesOnlyAThreadThatWaitsForTheLink)
+{
+    // A bystander waits in the same way as a call does, for something else: every time it is woken it
+    // asks its condition again, and counts.
+    std::atomic<int> asked{0};
+    std::atomic<bool> finished{false};
+    std::atomic<std::thread::id> bystanderId{};
+    std::thread bystander([&] {
+        bystanderId = std::this_thread::get_id();
+        WaitServing([&] {
+            ++asked;
+            return finished.load();
+        });
+    });
+    ASSERT_TRUE(support::WaitUntil([&] { return asked == 1; }));
+
+    device::LinkTurns turns;
+    // Polls with nobody behind them wake nobody.
+    for (int n = 0; n < 100; ++n) {
+        turns.EnterPoll();
+        turns.Leave();
+    }
+    // A call that waits behind a poll is woken when the poll's turn ends, and only it.
+    turns.EnterPoll();
+    std::atomic<bool> callDone{false};
+    std::thread call([&] {
+        turns.EnterCall(WaitServing);
+        callDone = true;
+        turns.Leave();
+    });
+    ASSERT_TRUE(support::WaitUntil([&] { return turns.WaitingCalls() == 1; }));
+    turns.Leave();
+    call.join();
+    EXPECT_TRUE(callDone);
+    turns.EnterPoll();
+    turns.Leave();
+    EXPECT_EQ(asked, 1) << "the bystander was woken by the turns";
+
+    finished = true;
+    compat::winmsg::WakeThread(bystanderId);
+    bystander.join();
+    EXPECT_EQ(asked, 2);
 }

@@ -76,15 +76,22 @@ private:
 
 class TestHost final : public IDeviceHost {
 public:
+    // A test waiting (WaitServingSends) for a status text or a log line looks again when one arrives.
     void PostStatusText(const std::wstring& text) override
     {
-        std::scoped_lock lock(m_lock);
-        m_status.push_back(text);
+        {
+            std::scoped_lock lock(m_lock);
+            m_status.push_back(text);
+        }
+        compat::winmsg::WakeWaiters();
     }
     void AddAppLog(const std::wstring& text) override
     {
-        std::scoped_lock lock(m_lock);
-        m_log.push_back(text);
+        {
+            std::scoped_lock lock(m_lock);
+            m_log.push_back(text);
+        }
+        compat::winmsg::WakeWaiters();
     }
     void SetWaitCursor(bool waiting) override { waiting ? ++cursorsOn : ++cursorsOff; }
     void DetachFromPropertyPanel(IDevice* device) override

@@ -1,5 +1,6 @@
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
@@ -191,4 +192,39 @@ TEST(HeadlessWindow, MainWindowIsForgottenWithItsWindow)
         EXPECT_EQ(GetMainWindow(), window.hwnd());
     }
     EXPECT_EQ(GetMainWindow(), nullptr);
+}
+
+// A wake for one waiting thread leaves the others asleep; a wake for all reaches every one.
+TEST(WaitServingSends, WakeThreadWakesOnlyTheThreadItNames)
+{
+    Watchdog watchdog(30s, "waking waiters");
+    struct Waiter {
+        std::atomic<int> asked{0};
+        std::atomic<bool> finished{false};
+        std::atomic<std::thread::id> id{};
+        std::thread thread;
+    };
+    Waiter first, second;
+    for (Waiter* w : {&first, &second})
+        w->thread = std::thread([w] {
+            w->id = std::this_thread::get_id();
+            WaitServingSends(
+                [w] {
+                    ++w->asked;
+                    return w->finished.load();
+                },
+                20s);
+        });
+    ASSERT_TRUE(support::WaitUntil([&] { return first.asked == 1 && second.asked == 1; }));
+    WakeThread(first.id);
+    ASSERT_TRUE(support::WaitUntil([&] { return first.asked == 2; }));
+    EXPECT_EQ(second.asked, 1);
+    WakeThread(std::this_thread::get_id()); // a thread that does not wait: nothing happens
+    WakeWaiters();
+    ASSERT_TRUE(support::WaitUntil([&] { return first.asked == 3 && second.asked == 2; }));
+    for (Waiter* w : {&first, &second}) {
+        w->finished = true;
+        WakeThread(w->id);
+        w->thread.join();
+    }
 }
