@@ -169,6 +169,37 @@ X11vncPeer::X11vncPeer(int width, int height) : m_width(width), m_height(height)
         error = "x11vnc did not start";
 }
 
+X11vncPeer::X11vncPeer(int width, int height, const std::vector<std::string>& xvncOptions)
+    : m_width(width), m_height(height)
+{
+    for (int attempt = 0; attempt < 3 && !m_ok; ++attempt) {
+        m_port = FreeLoopbackPort();
+        std::vector<std::string> argv{"Xvnc",
+                                      "-displayfd",
+                                      "1",
+                                      "-geometry",
+                                      std::to_string(width) + "x" + std::to_string(height),
+                                      "-depth",
+                                      "24",
+                                      "-interface",
+                                      "127.0.0.1",
+                                      "-rfbport",
+                                      std::to_string(m_port),
+                                      "-nolisten",
+                                      "tcp"};
+        argv.insert(argv.end(), xvncOptions.begin(), xvncOptions.end());
+        // Xvnc writes its display number once it serves, its RFB port open by then.
+        m_xvfb = std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, true);
+        std::string line;
+        if (m_xvfb->ReadLine(line, 15000) && !line.empty()) {
+            m_display = std::atoi(line.c_str());
+            m_ok = true;
+        }
+    }
+    if (!m_ok)
+        error = "Xvnc did not start";
+}
+
 X11vncPeer::~X11vncPeer()
 {
     m_vnc.reset();

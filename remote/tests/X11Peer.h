@@ -34,6 +34,9 @@ std::string RunAndCapture(const std::vector<std::string>& argv, const std::vecto
 class X11vncPeer {
 public:
     X11vncPeer(int width, int height);
+    // Xvnc instead: one process that is the X display and its RFB server, with the given server options
+    // (e.g. "-SecurityTypes", "VncAuth", "-PasswordFile", file).
+    X11vncPeer(int width, int height, const std::vector<std::string>& xvncOptions);
     ~X11vncPeer();
     int Display() const { return m_display; }
     int Port() const { return m_port; }
