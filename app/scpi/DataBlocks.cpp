@@ -4,6 +4,8 @@
 #include "base/bytes/Codec.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <utility>
 
 namespace SCPI_COMM {
@@ -34,7 +36,7 @@ bool QwDataHdrBlock::Attach(bytes::Bytes bytes)
 
 QwSampleBlock::QwSampleBlock(uint32_t channels, uint32_t groups, char extraTrace)
     : m_channels(channels), m_groups(groups), m_enable(channels, 1), m_extraTrace(extraTrace),
-      m_samples(channels)
+      m_samples(channels), m_filled(channels, 0)
 {
 }
 
@@ -44,6 +46,7 @@ void QwSampleBlock::Resize(uint32_t channels, uint32_t groups)
     m_groups = groups;
     m_enable.resize(channels, 1);
     m_samples.resize(channels);
+    m_filled.resize(channels, 0);
 }
 
 void QwSampleBlock::SetChannelEnable(std::span<const uint8_t> flags)
@@ -66,6 +69,28 @@ std::span<const double> QwSampleBlock::extra() const
     return {m_extra.data(), m_size};
 }
 
+namespace {
+
+// The first `filled` values of a trace may be non-zero, the rest are zero: clearing a trace, or keeping
+// only its first n values, zeroes no more than what an earlier, longer block left there.
+void ZeroFrom(std::vector<double>& trace, uint32_t& filled, uint32_t keep)
+{
+    if (filled > keep)
+        std::fill(trace.begin() + keep, trace.begin() + filled, 0.0);
+    filled = std::min(filled, keep);
+}
+
+// n little-endian doubles from `from` (the caller checked that they are there), in one copy: the byte
+// codec reads values in the host's order, which is little-endian on every target we build for.
+static_assert(std::endian::native == std::endian::little);
+void ReadDoubles(const uint8_t* from, uint32_t n, double* to)
+{
+    if (n > 0)
+        std::memcpy(to, from, std::size_t(n) * sizeof(double));
+}
+
+} // namespace
+
 bool QwSampleBlock::Decode(bytes::Bytes bytes)
 {
     auto refuse = [this] {
@@ -82,15 +107,13 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
     if (n > kMaxSamples)
         return refuse();
 
+    // Every trace holds at least N values, zero where this block gives none.
     m_size = n;
-    for (std::vector<double>& samples : m_samples) {
+    for (std::vector<double>& samples : m_samples)
         if (samples.size() < n)
             samples.resize(n);
-        std::fill(samples.begin(), samples.end(), 0.0);
-    }
     if (m_extra.size() < n)
         m_extra.resize(n);
-    std::fill(m_extra.begin(), m_extra.end(), 0.0);
     m_allocated = std::max(m_allocated, n);
 
     uint64_t traces = m_extraTrace == '1' ? 1 : 0;
@@ -98,20 +121,30 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
         traces += flag == 1 ? 1 : 0;
     // Shorter than its own header says is refused; an instrument may pad its block, so a longer one is
     // read for the traces it announces.
-    if (bytes.size() < traces * n * 8 + kHeadSize)
+    if (bytes.size() < traces * n * 8 + kHeadSize) {
+        for (uint32_t ch = 0; ch < m_channels; ++ch)
+            ZeroFrom(m_samples[ch], m_filled[ch], 0);
+        ZeroFrom(m_extra, m_extraFilled, 0);
         return refuse();
+    }
 
-    uint64_t at = kHeadSize;
-    auto copyTrace = [&](std::vector<double>& target) {
-        for (uint32_t k = 0; k < n; ++k)
-            target[k] = bytes::readAt<double>(bytes, at + 8ull * k).value_or(0.0);
+    const uint8_t* at = bytes.data() + kHeadSize;
+    auto copyTrace = [&](std::vector<double>& target, uint32_t& filled) {
+        ReadDoubles(at, n, target.data());
+        ZeroFrom(target, filled, n);
+        filled = n;
         at += 8ull * n;
     };
-    for (uint32_t ch = 0; ch < m_channels; ++ch)
+    for (uint32_t ch = 0; ch < m_channels; ++ch) {
         if (m_enable[ch] == 1)
-            copyTrace(m_samples[ch]);
+            copyTrace(m_samples[ch], m_filled[ch]);
+        else
+            ZeroFrom(m_samples[ch], m_filled[ch], 0);
+    }
     if (m_extraTrace == '1')
-        copyTrace(m_extra);
+        copyTrace(m_extra, m_extraFilled);
+    else
+        ZeroFrom(m_extra, m_extraFilled, 0);
 
     // A trace's N values pair up in time: value 2k is the voltage and 2k + 1 the current of sample
     // point k (speed and torque for the motor trace), so the record holds N / 2 pairs of each. The record
@@ -125,17 +158,17 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
     }
     m_record.set(qwdata::flag, m_header[2]);
     m_record.set(qwdata::trigger_pos, m_header[4]);
-    std::vector<QwSamplePair> pairs(points);
+    m_pairs.resize(points);
     for (uint32_t ch = 0; ch < m_channels; ++ch) {
-        const std::vector<double>& trace = m_samples[ch];
+        const double* trace = m_samples[ch].data();
         for (uint32_t k = 0; k < points; ++k)
-            pairs[k] = {static_cast<float>(trace[2 * k]), static_cast<float>(trace[2 * k + 1])};
-        m_record.set(qwdata::channel_samples, ch, std::span<const QwSamplePair>(pairs));
+            m_pairs[k] = {static_cast<float>(trace[2 * k]), static_cast<float>(trace[2 * k + 1])};
+        m_record.set(qwdata::channel_samples, ch, std::span<const QwSamplePair>(m_pairs));
     }
-    std::vector<QwMotorSamplePair> motor(points);
+    m_motor.resize(points);
     for (uint32_t k = 0; k < points; ++k)
-        motor[k] = {static_cast<float>(m_extra[2 * k]), static_cast<float>(m_extra[2 * k + 1])};
-    m_record.set(qwdata::motor_samples, 0, std::span<const QwMotorSamplePair>(motor));
+        m_motor[k] = {static_cast<float>(m_extra[2 * k]), static_cast<float>(m_extra[2 * k + 1])};
+    m_record.set(qwdata::motor_samples, 0, std::span<const QwMotorSamplePair>(m_motor));
 
     m_byteCount = static_cast<uint32_t>(bytes.size());
     m_valid = true;

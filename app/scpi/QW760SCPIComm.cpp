@@ -13,41 +13,41 @@ QW760SCPIComm::~QW760SCPIComm() = default;
 
 int QW760SCPIComm::GetSampleData(QwSampleBlock& block)
 {
-    AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
-    const int result = QueryBlock(":SYSTem:QWDAta:SAMPle?", m_blockBytes);
+    AutoMutex guard(Lock()); // the block bytes are kept for the next update until decoded
+    const int result = QueryBlock(":SYSTem:QWDAta:SAMPle?", m_sampleBytes);
     if (result != result::Done)
         return result;
-    if (m_blockBytes.empty() || !block.Decode(m_blockBytes))
+    if (m_sampleBytes.empty() || !block.Decode(m_sampleBytes))
         return result::BlockRefused;
     return result::Done;
 }
 
 int QW760SCPIComm::GetDataHdrBlock(QwDataHdrBlock& block)
 {
-    AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
-    const int result = QueryBlock(":SYST:QWDA:HDR?", m_blockBytes);
+    AutoMutex guard(Lock()); // the block bytes are kept for the next update until decoded
+    const int result = QueryBlock(":SYST:QWDA:HDR?", m_headerBytes);
     if (result != result::Done)
         return result;
-    if (m_blockBytes.empty())
+    if (m_headerBytes.empty())
         return result::BlockRefused;
     // A header of the wrong length is refused silently: the device sees the received length 0.
-    block.set_received_length(block.Attach(m_blockBytes) ? static_cast<uint32_t>(m_blockBytes.size()) : 0);
+    block.set_received_length(block.Attach(m_headerBytes) ? static_cast<uint32_t>(m_headerBytes.size()) : 0);
     return result::Done;
 }
 
 int QW760SCPIComm::GetDataExBlock(QwDataExBlock& block, uint32_t modeCode)
 {
-    AutoMutex guard(Lock()); // the block bytes are shared by the three queries until decoded
-    const int result = QueryBlock(":SYST:QWDA:EX?", m_blockBytes);
+    AutoMutex guard(Lock()); // the block bytes are kept for the next update until decoded
+    const int result = QueryBlock(":SYST:QWDA:EX?", m_extendedBytes);
     if (result != result::Done)
         return result;
-    if (m_blockBytes.empty())
+    if (m_extendedBytes.empty())
         return result::BlockRefused;
-    if (!block.Load(m_blockBytes, modeCode)) {
+    if (!block.Load(m_extendedBytes, modeCode)) {
         block.set_received_length(0);
         return result::BlockRefused;
     }
-    block.set_received_length(static_cast<uint32_t>(m_blockBytes.size()));
+    block.set_received_length(static_cast<uint32_t>(m_extendedBytes.size()));
     return result::Done;
 }
 

@@ -36,8 +36,12 @@ public:
 private:
     int readRangeOnInput(int element, bool externalSensor, float& value);
 
-    // Decoded bytes of the last block, kept so that blocks of an unchanged size need no allocation.
-    std::vector<uint8_t> m_blockBytes;
+    // Decoded bytes of the last block of each kind, kept so that a block of an unchanged size is decoded
+    // over the last one: neither allocated nor zeroed first (one list for all three would grow, and be
+    // zeroed, from the header's size to the others' in every update).
+    std::vector<uint8_t> m_headerBytes;
+    std::vector<uint8_t> m_extendedBytes;
+    std::vector<uint8_t> m_sampleBytes;
 };
 
 } // namespace SCPI_COMM

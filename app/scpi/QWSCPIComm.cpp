@@ -150,13 +150,14 @@ int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySi
         if (length > 0 && length <= m_reply.size() &&
             (m_reply[length - 1] == '\0' || m_reply[length - 1] == '\n')) {
             m_reply[length - 1] = '\0';
-            const size_t textLength = strnlen(m_reply.data(), length);
             LOG4CPLUS_INFO(m_logger, "GetResponse: \" "
                                          << command << " \" Successed! The Response: \""
-                                         << std::string(m_reply.data(), std::min<size_t>(textLength, 50))
-                                         << "\"");
+                                         << std::string(m_reply.data(), strnlen(m_reply.data(), 50)) << "\"");
+            // The reply is handed over without looking for a NUL in it: a text reply ends at its first
+            // (SendCmdAndGetResStr), a block decoder refuses one in the payload and ignores what follows
+            // it, and a block's text is too long to scan once more.
             if (sink)
-                sink(m_reply.data(), textLength);
+                sink(m_reply.data(), length - 1);
         }
         // A reply without a final NUL or line feed counts as done, with the reply left as it was.
         return result::Done;
@@ -168,7 +169,7 @@ int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySi
 int QWSCPIComm::SendCmdAndGetResStr(const std::string& command, std::string& reply, bool isQuery)
 {
     return Exchange(command, isQuery,
-                    [&reply](const char* text, size_t length) { reply.assign(text, length); });
+                    [&reply](const char* text, size_t length) { reply.assign(text, strnlen(text, length)); });
 }
 
 int QWSCPIComm::QueryBool(bool& value, const std::string& command)

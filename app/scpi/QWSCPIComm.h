@@ -89,9 +89,9 @@ protected:
     // Writes one command; called under the lock. 0, 1, 11 or 17.
     int SendCommand(const std::string& command);
 
-    // The exchange behind SendCmdAndGetResStr: on success the reply's text (up to its first NUL, the
-    // terminator removed) is handed to `sink` while the lock is still held, so large replies can be
-    // decoded straight from the reply buffer.
+    // The exchange behind SendCmdAndGetResStr: on success the reply (its terminator removed, followed by a
+    // NUL, but possibly holding NULs of its own: the text of a reply ends at its first) is handed to
+    // `sink` while the lock is still held, so large replies can be decoded straight from the reply buffer.
     using ReplySink = std::function<void(const char* text, size_t length)>;
     int Exchange(const std::string& command, bool isQuery, const ReplySink& sink);
 

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -284,4 +285,68 @@ TEST(BlockRefusal, SampleAndHeaderBlocksOutsideTheirLayout)
     head.resize(179);
     EXPECT_FALSE(hdr.Attach(head));
     EXPECT_FALSE(hdr.Attach({}));
+}
+
+TEST(BlockRefusal, NothingOfAnEarlierLargerBlockShowsThroughALaterOne)
+{
+    // First every channel and the motor trace with 256 values each; then 64 values, element 1 switched off
+    // and no motor trace; then a block shorter than it announces. Each decode shows only its own block:
+    // zero wherever the block gives nothing.
+    sim::analyser::BlockSettings wide;
+    wide.elements = 4;
+    wide.groups = 2;
+    wide.extraTrace = true;
+    wide.samples = 256;
+    sim::analyser::BlockSettings narrow = wide;
+    narrow.channelEnable = {1, 0, 1, 1};
+    narrow.extraTrace = false;
+    narrow.samples = 64;
+    const sim::analyser::BlockEncoder wideEncoder(wide), narrowEncoder(narrow);
+
+    QwSampleBlock samples(4, 2, '1');
+    ASSERT_TRUE(samples.Decode(wideEncoder.samples(1)));
+    ASSERT_NE(samples.extra()[1], 0.0);
+    samples.SetChannelEnable(narrow.channelEnable);
+    samples.SetExtraTrace('0');
+    ASSERT_TRUE(samples.Decode(narrowEncoder.samples(1)));
+
+    const sim::analyser::SignalModel& model = narrowEncoder.model();
+    auto at = [](uint32_t point) { return double(point) / sim::analyser::BlockEncoder::kSampleRate; };
+    const QW_DATA& record = samples.record();
+    ASSERT_EQ(record.get(qwdata::sample_count), 32u);
+    for (uint32_t e = 0; e < 4; ++e) {
+        const auto trace = samples.channel(e);
+        const auto pairs = record.get(qwdata::channel_samples, e);
+        ASSERT_EQ(trace.size(), 64u);
+        for (uint32_t k = 0; k < 32; ++k) {
+            const double u = e == 1 ? 0.0 : model.voltage(e, at(k));
+            const double i = e == 1 ? 0.0 : model.current(e, at(k));
+            ASSERT_EQ(trace[2 * k], u) << e << " " << k;
+            ASSERT_EQ(trace[2 * k + 1], i) << e << " " << k;
+            ASSERT_EQ(pairs.value(k).u, static_cast<float>(u)) << e << " " << k;
+            ASSERT_EQ(pairs.value(k).i, static_cast<float>(i)) << e << " " << k;
+        }
+    }
+    const auto motor = record.get(qwdata::motor_samples);
+    ASSERT_EQ(samples.extra().size(), 64u);
+    for (uint32_t k = 0; k < 32; ++k) {
+        ASSERT_EQ(samples.extra()[2 * k], 0.0) << k;
+        ASSERT_EQ(samples.extra()[2 * k + 1], 0.0) << k;
+        ASSERT_EQ(motor.value(k).speed, 0.0f) << k;
+        ASSERT_EQ(motor.value(k).torque, 0.0f) << k;
+    }
+
+    // A refused block leaves every trace at zero for the values it announced.
+    std::vector<uint8_t> cut = wideEncoder.samples(1);
+    cut.pop_back();
+    samples.SetChannelEnable(std::vector<uint8_t>{1, 1, 1, 1});
+    samples.SetExtraTrace('1');
+    EXPECT_FALSE(samples.Decode(cut));
+    for (uint32_t e = 0; e < 4; ++e) {
+        const auto trace = samples.channel(e);
+        ASSERT_EQ(trace.size(), 256u);
+        EXPECT_TRUE(std::all_of(trace.begin(), trace.end(), [](double v) { return v == 0.0; })) << e;
+    }
+    EXPECT_TRUE(
+        std::all_of(samples.extra().begin(), samples.extra().end(), [](double v) { return v == 0.0; }));
 }

@@ -132,6 +132,46 @@ TEST(ScpiLink, WritesCommandsWithSemicolonOnlyAndGrowsTheReplyBuffer)
               (std::vector<std::string>{"*CLS;", "*IDN?;", ":A?;", ":B?;", ":C?;", ":D?;", ":SET 1;"}));
 }
 
+TEST(ScpiLink, ANulInAReplyEndsItsTextAndSpoilsOnlyTheBlockItFallsIn)
+{
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string reply; // sent with its line feed
+        int result;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"whole block", "1400ff"s, 0, {0x00, 0xff}},
+        {"NUL behind the payload", "1400ff\0trailing"s, 0, {0x00, 0xff}},
+        {"NUL in the payload", "1400\0f"s, 16, {}},
+        {"NUL in the length", "1"s + '\0' + "400ff", 16, {}},
+    };
+    LoopbackPeer peer([&](PeerConnection& link) {
+        link.ReadUntil(';'); // *CLS
+        link.ReadUntil(';');
+        link.Send("TARVEL,QW760,0,1.00\n");
+        for (const Case& c : cases) {
+            link.ReadUntil(';');
+            link.Send(c.reply + "\n");
+        }
+        link.ReadUntil(';');
+        link.Send("abc\0def\n"s);
+        link.WaitForClose();
+    });
+    QWSCPIComm comm(L"127.0.0.1", 6);
+    ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes{1, 2, 3};
+        EXPECT_EQ(comm.GetDataHdr(bytes), c.result) << c.what;
+        EXPECT_EQ(bytes, c.bytes) << c.what;
+    }
+    std::string reply;
+    EXPECT_EQ(comm.SendCmdAndGetResStr(":T?", reply, true), 0);
+    EXPECT_EQ(reply, "abc");
+    comm.Disconnect();
+}
+
 TEST(ScpiLink, ConnectIdentifiesTheSimulatorAndQueriesConvert)
 {
     CapturedSim run({"--verbose", "--elements", "7"});
