@@ -40,6 +40,21 @@ RecordSetFactory g_factory;
 // The most channels a connect believes an instrument's channel count for; the record has room for them.
 constexpr int kMostChannels = 64;
 
+// The host-table entries the device serves itself: soft keys and their places are the business of a host
+// that draws them, and the entries no display of the suite calls answer 0 (or nothing) whatever they are
+// asked.
+void NoSoftKey(std::int32_t, const char*, std::int32_t) {}
+void NoSoftKeyRect(std::int32_t, RECT*) {}
+std::int32_t NoRequest(std::int32_t, void*)
+{
+    return 0;
+}
+std::int32_t ReturnsZero()
+{
+    return 0;
+}
+void DoesNothing() {}
+
 bool IsSevenChannelModel(const std::wstring& model)
 {
     return model == L"QW760" || model == L"QW730" || model == L"QW770";
@@ -177,11 +192,41 @@ bool QwDevice::Create(const DeviceCreateInfo* info)
     const std::string address = info->ethernet.Host();
     m_comm =
         std::make_unique<SCPI_COMM::QW760SCPIComm>(std::wstring(address.begin(), address.end()), channels);
+    PrepareHostTable();
     m_controller.SetComm(m_comm.get());
     m_header = std::make_unique<SCPI_COMM::QwDataHdrBlock>(channels, channels / 2);
     m_samples = std::make_unique<SCPI_COMM::QwSampleBlock>(channels, groups, '0');
     m_extended = std::make_unique<SCPI_COMM::QwDataExBlock>(QwDataExCapacities{}, channels, groups);
     return true;
+}
+
+void QwDevice::PrepareHostTable()
+{
+    if (IDeviceHost* host = Host()) {
+        if (!m_defaultStore)
+            m_defaultStore = host->OpenDisplayStore("Default/", "display.xml", true);
+        if (!m_currentStore)
+            m_currentStore = host->OpenDisplayStore("Current/", "display.xml", false);
+        if (!m_skinStore)
+            m_skinStore = host->OpenDisplayStore("Default/", "display_skin.xml", false);
+    }
+    DisplayRequestFunction requests = Host() ? Host()->DisplayRequests() : nullptr;
+    // Entries that no display may call (5, 6 and 8) stay null; the others are never null, so a display
+    // that calls one without looking first finds a function.
+    const auto zero = reinterpret_cast<DisplayUnusedFunction>(&ReturnsZero);
+    m_hostTable = {};
+    m_hostTable.SetSoftKey = &NoSoftKey;
+    m_hostTable.GetSoftKeyRect = &NoSoftKeyRect;
+    m_hostTable.Request = requests ? requests : &NoRequest;
+    m_hostTable.entry3 = zero;
+    m_hostTable.entry4 = zero;
+    m_hostTable.entry7 = zero;
+    m_hostTable.currentSettings = m_currentStore.get();
+    m_hostTable.defaultSettings = m_defaultStore.get();
+    m_hostTable.skinSettings = m_skinStore.get();
+    m_hostTable.entry12 = zero;
+    m_hostTable.entry13 = zero;
+    m_hostTable.entry14 = &DoesNothing;
 }
 
 void QwDevice::ExecuteConnect()
@@ -656,7 +701,7 @@ int QwDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
 
 void QwDevice::AddDisplay(IBase* view)
 {
-    AddRecordDisplay(m_displays, view, RecordPointer());
+    AddRecordDisplay(m_displays, view, RecordPointer(), &m_hostTable);
 }
 
 void QwDevice::LinkFailed()

@@ -10,6 +10,7 @@
 #include "app/device/DisplayList.h"
 #include "app/device/QWDevController.h"
 #include "app/scpi/QW760SCPIComm.h"
+#include "app/sdk/DisplayHostTable.h"
 #include "app/sdk/IDisplay.h"
 #include "base/records/QwInfo.h"
 
@@ -64,6 +65,10 @@ public:
     std::unique_lock<std::recursive_mutex> RecordLock() { return std::unique_lock(m_recordLock); }
     QWDevController& Controller() { return m_controller; }
     SCPI_COMM::QW760SCPIComm* Comm() { return m_comm.get(); }
+    // The table every attached display gets (its address stays the same for the device's life). A host
+    // program in this process may replace entries before it attaches its displays: the soft-key entries,
+    // or the request entry with one that passes what it does not serve on to the one it replaced.
+    DisplayHostTable& HostTable() { return m_hostTable; }
     int ChannelCount() const { return m_channels; }
     int GroupCount() const { return m_groups; }
 
@@ -87,6 +92,8 @@ private:
     QwInfo* RecordPointer() { return m_allocated ? &*m_record : nullptr; }
 
     void Allocate(int channels, int groups);
+    // Opens the display stores the host offers (those not open yet) and fills the host table.
+    void PrepareHostTable();
     // Makes the record equal to next in place (the caller holds the record lock): false, nothing changed,
     // when next has more channels than the record has room for.
     bool StoreRecord(const QwInfo& next);
@@ -99,6 +106,12 @@ private:
     bool ReadRecordSettingsInto(QwInfo& record);
 
     QWDevController m_controller;
+    // The displays' settings stores (current, defaults, skin): from Create until the device is destroyed,
+    // as the host table that points at them. Null when the host has none.
+    std::shared_ptr<DisplayConfiger> m_currentStore;
+    std::shared_ptr<DisplayConfiger> m_defaultStore;
+    std::shared_ptr<DisplayConfiger> m_skinStore;
+    DisplayHostTable m_hostTable;
     DisplayList<IQwDisplay> m_displays;
     std::unique_ptr<SCPI_COMM::QW760SCPIComm> m_comm;
     // The record is written by the connect worker, the controller's callers and the record set, and read

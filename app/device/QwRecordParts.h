@@ -50,11 +50,13 @@ inline bool AdoptRecordInfo(QwInfo& record, const QwInfo* info)
     return true;
 }
 
-// Attaches the view's IQwDisplay (when it has one and takes the record) and shows it the record.
-inline void AddRecordDisplay(DisplayList<IQwDisplay>& displays, IBase* view, QwInfo* record)
+// Attaches the view's IQwDisplay (when it has one and takes the record and the host table) and shows it
+// the record.
+inline void AddRecordDisplay(DisplayList<IQwDisplay>& displays, IBase* view, QwInfo* record,
+                             const void* hostTable = nullptr)
 {
-    displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record](IQwDisplay* display) {
-        if (!display->Attach(nullptr, record))
+    displays.Add(sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY), [record, hostTable](IQwDisplay* display) {
+        if (!display->Attach(hostTable, record))
             return false;
         display->Show(record);
         return true;

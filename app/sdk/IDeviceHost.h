@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/sdk/DisplayHostTable.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,6 +37,22 @@ public:
     // The application object, which a device tells that its settings changed or were read again
     // (OnMessage(0, device), on the device's thread), or null when there is none to tell.
     virtual IComponentMessage* Application() { return nullptr; }
+
+    // What an analyser device hands its terminal displays through its display host table; a program
+    // without them (a test, a tool) leaves both null and the table's entries absent or silent.
+    // - A display settings store over the file `file` in the folder `folder` ("Current/", "Default/") of
+    //   the program's configuration folder, read-only or read-write. The device holds it for its whole life
+    //   (the displays reach it through the table without the device knowing when), so the store must not
+    //   depend on anything that ends before the device. User-interface thread.
+    virtual std::shared_ptr<DisplayConfiger> OpenDisplayStore(const std::string& /*folder*/,
+                                                              const std::string& /*file*/, bool /*readOnly*/)
+    {
+        return nullptr;
+    }
+    // - The function behind the table's request entry: request 19 answers a text by name from the
+    //   program's language document (DisplayTextRequest), every other request 0. It must stay callable as
+    //   long as any device lives.
+    virtual DisplayRequestFunction DisplayRequests() { return nullptr; }
 
 protected:
     ~IDeviceHost() = default;

@@ -3,6 +3,8 @@
 #include "app/shell/App.h"
 #include "app/shell/connect/ConnectDialogs.h"
 #include "app/shell/sdk/ITraitbox.h"
+#include "app/shell/services/LanguageTexts.h"
+#include "app/shell/services/TinyXMLConfiger.h"
 #include "compat/winmsg/Messages.h"
 #include "compat/winmsg/qt/QtWindow.h"
 
@@ -84,6 +86,18 @@ void DeviceHost::WaitForCall(const std::function<bool()>& done)
         if (m_busy)
             m_busy(false);
     }
+}
+
+std::shared_ptr<DisplayConfiger> DeviceHost::OpenDisplayStore(const std::string& folder,
+                                                              const std::string& file, bool readOnly)
+{
+    return ::OpenDisplayStore(folder, file, readOnly);
+}
+
+DisplayRequestFunction DeviceHost::DisplayRequests()
+{
+    // The program's language document, loaded at start-up and kept until the process ends.
+    return static_cast<int (*)(int, void*)>(&LookupLanguageText);
 }
 
 void ConnectingDialog::RunModal(const std::function<void(compat::winmsg::HWND window)>& start)

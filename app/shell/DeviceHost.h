@@ -11,8 +11,9 @@ namespace shell {
 class App;
 
 // What every device of the program gets from the shell: status texts and the log through the application
-// object, the busy cursor, the property panel's detach, the connecting window, and the wait of a call on
-// the user-interface thread that keeps the windows painting.
+// object, the busy cursor, the property panel's detach, the connecting window, the wait of a call on
+// the user-interface thread that keeps the windows painting, and for the terminal displays the settings
+// stores under the program's configuration folder and the texts of its language document.
 class DeviceHost final : public IDeviceHost {
 public:
     explicit DeviceHost(App& app) : m_app(app) {}
@@ -26,6 +27,9 @@ public:
     // half a second of waiting the busy state is shown: the busy cursor, and busy(true) until the wait
     // ends with busy(false).
     void WaitForCall(const std::function<bool()>& done) override;
+    std::shared_ptr<DisplayConfiger> OpenDisplayStore(const std::string& folder, const std::string& file,
+                                                      bool readOnly) override;
+    DisplayRequestFunction DisplayRequests() override;
 
     // Told when a wait starts and stops showing the busy state (the main frame writes the status pane).
     void SetBusyListener(std::function<void(bool)> busy) { m_busy = std::move(busy); }
