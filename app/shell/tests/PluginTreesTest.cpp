@@ -1,6 +1,10 @@
 #include "app/shell/PluginTrees.h"
+#include "base/ProgramFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
 
 using namespace shell;
 
@@ -56,4 +60,44 @@ TEST(PluginTrees, OnlyLibrariesInsideTheProgramFolderAreLoaded)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ResolveViewLibrary(folder, c.module), c.path) << c.module;
+}
+
+namespace {
+
+// The number of view leaves of the staged tree file that name module, counted by xmllint (-1 when it
+// could not count).
+int LeavesNaming(const std::string& tree, const std::string& module)
+{
+    const std::string command = "xmllint --xpath \"count(//*[@module='" + module + "'])\" '" +
+                                Utility::GetProgramFolder() + "/Config/dev/" + tree + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return -1;
+    std::string out;
+    char buffer[128];
+    while (std::fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    if (::pclose(pipe) != 0 || out.empty())
+        return -1;
+    return std::stoi(out);
+}
+
+} // namespace
+
+// Each live view stands once in the tree of the family it serves, and in no other family's tree.
+TEST(PluginTrees, ShippedTreesNameEachLiveViewInItsFamilysTreeOnly)
+{
+    const char* trees[] = {"qw_dev_tree.xml", "qw750_dev_tree.xml", "pm_dev_tree.xml", "mxr_dev_tree.xml"};
+    struct Case {
+        const char* module;
+        int counts[4]; // in the order of trees
+    };
+    const Case cases[] = {
+        {"Phasorpane.dll", {1, 0, 0, 0}},  {"Periodpane.dll", {1, 0, 0, 0}}, {"Binpane.dll", {1, 0, 0, 0}},
+        {"Spectrapane.dll", {1, 0, 0, 0}}, {"Readout2.dll", {0, 1, 0, 0}},   {"Driftline.dll", {0, 1, 0, 0}},
+        {"Tracepane.dll", {0, 1, 1, 0}},   {"Columnpane.dll", {0, 0, 1, 0}},
+    };
+    for (const auto& c : cases)
+        for (int t = 0; t < 4; ++t)
+            EXPECT_EQ(LeavesNaming(trees[t], c.module), c.counts[t]) << c.module << " in " << trees[t];
 }

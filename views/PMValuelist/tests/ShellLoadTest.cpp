@@ -1,6 +1,6 @@
 // The main program's plug-in loading with the shipped power-meter device tree: the tree's leaf names this
 // library, the program loads it, registers the view and its ribbon, and a view made from the registration
-// answers as a power-meter view.
+// answers as a power-meter view. The tree's leaves of views not staged yet only report their load failure.
 #include "app/shell/App.h"
 #include "app/shell/MessageHookList.h"
 #include "app/shell/TreeImageList.h"
@@ -16,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -39,11 +41,24 @@ TEST(ShellLoad, ThePowerMeterTreeLoadsTheListView)
     {
         shell::App app({Utility::GetProgramFolder(), root.string()}, {&views, &images, &hooks});
         ASSERT_EQ(app.Init(), 1);
-        EXPECT_TRUE(app.LoadProblems().empty())
-            << (app.LoadProblems().empty() ? ""
-                                           : QString::fromStdWString(app.LoadProblems()[0]).toStdString());
+        // The tree's other leaves name views whose libraries may not be staged yet: each of those gives
+        // the load failure naming its library, and nothing else goes wrong.
+        std::vector<std::wstring> expected;
+        std::size_t staged = 1;
+        for (const char* other : {"Tracepane", "Columnpane"}) {
+            if (fs::exists(fs::path(Utility::GetProgramFolder()) / (std::string(other) + ".so")))
+                ++staged;
+            else
+                expected.push_back(L"View library " + QString::fromLatin1(other).toStdWString() +
+                                   L".dll could not be loaded");
+        }
+        const auto loadProblems = app.LoadProblems();
+        ASSERT_EQ(loadProblems.size(), expected.size());
+        for (std::size_t i = 0; i < loadProblems.size(); ++i)
+            EXPECT_EQ(loadProblems[i].rfind(expected[i], 0), 0u)
+                << QString::fromStdWString(loadProblems[i]).toStdString();
         const auto libraries = app.LoadedLibraries();
-        ASSERT_EQ(libraries.size(), 1u);
+        ASSERT_EQ(libraries.size(), staged);
         EXPECT_EQ(fs::path(libraries[0]).filename(), "PMValuelist.so");
         const std::wstring key = L"PM实时测量-数值列表";
         ASSERT_TRUE(views.IsRegistered(key));
