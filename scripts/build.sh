@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Configures and builds one build tree. Usage: scripts/build.sh [asan|release] [extra cmake --build args]
+# Configures and builds one build tree. Usage: scripts/build.sh [asan|release|run] [extra cmake --build args]
 #   asan    : AddressSanitizer + UndefinedBehaviorSanitizer, warnings are errors (the test build)
-#   release : optimised (the run command and the benchmarks)
+#   release : optimised, with the tests and the benchmarks
+#   run     : optimised, without tests or benchmarks: the tree of the run command, which builds only what the
+#             suite runs (--target OrvixRun)
 # The staged program folder is build/<kind>/stage.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -10,7 +12,8 @@ shift || true
 case "$kind" in
   asan) opts=(-DCMAKE_BUILD_TYPE=Debug -DORVIX_SANITIZE=ON -DORVIX_WERROR=ON) ;;
   release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
-  *) echo "build.sh: unknown build kind '$kind' (asan or release)" >&2; exit 2 ;;
+  run) opts=(-DCMAKE_BUILD_TYPE=Release -DORVIX_BUILD_TESTS=OFF -DORVIX_BUILD_BENCHMARKS=OFF) ;;
+  *) echo "build.sh: unknown build kind '$kind' (asan, release or run)" >&2; exit 2 ;;
 esac
 bdir=${ORVIX_BUILD_DIR:-$top/build/$kind}
 # ccache, when the machine has it, lets several checkouts of the tree share one compile cache; it is

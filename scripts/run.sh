@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# The run command: installs what is missing, builds the optimised tree and starts the suite through its
-# start page (OrvixStart), which shows the splash window, starts the main program Orvix and closes when
-# Orvix's main window is up.
+# The run command: installs what is missing, builds what the suite runs (programs, plug-ins and data, in an
+# optimised tree of its own without tests or benchmarks) and starts the suite through its start page
+# (OrvixStart), which shows the splash window, starts the main program Orvix and closes when Orvix's main
+# window is up.
 #
 #   scripts/run.sh                 the suite with two simulated instruments (qwsim): a QW760 analyser on
 #                                  127.0.0.2:9988 and a QW46 power meter on 127.0.0.3:5025. The suite
-#                                  keeps its data (Config, app_data, TempLog) in build/<kind>/simulated,
+#                                  keeps its data (Config, app_data, TempLog) in build/run/simulated,
 #                                  whose device list holds both instruments; the simulators stop when the
 #                                  suite is closed.
 #   scripts/run.sh --instrument    real instruments on the network: no simulator, and the suite uses the
@@ -13,8 +14,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/install-deps.sh"
-"$top/scripts/build.sh" release
-bdir=${ORVIX_BUILD_DIR:-$top/build/release}
+"$top/scripts/build.sh" run --target OrvixRun
+bdir=${ORVIX_BUILD_DIR:-$top/build/run}
 stage=$bdir/stage
 
 simulate=1
@@ -35,19 +36,21 @@ stop_simulators() {
 }
 
 # Starts one simulator and waits (at most 10 s) for its "port <n>" line, so the suite never meets a closed
-# port. Its stdout goes to a file beside the data folder.
+# port. Everything it prints, also why it could not start (a port in use, say), goes to a file beside the
+# data folder.
 start_simulator() {
   local log=$1
   shift
   : >"$log"
-  "$stage/qwsim" "$@" >"$log" &
+  "$stage/qwsim" "$@" >"$log" 2>&1 &
   sim_pids+=($!)
   for _ in $(seq 100); do
     grep -q '^port ' "$log" && return 0
     kill -0 "${sim_pids[-1]}" 2>/dev/null || break
     sleep 0.1
   done
-  echo "run: the simulator ($*) did not start; see $log" >&2
+  echo "run: the simulator ($*) did not start; see $log:" >&2
+  sed 's/^/  /' "$log" >&2
   return 1
 }
 
