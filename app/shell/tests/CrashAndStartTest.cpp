@@ -32,8 +32,10 @@ namespace {
 [[noreturn]] void CrashNow(const std::string& folder)
 {
     shell::InstallCrashHandler(folder);
-    // A real fault at an address that is never mapped.
-    *reinterpret_cast<volatile int*>(std::uintptr_t{64}) = 1;
+    // A real fault at an address that is never mapped. The address is read at run time, so that the optimiser
+    // does not take the store for an access to an object of size 0 and warn about it.
+    volatile std::uintptr_t unmapped = 64;
+    *reinterpret_cast<volatile int*>(unmapped) = 1;
     std::abort();
 }
 
