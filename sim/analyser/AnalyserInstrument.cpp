@@ -13,15 +13,16 @@ namespace sim::analyser {
 
 namespace {
 
-// Display modes and their keywords; the first keyword of a value is the one the instrument answers.
+// Display modes and their keywords, in upper case as the instrument answers them; the first keyword of a
+// value is the one it answers.
 // clang-format off
 constexpr struct {
     std::string_view keyword;
     std::uint32_t value;
-} kDisplayModes[] = {{"Numeric", 0}, {"Wave", 1},    {"Vector", 2},   {"Harmonic", 3}, {"Cycle", 4},   {"CBC", 4},
-                     {"Flicker", 5}, {"Integral", 6}, {"Motor", 7},   {"Bar", 8},      {"Trend", 9},   {"Math", 10},
-                     {"FFT", 11},    {"IECHarm", 12}, {"NWave", 13},  {"NBar", 14},    {"NTrend", 15}, {"WBar", 16},
-                     {"WTrend", 17}, {"BTrend", 18},  {"NMath", 19},  {"NFFT", 20},    {"WFFT", 21}};
+} kDisplayModes[] = {{"NUMERIC", 0}, {"WAVE", 1},     {"VECTOR", 2},  {"HARMONIC", 3}, {"CYCLE", 4},  {"CBC", 4},
+                     {"FLICKER", 5}, {"INTEGRAL", 6}, {"MOTOR", 7},   {"BAR", 8},      {"TREND", 9},  {"MATH", 10},
+                     {"FFT", 11},    {"IECHARM", 12}, {"NWAVE", 13},  {"NBAR", 14},    {"NTREND", 15}, {"WBAR", 16},
+                     {"WTREND", 17}, {"BTREND", 18},  {"NMATH", 19},  {"NFFT", 20},    {"WFFT", 21}};
 // clang-format on
 
 // Intervals of the normal measurement codes 0 to 9.
@@ -77,7 +78,7 @@ std::string_view DisplayModeKeyword(std::uint32_t value)
     for (const auto& row : kDisplayModes)
         if (row.value == value)
             return row.keyword;
-    return "Numeric";
+    return "NUMERIC";
 }
 
 std::string JoinFlags(const std::vector<std::uint8_t>& flags)
@@ -93,7 +94,7 @@ std::string JoinFlags(const std::vector<std::uint8_t>& flags)
 
 std::string FormatRateText(std::uint32_t ms)
 {
-    return ms <= 1000 ? std::to_string(ms) + "ms" : std::to_string(ms / 1000) + "s";
+    return ms <= 1000 ? std::to_string(ms) + "MS" : std::to_string(ms / 1000) + "S";
 }
 
 std::optional<std::uint32_t> ParseRateText(std::string_view text)

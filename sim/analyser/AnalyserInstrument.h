@@ -18,7 +18,7 @@ struct AnalyserOptions {
     std::uint32_t modeCode = 1; // measurement-mode code of the updates (100 ms normal measurement)
 };
 
-// Time text of an update interval as the analysers write it: up to 1000 ms "<n>ms", above "<n>s" in
+// Time text of an update interval as the analysers answer it: up to 1000 ms "<n>MS", above "<n>S" in
 // whole seconds.
 std::string FormatRateText(std::uint32_t ms);
 // Reads a rate text: "<x>ms" in milliseconds, otherwise seconds ("1s", "0.5s", "2"); nullopt when it
@@ -26,7 +26,8 @@ std::string FormatRateText(std::uint32_t ms);
 std::optional<std::uint32_t> ParseRateText(std::string_view text);
 // The display mode a keyword names (any case; "Cycle" and "CBC" are one mode); nullopt for another word.
 std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword);
-// The keyword the analysers answer for a display mode; "Numeric" for an unknown one.
+// The keyword the analysers answer for a display mode, in upper case ("NWAVE"); "NUMERIC" for an unknown
+// one.
 std::string_view DisplayModeKeyword(std::uint32_t value);
 // Flags as the analysers list them: the numbers separated by commas.
 std::string JoinFlags(const std::vector<std::uint8_t>& flags);

@@ -21,7 +21,7 @@ constexpr int kNormalItems = 255;
 constexpr int kListItems = 32;
 
 // Keyword lists in the meters' notation: the upper-case head is the short form, the whole word the long
-// form; the meter answers with the whole word.
+// form; the meter answers with the whole word in upper case (the suite's readers compare whole words).
 using Keywords = std::vector<std::string_view>;
 const Keywords kSwitch = {"OFF", "ON"};
 const Keywords kInputModes = {"RMS", "VMEAN", "DC"};
@@ -80,13 +80,13 @@ std::string ShortForm(std::string_view keyword)
     return out;
 }
 
-// The keyword the argument names (short or long form, any case), or nullopt.
+// The keyword the argument names (short or long form, any case) as the meter answers it, or nullopt.
 std::optional<std::string> MatchKeyword(const Keywords& keywords, std::string_view arg)
 {
     const std::string word = Upper(Trim(arg));
     for (std::string_view k : keywords)
         if (word == Upper(k) || word == ShortForm(k))
-            return std::string(k);
+            return Upper(k);
     return std::nullopt;
 }
 
@@ -191,10 +191,20 @@ std::vector<std::string> Fields(std::string_view text)
     return out;
 }
 
+// The meter's placeholder for a value it has no data for (a sum without a wiring group).
+constexpr double kNoData = 9.89e37;
+
+bool IsIntegrationFunction(int function)
+{
+    return function == 6 || (function >= 15 && function <= 20);
+}
+
 std::string NumberField(double value)
 {
     if (std::isnan(value))
         return "NAN";
+    if (value == kNoData)
+        return "------";
     if (value >= 9.8e37)
         return "---OL-"; // the meter's overload placeholder
     char text[40];
@@ -235,8 +245,24 @@ unsigned ElementCount(std::string_view model)
     return model == "QW41" || model == "QW41H" ? 1 : 3;
 }
 
+std::vector<int> SigmaElements(std::string_view wiring, unsigned elements)
+{
+    if (elements < 3)
+        return {};
+    const std::string w = Upper(wiring);
+    if (w == "P1W3" || w == "P3W3")
+        return {1, 3};
+    if (w == "P3W4" || w == "V3A3")
+        return {1, 2, 3};
+    if (w == "I1O3")
+        return {2, 3};
+    return {}; // P1W2, I1O1: every element stands alone
+}
+
 double NormalValue(int function, int element, unsigned reading)
 {
+    if (element == 4 || IsIntegrationFunction(function))
+        return std::nan("");
     const int e = element;
     const double u = ElementU(e, reading);
     const double i = ElementI(e, reading);
@@ -253,8 +279,6 @@ double NormalValue(int function, int element, unsigned reading)
         return std::sqrt(s * s - p * p);
     case 5:
         return s;
-    case 6:
-        return 3600.0;
     case 7:
         return 0.9;
     case 8:
@@ -271,18 +295,6 @@ double NormalValue(int function, int element, unsigned reading)
         return 2 * p;
     case 14:
         return -0.1 * p;
-    case 15:
-        return p;
-    case 16:
-        return p;
-    case 17:
-        return 0.0;
-    case 18:
-        return i;
-    case 19:
-        return i;
-    case 20:
-        return 0.0;
     case 21:
         return 9.88e37; // no formula set: overload
     case 22:
@@ -370,17 +382,120 @@ std::string PowerMeterInstrument::frame(const Reply& reply) const
     return reply.text + "\n";
 }
 
+void PowerMeterInstrument::advanceIntegration(unsigned reading)
+{
+    Integration& g = m_integration;
+    if (g.state != "START")
+        return;
+    const auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - g.since).count();
+    g.since = now;
+    int h = 0, m = 0, sec = 0;
+    std::sscanf(m_table.settingValue(":INTEGrate:TIMer").value_or("0,0,0").c_str(), "%d,%d,%d", &h, &m, &sec);
+    const double timer = 3600.0 * h + 60.0 * m + sec;
+    if (timer > 0 && g.seconds + dt >= timer) {
+        if (m_table.settingValue(":INTEGrate:MODE").value_or("") == "CONTINUOUS") {
+            // It starts over at the timer: what ran past it belongs to the new run.
+            dt = std::fmod(g.seconds + dt, timer);
+            g = Integration{"START", 0, {}, {}, now};
+        } else {
+            dt = timer - g.seconds;
+            g.state = "TIMEUP";
+        }
+    }
+    g.seconds += dt;
+    for (unsigned e = 1; e <= std::min(m_elements, 3u); ++e) {
+        g.wh[e] += NormalValue(3, static_cast<int>(e), reading) * dt / 3600.0;
+        g.ah[e] += NormalValue(2, static_cast<int>(e), reading) * dt / 3600.0;
+    }
+}
+
+double PowerMeterInstrument::integrationValue(int function, int element) const
+{
+    const Integration& g = m_integration;
+    if (function == 6)
+        return g.seconds;
+    if (element < 1 || element > 3)
+        return 0.0;
+    // The simulated load only draws power and current: everything counts as positive, nothing negative.
+    switch (function) {
+    case 15:
+    case 16:
+        return g.wh[element];
+    case 18:
+    case 19:
+        return g.ah[element];
+    default:
+        return 0.0; // WHM, AHM
+    }
+}
+
+double PowerMeterInstrument::sigmaValue(int function, unsigned reading) const
+{
+    const std::vector<int> group =
+        SigmaElements(m_table.settingValue(":INPut:WIRing").value_or(""), m_elements);
+    if (group.empty())
+        return kNoData;
+    auto sum = [&](int f) {
+        double total = 0;
+        for (int e : group)
+            total += IsIntegrationFunction(f) ? integrationValue(f, e) : NormalValue(f, e, reading);
+        return total;
+    };
+    const double n = static_cast<double>(group.size());
+    switch (function) {
+    case 1: // U and I: the group's mean
+    case 2:
+        return sum(function) / n;
+    case 3: // P, Q, S: the group's sums
+    case 4:
+    case 5:
+        return sum(function);
+    case 7:
+        return sum(3) / sum(5);
+    case 8:
+        return std::acos(sum(3) / sum(5)) * 180.0 / kPi;
+    case 6: // the integration time is the group's
+        return integrationValue(6, group.front());
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+        return sum(function);
+    case 21: // the math result is one value for the meter
+    case 22: // the group's frequencies are its first element's
+    case 23:
+        return NormalValue(function, group.front(), reading);
+    case 25: // the ranges: the largest of the group
+    case 26: {
+        double largest = 0;
+        for (int e : group)
+            largest = std::max(largest, NormalValue(function, e, reading));
+        return largest;
+    }
+    default: // peaks, harmonic factors: the meter has no sum of them
+        return kNoData;
+    }
+}
+
 std::string PowerMeterInstrument::normalValues()
 {
     const unsigned reading = m_nextReading.fetch_add(1);
     m_reading = reading;
+    advanceIntegration(reading);
     const int count = std::atoi(m_table.settingValue(":NUMeric:NORMal:NUMBer").value_or("0").c_str());
     std::string text;
     for (int item = 1; item <= count; ++item) {
         auto it = m_normalItems.find(item);
-        const double v = it == m_normalItems.end()
-                             ? std::nan("")
-                             : NormalValue(it->second.function, it->second.element, reading);
+        double v = std::nan("");
+        if (it != m_normalItems.end()) {
+            const auto [function, element] = it->second;
+            v = element == 4                      ? sigmaValue(function, reading)
+                : IsIntegrationFunction(function) ? integrationValue(function, element)
+                                                  : NormalValue(function, element, reading);
+        }
         if (item > 1)
             text += ',';
         text += NumberField(v);
@@ -466,7 +581,7 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
             [readItem](std::string_view args) -> std::optional<std::string> {
                 if (!readItem(args))
                     return std::nullopt;
-                return Trim(args);
+                return Upper(Trim(args));
             },
             [&items, readItem](const std::string& value, const std::vector<int>& suffixes) {
                 if (auto item = readItem(value))
@@ -542,20 +657,20 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     });
 
     // Measurement, rate, math, hold.
-    t.addSetting(":MEASure:AVERaging:TYPE", "measure.averaging.type", "EXPonent", KeywordOf(kAveraging));
+    t.addSetting(":MEASure:AVERaging:TYPE", "measure.averaging.type", "EXPONENT", KeywordOf(kAveraging));
     t.addSetting(":MEASure:AVERaging:STATe", "measure.averaging.state", "0", SwitchValue);
     t.addSetting(":MEASure:AVERaging:COUNt", "measure.averaging.count", "8", NumberText);
     t.addSetting(":MEASure:MHOLd", "measure.mhold", "0", SwitchValue);
     t.addSetting(":RATE", "rate", "0.25", RateSeconds);
     t.addSetting(":RATE:AUTO", "rate.auto", "0", SwitchValue);
-    t.addSetting(":MATH", "math", "EFFiciency", KeywordOf(kMath));
+    t.addSetting(":MATH", "math", "EFFICIENCY", KeywordOf(kMath));
 
     // Harmonics.
     t.addSetting(":HARMonics:DISPlay:STATe", "harmonics.display.state", "0", SwitchValue);
     t.addSetting(":HARMonics:ORDer", "harmonics.order", "1,50",
                  [](std::string_view a) { return IntegerList(a, 2); });
     t.addSetting(":HARMonics:PLLSource", "harmonics.pll", "U1", KeywordOf(kPllSources));
-    t.addSetting(":HARMonics:THD", "harmonics.thd", "TOTal", KeywordOf(kThd));
+    t.addSetting(":HARMonics:THD", "harmonics.thd", "TOTAL", KeywordOf(kThd));
 
     // Storage.
     t.addSetting(":STORe:STATe", "store.state", "0", SwitchValue);
@@ -578,21 +693,31 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
         return Reply::withText(it != m_storeItems.end() && it->second == "ON" ? "1" : "0");
     });
 
-    // Integration.
-    t.addSetting(":INTEGrate:MODE", "integrate.mode", "NORMal", KeywordOf(kIntegrateModes));
+    // Integration: started from reset or stopped, stopped while it runs, reset at any time.
+    t.addSetting(":INTEGrate:MODE", "integrate.mode", "NORMAL", KeywordOf(kIntegrateModes));
     t.addSetting(":INTEGrate:TIMer", "integrate.timer", "0,0,0",
                  [](std::string_view a) { return IntegerList(a, 3); });
-    const std::pair<const char*, const char*> actions[] = {
-        {"STARt", "START"}, {"STOP", "STOP"}, {"RESet", "RESET"}};
-    for (const auto& [pattern, state] : actions) {
-        t.add(std::string(":INTEGrate:") + pattern, "integrate.control",
-              [this, state = state](const Request&) {
-                  m_integrateState = state;
-                  return Reply::none();
-              });
-    }
-    t.add(":INTEGrate:STATe?", "integrate.state",
-          [this](const Request&) { return Reply::withText(m_integrateState); });
+    t.add(":INTEGrate:STARt", "integrate.control", [this](const Request&) {
+        if (m_integration.state == "RESET" || m_integration.state == "STOP") {
+            m_integration.state = "START";
+            m_integration.since = std::chrono::steady_clock::now();
+        }
+        return Reply::none();
+    });
+    t.add(":INTEGrate:STOP", "integrate.control", [this](const Request&) {
+        advanceIntegration(m_reading);
+        if (m_integration.state == "START")
+            m_integration.state = "STOP";
+        return Reply::none();
+    });
+    t.add(":INTEGrate:RESet", "integrate.control", [this](const Request&) {
+        m_integration = Integration{};
+        return Reply::none();
+    });
+    t.add(":INTEGrate:STATe?", "integrate.state", [this](const Request&) {
+        advanceIntegration(m_reading);
+        return Reply::withText(m_integration.state);
+    });
 }
 
 } // namespace sim::powermeter

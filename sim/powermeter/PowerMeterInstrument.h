@@ -4,6 +4,7 @@
 #include "sim/Instrument.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,12 +18,15 @@ bool IsPowerMeterModel(std::string_view model);
 // 1 for QW41 and QW41H, 3 for the others.
 unsigned ElementCount(std::string_view model);
 
-// The simulated meter's measured values. Deterministic, so that a test can compute what a reply carries.
-// element: 1 to 3, 4 the sum group; function: the numeric-item function number (U 1, I 2, P 3 ...);
-// order: 0 the DC value, 1 to 50 the harmonic orders, -1 the total.
+// The simulated meter's element values. Deterministic, so that a test can compute what a reply carries.
+// element: 1 to 3; function: the numeric-item function number (U 1, I 2, P 3 ...); order: 0 the DC value,
+// 1 to 50 the harmonic orders, -1 the total.
 // reading: the number of numeric-value replies the meter sent before this one. The supply voltage and the
 // load drift slowly with it (VoltageFactor, LoadFactor), so that a live view sees its values move;
 // reading 0 is the undisturbed signal.
+// The integration values (TIME, WH ... AHM) and the sum element (SIGMA) are not in this model: the meter
+// integrates while its integration runs, and gathers the sum from the elements of its wiring group
+// (SigmaElements); NormalValue answers NaN for them.
 double NormalValue(int function, int element, unsigned reading = 0);
 double HarmonicValue(int function, int element, int order, unsigned reading = 0);
 // One sampled pair (voltage, current) of an element (1 to 3) at sample s (0 to 1023).
@@ -32,10 +36,21 @@ float WaveCurrent(int element, int sample, unsigned reading = 0);
 // the default rate of 0.25 s); both are 1 at reading 0.
 double VoltageFactor(unsigned reading);
 double LoadFactor(unsigned reading);
+// The elements whose values the sum element gathers under a wiring (":INPut:WIRing" keyword), in order;
+// empty when the wiring forms no group (single-phase elements, a one-element meter): the sum then answers
+// "------". Elements 1 and 3 for the single-phase three-wire and three-phase three-wire wirings, all three
+// for three-phase four-wire and three-voltage three-current, elements 2 and 3 (the three-phase three-wire
+// output) for one single-phase input and a three-phase output (I1O3).
+std::vector<int> SigmaElements(std::string_view wiring, unsigned elements);
 
 // A power meter on a TCP link: commands and text replies end with a line feed; the wave query answers a
 // binary block behind a 4-byte little-endian length. Every setting is kept and read back; the numeric
 // value queries answer the configured items from the value model above.
+//
+// The integration runs in real time: while it is started its time grows, and every element's energies and
+// charges grow by the element's power and current of the reading each stretch ends in; stopping holds them,
+// resetting sets them to 0. In NORMal mode a timer (":INTEGrate:TIMer h,m,s", 0 = none) stops it when the
+// time reaches it (state TIMEUP); in CONTinuous mode it then starts over from 0.
 class PowerMeterInstrument : public Instrument {
 public:
     PowerMeterInstrument(std::string model, FaultPlan& faults);
@@ -50,7 +65,18 @@ private:
         int function = 0;
         int element = 0;
     };
+    struct Integration {
+        std::string state = "RESET"; // RESET, START, STOP or TIMEUP
+        double seconds = 0;
+        double wh[4] = {}; // by element 1 to 3
+        double ah[4] = {};
+        std::chrono::steady_clock::time_point since; // the start of the stretch not counted yet
+    };
     void buildTable(FaultPlan& faults);
+    // Counts the running integration up to now at the values of that reading.
+    void advanceIntegration(unsigned reading);
+    double integrationValue(int function, int element) const;
+    double sigmaValue(int function, unsigned reading) const;
     std::string normalValues();
     std::string listValues() const;
     std::vector<std::uint8_t> wave() const;
@@ -61,7 +87,7 @@ private:
     std::map<int, Item> m_normalItems;
     std::map<int, Item> m_listItems;
     std::map<std::string, std::string> m_storeItems; // "<function>,<element>" -> "ON"/"OFF"
-    std::string m_integrateState = "RESET";
+    Integration m_integration;
     bool m_remote = true;
     // The next reading's number, and the number of the last one the normal values were sent for: the list
     // values and the wave that follow belong to the same reading. Sessions may run on their own threads.

@@ -149,7 +149,7 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
             m_shownMode = m_displayMode;
         return Reply::withText(std::string(analyser::DisplayModeKeyword(m_shownMode)));
     });
-    t.addSetting(":RATE", "rate", "500ms", [](std::string_view arg) -> std::optional<std::string> {
+    t.addSetting(":RATE", "rate", "500MS", [](std::string_view arg) -> std::optional<std::string> {
         if (auto ms = analyser::ParseRateText(arg); ms && *ms > 0)
             return analyser::FormatRateText(*ms);
         return std::nullopt;

@@ -111,9 +111,9 @@ TEST(QwSimFaultPlan, CountsOnlyMatchingRepliesAndBlockFaultsOnlyBlocks)
 
 TEST(QwSimAnalyser, RateTextsAndModeCodesFollowTheInstrument)
 {
-    EXPECT_EQ(analyser::FormatRateText(50), "50ms");
-    EXPECT_EQ(analyser::FormatRateText(1000), "1000ms");
-    EXPECT_EQ(analyser::FormatRateText(1500), "1s");
+    EXPECT_EQ(analyser::FormatRateText(50), "50MS");
+    EXPECT_EQ(analyser::FormatRateText(1000), "1000MS");
+    EXPECT_EQ(analyser::FormatRateText(1500), "1S");
     EXPECT_EQ(analyser::ParseRateText("500ms"), 500u);
     EXPECT_EQ(analyser::ParseRateText("0.5s"), 500u);
     EXPECT_EQ(analyser::ParseRateText("2"), 2000u);

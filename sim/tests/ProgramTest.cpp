@@ -159,25 +159,25 @@ TEST(QwSimProgram, SettingsReadBackAndDriveTheMeasurementMode)
     ASSERT_TRUE(sim.started());
     {
         SimLink link(sim.port());
-        EXPECT_EQ(link.query(":RATE?"), "100ms");
-        EXPECT_EQ(link.query(":DISP:MODE?"), "Numeric");
+        EXPECT_EQ(link.query(":RATE?"), "100MS");
+        EXPECT_EQ(link.query(":DISP:MODE?"), "NUMERIC");
 
         ASSERT_TRUE(link.command(":RATE 500ms"));
-        EXPECT_EQ(link.query(":RATE?"), "500ms");
+        EXPECT_EQ(link.query(":RATE?"), "500MS");
         EXPECT_EQ(link.query(":SIMulator:MEASmode?"), "3");
         ASSERT_TRUE(link.command(":RATE 2s"));
-        EXPECT_EQ(link.query(":RATE?"), "2s");
+        EXPECT_EQ(link.query(":RATE?"), "2S");
         EXPECT_EQ(link.query(":SIMulator:MEASmode?"), "5");
         // A value the instrument cannot take leaves the setting as it was.
         ASSERT_TRUE(link.command(":RATE fast"));
-        EXPECT_EQ(link.query(":RATE?"), "2s");
+        EXPECT_EQ(link.query(":RATE?"), "2S");
         // An interval beyond the 32-bit milliseconds is refused, not wrapped into a short one.
         ASSERT_TRUE(link.command(":RATE 4294968s"));
-        EXPECT_EQ(link.query(":RATE?"), "2s");
+        EXPECT_EQ(link.query(":RATE?"), "2S");
 
         // Either keyword of the cycle mode sets it; the instrument answers its first keyword.
         ASSERT_TRUE(link.command(":DISPlay:MODE CBC"));
-        EXPECT_EQ(link.query(":DISP:MODE?"), "Cycle");
+        EXPECT_EQ(link.query(":DISP:MODE?"), "CYCLE");
         EXPECT_EQ(U32At(QueryBlock(link, ":SYST:QWDA:HDR?"), 24), 134u);
         ASSERT_TRUE(link.command(":DISP:MODE fft"));
         ASSERT_TRUE(link.command(":RATE 200ms"));
@@ -188,7 +188,7 @@ TEST(QwSimProgram, SettingsReadBackAndDriveTheMeasurementMode)
     }
     // The instrument keeps its settings across links.
     SimLink again(sim.port());
-    EXPECT_EQ(again.query(":RATE?"), "200ms");
+    EXPECT_EQ(again.query(":RATE?"), "200MS");
     EXPECT_EQ(again.query(":DISPlay:MODE?"), "FFT");
 }
 

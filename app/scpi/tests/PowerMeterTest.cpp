@@ -452,9 +452,12 @@ const RoundTrip kHandSettings[] = {
          EXPECT_EQ(c.SetStoreItem(3, 2, 1, {1}), 0);
          EXPECT_EQ(c.GetStoreItem(3, 2, state), 0);
          EXPECT_EQ(state, 1);
-         EXPECT_EQ(c.IntegrateControl(2), 0);
-         EXPECT_EQ(c.GetIntegrateState(state), 0);
-         EXPECT_EQ(state, 2);
+         // The integration is stopped once it runs, and reset from there.
+         for (int control : {1, 2, 3}) {
+             EXPECT_EQ(c.IntegrateControl(control), 0);
+             EXPECT_EQ(c.GetIntegrateState(state), 0);
+             EXPECT_EQ(state, control);
+         }
      }},
 };
 } // namespace
@@ -522,17 +525,37 @@ TEST(PmNumeric, ValuesDecodeToTheSimulatorsValues)
         const unsigned n = frame.ElementCount();
         ASSERT_EQ(d->count, n);
         const int normalFunctions[] = {1, 2, 3, 5, 4, 7, 8, 22, 23, 9, 10, 12, 11, 13, 14, 21, 25, 26};
-        const int integFunctions[] = {6, 15, 16, 17, 18, 19, 20};
-        for (unsigned g = 0; g < frame.GroupCount(); ++g) {
+        for (unsigned e = 0; e < n; ++e) {
             for (int k = 0; k < qw40::kNormalCount; ++k)
-                EXPECT_NEAR(d->normal[g][k], sim::powermeter::NormalValue(normalFunctions[k], int(g) + 1),
-                            1e-6 * std::abs(sim::powermeter::NormalValue(normalFunctions[k], int(g) + 1)))
-                    << "group " << g << " value " << k;
-            for (int k = 0; k < qw40::kIntegCount; ++k)
-                EXPECT_NEAR(d->integ[g][k], sim::powermeter::NormalValue(integFunctions[k], int(g) + 1),
-                            1e-3);
+                EXPECT_NEAR(d->normal[e][k], sim::powermeter::NormalValue(normalFunctions[k], int(e) + 1),
+                            1e-6 * std::abs(sim::powermeter::NormalValue(normalFunctions[k], int(e) + 1)))
+                    << "element " << e << " value " << k;
         }
+        // The meter's integration has not been started: no time, no energy, in every group.
+        for (unsigned g = 0; g < frame.GroupCount(); ++g)
+            for (int k = 0; k < qw40::kIntegCount; ++k)
+                EXPECT_EQ(d->integ[g][k], 0.0) << "group " << g << " value " << k;
         EXPECT_DOUBLE_EQ(d->normal[0][qw40::kMath], 9.88e37); // "---OL-"
+        if (frame.GroupCount() > n) {
+            // The sum group of the three-phase four-wire wiring the meter starts with: its elements' sums
+            // and means, and no data ("------") where the meter forms no sum.
+            const auto& sum = d->normal[n];
+            double u = 0, i = 0, p = 0, q = 0, s = 0;
+            for (unsigned e = 0; e < n; ++e) {
+                u += d->normal[e][qw40::kU] / n;
+                i += d->normal[e][qw40::kI] / n;
+                p += d->normal[e][qw40::kP];
+                q += d->normal[e][qw40::kQ];
+                s += d->normal[e][qw40::kS];
+            }
+            EXPECT_NEAR(sum[qw40::kU], u, 1e-6 * u);
+            EXPECT_NEAR(sum[qw40::kI], i, 1e-6 * i);
+            EXPECT_NEAR(sum[qw40::kP], p, 1e-6 * p);
+            EXPECT_NEAR(sum[qw40::kQ], q, 1e-6 * q);
+            EXPECT_NEAR(sum[qw40::kS], s, 1e-6 * s);
+            EXPECT_NEAR(sum[qw40::kLambda], p / s, 1e-6);
+            EXPECT_DOUBLE_EQ(sum[qw40::kUPPeak], 9.89e37);
+        }
         const int listFunctions[] = {1, 2, 3, 32, 33, 34, 35, 36};
         for (unsigned e = 0; e < n; ++e) {
             const qw40::HarmonicRecord& h = d->harmonics[e];

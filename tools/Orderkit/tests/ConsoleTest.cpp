@@ -130,7 +130,7 @@ TEST(ScpiConsole, SendsTypedCommandsShowsAndLogsRepliesAndRefusesMalformedOnes)
     EXPECT_TRUE(console.LastLine().endsWith(QStringLiteral("-------<:RATE 200ms>")));
     EXPECT_TRUE(console.reply->text().isEmpty());
     console.Type(QStringLiteral(":RATE?"));
-    EXPECT_EQ(console.reply->text(), QStringLiteral("200ms"));
+    EXPECT_EQ(console.reply->text(), QStringLiteral("200MS"));
     const int lines = console.history->count();
     EXPECT_EQ(lines, 3);
 
@@ -144,7 +144,7 @@ TEST(ScpiConsole, SendsTypedCommandsShowsAndLogsRepliesAndRefusesMalformedOnes)
     EXPECT_EQ(b.Boxes()[0].text, L"指令异常,请检查指令格式或长度(不可超过255字符)!");
     EXPECT_EQ(b.Boxes()[0].caption, L"异常提示");
     console.Type(QStringLiteral(":RATE?"));
-    EXPECT_EQ(console.reply->text(), QStringLiteral("200ms"));
+    EXPECT_EQ(console.reply->text(), QStringLiteral("200MS"));
 
     // A double click on the first line sends its command again, whatever reply follows it.
     console.history->setCurrentRow(0);
