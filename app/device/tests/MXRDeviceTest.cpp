@@ -454,7 +454,7 @@ TEST(MXRDeviceTest, TheDeviceListCreatesAStoredRecorderThroughTheFactory)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
                            "<dev type=\"MXR900\" name=\"recorder\" id=\"Name1\" senvenChannel=\"0\" "
-                           "comtype=\"0\" ETHERNET_IP=\"127.0.0.2\" ETHERNET_PORT=\"5025\" "
+                           "comtype=\"0\" ETHERNET_IP=\"127.0.1.210\" ETHERNET_PORT=\"5025\" "
                            "GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" "
                            "GPIB_TimeOut=\"0\" GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"1\" "
                            "RS232_baudRate=\"9600\" RS232_byteSize=\"8\" RS232_parity=\"0\" "

@@ -106,7 +106,7 @@ TEST(MainFrame, CreationInitialisesTheAppAndTheFrameServesItsMessages)
         EXPECT_EQ(app.MainWindow(), frame.hwnd());
 
         app.PostStatusText(L"状态");
-        app.PostSearchedDevice(L"QW760", L"127.0.0.2", 9988, 0); // freed by the frame
+        app.PostSearchedDevice(L"QW760", L"127.0.1.202", 9988, 0); // freed by the frame
         QCoreApplication::processEvents();
         EXPECT_EQ(frame.StatusPane()->text(), QStringLiteral("状态"));
 

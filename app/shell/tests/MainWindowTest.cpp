@@ -167,7 +167,7 @@ public:
     void RunSearch(QWidget*, IApp& app) override
     {
         ++searches;
-        app.PostSearchedDevice(L"QW760", L"127.0.0.9", 9988, 0);
+        app.PostSearchedDevice(L"QW760", L"127.0.1.153", 9988, 0);
     }
     std::vector<DeviceEntry> answers;
     int searches = 0;
@@ -243,11 +243,11 @@ public:
 std::string TwoDevicesAndABrokenOne()
 {
     // The middle element lacks its port: it cannot be read, and the one after it must still load.
-    std::string broken = DevElement("QW760", "QW-IP:127.0.0.4", "Name3", "127.0.0.4", 9988);
+    std::string broken = DevElement("QW760", "QW-IP:127.0.1.148", "Name3", "127.0.1.148", 9988);
     broken.erase(broken.find(" ETHERNET_PORT=\"9988\""), std::strlen(" ETHERNET_PORT=\"9988\""));
     return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
-           DevElement("QW760", "QW-IP:127.0.0.2", "Name1", "127.0.0.2", 9988) + broken +
-           DevElement("QW46", "QW46-IP:127.0.0.3", "Name2", "127.0.0.3", 5025) + "</devices>\n";
+           DevElement("QW760", "QW-IP:127.0.1.146", "Name1", "127.0.1.146", 9988) + broken +
+           DevElement("QW46", "QW46-IP:127.0.1.147", "Name2", "127.0.1.147", 5025) + "</devices>\n";
 }
 
 fs::path ScreenshotFolder()
@@ -345,8 +345,8 @@ TEST(MainWindow, StartsWithTheDeviceListPaneAndSkipsAnUnreadableStoredDevice)
 
     // Both readable devices are in the tree, in the file's order; the broken one is reported, not fatal.
     ASSERT_EQ(w.tree()->topLevelItemCount(), 2);
-    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("QW-IP:127.0.0.2"));
-    EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW46-IP:127.0.0.3"));
+    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("QW-IP:127.0.1.146"));
+    EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW46-IP:127.0.1.147"));
     ASSERT_EQ(w.frame->SkippedDevices().size(), 1u);
     EXPECT_NE(w.frame->SkippedDevices()[0].find(L"第 2 个"), std::wstring::npos);
     EXPECT_EQ(ReadFile(w.ListFile()), stored); // the file stays as it is
@@ -361,8 +361,8 @@ TEST(MainWindow, StartsWithTheDeviceListPaneAndSkipsAnUnreadableStoredDevice)
     // Closing saves the list: the broken element is still there, byte for byte in its attributes.
     EXPECT_TRUE(w.frame->close());
     const std::string saved = ReadFile(w.ListFile());
-    EXPECT_NE(saved.find("name=\"QW-IP:127.0.0.4\""), std::string::npos);
-    EXPECT_NE(saved.find("name=\"QW46-IP:127.0.0.3\""), std::string::npos);
+    EXPECT_NE(saved.find("name=\"QW-IP:127.0.1.148\""), std::string::npos);
+    EXPECT_NE(saved.find("name=\"QW46-IP:127.0.1.147\""), std::string::npos);
 }
 
 TEST(MainWindow, ClicksPostTheMessagesOfEachKindOfNode)
@@ -477,14 +477,14 @@ TEST(MainWindow, APowerMeterUsesItsPropertyPaneAndAnAnalyserItsOwn)
     EXPECT_FALSE(w.frame->Pane(kPanePowerMeterPanel)->isHidden());
     EXPECT_TRUE(w.frame->Pane(kPanePanel)->isHidden());
     EXPECT_EQ(w.frame->Pane(kPanePowerMeterPanel)->widget(), panel);
-    EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("功率计页 QW46-IP:127.0.0.3"));
+    EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("功率计页 QW46-IP:127.0.1.147"));
     EXPECT_EQ(w.frame->PropertyDevice(), meter);
 
     SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, reinterpret_cast<WPARAM>(analyser), 0);
     EXPECT_TRUE(w.frame->Pane(kPanePowerMeterPanel)->isHidden());
     EXPECT_FALSE(w.frame->Pane(kPanePanel)->isHidden());
     EXPECT_EQ(w.frame->Pane(kPanePanel)->widget(), panel);
-    EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("分析仪页 QW-IP:127.0.0.2"));
+    EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("分析仪页 QW-IP:127.0.1.146"));
     EXPECT_EQ(w.frame->Pane(kPanePanel)->windowTitle(), QStringLiteral("设备控制面板"));
 
     // The console tool's button (group 4) shows for the analyser and for no power meter; it is the only
@@ -585,9 +585,9 @@ TEST(MainWindow, DeviceLabelsFollowFamilyAndConnection)
         const wchar_t* label;
     };
     const Case cases[] = {
-        {L"QW760", 0, "127.0.0.2", 0, 0, 0, 0, L"QW-IP:127.0.0.2"},
-        {L"QW730", 0, "127.0.0.2", 0, 0, 0, 0, L"QW-IP:127.0.0.2"}, // same prefix and address: same label
-        {L"QW760mini", 0, "127.0.0.2", 0, 0, 0, 0, L"QWmini-IP:127.0.0.2"},
+        {L"QW760", 0, "127.0.1.146", 0, 0, 0, 0, L"QW-IP:127.0.1.146"},
+        {L"QW730", 0, "127.0.1.146", 0, 0, 0, 0, L"QW-IP:127.0.1.146"}, // same prefix and address: same label
+        {L"QW760mini", 0, "127.0.1.146", 0, 0, 0, 0, L"QWmini-IP:127.0.1.146"},
         {L"QW41", 1, "", 3, 0, 0, 0, L"QW41-GPIB:3_0"},
         {L"QW780", 2, "", 0, 0, 7, 0, L"QW780-COM:7"},
         {L"MXR900", 3, "", 0, 0, 0, 0, L"MXR900-USB:0"},
@@ -613,14 +613,14 @@ TEST(MainWindow, NewSearchedAndDeletedDevicesChangeTheTreeAndTheList)
     EXPECT_FALSE(Enabled(bar, L"Begin", kBeginDelete)) << "删除 is off while the tree is empty";
     EXPECT_TRUE(Enabled(bar, L"Begin", kBeginNew));
 
-    w.dialogs->answers = {Ethernet(L"QW760", "127.0.0.2", 9988), Ethernet(L"QW760", "127.0.0.2", 9988),
-                          Ethernet(L"QW760mini", "127.0.0.2", 9988)};
+    w.dialogs->answers = {Ethernet(L"QW760", "127.0.1.146", 9988), Ethernet(L"QW760", "127.0.1.146", 9988),
+                          Ethernet(L"QW760mini", "127.0.1.146", 9988)};
     EXPECT_TRUE(w.frame->OnNewDevice());
     EXPECT_EQ(w.frame->StatusPane()->text(),
-              QStringLiteral("新建设备【QW-IP:127.0.0.2】成功,已成功添加至设备列表!"));
+              QStringLiteral("新建设备【QW-IP:127.0.1.146】成功,已成功添加至设备列表!"));
     EXPECT_FALSE(w.frame->OnNewDevice());
     EXPECT_EQ(w.frame->StatusPane()->text(),
-              QStringLiteral("新建设备【QW-IP:127.0.0.2】失败,设备列表已存在该设备!"));
+              QStringLiteral("新建设备【QW-IP:127.0.1.146】失败,设备列表已存在该设备!"));
     EXPECT_TRUE(w.frame->OnNewDevice()); // another prefix, another label
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
     EXPECT_TRUE(Enabled(bar, L"Begin", kBeginDelete));
@@ -631,13 +631,13 @@ TEST(MainWindow, NewSearchedAndDeletedDevicesChangeTheTreeAndTheList)
     EXPECT_EQ(w.dialogs->searches, 1);
     ProcessPosted();
     EXPECT_EQ(w.frame->StatusPane()->text(),
-              QStringLiteral("搜索发现设备【QW-IP:127.0.0.9】,已成功添加至设备列表!"));
-    w.app.PostSearchedDevice(L"QW730", L"127.0.0.9", 9988, 0);
+              QStringLiteral("搜索发现设备【QW-IP:127.0.1.153】,已成功添加至设备列表!"));
+    w.app.PostSearchedDevice(L"QW730", L"127.0.1.153", 9988, 0);
     ProcessPosted();
     EXPECT_EQ(w.frame->StatusPane()->text(),
-              QStringLiteral("搜索发现设备【QW-IP:127.0.0.9】; 设备添加失败,设备列表已存在该设备!"));
+              QStringLiteral("搜索发现设备【QW-IP:127.0.1.153】; 设备添加失败,设备列表已存在该设备!"));
     EXPECT_EQ(w.tree()->topLevelItemCount(), 3);
-    EXPECT_NE(ReadFile(w.ListFile()).find("QW-IP:127.0.0.9"), std::string::npos);
+    EXPECT_NE(ReadFile(w.ListFile()).find("QW-IP:127.0.1.153"), std::string::npos);
 
     // Delete: with the selection on a view item the device at the top of that subtree goes; Cancel keeps it.
     std::vector<Question> asked;
@@ -659,20 +659,20 @@ TEST(MainWindow, NewSearchedAndDeletedDevicesChangeTheTreeAndTheList)
     EXPECT_EQ(asked[0].type, MB_OKCANCEL | MB_ICONQUESTION);
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
     EXPECT_EQ(w.frame->StatusPane()->text(),
-              QStringLiteral("设备【QW-IP:127.0.0.2】 已成功从设备列表中删除!"));
-    EXPECT_EQ(ReadFile(w.ListFile()).find("\"QW-IP:127.0.0.2\""), std::string::npos);
+              QStringLiteral("设备【QW-IP:127.0.1.146】 已成功从设备列表中删除!"));
+    EXPECT_EQ(ReadFile(w.ListFile()).find("\"QW-IP:127.0.1.146\""), std::string::npos);
     EXPECT_EQ(w.frame->PropertyDevice(), nullptr);
     EXPECT_TRUE(w.frame->close());
 }
 
 TEST(MainWindow, TheConnectCommandConnectsTheSelectedDeviceToTheSimulator)
 {
-    support::SimProcess sim({"--address", "127.0.0.2"});
+    support::SimProcess sim({"--address", "127.0.1.146"});
     ASSERT_TRUE(sim.started());
     Window w;
     ASSERT_TRUE(w.frame->Create());
     ASSERT_TRUE(w.frame->AddDeviceNode([&] {
-        DeviceEntry e = Ethernet(L"QW760", "127.0.0.2", sim.port());
+        DeviceEntry e = Ethernet(L"QW760", "127.0.1.146", sim.port());
         e.name = MakeDeviceLabel(e);
         return e;
     }()));
@@ -908,7 +908,7 @@ TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
         shownClass = QString::fromLatin1(modal->metaObject()->className());
         EXPECT_EQ(modal->objectName(), QStringLiteral("155"));
         modal->findChild<QComboBox*>(QStringLiteral("1019"))->setCurrentIndex(4); // QW760
-        modal->findChild<QLineEdit*>(QStringLiteral("40007"))->setText(QStringLiteral("127.0.0.5"));
+        modal->findChild<QLineEdit*>(QStringLiteral("40007"))->setText(QStringLiteral("127.0.1.149"));
         ProcessPosted();
         EXPECT_TRUE(modal->grab().save(QString::fromStdString((folder / "NewDeviceDialog.png").string())));
         modal->findChild<QPushButton*>(QStringLiteral("1"))->click();
@@ -916,10 +916,10 @@ TEST(MainWindow, ScreenshotsOfTheMainWindowAndTheNewDeviceDialog)
     ribbon->Control(L"Begin", kBeginNew)->Action()->trigger();
     EXPECT_EQ(shownClass, QStringLiteral("shell::connect::CNewDevDlg"));
     ASSERT_EQ(w.tree()->topLevelItemCount(), 3);
-    EXPECT_EQ(w.tree()->topLevelItem(2)->text(0), QStringLiteral("QW-IP:127.0.0.5"));
+    EXPECT_EQ(w.tree()->topLevelItem(2)->text(0), QStringLiteral("QW-IP:127.0.1.149"));
     EXPECT_EQ(w.frame->StatusPane()->text(),
-              QStringLiteral("新建设备【QW-IP:127.0.0.5】成功,已成功添加至设备列表!"));
-    EXPECT_NE(ReadFile(w.ListFile()).find("\"QW-IP:127.0.0.5\""), std::string::npos);
+              QStringLiteral("新建设备【QW-IP:127.0.1.149】成功,已成功添加至设备列表!"));
+    EXPECT_NE(ReadFile(w.ListFile()).find("\"QW-IP:127.0.1.149\""), std::string::npos);
     QTimer::singleShot(0, [] {
         if (QWidget* modal = QApplication::activeModalWidget())
             modal->findChild<QPushButton*>(QStringLiteral("2"))->click();
@@ -1056,8 +1056,8 @@ public:
 TEST(MainWindow, ClosingRoutesNoRibbonUpdateToAReleasedView)
 {
     const std::string stored = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
-                               DevElement("QW760", "QW-IP:127.0.0.2", "Name1", "127.0.0.2", 9988) +
-                               DevElement("QW760", "QW-IP:127.0.0.4", "Name2", "127.0.0.4", 9988) +
+                               DevElement("QW760", "QW-IP:127.0.1.146", "Name1", "127.0.1.146", 9988) +
+                               DevElement("QW760", "QW-IP:127.0.1.148", "Name2", "127.0.1.148", 9988) +
                                "</devices>\n";
     std::wstring firstKey;
     {
@@ -1121,9 +1121,9 @@ TEST(MainWindow, ASearchResultAfterTheCloseAddsNothing)
     const QString before = w.frame->StatusPane()->text();
     // The search's worker still reports, and the new-device dialog still answers, once the list is
     // saved and closed: nothing is added and nothing is reported as added.
-    w.app.PostSearchedDevice(L"QW760", L"127.0.0.9", 9988, 0);
+    w.app.PostSearchedDevice(L"QW760", L"127.0.1.153", 9988, 0);
     ProcessPosted();
-    w.dialogs->answers = {Ethernet(L"QW760", "127.0.0.2", 9988)};
+    w.dialogs->answers = {Ethernet(L"QW760", "127.0.1.146", 9988)};
     EXPECT_FALSE(w.frame->OnNewDevice());
     EXPECT_EQ(w.tree()->topLevelItemCount(), 0);
     EXPECT_EQ(w.frame->DeviceNodeCount(), 0u);
@@ -1168,17 +1168,17 @@ TEST(MainWindow, TheSearchAddsTheAnalyserItFindsOnLoopbackToTheTree)
 {
     // The probe port is one the system gives now: other searches on this computer probe the instruments'
     // own port.
-    const std::uint16_t probePort = FreeUdpPort("127.0.0.2");
+    const std::uint16_t probePort = FreeUdpPort("127.0.1.146");
     ASSERT_NE(probePort, 0);
     const std::string probe = std::to_string(probePort);
-    support::SimProcess sim({"--address", "127.0.0.2", "--model", "QW760", "--discovery-port", probe});
+    support::SimProcess sim({"--address", "127.0.1.146", "--model", "QW760", "--discovery-port", probe});
     ASSERT_TRUE(sim.started());
     // [LanSearch] aims the probes at the simulator and hands on its own port with what is found.
     const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
     fs::create_directories(Utility::GetConfigFolder());
     const std::string port = std::to_string(sim.port());
-    WritePrivateProfileString("LanSearch", "ProbeTarget", "127.0.0.2", ini.c_str());
-    WritePrivateProfileString("LanSearch", "LocalAddresses", "127.0.27.2", ini.c_str());
+    WritePrivateProfileString("LanSearch", "ProbeTarget", "127.0.1.146", ini.c_str());
+    WritePrivateProfileString("LanSearch", "LocalAddresses", "127.0.1.158", ini.c_str());
     WritePrivateProfileString("LanSearch", "ChannelCountPort", port.c_str(), ini.c_str());
     WritePrivateProfileString("LanSearch", "FoundPorts", (port + ",5025").c_str(), ini.c_str());
     WritePrivateProfileString("LanSearch", "ProbePorts", (probe + ",2100,3000").c_str(), ini.c_str());
@@ -1196,11 +1196,11 @@ TEST(MainWindow, TheSearchAddsTheAnalyserItFindsOnLoopbackToTheTree)
     ribbon->Control(L"Begin", kBeginSearch)->Action()->trigger();
     ProcessPosted();
     ASSERT_EQ(w.tree()->topLevelItemCount(), 1);
-    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("QW-IP:127.0.0.2"));
+    EXPECT_EQ(w.tree()->topLevelItem(0)->text(0), QStringLiteral("QW-IP:127.0.1.146"));
     EXPECT_EQ(w.frame->DeviceNodeCount(), 1u);
-    EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.0.2"));
+    EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.1.146"));
     const std::string list = ReadFile(w.ListFile());
-    EXPECT_NE(list.find("\"QW-IP:127.0.0.2\""), std::string::npos) << list;
+    EXPECT_NE(list.find("\"QW-IP:127.0.1.146\""), std::string::npos) << list;
     EXPECT_NE(list.find("\"" + port + "\""), std::string::npos) << list;
     EXPECT_TRUE(w.frame->close());
 }
@@ -1210,8 +1210,8 @@ TEST(MainWindow, TheSearchAddsTheAnalyserItFindsOnLoopbackToTheTree)
 // devices go.
 TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
 {
-    support::SimProcess first({"--address", "127.0.0.2", "--model", "QW760"});
-    support::SimProcess second({"--address", "127.0.0.3", "--model", "QW760"});
+    support::SimProcess first({"--address", "127.0.1.146", "--model", "QW760"});
+    support::SimProcess second({"--address", "127.0.1.147", "--model", "QW760"});
     ASSERT_TRUE(first.started() && second.started());
     Window w;
     ASSERT_TRUE(w.frame->Create());
@@ -1220,7 +1220,7 @@ TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
     EXPECT_EQ(online->objectName(), QStringLiteral("160"));
     EXPECT_EQ(online->parentWidget(), w.frame.get());
     EXPECT_FALSE(online->isVisible());
-    for (const auto& [ip, sim] : {std::pair{"127.0.0.2", &first}, std::pair{"127.0.0.3", &second}}) {
+    for (const auto& [ip, sim] : {std::pair{"127.0.1.146", &first}, std::pair{"127.0.1.147", &second}}) {
         DeviceEntry e = Ethernet(L"QW760", ip, sim->port());
         e.name = MakeDeviceLabel(e);
         ASSERT_TRUE(w.frame->AddDeviceNode(e));
@@ -1233,16 +1233,17 @@ TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
     auto* list2 = online->findChild<QComboBox*>(QStringLiteral("1020"));
     ASSERT_TRUE(list1 && list2);
     ASSERT_EQ(list1->count(), 2);
-    EXPECT_TRUE(list1->itemText(0).contains(QStringLiteral("127.0.0.2"))) << list1->itemText(0).toStdString();
-    EXPECT_TRUE(list1->itemText(1).contains(QStringLiteral("127.0.0.3")));
+    EXPECT_TRUE(list1->itemText(0).contains(QStringLiteral("127.0.1.146")))
+        << list1->itemText(0).toStdString();
+    EXPECT_TRUE(list1->itemText(1).contains(QStringLiteral("127.0.1.147")));
     // A renamed device is renamed in the dialog's lists too.
     IDevice* renamed =
         sdk::QueryAs<IDeviceNode>(DeviceTreeView::NodeOf(w.tree()->topLevelItem(1)), IID_DEVICE_NODE)
             ->GetDevice();
-    renamed->SetName(L"QW-IP:127.0.0.3 bench");
+    renamed->SetName(L"QW-IP:127.0.1.147 bench");
     ProcessPosted();
-    EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW-IP:127.0.0.3 bench"));
-    EXPECT_EQ(list2->itemText(1), QStringLiteral("QW-IP:127.0.0.3 bench"));
+    EXPECT_EQ(w.tree()->topLevelItem(1)->text(0), QStringLiteral("QW-IP:127.0.1.147 bench"));
+    EXPECT_EQ(list2->itemText(1), QStringLiteral("QW-IP:127.0.1.147 bench"));
 
     std::vector<Question> asked;
     Asker previous = SetAsker([&](const Question& q) {
@@ -1269,7 +1270,7 @@ TEST(MainWindow, TheOnlineTestOpensOnItsCommandKeepsItsDevicesAndEndsOnClose)
     EXPECT_EQ(asked[1].caption, L"删除提示");
     EXPECT_EQ(asked[1].type, MB_OK | MB_ICONERROR);
     EXPECT_EQ(w.tree()->topLevelItemCount(), 2);
-    EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.0.2"));
+    EXPECT_TRUE(w.devices.HasDevice(L"QW-IP:127.0.1.146"));
     SetAsker(previous);
 
     // Closing ends the test and lets go of both devices before the nodes delete them.

@@ -176,8 +176,8 @@ std::string DevElement(const char* type, const char* name, const char* id, const
 // (the screenshot shows it), and the list is still whole after it closed.
 TEST(OrvixProgram, ShowsTheStoredInstrumentsMaximisedAndKeepsTheListWhenItCloses)
 {
-    support::SimProcess analyser({"--address", "127.0.0.2"});
-    support::SimProcess meter({"--model", "QW46", "--address", "127.0.0.3"});
+    support::SimProcess analyser({"--address", "127.0.1.162"});
+    support::SimProcess meter({"--model", "QW46", "--address", "127.0.1.163"});
     ASSERT_TRUE(analyser.started());
     ASSERT_TRUE(meter.started());
     Xserver x;
@@ -189,8 +189,8 @@ TEST(OrvixProgram, ShowsTheStoredInstrumentsMaximisedAndKeepsTheListWhenItCloses
     fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config", fs::copy_options::recursive);
     std::ofstream(root / "app_data/qw_devs.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
-        << DevElement("QW760", "QW-IP:127.0.0.2", "Name1", "127.0.0.2", analyser.port())
-        << DevElement("QW46", "QW46-IP:127.0.0.3", "Name2", "127.0.0.3", meter.port()) << "</devices>\n";
+        << DevElement("QW760", "QW-IP:127.0.1.162", "Name1", "127.0.1.162", analyser.port())
+        << DevElement("QW46", "QW46-IP:127.0.1.163", "Name2", "127.0.1.163", meter.port()) << "</devices>\n";
     ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
 
     compat::mailslot::MailslotReader slot(shell::kStartMailslot);
@@ -227,6 +227,6 @@ TEST(OrvixProgram, ShowsTheStoredInstrumentsMaximisedAndKeepsTheListWhenItCloses
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream saved(root / "app_data/qw_devs.xml");
     const std::string list((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-    EXPECT_NE(list.find("name=\"QW-IP:127.0.0.2\""), std::string::npos);
-    EXPECT_NE(list.find("name=\"QW46-IP:127.0.0.3\""), std::string::npos);
+    EXPECT_NE(list.find("name=\"QW-IP:127.0.1.162\""), std::string::npos);
+    EXPECT_NE(list.find("name=\"QW46-IP:127.0.1.163\""), std::string::npos);
 }

@@ -25,7 +25,7 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    support::SimProcess sim({"--model", "QW46", "--address", "127.0.0.3"});
+    support::SimProcess sim({"--model", "QW46", "--address", "127.0.1.195"});
     ASSERT_TRUE(sim.started());
 
     const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "live";
@@ -45,8 +45,8 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t host =
-        support::Spawn({Utility::GetProgramFolder() + "/PMValuelistHost", "--address", "127.0.0.3", "--port",
-                        std::to_string(sim.port()), "--shots", PMVIEW_SHOTS_DIR},
+        support::Spawn({Utility::GetProgramFolder() + "/PMValuelistHost", "--address", "127.0.1.195",
+                        "--port", std::to_string(sim.port()), "--shots", PMVIEW_SHOTS_DIR},
                        {"DISPLAY=" + x.display(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
                         "XDG_RUNTIME_DIR=" + (root / "run").string(),
                         "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
@@ -98,7 +98,7 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
     for (const auto& e : fs::directory_iterator(store))
         runs.push_back(e.path());
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].filename().string().rfind("QW46-127.0.0.3_CSV_DATA_", 0), 0u) << runs[0];
+    EXPECT_EQ(runs[0].filename().string().rfind("QW46-127.0.1.195_CSV_DATA_", 0), 0u) << runs[0];
     std::ifstream csv(runs[0] / "PM_CSV_Data.csv", std::ios::binary);
     std::string header, line;
     ASSERT_TRUE(std::getline(csv, header));

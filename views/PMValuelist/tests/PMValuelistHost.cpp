@@ -30,7 +30,7 @@
 namespace {
 
 struct Options {
-    std::string address = "127.0.0.3";
+    std::string address = "127.0.1.195";
     int port = 5025;
     std::string shots = ".";
 };

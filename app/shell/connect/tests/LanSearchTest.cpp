@@ -98,24 +98,24 @@ long MsSince(Clock::time_point start)
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-// The simulated analyser on 127.0.0.2 and power meter on 127.0.0.3, each answering through both local
+// The simulated analyser on 127.0.1.66 and power meter on 127.0.1.67, each answering through both local
 // addresses, are found once each; the analyser's channel count (7) sets its flag. Responders that send
 // the codes an analyser never sends (0, 9, and 200, which is -56 as a signed byte), a meter reply without a
 // model name and a recorder reply that names a meter are all ignored.
 TEST(LanSearch, FindsTheSimulatedAnalyserAndPowerMeterOnceEachAndIgnoresUnknownReplies)
 {
     support::SimProcess analyser(
-        {"--address", "127.0.0.2", "--model", "QW760", "--elements", "7", "--discovery-port", "4567"});
-    support::SimProcess meter({"--address", "127.0.0.3", "--model", "QW41H", "--discovery-port", "2100"});
+        {"--address", "127.0.1.66", "--model", "QW760", "--elements", "7", "--discovery-port", "4567"});
+    support::SimProcess meter({"--address", "127.0.1.67", "--model", "QW41H", "--discovery-port", "2100"});
     ASSERT_TRUE(analyser.started());
     ASSERT_TRUE(meter.started());
-    UdpResponder badCodes("127.0.0.4", 4567, kAnalyserProbe, {std::string(1, '\0'), "\x09", "\xC8"});
-    UdpResponder noModel("127.0.0.4", 2100, kMeterProbe, {"who knows"});
-    UdpResponder recorder("127.0.0.4", 3000, kRecorderProbe, {"QW41 MXR900"});
+    UdpResponder badCodes("127.0.1.68", 4567, kAnalyserProbe, {std::string(1, '\0'), "\x09", "\xC8"});
+    UdpResponder noModel("127.0.1.68", 2100, kMeterProbe, {"who knows"});
+    UdpResponder recorder("127.0.1.68", 3000, kRecorderProbe, {"QW41 MXR900"});
     ASSERT_TRUE(badCodes.bound() && noModel.bound() && recorder.bound());
 
     SearchSettings settings =
-        LoopbackSettings({"127.0.0.2", "127.0.0.3", "127.0.0.4"}, {"127.0.26.2", "127.0.26.1"});
+        LoopbackSettings({"127.0.1.66", "127.0.1.67", "127.0.1.68"}, {"127.0.1.98", "127.0.1.97"});
     settings.channelCountPort = analyser.port();
     Recorder events;
     LanSearch search(settings, events);
@@ -127,11 +127,11 @@ TEST(LanSearch, FindsTheSimulatedAnalyserAndPowerMeterOnceEachAndIgnoresUnknownR
     const auto found = events.found();
     ASSERT_EQ(found.size(), 2u);
     EXPECT_EQ(found[0].model, "QW760");
-    EXPECT_EQ(found[0].address, "127.0.0.2");
+    EXPECT_EQ(found[0].address, "127.0.1.66");
     EXPECT_EQ(found[0].port, 9988);
     EXPECT_TRUE(found[0].sevenChannel);
     EXPECT_EQ(found[1].model, "QW41H");
-    EXPECT_EQ(found[1].address, "127.0.0.3");
+    EXPECT_EQ(found[1].address, "127.0.1.67");
     EXPECT_EQ(found[1].port, 5025);
     EXPECT_FALSE(found[1].sevenChannel);
     // The second local address brings each instrument's reply again: the labels are refreshed, the
@@ -139,7 +139,7 @@ TEST(LanSearch, FindsTheSimulatedAnalyserAndPowerMeterOnceEachAndIgnoresUnknownR
     const auto replies = events.replies();
     ASSERT_EQ(replies.size(), 4u);
     EXPECT_EQ(replies[1].count, 1);
-    EXPECT_EQ(replies[1].address, "127.0.0.2");
+    EXPECT_EQ(replies[1].address, "127.0.1.66");
     EXPECT_EQ(replies[3].count, 2);
     EXPECT_EQ(replies[3].model, "QW41H");
     EXPECT_EQ(badCodes.probes(), 2);
@@ -151,16 +151,16 @@ TEST(LanSearch, FindsTheSimulatedAnalyserAndPowerMeterOnceEachAndIgnoresUnknownR
 // QW760 that cannot be reached is added without the seven-channel flag. Nothing found is connected.
 TEST(LanSearch, TakesTheSenderAddressAndConnectsNothingFound)
 {
-    TcpWatch qw750Link("127.0.0.7");
-    TcpWatch meterLink("127.0.0.8");
+    TcpWatch qw750Link("127.0.1.71");
+    TcpWatch meterLink("127.0.1.72");
     ASSERT_NE(qw750Link.port(), 0);
-    UdpResponder qw750("127.0.0.7", 4567, kAnalyserProbe, {"\x07 at 10.1.2.3"});
-    UdpResponder unreachable("127.0.0.9", 4567, kAnalyserProbe, {"\x01"});
-    UdpResponder meter("127.0.0.8", 2100, kMeterProbe, {"<b>qw41h</b> 10.9.9.9"});
+    UdpResponder qw750("127.0.1.71", 4567, kAnalyserProbe, {"\x07 at 10.1.2.3"});
+    UdpResponder unreachable("127.0.1.73", 4567, kAnalyserProbe, {"\x01"});
+    UdpResponder meter("127.0.1.72", 2100, kMeterProbe, {"<b>qw41h</b> 10.9.9.9"});
     ASSERT_TRUE(qw750.bound() && unreachable.bound() && meter.bound());
 
-    SearchSettings settings = LoopbackSettings({"127.0.0.7", "127.0.0.8", "127.0.0.9"}, {"127.0.26.3"});
-    settings.channelCountPort = qw750Link.port(); // 127.0.0.9 has nothing on it: the query fails
+    SearchSettings settings = LoopbackSettings({"127.0.1.71", "127.0.1.72", "127.0.1.73"}, {"127.0.1.99"});
+    settings.channelCountPort = qw750Link.port(); // 127.0.1.73 has nothing on it: the query fails
     Recorder events;
     LanSearch search(settings, events);
     ASSERT_TRUE(search.Start());
@@ -172,13 +172,13 @@ TEST(LanSearch, TakesTheSenderAddressAndConnectsNothingFound)
     std::map<std::string, FoundInstrument> byAddress;
     for (const auto& f : found)
         byAddress[f.address] = f;
-    ASSERT_EQ(byAddress.count("127.0.0.7"), 1u);
-    EXPECT_EQ(byAddress["127.0.0.7"].model, "QW750");
-    EXPECT_EQ(byAddress["127.0.0.7"].port, 9988);
-    EXPECT_EQ(byAddress["127.0.0.9"].model, "QW760");
-    EXPECT_FALSE(byAddress["127.0.0.9"].sevenChannel);
-    EXPECT_EQ(byAddress["127.0.0.8"].model, "QW41H");
-    EXPECT_EQ(byAddress["127.0.0.8"].port, 5025);
+    ASSERT_EQ(byAddress.count("127.0.1.71"), 1u);
+    EXPECT_EQ(byAddress["127.0.1.71"].model, "QW750");
+    EXPECT_EQ(byAddress["127.0.1.71"].port, 9988);
+    EXPECT_EQ(byAddress["127.0.1.73"].model, "QW760");
+    EXPECT_FALSE(byAddress["127.0.1.73"].sevenChannel);
+    EXPECT_EQ(byAddress["127.0.1.72"].model, "QW41H");
+    EXPECT_EQ(byAddress["127.0.1.72"].port, 5025);
     EXPECT_EQ(qw750Link.accepted(), 0) << "a QW750 is not asked for its channel count";
     EXPECT_EQ(meterLink.accepted(), 0) << "nothing found is connected";
 }
@@ -187,10 +187,10 @@ TEST(LanSearch, TakesTheSenderAddressAndConnectsNothingFound)
 // the completion; the destructor of a search never started returns at once as well.
 TEST(LanSearch, StopsMidSearchWithinTheQuietTime)
 {
-    UdpResponder silent("127.0.0.10", 4567, kAnalyserProbe, {});
+    UdpResponder silent("127.0.1.74", 4567, kAnalyserProbe, {});
     ASSERT_TRUE(silent.bound());
     Recorder events;
-    LanSearch search(LoopbackSettings({"127.0.0.10"}, {"127.0.26.4", "127.0.26.5", "127.0.26.6"}), events);
+    LanSearch search(LoopbackSettings({"127.0.1.74"}, {"127.0.1.100", "127.0.1.101", "127.0.1.102"}), events);
     ASSERT_TRUE(search.Start());
     ASSERT_TRUE(silent.waitForProbe(10000));
     const auto start = Clock::now();
@@ -212,7 +212,7 @@ TEST(LanSearch, StopsMidSearchWithinTheQuietTime)
 TEST(LanSearch, ASocketThatCannotBeBoundEndsTheSearch)
 {
     Recorder events;
-    LanSearch search(LoopbackSettings({"127.0.0.11"}, {"192.0.2.77"}), events);
+    LanSearch search(LoopbackSettings({"127.0.1.75"}, {"192.0.2.77"}), events);
     ASSERT_TRUE(search.Start());
     ASSERT_TRUE(events.waitEnded(10000));
     EXPECT_FALSE(events.complete());
@@ -280,12 +280,13 @@ TEST(LanSearchSettings, DefaultsAndBadValues)
     EXPECT_EQ(s.powerMeterPort, 5025);
 
     {
-        std::ofstream(file) << "[LanSearch]\nProbeTarget = 127.0.0.2, 127.0.0.3\nLocalAddresses=127.0.26.1\n"
-                               "ProbePorts=14567,12100,13000\nChannelCountPort=19988\nFoundPorts=1,2\n";
+        std::ofstream(file)
+            << "[LanSearch]\nProbeTarget = 127.0.1.66, 127.0.1.67\nLocalAddresses=127.0.1.97\n"
+               "ProbePorts=14567,12100,13000\nChannelCountPort=19988\nFoundPorts=1,2\n";
     }
     ASSERT_TRUE(ReadSearchSettings(file, s, error)) << error;
-    EXPECT_EQ(s.probeTargets, (std::vector<std::string>{"127.0.0.2", "127.0.0.3"}));
-    EXPECT_EQ(s.localAddresses, std::vector<std::string>{"127.0.26.1"});
+    EXPECT_EQ(s.probeTargets, (std::vector<std::string>{"127.0.1.66", "127.0.1.67"}));
+    EXPECT_EQ(s.localAddresses, std::vector<std::string>{"127.0.1.97"});
     EXPECT_EQ(s.powerMeterProbePort, 12100);
     EXPECT_EQ(s.channelCountPort, 19988);
     EXPECT_EQ(s.powerMeterPort, 2);
@@ -314,10 +315,10 @@ namespace {
 // answers: the search ends when the query's own time-outs end it, and reports no completion.
 TEST(LanSearch, StopsDuringAChannelCountQueryWithinItsTimeOuts)
 {
-    TcpWatch mute("127.0.0.16");
-    UdpResponder qw760("127.0.0.16", 4567, kAnalyserProbe, {"\x01"});
+    TcpWatch mute("127.0.1.80");
+    UdpResponder qw760("127.0.1.80", 4567, kAnalyserProbe, {"\x01"});
     ASSERT_TRUE(qw760.bound());
-    SearchSettings settings = LoopbackSettings({"127.0.0.16"}, {"127.0.26.7"});
+    SearchSettings settings = LoopbackSettings({"127.0.1.80"}, {"127.0.1.103"});
     settings.channelCountPort = mute.port();
     Recorder events;
     LanSearch search(settings, events);
@@ -341,14 +342,14 @@ namespace {
 // discovery answer is refused at start.
 TEST(SimDiscovery, AnswersOnlyItsOwnProbeFromItsOwnAddress)
 {
-    support::SimProcess analyser({"--address", "127.0.0.17", "--model", "QW770", "--discovery-port", "4567"});
+    support::SimProcess analyser({"--address", "127.0.1.81", "--model", "QW770", "--discovery-port", "4567"});
     ASSERT_TRUE(analyser.started());
     sockaddr_in local{};
-    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.26.17", 0, local));
+    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.1.113", 0, local));
     compat::net::Socket socket = compat::net::BindUdp(local);
     ASSERT_TRUE(socket.valid());
     sockaddr_in to{};
-    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.0.17", 4567, to));
+    ASSERT_TRUE(compat::net::MakeIpv4Address("127.0.1.81", 4567, to));
     auto send = [&](const std::string& text) {
         return ::sendto(socket.get(), text.data(), text.size(), 0, reinterpret_cast<const sockaddr*>(&to),
                         sizeof to);
@@ -367,7 +368,7 @@ TEST(SimDiscovery, AnswersOnlyItsOwnProbeFromItsOwnAddress)
         << "one answer, to the one probe";
 
     EXPECT_EQ(support::SimProcess::runToEnd(
-                  {"--address", "127.0.0.17", "--port", "0", "--model", "QW999", "--discovery-port", "4567"}),
+                  {"--address", "127.0.1.81", "--port", "0", "--model", "QW999", "--discovery-port", "4567"}),
               2);
 }
 
@@ -444,17 +445,17 @@ private:
 // being sent: the search ends as soon as the link is up, not after the query's own reply time-out.
 TEST(LanSearch, AStopDuringTheLinkSetUpSendsNoChannelCountQuery)
 {
-    UdpResponder qw760("127.0.0.18", 4567, kAnalyserProbe, {"\x01"});
+    UdpResponder qw760("127.0.1.82", 4567, kAnalyserProbe, {"\x01"});
     ASSERT_TRUE(qw760.bound());
     Recorder events;
     LanSearch* searchRef = nullptr;
     Clock::time_point stoppedAt{};
-    IdentityOnlyPeer link("127.0.0.18", [&] {
+    IdentityOnlyPeer link("127.0.1.82", [&] {
         stoppedAt = Clock::now();
         searchRef->RequestStop();
     });
     ASSERT_NE(link.port(), 0);
-    SearchSettings settings = LoopbackSettings({"127.0.0.18"}, {"127.0.26.18"});
+    SearchSettings settings = LoopbackSettings({"127.0.1.82"}, {"127.0.1.114"});
     settings.channelCountPort = link.port();
     LanSearch search(settings, events);
     searchRef = &search;

@@ -50,12 +50,12 @@ QString LabelText(QWidget& dialog, const char* id)
 TEST(SearchDevDlg, ShowsTwoFoundInstrumentsAndClosesWhenComplete)
 {
     support::SimProcess analyser(
-        {"--address", "127.0.0.12", "--model", "QW760", "--elements", "7", "--discovery-port", "4567"});
-    support::SimProcess meter({"--address", "127.0.0.13", "--model", "QW41", "--discovery-port", "2100"});
+        {"--address", "127.0.1.128", "--model", "QW760", "--elements", "7", "--discovery-port", "4567"});
+    support::SimProcess meter({"--address", "127.0.1.129", "--model", "QW41", "--discovery-port", "2100"});
     ASSERT_TRUE(analyser.started() && meter.started());
     SearchSettings settings;
-    settings.probeTargets = {"127.0.0.12", "127.0.0.13"};
-    settings.localAddresses = {"127.0.26.12", "127.0.26.13"};
+    settings.probeTargets = {"127.0.1.128", "127.0.1.129"};
+    settings.localAddresses = {"127.0.1.136", "127.0.1.137"};
     settings.channelCountPort = analyser.port();
     // The main window receives the search hints as a popup when the search starts.
     std::vector<std::wstring> popups;
@@ -78,14 +78,14 @@ TEST(SearchDevDlg, ShowsTwoFoundInstrumentsAndClosesWhenComplete)
     const QPixmap shot = dialog.grab();
     ASSERT_TRUE(shot.save(QStringLiteral(SCREENSHOT_DIR "/SearchDevDlg.png")));
 
-    EXPECT_EQ(status.toStdString(), "发现设备: QW41 — 127.0.0.13");
+    EXPECT_EQ(status.toStdString(), "发现设备: QW41 — 127.0.1.129");
     ASSERT_EQ(popups.size(), 1u);
     EXPECT_EQ(popups[0].rfind(L"搜索设备提示:\n         1.当前搜索终端设备只针对以太网通信方式;", 0), 0u);
     EXPECT_EQ(dialog.findChild<QLabel*>("1029")->textFormat(), Qt::PlainText);
     EXPECT_EQ(dialog.findChild<QLabel*>("1003")->textFormat(), Qt::PlainText);
     ASSERT_EQ(handed.size(), 2u);
     EXPECT_EQ(handed[0].type, L"QW760");
-    EXPECT_STREQ(handed[0].ip, "127.0.0.12");
+    EXPECT_STREQ(handed[0].ip, "127.0.1.128");
     EXPECT_EQ(handed[0].port, 9988);
     EXPECT_EQ(handed[0].senvenChannel, 1);
     EXPECT_EQ(handed[0].comtype, 0);
@@ -105,11 +105,11 @@ TEST(SearchDevDlg, ShowsTwoFoundInstrumentsAndClosesWhenComplete)
 TEST(SearchDevDlg, ClosingMidSearchReturnsAtOnce)
 {
     for (bool byButton : {false, true}) {
-        testpeers::UdpResponder silent("127.0.0.15", 4567, "Get Your IP", {});
+        testpeers::UdpResponder silent("127.0.1.130", 4567, "Get Your IP", {});
         ASSERT_TRUE(silent.bound());
         SearchSettings settings;
-        settings.probeTargets = {"127.0.0.15"};
-        settings.localAddresses = {"127.0.26.15", "127.0.26.16"};
+        settings.probeTargets = {"127.0.1.130"};
+        settings.localAddresses = {"127.0.1.138", "127.0.1.139"};
         SearchDevDlg dialog(settings, {}, {});
         dialog.show();
         ASSERT_TRUE(silent.waitForProbe(10000));

@@ -41,7 +41,7 @@ private:
 
 struct Rig {
     Rig()
-        : a(L"A QW-IP 127.0.0.2"), b(L"B QW-IP 127.0.0.3"),
+        : a(L"A QW-IP 127.0.1.186"), b(L"B QW-IP 127.0.1.187"),
           dlg(OnLineHost{[this] {
                              return std::vector<IDevice*>{&a, &b};
                          },

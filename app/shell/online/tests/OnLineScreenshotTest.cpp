@@ -35,8 +35,8 @@ void ShowRunningDialog(const fs::path& folder)
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     Boxes boxes;
-    Analyser a("127.0.0.2", 4, true, L"QW760mini", L"QW760mini QW-IP 127.0.0.2");
-    Analyser b("127.0.0.3", 6, false, L"QW760", L"QW760 QW-IP 127.0.0.3");
+    Analyser a("127.0.1.178", 4, true, L"QW760mini", L"QW760mini QW-IP 127.0.1.178");
+    Analyser b("127.0.1.179", 6, false, L"QW760", L"QW760 QW-IP 127.0.1.179");
     ASSERT_TRUE(a.sim.started() && b.sim.started());
     online::COnLineTestingDlg dlg(online::OnLineHost{[&] {
                                                          return std::vector<IDevice*>{&a.device, &b.device};

@@ -1,4 +1,4 @@
-// The online testing dialog against two simulated analysers on 127.0.0.2 and 127.0.0.3: connecting both,
+// The online testing dialog against two simulated analysers on 127.0.1.170 and 127.0.1.171: connecting both,
 // the six quotients (one over a user sum) against the simulators' own powers, the live list, store runs
 // read back, one simulator killed mid-run, and the dialog's state after a failed start.
 #include "app/shell/online/tests/OnLineBench.h"
@@ -83,9 +83,9 @@ std::vector<fs::path> RunFolders(const fs::path& root)
 
 struct Rig {
     Rig()
-        : a("127.0.0.2", 4, true, L"QW760mini", L"QW760mini QW-IP 127.0.0.2"),
-          b("127.0.0.3", 6, false, L"QW760", L"QW760 QW-IP 127.0.0.3"),
-          other("127.0.0.4", 6, false, L"QW760", L"USB analyser"),
+        : a("127.0.1.170", 4, true, L"QW760mini", L"QW760mini QW-IP 127.0.1.170"),
+          b("127.0.1.171", 6, false, L"QW760", L"QW760 QW-IP 127.0.1.171"),
+          other("127.0.1.172", 6, false, L"QW760", L"USB analyser"),
           dlg(online::OnLineHost{[this] {
                                      return std::vector<IDevice*>{&a.device, &other.device, &b.device};
                                  },
@@ -111,7 +111,7 @@ TEST(OnLineTesting, TwoAnalysersGiveQuotientsLiveAndStoredAndADisconnectionIsSho
     ASSERT_TRUE(rig.a.sim.started() && rig.b.sim.started());
     // Only the Ethernet analysers are offered.
     ASSERT_EQ(rig.List(1019)->count(), 2);
-    EXPECT_EQ(rig.List(1020)->itemText(1).toStdWString(), L"QW760 QW-IP 127.0.0.3");
+    EXPECT_EQ(rig.List(1020)->itemText(1).toStdWString(), L"QW760 QW-IP 127.0.1.171");
 
     // The same device twice is refused.
     rig.Button(1039)->click();
@@ -125,7 +125,7 @@ TEST(OnLineTesting, TwoAnalysersGiveQuotientsLiveAndStoredAndADisconnectionIsSho
     EXPECT_EQ(rig.Button(1039)->text(), "断 开");
     EXPECT_FALSE(rig.Button(1036)->isEnabled());
     EXPECT_TRUE(rig.Button(1035)->isEnabled());
-    EXPECT_EQ(rig.dlg.CanRemoveDevice(L"QW760 QW-IP 127.0.0.3"), 0);
+    EXPECT_EQ(rig.dlg.CanRemoveDevice(L"QW760 QW-IP 127.0.1.171"), 0);
     EXPECT_EQ(rig.dlg.CanRemoveDevice(L"USB analyser"), 1);
 
     ChooseFormulas(rig.dlg.Formulas());
@@ -205,7 +205,7 @@ TEST(OnLineTesting, TwoAnalysersGiveQuotientsLiveAndStoredAndADisconnectionIsSho
     rig.b.sim.stop();
     ASSERT_TRUE(Pump([&] { return !rig.dlg.IsConnected(); }, 120s));
     EXPECT_FALSE(rig.dlg.IsRunning());
-    EXPECT_NE(rig.dlg.StatusText().toStdWString().find(L"QW760 QW-IP 127.0.0.3 连接已断开"),
+    EXPECT_NE(rig.dlg.StatusText().toStdWString().find(L"QW760 QW-IP 127.0.1.171 连接已断开"),
               std::wstring::npos)
         << rig.dlg.StatusText().toStdString();
     EXPECT_FALSE(rig.statusBar.empty());
