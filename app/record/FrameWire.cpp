@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace record::wire {
 
 namespace {
@@ -152,19 +156,107 @@ bool ReadFileTime(Reader message, int depth, uint32_t (&out)[8])
 
 namespace {
 
+// A float's bits as they come out of widening it to double and narrowing it back, as the conversion from
+// a message does: a signalling NaN is made quiet, every other value stays as it is. A NaN has an all-ones
+// exponent and a non-zero mantissa; setting the quiet bit of one that is quiet already changes nothing.
+uint32_t Quieted(uint32_t bits)
+{
+    return (bits & 0x7fffffffu) > 0x7f800000u ? bits | 0x00400000u : bits;
+}
+
+// The file's pages are read once, straight from the page cache (the memory, not a cache): asking for the
+// bytes a page ahead of the reading keeps it from waiting on each line in turn. Past the waveform lie the
+// next ones, and the next record, read next; past the file a prefetch reads nothing and never faults (the
+// address is made as a number, so no pointer leaves its bytes).
+void PrefetchAhead(const uint8_t* p)
+{
+    __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(p) + 4096));
+}
+
+#if defined(__x86_64__)
+
+bool HasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+
+// The eight floats' bits with their signalling NaNs made quiet (Quieted, eight at a time).
+__attribute__((target("avx2"))) inline __m256i QuietedAvx2(__m256i v)
+{
+    const __m256i nan =
+        _mm256_cmpgt_epi32(_mm256_and_si256(v, _mm256_set1_epi32(0x7fffffff)), _mm256_set1_epi32(0x7f800000));
+    return _mm256_or_si256(v, _mm256_and_si256(nan, _mm256_set1_epi32(0x00400000)));
+}
+
+// The stored form of a waveform, eight values of one one-byte tag each (40 bytes) at a time, into one
+// half of eight pairs (64 bytes): the values are picked out of the bytes by a byte shuffle within each
+// 128-bit lane, their signalling NaNs made quiet, and blended into the pairs, whose other half stays.
+// Each lane is loaded from where its two values lie: lane 0 of the first register from p (values 0 and
+// 1), lane 1 from p + 4 (values 2 and 3); the second register the same 20 bytes on. The tags of the
+// eight values are bytes 0, 5, 10 and 15 of the loads at p and p + 20. Stops before the first block
+// whose tags are not all the one-byte tag of a value, or with fewer than 40 bytes left; gives the bytes
+// taken (5 per value).
+template <uint32_t Half>
+__attribute__((target("avx2"))) size_t StoreBlocksAvx2(const uint8_t* p, size_t bytes, uint8_t* pairs)
+{
+    constexpr char z = -1; // a byte the shuffle leaves zero
+    const __m256i pick = Half == 0 ? _mm256_setr_epi8(1, 2, 3, 4, z, z, z, z, 6, 7, 8, 9, z, z, z, z, //
+                                                      7, 8, 9, 10, z, z, z, z, 12, 13, 14, 15, z, z, z, z)
+                                   : _mm256_setr_epi8(z, z, z, z, 1, 2, 3, 4, z, z, z, z, 6, 7, 8, 9, //
+                                                      z, z, z, z, 7, 8, 9, 10, z, z, z, z, 12, 13, 14, 15);
+    constexpr int kOwnHalf = Half == 0 ? 0x55 : 0xaa; // the 32-bit words of the pairs this half takes
+    const __m128i tag = _mm_set1_epi8(static_cast<char>(kWaveformValue));
+    auto load = [](const uint8_t* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    size_t taken = 0;
+    for (; bytes - taken >= 40; taken += 40, p += 40, pairs += 64) {
+        PrefetchAhead(p);
+        const __m128i a0 = load(p), b0 = load(p + 20);
+        const int tags = _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a0, tag), _mm_cmpeq_epi8(b0, tag)));
+        if ((tags & 0x8421) != 0x8421)
+            break;
+        const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(a0), load(p + 4), 1);
+        const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(b0), load(p + 24), 1);
+        auto* out = reinterpret_cast<__m256i*>(pairs);
+        const __m256i first = QuietedAvx2(_mm256_shuffle_epi8(a, pick));
+        const __m256i second = QuietedAvx2(_mm256_shuffle_epi8(b, pick));
+        _mm256_storeu_si256(out, _mm256_blend_epi32(_mm256_loadu_si256(out), first, kOwnHalf));
+        _mm256_storeu_si256(out + 1, _mm256_blend_epi32(_mm256_loadu_si256(out + 1), second, kOwnHalf));
+    }
+    return taken;
+}
+
+#endif
+
 // Where the values of a waveform go as they are read: value k into half of pair k of a record's
-// pairs while there is room (no room: the values are only checked and counted). The bits are stored as
-// they come; QuietSignallingNaNs finishes the half afterwards.
+// pairs while there is room (no room: the values are only checked and counted), its signalling NaNs
+// made quiet.
 struct ToPairs {
-    uint8_t* half = nullptr;
+    uint8_t* pairs = nullptr;
+    uint32_t half = 0; // 0: the first float of each pair, 4: the second
     size_t room = 0;
     // Whether values k .. k + n - 1 all have room.
     bool fits(size_t k, size_t n) const { return n <= room && k <= room - n; }
-    void store(size_t k, uint32_t bits) const { bytes::Codec<uint32_t>::write(half + 8 * k, bits); }
+    void store(size_t k, uint32_t bits) const
+    {
+        bytes::Codec<uint32_t>::write(pairs + 8 * k + half, Quieted(bits));
+    }
     void put(size_t k, uint32_t bits) const
     {
         if (k < room)
             store(k, bits);
+    }
+    // Stores the values of the stored form at p from value k on, a block at a time, where the host has
+    // the vector instructions for it (every value of the bytes has room); gives the bytes taken.
+    size_t storeBlocks([[maybe_unused]] const uint8_t* p, [[maybe_unused]] size_t bytes,
+                       [[maybe_unused]] size_t k) const
+    {
+#if defined(__x86_64__)
+        if (HasAvx2())
+            return half == 0 ? StoreBlocksAvx2<0>(p, bytes, pairs + 8 * k)
+                             : StoreBlocksAvx2<4>(p, bytes, pairs + 8 * k);
+#endif
+        return 0;
     }
 };
 
@@ -174,11 +266,12 @@ struct ToFloats {
     bool fits(size_t, size_t) const { return true; }
     void store(size_t k, uint32_t bits) const { std::memcpy(out + k, &bits, sizeof bits); }
     void put(size_t k, uint32_t bits) const { store(k, bits); }
+    size_t storeBlocks(const uint8_t*, size_t, size_t) const { return 0; }
 };
 
 ToPairs PairsOf(bytes::MutableBytes pairs, uint32_t half)
 {
-    return pairs.empty() ? ToPairs{} : ToPairs{pairs.data() + half, pairs.size() / 8};
+    return pairs.empty() ? ToPairs{} : ToPairs{pairs.data(), half, pairs.size() / 8};
 }
 
 // The values of one SampleData message (repeated float data = 1, packed or not) handed to sink from
@@ -194,13 +287,14 @@ template <class Sink> bool ReadWaveform(Reader message, int depth, const Sink si
         const uint8_t* const end = p + b.size();
         size_t k = count;
         if (sink.fits(k, static_cast<size_t>(end - p) / 5)) {
-            // Every value these bytes can hold has room: no check of it per value. Two values at a
-            // time: one 8-byte word holds both tags (bytes 0 and 5, on this little-endian host) and the
-            // first value.
+            // Every value these bytes can hold has room: no check of it per value. Blocks of values
+            // first, then two values at a time: one 8-byte word holds both tags (bytes 0 and 5, on this
+            // little-endian host) and the first value.
+            const size_t taken = sink.storeBlocks(p, static_cast<size_t>(end - p), k);
+            p += taken;
+            k += taken / 5;
             while (end - p >= 10) {
-                // The file's pages are read once, straight from the page cache: asking for the bytes a
-                // few lines ahead keeps the loop from waiting on each line in turn.
-                __builtin_prefetch(end - p > 256 ? p + 256 : p);
+                PrefetchAhead(p);
                 const uint64_t w = bytes::Codec<uint64_t>::read(p);
                 if ((w & 0x0000ff00000000ffull) != (uint64_t{kWaveformValue} << 40 | kWaveformValue))
                     break;
@@ -241,39 +335,6 @@ template <class Sink> bool ReadWaveform(Reader message, int depth, const Sink si
         } else if (!message.skipField(tag, depth)) {
             return false;
         }
-    }
-}
-
-// Whether some 4-byte word of the bytes (a multiple of 4 long) has a float's all-ones exponent: a NaN or
-// an infinity. Sixteen bytes at a time, since a waveform almost never holds one.
-bool AnyNaNOrInfinity(bytes::Bytes b)
-{
-    using Words = uint32_t __attribute__((vector_size(16)));
-    Words any{};
-    size_t at = 0;
-    for (; at + 16 <= b.size(); at += 16) {
-        Words w;
-        std::memcpy(&w, b.data() + at, sizeof w);
-        // An all-ones exponent carries into the sign bit.
-        any |= (w & 0x7f800000u) + 0x00800000u;
-    }
-    uint32_t rest = any[0] | any[1] | any[2] | any[3];
-    for (; at + 4 <= b.size(); at += 4)
-        rest |= (bytes::Codec<uint32_t>::read(b.data() + at) & 0x7f800000u) + 0x00800000u;
-    return (rest & 0x80000000u) != 0;
-}
-
-// The values went into the pairs bit for bit; the conversion from a message widens each to double and
-// narrows it back, which makes a signalling NaN quiet and keeps every other value. So does this, for
-// both halves of every pair (values that were fitted went through double already and stay as they are).
-void QuietSignallingNaNs(bytes::MutableBytes pairs)
-{
-    if (!AnyNaNOrInfinity(pairs))
-        return;
-    for (size_t at = 0; at + 4 <= pairs.size(); at += 4) {
-        const uint32_t bits = bytes::Codec<uint32_t>::read(pairs.data() + at);
-        if ((bits & 0x7fc00000u) == 0x7f800000u && (bits & 0x003fffffu) != 0)
-            bytes::Codec<uint32_t>::write(pairs.data() + at, bits | 0x00400000u);
     }
 }
 
@@ -370,11 +431,6 @@ void SampleDecoder::finish()
     m_data->set(qwdata::trigger_pos, m_trigger);
     // The motor waveforms went into the pairs as they came; only a count other than the record's needs
     // them read again.
-    // Once per array, after both halves are in.
-    for (uint32_t ch = 0; ch < std::min(m_data->channels(), std::max(m_voltage, m_current)); ++ch)
-        QuietSignallingNaNs(m_data->ChannelPairBytes(ch));
-    if (m_speedCount == m_samples || m_torqueCount == m_samples)
-        QuietSignallingNaNs(m_data->MotorPairBytes());
     if (m_speedCount != 0 && m_speedCount != m_samples)
         fit(m_speed, m_speedCount, [&](std::span<const double> v) { m_data->SetSpeedSamples(v); });
     if (m_torqueCount != 0 && m_torqueCount != m_samples)

@@ -112,18 +112,18 @@ template <class T> void FitInto(std::span<const T> values, uint32_t points, std:
 // Reads the QwData messages of one FileFrame (a message field given twice merges) into a sample record:
 // every channel's voltage and current waveform, the motor's speed and torque waveforms, each fitted to
 // the record's sample count, and its flag and trigger position. A waveform with as many values as the
-// record has samples (the usual case) goes straight from the bytes into the record's pairs; any other is
-// read a second time and fitted. Waveforms of channels beyond the record's are checked and dropped. The
-// decoder keeps its buffers from frame to frame.
+// record has samples (the usual case) goes straight from the bytes into the record's pairs in one pass,
+// which also makes signalling NaNs quiet, as a value widened to double and narrowed back (the conversion
+// from a message) comes out; any other is read a second time and fitted. Waveforms of channels beyond the
+// record's are checked and dropped. The decoder keeps its buffers from frame to frame.
 class SampleDecoder {
 public:
     // Starts a frame; data null: the messages are only checked.
     void begin(QW_DATA* data, uint32_t samples);
     // One QwData message nested `depth` levels deep.
     bool read(Reader message, int depth);
-    // Writes what stays open until the last message: motor waveforms, flag and trigger position; and
-    // makes signalling NaNs quiet, as a value widened to double and narrowed back (the conversion from a
-    // message) comes out.
+    // Writes what stays open until the last message: motor waveforms that need fitting, flag and trigger
+    // position.
     void finish();
 
 private:

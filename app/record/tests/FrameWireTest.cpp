@@ -561,4 +561,53 @@ TEST(FrameWire, MalformedRecordsAreRefusedAsTheMessageLibraryRefusesThem)
     EXPECT_EQ(reading.both(huge, wire, parsed), std::make_pair(false, false));
 }
 
+// Waveforms in the stored form of every length around the blocks the reading takes at once, with odd floats
+// (NaNs of both kinds and signs, infinities, -0, a denormal) at every place within a block, and one value
+// in another form (a tag written in two bytes, or a packed run of one) at the start, the middle or near the
+// end: every channel's voltage and current, speed and torque read as the message library reads them.
+TEST(FrameWire, StoredWaveformsOfEveryLengthReadTheSameBothWays)
+{
+    constexpr uint32_t odd[] = {0x7fa00001u, 0xff800001u, 0x7fbfffffu, 0xffc00000u, 0x7f800000u,
+                                0xff800000u, 0x80000000u, 0x00000003u, 0x7fc00001u};
+    auto waveform = [&](uint32_t n, uint32_t seed, int otherAt, bool packed) {
+        std::string body;
+        for (uint32_t k = 0; k < n; ++k) {
+            const uint32_t bits = (k + seed) % 3 == 0
+                                      ? odd[(k + seed) % std::size(odd)]
+                                      : std::bit_cast<uint32_t>(float(seed * 1000 + k) + 0.25f);
+            const std::string value(reinterpret_cast<const char*>(&bits), 4);
+            if (static_cast<int>(k) == otherAt && packed) {
+                body += Field(1, value);
+            } else {
+                PutTag(body, 1, kFixed32, static_cast<int>(k) == otherAt ? 2 : 1);
+                body += value;
+            }
+        }
+        return body;
+    };
+    for (const uint32_t samples : {1u, 7u, 8u, 9u, 16u, 17u, 39u, 40u, 41u, 83u}) {
+        for (const int otherAt : {-1, 0, static_cast<int>(samples / 2), static_cast<int>(samples) - 3,
+                                  static_cast<int>(samples) - 1}) {
+            for (const bool packed : {false, true}) {
+                SCOPED_TRACE(std::to_string(samples) + " samples, other form at " + std::to_string(otherAt) +
+                             (packed ? " (packed)" : ""));
+                // Three channels of voltage and current, one more than the device has.
+                std::string sample;
+                uint32_t seed = 0;
+                for (const uint32_t field : {1u, 2u})
+                    for (int ch = 0; ch < 3; ++ch)
+                        sample += Field(field, waveform(samples, ++seed, otherAt, packed));
+                sample += Field(3, waveform(samples, ++seed, otherAt, packed));
+                sample += Field(4, waveform(samples, ++seed, otherAt, packed));
+                Reading reading(2, 1, samples);
+                qwdata::qwdata_frame wire, parsed;
+                const auto [wireOk, parsedOk] = reading.both(Field(5, sample), wire, parsed);
+                ASSERT_TRUE(wireOk && parsedOk);
+                ASSERT_TRUE(wire.frame()->data);
+                EXPECT_EQ(FrameDifference(wire, parsed), "");
+            }
+        }
+    }
+}
+
 } // namespace
