@@ -5,7 +5,6 @@
 #include "app/schema/QWminiData.pb.h"
 #include "app/schema/Schema.h"
 
-#include <google/protobuf/descriptor.h>
 #include <google/protobuf/io/coded_stream.h>
 #include <google/protobuf/message.h>
 
@@ -19,34 +18,199 @@ namespace {
 
 using google::protobuf::Message;
 
-// The first k double fields of a message, in declaration order, into the members of a value struct.
-template <class S, size_t N> S Doubles(const Message& m, double S::*const (&members)[N])
+// The value structs of the processed record from their messages (those of a chained file's frame and of a
+// mini model's record keep the same field names), through the generated accessors: every double field
+// the struct has a member for. A state block's five trailing doubles have no field and stay 0.
+template <class M> QwNormal NormalOf(const M& c)
 {
-    S out{};
-    const auto* d = m.GetDescriptor();
-    const auto* r = m.GetReflection();
-    for (size_t k = 0; k < N && static_cast<int>(k) < d->field_count(); ++k) {
-        const auto* f = d->field(static_cast<int>(k));
-        if (f->cpp_type() == google::protobuf::FieldDescriptor::CPPTYPE_DOUBLE && !f->is_repeated())
-            out.*(members[k]) = r->GetDouble(m, f);
-    }
-    return out;
-}
-template <class S> S Doubles(const Message& m)
-{
-    return Doubles<S>(m, S::fields);
+    return {.u_freq = c.u_freq(),
+            .i_freq = c.i_freq(),
+            .u_rms = c.u_rms(),
+            .i_rms = c.i_rms(),
+            .u_mn = c.u_mn(),
+            .i_mn = c.i_mn(),
+            .u_dc = c.u_dc(),
+            .i_dc = c.i_dc(),
+            .u_rmn = c.u_rmn(),
+            .i_rmn = c.i_rmn(),
+            .u_pk_p = c.u_pk_p(),
+            .i_pk_p = c.i_pk_p(),
+            .u_pk_n = c.u_pk_n(),
+            .i_pk_n = c.i_pk_n(),
+            .u_cf = c.u_cf(),
+            .i_cf = c.i_cf(),
+            .u_ff = c.u_ff(),
+            .i_ff = c.i_ff(),
+            .u_rmc = c.u_rmc(),
+            .p = c.p(),
+            .pc = c.pc(),
+            .p_pk_p = c.p_pk_p()};
 }
 
-constexpr double QwSigmaGroup::*kSigmaDoubles[] = {
-    &QwSigmaGroup::sigma_u_rms,  &QwSigmaGroup::sigma_u_mn,     &QwSigmaGroup::sigma_u_dc,
-    &QwSigmaGroup::sigma_u_rmn,  &QwSigmaGroup::sigma_i_rms,    &QwSigmaGroup::sigma_i_mn,
-    &QwSigmaGroup::sigma_i_dc,   &QwSigmaGroup::sigma_i_rmn,    &QwSigmaGroup::sigma_p,
-    &QwSigmaGroup::sigma_s,      &QwSigmaGroup::sigma_q,        &QwSigmaGroup::sigma_pc,
-    &QwSigmaGroup::sigma_lambda, &QwSigmaGroup::sigma_phi,      &QwSigmaGroup::sigma_u_1,
-    &QwSigmaGroup::sigma_i_1,    &QwSigmaGroup::sigma_p_1,      &QwSigmaGroup::sigma_s_1,
-    &QwSigmaGroup::sigma_q_1,    &QwSigmaGroup::sigma_lambda_1, &QwSigmaGroup::sigma_u_t,
-    &QwSigmaGroup::sigma_i_t,    &QwSigmaGroup::sigma_p_t,      &QwSigmaGroup::sigma_s_t,
-    &QwSigmaGroup::sigma_q_t,    &QwSigmaGroup::sigma_lambda_t};
+template <class M> QwPower PowerOf(const M& c)
+{
+    return {.s = c.s(), .q = c.q(), .lambda = c.lambda(), .phi = c.phi()};
+}
+
+template <class M> QwIntegChannel IntegChannelOf(const M& c)
+{
+    return {.wp = c.wp(),
+            .wp_f = c.wp_f(),
+            .wp_n = c.wp_n(),
+            .ws = c.ws(),
+            .wq = c.wq(),
+            .q = c.q(),
+            .q_f = c.q_f(),
+            .q_n = c.q_n(),
+            .p_dc = c.p_dc(),
+            .p_dc_f = c.p_dc_f(),
+            .p_dc_n = c.p_dc_n(),
+            .p_max = c.p_max(),
+            .eff_mppt_s = c.eff_mppt_s(),
+            .eff_mppt_d = c.eff_mppt_d()};
+}
+
+template <class M> QwIntegGroup IntegGroupOf(const M& c)
+{
+    return {.sigma_wp = c.sigma_wp(),
+            .sigma_wp_f = c.sigma_wp_f(),
+            .sigma_wp_n = c.sigma_wp_n(),
+            .sigma_ws = c.sigma_ws(),
+            .sigma_wq = c.sigma_wq(),
+            .sigma_q = c.sigma_q(),
+            .sigma_q_f = c.sigma_q_f(),
+            .sigma_q_n = c.sigma_q_n(),
+            .sigma_p_dc = c.sigma_p_dc(),
+            .sigma_p_dc_f = c.sigma_p_dc_f(),
+            .sigma_p_dc_n = c.sigma_p_dc_n()};
+}
+
+template <class M> QwHarmonicValues HarmonicValuesOf(const M& c)
+{
+    return {.u_thd = c.u_thd(),
+            .i_thd = c.i_thd(),
+            .p_thd = c.p_thd(),
+            .u_thf = c.u_thf(),
+            .i_thf = c.i_thf(),
+            .u_tif = c.u_tif(),
+            .i_tif = c.i_tif(),
+            .hvf = c.hvf(),
+            .hcf = c.hcf(),
+            .u_hc = c.u_hc(),
+            .i_hc = c.i_hc(),
+            .u_fc = c.u_fc(),
+            .i_fc = c.i_fc(),
+            .u_total = c.u_total(),
+            .i_total = c.i_total(),
+            .p_total = c.p_total(),
+            .s_total = c.s_total(),
+            .q_total = c.q_total(),
+            .lambda_total = c.lambda_total(),
+            .phi_total = c.phi_total()};
+}
+
+template <class M> QwIecHrmState HrmStateOf(const M& c)
+{
+    return {.u_thd = c.u_thd(),
+            .thd_ind = c.thd_ind(),
+            .thd_cmp = c.thd_cmp(),
+            .tdd = c.tdd(),
+            .din = c.din(),
+            .i_thd = c.i_thd(),
+            .pwhd = c.pwhd(),
+            .thc = c.thc(),
+            .pohc = c.pohc()};
+}
+
+template <class M> QwIecInterHrmState InterHrmStateOf(const M& c)
+{
+    return {.u_tdc = c.u_tdc(),
+            .u_tdr = c.u_tdr(),
+            .u_tid = c.u_tid(),
+            .u_tshd = c.u_tshd(),
+            .i_tdc = c.i_tdc(),
+            .i_tdr = c.i_tdr(),
+            .i_tid = c.i_tid(),
+            .i_tshd = c.i_tshd()};
+}
+
+// The 26 sigma values of a group into the record's group (its delta arrays and counts stay).
+template <class M> void SigmaValuesInto(QwSigmaGroup& v, const M& s)
+{
+    v.sigma_u_rms = s.sigma_u_rms();
+    v.sigma_u_mn = s.sigma_u_mn();
+    v.sigma_u_dc = s.sigma_u_dc();
+    v.sigma_u_rmn = s.sigma_u_rmn();
+    v.sigma_i_rms = s.sigma_i_rms();
+    v.sigma_i_mn = s.sigma_i_mn();
+    v.sigma_i_dc = s.sigma_i_dc();
+    v.sigma_i_rmn = s.sigma_i_rmn();
+    v.sigma_p = s.sigma_p();
+    v.sigma_s = s.sigma_s();
+    v.sigma_q = s.sigma_q();
+    v.sigma_pc = s.sigma_pc();
+    v.sigma_lambda = s.sigma_lambda();
+    v.sigma_phi = s.sigma_phi();
+    v.sigma_u_1 = s.sigma_u_1();
+    v.sigma_i_1 = s.sigma_i_1();
+    v.sigma_p_1 = s.sigma_p_1();
+    v.sigma_s_1 = s.sigma_s_1();
+    v.sigma_q_1 = s.sigma_q_1();
+    v.sigma_lambda_1 = s.sigma_lambda_1();
+    v.sigma_u_t = s.sigma_u_t();
+    v.sigma_i_t = s.sigma_i_t();
+    v.sigma_p_t = s.sigma_p_t();
+    v.sigma_s_t = s.sigma_s_t();
+    v.sigma_q_t = s.sigma_q_t();
+    v.sigma_lambda_t = s.sigma_lambda_t();
+}
+
+// The by-order float array of a harmonic channel that the record keeps as array a (fields 23 to 41, in
+// the order of QwHarmonicArray).
+template <class M> const auto& HarmonicArrayOf(const M& c, QwHarmonicArray a)
+{
+    switch (a) {
+    case QwHarmonicArray::u_magnitude:
+        return c.u_magnitude();
+    case QwHarmonicArray::i_magnitude:
+        return c.i_magnitude();
+    case QwHarmonicArray::u_phase:
+        return c.u_phase();
+    case QwHarmonicArray::i_phase:
+        return c.i_phase();
+    case QwHarmonicArray::phase:
+        return c.phase();
+    case QwHarmonicArray::u:
+        return c.u();
+    case QwHarmonicArray::i:
+        return c.i();
+    case QwHarmonicArray::p:
+        return c.p();
+    case QwHarmonicArray::s:
+        return c.s();
+    case QwHarmonicArray::q:
+        return c.q();
+    case QwHarmonicArray::lambda:
+        return c.lambda();
+    case QwHarmonicArray::z:
+        return c.z();
+    case QwHarmonicArray::rs:
+        return c.rs();
+    case QwHarmonicArray::xs:
+        return c.xs();
+    case QwHarmonicArray::rp:
+        return c.rp();
+    case QwHarmonicArray::xp:
+        return c.xp();
+    case QwHarmonicArray::u_hdf:
+        return c.u_hdf();
+    case QwHarmonicArray::i_hdf:
+        return c.i_hdf();
+    case QwHarmonicArray::p_hdf:
+        break;
+    }
+    return c.p_hdf();
+}
 
 template <class T, class F> std::span<const T> Span(const F& repeated)
 {
@@ -174,20 +338,17 @@ QwDataExShape ShapeFor(const P& p, uint32_t n, uint32_t g, uint32_t orders, bool
     }
     if (mini)
         return shape; // the mini models' FFT part is not read
+    // The FFT arrays' points: the longest array of any entry.
     uint32_t points = 0;
-    auto widest = [&](const Message& m) {
-        const auto* d = m.GetDescriptor();
-        for (int k = 0; k < d->field_count(); ++k)
-            if (d->field(k)->is_repeated())
-                points = std::max<uint32_t>(
-                    points, static_cast<uint32_t>(m.GetReflection()->FieldSize(m, d->field(k))));
+    auto widest = [&](const auto&... arrays) {
+        ((points = std::max<uint32_t>(points, static_cast<uint32_t>(arrays.size()))), ...);
     };
     for (const auto& c : p.fft().channel_data())
-        widest(c);
+        widest(c.u(), c.i(), c.p(), c.q());
     for (const auto& c : p.fft().motor_data())
-        widest(c);
+        widest(c.speed_fft(), c.torque_fft());
     for (const auto& c : p.fft().group_data())
-        widest(c);
+        widest(c.sigma_p(), c.sigma_q());
     if (points > 0) {
         shape.fft = true;
         shape.fft_points = points;
@@ -210,13 +371,13 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
                 continue;
             const int k = static_cast<int>(i);
             if (k < p.normal().channel_data_size())
-                ex.set(qwdataex::normal, i, Doubles<QwNormal>(p.normal().channel_data(k)));
+                ex.set(qwdataex::normal, i, NormalOf(p.normal().channel_data(k)));
             if (k < p.power().channel_data_size())
-                ex.set(qwdataex::power, i, Doubles<QwPower>(p.power().channel_data(k)));
+                ex.set(qwdataex::power, i, PowerOf(p.power().channel_data(k)));
             if (k < p.integ().channel_data_size())
-                ex.set(qwdataex::integ_channel, i, Doubles<QwIntegChannel>(p.integ().channel_data(k)));
+                ex.set(qwdataex::integ_channel, i, IntegChannelOf(p.integ().channel_data(k)));
             if (k < p.harmonic().channel_data_size())
-                ex.set(qwdataex::harmonic, i, Doubles<QwHarmonicValues>(p.harmonic().channel_data(k)));
+                ex.set(qwdataex::harmonic, i, HarmonicValuesOf(p.harmonic().channel_data(k)));
             // A mini channel has as many orders as its own values, none without an element.
             if (mini)
                 ex.set(qwdataex::order_count, i,
@@ -230,18 +391,16 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
     for (uint32_t i = 0; orders > 0 && i < n && static_cast<int>(i) < p.harmonic().channel_data_size(); ++i) {
         if (!Selected(i))
             continue;
-        const Message& c = p.harmonic().channel_data(static_cast<int>(i));
-        const auto* d = c.GetDescriptor();
+        const auto& c = p.harmonic().channel_data(static_cast<int>(i));
         for (uint32_t a = 0; a < kQwHarmonicArrayCount; ++a) {
-            const auto* f = d->FindFieldByNumber(static_cast<int>(23 + a));
-            const int size = f ? c.GetReflection()->FieldSize(c, f) : 0;
-            if (size == 0)
+            const auto which = static_cast<QwHarmonicArray>(a);
+            const auto& field = HarmonicArrayOf(c, which);
+            if (field.empty())
                 continue;
             std::vector<float> values(orders, 0.0f);
-            for (uint32_t o = 0; o < orders && static_cast<int>(o) < size; ++o)
-                values[o] = c.GetReflection()->GetRepeatedFloat(c, f, static_cast<int>(o));
-            ex.set(qwdataex::harmonic_array(static_cast<QwHarmonicArray>(a)), i,
-                   std::span<const float>(values));
+            for (uint32_t o = 0; o < orders && static_cast<int>(o) < field.size(); ++o)
+                values[o] = field.Get(static_cast<int>(o));
+            ex.set(qwdataex::harmonic_array(which), i, std::span<const float>(values));
         }
     }
     // Sigma and integration groups.
@@ -251,9 +410,7 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
         if (k < p.sigma().group_data_size()) {
             const auto& s = p.sigma().group_data(k);
             QwSigmaGroup v = ex.get(qwdataex::sigma, i).value_or(QwSigmaGroup{});
-            const QwSigmaGroup d = Doubles<QwSigmaGroup>(s, kSigmaDoubles);
-            for (auto m : kSigmaDoubles)
-                v.*m = d.*m;
+            SigmaValuesInto(v, s);
             v.delta_f_count = s.delta_f_count();
             v.delta_p_count = s.delta_p_count();
             v.delta_f.fill(0);
@@ -271,7 +428,7 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
             ex.set(qwdataex::sigma, i, v);
         }
         if (k < p.integ().group_data_size())
-            ex.set(qwdataex::integ_group, i, Doubles<QwIntegGroup>(p.integ().group_data(k)));
+            ex.set(qwdataex::integ_group, i, IntegGroupOf(p.integ().group_data(k)));
     }
     // A mini record has as many sigma groups as it carries (at most the file's g).
     if (mini)
@@ -342,9 +499,9 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
                 ex.set(qwdataex::iec_pwr_spec, i, std::span<const QwIecPowerSpec>(out));
             }
             if (k < iec.hrm_state_size())
-                ex.set(qwdataex::iec_hrm_state, i, Doubles<QwIecHrmState>(iec.hrm_state(k)));
+                ex.set(qwdataex::iec_hrm_state, i, HrmStateOf(iec.hrm_state(k)));
             if (k < iec.inter_hrm_state_size())
-                ex.set(qwdataex::iec_inter_hrm_state, i, Doubles<QwIecInterHrmState>(iec.inter_hrm_state(k)));
+                ex.set(qwdataex::iec_inter_hrm_state, i, InterHrmStateOf(iec.inter_hrm_state(k)));
         }
     }
     // FFT arrays.

@@ -13,10 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -339,6 +341,126 @@ struct Reading {
                 record::DataDeserialization().ParseAndConvert(message, device, header, p, n)};
     }
 };
+
+// The processed values' structs against their messages, read through the descriptors: the k-th double
+// field of each message goes into the k-th member of its struct (the state block's members past the
+// message's fields stay 0), each by-order array of a harmonic channel (fields 23 to 41) into its array,
+// and the FFT arrays take as many points as the longest of them. For a file frame and a mini record whose
+// every field holds a value of its own, read into a frame.
+const Message& Sub(const Message& m, const char* name, int index = -1)
+{
+    const FieldDescriptor* f = m.GetDescriptor()->FindFieldByName(name);
+    EXPECT_NE(f, nullptr) << name;
+    return index < 0 ? m.GetReflection()->GetMessage(m, f)
+                     : m.GetReflection()->GetRepeatedMessage(m, f, index);
+}
+
+template <class S, size_t N>
+void ExpectFields(const std::optional<S>& got, const Message& m, double S::*const (&members)[N])
+{
+    ASSERT_TRUE(got);
+    const auto* d = m.GetDescriptor();
+    for (size_t k = 0; k < N; ++k) {
+        if (static_cast<int>(k) >= d->field_count() ||
+            d->field(static_cast<int>(k))->cpp_type() != FieldDescriptor::CPPTYPE_DOUBLE) {
+            EXPECT_EQ((*got).*members[k], 0.0) << d->full_name() << " member " << k;
+            continue;
+        }
+        const FieldDescriptor* f = d->field(static_cast<int>(k));
+        EXPECT_EQ((*got).*members[k], m.GetReflection()->GetDouble(m, f)) << f->full_name();
+    }
+}
+
+constexpr double QwSigmaGroup::*kSigmaValues[] = {
+    &QwSigmaGroup::sigma_u_rms,  &QwSigmaGroup::sigma_u_mn,     &QwSigmaGroup::sigma_u_dc,
+    &QwSigmaGroup::sigma_u_rmn,  &QwSigmaGroup::sigma_i_rms,    &QwSigmaGroup::sigma_i_mn,
+    &QwSigmaGroup::sigma_i_dc,   &QwSigmaGroup::sigma_i_rmn,    &QwSigmaGroup::sigma_p,
+    &QwSigmaGroup::sigma_s,      &QwSigmaGroup::sigma_q,        &QwSigmaGroup::sigma_pc,
+    &QwSigmaGroup::sigma_lambda, &QwSigmaGroup::sigma_phi,      &QwSigmaGroup::sigma_u_1,
+    &QwSigmaGroup::sigma_i_1,    &QwSigmaGroup::sigma_p_1,      &QwSigmaGroup::sigma_s_1,
+    &QwSigmaGroup::sigma_q_1,    &QwSigmaGroup::sigma_lambda_1, &QwSigmaGroup::sigma_u_t,
+    &QwSigmaGroup::sigma_i_t,    &QwSigmaGroup::sigma_p_t,      &QwSigmaGroup::sigma_s_t,
+    &QwSigmaGroup::sigma_q_t,    &QwSigmaGroup::sigma_lambda_t};
+
+// proc: the processed message the frame was read from, n channels (those of `mask` read), g groups.
+void ExpectProcessedFields(const QW_DATA_EX& ex, const Message& proc, uint32_t n, uint32_t g, uint32_t mask)
+{
+    const uint32_t orders = ex.shape().harmonic_orders;
+    ASSERT_GT(orders, 0u);
+    for (uint32_t i = 0; i < n; ++i) {
+        if (((mask >> i) & 1u) == 0)
+            continue;
+        SCOPED_TRACE("channel " + std::to_string(i));
+        const int k = static_cast<int>(i);
+        ExpectFields(ex.get(qwdataex::normal, i), Sub(Sub(proc, "normal"), "channel_data", k),
+                     QwNormal::fields);
+        ExpectFields(ex.get(qwdataex::power, i), Sub(Sub(proc, "power"), "channel_data", k), QwPower::fields);
+        ExpectFields(ex.get(qwdataex::integ_channel, i), Sub(Sub(proc, "integ"), "channel_data", k),
+                     QwIntegChannel::fields);
+        const Message& harmonic = Sub(Sub(proc, "harmonic"), "channel_data", k);
+        ExpectFields(ex.get(qwdataex::harmonic, i), harmonic, QwHarmonicValues::fields);
+        for (uint32_t a = 0; a < kQwHarmonicArrayCount; ++a) {
+            const FieldDescriptor* f = harmonic.GetDescriptor()->FindFieldByNumber(static_cast<int>(23 + a));
+            std::vector<float> expected(orders, 0.0f);
+            for (int o = 0;
+                 o < std::min(static_cast<int>(orders), harmonic.GetReflection()->FieldSize(harmonic, f));
+                 ++o)
+                expected[static_cast<size_t>(o)] = harmonic.GetReflection()->GetRepeatedFloat(harmonic, f, o);
+            EXPECT_EQ(ex.get(qwdataex::harmonic_array(static_cast<QwHarmonicArray>(a)), i).toVector(),
+                      expected)
+                << f->name();
+        }
+        ExpectFields(ex.get(qwdataex::iec_hrm_state, i), Sub(Sub(proc, "iec"), "hrm_state", k),
+                     QwIecHrmState::fields);
+        ExpectFields(ex.get(qwdataex::iec_inter_hrm_state, i), Sub(Sub(proc, "iec"), "inter_hrm_state", k),
+                     QwIecInterHrmState::fields);
+    }
+    for (uint32_t i = 0; i < g; ++i) {
+        SCOPED_TRACE("group " + std::to_string(i));
+        const int k = static_cast<int>(i);
+        ExpectFields(ex.get(qwdataex::sigma, i), Sub(Sub(proc, "sigma"), "group_data", k), kSigmaValues);
+        ExpectFields(ex.get(qwdataex::integ_group, i), Sub(Sub(proc, "integ"), "group_data", k),
+                     QwIntegGroup::fields);
+    }
+}
+
+TEST(FrameWire, ProcessedValuesAreTheirMessagesFieldsInOrder)
+{
+    // One FFT array of each kind made the longest in turn: the record's points follow it.
+    struct Longest {
+        const char* table;
+        const char* array;
+    };
+    for (const Longest longest : {Longest{"channel_data", "q"}, Longest{"motor_data", "torque_fft"},
+                                  Longest{"group_data", "sigma_q"}}) {
+        SCOPED_TRACE(longest.array);
+        QwdFile::FileFrame file;
+        int seed = 0;
+        FillEverything(file, seed);
+        Message& fft = *file.mutable_frame_proc()->mutable_fft();
+        const FieldDescriptor* table = fft.GetDescriptor()->FindFieldByName(longest.table);
+        Message& entry = *fft.GetReflection()->MutableRepeatedMessage(&fft, table, 1);
+        const FieldDescriptor* array = entry.GetDescriptor()->FindFieldByName(longest.array);
+        for (int k = 0; k < 4; ++k)
+            entry.GetReflection()->AddFloat(&entry, array, 0.125f * static_cast<float>(k));
+        Reading reading; // 3 channels, 2 groups, channels 0 and 2 selected
+        qwdata::qwdata_frame wire, parsed;
+        const auto [wireOk, parsedOk] = reading.both(file.SerializeAsString(), wire, parsed);
+        ASSERT_TRUE(wireOk && parsedOk);
+        EXPECT_EQ(FrameDifference(wire, parsed), "");
+        const QW_DATA_EX& ex = *wire.frame()->ex;
+        EXPECT_EQ(ex.shape().fft_points, 9u); // 5 values in every array, 9 in the longest
+        ExpectProcessedFields(ex, file.frame_proc(), 3, 2, reading.header.channel_selected());
+    }
+
+    pb::PBQwData mini;
+    int seed = 0;
+    FillEverything(mini, seed);
+    qwdata::qwdata_frame frame;
+    ASSERT_TRUE(record::FillFrameFromMiniData(frame, mini, 3, 2));
+    ASSERT_TRUE(frame.frame()->ex);
+    ExpectProcessedFields(*frame.frame()->ex, mini.ex(), 3, 2, 0b111);
+}
 
 TEST(FrameWire, EveryEncodingOfARecordGivesTheFrameTheMessageLibraryGives)
 {
