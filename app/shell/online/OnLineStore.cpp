@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,9 +168,10 @@ public:
     explicit COnLineStoreThread(Job job) : m_job(std::move(job)) {}
     ~COnLineStoreThread() { Join(); }
 
-    void Start()
+    // Throws what start throws when it cannot make the thread; the writer has then done nothing.
+    void Start(const COnLineStoreManager::ThreadStarter& start)
     {
-        m_thread = std::thread([this] {
+        m_thread = start([this] {
             try {
                 Run();
             } catch (...) {
@@ -249,7 +251,8 @@ private:
 COnLineStoreManager::COnLineStoreManager(const StoreSettings* settings)
     : m_settings(settings), m_free{Utility::ManualResetEvent(true), Utility::ManualResetEvent(true)},
       m_dropped(std::make_shared<std::atomic<std::uint64_t>>(0)),
-      m_reporter(std::make_shared<StoreReporter>()), m_clock(LocalStoreTime)
+      m_reporter(std::make_shared<StoreReporter>()), m_clock(LocalStoreTime),
+      m_startThread([](std::function<void()> body) { return std::thread(std::move(body)); })
 {
 }
 
@@ -278,6 +281,12 @@ void COnLineStoreManager::SetWriterHook(std::function<void()> hook)
 {
     std::scoped_lock lock(m_lock);
     m_writerHook = std::move(hook);
+}
+
+void COnLineStoreManager::SetThreadStarter(ThreadStarter start)
+{
+    std::scoped_lock lock(m_lock);
+    m_startThread = std::move(start);
 }
 
 std::string COnLineStoreManager::RunFolder() const
@@ -395,6 +404,7 @@ bool COnLineStoreManager::MakeRunFolder()
 void COnLineStoreManager::Flush(int count)
 {
     m_pending -= count;
+    const bool firstFile = m_newRun || m_settings->split;
     if (m_newRun && !MakeRunFolder()) {
         const auto lost = m_queues[m_active].size();
         m_dropped->fetch_add(lost);
@@ -406,13 +416,15 @@ void COnLineStoreManager::Flush(int count)
         path += "OnLine_CSV_Data_" + std::to_string(m_fileNumber++) + ".csv";
     else
         path += "OnLine_CSV_Data.csv";
+    // The folder is there: the next flush of this run writes into it, whatever becomes of this one.
+    m_newRun = false;
     m_free[m_active].Reset();
     COnLineStoreThread::Job job;
     job.path = path;
     job.count = count;
     job.queue = &m_queues[m_active];
     job.settings = *m_settings;
-    job.firstFile = m_newRun || m_settings->split;
+    job.firstFile = firstFile;
     job.free = &m_free[m_active];
     job.previous = m_lastWriter;
     job.reporter = m_reporter;
@@ -421,11 +433,27 @@ void COnLineStoreManager::Flush(int count)
     // The queue's previous writer has signalled free, so joining it here returns at once.
     if (m_writers[m_active])
         m_writers[m_active]->Join();
-    m_writers[m_active] = std::make_shared<COnLineStoreThread>(std::move(job));
-    m_lastWriter = m_writers[m_active];
-    m_writers[m_active]->Start();
+    auto writer = std::make_shared<COnLineStoreThread>(std::move(job));
+    try {
+        writer->Start(m_startThread);
+    } catch (const std::exception& e) {
+        // No thread to be had (threads or memory used up). This runs on the user-interface thread, inside
+        // the handling of a frame or a stop: the flush's records are lost like those of a file that cannot
+        // be opened, the queue is free again for the next flush, which tries anew (with the same file
+        // number), and nothing is thrown at the caller.
+        const auto lost = m_queues[m_active].size();
+        m_dropped->fetch_add(lost);
+        m_queues[m_active].clear();
+        if (m_settings->split)
+            --m_fileNumber;
+        m_free[m_active].Set();
+        Report(L"联机存储失败: 无法启动存储写入线程 " + Wide(e.what()) + L", " + std::to_wstring(lost) +
+               L" 条记录未保存 (" + Wide(path) + L")");
+        return;
+    }
+    m_writers[m_active] = writer;
+    m_lastWriter = writer;
     m_active = 1 - m_active;
-    m_newRun = false;
 }
 
 void COnLineStoreManager::Stop()

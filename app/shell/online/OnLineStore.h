@@ -75,6 +75,11 @@ public:
     // For tests: the clock of the time stamps, and a hook every writer calls before it writes.
     void SetClock(std::function<StoreTime()> clock);
     void SetWriterHook(std::function<void()> hook);
+    // Starts a thread that runs body, as std::thread does; throws when no thread can be made.
+    using ThreadStarter = std::function<std::thread(std::function<void()> body)>;
+    // For tests: how the writer threads are started (std::thread unless a test stands in for the system's
+    // refusal).
+    void SetThreadStarter(ThreadStarter start);
 
 private:
     void Flush(int count);
@@ -98,6 +103,7 @@ private:
     std::shared_ptr<StoreReporter> m_reporter;
     std::function<StoreTime()> m_clock;
     std::function<void()> m_writerHook;
+    ThreadStarter m_startThread;
 };
 
 } // namespace online

@@ -23,6 +23,8 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
+#include <system_error>
+#include <thread>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -471,6 +473,71 @@ TEST(OnLineStoreFiles, LostRecordsAreCountedAndReported)
         EXPECT_EQ(Lines(runs[0] / "OnLine_CSV_Data_0.csv").size(), 101u);
         EXPECT_EQ(Lines(runs[0] / "OnLine_CSV_Data_1.csv").size(), 101u);
     }
+}
+
+// The system refuses a writer thread (threads or memory used up): the frames of that flush are lost,
+// counted and reported, nothing is thrown at the user-interface thread that handed them in, and the
+// store goes on: the next flush gets a writer and the file number the lost one had, a stop does not wait
+// for a writer that never was, and the next run starts.
+TEST(OnLineStoreFiles, AWriterThreadThatCannotBeMadeLosesOnlyItsFlush)
+{
+    const fs::path root = FreshFolder("nothread");
+    StoreSettings s = OneColumnSettings(root);
+    s.split = 1;
+    s.perFile = 10;
+    COnLineStoreManager store(&s);
+    std::mutex m;
+    std::vector<std::wstring> reports;
+    store.SetReporter([&](const std::wstring& t) {
+        std::scoped_lock lock(m);
+        reports.push_back(t);
+    });
+    bool refuse = true;
+    store.SetThreadStarter([&](std::function<void()> body) {
+        if (refuse)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        return std::thread(std::move(body));
+    });
+    ASSERT_EQ(store.Start(), 1);
+    for (int k = 0; k < 10; ++k) {
+        OnLineFrame f = NumberedFrame(0);
+        f.eta[0] = k;
+        EXPECT_EQ(store.AddFrame(f), 1) << k;
+    }
+    EXPECT_EQ(store.Dropped(), 10u);
+    {
+        std::scoped_lock lock(m);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(L"无法启动存储写入线程"), std::wstring::npos);
+        EXPECT_NE(reports[0].find(L"10 条记录未保存"), std::wstring::npos);
+    }
+    refuse = false;
+    for (int k = 10; k < 25; ++k) {
+        OnLineFrame f = NumberedFrame(0);
+        f.eta[0] = k;
+        store.WaitWriters();
+        EXPECT_EQ(store.AddFrame(f), 1) << k;
+    }
+    // The stop's flush is refused too: it loses its five records and returns.
+    refuse = true;
+    store.Stop();
+    store.WaitWriters();
+    EXPECT_EQ(store.Dropped(), 15u);
+    const auto runs = RunFolders(root);
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(runs[0]), fs::directory_iterator()), 1);
+    const auto lines = Lines(runs[0] / "OnLine_CSV_Data_0.csv");
+    ASSERT_EQ(lines.size(), 11u);
+    EXPECT_EQ(lines[1].substr(24), "10.00000,");
+    EXPECT_EQ(lines[10].substr(24), "19.00000,");
+
+    refuse = false;
+    ASSERT_EQ(store.Start(), 1);
+    EXPECT_EQ(store.AddFrame(NumberedFrame(0)), 1);
+    store.Stop();
+    store.WaitWriters();
+    EXPECT_EQ(store.Dropped(), 0u);
+    EXPECT_EQ(RunFolders(root).size(), 2u);
 }
 
 // ---------------------------------------------------------------------------------------------------
