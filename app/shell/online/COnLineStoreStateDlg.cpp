@@ -130,6 +130,8 @@ void COnLineStoreStateDlg::SetStoring(bool start)
             m_finished = false;
         return;
     }
+    // A stop ends the count in every mode; the next start counts from 0 again.
+    m_counter = 0;
     if (m_settings->mode == kShowOnly)
         return;
     m_timer->stop();

@@ -691,9 +691,12 @@ TEST(OnLineStorePanel, TimedAndCountedStoresComplete)
     EXPECT_EQ(panel.Text(6002), "已完成存储");
     panel.Tick();
     EXPECT_EQ(completed, 1);
-    // The user's stop after the completed store.
+    // The user's stop after the completed store; the stop ended the count, so a tick that still came
+    // would count from 0.
     panel.SetStoring(false);
     EXPECT_EQ(panel.Text(6002), "已终止存储");
+    panel.Tick();
+    EXPECT_EQ(panel.Text(5155), "0000:00:01");
 
     s.mode = kCounted;
     s.storeCounts = 5;
