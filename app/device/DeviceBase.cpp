@@ -9,6 +9,7 @@
 #include "compat/winmsg/Messages.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -623,7 +624,11 @@ void DeviceBase::Popup(const std::wstring& text)
 void DeviceBase::NotifyCanClose(int allowed)
 {
     const winmsg::HWND main = winmsg::GetMainWindow();
-    if (main)
+    if (main) {
         winmsg::SendMessage(main, winmsg::WM_CAN_CLOSE, static_cast<winmsg::WPARAM>(allowed),
                             winmsg::kCanCloseMark);
+        return;
+    }
+    // As the program's own sender says it: the debugger output of this platform is standard error.
+    std::fputs("NotifyCanClose NULL\n", stderr);
 }

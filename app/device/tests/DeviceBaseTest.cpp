@@ -82,6 +82,28 @@ TEST_F(DeviceTest, RequestersShareOneConnection)
     device.Close(true);
 }
 
+// A device that connects while the program has no main window (a tool, a test) has nobody to tell whether
+// the program may close: the debugger output says so, once before the connecting dialog and once after.
+TEST(DeviceWithoutMainWindow, TheClosePermissionGoesToTheDebuggerOutput)
+{
+    Watchdog watchdog{60s, "a device without main window"};
+    compat::winmsg::HeadlessUser user;
+    TestHost host;
+    FakeDevice device;
+    DeviceCreateInfo info;
+    info.id = L"Name1";
+    info.name = L"bench analyser";
+    info.model = L"QW760";
+    info.host = &host;
+    ASSERT_TRUE(device.Create(&info));
+    ASSERT_EQ(compat::winmsg::GetMainWindow(), nullptr);
+    testing::internal::CaptureStderr();
+    const bool connected = device.Connect(L"tool");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "NotifyCanClose NULL\nNotifyCanClose NULL\n");
+    EXPECT_TRUE(connected);
+    device.Close(true);
+}
+
 TEST_F(DeviceTest, AFailedConnectionWarnsAndRecordsNoRequester)
 {
     device.connectSucceeds = false;
