@@ -84,6 +84,7 @@ int MXRDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)
         return 10;
     if (type < 0 || type > 6)
         return 9;
+    std::scoped_lock lock(m_recordLock);
     if (!m_record)
         return 1;
     return device::CopyInfoPart(*m_record, type, **buffer);
@@ -96,6 +97,7 @@ void MXRDevice::AddDisplay(IBase* view)
 
 int MXRDevice::GetUpdateRate()
 {
+    std::scoped_lock lock(m_recordLock);
     return m_record ? static_cast<int>(m_record->get(qwinfo::update_rate)) : 0;
 }
 
@@ -153,8 +155,19 @@ int MXRDevice::UpdatePollInterval()
 
 int MXRDevice::UpdateMxrDeviceInfo(const QwInfo* info)
 {
-    if (!m_record || !device::AdoptRecordInfo(*m_record, info))
-        return 0;
+    {
+        std::scoped_lock lock(m_recordLock);
+        if (!m_record)
+            return 0;
+        // Adopted into a copy, which then goes into the record in place: the copy is never larger than the
+        // record was made, so its bytes stay where they are.
+        QwInfo adopted = *m_record;
+        if (!device::AdoptRecordInfo(adopted, info))
+            return 0;
+        if (&adopted.strings() != &m_record->strings())
+            m_keptTexts.push_back(*m_record);
+        *m_record = adopted;
+    }
     // The recording's update period: the averages and the integration's end count on it.
     CarryIntegration();
     for (DevEvent event : {DevEvent::SettingsChanged, DevEvent::Group3Changed, DevEvent::Group4Changed,
@@ -188,7 +201,11 @@ void MXRDevice::CarryIntegrationLocked()
     if (!m_calculator)
         return;
     const IntegrationSettings& settings = m_integration;
-    const int64_t periodMs = m_record ? m_record->get(qwinfo::update_rate) : 0;
+    int64_t periodMs = 0;
+    {
+        std::scoped_lock lock(m_recordLock);
+        periodMs = m_record ? m_record->get(qwinfo::update_rate) : 0;
+    }
     const int64_t timeMs = ((int64_t{settings.hours} * 60 + settings.minutes) * 60 + settings.seconds) * 1000;
     // Without a period the end cannot be counted in updates: no end then (and no averages either).
     int64_t limit = 0;
@@ -207,11 +224,17 @@ void MXRDevice::SetChannelPairs(const std::uint8_t* entries, int count)
 
 void MXRDevice::SetExtRatios(const double* values, int count)
 {
-    if (!values || !m_record)
+    if (!values)
         return;
-    const int n = std::clamp(count, 0, std::min<int>(kChannelPairs, static_cast<int>(m_record->channel())));
-    for (int e = 0; e < n; ++e)
-        m_record->set(qwinfo::ext_ratio, static_cast<uint32_t>(e), values[e]);
+    {
+        std::scoped_lock lock(m_recordLock);
+        if (!m_record)
+            return;
+        const int n =
+            std::clamp(count, 0, std::min<int>(kChannelPairs, static_cast<int>(m_record->channel())));
+        for (int e = 0; e < n; ++e)
+            m_record->set(qwinfo::ext_ratio, static_cast<uint32_t>(e), values[e]);
+    }
     Notify(DevEvent::Group3Changed);
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 class MXRScpiComm;
 class MXRDataCalculator;
@@ -97,7 +98,14 @@ private:
     device::DisplayList<IQwDisplay> m_displays;
     std::unique_ptr<MXRScpiComm> m_comm;
     MXRDevController m_controller;
+    // The displays and the calculator read the record through the pointer they were given, without a
+    // lock, from their own threads, while a recording's information is adopted on the record set's: so the
+    // record is made once, at its full size, and only ever changed in place. Adopted texts come with a
+    // string table of their own; the tables the record had stay alive (in m_keptTexts, copies that share
+    // them) for as long as the device. m_recordLock orders the writers and the copies made of it.
+    std::mutex m_recordLock;
     std::optional<QwInfo> m_record;
+    std::vector<QwInfo> m_keptTexts;
     std::unique_ptr<SCPI_COMM::QwDataHdrBlock> m_header;
     std::unique_ptr<SCPI_COMM::QwSampleBlock> m_samples;
     std::unique_ptr<SCPI_COMM::QwDataExBlock> m_extended;

@@ -446,6 +446,37 @@ TEST(MXRDeviceTest, DisplaysSeeTheRecordAndAreHiddenOnClose)
     EXPECT_EQ(rig.host.Detached().size(), 1u); // the property panel lets go of the device
 }
 
+// The record set hands over a recording's information on its own thread while displays read the record
+// through the pointer they got at attach, without a lock: the record changes in place, its bytes stay
+// where they were, and the texts a display found in it stay readable after the next recording's
+// information came (each recording's record is gone once it was handed over, as the record set's is).
+TEST(MXRDeviceTest, ARecordingsInformationIsAdoptedInPlace)
+{
+    Rig rig(L"MXR900");
+    ASSERT_TRUE(rig.create());
+    FakeDisplay display(true);
+    rig.device.AddDisplay(&display);
+    const QwInfo* record = display.attached;
+    ASSERT_EQ(record, rig.device.Record());
+    const std::uint8_t* bytes = record->bytes().data();
+    const uint64_t size = record->size();
+    auto adopt = [&](const char* name, uint32_t rate) {
+        QwInfo recording = RecordingInfo(rate);
+        recording.setText(qwinfo::device_name, name);
+        return rig.device.UpdateMxrDeviceInfo(&recording);
+    };
+    ASSERT_EQ(adopt("recording A", 20), 1);
+    const QwInfo::StringTable& seen = record->strings();
+    ASSERT_EQ(adopt("recording B", 40), 1);
+    EXPECT_EQ(record->bytes().data(), bytes);
+    EXPECT_EQ(record->size(), size);
+    EXPECT_EQ(record->get(qwinfo::update_rate), 40u);
+    EXPECT_EQ(record->text(qwinfo::device_name), "recording B");
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "recording A"), seen.end());
+    EXPECT_EQ(rig.device.Calculator()->Integration().periodMs, 40);
+    EXPECT_TRUE(rig.device.Close(true));
+}
+
 TEST(MXRDeviceTest, TheDeviceListCreatesAStoredRecorderThroughTheFactory)
 {
     compat::winmsg::HeadlessUser user;
