@@ -1,5 +1,6 @@
 #include "remote/app/FrameWindow.h"
 
+#include "remote/app/HandshakePrompts.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
 #include "remote/core/Exception.h"
@@ -355,21 +356,73 @@ void FrameWindow::KillTimer(int id)
         Qt::QueuedConnection);
 }
 
+template <class T> T FrameWindow::AskOnWindowThread(std::function<T()> ask, T cancelled)
+{
+    auto answer = std::make_shared<std::promise<T>>();
+    std::future<T> result = answer->get_future();
+    QMetaObject::invokeMethod(
+        this, [answer, ask = std::move(ask)] { answer->set_value(ask()); }, Qt::QueuedConnection);
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        if (m_closing)
+            return cancelled;
+    return result.get();
+}
+
 bool FrameWindow::AskYesNo(const std::string& text, const std::string& caption)
 {
-    // Asked on the connecting thread; the window thread answers. A close meanwhile counts as No.
-    auto answer = std::make_shared<std::promise<bool>>();
-    std::future<bool> result = answer->get_future();
-    QMetaObject::invokeMethod(
-        this,
-        [this, answer, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
-            answer->set_value(QMessageBox::question(this, c, t) == QMessageBox::Yes);
+    // A close meanwhile counts as No.
+    return AskOnWindowThread<bool>(
+        [this, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
+            return QMessageBox::question(this, c, t) == QMessageBox::Yes;
         },
-        Qt::QueuedConnection);
-    while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
-        if (m_closing)
-            return false;
-    return result.get();
+        false);
+}
+
+bool FrameWindow::AskPassword(bool passphrase, std::string& password)
+{
+    using Answer = std::pair<bool, std::string>;
+    const Answer a = AskOnWindowThread<Answer>(
+        [this, passphrase] {
+            std::string p;
+            const bool ok = RunPasswordDialog(this, passphrase, p);
+            return Answer{ok, p};
+        },
+        Answer{false, {}});
+    password = a.second;
+    return a.first;
+}
+
+bool FrameWindow::AskLogon(bool unsecure, std::string& user, std::string& password)
+{
+    struct Answer {
+        bool ok = false;
+        std::string user, password;
+    };
+    const Answer a = AskOnWindowThread<Answer>(
+        [this, unsecure] {
+            Answer r;
+            r.ok = RunLogonDialog(this, unsecure, r.user, r.password);
+            return r;
+        },
+        Answer{});
+    user = a.user;
+    password = a.password;
+    return a.ok;
+}
+
+int FrameWindow::SelectSession(const std::vector<std::string>& names)
+{
+    return AskOnWindowThread<int>([this, names] { return RunSessionSelector(this, names); }, 0);
+}
+
+void FrameWindow::ShowError(const std::string& text, const std::string& caption)
+{
+    AskOnWindowThread<bool>(
+        [this, t = QString::fromStdString(text), c = QString::fromStdString(caption)] {
+            QMessageBox::critical(this, c, t);
+            return true;
+        },
+        false);
 }
 
 // ---- commands ----
@@ -604,6 +657,10 @@ void FrameWindow::FinalClose()
         return;
     m_closed = true;
     m_closing = true;
+    // A prompt of the handshake that is open goes with the window (its thread has stopped waiting).
+    for (QDialog* d : findChildren<QDialog*>())
+        if (d->isVisible())
+            d->reject();
     m_conn->CancelConnect();
     m_conn->FinalClose();
     m_connectThread.Join();

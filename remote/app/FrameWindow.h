@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -64,6 +65,13 @@ private:
     void StartTimer(int id, unsigned ms) override;
     void KillTimer(int id) override;
     bool AskYesNo(const std::string& text, const std::string& caption) override;
+    bool AskPassword(bool passphrase, std::string& password) override;
+    bool AskLogon(bool unsecure, std::string& user, std::string& password) override;
+    int SelectSession(const std::vector<std::string>& names) override;
+    void ShowError(const std::string& text, const std::string& caption) override;
+    // Runs ask on the window thread for the handshake's thread and waits for its answer; a close of the
+    // window meanwhile ends the prompt (its dialog is rejected) and gives cancelled.
+    template <class T> T AskOnWindowThread(std::function<T()> ask, T cancelled);
 
     void BuildToolbar();
     // (Re)creates the buttons: all 14 against a server with the family's extensions, else the first 9.

@@ -17,6 +17,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QTest>
@@ -141,6 +144,110 @@ TEST_F(FarglassWindow, ShowsTheScreenAndSendsAClick)
 
     frame->close();
     EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }));
+}
+
+// The Python RFB peer with a script, on the port it reports.
+struct ScriptedPeer {
+    explicit ScriptedPeer(const std::string& script)
+        : child({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true)
+    {
+        std::string line;
+        while (port == 0 && child.ReadLine(line, 10000))
+            if (line.rfind("port ", 0) == 0)
+                port = std::stoi(line.substr(5));
+    }
+    bool Said(const std::string& want)
+    {
+        std::string line;
+        while (child.ReadLine(line, 10000))
+            if (line == want)
+                return true;
+        return false;
+    }
+    ChildProcess child;
+    int port = 0;
+};
+
+// The open prompt of that id and the frame that owns it.
+QDialog* OpenPrompt(const char* id, FrameWindow** owner)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == id) {
+            *owner = qobject_cast<FrameWindow*>(d->parentWidget());
+            return d;
+        }
+    return nullptr;
+}
+
+// The last session of an earlier test ended the application (QApplication::exit), which makes every later
+// modal loop return at once until the application's own loop has run: run it once, so that prompts stay.
+void ClearEndedApplication()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// The prompts are modal: the test acts on them from a timer that runs inside their event loop.
+template <class F> void WhenPromptOpens(QObject* owner, const char* id, F act)
+{
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, owner, [timer, id, act] {
+        FrameWindow* frame = nullptr;
+        QDialog* d = OpenPrompt(id, &frame);
+        if (!d || !frame)
+            return;
+        timer->stop();
+        act(frame, d);
+    });
+    timer->start(20);
+}
+
+TEST_F(FarglassWindow, LogonPromptAnswersTheServer)
+{
+    ScriptedPeer peer(R"({"layers": [{"offer": [113], "user": "operator", "password": "bench pass"}]})");
+    ASSERT_NE(peer.port, 0);
+    ClearEndedApplication();
+    RVWviewerApp app;
+    UseTestOptions(app);
+    QObject owner;
+    QString title;
+    WhenPromptOpens(&owner, "138", [&](FrameWindow*, QDialog* prompt) {
+        title = prompt->windowTitle();
+        prompt->findChild<QLineEdit*>("604")->setText("operator");
+        prompt->findChild<QLineEdit*>("1009")->setText("bench pass");
+        QTest::mouseClick(prompt->findChild<QPushButton*>("1"), Qt::LeftButton);
+    });
+    ASSERT_TRUE(app.NewConnection("127.0.0.1", peer.port));
+    FrameWindow* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running(); }, 20000));
+    EXPECT_EQ(title, "RVWviewer Authentication");
+    EXPECT_TRUE(peer.Said("credentials logon2 ok"));
+    frame->close();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }));
+}
+
+TEST_F(FarglassWindow, ClosingDuringAPromptEndsTheSessionWithinASecond)
+{
+    ScriptedPeer peer(R"({"layers": [{"offer": [113]}]})");
+    ASSERT_NE(peer.port, 0);
+    ClearEndedApplication();
+    RVWviewerApp app;
+    UseTestOptions(app);
+    QObject owner;
+    QElapsedTimer sinceClose;
+    WhenPromptOpens(&owner, "138", [&](FrameWindow* frame, QDialog*) {
+        sinceClose.start();
+        frame->close();
+    });
+    ASSERT_TRUE(app.NewConnection("127.0.0.1", peer.port));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return sinceClose.isValid(); }, 20000));
+    // The window was closed inside the prompt's event loop; its deletion waits for a plain loop.
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return app.Connections() == 0;
+    }));
+    EXPECT_LT(sinceClose.elapsed(), 1000);
 }
 
 // Pixels of an image that differ from a screenshot of the same size (-1: another size).
