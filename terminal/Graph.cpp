@@ -70,7 +70,7 @@ void CQwGraph::resizeLayers()
     const QSize size = this->size().expandedTo(QSize(1, 1));
     m_compositionLayer = QImage(size, QImage::Format_RGB32);
     m_backgroundLayer = QImage(size, QImage::Format_RGB32);
-    m_traceLayer = QImage(size, QImage::Format_RGB32);
+    m_traceLayer = QImage(size, QImage::Format_ARGB32_Premultiplied);
     DrawBackground();
     ClearTraceLayer();
 }
@@ -87,9 +87,11 @@ void CQwGraph::Refresh()
     update();
 }
 
+// The trace layer is laid over the background with the background colour as its transparent colour:
+// cleared, it is all transparent.
 void CQwGraph::ClearTraceLayer()
 {
-    m_traceLayer.fill(terminal::ToQColor(m_bkColor));
+    m_traceLayer.fill(Qt::transparent);
 }
 
 void CQwGraph::ShowGrid(bool on)
