@@ -3,6 +3,7 @@
 #include "app/device/CIni.h"
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
+#include "compat/registry/Registry.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <QCheckBox>
@@ -66,26 +67,21 @@ void Warn(QWidget* owner, const char* text, const char* caption)
 
 std::string RegistryFile()
 {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        base = std::string(home) + "/.config";
-    else
-        base = Utility::GetDataRoot();
-    return Utility::JoinPath(base, "Orvix/registry.ini");
+    return compat::RegistryFile();
 }
 
 std::string ReadStoreFolderValue()
 {
-    return compat::GetProfileText(kRegistryKey, kRegistryValue, "", RegistryFile());
+    std::string folder;
+    if (auto key = compat::RegistryKey::Open(kRegistryKey, false))
+        key->GetString(kRegistryValue, folder);
+    return folder;
 }
 
 bool WriteStoreFolderValue(const std::string& folder)
 {
-    const std::string file = RegistryFile();
-    CreateFolderPrefixes(file);
-    return WritePrivateProfileString(kRegistryKey, kRegistryValue, folder.c_str(), file.c_str());
+    auto key = compat::RegistryKey::Open(kRegistryKey, true);
+    return key && key->SetString(kRegistryValue, folder);
 }
 
 bool CreateFolderPrefixes(const std::string& path, std::string* failed)

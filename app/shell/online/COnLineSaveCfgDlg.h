@@ -42,7 +42,7 @@ struct StoreSettings {
 };
 
 // The per-user value that holds the store folder (Software\Tarvel\OnLineSaveCfgPath, OnLineSAVE_CFG):
-// kept in "<XDG config folder>/Orvix/registry.ini", the suite's stand-in for the user's registry.
+// kept by the registry stand-in (compat/registry) in "<XDG config folder>/Orvix/registry.ini".
 std::string RegistryFile();
 std::string ReadStoreFolderValue();
 bool WriteStoreFolderValue(const std::string& folder);
