@@ -6,7 +6,8 @@
 // Settings channel (OnEvent), each block checked against its size:
 //   1 / 257 int   2 / 258 float   3 / 259 SettingPair   4 SettingIndexed (4 entries)
 //   5 SettingTriple (third = 10 x first + second)   6 / 262 texts (4 entries)   7 / 263 reals (4 entries)
-// Key 23 writes "key23"=23 in section "HostProbe" of the current settings (entry 9) and saves them.
+// Key 23 writes "key23"=23 in section "HostProbe" of the current settings (entry 9) and saves them; the
+// first show logs the value stored there (0 when there is none).
 #include "app/shell/services/DisplayConfiger.h"
 #include "base/records/QwInfo.h"
 #include "terminal/DisplayLog.h"
@@ -70,6 +71,7 @@ public:
             m_window->setPalette(palette);
             m_window->setAutoFillBackground(true);
             SetSoftKeys();
+            LogStoredKey();
         }
         m_window->setGeometry(x, y, width, height);
         m_window->show();
@@ -152,6 +154,16 @@ private:
                 ModuleLog()->Log("entry 0 SetSoftKey(%d, %s, 0)", key, text.c_str());
             }
         }
+    }
+
+    // What an earlier key 23 left in the current settings, so that a host's test sees them kept.
+    void LogStoredKey()
+    {
+        DisplayConfiger* store = m_table ? m_table->currentSettings : nullptr;
+        if (!store)
+            return;
+        const int section = store->GetDisplay("HostProbe");
+        ModuleLog()->Log("entry 9 GetInt(HostProbe, key23)=%d", store->GetInt(section, "key23", 0));
     }
 
     int Event(int code, void* data, std::uint32_t* size)
