@@ -1,0 +1,712 @@
+// LiveViewDemo: one live view plug-in, or one terminal display module, on a simulated instrument, so that a
+// view or a module can be tried by hand and looked at from outside (tests read what it prints and the
+// pictures it writes).
+//
+//   LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)
+//                [--start] [--mode n] [--keys k,k,...] [--seconds n [--screenshot file.png]]
+//
+// - Without --address it starts the stage's qwsim for the model on a free port of 127.0.0.1 (and ends it
+//   when it ends); with --address and --port it uses a simulator (or instrument) already running there.
+// - It creates the device of the model's family, as the device list does, with a host of its own.
+// - --plugin NAME: the view plug-in NAME.dll of the program folder, with the view the model's device tree
+//   names for it, its ribbon tab above it, attached to the device as the main window attaches a view.
+//   --start uses the tab's start command (the control whose caption begins with "开始").
+// - --module NAME: the terminal display module Views/qw/NAME.dll in a module pane (the live views' host
+//   base) beside a soft-key column: the column shows what the module's SetSoftKey and menu-title request
+//   give, answers GetSoftKeyRect with a key's rectangle on the screen, and sends a clicked key to the
+//   module; PC keys become terminal keys (F1 to F9 the soft keys, Esc back, the arrows, Enter). --start
+//   connects the device and starts live reading in mode --mode (default 0). Only the analysers of the
+//   QW760 family give their displays a host table; for another family the demo says so and ends.
+// - --keys sends terminal keys to the display once it is shown.
+// - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
+//   runs until the window is closed.
+// Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
+// line of the device, the attach answer and the live views' own log lines go to standard output, one per
+// line, flushed at once.
+#include "app/device/QwDevice.h"
+#include "app/sdk/DeviceCreateInfo.h"
+#include "app/sdk/IConnectingDialog.h"
+#include "app/sdk/IDeviceHost.h"
+#include "app/shell/PluginTrees.h"
+#include "app/shell/ProgramDevices.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "app/shell/services/GlobalNameTables.h"
+#include "app/shell/services/LanguageTexts.h"
+#include "app/shell/services/TinyXMLConfiger.h"
+#include "app/shell/toolbar/ToolbarManager.h"
+#include "base/ProgramFolder.h"
+#include "base/ReleasePtr.h"
+#include "comm/TransportParams.h"
+#include "compat/module/Module.h"
+#include "compat/ui/Ribbon.h"
+#include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "views/host/InvokeViewBase.h"
+#include "views/host/ViewLog.h"
+
+#include <log4cplus/consoleappender.h>
+#include <log4cplus/layout.h>
+#include <log4cplus/loglevel.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QXmlStreamReader>
+
+#include <array>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// One line on standard output, at once (a test reads it while the demo runs).
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toStdString();
+}
+
+struct Options {
+    std::string model = "QW760";
+    std::string address;
+    int port = 0;
+    std::string plugin;
+    std::string module;
+    bool start = false;
+    int mode = 0;
+    std::vector<int> keys;
+    int seconds = -1;
+    std::string screenshot;
+};
+
+constexpr const char* kUsage =
+    "usage: LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)\n"
+    "                    [--start] [--mode n] [--keys k,k,...] [--seconds n [--screenshot file.png]]\n";
+
+std::optional<Options> ParseOptions(int argc, char** argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (name == "--start") {
+            o.start = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            return std::nullopt;
+        const std::string value = argv[++i];
+        if (name == "--model")
+            o.model = value;
+        else if (name == "--address")
+            o.address = value;
+        else if (name == "--port")
+            o.port = std::atoi(value.c_str());
+        else if (name == "--plugin")
+            o.plugin = value;
+        else if (name == "--module")
+            o.module = value;
+        else if (name == "--mode")
+            o.mode = std::atoi(value.c_str());
+        else if (name == "--seconds")
+            o.seconds = std::atoi(value.c_str());
+        else if (name == "--screenshot")
+            o.screenshot = value;
+        else if (name == "--keys") {
+            for (const QString& key :
+                 QString::fromStdString(value).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                o.keys.push_back(key.trimmed().toInt());
+        } else
+            return std::nullopt;
+    }
+    if (o.plugin.empty() == o.module.empty() || (o.address.empty() != (o.port == 0)) || o.seconds < -1)
+        return std::nullopt;
+    return o;
+}
+
+// The stage's simulator for one model on a free port, ended with the object.
+class Simulator {
+public:
+    bool Start(const std::string& model)
+    {
+        m_process.setProgram(QString::fromStdString(Utility::GetProgramFolder() + "/qwsim"));
+        m_process.setArguments({QStringLiteral("--model"), QString::fromStdString(model),
+                                QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                                QStringLiteral("--port"), QStringLiteral("0")});
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        // Its first line names the port it bound.
+        while (m_process.waitForReadyRead(10000) || m_process.canReadLine()) {
+            if (!m_process.canReadLine())
+                continue;
+            const QByteArray line = m_process.readLine().trimmed();
+            if (line.startsWith("port ")) {
+                m_port = line.mid(5).toInt();
+                return m_port > 0;
+            }
+        }
+        return false;
+    }
+    int Port() const { return m_port; }
+    ~Simulator()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// The program around the device: its texts go to standard output, calls that wait keep the window
+// painting, and its displays get the program's settings stores and language texts.
+class DemoHost final : public IDeviceHost {
+public:
+    void PostStatusText(const std::wstring& text) override { Say("status %s", Utf8(text).c_str()); }
+    void AddAppLog(const std::wstring& text) override { Say("device log %s", Utf8(text).c_str()); }
+    void SetWaitCursor(bool) override {}
+    void DetachFromPropertyPanel(IDevice*) override {}
+    std::unique_ptr<IConnectingDialog> CreateConnectingDialog() override { return nullptr; }
+    void WaitForCall(const std::function<bool()>& done) override
+    {
+        if (done())
+            return;
+        QEventLoop loop;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            compat::winmsg::ServePendingSends();
+            if (done())
+                loop.quit();
+        });
+        poll.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    std::shared_ptr<DisplayConfiger> OpenDisplayStore(const std::string& folder, const std::string& file,
+                                                      bool readOnly) override
+    {
+        return ::OpenDisplayStore(folder, file, readOnly);
+    }
+    DisplayRequestFunction DisplayRequests() override
+    {
+        return static_cast<int (*)(int, void*)>(&LookupLanguageText);
+    }
+};
+
+// The soft-key column beside a module: the menu title on top, then the nine soft keys.
+class SoftKeyColumn final : public QWidget {
+public:
+    static constexpr int kKeys = 9;
+
+    explicit SoftKeyColumn(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("softKeys"));
+        setFixedWidth(140);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(4, 4, 4, 4);
+        m_title = new QLabel(this);
+        m_title->setObjectName(QStringLiteral("menuTitle"));
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setWordWrap(true);
+        layout->addWidget(m_title);
+        for (int i = 0; i < kKeys; ++i) {
+            m_keys[static_cast<std::size_t>(i)] = new QPushButton(this);
+            QPushButton* key = m_keys[static_cast<std::size_t>(i)];
+            key->setObjectName(QStringLiteral("softKey%1").arg(i + 1));
+            key->setFocusPolicy(Qt::NoFocus);
+            key->setMinimumHeight(48);
+            key->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+            QObject::connect(key, &QPushButton::clicked, this, [this, i] {
+                if (m_press)
+                    m_press(i);
+            });
+            layout->addWidget(key);
+        }
+    }
+
+    void SetKey(int index, const char* text)
+    {
+        if (index == -1) {
+            for (QPushButton* key : m_keys)
+                key->setText(QString());
+            return;
+        }
+        if (index >= 0 && index < kKeys)
+            m_keys[static_cast<std::size_t>(index)]->setText(QString::fromUtf8(text ? text : ""));
+    }
+    void SetTitle(const char* title) { m_title->setText(QString::fromUtf8(title ? title : "")); }
+    // The labels as they read now, joined by '|'.
+    std::string Labels() const
+    {
+        QStringList labels;
+        for (const QPushButton* key : m_keys)
+            labels << key->text();
+        return labels.join(QLatin1Char('|')).toStdString();
+    }
+    // The key's rectangle on the screen; false for an index outside the column.
+    bool KeyRect(int index, RECT* out) const
+    {
+        if (index < 0 || index >= kKeys || !out)
+            return false;
+        const QPushButton* key = m_keys[static_cast<std::size_t>(index)];
+        const QPoint origin = key->mapToGlobal(QPoint(0, 0));
+        *out = RECT{origin.x(), origin.y(), origin.x() + key->width(), origin.y() + key->height()};
+        return true;
+    }
+    void OnPress(std::function<void(int)> press) { m_press = std::move(press); }
+
+private:
+    QLabel* m_title = nullptr;
+    std::array<QPushButton*, kKeys> m_keys{};
+    std::function<void(int)> m_press;
+};
+
+// The demo's own entries of the device's host table. The table holds plain functions, so they reach the
+// column and the entry they replaced through these globals; every module calls them on the
+// user-interface thread only.
+SoftKeyColumn* g_column = nullptr;
+DisplayRequestFunction g_deviceRequest = nullptr;
+
+void DemoSetSoftKey(std::int32_t index, const char* text, std::int32_t flags)
+{
+    Say("softkey %d %s flags=%d", index, text ? text : "(null)", flags);
+    if (g_column)
+        g_column->SetKey(index, text);
+}
+
+void DemoGetSoftKeyRect(std::int32_t index, RECT* out)
+{
+    if (g_column && g_column->KeyRect(index, out))
+        Say("softkey rect %d %ld,%ld,%ld,%ld", index, static_cast<long>(out->left),
+            static_cast<long>(out->top), static_cast<long>(out->right), static_cast<long>(out->bottom));
+}
+
+std::int32_t DemoRequest(std::int32_t code, void* arg)
+{
+    switch (code) {
+    case displayrequest::kLog:
+    case displayrequest::kLogVerbose:
+        Say("display log %s", arg ? static_cast<const char*>(arg) : "");
+        return 0;
+    case displayrequest::kMenuTitle:
+        Say("menu title %s", arg ? static_cast<const char*>(arg) : "");
+        if (g_column)
+            g_column->SetTitle(static_cast<const char*>(arg));
+        return 0;
+    default:
+        return g_deviceRequest ? g_deviceRequest(code, arg) : 0;
+    }
+}
+
+// The module pane, saying what Attach answered.
+class DemoPane final : public views::CInvokeViewBase {
+public:
+    DemoPane(std::string moduleFile, int interfaceId)
+        : CInvokeViewBase(std::move(moduleFile), interfaceId, AttachRecord::PlacedCopy)
+    {
+    }
+    int Attach(const void* hostTable, QwInfo* info) override
+    {
+        const int answer = CInvokeViewBase::Attach(hostTable, info);
+        Say("attach %s=%d", ModuleFile().c_str(), answer);
+        return answer;
+    }
+};
+
+// The interface id the live views give each module; 0 for a module no view hosts.
+int ModuleInterfaceId(const std::string& module)
+{
+    if (module == "Roundel")
+        return kCycleDisplayId;
+    if (module == "Specula")
+        return kFftDisplayId;
+    if (module == "Arrowfield")
+        return kVectorDisplayId;
+    if (module == "Binstack")
+        return kHistogramDisplayId;
+    return 0;
+}
+
+// PC keys as terminal keys; -1 for a key that has none.
+int TerminalKey(int key)
+{
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F9)
+        return 49 + (key - Qt::Key_F1);
+    switch (key) {
+    case Qt::Key_Escape:
+    case Qt::Key_Backspace:
+        return terminal::kKeyBack;
+    case Qt::Key_Up:
+        return 272;
+    case Qt::Key_Down:
+        return 273;
+    case Qt::Key_Left:
+        return 274;
+    case Qt::Key_Right:
+        return 275;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return terminal::kKeyEnter;
+    default:
+        return -1;
+    }
+}
+
+// Hands the PC keys pressed in the demo's window to send as terminal keys.
+class KeyFilter final : public QObject {
+public:
+    KeyFilter(QWidget* window, std::function<void(int)> send) : m_window(window), m_send(std::move(send)) {}
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget || widget->window() != m_window)
+            return false;
+        const int key = TerminalKey(static_cast<QKeyEvent*>(event)->key());
+        if (key < 0)
+            return false;
+        m_send(key);
+        return true;
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void(int)> m_send;
+};
+
+// The view name and the title the model's device tree gives the plug-in's leaf (the data folder's tree
+// first, then the program folder's); the plug-in's own name when no leaf names it.
+std::pair<std::wstring, std::wstring> LeafOf(int family, const std::string& plugin)
+{
+    const std::wstring name = QString::fromStdString(plugin).toStdWString();
+    for (const shell::PluginTree& tree : shell::kPluginTrees) {
+        if (tree.mask != family)
+            continue;
+        for (const std::string& folder :
+             {Utility::GetConfigFolder(), Utility::JoinPath(Utility::GetProgramFolder(), "Config")}) {
+            QFile file(QString::fromStdString(Utility::JoinPath(folder, tree.file)));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            QXmlStreamReader xml(&file);
+            while (!xml.atEnd()) {
+                if (xml.readNext() != QXmlStreamReader::StartElement)
+                    continue;
+                const auto attributes = xml.attributes();
+                const QString module = attributes.value(QStringLiteral("module")).toString();
+                if (module.compare(QString::fromStdString(plugin) + QStringLiteral(".dll"),
+                                   Qt::CaseInsensitive))
+                    continue;
+                const QString view = attributes.value(QStringLiteral("view")).toString();
+                QString title = attributes.value(QStringLiteral("title")).toString();
+                if (title.isEmpty())
+                    title = attributes.value(QStringLiteral("name")).toString();
+                return {view.toStdWString(), title.toStdWString()};
+            }
+        }
+    }
+    return {name, name};
+}
+
+// Runs the event loop for a while.
+void Pause(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::optional<Options> parsed = ParseOptions(argc, argv);
+    if (!parsed) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const Options& o = *parsed;
+    // Qt reads options of its own from the command line, "--plugin" among them: it gets none of the demo's.
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    compat::winmsg::QtMessageLayer messages;
+    // The devices' popups have a main window to go to; the demo only prints their status texts.
+    compat::winmsg::QtWindow mainWindowMessages(
+        [](compat::winmsg::UINT, compat::winmsg::WPARAM, compat::winmsg::LPARAM) -> compat::winmsg::LRESULT {
+            return 0;
+        });
+    compat::winmsg::SetMainWindow(mainWindowMessages.hwnd());
+
+    // The live views' log (a refused module among it) on standard output as well.
+    {
+        log4cplus::Logger logger = views::ViewLogger();
+        log4cplus::SharedAppenderPtr console(new log4cplus::ConsoleAppender(false, true));
+        console->setLayout(std::make_unique<log4cplus::PatternLayout>(LOG4CPLUS_TEXT("view log %m%n")));
+        logger.addAppender(console);
+        logger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
+    }
+    shell::CompleteLanguageFilePath(Utility::GetProgramFolder());
+    LoadLanguageFile(GetLanguageDocument());
+
+    Simulator simulator;
+    std::string address = o.address;
+    int port = o.port;
+    if (address.empty()) {
+        if (!simulator.Start(o.model)) {
+            Say("the simulator for %s did not start", o.model.c_str());
+            return 2;
+        }
+        address = "127.0.0.1";
+        port = simulator.Port();
+    }
+    Say("instrument %s at %s:%d", o.model.c_str(), address.c_str(), port);
+
+    // The device, as the device list makes it.
+    const std::wstring model = QString::fromStdString(o.model).toStdWString();
+    const int family = shell::GetModelFamilyMask(model);
+    const shell::FamilyFactories factories = shell::ProgramFamilyFactories();
+    device::QwDevice* analyser = nullptr;
+    std::unique_ptr<IDevice> device;
+    if (family == shell::kFamilyAnalyser) {
+        auto made = std::make_unique<device::QwDevice>();
+        analyser = made.get();
+        device = std::move(made);
+    } else {
+        DeviceFactory factory = family == shell::kFamilyPowerMeter ? factories.powerMeter
+                                : family == shell::kFamilyQw750    ? factories.qw750
+                                                                   : factories.recorder;
+        device.reset(factory ? factory() : nullptr);
+    }
+    if (!device) {
+        Say("no device for the model %s", o.model.c_str());
+        return 2;
+    }
+    DemoHost host;
+    DeviceCreateInfo info;
+    const std::wstring name = model + L"-IP:" + QString::fromStdString(address).toStdWString();
+    const std::wstring folder = QString::fromStdString(Utility::GetProgramFolder() + "/").toStdWString();
+    info.appFolder = folder.c_str();
+    info.name = name.c_str();
+    info.id = L"Name1";
+    info.model = model.c_str();
+    info.ethernet.SetHost(address);
+    info.ethernet.port = port;
+    info.host = &host;
+    if (!device->Create(&info)) {
+        Say("the device for %s cannot be created", o.model.c_str());
+        return 2;
+    }
+    // The demo sees what the displays ask of the device's table: its own soft-key entries, and a request
+    // entry that prints the displays' log lines and menu titles and passes the rest on.
+    if (analyser) {
+        DisplayHostTable& table = analyser->HostTable();
+        g_deviceRequest = table.Request;
+        table.SetSoftKey = &DemoSetSoftKey;
+        table.GetSoftKeyRect = &DemoGetSoftKeyRect;
+        table.Request = &DemoRequest;
+    }
+
+    QMainWindow window;
+    window.resize(1100, 700);
+    auto* central = new QWidget(&window);
+    window.setCentralWidget(central);
+    auto* row = new QHBoxLayout(central);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    Utility::ReleasePtr<IView> view;
+    DemoPane* pane = nullptr;
+    std::unique_ptr<shell::ToolbarManager> toolbars;
+    compat::ui::RibbonBar* ribbon = nullptr;
+    std::wstring viewKey;
+    IQwDisplay* keyTarget = nullptr;
+
+    if (!o.module.empty()) {
+        if (!analyser) {
+            Say("a %s gives its displays no host table: a display module runs only on an analyser of the "
+                "QW760 family",
+                o.model.c_str());
+            device->Close(true);
+            return 2;
+        }
+        window.setWindowTitle(QStringLiteral("%1 (%2) %3")
+                                  .arg(QString::fromStdString(o.model), QString::fromStdString(address),
+                                       QString::fromStdString(o.module)));
+        pane = new DemoPane(o.module + ".dll", ModuleInterfaceId(o.module));
+        pane->setObjectName(QStringLiteral("modulePane"));
+        row->addWidget(pane, 1);
+        g_column = new SoftKeyColumn(central);
+        row->addWidget(g_column);
+        keyTarget = pane;
+        g_column->OnPress([pane](int index) {
+            const int key = 49 + index;
+            Say("key %d=%d", key, pane->OnKey(key));
+        });
+        // The pane has its size before the module is made in it.
+        window.show();
+        central->layout()->activate();
+        QCoreApplication::processEvents();
+        device->AddDisplay(static_cast<IAnalysis*>(pane));
+    } else {
+        const auto [viewName, title] = LeafOf(family, o.plugin);
+        std::string error;
+        compat::ModuleHandle library =
+            compat::LoadModule(o.plugin + ".dll", Utility::GetProgramFolder(), &error);
+        auto getInterface =
+            library ? compat::GetModuleFunction<GetViewInterfaceFunction>(library, kViewPluginExport, &error)
+                    : nullptr;
+        ViewPluginDesc desc;
+        std::memset(&desc, 0, sizeof desc);
+        if (!getInterface || getInterface(viewName.c_str(), &desc) != 1 || !desc.create) {
+            Say("the view library %s gives no view: %s", o.plugin.c_str(), error.c_str());
+            device->Close(true);
+            return 2;
+        }
+        window.setWindowTitle(QStringLiteral("%1 (%2) %3")
+                                  .arg(QString::fromStdString(o.model), QString::fromStdString(address),
+                                       QString::fromStdWString(title)));
+        // The view's ribbon tab, merged and routed by the program's toolbar manager.
+        viewKey = shell::MakeViewKey(family, "", QString::fromStdWString(viewName).toStdString());
+        toolbars = std::make_unique<shell::ToolbarManager>();
+        toolbars->SetProblemSinks(
+            {[](const std::wstring& text) { Say("ribbon %s", Utf8(text).c_str()); }, nullptr});
+        if (desc.toolbar)
+            toolbars->RegisterProvider(viewKey, desc.toolbar);
+        ribbon = new compat::ui::RibbonBar(&window);
+        window.setMenuWidget(ribbon);
+        toolbars->BuildRibbon(ribbon);
+
+        view.reset(desc.create());
+        if (!view) {
+            Say("the view library %s made no view", o.plugin.c_str());
+            device->Close(true);
+            return 2;
+        }
+        auto* frame = new QWidget(central);
+        row->addWidget(frame, 1);
+        window.show();
+        central->layout()->activate();
+        QWidget* viewWindow = view->Create(frame);
+        auto fit = [frame, viewWindow] {
+            if (viewWindow)
+                viewWindow->setGeometry(frame->rect());
+        };
+        fit();
+        auto* fitter = new QTimer(&window);
+        QObject::connect(fitter, &QTimer::timeout, fitter, fit);
+        fitter->start(100);
+        if (auto* toolbar = sdk::QueryAs<IToolbar>(view.get(), IID_TOOLBAR)) {
+            toolbars->SetToolbarHandler(viewKey, toolbar);
+            toolbars->ShowToolbar(viewKey);
+            toolbars->SelectToolbar(viewKey);
+        }
+        keyTarget = sdk::QueryAs<IQwDisplay>(view.get(), IID_DISPLAY);
+        device->AddDisplay(view.get());
+        if (auto* analysis = sdk::QueryAs<IAnalysis>(view.get(), IID_ANALYSIS)) {
+            analysis->SetSource(device.get());
+            device->AddAnalysis(analysis);
+        }
+    }
+
+    KeyFilter keys(&window, [&keyTarget](int key) {
+        if (keyTarget)
+            Say("key %d=%d", key, keyTarget->OnKey(key));
+    });
+    app.installEventFilter(&keys);
+    QCoreApplication::processEvents();
+
+    if (o.start) {
+        if (pane) {
+            const bool connected = device->Connect(L"LiveViewDemo");
+            const bool started = connected && device->StartView(L"LiveViewDemo", o.mode, true);
+            Say("start connected=%d reading=%d", connected ? 1 : 0, started ? 1 : 0);
+        } else {
+            compat::ui::RibbonControl* start = nullptr;
+            if (compat::ui::RibbonTab* tab = toolbars->TabOf(viewKey))
+                for (const compat::ui::RibbonGroup* group : tab->Groups())
+                    for (const auto& control : group->Controls())
+                        if (!start && control && control->Caption().startsWith(QStringLiteral("开始")))
+                            start = control.get();
+            if (start) {
+                Say("start %s", start->Caption().toStdString().c_str());
+                start->Action()->trigger();
+            } else {
+                Say("start: the view's tab has no start command");
+            }
+        }
+    }
+    for (int key : o.keys)
+        Say("key %d=%d", key, keyTarget ? keyTarget->OnKey(key) : terminal::kKeyNotHandled);
+
+    int result = 0;
+    if (o.seconds >= 0) {
+        Pause(o.seconds * 1000);
+        // Where the module pane lies in the picture and what the soft-key column reads in it.
+        if (pane) {
+            const QPoint at = pane->mapTo(&window, QPoint(0, 0));
+            Say("pane %d,%d %dx%d", at.x(), at.y(), pane->width(), pane->height());
+            Say("softkeys %s", g_column->Labels().c_str());
+        }
+        if (!o.screenshot.empty()) {
+            const bool saved = window.grab().save(QString::fromStdString(o.screenshot), "PNG");
+            Say("screenshot %s %s", o.screenshot.c_str(), saved ? "written" : "not written");
+            if (!saved)
+                result = 3;
+        }
+    } else {
+        QApplication::exec();
+    }
+
+    // The way back: the device stops and lets its displays go before the view or the pane goes.
+    app.removeEventFilter(&keys);
+    if (o.start)
+        device->Disconnect(L"LiveViewDemo");
+    if (toolbars)
+        toolbars->SetToolbarHandler(viewKey, nullptr);
+    device->Close(true);
+    g_column = nullptr;
+    delete pane;
+    view.reset();
+    if (toolbars)
+        toolbars->Destroy();
+    device.reset();
+    compat::winmsg::SetMainWindow(nullptr);
+    Say("end %d", result);
+    return result;
+}
