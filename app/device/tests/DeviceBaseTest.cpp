@@ -327,14 +327,19 @@ TEST_F(DeviceTest, AUserInterfaceCallWaitsOnlyForTheExchangeInFlight)
         releaser.join();
         EXPECT_LT(elapsed, kHoldBack / 2);
         EXPECT_GT(host.callWaits, waitsBefore);
-        ASSERT_TRUE(fake.WaitReads(2));
-        {
-            std::scoped_lock guard(lock);
-            ASSERT_GE(order.size(), 3u);
-            EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
-                      (std::vector<std::string>{"read 1", "call", "read 2"}));
-        }
+        // Read 2 counts as begun before it notes itself on the link: wait for the note, not the count. The
+        // device is closed before the checks, so a failed check never leaves its thread writing to `order`
+        // after the test's locals are gone.
+        const bool thirdNoted = compat::winmsg::WaitServingSends(
+            [&] {
+                std::scoped_lock guard(lock);
+                return order.size() >= 3;
+            },
+            20s);
         fake.Close(true);
+        ASSERT_TRUE(thirdNoted);
+        EXPECT_EQ(std::vector<std::string>(order.begin(), order.begin() + 3),
+                  (std::vector<std::string>{"read 1", "call", "read 2"}));
     }
 }
 
