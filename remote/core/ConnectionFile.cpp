@@ -1,0 +1,94 @@
+#include "remote/core/ConnectionFile.h"
+
+#include "compat/ini/PrivateProfile.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace remote {
+
+namespace {
+constexpr const char* kSection = "connection";
+
+bool WriteText(const std::string& file, const char* key, const std::string& value)
+{
+    return WritePrivateProfileString(kSection, key, value.c_str(), file.c_str());
+}
+
+int Hex(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+} // namespace
+
+std::string SuggestedConnectionFileName(const std::string& host, int port)
+{
+    const int shown = port > 5900 && port < 6000 ? port - 5900 : port;
+    return host.substr(0, 10) + "-" + std::to_string(shown) + ".rvw";
+}
+
+bool WriteConnectionFile(const std::string& path, const ConnectionFileData& data, bool withPassword,
+                         const RVWOptions& options)
+{
+    // The ini writer replaces a file keeping its mode: the file it starts from is made 0600 here.
+    const std::string temp = path + ".writing";
+    ::unlink(temp.c_str());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    bool ok = WriteText(temp, "host", data.host.substr(0, 249)) &&
+              WriteText(temp, "port", std::to_string(data.port)) &&
+              WriteText(temp, "proxyhost", data.proxyHost.substr(0, 249)) &&
+              WriteText(temp, "proxyport", std::to_string(data.proxyPort));
+    std::string password;
+    if (withPassword && data.password[0] != 0) {
+        char hex[3];
+        for (uint8_t b : data.password) {
+            std::snprintf(hex, sizeof hex, "%02x", b);
+            password += hex;
+        }
+    }
+    ok = ok && WriteText(temp, "password", password);
+    if (ok) {
+        options.Save(temp);
+        ok = ::rename(temp.c_str(), path.c_str()) == 0;
+    }
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
+}
+
+int ReadConnectionFile(const std::string& path, ConnectionFileData& data, RVWOptions* options)
+{
+    const char* file = path.c_str();
+    data.host = compat::GetProfileText(kSection, "host", "", path).substr(0, 249);
+    data.port = static_cast<int>(GetPrivateProfileInt(kSection, "port", 0, file));
+    if (data.port == 0)
+        return -1;
+    data.proxyHost = compat::GetProfileText(kSection, "proxyhost", "", path).substr(0, 249);
+    data.proxyPort = static_cast<int>(GetPrivateProfileInt(kSection, "proxyport", 0, file));
+    data.useProxy = GetPrivateProfileInt("options", "UseProxy", 0, file) != 0;
+    data.password = {};
+    const std::string hex = compat::GetProfileText(kSection, "password", "", path).substr(0, 32);
+    if (!hex.empty()) {
+        // Consecutive pairs of digits; a missing or broken pair gives 0.
+        for (std::size_t i = 0; i < 8; ++i) {
+            const int hi = 2 * i + 1 < hex.size() ? Hex(hex[2 * i]) : -1;
+            const int lo = 2 * i + 1 < hex.size() ? Hex(hex[2 * i + 1]) : -1;
+            data.password[i] = hi < 0 || lo < 0 ? 0 : uint8_t(hi * 16 + lo);
+        }
+    }
+    if (options)
+        options->Load(path);
+    return 0;
+}
+
+} // namespace remote

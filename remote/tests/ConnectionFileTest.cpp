@@ -1,0 +1,114 @@
+// Connection and options files, read back by Python's RawConfigParser, crudini and pycryptodome's DES:
+// none of them shares code with the viewer.
+#include "remote/core/ConnectionFile.h"
+#include "remote/core/Credentials.h"
+
+#include "compat/ini/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace remote {
+namespace {
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> p(::popen(command.c_str(), "r"), ::pclose);
+    char buf[512];
+    while (p && std::fgets(buf, sizeof buf, p.get()))
+        out += buf;
+    return out;
+}
+
+std::string Crudini(const std::string& file, const std::string& section, const std::string& key)
+{
+    return Shell("crudini --get '" + file + "' " + section + " " + key + " 2>&1");
+}
+
+std::string Folder()
+{
+    return std::getenv("ORVIX_DATA_DIR");
+}
+
+TEST(ConnectionFile, SuggestedNames)
+{
+    struct Case {
+        int port;
+        const char* name;
+    };
+    for (const Case& c : {Case{5901, "abcdefghij-1.rvw"}, Case{5999, "abcdefghij-99.rvw"},
+                          Case{5900, "abcdefghij-5900.rvw"}, Case{6000, "abcdefghij-6000.rvw"}})
+        EXPECT_EQ(SuggestedConnectionFileName("abcdefghijklmnopqrstu", c.port), c.name) << c.port;
+}
+
+TEST(ConnectionFile, PasswordOnlyAfterYesPrivateAndRevealedByDes)
+{
+    ConnectionFileData d;
+    d.host = "bench-7";
+    d.port = 5901;
+    d.proxyHost = "relay";
+    d.proxyPort = 5500;
+    d.password = ObfuscatePassword("secret12");
+    const std::string yes = Folder() + "/yes.rvw";
+    ASSERT_TRUE(WriteConnectionFile(yes, d, true, RVWOptions{}));
+    struct stat st {};
+    ASSERT_EQ(::stat(yes.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(yes + ".writing"));
+    // The masked password is DES with the built-in key, each key byte bit-mirrored.
+    const std::string py =
+        "import configparser\n"
+        "from Cryptodome.Cipher import DES\n"
+        "c = configparser.RawConfigParser(); c.read('" +
+        yes +
+        "')\n"
+        "k = bytes(int('{:08b}'.format(b)[::-1], 2) for b in bytes.fromhex('a3c91f7e0d58b264'))\n"
+        "p = DES.new(k, DES.MODE_ECB).decrypt(bytes.fromhex(c['connection']['password']))\n"
+        "print(c['connection']['host'], c['connection']['port'], c['connection']['proxyhost'], "
+        "p.rstrip(b'\\0').decode())\n";
+    EXPECT_EQ(Shell("/usr/bin/python3 -c \"" + py + "\""), "bench-7 5901 relay secret12\n");
+
+    const std::string no = Folder() + "/no.rvw";
+    ASSERT_TRUE(WriteConnectionFile(no, d, false, RVWOptions{}));
+    EXPECT_EQ(Crudini(no, "connection", "password"), "\n");
+    ConnectionFileData back;
+    back.password = ObfuscatePassword("stale");
+    ASSERT_EQ(ReadConnectionFile(no, back, nullptr), 0);
+    EXPECT_EQ(back.password[0], 0);
+    ASSERT_EQ(ReadConnectionFile(yes, back, nullptr), 0);
+    EXPECT_EQ(RevealPassword(back.password), "secret12");
+    EXPECT_EQ(back.proxyPort, 5500);
+
+    const std::string noPort = Folder() + "/noport.rvw";
+    WritePrivateProfileString("connection", "host", "x", noPort.c_str());
+    EXPECT_EQ(ReadConnectionFile(noPort, back, nullptr), -1);
+}
+
+TEST(ConnectionFile, OptionsAreClampedAndCompressLevelFollowsItsFlag)
+{
+    const std::string in = Folder() + "/in.rvw";
+    Shell("crudini --set '" + in + "' options FileTransferTimeout 100 && crudini --set '" + in +
+          "' options KeepAliveInterval 100 && crudini --set '" + in +
+          "' options SocketKeepAliveTimeout -5 && crudini --set '" + in + "' connection port 5900");
+    ConnectionFileData d;
+    RVWOptions o;
+    ASSERT_EQ(ReadConnectionFile(in, d, &o), 0);
+    o.usecompresslevel = false;
+    const std::string out = Folder() + "/out.rvw";
+    ASSERT_TRUE(WriteConnectionFile(out, d, false, o));
+    EXPECT_EQ(Crudini(out, "options", "FileTransferTimeout"), "60\n");
+    EXPECT_EQ(Crudini(out, "options", "KeepAliveInterval"), "59\n");
+    EXPECT_EQ(Crudini(out, "options", "SocketKeepAliveTimeout"), "0\n");
+    EXPECT_NE(Crudini(out, "options", "compresslevel"), "6\n");
+    EXPECT_EQ(Crudini(out, "options", "quality"), "6\n");
+}
+
+} // namespace
+} // namespace remote
