@@ -42,7 +42,11 @@ void FillClipped(Framebuffer& fb, const Rect& clip, int x, int y, int w, int h, 
 // one-pixel fill a single store.
 class SubrectFill {
 public:
-    SubrectFill(Framebuffer& fb, const Rect& area) : m_fb(fb), m_clip(area.Intersect(fb.Bounds())) {}
+    SubrectFill(Framebuffer& fb, const Rect& area)
+        : m_fb(fb), m_clip(area.Intersect(fb.Bounds())), m_base(fb.Data()),
+          m_stride(std::size_t(fb.Stride())), m_fourBytes(fb.BytesPerPixel() == 4)
+    {
+    }
     void operator()(int x, int y, int w, int h, const uint8_t* pixel)
     {
         const int left = x > m_clip.left ? x : m_clip.left;
@@ -51,15 +55,22 @@ public:
         const int bottom = y + h < m_clip.bottom ? y + h : m_clip.bottom;
         if (right <= left || bottom <= top)
             return;
-        if (right - left == 1 && bottom - top == 1 && m_fb.BytesPerPixel() == 4)
-            std::memcpy(m_fb.At(left, top), pixel, 4);
-        else
-            FillRect(m_fb, left, top, right - left, bottom - top, pixel);
+        if (m_fourBytes && bottom - top == 1 && right - left <= 16) {
+            // A short run on one row, the usual sub-rectangle of text and traces.
+            uint8_t* p = m_base + std::size_t(top) * m_stride + std::size_t(left) * 4;
+            for (int i = left; i < right; ++i, p += 4)
+                std::memcpy(p, pixel, 4);
+            return;
+        }
+        FillRect(m_fb, left, top, right - left, bottom - top, pixel);
     }
 
 private:
     Framebuffer& m_fb;
     Rect m_clip;
+    uint8_t* m_base;
+    std::size_t m_stride;
+    bool m_fourBytes;
 };
 
 // Copies the part of a packed w x h block at (x, y) that lies inside the framebuffer.
