@@ -84,6 +84,10 @@ int CInvokeViewBase::Attach(const void* hostTable, QwInfo* info)
         return 1;
     if (m_moduleFile.empty())
         return Refuse("no module file named");
+    // The modules are the program's own, in Views/qw/: a name with a folder part (an absolute path, a step
+    // up) would load whatever library it reaches.
+    if (m_moduleFile.find_first_of("/\\") != std::string::npos)
+        return Refuse("not a file name of Views/qw/, nothing loaded");
     if (!hostTable)
         return Refuse("no host table given, nothing loaded");
     m_host = *static_cast<const DisplayHostTable*>(hostTable);

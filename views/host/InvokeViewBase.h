@@ -51,8 +51,8 @@ public:
         AsGiven,
     };
 
-    // moduleFile is the module's file name as the views name it ("Specula.dll"); it is loaded from the
-    // program folder's Views/qw/ by absolute path. interfaceId is passed to GetInterface.
+    // moduleFile is the module's file name as the views name it ("Specula.dll"), without a folder; it is
+    // loaded from the program folder's Views/qw/ by absolute path. interfaceId is passed to GetInterface.
     CInvokeViewBase(std::string moduleFile, int interfaceId, AttachRecord attachRecord,
                     QWidget* parent = nullptr);
     ~CInvokeViewBase() override;
@@ -63,9 +63,10 @@ public:
 
     // IQwDisplay
     // Loads the module and creates its display: 1 when a display exists afterwards; 0 when there is no
-    // host table or module name (nothing loaded), the library cannot be loaded, it lacks GetInterface (the
-    // library stays loaded until the pane goes) or GetInterface gave no display. Each 0 after a load
-    // attempt writes a log line naming the module and the step. A second call keeps the first display.
+    // host table or module name or the name has a folder part (nothing loaded), the library cannot be loaded,
+    // it lacks GetInterface (the library stays loaded until the pane goes) or GetInterface gave no display.
+    // Each 0 after a load attempt writes a log line naming the module and the step. A second call keeps the
+    // first display.
     int Attach(const void* hostTable, QwInfo* info) override;
     // ShowModule's work.
     void Show(QwInfo* info) override;

@@ -241,6 +241,9 @@ TEST_F(HostPane, AModuleThatGivesNoDisplayIsRefusedAndLogged)
         {"NoExportProbe.dll", "export GetInterface missing", true},
         {"NullDisplayProbe.dll", "GetInterface gave no display", true},
         {"AbsentProbe.dll", "library not loaded", false},
+        // A name with a folder part would reach a library outside Views/qw/ (here the program's own
+        // Groundwork.so): refused before anything is loaded.
+        {"../../Groundwork.dll", "not a file name of Views/qw/", false},
     };
     for (const auto& c : cases) {
         PaneHolder pane = MakePane(c.module);
