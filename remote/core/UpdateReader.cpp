@@ -11,6 +11,7 @@
 #include "remote/core/Log.h"
 #include "remote/core/rdr/FdInStream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <poll.h>
 #include <thread>
@@ -84,6 +85,9 @@ void CopyInClipped(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* s
     const uint8_t* first = src + std::size_t(r.top - y) * srcStride + std::size_t(r.left - x) * bpp;
     CopyIn(fb, r.left, r.top, r.Width(), r.Height(), first, srcStride);
 }
+
+// How much of an RRE or CoRRE sub-rectangle list is read before it is drawn.
+constexpr std::size_t kSubrectSliceBytes = 64 * 1024;
 
 bool IsDrawingEncoding(uint32_t e)
 {
@@ -313,23 +317,34 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
     if (size > kMaxWorkBuffer)
         throw ErrorException(compact ? "CoRRE sub-rectangle list too large"
                                      : "RRE sub-rectangle list too large");
-    CheckBufferSize(std::size_t(size));
+    // The list is read and drawn a slice at a time: each slice is drawn while the server's next bytes are
+    // still on their way, and the slice stays in the cache while it is drawn.
+    const std::size_t each = std::size_t(B) + geometry;
+    const uint32_t perSlice = uint32_t(kSubrectSliceBytes / each);
+    CheckBufferSize(std::size_t(std::min<uint64_t>(size, uint64_t(perSlice) * each)));
     std::scoped_lock bufLock(m_netbufLock);
-    ReadExact(m_netbuf.data(), std::size_t(size));
     Framebuffer* fb = DrawTarget(B);
-    if (!fb)
+    if (!fb) {
+        for (uint32_t done = 0; done < n; done += std::min(perSlice, n - done))
+            ReadExact(m_netbuf.data(), std::size_t(std::min(perSlice, n - done)) * each);
         return;
-    const uint8_t* p = m_netbuf.data();
+    }
     SubrectFill fill(*fb, rect);
-    if (compact) {
-        for (uint32_t i = 0; i < n; ++i, p += B + geometry) {
-            const uint8_t* q = p + B;
-            fill(x + q[0], y + q[1], q[2], q[3], p);
-        }
-    } else {
-        for (uint32_t i = 0; i < n; ++i, p += B + geometry) {
-            const uint8_t* q = p + B;
-            fill(x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t count = std::min(perSlice, n - done);
+        ReadExact(m_netbuf.data(), std::size_t(count) * each);
+        done += count;
+        const uint8_t* p = m_netbuf.data();
+        if (compact) {
+            for (uint32_t i = 0; i < count; ++i, p += each) {
+                const uint8_t* q = p + B;
+                fill(x + q[0], y + q[1], q[2], q[3], p);
+            }
+        } else {
+            for (uint32_t i = 0; i < count; ++i, p += each) {
+                const uint8_t* q = p + B;
+                fill(x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
+            }
         }
     }
 }

@@ -222,6 +222,20 @@ struct Sub {
     uint32_t c;
 };
 
+// One-pixel sub-rectangles over the whole framebuffer in a colour per pixel, and a few wider ones, in a list
+// far longer than the decoder reads at once (every pixel of 64 x 48, three times).
+std::vector<Sub> ManySubrects()
+{
+    std::vector<Sub> subs;
+    for (int round = 0; round < 3; ++round)
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                subs.push_back({x, y, 1, 1, Pattern(x + round, y)});
+    subs.push_back({3, 5, 20, 2, 0x00A0B0});
+    subs.push_back({50, 40, 30, 30, 0x0B0A00}); // reaches past the framebuffer
+    return subs;
+}
+
 Op RreOp(bool compact, int x, int y, int w, int h, uint32_t bg, std::vector<Sub> subs)
 {
     return {[=](Bytes& b) {
@@ -361,25 +375,27 @@ TEST_P(Decode, MatchesTheReferencePicture)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decode,
-    testing::Values(DecodeCase{"CopyRectAcross", {CopyOp(20, 10, 16, 16, 0, 0)}},
-                    DecodeCase{"CopyRectOneRowDownOntoItself", {CopyOp(5, 6, 20, 10, 5, 5)}},
-                    DecodeCase{"CopyRectOnePixelRight", {CopyOp(6, 5, 20, 10, 5, 5)}},
-                    DecodeCase{"CopyRectSourcePastRightEdgeIsRefused", {CopyOp(0, 0, 16, 8, 49, 0)}},
-                    DecodeCase{"CopyRectDestinationPastBottomIsRefused", {CopyOp(0, 41, 8, 8, 0, 0)}},
-                    DecodeCase{"RreWithSubrectsPastRectAndFramebuffer",
-                               {RreOp(false, 40, 30, 30, 30, 0x112233,
-                                      {{2, 2, 4, 4, 0xFF0000}, {10, 10, 50, 5, 0x00FF00}})}},
-                    DecodeCase{"RreWithoutSubrects", {RreOp(false, 3, 4, 10, 6, 0x445566, {})}},
-                    DecodeCase{"RreEntirelyOutside",
-                               {RreOp(false, 100, 100, 10, 10, 0x445566, {{0, 0, 5, 5, 1}})}},
-                    DecodeCase{"CorreWithSubrectsPastRectAndFramebuffer",
-                               {RreOp(true, 50, 20, 20, 40, 0x0000FF,
-                                      {{1, 1, 30, 3, 0xFFFF00}, {5, 20, 4, 200, 0x00FFFF}})}},
-                    DecodeCase{"Hextile17Wide", {HextileOp(10, 10, 17, 20)}},
-                    DecodeCase{"HextileAllKindsLarge", {HextileOp(0, 0, 64, 48)}},
-                    DecodeCase{"HextilePastFramebuffer", {HextileOp(40, 30, 40, 33)}},
-                    DecodeCase{"RawPastFramebuffer", {RawOp(60, 44, 8, 8, 0x777777)}},
-                    DecodeCase{"RawEntirelyOutside", {RawOp(200, 300, 4, 4, 0x777777)}}),
+    testing::Values(
+        DecodeCase{"CopyRectAcross", {CopyOp(20, 10, 16, 16, 0, 0)}},
+        DecodeCase{"CopyRectOneRowDownOntoItself", {CopyOp(5, 6, 20, 10, 5, 5)}},
+        DecodeCase{"CopyRectOnePixelRight", {CopyOp(6, 5, 20, 10, 5, 5)}},
+        DecodeCase{"CopyRectSourcePastRightEdgeIsRefused", {CopyOp(0, 0, 16, 8, 49, 0)}},
+        DecodeCase{"CopyRectDestinationPastBottomIsRefused", {CopyOp(0, 41, 8, 8, 0, 0)}},
+        DecodeCase{
+            "RreWithSubrectsPastRectAndFramebuffer",
+            {RreOp(false, 40, 30, 30, 30, 0x112233, {{2, 2, 4, 4, 0xFF0000}, {10, 10, 50, 5, 0x00FF00}})}},
+        DecodeCase{"RreWithoutSubrects", {RreOp(false, 3, 4, 10, 6, 0x445566, {})}},
+        DecodeCase{"RreEntirelyOutside", {RreOp(false, 100, 100, 10, 10, 0x445566, {{0, 0, 5, 5, 1}})}},
+        DecodeCase{
+            "CorreWithSubrectsPastRectAndFramebuffer",
+            {RreOp(true, 50, 20, 20, 40, 0x0000FF, {{1, 1, 30, 3, 0xFFFF00}, {5, 20, 4, 200, 0x00FFFF}})}},
+        DecodeCase{"RreListLongerThanOneRead", {RreOp(false, 0, 0, kW, kH, 0x010203, ManySubrects())}},
+        DecodeCase{"CorreListLongerThanOneRead", {RreOp(true, 0, 0, kW, kH, 0x030201, ManySubrects())}},
+        DecodeCase{"Hextile17Wide", {HextileOp(10, 10, 17, 20)}},
+        DecodeCase{"HextileAllKindsLarge", {HextileOp(0, 0, 64, 48)}},
+        DecodeCase{"HextilePastFramebuffer", {HextileOp(40, 30, 40, 33)}},
+        DecodeCase{"RawPastFramebuffer", {RawOp(60, 44, 8, 8, 0x777777)}},
+        DecodeCase{"RawEntirelyOutside", {RawOp(200, 300, 4, 4, 0x777777)}}),
     [](const testing::TestParamInfo<DecodeCase>& i) { return std::string(i.param.name); });
 
 // A desktop of width 0 has no pixel storage: clearing the cache copy and an empty CopyRect must not touch
