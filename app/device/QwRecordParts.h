@@ -7,15 +7,22 @@
 #include "app/sdk/IBase.h"
 #include "app/sdk/IDisplay.h"
 #include "base/MemBuffer.h"
+#include "base/bytes/Codec.h"
 #include "base/records/QwInfo.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace device {
 
 // Copies part `type` of the record into buffer: 0 the element count, 1 the group count, 2 to 6 the
 // setting blocks (device, math, motor, network, hardware). 0, or 1 when the part lies outside the record
 // or the copy fails. The caller has checked type (0 to 6).
+//
+// The record's pointer slots hold offsets into the device's own block, which a caller never sees: so the
+// per-element arrays a part's slots name are copied behind the part, and each slot of the copy holds its
+// array's offset from the start of the copy (0 = absent). A reader then needs nothing but the copy and the
+// element count (part 0) to read the per-element settings.
 inline int CopyInfoPart(const QwInfo& record, int type, Utility::MemBuffer& buffer)
 {
     struct Part {
@@ -32,7 +39,22 @@ inline int CopyInfoPart(const QwInfo& record, int type, Utility::MemBuffer& buff
     const auto bytes = record.bytes();
     if (part.offset + part.size > bytes.size())
         return 1;
-    return buffer.CopyData(bytes.data() + part.offset, part.size) ? 0 : 1;
+    std::vector<uint8_t> copy(bytes.begin() + part.offset, bytes.begin() + part.offset + part.size);
+    const uint64_t elements = record.channel();
+    for (const auto& array : qwinfo::kPackedArrays) {
+        if (array.offset < part.offset || array.offset + 4 > part.offset + part.size)
+            continue;
+        uint8_t* slot = copy.data() + (array.offset - part.offset);
+        const uint32_t at = bytes::Codec<uint32_t>::read(bytes.data() + array.offset);
+        const uint64_t length = elements * array.element_size;
+        if (at == 0 || elements == 0 || at + length > bytes.size() || copy.size() + length > UINT32_MAX) {
+            bytes::Codec<uint32_t>::write(slot, 0u);
+            continue;
+        }
+        bytes::Codec<uint32_t>::write(slot, static_cast<uint32_t>(copy.size()));
+        copy.insert(copy.end(), bytes.begin() + at, bytes.begin() + at + length);
+    }
+    return buffer.CopyData(copy.data(), static_cast<uint32_t>(copy.size())) ? 0 : 1;
 }
 
 // Adopts a record file's device information into record when it has the record's channel count: the

@@ -252,7 +252,9 @@ TEST(MXRDeviceTest, LocalOperationsOfTheDeviceAndItsController)
     ASSERT_EQ(memory.GetSize(), 4u);
     EXPECT_EQ(*static_cast<const uint8_t*>(memory.GetBuffer()), 6);
     ASSERT_EQ(rig.device.GetInfoData(3, &buffer, 0), 0);
-    EXPECT_EQ(memory.GetSize(), 320u);
+    // The 320 bytes of the mathematics section, then its twelve per-element arrays for the six elements:
+    // vt, ct, sf, ext_ratio and four more of 8 bytes, ug, ig and one more of 4, one of 1 byte.
+    EXPECT_EQ(memory.GetSize(), 320u + 6u * (8 * 8 + 3 * 4 + 1));
 
     IRecordSet* set = reinterpret_cast<IRecordSet*>(&memory);
     EXPECT_EQ(rig.device.OpenRecordFile(L"/tmp/none.rec", &set), MXRDevice::kNoRecordSet);

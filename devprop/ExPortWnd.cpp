@@ -1,0 +1,158 @@
+#include "devprop/ExPortWnd.h"
+
+#include "app/sdk/IDevice.h"
+#include "devprop/analyser/CQWDevWnd.h"
+
+#include <QPainter>
+
+namespace devprop {
+
+namespace {
+
+bool Contains(const std::wstring& text, const wchar_t* part)
+{
+    return text.find(part) != std::wstring::npos;
+}
+
+const QColor kPanelColour(191, 218, 255);
+
+} // namespace
+
+bool IsPowerMeterModel(const std::wstring& model)
+{
+    for (const wchar_t* name : {L"QW41H", L"QW41", L"QW45", L"QW46H", L"QW46", L"QW43"})
+        if (Contains(model, name))
+            return true;
+    return false;
+}
+
+bool IsAnalyserModel(const std::wstring& model)
+{
+    return Contains(model, L"QW") && !IsPowerMeterModel(model);
+}
+
+bool IsQw750FamilyModel(const std::wstring& model)
+{
+    return Contains(model, L"QW750") || Contains(model, L"QW780");
+}
+
+bool IsRecorderModel(const std::wstring& model)
+{
+    return Contains(model, L"MXR");
+}
+
+Family FamilyOf(const std::wstring& model)
+{
+    if (IsAnalyserModel(model))
+        return IsQw750FamilyModel(model) ? Family::Qw750 : Family::Analyser;
+    if (IsRecorderModel(model))
+        return Family::Recorder;
+    if (IsPowerMeterModel(model))
+        return Family::PowerMeter;
+    return Family::None;
+}
+
+FamilyPage::FamilyPage(QWidget* panel, const QString& name) : QWidget(panel)
+{
+    setObjectName(name);
+    hide();
+}
+
+void FamilyPage::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), kPanelColour);
+}
+
+ExPortWnd::ExPortWnd()
+{
+    setObjectName(QStringLiteral("7002"));
+    resize(320, 480);
+    // In creation order, each hidden.
+    m_recorder = new FamilyPage(this, QStringLiteral("CproperWnd"));
+    m_powerMeter = new FamilyPage(this, QStringLiteral("CQW4XWnd"));
+    m_analyser = new CQWDevWnd(this);
+    m_qw750 = new FamilyPage(this, QStringLiteral("CNewQWDevWnd"));
+}
+
+ExPortWnd::~ExPortWnd() = default;
+
+QWidget* ExPortWnd::FamilyWindow(Family family) const
+{
+    switch (family) {
+    case Family::Recorder:
+        return m_recorder;
+    case Family::PowerMeter:
+        return m_powerMeter;
+    case Family::Analyser:
+        return m_analyser;
+    case Family::Qw750:
+        return m_qw750;
+    case Family::None:
+        break;
+    }
+    return nullptr;
+}
+
+void ExPortWnd::ShowDevice(IDevice* device)
+{
+    m_device = device;
+    FitFamilyWindow();
+    m_recorder->hide();
+    m_analyser->hide();
+    m_powerMeter->hide();
+    m_qw750->hide();
+    if (!device)
+        return;
+    const Family family = FamilyOf(device->GetModel());
+    QWidget* window = FamilyWindow(family);
+    if (!window)
+        return;
+    window->show();
+    window->setFocus();
+    switch (family) {
+    case Family::Qw750:
+        m_qw750->AttachDevice(device);
+        break;
+    case Family::Analyser:
+        m_analyser->AttachDevice(device);
+        break;
+    case Family::Recorder:
+        m_recorder->AttachDevice(device);
+        break;
+    case Family::PowerMeter:
+        m_powerMeter->AttachDevice(device);
+        break;
+    case Family::None:
+        break;
+    }
+}
+
+void ExPortWnd::DetachDevice(IDevice* device)
+{
+    if (device == m_device)
+        m_device = nullptr;
+    m_powerMeter->ClearDevice();
+    m_analyser->ClearDevice();
+    m_qw750->ClearDevice();
+}
+
+void ExPortWnd::FitFamilyWindow()
+{
+    if (!m_device)
+        return;
+    if (QWidget* window = FamilyWindow(FamilyOf(m_device->GetModel())))
+        window->setGeometry(0, 0, width(), height());
+}
+
+void ExPortWnd::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    FitFamilyWindow();
+}
+
+void ExPortWnd::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), kPanelColour);
+}
+
+} // namespace devprop
