@@ -1,7 +1,8 @@
 // HostProbe: a stand-in terminal display module for the tests of the hosts. It keeps to the contract as a
 // real module does (export GetInterface only, one DisplayLog per library, texts by name from the host) and
-// makes what a host does visible: every host entry it calls, every settings event and every show is a log
-// line through request 12, and its window is filled with one colour a test can look for.
+// makes what a host does visible: every host entry it calls, every settings event, every show and the
+// place and window of the record it is created with are log lines through request 12, and its window is
+// filled with one colour a test can look for.
 //
 // Settings channel (OnEvent), each block checked against its size:
 //   1 / 257 int   2 / 258 float   3 / 259 SettingPair   4 SettingIndexed (4 entries)
@@ -43,9 +44,11 @@ template <class Block> bool Sized(const std::uint32_t* size)
 
 class ProbeDisplay final : public IQwSubDisplay {
 public:
-    ProbeDisplay(const DisplayHostTable* host, int id) : m_table(host), m_host(FirstNineEntries(host))
+    ProbeDisplay(const DisplayHostTable* host, int id, const QwInfo& record)
+        : m_table(host), m_host(FirstNineEntries(host))
     {
         ModuleLog()->Log("create id=%d", id);
+        LogPlace("create record", record);
     }
     ~ProbeDisplay() override { delete m_window.data(); }
 
@@ -58,8 +61,7 @@ public:
         const auto width = static_cast<std::int32_t>(record->get(qwinfo::client_width));
         const auto height = static_cast<std::int32_t>(record->get(qwinfo::client_height));
         const std::uint32_t number = record->get(qwinfo::main_wnd_handle);
-        ModuleLog()->Log("show %d,%d,%d,%d window=%s", x, y, width, height,
-                         terminal::FindHostWindow(number) ? "found" : "missing");
+        LogPlace("show", *record);
         if (!m_window) {
             QWidget* parent = terminal::FindHostWindow(number);
             if (!parent)
@@ -141,6 +143,17 @@ public:
     }
 
 private:
+    // The rectangle and window a record places the display at.
+    static void LogPlace(const char* what, const QwInfo& record)
+    {
+        ModuleLog()->Log("%s %d,%d,%d,%d window=%s", what,
+                         static_cast<std::int32_t>(record.get(qwinfo::client_x)),
+                         static_cast<std::int32_t>(record.get(qwinfo::client_y)),
+                         static_cast<std::int32_t>(record.get(qwinfo::client_width)),
+                         static_cast<std::int32_t>(record.get(qwinfo::client_height)),
+                         terminal::FindHostWindow(record.get(qwinfo::main_wnd_handle)) ? "found" : "missing");
+    }
+
     // The two soft-key labels of the probe's one menu page, texts by name as every module takes them.
     void SetSoftKeys()
     {
@@ -259,6 +272,6 @@ extern "C" ORVIX_EXPORT IQwSubDisplay* GetInterface(int id, const DisplayHostTab
         return nullptr;
     if (!ModuleLog())
         ModuleLog() = std::make_unique<DisplayLog>(host);
-    return new ProbeDisplay(host, id);
+    return new ProbeDisplay(host, id, *record);
 }
 static_assert(std::is_same_v<decltype(&GetInterface), GetInterfaceFunction>);

@@ -179,6 +179,28 @@ TEST_F(HostPane, AttachGivesThePlacedCopyAndShowFillsThePane)
     EXPECT_EQ(QColor(shot.pixel(1, 1)), QColor(0, 128, 128));
 }
 
+TEST_F(HostPane, TheModuleIsMadeWithAPlacedCopyOrWithTheRecordAsGiven)
+{
+    struct Case {
+        CInvokeViewBase::AttachRecord placement;
+        const char* created; // what the module saw in the record GetInterface gave it
+    } cases[] = {
+        // At (0, 0) with the pane's size (its parent's 800 x 600) and the pane as its window.
+        {CInvokeViewBase::AttachRecord::PlacedCopy, "create record 0,0,800,600 window=found"},
+        // The device's own record, whose window word names no window; Show places the display later.
+        {CInvokeViewBase::AttachRecord::AsGiven, "create record 10,20,30,40 window=missing"},
+    };
+    for (const auto& c : cases) {
+        Host::lines.clear();
+        PaneHolder pane = MakePane("HostProbe.dll", c.placement);
+        ASSERT_EQ(pane->Attach(&m_table, &m_record), 1);
+        EXPECT_TRUE(Host::Logged(c.created)) << c.created << "\n" << Host::All();
+        // Either way the device's record stays as the device made it.
+        EXPECT_EQ(m_record.get(qwinfo::client_x), 10u);
+        EXPECT_EQ(m_record.get(qwinfo::main_wnd_handle), 0u);
+    }
+}
+
 TEST_F(HostPane, ResizesAndNewRectanglesReachTheModule)
 {
     PaneHolder pane = MakePane("HostProbe.dll");
