@@ -17,9 +17,11 @@
 // Plain C++ with no Qt and nothing of the shell, so the device library below the shell fills it; the
 // module side of the contract (the export, the display interface, the log) is in terminal/TerminalDisplay.h.
 //
-// Threads: Request is called synchronously on the calling thread. The modules call entries 0 to 2 from
-// the user-interface thread only (OnData, the one call on the acquisition thread, calls none of them), so
-// a host may keep state of the user-interface thread behind them.
+// Threads: every entry is called synchronously on the calling thread. The soft-key entries (0, 1) and the
+// requests that draw or name things (menu title 3, texts 19) come from the user-interface thread. A
+// display's log lines (12, 13) and the cycle display's measurement requests (31 among them) are also sent
+// from inside OnData, on the acquisition thread: a host answers those without touching its windows (it
+// posts to them), and its request function is callable from any thread.
 //
 // Texts: every 8-bit text that crosses this table (soft-key labels, titles, log lines, text names and the
 // texts request 19 returns) is UTF-8 inside this process; where the instrument's own texts were in the

@@ -295,8 +295,9 @@ private:
 };
 
 // The demo's own entries of the device's host table. The table holds plain functions, so they reach the
-// column and the entry they replaced through these globals; every module calls them on the
-// user-interface thread only.
+// column and the entry they replaced through these globals. The soft-key entries and the menu title come
+// on the user-interface thread; log lines may come from the acquisition thread too, and only go to
+// standard output.
 SoftKeyColumn* g_column = nullptr;
 DisplayRequestFunction g_deviceRequest = nullptr;
 
