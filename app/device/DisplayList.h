@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <mutex>
 #include <utility>
@@ -9,7 +10,8 @@ namespace device {
 
 // A device's list of attached displays (not owned: each belongs to its view). The lock is held only to
 // add, copy or clear the list, never while a display runs, so a display may call back into the device
-// (even attach another display) from its data operation.
+// (even attach another display) from its data operation. A delivery holds a second lock of its own, so
+// that Remove can wait for a delivery that copied the list before the display left it.
 template <class Display> class DisplayList {
 public:
     // Offers the display to attach (called under the lock; true keeps the display). False for null or
@@ -27,8 +29,25 @@ public:
     // Calls deliver for every display attached now, on the calling thread, outside the lock.
     template <class Deliver> void ForEach(Deliver&& deliver) const
     {
+        std::scoped_lock delivering(m_deliveryLock);
         for (Display* display : Snapshot())
             deliver(display);
+    }
+    // Takes display off the list and waits for a delivery in progress on another thread, so that once it
+    // returns the display is never called again (from within a delivery it returns at once, and the
+    // delivery may still reach the display after it). False when the display was not on the list.
+    bool Remove(Display* display)
+    {
+        bool found = false;
+        {
+            std::scoped_lock lock(m_lock);
+            const auto at = std::find(m_displays.begin(), m_displays.end(), display);
+            found = at != m_displays.end();
+            if (found)
+                m_displays.erase(at);
+        }
+        std::scoped_lock wait(m_deliveryLock);
+        return found;
     }
     // Empties the list, then calls detach for every display it held (outside the lock).
     template <class Detach> void Clear(Detach&& detach)
@@ -54,6 +73,7 @@ public:
 
 private:
     mutable std::mutex m_lock;
+    mutable std::recursive_mutex m_deliveryLock;
     std::vector<Display*> m_displays;
 };
 

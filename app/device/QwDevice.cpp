@@ -704,6 +704,12 @@ void QwDevice::AddDisplay(IBase* view)
     AddRecordDisplay(m_displays, view, RecordPointer(), &m_hostTable);
 }
 
+void QwDevice::RemoveDisplay(IBase* view)
+{
+    if (IQwDisplay* display = sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY))
+        m_displays.Remove(display);
+}
+
 void QwDevice::LinkFailed()
 {
     DoDisconnect();

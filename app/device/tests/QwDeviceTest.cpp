@@ -189,6 +189,31 @@ TEST(QwDevice, UpdatesReachDisplaysAndTheDataCallback)
     EXPECT_EQ(display.hides, 1);
 }
 
+// A view that goes away takes its display off the device first: once RemoveDisplay has returned, the
+// acquisition thread never calls it again, while the displays that stay go on getting updates.
+TEST(QwDevice, ARemovedDisplayIsCalledNoMore)
+{
+    Watchdog watchdog(120s, "remove display");
+    Bench b({"--elements", "4"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    CountingDisplay leaving;
+    CountingDisplay staying;
+    b.device.AddDisplay(&leaving);
+    b.device.AddDisplay(&staying);
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return leaving.updates >= 1; }, 60s));
+    b.device.RemoveDisplay(&leaving);
+    const int left = leaving.updates;
+    const int seen = staying.updates;
+    EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return staying.updates >= seen + 3; }, 60s));
+    EXPECT_EQ(leaving.updates, left);
+    EXPECT_TRUE(b.device.Close(true));
+    EXPECT_EQ(leaving.hides, 0); // the device no longer holds it
+    EXPECT_EQ(staying.hides, 1);
+}
+
 // A block the instrument sends but that cannot be decoded ends the update there: the status text, no
 // further block asked for, nothing handed on, and the device stays connected.
 TEST(QwDevice, AnUndecodableBlockEndsTheUpdateWithoutHandingAnythingOn)
