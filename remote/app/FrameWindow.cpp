@@ -1,8 +1,11 @@
 #include "remote/app/FrameWindow.h"
 
 #include "remote/app/HandshakePrompts.h"
+#include "remote/app/OptionsDialog.h"
+#include "remote/app/TitleBar.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
+#include "remote/core/ConnectionFile.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
 #include "remote/core/ParseDisplay.h"
@@ -11,6 +14,12 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollBar>
+#include <QWindow>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -68,16 +77,12 @@ constexpr std::pair<int, int> kToolbarToFrame[] = {
 
 // Commands whose features come with later versions of the viewer: shown, but disabled.
 constexpr int kLaterCommands[] = {
-    109,                                  // about box
-    110,                                  // full screen
-    153,                                  // save the connection to a file
-    157,                                  // status window
-    201,   202,   203,   204,   205, 206, // clipboard
-    1012,                                 // connection options dialog
-    50006,                                // new connection through the session dialog
-    50100,                                // file transfer
-    50112,                                // text chat
-    50013, 50014, 50012, 50022,           // their toolbar buttons
+    157,                              // status window
+    201,   202,   203, 204, 205, 206, // clipboard
+    50006,                            // new connection through the session dialog
+    50100,                            // file transfer
+    50112,                            // text chat
+    50012, 50022,                     // their toolbar buttons
 };
 
 constexpr uint32_t kControlL = 0xFFE3, kControlR = 0xFFE4, kAltL = 0xFFE9, kAltR = 0xFFEA, kDelete = 0xFFFF,
@@ -116,6 +121,9 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
     layout->addWidget(m_scroll, 1);
     m_toolbar->setVisible(m_conn->Options().showtoolbar);
     resize(640, 400 + (m_conn->Options().showtoolbar ? m_toolbar->sizeHint().height() : 0));
+    m_titleBar = new TitleBar(this);
+    connect(m_titleBar, &TitleBar::Command, this, [this](int command) { SysCommand(command); });
+    m_viewer->SetEdgeScroll([this](const QPoint& global) { return EdgeScroll(global); });
 }
 
 FrameWindow::~FrameWindow()
@@ -203,6 +211,8 @@ void FrameWindow::Connected()
     m_viewer->SetConnection(m_conn.get());
     m_viewer->FramebufferRecreated();
     SizeWindow();
+    if (o.fullscreen)
+        RealiseFullScreenMode();
     m_conn->StartUpdateThread();
     m_viewer->setFocus();
 }
@@ -543,6 +553,27 @@ void FrameWindow::SysCommand(int command)
             m_conn->SetPendingFormatChange();
             m_viewer->update();
             break;
+        case 109:
+            ShowAboutBox(this);
+            break;
+        case 110:
+            SetFullScreenMode(!o.fullscreen);
+            break;
+        case 153:
+            SaveConnectionAs();
+            break;
+        case 1012:
+            ShowOptions();
+            break;
+        case 2024:
+            close();
+            break;
+        case 2025:
+            showMinimized();
+            break;
+        case 2026:
+            SetFullScreenMode(false);
+            break;
         case 50106:
             o.showtoolbar = !o.showtoolbar;
             m_toolbar->setVisible(o.showtoolbar);
@@ -647,6 +678,131 @@ void FrameWindow::ShowConnectionInfo()
                     this);
     box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
+}
+
+// ---- options, connection file, full screen ----
+
+void FrameWindow::ShowOptions()
+{
+    RVWOptions& o = m_conn->Options();
+    const RVWOptions before = o;
+    OptionsDialog dialog(this, o, m_conn->Running());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_toolbar->setVisible(o.showtoolbar);
+    if (o.eightBit != before.eightBit || o.preferred_encoding != before.preferred_encoding ||
+        o.autoDetect != before.autoDetect)
+        m_conn->SetPendingFormatChange();
+    if (o.fullscreen != before.fullscreen || o.selectedscreen != before.selectedscreen)
+        RealiseFullScreenMode();
+    else
+        SizeWindow();
+}
+
+void FrameWindow::SaveConnectionAs()
+{
+    Log(2, "Saving connection info\n");
+    const QString suggested =
+        QString::fromStdString(SuggestedConnectionFileName(m_conn->Host(), m_conn->Port()));
+    QFileDialog dialog(this, "Save Connection", suggested, "RVW files (*.rvw);;All files (*.*)");
+    dialog.setObjectName("SaveConnection");
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix("rvw");
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const std::string path = dialog.selectedFiles().first().toStdString();
+    Log(1, "Saving to %s\n", path.c_str());
+    const bool withPassword =
+        QMessageBox::warning(
+            this, "Security warning",
+            "Do you want to save the password in this file?\n\r (Yes) Saving a password to a file is "
+            "unsecure.",
+            QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    ConnectionFileData data;
+    data.host = m_conn->Host();
+    data.port = m_conn->Port();
+    data.password = m_conn->StoredPassword();
+    if (!WriteConnectionFile(path, data, withPassword, m_conn->Options()))
+        QMessageBox::critical(this, "Error saving file", "Invalid filename");
+}
+
+QScreen* FrameWindow::SelectedScreen() const
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int n = m_conn->Options().selectedscreen;
+    if (n >= 1 && n <= screens.size())
+        return screens[n - 1];
+    return screen() ? screen() : QGuiApplication::primaryScreen();
+}
+
+void FrameWindow::SetFullScreenMode(bool on)
+{
+    m_conn->Options().fullscreen = on;
+    RealiseFullScreenMode();
+    if (m_conn->Options().ServerScale > 1 && m_conn->Running())
+        PostUpdateRequest(0);
+}
+
+void FrameWindow::RealiseFullScreenMode()
+{
+    const RVWOptions& o = m_conn->Options();
+    if (o.fullscreen) {
+        if (!isFullScreen())
+            m_windowed = geometry();
+        QScreen* target = SelectedScreen();
+        // Selected screen 0 is all displays: the window spans the virtual desktop.
+        const QRect area = o.selectedscreen == 0 && target ? target->virtualGeometry() : target->geometry();
+        if (windowHandle())
+            windowHandle()->setScreen(target);
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        setGeometry(area);
+        m_toolbar->setVisible(o.showtoolbar);
+        showFullScreen();
+        m_titleBar->SetText(
+            QString::fromStdString(o.viewonly ? m_conn->DesktopName() + " viewonly" : m_conn->DesktopName()));
+        m_titleBar->MoveToScreen(area);
+        m_titleBar->DisplayWindow(true, true);
+    } else {
+        setWindowFlag(Qt::WindowStaysOnTopHint, false);
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        showNormal();
+        if (m_windowed.isValid())
+            setGeometry(m_windowed);
+        m_titleBar->DisplayWindow(false, false);
+        m_titleBar->hide();
+        SizeWindow();
+    }
+}
+
+bool FrameWindow::EdgeScroll(const QPoint& global)
+{
+    const RVWOptions& o = m_conn->Options();
+    if (!o.fullscreen)
+        return false;
+    const QRect area = geometry();
+    const int x = global.x() - area.left(), y = global.y() - area.top();
+    const int w = area.width(), h = area.height();
+    const int n = o.Scaling ? o.scale_num : 1, d = o.Scaling && o.scale_den ? o.scale_den : 1;
+    const int dx = x < 8 ? -32 * n / d : x >= w - 8 ? 32 * n / d : 0;
+    const int dy = y < 8 ? -8 * n / d : y >= h - 8 - 28 ? 8 * n / d : 0;
+    if (dx == 0 && dy == 0)
+        return false;
+    QScrollBar* hs = m_scroll->horizontalScrollBar();
+    QScrollBar* vs = m_scroll->verticalScrollBar();
+    const int oldX = hs->value(), oldY = vs->value();
+    hs->setValue(oldX + dx);
+    vs->setValue(oldY + dy);
+    if (hs->value() == oldX && vs->value() == oldY)
+        return false;
+    // While the pointer rests at the edge the view goes on scrolling. The X server reports no move for a
+    // pointer set where it already is, so the next step is taken from a timer instead.
+    QTimer::singleShot(20, this, [this, global] {
+        if (QCursor::pos() == global)
+            EdgeScroll(global);
+    });
+    return true;
 }
 
 // ---- closing ----

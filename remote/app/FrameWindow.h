@@ -14,11 +14,13 @@
 class QAction;
 class QScrollArea;
 class QTimer;
+class QScreen;
 class QToolBar;
 
 namespace remote {
 
 class RVWviewerApp;
+class TitleBar;
 class ViewerWidget;
 
 // One session's frame window ("RVWviewer"): toolbar, the scrolled viewer window and the frame commands.
@@ -35,6 +37,12 @@ public:
     void Run();
     // A frame command (the toolbar, the menus and the shortcuts all end here).
     void SysCommand(int command);
+    // Full screen on the screen the option selectedscreen names (0: all displays), with the title bar.
+    void SetFullScreenMode(bool on);
+    // In full screen a pointer at a screen edge scrolls the view: true when it did (the event is not sent).
+    bool EdgeScroll(const QPoint& global);
+    TitleBar* TitleBarWidget() { return m_titleBar; }
+    QScrollArea* ScrollArea() { return m_scroll; }
     // Whether a command is offered in this version.
     static bool CommandAvailable(int command);
     // The viewer window's messages for the instrument panel: set the scale (1125; 1/1 switches scaling
@@ -84,12 +92,18 @@ private:
     void SendCustomKey();
     void ShowConnectionInfo();
     void FinalClose();
+    void ShowOptions();
+    void SaveConnectionAs();
+    void RealiseFullScreenMode();
+    QScreen* SelectedScreen() const;
 
     RVWviewerApp& m_app;
     std::unique_ptr<ClientConnection> m_conn;
     ViewerWidget* m_viewer = nullptr;
     QScrollArea* m_scroll = nullptr;
     QToolBar* m_toolbar = nullptr;
+    TitleBar* m_titleBar = nullptr;
+    QRect m_windowed; // the window's place before full screen
     std::map<int, QTimer*> m_timers;
     JoinableThread m_connectThread;
     std::atomic<bool> m_closing{false};

@@ -174,6 +174,8 @@ void ViewerWidget::Mouse(QMouseEvent* event, int kind)
         }
     }
     const QPoint pos = event->position().toPoint();
+    if (kind == 0 && m_edgeScroll && m_edgeScroll(event->globalPosition().toPoint()))
+        return;
     try {
         if (m_conn->OnMouseMessage(m, flags, pos.x(), pos.y()))
             m_conn->FlushQueue();

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <set>
+#include <functional>
 #include <vector>
 
 namespace remote {
@@ -22,6 +23,8 @@ public:
     explicit ViewerWidget(QWidget* parent);
 
     void SetConnection(ClientConnection* conn) { m_conn = conn; }
+    // Asked with every pointer move (screen position): true when the move scrolled the view instead.
+    void SetEdgeScroll(std::function<bool(const QPoint&)> f) { m_edgeScroll = std::move(f); }
     // The framebuffer changed under these window rectangles: they are painted again.
     void InvalidateRects(const std::vector<Rect>& windowRects);
     // The framebuffer was made anew: the size is recomputed and the whole window painted again.
@@ -61,6 +64,7 @@ private:
     bool m_cursorSet = false;
     QString m_status;
     std::set<uint32_t> m_pressed;
+    std::function<bool(const QPoint&)> m_edgeScroll;
 };
 
 } // namespace remote

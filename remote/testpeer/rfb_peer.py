@@ -6,7 +6,7 @@ the client's answers with its own DES (pycryptodome) and its own arithmetic.
 Usage: rfb_peer.py --script <json file or text> [--port N]
 It listens on 127.0.0.1 (port 0 picks a free one), prints "port <n>", serves one client and prints a line
 for every check it made ("chosen <type>", "credentials <scheme> ok|wrong", "accepted <n>", "session <n>",
-"repeater <text>", "clientinit <n>", "update", "closed"). The script (JSON) says what the server does:
+"repeater <text>", "clientinit <n>", "update", "pointer <x> <y> <mask>", "closed"). The script (JSON) says what the server does:
 
   version        the 12-byte version text without the line feed, e.g. "RFB 003.008"
   repeater       true: first act as a repeater announcing 0.0 and read the 250-byte target
@@ -252,6 +252,9 @@ class Peer:
                         # blue, green, red, unused (little-endian 0x00RRGGBB)
                         pixels += bytes([(x * 4) & 255, (y * 5) & 255, 0x80, 0])
                 self.send(struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, w, h, 0) + bytes(pixels))
+            elif kind == 5:
+                mask, x, y = struct.unpack(">BHH", self.recv(5))
+                say("pointer %d %d %d" % (x, y, mask))
             elif kind in sizes and sizes[kind] is not None:
                 self.recv(sizes[kind])
             else:

@@ -117,8 +117,9 @@ TEST_F(FarglassWindow, ShowsTheScreenAndSendsAClick)
     EXPECT_EQ(buttons, 9);
     auto action = [&](const char* id) { return frame->Toolbar()->findChild<QAction*>(id); };
     ASSERT_NE(action("50013"), nullptr);
-    EXPECT_FALSE(action("50013")->isEnabled());
-    EXPECT_FALSE(action("50014")->isEnabled());
+    EXPECT_TRUE(action("50013")->isEnabled()); // full screen
+    EXPECT_TRUE(action("50014")->isEnabled()); // connection options
+    EXPECT_FALSE(action("157")->isEnabled());  // the status window comes later
     EXPECT_TRUE(action("50015")->isEnabled());
     EXPECT_EQ(action("50012"), nullptr);
 

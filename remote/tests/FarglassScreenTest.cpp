@@ -1,0 +1,185 @@
+// Farglass on a real X display (Xvfb), against the Python RFB peer: the options dialog, the about box and
+// full screen on the screen that selectedscreen names, with the title bar down, written
+// as farglass_options.png, farglass_about.png and farglass_fullscreen.png into the build's screenshots
+// folder; the pointer resting at the left edge of the full-screen view scrolls it and sends nothing.
+// The test runs itself a second time as the child that has the display (QT_QPA_PLATFORM=xcb).
+#include "remote/app/FrameWindow.h"
+#include "remote/app/OptionsDialog.h"
+#include "remote/app/RVWviewerApp.h"
+#include "remote/app/TitleBar.h"
+#include "base/ProgramFolder.h"
+#include "remote/tests/X11Peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCursor>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace remote::test {
+namespace {
+
+std::string ShotFolder()
+{
+    // <build>/stage is the program folder; the pictures go to <build>/screenshots.
+    const std::filesystem::path folder =
+        std::filesystem::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+template <class F> bool ProcessEventsUntil(F done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+FrameWindow* OnlyFrame()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<FrameWindow*>(w))
+            return f;
+    return nullptr;
+}
+
+TEST(FarglassScreens, TwoScreensChild)
+{
+    if (!std::getenv("FARGLASS_SCREEN_CHILD"))
+        GTEST_SKIP() << "run by FarglassScreens.OptionsAboutAndFullScreen";
+    int argc = 1;
+    char name[] = "FarglassScreenTests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_GE(screens.size(), 1);
+    const QRect second = screens.back()->geometry();
+
+    ChildProcess peer(
+        {"/usr/bin/python3", RFB_PEER, "--script",
+         R"({"width": 1024, "height": 640, "name": "Bench analyser", "layers": [{"offer": [1]}]})"},
+        {}, true);
+    int port = 0;
+    std::string line;
+    while (port == 0 && peer.ReadLine(line, 10000))
+        if (line.rfind("port ", 0) == 0)
+            port = std::stoi(line.substr(5));
+    ASSERT_NE(port, 0);
+
+    RVWviewerApp viewer;
+    viewer.Options().QuickOption = 8;
+    viewer.Options().autoDetect = false;
+    viewer.Options().AutoReconnect = 0;
+    viewer.Options().preferred_encoding = 0;
+    viewer.Options().selectedscreen = int(screens.size());
+    ASSERT_TRUE(viewer.NewConnection("127.0.0.1", port));
+    FrameWindow* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running(); }, 20000));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().RectanglesDecoded(0) > 0; }, 20000));
+
+    const std::string folder = ShotFolder();
+    {
+        RVWOptions copy = frame->Connection().Options();
+        OptionsDialog options(frame, copy, true);
+        options.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(options.grab().save(QString::fromStdString(folder + "/farglass_options.png")));
+        options.reject();
+    }
+    QTimer::singleShot(300, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "109") {
+                d->grab().save(QString::fromStdString(folder + "/farglass_about.png"));
+                d->accept();
+            }
+    });
+    frame->SysCommand(109);
+    EXPECT_TRUE(std::filesystem::exists(folder + "/farglass_about.png"));
+
+    frame->SysCommand(110);
+    TitleBar* bar = frame->TitleBarWidget();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return frame->isFullScreen() && frame->geometry() == second && bar->isVisible() &&
+               bar->y() == second.top();
+    }));
+    QCoreApplication::processEvents();
+    const std::string shot = folder + "/farglass_fullscreen.png";
+    RunAndCapture({"import", "-window", "root", shot}, {});
+    EXPECT_TRUE(std::filesystem::exists(shot));
+
+    // Edge scrolling: from the right end of the view, the pointer resting at the left edge scrolls back
+    // to the start, and the server hears of no pointer position meanwhile.
+    QScrollBar* h = frame->ScrollArea()->horizontalScrollBar();
+    ASSERT_GT(h->maximum(), 0) << "the desktop is wider than the second screen";
+    h->setValue(h->maximum());
+    QCursor::setPos(second.center());
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        std::string l;
+        return peer.ReadLine(l, 10) && l.rfind("pointer", 0) == 0;
+    }));
+    while (peer.ReadLine(line, 300)) {
+    }
+    QCursor::setPos(second.left() + 2, second.center().y());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return h->value() == 0; }, 20000)) << "the view did not scroll back";
+    ProcessEventsUntil([] { return false; }, 300);
+    std::vector<std::string> sent;
+    while (peer.ReadLine(line, 300))
+        if (line.rfind("pointer", 0) == 0)
+            sent.push_back(line);
+    EXPECT_TRUE(sent.empty()) << sent.front();
+
+    frame->close();
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return viewer.Connections() == 0;
+    }));
+}
+
+TEST(FarglassScreens, OptionsAboutAndFullScreen)
+{
+    if (std::getenv("FARGLASS_SCREEN_CHILD"))
+        GTEST_SKIP();
+    // Debian's Xvfb puts the heads of +xinerama on top of each other and cannot add RandR monitors, from
+    // which alone Qt's xcb platform makes its screens: the display has one screen, and the session goes
+    // full screen on the last one that Qt reports (selectedscreen = its number).
+    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {},
+                      true);
+    std::string display;
+    ASSERT_TRUE(xvfb.ReadLine(display, 15000)) << "Xvfb did not start";
+    const std::string self = Utility::JoinPath(Utility::GetProgramFolder(), "FarglassScreenTests");
+    // The X libraries read strings in ways strict_string_checks refuses; the rest of the checks stay.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    ChildProcess child(
+        {self, "--gtest_filter=FarglassScreens.TwoScreensChild"},
+        {"FARGLASS_SCREEN_CHILD=1", "DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=" + asan},
+        true);
+    std::string out, line;
+    while (child.ReadLine(line, 60000))
+        out += line + "\n";
+    // Under ctest the child ends with 1 after its test passed (not seen when the program is run by hand);
+    // its verdict is taken from its own report.
+    child.Wait(10000);
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    for (const char* png : {"farglass_options.png", "farglass_about.png", "farglass_fullscreen.png"})
+        EXPECT_TRUE(std::filesystem::exists(ShotFolder() + "/" + png)) << png;
+}
+
+} // namespace
+} // namespace remote::test
