@@ -53,6 +53,9 @@ Options (--name value or --name=value):
   --elements N        input elements, 1 to 8; the analysers have 4, 6 or 7 (default 6)
   --groups N          sigma groups (default 2 for up to 5 elements, else 3)
   --channels FLAGS    sample-block channel-enable flags, one per element: 1101 or 1,1,0,1 (default all 1)
+  --cards LIST        the QW760 family's input cards by current rating, one per element: 2A, 5A, 30A
+                      or 50A, e.g. 5A,5A,50A,50A (default 5A each); the card query and the smallest
+                      current range of each element follow them
   --extra-trace 0|1   motor input: one more trace behind the channels in the sample block (default 0)
   --mode CODE         measurement-mode code of the updates (default 1): 0-11 normal, 128/129 FFT,
                       130 harmonic, 131 IEC harmonic, 133 flicker, 134 cycle; 127 and 132 have no
@@ -152,6 +155,17 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!f)
                 return bad("0/1 flags, one per element");
             blocks.channelEnable = *f;
+        } else if (name == "--cards") {
+            out.analyser.cards.clear();
+            std::string rest = value;
+            for (size_t at = 0; at <= rest.size();) {
+                const size_t comma = std::min(rest.find(',', at), rest.size());
+                const std::string card = rest.substr(at, comma - at);
+                if (!sim::analyser::CardMinimumRange(card))
+                    return bad("current ratings 2A, 5A, 30A or 50A, comma-separated");
+                out.analyser.cards.push_back(card);
+                at = comma + 1;
+            }
         } else if (name == "--extra-trace") {
             if (value != "0" && value != "1")
                 return bad("0 or 1");
@@ -200,6 +214,10 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
         blocks.groups = blocks.elements <= 5 ? 2 : 3;
     if (blocks.channelEnable.empty())
         blocks.channelEnable.assign(blocks.elements, 1);
+    if (!out.analyser.cards.empty() && out.analyser.cards.size() != blocks.elements) {
+        error = "--cards needs one card per element (" + std::to_string(blocks.elements) + ")";
+        return false;
+    }
     if (blocks.channelEnable.size() != blocks.elements) {
         error = "--channels needs one flag per element (" + std::to_string(blocks.elements) + ")";
         return false;

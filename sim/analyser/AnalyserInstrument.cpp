@@ -172,12 +172,31 @@ std::string AnalyserInstrument::frame(const Reply& reply) const
     return reply.text + "\n";
 }
 
+std::optional<double> CardMinimumRange(std::string_view rating)
+{
+    struct Card {
+        const char* rating;
+        double minimum;
+    };
+    static constexpr Card kCards[] = {{"2A", 0.003}, {"5A", 0.01}, {"30A", 0.3}, {"50A", 1.0}};
+    for (const Card& card : kCards)
+        if (rating == card.rating)
+            return card.minimum;
+    return std::nullopt;
+}
+
+std::string AnalyserInstrument::cardRating(int card) const
+{
+    const auto index = static_cast<size_t>(card - 1);
+    return index < m_options.cards.size() ? m_options.cards[index] : std::string("5A");
+}
+
 std::string AnalyserInstrument::cardText(int card) const
 {
     // Slots 1 to c hold the power cards, the slot behind them the motor card when there is one.
     const int elements = static_cast<int>(m_encoder.settings().elements);
     if (card >= 1 && card <= elements)
-        return "POW00-5A";
+        return "POW00-" + cardRating(card);
     if (card == elements + 1 && m_encoder.settings().extraTrace)
         return "MOTer";
     return "----";
@@ -246,6 +265,12 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     });
     t.add(":SIMulator:MEASmode?", "sim.measmode",
           [this](const Request&) { return Reply::withText(std::to_string(m_modeCode)); });
+    // The smallest current range is the card's (ahead of the settings table's fixed answer).
+    t.add(":INPut:CURRent:MINirange:ELEMent#?", "minirange", [this](const Request& r) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%E", CardMinimumRange(cardRating(r.suffixes[0])).value_or(0.01));
+        return Reply::withText(text);
+    });
     AddSettingCommands(t, static_cast<int>(blocks.elements));
     AddControlCommands(t, faults);
 }

@@ -14,9 +14,14 @@ namespace sim::analyser {
 
 struct AnalyserOptions {
     std::string model = "QW760";
-    BlockSettings blocks;       // elements, groups, channel-enable, extra trace, samples, group records
-    std::uint32_t modeCode = 1; // measurement-mode code of the updates (100 ms normal measurement)
+    BlockSettings blocks;           // elements, groups, channel-enable, extra trace, samples, group records
+    std::uint32_t modeCode = 1;     // measurement-mode code of the updates (100 ms normal measurement)
+    std::vector<std::string> cards; // current rating of each element's card ("5A"); empty: 5A each
 };
+
+// The smallest current range of a card of that current rating ("2A" 3 mA, "5A" 10 mA, "30A" 300 mA,
+// "50A" 1 A); nullopt for another rating.
+std::optional<double> CardMinimumRange(std::string_view rating);
 
 // Time text of an update interval as the analysers answer it: up to 1000 ms "<n>MS", above "<n>S" in
 // whole seconds.
@@ -51,6 +56,7 @@ private:
     void buildTable(FaultPlan& faults);
     void recomputeModeCode();
     std::string cardText(int card) const;
+    std::string cardRating(int card) const;
 
     AnalyserOptions m_options;
     BlockEncoder m_encoder;

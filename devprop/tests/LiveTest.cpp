@@ -1,0 +1,169 @@
+// The panel on the simulated analyser: TraitboxHost plays the user under an X server of the test's own,
+// and after it has exited the simulator is asked, by its own queries, what the panel set.
+#include "base/ProgramFolder.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/XServer.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The host's output (every line it printed) and its exit code.
+struct HostRun {
+    std::string output;
+    int code = -1;
+};
+
+HostRun RunHost(const support::XServer& x, const std::string& address, int port,
+                const std::vector<std::string>& extra)
+{
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / ("host" + std::to_string(port));
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    std::vector<std::string> args = {Utility::GetProgramFolder() + "/TraitboxHost", "--address", address,
+                                     "--port", std::to_string(port)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t host = support::Spawn(args,
+                                      {"DISPLAY=" + x.display(), "ORVIX_DATA_DIR=" + root.string(),
+                                       "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                       "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
+                                       "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                                      out[1]);
+    ::close(out[1]);
+    HostRun run;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    run.code = support::WaitForExit(host, 60s);
+    return run;
+}
+
+// One query to the simulator on a connection of the test's own; the reply line without its line feed.
+std::string Ask(const std::string& address, int port, const std::string& query, bool answered = true)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
+    std::string reply;
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+        const std::string line = query + "\n";
+        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && answered) {
+            char c;
+            while (::read(fd, &c, 1) == 1 && c != '\n')
+                reply.push_back(c);
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+std::string ListLine(const std::string& output, const std::string& list)
+{
+    const size_t at = output.rfind("list " + list + " ");
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+} // namespace
+
+TEST(PanelLive, ChoicesReachTheInstrumentAndFillingSendsNothing)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.96";
+    support::SimProcess sim({"--address", address, "--elements", "4", "--cards", "5A,5A,50A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const std::string before = Ask(address, port, ":INPut:VOLTage:RANGe:ELEMent4?");
+    const HostRun run = RunHost(x, address, port, {"--do", "lists",
+                                                   "--do", "select:VRangeUIIndex=所有单元",
+                                                   "--do", "select:VRangeUI=300V",
+                                                   "--do", "select:VlineFilterUIIndex=单元2",
+                                                   "--do", "select:VlineFilterUI=10KHz",
+                                                   "--do", "select:updaRateUI=500ms",
+                                                   "--do", "select:pllSrouceUI=I3",
+                                                   "--do", "select:CRangeUIIndex=通道4",
+                                                   "--do", "lists",
+                                                   "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw760.png"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    ASSERT_NE(run.output.find("connected\n"), std::string::npos) << run.output;
+    // The mixed cards: element 4's 50 A card lists its own ranges.
+    EXPECT_EQ(ListLine(run.output, "CRangeUI").substr(0, 38), "list CRangeUI [1A|3A|5A|15A|30A|50A] =")
+        << run.output;
+    // Each choice, read back by its own query.
+    for (int e = 1; e <= 4; ++e)
+        EXPECT_DOUBLE_EQ(
+            std::stod(Ask(address, port, ":INPut:VOLTage:RANGe:ELEMent" + std::to_string(e) + "?")), 300.0)
+            << e;
+    EXPECT_NE(std::stod(before), 300.0);
+    EXPECT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent2?"), "10KHZ");
+    EXPECT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent1?"), "OFF");
+    EXPECT_EQ(Ask(address, port, ":RATE?"), "500MS");
+    EXPECT_EQ(Ask(address, port, ":HARMonics1:PLLSource?"), "I3");
+    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw760.png"));
+}
+
+TEST(PanelLive, MiniModelsAndEmptyCardSlots)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.97";
+    support::SimProcess sim(
+        {"--address", address, "--model", "QW760mini", "--elements", "4", "--channels", "1010"});
+    ASSERT_TRUE(sim.started());
+    const HostRun run = RunHost(x, address, sim.port(),
+                                {"--model", "QW760mini", "--do", "lists", "--do", "select:updaRateUI=50ms"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(ListLine(run.output, "updaRateUI").substr(0, 28), "list updaRateUI [50ms|100ms|") << run.output;
+    EXPECT_EQ(ListLine(run.output, "syncSrouceUI").substr(0, 36), "list syncSrouceUI [U1|I1|U3|I3|NONE]")
+        << run.output;
+    EXPECT_EQ(ListLine(run.output, "pllSrouceUI").substr(0, 30), "list pllSrouceUI [U1|I1|U3|I3]")
+        << run.output;
+    EXPECT_EQ(Ask(address, sim.port(), ":RATE?"), "50MS");
+}
+
+TEST(PanelLive, IntegrationRefusesOutsideTheNormalDisplayModes)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.98";
+    support::SimProcess sim({"--address", address, "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    Ask(address, sim.port(), ":DISPlay:MODE HARMONIC", false);
+    ASSERT_EQ(Ask(address, sim.port(), ":DISPlay:MODE?"), "HARMONIC");
+    const HostRun run = RunHost(x, address, sim.port(),
+                                {"--do", "click:configInteg", "--do", "click:7048", "--do", "select:7044=#1",
+                                 "--do", "type:7046=5", "--do", "close"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    size_t boxes = 0;
+    for (size_t at = 0;
+         (at = run.output.find("box 设置提示: 当前模式不为常规模式,积分设置失败!", at)) != std::string::npos;
+         ++at)
+        ++boxes;
+    EXPECT_EQ(boxes, 3u) << run.output;
+    // Nothing reached the instrument: no start, no mode, no timer.
+    EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:STATe?"), "RESET");
+    EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:MODE?"), "NORM");
+    EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:TIMer1?"), "0,0,0");
+}
