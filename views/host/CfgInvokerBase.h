@@ -42,9 +42,11 @@ public:
     // Three ints, the third in and out: true and the third when the module answered.
     bool GetTriple(std::uint32_t code, int first, int second, int& third);
 
-private:
+protected:
+    // The command function's answer for one block, or 0 while it is empty (a derived invoker's own shapes).
     std::uint32_t Call(std::uint32_t code, void* data, std::uint32_t size);
 
+private:
     CommandFunction m_command;
 };
 

@@ -1,0 +1,298 @@
+#include "views/Phasorpane/VectorInvokeView.h"
+
+#include "app/device/IDevController.h"
+#include "app/sdk/IDevice.h"
+#include "base/MemBuffer.h"
+#include "base/SmartPtr.h"
+#include "views/Phasorpane/VectorCtrlView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QTimerEvent>
+
+#include "compat/ui/Ribbon.h"
+
+namespace phasorpane {
+
+namespace {
+
+// Byte of the device information of kind 2 that asks for a pass through display mode 0 before the view's
+// own mode.
+constexpr std::size_t kModeDetourByte = 80;
+
+QComboBox* ListOf(QAction* control)
+{
+    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
+    return ribbon ? ribbon->ComboBox() : nullptr;
+}
+
+} // namespace
+
+bool CVectorCfgInvoker::GetNumeric()
+{
+    std::uint8_t value = 0;
+    Call(kNumeric, &value, sizeof value);
+    return value != 0;
+}
+
+void CVectorCfgInvoker::SetNumeric(bool on)
+{
+    std::uint8_t value = on ? 1 : 0;
+    Call(kWrite + kNumeric, &value, sizeof value);
+}
+
+CVectorInvokeView::CVectorInvokeView() : CInvokeViewBase("Arrowfield.dll", 2, AttachRecord::AsGiven) {}
+
+CVectorInvokeView::~CVectorInvokeView()
+{
+    // The main view has taken itself off the device already; a pane made on its own was never given.
+    LeaveDevice(nullptr);
+}
+
+void CVectorInvokeView::LeaveDevice(IBase* view)
+{
+    if (!m_device)
+        return;
+    // Unsubscribe returns only once no callback of the subscription runs.
+    if (!m_connectedId.empty())
+        m_device->Unsubscribe(m_connectedId);
+    if (!m_disconnectedId.empty())
+        m_device->Unsubscribe(m_disconnectedId);
+    m_connectedId.clear();
+    m_disconnectedId.clear();
+    if (view)
+        m_device->RemoveDisplay(view);
+}
+
+void CVectorInvokeView::SetControlPane(QWidget* control)
+{
+    LivePane::SetControlPane(control);
+    m_ctrl = dynamic_cast<VectorCtrlView*>(control);
+}
+
+void CVectorInvokeView::Address(int diagram)
+{
+    m_invoker.SetCurrent(diagram);
+    m_invoker.Apply(CVectorCfgInvoker::kCurrent);
+}
+
+int CVectorInvokeView::Attach(const void* hostTable, QwInfo* info)
+{
+    const int attached = CInvokeViewBase::Attach(hostTable, info);
+    if (Display())
+        BindSettings(m_invoker);
+    m_lastRecord = info;
+    // Both diagrams on the first group, both shown.
+    Address(0);
+    m_invoker.SetObject(0);
+    m_invoker.Apply(CVectorCfgInvoker::kObject);
+    Address(1);
+    m_invoker.SetObject(0);
+    m_invoker.Apply(CVectorCfgInvoker::kObject);
+    m_invoker.SetFormat(2);
+    m_invoker.Apply(CVectorCfgInvoker::kFormat);
+    ReadBackScaling(0);
+    ReadBackScaling(1);
+    return attached;
+}
+
+void CVectorInvokeView::ReadBackScaling(int diagram)
+{
+    Address(diagram);
+    const float u = m_invoker.GetUScale();
+    const float i = m_invoker.GetIScale();
+    if (m_ctrl)
+        m_ctrl->ShowScaling(diagram, u, i);
+}
+
+void CVectorInvokeView::Show(QwInfo* info)
+{
+    CInvokeViewBase::Show(info);
+    m_lastRecord = info;
+}
+
+void CVectorInvokeView::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
+                               int headerLength, int sampleLength, int extendedLength)
+{
+    if (m_running.load())
+        CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
+}
+
+void CVectorInvokeView::SetSource(void* source)
+{
+    LeaveDevice(nullptr);
+    m_device = static_cast<IDevice*>(source);
+    m_controller = nullptr;
+    if (!m_device)
+        return;
+    void* controller = nullptr;
+    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
+        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
+    // The callbacks come on the device's threads: they only post to this pane, which unsubscribes before
+    // it goes.
+    const auto poster = [this](int event) {
+        return [this, event](void*) {
+            QMetaObject::invokeMethod(
+                this, [this, event] { OnDeviceEvent(event); }, Qt::QueuedConnection);
+        };
+    };
+    m_connectedId = m_device->Subscribe(DevEvent::Connected, poster(static_cast<int>(DevEvent::Connected)));
+    m_disconnectedId =
+        m_device->Subscribe(DevEvent::Disconnected, poster(static_cast<int>(DevEvent::Disconnected)));
+}
+
+void CVectorInvokeView::OnDeviceEvent(int event)
+{
+    if (event == static_cast<int>(DevEvent::Connected)) {
+        if (m_lastRecord)
+            Show(m_lastRecord);
+    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
+        if (m_device)
+            m_device->StopView(kViewName, kViewMode);
+        m_running.exchange(false);
+    }
+}
+
+void CVectorInvokeView::StartMeasure()
+{
+    if (!m_device || !m_device->Connect(kViewName))
+        return;
+    if (!m_device->StartView(kViewName, kViewMode, true))
+        return;
+    m_running.exchange(true);
+    Utility::SmartPtr<Utility::MemBuffer> info(new Utility::MemBuffer);
+    Utility::MemBuffer* buffer = info.get();
+    if (m_device->GetInfoData(2, &buffer, 0) != 0 || !m_controller)
+        return;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer->GetBuffer());
+    if (bytes && buffer->GetSize() > kModeDetourByte && bytes[kModeDetourByte] != 0)
+        m_controller->SetDisplayMode(0);
+    m_controller->SetDisplayMode(kViewMode);
+}
+
+void CVectorInvokeView::StopView()
+{
+    if (m_device)
+        m_device->StopView(kViewName, kViewMode);
+    m_running.exchange(false);
+}
+
+void CVectorInvokeView::StopMeasure()
+{
+    StopView();
+    if (m_device)
+        m_device->Disconnect(kViewName);
+}
+
+void CVectorInvokeView::OnRibbonCommand(int id, QAction* control)
+{
+    if (!control)
+        return;
+    switch (id) {
+    case kNumericList: {
+        QComboBox* list = ListOf(control);
+        const int chosen = list ? list->currentIndex() : 0;
+        m_invoker.SetNumeric(chosen != 0);
+        m_numeric = chosen;
+        ArmRefresh();
+        m_invoker.Apply(CVectorCfgInvoker::kNumeric);
+        break;
+    }
+    case kStart:
+        StartMeasure();
+        break;
+    case kStop:
+        StopView();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVectorInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QAction* control)
+{
+    if (!update)
+        return;
+    switch (update->id) {
+    case kStart:
+        update->Enable(!IsRunning());
+        break;
+    case kStop:
+        update->Enable(IsRunning());
+        break;
+    case kNumericList: {
+        QComboBox* list = ListOf(control);
+        if (list && list->hasFocus())
+            break;
+        const int module = m_invoker.GetNumeric() ? 1 : 0;
+        if (module == m_numeric)
+            break;
+        if (m_numeric < 0)
+            m_numeric = module;
+        if (list)
+            list->setCurrentIndex(m_numeric);
+        m_invoker.SetNumeric(m_numeric != 0);
+        m_invoker.Apply(CVectorCfgInvoker::kNumeric);
+        ArmRefresh();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CVectorInvokeView::SelectGroupRow(int row)
+{
+    const int saved = m_invoker.GetCurrent();
+    Address(row < 3 ? 0 : 1);
+    m_invoker.SetObject(row % 3);
+    m_invoker.Apply(CVectorCfgInvoker::kObject);
+    Address(saved);
+    ArmRefresh();
+}
+
+void CVectorInvokeView::ShowSecondDiagram(bool shown)
+{
+    Address(shown ? 1 : 0);
+    m_invoker.SetFormat(shown ? 2 : 1);
+    m_invoker.Apply(CVectorCfgInvoker::kFormat);
+    ArmRefresh();
+}
+
+void CVectorInvokeView::SetScaling(int row, bool current, float value, bool synchronised)
+{
+    const int diagram = row < 3 ? 0 : 1;
+    Address(diagram);
+    if (current || synchronised) {
+        m_invoker.SetIScale(value);
+        m_invoker.Apply(CVectorCfgInvoker::kIScale);
+    }
+    if (!current || synchronised) {
+        m_invoker.SetUScale(value);
+        m_invoker.Apply(CVectorCfgInvoker::kUScale);
+    }
+    ReadBackScaling(diagram);
+}
+
+void CVectorInvokeView::ArmRefresh()
+{
+    m_refresh.start(kRefreshMs, this);
+}
+
+void CVectorInvokeView::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != m_refresh.timerId()) {
+        CInvokeViewBase::timerEvent(event);
+        return;
+    }
+    m_refresh.stop();
+    m_invoker.Apply(CVectorCfgInvoker::kNumeric);
+}
+
+void CVectorInvokeView::resizeEvent(QResizeEvent* event)
+{
+    CInvokeViewBase::resizeEvent(event);
+    ArmRefresh();
+}
+
+} // namespace phasorpane
