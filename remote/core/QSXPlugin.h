@@ -1,0 +1,86 @@
+#pragma once
+
+#include "compat/module/Module.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace remote {
+
+// A data-stream plug-in: a library with the extension .qsx that lies directly in the program folder and
+// transforms a session's bytes. The viewer loads it, configures it and hands buffers to it.
+class CQSXPlugin {
+public:
+    using DescriptionFn = const char* (*)();
+    using StartupFn = int (*)();
+    using ShutdownFn = bool (*)();
+    using SetParamsFn = int (*)(void* window, const char* params);
+    using GetParamsFn = const char* (*)();
+    using TransformFn = unsigned char* (*)(unsigned char* data, int length, int* outLength);
+    using RestoreFn = unsigned char* (*)(unsigned char* data, int length, int* outLength);
+    using FreeBufferFn = void (*)(unsigned char* buffer);
+    using ResetFn = int (*)();
+    using CreateInterfaceFn = void* (*)();
+    using ConfigFn = int (*)(void* window, const char* params, int, int);
+
+    CQSXPlugin() = default;
+    virtual ~CQSXPlugin();
+    CQSXPlugin(const CQSXPlugin&) = delete;
+    CQSXPlugin& operator=(const CQSXPlugin&) = delete;
+
+    // The plug-in named in the options: a plain file name ending in ".qsx" (no folder, no "..") of a regular
+    // file directly in folder (the program folder when empty), loaded by its absolute path. Whatever else
+    // the options hold is refused, so that no library elsewhere is ever loaded. False when refused, when
+    // it cannot be loaded or when a required entry point is missing (the library is freed then).
+    bool LoadPlugin(const std::string& name, const std::string& folder = {});
+    bool UnloadPlugin();
+    // Reads the five comma-separated fields of the description; "No Plugin loaded" without one.
+    std::string DescribePlugin();
+    // The names of the regular *.qsx files in folder (the program folder when empty), sorted.
+    static std::vector<std::string> ListPlugins(const std::string& folder = {});
+    // Whether name is one that LoadPlugin would look for.
+    static bool IsPluginFileName(const std::string& name);
+
+    unsigned char* TransformBuffer(unsigned char* data, int length, int* outLength);
+    unsigned char* RestoreBuffer(unsigned char* data, int length, int* outLength);
+
+    bool Loaded() const { return m_loaded; }
+    bool Enabled() const { return m_enabled; }
+    void SetEnabled(bool on) { m_enabled = on; }
+    int Startup() { return m_startup ? m_startup() : -1; }
+    const char* GetParams() { return m_getParams ? m_getParams() : ""; }
+    // Config when exported, else SetParams.
+    int Configure(const char* params);
+    bool OffersInterfaces() const { return m_createInterface || m_createIntegrated; }
+    const std::string& DisplayName() const { return m_displayName; }
+    const std::string& Version() const { return m_version; }
+    const std::string& Author() const { return m_author; }
+
+private:
+    compat::ModuleHandle m_module = nullptr;
+    std::mutex m_transformLock;
+    bool m_loaded = false;
+    bool m_enabled = false;
+    std::string m_displayName = "Unknown";
+    std::string m_version = "0.0.0";
+    std::string m_date = "12-12-2002";
+    std::string m_author = "Someone";
+    std::string m_fileName = "Plugin.qsx";
+    DescriptionFn m_description = nullptr;
+    StartupFn m_startup = nullptr;
+    ShutdownFn m_shutdown = nullptr;
+    SetParamsFn m_setParams = nullptr;
+    GetParamsFn m_getParams = nullptr;
+    TransformFn m_transform = nullptr;
+    RestoreFn m_restore = nullptr;
+    FreeBufferFn m_freeBuffer = nullptr;
+    ResetFn m_reset = nullptr;
+    CreateInterfaceFn m_createInterface = nullptr;
+    CreateInterfaceFn m_createIntegrated = nullptr;
+    ConfigFn m_config = nullptr;
+    unsigned char* m_lastTransformed = nullptr;
+    unsigned char* m_lastRestored = nullptr;
+};
+
+} // namespace remote
