@@ -1,5 +1,7 @@
 #include "terminal/Arrowfield/VectorDisplay.h"
 
+#include "terminal/Arrowfield/ConfigDlg.h"
+
 #include "terminal/HostWindow.h"
 #include "terminal/items/FrameCopy.h"
 
@@ -154,9 +156,8 @@ void CVectorDlg::buildMenus()
                 }
                 return 1;
             });
-            // The configuration dialogs are not part of this display yet: a key that would open one is
-            // taken (its label stays) and opens nothing.
-            node->SetAction([](std::uint32_t) { return 2; });
+            node->SetAction(
+                [this, row, r](std::uint32_t) { return OpenConfigDialog(row.code, static_cast<int>(r)); });
             node->SetVisibleTest(
                 [this, row, r] { return !(row.text == 0 && r == 1 && m_settings.GetFormat() == 1); });
             menu.Root()->AddChild(node);
@@ -247,6 +248,7 @@ int CVectorDlg::ShowDisplay(const QwInfo* record)
 
 int CVectorDlg::HideDisplay()
 {
+    CloseConfigDialog();
     m_visible = false;
     hide();
     return 1;
@@ -291,6 +293,8 @@ int CVectorDlg::Redraw()
 
 int CVectorDlg::OnSettingChanged(int change)
 {
+    if (m_changeObserver)
+        m_changeObserver(change);
     if (!m_windowMade || !isVisible())
         return 1;
     std::scoped_lock lock(m_frameLock);
@@ -340,8 +344,61 @@ int CVectorDlg::OnSettingChanged(int change)
     return 0;
 }
 
+int CVectorDlg::OpenConfigDialog(int kind, int index)
+{
+    if (m_dialog && m_dialog->GetKind() == kind && m_dialog->GetItemIndex() == index)
+        return 1;
+    CloseConfigDialog();
+    CConfigDlg* dialog = CreateConfigDlg(kind, this);
+    if (!dialog)
+        return 2;
+    RECT key{};
+    if (m_host.GetSoftKeyRect)
+        m_host.GetSoftKeyRect(index, &key);
+    dialog->SetSettings(&m_settings, &m_defaults);
+    dialog->SetOwner(this);
+    dialog->SetHost(&m_host);
+    dialog->SetRecord(m_record.record());
+    dialog->SetTextResources(m_texts.get());
+    dialog->SetItemIndex(index);
+    dialog->InitDialog();
+    const QPoint topLeft = mapFromGlobal(QPoint(key.left, key.top));
+    dialog->ShowCallout(QRect(topLeft, QSize(key.right - key.left, key.bottom - key.top)));
+    dialog->show();
+    dialog->raise();
+    m_dialog = dialog;
+    return 1;
+}
+
+int CVectorDlg::BackInConfigDialog()
+{
+    if (!m_dialog)
+        return 1;
+    m_dialog->OnKey(terminal::kKeyBack);
+    if (!m_dialog->isVisible())
+        CloseConfigDialog();
+    return 0;
+}
+
+int CVectorDlg::CloseConfigDialog()
+{
+    if (!m_dialog)
+        return 1;
+    delete m_dialog.data();
+    return 0;
+}
+
 int CVectorDlg::DispatchKey(int key)
 {
+    if (m_dialog && key != terminal::kKeyLeave) {
+        const int answer = m_dialog->OnKey(key);
+        if (key == terminal::kKeyBack && answer == terminal::kKeyHandledClearedSoftKeys) {
+            CloseConfigDialog();
+            return terminal::kKeyHandledClearedSoftKeys;
+        }
+        if (answer != terminal::kKeyNotHandled)
+            return answer;
+    }
     if (m_currentMenu && m_currentMenu->OnKey(static_cast<std::uint32_t>(key)) != terminal::kKeyNotHandled)
         return terminal::kKeyHandled;
     switch (key) {
@@ -349,15 +406,16 @@ int CVectorDlg::DispatchKey(int key)
     case 24:
         m_currentMenu = key == 23 ? m_itemMenu.get() : m_formatMenu.get();
         m_currentMenu->ShowRoot();
-        return terminal::kKeyHandled;
+        return CloseConfigDialog() == 0 ? terminal::kKeyHandledClearedSoftKeys : terminal::kKeyHandled;
     case terminal::kKeyActivate:
+        CloseConfigDialog();
         if (m_host.SetSoftKey)
             m_host.SetSoftKey(-1, nullptr, 0);
         m_currentMenu = m_itemMenu.get();
         m_currentMenu->ShowRoot();
         return terminal::kKeyHandledClearedSoftKeys;
     case terminal::kKeyLeave:
-        return terminal::kKeyHandled;
+        return CloseConfigDialog() == 0 ? terminal::kKeyHandledClearedSoftKeys : terminal::kKeyHandled;
     default:
         return terminal::kKeyNotHandled;
     }

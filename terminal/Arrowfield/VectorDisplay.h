@@ -7,6 +7,7 @@
 // and setting changes.
 
 #include "base/records/QwInfoWrapper.h"
+#include "terminal/Arrowfield/ConfigDlg.h"
 #include "terminal/Arrowfield/VectorConfig.h"
 #include "terminal/Arrowfield/VectorDataFilter.h"
 #include "terminal/CmdManager.h"
@@ -54,6 +55,15 @@ public:
     int Redraw();
     int OnSettingChanged(int change);
     int NotifySetting(std::uint32_t setting);
+
+    // The configuration dialogs (messages 1126 to 1128): open the dialog of a kind beside the soft key of
+    // the menu row (1 open, 2 a kind without a dialog), the back key inside the open one, close it.
+    int OpenConfigDialog(int kind, int index);
+    int BackInConfigDialog();
+    int CloseConfigDialog();
+    CConfigDlg* OpenDialog() const { return m_dialog.data(); }
+    // Sees every change code the display handles (for the module's tests).
+    void SetChangeObserver(std::function<void(int)> observer) { m_changeObserver = std::move(observer); }
 
     // For the module's tests.
     CVectorGraph* Graph(int i) { return m_graphs[static_cast<std::size_t>(i)].data(); }
@@ -104,6 +114,8 @@ private:
     bool m_windowMade = false;
     int m_timer = 0;
     std::function<std::uint32_t()> m_clock;
+    QPointer<CConfigDlg> m_dialog; // the open configuration dialog, a child of this window
+    std::function<void(int)> m_changeObserver;
 };
 
 class CVectorSubDisplayImpl final : public IQwSubDisplay {

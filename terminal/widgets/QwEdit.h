@@ -10,11 +10,11 @@
 // pending). Every text change is formatted and clamped at once and reported through textReformatted.
 // PC keys change nothing in a number edit: its keys arrive as terminal keys. User-interface thread only.
 
+#include "terminal/widgets/QwMiniKeyboard.h"
+
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
-
-class CQwMiniKeyboard;
 
 class CQwEdit : public QLineEdit {
     Q_OBJECT

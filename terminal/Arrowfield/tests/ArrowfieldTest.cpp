@@ -1,18 +1,26 @@
 // The vector display: phasor drawing, its settings and menus, the value locator and the display's frames,
 // each copied with that display's own counts.
+#include "terminal/Arrowfield/ConfigDlg.h"
 #include "terminal/Arrowfield/PhasorGraph.h"
 #include "terminal/Arrowfield/ValueLocator.h"
 #include "terminal/Arrowfield/VectorDisplay.h"
 #include "terminal/HostWindow.h"
 #include "app/shell/services/DisplayConfiger.h"
+#include "terminal/widgets/QwButton.h"
+#include "terminal/widgets/QwEdit.h"
 
 #include "tests/support/OffscreenQt.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <map>
 #include <string>
 
@@ -267,6 +275,184 @@ TEST(VectorDisplay, EachDisplayKeepsItsOwnCounts)
     EXPECT_EQ(a.OnEvent(0, 256, apply, &size), 1);
     size = 4;
     EXPECT_EQ(a.OnEvent(0, 256, apply, &size), 0) << "a wrong size";
+}
+
+// Runs the event loop until done() holds, at most 5 s; whether it came true.
+bool WaitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5000)
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(5, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
+}
+
+// A shown vector display with its soft-key column's rectangles and the change codes it handles.
+struct DialogHost {
+    static inline QWidget* window = nullptr;
+    static void SoftKeyRect(std::int32_t index, RECT* out)
+    {
+        const QPoint origin = window->mapToGlobal(QPoint(600, 60 * index));
+        *out = RECT{origin.x(), origin.y(), origin.x() + 80, origin.y() + 56};
+    }
+    QWidget host;
+    MemoryStore current, defaults;
+    DisplayHostTable table;
+    QwInfo record;
+    std::unique_ptr<CVectorSubDisplayImpl> display;
+    std::vector<int> changes;
+    explicit DialogHost(std::map<std::string, std::string> values,
+                        std::map<std::string, std::string> defaultValues = {})
+    {
+        window = &host;
+        host.resize(700, 480);
+        current.values = std::move(values);
+        defaults.values = std::move(defaultValues);
+        table.Request = &Host::Request;
+        table.SetSoftKey = &Host::SetSoftKey;
+        table.GetSoftKeyRect = &SoftKeyRect;
+        table.currentSettings = &current;
+        table.defaultSettings = &defaults;
+        record = Record(4, 1, terminal::HostWindowNumber(&host));
+        display = std::make_unique<CVectorSubDisplayImpl>(2, &table, &record);
+        host.show();
+        display->Show(&record);
+        display->Dialog()->SetChangeObserver([this](int change) { changes.push_back(change); });
+    }
+    CVectorItemDlg* OpenItem()
+    {
+        display->OnKey(23);
+        display->OnKey(49);
+        return dynamic_cast<CVectorItemDlg*>(display->Dialog()->OpenDialog());
+    }
+    // Every change posted so far, once the dialog's magnification timer has fired.
+    void Settle(CVectorItemDlg* dialog)
+    {
+        ASSERT_TRUE(WaitFor([&] { return !dialog->MagTimerActive(); }));
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+TEST(VectorDialogs, ItemDialogMagnificationsAgainstTheStore)
+{
+    struct Case {
+        const char* sync;
+        const char* umag;
+        const char* imag;
+        const char* voltageTyped;
+        const char* currentTyped;
+        float umagStored;
+        float imagStored;
+        int change;
+    };
+    const Case cases[] = {
+        {"0", "2", "5", "4", "6", 4, 6, CVectorDlg::kUMag}, // both edits within 100 ms: both, one change
+        {"0", "2", "5", nullptr, "6", 2, 6, CVectorDlg::kIMag},
+        {"1", "2", "5", "4", nullptr, 4, 7, CVectorDlg::kBothMag}, // the other moves by the same step
+        {"1", "99", "99", nullptr, "100", 100, 100, CVectorDlg::kBothMag},
+        {"1", "50", "3", "40", nullptr, 40, 1, CVectorDlg::kBothMag}, // clamped to 1 .. 100 when stored
+    };
+    for (const Case& c : cases) {
+        DialogHost h({{"magSync0", c.sync}, {"umag0", c.umag}, {"imag0", c.imag}});
+        CVectorItemDlg* dialog = h.OpenItem();
+        ASSERT_TRUE(dialog);
+        h.Settle(dialog);
+        h.changes.clear();
+        if (c.voltageTyped)
+            dialog->VoltageEdit()->setText(QString::fromLatin1(c.voltageTyped));
+        if (c.currentTyped)
+            dialog->CurrentEdit()->setText(QString::fromLatin1(c.currentTyped));
+        h.Settle(dialog);
+        EXPECT_EQ(std::atof(h.current.values["umag0"].c_str()), c.umagStored) << c.voltageTyped;
+        EXPECT_EQ(std::atof(h.current.values["imag0"].c_str()), c.imagStored);
+        EXPECT_EQ(h.changes, std::vector<int>{c.change});
+        EXPECT_EQ(dialog->VoltageEdit()->Value(), c.umagStored) << "the edits show what was stored";
+        EXPECT_EQ(dialog->CurrentEdit()->Value(), c.imagStored);
+    }
+}
+
+TEST(VectorDialogs, DefaultKeyRestoresTheDefaults)
+{
+    DialogHost h({{"umag0", "20"}, {"imag0", "30"}, {"object0", "0"}},
+                 {{"umag0", "3"}, {"imag0", "4"}, {"object0", "1"}, {"magSync0", "1"}});
+    CVectorItemDlg* dialog = h.OpenItem();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->VoltageEdit()->text(), QStringLiteral("020.0"));
+    EXPECT_EQ(dialog->objectName(), QString()) << "the dialog is a child of the display";
+    EXPECT_EQ(dialog->parentWidget(), h.display->Dialog());
+    h.Settle(dialog);
+    h.changes.clear();
+    EXPECT_EQ(h.display->OnKey(113), 1);
+    h.Settle(dialog);
+    EXPECT_EQ(h.current.values["umag0"], std::to_string(3.0));
+    EXPECT_EQ(h.current.values["imag0"], std::to_string(4.0));
+    EXPECT_EQ(h.current.values["object0"], "1");
+    EXPECT_EQ(h.current.values["magSync0"], "1");
+    EXPECT_EQ(dialog->SyncBox()->GetCheck(), 1);
+    EXPECT_EQ(dialog->ObjectButton(1)->GetCheck(), 1);
+    EXPECT_EQ(dialog->VoltageEdit()->text(), QStringLiteral("003.0"));
+    EXPECT_EQ(h.changes, (std::vector<int>{CVectorDlg::kObject, CVectorDlg::kUMag, CVectorDlg::kIMag}));
+    // The item menu's key again: the same dialog stays; key 23 closes it.
+    EXPECT_EQ(h.display->OnKey(23), 3);
+    EXPECT_EQ(h.display->Dialog()->OpenDialog(), nullptr);
+}
+
+TEST(VectorDialogs, FormatAndNumericDialogs)
+{
+    DialogHost h({{"format", "1"}, {"numeric0", "1"}, {"numeric1", "1"}});
+    EXPECT_EQ(h.display->OnKey(24), 1);
+    EXPECT_EQ(h.display->OnKey(49), 1);
+    auto* format = h.display->Dialog()->OpenDialog();
+    ASSERT_TRUE(format);
+    EXPECT_EQ(format->GetKind(), CConfigDlg::kFormat);
+    const QRect placed = format->geometry();
+    EXPECT_EQ(placed.right() + 1, 600 - 80 + 5) << "left of the soft key, against the display's right edge";
+    auto* dual = format->findChild<CQwRadioBox*>(QStringLiteral("6010"));
+    ASSERT_TRUE(dual);
+    EXPECT_EQ(h.display->OnKey(8), 1) << "down to Dual";
+    EXPECT_EQ(h.display->OnKey(11), 1);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(h.current.values["format"], "2");
+    EXPECT_EQ(h.changes, std::vector<int>{CVectorDlg::kFormat});
+    dual->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(h.changes.size(), 1u) << "Dual with format 2 changes nothing";
+
+    EXPECT_EQ(h.display->OnKey(50), 1) << "the numeric key replaces the format dialog";
+    auto* numeric = h.display->Dialog()->OpenDialog();
+    ASSERT_TRUE(numeric);
+    EXPECT_EQ(numeric->GetKind(), CConfigDlg::kNumeric);
+    numeric->findChild<CQwRadioBox*>(QStringLiteral("6004"))->click();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(h.current.values["numeric0"], "0");
+    EXPECT_EQ(h.current.values["numeric1"], "0");
+    EXPECT_EQ(h.changes.back(), CVectorDlg::kNumeric);
+    EXPECT_EQ(h.display->OnKey(0), 3) << "back closes the dialog";
+    EXPECT_EQ(h.display->Dialog()->OpenDialog(), nullptr);
+}
+
+TEST(VectorDialogs, MagnificationNoticesCloserThan100msAreTakenTogether)
+{
+    DialogHost h(std::map<std::string, std::string>{{"umag0", "2"}});
+    h.display->Dialog()->OpenConfigDialog(CConfigDlg::kUMagKind, 0);
+    auto* dialog = dynamic_cast<CMagCfgDlg*>(h.display->Dialog()->OpenDialog());
+    ASSERT_TRUE(dialog);
+    std::int64_t now = 1000;
+    dialog->SetClock([&now] { return now; });
+    dialog->Edit()->setText(QStringLiteral("5"));
+    now += 50;
+    dialog->Edit()->setText(QStringLiteral("6"));
+    // The dialog edits the settings' current entry, whichever the display's last redraw left.
+    CVectorConfig& settings = h.display->Dialog()->Settings();
+    EXPECT_EQ(settings.GetCurrentUMag(), 5.0f) << "the second notice is not applied at once";
+    now += 60;
+    ASSERT_TRUE(WaitFor([&] { return settings.GetCurrentUMag() == 6.0f; }))
+        << "but once 100 ms have passed, so the stored value is the one shown";
 }
 
 } // namespace
