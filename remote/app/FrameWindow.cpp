@@ -8,6 +8,7 @@
 #include "remote/core/ConnectionFile.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
+#include "remote/core/MRU.h"
 #include "remote/core/ParseDisplay.h"
 
 #include <QApplication>
@@ -144,6 +145,15 @@ void FrameWindow::BuildToolbar()
     address->setEditable(true);
     address->setMinimumWidth(160);
     address->setToolTip("Server to connect to (host, host:display or host::port)");
+    {
+        // The recent servers, most recent first.
+        MRU mru;
+        std::string item;
+        for (int i = 0; i < mru.NumItems(); ++i)
+            if (mru.GetItem(i, item) > 0)
+                address->addItem(QString::fromStdString(item));
+        address->setCurrentIndex(-1);
+    }
     m_toolbar->addWidget(address);
     auto* go = new QToolButton(m_toolbar);
     go->setObjectName("9998");
@@ -157,6 +167,7 @@ void FrameWindow::BuildToolbar()
         int port = 0;
         if (!ParseDisplay(text, host, port) || host.empty() || host == "ID")
             return;
+        MRU().AddItem(text);
         m_app.NewConnection(host, port);
     });
 }
