@@ -247,7 +247,10 @@ std::vector<std::wstring> App::RibbonProviderKeys() const
 
 void App::LoadPanel()
 {
-    m_panelLibrary = std::make_unique<dll_loader>(Utility::JoinPath(m_folders.programFolder, "Traitbox.dll"));
+    if (m_folders.panelFile.empty())
+        return;
+    m_panelLibrary =
+        std::make_unique<dll_loader>(Utility::JoinPath(m_folders.programFolder, m_folders.panelFile));
     if (!*m_panelLibrary)
         return; // the program runs without a property panel
     auto getInterface = m_panelLibrary->function<GetTraitboxInterfaceFunction>("GetInterface");

@@ -57,6 +57,9 @@ struct AppRegistries {
 struct AppFolders {
     std::string programFolder;
     std::string dataRoot;
+    // The property panel's library in the program folder; empty runs the program without a panel (tests whose
+    // program folder holds the real panel but that check the program without one).
+    std::string panelFile = "Traitbox.dll";
 };
 
 // The main program's application object: program folder and version, the application log, the record

@@ -88,7 +88,8 @@ protected:
     }
     std::unique_ptr<App> MakeApp()
     {
-        return std::make_unique<App>(AppFolders{Utility::GetProgramFolder(), m_dataRoot.string()},
+        // The stage holds the real property panel; these cases check the program without one.
+        return std::make_unique<App>(AppFolders{Utility::GetProgramFolder(), m_dataRoot.string(), ""},
                                      AppRegistries{&views, &images, &hooks});
     }
     static const std::vector<std::wstring>& Asked()

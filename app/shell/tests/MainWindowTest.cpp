@@ -191,7 +191,7 @@ public:
         : m_folder(fs::path(Utility::GetDataRoot()) / ("w" + std::to_string(++s_count))),
           app({withPanel ? Utility::JoinPath(Utility::GetProgramFolder(), "testpanel")
                          : Utility::GetProgramFolder(),
-               Utility::GetDataRoot()},
+               Utility::GetDataRoot(), withPanel ? "Traitbox.dll" : ""},
               {&views, &images, &hooks}),
           host(app), devices((m_folder / "qw_devs.xml").string(), &host, L"")
     {
