@@ -114,7 +114,10 @@ void CQwButton::UseSkinImages()
     m_down = QImage(skin + QStringLiteral("Btndown.png"));
     m_up = QImage(skin + QStringLiteral("Btnup.png"));
     m_sel = QImage(skin + QStringLiteral("BtnSel.png"));
-    buildRegions(width(), height());
+    if (!m_up.isNull() && size() != m_up.size())
+        resize(m_up.size()); // the regions follow in resizeEvent
+    else
+        buildRegions(width(), height());
 }
 
 void CQwButton::buildRegions(int w, int h)
@@ -122,10 +125,6 @@ void CQwButton::buildRegions(int w, int h)
     constexpr qreal kCorner = 1.5; // the 3 x 3 corner ellipse
     m_face = m_inner = m_shadow = QPainterPath();
     if (m_style == kSkin && !m_up.isNull()) {
-        w = m_up.width();
-        h = m_up.height();
-        if (size() != QSize(w, h))
-            resize(w, h); // comes back here through resizeEvent
         m_face.addRoundedRect(QRectF(0, 0, w + 1, h + 1), kCorner, kCorner);
     } else {
         const int w2 = w - 3, h2 = h - 3;

@@ -191,6 +191,10 @@ void CQwEdit::paintEvent(QPaintEvent*)
 CQwNumberInputEdit::CQwNumberInputEdit(QWidget* parent) : QLineEdit(parent)
 {
     setObjectName(QStringLiteral("1234"));
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::Text, Qt::black);
+    setPalette(p);
 }
 
 void CQwNumberInputEdit::InputChar(QChar ch)
