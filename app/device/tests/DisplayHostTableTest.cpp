@@ -1,6 +1,7 @@
 // The display host table of the QW760-family device: what every attached display is handed, built from
 // the host's settings stores and text function when the device is created, and kept (with the stores it
 // points at) for the device's whole life.
+#include "app/device/tests/DisplayDouble.h"
 #include "app/device/QwDevice.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "app/sdk/IConnectingDialog.h"
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using devtest::DisplayDouble;
 
 namespace {
 
@@ -83,16 +86,8 @@ public:
 };
 
 // A display that keeps the table it was attached with; accepts unless told otherwise.
-class TableDisplay final : public IQwDisplay {
+class TableDisplay final : public DisplayDouble<IQwDisplay> {
 public:
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DISPLAY)
-            return false;
-        if (out)
-            *out = static_cast<IQwDisplay*>(this);
-        return true;
-    }
     int Attach(const void* hostTable, QwInfo*) override
     {
         table = static_cast<const DisplayHostTable*>(hostTable);

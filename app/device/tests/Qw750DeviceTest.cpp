@@ -4,6 +4,7 @@
 // steps and failure rule, a simulator that goes away mid-poll, and no thread left after Close. The
 // QW760-family device appears where a check reaches both families (the settings order, the all-element
 // setters).
+#include "app/device/tests/DisplayDouble.h"
 #include "app/device/Qw750Device.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
@@ -43,16 +44,8 @@ std::uint32_t Word(const std::uint8_t* p)
 // A display that walks each raw frame as the views do: the leading word, then section headers and blocks
 // to the end of the buffer, each block's next offset moving forward. It counts the frames that walk
 // cleanly and the element sections of the last one.
-class FrameDisplay final : public IQw750Display {
+class FrameDisplay final : public DisplayDouble<IQw750Display> {
 public:
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DISPLAY)
-            return false;
-        if (out)
-            *out = static_cast<IQw750Display*>(this);
-        return true;
-    }
     int Attach(const void* hostTable, IQwInfo* cache) override
     {
         attachedWith = cache;

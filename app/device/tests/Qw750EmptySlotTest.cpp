@@ -1,6 +1,7 @@
 // A QW750 whose first card slot is empty, simulated over loopback: the device marks that element not
 // installed, and the wiring groups, measuring ranges and low-signal flags the data family builds from the
 // device's information and a frame the instrument sent leave that element out.
+#include "app/device/tests/DisplayDouble.h"
 #include "app/device/Qw750Device.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "data/CQwDataContainer.h"
@@ -18,19 +19,13 @@
 using namespace std::chrono_literals;
 namespace layout = device::layout;
 
+using devtest::DisplayDouble;
+
 namespace {
 
 // A display that keeps a copy of the last raw frame.
-class LastFrameDisplay final : public IQw750Display {
+class LastFrameDisplay final : public DisplayDouble<IQw750Display> {
 public:
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DISPLAY)
-            return false;
-        if (out)
-            *out = static_cast<IQw750Display*>(this);
-        return true;
-    }
     int Attach(const void*, IQwInfo*) override { return 1; }
     void Show(IQwInfo*) override {}
     void OnData(const void* bytes, int length) override

@@ -1,6 +1,7 @@
 // The QW760-family device and its controller against the simulator program over loopback: connecting
 // and reading the settings, the channel-count correction, the poll interval, view arbitration, updates
 // reaching displays and the data callback, and the controller's failure rule.
+#include "app/device/tests/DisplayDouble.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "app/device/tests/FakeFamily.h"
@@ -24,16 +25,8 @@ using namespace std::chrono_literals;
 namespace {
 
 // A display that counts the updates it gets and keeps the element count of the last one.
-class CountingDisplay final : public IQwDisplay {
+class CountingDisplay final : public DisplayDouble<IQwDisplay> {
 public:
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DISPLAY)
-            return false;
-        if (out)
-            *out = static_cast<IQwDisplay*>(this);
-        return true;
-    }
     int Attach(const void*, QwInfo* info) override
     {
         attachedWith = info;
