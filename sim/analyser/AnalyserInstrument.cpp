@@ -2,6 +2,7 @@
 
 #include "sim/HexBlock.h"
 #include "sim/Session.h"
+#include "sim/analyser/Integration.h"
 #include "sim/analyser/SettingCommands.h"
 
 #include <cctype>
@@ -271,6 +272,7 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         std::snprintf(text, sizeof text, "%E", CardMinimumRange(cardRating(r.suffixes[0])).value_or(0.01));
         return Reply::withText(text);
     });
+    AddIntegrationCommands(t, static_cast<int>(blocks.elements));
     AddSettingCommands(t, static_cast<int>(blocks.elements));
     AddControlCommands(t, faults);
 }

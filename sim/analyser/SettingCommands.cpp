@@ -24,7 +24,6 @@ const Keywords kLineFilters = {"OFF", "100Hz", "1kHz", "10kHz", "50kHz", "100kHz
 const Keywords kSqFormulas = {"TYPE1", "TYPE2", "TYPE3"};
 const Keywords kSignalTypes = {"ANALOG", "PULSE"};
 const Keywords kAveraging = {"EXP", "LIN"};
-const Keywords kIntegrationModes = {"NORMal", "CONTinuous", "RNORmal", "RCONtinuous"};
 const Keywords kSlopes = {"RISE", "FALL", "BOTH"};
 const Keywords kFlickerMeasurements = {"FLICKER", "DMAX"};
 const Keywords kAutoSet = {"AUTO", "SET"};
@@ -368,10 +367,9 @@ void AddSettingCommands(CommandTable& t, int elements)
     using K = Kind;
 
     // Commands without a setting.
-    for (std::string_view action :
-         {":INPut:INTEgrate", ":INPut:LEAVe", "*RST", ":INTEGrate:STARt", ":INTEGrate:STOP",
-          ":INTEGrate:RESet", ":CBCYcle:STARt", ":CBCYcle:RESet", ":FLICker:INITialize", ":FLICker:STARt",
-          ":FLICker:RESet", ":STORe:STARt", ":STORe:STOP", ":STORe:RESet"})
+    for (std::string_view action : {":INPut:INTEgrate", ":INPut:LEAVe", "*RST", ":CBCYcle:STARt",
+                                    ":CBCYcle:RESet", ":FLICker:INITialize", ":FLICker:STARt",
+                                    ":FLICker:RESet", ":STORe:STARt", ":STORe:STOP", ":STORe:RESet"})
         t.add(action, "action", none);
 
     // Display, harmonics and hold.
@@ -506,12 +504,9 @@ void AddSettingCommands(CommandTable& t, int elements)
     t.add(":SYSTem:UPDAte:FOPTion?", "update", text("F0"));
     t.add(":SYSTem:UPDAte:IOPTion?", "update", text("I0"));
 
-    // Integration.
-    t.add(":INTEGrate:STATe?", "integrate.state", text("RESET"));
-    s.add(t, R(":INTEGrate:MODE", K::Keyword, "NORM", &kIntegrationModes));
+    // Integration (its mode, timers and states: AddIntegrationCommands).
     s.add(t, R(":INTEGrate:RTIMe#:STARt", K::DateTime, "2026,1,1,0,0,0"));
     s.add(t, R(":INTEGrate:RTIMe#:END", K::DateTime, "2026,1,2,0,0,0"));
-    s.add(t, List(":INTEGrate:TIMer#", K::Ints, 3, "0,0,0"));
     s.add(t, R(":INTEGrate:ACAL", K::Switch, "OFF"));
     s.add(t, R(":INTEGrate:INDependent", K::Switch, "OFF"));
     s.add(t, All(":INTEGrate:QMODe:ALL", K::Keyword, {":INTEGrate:QMODe:ELEMent#"}, &kInputModes));

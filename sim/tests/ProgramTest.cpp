@@ -3,6 +3,7 @@
 #include "sim/tests/SimLink.h"
 #include "tests/support/DocumentedSizes.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,81 @@ TEST(QwSimProgram, FaultsCanWaitTheirTurnAndComeFromTheCommandLine)
     ASSERT_TRUE(next.command(":SIMulator:FAULt kind=silent,count=0"));
     ASSERT_TRUE(next.command(":SIMulator:FAULt:CLEar"));
     EXPECT_EQ(next.query("*IDN?").has_value(), true);
+}
+
+// Every rate the panel's update-rate list offers, as typed there and as the instrument answers it.
+TEST(QwSimProgram, TakesEveryRateOfTheUpdateRateList)
+{
+    SimProcess sim({"--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    const std::pair<const char*, const char*> rates[] = {
+        {"10ms", "10MS"},   {"50ms", "50MS"},   {"100ms", "100MS"}, {"200ms", "200MS"},
+        {"250ms", "250MS"}, {"500ms", "500MS"}, {"1s", "1000MS"},   {"2s", "2S"},
+        {"5s", "5S"},       {"10s", "10S"},     {"20s", "20S"}};
+    for (const auto& [sent, answer] : rates) {
+        ASSERT_TRUE(link.command(std::string(":RATE ") + sent));
+        EXPECT_EQ(link.query(":RATE?"), answer) << sent;
+    }
+}
+
+// The integration's states, common and per element, through start, stop and reset with and without
+// element lists.
+TEST(QwSimProgram, IntegrationFollowsStartStopAndReset)
+{
+    SimProcess sim({"--elements", "3"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    auto states = [&] {
+        std::string out = link.query(":INTEGrate:STATe?").value_or("?");
+        for (int e = 1; e <= 3; ++e)
+            out += " " + link.query(":INTEGrate:STATe? " + std::to_string(e)).value_or("?");
+        return out;
+    };
+    const std::pair<const char*, const char*> steps[] = {
+        {"", "RESET RESET RESET RESET"},
+        {":INTEGrate:STARt 2", "START RESET START RESET"},
+        {":INTEGrate:STOP 2", "STOP RESET STOP RESET"},
+        {":INTEGrate:STARt", "START START START START"},
+        {":INTEGrate:STOP 1,3", "START STOP START STOP"},
+        {":INTEGrate:RESet 3", "START STOP START RESET"},
+        {":INTEGrate:STOP", "STOP STOP STOP RESET"},
+        {":INTEGrate:STARt 4", "STOP STOP STOP RESET"},   // no element 4: refused whole
+        {":INTEGrate:STARt 1,4", "STOP STOP STOP RESET"}, // the same
+        {":INTEGrate:RESet", "RESET RESET RESET RESET"},
+        {":INTEGrate:STARt 1", "START START RESET RESET"},
+        {":INTEGrate:RESet 1", "RESET RESET RESET RESET"}, // a running one is stopped and cleared
+    };
+    for (const auto& [command, expected] : steps) {
+        if (*command) {
+            ASSERT_TRUE(link.command(command));
+        }
+        EXPECT_EQ(states(), expected) << command;
+    }
+    EXPECT_EQ(link.query(":INTEGrate:STATe? 0"), "ERROR");
+}
+
+TEST(QwSimProgram, IntegrationTimesUpAtEachElementsTimer)
+{
+    SimProcess sim({"--elements", "2"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    ASSERT_TRUE(link.command(":INTEGrate:TIMer 0,0,1"));
+    EXPECT_EQ(link.query(":INTEGrate:TIMer2?"), "0,0,1"); // the common timer sets each element's
+    ASSERT_TRUE(link.command(":INTEGrate:TIMer2 0,0,0")); // element 2 runs without an end
+    ASSERT_TRUE(link.command(":INTEGrate:TIMer 0,60,0")); // refused: minutes up to 59
+    EXPECT_EQ(link.query(":INTEGrate:TIMer?"), "0,0,1");
+    ASSERT_TRUE(link.command(":INTEGrate:STARt"));
+    ASSERT_TRUE(support::WaitUntil([&] { return link.query(":INTEGrate:STATe? 1") == "TIMEUP"; }));
+    EXPECT_EQ(link.query(":INTEGrate:STATe? 2"), "START");
+    EXPECT_EQ(link.query(":INTEGrate:STATe?"), "START");
+    ASSERT_TRUE(link.command(":INTEGrate:STOP"));
+    EXPECT_EQ(link.query(":INTEGrate:STATe?"), "STOP");
+    // A timed-up element does not start again before a reset.
+    ASSERT_TRUE(link.command(":INTEGrate:STARt 1"));
+    EXPECT_EQ(link.query(":INTEGrate:STATe? 1"), "TIMEUP");
+    ASSERT_TRUE(link.command(":INTEGrate:RESet 2"));
+    EXPECT_EQ(link.query(":INTEGrate:STATe?"), "TIMEUP");
 }
 
 TEST(QwSimProgram, RefusesABadCommandLine)
