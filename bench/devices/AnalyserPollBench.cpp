@@ -180,9 +180,11 @@ struct Run {
 
 using Sims = std::vector<std::unique_ptr<support::SimProcess>>;
 
+// Addresses of the bench's own (127.0.2.x), clear of the run command's and the tests' ranges, so the bench
+// runs beside a running suite.
 std::string AddressOf(int instrument)
 {
-    return "127.0.0." + std::to_string(2 + instrument);
+    return "127.0.2." + std::to_string(10 + instrument);
 }
 
 // The device client: eight devices connected, the rate set, views started, `seconds` of polling measured,
@@ -302,7 +304,8 @@ double Median(std::vector<double> values)
 }
 
 template <class Device, class Display>
-void PollEight(benchmark::State& state, const char* model, const std::vector<std::string>& queries)
+void PollEight(benchmark::State& state, const char* model, const std::vector<std::string>& queries,
+               const char* reference = "the plain poller")
 {
     const int seconds = Seconds();
     for (auto _ : state) {
@@ -352,10 +355,9 @@ void PollEight(benchmark::State& state, const char* model, const std::vector<std
         }
         const double median = Median(ratios);
         const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
-        std::printf(
-            "%s: client CPU per update against the plain poller's: median %.2f (range %.2f to %.2f) over "
-            "%d interleaved rounds of %d s; goal at most %.1f\n",
-            model, median, *low, *high, kRounds, seconds, kGoalRatio);
+        std::printf("%s: client CPU per update against %s: median %.2f (range %.2f to %.2f) over "
+                    "%d interleaved rounds of %d s; goal at most %.1f\n",
+                    model, reference, median, *low, *high, kRounds, seconds, kGoalRatio);
         std::fflush(stdout);
         state.counters["ratio_median"] = median;
         state.counters["ratio_low"] = *low;
@@ -380,7 +382,24 @@ void PollEightQw750(benchmark::State& state)
     PollEight<device::Qw750Device, RawDisplay>(state, "QW750", {":SYST:QWDA:HDR?"});
 }
 
+// The same with the rate query that each of the device's read cycles sends before its update (the poll
+// interval follows the instrument's rate), so the yardstick sends every exchange the device must make.
+void PollEightQw760WithRate(benchmark::State& state)
+{
+    PollEight<device::QwDevice, FrameDisplay>(
+        state, "QW760", {":RATE?", ":SYST:QWDA:HDR?", ":SYST:QWDA:EX?", ":SYSTem:QWDAta:SAMPle?"},
+        "the plain poller with the rate query");
+}
+
+void PollEightQw750WithRate(benchmark::State& state)
+{
+    PollEight<device::Qw750Device, RawDisplay>(state, "QW750", {":RATE?", ":SYST:QWDA:HDR?"},
+                                               "the plain poller with the rate query");
+}
+
 } // namespace
 
 BENCHMARK(PollEightQw760)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(PollEightQw750)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(PollEightQw760WithRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(PollEightQw750WithRate)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
