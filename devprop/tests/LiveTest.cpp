@@ -2,6 +2,7 @@
 // and after it has exited the simulator is asked, by its own queries, what the panel set.
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
 #include <arpa/inet.h>
@@ -166,4 +167,83 @@ TEST(PanelLive, IntegrationRefusesOutsideTheNormalDisplayModes)
     EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:STATe?"), "RESET");
     EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:MODE?"), "NORM");
     EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:TIMer1?"), "0,0,0");
+}
+
+// The integration dialog's buttons follow the simulator's state, and each press drives it: start from
+// reset, stop while running, start again from stopped, reset, and a start after time-up resets first.
+TEST(PanelLive, IntegrationDialogFollowsTheInstrumentsStates)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.99";
+    support::SimProcess sim({"--address", address, "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const std::vector<std::string> buttons = {"--do",         "enabled:7048", "--do",
+                                              "enabled:7013", "--do",         "enabled:7014"};
+    // Runs the dialog: the buttons' states as it opens, the presses, the buttons' states after them.
+    auto dialog = [&](const std::vector<std::string>& presses) {
+        std::vector<std::string> args = {"--do", "click:configInteg"};
+        args.insert(args.end(), buttons.begin(), buttons.end());
+        for (const std::string& press : presses)
+            args.insert(args.end(), {"--do", "click:" + press});
+        args.insert(args.end(), buttons.begin(), buttons.end());
+        args.insert(args.end(), {"--do", "close"});
+        const HostRun run = RunHost(x, address, port, args);
+        EXPECT_EQ(run.code, 0) << run.output;
+        std::string enabled;
+        for (size_t at = 0; (at = run.output.find("enabled ", at)) != std::string::npos; at += 8)
+            enabled += run.output.substr(at + 13, 1);
+        return enabled; // start, stop, reset as the dialog opened, then after the presses
+    };
+    struct Step {
+        std::vector<std::string> presses;
+        const char* buttons;
+        const char* state;
+    };
+    const Step steps[] = {
+        {{"7048"}, "100010", "START"},         // reset: start; running: only stop
+        {{"7014", "7013"}, "010101", "STOP"},  // reset is shut while it runs; stopped
+        {{"7048"}, "101010", "START"},         // a stopped integration starts again
+        {{"7013", "7014"}, "010100", "RESET"}, // stop, then reset
+    };
+    for (const Step& step : steps) {
+        EXPECT_EQ(dialog(step.presses), step.buttons) << step.presses.front();
+        EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), step.state) << step.presses.front();
+    }
+    // Time-up: start is shut until a reset.
+    Ask(address, port, ":INTEGrate:TIMer 0,0,1", false);
+    Ask(address, port, ":INTEGrate:STARt", false);
+    ASSERT_TRUE(support::WaitUntil([&] { return Ask(address, port, ":INTEGrate:STATe?") == "TIMEUP"; }));
+    Ask(address, port, ":INTEGrate:TIMer 0,0,0", false);
+    EXPECT_EQ(dialog({"7048"}), "001001");
+    EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "TIMEUP");
+    EXPECT_EQ(dialog({"7014", "7048"}), "001010");
+    EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "START");
+}
+
+// Every rate of the update-rate list reaches the instrument and the list shows what it answers.
+TEST(PanelLive, EveryUpdateRateIsTakenAndShown)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.100";
+    support::SimProcess sim({"--address", address, "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const std::vector<std::string> rates = {"10ms", "50ms", "100ms", "200ms", "250ms", "500ms",
+                                            "1s",   "2s",   "5s",    "10s",   "20s"};
+    std::vector<std::string> args;
+    for (const std::string& rate : rates)
+        args.insert(args.end(), {"--do", "select:updaRateUI=" + rate, "--do", "lists"});
+    const HostRun run = RunHost(x, address, sim.port(), args);
+    ASSERT_EQ(run.code, 0) << run.output;
+    size_t at = 0;
+    for (const std::string& rate : rates) {
+        at = run.output.find("list updaRateUI ", at);
+        ASSERT_NE(at, std::string::npos) << rate << "\n" << run.output;
+        const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        EXPECT_EQ(line.substr(line.rfind(" = ") + 3), rate) << line;
+        ++at;
+    }
+    EXPECT_EQ(Ask(address, sim.port(), ":RATE?"), "20S");
 }

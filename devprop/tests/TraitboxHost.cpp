@@ -9,6 +9,7 @@
 //   answer:ok|cancel                                         how the next message box is answered
 //   close                                                    Esc to the top dialog
 //   lists                                                    print every list of the panel
+//   enabled:<name>                                           print whether a control can be used
 //   shot:<file>                                              a screenshot of the screen
 // Controls are found by name in the panel and in the dialogs it opened. Every message box prints its text
 // on a line ("box <caption>: <text>"). At the end it disconnects, ends the panel and exits.
@@ -282,6 +283,15 @@ int main(int argc, char** argv)
             }
         } else if (verb == "lists") {
             PrintLists(window);
+        } else if (verb == "enabled") {
+            QWidget* control = nullptr;
+            WaitFor([&] { return (control = Find<QWidget>(window, name)) != nullptr; }, 5000);
+            if (control)
+                std::printf("enabled %s %d\n", name.toUtf8().constData(), control->isEnabled() ? 1 : 0);
+            else {
+                std::printf("no control %s\n", name.toUtf8().constData());
+                code = 4;
+            }
         } else if (verb == "shot") {
             const int rc = QProcess::execute(QStringLiteral("import"),
                                              {QStringLiteral("-window"), QStringLiteral("root"), Q(rest)});
