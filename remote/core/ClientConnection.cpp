@@ -14,6 +14,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -49,6 +50,7 @@ ClientConnection::ClientConnection(ViewerHost& host, const RVWOptions& options, 
 
 void ClientConnection::Init()
 {
+    m_plugin = std::make_unique<CQSXPlugin>();
     CheckBufferSize(4096);
     m_serverScale = 1;
     m_sock = -1;
@@ -61,6 +63,75 @@ ClientConnection::~ClientConnection()
     FinalClose();
     if (m_sock >= 0)
         ::close(m_sock);
+    ForgetPluginInterfaces();
+}
+
+void ClientConnection::ForgetPluginInterfaces()
+{
+    if (m_pluginStream != m_pluginIntegrated)
+        delete m_pluginIntegrated;
+    delete m_pluginStream;
+    m_pluginStream = nullptr;
+    m_pluginIntegrated = nullptr;
+}
+
+void ClientConnection::LoadPlugin(bool unloadFirst, const std::string& folder)
+{
+    if (!m_options.UseQSXPlugin)
+        return;
+    m_pluginLoadTried = true;
+    if (!folder.empty())
+        m_pluginFolder = folder;
+    if (unloadFirst && m_plugin->Loaded()) {
+        m_plugin->UnloadPlugin();
+        ForgetPluginInterfaces();
+        m_plugin->SetEnabled(false);
+    }
+    if (!m_plugin->Loaded() && !m_plugin->LoadPlugin(m_options.QSXPlugin, m_pluginFolder)) {
+        m_plugin->SetEnabled(false);
+        m_hostIf.ShowError(text::kPluginNameFailure, text::kPluginLoadingCaption);
+        return;
+    }
+    if (m_plugin->Startup() < 0) {
+        m_plugin->SetEnabled(false);
+        m_hostIf.ShowError(text::kPluginStartFailure, text::kPluginLoadingCaption);
+        return;
+    }
+    m_plugin->SetEnabled(true);
+    m_plugin->DescribePlugin();
+}
+
+void ClientConnection::CheckPlugin()
+{
+    ForgetPluginInterfaces();
+    if (!m_plugin->Enabled()) {
+        Log(1, "QSXPlugin not enabled\n");
+        return;
+    }
+    Log(1, "QSXPlugin enabled\n");
+    std::string params = "NoPassword";
+    if (strcasecmp(m_plugin->GetParams(), "RVWPasswordNeeded") == 0) {
+        if (m_cmdlinePassword.empty()) {
+            std::string answer;
+            if (m_hostIf.AskPassword(false, answer))
+                m_cmdlinePassword = answer.substr(0, 254);
+        }
+        params = m_cmdlinePassword;
+    }
+    params += ",viewer";
+    if (m_plugin->Configure(params.c_str()) < 1) {
+        m_plugin->SetEnabled(false);
+        m_pluginActive = false;
+        Log(0, "QSXPlugin cannot be configured\n");
+        throw WarningException(text::k50188, 50188);
+    }
+    m_pluginActive = true;
+    if (m_plugin->OffersIntegratedInterface()) {
+        m_pluginStream = m_plugin->CreateIntegratedInterface();
+        m_pluginIntegrated = m_pluginStream;
+    } else {
+        m_pluginStream = m_plugin->CreateStreamInterface();
+    }
 }
 
 void ClientConnection::SetLogon(const std::string& user, const std::string& password)
@@ -79,6 +150,8 @@ void ClientConnection::AdoptSocket(int fd)
 void ClientConnection::NegotiateConnection()
 {
     // A cancel is never taken back: it comes only with the final close of the session.
+    if (!m_pluginLoadTried)
+        LoadPlugin(false);
     bool viaRepeater = false;
     if (m_sock < 0) {
         viaRepeater = m_useProxy && !m_proxyHost.empty();
@@ -88,6 +161,7 @@ void ClientConnection::NegotiateConnection()
             ConnectTo(m_host, m_port);
     }
     SetSocketOptions();
+    CheckPlugin();
     if (viaRepeater)
         NegotiateProxy();
     NegotiateProtocolVersion();
@@ -260,6 +334,10 @@ void ClientConnection::ResetForReconnect()
         m_sock = -1;
     }
     m_sendQueued = 0;
+    m_serverStreams = false;
+    m_clientStreams = false;
+    m_preReadActive = false;
+    LoadPlugin(true);
 }
 
 bool ClientConnection::StartReconnect(int attemptsLeft)
@@ -382,6 +460,22 @@ void ClientConnection::WriteExact(const void* data, std::size_t length, bool que
 {
     if (length == 0)
         return;
+    // The send lock spans the transform so that the plug-in's blocks leave in the order of the calls.
+    std::scoped_lock lock(m_sendLock);
+    if (m_pluginActive && m_plugin->Enabled()) {
+        if (length > kMaxWorkBuffer)
+            throw WarningException(text::k50215, 50215);
+        std::vector<unsigned char> copy(static_cast<const unsigned char*>(data),
+                                        static_cast<const unsigned char*>(data) + length);
+        int out = 0;
+        const unsigned char* t = m_pluginStream
+                                     ? m_pluginStream->TransformBuffer(copy.data(), int(length), &out)
+                                     : m_plugin->TransformBuffer(copy.data(), int(length), &out);
+        if (!t || out <= 0)
+            throw WarningException(text::k50215, 50215);
+        SendQueued(t, std::size_t(out), queueOnly, false, 0);
+        return;
+    }
     SendQueued(data, length, queueOnly, false, 0);
 }
 
@@ -389,19 +483,49 @@ void ClientConnection::WriteExactQueue(const void* data, std::size_t length, boo
 {
     if (length == 0)
         return;
+    std::scoped_lock lock(m_sendLock);
+    if (m_pluginActive && m_plugin->Enabled()) {
+        if (length > kMaxWorkBuffer)
+            throw WarningException(text::k50215, 50215);
+        std::vector<unsigned char> copy(static_cast<const unsigned char*>(data),
+                                        static_cast<const unsigned char*>(data) + length);
+        int out = 0;
+        const unsigned char* t = m_pluginStream
+                                     ? m_pluginStream->TransformBuffer(copy.data(), int(length), &out)
+                                     : m_plugin->TransformBuffer(copy.data(), int(length), &out);
+        if (!t || out <= 0)
+            throw WarningException(text::k50215, 50215);
+        SendQueued(t, std::size_t(out), queueOnly, true, 5);
+        return;
+    }
     SendQueued(data, length, queueOnly, true, 5);
 }
 
-// Without the data-stream plug-in a typed message is written as one unit.
-void ClientConnection::WriteExactTyped(const void* data, uint8_t, std::size_t length, bool queueOnly)
+// In the plug-in's non-streaming mode a typed message goes as two units: its type byte alone, then the
+// whole message (the server reads the type first and then the message from its first byte). Otherwise
+// the message is one unit.
+void ClientConnection::WriteExactTyped(const void* data, uint8_t type, std::size_t length, bool queueOnly)
 {
+    std::scoped_lock lock(m_sendLock);
+    if (m_pluginActive && !m_clientStreams) {
+        if (!m_plugin->Enabled())
+            return;
+        WriteExact(&type, 1, true);
+    }
     WriteExact(data, length, queueOnly);
 }
 
-void ClientConnection::WriteExactQueueTyped(const void* data, uint8_t, std::size_t length, bool queueOnly)
+void ClientConnection::WriteExactQueueTyped(const void* data, uint8_t type, std::size_t length,
+                                            bool queueOnly)
 {
     if (length == 0)
         return;
+    std::scoped_lock lock(m_sendLock);
+    if (m_pluginActive && !m_clientStreams) {
+        if (!m_plugin->Enabled())
+            return;
+        WriteExactQueue(&type, 1, true);
+    }
     WriteExactQueue(data, length, queueOnly);
 }
 
@@ -419,11 +543,50 @@ void ClientConnection::ReadExact(void* dest, std::size_t length)
     if (!m_inStream)
         throw ErrorException(text::k50216, 50216);
     try {
-        m_inStream->getBytes(dest, length);
+        if (m_pluginActive && m_plugin->Enabled())
+            ReadRestored(dest, length);
+        else
+            m_inStream->getBytes(dest, length);
     } catch (const rdr::Exception& e) {
         Log(0, "rdr::Exception (2): %s\n", e.message());
         throw ErrorException(text::k50216, 50216);
     }
+}
+
+void ClientConnection::ReadRestored(void* dest, std::size_t length)
+{
+    // Without an interface object the library's restore state is shared by every reader: hold its lock.
+    std::unique_lock<std::recursive_mutex> lock(m_pluginReadLock, std::defer_lock);
+    if (!m_pluginStream)
+        lock.lock();
+    if (m_preReadActive) {
+        if (length > m_preReadSize - m_preReadPos)
+            throw WarningException(text::k50213, 50213);
+        std::memcpy(dest, m_preRead.data() + m_preReadPos, length);
+        m_preReadPos += length;
+        if (m_preReadPos == m_preReadSize)
+            m_preReadActive = false;
+        return;
+    }
+    if (m_inStream->hasPreRead()) {
+        m_inStream->getBytes(dest, length);
+        return;
+    }
+    if (length > kMaxWorkBuffer)
+        throw WarningException(text::k50212, 50212);
+    int raw = 0;
+    unsigned char* area = m_pluginStream ? m_pluginStream->RestoreBuffer(nullptr, int(length), &raw)
+                                         : m_plugin->RestoreBuffer(nullptr, int(length), &raw);
+    if (!area || raw < 0 || std::size_t(raw) > kMaxWorkBuffer)
+        throw WarningException(text::k50212, 50212);
+    m_inStream->getBytes(area, std::size_t(raw));
+    int restored = 0;
+    if (m_pluginStream)
+        m_pluginStream->RestoreBuffer(static_cast<unsigned char*>(dest), raw, &restored);
+    else
+        m_plugin->RestoreBuffer(static_cast<unsigned char*>(dest), raw, &restored);
+    if (restored < 0 || std::size_t(restored) != length)
+        throw WarningException(text::k50213, 50213);
 }
 
 std::string ClientConnection::ReadString(std::size_t length)

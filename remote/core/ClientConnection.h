@@ -4,6 +4,7 @@
 #include "remote/core/Framebuffer.h"
 #include "remote/core/JoinableThread.h"
 #include "remote/core/PixelFormat.h"
+#include "remote/core/QSXPlugin.h"
 #include "remote/core/RVWOptions.h"
 #include "remote/core/Rect.h"
 #include "remote/core/ViewerHost.h"
@@ -94,6 +95,15 @@ public:
     void SetStandardChallengeAnswer(bool on) { m_standardChallengeAnswer = on; }
     // The security type of the last scheme run (0 before any).
     uint32_t SecurityType() const { return m_securityType; }
+    // Loads the data-stream plug-in the options name (nothing unless UseQSXPlugin is set); with unloadFirst
+    // a loaded one is unloaded and loaded afresh (reconnects). A failure shows its box and leaves the
+    // plug-in out of use. folder is where the plug-in lies (the program folder when empty).
+    void LoadPlugin(bool unloadFirst, const std::string& folder = {});
+    // The plug-in transforms this session's traffic.
+    bool PluginActive() const { return m_pluginActive; }
+    bool ServerStreams() const { return m_serverStreams; }
+    bool ClientStreams() const { return m_clientStreams; }
+    const CQSXPlugin& Plugin() const { return *m_plugin; }
 
     // --- window-thread handlers ---
     void OnUpdateRequestMessage(int kind);
@@ -204,6 +214,18 @@ private:
     void AuthAcceptIncoming();
     void AuthSelectSession();
     void AuthPlugin();
+    void CheckPlugin();
+    void ForgetPluginInterfaces();
+    // The 12 bytes of the server's version; in plug-in mode a server that answers "RFB " in clear is
+    // noted in unencrypted.
+    void ReadVersionText(char* version, bool& unencrypted);
+    // The plug-in's step of the insecure-connection rule: refused, or the plug-in left out after a Yes.
+    void AcceptInsecureConnection();
+    // Reads transformed bytes and restores length plain bytes into dest (the plug-in's read lock held).
+    void ReadRestored(void* dest, std::size_t length);
+    // With the plug-in in non-streaming mode, the rectangle data of these encodings comes as one block
+    // behind its 32-bit size: read and restore it whole, and serve the decoder's reads from it.
+    void ReadPluginBlock(uint32_t encoding);
     void ReadServerInit();
     void UpdateThread();
     void ReconnectThread();
@@ -264,6 +286,22 @@ private:
     std::string m_proxyHost;
     int m_proxyPort = 0;
     bool m_useProxy = false;
+
+    // The data-stream plug-in: the holder, whether it transforms this session, the two streaming flags (no
+    // separate type-byte unit), its interface objects, and the restored block of a rectangle.
+    std::unique_ptr<CQSXPlugin> m_plugin;
+    std::string m_pluginFolder;
+    bool m_pluginLoadTried = false;
+    std::atomic<bool> m_pluginActive{false};
+    std::atomic<bool> m_serverStreams{false};
+    std::atomic<bool> m_clientStreams{false};
+    PluginStream* m_pluginStream = nullptr;
+    PluginStream* m_pluginIntegrated = nullptr;
+    std::recursive_mutex m_pluginReadLock;
+    std::vector<uint8_t> m_preRead;
+    std::size_t m_preReadPos = 0;
+    std::size_t m_preReadSize = 0;
+    bool m_preReadActive = false;
 
     // Socket and input.
     int m_sock = -1;

@@ -138,8 +138,9 @@ void ClientConnection::NegotiateProxy()
 void ClientConnection::NegotiateProtocolVersion()
 {
     char version[13] = {};
+    bool unencrypted = false;
     try {
-        m_inStream->getBytes(version, 12);
+        ReadVersionText(version, unencrypted);
     } catch (const rdr::EndOfStream& e) {
         SignalUpdateEvent();
         Log(0, "Error reading protocol version: %s\n", e.message());
@@ -149,6 +150,8 @@ void ClientConnection::NegotiateProtocolVersion()
         Log(0, "Error reading protocol version: %s\n", e.message());
         throw WarningException(text::kReadFailureShort, 1004);
     }
+    if (m_pluginActive && unencrypted && !m_pluginIntegrated)
+        AcceptInsecureConnection();
     int major = 0, minor = 0;
     if (version[0] != 'R' || std::sscanf(version, "RFB %03d.%03d\n", &major, &minor) != 2) {
         SignalUpdateEvent();
@@ -202,6 +205,59 @@ void ClientConnection::NegotiateProtocolVersion()
         m_minorVersion -= 10;
     }
     Log(0, "Connected to RFB server, using protocol version %d.%d\n", 3, m_minorVersion);
+    if (m_minorVersion > 6 && m_pluginIntegrated) {
+        m_serverStreams = true;
+        m_clientStreams = true;
+    }
+}
+
+void ClientConnection::ReadVersionText(char* version, bool& unencrypted)
+{
+    unencrypted = false;
+    if (!(m_pluginActive && m_plugin->Enabled())) {
+        m_inStream->getBytes(version, 12);
+        return;
+    }
+    std::scoped_lock lock(m_pluginReadLock);
+    if (m_inStream->hasPreRead()) {
+        m_inStream->getBytes(version, 12);
+        return;
+    }
+    // A server without the plug-in answers in clear; one with it sends the version transformed.
+    m_inStream->getBytes(version, 4);
+    if (std::memcmp(version, "RFB ", 4) == 0) {
+        unencrypted = true;
+        m_inStream->getBytes(version + 4, 8);
+        return;
+    }
+    if (m_pluginIntegrated) {
+        ForgetPluginInterfaces();
+        m_pluginStream = m_plugin->CreateStreamInterface();
+    }
+    int raw = 0;
+    unsigned char* area = m_pluginStream ? m_pluginStream->RestoreBuffer(nullptr, 12, &raw)
+                                         : m_plugin->RestoreBuffer(nullptr, 12, &raw);
+    if (!area || raw < 4 || std::size_t(raw) > kMaxWorkBuffer)
+        throw WarningException(text::k50212, 50212);
+    std::memcpy(area, version, 4);
+    m_inStream->getBytes(area + 4, std::size_t(raw) - 4);
+    int restored = 0;
+    if (m_pluginStream)
+        m_pluginStream->RestoreBuffer(reinterpret_cast<unsigned char*>(version), raw, &restored);
+    else
+        m_plugin->RestoreBuffer(reinterpret_cast<unsigned char*>(version), raw, &restored);
+    if (restored != 12)
+        throw WarningException(text::k50213, 50213);
+}
+
+void ClientConnection::AcceptInsecureConnection()
+{
+    if (m_options.RequireEncryption)
+        throw WarningException(text::kInsecureRefused);
+    m_pluginActive = false;
+    ForgetPluginInterfaces();
+    if (!m_options.AutoAcceptNoQSX && !m_hostIf.AskYesNo(text::kInsecureQuestion, text::kInsecureCaption))
+        throw WarningException(text::kInsecureRefusedByUser);
 }
 
 void ClientConnection::NegotiateSecurity(std::vector<uint32_t>& used)
@@ -249,6 +305,10 @@ void ClientConnection::NegotiateSecurity(std::vector<uint32_t>& used)
 
 void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
 {
+    // A scheme the integrated interface cannot protect leaves the plug-in out, if the user allows it.
+    if (std::find(used.begin(), used.end(), 114u) == used.end() && m_pluginActive && m_pluginIntegrated &&
+        type != 0 && type != 17 && type != 114)
+        AcceptInsecureConnection();
     switch (type) {
     case 0: {
         const std::string reason = ReadFailureReason();
@@ -536,6 +596,9 @@ void ClientConnection::ReadServerInit()
     m_fbHeight = h;
     m_serverFormat = format;
     m_desktopName = ReadString(nameLength);
+    if (m_pluginActive && m_plugin->Enabled())
+        m_desktopName += " [Farglass with " + m_plugin->DisplayName() + " " + m_plugin->Version() + " by " +
+                         m_plugin->Author() + "]";
     Log(0, "Desktop name \"%s\"\n", m_desktopName.c_str());
     Log(1, "Geometry %d x %d depth %d\n", w, h, format.depth);
 }

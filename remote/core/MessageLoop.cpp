@@ -184,6 +184,8 @@ std::vector<uint32_t> ClientConnection::BuildEncodingList()
     for (uint32_t i = 0; i < 4; ++i)
         list.push_back(enc::FamilyPseudo0 + i);
     list.push_back(enc::ExtendedClipboard);
+    if (m_pluginActive && m_plugin->Enabled() && m_plugin->OffersInterfaces())
+        list.push_back(enc::PluginStreaming);
     return list;
 }
 
@@ -398,7 +400,22 @@ void ClientConnection::ReadLoop()
 {
     while (!m_stop) {
         try {
-            const uint8_t type = m_inStream->getU8();
+            uint8_t type = 0;
+            if (!m_pluginActive) {
+                type = m_inStream->getU8();
+            } else {
+                ReadExact(&type, 1);
+                // Outside streaming mode the type byte came as a unit of its own and the whole message,
+                // type byte included, follows as the next unit.
+                if (!m_serverStreams) {
+                    uint8_t again = 0;
+                    ReadExact(&again, 1);
+                    if (again != type) {
+                        Log(3, "Message type x%02x repeated as x%02x\n", type, again);
+                        throw WarningException(text::k50211, 50211);
+                    }
+                }
+            }
             DispatchMessage(type);
         } catch (const Exception& e) {
             Log(0, "session ends: %s\n", e.what());

@@ -169,8 +169,12 @@ unsigned char* CQSXPlugin::TransformBuffer(unsigned char* data, int length, int*
 
 unsigned char* CQSXPlugin::RestoreBuffer(unsigned char* data, int length, int* outLength)
 {
-    m_lastRestored = m_restore ? m_restore(data, length, outLength) : nullptr;
-    return m_lastRestored;
+    unsigned char* r = m_restore ? m_restore(data, length, outLength) : nullptr;
+    // Only the first call's area is the plug-in's own; the second returns the caller's destination,
+    // which must never reach FreeBuffer.
+    if (!data)
+        m_lastRestored = r;
+    return r;
 }
 
 } // namespace remote

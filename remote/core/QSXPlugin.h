@@ -8,6 +8,15 @@
 
 namespace remote {
 
+// The interface object a plug-in may hand out: sends and receives go through it instead of the library's
+// exported functions. Its table holds the destructor, then the transform and the restore.
+class PluginStream {
+public:
+    virtual ~PluginStream() = default;
+    virtual unsigned char* TransformBuffer(unsigned char* data, int length, int* outLength) = 0;
+    virtual unsigned char* RestoreBuffer(unsigned char* data, int length, int* outLength) = 0;
+};
+
 // A data-stream plug-in: a library with the extension .qsx that lies directly in the program folder and
 // transforms a session's bytes. The viewer loads it, configures it and hands buffers to it.
 class CQSXPlugin {
@@ -53,6 +62,16 @@ public:
     // Config when exported, else SetParams.
     int Configure(const char* params);
     bool OffersInterfaces() const { return m_createInterface || m_createIntegrated; }
+    // The interface objects (owned by the caller; null when the factory is not exported or gives none).
+    PluginStream* CreateIntegratedInterface()
+    {
+        return m_createIntegrated ? static_cast<PluginStream*>(m_createIntegrated()) : nullptr;
+    }
+    PluginStream* CreateStreamInterface()
+    {
+        return m_createInterface ? static_cast<PluginStream*>(m_createInterface()) : nullptr;
+    }
+    bool OffersIntegratedInterface() const { return m_createIntegrated != nullptr; }
     const std::string& DisplayName() const { return m_displayName; }
     const std::string& Version() const { return m_version; }
     const std::string& Author() const { return m_author; }

@@ -46,6 +46,20 @@ inline constexpr const char* kProxyInvalidProtocolShort =
     "Proxy Connection failed - Invalid protocol !\r\n\r\nPossible causes:\r\r- You've forgotten to select a "
     "QSXPlugin and the Server uses a QSXPlugin\r\n- Viewer and Server are not compatible (they use different "
     "RFB protocols)\r\n";
+inline constexpr const char* k50188 = "QSXPlugin cannot be configured";
+inline constexpr const char* k50212 = "WriteExact: QSXPlugin-RestoreBuffer Alloc Error.";
+inline constexpr const char* k50213 = "WriteExact: QSXPlugin-RestoreBuffer Error.";
+inline constexpr const char* k50215 = "WriteExact: QSXPlugin-TransformBuffer Error.";
+inline constexpr const char* kPluginNameFailure =
+    "The Plugin cannot be loaded.\n\rPlease check its name integrity.";
+inline constexpr const char* kPluginStartFailure =
+    "The Plugin cannot be loaded.\n\rPlease check its integrity.";
+inline constexpr const char* kPluginLoadingCaption = "Plugin Loading";
+inline constexpr const char* kInsecureRefused = "The insecure connection was refused.";
+inline constexpr const char* kInsecureQuestion = "You have specified an encryption plugin, however this "
+                                                 "connection in unencrypted! Do you want to continue?";
+inline constexpr const char* kInsecureCaption = "Accept insecure connection";
+inline constexpr const char* kInsecureRefusedByUser = "You refused the insecure connection.";
 inline constexpr const char* kNoSupportedAuth = "No supported authentication methods!";
 
 } // namespace remote::text

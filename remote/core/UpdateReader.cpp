@@ -148,6 +148,7 @@ void ClientConnection::ReadUpdateRect()
             ended = true;
             continue;
         }
+        ReadPluginBlock(encoding);
         const Rect area = Rect::FromXYWH(x, y, w, ht);
         if (m_options.EnableCache && encoding != enc::CopyRect && encoding != enc::CacheRestore)
             CacheSave(area);
@@ -183,6 +184,32 @@ void ClientConnection::ReadUpdateRect()
     AutoChooseEncoding();
     if (!posted)
         m_hostIf.PostUpdateRequest(-1);
+}
+
+void ClientConnection::ReadPluginBlock(uint32_t encoding)
+{
+    if (!m_pluginActive || !m_plugin->Enabled() || m_serverStreams || m_preReadActive)
+        return;
+    switch (encoding) {
+    case enc::Raw:
+    case enc::RRE:
+    case enc::CoRRE:
+    case enc::Hextile:
+        break;
+    default:
+        return;
+    }
+    uint8_t size[4];
+    ReadExact(size, 4);
+    const uint32_t s = Get32(size);
+    // The size comes from the server: bounded like every work buffer before anything is allocated.
+    CheckBufferSize(s);
+    if (m_preRead.size() < std::size_t(s) + 256)
+        m_preRead.resize(std::size_t(s) + 256);
+    ReadExact(m_preRead.data(), s);
+    m_preReadSize = s;
+    m_preReadPos = 0;
+    m_preReadActive = s > 0;
 }
 
 void ClientConnection::RateStep()

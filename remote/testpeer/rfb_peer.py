@@ -22,8 +22,14 @@ for every check it made ("chosen <type>", "credentials <scheme> ok|wrong", "acce
                               were right, else 1 with a reason under 3.8); default "check"
                    reason     the failure reason to send with results 1 (3.8) and 3
   width, height, name   ServerInit (default 64 x 48, "rfb peer")
-  transform      a byte key: every byte in both directions after the version exchange is XORed with it
-                 (the test data-stream plug-in does the same)
+  transform      a byte key: every byte in both directions from the version exchange on (after the
+                 repeater's) is XORed with it, as the test data-stream plug-in does. Such a plug-in has no
+                 streaming interface, so messages after ServerInit go in its non-streaming framing: each
+                 message's type byte alone, then the whole message again with its type byte; raw
+                 rectangle data behind its 32-bit size. The peer checks the client's repeated type bytes
+                 ("typed twice <type>", or "type mismatch <first> <second>" and it stops).
+  bad_size       with transform: the raw rectangle's size prefix is this many bytes larger than the data
+                 (the viewer must not read past what the server sent)
 """
 import argparse
 import json
@@ -234,8 +240,18 @@ class Peer:
         fmt = struct.pack(">BBBBHHHBBB3x", 32, 24, 0, 1, 255, 255, 255, 16, 8, 0)
         self.send(struct.pack(">HH", w, h) + fmt + self.u32(len(name)) + name)
         sizes = {0: 19, 2: None, 3: 9, 4: 7, 5: 5, 6: None}
+        units = self.key is not None
+        reported = set()
         while True:
             kind = self.recv(1)[0]
+            if units:
+                again = self.recv(1)[0]
+                if again != kind:
+                    say("type mismatch %d %d" % (kind, again))
+                    return
+                if kind not in reported:
+                    reported.add(kind)
+                    say("typed twice %d" % kind)
             if kind == 2:
                 count = struct.unpack(">xH", self.recv(3))[0]
                 encodings = struct.unpack(">%di" % count, self.recv(4 * count))
@@ -251,7 +267,13 @@ class Peer:
                     for x in range(w):
                         # blue, green, red, unused (little-endian 0x00RRGGBB)
                         pixels += bytes([(x * 4) & 255, (y * 5) & 255, 0x80, 0])
-                self.send(struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, w, h, 0) + bytes(pixels))
+                header = struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, w, h, 0)
+                if units:
+                    size = len(pixels) + s.get("bad_size", 0)
+                    self.send(bytes([0]))
+                    self.send(header + self.u32(size) + bytes(pixels))
+                else:
+                    self.send(header + bytes(pixels))
             elif kind == 5:
                 mask, x, y = struct.unpack(">BHH", self.recv(5))
                 say("pointer %d %d %d" % (x, y, mask))

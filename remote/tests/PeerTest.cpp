@@ -3,6 +3,7 @@
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Credentials.h"
 #include "remote/core/Exception.h"
+#include "remote/core/Framebuffer.h"
 #include "remote/tests/TestHost.h"
 #include "remote/tests/X11Peer.h"
 
@@ -335,6 +336,131 @@ INSTANTIATE_TEST_SUITE_P(Cases, PythonPeerHandshake, testing::ValuesIn(Cases()),
                                  n += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
                              return n + "_" + std::to_string(info.index);
                          });
+
+// Sessions with the keyed-byte test plug-in of the program folder, against the peer applying the same key
+// (or none, for a server without the plug-in).
+struct PluginRun {
+    TestHost host;
+    std::unique_ptr<ClientConnection> conn;
+    std::string failure;
+    std::vector<std::string> lines;
+
+    PluginRun(const std::string& script, const std::function<void(RVWOptions&, TestHost&)>& setUp,
+              bool runUpdates)
+    {
+        PythonPeer peer(script);
+        EXPECT_NE(peer.Port(), 0) << "the Python peer did not start";
+        RVWOptions options;
+        options.AutoReconnect = 0;
+        options.UseQSXPlugin = true;
+        options.QSXPlugin = "XorPlugin.qsx";
+        if (setUp)
+            setUp(options, host);
+        conn = std::make_unique<ClientConnection>(host, options, "127.0.0.1", peer.Port());
+        host.conn = conn.get();
+        try {
+            conn->NegotiateConnection();
+            if (runUpdates) {
+                conn->StartUpdateThread();
+                EXPECT_TRUE(host.WaitForUpdates(2) || host.lost);
+            }
+        } catch (const Exception& e) {
+            failure = e.Text();
+        }
+        conn->FinalClose();
+        lines = peer.Lines();
+    }
+    bool Said(const std::string& line) const
+    {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+TEST(PluginSession, TheKeyedPluginShowsThePeersFramebuffer)
+{
+    PluginRun run(R"({"transform": 90, "width": 40, "height": 30, "name": "keyed"})", nullptr, true);
+    ASSERT_EQ(run.failure, "");
+    EXPECT_TRUE(run.conn->PluginActive());
+    EXPECT_FALSE(run.conn->ServerStreams());
+    EXPECT_FALSE(run.host.lost);
+    // Every client message came as its type byte alone and then whole.
+    for (const char* line : {"clientversion RFB 003.008", "clientinit 1", "typed twice 0", "typed twice 2",
+                             "typed twice 3", "update"})
+        EXPECT_TRUE(run.Said(line)) << "missing: " << line;
+    EXPECT_EQ(run.conn->DesktopName().rfind("keyed", 0), 0u);
+    EXPECT_NE(run.conn->DesktopName().find("Keyed XOR"), std::string::npos);
+    int wrong = 0;
+    run.conn->WithFramebuffer([&](const Framebuffer* fb) {
+        ASSERT_NE(fb, nullptr);
+        ASSERT_EQ(fb->Width(), 40);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint32_t want =
+                    (0x80u << 16) | (uint32_t((y * 5) & 255) << 8) | uint32_t((x * 4) & 255);
+                if (fb->Rgb(x, y) != want && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y);
+            }
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(PluginSession, AShortRectangleBlockEndsTheSessionInsteadOfReadingPastIt)
+{
+    PluginRun run(R"({"transform": 90, "width": 16, "height": 8, "bad_size": -4})", nullptr, true);
+    EXPECT_EQ(run.failure, "");
+    EXPECT_TRUE(run.host.lost);
+    EXPECT_EQ(run.host.Updates(), 0);
+}
+
+// A server that answers in clear while a plug-in is selected.
+TEST(PluginSession, AnUnencryptedServer)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RVWOptions&, TestHost&)> setUp;
+        std::string failure;
+        bool asked;
+        bool pluginActive;
+    };
+    const std::vector<Case> cases{
+        {"RequireEncryption refuses it unasked", [](RVWOptions& o, TestHost&) { o.RequireEncryption = true; },
+         "The insecure connection was refused.", false, true},
+        {"No to the question", nullptr, "You refused the insecure connection.", true, false},
+        {"Yes goes on without the plug-in", [](RVWOptions&, TestHost& h) { h.answerYes = true; }, "", true,
+         false},
+        {"AutoAcceptNoQSX goes on unasked", [](RVWOptions& o, TestHost&) { o.AutoAcceptNoQSX = true; }, "",
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginRun run(R"({"layers": [{"offer": [1]}]})", c.setUp, false);
+        EXPECT_EQ(run.failure, c.failure);
+        EXPECT_EQ(run.host.questions.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(run.host.questions.front(),
+                      "You have specified an encryption plugin, however this connection in unencrypted! Do "
+                      "you want to continue?");
+        }
+        EXPECT_EQ(run.conn->PluginActive(), c.pluginActive);
+        EXPECT_EQ(run.Said("clientinit 1"), c.failure.empty());
+    }
+}
+
+// A plug-in that cannot be loaded shows the box and the session goes on in clear.
+TEST(PluginSession, APluginThatCannotBeLoaded)
+{
+    for (const char* name : {"XorPluginNoFree.qsx", "../stage/XorPlugin.qsx", "Missing.qsx"}) {
+        SCOPED_TRACE(name);
+        PluginRun run(R"({"layers": [{"offer": [1]}]})",
+                      [&](RVWOptions& o, TestHost&) { o.QSXPlugin = name; }, false);
+        EXPECT_EQ(run.failure, "");
+        EXPECT_EQ(run.host.errors, std::vector<std::string>{
+                                       "The Plugin cannot be loaded.\n\rPlease check its name integrity."});
+        EXPECT_FALSE(run.conn->PluginActive());
+        EXPECT_TRUE(run.host.questions.empty());
+        EXPECT_TRUE(run.Said("clientinit 1"));
+    }
+}
 
 } // namespace
 } // namespace remote::test
