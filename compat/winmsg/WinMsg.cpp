@@ -48,6 +48,7 @@ struct Registry {
     std::uint64_t wakeCount = 0;
     HWND mainWindow = nullptr;
     Asker asker;
+    FileAsker fileAsker;
 };
 
 // Never destroyed: windows of static objects may unregister after the end of main.
@@ -441,6 +442,35 @@ int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption
         return asker(Question{owner, text, caption, type});
     } catch (...) {
         return 0;
+    }
+}
+
+FileAsker SetFileAsker(FileAsker asker)
+{
+    Registry& r = registry();
+    std::scoped_lock lock(r.mutex);
+    std::swap(r.fileAsker, asker);
+    return asker;
+}
+
+std::vector<std::wstring> AskFiles(const FileQuestion& question)
+{
+    FileAsker asker;
+    {
+        Registry& r = registry();
+        std::scoped_lock lock(r.mutex);
+        asker = r.fileAsker;
+    }
+    if (!asker)
+        return {};
+    try {
+        std::vector<std::wstring> files = asker(question);
+        // A save names one file: whatever else an answer holds is not the caller's to write.
+        if (question.kind == FileQuestionKind::SaveFile && files.size() > 1)
+            files.resize(1);
+        return files;
+    } catch (...) {
+        return {};
     }
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #define WINMSG_EXPORT __attribute__((visibility("default")))
 
@@ -166,5 +167,28 @@ using Asker = std::function<int(const Question&)>;
 WINMSG_EXPORT Asker SetAsker(Asker asker);
 // Asks the user; the answer (IDOK, IDCANCEL, IDYES, IDNO), or 0 when nobody can answer.
 WINMSG_EXPORT int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type);
+
+// A file question: which existing files to open, or under which name to save one.
+enum class FileQuestionKind { OpenFiles, SaveFile };
+struct FileQuestion {
+    HWND owner = nullptr;
+    FileQuestionKind kind = FileQuestionKind::OpenFiles;
+    std::wstring caption;
+    // Where the question starts: a folder, or a suggested file name or path.
+    std::wstring start;
+    // The file types offered, each "Name (*.ext)", separated by ";;"; empty offers every file.
+    std::wstring filter;
+    // Added (after a dot) to a saved name typed without an extension; empty adds nothing.
+    std::wstring defaultSuffix;
+    // The dialog's object name, by which tests and demos find it.
+    std::wstring name;
+};
+// Who answers AskFiles: the user interface (a file dialog) or a test. Called on the thread that asks.
+using FileAsker = std::function<std::vector<std::wstring>(const FileQuestion&)>;
+// Installs the file asker and returns the previous one.
+WINMSG_EXPORT FileAsker SetFileAsker(FileAsker asker);
+// Asks the user for files: the chosen paths (at most one for SaveFile), none when the user cancelled or
+// nobody can answer.
+WINMSG_EXPORT std::vector<std::wstring> AskFiles(const FileQuestion& question);
 
 } // namespace compat::winmsg

@@ -3,7 +3,9 @@
 #include "compat/winmsg/Messages.h"
 
 #include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
 #include <QTimerEvent>
@@ -150,7 +152,12 @@ QtMessageLayer::QtMessageLayer() : m_server(std::make_unique<SendServer>())
     SetThreadWaker([server] { QCoreApplication::postEvent(server, new QEvent(ServeType())); });
     // Questions from other threads are sent to this window, so they are answered on the user-interface
     // thread even while it waits in JoinServingSends.
-    m_asking = std::make_unique<QtWindow>([](UINT, WPARAM wParam, LPARAM) -> LRESULT {
+    m_asking = std::make_unique<QtWindow>([](UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+        if (message == WM_USER + 1) {
+            *reinterpret_cast<std::vector<std::wstring>*>(lParam) =
+                ShowFileDialog(*reinterpret_cast<const FileQuestion*>(wParam));
+            return 1;
+        }
         return ShowMessageBox(*reinterpret_cast<const Question*>(wParam));
     });
     HWND asking = m_asking->hwnd();
@@ -160,14 +167,47 @@ QtMessageLayer::QtMessageLayer() : m_server(std::make_unique<SendServer>())
             return ShowMessageBox(question);
         return static_cast<int>(SendMessage(asking, WM_USER, reinterpret_cast<WPARAM>(&question), 0));
     });
+    m_previousFileAsker = SetFileAsker([asking, uiThread](const FileQuestion& question) {
+        if (QThread::currentThread() == uiThread)
+            return ShowFileDialog(question);
+        std::vector<std::wstring> files;
+        // A send that fails (the layer going) leaves the answer empty: cancelled.
+        SendMessage(asking, WM_USER + 1, reinterpret_cast<WPARAM>(&question),
+                    reinterpret_cast<LPARAM>(&files));
+        return files;
+    });
 }
 
 QtMessageLayer::~QtMessageLayer()
 {
     SetAsker(std::move(m_previous));
+    SetFileAsker(std::move(m_previousFileAsker));
     m_asking.reset();
     SetThreadWaker({});
     m_server.reset();
+}
+
+std::vector<std::wstring> QtMessageLayer::ShowFileDialog(const FileQuestion& question)
+{
+    const bool save = question.kind == FileQuestionKind::SaveFile;
+    QWidget* parent = QApplication::activeWindow();
+    QFileDialog dialog(parent, QString::fromStdWString(question.caption),
+                       QString::fromStdWString(question.start), QString::fromStdWString(question.filter));
+    dialog.setObjectName(QString::fromStdWString(question.name));
+    // The same dialog on every desktop, so that what a test or a demo sees is what a user sees.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
+    if (!question.defaultSuffix.empty())
+        dialog.setDefaultSuffix(QString::fromStdWString(question.defaultSuffix));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    std::vector<std::wstring> files;
+    for (const QString& f : dialog.selectedFiles())
+        files.push_back(f.toStdWString());
+    if (save && files.size() > 1)
+        files.resize(1);
+    return files;
 }
 
 int QtMessageLayer::ShowMessageBox(const Question& question)

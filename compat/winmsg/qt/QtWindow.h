@@ -51,11 +51,14 @@ public:
 
     // The answer of a message box shown now, on the calling (user-interface) thread.
     static int ShowMessageBox(const Question& question);
+    // The files chosen in a file dialog shown now, on the calling (user-interface) thread.
+    static std::vector<std::wstring> ShowFileDialog(const FileQuestion& question);
 
 private:
     std::unique_ptr<QObject> m_server;
     std::unique_ptr<QtWindow> m_asking;
     Asker m_previous;
+    FileAsker m_previousFileAsker;
 };
 
 } // namespace compat::winmsg

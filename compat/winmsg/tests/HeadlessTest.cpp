@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -227,4 +228,31 @@ TEST(WaitServingSends, WakeThreadWakesOnlyTheThreadItNames)
         WakeThread(w->id);
         w->thread.join();
     }
+}
+
+// The file question goes to whoever answers it, on the asking thread; a save names at most one file and
+// an answer that throws is a cancel.
+TEST(FileQuestion, ReachesTheFileAsker)
+{
+    FileQuestion q;
+    q.kind = FileQuestionKind::SaveFile;
+    q.caption = L"Save Connection";
+    EXPECT_TRUE(AskFiles(q).empty()); // nobody to ask
+    std::vector<FileQuestion> asked;
+    std::vector<std::wstring> answer{L"/tmp/a.rvw", L"/tmp/b.rvw"};
+    FileAsker previous = SetFileAsker([&](const FileQuestion& question) {
+        asked.push_back(question);
+        return answer;
+    });
+    std::vector<std::wstring> fromWorker;
+    std::thread([&] { fromWorker = AskFiles(q); }).join();
+    EXPECT_EQ(fromWorker, std::vector<std::wstring>{L"/tmp/a.rvw"});
+    q.kind = FileQuestionKind::OpenFiles;
+    EXPECT_EQ(AskFiles(q), answer);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].caption, L"Save Connection");
+    EXPECT_EQ(asked[0].kind, FileQuestionKind::SaveFile);
+    SetFileAsker([](const FileQuestion&) -> std::vector<std::wstring> { throw std::runtime_error("gone"); });
+    EXPECT_TRUE(AskFiles(q).empty());
+    SetFileAsker(std::move(previous));
 }

@@ -8,10 +8,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <stdexcept>
 #include <string>
@@ -167,4 +171,76 @@ TEST(QtMessageLayer, WorkerQuestionIsShownOnTheUserInterfaceThread)
     EXPECT_EQ(answer, IDCANCEL);
     EXPECT_EQ(shownTitle, QStringLiteral("提示"));
     EXPECT_EQ(shownText, QStringLiteral("QW760 正在运行，确定关闭?"));
+}
+
+// A worker asks for a file to save while the user-interface thread joins it: the file dialog shows there,
+// and the name typed without an extension comes back with the default one.
+TEST(QtMessageLayer, WorkerFileQuestionIsAnsweredByAFileDialog)
+{
+    Watchdog watchdog(30s, "file dialog");
+    const QString folder = QDir::tempPath() + QStringLiteral("/WinMsgQtTests-files");
+    QDir().mkpath(folder);
+    QFile::remove(folder + QStringLiteral("/saved.rvw"));
+    QString shownTitle;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible() || dialog->objectName() != QStringLiteral("SaveConnection"))
+            return;
+        shownTitle = dialog->windowTitle();
+        dialog->grab().save(QStringLiteral("WinMsgQtTests_savefile.png"));
+        dialog->selectFile(folder + QStringLiteral("/saved"));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    clicker.start();
+    FileQuestion q;
+    q.kind = FileQuestionKind::SaveFile;
+    q.caption = L"Save Connection";
+    q.start = folder.toStdWString();
+    q.filter = L"RVW files (*.rvw);;All files (*.*)";
+    q.defaultSuffix = L"rvw";
+    q.name = L"SaveConnection";
+    std::vector<std::wstring> files;
+    std::thread worker([&] { files = AskFiles(q); });
+    JoinServingSends([&] { worker.join(); });
+    EXPECT_EQ(shownTitle, QStringLiteral("Save Connection"));
+    EXPECT_EQ(files, std::vector<std::wstring>{(folder + QStringLiteral("/saved.rvw")).toStdWString()});
+}
+
+// Opening: several existing files come back; a cancel gives none.
+TEST(QtMessageLayer, OpenFilesAndCancel)
+{
+    Watchdog watchdog(30s, "open dialog");
+    const QString folder = QDir::tempPath() + QStringLiteral("/WinMsgQtTests-open");
+    QDir().mkpath(folder);
+    for (const char* n : {"one.rvw", "two.rvw"}) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(n));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    bool cancel = false;
+    QTimer clicker;
+    clicker.setInterval(10);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        if (cancel) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(QStringLiteral("\"one.rvw\" \"two.rvw\""));
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    clicker.start();
+    FileQuestion q;
+    q.caption = L"Open Connection";
+    q.start = folder.toStdWString();
+    q.filter = L"RVW files (*.rvw)";
+    std::vector<std::wstring> files = AskFiles(q);
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::wstring>{(folder + QStringLiteral("/one.rvw")).toStdWString(),
+                                                (folder + QStringLiteral("/two.rvw")).toStdWString()}));
+    cancel = true;
+    EXPECT_TRUE(AskFiles(q).empty());
 }
