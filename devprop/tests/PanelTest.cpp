@@ -12,13 +12,18 @@
 #include "devprop/Traitbox.h"
 #include "devprop/analyser/CQWDevWnd.h"
 #include "devprop/analyser/ElementGroups.h"
+#include "app/sdk/tests/StubDevice.h"
 #include "tests/support/OffscreenQt.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 using namespace devprop;
 namespace winmsg = compat::winmsg;
@@ -40,6 +45,30 @@ std::unique_ptr<device::QwDevice> MakeDevice(const wchar_t* model, int comtype =
     EXPECT_TRUE(device->Create(&info));
     return device;
 }
+
+// Keeps its listeners by key, so that a test sees which subscriptions are live and can raise an event as
+// the device's thread would.
+class ListenedDevice : public sdktest::StubDevice {
+public:
+    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
+    {
+        const std::string id = "key" + std::to_string(++m_next);
+        m_listeners[id] = {event, std::move(listener)};
+        return id;
+    }
+    int Unsubscribe(const std::string& id) override { return m_listeners.erase(id) ? 0 : 1; }
+    size_t Live() const { return m_listeners.size(); }
+    void Raise(DevEvent event)
+    {
+        for (auto& [id, listener] : m_listeners)
+            if (listener.first == event)
+                listener.second(nullptr);
+    }
+
+private:
+    int m_next = 0;
+    std::map<std::string, std::pair<DevEvent, std::function<void(void*)>>> m_listeners;
+};
 
 } // namespace
 
@@ -300,4 +329,53 @@ TEST(AnalyserWindow, ClearingForgetsDeviceAndController)
     EXPECT_EQ(window.Controller(), nullptr);
     first->Close(true);
     second->Close(true);
+}
+
+// The window's subscriptions belong to the shown device only: another device's attach, a detach and the
+// panel's Exit end them, and an event of a device no longer shown that was posted before is dropped.
+TEST(AnalyserWindow, SubscriptionsFollowTheShownDeviceOnly)
+{
+    QWidget panel;
+    CQWDevWnd window(&panel);
+    auto* state = window.findChild<QLabel*>(QStringLiteral("state"));
+    ASSERT_NE(state, nullptr);
+    ListenedDevice first, second;
+    window.AttachDevice(&first);
+    const size_t keys = first.Live();
+    EXPECT_GT(keys, 0u);
+    window.AttachDevice(&first); // attached again: the same number of keys, not twice as many
+    EXPECT_EQ(first.Live(), keys);
+
+    // Posted while the first device was shown, handled after the second came: dropped, so the window does
+    // not report the second device connected.
+    first.Raise(DevEvent::Connected);
+    window.AttachDevice(&second);
+    EXPECT_EQ(first.Live(), 0u);
+    EXPECT_EQ(second.Live(), keys);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_NE(state->text(), QStringLiteral("已连接"));
+    // The shown device's own event does arrive.
+    second.Raise(DevEvent::Connected);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->text(), QStringLiteral("已连接"));
+
+    window.ClearDevice();
+    EXPECT_EQ(second.Live(), 0u);
+    second.Raise(DevEvent::Connected);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.Device(), nullptr);
+}
+
+TEST(PanelComponent, ExitEndsTheShownDevicesSubscriptions)
+{
+    winmsg::HeadlessUser user;
+    Traitbox& panel = TheTraitbox();
+    ASSERT_EQ(panel.Init(), 1);
+    ListenedDevice device;
+    panel.AttachDevice(&device);
+    EXPECT_GT(device.Live(), 0u);
+    EXPECT_EQ(panel.Exit(), 1);
+    EXPECT_EQ(device.Live(), 0u);
 }
