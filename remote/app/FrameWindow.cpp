@@ -1,5 +1,6 @@
 #include "remote/app/FrameWindow.h"
 
+#include "compat/winmsg/WinMsg.h"
 #include "remote/app/HandshakePrompts.h"
 #include "remote/app/OptionsDialog.h"
 #include "remote/app/TitleBar.h"
@@ -16,7 +17,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
@@ -715,14 +715,17 @@ void FrameWindow::SaveConnectionAs()
     Log(2, "Saving connection info\n");
     const QString suggested =
         QString::fromStdString(SuggestedConnectionFileName(m_conn->Host(), m_conn->Port()));
-    QFileDialog dialog(this, "Save Connection", suggested, "RVW files (*.rvw);;All files (*.*)");
-    dialog.setObjectName("SaveConnection");
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix("rvw");
-    dialog.setOption(QFileDialog::ReadOnly, false);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    compat::winmsg::FileQuestion question;
+    question.kind = compat::winmsg::FileQuestionKind::SaveFile;
+    question.caption = L"Save Connection";
+    question.start = suggested.toStdWString();
+    question.filter = L"RVW files (*.rvw);;All files (*.*)";
+    question.defaultSuffix = L"rvw";
+    question.name = L"SaveConnection";
+    const std::vector<std::wstring> files = compat::winmsg::AskFiles(question);
+    if (files.empty())
         return;
-    const std::string path = dialog.selectedFiles().first().toStdString();
+    const std::string path = QString::fromStdWString(files.front()).toStdString();
     Log(1, "Saving to %s\n", path.c_str());
     const bool withPassword =
         QMessageBox::warning(

@@ -1,5 +1,6 @@
 // Farglass, the remote front-panel viewer: shows an instrument's screen over RFB and sends it the user's
 // pointer and key input.
+#include "compat/winmsg/qt/QtWindow.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/core/Log.h"
 #include "remote/core/LogonArguments.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv)
     }
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Farglass");
+    // The file questions (Save Connection) are answered by this layer's dialogs.
+    compat::winmsg::QtMessageLayer messages;
     remote::RVWviewerApp app;
 
     // Exactly three arguments (instrument address, user name, password) connect at once. The address may

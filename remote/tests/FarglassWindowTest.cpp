@@ -3,6 +3,7 @@
 // a still screen shows with its first update; a refused connection is named and ends the program with 1.
 // The Farglass program answers --help. The windows' pictures are written to FarglassWindow.png and
 // FarglassStillScreen.png in the program folder of the build.
+#include "compat/winmsg/WinMsg.h"
 #include "remote/app/FrameWindow.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
@@ -21,11 +22,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace remote::test {
@@ -335,6 +338,53 @@ TEST_F(FarglassWindow, HelpPrintsTheUsageOnStdout)
             << out;
         EXPECT_NE(out.find("password"), std::string::npos) << out;
     }
+}
+
+// Save Connection asks the message layer's file question (here answered by the test) for the name, then
+// whether the password goes in: No writes the connection without it.
+TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
+{
+    ServerScript s;
+    s.width = 40;
+    s.height = 30;
+    ScriptedServer server(s);
+    RVWviewerApp app;
+    UseTestOptions(app);
+    ASSERT_TRUE(app.NewConnection("127.0.0.1", server.Port()));
+    FrameWindow* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    const std::string path = std::string(std::getenv("ORVIX_DATA_DIR")) + "/saved-connection.rvw";
+    std::remove(path.c_str());
+    std::vector<compat::winmsg::FileQuestion> asked;
+    compat::winmsg::FileAsker previous =
+        compat::winmsg::SetFileAsker([&](const compat::winmsg::FileQuestion& q) {
+            asked.push_back(q);
+            return std::vector<std::wstring>{QString::fromStdString(path).toStdWString()};
+        });
+    QString warning;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->windowTitle();
+            box->button(QMessageBox::No)->click();
+        }
+    });
+    answer.start(10);
+    frame->SysCommand(153);
+    answer.stop();
+    compat::winmsg::SetFileAsker(std::move(previous));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, compat::winmsg::FileQuestionKind::SaveFile);
+    EXPECT_EQ(asked[0].caption, L"Save Connection");
+    EXPECT_EQ(asked[0].name, L"SaveConnection");
+    EXPECT_EQ(asked[0].defaultSuffix, L"rvw");
+    EXPECT_EQ(asked[0].start, L"127.0.0.1-" + std::to_wstring(server.Port()) + L".rvw");
+    EXPECT_EQ(warning, "Security warning");
+    QFile saved(QString::fromStdString(path));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly)) << path;
+    const QString text = QString::fromUtf8(saved.readAll());
+    EXPECT_TRUE(text.contains("host=127.0.0.1")) << text.toStdString();
+    EXPECT_TRUE(text.contains("port=" + QString::number(server.Port()))) << text.toStdString();
 }
 
 // Nothing listens at the address: the warning names it, and the program ends with a code that says the
