@@ -739,6 +739,8 @@ void FrameWindow::SaveConnectionAs()
     data.password = m_conn->StoredPassword();
     if (!WriteConnectionFile(path, data, withPassword, m_conn->Options()))
         QMessageBox::critical(this, "Error saving file", "Invalid filename");
+    else
+        RVWOptions::RegisterFileAssociation();
 }
 
 QScreen* FrameWindow::SelectedScreen() const

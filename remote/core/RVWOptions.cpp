@@ -1,10 +1,14 @@
 #include "remote/core/RVWOptions.h"
 
 #include "compat/ini/PrivateProfile.h"
+#include "remote/core/Log.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <numeric>
 
 namespace remote {
@@ -188,6 +192,111 @@ std::string RVWOptions::GetDefaultOptionsFile()
     if (const char* temp = std::getenv("TEMP"); temp && *temp)
         return std::string(temp) + "/options.rvw";
     return "options.rvw";
+}
+
+namespace {
+
+// Writes text to path unless the file already holds exactly that text; true when the file holds it after.
+bool WriteWhenDifferent(const std::filesystem::path& path, const std::string& text)
+{
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (in) {
+            std::ostringstream old;
+            old << in.rdbuf();
+            if (old.str() == text)
+                return true;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    const std::filesystem::path temp = path.string() + ".new";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush())
+            return false;
+    }
+    std::filesystem::rename(temp, path, ec);
+    if (ec) {
+        std::filesystem::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+// A desktop entry's Exec argument: quoted with the characters the quoting reserves escaped, then every
+// backslash doubled once more by the string rule that the desktop reads the value with first.
+std::string QuoteExec(const std::string& path)
+{
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        if (c == '%')
+            quoted += '%';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (char c : quoted) {
+        if (c == '\\')
+            value += '\\';
+        value += c;
+    }
+    return value;
+}
+
+} // namespace
+
+bool RVWOptions::RegisterFileAssociation(const std::string& program)
+{
+    std::string exe = program;
+    if (exe.empty()) {
+        char buf[4096];
+        const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) {
+            Log(0, "Error getting rvwviewer filename\n");
+            return false;
+        }
+        exe.assign(buf, std::size_t(n));
+    }
+    if (exe.find_first_of("\r\n") != std::string::npos) {
+        Log(0, "Error getting rvwviewer filename\n"); // a line break cannot stand in a desktop entry
+        return false;
+    }
+    Log(2, "Viewer is %s\n", exe.c_str());
+    std::string folder;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        folder = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        folder = std::string(home) + "/.local/share";
+    if (folder.empty()) {
+        Log(0, "Failed to register .rvw extension\n");
+        return false;
+    }
+    const std::string mime = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                             "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
+                             "  <mime-type type=\"application/x-rvwviewer-config\">\n"
+                             "    <comment>RVWviewer Config File</comment>\n"
+                             "    <glob pattern=\"*.rvw\"/>\n"
+                             "  </mime-type>\n"
+                             "</mime-info>\n";
+    const std::string entry = "[Desktop Entry]\n"
+                              "Type=Application\n"
+                              "Name=Farglass\n"
+                              "Comment=RVWviewer Config File\n"
+                              "Exec=" +
+                              QuoteExec(exe) +
+                              " -config %f\n"
+                              "MimeType=application/x-rvwviewer-config;\n"
+                              "NoDisplay=true\n"
+                              "Terminal=false\n";
+    bool ok = WriteWhenDifferent(std::filesystem::path(folder) / "mime/packages/farglass-rvw.xml", mime);
+    if (!ok)
+        Log(0, "Failed to register .rvw extension\n");
+    ok = WriteWhenDifferent(std::filesystem::path(folder) / "applications/farglass-rvw.desktop", entry) && ok;
+    return ok;
 }
 
 } // namespace remote

@@ -72,6 +72,12 @@ struct RVWOptions {
     // "<user config folder>/Skyvane/options.rvw" (XDG_CONFIG_HOME, else ~/.config), folder created;
     // when neither can be named, the TEMP folder, else the bare file name.
     static std::string GetDefaultOptionsFile();
+    // Makes the desktop open connection files (*.rvw, "RVWviewer Config File") with this program: a MIME
+    // type under <XDG data>/mime/packages and a desktop entry under <XDG data>/applications running
+    // "<program> -config <file>" (XDG_DATA_HOME, else ~/.local/share). Each file is written only when its
+    // text differs, beside and renamed, so that a desktop reading it never sees half a file. False when
+    // the folder cannot be named or a file cannot be written (logged; nothing is shown).
+    static bool RegisterFileAssociation(const std::string& program = {});
 };
 
 } // namespace remote

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
+#include <fstream>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -108,6 +112,51 @@ TEST(ConnectionFile, OptionsAreClampedAndCompressLevelFollowsItsFlag)
     EXPECT_EQ(Crudini(out, "options", "SocketKeepAliveTimeout"), "0\n");
     EXPECT_NE(Crudini(out, "options", "compresslevel"), "6\n");
     EXPECT_EQ(Crudini(out, "options", "quality"), "6\n");
+}
+
+// Connection files open with this program: the MIME type and the desktop entry under XDG_DATA_HOME,
+// written only when they differ.
+TEST(FileAssociation, WritesTheMimeTypeAndDesktopEntryWhenTheyDiffer)
+{
+    const std::string data = std::string(std::getenv("ORVIX_DATA_DIR")) + "/xdg-data";
+    std::filesystem::remove_all(data);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    const std::string mime = data + "/mime/packages/farglass-rvw.xml";
+    const std::string entry = data + "/applications/farglass-rvw.desktop";
+    const auto read = [](const std::string& path) {
+        std::ifstream in(path);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    const auto inode = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    ASSERT_TRUE(RVWOptions::RegisterFileAssociation("/opt/far glass/Farglass"));
+    EXPECT_NE(read(mime).find("<glob pattern=\"*.rvw\"/>"), std::string::npos) << read(mime);
+    EXPECT_NE(read(mime).find("<comment>RVWviewer Config File</comment>"), std::string::npos);
+    EXPECT_NE(read(entry).find("\nExec=\"/opt/far glass/Farglass\" -config %f\n"), std::string::npos)
+        << read(entry);
+    EXPECT_NE(read(entry).find("\nMimeType=application/x-rvwviewer-config;\n"), std::string::npos);
+
+    // The same text again: the files stay as they are (a rewrite would rename a new file over them).
+    const ino_t before = inode(entry);
+    ASSERT_TRUE(RVWOptions::RegisterFileAssociation("/opt/far glass/Farglass"));
+    EXPECT_EQ(inode(entry), before);
+    EXPECT_FALSE(std::filesystem::exists(entry + ".new"));
+
+    // Another program path: rewritten; a dollar, a quote and a backslash escaped for the quoted argument
+    // and once more for the desktop's string rule; a percent doubled.
+    ASSERT_TRUE(RVWOptions::RegisterFileAssociation("/srv/a$b\"c\\d%e/Farglass"));
+    EXPECT_NE(inode(entry), before);
+    EXPECT_NE(read(entry).find("\nExec=\"/srv/a\\\\$b\\\\\"c\\\\\\\\d%%e/Farglass\" -config %f\n"),
+              std::string::npos)
+        << read(entry);
+    // A line break cannot stand in the entry: nothing is written.
+    EXPECT_FALSE(RVWOptions::RegisterFileAssociation("/srv/x\nExec=/bin/evil"));
+    EXPECT_EQ(read(entry).find("evil"), std::string::npos);
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 } // namespace

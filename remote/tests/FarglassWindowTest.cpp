@@ -74,7 +74,11 @@ void UseTestOptions(RVWviewerApp& app)
 
 class FarglassWindow : public testing::Test {
 protected:
-    void SetUp() override { ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1); }
+    void SetUp() override
+    {
+        ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1);
+        ::setenv("XDG_DATA_HOME", std::getenv("ORVIX_DATA_DIR"), 1);
+    }
 };
 
 TEST_F(FarglassWindow, ShowsTheScreenAndSendsAClick)
@@ -341,7 +345,7 @@ TEST_F(FarglassWindow, HelpPrintsTheUsageOnStdout)
 }
 
 // Save Connection asks the message layer's file question (here answered by the test) for the name, then
-// whether the password goes in: No writes the connection without it.
+// whether the password goes in: No writes the connection without it. The file type is registered then.
 TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
 {
     ServerScript s;
@@ -385,6 +389,8 @@ TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
     const QString text = QString::fromUtf8(saved.readAll());
     EXPECT_TRUE(text.contains("host=127.0.0.1")) << text.toStdString();
     EXPECT_TRUE(text.contains("port=" + QString::number(server.Port()))) << text.toStdString();
+    // Saving registers connection files with the desktop.
+    EXPECT_TRUE(QFile::exists(QString(std::getenv("ORVIX_DATA_DIR")) + "/applications/farglass-rvw.desktop"));
 }
 
 // Nothing listens at the address: the warning names it, and the program ends with a code that says the
