@@ -97,16 +97,17 @@ TEST(PanelLive, ChoicesReachTheInstrumentAndFillingSendsNothing)
     ASSERT_TRUE(sim.started());
     const int port = sim.port();
     const std::string before = Ask(address, port, ":INPut:VOLTage:RANGe:ELEMent4?");
-    const HostRun run = RunHost(x, address, port, {"--do", "lists",
-                                                   "--do", "select:VRangeUIIndex=所有单元",
-                                                   "--do", "select:VRangeUI=300V",
-                                                   "--do", "select:VlineFilterUIIndex=单元2",
-                                                   "--do", "select:VlineFilterUI=10KHz",
-                                                   "--do", "select:updaRateUI=500ms",
-                                                   "--do", "select:pllSrouceUI=I3",
-                                                   "--do", "select:CRangeUIIndex=通道4",
-                                                   "--do", "lists",
-                                                   "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw760.png"});
+    const HostRun run =
+        RunHost(x, address, port, {"--do", "lists",
+                                   "--do", "select:VRangeUIIndex=所有单元",
+                                   "--do", "select:VRangeUI=300V",
+                                   "--do", "select:VlineFilterUIIndex=单元2",
+                                   "--do", "select:VlineFilterUI=10KHz",
+                                   "--do", "select:updaRateUI=500ms",
+                                   "--do", "select:pllSrouceUI=I3",
+                                   "--do", "select:CRangeUIIndex=通道4",
+                                   "--do", "lists",
+                                   "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw760_host.png"});
     ASSERT_EQ(run.code, 0) << run.output;
     ASSERT_NE(run.output.find("connected\n"), std::string::npos) << run.output;
     // The mixed cards: element 4's 50 A card lists its own ranges.
@@ -122,7 +123,7 @@ TEST(PanelLive, ChoicesReachTheInstrumentAndFillingSendsNothing)
     EXPECT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent1?"), "OFF");
     EXPECT_EQ(Ask(address, port, ":RATE?"), "500MS");
     EXPECT_EQ(Ask(address, port, ":HARMonics1:PLLSource?"), "I3");
-    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw760.png"));
+    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw760_host.png"));
 }
 
 TEST(PanelLive, MiniModelsAndEmptyCardSlots)
