@@ -1,6 +1,7 @@
 #include "remote/app/RVWviewerApp.h"
 
 #include "remote/app/FrameWindow.h"
+#include "remote/core/ConnectionFile.h"
 #include "remote/core/Log.h"
 
 #include <QApplication>
@@ -23,6 +24,29 @@ bool RVWviewerApp::NewConnection(const std::string& host, int port, const std::s
 {
     auto* window = new FrameWindow(*this, m_options, host, port);
     window->Connection().SetLogon(user, password);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!RegisterConnection(window)) {
+        delete window;
+        return false;
+    }
+    window->Run();
+    return true;
+}
+
+bool RVWviewerApp::OpenConnectionFile(const std::string& path)
+{
+    ConnectionFileData data;
+    RVWOptions options = m_options;
+    if (ReadConnectionFile(path, data, &options) != 0) {
+        Log(0, "Connection file %s names no server\n", path.c_str());
+        QMessageBox::warning(
+            nullptr, "Farglass",
+            QString("The connection file \"%1\" names no server.").arg(QString::fromStdString(path)));
+        return false;
+    }
+    auto* window = new FrameWindow(*this, options, data.host, data.port);
+    window->Connection().SetStoredPassword(data.password);
+    window->Connection().SetProxy(data.proxyHost, data.proxyPort, data.useProxy);
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!RegisterConnection(window)) {
         delete window;

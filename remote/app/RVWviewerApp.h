@@ -23,6 +23,9 @@ public:
     // Opens a session window to the server and starts connecting; false when no session could be made.
     bool NewConnection(const std::string& host, int port, const std::string& user = {},
                        const std::string& password = {});
+    // Opens a session window as the connection file says (server, repeater, stored password and options
+    // over the defaults) and starts connecting; a file that names no port is refused with a warning box.
+    bool OpenConnectionFile(const std::string& path);
     bool RegisterConnection(FrameWindow* window);
     // Removes a closed session; when it was the last one the program ends with exitCode, the session's
     // own: 0, or 1 for a session that could not connect.

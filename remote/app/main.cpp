@@ -33,6 +33,8 @@ void PrintUsage()
                 "  password  its password; - reads it from the standard input (without echo on a\n"
                 "            terminal), so that it does not show in the process list\n"
                 "\n"
+                "       Farglass -config <file.rvw>   connects as a saved connection file says.\n"
+                "\n"
                 "The viewer's options are read from Skyvane/options.rvw in the user's configuration folder\n"
                 "($XDG_CONFIG_HOME, else ~/.config). Farglass ends with 0 when its windows are closed,\n"
                 "1 when it could not connect, 2 when it was started with other arguments.\n",
@@ -77,6 +79,14 @@ int main(int argc, char** argv)
     compat::winmsg::QtMessageLayer messages;
     remote::RVWviewerApp app;
 
+    // "-config <file>" (how the desktop opens a connection file) connects as the file says.
+    if (argc == 3 && std::strcmp(argv[1], "-config") == 0) {
+        if (!app.OpenConnectionFile(argv[2]))
+            return 1;
+        const int rc = QApplication::exec();
+        remote::Log(3, "Exiting\n");
+        return rc;
+    }
     // Exactly three arguments (instrument address, user name, password) connect at once. The address may
     // carry a display number or a port ("host:1", "host::5901").
     if (argc != 4) {

@@ -7,6 +7,7 @@
 #include "remote/app/FrameWindow.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
+#include "remote/core/ConnectionFile.h"
 #include "remote/core/Encodings.h"
 #include "base/ProgramFolder.h"
 #include "remote/testpeer/ScriptedServer.h"
@@ -391,6 +392,53 @@ TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
     EXPECT_TRUE(text.contains("port=" + QString::number(server.Port()))) << text.toStdString();
     // Saving registers connection files with the desktop.
     EXPECT_TRUE(QFile::exists(QString(std::getenv("ORVIX_DATA_DIR")) + "/applications/farglass-rvw.desktop"));
+}
+
+// A saved connection file opens a session to the server it names, with its options; one without a port
+// is refused with a box.
+TEST_F(FarglassWindow, OpensAConnectionFile)
+{
+    ServerScript s;
+    s.width = 40;
+    s.height = 30;
+    s.name = "From a file";
+    ScriptedServer server(s);
+    RVWviewerApp app;
+    UseTestOptions(app);
+    const std::string portless = std::string(std::getenv("ORVIX_DATA_DIR")) + "/portless.rvw";
+    {
+        QFile f(QString::fromStdString(portless));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[connection]\nhost=127.0.0.1\n");
+    }
+    QString warning;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    EXPECT_FALSE(app.OpenConnectionFile(portless));
+    EXPECT_TRUE(warning.contains("names no server")) << warning.toStdString();
+    answer.stop();
+
+    const std::string path = std::string(std::getenv("ORVIX_DATA_DIR")) + "/open-me.rvw";
+    ConnectionFileData data;
+    data.host = "127.0.0.1";
+    data.port = server.Port();
+    RVWOptions options = app.Options();
+    options.viewonly = true;
+    ASSERT_TRUE(WriteConnectionFile(path, data, false, options));
+    ASSERT_TRUE(app.OpenConnectionFile(path));
+    FrameWindow* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->Connection().Options().viewonly);
+    EXPECT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running(); }));
+    EXPECT_EQ(frame->Connection().DesktopName(), "From a file");
+    frame->close();
+    ProcessEventsUntil([&] { return OnlyFrame() == nullptr; });
 }
 
 // Nothing listens at the address: the warning names it, and the program ends with a code that says the
