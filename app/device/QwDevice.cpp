@@ -398,6 +398,11 @@ bool QwDevice::ReadRecordSettingsInto(QwInfo& r)
     if (Link([&](auto& comm) { return comm.GetHarmonicsPllSource(-1, pll); }) != 0)
         return false;
     r.set(qwinfo::hrm_pll_src, static_cast<int8_t>(pll));
+    // The displays' full scales are range times crest factor: without it every phasor and trace top is 0.
+    // An instrument that does not answer keeps the record's value rather than failing the whole read.
+    std::uint8_t crest = 0;
+    if (Link([&](auto& comm) { return comm.GetInputCFactor(crest); }) == 0)
+        r.set(qwinfo::crest_factor, static_cast<int8_t>(crest));
     auto text = [&](qwinfo::Text field, auto getter) {
         std::array<char, 256> buffer{};
         int length = static_cast<int>(buffer.size());

@@ -126,6 +126,7 @@ TEST(QwDevice, ConnectsReadsSettingsAndCorrectsTheChannelCount)
     EXPECT_EQ(b.device.Comm()->GetChannelCount(), 4);
     ASSERT_NE(b.device.Record(), nullptr);
     EXPECT_EQ(b.device.Record()->channel(), 4u);
+    EXPECT_EQ(b.device.Record()->get(qwinfo::crest_factor), 3) << "the displays' full scales need it";
     EXPECT_EQ(b.PopupCount(L"创建或搜索到的设备通道数不一致，已临时修正设备通道数!"), 1);
     EXPECT_EQ(b.PopupCount(L"连接设备成功!"), 1);
     EXPECT_GT(log.Count(2), 0);
