@@ -655,6 +655,10 @@ int main(int argc, char** argv)
     if (o.start) {
         if (pane) {
             const bool connected = device->Connect(L"LiveViewDemo");
+            // As a view does once its device is connected: the module is shown the record again, now
+            // holding the instrument's counts, wiring and ranges, which it was made without.
+            if (connected && analyser)
+                pane->Show(analyser->Record());
             const bool started = connected && device->StartView(L"LiveViewDemo", o.mode, true);
             Say("start connected=%d reading=%d", connected ? 1 : 0, started ? 1 : 0);
         } else {
