@@ -44,6 +44,16 @@ void AnalyserWindow::ClearDevice()
     ReleaseSubscriptions();
     m_device = nullptr;
     m_controller = nullptr;
+    if (m_dialog)
+        m_dialog->reject();
+}
+
+int AnalyserWindow::RunDeviceDialog(QDialog& dialog)
+{
+    m_dialog = &dialog;
+    const int result = dialog.exec();
+    m_dialog = nullptr;
+    return result;
 }
 
 bool AnalyserWindow::AttachTo(IDevice* device, const std::vector<DevEvent>& events)

@@ -11,6 +11,8 @@
 #include "app/sdk/IDevice.h"
 #include "devprop/dialogs/IpOwner.h"
 
+#include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -38,7 +40,8 @@ public:
 
     // Moves the window to the panel's corner and gives it the panel's size.
     void ResizeToParent();
-    // Forgets the device and its controller and ends the subscriptions (the panel's detach, and Exit).
+    // Forgets the device and its controller and ends the subscriptions (the panel's detach, and Exit); a
+    // dialog the window opened for the device is closed with it, so that nothing acts on a device that left.
     void ClearDevice();
 
     IDevice* Device() const { return m_device; }
@@ -66,6 +69,8 @@ protected:
     // Message 1062 reached the window.
     virtual void OnConnectionReport(bool connected) = 0;
     void PostConnectionReport(bool connected);
+    // Runs a dialog about the shown device modally; a detach meanwhile rejects it.
+    int RunDeviceDialog(QDialog& dialog);
 
     void paintEvent(QPaintEvent* event) override;
 
@@ -79,6 +84,8 @@ private:
     int m_comtype = 0;
     // The subscriptions of m_device, ended when another device comes, on detach and at Exit.
     std::vector<std::string> m_subscriptions;
+    // The dialog RunDeviceDialog is running, if any.
+    QPointer<QDialog> m_dialog;
 };
 
 } // namespace devprop

@@ -573,7 +573,7 @@ void CQWDevWnd::OnClick(const Notify& n)
     if (n.sender == QLatin1String("configInteg")) {
         CQWIntegSet dialog(panel);
         dialog.SetDevice(Device());
-        dialog.exec();
+        RunDeviceDialog(dialog);
     } else if (n.sender == QLatin1String("connectQWDev")) {
         ConnectDevice();
     } else if (n.sender == QLatin1String("disconnectQWDev")) {
@@ -582,8 +582,9 @@ void CQWDevWnd::OnClick(const Notify& n)
         CDevIPAddress dialog(panel);
         dialog.SetDevice(Device());
         dialog.SetOwner(this);
-        dialog.exec();
-        m_name->setText(QString::fromStdWString(Device()->GetName()));
+        RunDeviceDialog(dialog);
+        if (Device()) // detached while the dialog was open
+            m_name->setText(QString::fromStdWString(Device()->GetName()));
     }
 }
 

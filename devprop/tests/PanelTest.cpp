@@ -15,11 +15,15 @@
 #include "app/sdk/tests/StubDevice.h"
 #include "tests/support/OffscreenQt.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -378,4 +382,37 @@ TEST(PanelComponent, ExitEndsTheShownDevicesSubscriptions)
     EXPECT_GT(device.Live(), 0u);
     EXPECT_EQ(panel.Exit(), 1);
     EXPECT_EQ(device.Live(), 0u);
+}
+
+// The panel's detach while one of the window's dialogs is open (the device leaves the tree meanwhile):
+// the dialog closes with it, and the window does not reach for the device once the dialog is gone.
+TEST(AnalyserWindow, DetachClosesTheOpenDialog)
+{
+    winmsg::HeadlessUser user;
+    for (const char* name : {"configConnect", "configInteg"}) {
+        QWidget panel;
+        CQWDevWnd window(&panel);
+        auto device = MakeDevice(L"QW760");
+        window.AttachDevice(device.get());
+        auto* button = window.findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr) << name;
+        button->setEnabled(true);
+        bool openAtDetach = false;
+        QWidget* openAfterDetach = nullptr;
+        QTimer::singleShot(0, &window, [&] {
+            openAtDetach = QApplication::activeModalWidget() != nullptr;
+            window.ClearDevice();
+            QTimer::singleShot(0, &window, [&] {
+                // Closed by the detach; should it still be open, close it so that the test ends.
+                openAfterDetach = QApplication::activeModalWidget();
+                if (auto* dialog = qobject_cast<QDialog*>(openAfterDetach))
+                    dialog->reject();
+            });
+        });
+        button->click();
+        EXPECT_TRUE(openAtDetach) << name;
+        EXPECT_EQ(openAfterDetach, nullptr) << name;
+        EXPECT_EQ(window.Device(), nullptr) << name;
+        device->Close(true);
+    }
 }
