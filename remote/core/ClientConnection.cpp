@@ -104,6 +104,11 @@ void ClientConnection::LoadPlugin(bool unloadFirst, const std::string& folder)
 void ClientConnection::CheckPlugin()
 {
     ForgetPluginInterfaces();
+    // Each connect decides afresh: a plug-in that failed to reload must not leave the last one's mode.
+    m_pluginActive = false;
+    m_serverStreams = false;
+    m_clientStreams = false;
+    m_preReadActive = false;
     if (!m_plugin->Enabled()) {
         Log(1, "QSXPlugin not enabled\n");
         return;

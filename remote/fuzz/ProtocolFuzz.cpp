@@ -1,6 +1,9 @@
 // Feeds server bytes to a viewer session: the first byte picks a mode. Mode 0 hands every byte to the
 // handshake; the other modes put a valid handshake (RFB 3.8, security None, a 64 x 48 desktop in a pixel
-// format chosen by the mode) in front, so the bytes reach the message loop and the decoders at once.
+// format chosen by the mode) in front, so the bytes reach the message loop and the decoders at once. With
+// bit 0x40 the session uses the keyed test plug-in of the program folder and every byte is keyed as that
+// plug-in's server would send it, so the bytes reach the plug-in's restore, its framing of typed messages
+// and its rectangle blocks.
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Exception.h"
 
@@ -81,6 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[0] != 0)
         bytes = Handshake(data[0]);
     bytes.insert(bytes.end(), data + 1, data + size);
+    const bool plugin = (data[0] & 0x40) != 0;
+    if (plugin)
+        for (uint8_t& b : bytes)
+            b ^= 0x5A;
 
     int fds[2];
     if (!TcpPair(fds))
@@ -103,6 +110,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.autoDetect = false;
     options.AutoReconnect = 0;
     options.EnableCache = (data[0] & 0x80) != 0;
+    options.UseQSXPlugin = plugin;
+    options.QSXPlugin = "XorPlugin.qsx";
     remote::ClientConnection conn(host, options, "127.0.0.1", 1);
     conn.SetResyncTiming({0, 0, 0, 0});
     conn.AdoptSocket(fds[0]);
