@@ -1,5 +1,6 @@
 // A test data-stream plug-in: XORs every byte with a key (the test RFB peer does the same), keeping the
 // buffers it returns until the next call. Built once with every entry point and once without FreeBuffer.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -22,13 +23,18 @@ __attribute__((visibility("default"))) bool Shutdown()
 {
     return true;
 }
+// XOR_PLUGIN_EXPECT, when set, is the only parameter text accepted; XOR_PLUGIN_GETPARAMS, when set, is
+// what the plug-in says it needs (so that tests can ask for the password in any letter case).
 __attribute__((visibility("default"))) int SetParams(void*, const char* params)
 {
+    if (const char* expect = std::getenv("XOR_PLUGIN_EXPECT"))
+        return params && std::strcmp(params, expect) == 0 ? 1 : 0;
     return params && *params ? 1 : 0;
 }
 __attribute__((visibility("default"))) const char* GetParams()
 {
-    return "NoPassword";
+    const char* asked = std::getenv("XOR_PLUGIN_GETPARAMS");
+    return asked ? asked : "NoPassword";
 }
 __attribute__((visibility("default"))) unsigned char* TransformBuffer(unsigned char* data, int length,
                                                                       int* out)

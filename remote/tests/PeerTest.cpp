@@ -346,7 +346,7 @@ struct PluginRun {
     std::vector<std::string> lines;
 
     PluginRun(const std::string& script, const std::function<void(RVWOptions&, TestHost&)>& setUp,
-              bool runUpdates)
+              bool runUpdates, const std::function<void(ClientConnection&)>& connSetUp = nullptr)
     {
         PythonPeer peer(script);
         EXPECT_NE(peer.Port(), 0) << "the Python peer did not start";
@@ -358,6 +358,8 @@ struct PluginRun {
             setUp(options, host);
         conn = std::make_unique<ClientConnection>(host, options, "127.0.0.1", peer.Port());
         host.conn = conn.get();
+        if (connSetUp)
+            connSetUp(*conn);
         try {
             conn->NegotiateConnection();
             if (runUpdates) {
@@ -410,6 +412,44 @@ TEST(PluginSession, AShortRectangleBlockEndsTheSessionInsteadOfReadingPastIt)
     EXPECT_EQ(run.failure, "");
     EXPECT_TRUE(run.host.lost);
     EXPECT_EQ(run.host.Updates(), 0);
+}
+
+// The parameter text the plug-in is configured with: the password when it asks for one in any letter
+// case (the session's, else asked for), else "NoPassword"; a plug-in that refuses it ends the connect.
+TEST(PluginSession, ThePluginIsConfiguredWithThePasswordItAsksFor)
+{
+    struct Case {
+        const char* name;
+        const char* asks;
+        const char* accepts;
+        const char* sessionPassword;
+        bool prompted;
+        std::string failure;
+    };
+    const std::vector<Case> cases{
+        {"no password needed", "NoPassword", "NoPassword,viewer", "", false, ""},
+        {"the session's password, asked in lower case", "rvwpasswordneeded", "s3cret,viewer", "s3cret", false,
+         ""},
+        {"asked for when the session has none", "RVWPasswordNeeded", "typed,viewer", "", true, ""},
+        {"refused", "RVWPasswordNeeded", "other,viewer", "s3cret", false, "QSXPlugin cannot be configured"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv("XOR_PLUGIN_GETPARAMS", c.asks, 1);
+        ::setenv("XOR_PLUGIN_EXPECT", c.accepts, 1);
+        PluginRun run(R"({"transform": 90, "layers": [{"offer": [1]}]})",
+                      [](RVWOptions&, TestHost& h) {
+                          h.promptOk = true;
+                          h.promptPassword = "typed";
+                      },
+                      false, [&](ClientConnection& conn) { conn.SetCommandLinePassword(c.sessionPassword); });
+        EXPECT_EQ(run.failure, c.failure);
+        EXPECT_EQ(run.host.prompts,
+                  c.prompted ? std::vector<std::string>{"password"} : std::vector<std::string>{});
+        EXPECT_EQ(run.Said("clientinit 1"), c.failure.empty());
+    }
+    ::unsetenv("XOR_PLUGIN_GETPARAMS");
+    ::unsetenv("XOR_PLUGIN_EXPECT");
 }
 
 // A server that answers in clear while a plug-in is selected.
