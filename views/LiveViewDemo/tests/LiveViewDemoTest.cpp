@@ -168,3 +168,57 @@ TEST(LiveViewDemo, AModuleThatGivesNoDisplayIsRefusedByName)
             << c.module;
     }
 }
+
+namespace {
+
+// Pixels of a strong colour (the phasors and their labels; the grid and frame are grey) in a rectangle.
+int ColouredPixels(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int px = area.left(); px <= area.right(); ++px) {
+            const QColor c = image.pixelColor(px, y);
+            count += c.hsvSaturation() > 120 && c.value() > 80 ? 1 : 0;
+        }
+    return count;
+}
+
+} // namespace
+
+// The vector display on the simulated QW760 in vector mode, made before the device connects: once live
+// data comes, both diagrams draw the group's phasors, hosted by the module pane and by the vector view.
+// The view's window is written to the build folder's screenshots/vector-view.png.
+TEST(LiveViewDemo, BothVectorDiagramsDrawPhasorsOfTheSimulator)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    struct Case {
+        const char* host;
+        const char* name;
+        const char* file;
+        int top; // where the diagrams start below the view's ribbon
+        int right;
+    };
+    for (const Case c : {Case{"--module", "Arrowfield", "vector-module.png", 0, 950},
+                         Case{"--plugin", "Phasorpane", "vector-view.png", 100, 820}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path shot = shots / c.file;
+        fs::remove(shot);
+        const DemoRun run = RunDemo(x, DataRoot(c.name),
+                                    {"--model", "QW760", c.host, c.name, "--start", "--mode", "2",
+                                     "--seconds", "4", "--screenshot", shot.string()});
+        EXPECT_EQ(run.code, 0);
+        ASSERT_TRUE(run.Says("screenshot " + shot.string() + " written"));
+        const QImage image(QString::fromStdString(shot.string()));
+        ASSERT_FALSE(image.isNull());
+        ASSERT_GT(image.height(), 600);
+        const int middle = c.top + (image.height() - c.top) / 2;
+        EXPECT_GT(ColouredPixels(image, QRect(QPoint(0, c.top + 4), QPoint(c.right, middle - 4))), 200)
+            << "the first diagram has no phasors";
+        EXPECT_GT(ColouredPixels(image, QRect(QPoint(0, middle + 4), QPoint(c.right, image.height() - 4))),
+                  200)
+            << "the second diagram has no phasors";
+    }
+}
