@@ -10,8 +10,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -247,4 +249,56 @@ TEST(PanelLive, EveryUpdateRateIsTakenAndShown)
         ++at;
     }
     EXPECT_EQ(Ask(address, sim.port(), ":RATE?"), "20S");
+}
+
+// Filling lists sends nothing: the simulator logs every command, and a session that refreshes the window
+// and moves every element list (each refills its value list) leaves no setting of the panel in the log.
+// The external-sensor switch is left out: the device itself turns it on and off while it reads the
+// sensor ranges at connect.
+TEST(PanelLive, FillingTheListsSendsNoSetting)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.95";
+    const fs::path log = fs::path(std::getenv("ORVIX_DATA_DIR")) / "filling_sim.log";
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t sim = support::Spawn({"sh", "-c",
+                                      "exec \"$0\" --verbose --address " + address +
+                                          " --port 0 --elements 4 "
+                                          "--cards 5A,5A,50A,50A 2>\"$1\"",
+                                      support::SimProcess::programPath(), log.string()},
+                                     {}, out[1]);
+    ::close(out[1]);
+    ASSERT_GT(sim, 0);
+    std::string first;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n')
+        first.push_back(c);
+    const int port = std::atoi(first.substr(first.rfind(' ') + 1).c_str());
+    ASSERT_GT(port, 0) << first;
+    const HostRun run =
+        RunHost(x, address, port,
+                {"--do", "lists", "--do", "select:ExtSensorUIIndex=#1", "--do", "select:VRangeUIIndex=#1",
+                 "--do", "select:CRangeUIIndex=#2", "--do", "select:VlineFilterUIIndex=#2", "--do",
+                 "select:ClineFilterUIIndex=#4", "--do", "select:syncSrouceIndex=#2", "--do", "lists"});
+    ::kill(sim, SIGTERM);
+    support::WaitForExit(sim, 20s);
+    ::close(out[0]);
+    ASSERT_EQ(run.code, 0) << run.output;
+    ASSERT_NE(run.output.find("list VRangeUI ["), std::string::npos) << run.output;
+    std::ifstream in(log);
+    std::string line, settings;
+    bool linked = false;
+    while (std::getline(in, line)) {
+        linked = linked || line == "qwsim: link accepted";
+        const bool query = line.find('?') != std::string::npos;
+        const bool panelCommand = line.find(":INPut:") != std::string::npos ||
+                                  line.find(":RATE") != std::string::npos ||
+                                  line.find(":HARMonics") != std::string::npos;
+        if (!query && panelCommand && line.find("EXTSensor") == std::string::npos)
+            settings += line + "\n";
+    }
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(settings, "");
 }
