@@ -302,3 +302,25 @@ TEST(PanelLive, FillingTheListsSendsNoSetting)
     EXPECT_TRUE(linked);
     EXPECT_EQ(settings, "");
 }
+
+// The real-time fields of the integration dialog: month and day are held within their calendar limits
+// and sent at each key, the year and the hour go as typed when their field is left.
+TEST(PanelLive, IntegrationDatesAreClampedAsTypedAndSent)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.94";
+    support::SimProcess sim({"--address", address, "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const HostRun run =
+        RunHost(x, address, sim.port(),
+                {"--do", "click:configInteg", "--do", "select:7044=#2", "--do", "type:7059=13", "--do",
+                 "type:7060=45", "--do", "type:7058=3000", "--do", "type:7049=23", "--do", "type:7062=0",
+                 "--do", "type:7053=75", "--do", "close"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(run.output.find("box "), std::string::npos) << run.output;
+    // Month 13 became 12 and day 45 became 31 before they went out; year and hour as typed.
+    EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:RTIMe:STARt?"), "3000,12,31,23,0,0");
+    // End: month 0 became 1, minute 75 became 59.
+    EXPECT_EQ(Ask(address, sim.port(), ":INTEGrate:RTIMe:END?"), "2026,1,2,0,59,0");
+}
