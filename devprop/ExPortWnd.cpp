@@ -101,9 +101,17 @@ void ExPortWnd::ShowDevice(IDevice* device)
     m_analyser->hide();
     m_powerMeter->hide();
     m_qw750->hide();
+    // The shell attaches a new device without detaching the one shown before, and detaches only the
+    // device the panel shows: a family window that is not the new device's lets go of its device now.
+    const Family family = device ? FamilyOf(device->GetModel()) : Family::None;
+    if (family != Family::Analyser)
+        m_analyser->ClearDevice();
+    if (family != Family::Qw750)
+        m_qw750->ClearDevice();
+    if (family != Family::PowerMeter)
+        m_powerMeter->ClearDevice();
     if (!device)
         return;
-    const Family family = FamilyOf(device->GetModel());
     QWidget* window = FamilyWindow(family);
     if (!window)
         return;

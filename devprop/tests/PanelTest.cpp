@@ -296,7 +296,8 @@ TEST(PanelComponent, LifecycleAndTheDeviceItShows)
     panel.AttachDevice(qw760.get());
     EXPECT_TRUE(window->Qw750Window()->isHidden());
     EXPECT_FALSE(window->AnalyserWindow()->isHidden());
-    EXPECT_EQ(window->Qw750Window()->Device(), qw750.get()); // hidden, with its state
+    // Hidden, it lets go of its device: a detach of that device no longer reaches the panel.
+    EXPECT_EQ(window->Qw750Window()->Device(), nullptr);
     EXPECT_EQ(window->AnalyserWindow()->Device(), qw760.get());
     EXPECT_EQ(window->AnalyserWindow()->size(), window->size());
 
@@ -415,4 +416,25 @@ TEST(AnalyserWindow, DetachClosesTheOpenDialog)
         EXPECT_EQ(window.Device(), nullptr) << name;
         device->Close(true);
     }
+}
+
+// Selecting a device of another family moves the panel to that family's window: the analyser window lets
+// go of the device it showed (the tree may delete that device later, and its detach then no longer reaches
+// the panel, which shows the other device by then).
+TEST(PanelComponent, AnotherFamilysDeviceEndsTheAnalyserWindowsHold)
+{
+    winmsg::HeadlessUser user;
+    Traitbox& panel = TheTraitbox();
+    ASSERT_EQ(panel.Init(), 1);
+    auto* window = dynamic_cast<ExPortWnd*>(panel.GetWindow());
+    ASSERT_NE(window, nullptr);
+    ListenedDevice analyser;
+    auto qw750 = MakeDevice(L"QW750");
+    panel.AttachDevice(&analyser);
+    EXPECT_GT(analyser.Live(), 0u);
+    panel.AttachDevice(qw750.get());
+    EXPECT_EQ(analyser.Live(), 0u);
+    EXPECT_EQ(window->AnalyserWindow()->Device(), nullptr);
+    EXPECT_EQ(panel.Exit(), 1);
+    qw750->Close(true);
 }
