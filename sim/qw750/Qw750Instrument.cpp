@@ -2,6 +2,7 @@
 
 #include "sim/HexBlock.h"
 #include "sim/Session.h"
+#include "sim/analyser/Integration.h"
 #include "sim/analyser/SettingCommands.h"
 
 #include <cstdlib>
@@ -182,6 +183,8 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
         return Reply::withText(std::to_string(m_frames) + "," + std::to_string(us));
     });
 
+    // The QW750 series integrates as the QW760 family does, element by element.
+    analyser::AddIntegrationCommands(t, static_cast<int>(blocks.elements));
     analyser::AddSettingCommands(t, static_cast<int>(blocks.elements));
     AddControlCommands(t, faults);
     t.dispatch(ParseCommand(":INPut:WIRing " + InitialWiring(blocks.elements)));
