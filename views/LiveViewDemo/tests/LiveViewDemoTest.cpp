@@ -222,3 +222,50 @@ TEST(LiveViewDemo, BothVectorDiagramsDrawPhasorsOfTheSimulator)
             << "the second diagram has no phasors";
     }
 }
+
+// The vector display's two menus on its soft-key column: key 23 opens "Item" with the first vector's key,
+// key 24 opens "Format" with the format and the numeric read-out (two-line labels, broken as the
+// terminal breaks them, with CR LF). The windows are written to the build
+// folder's screenshots/vector-menu-item.png and vector-menu-format.png.
+TEST(LiveViewDemo, TheVectorDisplaysKeysOpenItsItemAndFormatMenus)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    struct Case {
+        const char* key;
+        const char* file;
+        const char* title;
+        std::vector<std::string> labels;
+        const char* column;
+    };
+    for (const Case& c :
+         {Case{"23",
+               "vector-menu-item.png",
+               "Item",
+               {"softkey 0 Vector1 flags=1"},
+               "softkeys Vector1||||||||"},
+          Case{"24",
+               "vector-menu-format.png",
+               "Format",
+               {"softkey 0 Format\r\n(Single) flags=1", "softkey 1 Numeric\r\n(Hide) flags=1"},
+               "softkeys Format\r\n(Single)|Numeric\r\n(Hide)|||||||"}}) {
+        SCOPED_TRACE(c.title);
+        const fs::path shot = shots / c.file;
+        fs::remove(shot);
+        const DemoRun run = RunDemo(x, DataRoot(c.file),
+                                    {"--model", "QW760", "--module", "Arrowfield", "--keys", c.key,
+                                     "--seconds", "2", "--screenshot", shot.string()});
+        EXPECT_EQ(run.code, 0);
+        EXPECT_TRUE(run.Says(std::string("key ") + c.key + "=1"));
+        EXPECT_TRUE(run.Says(std::string("menu title ") + c.title));
+        for (const std::string& label : c.labels)
+            EXPECT_TRUE(run.Says(label)) << label;
+        for (int key = static_cast<int>(c.labels.size()); key < 9; ++key)
+            EXPECT_TRUE(run.Says("softkey " + std::to_string(key) + "  flags=0")) << key;
+        EXPECT_TRUE(run.Says(c.column));
+        ASSERT_TRUE(run.Says("screenshot " + shot.string() + " written"));
+        EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+    }
+}
