@@ -11,6 +11,10 @@
 #include <QColor>
 #include <QImage>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -267,5 +271,120 @@ TEST(LiveViewDemo, TheVectorDisplaysKeysOpenItsItemAndFormatMenus)
         EXPECT_TRUE(run.Says(c.column));
         ASSERT_TRUE(run.Says("screenshot " + shot.string() + " written"));
         EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+    }
+}
+
+namespace {
+
+// The stage's qwsim with a number of elements on an address of this test, wired as given; ended with the
+// object. The wiring is set over the simulator's own link before the demo takes it.
+class WiredSimulator {
+public:
+    WiredSimulator(int elements, const char* address, const std::string& wiring)
+    {
+        int out[2];
+        if (::pipe(out) != 0)
+            return;
+        m_pid = support::Spawn({Utility::GetProgramFolder() + "/qwsim", "--model", "QW760", "--elements",
+                                std::to_string(elements), "--address", address, "--port", "0"},
+                               {}, out[1]);
+        ::close(out[1]);
+        char line[64] = {};
+        FILE* in = ::fdopen(out[0], "r");
+        if (!in || !std::fgets(line, sizeof line, in) || std::sscanf(line, "port %d", &m_port) != 1)
+            m_port = 0;
+        if (in)
+            std::fclose(in);
+        if (m_port > 0)
+            m_wired = Send(address, ":INPut:WIRing " + wiring + ";:INPut:WIRing?;") == wiring + "\n";
+    }
+    ~WiredSimulator()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            support::WaitForExit(m_pid, 10s);
+        }
+    }
+    int Port() const { return m_wired ? m_port : 0; }
+
+private:
+    std::string Send(const char* address, const std::string& commands) const
+    {
+        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<std::uint16_t>(m_port));
+        ::inet_pton(AF_INET, address, &to.sin_addr);
+        std::string reply;
+        if (::connect(s, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0 &&
+            ::write(s, commands.data(), commands.size()) == static_cast<ssize_t>(commands.size())) {
+            char c = 0;
+            pollfd p{s, POLLIN, 0};
+            while (reply.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0 && ::read(s, &c, 1) == 1)
+                reply += c;
+        }
+        ::close(s);
+        return reply;
+    }
+    pid_t m_pid = -1;
+    int m_port = 0;
+    bool m_wired = false;
+};
+
+} // namespace
+
+// Two vector displays, on a 4-element and on a 6-element simulator with two groups of three elements
+// wired where the elements allow, both diagrams shown and the second showing group B: each shows what its own
+// analyser has. On 4 elements group B is a single element, so the diagram stays empty; on 6 elements it draws
+// elements 4 to 6.
+TEST(LiveViewDemo, EachVectorDisplayShowsItsOwnAnalysersElements)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    struct Case {
+        int elements;
+        const char* address;
+        const char* wiring;
+        bool groupB;
+    };
+    for (const Case& c :
+         {Case{4, "127.0.1.112", "3P4W,1P2W", false}, Case{6, "127.0.1.113", "3P4W,3P4W", true}}) {
+        SCOPED_TRACE(c.elements);
+        WiredSimulator sim(c.elements, c.address, c.wiring);
+        ASSERT_GT(sim.Port(), 0) << "the simulator did not start or take the wiring";
+        const std::string name = "vector-elements-" + std::to_string(c.elements);
+        const fs::path root = DataRoot(name.c_str());
+        fs::create_directories(root / "Config/Current");
+        {
+            std::FILE* f = std::fopen((root / "Config/Current/display.xml").c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            std::fputs("<?xml version=\"1.0\" ?>\n<Displays>\n    <Display name=\"Vector\">\n"
+                       "        <Setting name=\"format\">2</Setting>\n"
+                       "        <Setting name=\"object1\">1</Setting>\n    </Display>\n</Displays>\n",
+                       f);
+            std::fclose(f);
+        }
+        const fs::path shot = shots / (name + ".png");
+        fs::remove(shot);
+        const DemoRun run = RunDemo(x, root,
+                                    {"--model", "QW760", "--address", c.address, "--port",
+                                     std::to_string(sim.Port()), "--module", "Arrowfield", "--start",
+                                     "--mode", "2", "--seconds", "4", "--screenshot", shot.string()});
+        EXPECT_EQ(run.code, 0);
+        ASSERT_TRUE(run.Says("screenshot " + shot.string() + " written"));
+        const QImage image(QString::fromStdString(shot.string()));
+        ASSERT_FALSE(image.isNull());
+        ASSERT_GT(image.height(), 600);
+        const int middle = image.height() / 2;
+        EXPECT_GT(ColouredPixels(image, QRect(QPoint(0, 4), QPoint(950, middle - 4))), 200)
+            << "group A has no phasors";
+        const int lower =
+            ColouredPixels(image, QRect(QPoint(0, middle + 4), QPoint(950, image.height() - 4)));
+        if (c.groupB)
+            EXPECT_GT(lower, 200) << "group B of six elements has no phasors";
+        else
+            EXPECT_EQ(lower, 0) << "group B of four elements is drawn";
     }
 }
