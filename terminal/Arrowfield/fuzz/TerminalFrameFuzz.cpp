@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -39,11 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)headerAccepted;
     (void)extendedAccepted;
 
-    // Every element index the display's counts name, one beyond them, and the total and a few orders.
-    const int32_t lastElement = static_cast<int32_t>(counts.channels + counts.groups);
+    // The element indexes that matter: the channels the copies can hold and one beyond (the display's
+    // count may exceed the update's), the same for the sigma groups, and -1 and the first index past the
+    // display's counts. Walking every index of a 65-channel display would spend the run on refusals.
+    std::vector<int32_t> indexes{-1, static_cast<int32_t>(counts.channels + counts.groups)};
+    for (uint32_t c = 0; c < std::min(counts.channels, elements + 1); ++c)
+        indexes.push_back(static_cast<int32_t>(c));
+    for (uint32_t g = 0; g < std::min(counts.groups, groups + 1); ++g)
+        indexes.push_back(static_cast<int32_t>(counts.channels + g));
     // Every code of the item table and the codes between and beyond its rows.
     for (int32_t code = -1; code <= 152; ++code) {
-        for (int32_t element = -1; element <= lastElement; ++element) {
+        for (int32_t element : indexes) {
             for (int32_t order : {-1, 0, 1, 50, 128, 129}) {
                 const TerminalItem item{code, element, order, nullptr};
                 ChannelValue value;
