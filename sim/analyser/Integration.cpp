@@ -200,9 +200,12 @@ void AddIntegrationCommands(CommandTable& t, int elements)
                          t.setSettingValue(":INTEGrate:TIMer#", value, {e});
                  });
     using Action = void (Machine::*)(int);
-    for (auto [header, action] : {std::pair<const char*, Action>{":INTEGrate:STARt", &Machine::start},
-                                  {":INTEGrate:STOP", &Machine::stop}}) {
-        t.add(header, "integrate.control", [machine, action](const Request& r) {
+    // A named pair, not a structured binding: the fuzz build's clang cannot capture a binding in a lambda.
+    for (const std::pair<const char*, Action>& command :
+         {std::pair<const char*, Action>{":INTEGrate:STARt", &Machine::start},
+          {":INTEGrate:STOP", &Machine::stop}}) {
+        const Action action = command.second;
+        t.add(command.first, "integrate.control", [machine, action](const Request& r) {
             if (auto list = machine->targets(r.command.args))
                 for (int e : *list)
                     ((*machine).*action)(e);
