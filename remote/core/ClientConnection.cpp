@@ -463,28 +463,18 @@ void ClientConnection::SendQueued(const void* data, std::size_t length, bool que
 
 void ClientConnection::WriteExact(const void* data, std::size_t length, bool queueOnly)
 {
-    if (length == 0)
-        return;
-    // The send lock spans the transform so that the plug-in's blocks leave in the order of the calls.
-    std::scoped_lock lock(m_sendLock);
-    if (m_pluginActive && m_plugin->Enabled()) {
-        if (length > kMaxWorkBuffer)
-            throw WarningException(text::k50215, 50215);
-        std::vector<unsigned char> copy(static_cast<const unsigned char*>(data),
-                                        static_cast<const unsigned char*>(data) + length);
-        int out = 0;
-        const unsigned char* t = m_pluginStream
-                                     ? m_pluginStream->TransformBuffer(copy.data(), int(length), &out)
-                                     : m_plugin->TransformBuffer(copy.data(), int(length), &out);
-        if (!t || out <= 0)
-            throw WarningException(text::k50215, 50215);
-        SendQueued(t, std::size_t(out), queueOnly, false, 0);
-        return;
-    }
-    SendQueued(data, length, queueOnly, false, 0);
+    SendTransformed(data, length, queueOnly, false, 0);
 }
 
 void ClientConnection::WriteExactQueue(const void* data, std::size_t length, bool queueOnly)
+{
+    SendTransformed(data, length, queueOnly, true, 5);
+}
+
+// Sends through the data-stream plug-in when one is active. The send lock spans the transform so that the
+// plug-in's blocks leave in the order of the calls.
+void ClientConnection::SendTransformed(const void* data, std::size_t length, bool queueOnly, bool useSelect,
+                                       int timeoutSeconds)
 {
     if (length == 0)
         return;
@@ -500,10 +490,10 @@ void ClientConnection::WriteExactQueue(const void* data, std::size_t length, boo
                                      : m_plugin->TransformBuffer(copy.data(), int(length), &out);
         if (!t || out <= 0)
             throw WarningException(text::k50215, 50215);
-        SendQueued(t, std::size_t(out), queueOnly, true, 5);
+        SendQueued(t, std::size_t(out), queueOnly, useSelect, timeoutSeconds);
         return;
     }
-    SendQueued(data, length, queueOnly, true, 5);
+    SendQueued(data, length, queueOnly, useSelect, timeoutSeconds);
 }
 
 // In the plug-in's non-streaming mode a typed message goes as two units: its type byte alone, then the

@@ -183,6 +183,8 @@ public:
     void ReadExact(void* dest, std::size_t length);
     std::string ReadString(std::size_t length);
     void SendQueued(const void* data, std::size_t length, bool queueOnly, bool useSelect, int timeoutSeconds);
+    void SendTransformed(const void* data, std::size_t length, bool queueOnly, bool useSelect,
+                         int timeoutSeconds);
     void WriteExact(const void* data, std::size_t length, bool queueOnly = false);
     void WriteExactQueue(const void* data, std::size_t length, bool queueOnly = false);
     void WriteExactTyped(const void* data, uint8_t type, std::size_t length, bool queueOnly = false);
