@@ -156,6 +156,10 @@ public:
 
     bytes::Bytes GetStatValues(uint32_t i) const { return DataOf(Table::Element, i, 15); }
     bytes::Bytes GetInterStatValues(uint32_t i) const { return DataOf(Table::Element, i, 16); }
+    // The row counts of the sub-group tables (payload word 2, as for the phases); 0 when absent. A count is
+    // the frame's word: readers keep to the rows the values' bytes hold as well.
+    uint32_t GetSubGroupCount(uint32_t i) const { return WordOf(Table::Element, i, 17, 2); }
+    uint32_t GetISubGroupCount(uint32_t i) const { return WordOf(Table::Element, i, 18, 2); }
     bytes::Bytes GetSubGroupValues(uint32_t i) const { return FrameFromWord(Table::Element, i, 17, 3); }
     bytes::Bytes GetISubGroupValues(uint32_t i) const { return FrameFromWord(Table::Element, i, 18, 3); }
     uint32_t GetPhaseCount(uint32_t i) const { return WordOf(Table::Element, i, 19, 2); }

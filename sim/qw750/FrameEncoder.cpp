@@ -49,6 +49,48 @@ double PhiDegrees(double lambda)
     return std::acos(std::clamp(lambda, -1.0, 1.0)) * 180.0 / std::numbers::pi;
 }
 
+// How far the IEC section's values wander from the signal's own at one update: the supply voltage by up to
+// 0.2 %, each harmonic current by up to 1 %, each on a slow sine of its own, so that a display shows its
+// values moving while every update stays close to the signal.
+double VoltageWander(std::uint32_t sequence)
+{
+    return 1.0 + 0.002 * std::sin(0.7 * sequence);
+}
+double CurrentWander(std::uint32_t sequence, int order)
+{
+    return order <= 1 ? 1.0 : 1.0 + 0.01 * std::sin(0.9 * sequence + order);
+}
+
+// The harmonic phasors (rms) of one element at one update, orders 0 to kIecHighestOrder.
+struct IecSpectrum {
+    std::vector<std::complex<double>> u, i;
+};
+
+IecSpectrum SpectrumOf(const SignalModel& model, std::uint32_t e, std::uint32_t sequence)
+{
+    IecSpectrum s;
+    for (int n = 0; n <= static_cast<int>(frame::kIecHighestOrder); ++n) {
+        s.u.push_back(model.voltageAt(e, n) * VoltageWander(sequence));
+        s.i.push_back(model.currentAt(e, n) * CurrentWander(sequence, n));
+    }
+    return s;
+}
+
+// The root of the sum of the squared magnitudes of orders first to last (every step-th).
+double RootSum(const std::vector<std::complex<double>>& v, int first, int last, int step = 1,
+               bool weighted = false)
+{
+    double sum = 0;
+    for (int n = first; n <= last && n < static_cast<int>(v.size()); n += step)
+        sum += (weighted ? n : 1) * std::norm(v[static_cast<std::size_t>(n)]);
+    return std::sqrt(sum);
+}
+
+double Percent(double part, double whole)
+{
+    return whole > 0 ? 100.0 * part / whole : 0.0;
+}
+
 // Appends items to the frame and keeps the offsets that the blocks carry.
 class Writer {
 public:
@@ -84,6 +126,18 @@ public:
         });
     }
 
+    // A table block: the payload holds the row count and points at the rows right behind it.
+    template <class Fill> void table(std::uint32_t id, std::uint32_t rows, std::size_t rowSize, Fill&& fill)
+    {
+        block(id, frame::kTablePayloadSize + rows * rowSize, [&](ByteWriter& w, std::size_t payload) {
+            const std::size_t first = payload + frame::kTablePayloadSize;
+            w.u32(payload + 8, rows);
+            w.u32(payload + 12, static_cast<std::uint32_t>(first));
+            for (std::uint32_t r = 0; r < rows; ++r)
+                fill(w, r, first + r * rowSize);
+        });
+    }
+
 private:
     std::size_t grow(std::size_t n)
     {
@@ -93,6 +147,57 @@ private:
     }
     std::vector<std::uint8_t>& m_bytes;
 };
+
+// The IEC harmonic blocks of one element. The sub-groups are the harmonic magnitudes (the signal has nothing
+// between its harmonics, so each sub-group holds its harmonic alone and the interharmonic sub-groups are 0);
+// the indices follow from them over the orders the standard names.
+void WriteIecSection(Writer& out, const IecSpectrum& s, double lambda)
+{
+    constexpr int top = static_cast<int>(frame::kIecHighestOrder);
+    const double u1 = std::abs(s.u[1]), i1 = std::abs(s.i[1]);
+    const double uRms = RootSum(s.u, 0, top), iRms = RootSum(s.i, 0, top);
+    out.record(frame::kIecStat, frame::kIecStatDoubles * 8, [&](ByteWriter& w, std::size_t r) {
+        namespace f = frame::iecstat;
+        constexpr double kReferenceCurrent = 16.0; // the IEC form's rated current (A)
+        w.f64(r + 8 * f::kUthd, Percent(RootSum(s.u, 2, top), u1));
+        w.f64(r + 8 * f::kThdInd, Percent(RootSum(s.u, 2, top), uRms));
+        w.f64(r + 8 * f::kThdCmp, Percent(RootSum(s.u, 2, 40), u1));
+        w.f64(r + 8 * f::kItdd, Percent(RootSum(s.i, 2, 40), kReferenceCurrent));
+        w.f64(r + 8 * f::kIdin, Percent(RootSum(s.i, 2, top), iRms));
+        w.f64(r + 8 * f::kIthd, Percent(RootSum(s.i, 2, 40), i1));
+        w.f64(r + 8 * f::kIpwhd, Percent(RootSum(s.i, 14, 40, 1, true), i1));
+        w.f64(r + 8 * f::kIthc, RootSum(s.i, 2, 40));
+        w.f64(r + 8 * f::kIpohc, RootSum(s.i, 21, 39, 2));
+        w.f64(r + 8 * f::kLambda, lambda);
+    });
+    out.record(frame::kIecInterStat, frame::kIecInterStatDoubles * 8, [&](ByteWriter& w, std::size_t r) {
+        namespace f = frame::iecinter;
+        const double uContent = std::sqrt(std::max(0.0, uRms * uRms - u1 * u1));
+        const double iContent = std::sqrt(std::max(0.0, iRms * iRms - i1 * i1));
+        w.f64(r + 8 * f::kUtdc, uContent);
+        w.f64(r + 8 * f::kUtdr, Percent(uContent, u1));
+        w.f64(r + 8 * f::kItdc, iContent);
+        w.f64(r + 8 * f::kItdr, Percent(iContent, i1));
+        // Interharmonic and subharmonic distortion: the signal has none.
+    });
+    out.table(frame::kIecSubGroups, top + 1, frame::kIecRowSize,
+              [&](ByteWriter& w, std::uint32_t n, std::size_t r) {
+                  const double u = std::abs(s.u[n]), i = std::abs(s.i[n]);
+                  w.f64(r, u);
+                  w.f64(r + 8, i);
+                  w.f64(r + 16, Percent(u, u1));
+                  w.f64(r + 24, Percent(i, i1));
+              });
+    out.table(frame::kIecISubGroups, top, frame::kIecRowSize, [](ByteWriter&, std::uint32_t, std::size_t) {});
+    out.table(frame::kIecPhases, top + 1, frame::kIecRowSize,
+              [&](ByteWriter& w, std::uint32_t n, std::size_t r) {
+                  const std::complex<double> power = s.u[n] * std::conj(s.i[n]);
+                  w.f64(r, power.real());
+                  w.f64(r + 8, power.imag()); // a lagging current gives a positive (inductive) reactive power
+                  w.f64(r + 16, std::abs(s.u[n]) * std::abs(s.i[n]));
+                  w.f64(r + 24, std::abs(power) > 0 ? std::arg(power) * 180.0 / std::numbers::pi : 0.0);
+              });
+}
 
 } // namespace
 
@@ -122,8 +227,10 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
                       w.u32(payload + 8, static_cast<std::uint32_t>(samples));
                       w.u32(payload + 12, count);
                       const double start = double(sequence) * shape.samples;
+                      // The model runs at its own frequency: its time is stretched to the frame's.
+                      const double stretch = shape.fundamental / SignalModel::kFrequency;
                       for (std::uint32_t k = 0; k < shape.samples; ++k) {
-                          const double t = (start + k) / kSampleRate;
+                          const double t = (start + k) / kSampleRate * stretch;
                           const double u = m_model.voltage(e, t), i = m_model.current(e, t);
                           uMax = std::max(uMax, u), uMin = std::min(uMin, u);
                           iMax = std::max(iMax, i), iMin = std::min(iMin, i);
@@ -135,8 +242,8 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
             namespace f = frame::element;
             const double lambda = Lambda(v.p, v.s);
             const double mean = 2.0 * std::numbers::sqrt2 / std::numbers::pi;
-            w.f64(r + f::kFreqU, SignalModel::kFrequency);
-            w.f64(r + f::kFreqI, SignalModel::kFrequency);
+            w.f64(r + f::kFreqU, shape.fundamental);
+            w.f64(r + f::kFreqI, shape.fundamental);
             w.f64(r + f::kUrms, v.uRms);
             w.f64(r + f::kIrms, v.iRms);
             w.f64(r + f::kUmn, v.uRms * mean);
@@ -163,6 +270,8 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
             w.f64(r, std::arg(m_model.voltageAt(e, 1)) * 180.0 / std::numbers::pi);
             w.f64(r + 8, std::arg(m_model.currentAt(e, 1)) * 180.0 / std::numbers::pi);
         });
+        if (shape.iec)
+            WriteIecSection(out, SpectrumOf(m_model, e, sequence), Lambda(v.p, v.s));
     }
     for (std::size_t g = 0; g < shape.groups.size(); ++g) {
         const auto [first, last] = shape.groups[g];

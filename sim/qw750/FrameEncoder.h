@@ -15,6 +15,10 @@ struct FrameShape {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> groups; // wiring groups: first and last element
     bool motor = false;
     std::uint32_t samples = 1024; // sample points per element (a voltage and a current value each)
+    // The display shows the IEC harmonics: every element section carries the IEC harmonic blocks too, and
+    // the signal runs at the IEC form's fundamental.
+    bool iec = false;
+    double fundamental = analyser::SignalModel::kFrequency; // Hz
 };
 
 // Lays out the raw update frame of a normal measurement from the simulated signal: per installed element

@@ -29,10 +29,28 @@ enum BlockId : std::uint32_t {
     kElementExtra = 27 // record: DegreeU, DegreeI
 };
 
+// Block ids of the IEC harmonic section, which every element section carries behind its normal blocks while
+// the display shows the IEC harmonics.
+enum IecBlockId : std::uint32_t {
+    kIecStat = 15,       // record: the harmonic indices (kIecStatDoubles doubles)
+    kIecInterStat = 16,  // record: the interharmonic indices (kIecInterStatDoubles doubles)
+    kIecSubGroups = 17,  // table: per harmonic order 0 to n {U, I, U %, I %}
+    kIecISubGroups = 18, // table: per interharmonic between orders k and k + 1 {U, I, U %, I %}
+    kIecPhases = 19,     // table: per spectrum line (order 0 to n) {P, Q, S, phi}
+};
+
 // Payload of a record-form block: two reserved words, then the record's offset.
 inline constexpr std::uint32_t kRecordPayloadSize = 12;
 inline constexpr std::uint32_t kStatusPayloadSize = 16;
 inline constexpr std::uint32_t kWavePayloadSize = 16;
+// Payload of a table block: two reserved words, the row count, then the offset of the first row.
+inline constexpr std::uint32_t kTablePayloadSize = 16;
+inline constexpr std::uint32_t kIecRowSize = 32;
+inline constexpr std::uint32_t kIecStatDoubles = 14;
+inline constexpr std::uint32_t kIecInterStatDoubles = 8;
+// The highest harmonic order of the IEC tables: the sub-group and phase tables have orders 0 to it, the
+// interharmonic table one row fewer.
+inline constexpr std::uint32_t kIecHighestOrder = 50;
 
 // Record sizes in bytes.
 inline constexpr std::uint32_t kElementRecordSize = 368;
@@ -48,6 +66,18 @@ inline constexpr std::uint32_t kFreqU = 0, kFreqI = 8, kUrms = 16, kIrms = 24, k
                                kUdc = 48, kIdc = 56, kUrmn = 64, kIrmn = 72, kUPeakPlus = 80, kIPeakPlus = 88,
                                kUPeakMinus = 96, kIPeakMinus = 104, kCfU = 112, kCfI = 120, kP = 152,
                                kS = 176, kQ = 184, kLambda = 192, kPhi = 200, kUac = 336, kIac = 344;
+}
+
+// The doubles of the harmonic index record, in record order (the power factor of the element at 9; 10 to 13
+// reserved).
+namespace iecstat {
+inline constexpr std::uint32_t kUthd = 0, kThdInd = 1, kThdCmp = 2, kItdd = 3, kIdin = 4, kIthd = 5,
+                               kIpwhd = 6, kIthc = 7, kIpohc = 8, kLambda = 9;
+}
+// The doubles of the interharmonic index record.
+namespace iecinter {
+inline constexpr std::uint32_t kUtdc = 0, kUtdr = 1, kUtid = 2, kUtshd = 3, kItdc = 4, kItdr = 5, kItid = 6,
+                               kItshd = 7;
 }
 
 // Offsets of the doubles in the wiring-group record.

@@ -13,6 +13,9 @@ namespace sim::qw750 {
 
 namespace {
 
+// The display mode (IECHARM) whose frames carry the IEC harmonic section.
+constexpr std::uint32_t kIecHarmonicMode = 12;
+
 // Elements a wiring keyword spans; 0 for an unknown keyword.
 std::uint32_t WiringSpan(std::string_view keyword)
 {
@@ -92,6 +95,13 @@ FrameShape Qw750Instrument::shape()
     s.installed = m_options.blocks.channelEnable;
     s.motor = m_options.blocks.extraTrace;
     s.samples = m_options.blocks.samples / 2;
+    // The frames follow the mode the screen shows (a switch still under way sends the old one's).
+    s.iec = m_shownMode == kIecHarmonicMode;
+    if (s.iec) {
+        const auto form = m_table.dispatch(ParseCommand(":HARMonics:IEC:FORM:FREQuency?"));
+        if (form && ::strncasecmp(form->reply.text.c_str(), "60", 2) == 0)
+            s.fundamental = 60.0;
+    }
     const auto wiring = m_table.dispatch(ParseCommand(":INPut:WIRing?"));
     std::uint32_t e = 0;
     if (wiring) {
