@@ -160,7 +160,8 @@ std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displa
 }
 
 AnalyserInstrument::AnalyserInstrument(AnalyserOptions options, FaultPlan& faults)
-    : m_options(std::move(options)), m_encoder(m_options.blocks), m_modeCode(m_options.modeCode)
+    : m_options(std::move(options)), m_encoder(m_options.blocks),
+      m_cycle(static_cast<int>(m_options.blocks.elements)), m_modeCode(m_options.modeCode)
 {
     buildTable(faults);
 }
@@ -233,8 +234,9 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
           [this](const Request&) { return Reply::withBlock(m_encoder.header(m_modeCode)); });
     t.add(":SYSTem:QWDAta:SAMPle?", "sample",
           [this](const Request&) { return Reply::withBlock(m_encoder.samples(m_sequence++)); });
-    t.add(":SYSTem:QWDAta:EX?", "ex",
-          [this](const Request&) { return Reply::withBlock(m_encoder.extended(m_modeCode)); });
+    t.add(":SYSTem:QWDAta:EX?", "ex", [this](const Request&) {
+        return Reply::withBlock(m_encoder.extended(m_modeCode, m_cycle.content()));
+    });
     t.add(":SYSTem:QWDAta:EX:CLS", "ex.cls", [](const Request&) { return Reply::none(); });
 
     std::uint32_t display = 0, rate = 100;
@@ -273,6 +275,7 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         return Reply::withText(text);
     });
     AddIntegrationCommands(t, static_cast<int>(blocks.elements));
+    AddCycleCommands(t, m_cycle);
     AddSettingCommands(t, static_cast<int>(blocks.elements));
     AddControlCommands(t, faults);
 }

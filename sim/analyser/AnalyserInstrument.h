@@ -3,6 +3,7 @@
 #include "sim/Faults.h"
 #include "sim/Instrument.h"
 #include "sim/analyser/Blocks.h"
+#include "sim/analyser/CycleByCycle.h"
 
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,7 @@ public:
 
     std::uint32_t modeCode() const { return m_modeCode; }
     const BlockEncoder& encoder() const { return m_encoder; }
+    CycleRun& cycleRun() { return m_cycle; }
 
 private:
     void buildTable(FaultPlan& faults);
@@ -60,6 +62,7 @@ private:
 
     AnalyserOptions m_options;
     BlockEncoder m_encoder;
+    CycleRun m_cycle;
     CommandTable m_table;
     std::uint32_t m_modeCode;
     std::uint32_t m_sequence = 0;

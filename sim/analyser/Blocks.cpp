@@ -23,8 +23,10 @@ std::uint32_t Offset(std::size_t position)
 // the position behind the section.
 class ExWriter {
 public:
-    ExWriter(std::vector<std::uint8_t>& bytes, const BlockEncoder& enc, std::uint32_t mode)
-        : w(bytes), v(enc.measurements()), d(enc.dimensions()), c(d.elements), g(d.groups), mode(mode)
+    ExWriter(std::vector<std::uint8_t>& bytes, const BlockEncoder& enc, std::uint32_t mode,
+             const CycleContent& cycleContent)
+        : w(bytes), v(enc.measurements()), d(enc.dimensions()), c(d.elements), g(d.groups), mode(mode),
+          run(cycleContent)
     {
     }
 
@@ -48,6 +50,7 @@ private:
     std::size_t c;
     std::size_t g;
     std::uint32_t mode;
+    CycleContent run;
 };
 
 void ExWriter::head()
@@ -376,7 +379,7 @@ std::size_t ExWriter::flicker(std::size_t pos)
 std::size_t ExWriter::cycle(std::size_t pos)
 {
     const std::size_t Y = d.caps.cycles;
-    const std::uint32_t cycles = std::min<std::uint32_t>(BlockEncoder::kCycles, d.caps.cycles);
+    const std::uint32_t cycles = std::min<std::uint32_t>(run.count, d.caps.cycles);
     const std::size_t groupRecs = pos + c * cyc::kElementRecord;
     std::size_t array = groupRecs + g * cyc::kGroupRecord;
     w.u32(ex::cycle_elements, Offset(pos));
@@ -387,10 +390,12 @@ std::size_t ExWriter::cycle(std::size_t pos)
     for (std::size_t e = 0; e < c; ++e) {
         const ElementValues& ev = v.element(e);
         const std::size_t rec = pos + e * cyc::kElementRecord;
-        w.u32(rec, cycles);
-        w.u32(rec + 4, 2); // complete
+        const bool isShort = static_cast<int>(e) == run.shortElement && cycles > 0;
+        const std::uint32_t delivered = isShort ? cycles - 1 : cycles;
+        w.u32(rec, delivered);
+        w.u32(rec + 4, static_cast<int>(e) == run.statusElement ? run.status : 0);
         w.u32(rec + 8, Offset(array));
-        for (std::size_t k = 0; k < cycles; ++k) {
+        for (std::size_t k = 0; k < delivered; ++k) {
             const double m = swing(k);
             const double values[cyc::kElementFields] = {
                 ev.normal[u_pk_p] * m, ev.normal[u_pk_n] * m,   ev.normal[i_pk_p] * m,
@@ -420,7 +425,7 @@ std::size_t ExWriter::cycle(std::size_t pos)
     }
     const MotorValues& motor = v.motor();
     w.u32(ex::cycle_motor_count, motor.present ? cycles : 0);
-    w.u32(ex::cycle_motor_status, motor.present ? 2 : 0);
+    w.u32(ex::cycle_motor_status, 0);
     w.u32(ex::cycle_motor_validate, motor.present ? 1 : 0);
     w.u32(ex::cycle_motor, Offset(array));
     if (motor.present) {
@@ -517,7 +522,7 @@ std::vector<std::uint8_t> BlockEncoder::samples(std::uint32_t sequence) const
     return bytes;
 }
 
-std::vector<std::uint8_t> BlockEncoder::extended(std::uint32_t modeCode) const
+std::vector<std::uint8_t> BlockEncoder::extended(std::uint32_t modeCode, const CycleContent& cycle) const
 {
     Dimensions d = dimensions();
     if (!AllowsShortGroups(modeCode))
@@ -526,7 +531,7 @@ std::vector<std::uint8_t> BlockEncoder::extended(std::uint32_t modeCode) const
     if (size == 0)
         return {};
     std::vector<std::uint8_t> bytes(size, 0);
-    ExWriter writer(bytes, *this, modeCode);
+    ExWriter writer(bytes, *this, modeCode, cycle);
     writer.head();
     std::size_t pos = ex::kHead;
     for (Section s : SectionsOf(modeCode))

@@ -20,6 +20,16 @@ struct BlockSettings {
     layout::Capacities caps;
 };
 
+// What the cycle section of an update carries: `count` results per element, group and motor (at most the
+// room of the arrays), with status 0; a fault makes one element deliver one result less (the instrument's
+// time-out) or report status bits.
+struct CycleContent {
+    std::uint32_t count = 200;
+    int shortElement = -1;  // element index (from 0) that delivers count - 1 results, -1 none
+    int statusElement = -1; // element index that reports `status`, -1 none
+    std::uint32_t status = 0;
+};
+
 // Encodes the three data blocks of one update from the simulator's own layout tables.
 class BlockEncoder {
 public:
@@ -45,7 +55,9 @@ public:
     std::vector<std::uint8_t> samples(std::uint32_t sequence) const;
     // Empty for a mode code without an extended layout. Group records are cut to 368 bytes only in the
     // modes that allow it.
-    std::vector<std::uint8_t> extended(std::uint32_t modeCode) const;
+    std::vector<std::uint8_t> extended(std::uint32_t modeCode) const { return extended(modeCode, {}); }
+    // The same with the cycle section's content given (the instrument's cycle-by-cycle run).
+    std::vector<std::uint8_t> extended(std::uint32_t modeCode, const CycleContent& cycle) const;
 
 private:
     BlockSettings m_settings;

@@ -367,9 +367,9 @@ void AddSettingCommands(CommandTable& t, int elements)
     using K = Kind;
 
     // Commands without a setting.
-    for (std::string_view action : {":INPut:INTEgrate", ":INPut:LEAVe", "*RST", ":CBCYcle:STARt",
-                                    ":CBCYcle:RESet", ":FLICker:INITialize", ":FLICker:STARt",
-                                    ":FLICker:RESet", ":STORe:STARt", ":STORe:STOP", ":STORe:RESet"})
+    for (std::string_view action :
+         {":INPut:INTEgrate", ":INPut:LEAVe", "*RST", ":FLICker:INITialize", ":FLICker:STARt",
+          ":FLICker:RESet", ":STORe:STARt", ":STORe:STOP", ":STORe:RESet"})
         t.add(action, "action", none);
 
     // Display, harmonics and hold.
@@ -523,7 +523,7 @@ void AddSettingCommands(CommandTable& t, int elements)
     s.add(t, R(":CBCYcle:SYNChronize:SLOPe", K::Keyword, "RISE", &kSlopes));
     s.add(t, R(":CBCYcle:COUNt", K::Integer, "100"));
     s.add(t, R(":CBCYcle:TIMEout", K::Integer, "10"));
-    t.add(":CBCYcle:STATe?", "cbcycle.state", text("RESET"));
+    // Its start, reset and state: AddCycleCommands.
 
     // Flicker.
     s.add(t, R(":FLICker:MEASurement", K::Keyword, "FLICKER", &kFlickerMeasurements));

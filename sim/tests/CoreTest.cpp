@@ -6,6 +6,7 @@
 #include "sim/Server.h"
 #include "sim/analyser/AnalyserInstrument.h"
 #include "sim/tests/SimLink.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +232,62 @@ TEST(QwSimAnalyser, PointerSlotsStayInsideTheirBlock)
     const std::size_t slotsOfHdr[] = {0, 4, 8, 12, 16, 28, 32};
     for (std::size_t i = 0; i < 7; ++i)
         EXPECT_EQ(U32At(hdr, slotsOfHdr[i]), expected[i]);
+}
+
+// The cycle-by-cycle run as the instrument's commands drive it: each case arms a fault (or none), runs 30
+// cycles and reads the state it ends in and the counts and statuses of the update's element records.
+TEST(QwSimAnalyser, CycleRunEndsAsItsFaultSays)
+{
+    struct Case {
+        const char* fault;
+        const char* end;
+        std::uint32_t counts[3];
+        std::uint32_t statuses[3];
+    } cases[] = {
+        {"NONE", "COMPLETE", {30, 30, 30}, {0, 0, 0}},
+        {"SHORT,2", "TIMEOUT", {30, 29, 30}, {0, 0, 0}},
+        {"STATUS,3,1", "TIMEOUT", {30, 30, 30}, {0, 0, 1}},
+        {"STATUS,1,4", "ERRFREQ", {30, 30, 30}, {4, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        FaultPlan faults;
+        analyser::AnalyserOptions options;
+        options.blocks.elements = 3;
+        options.blocks.groups = 1;
+        options.blocks.channelEnable.assign(3, 1);
+        analyser::AnalyserInstrument instrument(options, faults);
+        CommandTable& t = instrument.commands();
+        const auto send = [&t](const char* text) {
+            std::optional<CommandTable::Match> m = t.dispatch(ParseCommand(text));
+            return m ? m->reply : Reply{};
+        };
+        send(":DISPlay:MODE CYCLE");
+        send(":CBCYcle:COUNt 30");
+        send((std::string(":SIMulator:CBCYcle:FAULt ") + c.fault).c_str());
+        EXPECT_EQ(send(":SIMulator:CBCYcle:FAULt?").text, c.fault);
+        EXPECT_EQ(send(":CBCYcle:STATe?").text, "RESET");
+        // Reset: the update carries no results.
+        std::vector<std::uint8_t> ex = send(":SYSTem:QWDAta:EX?").block;
+        ASSERT_GT(ex.size(), 320u);
+        EXPECT_EQ(U32At(ex, U32At(ex, 308)), 0u);
+        send(":CBCYcle:STARt");
+        EXPECT_EQ(send(":CBCYcle:STATe?").text, "START") << c.fault;
+        ASSERT_TRUE(support::WaitUntil([&] { return send(":CBCYcle:STATe?").text != "START"; }));
+        EXPECT_EQ(send(":CBCYcle:STATe?").text, c.end) << c.fault;
+        ex = send(":SYSTem:QWDAta:EX?").block;
+        const std::uint32_t records = U32At(ex, 308);
+        for (std::size_t e = 0; e < 3; ++e) {
+            EXPECT_EQ(U32At(ex, records + 12 * e), c.counts[e]) << c.fault << " element " << e + 1;
+            EXPECT_EQ(U32At(ex, records + 12 * e + 4), c.statuses[e]) << c.fault << " element " << e + 1;
+        }
+        EXPECT_EQ(U32At(ex, 312), 1u);
+        EXPECT_EQ(U32At(ex, U32At(ex, 316)), 30u) << "group results";
+        // A start outside reset is ignored; the reset returns from any state.
+        send(":CBCYcle:STARt");
+        EXPECT_EQ(send(":CBCYcle:STATe?").text, c.end);
+        send(":CBCYcle:RESet");
+        EXPECT_EQ(send(":CBCYcle:STATe?").text, "RESET");
+    }
 }
 
 TEST(QwSimServer, RunsOnAThreadAndStopsOnRequest)

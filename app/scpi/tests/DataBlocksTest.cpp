@@ -334,7 +334,7 @@ void SimBlocks::checkCycle()
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
         const sim::analyser::ElementValues& v = values().element(e);
         EXPECT_EQ(r.get(qwdataex::cycle_count, e), cycles);
-        EXPECT_EQ(r.get(qwdataex::cycle_status, e), 2u);
+        EXPECT_EQ(r.get(qwdataex::cycle_status, e), 0u);
         const auto results = r.get(qwdataex::cycle_results, e);
         ASSERT_EQ(results.size(), cycles);
         for (uint32_t k = 0; k < cycles; k += 13) {
