@@ -120,6 +120,11 @@ public:
     void SendKeepAlive(bool forced);
     void SendKeyEvent(uint32_t keysym, bool down);
     void SendPointerEvent(int x, int y, uint8_t mask);
+    // The front panel's messages (written at once, never queued behind other input).
+    void SendPanelKey(uint32_t key, uint32_t kind);
+    void SendPanelShutdown();
+    // False when no mask could be drawn (nothing is sent then).
+    bool SendChangeCredentials(const std::string& user, const std::string& password);
     void FlushQueue(bool useSelect = true, int timeoutSeconds = 5);
 
     // --- pointer input (window thread) ---
@@ -241,6 +246,7 @@ private:
     void ReadResize();
     void ReadServerState();
     void ReadKeepAlive();
+    void ReadPanelMessage();
     void ReadNothing() {}
     void ReadServerCutText();
     void ResizeFromPseudoRect(int w, int h);

@@ -4,6 +4,7 @@
 
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
+#include "remote/core/PanelMessages.h"
 
 #include <cstdlib>
 
@@ -40,6 +41,30 @@ void ClientConnection::SendKeyEvent(uint32_t keysym, bool down)
                             uint8_t(keysym >> 8),
                             uint8_t(keysym)};
     WriteExactQueueTyped(msg, 4, sizeof msg, true);
+}
+
+void ClientConnection::SendPanelKey(uint32_t key, uint32_t kind)
+{
+    const auto m = panel::BuildPanelKey(key, kind);
+    WriteExactTyped(m.data(), panel::kPanelMessage, m.size());
+}
+
+void ClientConnection::SendPanelShutdown()
+{
+    const auto m = panel::BuildPanelShutdown();
+    WriteExactTyped(m.data(), panel::kPanelMessage, m.size());
+}
+
+bool ClientConnection::SendChangeCredentials(const std::string& user, const std::string& password)
+{
+    std::array<uint8_t, 16> mask{};
+    if (!panel::FillRandomBytes(mask)) {
+        Log(0, "No random bytes for the credentials message\n");
+        return false;
+    }
+    const auto m = panel::BuildChangeCredentials(user, password, mask);
+    WriteExactTyped(m.data(), panel::kCredentialsMessage, m.size());
+    return true;
 }
 
 void ClientConnection::ProcessPointerEvent(int x, int y, unsigned flags, int wheel)

@@ -1,6 +1,7 @@
 // The update thread: server messages, and the client messages of the core (pixel format, encodings,
 // update requests, scale, server input, single window, keep-alive).
 #include "remote/core/ClientConnection.h"
+#include "remote/core/PanelMessages.h"
 
 #include "remote/core/Encodings.h"
 #include "remote/core/Exception.h"
@@ -375,7 +376,7 @@ void ClientConnection::DispatchMessage(uint8_t type)
         {0, &ClientConnection::ReadUpdateRect},    {2, &ClientConnection::ReadBell},
         {3, &ClientConnection::ReadServerCutText}, {4, &ClientConnection::ReadResize},
         {13, &ClientConnection::ReadKeepAlive},    {20, &ClientConnection::ReadNothing},
-        {173, &ClientConnection::ReadServerState},
+        {22, &ClientConnection::ReadPanelMessage}, {173, &ClientConnection::ReadServerState},
     };
     for (const Row& row : kRows) {
         if (row.type == type) {
@@ -394,6 +395,17 @@ void ClientConnection::DispatchMessage(uint8_t type)
 void ClientConnection::ReadKeepAlive()
 {
     m_serverKeepAlive = true;
+}
+
+void ClientConnection::ReadPanelMessage()
+{
+    // The type byte is read; the message is always consumed whole, whatever its sub-type.
+    std::array<uint8_t, panel::kPanelMessageSize> m{};
+    m[0] = panel::kPanelMessage;
+    ReadExact(m.data() + 1, m.size() - 1);
+    panel::LedChange change;
+    if (panel::ParseLedState(m, change))
+        m_hostIf.PanelLed(change.led, change.lit);
 }
 
 void ClientConnection::ReadLoop()

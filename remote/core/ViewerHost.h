@@ -2,6 +2,7 @@
 
 #include "remote/core/Rect.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,13 @@ public:
     virtual void ShowWarning(std::string text) = 0;
     // The server's cursor shape or position changed.
     virtual void CursorChanged() {}
+    // The instrument switched front-panel LED led on or off (0: every LED, always off). Called on the update
+    // thread.
+    virtual void PanelLed(uint32_t led, bool lit)
+    {
+        (void)led;
+        (void)lit;
+    }
     // A ServerState message changed the input or keep-alive state (the toolbar is rebuilt).
     virtual void ServerStateChanged() {}
     // Timers of the viewer window: after StartTimer the window thread calls ClientConnection::OnTimer(id)

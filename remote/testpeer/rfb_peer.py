@@ -6,7 +6,10 @@ the client's answers with its own DES (pycryptodome) and its own arithmetic.
 Usage: rfb_peer.py --script <json file or text> [--port N]
 It listens on 127.0.0.1 (port 0 picks a free one), prints "port <n>", serves one client and prints a line
 for every check it made ("chosen <type>", "credentials <scheme> ok|wrong", "accepted <n>", "session <n>",
-"repeater <text>", "clientinit <n>", "update", "pointer <x> <y> <mask>", "closed"). The script (JSON) says what the server does:
+"repeater <text>", "clientinit <n>", "update", "pointer <x> <y> <mask>", "closed"). As an instrument's front
+panel it prints "PanelKey <code> <kind>", "PanelShutdown" and "ChangeCredentials <user> <password>" (the
+texts unmasked) for the panel messages 22 and 23, and sends the LED message 22 for each line
+"led <number> <state> [sub-type]" on its standard input. The script (JSON) says what the server does:
 
   version        the 12-byte version text without the line feed, e.g. "RFB 003.008"
   repeater       true: first act as a repeater announcing 0.0 and read the 250-byte target
@@ -18,7 +21,8 @@ for every check it made ("chosen <type>", "credentials <scheme> ok|wrong", "acce
                    account    true: type 2 is logon scheme I (64-byte block, then the 592-byte answer)
                    text       type 104's text; names: type 105's session names
                    generator, modulus  type 113's numbers (defaults 5 and 2147483647)
-                   result     0, 1, 2, 3, "continue" (0xFFFFFFFF) or "check" (0 when the credentials
+                   result     0, 1, 2, 3, "continue" (0xFFFFFFFF), "then113" (0xFFFFFFFA, then type
+                              113's exchange and no result) or "check" (0 when the credentials
                               were right, else 1 with a reason under 3.8); default "check"
                    reason     the failure reason to send with results 1 (3.8) and 3
   width, height, name   ServerInit (default 64 x 48, "rfb peer")
@@ -28,6 +32,14 @@ for every check it made ("chosen <type>", "credentials <scheme> ok|wrong", "acce
                  message's type byte alone, then the whole message again with its type byte; raw
                  rectangle data behind its 32-bit size. The peer checks the client's repeated type bytes
                  ("typed twice <type>", or "type mismatch <first> <second>" and it stops).
+  still          true: the screen never changes, so incremental requests after the first update get no
+                 answer (a real server holds them until something changes)
+  integrated     a byte key, as transform but for a plug-in with an integrated interface: the server's
+                 version goes in clear and the XOR starts after it; from 3.7 on both sides stream
+                 (plain RFB framing, XORed). Type 114 is that plug-in's logon: per step (layer key
+                 "steps", default 2) a challenge of 8 bytes, the first the number of steps still to
+                 come ("refuse_step": that step's first byte is 0xFF), each answered by the challenge
+                 XORed with the password and the key ("credentials plugin ok|wrong")
   bad_size       with transform: the raw rectangle's size prefix is this many bytes larger than the data
                  (the viewer must not read past what the server sent)
 """
@@ -38,6 +50,7 @@ import secrets
 import socket
 import struct
 import sys
+import threading
 
 from Cryptodome.Cipher import DES
 
@@ -70,7 +83,12 @@ class Peer:
         self.conn = conn
         self.script = script
         self.key = script.get("transform")
+        self.integrated = "integrated" in script
+        if self.integrated:
+            self.key = script["integrated"]
+        self.streaming = False
         self.xor = False
+        self.send_lock = threading.RLock()
 
     def recv(self, n):
         data = b""
@@ -86,7 +104,23 @@ class Peer:
     def send(self, data):
         if self.xor:
             data = bytes(b ^ self.key for b in data)
-        self.conn.sendall(data)
+        with self.send_lock:
+            self.conn.sendall(data)
+
+    def leds_from_input(self, units):
+        # Each "led <number> <state>" line of the standard input becomes one LED message.
+        for line in sys.stdin:
+            words = line.split()
+            if len(words) not in (3, 4) or words[0] != "led":
+                continue
+            sub = int(words[3]) if len(words) == 4 else 1
+            message = struct.pack(">BBHIi", 22, sub, 0, int(words[1]), int(words[2]))
+            with self.send_lock:
+                if units:
+                    self.send(bytes([22]) + message)
+                else:
+                    self.send(message)
+            say("led sent %s %s" % (words[1], words[2]))
 
     def u32(self, value):
         return struct.pack(">I", value)
@@ -97,10 +131,12 @@ class Peer:
             self.send(b"RFB 000.000\n")
             target = self.recv(250)
             say("repeater " + target.rstrip(b"\0").decode("latin-1") + " length " + str(len(target)))
-        if self.key is not None:
+        if self.key is not None and not self.integrated:
             self.xor = True
         version = s.get("version", "RFB 003.008")
         self.send(version.encode("latin-1") + b"\n")
+        if self.integrated:
+            self.xor = True
         client = self.recv(12).decode("latin-1")
         say("clientversion " + client.strip())
         minor = int(client[8:11])
@@ -112,6 +148,7 @@ class Peer:
             if answer != 1:
                 return
             minor -= 10  # the instant-support minors 14, 16, 18 go on as 4, 6, 8
+        self.streaming = self.integrated and minor > 6
         for layer in s.get("layers", [{"offer": [1], "result": 0}]):
             if not self.layer(layer, minor):
                 return
@@ -140,6 +177,10 @@ class Peer:
         if chosen == 1 and minor < 8:
             return True  # no SecurityResult for None before 3.8
         result = layer.get("result", "check")
+        if result == "then113":
+            # An older server's answer after the plug-in's logon: logon scheme II follows, no result.
+            self.send(self.u32(0xFFFFFFFA))
+            return self.scheme(113, layer)
         if result == "check":
             result = 0 if ok else 1
         elif result == "continue":
@@ -216,6 +257,21 @@ class Peer:
             say("user " + name)
             say("credentials logon2 %s" % ("ok" if ok else "wrong"))
             return ok
+        if chosen == 114:
+            steps = layer.get("steps", 2)
+            ok = True
+            for step in range(steps):
+                challenge = bytes([steps - step]) + secrets.token_bytes(7)
+                if layer.get("refuse_step") == step:
+                    challenge = bytes([0xFF]) + challenge[1:]
+                self.send(struct.pack("<H", len(challenge)) + challenge)
+                length = struct.unpack("<H", self.recv(2))[0]
+                answer = self.recv(length)
+                pw = password.encode("latin-1") or b"\0"
+                expected = bytes(c ^ pw[i % len(pw)] ^ self.key for i, c in enumerate(challenge))
+                ok = ok and answer == expected
+            say("credentials plugin %s" % ("ok" if ok else "wrong"))
+            return ok
         say("unknown %d" % chosen)
         return False
 
@@ -240,8 +296,10 @@ class Peer:
         fmt = struct.pack(">BBBBHHHBBB3x", 32, 24, 0, 1, 255, 255, 255, 16, 8, 0)
         self.send(struct.pack(">HH", w, h) + fmt + self.u32(len(name)) + name)
         sizes = {0: 19, 2: None, 3: 9, 4: 7, 5: 5, 6: None}
-        units = self.key is not None
+        units = self.key is not None and not self.streaming
         reported = set()
+        sent_once = False
+        threading.Thread(target=self.leds_from_input, args=(units,), daemon=True).start()
         while True:
             kind = self.recv(1)[0]
             if units:
@@ -260,8 +318,11 @@ class Peer:
                 length = struct.unpack(">3xI", self.recv(7))[0]
                 self.recv(length)
             elif kind == 3:
-                self.recv(9)
+                incremental = self.recv(9)[0]
                 say("update")
+                if incremental and s.get("still") and sent_once:
+                    continue
+                sent_once = True
                 pixels = bytearray()
                 for y in range(h):
                     for x in range(w):
@@ -277,6 +338,21 @@ class Peer:
             elif kind == 5:
                 mask, x, y = struct.unpack(">BHH", self.recv(5))
                 say("pointer %d %d %d" % (x, y, mask))
+            elif kind == 22:
+                sub, code, press = struct.unpack(">BxxII", self.recv(11))
+                if sub == 1:
+                    say("PanelKey %d %d" % (code, press))
+                elif sub == 2:
+                    say("PanelShutdown")
+                else:
+                    say("panel %d" % sub)
+            elif kind == 23:
+                body = self.recv(52)
+                mask = body[:16]
+                user = bytes(body[16 + k] ^ mask[k % 16] for k in range(20))
+                password = bytes(body[36 + k] ^ mask[k] for k in range(16))
+                say("ChangeCredentials %s %s" % (user.rstrip(b"\0").decode("latin-1"),
+                                                 password.rstrip(b"\0").decode("latin-1")))
             elif kind in sizes and sizes[kind] is not None:
                 self.recv(sizes[kind])
             else:

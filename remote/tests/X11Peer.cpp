@@ -20,7 +20,7 @@ extern char** environ;
 namespace remote::test {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                           bool captureStdout)
+                           bool captureStdout, bool pipeStdin)
 {
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e)
@@ -47,11 +47,26 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const std::vect
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     }
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    int inFds[2] = {-1, -1};
+    if (pipeStdin && ::pipe2(inFds, O_CLOEXEC) == 0) {
+        posix_spawn_file_actions_adddup2(&actions, inFds[0], 0);
+        m_in = inFds[1];
+    }
     if (posix_spawnp(&m_pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0)
         m_pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     if (pipeFds[1] >= 0)
         ::close(pipeFds[1]);
+    if (inFds[0] >= 0)
+        ::close(inFds[0]);
+}
+
+bool ChildProcess::WriteLine(const std::string& line)
+{
+    if (m_in < 0)
+        return false;
+    const std::string text = line + "\n";
+    return ::write(m_in, text.data(), text.size()) == ssize_t(text.size());
 }
 
 ChildProcess::~ChildProcess()
@@ -65,6 +80,8 @@ ChildProcess::~ChildProcess()
     }
     if (m_out >= 0)
         ::close(m_out);
+    if (m_in >= 0)
+        ::close(m_in);
 }
 
 bool ChildProcess::ReadLine(std::string& line, int ms)

@@ -11,7 +11,7 @@ class ChildProcess {
 public:
     // Starts argv with the extra environment entries; with captureStdout its output can be read by line.
     ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                 bool captureStdout);
+                 bool captureStdout, bool pipeStdin = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
@@ -20,10 +20,13 @@ public:
     // Waits for the child to end by itself; its exit status, or -1 after a time-out.
     int Wait(int ms);
     int Pid() const { return m_pid; }
+    // Writes a line (a line feed is added) to the child's standard input (with pipeStdin only).
+    bool WriteLine(const std::string& line);
 
 private:
     int m_pid = -1;
     int m_out = -1;
+    int m_in = -1;
     std::string m_pending;
 };
 
