@@ -68,7 +68,7 @@ ClientConnection::~ClientConnection()
 
 void ClientConnection::ForgetPluginInterfaces()
 {
-    if (m_pluginStream != m_pluginIntegrated)
+    if (m_pluginStream != static_cast<PluginStream*>(m_pluginIntegrated))
         delete m_pluginIntegrated;
     delete m_pluginStream;
     m_pluginStream = nullptr;
@@ -132,8 +132,8 @@ void ClientConnection::CheckPlugin()
     }
     m_pluginActive = true;
     if (m_plugin->OffersIntegratedInterface()) {
-        m_pluginStream = m_plugin->CreateIntegratedInterface();
-        m_pluginIntegrated = m_pluginStream;
+        m_pluginIntegrated = m_plugin->CreateIntegratedInterface();
+        m_pluginStream = m_pluginIntegrated;
     } else {
         m_pluginStream = m_plugin->CreateStreamInterface();
     }

@@ -304,7 +304,7 @@ private:
     std::atomic<bool> m_serverStreams{false};
     std::atomic<bool> m_clientStreams{false};
     PluginStream* m_pluginStream = nullptr;
-    PluginStream* m_pluginIntegrated = nullptr;
+    IntegratedPluginStream* m_pluginIntegrated = nullptr;
     std::recursive_mutex m_pluginReadLock;
     std::vector<uint8_t> m_preRead;
     std::size_t m_preReadPos = 0;

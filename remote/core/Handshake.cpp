@@ -360,6 +360,8 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
     uint8_t r[4];
     ReadExact(r, 4);
     const uint32_t result = BigEndian32(r);
+    if (type == 114 && m_pluginIntegrated)
+        m_pluginIntegrated->EndAuthentication();
     switch (result) {
     case 0:
         Log(1, "RVW authentication succeeded\n");
@@ -386,6 +388,11 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
         if (m_minorVersion >= 7) {
             Log(0, "Invalid auth response for protocol version.\n");
             throw ErrorException("Invalid auth response");
+        }
+        // An older server asks, after the plug-in's logon, for logon scheme II as well.
+        if (type == 114 && m_pluginIntegrated) {
+            AuthAccountLogonII();
+            return;
         }
         Log(0, "Invalid auth response response\n");
         throw ErrorException("Invalid auth response");
@@ -563,8 +570,73 @@ void ClientConnection::AuthSelectSession()
 void ClientConnection::AuthPlugin()
 {
     // Only a data-stream plug-in with an integrated interface can run this scheme.
-    SignalUpdateEvent();
-    throw ErrorException("Plug-in authentication failed: no data-stream plug-in interface is available");
+    if (!m_pluginIntegrated) {
+        SignalUpdateEvent();
+        throw ErrorException("Plug-in authentication failed: no data-stream plug-in interface is available");
+    }
+    std::string start;
+    if (!m_cmdlinePassword.empty())
+        start = m_cmdlinePassword;
+    else if (m_storedPassword[0] != 0)
+        start = RevealPassword(m_storedPassword);
+    m_pluginIntegrated->SetPassword(nullptr, 0);
+    bool given = false;
+    bool cancelled = false;
+    bool ok = true;
+    for (int step = 0;; ++step) {
+        // The 16-bit length bounds the challenge to 64 KiB before anything is allocated.
+        uint8_t len[2];
+        ReadExact(len, 2);
+        std::vector<unsigned char> challenge(std::size_t(len[0]) | (std::size_t(len[1]) << 8));
+        ReadExact(challenge.data(), challenge.size());
+        bool done = false;
+        for (;;) {
+            bool passphrase = false;
+            ok = m_pluginIntegrated->ProcessChallenge(challenge.data(), int(challenge.size()), step, &done,
+                                                      &passphrase);
+            if (!ok || done)
+                break;
+            // The plug-in wants a password: the session's own first, then the user's, again on each refusal.
+            std::string password = start;
+            if (given || start.empty()) {
+                if (!m_hostIf.AskPassword(passphrase, password)) {
+                    cancelled = true;
+                    break;
+                }
+                if (!passphrase)
+                    password = password.substr(0, 8);
+            }
+            given = true;
+            m_pluginIntegrated->SetPassword(password.c_str(), int(password.size()));
+        }
+        if (cancelled || !ok)
+            break;
+        unsigned char* block = nullptr;
+        uint16_t length = 0;
+        bool more = false;
+        m_pluginIntegrated->BuildResponse(&block, &length, step, &more);
+        const uint8_t prefix[2] = {uint8_t(length), uint8_t(length >> 8)};
+        try {
+            WriteExact(prefix, 2);
+            if (length > 0 && block)
+                WriteExact(block, length);
+        } catch (...) {
+            m_pluginIntegrated->FreeResponse(block);
+            throw;
+        }
+        m_pluginIntegrated->FreeResponse(block);
+        if (!more)
+            break;
+    }
+    if (cancelled) {
+        SignalUpdateEvent();
+        throw ErrorException(text::k50201);
+    }
+    if (!ok) {
+        SignalUpdateEvent();
+        const char* why = m_pluginIntegrated->ErrorText();
+        throw ErrorException(why && *why ? why : "Plug-in authentication failed");
+    }
 }
 
 std::string ClientConnection::ReadFailureReason()

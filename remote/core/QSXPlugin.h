@@ -2,6 +2,7 @@
 
 #include "compat/module/Module.h"
 
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,6 +16,31 @@ public:
     virtual ~PluginStream() = default;
     virtual unsigned char* TransformBuffer(unsigned char* data, int length, int* outLength) = 0;
     virtual unsigned char* RestoreBuffer(unsigned char* data, int length, int* outLength) = 0;
+};
+
+// The interface object of CreateIntegratedPluginInterface: besides the stream it runs the plug-in's own
+// logon (security type 114), a challenge and response per step. The operations follow the stream's in
+// this order; a plug-in is built against this header with the same compiler, so only the order matters
+// (the table is the C++ ABI's: the virtual destructor takes two entries there). Called on the handshake's
+// thread only.
+class IntegratedPluginStream : public PluginStream {
+public:
+    // Gives back a block that BuildResponse returned.
+    virtual void FreeResponse(unsigned char* block) = 0;
+    // The text of the last failure (may be null).
+    virtual const char* ErrorText() = 0;
+    // A status text; this viewer shows it nowhere.
+    virtual const char* StatusText() = 0;
+    // Called once the server's SecurityResult of the plug-in's logon was read.
+    virtual void EndAuthentication() = 0;
+    // The password the next challenges are processed with; null and 0 reset it.
+    virtual void SetPassword(const char* text, int length) = 0;
+    // Processes the server's challenge of a step. False on failure. done: the step's response can be built;
+    // else the plug-in needs a password (passphrase: it may be longer than 8 characters).
+    virtual bool ProcessChallenge(const unsigned char* data, int length, int step, bool* done,
+                                  bool* passphrase) = 0;
+    // The step's response (owned by the plug-in until FreeResponse); more: another step follows.
+    virtual void BuildResponse(unsigned char** block, uint16_t* length, int step, bool* more) = 0;
 };
 
 // A data-stream plug-in: a library with the extension .qsx that lies directly in the program folder and
@@ -63,9 +89,9 @@ public:
     int Configure(const char* params);
     bool OffersInterfaces() const { return m_createInterface || m_createIntegrated; }
     // The interface objects (owned by the caller; null when the factory is not exported or gives none).
-    PluginStream* CreateIntegratedInterface()
+    IntegratedPluginStream* CreateIntegratedInterface()
     {
-        return m_createIntegrated ? static_cast<PluginStream*>(m_createIntegrated()) : nullptr;
+        return m_createIntegrated ? static_cast<IntegratedPluginStream*>(m_createIntegrated()) : nullptr;
     }
     PluginStream* CreateStreamInterface()
     {

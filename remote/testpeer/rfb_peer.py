@@ -173,6 +173,8 @@ class Peer:
                 self.send(self.u32(len(reason)) + reason)
                 return False
         say("chosen %d" % chosen)
+        if chosen == 17 and minor < 7 and self.integrated:
+            chosen = 114  # before 3.7, type 17 is the plug-in's logon
         ok = self.scheme(chosen, layer)
         if chosen == 1 and minor < 8:
             return True  # no SecurityResult for None before 3.8

@@ -1,5 +1,11 @@
 // A test data-stream plug-in: XORs every byte with a key (the test RFB peer does the same), keeping the
-// buffers it returns until the next call. Built once with every entry point and once without FreeBuffer.
+// buffers it returns until the next call. Built once with every entry point, once without FreeBuffer, and
+// once with an integrated interface that also runs the plug-in's logon.
+#ifdef XOR_PLUGIN_INTEGRATED
+#include "remote/core/QSXPlugin.h"
+
+#include <string>
+#endif
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -62,3 +68,64 @@ __attribute__((visibility("default"))) unsigned char* RestoreBuffer(unsigned cha
 __attribute__((visibility("default"))) void FreeBuffer(unsigned char*) {}
 #endif
 }
+
+#ifdef XOR_PLUGIN_INTEGRATED
+namespace {
+
+// The logon of this plug-in: each challenge starts with the number of steps still to come (0xFF: the
+// server refuses); its response is the challenge XORed with the password and the key. A step without a
+// password asks for one (a passphrase).
+class XorIntegrated final : public remote::IntegratedPluginStream {
+public:
+    unsigned char* TransformBuffer(unsigned char* data, int length, int* out) override
+    {
+        return ::TransformBuffer(data, length, out);
+    }
+    unsigned char* RestoreBuffer(unsigned char* data, int length, int* out) override
+    {
+        return ::RestoreBuffer(data, length, out);
+    }
+    void FreeResponse(unsigned char*) override {}
+    const char* ErrorText() override { return m_error.c_str(); }
+    const char* StatusText() override { return m_ended ? "ended" : "running"; }
+    void EndAuthentication() override { m_ended = true; }
+    void SetPassword(const char* text, int length) override
+    {
+        m_password = text ? std::string(text, std::size_t(length)) : std::string();
+    }
+    bool ProcessChallenge(const unsigned char* data, int length, int, bool* done, bool* passphrase) override
+    {
+        if (length < 1 || data[0] == 0xFF) {
+            m_error = "The server refused this viewer's plug-in logon";
+            return false;
+        }
+        m_challenge.assign(data, data + length);
+        *done = !m_password.empty();
+        *passphrase = true;
+        return true;
+    }
+    void BuildResponse(unsigned char** block, uint16_t* length, int, bool* more) override
+    {
+        m_response = m_challenge;
+        for (std::size_t i = 0; i < m_response.size(); ++i)
+            m_response[i] ^= static_cast<unsigned char>(m_password[i % m_password.size()]) ^ g_key;
+        *block = m_response.data();
+        *length = static_cast<uint16_t>(m_response.size());
+        *more = m_challenge[0] > 1;
+    }
+
+private:
+    std::string m_password;
+    std::string m_error;
+    std::vector<unsigned char> m_challenge;
+    std::vector<unsigned char> m_response;
+    bool m_ended = false;
+};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void* CreateIntegratedPluginInterface()
+{
+    return static_cast<remote::IntegratedPluginStream*>(new XorIntegrated);
+}
+#endif

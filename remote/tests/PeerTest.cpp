@@ -486,6 +486,129 @@ TEST(PluginSession, AnUnencryptedServer)
     }
 }
 
+// The plug-in with an integrated interface runs its own logon (type 114; 17 under 3.3), step by step with
+// the password it asks for, against the peer that checks each response with its own arithmetic.
+TEST(PluginSession, TheIntegratedPluginRunsItsOwnLogon)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* sessionPassword;
+        bool promptOk;
+        std::string failure;
+        std::vector<std::string> prompts;
+        std::vector<std::string> peerSays;
+        std::vector<std::string> peerNotSays{};
+        std::function<void(RVWOptions&)> options{};
+    };
+    const std::string layer = R"("integrated": 90, "layers": [{"offer": [1, 114], "password": "Open sesame")";
+    const std::vector<Case> cases{
+        {"the session's password answers both steps",
+         "{" + layer + "}]}",
+         "Open sesame",
+         true,
+         "",
+         {},
+         {"chosen 114", "credentials plugin ok", "clientinit 1"}},
+        {"asked for as a passphrase when the session has none",
+         "{" + layer + "}]}",
+         "",
+         true,
+         "",
+         {"passphrase"},
+         {"credentials plugin ok", "clientinit 1"}},
+        {"a wrong password: the server's reason",
+         "{" + layer + R"(, "reason": "Plug-in logon failed"}]})",
+         "wrong",
+         true,
+         "Plug-in logon failed",
+         {},
+         {"credentials plugin wrong"},
+         {"clientinit 1"}},
+        {"a cancelled prompt ends at once",
+         "{" + layer + "}]}",
+         "",
+         false,
+         "Authentication cancelled",
+         {"passphrase"},
+         {"chosen 114"},
+         {"credentials plugin ok", "credentials plugin wrong"}},
+        {"the plug-in refuses the second challenge: its own text",
+         "{" + layer + R"(, "refuse_step": 1}]})",
+         "Open sesame",
+         true,
+         "The server refused this viewer's plug-in logon",
+         {},
+         {"chosen 114"},
+         {"credentials plugin ok", "credentials plugin wrong"}},
+        {"3.3 sends 17 for it",
+         R"({"version": "RFB 003.003", "integrated": 90, "layers": [{"type": 17, "password": "pw", "steps": 1}]})",
+         "pw",
+         true,
+         "",
+         {},
+         {"clientversion RFB 003.003", "credentials plugin ok", "clientinit 1"}},
+        {"3.3: after the plug-in's logon the server asks for logon scheme II",
+         R"({"version": "RFB 003.003", "integrated": 90, "layers": [{"type": 17, "password": "pw", )"
+         R"("user": "ops", "result": "then113"}]})",
+         "pw",
+         true,
+         "",
+         {"logon"},
+         {"credentials plugin ok", "credentials logon2 ok", "clientinit 1"}},
+        {"a scheme the plug-in cannot protect, under RequireEncryption",
+         R"({"integrated": 90, "layers": [{"offer": [1]}]})",
+         "pw",
+         true,
+         "The insecure connection was refused.",
+         {},
+         {"chosen 1"},
+         {"clientinit 1"},
+         [](RVWOptions& o) { o.RequireEncryption = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginRun run(
+            c.script,
+            [&](RVWOptions& o, TestHost& h) {
+                o.QSXPlugin = "XorPluginIntegrated.qsx";
+                if (c.options)
+                    c.options(o);
+                h.promptOk = c.promptOk;
+                h.promptUser = "ops";
+                h.promptPassword = c.script.find("then113") != std::string::npos ? "pw" : "Open sesame";
+            },
+            false, [&](ClientConnection& conn) { conn.SetCommandLinePassword(c.sessionPassword); });
+        EXPECT_EQ(run.failure, c.failure);
+        EXPECT_EQ(run.host.prompts, c.prompts);
+        std::string all;
+        for (const std::string& l : run.lines)
+            all += l + "\n";
+        for (const std::string& want : c.peerSays)
+            EXPECT_TRUE(run.Said(want)) << "missing: " << want << "\n" << all;
+        for (const std::string& not_ : c.peerNotSays)
+            EXPECT_FALSE(run.Said(not_)) << "unexpected: " << not_;
+    }
+}
+
+// After its logon the integrated plug-in streams both ways (3.7 on): plain framing, every byte keyed.
+TEST(PluginSession, TheIntegratedPluginStreamsTheFramebuffer)
+{
+    PluginRun run(
+        R"({"integrated": 90, "width": 24, "height": 10, "layers": [{"offer": [114], "password": "pw", "steps": 1}]})",
+        [](RVWOptions& o, TestHost&) { o.QSXPlugin = "XorPluginIntegrated.qsx"; }, true,
+        [](ClientConnection& conn) { conn.SetCommandLinePassword("pw"); });
+    ASSERT_EQ(run.failure, "");
+    EXPECT_TRUE(run.conn->ServerStreams());
+    EXPECT_TRUE(run.conn->ClientStreams());
+    EXPECT_FALSE(run.Said("typed twice 3"));
+    EXPECT_TRUE(run.Said("update"));
+    run.conn->WithFramebuffer([&](const Framebuffer* fb) {
+        ASSERT_NE(fb, nullptr);
+        EXPECT_EQ(fb->Rgb(23, 9), (0x80u << 16) | (uint32_t(45) << 8) | uint32_t(92));
+    });
+}
+
 // A plug-in that cannot be loaded shows the box and the session goes on in clear.
 TEST(PluginSession, APluginThatCannotBeLoaded)
 {
