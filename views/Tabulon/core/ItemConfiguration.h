@@ -1,0 +1,86 @@
+#pragma once
+
+// The report's item configuration: for each category of measured items, per element (channel entry) and
+// per sigma group (group entry), the items with their show flag, limits and filter flags. It lives in the
+// display configuration store, section "Tabulon", one text value per key "<category>_Channel_<n>" or
+// "<category>_Group_<n>": the entry name and flag, then seven tokens per item (name, show, min, max,
+// text, filter, perOrder), tokens separated by any run of spaces and colons.
+//
+// One configuration per view, used on one thread at a time (the user-interface thread, or the analysis
+// worker while the modal progress dialog is up).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DisplayConfiger;
+
+namespace tabulon {
+
+struct ItemSetting {
+    std::string name; // UTF-8, no blanks or colons
+    bool show = false;
+    double min = 0.0;
+    double max = 0.0;
+    std::string text; // carried unchanged; the unit of the IEC items
+    bool filter = false;
+    bool perOrder = false;
+};
+
+struct ItemEntry {
+    std::string name;
+    bool enabled = false;
+    std::vector<ItemSetting> items;
+    // The key number the entry was read from (1-based); a save writes the entry back under it, so an
+    // entry left out on loading moves no other entry to its key.
+    int key = 0;
+};
+
+struct ItemCategory {
+    std::string name;
+    bool enabled = false;
+    std::vector<ItemEntry> channels;
+    std::vector<ItemEntry> groups;
+};
+
+// Category names in load order.
+inline constexpr const char* kCategoryNames[] = {"Normal",   "Harmonic",  "Motor", "Userdef",  "UserDefFunc",
+                                                 "SubGroup", "ISubGroup", "Stat",  "InterStat"};
+inline constexpr const char kTabulonSection[] = "Tabulon";
+
+class ORVIX_EXPORT ItemConfiguration {
+public:
+    explicit ItemConfiguration(DisplayConfiger* store) : m_store(store) {}
+
+    DisplayConfiger* store() const { return m_store; }
+    int section = 0;
+    std::vector<ItemCategory> categories;
+    // Harmonic orders of the order-dependent items (0 the dc component).
+    std::vector<int32_t> orders;
+
+private:
+    DisplayConfiger* m_store;
+};
+
+// Reads the nine categories; false without a store or when the store gives no section.
+ORVIX_EXPORT bool LoadItemCategories(ItemConfiguration& config);
+// Reads key (entry number `number`) and appends its entry; a missing key adds none.
+ORVIX_EXPORT void ReadItemList(std::vector<ItemEntry>& entries, const std::string& key,
+                               ItemConfiguration& config, int number);
+// The first category of that name, or null.
+ORVIX_EXPORT ItemCategory* FindItemCategory(const std::string& name, ItemConfiguration& config);
+ORVIX_EXPORT const ItemCategory* FindItemCategory(const std::string& name, const ItemConfiguration& config);
+// Kind 1 writes Normal, Harmonic, Motor, Userdef and UserDefFunc, kind 2 SubGroup, ISubGroup, Stat and
+// InterStat, each entry under its own key, then saves the file once; any other kind writes nothing (true).
+// False when the configuration has no section (or the file could not be written).
+ORVIX_EXPORT bool SaveItemCategories(ItemConfiguration& config, int kind);
+// Whether an order-dependent item is shown: kind 1 Harmonic positions 9 to 25, kind 2 SubGroup (else
+// ISubGroup) positions 0 to 3, in enabled channel entries only.
+ORVIX_EXPORT bool HasOrderItemsShown(int kind, const ItemConfiguration& config);
+
+// The stored text of an entry (its flag always written "true", limits with four decimals).
+ORVIX_EXPORT std::string FormatItemEntry(const ItemEntry& entry);
+// The entry a stored text describes; false for a text of fewer than two tokens.
+ORVIX_EXPORT bool ParseItemEntry(const std::string& text, ItemEntry& entry);
+
+} // namespace tabulon

@@ -1,0 +1,214 @@
+#include "views/Tabulon/core/FrameTableData.h"
+#include "views/Tabulon/core/MultiFileReader.h"
+#include "views/Tabulon/core/tests/RecordingFixture.h"
+
+#include <atomic>
+
+using namespace tabulon;
+
+namespace {
+
+ItemSetting Item(const std::string& name, bool show, double min = 0, double max = 0, bool filter = false,
+                 bool perOrder = false, const std::string& text = "----")
+{
+    return ItemSetting{name, show, min, max, text, filter, perOrder};
+}
+
+// A Normal category whose channel entries 1 .. elements show Urms (position 2) with the given limits.
+ItemConfiguration UrmsConfiguration(int elements, double min, double max, bool filter = true)
+{
+    ItemConfiguration config(nullptr);
+    ItemCategory normal;
+    normal.name = "Normal";
+    normal.enabled = true;
+    for (int e = 1; e <= elements; ++e) {
+        ItemEntry entry;
+        entry.name = "E" + std::to_string(e);
+        entry.enabled = true;
+        entry.key = e;
+        entry.items = {Item("freqU", false), Item("freqI", false),
+                       Item("Urms" + std::to_string(e), true, min, max, filter)};
+        normal.channels.push_back(entry);
+    }
+    config.categories.push_back(normal);
+    return config;
+}
+
+struct Analysed {
+    QwReaderRef reader;
+    std::shared_ptr<FrameTableContent> content;
+    bool finished = false;
+};
+
+Analysed Analyse(const std::vector<std::string>& files, const ItemConfiguration& config, bool cancel = false)
+{
+    Analysed out;
+    out.reader = QwReaderRef(new QW_multi_file_reader);
+    const QwInfo info = AnalyserInfo();
+    EXPECT_EQ(out.reader->Open(files, &info), kReaderOk);
+    out.content = std::make_shared<FrameTableContent>();
+    const QwInfo* fileInfo = out.reader->GetFileInfo();
+    out.content->columns = BuildColumns(ReportKindOf(fileInfo), fileInfo, config);
+    std::atomic<bool> stop{cancel};
+    out.finished = RunAnalysis(*out.reader, config, *out.content, stop, nullptr);
+    return out;
+}
+
+std::vector<int> AbnormalFrames(const FrameTableContent& content)
+{
+    std::vector<int> frames;
+    for (const AbnormalFrame& a : content.abnormal)
+        frames.push_back(a.frame);
+    return frames;
+}
+
+// Frames whose scripted Urms (200 + 10 * (k % 10)) lies outside [min, max], computed here apart.
+std::vector<int> ScriptAbnormal(int frames, double min, double max)
+{
+    std::vector<int> out;
+    for (int k = 0; k < frames; ++k) {
+        const double u = 200.0 + 10 * (k % 10);
+        if (u < min || u > max)
+            out.push_back(k);
+    }
+    return out;
+}
+
+TEST(FrameTable, LimitsAreInclusiveAndEachFailingCellIsKeptOnce)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "rec", 2, "--frames 10");
+    const ItemConfiguration config = UrmsConfiguration(2, 220, 260);
+    const Analysed run = Analyse(files, config);
+    ASSERT_TRUE(run.finished);
+    const FrameTableContent& c = *run.content;
+    ASSERT_EQ(c.columns.size(), 4u);
+    EXPECT_EQ(c.columns[0].caption, "帧序列");
+    EXPECT_EQ(c.columns[1].caption, "帧时间");
+    EXPECT_EQ(c.columns[1].width, 150);
+    EXPECT_EQ(c.columns[2].caption, "Urms1[V]");
+    EXPECT_EQ(c.columns[3].caption, "Urms2[V]");
+    ASSERT_EQ(c.rows.size(), 20u);
+    EXPECT_EQ(c.rows[0][0], "2025-3-1  10:00:00:000");
+    EXPECT_EQ(c.rows[13][0], "2025-3-1  10:00:13:000");
+    EXPECT_EQ(AbnormalFrames(c), ScriptAbnormal(20, 220, 260));
+    // Both elements fail in an abnormal frame: two columns.
+    EXPECT_EQ(c.abnormal.front().columns, (std::vector<int>{2, 3}));
+    EXPECT_EQ(c.abnormal.size() + c.normal.size(), 20u);
+    for (const int n : c.normal)
+        EXPECT_EQ(c.FindAbnormal(n), nullptr);
+}
+
+TEST(FrameTable, LimitsCompareTheValueInItsBaseUnit)
+{
+    // On the 1000 V range the values show in kV (0.2 kV .. 1.2 kV); the limits 150 V .. 300 V hold for
+    // every frame but the one of 1200 V.
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "spike", 1, "--frames 6 --u-range 1000 --spike 3:1200");
+    const Analysed run = Analyse(files, UrmsConfiguration(1, 150, 300));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.content->columns[2].caption, "Urms1[kV]");
+    EXPECT_EQ(run.content->rows[3][1].substr(0, 3), "1.2") << run.content->rows[3][1];
+    EXPECT_EQ(AbnormalFrames(*run.content), (std::vector<int>{3}));
+}
+
+TEST(FrameTable, FilterOffNeverMarksAndNothingShownGivesNoColumn)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "rec", 1, "--frames 10");
+    const Analysed run = Analyse(files, UrmsConfiguration(4, 250, 251, false));
+    ASSERT_TRUE(run.finished);
+    EXPECT_TRUE(run.content->abnormal.empty());
+    EXPECT_EQ(run.content->normal.size(), 10u);
+
+    ItemConfiguration hidden = UrmsConfiguration(4, 0, 1);
+    for (ItemEntry& entry : hidden.categories[0].channels)
+        entry.items[2].show = false;
+    const QwInfo info = AnalyserInfo();
+    EXPECT_TRUE(BuildColumns(1, &info, hidden).empty());
+    EXPECT_TRUE(BuildColumns(0, &info, UrmsConfiguration(4, 0, 1)).empty());
+}
+
+TEST(FrameTable, CancelStopsBeforeTheFirstFrame)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "rec", 1, "--frames 4");
+    const Analysed run = Analyse(files, UrmsConfiguration(1, 0, 1), true);
+    EXPECT_FALSE(run.finished);
+    EXPECT_TRUE(run.content->abnormal.empty());
+}
+
+TEST(FrameTable, IecCellsPerOrderWithTheItemsUnit)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "iec", 1, "--frames 3 --mode 131 --elements 2");
+    ItemConfiguration config(nullptr);
+    config.orders = {0, 3, 5};
+    ItemCategory sub;
+    sub.name = "SubGroup";
+    ItemEntry entry;
+    entry.enabled = true;
+    entry.key = 2; // element 2 only
+    entry.items = {Item("U", true, 0, 104, true, true, "V"), Item("I", false)};
+    sub.channels.push_back(entry);
+    ItemCategory stat;
+    stat.name = "Stat";
+    ItemEntry statEntry;
+    statEntry.enabled = true;
+    statEntry.key = 1;
+    statEntry.items = {Item("Uthd", true, 0, 1, true, false, "%")};
+    stat.channels.push_back(statEntry);
+    config.categories = {sub, stat};
+
+    Analysed run;
+    run.reader = QwReaderRef(new QW_multi_file_reader);
+    const QwInfo info = AnalyserInfo(2);
+    ASSERT_EQ(run.reader->Open(files, &info), kReaderOk);
+    const QwInfo* fileInfo = run.reader->GetFileInfo();
+    ASSERT_EQ(ReportKindOf(fileInfo), 2);
+    FrameTableContent content;
+    content.columns = BuildColumns(2, fileInfo, config);
+    std::atomic<bool> stop{false};
+    ASSERT_TRUE(RunAnalysis(*run.reader, config, content, stop, nullptr));
+    std::vector<std::string> captions;
+    for (const TableColumn& column : content.columns)
+        captions.push_back(column.caption);
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"帧序列", "帧时间", "U-dc[V]", "U-3[V]", "U-5[V]", "Uthd[%]"}));
+    // Element 2: voltage of order o is 100 + o; u_thd of element 1 is k % 10.
+    EXPECT_EQ(content.rows[2], (std::vector<std::string>{"2025-3-1  10:00:02:000", "100.000000", "103.000000",
+                                                         "105.000000", "2.000000"}));
+    // Order 5 (105) lies above 104 in every frame (column 4); u_thd fails only in frame 2 (2 above 1; 1
+    // in frame 1 equals the maximum).
+    EXPECT_EQ(AbnormalFrames(content), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(content.abnormal[1].columns, (std::vector<int>{4}));
+    EXPECT_EQ(content.abnormal[2].columns, (std::vector<int>{4, 5}));
+}
+
+TEST(FrameTable, FilterModesShowFramesByTheirNumber)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "rec", 1, "--frames 10");
+    const Analysed run = Analyse(files, UrmsConfiguration(1, 0, 260));
+    FrameTableData data;
+    EXPECT_FALSE(data.SetFilterMode(kAllFrames)); // no rows yet
+    data.SetContent(run.content);
+    EXPECT_EQ(data.RowCount(), 10);
+    EXPECT_TRUE(data.SetFilterMode(kAbnormalFrames));
+    EXPECT_FALSE(data.SetFilterMode(kAbnormalFrames));
+    ASSERT_EQ(data.RowCount(), 3); // frames 7, 8, 9
+    EXPECT_EQ(data.CellText(0, 0), "8");
+    EXPECT_EQ(data.CellText(1, 2), "2025-3-1  10:00:09:000");
+    EXPECT_TRUE(data.CellAbnormal(2, 0));
+    EXPECT_FALSE(data.CellAbnormal(1, 0));
+    EXPECT_EQ(data.CellText(7, 0), "");
+    EXPECT_TRUE(data.SetFilterMode(kNormalFrames));
+    EXPECT_EQ(data.RowCount(), 7);
+    EXPECT_EQ(data.CellText(0, 6), "7");
+    EXPECT_FALSE(data.RowAbnormal(6));
+    EXPECT_TRUE(data.SetFilterMode(kAllFrames));
+    EXPECT_TRUE(data.SetFilterMode(kAllFrames));
+    EXPECT_EQ(data.FrameOfRow(10), -1);
+}
+
+} // namespace
