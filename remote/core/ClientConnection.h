@@ -118,6 +118,9 @@ public:
     void SendServerInput(bool disable);
     void SendSingleWindow(int x, int y);
     void SendKeepAlive(bool forced);
+    // The plug-in streaming notice (window message 0x8005): tells the server that from now on this viewer
+    // sends each message as one unit through the plug-in, and does so.
+    void NotifyPluginStreaming();
     void SendKeyEvent(uint32_t keysym, bool down);
     void SendPointerEvent(int x, int y, uint8_t mask);
     // The front panel's messages (written at once, never queued behind other input).

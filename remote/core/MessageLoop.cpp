@@ -279,6 +279,15 @@ void ClientConnection::SendServerInput(bool disable)
     WriteExactTyped(msg, 9, sizeof msg);
 }
 
+void ClientConnection::NotifyPluginStreaming()
+{
+    // The notice itself still goes in the old framing; every later message is one unit.
+    const uint8_t msg[4] = {80, 0, 0, 0};
+    std::scoped_lock lock(m_sendLock);
+    WriteExactTyped(msg, 80, sizeof msg);
+    m_clientStreams = true;
+}
+
 void ClientConnection::SendSingleWindow(int x, int y)
 {
     if (x == 9999 && y == 9999)

@@ -337,6 +337,10 @@ class Peer:
                     self.send(header + self.u32(size) + bytes(pixels))
                 else:
                     self.send(header + bytes(pixels))
+            elif kind == 80:
+                self.recv(3)
+                say("streaming notice")
+                units = False  # the client sends each message as one unit from now on
             elif kind == 5:
                 mask, x, y = struct.unpack(">BHH", self.recv(5))
                 say("pointer %d %d %d" % (x, y, mask))

@@ -346,7 +346,8 @@ struct PluginRun {
     std::vector<std::string> lines;
 
     PluginRun(const std::string& script, const std::function<void(RVWOptions&, TestHost&)>& setUp,
-              bool runUpdates, const std::function<void(ClientConnection&)>& connSetUp = nullptr)
+              bool runUpdates, const std::function<void(ClientConnection&)>& connSetUp = nullptr,
+              const std::function<void(ClientConnection&)>& connected = nullptr)
     {
         PythonPeer peer(script);
         EXPECT_NE(peer.Port(), 0) << "the Python peer did not start";
@@ -366,6 +367,8 @@ struct PluginRun {
                 conn->StartUpdateThread();
                 EXPECT_TRUE(host.WaitForUpdates(2) || host.lost);
             }
+            if (connected)
+                connected(*conn);
         } catch (const Exception& e) {
             failure = e.Text();
         }
@@ -404,6 +407,23 @@ TEST(PluginSession, TheKeyedPluginShowsThePeersFramebuffer)
             }
     });
     EXPECT_EQ(wrong, 0);
+}
+
+// After the streaming notice (itself in the old framing) the viewer sends each message as one unit.
+TEST(PluginSession, TheStreamingNoticeEndsTheTypeByteUnits)
+{
+    PluginRun run(R"({"transform": 90, "layers": [{"offer": [1]}]})", nullptr, false, nullptr,
+                  [](ClientConnection& conn) {
+                      conn.NotifyPluginStreaming();
+                      conn.SendPointerEvent(3, 4, 1);
+                      conn.FlushQueue();
+                      EXPECT_TRUE(conn.ClientStreams());
+                  });
+    ASSERT_EQ(run.failure, "");
+    EXPECT_TRUE(run.Said("streaming notice"));
+    EXPECT_TRUE(run.Said("typed twice 80"));
+    EXPECT_TRUE(run.Said("pointer 3 4 1"));
+    EXPECT_FALSE(run.Said("typed twice 5"));
 }
 
 TEST(PluginSession, AShortRectangleBlockEndsTheSessionInsteadOfReadingPastIt)
