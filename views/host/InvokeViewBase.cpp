@@ -8,6 +8,7 @@
 #include <log4cplus/loggingmacros.h>
 
 #include <QResizeEvent>
+#include <QShowEvent>
 
 namespace views {
 
@@ -235,6 +236,16 @@ void CInvokeViewBase::resizeEvent(QResizeEvent* event)
     if (!display)
         return;
     const terminal::DisplayRect rect{0, 0, event->size().width(), event->size().height()};
+    display->OnChange(terminal::kChangeRectangle, &rect);
+}
+
+void CInvokeViewBase::showEvent(QShowEvent* event)
+{
+    LivePane::showEvent(event);
+    IQwSubDisplay* display = m_display.load();
+    if (!display)
+        return;
+    const terminal::DisplayRect rect{0, 0, width(), height()};
     display->OnChange(terminal::kChangeRectangle, &rect);
 }
 

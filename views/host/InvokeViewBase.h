@@ -129,6 +129,9 @@ protected:
     IToolbarCallback* Bars() const { return m_bars; }
 
     void resizeEvent(QResizeEvent* event) override;
+    // A module window takes a new rectangle only while it is shown, and a view's pane is usually sized
+    // by its frame before it is first shown: showing the pane hands the module its client area again.
+    void showEvent(QShowEvent* event) override;
 
 private:
     int Refuse(const char* step, const std::string& detail = {});

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSplitter>
+#include <QWidget>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -41,9 +42,10 @@ using views::CInvokeViewBase;
 const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("LiveViewHostTests"));
 
 // The host of the tests: the texts the modules ask for, the lines they log (request 12) and the soft-key
-// labels they set.
+// labels they set. While a widget is watched, each line says whether it was shown when the line came.
 struct Host {
     static inline std::vector<std::string> lines;
+    static inline QWidget* watched = nullptr;
     static inline std::map<int, std::string> labels;
 
     static std::int32_t Request(std::int32_t code, void* arg)
@@ -58,7 +60,10 @@ struct Host {
             return 1;
         }
         if (code == displayrequest::kLog)
-            lines.emplace_back(static_cast<const char*>(arg));
+            lines.emplace_back(std::string(static_cast<const char*>(arg)) + (!watched ? ""
+                                                                             : watched->isVisible()
+                                                                                 ? " shown"
+                                                                                 : " hidden"));
         return 0;
     }
     static void SetSoftKey(std::int32_t index, const char* text, std::int32_t)
@@ -223,6 +228,25 @@ TEST_F(HostPane, ResizesAndNewRectanglesReachTheModule)
     pane->OnChange(7, &rect);
     EXPECT_EQ(pane->geometry(), QRect(15, 25, 320, 240));
     EXPECT_EQ(Host::lines, (std::vector<std::string>{"change 0 null", "change 7"}));
+}
+
+// A view's frame sizes the pane inside its window before showing the window, while a module window takes
+// rectangles only when shown: showing the pane hands the module the pane's size once more.
+TEST_F(HostPane, ShowingThePaneGivesTheModuleItsSizeAgain)
+{
+    QWidget frame;
+    frame.resize(800, 700);
+    PaneHolder pane(
+        new CInvokeViewBase("HostProbe.dll", kFftDisplayId, CInvokeViewBase::AttachRecord::AsGiven));
+    pane->Create(&frame);
+    ASSERT_EQ(pane->Attach(&m_table, &m_record), 1);
+    pane->Show(&m_record);
+    Host::watched = pane.get();
+    pane->resize(546, 627);
+    frame.show();
+    Host::watched = nullptr;
+    ASSERT_FALSE(Host::lines.empty());
+    EXPECT_EQ(Host::lines.back(), "change 0 0,0,546,627 shown") << Host::All();
 }
 
 TEST_F(HostPane, KeysReachTheModuleAndKey23SavesTheCurrentSettings)
