@@ -2,6 +2,7 @@
 
 #include "app/sdk/IDevice.h"
 #include "devprop/analyser/CQWDevWnd.h"
+#include "devprop/qw750/CNewQWDevWnd.h"
 
 #include <QPainter>
 
@@ -71,7 +72,7 @@ ExPortWnd::ExPortWnd()
     m_recorder = new FamilyPage(this, QStringLiteral("CproperWnd"));
     m_powerMeter = new FamilyPage(this, QStringLiteral("CQW4XWnd"));
     m_analyser = new CQWDevWnd(this);
-    m_qw750 = new FamilyPage(this, QStringLiteral("CNewQWDevWnd"));
+    m_qw750 = new CNewQWDevWnd(this);
 }
 
 ExPortWnd::~ExPortWnd() = default;

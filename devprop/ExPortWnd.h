@@ -15,6 +15,7 @@ class IDevice;
 namespace devprop {
 
 class CQWDevWnd;
+class CNewQWDevWnd;
 
 enum class Family { None, Recorder, PowerMeter, Analyser, Qw750 };
 
@@ -54,7 +55,7 @@ public:
     FamilyPage* RecorderWindow() const { return m_recorder; }
     FamilyPage* PowerMeterWindow() const { return m_powerMeter; }
     CQWDevWnd* AnalyserWindow() const { return m_analyser; }
-    FamilyPage* Qw750Window() const { return m_qw750; }
+    CNewQWDevWnd* Qw750Window() const { return m_qw750; }
     RangeMenus& Ranges() { return m_ranges; }
 
 protected:
@@ -69,7 +70,7 @@ private:
     FamilyPage* m_recorder = nullptr;
     FamilyPage* m_powerMeter = nullptr;
     CQWDevWnd* m_analyser = nullptr;
-    FamilyPage* m_qw750 = nullptr;
+    CNewQWDevWnd* m_qw750 = nullptr;
     RangeMenus m_ranges;
 };
 

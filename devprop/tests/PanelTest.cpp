@@ -10,6 +10,7 @@
 #include "devprop/PanelHelpers.h"
 #include "devprop/RangeMenus.h"
 #include "devprop/Traitbox.h"
+#include "devprop/qw750/CNewQWDevWnd.h"
 #include "devprop/analyser/CQWDevWnd.h"
 #include "devprop/analyser/ElementGroups.h"
 #include "app/sdk/tests/StubDevice.h"

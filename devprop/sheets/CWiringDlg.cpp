@@ -1,0 +1,336 @@
+#include "devprop/sheets/CWiringDlg.h"
+
+#include "app/device/IDevController.h"
+#include "base/ProgramFolder.h"
+#include "compat/winmsg/WinMsg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace devprop {
+
+namespace winmsg = compat::winmsg;
+
+namespace {
+
+constexpr SheetPage::Messages kCompMessages{"异常提示", 0};
+// The wiring page's boxes carry the information icon.
+constexpr unsigned kWiringIcon = winmsg::MB_ICONINFORMATION;
+constexpr int kButtonIds[7] = {2000, 2001, 2002, 2003, 2005, 2006, 2007};
+constexpr int kPictureIds[5] = {10074, 10075, 10076, 10077, 10078};
+const char* const kPictureNames[5] = {"1P2W", "1P3W", "3P3W", "3P4W", "3V3A"};
+
+template <class T> T* Named(T* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+QWidget* RadioPair(QWidget* parent, QRadioButton*& first, int firstId, QRadioButton*& second, int secondId)
+{
+    auto* pair = new QWidget(parent);
+    auto* layout = new QHBoxLayout(pair);
+    layout->setContentsMargins(0, 0, 0, 0);
+    first = Named(new QRadioButton(QStringLiteral("开"), pair), firstId);
+    second = Named(new QRadioButton(QStringLiteral("关"), pair), secondId);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    return pair;
+}
+
+// A picture on an opaque black ground, at the picture control's size.
+QPixmap OnBlack(const QString& path, QSize size)
+{
+    QPixmap out(size);
+    out.fill(Qt::black);
+    const QPixmap picture(path);
+    if (!picture.isNull()) {
+        QPainter p(&out);
+        const QPixmap scaled = picture.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        p.drawPixmap((size.width() - scaled.width()) / 2, (size.height() - scaled.height()) / 2, scaled);
+    }
+    return out;
+}
+
+} // namespace
+
+CWireTypeDlg::CWireTypeDlg(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("116"));
+    const QSize pictureSize(210, 166);
+    const QString folder =
+        QString::fromStdString(Utility::GetProgramFolder()) + QStringLiteral("/skin/wiring/");
+    for (size_t i = 0; i < 5; ++i) {
+        m_normal[i] =
+            OnBlack(folder + QString::fromUtf8(kPictureNames[i]) + QStringLiteral(".png"), pictureSize);
+        m_selected[i] =
+            OnBlack(folder + QString::fromUtf8(kPictureNames[i]) + QStringLiteral("Sel.png"), pictureSize);
+    }
+    setFixedSize(696, 369);
+    const QPoint positions[5] = {{10, 10}, {241, 10}, {475, 10}, {10, 192}, {241, 192}};
+    for (int i = 0; i < 5; ++i) {
+        auto* picture = Named(new QToolButton(this), kPictureIds[i]);
+        picture->setGeometry(QRect(positions[i], pictureSize));
+        picture->setIconSize(pictureSize);
+        picture->setAutoRaise(true);
+        picture->setStyleSheet(QStringLiteral("QToolButton { background: black; border: none; }"));
+        m_pictures[static_cast<size_t>(i)] = picture;
+        connect(picture, &QToolButton::clicked, this, [this, i] { SelectPicture(i); });
+    }
+}
+
+int CWireTypeDlg::exec()
+{
+    for (size_t i = 0; i < 5; ++i)
+        m_pictures[i]->setIcon(QIcon(static_cast<int>(i) == m_choice ? m_selected[i] : m_normal[i]));
+    setWindowOpacity(200.0 / 255.0);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    return QDialog::exec();
+}
+
+void CWireTypeDlg::SelectPicture(int code)
+{
+    m_pictures[static_cast<size_t>(code)]->setIcon(QIcon(m_selected[static_cast<size_t>(code)]));
+    m_choice = code;
+    accept();
+}
+
+void CWireTypeDlg::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_choice = -1;
+        reject();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+CWireTypePage::CWireTypePage() : SheetPage({"异常提示", kWiringIcon})
+{
+    setObjectName(QStringLiteral("7033"));
+    auto* outer = new QVBoxLayout(this);
+    auto* box = new QGroupBox(QStringLiteral("接线方式"), this);
+    auto* layout = new QVBoxLayout(box);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(new QLabel(QStringLiteral("单元:"), box));
+    for (size_t n = 0; n < 7; ++n) {
+        m_buttons[n] = Named(new QPushButton(QString::number(n + 1), box), kButtonIds[n]);
+        m_buttons[n]->setFixedSize(62, 30);
+        row->addWidget(m_buttons[n]);
+        connect(m_buttons[n], &QPushButton::clicked, this, [this, n] {
+            const int preset = m_kinds[n];
+            const int chosen = choose ? choose(preset) : [&] {
+                CWireTypeDlg dialog(this);
+                dialog.SetChoice(preset);
+                return dialog.exec() == QDialog::Accepted ? dialog.Choice() : -1;
+            }();
+            OnWiringChanged(static_cast<int>(n), chosen);
+        });
+    }
+    row->addStretch(1);
+    layout->addLayout(row);
+    layout->addSpacing(44); // the band the group labels are drawn in
+    outer->addWidget(box);
+    outer->addStretch(1);
+}
+
+void CWireTypePage::Init()
+{
+    if (!Connected())
+        return;
+    m_installed = ReadInstalled(m_controller);
+    for (size_t n = 0; n < 7; ++n)
+        m_buttons[n]->setEnabled(m_installed[n] == 1);
+    std::uint32_t count = 0;
+    if (m_controller->GetSystemChannelCount(count) == 0)
+        m_instrument.count = count > 7 ? 7 : count;
+    bool independent = false;
+    if (m_controller->GetInputIndependent(independent) == 0)
+        m_instrument.independent = independent;
+    std::array<float, 7> ranges{};
+    for (size_t n = 0; n < 7; ++n)
+        if (m_installed[n] == 1)
+            m_controller->GetInputCurrentRangeDirect(static_cast<int>(n), ranges[n]);
+    int kinds = 7;
+    wiring::Kinds read{};
+    if (m_controller->GetInputWiring(read.data(), kinds) == 0)
+        m_kinds = read;
+    for (int n = 0; n < static_cast<int>(m_instrument.count); ++n)
+        if (m_installed[static_cast<size_t>(n)] == 1)
+            m_instrument.ranges[n] = ranges[static_cast<size_t>(n)];
+    update();
+}
+
+void CWireTypePage::OnWiringChanged(int e, int k)
+{
+    if (k == -1)
+        return;
+    if (!Connected()) {
+        PanelBox("网络异常,设置接线方式失败!", "异常提示", kWiringIcon);
+        return;
+    }
+    bool independent = false;
+    if (m_controller->GetInputIndependent(independent) == 0)
+        m_instrument.independent = independent;
+    int last = -1;
+    for (int n = 0; n < 7; ++n)
+        if (m_installed[static_cast<size_t>(n)] == 1)
+            last = n;
+    if (e == last && k != 0) {
+        PanelBox("该输入单位是最后一个单元,不能选择为接线组的第一个单元！", "设置错误", kWiringIcon);
+        return;
+    }
+    const wiring::Kinds before = m_kinds;
+    if (!wiring::ApplyWiring(m_kinds, m_instrument, e, k)) {
+        PanelBox(m_instrument.independent
+                     ? "板卡不存在,不能设置接线组！"
+                     : "接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！",
+                 "设置错误", kWiringIcon);
+        return;
+    }
+    if (m_controller->SetInputWiring(m_kinds.data(), wiring::kElements) != 0) {
+        // The instrument kept its wiring: so does the page.
+        m_kinds = before;
+        PanelBox("设置接线方式失败!", "异常提示", kWiringIcon);
+        return;
+    }
+    update();
+}
+
+QRect CWireTypePage::LabelBand(int element) const
+{
+    const QPushButton* button = m_buttons[static_cast<size_t>(element)];
+    const QRect r(button->mapTo(this, QPoint(0, 0)), button->size());
+    return QRect(QPoint(r.left(), r.bottom() + 2), QPoint(r.right(), r.bottom() + 2));
+}
+
+void CWireTypePage::paintEvent(QPaintEvent* event)
+{
+    SheetPage::paintEvent(event);
+    QPainter p(this);
+    p.setFont(font());
+    for (const wiring::Label& label : wiring::GroupLabels(m_kinds, m_instrument.count)) {
+        const QRect first = LabelBand(label.first);
+        const QRect last = LabelBand(label.last);
+        const int top = first.top();
+        p.drawText(QRect(first.left(), top, 5, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("["));
+        p.drawText(QRect(last.right() - 5, top, 6, 30), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("]"));
+        const QString text = QString::fromStdU16String(label.text) + QString::fromStdU16String(label.sigma);
+        p.drawText(QRect(QPoint(first.left(), top), QPoint(last.right(), top + 30)), Qt::AlignCenter, text);
+    }
+}
+
+CWireCompPage::CWireCompPage() : SheetPage(kCompMessages)
+{
+    setObjectName(QStringLiteral("32779"));
+    auto* outer = new QVBoxLayout(this);
+    auto* comp = new QGroupBox(QStringLiteral("接线补偿"), this);
+    auto* grid = new QGridLayout(comp);
+    grid->addWidget(new QLabel(QStringLiteral("单元:"), comp), 0, 0);
+    m_elements = Named(new QComboBox(comp), 7214);
+    grid->addWidget(m_elements, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("补偿方式:"), comp), 1, 0);
+    m_compensation = Named(new QComboBox(comp), 7215);
+    grid->addWidget(m_compensation, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("当前值:"), comp), 2, 0);
+    m_current = Named(new QLabel(QStringLiteral("OFF"), comp), 7221);
+    grid->addWidget(m_current, 2, 1);
+    outer->addWidget(comp);
+    auto* efficiency = new QGroupBox(QStringLiteral("效率补偿"), this);
+    (new QHBoxLayout(efficiency))
+        ->addWidget(RadioPair(efficiency, m_efficiencyOn, 7217, m_efficiencyOff, 7218));
+    outer->addWidget(efficiency);
+    auto* independent = new QGroupBox(QStringLiteral("接线组单独设置"), this);
+    (new QHBoxLayout(independent))
+        ->addWidget(RadioPair(independent, m_independentOn, 7220, m_independentOff, 7219));
+    outer->addWidget(independent);
+    outer->addStretch(1);
+
+    connect(m_elements, &QComboBox::currentIndexChanged, this, [this](int position) {
+        m_element = position < 0 ? 0 : position;
+        ShowCompensation();
+    });
+    connect(m_compensation, &QComboBox::currentIndexChanged, this, [this](int position) {
+        if (const auto code = CodeOfChoice(WiringCompItems, position))
+            SetAndShow([&] { return m_controller->SetMeasureCompensationWiring(m_element, *code); },
+                       [this] { ShowCompensation(); });
+    });
+    for (QRadioButton* r : {m_efficiencyOn, m_efficiencyOff})
+        connect(r, &QRadioButton::clicked, this, [this, on = r == m_efficiencyOn] {
+            SetAndShow([&] { return m_controller->SetMeasureCompensationEfficiency(on ? 1 : 0); },
+                       [this] { ShowEfficiency(); });
+        });
+    for (QRadioButton* r : {m_independentOn, m_independentOff})
+        connect(r, &QRadioButton::clicked, this, [this, on = r == m_independentOn] {
+            SetAndShow([&] { return m_controller->SetInputIndependent(on ? 1 : 0); },
+                       [this] { ShowIndependent(); });
+        });
+}
+
+void CWireCompPage::Init()
+{
+    FillTable(m_elements, ElementItemsNoAll);
+    FillTable(m_compensation, WiringCompItems);
+    if (!Connected())
+        return;
+    ShowCompensation();
+    ShowEfficiency();
+    ShowIndependent();
+}
+
+void CWireCompPage::ShowCompensation()
+{
+    int code = -1;
+    if (!Connected() || m_controller->GetMeasureCompensationWiring(m_element, code) != 0)
+        return;
+    const int position = PositionOfCode(WiringCompItems, code);
+    if (position < 0)
+        return;
+    SelectQuietly(m_compensation, position);
+    m_current->setText(QString::fromUtf16(WiringCompItems[static_cast<size_t>(position)].text));
+}
+
+void CWireCompPage::ShowEfficiency()
+{
+    std::uint8_t on = 0;
+    if (!Connected() || m_controller->GetMeasureCompensationEfficiency(on) != 0)
+        return;
+    m_efficiencyOn->setChecked(on == 1);
+    m_efficiencyOff->setChecked(on != 1);
+}
+
+void CWireCompPage::ShowIndependent()
+{
+    bool on = false;
+    if (!Connected() || m_controller->GetInputIndependent(on) != 0)
+        return;
+    m_independentOn->setChecked(on);
+    m_independentOff->setChecked(!on);
+}
+
+CWiringDlg::CWiringDlg(QWidget* parent) : SettingsSheet(QStringLiteral("接线相关设置"), parent)
+{
+    setObjectName(QStringLiteral("CWiringDlg"));
+}
+
+void CWiringDlg::InitPages()
+{
+    AddPage(QStringLiteral("接线设置"), [] { return new CWireTypePage; });
+    AddPage(QStringLiteral("补偿功能"), [] { return new CWireCompPage; });
+}
+
+} // namespace devprop

@@ -1,0 +1,59 @@
+#pragma once
+
+// How the wiring page groups neighbouring elements, without any window: the instrument's kinds array
+// (one wiring kind per element, every element carrying its group's kind, groups tiling the elements from
+// the first one), the group an element belongs to, the change of one element's wiring with the repair of
+// the groups behind it, and the labels painted over the element buttons.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace devprop::wiring {
+
+constexpr int kElements = 7;
+using Kinds = std::array<std::int32_t, kElements>;
+
+// Elements one group of that kind spans: 1 for 1P2W, 2 for 1P3W and 3P3W, 3 for 3P4W and 3V3A. A kind
+// outside 0 to 4 (never written by the instrument, but read from it all the same) counts as one element,
+// so that every walk over the groups advances.
+int GroupSize(std::int32_t kind);
+
+struct Group {
+    std::int32_t kind = 0;
+    int first = 0;
+    int last = 0;
+};
+
+// The group of element e (0-based).
+Group GetWiringGroup(const Kinds& kinds, int e);
+
+// What the page knows of the instrument when it changes a wiring.
+struct Instrument {
+    unsigned count = 0;          // elements of the instrument, at most 7
+    bool independent = false;    // elements of different input types may form a group
+    std::map<int, float> ranges; // installed elements below count, by their current range
+};
+
+// Sets kind k for the group starting at element e and repairs the groups behind it. False (kinds
+// untouched) when the group cannot be formed: e beyond the count, k above 4, a member beyond the count
+// or not installed, or, with the independent switch off, members of different current ranges.
+bool ApplyWiring(Kinds& kinds, const Instrument& instrument, int e, std::int32_t k);
+
+// After a new group ending before `end`: the groups that it cut into become single elements from `end` on;
+// the groups wholly behind it stay.
+void NormalizeFollowingGroups(Kinds& kinds, unsigned count, int end);
+
+struct Label {
+    int first = 0;        // the element the label starts over
+    int last = 0;         // and the one it ends over
+    std::u16string text;  // "1P2W", or the kind with a colon ("3P4W:")
+    std::u16string sigma; // the sum group's name for a group of two or three ("ΣA"), else empty
+};
+
+// The labels of the groups from element 0 up to count, in order.
+std::vector<Label> GroupLabels(const Kinds& kinds, unsigned count);
+
+} // namespace devprop::wiring

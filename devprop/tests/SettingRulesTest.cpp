@@ -1,0 +1,282 @@
+// The rules of the setting dialogs and sheets that need no instrument: the element ranges of the element
+// lists, the wiring groups with their labels and refusals, the commands of an integration press in each
+// state, and the checks of typed values that go to the instrument.
+#include "devprop/dialogs/CFilterDlg.h"
+#include "devprop/dialogs/CScalingDlg.h"
+#include "devprop/dialogs/ElementRange.h"
+#include "devprop/sheets/CHarmicDlg.h"
+#include "devprop/sheets/CIntegDlg.h"
+#include "devprop/sheets/Wiring.h"
+
+#include <QString>
+
+#include <gtest/gtest.h>
+
+using namespace devprop;
+
+TEST(ElementRange, DigitsOfTheEntryGiveTheRange)
+{
+    struct Case {
+        const char* text;
+        std::optional<ElementRange> range;
+    };
+    const Case cases[] = {
+        {"单元3", ElementRange{3, 3}},
+        {"所有单元", ElementRange{1, 7}},
+        {"单元∑A[1,2]", ElementRange{1, 2}},
+        {"通道5", ElementRange{5, 5}},
+        {"", std::nullopt},
+        {"单元∑A[1,2,3]", std::nullopt}, // a third digit
+        {"abc", ElementRange{1, 7}},
+        {"12", ElementRange{1, 2}},
+        {"１", ElementRange{1, 7}}, // a full-width digit is no digit
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ParseElementRange(std::string_view(c.text)), c.range) << c.text;
+        EXPECT_EQ(ParseElementRange(QString::fromUtf8(c.text)), c.range) << c.text;
+    }
+}
+
+namespace {
+
+wiring::Instrument SevenAlike(bool independent)
+{
+    wiring::Instrument instrument;
+    instrument.count = 7;
+    instrument.independent = independent;
+    for (int e = 0; e < 7; ++e)
+        instrument.ranges[e] = 5.0f;
+    return instrument;
+}
+
+std::string Text(const std::vector<wiring::Label>& labels)
+{
+    std::string out;
+    for (const wiring::Label& l : labels) {
+        out += QString::fromStdU16String(l.text + l.sigma).toStdString() + "@" + std::to_string(l.first + 1) +
+               "-" + std::to_string(l.last + 1) + " ";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(Wiring, ChoicesRefusalsAndLabels)
+{
+    using K = wiring::Kinds;
+    wiring::Instrument mixed = SevenAlike(false);
+    mixed.ranges[1] = 50.0f;
+    wiring::Instrument gap = SevenAlike(false);
+    gap.ranges.erase(2); // element 3 not installed
+    wiring::Instrument four = SevenAlike(true);
+    four.count = 4;
+    struct Case {
+        const char* what;
+        K before;
+        wiring::Instrument instrument;
+        int element; // 1-based
+        int kind;
+        bool accepted;
+        K after;
+        const char* labels;
+    };
+    const Case cases[] = {
+        {"3P4W at 2",
+         {0, 0, 0, 0, 0, 0, 0},
+         SevenAlike(false),
+         2,
+         3,
+         true,
+         {0, 3, 3, 3, 0, 0, 0},
+         "1P2W@1-1 3P4W:ΣA@2-4 1P2W@5-5 1P2W@6-6 1P2W@7-7 "},
+        {"1P3W at 1 cuts the 3P4W behind it",
+         {0, 3, 3, 3, 0, 0, 0},
+         SevenAlike(false),
+         1,
+         1,
+         true,
+         {1, 1, 0, 0, 0, 0, 0},
+         "1P3W:ΣA@1-2 1P2W@3-3 1P2W@4-4 1P2W@5-5 1P2W@6-6 1P2W@7-7 "},
+        {"1P2W in the middle of a 3P4W",
+         {3, 3, 3, 0, 0, 0, 0},
+         SevenAlike(false),
+         2,
+         0,
+         true,
+         {0, 0, 0, 0, 0, 0, 0},
+         nullptr},
+        {"groups wholly behind stay",
+         {0, 0, 0, 0, 1, 1, 0},
+         SevenAlike(false),
+         1,
+         3,
+         true,
+         {3, 3, 3, 0, 1, 1, 0},
+         nullptr},
+        {"the rest of a cut 3P4W stands alone",
+         {0, 0, 3, 3, 3, 0, 0},
+         SevenAlike(false),
+         2,
+         1,
+         true,
+         {0, 1, 1, 0, 0, 0, 0},
+         nullptr},
+        {"3V3A at 6 needs 6 to 8",
+         {0, 0, 0, 0, 0, 0, 0},
+         SevenAlike(true),
+         6,
+         4,
+         false,
+         {0, 0, 0, 0, 0, 0, 0},
+         nullptr},
+        {"1P3W at 6", {0, 0, 0, 0, 0, 0, 0}, SevenAlike(true), 6, 1, true, {0, 0, 0, 0, 0, 1, 1}, nullptr},
+        {"types differ, switch off",
+         {0, 0, 0, 0, 0, 0, 0},
+         mixed,
+         1,
+         1,
+         false,
+         {0, 0, 0, 0, 0, 0, 0},
+         nullptr},
+        {"types differ, switch on",
+         {0, 0, 0, 0, 0, 0, 0},
+         [&] {
+             wiring::Instrument m = mixed;
+             m.independent = true;
+             return m;
+         }(),
+         1,
+         1,
+         true,
+         {1, 1, 0, 0, 0, 0, 0},
+         nullptr},
+        {"element 3 missing", {0, 0, 0, 0, 0, 0, 0}, gap, 2, 3, false, {0, 0, 0, 0, 0, 0, 0}, nullptr},
+        {"beyond the count", {0, 0, 0, 0, 0, 0, 0}, four, 3, 3, false, {0, 0, 0, 0, 0, 0, 0}, nullptr},
+        {"kind 5 refused",
+         {0, 0, 0, 0, 0, 0, 0},
+         SevenAlike(true),
+         1,
+         5,
+         false,
+         {0, 0, 0, 0, 0, 0, 0},
+         nullptr},
+        {"1P3W and 3P4W",
+         {0, 0, 0, 0, 0, 0, 0},
+         SevenAlike(false),
+         3,
+         3,
+         true,
+         {0, 0, 3, 3, 3, 0, 0},
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        K kinds = c.before;
+        EXPECT_EQ(wiring::ApplyWiring(kinds, c.instrument, c.element - 1, c.kind), c.accepted) << c.what;
+        EXPECT_EQ(kinds, c.after) << c.what;
+        if (c.labels) {
+            EXPECT_EQ(Text(wiring::GroupLabels(kinds, c.instrument.count)), c.labels) << c.what;
+        }
+    }
+    EXPECT_EQ(Text(wiring::GroupLabels({1, 1, 3, 3, 3, 0, 0}, 7)),
+              "1P3W:ΣA@1-2 3P4W:ΣB@3-5 1P2W@6-6 1P2W@7-7 ");
+    EXPECT_EQ(Text(wiring::GroupLabels({1, 1, 3, 3, 3, 2, 2}, 7)), "1P3W:ΣA@1-2 3P4W:ΣB@3-5 3P3W:ΣC@6-7 ");
+}
+
+// A kind the tables do not know, read from an instrument, still lets every walk end.
+TEST(Wiring, UnknownKindsCountAsSingleElements)
+{
+    const wiring::Kinds kinds = {9, -1, 3, 3, 3, 77, 0};
+    EXPECT_EQ(wiring::GetWiringGroup(kinds, 1).first, 1);
+    EXPECT_EQ(wiring::GetWiringGroup(kinds, 4).first, 2);
+    EXPECT_EQ(wiring::GetWiringGroup(kinds, 6).first, 6);
+    EXPECT_EQ(Text(wiring::GroupLabels(kinds, 7)), "1P2W@1-1 1P2W@2-2 3P4W:ΣA@3-5 1P2W@6-6 1P2W@7-7 ");
+    wiring::Kinds changed = kinds;
+    EXPECT_TRUE(wiring::ApplyWiring(changed, SevenAlike(true), 0, 1));
+    EXPECT_EQ(changed, (wiring::Kinds{1, 1, 3, 3, 3, 77, 0}));
+}
+
+TEST(IntegrationSheet, CommandsOfEachPressByCommonState)
+{
+    using C = IntegCommand;
+    struct Case {
+        C press;
+        int state;
+        std::vector<C> commands;
+    };
+    const Case cases[] = {
+        {C::Start, 1, {C::Start}},
+        {C::Start, 2, {C::Stop, C::Reset, C::Start}},
+        {C::Start, 3, {C::Reset, C::Start}},
+        {C::Start, 5, {C::Reset, C::Start}},
+        {C::Start, 0, {C::Reset, C::Start}},
+        {C::Stop, 2, {C::Stop}},
+        {C::Stop, 3, {}},
+        {C::Stop, 1, {}},
+        {C::Reset, 2, {C::Stop, C::Reset}},
+        {C::Reset, 3, {C::Reset}},
+        {C::Reset, 1, {C::Reset}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommonCommands(c.press, c.state), c.commands)
+            << static_cast<int>(c.press) << " " << c.state;
+}
+
+TEST(TypedValues, OnlyWhatTheInstrumentTakesPasses)
+{
+    struct LineCase {
+        const char* text;
+        std::optional<int> hertz;
+    };
+    for (const LineCase& c : {LineCase{"2500", 2500},
+                              {"100", 100},
+                              {"100000", 100000},
+                              {" 750 ", 750},
+                              {"99", std::nullopt},
+                              {"100001", std::nullopt},
+                              {"100;*RST", std::nullopt},
+                              {"2500\n:HOLD ON", std::nullopt},
+                              {"", std::nullopt},
+                              {"2.5", std::nullopt},
+                              {"-100", std::nullopt},
+                              {"9999999999", std::nullopt}})
+        EXPECT_EQ(CFilterDlg::TypedLineFrequency(QString::fromUtf8(c.text)), c.hertz) << c.text;
+    struct ReplyCase {
+        const char* reply;
+        int hertz;
+    };
+    for (const ReplyCase& c : {ReplyCase{"2.5KHZ", 2500},
+                               {"10", 10000},
+                               {"0.1KHZ", 100},
+                               {"100KHZ", 100000},
+                               {"1.04", 1000},
+                               {"1.06", 1100}})
+        EXPECT_EQ(CFilterDlg::LineFrequencyOfReply(c.reply), c.hertz) << c.reply;
+
+    struct FactorCase {
+        const char* text;
+        std::optional<double> value;
+    };
+    for (const FactorCase& c : {FactorCase{"2.5", 2.5},
+                                {"1000", 1000.0},
+                                {"", std::nullopt},
+                                {"0", std::nullopt},
+                                {"0.000", std::nullopt},
+                                {"1.2.3", std::nullopt},
+                                {" 7 ", 7.0}})
+        EXPECT_EQ(CScalingDlg::TypedFactor(QString::fromUtf8(c.text)), c.value) << c.text;
+
+    struct OrderCase {
+        const char* text;
+        MaxOrderCheck check;
+    };
+    int value = 0;
+    for (const OrderCase& c : {OrderCase{"50", MaxOrderCheck::Valid},
+                               {"500", MaxOrderCheck::Valid},
+                               {"1", MaxOrderCheck::Valid},
+                               {"0", MaxOrderCheck::OutOfRange},
+                               {"501", MaxOrderCheck::OutOfRange},
+                               {"", MaxOrderCheck::OutOfRange},
+                               {"1.5", MaxOrderCheck::Invalid},
+                               {"9999999999", MaxOrderCheck::OutOfRange}})
+        EXPECT_EQ(CheckMaxOrder(QString::fromUtf8(c.text), value), c.check) << c.text;
+}
