@@ -46,6 +46,8 @@ bool CVectorSingleGraph::SetPhasors(const Phasor* phasors, std::uint32_t count)
 {
     if (!m_owner)
         return false;
+    if (phasors)
+        m_last.assign(phasors, phasors + count);
     if (!DrawPhasors(phasors, count))
         return false;
     m_owner->RepaintOnData();

@@ -37,6 +37,8 @@ public:
     void SetMagnification(double magnification) { m_magnification = magnification; }
     double Magnification() const { return m_magnification; }
     const QRect& LabelRect() const { return m_label; }
+    // The phasors the last SetPhasors was given, drawn or not.
+    const std::vector<Phasor>& LastPhasors() const { return m_last; }
 
 protected:
     CVectorGraph* vectorOwner() const;
@@ -44,6 +46,7 @@ protected:
     double m_fullScale = 0;
     double m_magnification = 1.0;
     QRect m_label; // empty until drawn
+    std::vector<Phasor> m_last;
 };
 
 class CVectorTriangleGraph final : public CVectorSingleGraph {
