@@ -8,7 +8,10 @@ view: start, stop, storage settings) under the output folder; besides the strips
 icons/ (the 16x16 device-tree images: the instrument, a function group, the power-meter list view),
 misc/PM4144Numeric_Reserved.png (what the list view shows where no pane covers it) and misc/local.png,
 misc/device.png (the connecting dialog's computer and instrument, drawn opaque because the dialog lays
-them over black). Pure Python (zlib), so
+them over black), Property/button_hold.png and Property/button_normal.png (the QW750 panel's hold button:
+held, a red face with a pause mark; running, a green face with a run mark) and wiring/ (the wiring chooser's
+five diagrams, each plain and selected: 1P2W, 1P3W, 3P3W, 3P4W, 3V3A, with "Sel" behind the selected
+form's name). Pure Python (zlib), so
 the build needs nothing but the interpreter; shapes are drawn four times larger and averaged down, which
 gives smooth edges.
 """
@@ -328,6 +331,57 @@ def strip(path, painters):
     write_png(path, c.pixels())
 
 
+def hold_button(held):
+    def paint(c):
+        face = RED if held else GREEN
+        c.rect(1, 1, 91, 35, DARK, radius=6)
+        c.rect(3, 3, 89, 33, face, radius=5)
+        if held:
+            c.rect(38, 10, 43, 26, WHITE, radius=1)
+            c.rect(49, 10, 54, 26, WHITE, radius=1)
+        else:
+            def inside(x, y):
+                return 40 <= x <= 56 and abs(y - 18) <= (56 - x) * 0.5
+            c.fill(inside, WHITE, (40, 9, 56, 27))
+    return paint
+
+
+# The wiring diagrams: the sources on the left (a circle for each phase or voltage), the wires across to
+# the load on the right, a meter mark on each wire that carries a measured current.
+WIRINGS = {
+    # name: (sources as (x, y), wire heights, the heights of the wires with a current meter)
+    "1P2W": ([(30, 55)], [35, 75], [35]),
+    "1P3W": ([(30, 38), (30, 72)], [22, 55, 88], [22, 88]),
+    "3P3W": ([(26, 30), (42, 55), (26, 80)], [22, 55, 88], [22, 88]),
+    "3P4W": ([(26, 30), (42, 55), (26, 80)], [18, 44, 70, 96], [18, 44, 70]),
+    "3V3A": ([(26, 30), (42, 55), (26, 80)], [22, 55, 88], [22, 55, 88]),
+}
+
+
+def wiring_diagram(name, selected):
+    sources, wires, meters = WIRINGS[name]
+    ground = (60, 90, 140, 255) if selected else (44, 48, 56, 255)
+    frame = ORANGE if selected else GREY
+    wire = WHITE if selected else (190, 196, 206, 255)
+    mark = ORANGE if selected else (150, 200, 250, 255)
+
+    def paint(c):
+        c.rect(1, 1, 139, 110, frame, radius=6)
+        c.rect(4, 4, 136, 107, ground, radius=5)
+        c.rect(104, 12, 128, 99, wire, radius=3)
+        c.rect(107, 15, 125, 96, ground, radius=2)
+        for y in wires:
+            c.line(14, y, 104, y, 2.0, wire)
+        for x, y in sources:
+            c.circle(x, y, 9, wire, ring=2.0)
+            c.line(x - 5, y, x - 2, y - 4, 1.4, wire)
+            c.line(x - 2, y - 4, x + 2, y + 4, 1.4, wire)
+            c.line(x + 2, y + 4, x + 5, y, 1.4, wire)
+        for y in meters:
+            c.circle(78, y, 6, mark)
+    return paint
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -343,6 +397,11 @@ def main():
     reserved(os.path.join(out, "misc", "PM4144Numeric_Reserved.png"))
     picture(os.path.join(out, "misc", "local.png"), 48, 48, computer)
     picture(os.path.join(out, "misc", "device.png"), 48, 48, instrument_tile)
+    picture(os.path.join(out, "Property", "button_hold.png"), 92, 36, hold_button(True))
+    picture(os.path.join(out, "Property", "button_normal.png"), 92, 36, hold_button(False))
+    for name in WIRINGS:
+        picture(os.path.join(out, "wiring", name + ".png"), 140, 111, wiring_diagram(name, False))
+        picture(os.path.join(out, "wiring", name + "Sel.png"), 140, 111, wiring_diagram(name, True))
     return 0
 
 

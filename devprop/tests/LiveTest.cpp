@@ -1,6 +1,6 @@
 // The panel on the simulated analyser: TraitboxHost plays the user under an X server of the test's own,
 // and after it has exited the simulator is asked, by its own queries, what the panel set.
-#include "base/ProgramFolder.h"
+#include "devprop/tests/HostRun.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
@@ -22,65 +22,11 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+using hostrun::Ask;
+using hostrun::HostRun;
+using hostrun::RunHost;
+
 namespace {
-
-// The host's output (every line it printed) and its exit code.
-struct HostRun {
-    std::string output;
-    int code = -1;
-};
-
-HostRun RunHost(const support::XServer& x, const std::string& address, int port,
-                const std::vector<std::string>& extra)
-{
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / ("host" + std::to_string(port));
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    std::vector<std::string> args = {Utility::GetProgramFolder() + "/TraitboxHost", "--address", address,
-                                     "--port", std::to_string(port)};
-    args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t host = support::Spawn(args,
-                                      {"DISPLAY=" + x.display(), "ORVIX_DATA_DIR=" + root.string(),
-                                       "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                       "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                                       "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                                      out[1]);
-    ::close(out[1]);
-    HostRun run;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        run.output.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    run.code = support::WaitForExit(host, 60s);
-    return run;
-}
-
-// One query to the simulator on a connection of the test's own; the reply line without its line feed.
-std::string Ask(const std::string& address, int port, const std::string& query, bool answered = true)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<uint16_t>(port));
-    ::inet_pton(AF_INET, address.c_str(), &to.sin_addr);
-    std::string reply;
-    timeval limit{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
-        const std::string line = query + "\n";
-        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && answered) {
-            char c;
-            while (::read(fd, &c, 1) == 1 && c != '\n')
-                reply.push_back(c);
-        }
-    }
-    ::close(fd);
-    return reply;
-}
 
 std::string ListLine(const std::string& output, const std::string& list)
 {

@@ -1,8 +1,9 @@
 // A small host for the property panel, doing what the main frame does when the user selects a device in
 // the tree: it loads the panel plug-in by name, docks its window, makes the device of --model at
-// --address/--port (connected by --comtype: 0 Ethernet, 1 GPIB, 3 USB) and attaches it. It connects
+// --address/--port (connected by --comtype: 0 Ethernet, 1 GPIB, 3 USB; a QW750 or QW780 is that family's
+// device) and attaches it. It connects
 // through the window's own button (unless --no-connect), then plays the --do steps in order:
-//   select:<name>=<item text> or select:<name>=#<position>   choose in a list
+//   select:<name>=<item text> or select:<name>=#<position>   choose in a list (also a sheet's navigator)
 //   click:<name>                                             press a button
 //   type:<name>=<text>                                       type into an edit key by key, then leave it
 //   text:<name>=<text>                                       paste into an edit, then leave it
@@ -13,6 +14,7 @@
 //   shot:<file>                                              a screenshot of the screen
 // Controls are found by name in the panel and in the dialogs it opened. Every message box prints its text
 // on a line ("box <caption>: <text>"). At the end it disconnects, ends the panel and exits.
+#include "app/device/Qw750Device.h"
 #include "app/device/QwDevice.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "app/shell/sdk/ITraitbox.h"
@@ -28,6 +30,7 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTimer>
@@ -85,7 +88,12 @@ template <class T> T* Find(QWidget* panel, const QString& name)
             if (T* found =
                     dialog->objectName() == name ? qobject_cast<T*>(dialog) : dialog->findChild<T*>(name))
                 return found;
-    return panel->findChild<T*>(name);
+    // Both analyser windows have connect buttons: the shown family window's count.
+    const QList<T*> found = panel->findChildren<T*>(name);
+    for (T* control : found)
+        if (control->isVisible())
+            return control;
+    return found.isEmpty() ? nullptr : found.front();
 }
 
 template <class T> T* WaitForControl(QWidget* panel, const QString& name)
@@ -183,7 +191,11 @@ int main(int argc, char** argv)
     frame.addDockWidget(Qt::LeftDockWidgetArea, dock);
     frame.show();
 
-    device::QwDevice device;
+    const bool qw750 =
+        o.model.find("QW750") != std::string::npos || o.model.find("QW780") != std::string::npos;
+    device::QwDevice analyser;
+    device::Qw750Device qw750Device;
+    IDevice& device = qw750 ? static_cast<IDevice&>(qw750Device) : analyser;
     DeviceCreateInfo info;
     const std::wstring wname = label.toStdWString();
     const std::wstring wmodel = Q(o.model).toStdWString();
@@ -207,8 +219,15 @@ int main(int argc, char** argv)
         auto* connect = WaitForControl<QAbstractButton>(window, QStringLiteral("connectQWDev"));
         if (connect)
             connect->click();
+        // Connected once the window shows it: the analysers' lists are filled, the QW750 family's
+        // disconnect button opens.
         auto* rates = window->findChild<QComboBox*>(QStringLiteral("updaRateUI"));
-        if (!WaitFor([&] { return device.IsConnected() && rates && rates->count() > 0; }, 20000)) {
+        auto* disconnect = Find<QAbstractButton>(window, QStringLiteral("disconnectQWDev"));
+        auto shown = [&] {
+            return qw750 ? disconnect && disconnect->isEnabled() && disconnect->isVisible()
+                         : rates && rates->count() > 0;
+        };
+        if (!WaitFor([&] { return device.IsConnected() && shown(); }, 20000)) {
             std::printf("not connected\n");
             code = 3;
         } else {
@@ -235,7 +254,18 @@ int main(int argc, char** argv)
         const QString value = eq == std::string::npos ? QString() : Q(rest.substr(eq + 1));
         std::printf("step %s\n", step.c_str());
         std::fflush(stdout);
-        if (verb == "select") {
+        if (verb == "select" && Find<QListWidget>(window, name)) {
+            auto* list = Find<QListWidget>(window, name);
+            const auto items = list->findItems(value, Qt::MatchExactly);
+            if (value.startsWith(QLatin1Char('#')))
+                list->setCurrentRow(value.mid(1).toInt());
+            else if (!items.isEmpty())
+                list->setCurrentItem(items.front());
+            else {
+                std::printf("no entry %s in %s\n", value.toUtf8().constData(), name.toUtf8().constData());
+                code = 4;
+            }
+        } else if (verb == "select") {
             if (auto* list = WaitForControl<QComboBox>(window, name)) {
                 const int position =
                     value.startsWith(QLatin1Char('#')) ? value.mid(1).toInt() : list->findText(value);

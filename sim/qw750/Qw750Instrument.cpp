@@ -5,6 +5,7 @@
 #include "sim/analyser/Integration.h"
 #include "sim/analyser/SettingCommands.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 #include <strings.h>
@@ -38,6 +39,78 @@ std::string InitialWiring(std::uint32_t elements)
     for (; e < elements; ++e)
         wiring += wiring.empty() ? "1P2W" : ",1P2W";
     return wiring;
+}
+
+bool SameWord(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && ::strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::optional<long> WholeNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// The line filter as the instrument keeps it: OFF, 300KHZ, 1MHZ, or a frequency of 100 Hz to 100 kHz
+// in hertz ("2500"). The fixed filters of 100 Hz to 100 kHz are such frequencies; a typed one is
+// "<hertz>Hz".
+std::optional<std::string> LineFilterValue(std::string_view arg)
+{
+    constexpr std::pair<std::string_view, std::string_view> kFixed[] = {
+        {"OFF", "OFF"},     {"100Hz", "100"},     {"1kHz", "1000"},     {"10kHz", "10000"},
+        {"50kHz", "50000"}, {"100kHz", "100000"}, {"300kHz", "300KHZ"}, {"1MHz", "1MHZ"}};
+    for (const auto& [keyword, value] : kFixed)
+        if (SameWord(arg, keyword))
+            return std::string(value);
+    if (arg.size() > 2 && SameWord(arg.substr(arg.size() - 2), "Hz"))
+        if (auto hertz = WholeNumber(arg.substr(0, arg.size() - 2));
+            hertz && *hertz >= 100 && *hertz <= 100000)
+            return std::to_string(*hertz);
+    return std::nullopt;
+}
+
+// The query's answer: the frequencies in kilohertz with the unit ("2.5KHZ", "0.1KHZ", "10KHZ").
+std::string LineFilterAnswer(const std::string& value)
+{
+    if (value.empty() || value[0] < '0' || value[0] > '9')
+        return value;
+    char text[32];
+    std::snprintf(text, sizeof text, "%gKHZ", std::strtod(value.c_str(), nullptr) / 1000.0);
+    return text;
+}
+
+// Harmonic orders: the lowest order 0 or 1, the highest 1 to 500.
+std::optional<std::string> OrderValue(std::string_view arg)
+{
+    const std::size_t comma = arg.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const auto lowest = WholeNumber(arg.substr(0, comma));
+    const auto highest = WholeNumber(arg.substr(comma + 1));
+    if (!lowest || !highest || *lowest > 1 || *highest < 1 || *highest > 500)
+        return std::nullopt;
+    return std::to_string(*lowest) + "," + std::to_string(*highest);
+}
+
+// A factor or ratio above 0, kept in the settings table's exponent form.
+std::optional<std::string> PositiveValue(std::string_view arg)
+{
+    const std::string text(arg);
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || *end != '\0' || !(v > 0) || v > 1e9)
+        return std::nullopt;
+    char out[32];
+    std::snprintf(out, sizeof out, "%.6E", v);
+    return std::string(out);
 }
 
 } // namespace
@@ -81,11 +154,59 @@ std::string Qw750Instrument::cardText(int card) const
     if (card >= 1 && card <= elements) {
         const auto& installed = m_options.blocks.channelEnable;
         const auto slot = static_cast<std::size_t>(card - 1);
-        return slot < installed.size() && !installed[slot] ? "----" : "POW01-50A";
+        if (slot < installed.size() && !installed[slot])
+            return "----";
+        const auto& cards = m_options.cards;
+        return "POW01-" + (slot < cards.size() ? cards[slot] : std::string("50A"));
     }
     if (card == elements + 1 && m_options.blocks.extraTrace)
         return "MOTer";
     return "----";
+}
+
+void Qw750Instrument::addCheckedSettings(CommandTable& t)
+{
+    const int elements = static_cast<int>(m_options.blocks.elements);
+    // One setting per element, its ALL form writing every element's, and an element the instrument does
+    // not have is no setting of it (the query gets no answer).
+    auto perElement = [&t, elements](const std::string& base, const std::string& initial,
+                                     CommandTable::Normaliser check,
+                                     std::function<std::string(const std::string&)> answer = {}) {
+        const std::string pattern = base + ":ELEMent#";
+        t.addSetting(pattern + "!", "setting", initial, check); // the store, under a name nobody sends
+        t.add(pattern, "setting", [&t, pattern, check, elements](const Request& r) {
+            const int e = r.suffixes[0];
+            if (e >= 1 && e <= elements)
+                if (auto v = check(r.command.args))
+                    t.setSettingValue(pattern + "!", *v, {e});
+            return Reply::none();
+        });
+        t.add(pattern + "?", "setting", [&t, pattern, elements, answer](const Request& r) {
+            const int e = r.suffixes[0];
+            if (e < 1 || e > elements)
+                return Reply::none();
+            const std::string v = t.settingValue(pattern + "!", {e}).value_or("");
+            return Reply::withText(answer ? answer(v) : v);
+        });
+        t.add(base + ":ALL", "setting", [&t, pattern, check, elements](const Request& r) {
+            if (auto v = check(r.command.args))
+                for (int e = 1; e <= elements; ++e)
+                    t.setSettingValue(pattern + "!", *v, {e});
+            return Reply::none();
+        });
+    };
+    for (const char* signal : {"VOLTage", "CURRent"})
+        perElement(std::string(":INPut:FILTer:") + signal + ":LINE", "OFF", LineFilterValue,
+                   LineFilterAnswer);
+    for (const char* kind : {":INPut:SCALing:PT", ":INPut:SCALing:CT", ":INPut:CURRent:SRATio"})
+        perElement(kind, "1.000000E+00", PositiveValue);
+    perElement(":HARMonics:CONFigure", "1", [](std::string_view arg) -> std::optional<std::string> {
+        if (arg == "1" || arg == "2")
+            return std::string(arg);
+        return std::nullopt;
+    });
+    t.addSetting(":HARMonics#:ORDer", "setting", "1,50", OrderValue);
+    t.addSetting(":HARMonics:NORMal:ORDer", "setting", "1,50", OrderValue);
 }
 
 FrameShape Qw750Instrument::shape()
@@ -195,6 +316,8 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
 
     // The QW750 series integrates as the QW760 family does, element by element.
     analyser::AddIntegrationCommands(t, static_cast<int>(blocks.elements));
+    // Ahead of the analysers' table: the settings this family checks more closely.
+    addCheckedSettings(t);
     analyser::AddSettingCommands(t, static_cast<int>(blocks.elements));
     AddControlCommands(t, faults);
     t.dispatch(ParseCommand(":INPut:WIRing " + InitialWiring(blocks.elements)));

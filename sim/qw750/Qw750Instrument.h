@@ -37,6 +37,7 @@ public:
 
 private:
     void buildTable(FaultPlan& faults);
+    void addCheckedSettings(CommandTable& t);
     std::string cardText(int card) const;
     FrameShape shape();
 

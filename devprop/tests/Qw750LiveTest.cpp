@@ -1,0 +1,195 @@
+// The QW750 family's command panel on the simulated QW750: TraitboxHost plays the user through every
+// setting dialog and sheet under an X server of the test's own, and after it has exited the simulator is
+// asked, by its own queries, what reached it.
+#include "devprop/tests/HostRun.h"
+#include "tests/support/WaitUntil.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+using hostrun::Ask;
+using hostrun::HostRun;
+using hostrun::RunHost;
+
+namespace {
+
+std::vector<std::string> Steps(std::initializer_list<const char*> steps)
+{
+    std::vector<std::string> args = {"--model", "QW750"};
+    for (const char* step : steps)
+        args.insert(args.end(), {"--do", step});
+    return args;
+}
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++n;
+    return n;
+}
+
+// The simulator's headers since its history was cleared, upper case.
+std::vector<std::string> History(const std::string& address, int port)
+{
+    std::string text = Ask(address, port, ":SIMulator:HISTory?");
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+    std::vector<std::string> headers;
+    for (size_t at = 0; at < text.size();) {
+        const size_t blank = std::min(text.find(' ', at), text.size());
+        headers.push_back(text.substr(at, blank - at));
+        at = blank + 1;
+    }
+    return headers;
+}
+
+} // namespace
+
+TEST(Qw750Panel, EveryDialogAndSheetReachesTheInstrument)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.16";
+    support::SimProcess sim({"--address", address, "--model", "QW750"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const std::string pt2Before = Ask(address, port, ":INPut:SCALing:PT:ELEMent2?");
+    const HostRun run = RunHost(
+        x, address, port,
+        Steps(
+            {"click:hold", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw750.png",
+             // Update rate: two custom rates refused, then 300 ms.
+             "click:updaRateUI", "select:7049=自定义", "type:7051=9", "click:7050", "type:7051=20001",
+             "click:7050", "type:7051=300", "click:7050", "shot:" TRAITBOX_SHOTS_DIR "/qw750_update_rate.png",
+             "click:7053",
+             // Synchronisation of all elements.
+             "click:syncCfg", "select:7133=所有单元", "select:7132=I2",
+             "shot:" TRAITBOX_SHOTS_DIR "/qw750_sync.png", "click:7061",
+             // PT of element 1, with its switch.
+             "click:extCfg", "click:2007", "type:7105=2.5", "click:7108",
+             "shot:" TRAITBOX_SHOTS_DIR "/qw750_scaling.png", "click:7061",
+             // A voltage range of element 2 and a voltage range configuration of element 1.
+             "click:configRange", "select:7054=单元2", "select:7056=300V", "select:7058=单元1", "click:7063",
+             "click:7067", "click:7098", "shot:" TRAITBOX_SHOTS_DIR "/qw750_range.png", "click:7061",
+             // A typed line frequency, a text that would add commands, and the frequency read back.
+             "click:filterCfg", "select:7119=100Hz-100kHz", "type:2002=2500", "click:2006",
+             "text:2002=100;*RST", "click:2006", "shot:" TRAITBOX_SHOTS_DIR "/qw750_filter.png", "click:7061",
+             // Harmonic group 2 for element 3, and the normal harmonics' highest order.
+             "click:harmicCfg", "type:7135=40", "click:7140", "select:navigator=谐波/IEC谐波",
+             "select:7153=单元3", "select:7154=PLL2", "shot:" TRAITBOX_SHOTS_DIR "/qw750_harmonic.png",
+             "click:1",
+             // The timer of element 1.
+             "click:configInteg", "shot:" TRAITBOX_SHOTS_DIR "/qw750_integration_control.png",
+             "select:navigator=积分设置", "type:7174=1", "type:7175=2", "type:7176=3", "click:7187",
+             "shot:" TRAITBOX_SHOTS_DIR "/qw750_integration_setting.png", "click:1",
+             // 1P3W at element 1, 3P4W at element 3.
+             "click:wringCfg", "click:2000", "shot:" TRAITBOX_SHOTS_DIR "/qw750_wiring_chooser.png",
+             "click:10075", "click:2002", "click:10077", "shot:" TRAITBOX_SHOTS_DIR "/wiring_sheet.png",
+             "select:navigator=补偿功能", "shot:" TRAITBOX_SHOTS_DIR "/qw750_wiring_compensation.png",
+             "click:1"}));
+    ASSERT_EQ(run.code, 0) << run.output;
+    ASSERT_NE(run.output.find("connected\n"), std::string::npos) << run.output;
+    EXPECT_EQ(Ask(address, port, ":HOLD?"), "1");
+    EXPECT_EQ(Count(run.output, "box 设置提示: 无效设置,请正确设置更新率(10ms~20000ms)!"), 2u) << run.output;
+    EXPECT_EQ(Ask(address, port, ":RATE?"), "300MS");
+    for (int e = 1; e <= 7; ++e)
+        EXPECT_EQ(Ask(address, port, ":INPut:SYNChronize:ELEMent" + std::to_string(e) + "?"), "I2") << e;
+    EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:SCALing:PT:ELEMent1?")), 2.5);
+    EXPECT_EQ(Ask(address, port, ":INPut:SCALing:PT:ELEMent2?"), pt2Before);
+    EXPECT_EQ(Ask(address, port, ":INPut:SCALing:STATe:VOLTage:ELEMent1?"), "1");
+    EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:VOLTage:RANGe:ELEMent2?")), 300.0);
+    EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:VOLTage:RANGe:ELEMent1?")), 600.0);
+    EXPECT_EQ(Ask(address, port, ":INPut:VOLTage:CONFig:ELEMent1?"), "1.500000E+00;1.500000E+01");
+    // The typed frequency on element 1; the text with a command in it was refused and sent nothing.
+    EXPECT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent1?"), "2.5KHZ");
+    EXPECT_EQ(Count(run.output, "box 设置提示: 无效设置!"), 1u) << run.output;
+    for (const std::string& header : History(address, port))
+        EXPECT_EQ(header.find("RST"), std::string::npos) << header;
+    EXPECT_EQ(Ask(address, port, ":HARMonics:NORMal:ORDer?"), "1,40");
+    EXPECT_EQ(Ask(address, port, ":HARMonics:CONFigure:ELEMent3?"), "2");
+    EXPECT_EQ(Ask(address, port, ":HARMonics:CONFigure:ELEMent1?"), "1");
+    EXPECT_EQ(Ask(address, port, ":INTEGrate:TIMer1?"), "1,2,3");
+    EXPECT_EQ(Ask(address, port, ":INPut:WIRing?"), "1P3W,3P4W,1P2W,1P2W");
+    EXPECT_EQ(run.output.find("box 异常提示"), std::string::npos) << run.output;
+    for (const char* shot : {"traitbox_qw750.png", "wiring_sheet.png"})
+        EXPECT_TRUE(fs::exists(fs::path(TRAITBOX_SHOTS_DIR) / shot)) << shot;
+}
+
+// On a four-element instrument, settings for all elements and independent integration control reach the
+// installed elements only: an element the instrument does not have is refused by it.
+TEST(Qw750Panel, AllElementsMeansTheInstalledOnes)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.17";
+    support::SimProcess sim({"--address", address, "--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Ask(address, port, ":INTEGrate:INDependent ON", false);
+    Ask(address, port, ":SIMulator:HISTory:CLEar", false);
+    const HostRun run =
+        RunHost(x, address, port,
+                Steps({"click:configRange", "select:7055=所有单元", "select:7057=#3", "click:7059",
+                       "click:7061", "click:configInteg", "select:7159=所有单元", "click:7154", "click:1"}));
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(run.output.find("box "), std::string::npos) << run.output;
+    for (const std::string& header : History(address, port))
+        for (const char* beyond : {"ELEM5", "ELEM6", "ELEM7", "ELEMENT5", "ELEMENT6", "ELEMENT7"})
+            EXPECT_EQ(header.find(beyond), std::string::npos) << header;
+    for (int e = 1; e <= 4; ++e) {
+        EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent" + std::to_string(e) + "?"), "1") << e;
+        EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe? " + std::to_string(e)), "START") << e;
+    }
+}
+
+// Start, stop and reset for all elements together, from each state in which the page opens the button:
+// the commands sent, in order, and the state they leave. (A state that changes between the display and
+// the press is the table of SettingRulesTest.)
+TEST(Qw750Panel, IntegrationCommandsFollowTheCommonState)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.18";
+    support::SimProcess sim({"--address", address, "--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    struct Case {
+        std::vector<const char*> setup; // brings the instrument into the state
+        const char* button;             // 7154 start, 7155 stop, 7156 reset
+        const char* commands;           // integration commands sent, in order
+        const char* after;
+    };
+    const Case cases[] = {
+        {{":INTEGrate:RESet"}, "7154", "STAR", "START"},
+        {{":INTEGrate:RESet", ":INTEGrate:STARt", ":INTEGrate:STOP"}, "7154", "RES STAR", "START"},
+        {{":INTEGrate:RESet", ":INTEGrate:STARt"}, "7155", "STOP", "STOP"},
+        {{":INTEGrate:RESet", ":INTEGrate:STARt", ":INTEGrate:STOP"}, "7156", "RES", "RESET"},
+    };
+    for (const Case& c : cases) {
+        for (const char* command : c.setup)
+            Ask(address, port, command, false);
+        Ask(address, port, ":SIMulator:HISTory:CLEar", false);
+        const std::string button = std::string("click:") + c.button;
+        const HostRun run =
+            RunHost(x, address, port, Steps({"click:configInteg", button.c_str(), "click:1"}));
+        ASSERT_EQ(run.code, 0) << run.output;
+        EXPECT_EQ(run.output.find("box "), std::string::npos) << run.output;
+        std::string sent;
+        for (const std::string& header : History(address, port)) {
+            if (header.find("INTEG") == std::string::npos || header.find('?') != std::string::npos)
+                continue;
+            const std::string last = header.substr(header.rfind(':') + 1);
+            for (const char* word : {"STAR", "STOP", "RES"})
+                if (last.rfind(word, 0) == 0)
+                    sent += (sent.empty() ? "" : " ") + std::string(word);
+        }
+        EXPECT_EQ(sent, c.commands) << c.button << " after " << c.setup.size() << " setup commands";
+        EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), c.after) << c.button;
+    }
+}
