@@ -80,7 +80,6 @@ constexpr std::pair<int, int> kToolbarToFrame[] = {
 constexpr int kLaterCommands[] = {
     157,                              // status window
     201,   202,   203, 204, 205, 206, // clipboard
-    50006,                            // new connection through the session dialog
     50100,                            // file transfer
     50112,                            // text chat
     50012, 50022,                     // their toolbar buttons
@@ -572,6 +571,9 @@ void FrameWindow::SysCommand(int command)
             break;
         case 153:
             SaveConnectionAs();
+            break;
+        case 50006:
+            m_app.NewConnectionFromDialog();
             break;
         case 1012:
             ShowOptions();

@@ -1,6 +1,7 @@
 #include "remote/app/RVWviewerApp.h"
 
 #include "remote/app/FrameWindow.h"
+#include "remote/app/SessionDialog.h"
 #include "remote/core/ConnectionFile.h"
 #include "remote/core/Log.h"
 
@@ -20,14 +21,51 @@ RVWviewerApp::RVWviewerApp()
 }
 
 bool RVWviewerApp::NewConnection(const std::string& host, int port, const std::string& user,
-                                 const std::string& password)
+                                 const std::string& password, bool sessionPass)
 {
     auto* window = new FrameWindow(*this, m_options, host, port);
     window->Connection().SetLogon(user, password);
+    if (sessionPass)
+        SessionDialog::RunPass(window->Connection());
+    return Start(window, false);
+}
+
+bool RVWviewerApp::NewConnectionFromDialog()
+{
+    // A session without a server yet: the dialog gives it one (typed, or from a connection file).
+    auto* window = new FrameWindow(*this, m_options, std::string(), -1);
+    bool saveAsDefault = false;
+    {
+        SessionDialog dialog(nullptr, window->Connection());
+        if (dialog.exec() != QDialog::Accepted) {
+            delete window;
+            return false;
+        }
+        saveAsDefault = dialog.SaveAsDefault();
+    }
+    return Start(window, saveAsDefault);
+}
+
+bool RVWviewerApp::Start(FrameWindow* window, bool saveAsDefault)
+{
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!RegisterConnection(window)) {
         delete window;
         return false;
+    }
+    if (saveAsDefault) {
+        // The default file never holds the password.
+        ClientConnection& c = window->Connection();
+        Log(2, "Saving connection info\n");
+        const std::string path = RVWOptions::GetDefaultOptionsFile();
+        Log(1, "Saving to %s\n", path.c_str());
+        ConnectionFileData data;
+        data.host = c.Host();
+        data.port = c.Port();
+        data.proxyHost = c.ProxyHost();
+        data.proxyPort = c.ProxyPort();
+        if (WriteConnectionFile(path, data, false, c.Options()))
+            RVWOptions::RegisterFileAssociation();
     }
     window->Run();
     return true;
@@ -47,13 +85,7 @@ bool RVWviewerApp::OpenConnectionFile(const std::string& path)
     auto* window = new FrameWindow(*this, options, data.host, data.port);
     window->Connection().SetStoredPassword(data.password);
     window->Connection().SetProxy(data.proxyHost, data.proxyPort, data.useProxy);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    if (!RegisterConnection(window)) {
-        delete window;
-        return false;
-    }
-    window->Run();
-    return true;
+    return Start(window, false);
 }
 
 bool RVWviewerApp::RegisterConnection(FrameWindow* window)

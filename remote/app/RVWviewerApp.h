@@ -21,8 +21,14 @@ public:
     RVWOptions& Options() { return m_options; }
 
     // Opens a session window to the server and starts connecting; false when no session could be made.
+    // With sessionPass the session dialog first runs unseen over the session (it applies the quick option,
+    // takes the monitor and loads the plug-in the options name), as for a session that asked for its
+    // instrument.
     bool NewConnection(const std::string& host, int port, const std::string& user = {},
-                       const std::string& password = {});
+                       const std::string& password = {}, bool sessionPass = false);
+    // Asks for the server in the session dialog (a connection file may be loaded there) and opens the
+    // session; false when the dialog was cancelled or no session could be made.
+    bool NewConnectionFromDialog();
     // Opens a session window as the connection file says (server, repeater, stored password and options
     // over the defaults) and starts connecting; a file that names no port is refused with a warning box.
     bool OpenConnectionFile(const std::string& path);
@@ -33,6 +39,10 @@ public:
     std::size_t Connections() const { return m_clients.size(); }
 
 private:
+    // Registers and runs a prepared session window; the connection is first saved as the default file
+    // when the session dialog asked for it.
+    bool Start(FrameWindow* window, bool saveAsDefault);
+
     RVWOptions m_options;
     std::vector<FrameWindow*> m_clients; // not owned: each window deletes itself when closed
 };

@@ -114,7 +114,7 @@ int main(int argc, char** argv)
                              "but the input held no line.");
         return 2;
     }
-    if (!app.NewConnection(host, port, argv[2], password))
+    if (!app.NewConnection(host, port, argv[2], password, true))
         return 1;
     const int rc = QApplication::exec();
     remote::Log(3, "Exiting\n");

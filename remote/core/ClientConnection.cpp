@@ -181,6 +181,12 @@ void ClientConnection::NegotiateConnection()
     m_attemptsLeft = m_reconnectCounter;
 }
 
+void ClientConnection::SetServer(const std::string& host, int port)
+{
+    m_host = host.substr(0, 250);
+    m_port = port;
+}
+
 void ClientConnection::SetProxy(const std::string& host, int port, bool use)
 {
     m_proxyHost = host.substr(0, 250);

@@ -83,8 +83,13 @@ public:
     void ApplyQuickOption();
     // The user name and password of the logon (cut to 19 and 8 characters), kept for the password schemes.
     void SetLogon(const std::string& user, const std::string& password);
+    // The server the session connects to (the host cut to 250 characters); set before it connects.
+    void SetServer(const std::string& host, int port);
     // Connect through a repeater (used only with a host) that is told the server's host and port.
     void SetProxy(const std::string& host, int port, bool use);
+    const std::string& ProxyHost() const { return m_proxyHost; }
+    int ProxyPort() const { return m_proxyPort; }
+    bool UseProxy() const { return m_useProxy; }
     // The password that the data-stream plug-in and the password schemes take before any other.
     void SetCommandLinePassword(const std::string& password) { m_cmdlinePassword = password.substr(0, 254); }
     // The masked password of the session (connection files): first byte 0 when there is none.
@@ -104,6 +109,10 @@ public:
     bool ServerStreams() const { return m_serverStreams; }
     bool ClientStreams() const { return m_clientStreams; }
     const CQSXPlugin& Plugin() const { return *m_plugin; }
+    // The plug-in object, for the session dialog that prepares the session (window thread, before it
+    // connects), and the folder it is looked for in.
+    CQSXPlugin& Plugin() { return *m_plugin; }
+    const std::string& PluginFolder() const { return m_pluginFolder; }
 
     // --- window-thread handlers ---
     void OnUpdateRequestMessage(int kind);

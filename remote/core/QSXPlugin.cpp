@@ -76,6 +76,7 @@ bool CQSXPlugin::LoadPlugin(const std::string& name, const std::string& folder)
     get(m_config, "Config");
     if (m_startup && m_shutdown && m_setParams && m_getParams && m_transform && m_restore && m_freeBuffer) {
         m_loaded = true;
+        m_loadedName = name;
         return true;
     }
     Log(0, "Plug-in %s lacks a required entry point\n", path.c_str());

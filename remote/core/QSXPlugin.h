@@ -81,6 +81,8 @@ public:
     unsigned char* RestoreBuffer(unsigned char* data, int length, int* outLength);
 
     bool Loaded() const { return m_loaded; }
+    // The file name the loaded library was loaded by (kept after a refused unload).
+    const std::string& LoadedName() const { return m_loadedName; }
     bool Enabled() const { return m_enabled; }
     void SetEnabled(bool on) { m_enabled = on; }
     int Startup() { return m_startup ? m_startup() : -1; }
@@ -112,6 +114,7 @@ private:
     std::string m_date = "12-12-2002";
     std::string m_author = "Someone";
     std::string m_fileName = "Plugin.qsx";
+    std::string m_loadedName;
     DescriptionFn m_description = nullptr;
     StartupFn m_startup = nullptr;
     ShutdownFn m_shutdown = nullptr;

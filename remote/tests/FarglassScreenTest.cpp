@@ -1,11 +1,13 @@
-// Farglass on a real X display (Xvfb), against the Python RFB peer: the options dialog, the about box and
-// full screen on the screen that selectedscreen names, with the title bar down, written
-// as farglass_options.png, farglass_about.png and farglass_fullscreen.png into the build's screenshots
+// Farglass on a real X display (Xvfb), against the Python RFB peer: the options dialog, the about box, the
+// session dialog and full screen on the screen that selectedscreen names, with the title bar down, written
+// as farglass_options.png, farglass_about.png, farglass_session.png and farglass_fullscreen.png into the
+// build's screenshots
 // folder; the pointer resting at the left edge of the full-screen view scrolls it and sends nothing.
 // The test runs itself a second time as the child that has the display (QT_QPA_PLATFORM=xcb).
 #include "remote/app/FrameWindow.h"
 #include "remote/app/OptionsDialog.h"
 #include "remote/app/RVWviewerApp.h"
+#include "remote/app/SessionDialog.h"
 #include "remote/app/TitleBar.h"
 #include "base/ProgramFolder.h"
 #include "remote/tests/X11Peer.h"
@@ -19,6 +21,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QWindow>
 #include <QTimer>
 
 #include <cstdlib>
@@ -101,6 +104,27 @@ TEST(FarglassScreens, TwoScreensChild)
         ASSERT_TRUE(options.grab().save(QString::fromStdString(folder + "/farglass_options.png")));
         options.reject();
     }
+    {
+        // The session dialog over this session: its server, the program folder's plug-ins, the monitors.
+        SessionDialog session(frame, frame->Connection());
+        session.show();
+        session.raise();
+        ASSERT_TRUE(
+            ProcessEventsUntil([&] { return session.isVisible() && session.windowHandle()->isExposed(); }));
+        ProcessEventsUntil([] { return false; }, 200);
+        const std::string png = folder + "/farglass_session.png";
+        RunAndCapture({"import", "-window", "root", "-crop",
+                       QString("%1x%2+%3+%4")
+                           .arg(session.frameGeometry().width())
+                           .arg(session.frameGeometry().height())
+                           .arg(session.frameGeometry().x())
+                           .arg(session.frameGeometry().y())
+                           .toStdString(),
+                       png},
+                      {});
+        EXPECT_TRUE(std::filesystem::exists(png));
+        session.reject();
+    }
     QTimer::singleShot(300, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "109") {
@@ -177,7 +201,8 @@ TEST(FarglassScreens, OptionsAboutAndFullScreen)
     // its verdict is taken from its own report.
     child.Wait(10000);
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
-    for (const char* png : {"farglass_options.png", "farglass_about.png", "farglass_fullscreen.png"})
+    for (const char* png :
+         {"farglass_options.png", "farglass_about.png", "farglass_session.png", "farglass_fullscreen.png"})
         EXPECT_TRUE(std::filesystem::exists(ShotFolder() + "/" + png)) << png;
 }
 
