@@ -1,0 +1,65 @@
+// Harvester.so: the data import tool of the numeric report view. One tool object per process; it keeps
+// the reader of the last import (one reference of its own) and the analyser information the next import
+// opens the files for.
+#include "app/shell/sdk/ITools.h"
+#include "tools/Harvester/ImportDialog.h"
+
+#include <QApplication>
+#include <QWidget>
+
+namespace {
+
+class Harvester final : public ITools {
+public:
+    int OnMessage(int, std::intptr_t param) override
+    {
+        m_info = reinterpret_cast<const QwInfo*>(param);
+        return 1;
+    }
+    MessageHook GetMessageHook() override { return nullptr; }
+    std::wstring GetVersion() override { return L"0.0.0.123"; }
+    int Init() override
+    {
+        m_reader.reset();
+        return 1;
+    }
+    int Exit() override { return 1; }
+    int GetToolInfo(ToolInfo* info) override
+    {
+        if (!info)
+            return 0;
+        info->caption = L"加载数据";
+        info->tooltip = L"加载数据";
+        info->families = 1;
+        return 1;
+    }
+    // The reader is borrowed: a caller that keeps it takes a reference of its own at once.
+    unsigned long OnNotify(const shell::Notification*, IDevice* device) override
+    {
+        if (!device)
+            return 0;
+        harvester::ImportDialog dialog(device, m_info, &m_reader, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        return reinterpret_cast<unsigned long>(m_reader.get());
+    }
+    void OnUpdateCmdUI(shell::CommandUpdate* update) override
+    {
+        if (update)
+            update->Enable(true);
+    }
+
+    ~Harvester() = default;
+
+private:
+    const QwInfo* m_info = nullptr;
+    tabulon::QwReaderRef m_reader;
+};
+
+} // namespace
+
+extern "C" ORVIX_EXPORT ITools* GetInterface()
+{
+    static Harvester tool;
+    return &tool;
+}

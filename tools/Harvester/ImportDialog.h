@@ -1,0 +1,55 @@
+#pragma once
+
+// The data import dialog: two buttons, import from local files (8000) and from the instrument (8001),
+// and a busy bar (8005) shown while a worker opens the chosen files with a new multi-file reader. When the
+// worker has finished, the dialog shows the text for the reader's result code and ends with OK whatever
+// the code, so the caller receives the reader of a failed import too and judges it by its frames.
+
+#include "views/Tabulon/core/MultiFileReader.h"
+
+#include <QDialog>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+class IDevice;
+class QProgressBar;
+class QwInfo;
+
+namespace harvester {
+
+// The texts shown for a reader's result code: {text, caption}.
+struct ResultText {
+    std::wstring text;
+    std::wstring caption;
+};
+ResultText TextForResult(int code);
+
+// The file types offered for a model.
+std::wstring FilterForModel(const std::wstring& model);
+
+class ImportDialog final : public QDialog {
+    Q_OBJECT
+public:
+    // slot: the tool's reader slot, replaced by the reader of each import started here.
+    ImportDialog(IDevice* device, const QwInfo* info, tabulon::QwReaderRef* slot, QWidget* parent);
+    ~ImportDialog() override;
+
+private:
+    void OnImportLocal();
+    void OnImportDevice();
+    void StartImport();
+    void OnImportDone(int code);
+
+    IDevice* m_device;
+    const QwInfo* m_info;
+    tabulon::QwReaderRef* m_slot;
+    std::vector<std::string> m_files;
+    QProgressBar* m_progress = nullptr;
+    std::atomic<bool> m_busy{false};
+    std::thread m_worker;
+};
+
+} // namespace harvester

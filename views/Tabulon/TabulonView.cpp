@@ -1,0 +1,505 @@
+#include "views/Tabulon/TabulonView.h"
+
+#include "app/sdk/DisplayHostTable.h"
+#include "app/shell/sdk/ITools.h"
+#include "app/shell/services/DisplayConfiger.h"
+#include "base/ProgramFolder.h"
+#include "base/catalogue/ElementGroups.h"
+#include "base/records/QwInfo.h"
+#include "compat/module/DllLoader.h"
+#include "compat/winmsg/WinMsg.h"
+#include "views/Tabulon/Dialogs.h"
+#include "views/Tabulon/FrameTable.h"
+#include "views/Tabulon/core/FrameTableData.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QPointer>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace tabulon {
+
+namespace winmsg = compat::winmsg;
+
+namespace {
+
+const wchar_t kNoDataText[] = L"当前无有效数据文件,请重新导入文件！";
+
+// The worker's steps reach the progress dialog as queued calls; the worker touches no widget.
+class DialogProgress final : public AnalysisProgress {
+public:
+    explicit DialogProgress(CAnalysisProg* dialog) : m_dialog(dialog) {}
+    void Started(uint32_t frames) override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog, frames]() { d->Total(static_cast<int>(frames)); }, Qt::QueuedConnection);
+    }
+    void FrameDone() override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
+    }
+
+private:
+    CAnalysisProg* m_dialog;
+};
+
+struct ReleaseString {
+    void operator()(ConfigString* s) const
+    {
+        if (s && s->release)
+            s->release(s);
+    }
+};
+
+// Every key of the default section, for a store that lacks the section (first start, fresh data folder).
+void TakeDefaults(DisplayConfiger& current, DisplayConfiger* defaults)
+{
+    const int to = current.GetDisplay(kTabulonSection);
+    if (!defaults || to == 0 || current.HasSetting(to, kCategoryNames[0]))
+        return;
+    const int from = defaults->GetDisplay(kTabulonSection);
+    if (from == 0 || !defaults->HasSetting(from, kCategoryNames[0]))
+        return;
+    const auto copy = [&](const std::string& key) {
+        const std::unique_ptr<ConfigString, ReleaseString> value(
+            defaults->GetString(from, key.c_str(), nullptr));
+        if (value && value->text)
+            current.SetString(to, key.c_str(), value->text);
+    };
+    for (const char* category : kCategoryNames) {
+        copy(category);
+        for (int n = 1; n <= 7; ++n)
+            copy(std::string(category) + "_Channel_" + std::to_string(n));
+        for (int n = 1; n <= 3; ++n)
+            copy(std::string(category) + "_Group_" + std::to_string(n));
+    }
+    current.Save();
+}
+
+} // namespace
+
+TabulonView::TabulonView() = default;
+
+TabulonView::~TabulonView()
+{
+    if (m_tool)
+        m_tool->Exit();
+    m_tool = nullptr;
+    // The window goes with its Qt parent, the library (kept mapped) with its holder.
+    m_library.reset();
+}
+
+bool TabulonView::QueryInterface(int id, void** out)
+{
+    void* part = nullptr;
+    switch (id) {
+    case IID_DISPLAY:
+        part = static_cast<IQwDisplay*>(this);
+        break;
+    case IID_VIEW:
+    case IID_ANALYSIS:
+        part = static_cast<IAnalysis*>(this);
+        break;
+    case IID_TOOLBAR:
+        part = static_cast<IToolbar*>(this);
+        break;
+    default:
+        break;
+    }
+    if (out)
+        *out = part;
+    return part != nullptr;
+}
+
+void TabulonView::Release()
+{
+    delete this;
+}
+
+QWidget* TabulonView::Create(QWidget* parent)
+{
+    m_window = new QWidget(parent);
+    m_window->setObjectName(QStringLiteral("TabulonView"));
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_tip = new QLabel(m_window);
+    m_tip->setObjectName(QStringLiteral("TabulonTip"));
+    m_tip->setAlignment(Qt::AlignCenter);
+    const QPixmap tip(
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
+    if (!tip.isNull())
+        m_tip->setPixmap(tip);
+    layout->addWidget(m_tip);
+
+    m_frame = new QWidget(m_window);
+    m_frame->setObjectName(QStringLiteral("SplitFrame"));
+    auto* frameLayout = new QVBoxLayout(m_frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    // Splitter 1: the left column (display view over the waveform pair) and the right column (the item
+    // lists over the waveform item lists).
+    m_splitters[0] = new QSplitter(Qt::Horizontal, m_frame);
+    m_splitters[1] = new QSplitter(Qt::Vertical, m_splitters[0]);
+    m_splitters[2] = new QSplitter(Qt::Vertical, m_splitters[0]);
+    for (int k = 0; k < 3; ++k)
+        m_splitters[k]->setObjectName(QStringLiteral("Splitter%1").arg(k + 1));
+
+    m_displayView = new QWidget(m_splitters[1]);
+    m_displayView->setObjectName(QStringLiteral("DisplayView"));
+    auto* displayLayout = new QVBoxLayout(m_displayView);
+    displayLayout->setContentsMargins(0, 0, 0, 0);
+    m_table = new FrameTable(m_displayView);
+    displayLayout->addWidget(m_table);
+    m_trend = new QLabel(QStringLiteral("趋势图"), m_displayView);
+    m_trend->setObjectName(QStringLiteral("TrendScreens"));
+    m_trend->setAlignment(Qt::AlignCenter);
+    m_trend->hide();
+    displayLayout->addWidget(m_trend);
+
+    m_splitters[3] = new QSplitter(Qt::Vertical, m_splitters[1]);
+    m_splitters[3]->setObjectName(QStringLiteral("Splitter4"));
+    for (int k = 0; k < 2; ++k) {
+        m_tracePanes[k] = new QLabel(m_splitters[3]);
+        m_tracePanes[k]->setObjectName(QStringLiteral("Tracepane%1").arg(k + 1));
+        m_tracePanes[k]->setAlignment(Qt::AlignCenter);
+        m_tracePanes[k]->setAutoFillBackground(true);
+        m_tracePanes[k]->setStyleSheet(QStringLiteral("background: black; color: white;"));
+    }
+    m_tracePanes[1]->hide();
+
+    m_itemList = new QListWidget(m_splitters[2]);
+    m_itemList->setObjectName(QStringLiteral("4005"));
+    m_waveList = new QListWidget(m_splitters[2]);
+    m_waveList->setObjectName(QStringLiteral("4043"));
+
+    m_splitters[0]->setStretchFactor(0, 7);
+    m_splitters[0]->setStretchFactor(1, 3);
+    for (int k = 1; k < 4; ++k) {
+        m_splitters[k]->setStretchFactor(0, 2);
+        m_splitters[k]->setStretchFactor(1, 1);
+    }
+    frameLayout->addWidget(m_splitters[0]);
+    layout->addWidget(m_frame);
+    m_frame->hide();
+
+    QObject::connect(m_table->Model(), &FrameTableModel::modelReset, m_window, [this]() {
+        const auto& shown = m_table->Model()->ShownFrames();
+        QString text;
+        for (const int f : shown)
+            text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(f + 1);
+        m_tracePanes[0]->setText(text.isEmpty() ? QString() : QStringLiteral("波形: 帧 ") + text);
+        m_tracePanes[1]->setText(text.isEmpty() ? QString() : QStringLiteral("功率谱: 帧 ") + text);
+    });
+
+    // The data import tool of the program folder; without it (or its export) loading does nothing.
+    m_library = std::make_unique<dll_loader>(std::string("Harvester.dll"));
+    if (const auto get = m_library->function<GetToolInterfaceFunction>("GetInterface")) {
+        m_tool = get();
+        if (m_tool)
+            m_tool->Init();
+    }
+    return m_window;
+}
+
+void TabulonView::Activate(int on)
+{
+    if (!on)
+        return;
+    if (!m_loadOffered)
+        LoadRecording(nullptr);
+    m_loadOffered = true;
+}
+
+void TabulonView::SetSource(void* source)
+{
+    m_source = static_cast<IDevice*>(source);
+}
+
+int TabulonView::Attach(const void* hostTable, QwInfo*)
+{
+    const auto* table = static_cast<const DisplayHostTable*>(hostTable);
+    DisplayConfiger* store = table ? table->currentSettings : nullptr;
+    if (store)
+        TakeDefaults(*store, table->defaultSettings);
+    m_config = std::make_unique<ItemConfiguration>(store);
+    LoadItemCategories(*m_config);
+    return 1;
+}
+
+void TabulonView::Show(QwInfo* info)
+{
+    m_info = info;
+    if (m_tool)
+        m_tool->OnMessage(0, reinterpret_cast<std::intptr_t>(info));
+}
+
+void TabulonView::LoadRecording(const shell::Notification* notification)
+{
+    if (!m_tool)
+        return;
+    if (notification)
+        m_tool->OnMessage(0, reinterpret_cast<std::intptr_t>(m_info));
+    auto* reader = reinterpret_cast<QW_multi_file_reader*>(m_tool->OnNotify(notification, m_source));
+    if (!reader)
+        return; // the dialog was closed without an import: the recording stays
+    m_reader = QwReaderRef(reader);
+    if (m_reader->HasMoreFrames()) {
+        m_loadOffered = true;
+        Start();
+    } else {
+        // A recording without frames: the panes keep what they showed.
+        m_reader.reset();
+        m_hasData = false;
+        m_analysed = false;
+    }
+}
+
+int TabulonView::ReportKind() const
+{
+    return m_reader ? ReportKindOf(m_reader->GetFileInfo()) : 0;
+}
+
+void TabulonView::Start()
+{
+    m_tableCaption = m_trendCaption = true;
+    m_hasData = true;
+    m_analysed = false;
+    AlignEntriesWithRecording();
+    m_tip->hide();
+    m_frame->show();
+    // The left column takes 70 % of the width, the upper pane of each column two thirds of its height.
+    const int width = std::max(m_window->width(), 10), height = std::max(m_window->height(), 10);
+    m_splitters[0]->setSizes({width * 7 / 10, width - width * 7 / 10});
+    for (int k = 1; k < 4; ++k)
+        m_splitters[k]->setSizes({height * 2 / 3, height - height * 2 / 3});
+    ShowPanesForKind();
+    m_filterMode = 0;
+    m_table->SetReportKind(ReportKind());
+    m_table->Model()->SetContent(nullptr);
+    FillConfigView();
+}
+
+void TabulonView::ShowPanesForKind()
+{
+    const int kind = ReportKind();
+    if (kind == 1) {
+        m_tracePanes[0]->show();
+        m_tracePanes[1]->hide();
+    } else if (kind == 2) {
+        m_tracePanes[0]->hide();
+        m_tracePanes[1]->show();
+    }
+}
+
+void TabulonView::AlignEntriesWithRecording()
+{
+    const QwInfo* info = m_reader ? m_reader->GetFileInfo() : nullptr;
+    if (!m_config || !info)
+        return;
+    const auto cards = info->get(qwinfo::card_exist);
+    UPDATE_DATA_EX groups;
+    UpdateElementGroup(*info, groups, info->get(qwinfo::channel));
+    const uint32_t declaredGroups = info->get(qwinfo::max_element_group);
+    for (ItemCategory& category : m_config->categories) {
+        if (category.name == "Motor" || category.name == "Userdef" || category.name == "UserDefFunc")
+            continue;
+        for (ItemEntry& entry : category.channels)
+            if (entry.key >= 1 && entry.key <= 7)
+                entry.enabled = cards.value(static_cast<size_t>(entry.key - 1), 0) == 1;
+        if (category.groups.size() >= declaredGroups)
+            for (ItemEntry& entry : category.groups)
+                if (entry.key >= 1 && entry.key <= 3)
+                    entry.enabled = static_cast<size_t>(entry.key - 1) < groups.groups.size();
+    }
+}
+
+void TabulonView::FillConfigView()
+{
+    m_itemList->clear();
+    m_waveList->clear();
+    if (!m_config)
+        return;
+    const int kind = ReportKind();
+    const auto add = [this](const char* name) {
+        const ItemCategory* category = FindItemCategory(name, *m_config);
+        if (!category)
+            return;
+        for (const auto* entries : {&category->channels, &category->groups})
+            for (const ItemEntry& entry : *entries) {
+                if (!entry.enabled)
+                    continue;
+                for (const ItemSetting& item : entry.items) {
+                    if (!item.show)
+                        continue;
+                    QString text = QString::fromStdString(entry.name + "  " + item.name);
+                    if (item.text != "----")
+                        text += QStringLiteral(" [%1]").arg(QString::fromStdString(item.text));
+                    if (item.filter)
+                        text += QStringLiteral("  %1 .. %2").arg(item.min).arg(item.max);
+                    m_itemList->addItem(text);
+                }
+            }
+    };
+    if (kind == 1)
+        for (const char* name : {"Normal", "Harmonic", "Motor", "Userdef", "UserDefFunc"})
+            add(name);
+    else if (kind == 2)
+        for (const char* name : {"SubGroup", "ISubGroup", "Stat", "InterStat"})
+            add(name);
+    const QwInfo* info = m_reader ? m_reader->GetFileInfo() : nullptr;
+    const uint32_t elements = info ? std::min<uint32_t>(info->get(qwinfo::channel), 7) : 0;
+    for (uint32_t e = 0; e < elements; ++e)
+        m_waveList->addItem(QStringLiteral("U%1  I%1").arg(e + 1));
+}
+
+void TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
+{
+    switch (id) {
+    case 101:
+        LoadRecording(static_cast<const shell::Notification*>(notification));
+        break;
+    case 201:
+    case 202:
+        m_displayMode = id == 201 ? 0 : 1;
+        m_table->setVisible(m_displayMode == 0);
+        m_trend->setVisible(m_displayMode == 1);
+        m_splitters[3]->setVisible(m_displayMode == 0);
+        m_waveList->setVisible(m_displayMode == 0);
+        break;
+    case 301:
+        RunTableAnalysis();
+        break;
+    case 302:
+        if (!m_reader)
+            winmsg::MessageBox(nullptr, kNoDataText, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
+        break;
+    case 401:
+        m_table->Model()->SetMarking(!m_table->Model()->Marking());
+        m_filterMode = 0;
+        m_table->Model()->SetFilterMode(0);
+        break;
+    case 402:
+    case 403:
+        m_table->Model()->SetMarking(false);
+        m_filterMode = id - 401;
+        m_table->Model()->SetFilterMode(m_filterMode);
+        break;
+    default:
+        break;
+    }
+}
+
+void TabulonView::RunTableAnalysis()
+{
+    if (!m_reader) {
+        winmsg::MessageBox(nullptr, kNoDataText, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
+        return;
+    }
+    m_filterMode = 0;
+    if (!m_config)
+        return;
+    const int kind = ReportKind();
+    if (HasOrderItemsShown(kind, *m_config)) {
+        if (kind != 1 && kind != 2)
+            return;
+        COrderSelected orders(kind == 1 ? 128 : 256, QStringLiteral("谐波次数"), m_window);
+        if (orders.exec() != QDialog::Accepted)
+            return;
+        m_config->orders.assign(orders.Orders().begin(), orders.Orders().end());
+    }
+    m_analysed = SetDataSource();
+    if (m_analysed)
+        m_tableCaption = false;
+}
+
+bool TabulonView::SetDataSource()
+{
+    const QwInfo* info = m_reader->GetFileInfo();
+    const int kind = ReportKindOf(info);
+    m_table->SetReportKind(kind);
+    m_table->Model()->SetContent(nullptr);
+    auto content = std::make_shared<FrameTableContent>();
+    content->columns = BuildColumns(kind, info, *m_config);
+    if (content->columns.empty()) {
+        winmsg::MessageBox(nullptr, L"请选择显示至少一项数据！", L"提示",
+                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        return false;
+    }
+    CAnalysisProg progress(m_window);
+    std::atomic<bool> cancel{false};
+    std::thread worker;
+    DialogProgress steps(&progress);
+    QwReaderRef reader = m_reader;
+    const ItemConfiguration& config = *m_config;
+    progress.SetActions(
+        [&]() {
+            worker = std::thread([&, reader]() {
+                const bool finished = RunAnalysis(*reader, config, *content, cancel, &steps);
+                QMetaObject::invokeMethod(
+                    &progress,
+                    [&progress, finished]() { finished ? progress.Finished() : progress.Stopped(); },
+                    Qt::QueuedConnection);
+            });
+        },
+        [&cancel]() { cancel = true; });
+    const int result = progress.exec();
+    if (worker.joinable())
+        worker.join();
+    if (result != QDialog::Accepted)
+        return false;
+    m_table->Model()->SetContent(std::move(content));
+    return true;
+}
+
+void TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
+{
+    if (bars) {
+        bars->ShowGroup(4, m_displayMode == 0);
+        bars->ShowGroup(5, m_displayMode == 0);
+        bars->ShowGroup(6, m_displayMode == 1);
+        bars->ShowGroup(7, m_displayMode == 1);
+    }
+    if (!update)
+        return;
+    switch (update->id) {
+    case 201:
+        update->SetCheck(m_displayMode == 0 ? 1 : 0);
+        break;
+    case 202:
+        update->SetCheck(m_displayMode == 1 ? 1 : 0);
+        break;
+    case 301:
+        update->Enable(m_hasData);
+        update->SetText(m_tableCaption ? L"开始分析" : L"重新分析");
+        break;
+    case 302:
+        update->Enable(m_hasData);
+        update->SetText(m_trendCaption ? L"开始分析" : L"重新分析");
+        break;
+    case 401:
+        update->Enable(m_analysed);
+        update->SetCheck(m_table->Model()->Marking() ? 1 : 0);
+        break;
+    case 402:
+    case 403:
+        update->Enable(m_analysed);
+        update->SetCheck(m_filterMode == update->id - 401 ? 1 : 0);
+        break;
+    case 501:
+        update->Enable(m_analysed);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tabulon

@@ -1,0 +1,104 @@
+#pragma once
+
+// The numeric report view: one open report of recorded analyser data. It loads the data import tool
+// (Harvester.so) and takes the reader of each import (a reference of its own, so a later import in this
+// or another view never frees a reader this view reads), keeps the report's item configuration in the
+// device's display store, lays out its five panes in nested splitters and dispatches its ribbon tab's
+// commands: 101 import, 201/202 table or trend, 301 table analysis, 401 to 403 the filters.
+//
+// Every operation runs on the user-interface thread; the table analysis runs on a worker behind the modal
+// progress dialog.
+
+#include "app/sdk/IDisplay.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "views/Tabulon/core/ItemConfiguration.h"
+#include "views/Tabulon/core/MultiFileReader.h"
+
+#include <memory>
+
+class IDevice;
+class ITools;
+class QLabel;
+class QListWidget;
+class QSplitter;
+class QWidget;
+class dll_loader;
+
+namespace tabulon {
+
+class FrameTable;
+
+class TabulonView final : public IAnalysis, public IToolbar, public IQwDisplay {
+public:
+    TabulonView();
+    ~TabulonView();
+    TabulonView(const TabulonView&) = delete;
+    TabulonView& operator=(const TabulonView&) = delete;
+
+    // IBase / IView / IAnalysis
+    bool QueryInterface(int id, void** out) override;
+    void Release() override;
+    QWidget* Create(QWidget* parent) override;
+    QWidget* GetHwnd() override { return m_window; }
+    void Activate(int on) override;
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return 0; }
+    void SetSource(void* source) override;
+    void Start() override;
+
+    // IToolbar
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
+    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
+    void OnShow(IToolbarCallback*) override {}
+
+    // IQwDisplay
+    int Attach(const void* hostTable, QwInfo* info) override;
+    void Show(QwInfo* info) override;
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+
+    // For the tests and the demo.
+    FrameTable* Table() const { return m_table; }
+    QW_multi_file_reader* Reader() const { return m_reader.get(); }
+    ItemConfiguration* Configuration() const { return m_config.get(); }
+    bool Analysed() const { return m_analysed; }
+
+private:
+    void LoadRecording(const shell::Notification* notification);
+    void RunTableAnalysis();
+    bool SetDataSource();
+    void AlignEntriesWithRecording();
+    void FillConfigView();
+    void ShowPanesForKind();
+    int ReportKind() const;
+
+    std::unique_ptr<dll_loader> m_library;
+    ITools* m_tool = nullptr;
+    IDevice* m_source = nullptr;
+    QwInfo* m_info = nullptr;
+    QwReaderRef m_reader;
+    std::unique_ptr<ItemConfiguration> m_config;
+    bool m_analysed = false;
+    bool m_hasData = false;
+    bool m_loadOffered = false;
+    bool m_tableCaption = true;
+    bool m_trendCaption = true;
+    int m_displayMode = 0;
+    int m_filterMode = 0;
+
+    QWidget* m_window = nullptr;
+    QLabel* m_tip = nullptr;
+    QWidget* m_frame = nullptr;
+    QSplitter* m_splitters[4] = {};
+    QWidget* m_displayView = nullptr;
+    FrameTable* m_table = nullptr;
+    QLabel* m_trend = nullptr;
+    QListWidget* m_itemList = nullptr;
+    QLabel* m_tracePanes[2] = {};
+    QListWidget* m_waveList = nullptr;
+};
+
+} // namespace tabulon
