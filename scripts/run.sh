@@ -4,11 +4,12 @@
 # (OrvixStart), which shows the splash window, starts the main program Orvix and closes when Orvix's main
 # window is up.
 #
-#   scripts/run.sh                 the suite with two simulated instruments (qwsim): a QW760 analyser on
-#                                  127.0.0.2:9988 and a QW46 power meter on 127.0.0.3:5025. The suite
-#                                  keeps its data (Config, app_data, TempLog) in build/run/simulated,
-#                                  whose device list holds both instruments; the simulators stop when the
-#                                  suite is closed.
+#   scripts/run.sh                 the suite with three simulated instruments (qwsim): a QW760 analyser
+#                                  on 127.0.0.2:9988, a QW46 power meter on 127.0.0.3:5025 and a QW750
+#                                  analyser on 127.0.0.4:9988. The suite keeps its data (Config,
+#                                  app_data, TempLog) in build/run/simulated, whose device list holds all
+#                                  three (a QW750 missing from a list made by an earlier run is added);
+#                                  the simulators stop when the suite is closed.
 #   scripts/run.sh --instrument    real instruments on the network: no simulator, and the suite uses the
 #                                  program folder's own data (its own device list).
 set -euo pipefail
@@ -59,10 +60,14 @@ if [ "$simulate" = 1 ]; then
   mkdir -p "$data/app_data"
   # The configuration the program ships (plug-in trees, App.ini); a font size chosen earlier is kept.
   cp -rn "$stage/Config" "$data/"
-  # The LAN search aimed at the two simulated instruments: loopback has no broadcast, so the probes go to
-  # their addresses, from a loopback address of the suite's own.
+  # The LAN search aimed at the simulated instruments: loopback has no broadcast, so the probes go to
+  # their addresses, from a loopback address of the suite's own. A search set up by an earlier run, before
+  # the QW750 was simulated, gets its address too.
   if ! grep -q '^\[LanSearch\]' "$data/Config/App.ini" 2>/dev/null; then
-    printf '\n[LanSearch]\nProbeTarget=127.0.0.2,127.0.0.3\nLocalAddresses=127.0.0.1\n' >>"$data/Config/App.ini"
+    printf '\n[LanSearch]\nProbeTarget=127.0.0.2,127.0.0.3,127.0.0.4\nLocalAddresses=127.0.0.1\n' >>"$data/Config/App.ini"
+  elif ! grep -q '^ProbeTarget=.*127\.0\.0\.4' "$data/Config/App.ini"; then
+    sed -i -e 's/^\(ProbeTarget=.*[^[:space:]]\)[[:space:]]*$/\1,127.0.0.4/' -e 's/^ProbeTarget=[[:space:]]*$/ProbeTarget=127.0.0.4/' \
+      "$data/Config/App.ini"
   fi
   devices=$data/app_data/qw_devs.xml
   if [ ! -f "$devices" ]; then
@@ -74,10 +79,24 @@ if [ "$simulate" = 1 ]; then
 </devices>
 EOF
   fi
+  # The QW750, also in a list an earlier run made: its entry goes in before the list's end, under an id
+  # the list does not use yet.
+  if ! grep -q 'ETHERNET_IP="127\.0\.0\.4"' "$devices"; then
+    id=3
+    while grep -q "id=\"Name$id\"" "$devices"; do id=$((id + 1)); done
+    qw750='    <dev type="QW750" name="QW750-IP:127.0.0.4" id="Name'$id'" senvenChannel="0" comtype="0" ETHERNET_IP="127.0.0.4" ETHERNET_PORT="9988" GPIB_BoardIndex="0" GPIB_PrimaryAddr="0" GPIB_SecondAddr="0" GPIB_TimeOut="0" GPIB_Eot="0" GPIB_Eos="0" RS232_comNum="0" RS232_baudRate="0" RS232_byteSize="0" RS232_parity="0" RS232_stopBits="0" RS232_ctrl="0" USB_claimInterfaceNum="0" USB_vendorID="0" USB_productID="0" />'
+    if grep -q '</devices>' "$devices"; then
+      awk -v line="$qw750" '/<\/devices>/ && !done { print line; done = 1 } { print }' "$devices" >"$devices.new"
+    else
+      { cat "$devices"; printf '%s\n</devices>\n' "$qw750"; } >"$devices.new"
+    fi
+    mv "$devices.new" "$devices"
+  fi
   trap stop_simulators EXIT
-  echo "run: simulated QW760 on 127.0.0.2:9988 and QW46 on 127.0.0.3:5025; data in $data"
+  echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025 and QW750 on 127.0.0.4:9988; data in $data"
   start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988 --discovery-port 4567
   start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025 --discovery-port 2100
+  start_simulator "$data/qwsim-qw750.log" --model QW750 --address 127.0.0.4 --port 9988 --discovery-port 4567
   export ORVIX_DATA_DIR=$data
 fi
 

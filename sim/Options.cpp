@@ -53,9 +53,9 @@ Options (--name value or --name=value):
   --elements N        input elements, 1 to 8; the analysers have 4, 6 or 7 (default 6)
   --groups N          sigma groups (default 2 for up to 5 elements, else 3)
   --channels FLAGS    sample-block channel-enable flags, one per element: 1101 or 1,1,0,1 (default all 1)
-  --cards LIST        the QW760 family's input cards by current rating, one per element: 2A, 5A, 30A
-                      or 50A, e.g. 5A,5A,50A,50A (default 5A each); the card query and the smallest
-                      current range of each element follow them
+  --cards LIST        the input cards by current rating, one per element: 2A, 5A, 30A or 50A, e.g.
+                      5A,5A,50A,50A (default 5A each, 50A each on the QW750 series); the card query
+                      (and on the QW760 family the smallest current range) of each element follow them
   --extra-trace 0|1   motor input: one more trace behind the channels in the sample block (default 0)
   --mode CODE         measurement-mode code of the updates (default 1): 0-11 normal, 128/129 FFT,
                       130 harmonic, 131 IEC harmonic, 133 flicker, 134 cycle; 127 and 132 have no
