@@ -431,6 +431,11 @@ int ReportKindOf(const QwInfo* info)
     return mode <= 11 ? 1 : 0;
 }
 
+double UpdateIntervalSeconds(const QwInfo* info)
+{
+    return info ? info->get(qwinfo::update_rate) / 1000.0 : 0.0;
+}
+
 std::string FrameTimeText(const QW_FRAME& frame)
 {
     const QwFrameTime& t = frame.frame_time;

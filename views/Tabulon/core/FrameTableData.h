@@ -74,6 +74,10 @@ ORVIX_EXPORT bool RunAnalysis(QW_multi_file_reader& reader, const ItemConfigurat
                               FrameTableContent& content, const std::atomic<bool>& cancel,
                               AnalysisProgress* progress);
 
+// The recording's update interval in seconds, in floating point so that sub-second intervals keep their
+// value (0 without information).
+ORVIX_EXPORT double UpdateIntervalSeconds(const QwInfo* info);
+
 // The time text of a frame: "%u-%u-%u  %.2u:%.2u:%.2u:%.3u".
 ORVIX_EXPORT std::string FrameTimeText(const QW_FRAME& frame);
 

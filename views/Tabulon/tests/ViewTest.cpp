@@ -3,12 +3,14 @@
 // the filters and what the table shows; a damaged and a mixed file set; the first activation's single
 // offer. The window after the abnormal frames are highlighted goes to the build folder's
 // screenshots/report-table.png.
+#include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TabulonView.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 
 #include "app/sdk/DisplayHostTable.h"
 #include "app/sdk/tests/StubDevice.h"
+#include "app/shell/sdk/ITools.h"
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
@@ -17,11 +19,14 @@
 #include "tests/support/OffscreenQt.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
 
 #include <deque>
+#include <thread>
 #include <fstream>
 
 using namespace tabulon;
@@ -242,6 +247,77 @@ TEST(TabulonView, DescriptorOfThePlugin)
     EXPECT_NE(a, b);
     a->Release();
     b->Release();
+}
+
+TEST(TabulonDialogs, ProgressShowsTheWorkersShareAndCancelWaitsForIt)
+{
+    // 100 of 400 steps read 25.00 %; a worker that finishes without steps fills the bar and gives 1.
+    CAnalysisProg progress(nullptr);
+    std::thread worker;
+    progress.SetActions(
+        [&]() {
+            worker = std::thread([&progress]() {
+                QMetaObject::invokeMethod(
+                    &progress, [&progress]() { progress.Total(400); }, Qt::QueuedConnection);
+                for (int k = 0; k < 100; ++k)
+                    QMetaObject::invokeMethod(
+                        &progress, [&progress]() { progress.Step(); }, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    &progress,
+                    [&progress]() {
+                        EXPECT_EQ(progress.PercentText(), QStringLiteral("25.00%"));
+                        progress.Stopped();
+                    },
+                    Qt::QueuedConnection);
+            });
+        },
+        {});
+    EXPECT_EQ(progress.exec(), QDialog::Rejected);
+    worker.join();
+
+    bool cancelled = false;
+    progress.SetActions(
+        [&]() {
+            // Cancel only asks: the dialog stays until the worker answers.
+            progress.findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+            EXPECT_TRUE(progress.isVisible());
+            QMetaObject::invokeMethod(
+                &progress, [&progress]() { progress.Finished(); }, Qt::QueuedConnection);
+        },
+        [&cancelled]() { cancelled = true; });
+    EXPECT_EQ(progress.exec(), QDialog::Accepted);
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(progress.findChild<QLabel*>(QStringLiteral("4037"))->text(), QStringLiteral("完成"));
+}
+
+TEST(TabulonDialogs, OrderListsStartAtTheFirstTenOrders)
+{
+    COrderSelected orders(128, QStringLiteral("谐波次数"), nullptr);
+    EXPECT_EQ(orders.windowTitle(), QStringLiteral("谐波次数"));
+    auto* first = orders.findChild<QComboBox*>(QStringLiteral("6013"));
+    auto* fifth = orders.findChild<QComboBox*>(QStringLiteral("6017"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(fifth, nullptr);
+    EXPECT_EQ(first->count(), 129);
+    EXPECT_EQ(first->itemText(128), QStringLiteral("128"));
+    orders.accept();
+    EXPECT_EQ(orders.Orders(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    fifth->setCurrentIndex(0);
+    orders.accept();
+    EXPECT_EQ(orders.Orders(), (std::vector<int>{0, 1, 2, 3, 0, 5, 6, 7, 8, 9})); // duplicates kept
+}
+
+TEST(TabulonDialogs, ImportToolWithoutADevice)
+{
+    dll_loader library(std::string("Harvester.dll"));
+    const auto get = library.function<GetToolInterfaceFunction>("GetInterface");
+    ASSERT_NE(get, nullptr) << library.error();
+    ITools* tool = get();
+    ASSERT_EQ(tool, get());
+    EXPECT_EQ(tool->GetVersion(), L"0.0.0.123");
+    EXPECT_EQ(tool->Init(), 1);
+    EXPECT_EQ(tool->OnNotify(nullptr, nullptr), 0ul); // no dialog
+    EXPECT_EQ(tool->Exit(), 1);
 }
 
 } // namespace

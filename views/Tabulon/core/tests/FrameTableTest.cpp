@@ -212,3 +212,23 @@ TEST(FrameTable, FilterModesShowFramesByTheirNumber)
 }
 
 } // namespace
+
+TEST(FrameTable, BoundsElementsByTheTablesSevenAndKeepsSubSecondIntervals)
+{
+    // An eight-element recording with an entry for every element: the table has columns for seven.
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "eight", 1, "--frames 2 --elements 8 --interval-ms 250");
+    auto reader = QwReaderRef(new QW_multi_file_reader);
+    const QwInfo info = AnalyserInfo(8);
+    ASSERT_EQ(reader->Open(files, &info), kReaderOk);
+    const ItemConfiguration config = UrmsConfiguration(8, 0, 1000);
+    FrameTableContent content;
+    content.columns = BuildColumns(1, reader->GetFileInfo(), config);
+    EXPECT_EQ(content.columns.size(), 2u + 7u);
+    std::atomic<bool> stop{false};
+    ASSERT_TRUE(RunAnalysis(*reader, config, content, stop, nullptr));
+    EXPECT_EQ(content.rows[1].size(), 1u + 7u);
+    EXPECT_EQ(content.rows[1][0], "2025-3-1  10:00:00:250");
+    EXPECT_DOUBLE_EQ(UpdateIntervalSeconds(reader->GetFileInfo()), 0.25);
+    EXPECT_DOUBLE_EQ(UpdateIntervalSeconds(nullptr), 0.0);
+}
