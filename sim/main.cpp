@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         std::thread responderThread;
         if (options.discoveryPort != 0) {
             sim::discovery::Answer answer;
-            if (!sim::discovery::AnswerForModel(options.analyser.model, answer)) {
+            if (!sim::discovery::AnswerForModel(options.analyser.model, options.server.address, answer)) {
                 std::fprintf(stderr, "qwsim: model %s has no discovery answer\n",
                              options.analyser.model.c_str());
                 return 2;

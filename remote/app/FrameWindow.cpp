@@ -6,6 +6,8 @@
 #include "remote/app/TitleBar.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
+#include "remote/app/panel/PanelFrame.h"
+#include "remote/app/panel/WaitingBox.h"
 #include "remote/core/ConnectionFile.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
@@ -129,6 +131,8 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
 FrameWindow::~FrameWindow()
 {
     FinalClose();
+    delete m_waiting;
+    m_panel.reset();
     m_app.DeregisterConnection(this, m_exitCode);
 }
 
@@ -191,9 +195,20 @@ void FrameWindow::CreateToolbarButtons(bool extended)
     }
 }
 
+bool FrameWindow::AttachPanel(int instrumentType)
+{
+    m_panel = std::make_unique<panel::CPanelFrame>(*m_conn, *this, instrumentType);
+    return m_panel->CreateControls();
+}
+
 void FrameWindow::Run()
 {
-    show();
+    if (m_panel && m_panel->Built()) {
+        m_waiting = new panel::WaitingBox;
+        m_waiting->show();
+    } else {
+        show();
+    }
     m_connectThread.Start([this] {
         try {
             m_conn->NegotiateConnection();
@@ -213,6 +228,8 @@ void FrameWindow::Connected()
     if (m_closing)
         return;
     m_connectThread.Join();
+    delete m_waiting;
+    m_waiting = nullptr;
     const RVWOptions& o = m_conn->Options();
     const QString name = QString::fromStdString(m_conn->DesktopName());
     m_viewer->setWindowTitle(o.viewonly ? name + " viewonly" : name);
@@ -223,6 +240,8 @@ void FrameWindow::Connected()
     SizeWindow();
     if (o.fullscreen)
         RealiseFullScreenMode();
+    if (m_panel && m_panel->Built())
+        m_panel->ShowPanel();
     m_conn->StartUpdateThread();
     m_viewer->setFocus();
 }
@@ -232,6 +251,8 @@ void FrameWindow::ConnectFailed(QString text, int kind)
     if (m_closing)
         return;
     m_connectThread.Join();
+    delete m_waiting;
+    m_waiting = nullptr;
     // The texts of the handshake do not say which server they mean; with several sessions (or a start
     // from a script) the address is what tells the user where to look.
     m_exitCode = 1;
@@ -246,6 +267,14 @@ void FrameWindow::ConnectFailed(QString text, int kind)
 
 void FrameWindow::SizeWindow()
 {
+    if (m_panel && m_panel->Built()) {
+        // The panel fixes the frame's size: the screen's whole width fills the panel's view.
+        m_panel->FitView();
+        show();
+        raise();
+        activateWindow();
+        return;
+    }
     RVWOptions& o = m_conn->Options();
     const QRect work = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     if (o.AutoScaling && m_conn->FbWidth() > 0 && m_conn->FbHeight() > 0) {
@@ -329,6 +358,17 @@ void FrameWindow::ShowWarning(std::string text)
 {
     QMetaObject::invokeMethod(
         this, [this, t = QString::fromStdString(text)] { QMessageBox::warning(this, "RVWviewer", t); },
+        Qt::QueuedConnection);
+}
+
+void FrameWindow::PanelLed(uint32_t led, bool lit)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, led, lit] {
+            if (m_panel && m_panel->Built())
+                m_panel->SetLed(led, lit);
+        },
         Qt::QueuedConnection);
 }
 

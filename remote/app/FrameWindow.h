@@ -19,6 +19,11 @@ class QToolBar;
 
 namespace remote {
 
+namespace panel {
+class CPanelFrame;
+class WaitingBox;
+} // namespace panel
+
 class RVWviewerApp;
 class TitleBar;
 class ViewerWidget;
@@ -33,8 +38,15 @@ public:
     FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std::string& host, int port);
     ~FrameWindow() override;
 
-    // Shows the frame and starts connecting.
+    // Shows the frame and starts connecting; with a panel the waiting box shows instead until the session
+    // is up.
     void Run();
+    // Makes the frame the instrument's front panel for the type (before Run). False when the layout files
+    // are unusable: the session then shows in the plain frame. Throws QuietException when a window of the
+    // layout lacks its picture (its box has been shown).
+    bool AttachPanel(int instrumentType);
+    panel::CPanelFrame* Panel() { return m_panel.get(); }
+    panel::WaitingBox* WaitingBoxWidget() { return m_waiting; }
     // A frame command (the toolbar, the menus and the shortcuts all end here).
     void SysCommand(int command);
     // Full screen on the screen the option selectedscreen names (0: all displays), with the title bar.
@@ -77,6 +89,7 @@ private:
     bool AskLogon(bool unsecure, std::string& user, std::string& password) override;
     int SelectSession(const std::vector<std::string>& names) override;
     void ShowError(const std::string& text, const std::string& caption) override;
+    void PanelLed(uint32_t led, bool lit) override;
     // Runs ask on the window thread for the handshake's thread and waits for its answer; a close of the
     // window meanwhile ends the prompt (its dialog is rejected) and gives cancelled.
     template <class T> T AskOnWindowThread(std::function<T()> ask, T cancelled);
@@ -110,6 +123,9 @@ private:
     bool m_closed = false;
     bool m_singleWindowSelect = false;
     int m_exitCode = 0; // handed to the application when the window goes: 1 when the session never ran
+    // The front panel (after the connection, so that it goes first) and the waiting box while connecting.
+    std::unique_ptr<panel::CPanelFrame> m_panel;
+    panel::WaitingBox* m_waiting = nullptr;
 };
 
 } // namespace remote

@@ -2,8 +2,12 @@
 
 #include "remote/app/FrameWindow.h"
 #include "remote/app/SessionDialog.h"
+#include "remote/app/panel/Discovery.h"
+#include "remote/app/panel/LogonDialog.h"
 #include "remote/core/ConnectionFile.h"
+#include "remote/core/Exception.h"
 #include "remote/core/Log.h"
+#include "remote/core/ParseDisplay.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -69,6 +73,54 @@ bool RVWviewerApp::Start(FrameWindow* window, bool saveAsDefault)
     }
     window->Run();
     return true;
+}
+
+bool RVWviewerApp::NewPanelConnection(const std::string& host, int port, const std::string& user,
+                                      const std::string& password, int instrumentType)
+{
+    auto* window = new FrameWindow(*this, m_options, host, port);
+    window->Connection().SetLogon(user, password);
+    SessionDialog::RunPass(window->Connection());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    try {
+        if (!window->AttachPanel(instrumentType))
+            Log(0, "Session to %s goes on without a panel\n", host.c_str());
+    } catch (const QuietException& e) {
+        Log(0, "Panel refused: %s\n", e.what());
+        delete window;
+        return false;
+    }
+    if (!RegisterConnection(window)) {
+        delete window;
+        return false;
+    }
+    window->Run();
+    return true;
+}
+
+int RVWviewerApp::LogOnWithDialog(const std::string& commandLine)
+{
+    std::string host, user, password;
+    int port = 0, type = 1;
+    try {
+        panel::CLogonDialog dialog(commandLine, panel::DiscoveryTargets(RVWOptions::GetDefaultOptionsFile()));
+        if (dialog.DoModal() != 1)
+            return 2;
+        // The address reads like the command line's: "host", "host:display" or "host::port".
+        if (!ParseDisplay(dialog.Address(), host, port) || host.empty() || port <= 0 || port > 65535) {
+            QMessageBox::warning(nullptr, "Farglass",
+                                 QString("\"%1\" is not an instrument address.")
+                                     .arg(QString::fromStdString(dialog.Address())));
+            return 1;
+        }
+        user = dialog.UserName();
+        password = dialog.Password();
+        type = dialog.Type();
+    } catch (const QuietException& e) {
+        Log(0, "Logon window refused: %s\n", e.what());
+        return 1;
+    }
+    return NewPanelConnection(host, port, user, password, type) ? 0 : 1;
 }
 
 bool RVWviewerApp::OpenConnectionFile(const std::string& path)

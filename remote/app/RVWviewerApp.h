@@ -32,6 +32,13 @@ public:
     // Opens a session window as the connection file says (server, repeater, stored password and options
     // over the defaults) and starts connecting; a file that names no port is refused with a warning box.
     bool OpenConnectionFile(const std::string& path);
+    // A session of the instrument logon: its frame is the instrument's front panel for the type.
+    bool NewPanelConnection(const std::string& host, int port, const std::string& user,
+                            const std::string& password, int instrumentType);
+    // The instrument logon without a server: the logon window (commandLine: the program's arguments
+    // joined by blanks, for its "QW_IP:" and "QW_TYPE:" tokens). 0 when a session was started, 2 when the
+    // window was closed (the program ends), 1 when no session could be made.
+    int LogOnWithDialog(const std::string& commandLine);
     bool RegisterConnection(FrameWindow* window);
     // Removes a closed session; when it was the last one the program ends with exitCode, the session's
     // own: 0, or 1 for a session that could not connect.

@@ -2,6 +2,7 @@
 // pointer and key input.
 #include "compat/winmsg/qt/QtWindow.h"
 #include "remote/app/RVWviewerApp.h"
+#include "remote/app/panel/Discovery.h"
 #include "remote/core/Log.h"
 #include "remote/core/LogonArguments.h"
 #include "remote/core/ParseDisplay.h"
@@ -34,10 +35,13 @@ void PrintUsage()
                 "            terminal), so that it does not show in the process list\n"
                 "\n"
                 "       Farglass -config <file.rvw>   connects as a saved connection file says.\n"
+                "       Farglass [QW_IP:<address> [QW_TYPE:<type>]]   opens the logon window, which lists\n"
+                "            that address and the instruments answering the discovery search.\n"
                 "\n"
                 "The viewer's options are read from Skyvane/options.rvw in the user's configuration folder\n"
-                "($XDG_CONFIG_HOME, else ~/.config). Farglass ends with 0 when its windows are closed,\n"
-                "1 when it could not connect, 2 when it was started with other arguments.\n",
+                "($XDG_CONFIG_HOME, else ~/.config). Farglass ends with 0 when its windows are closed\n"
+                "(or the logon window), 1 when it could not connect, 2 when the address or the\n"
+                "password argument cannot be used.\n",
                 kSynopsis);
 }
 
@@ -87,18 +91,19 @@ int main(int argc, char** argv)
         remote::Log(3, "Exiting\n");
         return rc;
     }
-    // Exactly three arguments (instrument address, user name, password) connect at once. The address may
-    // carry a display number or a port ("host:1", "host::5901").
+    // Exactly three arguments (instrument address, user name, password) log on at once, the instrument
+    // being asked its type; anything else opens the logon window. The address may carry a display number
+    // or a port ("host:1", "host::5901").
     if (argc != 4) {
-        QMessageBox::warning(
-            nullptr, "Farglass",
-            QString("Start Farglass with the instrument's address, user name and password:\n\n"
-                    "    %1\n\n"
-                    "A password of - is read from the standard input, so that it does not "
-                    "show in the process list.\n\n"
-                    "The instrument logon dialog is not part of this version.")
-                .arg(kSynopsis));
-        return 2;
+        std::string line;
+        for (int i = 1; i < argc; ++i)
+            line += (i > 1 ? " " : "") + std::string(argv[i]);
+        const int started = app.LogOnWithDialog(line);
+        if (started != 0)
+            return started == 2 ? 0 : 1;
+        const int rc = QApplication::exec();
+        remote::Log(3, "Exiting\n");
+        return rc;
     }
     std::string host;
     int port = 5900;
@@ -114,7 +119,7 @@ int main(int argc, char** argv)
                              "but the input held no line.");
         return 2;
     }
-    if (!app.NewConnection(host, port, argv[2], password, true))
+    if (!app.NewPanelConnection(host, port, argv[2], password, remote::panel::QueryInstrumentType(host)))
         return 1;
     const int rc = QApplication::exec();
     remote::Log(3, "Exiting\n");

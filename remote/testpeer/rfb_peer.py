@@ -32,6 +32,8 @@ texts unmasked) for the panel messages 22 and 23, and sends the LED message 22 f
                  message's type byte alone, then the whole message again with its type byte; raw
                  rectangle data behind its 32-bit size. The peer checks the client's repeated type bytes
                  ("typed twice <type>", or "type mismatch <first> <second>" and it stops).
+  wait_for_input true: the version is sent only after a line on the standard input (the client waits
+                 meanwhile with its connection open)
   still          true: the screen never changes, so incremental requests after the first update get no
                  answer (a real server holds them until something changes)
   integrated     a byte key, as transform but for a plug-in with an integrated interface: the server's

@@ -37,7 +37,7 @@ std::string Errno(const std::string& what)
 
 } // namespace
 
-bool AnswerForModel(const std::string& model, Answer& out)
+bool AnswerForModel(const std::string& model, const std::string& address, Answer& out)
 {
     if (IsPowerMeter(model)) {
         out = {"who is tarvel qw40?", model};
@@ -45,7 +45,7 @@ bool AnswerForModel(const std::string& model, Answer& out)
     }
     for (const ModelCode& entry : kAnalyserCodes) {
         if (model == entry.model) {
-            out = {"Get Your IP", std::string(1, entry.code)};
+            out = {"Get Your IP", std::string(1, entry.code) + address};
             return true;
         }
     }

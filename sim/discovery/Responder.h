@@ -17,9 +17,11 @@ struct Answer {
     std::string reply;
 };
 
-// The probe and reply of a model: the analysers answer "Get Your IP" with one byte, their model code; the
-// power meters answer "who is tarvel qw40?" with their model name. False for a model without a code.
-bool AnswerForModel(const std::string& model, Answer& out);
+// The probe and reply of a model: the analysers answer "Get Your IP" with one byte, their model code,
+// followed by their address as text (as the instruments send it; the suite's LAN search reads only the
+// code); the power meters answer "who is tarvel qw40?" with their model name. False for a model without
+// a code.
+bool AnswerForModel(const std::string& model, const std::string& address, Answer& out);
 // The UDP port the model's family listens on: 4567 for the analysers, 2100 for the power meters.
 std::uint16_t DefaultDiscoveryPort(const std::string& model);
 

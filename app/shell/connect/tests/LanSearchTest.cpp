@@ -338,7 +338,8 @@ TEST(LanSearch, StopsDuringAChannelCountQueryWithinItsTimeOuts)
 
 namespace {
 
-// The simulator answers its own family's probe on its own address, and nothing else; a model without a
+// The simulator answers its own family's probe on its own address (the analysers with their address after
+// the model code), and nothing else; a model without a
 // discovery answer is refused at start.
 TEST(SimDiscovery, AnswersOnlyItsOwnProbeFromItsOwnAddress)
 {
@@ -361,8 +362,12 @@ TEST(SimDiscovery, AnswersOnlyItsOwnProbeFromItsOwnAddress)
     std::uint8_t reply[100];
     sockaddr_in from{};
     socklen_t len = sizeof from;
-    ASSERT_EQ(::recvfrom(socket.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &len), 1);
+    // The model code, then the instrument's address as text.
+    const ssize_t got =
+        ::recvfrom(socket.get(), reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), &len);
+    ASSERT_EQ(got, 11);
     EXPECT_EQ(reply[0], 6) << "QW770's model code";
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(reply) + 1, 10), "127.0.1.81");
     EXPECT_EQ(from.sin_addr.s_addr, to.sin_addr.s_addr);
     EXPECT_EQ(compat::net::WaitReadable(socket.get(), LanSearch::kQuietMs), 0)
         << "one answer, to the one probe";
