@@ -12,7 +12,7 @@
 // The host keeps the host table it passed (and everything its entries point to) alive and unmoved until
 // Release has returned.
 //
-// Threads: OnData is called on the device's acquisition thread, never twice at once; every other
+// Threads: OnData and OnFrame are called on the device's acquisition thread, never twice at once; every other
 // operation on the user-interface thread. A display copies what it needs in OnData and posts to its own
 // window (or, the cycle display, sends and waits); it takes no host lock.
 //
@@ -22,6 +22,7 @@
 // Texts: the 8-bit texts of the modules are UTF-8 inside this process.
 
 #include "app/sdk/DisplayHostTable.h"
+#include "app/sdk/LiveFrame.h"
 
 #include <cstdint>
 
@@ -61,6 +62,13 @@ public:
     virtual int SetRecord(const QwInfo* record) = 0;
     // Slot 8: destroys the window, the dialogs and the object, inside the module's library.
     virtual void Release() = 0;
+    // Slot 9: one update as the device's shared frame, which never changes (app/sdk/LiveFrame.h);
+    // acquisition thread. A display that keeps updates may keep the frame's reference instead of copying
+    // its records. This default hands the frame's records to OnData; a null frame is no update.
+    virtual int OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+    {
+        return frame ? OnData(&frame->Header(), &frame->Samples(), &frame->Extended()) : 1;
+    }
 };
 
 // The module's one export, found by name (kGetInterfaceExport). Without a host table or without a record

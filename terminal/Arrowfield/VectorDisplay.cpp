@@ -64,8 +64,7 @@ CVectorDlg::CVectorDlg(int, const DisplayHostTable* host, const QwInfo* record)
 CVectorDlg::~CVectorDlg()
 {
     std::scoped_lock lock(m_frameLock);
-    FreeHeaderFrame(&m_header);
-    FreeExtFrame(&m_extended);
+    m_taken.Clear();
 }
 
 void CVectorDlg::post(std::function<void()> work)
@@ -260,16 +259,33 @@ int CVectorDlg::TakeFrame(const QW_DATA_HDR* header, const QW_DATA_EX* extended)
         return 1;
     if (m_frameWanted) {
         std::scoped_lock lock(m_frameLock);
-        FreeExtFrame(&m_extended);
-        FreeHeaderFrame(&m_header);
         // Copied with this display's own counts and bounded by the update's: a refused copy leaves the
         // display without a frame rather than allocating for absurd counts.
-        CopyExtFrame(extended, &m_extended, m_counts);
-        CopyHeaderFrame(header, &m_header, m_counts);
+        m_taken.Take(header, extended, m_counts);
         postRedraw();
         m_frameWanted = false;
     }
     return 0;
+}
+
+int CVectorDlg::TakeFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    if (!m_visible || m_drawing)
+        return 1;
+    if (m_frameWanted) {
+        std::scoped_lock lock(m_frameLock);
+        // The frame is kept when it is what the bounded copies would be; else copied as above.
+        m_taken.Take(frame, m_counts);
+        postRedraw();
+        m_frameWanted = false;
+    }
+    return 0;
+}
+
+bool CVectorDlg::FrameShared()
+{
+    std::scoped_lock lock(m_frameLock);
+    return m_taken.Shared();
 }
 
 int CVectorDlg::Redraw()
@@ -285,7 +301,7 @@ int CVectorDlg::Redraw()
     int result;
     {
         std::scoped_lock lock(m_frameLock);
-        result = m_filter->Update(&m_header, &m_samples, &m_extended);
+        result = m_filter->Update(&m_taken.Header(), &m_samples, &m_taken.Extended());
     }
     m_drawing = false;
     return result;
@@ -500,6 +516,13 @@ int CVectorSubDisplayImpl::OnData(const QW_DATA_HDR* header, const QW_DATA*, con
 {
     // Only the atomics and the frame lock are touched here, on the acquisition thread.
     return m_dialog ? m_dialog->TakeFrame(header, extended) : 1;
+}
+
+int CVectorSubDisplayImpl::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    if (!frame)
+        return 1;
+    return m_dialog ? m_dialog->TakeFrame(frame) : 1;
 }
 
 int CVectorSubDisplayImpl::Hide()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The vector display: one or two phasor graphs stacked in the host's pane, one per vector entry of the
-// settings, each showing one wiring group. OnData runs on the device's acquisition thread and only copies
-// the update (at most one a second, with this display's own element and group counts) and posts a redraw;
+// settings, each showing one wiring group. OnData and OnFrame run on the device's acquisition thread and
+// only take the update (at most one a second: the device's shared frame itself when it fits this
+// display's own element and group counts, else copies bounded by them) and post a redraw;
 // everything else runs on the user-interface thread. The frame lock guards the copies, the graphs' data
 // and setting changes.
 
@@ -14,6 +15,7 @@
 #include "terminal/MenuNode.h"
 #include "terminal/StrResManager.h"
 #include "terminal/TerminalDisplay.h"
+#include "terminal/items/FrameCopy.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,6 +49,9 @@ public:
     int ShowDisplay(const QwInfo* record);
     int HideDisplay();
     int TakeFrame(const QW_DATA_HDR* header, const QW_DATA_EX* extended);
+    int TakeFrame(const Utility::SmartPtr<QwLiveFrame>& frame);
+    // Whether the records of the latest update are the device's frame itself (for the module's tests).
+    bool FrameShared();
     int DispatchKey(int key);
     void ApplyChange(const void* data, int code);
     int Command(int code, void* data, std::uint32_t* size);
@@ -91,9 +96,8 @@ private:
 
     DisplayHostTable m_table;
     DisplayHostEntries m_host;
-    QW_DATA_HDR m_header;
-    QW_DATA m_samples; // stays empty: the vector display reads no samples
-    QW_DATA_EX m_extended;
+    TakenFrame m_taken; // the latest update's header and extended records, shared or copied
+    QW_DATA m_samples;  // stays empty: the vector display reads no samples
     CQwInfoWrapper m_record;
     std::array<QPointer<CVectorGraph>, 2> m_graphs;
     std::unique_ptr<CVectorDataFilter> m_filter;
@@ -125,6 +129,7 @@ public:
 
     int Show(const QwInfo* record) override;
     int OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended) override;
+    int OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     int Hide() override;
     int OnKey(int key) override;
     void OnChange(int code, const void* data) override;

@@ -162,3 +162,52 @@ bool FreeExtFrame(QW_DATA_EX* frame)
     *frame = QW_DATA_EX();
     return true;
 }
+
+namespace {
+
+// Whether the copies of these records with these counts would equal them.
+bool CopiesEqualTheRecords(const QW_DATA_HDR& header, const QW_DATA_EX& extended, const FrameCounts& counts)
+{
+    const QwDataExShape& shape = extended.shape();
+    return header.elements() <= counts.channels && shape.elements <= counts.channels &&
+           shape.groups <= counts.groups && OnlyReadSections(shape) &&
+           extended.get(qwdataex::group_count) <= shape.groups && extended.get(qwdataex::ex_reserved) == 0u;
+}
+
+} // namespace
+
+bool TakenFrame::Take(const Utility::SmartPtr<QwLiveFrame>& frame, const FrameCounts& counts)
+{
+    if (!frame || !CountsAcceptable(counts)) {
+        Clear();
+        return false;
+    }
+    if (CopiesEqualTheRecords(frame->Header(), frame->Extended(), counts)) {
+        m_frame = frame;
+        if (m_copies) {
+            FreeHeaderFrame(&m_header);
+            FreeExtFrame(&m_extended);
+            m_copies = false;
+        }
+        return true;
+    }
+    return Take(&frame->Header(), &frame->Extended(), counts);
+}
+
+bool TakenFrame::Take(const QW_DATA_HDR* header, const QW_DATA_EX* extended, const FrameCounts& counts)
+{
+    Clear();
+    m_copies = true;
+    const bool copied = CopyExtFrame(extended, &m_extended, counts);
+    return CopyHeaderFrame(header, &m_header, counts) && copied;
+}
+
+void TakenFrame::Clear()
+{
+    m_frame = Utility::SmartPtr<QwLiveFrame>();
+    if (m_copies) {
+        FreeHeaderFrame(&m_header);
+        FreeExtFrame(&m_extended);
+        m_copies = false;
+    }
+}

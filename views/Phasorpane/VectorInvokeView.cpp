@@ -118,6 +118,12 @@ void CVectorInvokeView::OnData(const QW_DATA_HDR* header, const QW_DATA* samples
         CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
 }
 
+void CVectorInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    if (m_running.load())
+        ForwardFrame(frame);
+}
+
 void CVectorInvokeView::SetSource(void* source)
 {
     LeaveDevice(nullptr);

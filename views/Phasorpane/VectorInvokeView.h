@@ -77,6 +77,8 @@ public:
     // Passed to the module only while running.
     void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
                 int headerLength, int sampleLength, int extendedLength) override;
+    // The device's shared frame, which the module keeps instead of copying when it fits; only while running.
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
 
     bool IsRunning() const override { return m_running.load(); }

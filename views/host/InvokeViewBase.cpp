@@ -142,6 +142,12 @@ void CInvokeViewBase::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, 
         display->OnData(header, samples, extended);
 }
 
+void CInvokeViewBase::ForwardFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    if (IQwSubDisplay* display = m_display.load())
+        display->OnFrame(frame);
+}
+
 void CInvokeViewBase::Hide()
 {
     if (IQwSubDisplay* display = m_display.load())

@@ -127,6 +127,11 @@ protected:
     virtual void OnRibbonCommand(int id, QAction* control);
     virtual void OnRibbonUpdate(shell::CommandUpdate* update);
     IToolbarCallback* Bars() const { return m_bars; }
+    // Hands the device's shared frame to the module as it is (the module may keep it instead of copying
+    // its records). The pane's OnFrame stays the device's default, which goes through OnData, so that a
+    // view that filters updates in OnData keeps doing so; a view that forwards frames overrides OnFrame
+    // with the same filter.
+    void ForwardFrame(const Utility::SmartPtr<QwLiveFrame>& frame);
 
     void resizeEvent(QResizeEvent* event) override;
     // A module window takes a new rectangle only while it is shown, and a view's pane is usually sized

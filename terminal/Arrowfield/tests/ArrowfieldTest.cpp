@@ -277,6 +277,76 @@ TEST(VectorDisplay, EachDisplayKeepsItsOwnCounts)
     EXPECT_EQ(a.OnEvent(0, 256, apply, &size), 0) << "a wrong size";
 }
 
+// A display takes the device's shared frame itself only when that is what its copies would be, byte for
+// byte; otherwise it copies, bounded as ever.
+TEST(VectorDisplay, TakesTheSharedFrameOnlyWhereItEqualsTheCopies)
+{
+    struct Case {
+        const char* name;
+        FrameCounts display;
+        std::uint32_t groupCount; // the update's group-record count
+        std::uint32_t reserved;
+        bool fft;
+        bool shared;
+    };
+    const Case cases[] = {
+        {"the display's counts", {6, 2}, 2, 0, false, true},
+        {"a display of more elements", {7, 3}, 2, 0, false, true},
+        {"a display of fewer elements", {4, 2}, 2, 0, false, false},
+        {"a display of fewer groups", {6, 1}, 1, 0, false, false},
+        {"a group count beyond the groups", {6, 2}, 9, 0, false, false},
+        {"the reserved word set", {6, 2}, 2, 7, false, false},
+        {"an FFT section", {6, 2}, 2, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QW_DATA_EX ex =
+            c.fft ? *QW_DATA_EX::Create(*QwDataExShapeForMode(128, 6, 2, {.orders = 8, .spectrum = 4}))
+                  : Update(6, 2);
+        ex.set(qwdataex::group_count, c.groupCount);
+        ex.set(qwdataex::ex_reserved, c.reserved);
+        const auto frame = QwLiveFrame::Make(QW_DATA_HDR::Create(6), QW_DATA(), ex);
+        QW_DATA_HDR header;
+        QW_DATA_EX extended;
+        ASSERT_TRUE(CopyHeaderFrame(&frame->Header(), &header, c.display));
+        ASSERT_TRUE(CopyExtFrame(&frame->Extended(), &extended, c.display));
+        TakenFrame taken;
+        ASSERT_TRUE(taken.Take(frame, c.display));
+        EXPECT_EQ(taken.Shared(), c.shared);
+        EXPECT_EQ(&taken.Extended() == &frame->Extended(), c.shared);
+        const auto bytes = [](bytes::Bytes b) { return std::vector<std::uint8_t>(b.begin(), b.end()); };
+        EXPECT_EQ(bytes(taken.Header().bytes()), bytes(header.bytes()));
+        EXPECT_EQ(bytes(taken.Extended().bytes()), bytes(extended.bytes()));
+    }
+    TakenFrame taken;
+    ASSERT_TRUE(taken.Take(QwLiveFrame::Make(QW_DATA_HDR::Create(6), QW_DATA(), Update(6, 2)), {6, 2}));
+    EXPECT_FALSE(taken.Take(QwLiveFrame::Make(QW_DATA_HDR::Create(6), QW_DATA(), Update(6, 2)), {65, 2}))
+        << "absurd counts";
+    EXPECT_FALSE(taken.Shared());
+    EXPECT_EQ(taken.Extended().size(), QW_DATA_EX().size()) << "refused leaves nothing";
+
+    // The display keeps a fitting frame through OnFrame, and copies what OnData gives.
+    QWidget window;
+    window.resize(600, 400);
+    MemoryStore current, defaults;
+    DisplayHostTable host;
+    host.Request = &Host::Request;
+    host.SetSoftKey = &Host::SetSoftKey;
+    host.currentSettings = &current;
+    host.defaultSettings = &defaults;
+    const QwInfo six = Record(6, 2, terminal::HostWindowNumber(&window));
+    CVectorSubDisplayImpl display(2, &host, &six);
+    ASSERT_EQ(display.Show(&six), 1);
+    const auto frame = QwLiveFrame::Make(QW_DATA_HDR::Create(6), QW_DATA(), Update(6, 2));
+    EXPECT_EQ(display.OnFrame(frame), 0);
+    EXPECT_TRUE(display.Dialog()->FrameShared());
+    EXPECT_EQ(frame->GetRefCnt(), 2);
+    display.Dialog()->SetFrameWanted();
+    EXPECT_EQ(display.OnData(&frame->Header(), nullptr, &frame->Extended()), 0);
+    EXPECT_FALSE(display.Dialog()->FrameShared());
+    EXPECT_EQ(frame->GetRefCnt(), 1);
+}
+
 // Runs the event loop until done() holds, at most 5 s; whether it came true.
 bool WaitFor(const std::function<bool()>& done)
 {
