@@ -314,6 +314,11 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
         return Reply::withText(std::to_string(m_frames) + "," + std::to_string(us));
     });
 
+    // The series has no cycle-by-cycle run of its own here: it stays reset, which a display-mode switch asks
+    // before it goes through.
+    t.add(":CBCYcle:STATe?", "cbcycle.state", [](const Request&) { return Reply::withText("RESET"); });
+    t.add(":CBCYcle:RESet", "cbcycle.reset", [](const Request&) { return Reply::none(); });
+
     // The QW750 series integrates as the QW760 family does, element by element.
     analyser::AddIntegrationCommands(t, static_cast<int>(blocks.elements));
     // Ahead of the analysers' table: the settings this family checks more closely.
