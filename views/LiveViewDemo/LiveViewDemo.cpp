@@ -3,7 +3,8 @@
 // pictures it writes).
 //
 //   LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)
-//                [--start] [--mode n] [--keys k,k,...] [--seconds n [--screenshot file.png]]
+//                [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--seconds n
+//                [--screenshot file.png]] [--dump name]
 //
 // - Without --address it starts the stage's qwsim for the model on a free port of 127.0.0.1 (and ends it
 //   when it ends); with --address and --port it uses a simulator (or instrument) already running there.
@@ -18,6 +19,12 @@
 //   connects the device and starts live reading in mode --mode (default 0). Only the analysers of the
 //   QW760 family give their displays a host table; for another family the demo says so and ends.
 // - --keys sends terminal keys to the display once it is shown.
+// - --ribbon <control id>=<item text> (repeatable, taken in order, after --start): picks that entry of the
+//   view's ribbon list with that layout id as a user would (a check box: "1" checks it, "0" clears it),
+//   once the list holds it, and lets the view handle the pick.
+// - --dump <object name>: once the picks and --seconds are done, prints the model of the table or list
+//   with that object name as it shows: "dump <name>", the header, a line per shown row (cells separated by
+//   tabs, child rows indented two blanks per level), then "dump end".
 // - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
 //   runs until the window is closed.
 // Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
@@ -49,7 +56,10 @@
 #include <log4cplus/layout.h>
 #include <log4cplus/loglevel.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
@@ -59,10 +69,13 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStringList>
+#include <QTableView>
 #include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdio>
@@ -103,11 +116,14 @@ struct Options {
     std::vector<int> keys;
     int seconds = -1;
     std::string screenshot;
+    std::vector<std::pair<int, std::string>> ribbon;
+    std::string dump;
 };
 
 constexpr const char* kUsage =
     "usage: LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)\n"
-    "                    [--start] [--mode n] [--keys k,k,...] [--seconds n [--screenshot file.png]]\n";
+    "                    [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...]\n"
+    "                    [--seconds n [--screenshot file.png]] [--dump name]\n";
 
 std::optional<Options> ParseOptions(int argc, char** argv)
 {
@@ -137,7 +153,14 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             o.seconds = std::atoi(value.c_str());
         else if (name == "--screenshot")
             o.screenshot = value;
-        else if (name == "--keys") {
+        else if (name == "--dump")
+            o.dump = value;
+        else if (name == "--ribbon") {
+            const std::size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0)
+                return std::nullopt;
+            o.ribbon.emplace_back(std::atoi(value.substr(0, equals).c_str()), value.substr(equals + 1));
+        } else if (name == "--keys") {
             for (const QString& key :
                  QString::fromStdString(value).split(QLatin1Char(','), Qt::SkipEmptyParts))
                 o.keys.push_back(key.trimmed().toInt());
@@ -452,6 +475,94 @@ void Pause(int milliseconds)
     loop.exec();
 }
 
+// The control of the view's tab with that layout id (the ribbon gives it a program-wide command id).
+compat::ui::RibbonControl* RibbonControlOf(const shell::ToolbarManager& toolbars, const std::wstring& key,
+                                           int layoutId)
+{
+    const shell::ToolbarTabRecord* record = toolbars.Record(key);
+    compat::ui::RibbonTab* tab = toolbars.TabOf(key);
+    if (!record || !tab)
+        return nullptr;
+    const auto at = std::find(record->layoutIds.begin(), record->layoutIds.end(), layoutId);
+    if (at == record->layoutIds.end())
+        return nullptr;
+    const int command = record->baseId + static_cast<int>(at - record->layoutIds.begin());
+    for (const compat::ui::RibbonGroup* group : tab->Groups())
+        for (const auto& control : group->Controls())
+            if (control && control->Id() == command)
+                return control.get();
+    return nullptr;
+}
+
+// Picks text in a ribbon list (or sets a check box) as a user would, once the list holds it (the view may
+// fill it on a later update pass); false when it never does.
+bool PickRibbonEntry(compat::ui::RibbonControl* control, const std::string& text)
+{
+    if (!control)
+        return false;
+    if (QCheckBox* check = control->CheckBox()) {
+        if (check->isChecked() != (text == "1"))
+            check->click();
+        return true;
+    }
+    QComboBox* combo = control->ComboBox();
+    if (!combo)
+        return false;
+    const QString wanted = QString::fromStdString(text);
+    for (int waited = 0; waited <= 5000; waited += 50) {
+        const int index = combo->findText(wanted);
+        if (index >= 0) {
+            combo->setCurrentIndex(index);
+            emit combo->activated(index);
+            return true;
+        }
+        Pause(50);
+    }
+    return false;
+}
+
+// The shown rows of a model under parent, depth levels deep.
+void DumpRows(const QAbstractItemView& view, const QModelIndex& parent, int depth)
+{
+    const QAbstractItemModel* model = view.model();
+    const auto* table = qobject_cast<const QTableView*>(&view);
+    const auto* tree = qobject_cast<const QTreeView*>(&view);
+    for (int r = 0; r < model->rowCount(parent); ++r) {
+        if ((table && table->isRowHidden(r)) || (tree && tree->isRowHidden(r, parent)))
+            continue;
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(parent); ++c) {
+            if ((table && table->isColumnHidden(c)) || (tree && tree->isColumnHidden(c)))
+                continue;
+            cells << model->index(r, c, parent).data(Qt::DisplayRole).toString();
+        }
+        Say("%s%s", QString(2 * depth, QLatin1Char(' ')).toStdString().c_str(),
+            cells.join(QLatin1Char('\t')).toStdString().c_str());
+        const QModelIndex child = model->index(r, 0, parent);
+        if (model->hasChildren(child))
+            DumpRows(view, child, depth + 1);
+    }
+}
+
+void Dump(const QWidget& window, const std::string& name)
+{
+    const auto* view = window.findChild<QAbstractItemView*>(QString::fromStdString(name));
+    if (!view || !view->model()) {
+        Say("dump %s: no such table", name.c_str());
+        return;
+    }
+    Say("dump %s", name.c_str());
+    const auto* table = qobject_cast<const QTableView*>(view);
+    const auto* tree = qobject_cast<const QTreeView*>(view);
+    QStringList header;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        if (!((table && table->isColumnHidden(c)) || (tree && tree->isColumnHidden(c))))
+            header << view->model()->headerData(c, Qt::Horizontal).toString();
+    Say("%s", header.join(QLatin1Char('\t')).toStdString().c_str());
+    DumpRows(*view, QModelIndex(), 0);
+    Say("dump end");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -678,6 +789,12 @@ int main(int argc, char** argv)
     }
     for (int key : o.keys)
         Say("key %d=%d", key, keyTarget ? keyTarget->OnKey(key) : terminal::kKeyNotHandled);
+    for (const auto& [id, text] : o.ribbon) {
+        const bool picked = toolbars && PickRibbonEntry(RibbonControlOf(*toolbars, viewKey, id), text);
+        Say("ribbon %d=%s %s", id, text.c_str(), picked ? "picked" : "not found");
+        // The view handles the pick and what it posts before the next one.
+        Pause(300);
+    }
 
     int result = 0;
     if (o.seconds >= 0) {
@@ -688,6 +805,8 @@ int main(int argc, char** argv)
             Say("pane %d,%d %dx%d", at.x(), at.y(), pane->width(), pane->height());
             Say("softkeys %s", g_column->Labels().c_str());
         }
+        if (!o.dump.empty())
+            Dump(window, o.dump);
         if (!o.screenshot.empty()) {
             const bool saved = window.grab().save(QString::fromStdString(o.screenshot), "PNG");
             Say("screenshot %s %s", o.screenshot.c_str(), saved ? "written" : "not written");
