@@ -107,6 +107,11 @@ TEST(MultiFileReader, ResultCodes)
         {"channels differ from the analyser's", good, &three, tabulon::kReaderHeaderMismatch, 3},
         {"second file in another storage mode", mixed, &four, tabulon::kReaderHeaderMismatch, 3},
         {"mini analyser, full-size files", good, &mini, tabulon::kReaderNotMiniFile, 0},
+        {"full-size analyser, a mini file",
+         {std::string(RECORD_FIXTURES) + "/indexed_mini.qwd"},
+         &four,
+         tabulon::kReaderNotMiniDevice,
+         0},
         {"no device information", good, &none, tabulon::kReaderNoDeviceInfo, 0},
         {"no device information at all", good, nullptr, tabulon::kReaderNoDeviceInfo, 0},
     };
