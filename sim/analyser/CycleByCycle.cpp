@@ -52,7 +52,9 @@ void CycleRun::reset()
 CycleRun::State CycleRun::advance(Clock::time_point now)
 {
     if (m_state == State::Running && now - m_startedAt >= kPeriod * m_count) {
-        if (m_shortElement >= 0 || (m_statusElement >= 0 && (m_status & 1u) != 0))
+        // A short element is the display's to find (its count falls short); a status the instrument
+        // reports itself.
+        if (m_statusElement >= 0 && (m_status & 1u) != 0)
             m_state = State::TimedOut;
         else if (m_statusElement >= 0 && (m_status & 6u) != 0)
             m_state = State::FrequencyError;

@@ -12,13 +12,14 @@ namespace sim::analyser {
 
 // The cycle-by-cycle measurement of a QW760-family analyser. ":CBCYcle:STARt" moves it from reset to
 // running; it measures the configured count (":CBCYcle:COUNt", 10 to 4000) of consecutive cycles of its
-// 50 Hz signal and is then complete, or timed out when an element delivered too few cycles, or in the
-// frequency error when an element reported a frequency status bit. ":CBCYcle:RESet" returns it to reset
+// 50 Hz signal and is then complete; timed out when an element reported the time-out status bit, or in
+// the frequency error when it reported a frequency bit. An element that delivers too few cycles leaves
+// the run complete: the update's counts tell the display. ":CBCYcle:RESet" returns it to reset
 // from any state; a start outside reset is ignored, as on the instrument.
 //
 // The simulator's own ":SIMulator:CBCYcle:FAULt" arms a fault for the following runs:
 //   NONE                 every element delivers the count with status 0 (the default)
-//   SHORT,<element>      that element (from 1) delivers one cycle less: the run times out
+//   SHORT,<element>      that element (from 1) delivers one cycle less (the display times out on it)
 //   STATUS,<element>,<n> that element reports status n (bit 0 time-out, bit 1 frequency low, bit 2 high)
 // and its query answers the armed fault in that form.
 //

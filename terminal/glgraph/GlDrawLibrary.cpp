@@ -116,9 +116,11 @@ int GlDrawLibrary::SwapAndRelease()
 
 void GlDrawLibrary::Clear(COLORREF colour)
 {
+    // Opaque: the widget's frame buffer has an alpha channel, and a clear alpha of 0 would let the parent
+    // window show through wherever nothing is drawn.
     glClearColor(static_cast<float>(colour & 0xFF) / 255.0f,
                  static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
-                 static_cast<float>((colour >> 16) & 0xFF) / 255.0f, 0.0f);
+                 static_cast<float>((colour >> 16) & 0xFF) / 255.0f, 1.0f);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }

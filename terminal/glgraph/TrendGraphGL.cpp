@@ -11,7 +11,7 @@ namespace glgraph {
 
 namespace {
 
-void SetColour(COLORREF c)
+void GlColour(COLORREF c)
 {
     glColor3ub(static_cast<GLubyte>(c & 0xFF), static_cast<GLubyte>((c >> 8) & 0xFF),
                static_cast<GLubyte>((c >> 16) & 0xFF));
@@ -100,7 +100,7 @@ void CTrendSingleGraphGL::DrawTrace()
         return;
     glLineWidth(2);
     glPointSize(4);
-    SetColour(m_colour);
+    GlColour(m_colour);
     const std::vector<Vertex>& v = m_store.Vertices();
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), v.data());
@@ -217,7 +217,7 @@ void CTrendGraphGL::drawFrame()
     else if (m_gridStyle == 2)
         drawCross(w, h);
     glLineWidth(2);
-    SetColour(m_gridColour);
+    GlColour(m_gridColour);
     glBegin(GL_LINE_LOOP);
     glVertex3i(m_left, h - m_top, 1);
     glVertex3i(w - m_right - 1, h - m_top, 1);
@@ -233,7 +233,7 @@ void CTrendGraphGL::drawGrid(int w, int h)
     if (!m_gridShown)
         return;
     glLineWidth(1);
-    SetColour(m_gridColour);
+    GlColour(m_gridColour);
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(4, 0x5555);
     const int top = h - m_top, right = w - m_right;
@@ -257,7 +257,7 @@ void CTrendGraphGL::drawGrid(int w, int h)
 void CTrendGraphGL::drawCross(int w, int h)
 {
     glLineWidth(2);
-    SetColour(m_gridColour);
+    GlColour(m_gridColour);
     const int top = h - m_top, right = w - m_right;
     const float dx = static_cast<float>(right - m_left) / static_cast<float>(m_columns);
     const float dy = static_cast<float>(top - m_bottom) / static_cast<float>(m_rows);
