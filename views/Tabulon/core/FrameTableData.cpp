@@ -51,6 +51,9 @@ static_assert(std::size(kNormalChannel) == 40 && std::size(kNormalGroup) == 55 &
 
 std::string Utf8(const std::wstring& text)
 {
+    // Value texts are digits, signs and points: those need no conversion.
+    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
+        return std::string(text.begin(), text.end());
     return Utility::wstringToString(text, Utility::lenientConversion);
 }
 
@@ -294,10 +297,13 @@ private:
         m_item.SetFunction(function);
         if (order)
             m_item.SetOrder(*order);
-        std::wstring name, value, unit, elementText, prefix, orderText;
+        // The texts are members, so that their memory is reused from cell to cell.
+        std::wstring& value = m_value;
+        std::wstring& unit = m_unit;
+        std::wstring& prefix = m_prefix;
         const int status = m_item.GetItemContents(
             header, frame.data, frame.ex, &m_info, &m_groups, m_item.GetFunction(), m_item.GetElement(),
-            m_item.GetOrder(), name, value, unit, elementText, prefix, orderText);
+            m_item.GetOrder(), m_name, value, unit, m_elementText, prefix, m_orderText);
         const std::string text = Utf8(value);
         if (FuncItem::ItemValueOK(status)) {
             // The limits are in the item's base unit; the text carries the SI prefix separately.
@@ -412,6 +418,7 @@ private:
     const bool m_csv;
     FuncItem m_item;
     UPDATE_DATA_EX m_groups;
+    std::wstring m_name, m_value, m_unit, m_elementText, m_prefix, m_orderText;
     std::vector<std::string>* m_row = nullptr;
     uint32_t m_index = 0;
     int m_column = 1;
