@@ -194,7 +194,7 @@ void SessionDialog::FillPlugins()
     for (const std::string& name : CQSXPlugin::ListPlugins(m_connection.PluginFolder()))
         m_plugins->addItem(QString::fromStdString(name));
     if (m_plugins->count() == 0)
-        m_plugins->addItem("No Plugin detected...");
+        m_plugins->addItem(text::Message(50075));
     m_plugins->setCurrentIndex(0);
     Button(1092)->setEnabled(false);
     Button(1090)->setChecked(false);
@@ -238,13 +238,12 @@ bool SessionDialog::TakePlugin()
         plugin.LoadPlugin(name, m_connection.PluginFolder());
     if (!plugin.Loaded()) {
         plugin.SetEnabled(false);
-        Warn(text::kPluginNameFailure, text::kPluginLoadingCaption);
+        Warn(text::Message(50069), text::Message(50070));
         return false;
     }
     if (plugin.Startup() < 0) {
         plugin.SetEnabled(false);
-        Warn("The Plugin cannot be Initialized.\n\rPlease check its name integrity.",
-             text::kPluginLoadingCaption);
+        Warn(text::Message(50071), text::Message(50070));
         return false;
     }
     plugin.SetEnabled(true);

@@ -6,6 +6,7 @@
 #include "remote/core/Log.h"
 #include "remote/core/LogonArguments.h"
 #include "remote/core/ParseDisplay.h"
+#include "remote/texts/MessageTexts.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
         PrintUsage();
         return 0;
     }
+    // Every numbered text is copied once at start, before the first window can show one.
+    remote::text::LoadMessageTexts();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Farglass");
     // The file questions (Save Connection) are answered by this layer's dialogs.

@@ -89,12 +89,12 @@ void ClientConnection::LoadPlugin(bool unloadFirst, const std::string& folder)
     }
     if (!m_plugin->Loaded() && !m_plugin->LoadPlugin(m_options.QSXPlugin, m_pluginFolder)) {
         m_plugin->SetEnabled(false);
-        m_hostIf.ShowError(text::kPluginNameFailure, text::kPluginLoadingCaption);
+        m_hostIf.ShowError(text::Message(50069), text::Message(50070));
         return;
     }
     if (m_plugin->Startup() < 0) {
         m_plugin->SetEnabled(false);
-        m_hostIf.ShowError(text::kPluginStartFailure, text::kPluginLoadingCaption);
+        m_hostIf.ShowError(text::kPluginStartFailure, text::Message(50070));
         return;
     }
     m_plugin->SetEnabled(true);
@@ -128,7 +128,7 @@ void ClientConnection::CheckPlugin()
         m_plugin->SetEnabled(false);
         m_pluginActive = false;
         Log(0, "QSXPlugin cannot be configured\n");
-        throw WarningException(text::k50188, 50188);
+        throw WarningException(text::Message(50188), 50188);
     }
     m_pluginActive = true;
     if (m_plugin->OffersIntegratedInterface()) {
@@ -202,7 +202,7 @@ void ClientConnection::ConnectTo(const std::string& host, int port)
     }
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
-        throw WarningException(text::k50191, 50191);
+        throw WarningException(text::Message(50191), 50191);
     {
         // The final close shuts down whatever socket it finds here, under the same lock.
         std::scoped_lock lock(m_sendLock);
@@ -218,7 +218,7 @@ void ClientConnection::ConnectTo(const std::string& host, int port)
         addrinfo* found = nullptr;
         if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) {
             SignalUpdateEvent();
-            throw WarningException(text::k50193, 50193);
+            throw WarningException(text::Message(50193), 50193);
         }
         addr.sin_addr = reinterpret_cast<sockaddr_in*>(found->ai_addr)->sin_addr;
         ::freeaddrinfo(found);
@@ -260,7 +260,7 @@ void ClientConnection::ConnectTo(const std::string& host, int port)
             m_sock = -1;
         }
         SignalUpdateEvent();
-        throw WarningException(text::k50195, 50195);
+        throw WarningException(text::Message(50195), 50195);
     }
     Log(0, "Connected to %s port %d", host.c_str(), port);
 }
@@ -269,7 +269,7 @@ void ClientConnection::SetSocketOptions()
 {
     const int one = 1;
     if (::setsockopt(m_sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
-        throw WarningException(text::k50197, 50197);
+        throw WarningException(text::Message(50197), 50197);
     m_inStream = std::make_unique<rdr::FdInStream>(m_sock);
 }
 
@@ -428,7 +428,7 @@ std::size_t ClientConnection::SocketSend(const uint8_t* data, std::size_t length
         const int err = n < 0 ? errno : ETIMEDOUT;
         Log(1, "Socket error %d: %s\n", err, std::strerror(err));
         m_running = false;
-        throw WarningException(text::k50216, 50216);
+        throw WarningException(text::Message(50216), 50216);
     }
     m_bytesSent += static_cast<uint64_t>(n);
     return static_cast<std::size_t>(n);
@@ -487,7 +487,7 @@ void ClientConnection::SendTransformed(const void* data, std::size_t length, boo
     std::scoped_lock lock(m_sendLock);
     if (m_pluginActive && m_plugin->Enabled()) {
         if (length > kMaxWorkBuffer)
-            throw WarningException(text::k50215, 50215);
+            throw WarningException(text::Message(50215), 50215);
         std::vector<unsigned char> copy(static_cast<const unsigned char*>(data),
                                         static_cast<const unsigned char*>(data) + length);
         int out = 0;
@@ -495,7 +495,7 @@ void ClientConnection::SendTransformed(const void* data, std::size_t length, boo
                                      ? m_pluginStream->TransformBuffer(copy.data(), int(length), &out)
                                      : m_plugin->TransformBuffer(copy.data(), int(length), &out);
         if (!t || out <= 0)
-            throw WarningException(text::k50215, 50215);
+            throw WarningException(text::Message(50215), 50215);
         SendQueued(t, std::size_t(out), queueOnly, useSelect, timeoutSeconds);
         return;
     }
@@ -542,7 +542,7 @@ void ClientConnection::ReadExact(void* dest, std::size_t length)
     if (length == 0)
         return;
     if (!m_inStream)
-        throw ErrorException(text::k50216, 50216);
+        throw ErrorException(text::Message(50216), 50216);
     try {
         if (m_pluginActive && m_plugin->Enabled())
             ReadRestored(dest, length);
@@ -550,7 +550,7 @@ void ClientConnection::ReadExact(void* dest, std::size_t length)
             m_inStream->getBytes(dest, length);
     } catch (const rdr::Exception& e) {
         Log(0, "rdr::Exception (2): %s\n", e.message());
-        throw ErrorException(text::k50216, 50216);
+        throw ErrorException(text::Message(50216), 50216);
     }
 }
 
@@ -562,7 +562,7 @@ void ClientConnection::ReadRestored(void* dest, std::size_t length)
         lock.lock();
     if (m_preReadActive) {
         if (length > m_preReadSize - m_preReadPos)
-            throw WarningException(text::k50213, 50213);
+            throw WarningException(text::Message(50213), 50213);
         std::memcpy(dest, m_preRead.data() + m_preReadPos, length);
         m_preReadPos += length;
         if (m_preReadPos == m_preReadSize)
@@ -574,12 +574,12 @@ void ClientConnection::ReadRestored(void* dest, std::size_t length)
         return;
     }
     if (length > kMaxWorkBuffer)
-        throw WarningException(text::k50212, 50212);
+        throw WarningException(text::Message(50212), 50212);
     int raw = 0;
     unsigned char* area = m_pluginStream ? m_pluginStream->RestoreBuffer(nullptr, int(length), &raw)
                                          : m_plugin->RestoreBuffer(nullptr, int(length), &raw);
     if (!area || raw < 0 || std::size_t(raw) > kMaxWorkBuffer)
-        throw WarningException(text::k50212, 50212);
+        throw WarningException(text::Message(50212), 50212);
     m_inStream->getBytes(area, std::size_t(raw));
     int restored = 0;
     if (m_pluginStream)
@@ -587,7 +587,7 @@ void ClientConnection::ReadRestored(void* dest, std::size_t length)
     else
         m_plugin->RestoreBuffer(static_cast<unsigned char*>(dest), raw, &restored);
     if (restored < 0 || std::size_t(restored) != length)
-        throw WarningException(text::k50213, 50213);
+        throw WarningException(text::Message(50213), 50213);
 }
 
 std::string ClientConnection::ReadString(std::size_t length)
@@ -601,7 +601,7 @@ std::string ClientConnection::ReadString(std::size_t length)
 void ClientConnection::CheckBufferSize(std::size_t size)
 {
     if (size > kMaxWorkBuffer)
-        throw ErrorException(text::k50217, 50217);
+        throw ErrorException(text::Message(50217), 50217);
     std::scoped_lock lock(m_netbufLock);
     if (size < m_netbuf.size())
         return;
@@ -609,7 +609,7 @@ void ClientConnection::CheckBufferSize(std::size_t size)
         std::vector<uint8_t> bigger(size + 256);
         m_netbuf.swap(bigger);
     } catch (const std::bad_alloc&) {
-        throw ErrorException(text::k50217, 50217);
+        throw ErrorException(text::Message(50217), 50217);
     }
     Log(4, "bufsize expanded to %d\n", static_cast<int>(m_netbuf.size()));
 }

@@ -238,7 +238,7 @@ void ClientConnection::ReadVersionText(char* version, bool& unencrypted)
     unsigned char* area = m_pluginStream ? m_pluginStream->RestoreBuffer(nullptr, 12, &raw)
                                          : m_plugin->RestoreBuffer(nullptr, 12, &raw);
     if (!area || raw < 4 || std::size_t(raw) > kMaxWorkBuffer)
-        throw WarningException(text::k50212, 50212);
+        throw WarningException(text::Message(50212), 50212);
     std::memcpy(area, version, 4);
     m_inStream->getBytes(area + 4, std::size_t(raw) - 4);
     int restored = 0;
@@ -247,7 +247,7 @@ void ClientConnection::ReadVersionText(char* version, bool& unencrypted)
     else
         m_plugin->RestoreBuffer(reinterpret_cast<unsigned char*>(version), raw, &restored);
     if (restored != 12)
-        throw WarningException(text::k50213, 50213);
+        throw WarningException(text::Message(50213), 50213);
 }
 
 void ClientConnection::AcceptInsecureConnection()
@@ -372,7 +372,7 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
         // waiting for one would turn a wrong password into a lost connection.
         if (m_minorVersion < 8) {
             SignalUpdateEvent();
-            throw WarningException(text::k50204, 50204);
+            throw WarningException(text::Message(50204), 50204);
         }
         [[fallthrough]];
     case 3: {
@@ -383,7 +383,7 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
     }
     case 2:
         SignalUpdateEvent();
-        throw WarningException(text::k50205, 50205);
+        throw WarningException(text::Message(50205), 50205);
     case 0xFFFFFFFAu:
         if (m_minorVersion >= 7) {
             Log(0, "Invalid auth response for protocol version.\n");
@@ -409,7 +409,7 @@ void ClientConnection::Authenticate(uint32_t type, std::vector<uint32_t>& used)
         throw ErrorException("Cannot layer more than six authentication schemes\n");
     default:
         Log(0, "Unknown RVW authentication result: %d\n", static_cast<int>(result));
-        throw ErrorException(text::k50206, 50206);
+        throw ErrorException(text::Message(50206), 50206);
     }
 }
 
@@ -417,7 +417,7 @@ void ClientConnection::AuthUserPassword()
 {
     if (m_majorVersion == 3 && m_minorVersion >= 0 && m_minorVersion <= 2) {
         Log(0, "Can't use IDEA authentication\n");
-        m_hostIf.ShowError(text::k50198, text::k50199);
+        m_hostIf.ShowError(text::Message(50198), text::Message(50199));
         throw WarningException("Can't use IDEA authentication any more!");
     }
     std::string password;
@@ -430,7 +430,7 @@ void ClientConnection::AuthUserPassword()
         // The standard answer carries no user name, so only the password has to be there.
         if (password.empty() || (m_logonUser.empty() && !m_standardChallengeAnswer)) {
             Log(0, "Password or username had zero length\n");
-            throw WarningException(text::k50200, 50200);
+            throw WarningException(text::Message(50200), 50200);
         }
         password = password.substr(0, 8);
         m_storedPassword = ObfuscatePassword(password);
@@ -462,14 +462,14 @@ void ClientConnection::AuthAccountLogonI()
         user = m_logonStoredUser;
     } else {
         if (!m_hostIf.AskLogon(true, user, password))
-            throw QuietException(text::k50201, 50201);
+            throw QuietException(text::Message(50201), 50201);
         user = user.substr(0, 255);
         password = password.substr(0, 255);
         if (user.empty()) {
             // Without a user name this is the server's own password, of 8 characters at most.
             if (password.empty()) {
                 Log(0, "Password had zero length\n");
-                throw WarningException(text::k50200, 50200);
+                throw WarningException(text::Message(50200), 50200);
             }
             password = password.substr(0, 8);
         }
@@ -510,7 +510,7 @@ void ClientConnection::AuthAccountLogonII()
         user = m_logonStoredUser;
     } else {
         if (!m_hostIf.AskLogon(false, user, password))
-            throw QuietException(text::k50201, 50201);
+            throw QuietException(text::Message(50201), 50201);
         password = password.substr(0, 64);
         user = user.substr(0, 254);
         m_logonStoredPassword = ObfuscateLogonPassword(password);
@@ -630,7 +630,7 @@ void ClientConnection::AuthPlugin()
     }
     if (cancelled) {
         SignalUpdateEvent();
-        throw ErrorException(text::k50201);
+        throw ErrorException(text::Message(50201));
     }
     if (!ok) {
         SignalUpdateEvent();

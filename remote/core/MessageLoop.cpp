@@ -395,10 +395,10 @@ void ClientConnection::DispatchMessage(uint8_t type)
     }
     if (type == 1) {
         Log(3, "rfbSetColourMapEntries read but not supported\n");
-        throw WarningException(text::k50210, 50210);
+        throw WarningException(text::Message(50210), 50210);
     }
     Log(3, "Unknown message type x%02x\n", type);
-    throw WarningException(text::k50211, 50211);
+    throw WarningException(text::Message(50211), 50211);
 }
 
 void ClientConnection::ReadKeepAlive()
@@ -433,7 +433,7 @@ void ClientConnection::ReadLoop()
                     ReadExact(&again, 1);
                     if (again != type) {
                         Log(3, "Message type x%02x repeated as x%02x\n", type, again);
-                        throw WarningException(text::k50211, 50211);
+                        throw WarningException(text::Message(50211), 50211);
                     }
                 }
             }
@@ -450,7 +450,7 @@ void ClientConnection::ReadLoop()
             const bool quiet =
                 t == "rdr::EndOfStream: read" || t.rfind("rdr::SystemException: read:", 0) == 0;
             if (!quiet && !m_userClosed && !m_cancelConnect)
-                m_hostIf.ShowWarning(text::k50216);
+                m_hostIf.ShowWarning(text::Message(50216));
             m_stop = true;
             m_running = false;
             if (m_reconnectDelay != 0 || !m_cancelConnect)
@@ -458,7 +458,7 @@ void ClientConnection::ReadLoop()
         } catch (const std::bad_alloc&) {
             m_stop = true;
             m_running = false;
-            m_hostIf.ShowWarning(text::k50217);
+            m_hostIf.ShowWarning(text::Message(50217));
             m_hostIf.ConnectionLost(0);
         }
     }
@@ -538,7 +538,7 @@ void ClientConnection::ReadServerCutText()
     // A negative length announces an extended clipboard payload of |length| bytes.
     uint64_t left = (raw & 0x80000000u) ? uint64_t(~raw) + 1 : raw;
     if (left > kMaxWorkBuffer)
-        throw ErrorException(text::k50217, 50217);
+        throw ErrorException(text::Message(50217), 50217);
     uint8_t chunk[4096];
     while (left > 0) {
         const std::size_t n = left > sizeof chunk ? sizeof chunk : std::size_t(left);

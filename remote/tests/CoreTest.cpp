@@ -10,6 +10,7 @@
 #include "remote/core/ScrollTarget.h"
 #include "remote/core/rdr/Exception.h"
 #include "remote/core/rdr/FdInStream.h"
+#include "remote/texts/MessageTexts.h"
 #include "remote/core/rdr/MemInStream.h"
 #include "remote/core/rdr/MemOutStream.h"
 #include "remote/core/rdr/ZlibInStream.h"
@@ -103,6 +104,33 @@ TEST(Streams, ZlibRoundTripKeepsToTheInputBudget)
     for (int i = 0; i < 3000; ++i)
         ASSERT_EQ(in.getU32(), uint32_t(i));
     EXPECT_EQ(source.getU8(), 0xAA); // the budget kept the inflater off the bytes that follow
+}
+
+// The numbered texts come from the text library's string resources, whole (the lost-connection text is
+// longer than the 63 characters a one-line text once had), with their line breaks; numbers without a text
+// and numbers outside the range are empty.
+TEST(MessageTexts, AreReadWholeFromTheResources)
+{
+    struct Case {
+        int id;
+        const char* text;
+    };
+    const Case cases[] = {
+        {50024, "Skyvane info"},
+        {50069, "The Plugin cannot be loaded.\n\rPlease check its name integrity."},
+        {50091, " is not accessible on Remote Machine"},
+        {50123, "File(s)/Folder(s) from Remote Machine "},
+        {50216, "Server closed connection \n\r -The server running as application don't have permission to "
+                "unlock screen. \n\r -Manual closed \n\r -Network disconnect"},
+        {50250, "ERROR during compression of Local Folder ( some files are protected)"},
+        {50273, "a file or folder of that name already exists."},
+        {50023, ""},
+        {50274, ""},
+        {50022, ""},
+        {50275, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(text::Message(c.id), c.text) << c.id;
 }
 
 TEST(Options, LoadClampsTimeoutsAndKeepsMissingKeys)
