@@ -11,6 +11,7 @@
 #include "remote/core/ConnectionFile.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
+#include "remote/core/Texts.h"
 #include "remote/core/MRU.h"
 #include "remote/core/ParseDisplay.h"
 
@@ -52,24 +53,24 @@ namespace {
 // The toolbar's buttons in order; without the server's extensions only the first nine exist.
 struct ToolbarButton {
     int command;
-    const char* tooltip;
+    int tooltip; // the number of its text
     QStyle::StandardPixmap icon;
 };
 constexpr ToolbarButton kToolbarButtons[] = {
-    {50010, "Send Ctrl+Alt+Del to host", QStyle::SP_ComputerIcon},
-    {50013, "Toggle Fullscreen Mode (On/Off)", QStyle::SP_TitleBarMaxButton},
-    {50014, "Show Connection Options...", QStyle::SP_FileDialogDetailedView},
-    {50015, "Refresh Screen", QStyle::SP_BrowserReload},
-    {50017, "Send 'Start' (Ctrl+Esc) to host", QStyle::SP_ArrowUp},
-    {156, "Send Custom Key", QStyle::SP_DialogApplyButton},
-    {157, "Show Status Window", QStyle::SP_MessageBoxInformation},
-    {50011, "Close Connection", QStyle::SP_DialogCloseButton},
-    {50019, "Hide Toolbar Buttons", QStyle::SP_TitleBarShadeButton},
-    {50018, "Toggle Remote Input and Remote Blank Monitor (On/Off)", QStyle::SP_MediaPause},
-    {50012, "Open File Transfer...", QStyle::SP_DirOpenIcon},
-    {50020, "Select Single Window", QStyle::SP_TitleBarNormalButton},
-    {50021, "Select Full Desktop / Switch monitor(driver only)", QStyle::SP_DesktopIcon},
-    {50022, "Open Chat...", QStyle::SP_MessageBoxQuestion},
+    {50010, 50149, QStyle::SP_ComputerIcon},
+    {50013, 50150, QStyle::SP_TitleBarMaxButton},
+    {50014, 50151, QStyle::SP_FileDialogDetailedView},
+    {50015, 50152, QStyle::SP_BrowserReload},
+    {50017, 50153, QStyle::SP_ArrowUp},
+    {156, 50154, QStyle::SP_DialogApplyButton},
+    {157, 50155, QStyle::SP_MessageBoxInformation},
+    {50011, 50156, QStyle::SP_DialogCloseButton},
+    {50019, 50157, QStyle::SP_TitleBarShadeButton},
+    {50018, 50158, QStyle::SP_MediaPause},
+    {50012, 50159, QStyle::SP_DirOpenIcon},
+    {50020, 50160, QStyle::SP_TitleBarNormalButton},
+    {50021, 50161, QStyle::SP_DesktopIcon},
+    {50022, 50162, QStyle::SP_MessageBoxQuestion},
 };
 
 // Toolbar commands and the frame commands they stand for.
@@ -184,10 +185,11 @@ void FrameWindow::CreateToolbarButtons(bool extended)
     const std::size_t count = extended ? std::size(kToolbarButtons) : 9;
     for (std::size_t i = 0; i < count; ++i) {
         const ToolbarButton& b = kToolbarButtons[i];
-        auto* a = new QAction(style()->standardIcon(b.icon), b.tooltip, m_toolbar);
+        auto* a = new QAction(style()->standardIcon(b.icon), QString::fromUtf8(text::Message(b.tooltip)),
+                              m_toolbar);
         a->setObjectName(QString::number(b.command));
         a->setProperty("button", true);
-        a->setToolTip(b.tooltip);
+        a->setToolTip(QString::fromUtf8(text::Message(b.tooltip)));
         a->setEnabled(CommandAvailable(b.command));
         const int command = b.command;
         connect(a, &QAction::triggered, this, [this, command] { OnToolbarCommand(command); });
