@@ -151,7 +151,7 @@ private:
 // The IEC harmonic blocks of one element. The sub-groups are the harmonic magnitudes (the signal has nothing
 // between its harmonics, so each sub-group holds its harmonic alone and the interharmonic sub-groups are 0);
 // the indices follow from them over the orders the standard names.
-void WriteIecSection(Writer& out, const IecSpectrum& s, double lambda)
+void WriteIecSection(Writer& out, const IecSpectrum& s, double lambda, double fundamental)
 {
     constexpr int top = static_cast<int>(frame::kIecHighestOrder);
     const double u1 = std::abs(s.u[1]), i1 = std::abs(s.i[1]);
@@ -189,8 +189,15 @@ void WriteIecSection(Writer& out, const IecSpectrum& s, double lambda)
                   w.f64(r + 24, Percent(i, i1));
               });
     out.table(frame::kIecISubGroups, top, frame::kIecRowSize, [](ByteWriter&, std::uint32_t, std::size_t) {});
-    out.table(frame::kIecPhases, top + 1, frame::kIecRowSize,
-              [&](ByteWriter& w, std::uint32_t n, std::size_t r) {
+    // The spectrum lines are 5 Hz apart up to the highest order's frequency: a harmonic sits on the line of
+    // its frequency, every other line is empty.
+    const auto perOrder = static_cast<std::uint32_t>(std::lround(fundamental / frame::kIecLineSpacingHz));
+    const std::uint32_t lines = top * perOrder + 1;
+    out.table(frame::kIecPhases, lines, frame::kIecRowSize,
+              [&](ByteWriter& w, std::uint32_t line, std::size_t r) {
+                  if (line % perOrder != 0)
+                      return;
+                  const std::uint32_t n = line / perOrder;
                   const std::complex<double> power = s.u[n] * std::conj(s.i[n]);
                   w.f64(r, power.real());
                   w.f64(r + 8, power.imag()); // a lagging current gives a positive (inductive) reactive power
@@ -271,7 +278,7 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
             w.f64(r + 8, std::arg(m_model.currentAt(e, 1)) * 180.0 / std::numbers::pi);
         });
         if (shape.iec)
-            WriteIecSection(out, SpectrumOf(m_model, e, sequence), Lambda(v.p, v.s));
+            WriteIecSection(out, SpectrumOf(m_model, e, sequence), Lambda(v.p, v.s), shape.fundamental);
     }
     for (std::size_t g = 0; g < shape.groups.size(); ++g) {
         const auto [first, last] = shape.groups[g];

@@ -36,7 +36,7 @@ enum IecBlockId : std::uint32_t {
     kIecInterStat = 16,  // record: the interharmonic indices (kIecInterStatDoubles doubles)
     kIecSubGroups = 17,  // table: per harmonic order 0 to n {U, I, U %, I %}
     kIecISubGroups = 18, // table: per interharmonic between orders k and k + 1 {U, I, U %, I %}
-    kIecPhases = 19,     // table: per spectrum line (order 0 to n) {P, Q, S, phi}
+    kIecPhases = 19,     // table: per spectrum line (kIecLineSpacingHz apart, from 0 Hz) {P, Q, S, phi}
 };
 
 // Payload of a record-form block: two reserved words, then the record's offset.
@@ -49,8 +49,10 @@ inline constexpr std::uint32_t kIecRowSize = 32;
 inline constexpr std::uint32_t kIecStatDoubles = 14;
 inline constexpr std::uint32_t kIecInterStatDoubles = 8;
 // The highest harmonic order of the IEC tables: the sub-group and phase tables have orders 0 to it, the
-// interharmonic table one row fewer.
+// interharmonic table one row fewer; the phase table has the spectrum lines up to the highest order.
 inline constexpr std::uint32_t kIecHighestOrder = 50;
+// The spacing of the spectrum lines of the phase table.
+inline constexpr double kIecLineSpacingHz = 5.0;
 
 // Record sizes in bytes.
 inline constexpr std::uint32_t kElementRecordSize = 368;

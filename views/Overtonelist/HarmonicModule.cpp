@@ -11,6 +11,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 
 #include <algorithm>
@@ -362,6 +363,11 @@ void CHarmonicModlue::OnToolbarUpdate(shell::CommandUpdate* cmd, IToolbarCallbac
         return;
     default:
         m_view.Graphs()->OnToolbarUpdate(cmd->id, control, callbacks);
+        // The ribbon applies the update's check state after the pass: a check box keeps what the
+        // strategy set.
+        if (compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control))
+            if (const QCheckBox* check = ribbon->CheckBox())
+                cmd->SetCheck(check->isChecked() ? 1 : 0);
         return;
     }
 }

@@ -94,6 +94,7 @@ void PowerSpectrum::OnData(MetaList, bool)
     m_row->SetMode(settings.spectrumScale);
     m_chart->SetAxisFlags(settings.showScaleValues, 1);
     const data::CQwIECHarmonicData* data = m_view.Module().IecData();
+    unsigned widest = 0;
     for (SpectrumItem& item : settings.spectrumItems) {
         const int channel = m_row->AddChannel(item.name.c_str(), item.colour, 0.0, -1.0);
         item.channel = channel;
@@ -104,6 +105,7 @@ void PowerSpectrum::OnData(MetaList, bool)
         bool any = false;
         if (data) {
             const unsigned n = std::min(GetItemCount(data, meta), kMaxSpectrumLines);
+            widest = std::max(widest, n);
             m_row->SetXStep(kSpectrumStep);
             for (unsigned k = 0; k < n; ++k) {
                 double v = 0;
@@ -125,6 +127,9 @@ void PowerSpectrum::OnData(MetaList, bool)
             m_row->SetChannelRange(channel, low - (high - low) / 2, high + (high - low) / 2);
         m_row->SetChannelVisible(channel, item.enabled ? 1 : 0);
     }
+    // The x axis spans the lines drawn.
+    if (widest > 1)
+        m_chart->SetXRange(0.0, kSpectrumStep * (widest - 1));
     m_row->Redraw();
 }
 
