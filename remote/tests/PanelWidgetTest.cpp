@@ -1,0 +1,424 @@
+// The front panel's windows on Qt's offscreen platform, built from the program folder's layout files (or
+// from broken ones of the test's own): the control tables, LEDs lighting only what has a lit picture, the
+// knob turned both ways, docking of the second panel, the unusable layouts, the wake thread, and the
+// logon and credentials dialogs with the boxes they show.
+#include "base/ProgramFolder.h"
+#include "compat/winmsg/WinMsg.h"
+#include "remote/app/FrameWindow.h"
+#include "remote/app/RVWviewerApp.h"
+#include "remote/app/panel/Controls.h"
+#include "remote/app/panel/LogonDialog.h"
+#include "remote/app/panel/ModifyDialog.h"
+#include "remote/app/panel/PanelFrame.h"
+#include "remote/core/Exception.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <dirent.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace remote::test {
+namespace {
+
+using namespace remote::panel;
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("FarglassPanelWidgetTests"));
+
+template <class F> bool ProcessEventsUntil(F done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+// The message boxes the panel shows, answered with OK and kept.
+class Boxes {
+public:
+    Boxes()
+    {
+        m_previous = compat::winmsg::SetAsker([this](const compat::winmsg::Question& q) {
+            texts.push_back(QString::fromStdWString(q.text).toStdString() + " / " +
+                            QString::fromStdWString(q.caption).toStdString());
+            return compat::winmsg::IDOK;
+        });
+    }
+    ~Boxes() { compat::winmsg::SetAsker(m_previous); }
+    std::vector<std::string> texts;
+
+private:
+    compat::winmsg::Asker m_previous;
+};
+
+struct Session {
+    RVWviewerApp app;
+    FrameWindow* frame = nullptr;
+    Session()
+    {
+        app.Options().AutoReconnect = 0;
+        frame = new FrameWindow(app, app.Options(), "127.0.3.12", 5900);
+        app.RegisterConnection(frame);
+    }
+    ~Session() { delete frame; }
+};
+
+CControlBase* ByCaption(CPanelFrame& p, int controlId)
+{
+    for (const auto& [id, r] : p.CommandTable())
+        if (r.controlId == controlId)
+            return r.control;
+    return nullptr;
+}
+
+int WindowId(CPanelFrame& p, int controlId)
+{
+    for (const auto& [id, r] : p.CommandTable())
+        if (r.controlId == controlId)
+            return id;
+    return 0;
+}
+
+TEST(PanelWidgets, TheLayoutBuildsTheControlsAndTheirTables)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->AttachPanel(1));
+    CPanelFrame& p = *s.frame->Panel();
+    // The offscreen screen is smaller than 1241 x 827.
+    EXPECT_EQ(std::filesystem::path(p.ModelFile()).filename(), "small_QW760layout.xml");
+    EXPECT_EQ(s.frame->size(), QSize(p.MainWidth(), p.MainHeight()));
+    EXPECT_FALSE(s.frame->mask().isEmpty());
+    EXPECT_FALSE(s.frame->mask().contains(QPoint(0, 0))) << "the magenta corner is outside the shape";
+    EXPECT_TRUE(s.frame->mask().contains(QPoint(p.MainWidth() / 2, p.MainHeight() / 2)));
+    // Keys with a key code are in the command table; the one without (LOCAL) is not, nor lit by its LED.
+    for (int code : {11, 12, 13, 14, 50, 51, 52, 21, 22, 23, 24})
+        EXPECT_NE(ByCaption(p, code), nullptr) << code;
+    EXPECT_EQ(ByCaption(p, 0), nullptr);
+    const auto& leds = p.LedTable();
+    ASSERT_TRUE(leds.count(3));
+    ASSERT_EQ(leds.at(3).size(), 2u) << "HOLD and its LED picture, not LOCAL";
+    EXPECT_EQ(leds.at(3)[0], ByCaption(p, 13));
+    EXPECT_NE(qobject_cast<CDrawPicCtrl*>(leds.at(3)[1]), nullptr);
+    for (int id : {5000, 5001, 5002, 5003, 1027})
+        EXPECT_NE(p.SpecialButton(id), nullptr) << id;
+    ASSERT_NE(p.SecondPanel(), nullptr);
+    EXPECT_EQ(ByCaption(p, 21)->parentWidget(), p.SecondPanel());
+    // Ids come from one counter in creation order, the special buttons apart.
+    EXPECT_LT(WindowId(p, 11), WindowId(p, 12));
+    EXPECT_LT(WindowId(p, 52), WindowId(p, 21));
+}
+
+QRgb Centre(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    return image.pixel(image.width() / 2, image.height() / 4);
+}
+
+bool Yellowish(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) > 150 && qBlue(c) < 100;
+}
+
+TEST(PanelWidgets, LedsLightControlsWithALitPictureAndLedZeroDarkensAll)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->AttachPanel(1));
+    CPanelFrame& p = *s.frame->Panel();
+    s.frame->show();
+    auto* ch1 = qobject_cast<CDrawButton*>(ByCaption(p, 11));
+    auto* hold = qobject_cast<CDrawButton*>(ByCaption(p, 13));
+    auto* holdLed = qobject_cast<CDrawPicCtrl*>(p.LedTable().at(3)[1]);
+    ASSERT_TRUE(ch1 && hold && holdLed);
+    EXPECT_FALSE(Yellowish(Centre(ch1)));
+    p.SetLed(1, true);
+    EXPECT_TRUE(ch1->Lit());
+    EXPECT_TRUE(Yellowish(Centre(ch1))) << std::hex << Centre(ch1);
+    p.SetLed(3, true);
+    EXPECT_FALSE(hold->Lit()) << "HOLD has no lit picture";
+    EXPECT_TRUE(holdLed->Lit());
+    EXPECT_GT(qGreen(Centre(holdLed)), 200) << "the LED's lit frame";
+    p.SetLed(77, true); // no control carries it
+    p.SetLed(0, true);
+    EXPECT_FALSE(ch1->Lit());
+    EXPECT_FALSE(holdLed->Lit());
+    EXPECT_FALSE(Yellowish(Centre(ch1)));
+}
+
+TEST(PanelWidgets, KnobKeysTurnTheKnobBothWaysWithWrap)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->AttachPanel(1));
+    CPanelFrame& p = *s.frame->Panel();
+    auto* knob = qobject_cast<CDrawRoundCtrl*>(ByCaption(p, 50));
+    ASSERT_NE(knob, nullptr);
+    ASSERT_EQ(knob->FrameCount(), 12);
+    const int left = WindowId(p, 51), right = WindowId(p, 52);
+    p.OnCommand(left, 1);
+    EXPECT_EQ(knob->FrameIndex(), 11) << "back from 0 wraps to the last frame";
+    p.OnCommand(right, 2);
+    p.OnCommand(right, 1);
+    EXPECT_EQ(knob->FrameIndex(), 1) << "forward from the last wraps to 0";
+    p.OnDoubleClick(left, 3); // no double-click code: a press of kind 3, which turns the knob too
+    EXPECT_EQ(knob->FrameIndex(), 0);
+    p.OnDoubleClick(WindowId(p, 12), 3); // a double-click code: sent instead, nothing turns
+    EXPECT_EQ(knob->FrameIndex(), 0);
+}
+
+TEST(PanelWidgets, TheSecondPanelDocksWithinThirtyPixels)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->AttachPanel(1));
+    CPanelFrame& p = *s.frame->Panel();
+    s.frame->move(10, 10);
+    s.frame->show();
+    p.ShowPanel();
+    QWidget* side = p.SecondPanel();
+    const auto edge = [&] { return s.frame->frameGeometry().x() + s.frame->frameGeometry().width(); };
+    ASSERT_TRUE(ProcessEventsUntil([&] { return side->pos() == QPoint(edge(), s.frame->y()); }));
+    EXPECT_TRUE(p.Docked());
+    side->move(edge() + 31, s.frame->y() + 40);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return side->x() == edge() + 31; }));
+    EXPECT_FALSE(p.Docked());
+    s.frame->move(20, 10); // an undocked panel stays where it is
+    ASSERT_TRUE(ProcessEventsUntil([&] { return s.frame->x() == 20; }));
+    EXPECT_EQ(side->x(), 10 + p.MainWidth() + 31);
+    side->move(edge() + 30, s.frame->y() + 40);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return side->pos() == QPoint(edge(), s.frame->y()); }))
+        << side->x() << " " << edge();
+    EXPECT_TRUE(p.Docked());
+    s.frame->move(40, 30); // a docked one follows the frame
+    EXPECT_TRUE(ProcessEventsUntil([&] { return side->pos() == QPoint(edge(), 30); }));
+}
+
+std::string CopyFolder(const std::string& name)
+{
+    // A program folder of the test's own: the real layout files and pictures, which a case then breaks.
+    const std::filesystem::path to = std::filesystem::path(std::getenv("ORVIX_DATA_DIR")) / name;
+    std::filesystem::remove_all(to);
+    std::filesystem::create_directories(to / "panel");
+    const std::filesystem::path from = Utility::GetProgramFolder();
+    for (const char* f : {"windowlayout.xml", "QW760layout.xml", "small_QW760layout.xml"})
+        std::filesystem::copy_file(from / f, to / f);
+    std::filesystem::copy(from / "panel", to / "panel");
+    return to.string();
+}
+
+void Edit(const std::string& file, const std::string& from, const std::string& to)
+{
+    std::ifstream in(file);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(file, std::ios::trunc) << text;
+}
+
+TEST(PanelWidgets, UnusableLayoutsGiveNoPanelOrEndTheSession)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> breakIt;
+        bool built;
+        std::string quiet{}; // the QuietException's text, when the session ends
+        std::string box{};
+    };
+    const Case cases[] = {
+        {"no windowlayout.xml",
+         [](const std::string& f) { std::filesystem::remove(f + "/windowlayout.xml"); }, false},
+        {"another Class",
+         [](const std::string& f) { Edit(f + "/windowlayout.xml", "RVWMDI_Window", "RVWviewer"); }, false},
+        {"no model file", [](const std::string& f) { std::filesystem::remove(f + "/small_QW760layout.xml"); },
+         false},
+        {"a model file that does not parse",
+         [](const std::string& f) { Edit(f + "/small_QW760layout.xml", "</QWViewer>", ""); }, false},
+        {"a MainFrame without Image",
+         [](const std::string& f) {
+             Edit(f + "/small_QW760layout.xml", "<MainFrame Image=", "<MainFrame I=");
+         },
+         false, "Not found background image", "Not found background image / error"},
+        {"a CtrlPanelDialog without Image",
+         [](const std::string& f) {
+             Edit(f + "/small_QW760layout.xml", "<CtrlPanelDialog Image=", "<CtrlPanelDialog I=");
+         },
+         false, "CtrlPanelDialog Not found image", "Not found image / error"},
+        {"a control whose picture is missing",
+         [](const std::string& f) { std::filesystem::remove(f + "/panel/small_knob.png"); }, true},
+        {"a picture path that leaves the folder",
+         [](const std::string& f) {
+             std::filesystem::copy_file(f + "/panel/small_side.png", f + "/../outside.png",
+                                        std::filesystem::copy_options::overwrite_existing);
+             Edit(f + "/small_QW760layout.xml", "panel\\small_side.png", "..\\outside.png");
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        const std::string folder = CopyFolder("layout");
+        c.breakIt(folder);
+        Boxes boxes;
+        Session s;
+        auto panel = std::make_unique<CPanelFrame>(s.frame->Connection(), *s.frame, 1, folder);
+        std::string quiet;
+        bool built = false;
+        try {
+            built = panel->CreateControls();
+        } catch (const QuietException& e) {
+            quiet = e.Text();
+        }
+        EXPECT_EQ(built, c.built) << c.name;
+        EXPECT_EQ(quiet, c.quiet) << c.name;
+        EXPECT_EQ(boxes.texts, c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box})
+            << c.name;
+        if (std::string(c.name) == "a control whose picture is missing") {
+            EXPECT_EQ(ByCaption(*panel, 50), nullptr);
+        }
+        if (std::string(c.name) == "a picture path that leaves the folder") {
+            EXPECT_EQ(panel->SecondPanel(), nullptr) << "refused like a missing picture";
+        }
+    }
+}
+
+int Threads()
+{
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (dirent* e = ::readdir(d))
+            n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+
+TEST(PanelWidgets, ThePanelEndsItsWakeThreadWhenItGoes)
+{
+    Session s;
+    const int before = Threads();
+    auto panel = std::make_unique<CPanelFrame>(s.frame->Connection(), *s.frame, 1);
+    EXPECT_EQ(Threads(), before + 1);
+    panel.reset(); // within its first 30 s: the thread is woken and joined, not left to sleep on
+    EXPECT_EQ(Threads(), before);
+}
+
+// Fills the dialog's fields once it shows, then presses Enter in the confirmation; answers run in order.
+void WhenShown(const char* name, std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, name, act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name && w->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(w);
+                return;
+            }
+    });
+    timer->start(20);
+}
+
+void Type(QWidget* dialog, const char* field, const QString& text)
+{
+    auto* e = dialog->findChild<QLineEdit*>(field);
+    ASSERT_NE(e, nullptr) << field;
+    e->setText(e->maxLength() < text.size() ? text.left(e->maxLength()) : text);
+}
+
+void Enter(QWidget* target)
+{
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+TEST(PanelWidgets, TheCredentialsDialogRefusesAConfirmationInAnotherCase)
+{
+    Boxes boxes;
+    CModifyDialog dialog(Utility::GetProgramFolder(), nullptr);
+    WhenShown("CModifyDialog", [&](QWidget* d) {
+        Type(d, "1002", "service-engineer-1234");
+        Type(d, "1003", "Secret99x");
+        Type(d, "1004", "secret99");
+        Enter(d->findChild<QLineEdit*>("1004"));
+        Type(d, "1004", "Secret99");
+        Enter(d->findChild<QLineEdit*>("1004"));
+    });
+    EXPECT_EQ(dialog.DoModal(), 1);
+    EXPECT_EQ(boxes.texts,
+              std::vector<std::string>{"Please reenter your password to confirm it is correct! / Error"});
+    EXPECT_EQ(dialog.UserName(), "service-engineer-12") << "at most 19 characters";
+    EXPECT_EQ(dialog.Password(), "Secret99");
+
+    CModifyDialog cancelled(Utility::GetProgramFolder(), nullptr);
+    WhenShown("CModifyDialog", [](QWidget* d) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d->findChild<QLineEdit*>("1002"), &esc);
+    });
+    EXPECT_EQ(cancelled.DoModal(), 2);
+}
+
+TEST(PanelWidgets, TheLogonWindowListsTheCommandLineAndTheRemembered)
+{
+    ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1);
+    std::filesystem::remove_all(std::string(std::getenv("ORVIX_DATA_DIR")) + "/Orvix");
+    support::SimProcess qw720({"--address", "127.0.3.7", "--model", "QW720", "--discovery-port", "4567"});
+    ASSERT_TRUE(qw720.started());
+    Boxes boxes;
+    {
+        // Nothing remembered: the command line's entry is selected with its type; an empty password is
+        // refused; the discovered instrument is listed.
+        CLogonDialog dialog("QW_IP:127.0.3.12::5901 QW_TYPE:3", {"127.0.3.7"});
+        WhenShown("CLogonDialog", [&](QWidget* d) {
+            auto* box = d->findChild<QComboBox*>("1002");
+            ASSERT_EQ(box->count(), 2);
+            EXPECT_EQ(box->currentText(), "127.0.3.12::5901");
+            EXPECT_EQ(box->itemText(1), "127.0.3.7");
+            Type(d, "1165", "admin");
+            Enter(d->findChild<QLineEdit*>("1165"));
+            Type(d, "1166", "secret");
+            Enter(d->findChild<QLineEdit*>("1166"));
+        });
+        ASSERT_EQ(dialog.DoModal(), 1);
+        EXPECT_EQ(boxes.texts, std::vector<std::string>{"Please enter the password! / Error"});
+        EXPECT_EQ(dialog.Address(), "127.0.3.12::5901");
+        EXPECT_EQ(dialog.Type(), 3) << "the entry's type, not asked";
+    }
+    {
+        // Remembered: that entry is selected, the user name filled in; another address typed beside the
+        // selected entry is asked its type.
+        CLogonDialog dialog("QW_IP:127.0.3.13 QW_TYPE:5", {});
+        WhenShown("CLogonDialog", [&](QWidget* d) {
+            auto* box = d->findChild<QComboBox*>("1002");
+            ASSERT_EQ(box->count(), 2);
+            EXPECT_EQ(box->currentText(), "127.0.3.12::5901");
+            EXPECT_EQ(d->findChild<QLineEdit*>("1165")->text(), "admin");
+            box->setCurrentText("127.0.3.7");
+            EXPECT_EQ(box->currentIndex(), 1) << "typing keeps the selection";
+            Type(d, "1166", "secret");
+            Enter(box->lineEdit());
+        });
+        ASSERT_EQ(dialog.DoModal(), 1);
+        EXPECT_EQ(dialog.Address(), "127.0.3.7");
+        EXPECT_EQ(dialog.Type(), 3) << "QW720's type from its answer";
+    }
+    CLogonDialog closed("", {});
+    WhenShown("CLogonDialog", [](QWidget* d) {
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(d->findChild<QLineEdit*>("1165"), &esc);
+    });
+    EXPECT_EQ(closed.DoModal(), 2);
+}
+
+} // namespace
+} // namespace remote::test
