@@ -1,7 +1,8 @@
 // An analyser update from arbitrary bytes as the vector display takes it: the header and extended blocks
 // through the device's decoders, the accepted records copied with a display's own counts (which may be
-// smaller, larger or beyond the records' limits), and every value of every item code and element looked up
-// in the copies and read out, entry by entry.
+// smaller, larger or beyond the records' limits) and taken as the device's shared frame (kept only when it
+// equals those copies byte for byte), and every value of every item code and element looked up in what
+// was taken and read out, entry by entry.
 //
 // Input: elements (1 + b0 % 8), groups (1 + b1 % 4), mode code b2, the display's channels (b3 % 66) and
 // groups (b4 % 66), then the header block (72 + 27 x elements bytes) and the extended block (the rest).
@@ -39,6 +40,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         __builtin_trap();
     (void)headerAccepted;
     (void)extendedAccepted;
+    TakenFrame taken;
+    const bool took = taken.Take(QwLiveFrame::Make(header.record(), QW_DATA(), extended.record()), counts);
+    if (took != CountsAcceptable(counts))
+        __builtin_trap();
+    const auto same = [](bytes::Bytes a, bytes::Bytes b) {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    };
+    if (took && !(same(taken.Header().bytes(), headerCopy.bytes()) &&
+                  same(taken.Extended().bytes(), extendedCopy.bytes())))
+        __builtin_trap();
 
     // The element indexes that matter: the channels the copies can hold and one beyond (the display's
     // count may exceed the update's), the same for the sigma groups, and -1 and the first index past the
@@ -54,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (int32_t order : {-1, 0, 1, 50, 128, 129}) {
                 const TerminalItem item{code, element, order, nullptr};
                 ChannelValue value;
-                FindChannelValues(&headerCopy, item, &extendedCopy, nullptr, counts, &value);
+                FindChannelValues(&taken.Header(), item, &taken.Extended(), nullptr, counts, &value);
                 // Read every entry, as the display does, so that the sanitizers see each access.
                 volatile double sink = 0;
                 for (uint32_t i = 0; i < value.count(); ++i)
