@@ -1,0 +1,226 @@
+// The cycle view and its module in LiveViewDemo on the simulated QW760, under an X server of the test's
+// own: started from the view's ribbon, a measurement of 30 cycles fills the table and ends "Complete"
+// with the trends drawn; a simulator whose element 2 delivers one cycle short ends in "Time Out" with
+// element 1 taken; the form menu's soft key 1 opens its choice list beside the key. The windows are written
+// to the build folder's screenshots/, and the settings file the view saved is read back by xmllint.
+#include "base/ProgramFolder.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Each test program takes its addresses from a range of its own.
+constexpr const char* kShortSimAddress = "127.0.3.32";
+
+struct DemoRun {
+    std::string out;
+    fs::path data;
+};
+
+// One run of the demo with these arguments and a screenshot; its output, read until it ends.
+DemoRun RunDemo(const support::XServer& x, std::vector<std::string> args, const fs::path& shot,
+                const std::string& tag)
+{
+    DemoRun run;
+    run.data = fs::path(std::getenv("ORVIX_DATA_DIR")) / tag;
+    fs::create_directories(run.data / "run");
+    fs::permissions(run.data / "run", fs::perms::owner_all);
+    int out[2];
+    if (::pipe(out) != 0)
+        return run;
+    args.insert(args.begin(), Utility::GetProgramFolder() + "/LiveViewDemo");
+    for (const char* a : {"--screenshot"})
+        args.push_back(a);
+    args.push_back(shot.string());
+    const pid_t demo =
+        support::Spawn(args,
+                       {x.setting(), "ORVIX_DATA_DIR=" + run.data.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (run.data / "run").string(),
+                        // Mesa's software renderer stays loaded, so that the leak checker
+                        // can still read the frames of what it keeps until the process ends
+                        // (it unloads its driver at exit otherwise); hence also the relaxed
+                        // link-order check. libxkbcommon's keymap copies trip the strict
+                        // string checks.
+                        "LD_PRELOAD=" ORVIX_GL_DRIVER,
+                        "ASAN_OPTIONS=verify_asan_link_order=0:strict_string_checks=0:"
+                        "detect_leaks=1:halt_on_error=1",
+                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                       out[1]);
+    ::close(out[1]);
+    const auto deadline = std::chrono::steady_clock::now() + 150s;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    EXPECT_EQ(support::WaitForExit(demo, 10s), 0);
+    return run;
+}
+
+// Pixels of exactly that colour in the picture.
+int Count(const QImage& picture, QColor colour)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += picture.pixelColor(x, y) == colour;
+    return n;
+}
+
+// One command to the simulator on its own link, and its reply line when it is a query.
+std::string SimCommand(const char* address, int port, const std::string& command)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, address, &to.sin_addr);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        const std::string line = command + ";\n";
+        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+            command.back() == '?') {
+            char c = 0;
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n')
+                reply += c;
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+// What xmllint answers for an XPath expression over the file.
+std::string XmlLint(const fs::path& file, const std::string& xpath)
+{
+    const std::string command = "xmllint --xpath '" + xpath + "' '" + file.string() + "' 2>&1";
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        ::pclose(pipe);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+fs::path Shots()
+{
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    return shots;
+}
+
+TEST(CycleViewScreenshots, ThirtyCyclesCompleteAndTheTrendsDraw)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const fs::path shot = Shots() / "cycle-view.png";
+    const DemoRun run = RunDemo(
+        x, {"--model", "QW760", "--plugin", "Periodpane", "--start", "--seconds", "8"}, shot, "complete");
+    EXPECT_NE(run.out.find("start 开始"), std::string::npos) << run.out;
+    // The module's log: each of the six elements took 30 cycles with status 0.
+    for (int e = 1; e <= 6; ++e)
+        EXPECT_NE(run.out.find("cycle 通道:" + std::to_string(e) + ",状态:0,大小:30"), std::string::npos)
+            << "element " << e << "\n"
+            << run.out;
+    QImage picture(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(Count(picture, QColor(255, 204, 0)), 30) << "the state reads Complete in its colour";
+    // Every trace colour shows (its legend entries and its curve).
+    const QColor traces[] = {{200, 0, 0},   {191, 255, 0}, {0, 128, 255},  {255, 0, 255},
+                             {255, 128, 0}, {0, 200, 0},   {216, 160, 252}};
+    for (const QColor& colour : traces)
+        EXPECT_GT(Count(picture, colour), 50) << colour.name().toStdString();
+
+    // The view and the module saved their settings into the device's display settings, section "cycle".
+    fs::path saved;
+    for (const auto& entry : fs::recursive_directory_iterator(run.data))
+        if (entry.path().filename() == "display.xml" && entry.path().parent_path().filename() == "Current")
+            saved = entry.path();
+    ASSERT_FALSE(saved.empty()) << "no Config/Current/display.xml under " << run.data;
+    EXPECT_EQ(XmlLint(saved, "count(/Displays/Display[@name=\"cycle\"])"), "1");
+    EXPECT_EQ(XmlLint(saved, "string(/Displays/Display[@name=\"cycle\"]/Setting[@name=\"cyc_count\"])"),
+              "30");
+}
+
+TEST(CycleViewScreenshots, AShortElementEndsInTimeOut)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW760", "--address", kShortSimAddress, "--port", "9988"});
+    ASSERT_TRUE(sim.started());
+    SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt SHORT,2");
+    ASSERT_EQ(SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "SHORT,2");
+    const fs::path shot = Shots() / "cycle-view-timeout.png";
+    const DemoRun run = RunDemo(x,
+                                {"--model", "QW760", "--address", kShortSimAddress, "--port", "9988",
+                                 "--plugin", "Periodpane", "--start", "--seconds", "8"},
+                                shot, "short");
+    EXPECT_NE(run.out.find("cycle 通道:1,状态:0,大小:30"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("cycle 通道:2,状态:0,大小:29"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("cycle 组:"), std::string::npos) << "no group is taken after the time-out";
+    QImage picture(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(Count(picture, QColor(204, 0, 0)), 30) << "the state reads Time Out in its colour";
+    EXPECT_EQ(Count(picture, QColor(255, 204, 0)), 0);
+}
+
+TEST(CycleViewScreenshots, FormMenuSoftKey1OpensItsChoiceBesideTheKey)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const fs::path shot = Shots() / "cycle-form-dialog.png";
+    const DemoRun run = RunDemo(
+        x, {"--model", "QW760", "--module", "Roundel", "--keys", "24,49", "--seconds", "3"}, shot, "form");
+    EXPECT_NE(run.out.find("key 24=1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("key 49=1\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("menu title Form"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("softkey 0 Sync Source \n(U1)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("softkey 4 Start flags=0"), std::string::npos) << run.out;
+    const std::string tag = "softkey rect 0 ";
+    const auto at = run.out.find(tag);
+    ASSERT_NE(at, std::string::npos) << run.out;
+    int key[4] = {-1, -1, -1, -1};
+    std::sscanf(run.out.c_str() + at + tag.size(), "%d,%d,%d,%d", &key[0], &key[1], &key[2], &key[3]);
+    QImage picture(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(picture.isNull());
+    // The demo's window lies at the screen's origin; the balloon's body lies left of its pointer, at the
+    // key's middle height, in the dialogs' background.
+    const int mid = (key[1] + key[3]) / 2;
+    const int column = key[0] - 4; // the column's left edge is the display's right edge
+    EXPECT_EQ(picture.pixelColor(column - (key[2] - key[0]) - 40, mid), QColor(43, 47, 51));
+}
+
+} // namespace
