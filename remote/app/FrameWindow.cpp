@@ -1,4 +1,5 @@
 #include "remote/app/FrameWindow.h"
+#include "remote/app/BellTone.h"
 
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/HandshakePrompts.h"
@@ -327,7 +328,7 @@ void FrameWindow::Bell()
     QMetaObject::invokeMethod(
         this,
         [this] {
-            QApplication::beep();
+            RingBell();
             if (m_conn->Options().belldeiconify && isMinimized()) {
                 Log(5, "%s dormant mode\n", "Leaving");
                 m_conn->SetDormant(false);

@@ -4,6 +4,7 @@
 #include "remote/app/SessionDialog.h"
 #include "remote/app/panel/Discovery.h"
 #include "remote/app/panel/LogonDialog.h"
+#include "remote/core/BellSound.h"
 #include "remote/core/ConnectionFile.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
@@ -19,6 +20,7 @@ namespace remote {
 RVWviewerApp::RVWviewerApp()
 {
     m_options.Load(RVWOptions::GetDefaultOptionsFile());
+    RegisterBellSound();
     // The program ends when its last session is deregistered, with that session's code; Qt's own quit on
     // the last closed window would end it first, always with 0.
     QApplication::setQuitOnLastWindowClosed(false);

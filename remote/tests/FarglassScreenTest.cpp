@@ -4,12 +4,14 @@
 // build's screenshots
 // folder; the pointer resting at the left edge of the full-screen view scrolls it and sends nothing.
 // The test runs itself a second time as the child that has the display (QT_QPA_PLATFORM=xcb).
+#include "remote/app/BellTone.h"
 #include "remote/app/FrameWindow.h"
 #include "remote/app/OptionsDialog.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/SessionDialog.h"
 #include "remote/app/TitleBar.h"
 #include "base/ProgramFolder.h"
+#include "remote/tests/BellWatch.h"
 #include "remote/tests/X11Peer.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +96,18 @@ TEST(FarglassScreens, TwoScreensChild)
     ASSERT_NE(frame, nullptr);
     ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running(); }, 20000));
     ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().RectanglesDecoded(0) > 0; }, 20000));
+
+    // The bell's tone: the display's bell at 440 Hz for 125 ms, the user's bell settings left as they were.
+    {
+        BellSettings after;
+        const std::optional<BellRung> rung = WatchBell(
+            {700, 40}, [] { RingBell(); }, after);
+        ASSERT_TRUE(rung.has_value()) << "the display reported no bell";
+        EXPECT_EQ(rung->pitch, 440);
+        EXPECT_EQ(rung->duration, 125);
+        EXPECT_EQ(after.pitch, 700);
+        EXPECT_EQ(after.duration, 40);
+    }
 
     const std::string folder = ShotFolder();
     {

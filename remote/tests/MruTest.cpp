@@ -1,5 +1,8 @@
-// The recent-servers list in the registry stand-in: tidying at opening, reading, adding.
+// The recent-servers list in the registry stand-in: tidying at opening, reading, adding; and the bell
+// sound registered beside it.
 #include "remote/core/MRU.h"
+
+#include "remote/core/BellSound.h"
 
 #include "compat/registry/Registry.h"
 
@@ -89,6 +92,25 @@ TEST_F(Mru, ReadsAndAddsMostRecentFirst)
     std::string first;
     EXPECT_GT(again.GetItem(0, first), 0);
     EXPECT_EQ(first, "new-host");
+}
+
+// The bell sound is registered at every start: the labels say "Bell", and a sound the user chose for
+// ".current" stays (".default" too), while missing ones get "ding.wav".
+TEST_F(Mru, TheBellSoundKeepsTheUsersChoice)
+{
+    RegisterBellSound();
+    EXPECT_EQ(BellSoundFile(), "ding.wav");
+    compat::RegistryKey::Open(bell::kCurrentKey, false)->SetString(bell::kDefaultValue, "chime.wav");
+    compat::RegistryKey::Open(bell::kDefaultKey, false)->DeleteValue(bell::kDefaultValue);
+    RegisterBellSound();
+    EXPECT_EQ(BellSoundFile(), "chime.wav");
+    std::string text;
+    ASSERT_TRUE(compat::RegistryKey::Open(bell::kDefaultKey, false)->GetString(bell::kDefaultValue, text));
+    EXPECT_EQ(text, "ding.wav");
+    for (const char* key : {bell::kLabelKey, bell::kEventKey}) {
+        ASSERT_TRUE(compat::RegistryKey::Open(key, false)->GetString(bell::kDefaultValue, text)) << key;
+        EXPECT_EQ(text, "Bell");
+    }
 }
 
 } // namespace
