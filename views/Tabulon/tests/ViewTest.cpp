@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
@@ -57,6 +58,32 @@ public:
     }
 
 private:
+    QTimer m_timer;
+};
+
+// Answers the first dialog of that name that comes up with the button of that name, within the test.
+class DialogAnswer {
+public:
+    DialogAnswer(QString dialog, QString button) : m_dialog(std::move(dialog)), m_button(std::move(button))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != m_dialog)
+                return;
+            if (auto* button = modal->findChild<QAbstractButton*>(m_button)) {
+                ++shown;
+                m_timer.stop();
+                button->click();
+            }
+        });
+        m_timer.start();
+    }
+    int shown = 0;
+
+private:
+    QString m_dialog;
+    QString m_button;
     QTimer m_timer;
 };
 
@@ -318,6 +345,86 @@ TEST(TabulonDialogs, ImportToolWithoutADevice)
     EXPECT_EQ(tool->Init(), 1);
     EXPECT_EQ(tool->OnNotify(nullptr, nullptr), 0ul); // no dialog
     EXPECT_EQ(tool->Exit(), 1);
+}
+
+TEST(TabulonView, OrderItemsAskForOrdersAndCancellingChangesNothing)
+{
+    Rig rig;
+    const auto files = MakeRecording(rig.folder, "rec", 1, "--frames 3");
+    rig.answers.push_back(files);
+    rig.view->Activate(1);
+    ASSERT_NE(rig.view->Reader(), nullptr);
+    ItemConfiguration* config = rig.view->Configuration();
+    FindItemCategory("Harmonic", *config)->channels[0].items[9].show = true; // U(k), by order
+
+    {
+        DialogAnswer cancel(QStringLiteral("4018"), QStringLiteral("2"));
+        rig.view->OnCommand(301, nullptr, nullptr);
+        EXPECT_EQ(cancel.shown, 1);
+    }
+    EXPECT_FALSE(rig.view->Analysed());
+    EXPECT_TRUE(config->orders.empty());
+    EXPECT_EQ(rig.view->Table()->Model()->rowCount(), 0);
+
+    DialogAnswer ok(QStringLiteral("4018"), QStringLiteral("1"));
+    rig.view->OnCommand(301, nullptr, nullptr);
+    EXPECT_EQ(ok.shown, 1);
+    ASSERT_TRUE(rig.view->Analysed());
+    EXPECT_EQ(config->orders, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    const FrameTableModel* model = rig.view->Table()->Model();
+    // The ten orders of U1 follow Uthd1 and Ithd1: captions end in -dc, -1 .. -9.
+    QStringList captions;
+    for (int c = 0; c < model->columnCount(); ++c)
+        captions << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("U1-dc"))) << captions.join(' ').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("U1-9"))) << captions.join(' ').toStdString();
+}
+
+TEST(TabulonView, PicksAtMostAHundredFrames)
+{
+    Rig rig;
+    const auto files = MakeRecording(rig.folder, "rec", 1, "--frames 101");
+    rig.answers.push_back(files);
+    rig.view->Activate(1);
+    rig.view->OnCommand(301, nullptr, nullptr);
+    ASSERT_TRUE(rig.view->Analysed());
+    FrameTable* table = rig.view->Table();
+    const auto rightClick = [table](int row) {
+        const QRect cell = table->visualRect(table->model()->index(row, 3));
+        QMouseEvent press(QEvent::MouseButtonPress, cell.center(),
+                          table->viewport()->mapToGlobal(cell.center()), Qt::RightButton, Qt::RightButton,
+                          Qt::NoModifier);
+        QTimer::singleShot(50, []() {
+            if (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        });
+        QApplication::sendEvent(table->viewport(), &press);
+    };
+    rig.window.show();
+    QApplication::processEvents();
+
+    // An unselected row is picked alone, even while other rows are selected.
+    table->selectRow(0);
+    rightClick(2);
+    EXPECT_EQ(table->PickedFrames(), (std::vector<int>{2}));
+    table->ShowPickedFrames();
+    EXPECT_EQ(table->Model()->ShownFrames(), (std::vector<int>{2}));
+
+    // A selected row picks every selected row: 100 are shown, 101 refused with the box.
+    table->selectAll();
+    table->clearSelection();
+    table->selectionModel()->select(QItemSelection(table->model()->index(0, 0), table->model()->index(99, 0)),
+                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    rightClick(1);
+    EXPECT_EQ(table->PickedFrames().size(), 100u);
+    table->ShowPickedFrames();
+    EXPECT_EQ(table->Model()->ShownFrames().size(), 100u);
+    table->selectAll();
+    rightClick(1);
+    ASSERT_EQ(table->PickedFrames().size(), 101u);
+    table->ShowPickedFrames();
+    EXPECT_EQ(rig.boxes.back(), "一次最多显示100帧数据，请重新选择！");
+    EXPECT_EQ(table->Model()->ShownFrames().size(), 100u);
 }
 
 } // namespace
