@@ -1,6 +1,7 @@
 // The rules of the setting dialogs and sheets that need no instrument: the element ranges of the element
 // lists, the wiring groups with their labels and refusals, the commands of an integration press in each
 // state, and the checks of typed values that go to the instrument.
+#include "compat/winmsg/headless/HeadlessWindow.h"
 #include "devprop/dialogs/CFilterDlg.h"
 #include "devprop/dialogs/CScalingDlg.h"
 #include "devprop/dialogs/ElementRange.h"
@@ -8,7 +9,13 @@
 #include "devprop/sheets/CIntegDlg.h"
 #include "devprop/sheets/Wiring.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QString>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -279,4 +286,78 @@ TEST(TypedValues, OnlyWhatTheInstrumentTakesPasses)
                                {"1.5", MaxOrderCheck::Invalid},
                                {"9999999999", MaxOrderCheck::OutOfRange}})
         EXPECT_EQ(CheckMaxOrder(QString::fromUtf8(c.text), value), c.check) << c.text;
+}
+
+namespace {
+
+class CountingPage : public SheetPage {
+public:
+    explicit CountingPage(int& inits) : SheetPage({"异常提示", 0}), m_inits(inits) {}
+    void Init() override { ++m_inits; }
+
+private:
+    int& m_inits;
+};
+
+} // namespace
+
+// A page is made and reads the instrument the first time it is shown, and only then.
+TEST(SheetFrame, PagesAreMadeWhenFirstShown)
+{
+    int first = 0, second = 0;
+    SettingsSheet sheet(QStringLiteral("谐波设置"), nullptr);
+    sheet.AddPage(QStringLiteral("常规谐波"), [&] { return new CountingPage(first); });
+    sheet.AddPage(QStringLiteral("谐波/IEC谐波"), [&] { return new CountingPage(second); });
+    QTimer::singleShot(0, &sheet, [&] {
+        EXPECT_EQ(first, 1);
+        EXPECT_EQ(second, 0);
+        EXPECT_EQ(sheet.Page(1), nullptr);
+        auto* navigator = sheet.findChild<QListWidget*>(QStringLiteral("navigator"));
+        ASSERT_NE(navigator, nullptr);
+        navigator->setCurrentRow(1);
+        navigator->setCurrentRow(0);
+        navigator->setCurrentRow(1);
+        EXPECT_NE(sheet.Page(1), nullptr);
+        sheet.findChild<QPushButton*>(QStringLiteral("1"))->click();
+    });
+    EXPECT_EQ(sheet.exec(), QDialog::Accepted);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 1);
+}
+
+// Without an instrument every choice of the sheets' pages and the dialogs tells the user and sends
+// nothing (there is nothing to send to); a typed check comes first where the text says so.
+TEST(Unconnected, ChoicesTellTheUser)
+{
+    compat::winmsg::HeadlessUser user;
+    CHarmicDlg sheet;
+    sheet.InitPages();
+    QTimer::singleShot(0, &sheet, [&] {
+        auto* page = sheet.Page(0);
+        ASSERT_NE(page, nullptr);
+        page->findChild<QRadioButton*>(QStringLiteral("7134"))->click();
+        auto* edit = page->findChild<QLineEdit*>(QStringLiteral("7135"));
+        edit->setText(QStringLiteral("1.5"));
+        page->findChild<QPushButton*>(QStringLiteral("7140"))->click();
+        edit->setText(QStringLiteral("501"));
+        page->findChild<QPushButton*>(QStringLiteral("7140"))->click();
+        sheet.accept();
+    });
+    sheet.exec();
+    CFilterDlg filter(nullptr, nullptr);
+    filter.findChild<QComboBox*>(QStringLiteral("7122"))->setCurrentIndex(2);
+    filter.findChild<QPushButton*>(QStringLiteral("2007"))->click();
+    const auto questions = user.Questions();
+    ASSERT_EQ(questions.size(), 5u);
+    const std::pair<const wchar_t*, const wchar_t*> expected[] = {
+        {L"网络异常,设置失败!", L"异常提示"},
+        {L"无效设置!", L"设置提示"},
+        {L"谐波次数最大下标范围为1-500次!", L"异常提示"},
+        {L"网络异常,设置频率电压滤波器失败!", L"异常提示"},
+        {L"网络异常,设置线路电流滤波器失败!", L"异常提示"},
+    };
+    for (size_t i = 0; i < questions.size(); ++i) {
+        EXPECT_EQ(questions[i].text, expected[i].first) << i;
+        EXPECT_EQ(questions[i].caption, expected[i].second) << i;
+    }
 }
