@@ -67,6 +67,15 @@ protected:
         ASSERT_EQ(comm->SendCmdAndGetResStr(":SIMulator:MEASmode " + std::to_string(mode), reply, false), 0);
     }
 
+    // The cycle section carries results only once a run has started: a run of count cycles carries that
+    // many from its start on.
+    void startCycleRun(uint32_t count)
+    {
+        std::string reply;
+        ASSERT_EQ(comm->SendCmdAndGetResStr(":CBCYcle:COUNt " + std::to_string(count), reply, false), 0);
+        ASSERT_EQ(comm->SendCmdAndGetResStr(":CBCYcle:STARt", reply, false), 0);
+    }
+
     const sim::analyser::Measurements& values() const { return encoder->measurements(); }
 
     void checkHeader(uint32_t mode);
@@ -370,6 +379,8 @@ TEST_P(SimBlocks, EveryModeDecodesToTheSimulatedValues)
     for (uint32_t mode : modes) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         setMode(mode);
+        if (mode == 134)
+            startCycleRun(sim::analyser::BlockEncoder::kCycles);
         checkHeader(mode);
         ASSERT_EQ(comm->GetDataExBlock(*ex, hdr->record().get(qwdatahdr::current_meas_mode)), 0);
         EXPECT_EQ(ex->received_length(), ex->GetSize(mode));
