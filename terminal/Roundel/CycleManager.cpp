@@ -62,7 +62,7 @@ double GroupValue(const CycGroupSample& s, std::int32_t f)
 } // namespace
 
 CCycleManager::CCycleManager(const DisplayHostTable* host, const QwInfo* record, ILog* log)
-    : m_table(host), m_host(FirstNineEntries(host)), m_log(log)
+    : m_host(FirstNineEntries(host)), m_log(log)
 {
     m_elements =
         static_cast<int>(std::min<std::uint32_t>(record->get(qwinfo::channel), QW_DATA_EX::kMaxElements));

@@ -60,7 +60,6 @@ public:
 private:
     int trendValues(double* out);
 
-    const DisplayHostTable* m_table;
     DisplayHostEntries m_host;
     ILog* m_log;
     int m_elements = 0;
