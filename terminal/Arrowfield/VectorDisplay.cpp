@@ -314,7 +314,7 @@ int CVectorDlg::OnSettingChanged(int change)
     if (!m_windowMade || !isVisible())
         return 1;
     std::scoped_lock lock(m_frameLock);
-    const auto each = [this](auto operation) {
+    const auto each = [](auto operation) {
         for (std::uint32_t i = 0; i < 2; ++i)
             operation(i);
     };
