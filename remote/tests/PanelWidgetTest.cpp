@@ -372,18 +372,18 @@ TEST(PanelWidgets, TheLogonWindowListsTheCommandLineAndTheRemembered)
 {
     ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1);
     std::filesystem::remove_all(std::string(std::getenv("ORVIX_DATA_DIR")) + "/Orvix");
-    support::SimProcess qw720({"--address", "127.0.3.7", "--model", "QW720", "--discovery-port", "4567"});
+    support::SimProcess qw720({"--address", "127.0.3.14", "--model", "QW720", "--discovery-port", "4567"});
     ASSERT_TRUE(qw720.started());
     Boxes boxes;
     {
         // Nothing remembered: the command line's entry is selected with its type; an empty password is
         // refused; the discovered instrument is listed.
-        CLogonDialog dialog("QW_IP:127.0.3.12::5901 QW_TYPE:3", {"127.0.3.7"});
+        CLogonDialog dialog("QW_IP:127.0.3.12::5901 QW_TYPE:3", {"127.0.3.14"});
         WhenShown("CLogonDialog", [&](QWidget* d) {
             auto* box = d->findChild<QComboBox*>("1002");
             ASSERT_EQ(box->count(), 2);
             EXPECT_EQ(box->currentText(), "127.0.3.12::5901");
-            EXPECT_EQ(box->itemText(1), "127.0.3.7");
+            EXPECT_EQ(box->itemText(1), "127.0.3.14");
             Type(d, "1165", "admin");
             Enter(d->findChild<QLineEdit*>("1165"));
             Type(d, "1166", "secret");
@@ -403,13 +403,13 @@ TEST(PanelWidgets, TheLogonWindowListsTheCommandLineAndTheRemembered)
             ASSERT_EQ(box->count(), 2);
             EXPECT_EQ(box->currentText(), "127.0.3.12::5901");
             EXPECT_EQ(d->findChild<QLineEdit*>("1165")->text(), "admin");
-            box->setCurrentText("127.0.3.7");
+            box->setCurrentText("127.0.3.14");
             EXPECT_EQ(box->currentIndex(), 1) << "typing keeps the selection";
             Type(d, "1166", "secret");
             Enter(box->lineEdit());
         });
         ASSERT_EQ(dialog.DoModal(), 1);
-        EXPECT_EQ(dialog.Address(), "127.0.3.7");
+        EXPECT_EQ(dialog.Address(), "127.0.3.14");
         EXPECT_EQ(dialog.Type(), 3) << "QW720's type from its answer";
     }
     CLogonDialog closed("", {});
