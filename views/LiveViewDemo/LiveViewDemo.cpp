@@ -3,7 +3,8 @@
 // pictures it writes).
 //
 //   LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)
-//                [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--seconds n
+//                [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--elements n]
+//                [--import a,b,...] [--save path] [--click id ...] [--command id ...] [--seconds n
 //                [--screenshot file.png]] [--dump name]
 //
 // - Without --address it starts the stage's qwsim for the model on a free port of 127.0.0.1 (and ends it
@@ -22,6 +23,16 @@
 // - --ribbon <control id>=<item text> (repeatable, taken in order, after --start): picks that entry of the
 //   view's ribbon list with that layout id as a user would (a check box: "1" checks it, "0" clears it),
 //   once the list holds it, and lets the view handle the pick.
+// - --elements n: the simulator plays an analyser of n elements, and a view's device is connected before
+//   the view is attached, so that the device's information holds the instrument's element count.
+// - --import a,b,...: the file question to open files is answered with these paths (in this order), each
+//   time it is asked; --save path answers the question for a file to save. With either, every message box
+//   is answered with OK and printed: "box <caption>: <text>" (line breaks as blanks).
+// - --click <control id> (repeatable, taken in order): presses the control of that object name in the
+//   topmost dialog once such a dialog shows, each at most once, waiting at most 20 seconds for all.
+// - --command <id> (repeatable, taken in order, after the ribbon picks): the view's tab handles command
+//   id as if its control was used.
+// - A view is activated once it is attached, as the main window activates the frame it opens.
 // - --dump <object name>: once the picks and --seconds are done, prints the model of the table or list
 //   with that object name as it shows: "dump <name>", the header, a line per shown row (cells separated by
 //   tabs, child rows indented two blanks per level), then "dump end".
@@ -56,10 +67,12 @@
 #include <log4cplus/layout.h>
 #include <log4cplus/loglevel.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QHBoxLayout>
@@ -118,11 +131,17 @@ struct Options {
     std::string screenshot;
     std::vector<std::pair<int, std::string>> ribbon;
     std::string dump;
+    int elements = 0;
+    std::vector<std::string> import;
+    std::string save;
+    std::vector<std::string> clicks;
+    std::vector<int> commands;
 };
 
 constexpr const char* kUsage =
     "usage: LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)\n"
-    "                    [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...]\n"
+    "                    [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--elements n]\n"
+    "                    [--import a,b,...] [--save path] [--click id ...] [--command id ...]\n"
     "                    [--seconds n [--screenshot file.png]] [--dump name]\n";
 
 std::optional<Options> ParseOptions(int argc, char** argv)
@@ -155,7 +174,19 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             o.screenshot = value;
         else if (name == "--dump")
             o.dump = value;
-        else if (name == "--ribbon") {
+        else if (name == "--elements")
+            o.elements = std::atoi(value.c_str());
+        else if (name == "--save")
+            o.save = value;
+        else if (name == "--click")
+            o.clicks.push_back(value);
+        else if (name == "--command")
+            o.commands.push_back(std::atoi(value.c_str()));
+        else if (name == "--import") {
+            for (const QString& path :
+                 QString::fromStdString(value).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                o.import.push_back(path.toStdString());
+        } else if (name == "--ribbon") {
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0)
                 return std::nullopt;
@@ -175,12 +206,15 @@ std::optional<Options> ParseOptions(int argc, char** argv)
 // The stage's simulator for one model on a free port, ended with the object.
 class Simulator {
 public:
-    bool Start(const std::string& model)
+    bool Start(const std::string& model, int elements)
     {
         m_process.setProgram(QString::fromStdString(Utility::GetProgramFolder() + "/qwsim"));
-        m_process.setArguments({QStringLiteral("--model"), QString::fromStdString(model),
-                                QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
-                                QStringLiteral("--port"), QStringLiteral("0")});
+        QStringList arguments{QStringLiteral("--model"),   QString::fromStdString(model),
+                              QStringLiteral("--address"), QStringLiteral("127.0.0.1"),
+                              QStringLiteral("--port"),    QStringLiteral("0")};
+        if (elements > 0)
+            arguments << QStringLiteral("--elements") << QString::number(elements);
+        m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
         if (!m_process.waitForStarted(10000))
@@ -593,6 +627,53 @@ int main(int argc, char** argv)
         logger.addAppender(console);
         logger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
     }
+    // The demo answers the questions a view asks: files to open or to save, and every message box.
+    if (!o.import.empty() || !o.save.empty()) {
+        compat::winmsg::SetFileAsker([&o](const compat::winmsg::FileQuestion& q) {
+            std::vector<std::wstring> answer;
+            if (q.kind == compat::winmsg::FileQuestionKind::OpenFiles)
+                for (const std::string& path : o.import)
+                    answer.push_back(QString::fromStdString(path).toStdWString());
+            else if (!o.save.empty())
+                answer.push_back(QString::fromStdString(o.save).toStdWString());
+            Say("files %s: %zu", q.kind == compat::winmsg::FileQuestionKind::OpenFiles ? "open" : "save",
+                answer.size());
+            return answer;
+        });
+        compat::winmsg::SetAsker([](const compat::winmsg::Question& q) {
+            QString text = QString::fromStdWString(q.text);
+            text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+                .replace(QLatin1Char('\n'), QLatin1Char(' '));
+            Say("box %s: %s", Utf8(q.caption).c_str(), text.toStdString().c_str());
+            return compat::winmsg::IDOK;
+        });
+    }
+    // The controls to press in the dialogs that come up, in order, within a bounded time.
+    QTimer clicker;
+    std::size_t nextClick = 0;
+    QElapsedTimer clicking;
+    clicking.start();
+    if (!o.clicks.empty()) {
+        clicker.setInterval(20);
+        QObject::connect(&clicker, &QTimer::timeout, [&]() {
+            if (nextClick >= o.clicks.size() || clicking.elapsed() > 20000) {
+                for (; nextClick < o.clicks.size(); ++nextClick)
+                    Say("click %s: no dialog", o.clicks[nextClick].c_str());
+                clicker.stop();
+                return;
+            }
+            QWidget* dialog = QApplication::activeModalWidget();
+            auto* control =
+                dialog ? dialog->findChild<QAbstractButton*>(QString::fromStdString(o.clicks[nextClick]))
+                       : nullptr;
+            if (!control || !control->isVisible())
+                return;
+            Say("click %s", o.clicks[nextClick].c_str());
+            ++nextClick;
+            control->click();
+        });
+        clicker.start();
+    }
     shell::CompleteLanguageFilePath(Utility::GetProgramFolder());
     LoadLanguageFile(GetLanguageDocument());
 
@@ -600,7 +681,7 @@ int main(int argc, char** argv)
     std::string address = o.address;
     int port = o.port;
     if (address.empty()) {
-        if (!simulator.Start(o.model)) {
+        if (!simulator.Start(o.model, o.elements)) {
             Say("the simulator for %s did not start", o.model.c_str());
             return 2;
         }
@@ -668,6 +749,7 @@ int main(int argc, char** argv)
     compat::ui::RibbonBar* ribbon = nullptr;
     std::wstring viewKey;
     IQwDisplay* keyTarget = nullptr;
+    bool connectedForView = false;
 
     if (!o.module.empty()) {
         if (!analyser) {
@@ -730,6 +812,10 @@ int main(int argc, char** argv)
             device->Close(true);
             return 2;
         }
+        if (o.elements > 0 && !o.start) {
+            connectedForView = device->Connect(L"LiveViewDemo");
+            Say("connected=%d", connectedForView ? 1 : 0);
+        }
         auto* frame = new QWidget(central);
         row->addWidget(frame, 1);
         window.show();
@@ -754,6 +840,7 @@ int main(int argc, char** argv)
             analysis->SetSource(device.get());
             device->AddAnalysis(analysis);
         }
+        view->Activate(1);
     }
 
     KeyFilter keys(&window, [&keyTarget](int key) {
@@ -795,6 +882,16 @@ int main(int argc, char** argv)
         // The view handles the pick and what it posts before the next one.
         Pause(300);
     }
+    for (const int id : o.commands) {
+        auto* toolbar = view ? sdk::QueryAs<IToolbar>(view.get(), IID_TOOLBAR) : nullptr;
+        Say("command %d%s", id, toolbar ? "" : ": no tab");
+        if (!toolbar)
+            continue;
+        shell::Notification notification;
+        notification.id = id;
+        toolbar->OnCommand(id, &notification, nullptr);
+        Pause(100);
+    }
 
     int result = 0;
     if (o.seconds >= 0) {
@@ -819,7 +916,7 @@ int main(int argc, char** argv)
 
     // The way back: the device stops and lets its displays go before the view or the pane goes.
     app.removeEventFilter(&keys);
-    if (o.start)
+    if (o.start || connectedForView)
         device->Disconnect(L"LiveViewDemo");
     if (toolbars)
         toolbars->SetToolbarHandler(viewKey, nullptr);

@@ -3,6 +3,7 @@
 #include "app/sdk/DisplayHostTable.h"
 #include "app/shell/sdk/ITools.h"
 #include "app/shell/services/DisplayConfiger.h"
+#include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
@@ -60,15 +61,23 @@ struct ReleaseString {
     }
 };
 
-// Every key of the default section, for a store that lacks the section (first start, fresh data folder).
+// Every key of the default section, for a store that lacks the section (first start, fresh data folder):
+// from the device's default store, else from the default configuration the program folder ships.
 void TakeDefaults(DisplayConfiger& current, DisplayConfiger* defaults)
 {
     const int to = current.GetDisplay(kTabulonSection);
-    if (!defaults || to == 0 || current.HasSetting(to, kCategoryNames[0]))
+    if (to == 0 || current.HasSetting(to, kCategoryNames[0]))
         return;
-    const int from = defaults->GetDisplay(kTabulonSection);
-    if (from == 0 || !defaults->HasSetting(from, kCategoryNames[0]))
-        return;
+    std::unique_ptr<DisplayConfiger> shipped;
+    int from = defaults ? defaults->GetDisplay(kTabulonSection) : 0;
+    if (from == 0 || !defaults->HasSetting(from, kCategoryNames[0])) {
+        shipped = std::make_unique<TinyXMLConfiger>(
+            Utility::JoinPath(Utility::GetProgramFolder(), "Config/Default/display.xml"));
+        defaults = shipped.get();
+        from = defaults->GetDisplay(kTabulonSection);
+        if (from == 0 || !defaults->HasSetting(from, kCategoryNames[0]))
+            return;
+    }
     const auto copy = [&](const std::string& key) {
         const std::unique_ptr<ConfigString, ReleaseString> value(
             defaults->GetString(from, key.c_str(), nullptr));
@@ -207,6 +216,8 @@ QWidget* TabulonView::Create(QWidget* parent)
         if (m_tool)
             m_tool->Init();
     }
+    // The parent may be shown already: a child made afterwards is shown only when told.
+    m_window->show();
     return m_window;
 }
 

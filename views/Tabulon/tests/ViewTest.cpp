@@ -2,7 +2,7 @@
 // and a display store over files: the import of a recording picked in reverse order, the table analysis,
 // the filters and what the table shows; a damaged and a mixed file set; the first activation's single
 // offer. The window after the abnormal frames are highlighted goes to the build folder's
-// screenshots/report-table.png.
+// screenshots/report-table-offscreen.png.
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TabulonView.h"
@@ -217,7 +217,8 @@ TEST(TabulonView, ImportsAnalysesAndFiltersARecording)
     namespace fs = std::filesystem;
     const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
     fs::create_directories(shots);
-    ASSERT_TRUE(rig.window.grab().save(QString::fromStdString((shots / "report-table.png").string())));
+    ASSERT_TRUE(
+        rig.window.grab().save(QString::fromStdString((shots / "report-table-offscreen.png").string())));
 }
 
 TEST(TabulonView, DamagedAndMixedFileSets)

@@ -1,0 +1,183 @@
+// The numeric report view in LiveViewDemo on the simulated QW760 of four elements, under an X server of
+// the test's own, as a user drives it: the import dialog's local button, the record files picked in
+// reverse order, the analysis and the filters; the window after the abnormal frames are highlighted goes
+// to the build folder's screenshots/report-table.png. The stored configuration limits Urms1 to 260 V.
+#include "base/ProgramFolder.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A data folder of its own for one run: the recording and the stored configuration.
+struct RunFolder {
+    explicit RunFolder(const std::string& name) : root(fs::path(std::getenv("ORVIX_DATA_DIR")) / name)
+    {
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        fs::create_directories(root / "Config" / "Current");
+        std::ifstream shipped(Utility::GetProgramFolder() + "/Config/Default/display.xml");
+        std::stringstream text;
+        text << shipped.rdbuf();
+        std::string xml = text.str();
+        const std::string from = "Urms1:true:0.0000:0.0000:----:false:false";
+        const size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            xml.replace(at, from.size(), "Urms1:true:0.0000:260.0000:----:true:false");
+        std::ofstream(root / "Config" / "Current" / "display.xml") << xml;
+        const std::string command = std::string("/usr/bin/python3 ") + TABULON_RECORDING_SCRIPT + " " +
+                                    (root / "rec").string() + " --files 2 --frames 10 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string file(const std::string& name) const { return (root / name).string(); }
+    fs::path root;
+};
+
+std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
+{
+    std::vector<std::string> args{Utility::GetProgramFolder() + "/LiveViewDemo",
+                                  "--model",
+                                  "QW760",
+                                  "--elements",
+                                  "4",
+                                  "--plugin",
+                                  "Tabulon",
+                                  "--click",
+                                  "8000"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t demo =
+        support::Spawn(args,
+                       {x.setting(), "ORVIX_DATA_DIR=" + folder.root.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (folder.root / "run").string(),
+                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
+                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                       out[1]);
+    ::close(out[1]);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    EXPECT_EQ(support::WaitForExit(demo, 10s), 0) << text;
+    return text;
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+// The first cells of the dumped rows.
+std::vector<std::string> DumpedFrames(const std::string& out)
+{
+    std::vector<std::string> frames;
+    std::istringstream lines(out.substr(out.find("dump FrameTable")));
+    std::string line;
+    std::getline(lines, line); // dump FrameTable
+    std::getline(lines, line); // header
+    while (std::getline(lines, line) && line != "dump end")
+        frames.push_back(line.substr(0, line.find('\t')));
+    return frames;
+}
+
+// Frame numbers whose scripted Urms1 (200 + 10 * (k % 10)) lies above 260 V, computed apart.
+std::vector<std::string> AboveLimit()
+{
+    std::vector<std::string> frames;
+    for (int k = 0; k < 20; ++k)
+        if (200 + 10 * (k % 10) > 260)
+            frames.push_back(std::to_string(k + 1));
+    return frames;
+}
+
+TEST(TabulonDemo, ImportedRecordingShowsItsAbnormalFrames)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("abnormal");
+    const std::string out =
+        RunDemo(x, folder,
+                {"--import", folder.file("rec2.qwd") + "," + folder.file("rec1.qwd"), "--command", "301",
+                 "--command", "402", "--seconds", "1", "--dump", "FrameTable"});
+    EXPECT_EQ(Count(out, "files open: 2"), 1u) << out; // offered once
+    EXPECT_EQ(Count(out, "box 完成: 数据导入成功!"), 1u) << out;
+    ASSERT_NE(out.find("dump FrameTable"), std::string::npos) << out;
+    EXPECT_NE(out.find("帧序列\t帧时间\tUrms1[V]\tIrms1[A]\tP1[kW]"), std::string::npos) << out;
+    EXPECT_EQ(DumpedFrames(out), AboveLimit()) << out;
+}
+
+TEST(TabulonDemo, HighlightedFramesInTheScreenshot)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("highlight");
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "report-table.png";
+    fs::remove(shot);
+    const std::string out = RunDemo(x, folder,
+                                    {"--import", folder.file("rec2.qwd") + "," + folder.file("rec1.qwd"),
+                                     "--command", "301", "--command", "402", "--command", "401", "--seconds",
+                                     "1", "--screenshot", shot.string(), "--dump", "FrameTable"});
+    EXPECT_NE(out.find("written"), std::string::npos) << out;
+    EXPECT_EQ(DumpedFrames(out).size(), 20u) << out; // 401 shows every frame again
+    QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // The frame-number cells of the abnormal frames are drawn red: the frame-number column (the view's
+    // left edge, below the ribbon) holds red text.
+    int red = 0;
+    for (int y = 100; y < image.height(); ++y)
+        for (int x0 = 0; x0 < 50; ++x0) {
+            const QColor c = image.pixelColor(x0, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                ++red;
+        }
+    EXPECT_GT(red, 50);
+}
+
+TEST(TabulonDemo, DamagedFilesLeaveNoRecording)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("damaged");
+    std::ofstream(folder.file("noise.qwd")) << "this is not a record file";
+    const std::string out =
+        RunDemo(x, folder, {"--import", folder.file("noise.qwd"), "--command", "301", "--seconds", "0"});
+    EXPECT_NE(out.find("box 出错提示: 数据导入失败,请检查文件是否被破坏!"), std::string::npos) << out;
+    EXPECT_NE(out.find("box 提示: 当前无有效数据文件,请重新导入文件！"), std::string::npos) << out;
+}
+
+} // namespace
