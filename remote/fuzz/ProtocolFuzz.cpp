@@ -3,7 +3,9 @@
 // format chosen by the mode) in front, so the bytes reach the message loop and the decoders at once. With
 // bit 0x40 the session uses the keyed test plug-in of the program folder and every byte is keyed as that
 // plug-in's server would send it, so the bytes reach the plug-in's restore, its framing of typed messages
-// and its rectangle blocks.
+// and its rectangle blocks. With bits 0x40 and 0x20 it is the test plug-in with an integrated interface,
+// whose server sends its version (3.8) in clear and offers its logon (type 114): the bytes reach the
+// logon's challenges, the result and the streaming session after it.
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Exception.h"
 
@@ -27,6 +29,12 @@ public:
     void ShowWarning(std::string) override {}
     void StartTimer(int, unsigned) override {}
     void KillTimer(int) override {}
+    // The plug-in's logon asks for a password: one is given, so its later steps are reached.
+    bool AskPassword(bool, std::string& password) override
+    {
+        password = "fuzz";
+        return true;
+    }
 };
 
 std::vector<uint8_t> Handshake(uint8_t mode)
@@ -80,14 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1 || size > 100000)
         return 0;
+    const bool plugin = (data[0] & 0x40) != 0;
+    const bool integrated = plugin && (data[0] & 0x20) != 0;
     std::vector<uint8_t> bytes;
-    if (data[0] != 0)
+    if (integrated)
+        bytes = {'R', 'F', 'B', ' ', '0', '0', '3', '.', '0', '0', '8', '\n', 1, 114};
+    else if (data[0] != 0)
         bytes = Handshake(data[0]);
     bytes.insert(bytes.end(), data + 1, data + size);
-    const bool plugin = (data[0] & 0x40) != 0;
     if (plugin)
-        for (uint8_t& b : bytes)
-            b ^= 0x5A;
+        for (std::size_t i = integrated ? 12 : 0; i < bytes.size(); ++i)
+            bytes[i] ^= 0x5A;
 
     int fds[2];
     if (!TcpPair(fds))
@@ -111,7 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     options.AutoReconnect = 0;
     options.EnableCache = (data[0] & 0x80) != 0;
     options.UseQSXPlugin = plugin;
-    options.QSXPlugin = "XorPlugin.qsx";
+    options.QSXPlugin = integrated ? "XorPluginIntegrated.qsx" : "XorPlugin.qsx";
     remote::ClientConnection conn(host, options, "127.0.0.1", 1);
     conn.SetResyncTiming({0, 0, 0, 0});
     conn.AdoptSocket(fds[0]);
