@@ -4,6 +4,7 @@
 #include "base/ReleasePtr.h"
 #include "base/SmartPtr.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace BASE_COMM {
@@ -41,6 +42,16 @@ public:
     virtual int Close() = 0;
     // Destroys the object; what is still open is closed.
     virtual void Release() = 0;
+    // The reply to the last Write where the transport keeps it whole (TCP): waits for it as Read does and
+    // points *data at its bytes in the transport's own buffer instead of copying them out, so a large
+    // reply can be decoded where it arrived. The bytes stay valid and unchanged until the next Write, Open
+    // or Close, and a Read still hands them out afterwards. The reply's size (>= 0) or a negative code;
+    // kCommNotOpen from a transport that keeps no whole reply, whose replies are read with Read.
+    virtual int ReadInPlace(const uint8_t** data)
+    {
+        (void)data;
+        return kCommNotOpen;
+    }
 
 protected:
     virtual ~IBaseComm() = default;

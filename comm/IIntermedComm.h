@@ -4,6 +4,7 @@
 #include "base/ReleasePtr.h"
 #include "base/SmartPtr.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace INTERMED_COMM {
@@ -38,6 +39,11 @@ public:
     //   mode < 0: it is exactly -mode bytes.
     // term is read only in mode 0. 0, 1, 10, 11, 12 or 14.
     virtual int Read(void* dst, unsigned* len, const char* term, int mode) = 0;
+    // As Read, but hands the reply out where it lies instead of copying it into the caller's buffer:
+    // *data points at its *len bytes (no NUL added), valid until the next call on this object. Over a
+    // transport that keeps whole replies (TCP) in mode 0 these are the transport's own bytes, so a large
+    // reply is not copied at all. 0, 1, 10, 11 or 14.
+    virtual int ReadInPlace(const uint8_t** data, unsigned* len, const char* term, int mode) = 0;
     // Closes and releases the transport, gives the transport library back and destroys the object.
     virtual void Release() = 0;
 

@@ -9,6 +9,7 @@
 
 #include <log4cplus/loggingmacros.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -122,10 +123,10 @@ int QWSCPIComm::SendCommand(const std::string& command)
     if (!m_comm)
         return result::Failed;
     // Analyser commands end with ';' and never with a line feed, whatever the transport.
-    std::string text = command;
-    text += ';';
-    int length = static_cast<int>(text.size());
-    if (m_comm->Write(text.data(), &length, 0) == 0) {
+    m_command.assign(command);
+    m_command += ';';
+    int length = static_cast<int>(m_command.size());
+    if (m_comm->Write(m_command.data(), &length, 0) == 0) {
         LOG4CPLUS_INFO(m_logger, "SendCommand: \" " << command << " \" Successed!");
         return result::Done;
     }
@@ -133,7 +134,7 @@ int QWSCPIComm::SendCommand(const std::string& command)
     return Reopen();
 }
 
-int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySink& sink)
+int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySink& sink, bool inPlace)
 {
     if (!m_comm)
         return result::Failed;
@@ -143,6 +144,26 @@ int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySi
         return sent;
     if (!isQuery)
         return result::Done;
+
+    if (inPlace) {
+        const uint8_t* bytes = nullptr;
+        unsigned length = 0;
+        if (m_comm->ReadInPlace(&bytes, &length, &m_terminator, 0) == INTERMED_COMM::kDone) {
+            const auto* text = reinterpret_cast<const char*>(bytes);
+            if (length > 0 && (text[length - 1] == '\0' || text[length - 1] == '\n')) {
+                LOG4CPLUS_INFO(m_logger,
+                               "GetResponse: \" "
+                                   << command << " \" Successed! The Response: \""
+                                   << std::string(text, strnlen(text, std::min<size_t>(50, length - 1)))
+                                   << "\"");
+                if (sink)
+                    sink(text, length - 1);
+            }
+            return result::Done;
+        }
+        LOG4CPLUS_WARN(m_logger, "GetResponse: \" " << command << " \"Failed!, Try To ReConnect...");
+        return Reopen();
+    }
 
     unsigned length = 0;
     const int result = ReadGrowing(*m_comm, m_reply, length, &m_terminator, 0);
@@ -227,10 +248,13 @@ int QWSCPIComm::QueryBlock(const std::string& command, std::vector<uint8_t>& byt
     // The list keeps its size from update to update, so that decoding a block of the same size neither
     // reallocates nor clears it first.
     bool received = false;
-    const int result = Exchange(command, true, [&bytes, &received](const char* text, size_t length) {
-        ParseBlockHeader(text, length, bytes);
-        received = true;
-    });
+    const int result = Exchange(
+        command, true,
+        [&bytes, &received](const char* text, size_t length) {
+            ParseBlockHeader(text, length, bytes);
+            received = true;
+        },
+        true);
     if (!received)
         bytes.clear();
     if (result == result::Done)

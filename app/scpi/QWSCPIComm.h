@@ -89,11 +89,13 @@ protected:
     // Writes one command; called under the lock. 0, 1, 11 or 17.
     int SendCommand(const std::string& command);
 
-    // The exchange behind SendCmdAndGetResStr: on success the reply (its terminator removed, followed by a
-    // NUL, but possibly holding NULs of its own: the text of a reply ends at its first) is handed to
-    // `sink` while the lock is still held, so large replies can be decoded straight from the reply buffer.
+    // The exchange behind SendCmdAndGetResStr: on success the reply (its terminator left out of `length`,
+    // possibly holding NULs of its own: the text of a reply ends at its first) is handed to `sink` while
+    // the lock is still held. `inPlace` hands it over where the transport received it (large blocks are
+    // then decoded without being copied once more); otherwise it is read into the reply buffer first,
+    // with its terminator turned into a NUL.
     using ReplySink = std::function<void(const char* text, size_t length)>;
-    int Exchange(const std::string& command, bool isQuery, const ReplySink& sink);
+    int Exchange(const std::string& command, bool isQuery, const ReplySink& sink, bool inPlace = false);
 
     // The discipline of the binary queries: the exchange, and on any failure a further (at most two)
     // re-open attempts under the lock, or 1 when the link was already given up. On success the block text
@@ -125,6 +127,8 @@ private:
     char m_terminator = 0;
     std::atomic<uint8_t> m_closed{1};
     std::vector<char> m_reply;
+    // The command as it goes out (with its ';'), kept so that sending allocates nothing.
+    std::string m_command;
     std::atomic<int> m_channelCount;
     log4cplus::Logger m_logger;
 };

@@ -19,6 +19,8 @@ constexpr size_t kHeaderModeRead = 4096;
 constexpr size_t kTerminatorLimit = 52428800;
 // A transport that keeps taking nothing of a write is given up on rather than asked forever.
 constexpr int kMaxEmptyWrites = 1000;
+// readTransportInPlace's answer when the transport keeps no whole reply: not one of the codes.
+constexpr int kNotInPlace = -1;
 
 // Transport result -> code, in the reading loops of the three modes.
 int linkCode(int result)
@@ -206,6 +208,69 @@ int IntermedComm::Read(void* dst, unsigned* len, const char* term, int mode)
     *len = size;
     std::memcpy(dst, m_reply.Data(), size);
     m_reply.Clear();
+    return kDone;
+}
+
+int IntermedComm::ReadInPlace(const uint8_t** data, unsigned* len, const char* term, int mode)
+{
+    if (!m_transport)
+        return kLinkLost;
+    if (!data || !len)
+        return kBadParameter;
+    if (m_reply.Empty() && mode == 0 && m_replyExpected) {
+        const int result = readTransportInPlace(data, len, term ? *term : '\n');
+        if (result != kNotInPlace)
+            return result;
+    }
+    // Any other reply is read as Read reads it, into a buffer of our own that grows to fit it.
+    if (m_inPlace.size() < kMinChunk)
+        m_inPlace.resize(kMinChunk);
+    *len = static_cast<unsigned>(m_inPlace.size());
+    int result = Read(m_inPlace.data(), len, term, mode);
+    if (result == kBufferTooSmall) {
+        m_inPlace.resize(static_cast<size_t>(*len));
+        result = Read(m_inPlace.data(), len, term, mode);
+    }
+    if (result == kDone)
+        *data = m_inPlace.data();
+    return result;
+}
+
+// The reply of a terminator read straight from the transport's buffer; kNotInPlace when the transport
+// keeps no whole reply. The results are those of readByTerminator over the same reply.
+int IntermedComm::readTransportInPlace(const uint8_t** data, unsigned* len, char terminator)
+{
+    const uint8_t* bytes = nullptr;
+    const int result = m_transport->ReadInPlace(&bytes);
+    switch (result) {
+    case BASE_COMM::kCommNotOpen:
+        return kNotInPlace;
+    case BASE_COMM::kCommLinkDown:
+        return kLinkLost;
+    case BASE_COMM::kCommPortError:
+        return kIoError;
+    case BASE_COMM::kCommBadArgument:
+        return kBadParameter;
+    case BASE_COMM::kCommDriverError:
+        return kNoReply;
+    default:
+        break;
+    }
+    if (result < 0 || (result > 0 && !bytes))
+        return kLinkLost;
+    if (result == 0) {
+        m_replyExpected = false;
+        return kNoReply;
+    }
+    const auto size = static_cast<size_t>(result);
+    const uint8_t last = bytes[size - 1];
+    // A reply without its terminator is incomplete, and one beyond the terminator limit is cut off: both
+    // are reported as incomplete, as when they are assembled piece by piece.
+    if ((last != static_cast<uint8_t>(terminator) && last != '\n') || size > kTerminatorLimit)
+        return kLinkLost;
+    m_replyExpected = false;
+    *data = bytes;
+    *len = static_cast<unsigned>(size);
     return kDone;
 }
 

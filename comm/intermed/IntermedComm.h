@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class dll_loader;
 
@@ -31,6 +32,7 @@ public:
     int Control(int cmd, int* value, int reserved) override;
     int Write(const void* buf, int* len, int headerLen) override;
     int Read(void* dst, unsigned* len, const char* term, int mode) override;
+    int ReadInPlace(const uint8_t** data, unsigned* len, const char* term, int mode) override;
     void Release() override;
 
 private:
@@ -44,6 +46,7 @@ private:
     int readTransport(size_t ask);
     void growChunk();
     int readByTerminator(char terminator);
+    int readTransportInPlace(const uint8_t** data, unsigned* len, char terminator);
     int readByHeader(int headerLen);
     int readFixed(int64_t count);
 
@@ -65,6 +68,8 @@ private:
     uint8_t* m_direct = nullptr;
     size_t m_directRoom = 0;
     size_t m_directSize = 0;
+    // Where ReadInPlace hands out replies of transports that keep none whole: it grows to the largest.
+    std::vector<uint8_t> m_inPlace;
 };
 
 } // namespace INTERMED_COMM

@@ -82,8 +82,9 @@ int NewTcpComm::Open(const Utility::SmartPtr<Utility::MemBuffer>& params)
 void NewTcpComm::dropStaleBytes()
 {
     m_discarding = true;
+    // A read that finds nothing ends it at once: one system call when, as usual, nothing is there.
     for (int i = 0; i < kMaxStaleReads && m_client.HasStarted(); ++i)
-        if (!m_client.Poll(0))
+        if (!m_client.Receive(0))
             break;
     m_discarding = false;
 }
@@ -132,7 +133,7 @@ int NewTcpComm::Read(void* buf, int len)
     // A link that closes or fails while waiting can bring no reply: give up at once rather than at the
     // end of the reply time.
     while (!m_replyComplete && m_connected && m_status == 0 && !deadline.expired()) {
-        m_client.Poll(deadline.remainingMs());
+        receiveReply(deadline.remainingMs());
         size_t upto = std::min(m_reply.Size(), want);
         if (early && upto > copied) {
             std::memcpy(out + copied, m_reply.Data() + copied, upto - copied);
@@ -158,6 +159,34 @@ int NewTcpComm::Read(void* buf, int len)
     if (count > done)
         std::memcpy(out + done, m_reply.Data() + start + done, count - done);
     return static_cast<int>(count);
+}
+
+int NewTcpComm::ReadInPlace(const uint8_t** data)
+{
+    if (!m_connected)
+        return kCommLinkDown;
+    if (!data) {
+        LOG4CPLUS_ERROR(m_logger, "ReadInPlace failed PARAM_ERR!");
+        return kCommBadArgument;
+    }
+    compat::net::Deadline deadline(kReplyTimeoutMs);
+    while (!m_replyComplete && m_connected && m_status == 0 && !deadline.expired())
+        receiveReply(deadline.remainingMs());
+    if (!m_replyComplete || m_status != 0)
+        return kCommLinkDown;
+    // What Read has not handed out in pieces yet: all of it, unless Read took pieces of it first.
+    *data = m_reply.Data() + m_readOffset;
+    return static_cast<int>(m_reply.Size() - m_readOffset);
+}
+
+void NewTcpComm::receiveReply(int timeoutMs)
+{
+    // Right after the command nothing of its reply can be there yet, so wait before reading; once the
+    // reply is arriving its next bytes usually are, so read first and wait only when that read would block.
+    if (m_reply.Size() == 0)
+        m_client.Poll(timeoutMs);
+    else
+        m_client.Receive(timeoutMs);
 }
 
 int NewTcpComm::Control(int, int*)

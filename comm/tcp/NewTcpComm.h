@@ -29,6 +29,7 @@ public:
     int Control(int cmd, int* value) override;
     int Close() override;
     void Release() override;
+    int ReadInPlace(const uint8_t** data) override;
 
 private:
     ~NewTcpComm() override;
@@ -41,6 +42,7 @@ private:
     void OnError(compat::net::SocketOperation operation, int error) override;
 
     bool replyIsComplete() const;
+    void receiveReply(int timeoutMs);
     void dropStaleBytes();
 
     log4cplus::Logger m_logger;

@@ -47,17 +47,32 @@ struct FakeLog {
     std::vector<int> readAsks;
     int writes = 0;
     int closes = 0;
+    // Where the last reply read in place lay in the transport.
+    const uint8_t* inPlaceData = nullptr;
 };
 
 // A transport that answers from a script. An exhausted read script answers -3, like a time-out;
-// a fill step repeats for ever.
+// a fill step repeats for ever. Without an in-place script it keeps no whole reply (ReadInPlace answers
+// -1, as the default does); with one, each ReadInPlace takes its next step.
 class FakeComm final : public BASE_COMM::IBaseComm {
 public:
     FakeComm(std::shared_ptr<FakeLog> log, int openResult, int closeResult, std::deque<Step> reads,
-             std::deque<int> writes)
+             std::deque<int> writes, std::deque<Step> inPlace)
         : m_log(std::move(log)), m_openResult(openResult), m_closeResult(closeResult),
-          m_reads(std::move(reads)), m_writes(std::move(writes))
+          m_reads(std::move(reads)), m_writes(std::move(writes)), m_inPlace(std::move(inPlace))
     {
+    }
+    int ReadInPlace(const uint8_t** data) override
+    {
+        if (m_inPlace.empty())
+            return IBaseComm::ReadInPlace(data);
+        Step s = m_inPlace.front();
+        m_inPlace.pop_front();
+        if (s.bytes.empty())
+            return s.code;
+        m_kept = std::move(s.bytes);
+        *data = m_log->inPlaceData = reinterpret_cast<const uint8_t*>(m_kept.data());
+        return static_cast<int>(m_kept.size());
     }
     int Open(const Utility::SmartPtr<Utility::MemBuffer>&) override
     {
@@ -108,6 +123,8 @@ private:
     int m_closeResult;
     std::deque<Step> m_reads;
     std::deque<int> m_writes;
+    std::deque<Step> m_inPlace;
+    std::string m_kept;
 };
 
 struct Script {
@@ -117,16 +134,18 @@ struct Script {
     std::deque<int> writes;
 };
 
-// An intermediate connection over fake transports made from `script`, opened with type 0.
+// An intermediate connection over fake transports made from `script` (and `inPlace`, the steps of
+// their ReadInPlace), opened with type 0.
 struct Fixture {
     std::shared_ptr<FakeLog> log = std::make_shared<FakeLog>();
     IntermedCommPtr comm;
-    explicit Fixture(Script script, bool open = true)
+    explicit Fixture(Script script, bool open = true, std::deque<Step> inPlace = {})
     {
         auto log_ = log;
-        comm.reset(new IntermedComm([log_, script](int type) -> BASE_COMM::IBaseComm* {
+        comm.reset(new IntermedComm([log_, script, inPlace](int type) -> BASE_COMM::IBaseComm* {
             log_->created.push_back(type);
-            return new FakeComm(log_, script.openResult, script.closeResult, script.reads, script.writes);
+            return new FakeComm(log_, script.openResult, script.closeResult, script.reads, script.writes,
+                                inPlace);
         }));
         if (open) {
             EXPECT_EQ(comm->Open(0, {}), 0);
@@ -253,6 +272,19 @@ TEST(IntermedComm, ReadModesMapEveryTransportResult)
         {"C10 -1", -10, {code(-1)}, 11, ""},
         {"C10 -4", -10, {code(-4)}, 11, ""},
     };
+    // A transport that keeps no whole reply: ReadInPlace reads as Read does and hands out the same.
+    for (const Case& c : cases) {
+        Fixture f(Script{0, 0, c.reads, {}});
+        ASSERT_EQ(f.write(), 0) << c.what;
+        const uint8_t* data = nullptr;
+        unsigned len = 0;
+        EXPECT_EQ(f.comm->ReadInPlace(&data, &len, ";", c.mode), c.code) << c.what << " in place";
+        if (c.code == 0) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), len), c.reply)
+                << c.what << " in place";
+            EXPECT_EQ(f.comm->ReadInPlace(&data, &len, ";", c.mode), 1) << c.what << " in place";
+        }
+    }
     // A small buffer makes the reply go through the connection's own store; a large one lets it be
     // assembled in the caller's buffer. The codes are the same.
     for (size_t room : {size_t{256}, size_t{65536}}) {
@@ -270,6 +302,52 @@ TEST(IntermedComm, ReadModesMapEveryTransportResult)
             }
         }
     }
+}
+
+// A transport that keeps whole replies hands a terminator reply out from its own buffer, uncopied, with the
+// codes a terminator read gives for the same reply and result.
+TEST(IntermedComm, TerminatorReplyIsHandedOutWhereTheTransportKeepsIt)
+{
+    struct Case {
+        const char* what;
+        Step inPlace;
+        int code;
+    } cases[] = {
+        {"LF ends", bytes("1.5\n"), 0},
+        {"term ends", bytes("1.5;"), 0},
+        {"no terminator", bytes("1.5\0"s), 11},
+        {"nothing at all", code(0), 1},
+        {"-3", code(-3), 11},
+        {"-2", code(-2), 14},
+        {"-4", code(-4), 10},
+        {"-5", code(-5), 1},
+        // Beyond the terminator limit a reply counts as cut off, as when it is assembled piece by piece.
+        {"over the limit", bytes(52428801, '\n'), 11},
+        {"at the limit", bytes(52428800, '\n'), 0},
+    };
+    for (const Case& c : cases) {
+        Fixture f(Script{0, 0, {}, {}}, true, {c.inPlace});
+        ASSERT_EQ(f.write(), 0) << c.what;
+        const uint8_t* data = nullptr;
+        unsigned len = 0;
+        EXPECT_EQ(f.comm->ReadInPlace(&data, &len, ";", 0), c.code) << c.what;
+        EXPECT_TRUE(f.log->readAsks.empty()) << c.what << ": read through Read";
+        if (c.code == 0) {
+            EXPECT_EQ(data, f.log->inPlaceData) << c.what;
+            EXPECT_EQ(len, c.inPlace.bytes.size()) << c.what;
+            // Taken: nothing more is expected until the next command.
+            EXPECT_EQ(f.comm->ReadInPlace(&data, &len, ";", 0), 1) << c.what;
+        }
+    }
+    // The other modes read through Read, even from such a transport.
+    Fixture f(Script{0, 0, {bytes("\x03xyz"s)}, {}}, true, {bytes("unused\n")});
+    ASSERT_EQ(f.write(), 0);
+    const uint8_t* data = nullptr;
+    unsigned len = 0;
+    EXPECT_EQ(f.comm->ReadInPlace(&data, &len, nullptr, 1), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), len), "xyz");
+    EXPECT_EQ(f.comm->ReadInPlace(nullptr, &len, nullptr, 0), 10);
+    EXPECT_EQ(f.comm->ReadInPlace(&data, nullptr, nullptr, 0), 10);
 }
 
 TEST(IntermedComm, WriteOpenCloseAndControlMapTransportResults)

@@ -189,6 +189,52 @@ TEST(TcpTransport, RepliesCompleteByLengthHeaderOrTerminator)
     }
 }
 
+// A reply read in place is the reply Read hands out, framed the same way, but left where it arrived; a Read
+// afterwards still hands it out.
+TEST(TcpTransport, ReplyReadInPlaceIsTheWholeReplyAsReadFramesIt)
+{
+    using namespace std::string_literals;
+    std::string big(200000, '7');
+    big += '\n';
+    struct Case {
+        int headerLen;
+        std::vector<std::string> pieces;
+        std::string reply;
+    } cases[] = {
+        {0, {"1.23"s, "4"s, "5\n"s}, "1.2345\n"s},
+        {0, {"1.23"s, "\0"s}, "1.23\0"s},
+        {4, {"\x05\0"s, "\0\0ab"s, "cde"s}, "\x05\0\0\0abcde"s},
+        // Larger than the room of the first socket reads: the buffer grows while the reply arrives.
+        {0, {big.substr(0, 70000), big.substr(70000)}, big},
+    };
+    size_t next = 0;
+    LoopbackPeer peer = answering([&](const std::string&) { return cases[next].pieces; }, 20);
+    BaseCommPtr tcp = newTcp();
+    const uint8_t* data = nullptr;
+    EXPECT_EQ(tcp->ReadInPlace(&data), kCommLinkDown) << "not open";
+    ASSERT_EQ(tcp->Open(tcpBlock(peer.port())), 0);
+    for (next = 0; next < std::size(cases); ++next) {
+        const Case& c = cases[next];
+        ASSERT_EQ(writeCommand(*tcp, "Q?\n", c.headerLen), 3);
+        data = nullptr;
+        const int size = tcp->ReadInPlace(&data);
+        ASSERT_EQ(size, static_cast<int>(c.reply.size())) << "case " << next;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), static_cast<size_t>(size)), c.reply)
+            << "case " << next;
+        int n = 0;
+        EXPECT_EQ(readAll(*tcp, static_cast<int>(c.reply.size()) + 1, &n), c.reply) << "case " << next;
+    }
+    EXPECT_EQ(tcp->ReadInPlace(nullptr), kCommBadArgument);
+
+    // A peer that closes without answering frees the caller at once, as Read does.
+    LoopbackPeer closes([](PeerConnection& c) { c.ReadUntil('\n'); });
+    ASSERT_EQ(tcp->Open(tcpBlock(closes.port())), 0);
+    ASSERT_EQ(writeCommand(*tcp, "A\n", 0), 2);
+    auto start = Clock::now();
+    EXPECT_EQ(tcp->ReadInPlace(&data), kCommLinkDown);
+    EXPECT_LT(msSince(start), 2500);
+}
+
 TEST(TcpTransport, LargeRepliesGoOutInPiecesOneByteShortOfTheRequest)
 {
     std::string big(9999, 'a');

@@ -89,6 +89,15 @@ bool TcpClient::Poll(int timeoutMs)
     return ready > 0 && receiveOnce();
 }
 
+bool TcpClient::Receive(int timeoutMs)
+{
+    if (!HasStarted())
+        return false;
+    if (receiveOnce())
+        return true;
+    return timeoutMs > 0 && Poll(timeoutMs);
+}
+
 bool TcpClient::Send(const void* data, size_t len, int timeoutMs)
 {
     if (!HasStarted() || (!data && len > 0))

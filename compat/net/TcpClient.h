@@ -63,6 +63,10 @@ public:
     // Waits at most timeoutMs for the connection to become readable and delivers one event: OnReceive
     // with what one read got, OnClose or OnError. False when nothing happened (time-out, not started).
     bool Poll(int timeoutMs);
+    // As Poll, but reads first and waits only when the read would block: while a reply is arriving its
+    // next bytes are usually there, and one read then costs one system call instead of two. With a
+    // timeoutMs of 0 it never waits (a single read).
+    bool Receive(int timeoutMs);
 
 private:
     void fail(SocketOperation operation, int error);

@@ -196,8 +196,9 @@ TEST(ScpiLink, ConnectIdentifiesTheSimulatorAndQueriesConvert)
     std::vector<uint8_t> header;
     EXPECT_EQ(comm.GetDataHdr(header), 0);
     EXPECT_EQ(header.size(), 72u + 27u * 7u);
-    // "3522" and 522 hex digits and the line feed: 527 bytes, so the buffer grew to 528.
-    EXPECT_EQ(comm.ReplyBufferSize(), 528u);
+    // The block's 527 bytes ("3522", 522 hex digits, the line feed) are decoded where the transport
+    // received them: the reply buffer of the text replies keeps its size.
+    EXPECT_EQ(comm.ReplyBufferSize(), 128u);
     EXPECT_EQ(comm.ClearDataEx(), 0);
     comm.Disconnect();
     run.sim->stop();

@@ -46,6 +46,42 @@ TEST(TcpClient, DeliversEventsOnTheCallersThread)
     EXPECT_FALSE(client.Poll(0));
 }
 
+TEST(TcpClient, ReceiveTakesWhatHasArrivedAndWaitsOnlyWhenNothingHas)
+{
+    support::LoopbackPeer peer([](support::PeerConnection& c) {
+        c.ReadUntil('\n');
+        c.Send("first\n");
+        c.ReadUntil('\n');
+        c.SendChunks({"sec", "ond\n"}, 30);
+    });
+    RecordingListener listener;
+    TcpClient client(listener);
+    EXPECT_FALSE(client.Receive(0)) << "not started";
+    ASSERT_TRUE(client.Start("127.0.0.1", peer.port(), 1000));
+    // Nothing sent yet: a read that would block delivers nothing and, with no time, does not wait.
+    EXPECT_FALSE(client.Receive(0));
+    EXPECT_EQ(listener.events, "connect;");
+
+    auto receiveUntil = [&](const std::string& text) {
+        Deadline deadline(3000);
+        while (listener.received.find(text) == std::string::npos && client.HasStarted() &&
+               !deadline.expired())
+            client.Receive(deadline.remainingMs());
+    };
+    ASSERT_TRUE(client.Send("a\n", 2, 1000));
+    receiveUntil("first\n");
+    EXPECT_EQ(listener.received, "first\n");
+    ASSERT_TRUE(client.Send("b\n", 2, 1000));
+    receiveUntil("second\n");
+    EXPECT_EQ(listener.received, "first\nsecond\n");
+    // The peer closes after its last reply: the close is an event of Receive as of Poll.
+    Deadline deadline(3000);
+    while (client.HasStarted() && !deadline.expired())
+        client.Receive(deadline.remainingMs());
+    EXPECT_EQ(listener.events, "connect;sent 2;sent 2;close;");
+    EXPECT_FALSE(client.Receive(0));
+}
+
 TEST(TcpClient, ConnectFailsWithinItsTime)
 {
     RecordingListener listener;
