@@ -1,14 +1,18 @@
 // The rules of the setting dialogs and sheets that need no instrument: the element ranges of the element
 // lists, the wiring groups with their labels and refusals, the commands of an integration press in each
 // state, and the checks of typed values that go to the instrument.
+#include "app/device/QwDevice.h"
+#include "app/sdk/DeviceCreateInfo.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "devprop/dialogs/CFilterDlg.h"
 #include "devprop/dialogs/CScalingDlg.h"
 #include "devprop/dialogs/ElementRange.h"
+#include "devprop/qw750/CNewQWDevWnd.h"
 #include "devprop/sheets/CHarmicDlg.h"
 #include "devprop/sheets/CIntegDlg.h"
 #include "devprop/sheets/Wiring.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -360,4 +364,47 @@ TEST(Unconnected, ChoicesTellTheUser)
         EXPECT_EQ(questions[i].text, expected[i].first) << i;
         EXPECT_EQ(questions[i].caption, expected[i].second) << i;
     }
+}
+
+// The QW750 family's window before a connection: only connect and the connection parameters can be
+// used, the latter not for a device on USB; without a device no button opens anything.
+TEST(Qw750Window, EnableRulesBeforeAConnection)
+{
+    compat::winmsg::HeadlessUser user;
+    QWidget panel;
+    CNewQWDevWnd window(&panel);
+    auto enabled = [&](const char* name) {
+        auto* button = window.findChild<QPushButton*>(QString::fromLatin1(name));
+        EXPECT_NE(button, nullptr) << name;
+        return button && button->isEnabled();
+    };
+    for (const char* name : CNewQWDevWnd::ConnectedButtons())
+        EXPECT_FALSE(enabled(name)) << name;
+    EXPECT_TRUE(enabled("connectQWDev"));
+    EXPECT_TRUE(enabled("configConnect"));
+    // No device: the buttons open nothing.
+    for (const char* name : {"configConnect", "connectQWDev"})
+        window.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    for (int comtype : {0, 3}) {
+        device::QwDevice device;
+        DeviceCreateInfo info;
+        info.id = L"Name1";
+        info.name = L"QW750-IP:127.0.3.19";
+        info.model = L"QW750";
+        info.comtype = comtype;
+        info.ethernet.SetHost("127.0.3.19");
+        info.ethernet.port = 9988;
+        ASSERT_TRUE(device.Create(&info));
+        window.AttachDevice(&device);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("connect_set"))->isEnabled(), comtype != 3)
+            << comtype;
+        for (const char* name : CNewQWDevWnd::ConnectedButtons())
+            EXPECT_FALSE(enabled(name)) << name;
+        window.ClearDevice();
+        device.Close(true);
+    }
+    EXPECT_TRUE(user.Questions().empty());
 }
