@@ -348,6 +348,10 @@ QW_FRAME* QW_multi_file_reader::NextFrame()
 
 void QW_multi_file_reader::Rewind()
 {
+    // The file sequential reading held is let go (its view is dropped when views are not kept).
+    if (m_currentFile >= 0 && static_cast<size_t>(m_currentFile) < m_files.size())
+        if (const auto held = GetLoader(m_files[static_cast<size_t>(m_currentFile)]))
+            held->UnmapFile();
     m_cursor = 0;
     m_currentFile = -1;
     m_indexInFile = 0;
