@@ -189,25 +189,30 @@ void CWireTypePage::OnWiringChanged(int e, int k)
     for (int n = 0; n < 7; ++n)
         if (m_installed[static_cast<size_t>(n)] == 1)
             last = n;
-    if (e == last && k != 0) {
+    const wiring::WiringChange change =
+        wiring::ChangeWiring(m_kinds, m_instrument, last, e, k, [this](const wiring::Kinds& kinds) {
+            return m_controller->SetInputWiring(kinds.data(), wiring::kElements);
+        });
+    switch (change) {
+    case wiring::WiringChange::None:
+        break;
+    case wiring::WiringChange::LastElement:
         PanelBox("该输入单位是最后一个单元,不能选择为接线组的第一个单元！", "设置错误", kWiringIcon);
-        return;
-    }
-    const wiring::Kinds before = m_kinds;
-    if (!wiring::ApplyWiring(m_kinds, m_instrument, e, k)) {
+        break;
+    case wiring::WiringChange::Refused:
         PanelBox(m_instrument.independent
                      ? "板卡不存在,不能设置接线组！"
                      : "接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！",
                  "设置错误", kWiringIcon);
-        return;
-    }
-    if (m_controller->SetInputWiring(m_kinds.data(), wiring::kElements) != 0) {
-        // The instrument kept its wiring: so does the page.
-        m_kinds = before;
+        break;
+    case wiring::WiringChange::SendFailed:
+        // The instrument kept its wiring, and so did the page.
         PanelBox("设置接线方式失败!", "异常提示", kWiringIcon);
-        return;
+        break;
+    case wiring::WiringChange::Changed:
+        update();
+        break;
     }
-    update();
 }
 
 QRect CWireTypePage::LabelBand(int element) const

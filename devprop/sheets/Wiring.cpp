@@ -75,6 +75,23 @@ bool ApplyWiring(Kinds& kinds, const Instrument& instrument, int e, std::int32_t
     return true;
 }
 
+WiringChange ChangeWiring(Kinds& kinds, const Instrument& instrument, int lastInstalled, int e,
+                          std::int32_t k, const std::function<int(const Kinds&)>& send)
+{
+    if (k == -1)
+        return WiringChange::None;
+    if (e == lastInstalled && k != 0)
+        return WiringChange::LastElement;
+    const Kinds before = kinds;
+    if (!ApplyWiring(kinds, instrument, e, k))
+        return WiringChange::Refused;
+    if (send(kinds) != 0) {
+        kinds = before;
+        return WiringChange::SendFailed;
+    }
+    return WiringChange::Changed;
+}
+
 std::vector<Label> GroupLabels(const Kinds& kinds, unsigned count)
 {
     std::vector<Label> labels;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -41,6 +42,19 @@ struct Instrument {
 // untouched) when the group cannot be formed: e beyond the count, k above 4, a member beyond the count
 // or not installed, or, with the independent switch off, members of different current ranges.
 bool ApplyWiring(Kinds& kinds, const Instrument& instrument, int e, std::int32_t k);
+
+// One choice of the wiring page, k for the group starting at element e (-1: none), sent whole with send
+// (its result 0 for success). The page's kinds change only when the instrument took them: a refused
+// send puts the previous kinds back.
+enum class WiringChange {
+    None,        // k is -1
+    LastElement, // a group cannot start at the last installed element
+    Refused,     // ApplyWiring refused the group
+    SendFailed,  // the instrument did not take it; kinds as before
+    Changed,
+};
+WiringChange ChangeWiring(Kinds& kinds, const Instrument& instrument, int lastInstalled, int e,
+                          std::int32_t k, const std::function<int(const Kinds&)>& send);
 
 // After a new group ending before `end`: the groups that it cut into become single elements from `end` on;
 // the groups wholly behind it stay.

@@ -193,6 +193,42 @@ TEST(Wiring, ChoicesRefusalsAndLabels)
     EXPECT_EQ(Text(wiring::GroupLabels({1, 1, 3, 3, 3, 2, 2}, 7)), "1P3W:ΣA@1-2 3P4W:ΣB@3-5 3P3W:ΣC@6-7 ");
 }
 
+// A choice the instrument does not take leaves the page with the kinds it had; the last installed element
+// starts no group.
+TEST(Wiring, ARefusedWiringPutsThePreviousKindsBack)
+{
+    const wiring::Kinds start = {3, 3, 3, 0, 0, 0, 0};
+    using W = wiring::WiringChange;
+    struct Case {
+        int element;
+        int kind;
+        int sendResult;
+        W change;
+        wiring::Kinds after;
+        int sends;
+    };
+    const Case cases[] = {
+        {4, 1, 0, W::Changed, {3, 3, 3, 1, 1, 0, 0}, 1},
+        {4, 1, 15, W::SendFailed, start, 1},
+        {7, 1, 0, W::LastElement, start, 0},
+        {7, 0, 0, W::Changed, start, 1},
+        {6, 4, 0, W::Refused, start, 0},
+        {2, -1, 0, W::None, start, 0},
+    };
+    for (const Case& c : cases) {
+        wiring::Kinds kinds = start;
+        int sends = 0;
+        const W change = wiring::ChangeWiring(kinds, SevenAlike(true), 6, c.element - 1, c.kind,
+                                              [&](const wiring::Kinds&) {
+                                                  ++sends;
+                                                  return c.sendResult;
+                                              });
+        EXPECT_EQ(change, c.change) << c.element << " " << c.kind;
+        EXPECT_EQ(kinds, c.after) << c.element << " " << c.kind;
+        EXPECT_EQ(sends, c.sends) << c.element << " " << c.kind;
+    }
+}
+
 // A kind the tables do not know, read from an instrument, still lets every walk end.
 TEST(Wiring, UnknownKindsCountAsSingleElements)
 {
