@@ -94,7 +94,7 @@ EOF
   fi
   trap stop_simulators EXIT
   echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025 and QW750 on 127.0.0.4:9988; data in $data"
-  start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988 --discovery-port 4567
+  start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988 --discovery-port 4567 --wander 1
   start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025 --discovery-port 2100
   start_simulator "$data/qwsim-qw750.log" --model QW750 --address 127.0.0.4 --port 9988 --discovery-port 4567
   export ORVIX_DATA_DIR=$data

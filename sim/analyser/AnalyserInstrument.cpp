@@ -6,8 +6,10 @@
 #include "sim/analyser/SettingCommands.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numbers>
 #include <strings.h>
 
 namespace sim::analyser {
@@ -115,6 +117,12 @@ std::optional<std::uint32_t> ParseRateText(std::string_view text)
     if (rounded >= 4294967296.0)
         return std::nullopt;
     return static_cast<std::uint32_t>(rounded);
+}
+
+double WanderingLoad(std::uint32_t update)
+{
+    const double t = 2.0 * std::numbers::pi * update;
+    return 1.0 + 0.015 * std::sin(t / 40.0) + 0.004 * std::sin(t / 7.0 + 1.0);
 }
 
 std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displayMode)
@@ -230,8 +238,13 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     t.add(":SYSTem:VERSion:CARD#?", "card",
           [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
 
-    t.add(":SYSTem:QWDAta:HDR?", "hdr",
-          [this](const Request&) { return Reply::withBlock(m_encoder.header(m_modeCode)); });
+    t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
+        // The header opens an update: a wandering load moves before it, so the update's three blocks
+        // agree with one another.
+        if (m_options.wander)
+            m_encoder.setLoad(WanderingLoad(m_updates++));
+        return Reply::withBlock(m_encoder.header(m_modeCode));
+    });
     t.add(":SYSTem:QWDAta:SAMPle?", "sample",
           [this](const Request&) { return Reply::withBlock(m_encoder.samples(m_sequence++)); });
     t.add(":SYSTem:QWDAta:EX?", "ex", [this](const Request&) {

@@ -18,6 +18,7 @@ struct AnalyserOptions {
     BlockSettings blocks;           // elements, groups, channel-enable, extra trace, samples, group records
     std::uint32_t modeCode = 1;     // measurement-mode code of the updates (100 ms normal measurement)
     std::vector<std::string> cards; // current rating of each element's card ("5A"); empty: 5A each
+    bool wander = false;            // the load drifts from update to update (values move); off: steady
 };
 
 // The smallest current range of a card of that current rating ("2A" 3 mA, "5A" 10 mA, "30A" 300 mA,
@@ -39,6 +40,9 @@ std::string_view DisplayModeKeyword(std::uint32_t value);
 std::string JoinFlags(const std::vector<std::uint8_t>& flags);
 // Measurement-mode code of an update interval and a display mode (display-mode values 0 to 22).
 std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displayMode);
+// The load of the update-th update when the load wanders: within 2 % of the steady load, a slow swing of
+// 40 updates with a faster ripple on it, never the same twice in a row.
+double WanderingLoad(std::uint32_t update);
 
 // A power analyser of the QW760 family on a TCP link: commands end with ';', replies with a line feed,
 // binary blocks travel as hex block text. The measurement-mode code follows the display mode and the
@@ -66,6 +70,7 @@ private:
     CommandTable m_table;
     std::uint32_t m_modeCode;
     std::uint32_t m_sequence = 0;
+    std::uint32_t m_updates = 0; // updates begun, for the wandering load
 };
 
 } // namespace sim::analyser

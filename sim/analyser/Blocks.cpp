@@ -441,6 +441,12 @@ std::size_t ExWriter::cycle(std::size_t pos)
 
 } // namespace
 
+void BlockEncoder::setLoad(double load)
+{
+    m_model = SignalModel(m_settings.elements, load);
+    m_values = Measurements(m_model, m_settings.groups, m_settings.extraTrace, kOrderCount);
+}
+
 BlockEncoder::BlockEncoder(BlockSettings settings)
     : m_settings(std::move(settings)), m_model(m_settings.elements),
       m_values(m_model, m_settings.groups, m_settings.extraTrace, kOrderCount)

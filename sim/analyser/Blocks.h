@@ -50,6 +50,8 @@ public:
     const SignalModel& model() const { return m_model; }
     const Measurements& measurements() const { return m_values; }
     layout::Dimensions dimensions() const;
+    // Recomputes every value for another load (see SignalModel); the blocks encoded after it carry them.
+    void setLoad(double load);
 
     std::vector<std::uint8_t> header(std::uint32_t modeCode) const;
     std::vector<std::uint8_t> samples(std::uint32_t sequence) const;

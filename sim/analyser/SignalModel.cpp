@@ -21,14 +21,14 @@ constexpr Share kCurrentHarmonics[] = {{3, 15.0, 30}, {5, 9.0, -60},  {7, 5.0, 8
 
 } // namespace
 
-SignalModel::SignalModel(std::uint32_t elements) : m_elements(elements), m_model(elements)
+SignalModel::SignalModel(std::uint32_t elements, double load) : m_elements(elements), m_model(elements)
 {
     for (std::uint32_t e = 0; e < elements; ++e) {
         Element& el = m_model[e];
         const double phase = -120.0 * (e % 3);
         const double u1 = 230.0 + e;
-        const double i1 = 5.0 + 0.5 * e;
-        const double lag = 20.0 + 3.0 * e;
+        const double i1 = (5.0 + 0.5 * e) * load;
+        const double lag = 20.0 + 3.0 * e + (load - 1.0) * 100.0;
         el.uDc = 0.05;
         el.iDc = 0.01;
         el.u.push_back({1, std::polar(u1, phase * kDeg)});

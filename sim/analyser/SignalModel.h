@@ -24,7 +24,9 @@ public:
         std::complex<double> phasor; // rms magnitude, phase of the sine
     };
 
-    explicit SignalModel(std::uint32_t elements);
+    // load scales every current and turns it by (load - 1) x 100 degrees more lag: 1 is the steady load
+    // the tests reckon with; the run command's simulators let it wander so that live values move.
+    explicit SignalModel(std::uint32_t elements, double load = 1.0);
 
     std::uint32_t elements() const { return m_elements; }
     double voltage(std::uint32_t element, double t) const;

@@ -313,5 +313,53 @@ TEST(QwSimServer, RunsOnAThreadAndStopsOnRequest)
     }
 }
 
+// The run command's simulators let the load wander so that a live view shows moving values; each update's
+// blocks must still agree with one another (the header moves the load, the samples and values follow it),
+// and a steady simulator must stay steady for the tests that reckon with its values.
+TEST(QwSimAnalyser, AWanderingLoadMovesTheCurrentsFromUpdateToUpdate)
+{
+    for (const bool wander : {false, true}) {
+        SCOPED_TRACE(wander ? "wandering" : "steady");
+        FaultPlan faults;
+        analyser::AnalyserOptions options;
+        options.blocks.elements = 3;
+        options.blocks.groups = 1;
+        options.blocks.channelEnable.assign(3, 1);
+        options.blocks.samples = 2048; // one whole period of voltage and current pairs
+        options.wander = wander;
+        analyser::AnalyserInstrument instrument(options, faults);
+        CommandTable& t = instrument.commands();
+        const auto send = [&t](const char* text) {
+            std::optional<CommandTable::Match> m = t.dispatch(ParseCommand(text));
+            return m ? m->reply : Reply{};
+        };
+        std::vector<double> uRms, iRms;
+        for (int update = 0; update < 4; ++update) {
+            send(":SYSTem:QWDAta:HDR?");
+            const std::vector<std::uint8_t> samples = send(":SYSTem:QWDAta:SAMPle?").block;
+            const std::vector<std::uint8_t> ex = send(":SYSTem:QWDAta:EX?").block;
+            ASSERT_FALSE(ex.empty());
+            const std::size_t rec = U32At(ex, 0); // element 1's normal record
+            uRms.push_back(F64At(ex, rec + 8 * 2));
+            iRms.push_back(F64At(ex, rec + 8 * 3));
+            double isum2 = 0;
+            for (std::size_t k = 0; k < 1024; ++k) {
+                const double i = F64At(samples, 20 + 16 * k + 8);
+                isum2 += i * i;
+            }
+            EXPECT_NEAR(std::sqrt(isum2 / 1024), iRms.back(), 1e-6) << "update " << update;
+        }
+        for (std::size_t k = 1; k < iRms.size(); ++k) {
+            EXPECT_DOUBLE_EQ(uRms[k], uRms[0]);
+            if (wander) {
+                EXPECT_NE(iRms[k], iRms[k - 1]);
+                EXPECT_NEAR(iRms[k], iRms[0], 0.02 * 5.2); // within 2 % of a current of about 5.2 A
+            } else {
+                EXPECT_EQ(iRms[k], iRms[0]);
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace sim::test
