@@ -133,6 +133,8 @@ class Peer:
             self.send(b"RFB 000.000\n")
             target = self.recv(250)
             say("repeater " + target.rstrip(b"\0").decode("latin-1") + " length " + str(len(target)))
+        if s.get("wait_for_input"):
+            sys.stdin.readline()  # the test lets the handshake begin
         if self.key is not None and not self.integrated:
             self.xor = True
         version = s.get("version", "RFB 003.008")

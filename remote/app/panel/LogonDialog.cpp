@@ -9,6 +9,7 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <cstdlib>
@@ -43,6 +44,24 @@ protected:
         if (onHide)
             onHide();
     }
+};
+
+// Escape in the open list closes the list and goes no further: the dialog would take it as its close.
+class ListEscape : public QObject {
+public:
+    explicit ListEscape(QComboBox* box) : QObject(box), m_box(box) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Escape)
+            return false;
+        m_box->hidePopup();
+        return true;
+    }
+
+private:
+    QComboBox* m_box;
 };
 
 QLineEdit* Field(QWidget* parent, int id, const LayoutControl& c, bool password)
@@ -96,6 +115,7 @@ int CLogonDialog::DoModal()
             box->setFrame(false);
             WatchKeys(box);
             WatchKeys(box->lineEdit());
+            box->view()->installEventFilter(new ListEscape(box));
             box->lineEdit()->setGeometry(10, 8, std::max(1, c.width - c.height - 20),
                                          std::max(1, c.height - 16));
             auto* drop = new CDrawButton(box);

@@ -55,6 +55,7 @@ MacroDialog::MacroDialog(CPanelFrame& panel) : QDialog(nullptr), m_panel(panel)
     m_text = new QPlainTextEdit(this);
     m_text->setObjectName("1165");
     m_text->setMinimumSize(190, 330);
+    m_text->setTabChangesFocus(true); // Tab goes on to the dialog's next control, as in any dialog
     grid->addWidget(m_text, 0, 0, 12, 1);
     m_record = Button(this, 1173, "录制");
     grid->addWidget(m_record, 0, 1, 1, 2);
@@ -238,11 +239,23 @@ void MacroDialog::StopReplay()
 
 void MacroDialog::closeEvent(QCloseEvent* e)
 {
+    Closing();
+    e->accept();
+}
+
+void MacroDialog::reject()
+{
+    Closing();
+    QDialog::reject();
+}
+
+void MacroDialog::Closing()
+{
+    // A replay in progress is stopped first; the panel's record button comes back.
     if (m_replaying)
         StopReplay();
     if (CDrawButton* b = m_panel.SpecialButton(5003))
         b->SetState(CDrawButton::kNormal);
-    e->accept();
 }
 
 } // namespace remote::panel

@@ -31,8 +31,10 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void reject() override;
 
 private:
+    void Closing();
     void StopReplay();
 
     CPanelFrame& m_panel;

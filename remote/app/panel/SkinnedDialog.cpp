@@ -4,6 +4,7 @@
 #include "remote/app/panel/Picture.h"
 #include "remote/core/Exception.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -55,7 +56,8 @@ void SkinnedDialog::WatchKeys(QWidget* field)
 
 bool SkinnedDialog::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress)
+    // While a field's list is open its keys are the list's: Escape closes only the list.
+    if (event->type() != QEvent::KeyPress || QApplication::activePopupWidget())
         return QDialog::eventFilter(watched, event);
     const int key = static_cast<QKeyEvent*>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {

@@ -1,0 +1,326 @@
+// Farglass as a user starts it, on an X display of the test's own (1280 x 1024), driven with xdotool: the
+// logon window lists the command line's instrument and the simulator that answers discovery, logs on to
+// the Python peer through the connecting box, and the front panel shows the peer's picture in its view;
+// keys, LEDs, the credentials dialog, a macro and the shut-down button work against the peer. Against
+// x11vnc the panel shows that display scaled into its view. Screenshots farglass_logon.png,
+// farglass_connecting.png, farglass_panel.png and farglass_modify.png go to the build's screenshots folder.
+#include "base/ProgramFolder.h"
+#include "remote/tests/X11Peer.h"
+#include "tests/support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <cstdio>
+
+namespace remote::test {
+namespace {
+
+// The panel of the large-screen layout file (drawn at 0.8 of make_panel.py's coordinates).
+constexpr double kScale = 0.8;
+QPoint At(double x, double y)
+{
+    return QPoint(int(std::lround(x * kScale)), int(std::lround(y * kScale)));
+}
+// The centres of the keys, in frame coordinates: key faces are 72 x 40 before scaling.
+QPoint Key(double left, double top)
+{
+    return At(left + 36, top + 20);
+}
+const QPoint kCh1 = Key(730, 60), kMeas = Key(820, 60), kLeft = Key(850, 250);
+const QPoint kPower = Key(60, 560), kUser = Key(260, 560), kMacro = Key(360, 560);
+const QRect kView(At(40, 40), QSize(512, 320));
+
+std::string ShotFolder()
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+class Display {
+public:
+    Display()
+        : m_xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, true)
+    {
+        std::string n;
+        if (m_xvfb.ReadLine(n, 15000))
+            env = "DISPLAY=:" + n;
+    }
+    std::string Xdo(const std::vector<std::string>& args) const
+    {
+        std::vector<std::string> argv = {"timeout", "20", "xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunAndCapture(argv, {env});
+    }
+    // The geometry of the first window whose name matches, waiting for it to appear.
+    QRect Window(const std::string& name) const
+    {
+        const std::string out =
+            Xdo({"search", "--sync", "--onlyvisible", "--name", name, "getwindowgeometry"});
+        const auto at = out.find("Position: "), size = out.find("Geometry: ");
+        int x = 0, y = 0, w = 0, h = 0;
+        if (at == std::string::npos || size == std::string::npos ||
+            std::sscanf(out.c_str() + at, "Position: %d,%d", &x, &y) != 2 ||
+            std::sscanf(out.c_str() + size, "Geometry: %dx%d", &w, &h) != 2)
+            return {};
+        return QRect(x, y, w, h);
+    }
+    void Click(const QPoint& p, int repeat = 1) const
+    {
+        Xdo({"mousemove", std::to_string(p.x()), std::to_string(p.y())});
+        Xdo({"click", "--repeat", std::to_string(repeat), "--delay", "60", "1"});
+    }
+    QImage Shot(const std::string& file) const
+    {
+        RunAndCapture({"import", "-window", "root", file}, {env});
+        return QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_RGB32);
+    }
+    std::string env;
+
+private:
+    ChildProcess m_xvfb;
+};
+
+bool WaitForLine(ChildProcess& peer, const std::string& want, std::vector<std::string>* seen = nullptr)
+{
+    std::string line;
+    while (peer.ReadLine(line, 20000)) {
+        if (seen)
+            seen->push_back(line);
+        if (line == want)
+            return true;
+    }
+    return false;
+}
+
+int Port(ChildProcess& peer)
+{
+    std::string line;
+    while (peer.ReadLine(line, 10000))
+        if (line.rfind("port ", 0) == 0)
+            return std::stoi(line.substr(5));
+    return 0;
+}
+
+std::string AsanOptions()
+{
+    // The X libraries read strings in ways strict_string_checks refuses; the rest of the checks stay.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    return "ASAN_OPTIONS=" + asan;
+}
+
+// The program's leak check leaves out the system libraries' leaks, as every test program's does.
+const std::string kLeakOptions = "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0";
+
+// A data folder with the options file whose discovery targets are the test's simulator only.
+std::string ConfigFolder(const std::string& name)
+{
+    const std::filesystem::path folder = std::filesystem::path(std::getenv("ORVIX_DATA_DIR")) / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "Skyvane");
+    std::ofstream(folder / "Skyvane" / "options.rvw") << "[discovery]\nTargets=127.0.3.6\n";
+    return folder.string();
+}
+
+bool Near(QRgb c, int r, int g, int b, int tolerance = 24)
+{
+    return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
+           std::abs(qBlue(c) - b) <= tolerance;
+}
+
+bool Yellowish(QRgb c)
+{
+    return qRed(c) > 200 && qGreen(c) > 150 && qBlue(c) < 100;
+}
+
+// Takes screenshots until the condition holds of one (bounded).
+template <class F> bool ShotUntil(const Display& d, const std::string& file, F holds)
+{
+    for (int i = 0; i < 40; ++i)
+        if (holds(d.Shot(file)))
+            return true;
+    return false;
+}
+
+TEST(FarglassPanel, LogsOnAndWorksAsTheInstrumentsFrontPanel)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty()) << "Xvfb did not start";
+    support::SimProcess sim({"--address", "127.0.3.6", "--model", "QW760", "--discovery-port", "4567"});
+    ASSERT_TRUE(sim.started());
+    ChildProcess peer({"/usr/bin/python3", RFB_PEER, "--script",
+                       R"({"width": 640, "height": 400, "still": true, "wait_for_input": true,
+                           "name": "QW760 front", "layers": [{"offer": [2], "user": "admin", "password": "secret"}]})"},
+                      {}, true, true);
+    const int port = Port(peer);
+    ASSERT_NE(port, 0);
+    const std::string config = ConfigFolder("panel-config");
+    const std::string folder = ShotFolder();
+    ChildProcess farglass(
+        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
+         "QW_IP:127.0.0.1::" + std::to_string(port), "QW_TYPE:1"},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        false);
+
+    // The logon window: shaped (its corner shows the black root window), listing both instruments.
+    const QRect logon = display.Window("^Log on$");
+    ASSERT_TRUE(logon.isValid());
+    display.Click(logon.topLeft() + QPoint(100 + 120, 136 + 17));
+    display.Xdo({"type", "admin"});
+    display.Xdo({"key", "Tab"});
+    display.Xdo({"type", "secret"});
+    // The drop-down button opens the list (a click is told 300 ms after the press): it covers the
+    // window's dark gap under the address box.
+    display.Click(logon.topLeft() + QPoint(100 + 240 - 17, 86 + 17));
+    const QPoint gap = logon.topLeft() + QPoint(200, 128); // the list's first entry when open
+    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_logon.png",
+                          [&](const QImage& shot) { return qGray(shot.pixel(gap)) > 100; }));
+    const QImage logonShot(QString::fromStdString(folder + "/farglass_logon.png"));
+    EXPECT_EQ(logonShot.pixel(logon.topLeft()) & 0xFFFFFF, 0u) << "outside the shape: the root window";
+    display.Xdo({"key", "Escape"}); // closes the list only
+    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_list_closed.png",
+                          [&](const QImage& shot) { return qGray(shot.pixel(gap)) < 90; }));
+    display.Xdo({"key", "Return"});
+
+    // The connecting box waits while the peer holds the handshake back.
+    const QRect waiting = display.Window("^Please wait$");
+    ASSERT_TRUE(waiting.isValid());
+    EXPECT_EQ(waiting.size(), QSize(300, 80));
+    display.Shot(folder + "/farglass_connecting.png");
+    ASSERT_TRUE(peer.WriteLine("go"));
+    std::vector<std::string> seen;
+    ASSERT_TRUE(WaitForLine(peer, "credentials password ok", &seen));
+    ASSERT_TRUE(WaitForLine(peer, "update", &seen));
+
+    // The panel with the peer's picture in its view, the second panel docked at its right edge.
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    const QPoint view = frame.topLeft() + kView.topLeft();
+    // The peer's pixel (x, y) is red 0x80, green y * 5, blue x * 4 (both wrapping at 256).
+    const auto showsPicture = [&](const QImage& shot) {
+        for (const QPoint fb : {QPoint(20, 10), QPoint(300, 30), QPoint(600, 40), QPoint(40, 380)})
+            if (!Near(shot.pixel(view + fb * kScale), 0x80, (fb.y() * 5) & 255, (fb.x() * 4) & 255))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_panel.png", showsPicture));
+    const QImage panelShot(QString::fromStdString(folder + "/farglass_panel.png"));
+    EXPECT_EQ(panelShot.pixel(frame.topLeft()) & 0xFFFFFF, 0u) << "the rounded corner shows the root window";
+    EXPECT_EQ(panelShot.pixel(frame.center().x(), frame.bottom()) & 0xFFFFFF, 0u) << "the notch";
+    const QRect side = display.Window("^CCtrlPanelDialog$");
+    EXPECT_EQ(side.topLeft(), QPoint(frame.x() + frame.width(), frame.y()));
+
+    // Keys: a click, a double click with its own code, a 2 s hold.
+    display.Click(frame.topLeft() + kCh1);
+    EXPECT_TRUE(WaitForLine(peer, "PanelKey 11 1"));
+    display.Click(frame.topLeft() + kMeas, 2);
+    EXPECT_TRUE(WaitForLine(peer, "PanelKey 112 3"));
+    display.Xdo({"mousemove", std::to_string(frame.x() + kCh1.x()), std::to_string(frame.y() + kCh1.y())});
+    display.Xdo({"mousedown", "1"});
+    EXPECT_TRUE(WaitForLine(peer, "PanelKey 11 2"));
+    display.Xdo({"mouseup", "1"});
+    display.Click(frame.topLeft() + kLeft);
+    EXPECT_TRUE(WaitForLine(peer, "PanelKey 51 1"));
+
+    // LEDs: LED 1 lights CH1 (its lit picture is yellow), LED 0 darkens it again.
+    const QPoint ch1Face = frame.topLeft() + kCh1 - QPoint(0, 10);
+    ASSERT_TRUE(peer.WriteLine("led 1 1"));
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_led.png",
+                          [&](const QImage& s) { return Yellowish(s.pixel(ch1Face)); }));
+    ASSERT_TRUE(peer.WriteLine("led 0 1"));
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_led.png",
+                          [&](const QImage& s) { return !Yellowish(s.pixel(ch1Face)); }));
+
+    // New credentials through the modify dialog, decoded by the peer.
+    display.Click(frame.topLeft() + kUser);
+    const QRect modify = display.Window("^Modify$");
+    ASSERT_TRUE(modify.isValid());
+    display.Xdo({"type", "operator"});
+    display.Xdo({"key", "Tab"});
+    display.Xdo({"type", "pw123456"});
+    display.Xdo({"key", "Tab"});
+    display.Xdo({"type", "pw123456"});
+    display.Shot(folder + "/farglass_modify.png");
+    display.Xdo({"key", "Return"});
+    EXPECT_TRUE(WaitForLine(peer, "ChangeCredentials operator pw123456"));
+
+    // A macro of one key replayed in three passes.
+    display.Click(frame.topLeft() + kMacro);
+    const QRect macro = display.Window("^Micro$");
+    ASSERT_TRUE(macro.isValid());
+    display.Click(macro.topLeft() + QPoint(60, 60)); // into the macro text
+    display.Xdo({"type", "13 1"});
+    display.Xdo({"key", "Return"});
+    // Tab from the text: record, default interval, wait length, passes.
+    for (int i = 0; i < 4; ++i)
+        display.Xdo({"key", "Tab"});
+    display.Xdo({"key", "ctrl+a"});
+    display.Xdo({"type", "3"});
+    display.Xdo({"key", "Tab"});
+    display.Xdo({"key", "space"});
+    for (int pass = 0; pass < 3; ++pass)
+        EXPECT_TRUE(WaitForLine(peer, "PanelKey 13 1")) << "pass " << pass;
+
+    // The shut-down button: the instrument hears it and the viewer ends.
+    display.Click(frame.topLeft() + kPower);
+    EXPECT_TRUE(WaitForLine(peer, "PanelShutdown"));
+    EXPECT_EQ(farglass.Wait(20000), 0);
+}
+
+double Psnr(const QImage& a, const QImage& b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                sum += double(d) * d;
+        }
+    const double mse = sum / (3.0 * a.width() * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST(FarglassPanel, ShowsAnX11vncDesktopScaledIntoItsView)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 400);
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const std::string folder = ShotFolder();
+    desktop.ShowKnownPicture(folder);
+    const std::string config = ConfigFolder("x11vnc-config");
+    ChildProcess farglass(
+        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
+         "127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        false);
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    // The known picture's green block lies at (20, 30) to (120, 90) of the desktop.
+    const QPoint green = frame.topLeft() + kView.topLeft() + QPoint(70, 60) * kScale;
+    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_x11vnc.png",
+                          [&](const QImage& s) { return Near(s.pixel(green), 0x10, 0xC0, 0x20); }));
+    const QImage shown = QImage(QString::fromStdString(folder + "/farglass_x11vnc.png"))
+                             .convertToFormat(QImage::Format_RGB32)
+                             .copy(QRect(frame.topLeft() + kView.topLeft(), kView.size()));
+    const std::vector<uint32_t> pixels = desktop.Screenshot(folder);
+    ASSERT_EQ(pixels.size(), std::size_t(640 * 400));
+    QImage source(640, 400, QImage::Format_RGB32);
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 640; ++x)
+            source.setPixel(x, y, 0xFF000000u | pixels[std::size_t(y) * 640 + std::size_t(x)]);
+    const QImage reference = source.scaled(kView.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    EXPECT_GE(Psnr(shown, reference), 30.0);
+}
+
+} // namespace
+} // namespace remote::test
