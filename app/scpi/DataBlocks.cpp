@@ -89,6 +89,20 @@ void ReadDoubles(const uint8_t* from, uint32_t n, double* to)
         std::memcpy(to, from, std::size_t(n) * sizeof(double));
 }
 
+// The record's pairs of one trace, written where the record keeps them: value j of the trace narrowed to
+// float is float j of the pairs (value 2k is the first half of pair k, 2k + 1 the second), so the pairs
+// are the trace's first 2 x points values narrowed in order (the record's bytes hold little-endian
+// floats, the host's order).
+void NarrowInto(bytes::MutableBytes pairs, const double* trace)
+{
+    uint8_t* out = pairs.data();
+    const size_t floats = pairs.size() / sizeof(float);
+    for (size_t j = 0; j < floats; ++j) {
+        const float value = static_cast<float>(trace[j]);
+        std::memcpy(out + j * sizeof(float), &value, sizeof value);
+    }
+}
+
 } // namespace
 
 bool QwSampleBlock::Decode(bytes::Bytes bytes)
@@ -158,17 +172,9 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
     }
     m_record.set(qwdata::flag, m_header[2]);
     m_record.set(qwdata::trigger_pos, m_header[4]);
-    m_pairs.resize(points);
-    for (uint32_t ch = 0; ch < m_channels; ++ch) {
-        const double* trace = m_samples[ch].data();
-        for (uint32_t k = 0; k < points; ++k)
-            m_pairs[k] = {static_cast<float>(trace[2 * k]), static_cast<float>(trace[2 * k + 1])};
-        m_record.set(qwdata::channel_samples, ch, std::span<const QwSamplePair>(m_pairs));
-    }
-    m_motor.resize(points);
-    for (uint32_t k = 0; k < points; ++k)
-        m_motor[k] = {static_cast<float>(m_extra[2 * k]), static_cast<float>(m_extra[2 * k + 1])};
-    m_record.set(qwdata::motor_samples, 0, std::span<const QwMotorSamplePair>(m_motor));
+    for (uint32_t ch = 0; ch < m_channels; ++ch)
+        NarrowInto(m_record.ChannelPairBytes(ch), m_samples[ch].data());
+    NarrowInto(m_record.MotorPairBytes(), m_extra.data());
 
     m_byteCount = static_cast<uint32_t>(bytes.size());
     m_valid = true;

@@ -99,9 +99,6 @@ private:
     // so a decode zeroes only what an earlier, longer block left behind its own values.
     std::vector<uint32_t> m_filled;
     uint32_t m_extraFilled = 0;
-    // The record's pairs are laid out here first; kept so that an update allocates nothing.
-    std::vector<QwSamplePair> m_pairs;
-    std::vector<QwMotorSamplePair> m_motor;
     std::array<uint32_t, 5> m_header{};
     uint32_t m_size = 0;
     uint32_t m_allocated = 0;
