@@ -86,6 +86,33 @@ class Canvas:
         os.replace(tmp, path)
 
 
+# A 5 x 7 pixel face for the few words the windows carry.
+GLYPHS = {
+    "A": "01110 10001 10001 11111 10001 10001 10001", "C": "01110 10001 10000 10000 10000 10001 01110",
+    "D": "11110 10001 10001 10001 10001 10001 11110", "E": "11111 10000 10000 11110 10000 10000 11111",
+    "F": "11111 10000 10000 11110 10000 10000 10000", "G": "01110 10001 10000 10111 10001 10001 01111",
+    "H": "10001 10001 10001 11111 10001 10001 10001", "I": "01110 00100 00100 00100 00100 00100 01110",
+    "L": "10000 10000 10000 10000 10000 10000 11111", "M": "10001 11011 10101 10101 10001 10001 10001",
+    "N": "10001 11001 10101 10011 10001 10001 10001", "O": "01110 10001 10001 10001 10001 10001 01110",
+    "P": "11110 10001 10001 11110 10000 10000 10000", "R": "11110 10001 10001 11110 10100 10010 10001",
+    "S": "01111 10000 10000 01110 00001 00001 11110", "U": "10001 10001 10001 10001 10001 10001 01110",
+    "W": "10001 10001 10001 10101 10101 10101 01010", " ": "00000 00000 00000 00000 00000 00000 00000",
+}
+
+
+def text_width(text, scale):
+    return len(text) * 6 * scale - scale
+
+
+def write_text(canvas, x, y, words, scale, colour=(230, 235, 245, 255)):
+    for i, ch in enumerate(words):
+        for row, bits in enumerate(GLYPHS[ch].split()):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    canvas.rect(x + (i * 6 + col) * scale, y + row * scale, x + (i * 6 + col + 1) * scale,
+                                y + (row + 1) * scale, colour)
+
+
 def key_strip(w, h, face, lit=False):
     """Four frames side by side: normal, pressed, hover, disabled; transparent at the rounded corners."""
     strip = Canvas(4 * w, h)
@@ -215,22 +242,26 @@ def panel(folder, prefix, s):
 def dialogs(folder):
     pics = os.path.join(folder, "panel")
     logon = window_picture(420, 300, (64, 92, 132), (28, 40, 60))
-    for y in (86, 136, 186):
-        logon.rect(100, y, 340, y + 34, (250, 250, 250, 255), 4)
+    write_text(logon, (420 - text_width("LOG ON", 3)) // 2, 30, "LOG ON", 3)
+    for y, label in ((86, "ADDRESS"), (136, "USER"), (186, "PASSWORD")):
+        logon.rect(140, y, 380, y + 34, (250, 250, 250, 255), 4)
+        write_text(logon, 130 - text_width(label, 2), y + 10, label, 2)
     logon.png(os.path.join(pics, "logon.png"))
     key_strip(100, 36, (210, 215, 225)).png(os.path.join(pics, "button.png"))
     key_strip(34, 34, (180, 190, 210)).png(os.path.join(pics, "drop.png"))
     modify = window_picture(400, 330, (84, 92, 70), (40, 44, 32))
-    for y in (70, 120, 170):
+    write_text(modify, (400 - text_width("CHANGE LOGON", 3)) // 2, 24, "CHANGE LOGON", 3)
+    for y, label in ((70, "NEW USER"), (120, "PASSWORD"), (170, "CONFIRM")):
         modify.rect(150, y, 360, y + 30, (250, 250, 250, 255), 4)
+        write_text(modify, 140 - text_width(label, 2), y + 8, label, 2)
     modify.png(os.path.join(pics, "modify.png"))
     text = ('<?xml version="1.0"?>\n<QWViewer>\n  <Window Class="RVWMDI_Window">\n'
             '    <LogonDialog Image="panel\\logon.png" WndWidth="420" WndHeight="300">\n      <Controls>\n'
-            + control("host", 100, 86, 240, 34, Image="panel\\drop.png")
-            + control("username", 100, 136, 240, 34)
-            + control("password", 100, 186, 240, 34)
-            + control("logon", 100, 240, 100, 36, Image="panel\\button.png", Caption="Log on")
-            + control("close", 240, 240, 100, 36, Image="panel\\button.png", Caption="Close")
+            + control("host", 140, 86, 240, 34, Image="panel\\drop.png")
+            + control("username", 140, 136, 240, 34)
+            + control("password", 140, 186, 240, 34)
+            + control("logon", 140, 240, 100, 36, Image="panel\\button.png", Caption="Log on")
+            + control("close", 280, 240, 100, 36, Image="panel\\button.png", Caption="Close")
             + '      </Controls>\n    </LogonDialog>\n'
             '    <ModifyDialog Image="panel\\modify.png">\n      <Controls>\n'
             + control("username", 150, 70, 210, 30)

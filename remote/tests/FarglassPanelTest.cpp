@@ -174,14 +174,14 @@ TEST(FarglassPanel, LogsOnAndWorksAsTheInstrumentsFrontPanel)
     // The logon window: shaped (its corner shows the black root window), listing both instruments.
     const QRect logon = display.Window("^Log on$");
     ASSERT_TRUE(logon.isValid());
-    display.Click(logon.topLeft() + QPoint(100 + 120, 136 + 17));
+    display.Click(logon.topLeft() + QPoint(140 + 120, 136 + 17));
     display.Xdo({"type", "admin"});
     display.Xdo({"key", "Tab"});
     display.Xdo({"type", "secret"});
     // The drop-down button opens the list (a click is told 300 ms after the press): it covers the
     // window's dark gap under the address box.
-    display.Click(logon.topLeft() + QPoint(100 + 240 - 17, 86 + 17));
-    const QPoint gap = logon.topLeft() + QPoint(200, 128); // the list's first entry when open
+    display.Click(logon.topLeft() + QPoint(140 + 240 - 17, 86 + 17));
+    const QPoint gap = logon.topLeft() + QPoint(240, 128); // the list's first entry when open
     ASSERT_TRUE(ShotUntil(display, folder + "/farglass_logon.png",
                           [&](const QImage& shot) { return qGray(shot.pixel(gap)) > 100; }));
     const QImage logonShot(QString::fromStdString(folder + "/farglass_logon.png"));
