@@ -9,6 +9,22 @@ namespace {
 // The frame kind of each view mode: the modes without a group show the three-pane frame.
 constexpr std::array<int, 7> kFrameKinds = {0, 1, 0, 1, 0, 0, 0};
 
+// The data items each mode's group reads: sub-groups, phases, index records, none (the bar chart makes its
+// own).
+int DataKindOf(int mode)
+{
+    switch (mode) {
+    case 4:
+        return 2;
+    case 5:
+        return 3;
+    case 6:
+        return 5;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 int GraphMgr::FrameKindOf(int mode)
@@ -36,6 +52,7 @@ GraphMgr::Graphs GraphMgr::CreateGraphs(const std::vector<QWidget*>& panes, CHar
     LogicPtr group = CreateGroup(mode, owner);
     if (!group || panes.empty())
         return {};
+    group->dataKind = DataKindOf(mode);
     auto graph = std::make_shared<IGraph>();
     graph->SetLogic(group);
     graph->SetPane(panes.front());

@@ -365,6 +365,8 @@ TEST(GraphMgr, ShowsTheCurrentModesGroupAndFrameOnly)
         EXPECT_FALSE(graphs.Frames().Get(1 - c.frame)->Frame()->isVisibleTo(&host)) << c.mode;
         for (int mode : {0, 2, 4, 5, 6}) {
             auto group = std::static_pointer_cast<GroupLogic>(graphs.GroupOf(mode));
+            const std::map<int, int> kDataKinds = {{0, 0}, {2, 0}, {4, 2}, {5, 3}, {6, 5}};
+            EXPECT_EQ(group->dataKind, kDataKinds.at(mode)) << mode;
             EXPECT_EQ(group->Split().Frame()->isVisibleTo(&host), mode == c.shownGroup)
                 << c.mode << " " << mode;
         }
