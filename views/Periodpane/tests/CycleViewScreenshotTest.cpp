@@ -32,6 +32,7 @@ namespace {
 
 // Each test program takes its addresses from a range of its own.
 constexpr const char* kShortSimAddress = "127.0.3.32";
+constexpr const char* kStatusSimAddress = "127.0.3.33";
 
 struct DemoRun {
     std::string out;
@@ -195,6 +196,28 @@ TEST(CycleViewScreenshots, AShortElementEndsInTimeOut)
     ASSERT_FALSE(picture.isNull());
     EXPECT_GT(Count(picture, QColor(204, 0, 0)), 30) << "the state reads Time Out in its colour";
     EXPECT_EQ(Count(picture, QColor(255, 204, 0)), 0);
+}
+
+// The instrument itself reports the time-out: the view never hands a frame to the module and aborts the
+// module's measurement from the window's thread.
+TEST(CycleViewScreenshots, AnInstrumentTimeOutAbortsWithoutAFrame)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW760", "--address", kStatusSimAddress, "--port", "9988"});
+    ASSERT_TRUE(sim.started());
+    SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt STATUS,1,1");
+    ASSERT_EQ(SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "STATUS,1,1");
+    const fs::path shot = Shots() / "cycle-view-instrument-timeout.png";
+    const DemoRun run = RunDemo(x,
+                                {"--model", "QW760", "--address", kStatusSimAddress, "--port", "9988",
+                                 "--plugin", "Periodpane", "--start", "--seconds", "6"},
+                                shot, "status");
+    EXPECT_NE(run.out.find("start 开始"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("cycle 通道:"), std::string::npos) << "no update reached the module\n" << run.out;
+    QImage picture(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(Count(picture, QColor(204, 0, 0)), 30) << "the state reads Time Out in its colour";
 }
 
 TEST(CycleViewScreenshots, FormMenuSoftKey1OpensItsChoiceBesideTheKey)
