@@ -8,6 +8,7 @@
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/panel/Controls.h"
 #include "remote/app/panel/LogonDialog.h"
+#include "remote/app/panel/MacroDialog.h"
 #include "remote/app/panel/ModifyDialog.h"
 #include "remote/app/panel/PanelFrame.h"
 #include "remote/core/Exception.h"
@@ -20,7 +21,12 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTimer>
 
 #include <dirent.h>
@@ -203,6 +209,62 @@ TEST(PanelWidgets, TheSecondPanelDocksWithinThirtyPixels)
     EXPECT_TRUE(p.Docked());
     s.frame->move(40, 30); // a docked one follows the frame
     EXPECT_TRUE(ProcessEventsUntil([&] { return side->pos() == QPoint(edge(), 30); }));
+}
+
+TEST(PanelWidgets, RecordingKeepsTheKeysAsSent)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->AttachPanel(1));
+    CPanelFrame& p = *s.frame->Panel();
+    p.OnCommand(5003, 1);
+    MacroDialog* macro = p.Macro();
+    ASSERT_NE(macro, nullptr);
+    EXPECT_EQ(p.SpecialButton(5003)->State(), CDrawButton::kDisabled);
+    auto* text = macro->findChild<QPlainTextEdit*>("1165");
+    auto* addWait = macro->findChild<QPushButton*>("1175");
+    auto* replay = macro->findChild<QPushButton*>("1172");
+    EXPECT_FALSE(addWait->isEnabled());
+    macro->OnCommand(1173);
+    EXPECT_TRUE(p.Recording());
+    EXPECT_TRUE(addWait->isEnabled());
+    EXPECT_FALSE(replay->isEnabled());
+    p.OnCommand(WindowId(p, 11), 1);
+    p.OnDoubleClick(WindowId(p, 12), 3); // its double-click code is what is sent, and recorded
+    macro->findChild<QLineEdit*>("1167")->setText("250");
+    macro->OnCommand(1175);
+    macro->OnCommand(1173);
+    p.OnCommand(WindowId(p, 13), 1); // not recording any more
+    EXPECT_EQ(text->toPlainText(), "11 1\n112 3\n-1 250\n");
+    EXPECT_TRUE(replay->isEnabled());
+    macro->close();
+    EXPECT_EQ(p.SpecialButton(5003)->State(), CDrawButton::kNormal);
+}
+
+TEST(PanelWidgets, FullScreenTakesTheScreenUntilTheExitBoxIsClicked)
+{
+    Session s;
+    ASSERT_TRUE(s.frame->AttachPanel(1));
+    CPanelFrame& p = *s.frame->Panel();
+    s.frame->show();
+    QScrollArea* view = s.frame->ScrollArea();
+    const QRect screen = s.frame->screen()->geometry();
+    p.ToggleFullScreen();
+    EXPECT_TRUE(p.FullScreen());
+    EXPECT_TRUE(view->isWindow());
+    EXPECT_EQ(view->width(), screen.width());
+    QWidget* exitBox = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "CancelFullScreenDlg" && w->isVisible())
+            exitBox = w;
+    ASSERT_NE(exitBox, nullptr);
+    EXPECT_EQ(exitBox->geometry(), QRect(screen.width() / 2 - 100, 0, 200, 40));
+    EXPECT_EQ(qobject_cast<QLabel*>(exitBox)->text(), "Click to Exit Full Screen!");
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(exitBox, &release);
+    EXPECT_FALSE(p.FullScreen());
+    EXPECT_FALSE(view->isWindow());
+    EXPECT_EQ(view->parentWidget(), s.frame);
 }
 
 std::string CopyFolder(const std::string& name)

@@ -365,22 +365,22 @@ void CPanelFrame::ShowPanel()
 void CPanelFrame::FitView()
 {
     RVWOptions& o = m_conn.Options();
-    if (m_conn.FbWidth() <= 0)
-        return;
-    if (!o.Scaling) {
-        o.Scaling = true;
-        o.scale_den = 10000;
-    }
-    o.scale_num = int(int64_t(m_viewWidth) * o.scale_den / m_conn.FbWidth());
     ViewerWidget* viewer = m_frame.Viewer();
-    viewer->FramebufferRecreated();
+    if (m_conn.FbWidth() > 0) {
+        if (!o.Scaling) {
+            o.Scaling = true;
+            o.scale_den = 10000;
+        }
+        o.scale_num = int(int64_t(m_viewWidth) * o.scale_den / m_conn.FbWidth());
+        viewer->FramebufferRecreated();
+    }
     const QSize extent = viewer->ViewExtent();
     QScrollArea* scroll = m_frame.ScrollArea();
     if (m_fullScreen) {
+        // The whole screen, or taller when the scaled picture is.
         QScreen* s = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen();
-        const QRect area = s ? s->geometry() : QRect(0, 0, extent.width(), extent.height());
-        scroll->setGeometry(area.x(), area.y(), area.width(),
-                            extent.height() < area.height() ? area.height() : extent.height());
+        const QRect area = s ? s->geometry() : QRect(QPoint(0, 0), extent);
+        scroll->setGeometry(area.x(), area.y(), area.width(), std::max(area.height(), extent.height()));
         return;
     }
     scroll->setGeometry(m_viewLeft, m_viewTop, extent.width(),
