@@ -904,14 +904,13 @@ void FrameWindow::contextMenuEvent(QContextMenuEvent* event)
     QAction* refresh = menu.addAction("Refresh Screen");
     QAction* toolbar = menu.addAction(m_toolbar->isVisible() ? "Hide Toolbar" : "Show Toolbar");
     menu.addSeparator();
-    // Features of later versions, shown so that the user sees where they will be.
-    const std::pair<int, const char*> later[] = {
-        {110, "Full Screen"},        {1012, "Connection Options..."},
-        {50100, "File Transfer..."}, {50112, "Text Chat..."},
-        {206, "Clipboard"},          {153, "Save Connection..."},
-        {109, "About RVWviewer..."},
+    // Frame commands; those of later versions are shown disabled, so that the user sees where they will be.
+    const std::pair<int, const char*> commands[] = {
+        {50006, "New Connection..."}, {110, "Full Screen"},        {1012, "Connection Options..."},
+        {50100, "File Transfer..."},  {50112, "Text Chat..."},     {206, "Clipboard"},
+        {153, "Save Connection..."},  {109, "About RVWviewer..."},
     };
-    for (const auto& [command, text] : later) {
+    for (const auto& [command, text] : commands) {
         QAction* a = menu.addAction(text);
         a->setObjectName(QString::number(command));
         a->setEnabled(CommandAvailable(command));
@@ -928,6 +927,8 @@ void FrameWindow::contextMenuEvent(QContextMenuEvent* event)
         SysCommand(50106);
     else if (chosen == closeAction)
         QApplication::exit(0);
+    else if (chosen)
+        SysCommand(chosen->objectName().toInt());
 }
 
 void FrameWindow::SetScale(int num, int den)

@@ -2,6 +2,7 @@
 // loaded (quick option, monitor, the data-stream plug-in of the program folder), and the visible dialog
 // loading a connection file chosen by the file question. Boxes and file questions are answered here.
 #include "compat/winmsg/WinMsg.h"
+#include "remote/app/FrameWindow.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/SessionDialog.h"
 #include "remote/core/ConnectionFile.h"
@@ -14,6 +15,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QTimer>
 
 #include <cstdlib>
@@ -267,6 +271,37 @@ TEST_F(SessionDialogTest, ACancelledNewConnectionOpensNoSession)
                 d->reject();
     });
     EXPECT_FALSE(app.NewConnectionFromDialog());
+    EXPECT_EQ(app.Connections(), 0u);
+}
+
+// The frame's context menu runs the frame command it offers: New Connection... opens the session dialog
+// (cancelled here, so no session is added).
+TEST_F(SessionDialogTest, TheContextMenuOpensANewConnectionsDialog)
+{
+    RVWviewerApp app;
+    FrameWindow frame(app, app.Options(), "127.0.0.1", 5900);
+    bool dialogOpened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->isVisible() && m->objectName() == "215") {
+                // Chosen as a user chooses it: the entry made active, then Return.
+                for (QAction* a : m->actions())
+                    if (a->objectName() == "50006" && a->isEnabled())
+                        m->setActiveAction(a);
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                QApplication::sendEvent(m, &enter);
+            }
+            if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "135") {
+                dialogOpened = true;
+                d->reject();
+            }
+        }
+    });
+    poll.start(20);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10), QPoint(10, 10));
+    QApplication::sendEvent(&frame, &event);
+    EXPECT_TRUE(dialogOpened);
     EXPECT_EQ(app.Connections(), 0u);
 }
 
