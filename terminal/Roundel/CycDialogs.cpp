@@ -3,6 +3,7 @@
 #include "terminal/Roundel/CycControl.h"
 #include "terminal/Roundel/CycTexts.h"
 #include "terminal/widgets/QwButton.h"
+#include "terminal/widgets/QwComboBox.h"
 #include "terminal/widgets/QwEdit.h"
 
 #include <QLabel>
@@ -319,6 +320,36 @@ bool CDlgShowConfig::InitDialog()
         });
         m_traces[i] = box;
         AddFocusCtrlWithHelp(box, 14013);
+        auto* channels = new CQwComboBox(this);
+        channels->setObjectName(QString::number(3024 + i));
+        channels->setGeometry(100, 65 + 45 * i, 120, 30);
+        for (int c = 0; c < m_control->ElementCount() + m_control->GroupCount(); ++c)
+            if (c >= m_control->ElementCount() || m_control->IsElementPresent(c))
+                channels->addItem(Q(m_control->Text("MElement") + m_control->ChannelLabel(c)), c);
+        auto* functions = new CQwComboBox(this);
+        functions->setObjectName(QString::number(3524 + i));
+        functions->setGeometry(240, 65 + 45 * i, 120, 30);
+        for (int fn = 0; fn < cycle::kFunctionCount; ++fn)
+            functions->addItem(Q(FunctionName(fn)));
+        // A combo without a selection leaves the trace's word as it is.
+        connect(channels, &CQwComboBox::closedUp, this, [this, i] {
+            const QVariant data = m_channels[i]->currentData();
+            if (!data.isValid() || data.toInt() == m_control->Settings().traceChannel[i])
+                return;
+            m_control->Settings().traceChannel[i] = data.toInt();
+            m_control->Command(CCycControl::kCmdRefreshTrends);
+        });
+        connect(functions, &CQwComboBox::closedUp, this, [this, i] {
+            const int index = m_functions[i]->currentIndex();
+            if (index < 0 || index == m_control->Settings().traceFunction[i])
+                return;
+            m_control->Settings().traceFunction[i] = index;
+            m_control->Command(CCycControl::kCmdRefreshTrends);
+        });
+        m_channels[i] = channels;
+        m_functions[i] = functions;
+        AddFocusCtrlWithHelp(channels, 14014);
+        AddFocusCtrlWithHelp(functions, 14015);
         AddFocusCtrl(nullptr);
     }
     connect(m_auto, &QAbstractButton::clicked, this, [this] {
@@ -353,6 +384,11 @@ void CDlgShowConfig::sync()
     for (int i = 0; i < 7; ++i) {
         m_traces[i]->SetCheck(s.traceEnabled[i] ? 1 : 0);
         m_traces[i]->setVisible(set);
+        m_channels[i]->SetCurSel(m_channels[i]->findData(s.traceChannel[i]));
+        m_channels[i]->setVisible(set);
+        m_functions[i]->SetCurSel(
+            s.traceFunction[i] >= 0 && s.traceFunction[i] < cycle::kFunctionCount ? s.traceFunction[i] : -1);
+        m_functions[i]->setVisible(set);
         all = all && s.traceEnabled[i];
     }
     m_all->SetCheck(all ? 1 : 0);

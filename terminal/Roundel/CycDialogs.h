@@ -12,6 +12,7 @@
 
 class CCycControl;
 class CQwCheckBox;
+class CQwComboBox;
 class CQwNumberEdit;
 class CQwRadioBox;
 
@@ -86,7 +87,8 @@ private:
     std::vector<CQwRadioBox*> m_buttons; // by channel or function
 };
 
-// Kind 8: the trend configuration (automatic or set by hand) and which traces are shown.
+// Kind 8: the trend configuration (automatic or set by hand) and, per trace, whether it is shown, its
+// element or group and its function.
 class CDlgShowConfig final : public CDlgCycCommon {
 public:
     using CDlgCycCommon::CDlgCycCommon;
@@ -99,6 +101,8 @@ private:
     CQwRadioBox* m_set = nullptr;
     CQwCheckBox* m_all = nullptr;
     CQwCheckBox* m_traces[7] = {};
+    CQwComboBox* m_channels[7] = {};  // item data: the channel
+    CQwComboBox* m_functions[7] = {}; // index: the function
 };
 
 // The dialog of a kind, a child of parent; null for a kind without one.
