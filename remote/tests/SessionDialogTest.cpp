@@ -278,6 +278,10 @@ TEST_F(SessionDialogTest, ACancelledNewConnectionOpensNoSession)
 // (cancelled here, so no session is added).
 TEST_F(SessionDialogTest, TheContextMenuOpensANewConnectionsDialog)
 {
+    // After the earlier tests' dialogs, the menu's modal loop returned at once unless the application's
+    // own loop had run: let it run once first, as the window tests do.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
     RVWviewerApp app;
     FrameWindow frame(app, app.Options(), "127.0.0.1", 5900);
     bool dialogOpened = false;
