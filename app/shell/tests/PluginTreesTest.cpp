@@ -93,9 +93,11 @@ TEST(PluginTrees, ShippedTreesNameEachLiveViewInItsFamilysTreeOnly)
         int counts[4]; // in the order of trees
     };
     const Case cases[] = {
-        {"Phasorpane.dll", {1, 0, 0, 0}},  {"Periodpane.dll", {1, 0, 0, 0}}, {"Binpane.dll", {1, 0, 0, 0}},
-        {"Spectrapane.dll", {1, 0, 0, 0}}, {"Readout2.dll", {0, 1, 0, 0}},   {"Driftline.dll", {0, 1, 0, 0}},
-        {"Tracepane.dll", {0, 1, 1, 0}},   {"Columnpane.dll", {0, 0, 1, 0}},
+        {"Phasorpane.dll", {1, 0, 0, 0}},   {"Periodpane.dll", {1, 0, 0, 0}},
+        {"Binpane.dll", {1, 0, 0, 0}},      {"Spectrapane.dll", {1, 0, 0, 0}},
+        {"Readout2.dll", {0, 1, 0, 0}},     {"Driftline.dll", {0, 1, 0, 0}},
+        {"Tracepane.dll", {0, 1, 1, 0}},    {"Columnpane.dll", {0, 0, 1, 0}},
+        {"Overtonelist.dll", {0, 1, 0, 0}},
     };
     for (const auto& c : cases)
         for (int t = 0; t < 4; ++t)
