@@ -193,3 +193,73 @@ TEST(Qw750Panel, IntegrationCommandsFollowTheCommonState)
         EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), c.after) << c.button;
     }
 }
+
+namespace {
+
+std::string ListLine(const std::string& output, const std::string& list, size_t from = 0)
+{
+    const size_t at = output.find("list " + list + " ", from);
+    return at == std::string::npos ? std::string() : output.substr(at, output.find('\n', at) - at);
+}
+
+} // namespace
+
+// Each element's current ranges follow its card, the sensor's ranges its switch; a current range
+// configuration for all elements is refused while the cards differ.
+TEST(Qw750Panel, RangeListsFollowEachElementsCard)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.19";
+    support::SimProcess sim(
+        {"--address", address, "--model", "QW750", "--elements", "4", "--cards", "50A,5A,50A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const HostRun run =
+        RunHost(x, address, port,
+                Steps({"click:configRange", "lists", "select:7055=单元2", "lists", "select:7062=所有单元",
+                       "click:7099", "click:7059", "lists", "click:7061"}));
+    ASSERT_EQ(run.code, 0) << run.output;
+    const size_t second = run.output.find("step select:7055=单元2");
+    const size_t third = run.output.find("step click:7059");
+    ASSERT_NE(third, std::string::npos) << run.output;
+    EXPECT_EQ(ListLine(run.output, "7057"), "list 7057 [1A|2A|5A|10A|20A|50A] = 5A") << run.output;
+    EXPECT_EQ(ListLine(run.output, "7057", second),
+              "list 7057 [10mA|20mA|50mA|100mA|200mA|500mA|1A|2A|5A] = 5A")
+        << run.output;
+    // The sensor's range as the instrument keeps it: 1 V.
+    EXPECT_EQ(ListLine(run.output, "7057", third), "list 7057 [50mV|100mV|200mV|500mV|1V|2V|5V|10V] = 1V")
+        << run.output;
+    EXPECT_EQ(Count(run.output, "box 设置提示: 板卡类型不一致,无法设置所有单元!"), 1u) << run.output;
+    EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent2?"), "1");
+    EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent1?"), "0");
+    EXPECT_EQ(Ask(address, port, ":INPut:CURRent:CONFig:ELEMent1?"), "ALL");
+}
+
+// With elements 1 and 3 installed the lists offer only theirs; a source the list does not offer (the
+// external input) is named in the label while the list keeps its choice.
+TEST(Qw750Panel, SynchronisationListsTheInstalledElements)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.20";
+    support::SimProcess sim(
+        {"--address", address, "--model", "QW750", "--elements", "4", "--channels", "1010"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Ask(address, port, ":INPut:SYNChronize:ELEMent1 EXT", false);
+    Ask(address, port, ":INPut:SYNChronize:ELEMent3 U3", false);
+    const HostRun run =
+        RunHost(x, address, port,
+                Steps({"click:syncCfg", "lists", "shot:" TRAITBOX_SHOTS_DIR "/qw750_sync_ext.png",
+                       "select:7133=所有单元", "lists", "select:7132=NONE", "click:7061"}));
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(ListLine(run.output, "7133"), "list 7133 [单元1|单元3|所有单元] = 单元1") << run.output;
+    EXPECT_EQ(ListLine(run.output, "7132"), "list 7132 [U1|I1|U3|I3|NONE] = U1") << run.output;
+    // All elements differ: no selection.
+    const size_t all = run.output.find("step select:7133=所有单元");
+    EXPECT_EQ(ListLine(run.output, "7132", all), "list 7132 [U1|I1|U3|I3|NONE] = ") << run.output;
+    EXPECT_EQ(Ask(address, port, ":INPut:SYNChronize:ELEMent1?"), "NONE");
+    EXPECT_EQ(Ask(address, port, ":INPut:SYNChronize:ELEMent3?"), "NONE");
+    EXPECT_EQ(Ask(address, port, ":INPut:SYNChronize:ELEMent2?"), "I1");
+}

@@ -9,7 +9,7 @@
 //   text:<name>=<text>                                       paste into an edit, then leave it
 //   answer:ok|cancel                                         how the next message box is answered
 //   close                                                    Esc to the top dialog
-//   lists                                                    print every list of the panel
+//   lists                                                    print every list of the panel and its dialogs
 //   enabled:<name>                                           print whether a control can be used
 //   shot:<file>                                              a screenshot of the screen
 // Controls are found by name in the panel and in the dialogs it opened. Every message box prints its text
@@ -111,7 +111,12 @@ void Leave(QLineEdit* edit)
 
 void PrintLists(QWidget* panel)
 {
-    for (QComboBox* list : panel->findChildren<QComboBox*>()) {
+    // The panel's lists, then those of the dialogs it opened.
+    QList<QComboBox*> lists = panel->findChildren<QComboBox*>();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+            lists += dialog->findChildren<QComboBox*>();
+    for (QComboBox* list : lists) {
         QStringList items;
         for (int i = 0; i < list->count(); ++i)
             items << list->itemText(i);
