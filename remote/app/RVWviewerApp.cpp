@@ -27,12 +27,10 @@ RVWviewerApp::RVWviewerApp()
 }
 
 bool RVWviewerApp::NewConnection(const std::string& host, int port, const std::string& user,
-                                 const std::string& password, bool sessionPass)
+                                 const std::string& password)
 {
     auto* window = new FrameWindow(*this, m_options, host, port);
     window->Connection().SetLogon(user, password);
-    if (sessionPass)
-        SessionDialog::RunPass(window->Connection());
     return Start(window, false);
 }
 

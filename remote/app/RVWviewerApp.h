@@ -21,18 +21,17 @@ public:
     RVWOptions& Options() { return m_options; }
 
     // Opens a session window to the server and starts connecting; false when no session could be made.
-    // With sessionPass the session dialog first runs unseen over the session (it applies the quick option,
-    // takes the monitor and loads the plug-in the options name), as for a session that asked for its
-    // instrument.
     bool NewConnection(const std::string& host, int port, const std::string& user = {},
-                       const std::string& password = {}, bool sessionPass = false);
+                       const std::string& password = {});
     // Asks for the server in the session dialog (a connection file may be loaded there) and opens the
     // session; false when the dialog was cancelled or no session could be made.
     bool NewConnectionFromDialog();
     // Opens a session window as the connection file says (server, repeater, stored password and options
     // over the defaults) and starts connecting; a file that names no port is refused with a warning box.
     bool OpenConnectionFile(const std::string& path);
-    // A session of the instrument logon: its frame is the instrument's front panel for the type.
+    // A session of the instrument logon: its frame is the instrument's front panel for the type. The
+    // session dialog first runs unseen over it (the session pass: quick option, monitor, the plug-in the
+    // options name).
     bool NewPanelConnection(const std::string& host, int port, const std::string& user,
                             const std::string& password, int instrumentType);
     // The instrument logon without a server: the logon window (commandLine: the program's arguments
