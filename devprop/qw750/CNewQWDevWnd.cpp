@@ -88,7 +88,7 @@ CNewQWDevWnd::CNewQWDevWnd(QWidget* panel) : AnalyserWindow(panel)
 
 void CNewQWDevWnd::AttachDevice(IDevice* device)
 {
-    if (!AttachTo(device, {DevEvent::Connected, DevEvent::Disconnected, DevEvent::ReadingStopped}))
+    if (!AttachTo(device, {DevEvent::Connected, DevEvent::Disconnected}))
         return;
     m_connectSet->setEnabled(ConnectionType() != 3);
     if (Controller())
