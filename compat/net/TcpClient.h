@@ -61,7 +61,8 @@ public:
     bool Send(const void* data, size_t len, int timeoutMs);
 
     // Waits at most timeoutMs for the connection to become readable and delivers one event: OnReceive
-    // with what one read got, OnClose or OnError. False when nothing happened (time-out, not started).
+    // with what one read got, OnClose or OnError. False when nothing happened (time-out, not started, a
+    // signal cut the wait short).
     bool Poll(int timeoutMs);
     // As Poll, but reads first and waits only when the read would block: while a reply is arriving its
     // next bytes are usually there, and one read then costs one system call instead of two. With a
@@ -70,11 +71,15 @@ public:
 
 private:
     void fail(SocketOperation operation, int error);
-    bool receiveOnce();
+    // One read: without waiting, or (wait) for at most the socket's receive time-out. False when nothing
+    // came (would block, time-out); true after an event.
+    bool receiveOnce(bool wait);
+    bool setReceiveTimeout(int timeoutMs);
 
     TcpClientListener& m_listener;
     Socket m_socket;
     std::vector<uint8_t> m_chunk;
+    int m_receiveTimeoutMs = -1; // the socket's receive time-out as last set; -1 none
 };
 
 } // namespace compat::net

@@ -58,8 +58,11 @@ TEST(TcpClient, ReceiveTakesWhatHasArrivedAndWaitsOnlyWhenNothingHas)
     TcpClient client(listener);
     EXPECT_FALSE(client.Receive(0)) << "not started";
     ASSERT_TRUE(client.Start("127.0.0.1", peer.port(), 1000));
-    // Nothing sent yet: a read that would block delivers nothing and, with no time, does not wait.
+    // Nothing sent yet: a read that would block delivers nothing and, with no time, does not wait; a wait
+    // that runs out delivers nothing either.
     EXPECT_FALSE(client.Receive(0));
+    EXPECT_FALSE(client.Poll(30));
+    EXPECT_FALSE(client.Receive(30));
     EXPECT_EQ(listener.events, "connect;");
 
     auto receiveUntil = [&](const std::string& text) {
