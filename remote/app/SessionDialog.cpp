@@ -246,6 +246,7 @@ bool SessionDialog::TakePlugin()
         Warn(text::Message(50071), text::Message(50070));
         return false;
     }
+    o.oldplugin = !plugin.OffersInterfaces();
     plugin.SetEnabled(true);
     plugin.DescribePlugin();
     return true;

@@ -121,6 +121,7 @@ TEST_F(SessionDialogTest, ThePassLoadsOrUnloadsThePlugin)
         EXPECT_TRUE(conn->Plugin().Loaded());
         EXPECT_TRUE(conn->Plugin().Enabled());
         EXPECT_EQ(conn->Plugin().DisplayName(), "Keyed XOR");
+        EXPECT_TRUE(conn->Options().oldplugin) << "it offers no interface object";
     }
     {
         // Another plug-in by name: the loaded one goes first.
@@ -129,6 +130,7 @@ TEST_F(SessionDialogTest, ThePassLoadsOrUnloadsThePlugin)
         ASSERT_TRUE(SessionDialog::RunPass(*conn));
         EXPECT_EQ(conn->Plugin().LoadedName(), "XorPluginIntegrated.qsx");
         EXPECT_TRUE(conn->Plugin().OffersIntegratedInterface());
+        EXPECT_FALSE(conn->Options().oldplugin);
     }
     {
         conn->Options().UseQSXPlugin = false;
