@@ -599,6 +599,12 @@ void DeviceBase::SetDataCallback(std::function<void(const std::wstring&, void*)>
 
 void DeviceBase::CallDataCallback(void* record)
 {
+    // Most devices have no callback: the name is copied (and allocated) for one only.
+    {
+        std::scoped_lock lock(m_callbackLock);
+        if (!m_dataCallback)
+            return;
+    }
     const std::wstring name = GetName();
     std::scoped_lock lock(m_callbackLock);
     if (m_dataCallback)
