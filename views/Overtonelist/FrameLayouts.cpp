@@ -78,10 +78,11 @@ void MultiFrame::Move(int left, int top, int right, int bottom)
         return;
     const int width = std::max(0, right - left), height = std::max(0, bottom - top);
     m_outer->setGeometry(0, 0, width, height);
+    // The handles take their room from the second pane, so that the first ends where its share says.
     const int column = std::max(0, width * 2 / 5);
-    m_outer->setSizes({column, std::max(0, width - column)});
+    m_outer->setSizes({column, std::max(0, width - column - m_outer->handleWidth())});
     const int row = height / 2;
-    m_nested->setSizes({row, std::max(0, height - row)});
+    m_nested->setSizes({row, std::max(0, height - row - m_nested->handleWidth())});
 }
 
 CFrameView* CHalfSplitWindow::Create(QWidget* parent)
@@ -107,7 +108,7 @@ void CHalfSplitWindow::Move(int left, int top, int right, int bottom)
     const int width = std::max(0, right - left), height = std::max(0, bottom - top);
     m_splitter->setGeometry(0, 0, width, height);
     const int column = width * 3 / 4;
-    m_splitter->setSizes({column, std::max(0, width - column)});
+    m_splitter->setSizes({column, std::max(0, width - column - m_splitter->handleWidth())});
 }
 
 void CHalfSplitWindow::SetLeftResizeHandler(CInnerView::ResizeHandler handler)

@@ -126,6 +126,9 @@ TEST(OvertonelistDemo, TheSubgroupListShowsTheSimulatorsHarmonics)
     // The interharmonic centre frequencies at 50 Hz; the frame's orders end at 50.
     EXPECT_EQ(rows[2][7], QStringLiteral("75"));
     EXPECT_EQ(rows[52][1], QStringLiteral("------"));
+    // The interharmonic block ends one row earlier: between orders 49 and 50 there is one, after 50 none.
+    EXPECT_EQ(rows[50][8].right(1), QStringLiteral("V"));
+    EXPECT_EQ(rows[51][8], QStringLiteral("------"));
 }
 
 TEST(OvertonelistDemo, SixtyHertzMovesTheFrequencyColumn)

@@ -11,6 +11,9 @@
 #include "views/Overtonelist/TaskQueue.h"
 #include "views/Overtonelist/Worker.h"
 #include "compat/winmsg/WinMsg.h"
+#include "chart/IChartRow.h"
+#include "views/Overtonelist/FrameLayouts.h"
+#include "views/Overtonelist/strategies/ChartViews.h"
 #include "views/Overtonelist/strategies/GroupLogic.h"
 #include "views/Overtonelist/strategies/IecListView.h"
 #include "views/Overtonelist/strategies/ListItems.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSplitter>
 #include <QWidget>
 
 #include <cmath>
@@ -381,4 +385,46 @@ TEST(CanClose, AStoppedViewClosesWithoutAsking)
     EXPECT_EQ(view.CanClose(0, 0), 1);
     EXPECT_EQ(asked, 0);
     compat::winmsg::SetAsker(previous);
+}
+
+TEST(FrameLayouts, SplitTheirPanesByTheirSharesOnEveryMove)
+{
+    QWidget host;
+    host.resize(800, 600);
+    CHalfSplitWindow half;
+    half.Create(&host);
+    half.Move(0, 0, 400, 300);
+    EXPECT_EQ(half.Splitter()->sizes().value(0), 300);
+    MultiFrame multi;
+    multi.Create(&host);
+    multi.Move(0, 0, 500, 300);
+    const auto panes = multi.GetPanes();
+    ASSERT_EQ(panes.size(), 3u);
+    // The left column (top and bottom pane) takes two fifths, its top pane half the height.
+    EXPECT_EQ(panes[0]->width(), 200);
+    EXPECT_EQ(panes[0]->height(), 150);
+    EXPECT_EQ(panes[2]->y(), 150 + static_cast<QSplitter*>(panes[0]->parentWidget())->handleWidth());
+}
+
+TEST(IecBars, ARowWithoutValuesKeepsItsRange)
+{
+    // Element 0 has its sub-groups; element 3 none.
+    test::FrameWriter w;
+    w.Section(0);
+    w.Table(17, {{0.1, 0.2, 0, 0}, {230.0, 5.0, 100, 100}, {3.0, 1.0, 1, 20}}, 3);
+    QWidget host;
+    host.resize(800, 600);
+    CHarmContainerView view;
+    view.Create(&host);
+    view.Settings().barItems[1].element = 3;
+    view.Module().TakeFrame(w.Bytes());
+    auto group = std::static_pointer_cast<GroupLogic>(view.Graphs()->GroupOf(6));
+    auto bars = std::static_pointer_cast<IHarmDispLogic>(group->Display()->Logic());
+    bars->OnData({}, false);
+    double low = 0, high = 0;
+    bars->Row(0)->GetXRange(&low, &high);
+    EXPECT_DOUBLE_EQ(high, 1.5 * 230.0);
+    EXPECT_DOUBLE_EQ(low, -1.5 * 230.0);
+    bars->Row(1)->GetXRange(&low, &high);
+    EXPECT_TRUE(std::isfinite(low) && std::isfinite(high)) << low << " " << high;
 }
