@@ -260,7 +260,7 @@ TEST(PanelDiscovery, RepliesGiveATypeAndAPrintableAddress)
     EXPECT_FALSE(SameAddress("127.0.3.10", "127.0.3.1"));
 }
 
-// A discovery answerer of the test's own on 127.0.3.8: sends each of its datagrams to every request.
+// A discovery answerer of the test's own on 127.0.3.4: sends each of its datagrams to every request.
 class ScriptedAnswerer {
 public:
     explicit ScriptedAnswerer(std::vector<std::string> replies) : m_replies(std::move(replies))
@@ -269,7 +269,7 @@ public:
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_port = htons(kDiscoveryPort);
-        ::inet_pton(AF_INET, "127.0.3.8", &a.sin_addr);
+        ::inet_pton(AF_INET, "127.0.3.4", &a.sin_addr);
         m_ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
         m_thread = std::thread([this] {
             char buf[64];
@@ -304,29 +304,29 @@ private:
 
 TEST(PanelDiscovery, TheSearchListsEachInstrumentOnceByItsWholeAddress)
 {
-    support::SimProcess qw760({"--address", "127.0.3.6", "--model", "QW760", "--discovery-port", "4567"});
-    support::SimProcess qw720({"--address", "127.0.3.7", "--model", "QW720", "--discovery-port", "4567"});
+    support::SimProcess qw760({"--address", "127.0.3.2", "--model", "QW760", "--discovery-port", "4567"});
+    support::SimProcess qw720({"--address", "127.0.3.3", "--model", "QW720", "--discovery-port", "4567"});
     ASSERT_TRUE(qw760.started() && qw720.started());
     ScriptedAnswerer answerer({std::string("\x05") + "127.0.3.10", std::string("\x06") + "127.0.3.1",
-                               std::string("\x02") + "127.0.3.6", std::string("\x02") + "QW-B.local",
+                               std::string("\x02") + "127.0.3.2", std::string("\x02") + "QW-B.local",
                                std::string("\x03") + "qw-b.LOCAL", std::string("\x01") + "no such",
                                std::string("\x01")});
     ASSERT_TRUE(answerer.Ok());
-    std::vector<FoundInstrument> list{{"127.0.3.7", 9}};
-    SearchInstruments({"127.0.3.6", "127.0.3.7", "127.0.3.8"}, list);
+    std::vector<FoundInstrument> list{{"127.0.3.3", 9}};
+    SearchInstruments({"127.0.3.2", "127.0.3.3", "127.0.3.4"}, list);
     std::vector<std::pair<std::string, int>> got;
     for (const FoundInstrument& f : list)
         got.emplace_back(f.address, f.type);
     const std::vector<std::pair<std::string, int>> want = {
-        {"127.0.3.7", 9}, {"127.0.3.6", 1}, {"127.0.3.10", 5}, {"127.0.3.1", 6}, {"QW-B.local", 2}};
+        {"127.0.3.3", 9}, {"127.0.3.2", 1}, {"127.0.3.10", 5}, {"127.0.3.1", 6}, {"QW-B.local", 2}};
     EXPECT_EQ(got, want);
 }
 
 TEST(PanelDiscovery, TheTypeQueryAsksOneInstrumentAndFallsBackToOne)
 {
-    support::SimProcess qw720({"--address", "127.0.3.7", "--model", "QW720", "--discovery-port", "4567"});
+    support::SimProcess qw720({"--address", "127.0.3.5", "--model", "QW720", "--discovery-port", "4567"});
     ASSERT_TRUE(qw720.started());
-    EXPECT_EQ(QueryInstrumentType("127.0.3.7"), 3);
+    EXPECT_EQ(QueryInstrumentType("127.0.3.5"), 3);
     EXPECT_EQ(QueryInstrumentType("127.0.3.9"), 1) << "nobody answers";
     EXPECT_EQ(QueryInstrumentType("not-an-address"), 1);
 }

@@ -23,6 +23,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -267,6 +268,34 @@ TEST(PanelWidgets, FullScreenTakesTheScreenUntilTheExitBoxIsClicked)
     EXPECT_EQ(view->parentWidget(), s.frame);
 }
 
+// Nothing listens at the address: the connecting box shows while the connect runs and goes with the
+// failure, whose warning names the address.
+TEST(PanelWidgets, AFailedConnectClosesTheConnectingBox)
+{
+    RVWviewerApp app;
+    app.Options().AutoReconnect = 0;
+    QString warning;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    const auto waitingBox = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "CWaitingDialog" && w->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(app.NewPanelConnection("127.0.3.14", 5900, "admin", "secret", 1));
+    EXPECT_TRUE(waitingBox());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }, 20000));
+    EXPECT_FALSE(waitingBox());
+    EXPECT_TRUE(warning.contains("127.0.3.14 port 5900")) << warning.toStdString();
+}
+
 std::string CopyFolder(const std::string& name)
 {
     // A program folder of the test's own: the real layout files and pictures, which a case then breaks.
@@ -434,18 +463,18 @@ TEST(PanelWidgets, TheLogonWindowListsTheCommandLineAndTheRemembered)
 {
     ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1);
     std::filesystem::remove_all(std::string(std::getenv("ORVIX_DATA_DIR")) + "/Orvix");
-    support::SimProcess qw720({"--address", "127.0.3.14", "--model", "QW720", "--discovery-port", "4567"});
+    support::SimProcess qw720({"--address", "127.0.3.11", "--model", "QW720", "--discovery-port", "4567"});
     ASSERT_TRUE(qw720.started());
     Boxes boxes;
     {
         // Nothing remembered: the command line's entry is selected with its type; an empty password is
         // refused; the discovered instrument is listed.
-        CLogonDialog dialog("QW_IP:127.0.3.12::5901 QW_TYPE:3", {"127.0.3.14"});
+        CLogonDialog dialog("QW_IP:127.0.3.12::5901 QW_TYPE:3", {"127.0.3.11"});
         WhenShown("CLogonDialog", [&](QWidget* d) {
             auto* box = d->findChild<QComboBox*>("1002");
             ASSERT_EQ(box->count(), 2);
             EXPECT_EQ(box->currentText(), "127.0.3.12::5901");
-            EXPECT_EQ(box->itemText(1), "127.0.3.14");
+            EXPECT_EQ(box->itemText(1), "127.0.3.11");
             Type(d, "1165", "admin");
             Enter(d->findChild<QLineEdit*>("1165"));
             Type(d, "1166", "secret");
@@ -465,13 +494,13 @@ TEST(PanelWidgets, TheLogonWindowListsTheCommandLineAndTheRemembered)
             ASSERT_EQ(box->count(), 2);
             EXPECT_EQ(box->currentText(), "127.0.3.12::5901");
             EXPECT_EQ(d->findChild<QLineEdit*>("1165")->text(), "admin");
-            box->setCurrentText("127.0.3.14");
+            box->setCurrentText("127.0.3.11");
             EXPECT_EQ(box->currentIndex(), 1) << "typing keeps the selection";
             Type(d, "1166", "secret");
             Enter(box->lineEdit());
         });
         ASSERT_EQ(dialog.DoModal(), 1);
-        EXPECT_EQ(dialog.Address(), "127.0.3.14");
+        EXPECT_EQ(dialog.Address(), "127.0.3.11");
         EXPECT_EQ(dialog.Type(), 3) << "QW720's type from its answer";
     }
     CLogonDialog closed("", {});
