@@ -1048,6 +1048,13 @@ void CMainFrame::SetFontSize(int id)
 
 // ---- closing ----
 
+void CMainFrame::CloseWithoutQuestions()
+{
+    ChildFrame::SetCloseForced(true);
+    close();
+    ChildFrame::SetCloseForced(false);
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     // A device's connecting window is open, or a close is already running (a view's question runs a

@@ -78,6 +78,8 @@ public:
     // panes and the device tree from the stored list, applies the start theme, writes the start message
     // and reads the font size back. False when the frame cannot be made.
     bool Create();
+    // Closes as close() does, but running views stop without asking (SIGTERM: nobody may answer).
+    void CloseWithoutQuestions();
 
     compat::winmsg::HWND hwnd() const;
     App& app() const { return m_app; }

@@ -32,8 +32,9 @@ namespace shell {
 namespace {
 
 // SIGTERM and SIGINT (the session ending, Ctrl+C in the terminal) close the main frame the way the user
-// would, so the device list is saved and everything is shut down in order. The handler only writes one
-// byte into a pipe that the event loop watches.
+// would, running views stopped without the question nobody may be there to answer, so the device list is
+// saved and everything is shut down in order. The handler only writes one byte into a pipe that the event
+// loop watches.
 int g_quitWriter = -1;
 
 void OnQuitSignal(int)
@@ -80,7 +81,7 @@ int RunOrvix(int argc, char** argv)
                 while (::read(quitReader.get(), drain, sizeof drain) > 0) {
                 }
                 if (closing)
-                    closing->close();
+                    closing->CloseWithoutQuestions();
             });
             struct sigaction action {};
             action.sa_handler = OnQuitSignal;

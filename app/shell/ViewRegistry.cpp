@@ -12,6 +12,7 @@ namespace shell {
 namespace {
 
 bool g_mainFrameClosing = false;
+bool g_closeForced = false;
 
 compat::winmsg::WPARAM NodeParam(ITreeNode* node)
 {
@@ -45,6 +46,11 @@ void ChildFrame::SetMainFrameClosing(bool closing)
     g_mainFrameClosing = closing;
 }
 
+void ChildFrame::SetCloseForced(bool forced)
+{
+    g_closeForced = forced;
+}
+
 bool ChildFrame::PrepareClose()
 {
     if (!m_node)
@@ -52,7 +58,7 @@ bool ChildFrame::PrepareClose()
     if (auto* info = sdk::QueryAs<ITreeInfo>(m_node, IID_TREE_INFO)) {
         if (IView* view = info->GetView()) {
             if (m_askBeforeClosing == 1) {
-                if (view->CanClose(0, 0) == compat::winmsg::IDCANCEL)
+                if (view->CanClose(g_closeForced ? 1 : 0, 0) == compat::winmsg::IDCANCEL)
                     return false;
             } else {
                 m_askBeforeClosing = 1;

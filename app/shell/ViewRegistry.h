@@ -33,6 +33,9 @@ public:
 
     // While the main frame runs its close sequence, activation sends nothing to it.
     static void SetMainFrameClosing(bool closing);
+    // While set, a running view is stopped without asking: the close was asked for by a signal (the
+    // session ending), and nobody may be there to answer.
+    static void SetCloseForced(bool forced);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

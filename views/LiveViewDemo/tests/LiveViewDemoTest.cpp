@@ -191,7 +191,8 @@ int ColouredPixels(const QImage& image, const QRect& area)
 
 // The vector display on the simulated QW760 in vector mode, made before the device connects: once live
 // data comes, both diagrams draw the group's phasors, hosted by the module pane and by the vector view.
-// The view's window is written to the build folder's screenshots/vector-view.png.
+// The view's window is written to the build folder's screenshots/vector-view-demo.png (the suite's own
+// picture of the view, started as the run command starts it, is vector-view.png).
 TEST(LiveViewDemo, BothVectorDiagramsDrawPhasorsOfTheSimulator)
 {
     support::XServer x;
@@ -206,7 +207,7 @@ TEST(LiveViewDemo, BothVectorDiagramsDrawPhasorsOfTheSimulator)
         int right;
     };
     for (const Case c : {Case{"--module", "Arrowfield", "vector-module.png", 0, 950},
-                         Case{"--plugin", "Phasorpane", "vector-view.png", 100, 820}}) {
+                         Case{"--plugin", "Phasorpane", "vector-view-demo.png", 100, 820}}) {
         SCOPED_TRACE(c.name);
         const fs::path shot = shots / c.file;
         fs::remove(shot);

@@ -80,7 +80,8 @@ bool Black(const QImage& image, int px, int py)
 
 TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLeavesOne)
 {
-    support::SimProcess sim({"--address", "127.0.3.224"});
+    // A wandering load, as the run command's simulator has: the phasors move from update to update.
+    support::SimProcess sim({"--address", "127.0.3.224", "--wander", "1"});
     ASSERT_TRUE(sim.started());
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
@@ -151,7 +152,11 @@ TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLe
         },
         60s))
         << "no read-out columns";
-    fs::copy_file(probe, shots / "vector-view-suite.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(probe, shots / "vector-view.png", fs::copy_options::overwrite_existing);
+    // The values move: a later picture of the diagrams differs from this one.
+    const QImage before = screen.copy(upper);
+    ASSERT_TRUE(support::WaitUntil([&] { return Screen(x, probe).copy(upper) != before; }, 30s))
+        << "the diagrams stand still";
 
     // Unticking 向量2 (the second diagram's row of the control pane) leaves one diagram over the whole pane:
     // its read-out column starts once, at the top.
@@ -167,8 +172,8 @@ TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLe
     EXPECT_GT(TextGrey(screen, QRect(232, 160, 120, 20)), 40);
     fs::copy_file(probe, shots / "vector-view-one-diagram.png", fs::copy_options::overwrite_existing);
 
-    // 停止 first: closing a running view asks whether to stop it.
-    Click(x, 80, 50);
+    // SIGTERM while the view runs: the view stops without its question (nobody may be there to answer
+    // it at the session's end) and the suite ends.
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
 }
