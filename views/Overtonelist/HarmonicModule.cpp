@@ -37,13 +37,13 @@ constexpr std::array<int, 7> kModeGroups = {10085, -1, 10086, -1, 10087, -1, -1}
 // The view modes of the view combo's entries under each standard.
 constexpr std::array<int, 3> kModesOfStandard[2] = {{0, 5, 4}, {2, 5, 6}};
 
+} // namespace
+
 QComboBox* ComboOf(QAction* control)
 {
     compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
     return ribbon ? ribbon->ComboBox() : nullptr;
 }
-
-} // namespace
 
 // A combo box whose list is open is still being chosen from: the module neither overrides it nor acts on
 // it then.

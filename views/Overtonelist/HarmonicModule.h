@@ -27,6 +27,7 @@
 #include <vector>
 
 class IDevice;
+class QAction;
 class QComboBox;
 
 namespace device {
@@ -177,6 +178,8 @@ private:
     Utility::ThreadControl m_workerControl;
 };
 
+// The combo box of a ribbon control (FindControl's action), or null.
+QComboBox* ComboOf(QAction* control);
 // A ribbon combo box whose list is open: the user is still choosing from it.
 bool IsChoosing(const QComboBox* combo);
 

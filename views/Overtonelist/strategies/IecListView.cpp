@@ -68,12 +68,6 @@ const std::array<ClassTables, 4>& Tables()
     return tables;
 }
 
-QComboBox* ComboOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
-
 } // namespace
 
 double IecLimit(int deviceClass, int order, double lambdaFactor)

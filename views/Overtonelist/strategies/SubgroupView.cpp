@@ -30,12 +30,6 @@ QString Format(const char* format, double value, const QString& unit)
     return QString::fromLatin1(text) + unit;
 }
 
-QComboBox* ComboOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
-
 } // namespace
 
 INormalDispLogic::INormalDispLogic(CHarmContainerView& view) : ILogic(view)
