@@ -116,11 +116,12 @@ void ClientConnection::NegotiateProxy()
         m_inStream->getBytes(version, 12);
     } catch (const rdr::Exception& e) {
         Log(0, "Error reading protocol version: %s\n", e.message());
-        throw WarningException(text::kProxyReadFailureShort);
+        throw WarningException(m_pluginActive ? text::kProxyReadFailureLong : text::kProxyReadFailureShort);
     }
     int major = 0, minor = 0;
     if (std::sscanf(version, "RFB %03d.%03d\n", &major, &minor) != 2)
-        throw WarningException(text::kProxyInvalidProtocolShort);
+        throw WarningException(m_pluginActive ? text::kProxyInvalidProtocolLong
+                                              : text::kProxyInvalidProtocolShort);
     m_majorVersion = major;
     m_minorVersion = minor;
     Log(1, "Connected to proxy \n");
@@ -139,15 +140,29 @@ void ClientConnection::NegotiateProtocolVersion()
 {
     char version[13] = {};
     bool unencrypted = false;
+    // A plug-in whose transform the server does not share shows as a broken or closed stream here: the
+    // texts then name the plug-in's causes too (an integrated interface reads the version in clear).
+    const auto pluginRead = [this] { return m_pluginActive && !m_pluginIntegrated; };
     try {
         ReadVersionText(version, unencrypted);
     } catch (const rdr::EndOfStream& e) {
         SignalUpdateEvent();
         Log(0, "Error reading protocol version: %s\n", e.message());
+        if (pluginRead())
+            throw WarningException(text::kPluginReadFailureAtEnd, 1003);
         throw WarningException(text::kEndOfStream, 1004);
     } catch (const rdr::Exception& e) {
         SignalUpdateEvent();
         Log(0, "Error reading protocol version: %s\n", e.message());
+        if (pluginRead())
+            throw WarningException(text::kPluginReadFailure, 1003);
+        throw WarningException(text::kReadFailureShort, 1004);
+    } catch (const Exception& e) {
+        // The plug-in's restore of the version failed.
+        SignalUpdateEvent();
+        Log(0, "Error reading protocol version: %s\n", e.what());
+        if (pluginRead())
+            throw WarningException(text::kPluginReadFailure, 1003);
         throw WarningException(text::kReadFailureShort, 1004);
     }
     if (m_pluginActive && unencrypted && !m_pluginIntegrated)
@@ -155,7 +170,7 @@ void ClientConnection::NegotiateProtocolVersion()
     int major = 0, minor = 0;
     if (version[0] != 'R' || std::sscanf(version, "RFB %03d.%03d\n", &major, &minor) != 2) {
         SignalUpdateEvent();
-        throw WarningException(text::kInvalidProtocolShort);
+        throw WarningException(pluginRead() ? text::kInvalidProtocolLong : text::kInvalidProtocolShort);
     }
     Log(0, "RFB server supports protocol version %d.%d\n", major, minor);
     m_majorVersion = major;

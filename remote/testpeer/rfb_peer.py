@@ -42,6 +42,7 @@ texts unmasked) for the panel messages 22 and 23, and sends the LED message 22 f
                  "steps", default 2) a challenge of 8 bytes, the first the number of steps still to
                  come ("refuse_step": that step's first byte is 0xFF), each answered by the challenge
                  XORed with the password and the key ("credentials plugin ok|wrong")
+  hang_up        true: close the connection at once, before sending anything
   bad_size       with transform: the raw rectangle's size prefix is this many bytes larger than the data
                  (the viewer must not read past what the server sent)
 """
@@ -129,6 +130,8 @@ class Peer:
 
     def run(self):
         s = self.script
+        if s.get("hang_up"):
+            return
         if s.get("repeater"):
             self.send(b"RFB 000.000\n")
             target = self.recv(250)

@@ -343,6 +343,7 @@ struct PluginRun {
     TestHost host;
     std::unique_ptr<ClientConnection> conn;
     std::string failure;
+    int code = 0;
     std::vector<std::string> lines;
 
     PluginRun(const std::string& script, const std::function<void(RVWOptions&, TestHost&)>& setUp,
@@ -371,6 +372,7 @@ struct PluginRun {
                 connected(*conn);
         } catch (const Exception& e) {
             failure = e.Text();
+            code = e.Code();
         }
         conn->FinalClose();
         lines = peer.Lines();
@@ -627,6 +629,69 @@ TEST(PluginSession, TheIntegratedPluginStreamsTheFramebuffer)
         ASSERT_NE(fb, nullptr);
         EXPECT_EQ(fb->Rgb(23, 9), (0x80u << 16) | (uint32_t(45) << 8) | uint32_t(92));
     });
+}
+
+// A server that closes at once or answers with a version the viewer cannot read: while the keyed plug-in
+// is in use the text names the plug-in's causes too; without it, or with an integrated interface (whose
+// server sends its version in clear), the short texts stand.
+TEST(PluginSession, AnUnreadableVersionNamesThePluginsCauses)
+{
+    const std::string pluginCauses =
+        "- You've forgotten to select a QSXPlugin and the Server uses a QSXPlugin\r\n"
+        "- The selected QSXPlugin is not compatible with the one running on the Server\r\n"
+        "- The selected QSXPlugin is not correctly configured (also possibly on the Server)\r\n"
+        "- The password you've possibly entered is incorrect\r\n"
+        "- Another viewer using a QSXPlugin is already connected to the Server (more than one is "
+        "forbidden)\r\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* plugin; // null: no plug-in
+        bool viaRepeater;
+        std::string failure;
+        int code;
+    };
+    const std::vector<Case> cases{
+        {"closed, keyed plug-in", R"({"transform": 90, "hang_up": true})", "XorPlugin.qsx", false,
+         "Connection failed - Error reading Protocol Version\r\n\r\nPossible causes:\r\n" + pluginCauses,
+         1003},
+        {"garbled, keyed plug-in", R"({"transform": 90, "version": "XFB 003.008"})", "XorPlugin.qsx", false,
+         "Connection failed - Invalid protocol !\r\n\r\nPossible causes:\r\r" + pluginCauses, 0},
+        {"closed, no plug-in", R"({"hang_up": true})", nullptr, false,
+         "Connection failed - End of Stream\r\n\r\nPossible causes:\r\r- Another user is already listening "
+         "on "
+         "this ID\r\n- Bad connection\r\n",
+         1004},
+        {"closed, integrated plug-in", R"({"integrated": 90, "hang_up": true})", "XorPluginIntegrated.qsx",
+         false,
+         "Connection failed - End of Stream\r\n\r\nPossible causes:\r\r- Another user is already listening "
+         "on "
+         "this ID\r\n- Bad connection\r\n",
+         1004},
+        {"repeater closed, keyed plug-in", R"({"transform": 90, "hang_up": true})", "XorPlugin.qsx", true,
+         "Proxy Connection failed - Error reading Protocol Version\r\n\n\rPossible causes:\r\r" +
+             pluginCauses,
+         0},
+        {"repeater garbled, keyed plug-in", R"({"transform": 90})", "XorPlugin.qsx", true,
+         "Proxy Connection failed - Invalid protocol !\r\n\r\nPossible causes:\r\r" + pluginCauses, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginRun run(
+            c.script,
+            [&](RVWOptions& o, TestHost&) {
+                o.UseQSXPlugin = c.plugin != nullptr;
+                o.QSXPlugin = c.plugin ? c.plugin : "";
+            },
+            false,
+            [&](ClientConnection& conn) {
+                if (c.viaRepeater)
+                    conn.SetProxy(conn.Host(), conn.Port(), true);
+            });
+        EXPECT_EQ(run.failure, c.failure);
+        EXPECT_EQ(run.code, c.code);
+        EXPECT_FALSE(run.Said("clientinit 1"));
+    }
 }
 
 // A plug-in that cannot be loaded shows the box and the session goes on in clear.
