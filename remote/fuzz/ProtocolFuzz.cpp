@@ -29,6 +29,9 @@ public:
     void ShowWarning(std::string) override {}
     void StartTimer(int, unsigned) override {}
     void KillTimer(int) override {}
+    // Message 22's LED changes reach the host from the update thread.
+    void PanelLed(uint32_t led, bool lit) override { leds += led + (lit ? 1u : 0u); }
+    uint32_t leds = 0;
     // The plug-in's logon asks for a password: one is given, so its later steps are reached.
     bool AskPassword(bool, std::string& password) override
     {
