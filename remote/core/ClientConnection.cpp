@@ -111,6 +111,10 @@ void ClientConnection::CheckPlugin()
     m_preReadActive = false;
     if (!m_plugin->Enabled()) {
         Log(1, "QSXPlugin not enabled\n");
+        // RequireEncryption refuses every session the plug-in does not protect, also one whose plug-in
+        // could not be loaded or started (that box alone would let it go on in clear).
+        if (m_options.RequireEncryption)
+            throw WarningException(text::kInsecureRefused);
         return;
     }
     Log(1, "QSXPlugin enabled\n");

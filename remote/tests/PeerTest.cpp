@@ -710,5 +710,38 @@ TEST(PluginSession, APluginThatCannotBeLoaded)
     }
 }
 
+// RequireEncryption: a session the plug-in does not protect is refused before the version exchange, also
+// when the plug-in named could not be loaded, or none is chosen.
+TEST(PluginSession, RequireEncryptionRefusesASessionWithoutThePlugin)
+{
+    struct Case {
+        const char* name;
+        bool usePlugin;
+        const char* plugin;
+        std::vector<std::string> errors;
+    };
+    const std::vector<Case> cases{
+        {"missing plug-in",
+         true,
+         "Missing.qsx",
+         {"The Plugin cannot be loaded.\n\rPlease check its name integrity."}},
+        {"no plug-in chosen", false, "XorPlugin.qsx", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PluginRun run(R"({"layers": [{"offer": [1]}]})",
+                      [&](RVWOptions& o, TestHost&) {
+                          o.UseQSXPlugin = c.usePlugin;
+                          o.QSXPlugin = c.plugin;
+                          o.RequireEncryption = true;
+                      },
+                      false);
+        EXPECT_EQ(run.failure, "The insecure connection was refused.");
+        EXPECT_EQ(run.host.errors, c.errors);
+        EXPECT_TRUE(run.host.questions.empty());
+        EXPECT_FALSE(run.Said("clientversion RFB 003.008"));
+    }
+}
+
 } // namespace
 } // namespace remote::test
