@@ -781,6 +781,8 @@ void FrameWindow::SaveConnectionAs()
     ConnectionFileData data;
     data.host = m_conn->Host();
     data.port = m_conn->Port();
+    data.proxyHost = m_conn->ProxyHost();
+    data.proxyPort = m_conn->ProxyPort();
     data.password = m_conn->StoredPassword();
     if (!WriteConnectionFile(path, data, withPassword, m_conn->Options()))
         QMessageBox::critical(this, "Error saving file", "Invalid filename");

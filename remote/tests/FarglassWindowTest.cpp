@@ -374,6 +374,8 @@ TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
             box->button(QMessageBox::No)->click();
         }
     });
+    // The repeater's address goes into the file with the server's (its use is an option).
+    frame->Connection().SetProxy("repeater.example", 5500, false);
     answer.start(10);
     frame->SysCommand(153);
     answer.stop();
@@ -390,6 +392,8 @@ TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
     const QString text = QString::fromUtf8(saved.readAll());
     EXPECT_TRUE(text.contains("host=127.0.0.1")) << text.toStdString();
     EXPECT_TRUE(text.contains("port=" + QString::number(server.Port()))) << text.toStdString();
+    EXPECT_TRUE(text.contains("proxyhost=repeater.example")) << text.toStdString();
+    EXPECT_TRUE(text.contains("proxyport=5500")) << text.toStdString();
     // Saving registers connection files with the desktop.
     EXPECT_TRUE(QFile::exists(QString(std::getenv("ORVIX_DATA_DIR")) + "/applications/farglass-rvw.desktop"));
 }
