@@ -270,6 +270,25 @@ bool QwDataExBlock::Load(bytes::Bytes bytes, uint32_t modeCode)
     return true;
 }
 
+bool QwDataExBlock::LoadFilled(uint64_t size, uint32_t modeCode,
+                               const std::function<bool(uint8_t* out)>& fill, bool& filled)
+{
+    filled = false;
+    const std::optional<QwDataExShape> shape =
+        QwDataExShapeForMode(modeCode, m_elements, m_groups, m_capacities);
+    if (!shape)
+        return false;
+    // The spare record is the target, as in Load: the record stays as it was until the block passed.
+    const bool loaded = m_incoming.LoadFilled(size, *shape, [&](uint8_t* out) {
+        filled = true;
+        return fill(out);
+    });
+    if (!loaded || !QwDataExCountsWithinShape(m_incoming))
+        return false;
+    std::swap(m_record, m_incoming);
+    return true;
+}
+
 bool LoadDataExBlock(bytes::Bytes bytes, uint32_t modeCode, QwDataExBlock& block)
 {
     return block.Load(bytes, modeCode);

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -127,6 +128,12 @@ public:
     // motor-cycle entries) stays within the room the layout gives it. A refused block leaves the record
     // as it was.
     bool Load(bytes::Bytes bytes, uint32_t modeCode);
+    // As Load for a whole block of `size` bytes (the size of the mode code's layout) that `fill` writes
+    // straight into the record being decoded. `filled` tells whether `fill` ran: a block refused before
+    // (no layout, not the whole size) was not looked at, one refused after it either had bytes `fill`
+    // rejected or counts beyond their room.
+    bool LoadFilled(uint64_t size, uint32_t modeCode, const std::function<bool(uint8_t* out)>& fill,
+                    bool& filled);
 
     const QW_DATA_EX& record() const { return m_record; }
     uint32_t received_length() const { return m_receivedLength; }

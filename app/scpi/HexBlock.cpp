@@ -142,24 +142,29 @@ bool DecodeHexPairs(const char* hex, size_t pairs, uint8_t* out)
 #endif
 }
 
-void ParseBlockHeader(const char* text, size_t length, std::vector<uint8_t>& bytes)
+bool FindBlockPayload(const char* text, size_t length, const char*& payload, size_t& pairs)
 {
-    if (!text || length == 0) {
-        bytes.clear();
-        return;
-    }
+    if (!text || length == 0)
+        return false;
     const uint64_t digits = text[0] >= '0' && text[0] <= '9' ? static_cast<uint64_t>(text[0] - '0') : 0;
     uint64_t hexLength = 0;
     // The whole announced payload must be there: 1 + n + L characters at least.
     if (digits == 0 || length - 1 < digits || !parseDecimal(text + 1, digits, hexLength) ||
-        hexLength > length - 1 - digits) {
-        bytes.clear();
-        return;
-    }
-    const size_t pairs = static_cast<size_t>(hexLength / 2);
-    const char* payload = text + 1 + digits;
+        hexLength > length - 1 - digits)
+        return false;
+    payload = text + 1 + digits;
     // An odd length leaves one character unused, but it must still be a hex digit.
-    if (hexLength % 2 != 0 && kNibbles[static_cast<uint8_t>(payload[hexLength - 1])] < 0) {
+    if (hexLength % 2 != 0 && kNibbles[static_cast<uint8_t>(payload[hexLength - 1])] < 0)
+        return false;
+    pairs = static_cast<size_t>(hexLength / 2);
+    return true;
+}
+
+void ParseBlockHeader(const char* text, size_t length, std::vector<uint8_t>& bytes)
+{
+    const char* payload = nullptr;
+    size_t pairs = 0;
+    if (!FindBlockPayload(text, length, payload, pairs)) {
         bytes.clear();
         return;
     }

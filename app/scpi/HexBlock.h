@@ -18,6 +18,11 @@ namespace SCPI_COMM {
 ORVIX_EXPORT void ParseBlockHeader(const std::string& text, std::vector<uint8_t>& bytes);
 ORVIX_EXPORT void ParseBlockHeader(const char* text, size_t length, std::vector<uint8_t>& bytes);
 
+// Where the payload of a hex block lies: its first character and the number of whole byte pairs in it.
+// False for any text that ParseBlockHeader refuses before decoding (not a whole block, an odd last
+// character that is no hex digit); a zero length is a whole, empty block.
+ORVIX_EXPORT bool FindBlockPayload(const char* text, size_t length, const char*& payload, size_t& pairs);
+
 // Decodes `pairs` pairs of lower-case hex digits into pairs bytes. False as soon as the text holds any
 // other character (out then holds unspecified bytes).
 ORVIX_EXPORT bool DecodeHexPairs(const char* hex, size_t pairs, uint8_t* out);

@@ -1,5 +1,6 @@
 #include "app/scpi/QW760SCPIComm.h"
 
+#include "app/scpi/HexBlock.h"
 #include "base/StringFunctions.h"
 
 namespace SCPI_COMM {
@@ -37,17 +38,46 @@ int QW760SCPIComm::GetDataHdrBlock(QwDataHdrBlock& block)
 
 int QW760SCPIComm::GetDataExBlock(QwDataExBlock& block, uint32_t modeCode)
 {
-    AutoMutex guard(Lock()); // the block bytes are kept for the next update until decoded
-    const int result = QueryBlock(":SYST:QWDA:EX?", m_extendedBytes);
+    AutoMutex guard(Lock());
+    // What became of the block: nothing came or it was empty or not hex (the block is left as it was),
+    // it was refused by its layout, or loaded.
+    enum class Outcome { Empty, Refused, Loaded } outcome = Outcome::Empty;
+    size_t length = 0;
+    const int result = QueryBlockText(":SYST:QWDA:EX?", [&](const char* text, size_t size) {
+        const char* payload = nullptr;
+        size_t pairs = 0;
+        if (!FindBlockPayload(text, size, payload, pairs) || pairs == 0)
+            return;
+        length = pairs;
+        // A whole block of the mode's layout, as every update brings, is decoded from the reply's text
+        // straight into the block's record.
+        if (pairs == block.GetSize(modeCode)) {
+            bool hex = true;
+            bool filled = false;
+            const bool loaded = block.LoadFilled(
+                pairs, modeCode, [&](uint8_t* out) { return hex = DecodeHexPairs(payload, pairs, out); },
+                filled);
+            if (filled) {
+                outcome = !hex ? Outcome::Empty : loaded ? Outcome::Loaded : Outcome::Refused;
+                return;
+            }
+        }
+        // Any other length (group records cut short, or a block the layout refuses) goes through the byte
+        // list, kept for the next update.
+        m_extendedBytes.resize(pairs);
+        if (!DecodeHexPairs(payload, pairs, m_extendedBytes.data()))
+            return;
+        outcome = block.Load(m_extendedBytes, modeCode) ? Outcome::Loaded : Outcome::Refused;
+    });
     if (result != result::Done)
         return result;
-    if (m_extendedBytes.empty())
+    if (outcome == Outcome::Empty)
         return result::BlockRefused;
-    if (!block.Load(m_extendedBytes, modeCode)) {
+    if (outcome == Outcome::Refused) {
         block.set_received_length(0);
         return result::BlockRefused;
     }
-    block.set_received_length(static_cast<uint32_t>(m_extendedBytes.size()));
+    block.set_received_length(static_cast<uint32_t>(length));
     return result::Done;
 }
 

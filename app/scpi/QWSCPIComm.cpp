@@ -248,15 +248,18 @@ int QWSCPIComm::QueryBlock(const std::string& command, std::vector<uint8_t>& byt
     // The list keeps its size from update to update, so that decoding a block of the same size neither
     // reallocates nor clears it first.
     bool received = false;
-    const int result = Exchange(
-        command, true,
-        [&bytes, &received](const char* text, size_t length) {
-            ParseBlockHeader(text, length, bytes);
-            received = true;
-        },
-        true);
+    const int result = QueryBlockText(command, [&bytes, &received](const char* text, size_t length) {
+        ParseBlockHeader(text, length, bytes);
+        received = true;
+    });
     if (!received)
         bytes.clear();
+    return result;
+}
+
+int QWSCPIComm::QueryBlockText(const std::string& command, const ReplySink& sink)
+{
+    const int result = Exchange(command, true, sink, true);
     if (result == result::Done)
         return result::Done;
     if (!m_comm)

@@ -101,6 +101,9 @@ protected:
     // re-open attempts under the lock, or 1 when the link was already given up. On success the block text
     // is decoded into `bytes` (left empty for an empty or malformed block).
     int QueryBlock(const std::string& command, std::vector<uint8_t>& bytes);
+    // The same discipline with the block's text handed to `sink` in place (under the lock), for callers
+    // that decode it themselves.
+    int QueryBlockText(const std::string& command, const ReplySink& sink);
 
     log4cplus::Logger& Logger()
     {

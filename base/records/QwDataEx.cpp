@@ -392,6 +392,21 @@ bool QW_DATA_EX::Load(bytes::Bytes block, const QwDataExShape& shape)
     return true;
 }
 
+bool QW_DATA_EX::LoadFilled(uint64_t size, const QwDataExShape& shape,
+                            const std::function<bool(uint8_t* out)>& fill)
+{
+    if (size == 0 || !withinLimits(shape) || size != QwDataExSize(shape))
+        return false;
+    m_bytes.resize(size);
+    if (!fill(m_bytes.data())) {
+        *this = QW_DATA_EX();
+        return false;
+    }
+    m_shape = shape;
+    layOut();
+    return true;
+}
+
 std::optional<QW_DATA_EX> QW_DATA_EX::FromBlock(bytes::Bytes block, const QwDataExShape& shape)
 {
     QW_DATA_EX ex;

@@ -50,6 +50,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <vector>
@@ -493,6 +494,11 @@ public:
     // offsets; counts are taken as received. The buffer is reused when the size does not change.
     // False leaves the record unchanged.
     bool Load(bytes::Bytes block, const QwDataExShape& shape);
+    // As Load for a whole block (exactly QwDataExSize(shape) bytes) that `fill` writes straight into the
+    // record, for a decoder that produces the bytes itself and so spares their copy. False before `fill`
+    // runs when the shape is beyond the limits or `size` is not the whole size; false, with the record
+    // left empty (as a new one), when `fill` fails.
+    bool LoadFilled(uint64_t size, const QwDataExShape& shape, const std::function<bool(uint8_t* out)>& fill);
     // After a Load of the short group form into a spare record: the 48-byte tail of each group slot takes
     // what `previous` (the record of the previous update) holds there, when both have the same shape.
     void AdoptGroupTails(const QW_DATA_EX& previous);

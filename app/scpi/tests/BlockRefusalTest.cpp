@@ -2,7 +2,9 @@
 // the link, and blocks whose counts overrun their room, made from the simulator's encoder in-process.
 #include "app/scpi/QW760SCPIComm.h"
 #include "comm/TransportParams.h"
+#include "sim/HexBlock.h"
 #include "sim/analyser/Blocks.h"
+#include "tests/support/LoopbackPeer.h"
 #include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +169,56 @@ TEST(BlockRefusal, ShortGroupRecordsKeepThePreviousUpdatesTails)
             for (uint64_t at = 368; at < 416; ++at)
                 ASSERT_EQ(b[sigmaAt + 416 * k + at], 0x40 + k) << "update " << update << " group " << k;
     }
+}
+
+// Whole extended blocks are decoded from the reply's text straight into the block: one that holds a
+// character that is no lower-case hex digit (a NUL among them) leaves the block as it was, one whose
+// counts overrun their room is refused with the received length 0, and the next whole one is taken.
+TEST(BlockRefusal, WholeExtendedBlocksWithDamagedTextLeaveTheBlockAsItWas)
+{
+    const sim::analyser::BlockEncoder enc = encoderFor(4, true);
+    const std::vector<uint8_t> good = enc.extended(1);
+    std::vector<uint8_t> overrun = good;
+    putU32(overrun, lay::ex::sigma_count, 3);
+    const std::string goodText = sim::EncodeHexBlock(good) + "\n";
+    auto damaged = [&](char c) {
+        std::string text = goodText;
+        text[1000] = c;
+        return text;
+    };
+    const std::vector<std::string> replies = {
+        goodText, damaged('G'), damaged('A'), damaged('\0'), sim::EncodeHexBlock(overrun) + "\n", goodText};
+    support::LoopbackPeer peer([&](support::PeerConnection& link) {
+        link.ReadUntil(';'); // *CLS
+        link.ReadUntil(';'); // *IDN?
+        link.Send("TARVEL,QW760,0,1.00\n");
+        for (const std::string& reply : replies) {
+            if (link.ReadUntil(';') != ":SYST:QWDA:EX?;")
+                return;
+            link.Send(reply);
+        }
+        link.WaitForClose();
+    });
+    QW760SCPIComm comm(L"127.0.0.1", 4);
+    ASSERT_EQ(comm.Connect(tcpParams(peer.port()), 0), 0);
+    QwDataExBlock ex({}, 4, 2);
+    ASSERT_EQ(ex.GetSize(1), good.size());
+    ASSERT_EQ(comm.GetDataExBlock(ex, 1), 0);
+    EXPECT_EQ(ex.received_length(), good.size());
+    const bytes::Bytes first = ex.record().bytes();
+    const std::vector<uint8_t> taken(first.begin(), first.end());
+    for (const char* what : {"upper case letter", "other letter", "NUL"}) {
+        EXPECT_EQ(comm.GetDataExBlock(ex, 1), 16) << what;
+        EXPECT_EQ(ex.received_length(), good.size()) << what;
+        const bytes::Bytes now = ex.record().bytes();
+        EXPECT_TRUE(std::equal(now.begin(), now.end(), taken.begin(), taken.end())) << what;
+    }
+    EXPECT_EQ(comm.GetDataExBlock(ex, 1), 16);
+    EXPECT_EQ(ex.received_length(), 0u);
+    EXPECT_EQ(comm.GetDataExBlock(ex, 1), 0);
+    EXPECT_EQ(ex.received_length(), good.size());
+    EXPECT_EQ(ex.record().get(qwdataex::normal, 2).value().u_rms,
+              enc.measurements().element(2).normal[lay::u_rms]);
 }
 
 TEST(BlockRefusal, CountsBeyondTheirRoomRefuseTheWholeBlock)

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -299,6 +300,42 @@ TEST(QwDataEx, ReceivedBlocksAreCheckedBeforeAnyRead)
     auto tooMany = *QwDataExShapeForMode(2, 65, 2);
     EXPECT_FALSE(QW_DATA_EX::Create(tooMany));
     EXPECT_FALSE(QW_DATA_EX::Create({.elements = 7, .groups = 3, .fft = true, .fft_points = 0xFFFFFFFF}));
+}
+
+// A whole block written straight into the record reads as the same block loaded; any other length is
+// refused before the writer runs, and a writer that fails leaves an empty record.
+TEST(QwDataEx, WholeBlocksFilledInPlaceReadAsLoadedOnes)
+{
+    for (uint32_t mode : {2u, 128u, 133u, 134u}) {
+        SCOPED_TRACE(mode);
+        const auto shape = *QwDataExShapeForMode(mode, 4, 2, {.fft_points = 32, .cycle_points = 20});
+        const uint64_t size = QwDataExSize(shape);
+        std::vector<uint8_t> block(size);
+        for (uint64_t k = 0; k < size; ++k)
+            block[k] = static_cast<uint8_t>(k * 7 + 1);
+        auto copyBlock = [&](uint8_t* out) {
+            std::copy(block.begin(), block.end(), out);
+            return true;
+        };
+        QW_DATA_EX filled;
+        ASSERT_TRUE(filled.LoadFilled(size, shape, copyBlock));
+        const auto loaded = QW_DATA_EX::FromBlock(block, shape);
+        ASSERT_TRUE(loaded);
+        const bytes::Bytes a = filled.bytes(), b = loaded->bytes();
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+        EXPECT_EQ(filled.shape().elements, 4u);
+
+        int runs = 0;
+        for (uint64_t other : {size - 1, size + 1, size - 96, uint64_t{0}})
+            EXPECT_FALSE(filled.LoadFilled(other, shape, [&](uint8_t*) { return ++runs, true; })) << other;
+        EXPECT_EQ(runs, 0);
+        EXPECT_TRUE(std::equal(filled.bytes().begin(), filled.bytes().end(), b.begin(), b.end()))
+            << "a refused length leaves the record";
+
+        EXPECT_FALSE(filled.LoadFilled(size, shape, [](uint8_t*) { return false; }));
+        EXPECT_EQ(filled.size(), QW_DATA_EX().size());
+        EXPECT_FALSE(filled.has(QwDataExSection::normal));
+    }
 }
 
 TEST(QwDataEx, ShortGroupRecordsAreWidenedOnlyWhereAllowed)
