@@ -39,6 +39,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -421,6 +422,10 @@ void FrameWindow::KillTimer(int id)
 
 template <class T> T FrameWindow::AskOnWindowThread(std::function<T()> ask, T cancelled)
 {
+    // Asked on the window thread itself (a reconnect reloads the plug-in there): a queued question would
+    // wait for the very loop that waits for its answer.
+    if (QThread::currentThread() == thread())
+        return ask();
     auto answer = std::make_shared<std::promise<T>>();
     std::future<T> result = answer->get_future();
     QMetaObject::invokeMethod(

@@ -21,8 +21,13 @@ __attribute__((visibility("default"))) const char* Description()
 {
     return "Keyed XOR,1.0.0,19-12-2026,Test bench,XorPlugin.qsx";
 }
+// XOR_PLUGIN_STARTS, when set, is how many Startup calls of the process succeed; later ones fail (a
+// plug-in that no longer starts when a reconnect reloads it). The library stays mapped, so the count lasts.
 __attribute__((visibility("default"))) int Startup()
 {
+    static int started = 0;
+    if (const char* allowed = std::getenv("XOR_PLUGIN_STARTS"))
+        return ++started > std::atoi(allowed) ? -1 : 0;
     return 0;
 }
 __attribute__((visibility("default"))) bool Shutdown()

@@ -398,6 +398,50 @@ TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
     EXPECT_TRUE(QFile::exists(QString(std::getenv("ORVIX_DATA_DIR")) + "/applications/farglass-rvw.desktop"));
 }
 
+// A reconnect reloads the data-stream plug-in on the window thread: a plug-in that no longer starts shows
+// its box there (answered here), and the session reconnects without it instead of the window waiting for
+// itself.
+TEST_F(FarglassWindow, APluginThatNoLongerStartsAtAReconnectShowsItsBoxAndReconnects)
+{
+    ServerScript s;
+    s.width = 40;
+    s.height = 30;
+    s.messages.push_back(UpdateHeader(0).b);
+    s.closeAfterMessages = true;
+    s.connections = 2;
+    ScriptedServer server(s);
+    ::setenv("XOR_PLUGIN_STARTS", "1", 1);
+    RVWviewerApp app;
+    UseTestOptions(app);
+    RVWOptions& o = app.Options();
+    o.UseQSXPlugin = true;
+    o.QSXPlugin = "XorPlugin.qsx";
+    o.AutoAcceptNoQSX = true; // the scripted server speaks in clear
+    o.AutoReconnect = 1;
+    o.Reconnect = 1;
+    QStringList boxes;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxes << box->windowTitle() + ": " + box->text();
+            box->accept();
+        }
+    });
+    answer.start(10);
+    ASSERT_TRUE(app.NewConnection("127.0.0.1", server.Port()));
+    EXPECT_TRUE(ProcessEventsUntil([&] { return server.Served() == 2 && !boxes.isEmpty(); }, 20000));
+    EXPECT_EQ(boxes,
+              QStringList{"Plugin Loading: The Plugin cannot be loaded.\n\rPlease check its integrity."});
+    answer.stop();
+    ::unsetenv("XOR_PLUGIN_STARTS");
+    if (FrameWindow* frame = OnlyFrame())
+        frame->close();
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return app.Connections() == 0;
+    }));
+}
+
 // A saved connection file opens a session to the server it names, with its options; one without a port
 // is refused with a box.
 TEST_F(FarglassWindow, OpensAConnectionFile)
