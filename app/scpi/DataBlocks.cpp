@@ -197,12 +197,23 @@ void QwDataExBlock::SetCounts(uint32_t elements, uint32_t groups)
 {
     m_elements = elements;
     m_groups = groups;
+    m_shapeMode.reset();
+}
+
+// The layout of a mode code for the counts, looked up once for as long as the code and counts stay (an
+// update after another asks for the same one several times).
+const std::optional<QwDataExShape>& QwDataExBlock::shapeFor(uint32_t modeCode) const
+{
+    if (m_shapeMode != modeCode) {
+        m_shape = QwDataExShapeForMode(modeCode, m_elements, m_groups, m_capacities);
+        m_shapeMode = modeCode;
+    }
+    return m_shape;
 }
 
 uint64_t QwDataExBlock::GetSize(uint32_t modeCode) const
 {
-    const std::optional<QwDataExShape> shape =
-        QwDataExShapeForMode(modeCode, m_elements, m_groups, m_capacities);
+    const std::optional<QwDataExShape>& shape = shapeFor(modeCode);
     return shape ? QwDataExSize(*shape) : 0;
 }
 
@@ -252,8 +263,7 @@ bool QwDataExBlock::Load(bytes::Bytes bytes, uint32_t modeCode)
 {
     if (bytes.empty())
         return false;
-    const std::optional<QwDataExShape> shape =
-        QwDataExShapeForMode(modeCode, m_elements, m_groups, m_capacities);
+    const std::optional<QwDataExShape>& shape = shapeFor(modeCode);
     if (!shape)
         return false;
     // The record decides the two accepted lengths (whole, or group records cut to 368 bytes where the
@@ -274,8 +284,7 @@ bool QwDataExBlock::LoadFilled(uint64_t size, uint32_t modeCode,
                                const std::function<bool(uint8_t* out)>& fill, bool& filled)
 {
     filled = false;
-    const std::optional<QwDataExShape> shape =
-        QwDataExShapeForMode(modeCode, m_elements, m_groups, m_capacities);
+    const std::optional<QwDataExShape>& shape = shapeFor(modeCode);
     if (!shape)
         return false;
     // The spare record is the target, as in Load: the record stays as it was until the block passed.

@@ -147,6 +147,9 @@ private:
     // Decoding target: swapped with the record once a block passed every check.
     QW_DATA_EX m_incoming;
     uint32_t m_receivedLength = 0;
+    const std::optional<QwDataExShape>& shapeFor(uint32_t modeCode) const;
+    mutable std::optional<uint32_t> m_shapeMode; // the mode code m_shape was looked up for
+    mutable std::optional<QwDataExShape> m_shape;
 };
 
 // True when every count a reader would use to index the record's arrays is within the record's shape.
