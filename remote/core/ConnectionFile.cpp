@@ -2,8 +2,10 @@
 
 #include "compat/ini/PrivateProfile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace remote {
@@ -14,6 +16,39 @@ constexpr const char* kSection = "connection";
 bool WriteText(const std::string& file, const char* key, const std::string& value)
 {
     return WritePrivateProfileString(kSection, key, value.c_str(), file.c_str());
+}
+
+// Copies the regular file at path (when there is one) into fd.
+bool CopyInto(const std::string& path, int fd)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return true;
+    const int in = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    char buf[8192];
+    bool ok = true;
+    for (;;) {
+        const ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            const ssize_t w = ::write(fd, buf + done, std::size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    return ok;
 }
 
 int Hex(char c)
@@ -43,11 +78,14 @@ bool WriteConnectionFile(const std::string& path, const ConnectionFileData& data
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    // The file renamed over the old one starts as its copy, so that what else it holds stays (the default
+    // options file keeps the discovery targets beside the connection).
+    bool ok = CopyInto(path, fd);
     ::close(fd);
-    bool ok = WriteText(temp, "host", data.host.substr(0, 249)) &&
-              WriteText(temp, "port", std::to_string(data.port)) &&
-              WriteText(temp, "proxyhost", data.proxyHost.substr(0, 249)) &&
-              WriteText(temp, "proxyport", std::to_string(data.proxyPort));
+    ok = ok && WriteText(temp, "host", data.host.substr(0, 249)) &&
+         WriteText(temp, "port", std::to_string(data.port)) &&
+         WriteText(temp, "proxyhost", data.proxyHost.substr(0, 249)) &&
+         WriteText(temp, "proxyport", std::to_string(data.proxyPort));
     std::string password;
     if (withPassword && data.password[0] != 0) {
         char hex[3];

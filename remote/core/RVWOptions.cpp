@@ -136,10 +136,15 @@ void RVWOptions::Save(const std::string& file) const
     WriteInt(file, "scale_den", scale_den);
     WriteInt(file, "cursorshape", cursorshape);
     WriteInt(file, "noremotecursor", noremotecursor);
+    // A level's key is its flag: without the flag an earlier key goes, or the next load would set it again.
     if (usecompresslevel)
         WriteInt(file, "compresslevel", compresslevel);
+    else
+        WritePrivateProfileString(kSection, "compresslevel", nullptr, file.c_str());
     if (usequality)
         WriteInt(file, "quality", quality);
+    else
+        WritePrivateProfileString(kSection, "quality", nullptr, file.c_str());
     WriteInt(file, "ServerScale", ServerScale);
     WriteInt(file, "Reconnect", Reconnect);
     WriteInt(file, "EnableCache", EnableCache);

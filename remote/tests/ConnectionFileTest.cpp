@@ -114,6 +114,35 @@ TEST(ConnectionFile, OptionsAreClampedAndCompressLevelFollowsItsFlag)
     EXPECT_EQ(Crudini(out, "options", "quality"), "6\n");
 }
 
+// Saving over a file keeps what else it holds (the default options file's discovery targets), replaces
+// the password and drops a level whose flag is off, so that the next load does not turn it on again.
+TEST(ConnectionFile, RewritingAFileKeepsItsOtherSections)
+{
+    const std::string file = Folder() + "/rewritten.rvw";
+    std::remove(file.c_str());
+    Shell("crudini --set '" + file + "' discovery Targets 10.0.0.255 && crudini --set '" + file +
+          "' options compresslevel 3 && crudini --set '" + file + "' options quality 2 && crudini --set '" +
+          file + "' connection password 0011223344556677");
+    ConnectionFileData d;
+    d.host = "bench-8";
+    d.port = 5900;
+    RVWOptions o;
+    o.usecompresslevel = false;
+    ASSERT_TRUE(WriteConnectionFile(file, d, false, o));
+    EXPECT_EQ(Crudini(file, "discovery", "Targets"), "10.0.0.255\n");
+    EXPECT_EQ(Crudini(file, "connection", "host"), "bench-8\n");
+    EXPECT_EQ(Crudini(file, "connection", "password"), "\n");
+    EXPECT_NE(Crudini(file, "options", "compresslevel"), "3\n");
+    EXPECT_EQ(Crudini(file, "options", "quality"), "6\n");
+    RVWOptions back;
+    back.usecompresslevel = false;
+    ASSERT_EQ(ReadConnectionFile(file, d, &back), 0);
+    EXPECT_FALSE(back.usecompresslevel);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 // Connection files open with this program: the MIME type and the desktop entry under XDG_DATA_HOME,
 // written only when they differ.
 TEST(FileAssociation, WritesTheMimeTypeAndDesktopEntryWhenTheyDiffer)
