@@ -157,8 +157,10 @@ void CVectorDlg::buildMenus()
             });
             node->SetAction(
                 [this, row, r](std::uint32_t) { return OpenConfigDialog(row.code, static_cast<int>(r)); });
+            // The second vector's key shows only while its graph does: a stored format 0 lays out one
+            // graph, as format 1.
             node->SetVisibleTest(
-                [this, row, r] { return !(row.text == 0 && r == 1 && m_settings.GetFormat() == 1); });
+                [this, row, r] { return !(row.text == 0 && r == 1 && m_settings.GetLayoutFormat() == 1); });
             menu.Root()->AddChild(node);
         }
     };

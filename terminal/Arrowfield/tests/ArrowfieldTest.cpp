@@ -268,6 +268,8 @@ TEST(VectorDisplay, EachDisplayKeepsItsOwnCounts)
     a.Dialog()->Filter().Layout(a.Dialog()->rect());
     EXPECT_EQ(a.Dialog()->Graph(0)->height(), 400) << "format 0 draws as one graph";
     EXPECT_TRUE(a.Dialog()->Graph(1)->isHidden());
+    EXPECT_EQ(a.OnKey(23), 1);
+    EXPECT_EQ(Host::keys[1], "") << "and offers no key for the hidden second graph";
     EXPECT_EQ(a.OnKey(240), 3);
     EXPECT_EQ(a.SetRecord(&four), 0);
     std::uint32_t apply[2] = {6, 0};
