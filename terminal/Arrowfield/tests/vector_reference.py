@@ -74,11 +74,16 @@ def expected(u, i):
             traces["I%d" % (e + 1)] = (np.mod(lead_i[j] - base, 360), abs(i[e]))
         v = u[elements]
         if triangle:
-            # Line unbalance from the three magnitudes (the form for line voltages).
-            squares = np.abs(v) ** 2
-            beta = np.sum(squares**2) / np.sum(squares) ** 2
-            root = np.sqrt(3 - 6 * beta)
-            lines["NegUn"] = np.sqrt((1 - root) / (1 + root)) * 100
+            # Line voltages close a triangle whatever their angles: the one with these three magnitudes as
+            # its sides, whose symmetric components give the unbalance (negative over positive sequence;
+            # the triangle's orientation only swaps the two).
+            sides = np.abs(v)
+            x = (sides[0] ** 2 + sides[2] ** 2 - sides[1] ** 2) / (2 * sides[0])
+            corner = complex(x, np.sqrt(sides[2] ** 2 - x**2))
+            closed = np.array([sides[0], corner - sides[0], -corner])
+            positive = abs(closed[0] + a * closed[1] + a * a * closed[2])
+            negative = abs(closed[0] + a * a * closed[1] + a * closed[2])
+            lines["NegUn"] = min(positive, negative) / max(positive, negative) * 100
         else:
             zero = np.sum(v) / 3
             positive = (v[0] + a * v[1] + a * a * v[2]) / 3
