@@ -204,6 +204,13 @@ void ClientConnection::ConnectTo(const std::string& host, int port)
         ::close(m_sock);
         m_sock = -1;
     }
+    // A port of a file or the toolbar beyond 16 bits would wrap to some other port and reach a server
+    // nobody asked for.
+    if (port < 1 || port > 65535) {
+        Log(0, "Port %d refused\n", port);
+        SignalUpdateEvent();
+        throw WarningException(text::Message(50195), 50195);
+    }
     const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         throw WarningException(text::Message(50191), 50191);

@@ -109,7 +109,8 @@ int ReadConnectionFile(const std::string& path, ConnectionFileData& data, RVWOpt
     const char* file = path.c_str();
     data.host = compat::GetProfileText(kSection, "host", "", path).substr(0, 249);
     data.port = static_cast<int>(GetPrivateProfileInt(kSection, "port", 0, file));
-    if (data.port == 0)
+    // No port, or one no server can have, names no server.
+    if (data.port < 1 || data.port > 65535)
         return -1;
     data.proxyHost = compat::GetProfileText(kSection, "proxyhost", "", path).substr(0, 249);
     data.proxyPort = static_cast<int>(GetPrivateProfileInt(kSection, "proxyport", 0, file));

@@ -93,6 +93,13 @@ TEST(ConnectionFile, PasswordOnlyAfterYesPrivateAndRevealedByDes)
     const std::string noPort = Folder() + "/noport.rvw";
     WritePrivateProfileString("connection", "host", "x", noPort.c_str());
     EXPECT_EQ(ReadConnectionFile(noPort, back, nullptr), -1);
+    // A port no server can have names none either (70000 would wrap to 4464).
+    for (const char* port : {"0", "-1", "70000", "65536"}) {
+        WritePrivateProfileString("connection", "port", port, noPort.c_str());
+        EXPECT_EQ(ReadConnectionFile(noPort, back, nullptr), -1) << port;
+    }
+    WritePrivateProfileString("connection", "port", "65535", noPort.c_str());
+    EXPECT_EQ(ReadConnectionFile(noPort, back, nullptr), 0);
 }
 
 TEST(ConnectionFile, OptionsAreClampedAndCompressLevelFollowsItsFlag)

@@ -46,6 +46,20 @@ struct Session {
 
 // ---- handshake ----
 
+// A port beyond 16 bits is refused, not wrapped onto the server that listens 65536 below it.
+TEST(Handshake, APortBeyondSixteenBitsIsRefused)
+{
+    ScriptedServer server(ServerScript{});
+    Session session(server.Port() + 65536);
+    try {
+        session.conn->NegotiateConnection();
+        ADD_FAILURE() << "connected";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Text(), "Failed to connect to server !");
+    }
+    EXPECT_EQ(server.Served(), 0);
+}
+
 TEST(Handshake, NoneSecurityOn38GivesDesktopNameAndSize)
 {
     ServerScript s;
