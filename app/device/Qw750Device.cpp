@@ -574,6 +574,12 @@ void Qw750Device::AddDisplay(IBase* view)
     });
 }
 
+void Qw750Device::RemoveDisplay(IBase* view)
+{
+    if (IQw750Display* display = sdk::QueryAs<IQw750Display>(view, IID_DISPLAY))
+        m_displays.Remove(display);
+}
+
 int Qw750Device::RunControllerCall(const std::function<int()>& exchange)
 {
     return RunOnLink(exchange);

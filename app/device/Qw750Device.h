@@ -61,6 +61,8 @@ public:
     int OpenRecordFile(const wchar_t* path, IRecordSet** out) override;
     int GetInfoData(int type, Utility::MemBuffer** buffer, int index) override;
     void AddDisplay(IBase* view) override;
+    // Takes the view's display off the list; once it returns the device calls it no more.
+    void RemoveDisplay(IBase* view) override;
 
     int GetUpdateRate() override;
     bool ReadDeviceSettings() override;
