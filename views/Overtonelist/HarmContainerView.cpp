@@ -1,5 +1,6 @@
 #include "views/Overtonelist/HarmContainerView.h"
 
+#include "app/sdk/IDevice.h"
 #include "compat/winmsg/WinMsg.h"
 #include "views/Overtonelist/GraphMgr.h"
 #include "views/Overtonelist/HarmonicModule.h"
@@ -41,6 +42,9 @@ CHarmContainerView::CHarmContainerView()
 
 CHarmContainerView::~CHarmContainerView()
 {
+    // The device calls the view's display no more once this returns.
+    if (IDevice* device = m_module->Device())
+        device->RemoveDisplay(static_cast<IAnalysis*>(this));
     m_graphs.reset();
     // The module stops listening and joins its worker before anything it posts to goes.
     m_module.reset();

@@ -257,5 +257,18 @@ TEST(HarmonicModule, ADestroyedViewIsNoLongerToldOfTheDevicesEvents)
     // destroyed module).
     b.device.Disconnect(L"view");
     ASSERT_TRUE(b.device.Connect(L"view"));
+    // A running view destroyed (as the host discards a frame it closed): the device goes on reading for its
+    // other displays and never calls the view's again.
+    CountingDisplay counter;
+    b.device.AddDisplay(&counter);
+    {
+        View v(b.device);
+        v.Module().Start();
+        ASSERT_TRUE(v.Module().IsRunning());
+        ASSERT_TRUE(test::PumpUntil([&] { return v.Module().FramesTaken() >= 1; }, 10s));
+    }
+    const int after = counter.Count();
+    EXPECT_TRUE(test::PumpUntil([&] { return counter.Count() >= after + 5; }, 10s))
+        << "before " << after << " now " << counter.Count() << " state " << b.device.GetState();
     b.device.Close(true);
 }
