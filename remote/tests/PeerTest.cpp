@@ -631,6 +631,17 @@ TEST(PluginSession, TheIntegratedPluginStreamsTheFramebuffer)
     });
 }
 
+// Behind a repeater the target goes in clear as its 250 bytes, while the server's own bytes pass the plug-in.
+TEST(PluginSession, TheRepeaterIsToldTheTargetInClear)
+{
+    PluginRun run(R"({"repeater": true, "transform": 90, "layers": [{"offer": [1]}]})", nullptr, false,
+                  [](ClientConnection& conn) { conn.SetProxy(conn.Host(), conn.Port(), true); });
+    EXPECT_EQ(run.failure, "");
+    EXPECT_TRUE(run.conn->PluginActive());
+    EXPECT_TRUE(run.Said("repeater 127.0.0.1:" + std::to_string(run.conn->Port()) + " length 250"));
+    EXPECT_TRUE(run.Said("clientinit 1"));
+}
+
 // A server that closes at once or answers with a version the viewer cannot read: while the keyed plug-in
 // is in use the text names the plug-in's causes too; without it, or with an integrated interface (whose
 // server sends its version in clear), the short texts stand.
