@@ -92,7 +92,7 @@ public:
     bool UseProxy() const { return m_useProxy; }
     // The password that the data-stream plug-in and the password schemes take before any other.
     void SetCommandLinePassword(const std::string& password) { m_cmdlinePassword = password.substr(0, 254); }
-    // The masked password of the session (connection files): first byte 0 when there is none.
+    // The masked password of the session (connection files): all zero when there is none.
     const std::array<uint8_t, 8>& StoredPassword() const { return m_storedPassword; }
     void SetStoredPassword(const std::array<uint8_t, 8>& obfuscated) { m_storedPassword = obfuscated; }
     // A test aid: security type 2 sends RFC 6143's 16-byte answer instead of this viewer's 36-byte one,

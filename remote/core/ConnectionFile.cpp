@@ -1,6 +1,7 @@
 #include "remote/core/ConnectionFile.h"
 
 #include "compat/ini/PrivateProfile.h"
+#include "remote/core/Credentials.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -87,7 +88,7 @@ bool WriteConnectionFile(const std::string& path, const ConnectionFileData& data
          WriteText(temp, "proxyhost", data.proxyHost.substr(0, 249)) &&
          WriteText(temp, "proxyport", std::to_string(data.proxyPort));
     std::string password;
-    if (withPassword && data.password[0] != 0) {
+    if (withPassword && HasObfuscatedPassword(data.password)) {
         char hex[3];
         for (uint8_t b : data.password) {
             std::snprintf(hex, sizeof hex, "%02x", b);

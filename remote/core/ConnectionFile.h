@@ -16,7 +16,7 @@ struct ConnectionFileData {
     std::string proxyHost;
     int proxyPort = 0;
     bool useProxy = false;
-    // The masked password (ObfuscatePassword); first byte 0 = none.
+    // The masked password (ObfuscatePassword); all zero = none.
     std::array<uint8_t, 8> password{};
 };
 

@@ -91,6 +91,11 @@ std::string RevealPassword(const des::Block& obfuscated)
     return TextOf(b.data(), b.size());
 }
 
+bool HasObfuscatedPassword(const des::Block& obfuscated)
+{
+    return std::any_of(obfuscated.begin(), obfuscated.end(), [](uint8_t b) { return b != 0; });
+}
+
 std::array<uint8_t, 32> ObfuscateLogonPassword(const std::string& password)
 {
     std::array<uint8_t, 32> field{};

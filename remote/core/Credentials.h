@@ -25,6 +25,9 @@ void EncryptChallenge(uint8_t challenge[16], const std::string& password);
 // key is built in, so anyone with the program can reveal them.
 des::Block ObfuscatePassword(const std::string& password);
 std::string RevealPassword(const des::Block& obfuscated);
+// Whether a masked password is there: all eight bytes zero stand for none. (A real password masks to a
+// first byte of zero once in 256, so the first byte alone cannot say it.)
+bool HasObfuscatedPassword(const des::Block& obfuscated);
 std::array<uint8_t, 32> ObfuscateLogonPassword(const std::string& password);
 std::string RevealLogonPassword(const std::array<uint8_t, 32>& obfuscated);
 

@@ -438,7 +438,7 @@ void ClientConnection::AuthUserPassword()
     std::string password;
     if (!m_cmdlinePassword.empty()) {
         password = m_cmdlinePassword;
-    } else if (m_storedPassword[0] != 0) {
+    } else if (HasObfuscatedPassword(m_storedPassword)) {
         password = RevealPassword(m_storedPassword);
     } else {
         password = m_logonPassword;
@@ -470,7 +470,7 @@ void ClientConnection::AuthAccountLogonI()
     m_cmdlinePassword.clear();
     std::string user;
     std::string password;
-    if (m_storedPassword[0] != 0) {
+    if (HasObfuscatedPassword(m_storedPassword)) {
         password = RevealPassword(m_storedPassword);
     } else if (m_haveLogonStored) {
         password = RevealLogonPassword(m_logonStoredPassword);
@@ -592,7 +592,7 @@ void ClientConnection::AuthPlugin()
     std::string start;
     if (!m_cmdlinePassword.empty())
         start = m_cmdlinePassword;
-    else if (m_storedPassword[0] != 0)
+    else if (HasObfuscatedPassword(m_storedPassword))
         start = RevealPassword(m_storedPassword);
     m_pluginIntegrated->SetPassword(nullptr, 0);
     bool given = false;

@@ -90,6 +90,15 @@ TEST(ConnectionFile, PasswordOnlyAfterYesPrivateAndRevealedByDes)
     EXPECT_EQ(RevealPassword(back.password), "secret12");
     EXPECT_EQ(back.proxyPort, 5500);
 
+    // One password in 256 masks to a first byte of zero ("pw294" to 003855c4764608cd, by pycryptodome's
+    // DES): it is a password all the same.
+    d.password = ObfuscatePassword("pw294");
+    const std::string zero = Folder() + "/zero-first.rvw";
+    ASSERT_TRUE(WriteConnectionFile(zero, d, true, RVWOptions{}));
+    EXPECT_EQ(Crudini(zero, "connection", "password"), "003855c4764608cd\n");
+    ASSERT_EQ(ReadConnectionFile(zero, back, nullptr), 0);
+    EXPECT_EQ(RevealPassword(back.password), "pw294");
+
     const std::string noPort = Folder() + "/noport.rvw";
     WritePrivateProfileString("connection", "host", "x", noPort.c_str());
     EXPECT_EQ(ReadConnectionFile(noPort, back, nullptr), -1);

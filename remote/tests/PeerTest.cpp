@@ -100,6 +100,15 @@ std::vector<Case> Cases()
          "",
          {},
          {"chosen 2", "user admin", "credentials password ok", "clientinit 1"}},
+        {"a stored password whose mask starts with a zero byte answers",
+         R"({"layers": [{"offer": [2], "user": "admin", "password": "pw294"}]})",
+         [](ClientConnection& c, TestHost&) {
+             c.SetLogon("admin", "");
+             c.SetStoredPassword(ObfuscatePassword("pw294"));
+         },
+         "",
+         {},
+         {"credentials password ok", "clientinit 1"}},
         {"a password of 9 characters answers as its first 8",
          R"({"layers": [{"offer": [2], )" + pw + "}]}",
          [](ClientConnection& c, TestHost&) { c.SetLogon("admin", "secret12XYZ"); },
