@@ -751,8 +751,11 @@ void FrameWindow::ShowOptions()
     if (dialog.exec() != QDialog::Accepted)
         return;
     m_toolbar->setVisible(o.showtoolbar);
-    if (o.eightBit != before.eightBit || o.preferred_encoding != before.preferred_encoding ||
-        o.autoDetect != before.autoDetect)
+    // The server hears the new settings: a new server scale at once, else encodings, levels, colours and
+    // cursor with the next update request.
+    if (o.ServerScale != before.ServerScale && m_conn->Running())
+        m_conn->SendScale(o.ServerScale);
+    else
         m_conn->SetPendingFormatChange();
     if (o.fullscreen != before.fullscreen || o.selectedscreen != before.selectedscreen)
         RealiseFullScreenMode();

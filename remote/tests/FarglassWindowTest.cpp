@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -30,6 +31,7 @@
 #include <QToolBar>
 
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 
 namespace remote::test {
@@ -396,6 +398,59 @@ TEST_F(FarglassWindow, SaveConnectionAsksTheFileQuestion)
     EXPECT_TRUE(text.contains("proxyport=5500")) << text.toStdString();
     // Saving registers connection files with the desktop.
     EXPECT_TRUE(QFile::exists(QString(std::getenv("ORVIX_DATA_DIR")) + "/applications/farglass-rvw.desktop"));
+}
+
+// Options changed in a session reach the server: levels and encodings with the next update request, a new
+// server scale as its SetScale message.
+TEST_F(FarglassWindow, OptionsChangedInASessionReachTheServer)
+{
+    ServerScript s;
+    s.width = 40;
+    s.height = 30;
+    s.messages.push_back(UpdateHeader(0).b);
+    s.repeatLast = true;
+    ScriptedServer server(s);
+    RVWviewerApp app;
+    UseTestOptions(app);
+    ASSERT_TRUE(app.NewConnection("127.0.0.1", server.Port()));
+    FrameWindow* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running() && server.Requests() > 1; }));
+    const auto change = [&](const std::function<void(QDialog*)>& edit) {
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog->objectName() != "151")
+                return;
+            answer.stop();
+            edit(dialog);
+            dialog->findChild<QPushButton*>("1")->click();
+        });
+        answer.start(10);
+        frame->SysCommand(1012);
+    };
+    // RFC 6143's pseudo-encodings: XCursor -240, RichCursor -239, JPEG quality q -32 + q.
+    const auto has = [](const std::vector<uint32_t>& list, uint32_t e) {
+        return std::find(list.begin(), list.end(), e) != list.end();
+    };
+    const std::vector<uint32_t> first = server.Encodings();
+    EXPECT_TRUE(has(first, 0xFFFFFF10u) && has(first, 0xFFFFFF11u) && has(first, 0xFFFFFFE6u));
+    const std::size_t before = server.ClientMessages(2).size();
+    change([](QDialog* d) {
+        d->findChild<QAbstractButton*>("1034")->setChecked(true); // no cursor shapes
+        d->findChild<QAbstractButton*>("1102")->setChecked(false);
+    });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return server.ClientMessages(2).size() > before; }));
+    const std::vector<uint32_t> after = server.Encodings();
+    EXPECT_FALSE(has(after, 0xFFFFFF10u) || has(after, 0xFFFFFF11u) || has(after, 0xFFFFFFE6u));
+    change([](QDialog* d) { d->findChild<QLineEdit*>("1040")->setText("2"); });
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !server.ClientMessages(8).empty(); }));
+    EXPECT_EQ(server.ClientMessages(8).front()[1], 2);
+    frame->close();
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return app.Connections() == 0;
+    }));
 }
 
 // A reconnect reloads the data-stream plug-in on the window thread: a plug-in that no longer starts shows
