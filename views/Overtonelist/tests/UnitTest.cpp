@@ -3,6 +3,7 @@
 // list, the task queue's and the worker's order and locking, and the view modes of the graph manager.
 #include "data/CQwDataContainer.h"
 #include "tests/support/OffscreenQt.h"
+#include "views/Overtonelist/CellTable.h"
 #include "views/Overtonelist/GraphMgr.h"
 #include "views/Overtonelist/HarmContainerView.h"
 #include "views/Overtonelist/HarmonicModule.h"
@@ -427,4 +428,63 @@ TEST(IecBars, ARowWithoutValuesKeepsItsRange)
     EXPECT_DOUBLE_EQ(low, -1.5 * 230.0);
     bars->Row(1)->GetXRange(&low, &high);
     EXPECT_TRUE(std::isfinite(low) && std::isfinite(high)) << low << " " << high;
+}
+
+namespace {
+
+// One element's current sub-groups of orders 0 to 3 and its power factor 0.9.
+std::vector<uint8_t> IecListFrame(double fundamental)
+{
+    test::FrameWriter w;
+    w.Section(0);
+    w.Table(17, {{0, 0, 0, 0}, {230.0, fundamental, 100, 100}, {0, 0.1, 0, 0}, {6.9, 0.75, 3, 15}}, 4);
+    std::vector<double> stat(14, 0.0);
+    stat[9] = 0.9;
+    w.Record(15, stat);
+    return w.Bytes();
+}
+
+} // namespace
+
+TEST(IecList, ShowsValuesLimitsAndMarginsOfTheChosenClass)
+{
+    QWidget host;
+    host.resize(1000, 600);
+    CHarmContainerView view;
+    view.Create(&host);
+    HarmViewSettings& s = view.Settings();
+    s.iecItems[0].itemId = 15;
+    auto group = std::static_pointer_cast<GroupLogic>(view.Graphs()->GroupOf(2));
+    auto list = std::static_pointer_cast<IIECDispLogic>(group->Display()->Logic());
+    CellTable& cells = *list->Report().Model();
+    struct Case {
+        int deviceClass;
+        double fundamental;
+        int order;
+        QString value, limit, margin;
+    };
+    const Case cases[] = {
+        // Class A in amperes: order 3's limit 2.3 A, the margin (1 - 0.75 / 2.3) x 100.
+        {0, 5.0, 3, QStringLiteral("0.7500 A"), QStringLiteral("2.3000"), QStringLiteral("67.3913")},
+        {0, 5.0, 2, QStringLiteral("0.1000 A"), QStringLiteral("1.0800"), QStringLiteral("90.7407")},
+        {0, 5.0, 1, QStringLiteral("5.0000 A"), QStringLiteral("------"), QStringLiteral("------")},
+        // Class C in per cent of the fundamental: order 3's limit 30 x 0.9.
+        {2, 5.0, 3, QStringLiteral("15.0000 A"), QStringLiteral("27.0000"), QStringLiteral("44.4444")},
+        {2, 5.0, 4, QStringLiteral("------"), QStringLiteral("------"), QStringLiteral("------")},
+        // A fundamental of 0 gives no per cent value and no margin.
+        {2, 0.0, 3, QStringLiteral("------"), QStringLiteral("27.0000"), QStringLiteral("------")},
+    };
+    for (const Case& c : cases) {
+        s.deviceClass = c.deviceClass;
+        view.Module().TakeFrame(IecListFrame(c.fundamental));
+        list->Refresh();
+        list->OnData(MakeDataItems(0), false);
+        const int row = c.order - 1;
+        EXPECT_EQ(cells.Cell(row, 1), c.value) << c.deviceClass << " order " << c.order;
+        EXPECT_EQ(cells.Cell(row, 2), c.limit) << c.deviceClass << " order " << c.order;
+        EXPECT_EQ(cells.Cell(row, 3), c.margin) << c.deviceClass << " order " << c.order;
+    }
+    // Voltage items have no limit and no margin.
+    EXPECT_EQ(cells.Cell(2, 6), QStringLiteral("------"));
+    EXPECT_EQ(cells.Cell(2, 7), QStringLiteral("------"));
 }
