@@ -9,15 +9,6 @@
 
 namespace {
 
-QFont TerminalFont(int height, const QString& face, int weight)
-{
-    QFont f(face);
-    f.setPixelSize(height);
-    f.setWeight(static_cast<QFont::Weight>(weight < 100 ? 400 : weight));
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
-}
-
 QColor Rgb(QRgb c)
 {
     return QColor::fromRgb(c);
@@ -41,7 +32,7 @@ template <class Click> bool TakeEnter(QEvent* event, Click click)
 CQwButton::CQwButton(int fontHeight, const QString& face, int weight, QWidget* parent)
     : QAbstractButton(parent)
 {
-    setFont(TerminalFont(fontHeight, face, weight));
+    setFont(terminal::TerminalFont(fontHeight, weight, face));
     setFocusPolicy(Qt::StrongFocus);
     m_release.setSingleShot(true);
     m_release.setTimerType(Qt::PreciseTimer);
@@ -50,7 +41,7 @@ CQwButton::CQwButton(int fontHeight, const QString& face, int weight, QWidget* p
 
 void CQwButton::SetFont(int height, const QString& face, int weight)
 {
-    setFont(TerminalFont(height, face, weight));
+    setFont(terminal::TerminalFont(height, weight, face));
     update();
 }
 
@@ -288,7 +279,7 @@ CQwMarkBox::CQwMarkBox(int fontHeight, int weight, const QString& checkedImage, 
     : QAbstractButton(parent), m_checked(terminal::SkinFolder() + checkedImage),
       m_unchecked(terminal::SkinFolder() + uncheckedImage)
 {
-    setFont(TerminalFont(fontHeight, QStringLiteral("微软雅黑"), weight));
+    setFont(terminal::TerminalFont(fontHeight, weight));
     setCheckable(true);
     setFocusPolicy(Qt::StrongFocus);
 }

@@ -11,11 +11,7 @@ namespace {
 
 QFont ComboFont(int height)
 {
-    QFont f(QStringLiteral("微软雅黑"));
-    f.setPixelSize(height);
-    f.setWeight(QFont::DemiBold);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return terminal::TerminalFont(height, 600);
 }
 
 // The list's items: 20 px high, the current one filled RGB(86,112,154) with a RGB(4,74,179) outline and

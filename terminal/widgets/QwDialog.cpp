@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
@@ -61,6 +62,24 @@ bool PostTerminalHelp(QWidget* control, int helpId)
 QString SkinFolder()
 {
     return QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin")) + u'/';
+}
+
+QFont TerminalFont(int cellHeight, int weight, const QString& face)
+{
+    QFont font;
+    QStringList families{face};
+    if (face == QStringLiteral("微软雅黑"))
+        families << QStringLiteral("Microsoft YaHei") << QStringLiteral("Noto Sans CJK SC");
+    font.setFamilies(families);
+    font.setWeight(static_cast<QFont::Weight>(weight < 100 ? 400 : weight));
+    font.setStyleStrategy(QFont::PreferAntialias);
+    const int height = std::max(cellHeight, 1);
+    font.setPixelSize(height);
+    // The cell at that em, scaled to the height asked for.
+    const qreal cell = QFontMetricsF(font).height();
+    if (cell > 0)
+        font.setPixelSize(std::max(1, qRound(height * height / cell)));
+    return font;
 }
 
 } // namespace terminal
@@ -161,11 +180,7 @@ CQwDialog::CQwDialog(QWidget* parent, bool hookOnShow) : QDialog(parent), m_hook
     p.setColor(QPalette::Text, QColor::fromRgb(kText));
     setPalette(p);
     setAutoFillBackground(true);
-    QFont f(QStringLiteral("微软雅黑"));
-    f.setPixelSize(22);
-    f.setWeight(QFont::Normal);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    setFont(f);
+    setFont(terminal::TerminalFont(22, 400));
     ResetFocusGrid();
 }
 

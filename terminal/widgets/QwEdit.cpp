@@ -19,11 +19,7 @@ constexpr QRgb kHighBack = 0x56709A, kFieldBack = 0xCCD7E3, kDigitBack = 0xFFBF0
 
 QFont EditFont(int height)
 {
-    QFont f(QStringLiteral("微软雅黑"));
-    f.setPixelSize(height);
-    f.setWeight(QFont::DemiBold);
-    f.setStyleStrategy(QFont::PreferAntialias);
-    return f;
+    return terminal::TerminalFont(height, 600);
 }
 
 // The text read as "%lf" reads it: the longest number at its start, 0 when there is none.

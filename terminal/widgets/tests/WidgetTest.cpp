@@ -363,6 +363,13 @@ TEST(QwMiniKeyboard, KeysAndLayout)
     ASSERT_TRUE(keyboard);
     EXPECT_EQ(keyboard->parentWidget(), &f.window);
     EXPECT_EQ(keyboard->findChildren<CQwButton*>().size(), 25);
+    // The terminal's font heights are the heights of the fonts' cells (ascent and descent): so the keys'
+    // captions (font height 30) fit the faces the key table gives them.
+    for (const CQwButton* key : keyboard->findChildren<CQwButton*>()) {
+        const QFontMetricsF metrics(key->font());
+        EXPECT_NEAR(metrics.ascent() + metrics.descent(), 30.0, 1.0) << key->text().toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(key->text()), key->width() - 3 - 4) << key->text().toStdString();
+    }
     const auto press = [&](int id) { keyboard->KeyButton(id)->click(); };
     CQwNumberInputEdit* input = f.edit->InputEdit();
     input->setText(QString());
