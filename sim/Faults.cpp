@@ -12,7 +12,8 @@ constexpr struct {
 } kKinds[] = {{FaultKind::Drop, "drop"},
               {FaultKind::Silent, "silent"},
               {FaultKind::Short, "short"},
-              {FaultKind::Oversize, "oversize"}};
+              {FaultKind::Oversize, "oversize"},
+              {FaultKind::Refuse, "refuse"}};
 
 std::string Lower(std::string_view s)
 {
@@ -55,7 +56,7 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& erro
                     haveKind = true;
                 }
             if (!haveKind) {
-                error = "unknown fault kind '" + value + "' (drop, silent, short, oversize)";
+                error = "unknown fault kind '" + value + "' (drop, silent, short, oversize, refuse)";
                 return std::nullopt;
             }
         } else if (key == "target") {
@@ -77,7 +78,7 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& erro
         }
     }
     if (!haveKind) {
-        error = "a fault needs its kind (drop, silent, short, oversize)";
+        error = "a fault needs its kind (drop, silent, short, oversize, refuse)";
         return std::nullopt;
     }
     if (IsBlockFault(rule.kind) && rule.bytes == 0) {
@@ -123,7 +124,7 @@ std::optional<FaultRule> FaultPlan::take(std::string_view commandId, bool isBloc
     std::scoped_lock lock(m_lock);
     for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
         const FaultRule& rule = it->rule;
-        if (IsBlockFault(rule.kind) && !isBlock)
+        if ((IsBlockFault(rule.kind) && !isBlock) || rule.kind == FaultKind::Refuse)
             continue;
         const bool targeted =
             rule.target == "any" || rule.target == commandId || (rule.target == "block" && isBlock);
@@ -139,6 +140,52 @@ std::optional<FaultRule> FaultPlan::take(std::string_view commandId, bool isBloc
         return fired;
     }
     return std::nullopt;
+}
+
+bool FaultPlan::refuse(std::string_view topic)
+{
+    std::scoped_lock lock(m_lock);
+    for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
+        const FaultRule& rule = it->rule;
+        if (rule.kind != FaultKind::Refuse || (rule.target != "any" && rule.target != topic))
+            continue;
+        if (it->passed < rule.after) {
+            ++it->passed;
+            continue;
+        }
+        if (rule.count != 0 && ++it->fired >= rule.count)
+            m_armed.erase(it);
+        return true;
+    }
+    return false;
+}
+
+std::string SettingTopic(std::string_view header)
+{
+    std::string h(header);
+    for (char& c : h)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    const auto has = [&h](const char* part) { return h.find(part) != std::string::npos; };
+    if (has("HARM"))
+        return "harmonics";
+    if (has("COMP"))
+        return "compensation";
+    if (has(":INP") && (has("RANG") || has("CONF") || has("EXTS")))
+        return "range";
+    if (has("WIR"))
+        return "wiring";
+    if (has("INDEP"))
+        return "independent";
+    if (has("FILT"))
+        return "filter";
+    if (has("SCAL") || has("SRAT"))
+        return "scaling";
+    if (has("SYNC"))
+        return "sync";
+    if (has("RATE"))
+        return "rate";
+    return "setting";
 }
 
 std::string FaultPlan::describe() const

@@ -14,10 +14,13 @@ namespace sim {
 //   silent   read the command and send nothing (the link stays up)
 //   short    answer a block query with a well-formed block that is `bytes` bytes too short
 //   oversize answer a block query with a well-formed block that has `bytes` extra bytes
+//   refuse   a set command is not carried out (the old value stays) and the link closes, as an
+//            instrument that rejects a setting and resets its interface; the client's next exchange fails.
+//            Its target is the setting's topic (SettingTopic) or "any".
 // A fault fires on a command whose table id equals `target`; "any" matches every command that has a
 // reply, "block" every block query. `after` matching commands pass untouched first; the fault then fires
 // `count` times (0 = for ever).
-enum class FaultKind { Drop, Silent, Short, Oversize };
+enum class FaultKind { Drop, Silent, Short, Oversize, Refuse };
 
 // The most extra bytes an oversize fault adds (16 MiB, more than the largest block the instrument sends).
 inline constexpr std::uint32_t kMaxOversizeBytes = 16u * 1024 * 1024;
@@ -36,6 +39,11 @@ struct FaultRule {
 std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error);
 std::string FormatFaultRule(const FaultRule& rule);
 
+// The topic of a setting's header, the target a refuse fault names: "range" (ranges, range
+// configurations, the external sensor switch), "wiring", "independent", "compensation", "scaling",
+// "sync", "rate", "filter", "harmonics", else "setting".
+std::string SettingTopic(std::string_view header);
+
 // The armed faults of one simulator. Thread-safe, so that an in-process test can arm faults while the
 // server thread answers.
 class FaultPlan {
@@ -44,6 +52,9 @@ public:
     void clear();
     // Called once per command that has a reply; gives the fault to apply to it, if any.
     std::optional<FaultRule> take(std::string_view commandId, bool isBlock);
+    // Called once per set command (no '?') before it is carried out: true when a refuse fault fires on
+    // its topic.
+    bool refuse(std::string_view topic);
     // The armed faults in text form separated by ';', or "NONE".
     std::string describe() const;
 

@@ -26,6 +26,12 @@ Outcome Session::process(std::string_view commandText)
 {
     const Command command = ParseCommand(commandText);
     m_instrument.received(command);
+    if (!command.query && command.header.rfind(":SIM", 0) != 0 &&
+        m_faults.refuse(SettingTopic(command.header))) {
+        std::fprintf(stderr, "qwsim: refused \"%.*s\" and closed the link\n",
+                     static_cast<int>(commandText.size()), commandText.data());
+        return {{}, true};
+    }
     std::optional<CommandTable::Match> match = m_instrument.commands().dispatch(command);
     if (!match) {
         // A real instrument stays silent on a header it does not know; say so, because a missing command
@@ -46,6 +52,7 @@ Outcome Session::process(std::string_view commandText)
                          static_cast<int>(commandText.size()), commandText.data());
             switch (fault->kind) {
             case FaultKind::Drop:
+            case FaultKind::Refuse: // never taken here: refusals are decided before the command runs
                 return {{}, true};
             case FaultKind::Silent:
                 return {};

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string_view>
 #include <strings.h>
 
@@ -80,8 +81,8 @@ std::optional<std::string> LineFilterValue(std::string_view arg)
 // The query's answer: the frequencies in kilohertz with the unit ("2.5KHZ", "0.1KHZ", "10KHZ").
 std::string LineFilterAnswer(const std::string& value)
 {
-    if (value.empty() || value[0] < '0' || value[0] > '9')
-        return value;
+    if (value.empty() || value.find_first_not_of("0123456789") != std::string::npos)
+        return value; // a fixed filter's keyword (300KHZ, 1MHZ start with digits too)
     char text[32];
     std::snprintf(text, sizeof text, "%gKHZ", std::strtod(value.c_str(), nullptr) / 1000.0);
     return text;
@@ -195,9 +196,35 @@ void Qw750Instrument::addCheckedSettings(CommandTable& t)
             return Reply::none();
         });
     };
-    for (const char* signal : {"VOLTage", "CURRent"})
-        perElement(std::string(":INPut:FILTer:") + signal + ":LINE", "OFF", LineFilterValue,
-                   LineFilterAnswer);
+    for (const char* signal : {"VOLTage", "CURRent"}) {
+        const std::string line = std::string(":INPut:FILTer:") + signal + ":LINE";
+        perElement(line, "OFF", LineFilterValue, LineFilterAnswer);
+        // The digital line filter is the line filter with a typed frequency: its setting takes the
+        // frequency in hertz (whole, 100 Hz to 100 kHz) and its query answers it in hertz, 0 while the line
+        // filter is a fixed one. One store with the line filter, so both views agree.
+        const std::string store = line + ":ELEMent#!";
+        const std::string digital = std::string(":INPut:FILTer:") + signal + ":DIGital:ELEMent#";
+        t.add(digital, "setting", [&t, store, elements](const Request& r) {
+            const int e = r.suffixes[0];
+            char* end = nullptr;
+            const double hz = std::strtod(r.command.args.c_str(), &end);
+            if (e >= 1 && e <= elements && end != r.command.args.c_str() && *end == '\0' && hz >= 100 &&
+                hz <= 100000 && hz == static_cast<double>(static_cast<long>(hz)))
+                t.setSettingValue(store, std::to_string(static_cast<long>(hz)), {e});
+            return Reply::none();
+        });
+        t.add(digital + "?", "setting", [&t, store, elements](const Request& r) {
+            const int e = r.suffixes[0];
+            if (e < 1 || e > elements)
+                return Reply::none();
+            const std::string v = t.settingValue(store, {e}).value_or("");
+            const double hz =
+                !v.empty() && v[0] >= '0' && v[0] <= '9' ? std::strtod(v.c_str(), nullptr) : 0.0;
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6E", hz);
+            return Reply::withText(text);
+        });
+    }
     for (const char* kind : {":INPut:SCALing:PT", ":INPut:SCALing:CT", ":INPut:CURRent:SRATio"})
         perElement(kind, "1.000000E+00", PositiveValue);
     perElement(":HARMonics:CONFigure", "1", [](std::string_view arg) -> std::optional<std::string> {
@@ -205,6 +232,23 @@ void Qw750Instrument::addCheckedSettings(CommandTable& t)
             return std::string(arg);
         return std::nullopt;
     });
+    // The common scaling switch sets the PT and CT switches of every element; its query answers what it
+    // was set to last.
+    auto scalingAll = std::make_shared<std::string>("0");
+    t.add(":INPut:SCALing:STATe:ALL", "setting", [&t, scalingAll, elements](const Request& r) {
+        const std::string& a = r.command.args;
+        const bool on = a == "1" || ::strcasecmp(a.c_str(), "ON") == 0;
+        if (!on && a != "0" && ::strcasecmp(a.c_str(), "OFF") != 0)
+            return Reply::none();
+        *scalingAll = on ? "1" : "0";
+        for (int e = 1; e <= elements; ++e)
+            for (const char* kind : {"VOLTage", "CURRent"})
+                t.dispatch(ParseCommand(":INPut:SCALing:STATe:" + std::string(kind) + ":ELEMent" +
+                                        std::to_string(e) + (on ? " ON" : " OFF")));
+        return Reply::none();
+    });
+    t.add(":INPut:SCALing:STATe:ALL?", "setting",
+          [scalingAll](const Request&) { return Reply::withText(*scalingAll); });
     t.addSetting(":HARMonics#:ORDer", "setting", "1,50", OrderValue);
     t.addSetting(":HARMonics:NORMal:ORDer", "setting", "1,50", OrderValue);
 }

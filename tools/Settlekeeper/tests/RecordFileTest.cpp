@@ -1,0 +1,242 @@
+// The one-key configuration file: what a save writes, and how leniently a load reads, as one table of
+// documents against the record they leave.
+#include "tools/Settlekeeper/core/InputHelpers.h"
+#include "tools/Settlekeeper/core/OneKeyCfgRecord.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using settlekeeper::OneKeyCfgRecord;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    TempDir()
+    {
+        char name[] = "/tmp/settlekeeperXXXXXX";
+        path = ::mkdtemp(name);
+    }
+    ~TempDir()
+    {
+        ::chmod(path.c_str(), 0700);
+        fs::remove_all(path);
+    }
+    std::string path;
+};
+
+std::string Read(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+// A document with every page; page replaces the text of one page element.
+std::string Document(const std::string& range =
+                         "<RangePage VRange=\"15,30\"><VRangeCfgS/><CRangeCfgS/><ExtRangeCfgS/></RangePage>",
+                     const std::string& sync = "<SyncPage syncType=\"1,,3\"/>",
+                     const std::string& rate = "<UpdateRatePage updateRate=\"0x1F4\"/>")
+{
+    return "<?xml version=\"1.0\"?><OneKeyCfg><WirePage wiringVec=\"3,3,3,0\"/><ScalingPage "
+           "PTValue=\"2.5,x\"/>" +
+           sync + rate + range + "<FilterPage/><HarmicPage maxOrder=\"40\"/></OneKeyCfg>";
+}
+
+} // namespace
+
+TEST(OneKeyCfgFile, SavesEveryAttributeInOrderWithFiveDecimalsAndSevenRangeListChildren)
+{
+    TempDir dir;
+    OneKeyCfgRecord record;
+    record.wiringVec = {3, 3, 3, 1, 1, 0};
+    record.PTValue[1] = 1.5;
+    record.VRangeCfg[0] = {15.0f, 600.0f};
+    record.updateRate = 250;
+    const std::string path = dir.path + "/cfg.xml";
+    ASSERT_EQ(settlekeeper::SaveOneKeyCfgXml(record, path, nullptr), 1);
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(path.c_str()));
+    const pugi::xml_node root = doc.child("OneKeyCfg");
+    std::vector<std::string> pages;
+    for (pugi::xml_node n : root.children())
+        pages.push_back(n.name());
+    EXPECT_EQ(pages, (std::vector<std::string>{"WirePage", "ScalingPage", "SyncPage", "UpdateRatePage",
+                                               "RangePage", "FilterPage", "HarmicPage"}));
+    std::vector<std::string> wire;
+    for (pugi::xml_attribute a : root.child("WirePage").attributes())
+        wire.push_back(a.name());
+    EXPECT_EQ(wire, (std::vector<std::string>{"wiringVec", "totalChannelNum", "wiringCompWay",
+                                              "wiringCompSwitch", "wiringIndependent"}));
+    EXPECT_STREQ(root.child("WirePage").attribute("wiringVec").value(), "3,3,3,1,1,0");
+    EXPECT_STREQ(root.child("ScalingPage").attribute("PTValue").value(),
+                 "0.00000,1.50000,0.00000,0.00000,0.00000,0.00000,0.00000");
+    EXPECT_STREQ(root.child("UpdateRatePage").attribute("updateRate").value(), "250");
+    EXPECT_STREQ(root.child("HarmicPage").attribute("harmGroup").value(), "1,1,1,1,1,1,1");
+    const pugi::xml_node range = root.child("RangePage");
+    EXPECT_STREQ(range.attribute("VRange").value(),
+                 "100.00000,100.00000,100.00000,100.00000,100.00000,100.00000,100.00000");
+    for (const char* group : {"VRangeCfgS", "CRangeCfgS", "ExtRangeCfgS"})
+        EXPECT_EQ(std::distance(range.child(group).children().begin(), range.child(group).children().end()),
+                  7)
+            << group;
+    EXPECT_STREQ(range.child("VRangeCfgS").first_child().attribute("VRangeCfgVec").value(),
+                 "15.00000,600.00000");
+    EXPECT_STREQ(range.child("CRangeCfgS").first_child().attribute("CRangeCfgVec").value(), "");
+    EXPECT_EQ(Read(path).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", 0), 0u);
+    EXPECT_NE(Read(path).find("\n\t<WirePage"), std::string::npos);
+
+    // Loaded again into a fresh record, the record comes back whole, an empty wiring list included.
+    OneKeyCfgRecord loaded;
+    loaded.elementInstalled = record.elementInstalled;
+    ASSERT_EQ(settlekeeper::LoadOneKeyCfgXml(loaded, path, nullptr), 1);
+    EXPECT_EQ(loaded, record);
+    OneKeyCfgRecord fresh, back;
+    ASSERT_EQ(settlekeeper::SaveOneKeyCfgXml(fresh, path, nullptr), 1);
+    back.wiringVec = {1};
+    ASSERT_EQ(settlekeeper::LoadOneKeyCfgXml(back, path, nullptr), 1);
+    EXPECT_EQ(back, fresh);
+}
+
+TEST(OneKeyCfgFile, LoadsLenientlyAndTakesNothingFromADocumentThatFailsHalfWay)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int result;
+        std::function<void(OneKeyCfgRecord&)> expect; // applied to the record as it was before the load
+    };
+    const auto nine = [] {
+        std::string r = "<RangePage><VRangeCfgS>";
+        for (int k = 1; k <= 9; ++k)
+            r += "<VRangeCfg VRangeCfgVec=\"" + std::to_string(k) + "\"/>";
+        return r + "</VRangeCfgS><CRangeCfgS/><ExtRangeCfgS/></RangePage>";
+    }();
+    const Case cases[] = {
+        {"hexadecimal rate, short lists, empty pieces", Document(), 1,
+         [](OneKeyCfgRecord& r) {
+             r.wiringVec = {3, 3, 3, 0};
+             r.PTValue[0] = 2.5;
+             r.PTValue[1] = 0; // an unreadable piece reads 0; elements 3 to 7 keep theirs
+             r.syncType[0] = 1;
+             r.syncType[1] = 0;
+             r.syncType[2] = 3;
+             r.updateRate = 500;
+             r.VRange[0] = 15;
+             r.VRange[1] = 30;
+             r.maxOrder = 40;
+             r.minOrder = 0;
+             r.totalChannelNum = 0; // absent single values read 0
+             r.PLL1MaxOrder = r.PLL2MaxOrder = 0;
+         }},
+        {"long lists: the eighth value is ignored",
+         Document("<RangePage><VRangeCfgS/><CRangeCfgS/><ExtRangeCfgS/></RangePage>",
+                  "<SyncPage syncType=\"1,2,3,4,5,6,7,8\"/>", "<UpdateRatePage updateRate=\" 0x64\"/>"),
+         1,
+         [](OneKeyCfgRecord& r) {
+             r.wiringVec = {3, 3, 3, 0};
+             r.PTValue[0] = 2.5;
+             r.PTValue[1] = 0;
+             r.syncType = {1, 2, 3, 4, 5, 6, 7};
+             r.updateRate = 100;
+             r.maxOrder = 40;
+             r.minOrder = 0;
+             r.totalChannelNum = 0;
+             r.PLL1MaxOrder = r.PLL2MaxOrder = 0;
+         }},
+        {"nine range configuration children: the first seven count", Document(nine), 1,
+         [](OneKeyCfgRecord& r) {
+             r.wiringVec = {3, 3, 3, 0};
+             r.PTValue[0] = 2.5;
+             r.PTValue[1] = 0;
+             r.syncType[0] = 1;
+             r.syncType[1] = 0;
+             r.syncType[2] = 3;
+             r.updateRate = 500;
+             for (int k = 0; k < 7; ++k)
+                 r.VRangeCfg[k] = {static_cast<float>(k + 1)};
+             r.maxOrder = 40;
+             r.minOrder = 0;
+             r.totalChannelNum = 0;
+             r.PLL1MaxOrder = r.PLL2MaxOrder = 0;
+         }},
+        {"no current range configurations: failure, record unchanged",
+         Document("<RangePage VRange=\"15\"><VRangeCfgS/><ExtRangeCfgS/></RangePage>"), 0,
+         [](OneKeyCfgRecord&) {}},
+        {"a page missing", "<OneKeyCfg><WirePage wiringVec=\"1\"/></OneKeyCfg>", 0, [](OneKeyCfgRecord&) {}},
+        {"another root", "<Other/>", 0, [](OneKeyCfgRecord&) {}},
+        {"not XML", "<OneKeyCfg><WirePage", 0, [](OneKeyCfgRecord&) {}},
+    };
+    for (const Case& c : cases) {
+        OneKeyCfgRecord before;
+        before.PTValue = {9, 9, 9, 9, 9, 9, 9};
+        before.VRangeCfg[6] = {1000};
+        before.wiringVec = {4};
+        OneKeyCfgRecord record = before;
+        EXPECT_EQ(settlekeeper::LoadOneKeyCfgText(record, c.text.data(), c.text.size(), nullptr), c.result)
+            << c.name;
+        OneKeyCfgRecord expected = before;
+        if (c.result) {
+            // What every document of the table leaves alike: pages without attributes read as zeros.
+            expected.wiringCompWay = {};
+            expected.scalSwitchState = 0;
+            expected.minOrder = 0;
+        }
+        c.expect(expected);
+        EXPECT_EQ(record, expected) << c.name;
+    }
+}
+
+TEST(OneKeyCfgFile, AFailedSaveLeavesTheEarlierFileAndTheNameGetsOneXmlSuffix)
+{
+    TempDir dir;
+    const std::string path = dir.path + "/cfg.xml";
+    OneKeyCfgRecord record;
+    ASSERT_EQ(settlekeeper::SaveOneKeyCfgXml(record, path, nullptr), 1);
+    const std::string before = Read(path);
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0500), 0);
+    record.updateRate = 100;
+    if (::geteuid() != 0) { // root writes anywhere
+        EXPECT_EQ(settlekeeper::SaveOneKeyCfgXml(record, path, nullptr), 0);
+    }
+    EXPECT_EQ(Read(path), before);
+
+    EXPECT_EQ(settlekeeper::WithXmlSuffix("/d/cfg"), "/d/cfg.xml");
+    EXPECT_EQ(settlekeeper::WithXmlSuffix("/d/cfg.xml"), "/d/cfg.xml");
+    EXPECT_EQ(settlekeeper::WithXmlSuffix("/d/cfg.XmL"), "/d/cfg.XmL");
+    EXPECT_EQ(settlekeeper::WithXmlSuffix("/d/xml"), "/d/xml.xml");
+}
+
+TEST(OneKeyCfgInput, ElementSpansAndNumberChecks)
+{
+    struct Case {
+        std::wstring text;
+        int result, first, last;
+    };
+    const Case cases[] = {
+        {L"所有单元", 1, 1, 7}, {L"单元3", 1, 3, 3}, {L"1-2", 1, 1, 2}, {L"123", 0, 0, 0}, {L"", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        int first = 0, last = 0;
+        EXPECT_EQ(settlekeeper::ParseElementSpan(c.text, first, last), c.result);
+        if (c.result) {
+            EXPECT_EQ(std::pair(first, last), std::pair(c.first, c.last));
+        }
+    }
+    EXPECT_FALSE(settlekeeper::IsDecimalNumber(L"1.2.3"));
+    EXPECT_TRUE(settlekeeper::IsDecimalNumber(L".5"));
+    EXPECT_TRUE(settlekeeper::IsAllDigits(L""));
+    EXPECT_FALSE(settlekeeper::IsAllDigits(L"12a"));
+}
