@@ -6,6 +6,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/FrameWindow.h"
 #include "remote/app/RVWviewerApp.h"
+#include "remote/app/ViewerWidget.h"
 #include "remote/app/panel/Controls.h"
 #include "remote/app/panel/LogonDialog.h"
 #include "remote/app/panel/MacroDialog.h"
@@ -260,6 +261,20 @@ TEST(PanelWidgets, FullScreenTakesTheScreenUntilTheExitBoxIsClicked)
     ASSERT_NE(exitBox, nullptr);
     EXPECT_EQ(exitBox->geometry(), QRect(screen.width() / 2 - 100, 0, 200, 40));
     EXPECT_EQ(qobject_cast<QLabel*>(exitBox)->text(), "Click to Exit Full Screen!");
+    // The box keeps out of the picture: it goes when the pointer moves down into the view and comes back
+    // at the top edge; between the two distances it stays as it is.
+    struct Move {
+        int y;
+        bool boxShown;
+    };
+    for (const Move m :
+         {Move{11, false}, Move{5, false}, Move{4, true}, Move{10, true}, Move{300, false}, Move{0, true}}) {
+        const QPointF at(screen.x() + 200, screen.y() + m.y);
+        QMouseEvent move(QEvent::MouseMove, s.frame->Viewer()->mapFromGlobal(at), at, Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(s.frame->Viewer(), &move);
+        EXPECT_EQ(exitBox->isVisible(), m.boxShown) << "pointer at y " << m.y;
+    }
     QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(exitBox, &release);

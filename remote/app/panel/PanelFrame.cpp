@@ -33,6 +33,11 @@ int g_controlCounter = 0;
 // Docked means flush at the frame's right edge; a panel this close to it snaps there.
 constexpr int kDockDistance = 30;
 
+// In full screen the exit box shows while the pointer is this close to the screen's top edge and hides
+// once it is further down than the second distance.
+constexpr int kExitBoxShowBelow = 5;
+constexpr int kExitBoxHideAbove = 10;
+
 void ErrorBox(const wchar_t* text)
 {
     compat::winmsg::MessageBox(nullptr, text, L"error", compat::winmsg::MB_OK);
@@ -152,6 +157,8 @@ CPanelFrame::~CPanelFrame()
     if (m_wakeThread.joinable())
         m_wakeThread.join();
     m_frame.removeEventFilter(this);
+    if (ViewerWidget* viewer = m_frame.Viewer())
+        viewer->removeEventFilter(this);
     if (m_exitBox)
         m_exitBox->close();
     if (m_fullScreen)
@@ -498,6 +505,7 @@ void CPanelFrame::ToggleFullScreen()
     scroll->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     FitView();
     scroll->show();
+    m_frame.Viewer()->installEventFilter(this);
     auto* box = new ExitBox(*this);
     box->setGeometry(s->geometry().x() + s->geometry().width() / 2 - 100, s->geometry().y(), 200, 40);
     box->show();
@@ -511,6 +519,7 @@ void CPanelFrame::LeaveFullScreen()
         return;
     m_viewWidth = m_savedViewWidth;
     m_fullScreen = false;
+    m_frame.Viewer()->removeEventFilter(this);
     QScrollArea* scroll = m_frame.ScrollArea();
     scroll->setParent(&m_frame, Qt::Widget);
     FitView();
@@ -546,8 +555,29 @@ void CPanelFrame::OnPanelMoved(const QPoint& pos)
     }
 }
 
+void CPanelFrame::OnFullScreenPointer(const QPoint& global)
+{
+    if (!m_fullScreen || !m_exitBox)
+        return;
+    QScreen* s = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen();
+    const int y = global.y() - (s ? s->geometry().y() : 0);
+    // The box stays out of the picture's way: it comes back when the pointer reaches the top edge and
+    // goes when the pointer moves down into the picture; in between it stays as it is.
+    if (y < kExitBoxShowBelow && !m_exitBox->isVisible()) {
+        m_exitBox->show();
+        m_exitBox->raise();
+    } else if (y > kExitBoxHideAbove && m_exitBox->isVisible()) {
+        m_exitBox->hide();
+    }
+}
+
 bool CPanelFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_frame.Viewer()) {
+        if (event->type() == QEvent::MouseMove)
+            OnFullScreenPointer(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
+        return false; // the pointer goes on to the instrument as well
+    }
     if (watched != &m_frame)
         return false;
     switch (event->type()) {

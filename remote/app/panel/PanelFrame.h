@@ -87,6 +87,8 @@ public:
     void SendPanelKey(unsigned key, unsigned kind);
     void ToggleFullScreen();
     void LeaveFullScreen();
+    // A pointer move over the full-screen view (screen position): shows or hides the exit box.
+    void OnFullScreenPointer(const QPoint& global);
     bool FullScreen() const { return m_fullScreen; }
     void ChangeCredentials();
 
