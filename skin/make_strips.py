@@ -3,7 +3,7 @@
 
 Usage: make_strips.py <output folder>
 Writes toolbar/begin.png (new, delete, search), toolbar/dev.png (connect, two spare pictures,
-disconnect), toolbar/orderkit.png (the SCPI console) and toolbar/QW41QW44Numeric.png (the power-meter list
+disconnect), toolbar/orderkit.png (the SCPI console), toolbar/Settlekeeper.png (the one-key configuration tool) and toolbar/QW41QW44Numeric.png (the power-meter list
 view: start, stop, storage settings) under the output folder; besides the strips, the single pictures:
 icons/ (the 16x16 device-tree images: the instrument, a function group, the power-meter list view),
 misc/PM4144Numeric_Reserved.png (what the list view shows where no pane covers it) and misc/local.png,
@@ -200,6 +200,19 @@ def icon_console(c, ox):
     c.line(ox + 15, 22, ox + 23, 22, 2, WHITE)
 
 
+def icon_config_file(c, ox):
+    """A document with three setting sliders and the arrows of going to and from the instrument."""
+    c.rect(ox + 5, 2, ox + 24, 29, WHITE, radius=2)
+    c.rect(ox + 6, 3, ox + 23, 28, (235, 240, 246, 255), radius=1.5)
+    for row, knob in ((9, 12), (15, 19), (21, 10)):
+        c.line(ox + 8, row, ox + 21, row, 1.4, GREY)
+        c.circle(ox + knob, row, 2.2, BLUE)
+    c.line(ox + 24, 11, ox + 30, 11, 2, GREEN)
+    c.line(ox + 30, 11, ox + 27, 8, 2, GREEN)
+    c.line(ox + 30, 22, ox + 24, 22, 2, ORANGE)
+    c.line(ox + 24, 22, ox + 27, 25, 2, ORANGE)
+
+
 def icon_start(c, ox):
     c.circle(ox + 16, 16, 13, GREEN)
     c.fill(lambda x, y: x >= ox + 12 and abs(y - 16) <= (ox + 24 - x) * 0.6, WHITE, (ox + 11, 8, ox + 25, 24))
@@ -390,6 +403,7 @@ def main():
     strip(os.path.join(out, "toolbar", "begin.png"), [icon_new, icon_delete, icon_search])
     strip(os.path.join(out, "toolbar", "dev.png"), [icon_connect, icon_settings, icon_read, icon_disconnect])
     strip(os.path.join(out, "toolbar", "orderkit.png"), [icon_console])
+    strip(os.path.join(out, "toolbar", "Settlekeeper.png"), [icon_config_file])
     strip(os.path.join(out, "toolbar", "QW41QW44Numeric.png"), [icon_start, icon_stop, icon_store_settings])
     single(os.path.join(out, "icons", "device.png"), tree_device, 16)
     single(os.path.join(out, "icons", "group.png"), tree_group, 16)

@@ -5,6 +5,8 @@
 #include "sim/analyser/Integration.h"
 #include "sim/analyser/SettingCommands.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -232,6 +234,84 @@ void Qw750Instrument::addCheckedSettings(CommandTable& t)
             return std::string(arg);
         return std::nullopt;
     });
+    // The range configurations: the ranges an element's range key steps through, set as range keywords
+    // joined by ',' (or ALL) and answered as numbers joined by ';', ALL as the element's whole list (the
+    // current list by the element's card).
+    struct RangeConfig {
+        std::string list;
+        std::vector<double> all;
+    };
+    const std::vector<double> volts = {1.5, 3, 6, 10, 15, 30, 60, 100, 150, 300, 600, 1000};
+    const std::vector<double> sensor = {0.05, 0.1, 0.2, 0.5, 1, 2, 5, 10};
+    for (const char* list :
+         {":INPut:VOLTage:CONFig", ":INPut:CURRent:CONFig", ":INPut:CURRent:EXTSensor:CONFig"}) {
+        auto lists = std::make_shared<std::vector<std::string>>(static_cast<std::size_t>(elements), "ALL");
+        const std::string which(list);
+        auto whole = [this, which, volts, sensor](int e) {
+            if (which == ":INPut:VOLTage:CONFig")
+                return volts;
+            if (which == ":INPut:CURRent:EXTSensor:CONFig")
+                return sensor;
+            const auto& cards = m_options.cards;
+            const std::size_t slot = static_cast<std::size_t>(e - 1);
+            const std::string card = slot < cards.size() ? cards[slot] : std::string("50A");
+            return card == "50A" ? std::vector<double>{1, 2, 5, 10, 20, 50}
+                                 : std::vector<double>{0.01, 0.02, 0.05, 0.1, 0.2, 0.5, 1, 2, 5};
+        };
+        t.add(which + ":ELEMent#", "setting", [lists, elements](const Request& r) {
+            const int e = r.suffixes[0];
+            if (e < 1 || e > elements)
+                return Reply::none();
+            const std::string& a = r.command.args;
+            if (::strcasecmp(a.c_str(), "ALL") == 0) {
+                (*lists)[static_cast<std::size_t>(e - 1)] = "ALL";
+                return Reply::none();
+            }
+            std::string out;
+            std::size_t start = 0;
+            while (start <= a.size()) {
+                const std::size_t comma = std::min(a.find(',', start), a.size());
+                std::string field = a.substr(start, comma - start);
+                double scale = 1;
+                std::string upper = field;
+                for (char& c : upper)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (upper.size() > 2 && (upper.ends_with("MV") || upper.ends_with("MA"))) {
+                    scale = 1e-3;
+                    field.resize(field.size() - 2);
+                } else if (upper.size() > 1 && (upper.ends_with("V") || upper.ends_with("A"))) {
+                    field.resize(field.size() - 1);
+                } else {
+                    return Reply::none(); // refused: the list stays
+                }
+                char* end = nullptr;
+                const double v = std::strtod(field.c_str(), &end);
+                if (field.empty() || *end != '\0' || !(v > 0))
+                    return Reply::none();
+                char text[32];
+                std::snprintf(text, sizeof text, "%.6E", v * scale);
+                out += (out.empty() ? "" : ";") + std::string(text);
+                start = comma + 1;
+            }
+            (*lists)[static_cast<std::size_t>(e - 1)] = out;
+            return Reply::none();
+        });
+        t.add(which + ":ELEMent#?", "setting", [lists, elements, whole](const Request& r) {
+            const int e = r.suffixes[0];
+            if (e < 1 || e > elements)
+                return Reply::none();
+            const std::string& v = (*lists)[static_cast<std::size_t>(e - 1)];
+            if (v != "ALL")
+                return Reply::withText(v);
+            std::string out;
+            for (double range : whole(e)) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.6E", range);
+                out += (out.empty() ? "" : ";") + std::string(text);
+            }
+            return Reply::withText(out);
+        });
+    }
     // The common scaling switch sets the PT and CT switches of every element; its query answers what it
     // was set to last.
     auto scalingAll = std::make_shared<std::string>("0");

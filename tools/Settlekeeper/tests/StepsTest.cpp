@@ -126,6 +126,8 @@ const std::map<std::string, std::string> kQueries = {
     {":INPut:INDependent", ":INPut:INDependent?"},
     {":INPut:CURRent:RANGe:EXTSensor:ELEMent3", ":INPut:CURRent:RANGe:EXTSensor:ELEMent3?"},
     {":INPut:SCALing:STATe:VOLTage:ELEMent4", ":INPut:SCALing:STATe:VOLTage:ELEMent4?"},
+    {":INPut:CURRent:CONFig:ELEMent1", ":INPut:CURRent:CONFig:ELEMent1?"},
+    {":INPut:VOLTage:CONFig:ELEMent2", ":INPut:VOLTage:CONFig:ELEMent2?"},
 };
 
 std::map<std::string, std::string> Answers(std::uint16_t port)
@@ -154,7 +156,8 @@ TEST(SettlekeeperSteps, AnExportTakenBackRestoresTheInstrumentOnSevenAndOnFourEl
                   ":INPut:FILTer:CURRent:LINE:ELEMent2 1MHz", ":HARMonics:CONFigure:ELEMent2 2",
                   ":HARMonics:NORMal:ORDer 1,40", ":INPut:SYNChronize:ELEMent4 I2", ":INPut:INDependent ON",
                   ":INPut:CURRent:EXTSensor:ELEMent3 ON", ":INPut:CURRent:RANGe:ELEMent3 500mV",
-                  ":INPut:CURRent:EXTSensor:ELEMent3 OFF", ":INPut:SCALing:STATe:ALL ON"})
+                  ":INPut:CURRent:EXTSensor:ELEMent3 OFF", ":INPut:SCALing:STATe:ALL ON",
+                  ":INPut:CURRent:CONFig:ELEMent1 1A,5A,50A"})
                 raw.Tell(command);
         }
         const auto exported = Answers(b.sim.port());
@@ -177,7 +180,9 @@ TEST(SettlekeeperSteps, AnExportTakenBackRestoresTheInstrumentOnSevenAndOnFourEl
         EXPECT_EQ(record.wiringIndependent, 1);
         EXPECT_EQ(record.scalSwitchState, 1);      // every element's PT and CT switches on
         EXPECT_FLOAT_EQ(record.ExtRange[2], 0.5f); // the range not in use too
-        EXPECT_EQ(record.VLineFilter[0], -1);      // the typed frequency, no code of the line filter list
+        EXPECT_EQ(record.CRangeCfg[0], (std::vector<float>{1, 5, 50}));
+        EXPECT_EQ(record.VRangeCfg[1].size(), 12u); // all the ranges of the element
+        EXPECT_EQ(record.VLineFilter[0], -1);       // the typed frequency, no code of the line filter list
         EXPECT_DOUBLE_EQ(record.VDigitalFilter[0], 2500);
         EXPECT_EQ(record.elementInstalled[3], 1);
         EXPECT_EQ(record.elementInstalled[6], elements[0] == '7' ? 1 : 0);
@@ -191,7 +196,8 @@ TEST(SettlekeeperSteps, AnExportTakenBackRestoresTheInstrumentOnSevenAndOnFourEl
                   ":INPut:FILTer:CURRent:LINE:ELEMent2 OFF", ":HARMonics:CONFigure:ELEMent2 1",
                   ":HARMonics:NORMal:ORDer 0,100", ":INPut:SYNChronize:ELEMent4 U1", ":INPut:INDependent OFF",
                   ":INPut:CURRent:EXTSensor:ELEMent3 ON", ":INPut:CURRent:RANGe:ELEMent3 10V",
-                  ":INPut:CURRent:EXTSensor:ELEMent3 OFF", ":INPut:SCALing:STATe:ALL OFF"})
+                  ":INPut:CURRent:EXTSensor:ELEMent3 OFF", ":INPut:SCALing:STATe:ALL OFF",
+                  ":INPut:CURRent:CONFig:ELEMent1 ALL", ":INPut:VOLTage:CONFig:ELEMent2 15V"})
                 raw.Tell(command);
         }
         ASSERT_NE(Answers(b.sim.port()), exported);

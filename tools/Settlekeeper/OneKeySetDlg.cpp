@@ -1,0 +1,307 @@
+#include "tools/Settlekeeper/OneKeySetDlg.h"
+
+#include "app/device/IDevController.h"
+#include "app/sdk/IDevice.h"
+#include "compat/winmsg/WinMsg.h"
+#include "devprop/sheets/SheetFrame.h"
+#include "tools/Settlekeeper/core/ConfigSteps.h"
+
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+namespace settlekeeper {
+
+namespace {
+
+namespace wm = compat::winmsg;
+
+const wchar_t* const kToolName = L"终端配置";
+
+QString W(const std::wstring& text)
+{
+    return QString::fromStdWString(text);
+}
+
+// A page of the sheet whose controls are still to come: it shows its caption only.
+class PendingPage final : public devprop::SheetPage {
+public:
+    explicit PendingPage(const QString& caption) : SheetPage({"设置提示", wm::MB_ICONWARNING})
+    {
+        auto* title = new QLabel(caption, this);
+        title->move(16, 16);
+    }
+    void Init() override {}
+};
+
+QLabel* Label(QWidget* parent, const char* id, const QString& text, QRect where)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(id));
+    label->setGeometry(where);
+    return label;
+}
+
+QProgressBar* Bar(QWidget* parent, const char* id, QRect where)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(QString::fromLatin1(id));
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    bar->setTextVisible(false);
+    bar->setGeometry(where);
+    return bar;
+}
+
+QString Percent(int p)
+{
+    return QString::number(p) + QStringLiteral(" %");
+}
+
+} // namespace
+
+const char* const kPageCaptions[7] = {"接线配置", "传感器配置", "同步源配置", "更新率配置",
+                                      "量程配置", "滤波器配置", "谐波配置"};
+
+// ---- Progress
+
+COneKeyCfgProcessDlg::COneKeyCfgProcessDlg(QWidget* parent)
+    : QDialog(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+{
+    setObjectName(QStringLiteral("5304"));
+    setModal(false);
+    // 284 x 80 dialog units: two bars of 233 x 14 at x 16, their texts above, their percentages right.
+    setFixedSize(426, 130);
+    setStyleSheet(QStringLiteral("QDialog#5304 { border: 1px solid #7a7a7a; background: #f4f4f4; }"));
+    m_overallText = Label(this, "7228", QStringLiteral("请稍等......"), {24, 8, 380, 20});
+    m_overallBar = Bar(this, "5149", {24, 30, 350, 22});
+    m_overallPercent = Label(this, "5150", QStringLiteral("0%"), {382, 30, 44, 22});
+    m_stepText = Label(this, "7229", QStringLiteral("即将开始......"), {24, 68, 380, 20});
+    m_stepBar = Bar(this, "5151", {24, 90, 350, 22});
+    m_stepPercent = Label(this, "5152", QStringLiteral("0%"), {382, 90, 44, 22});
+}
+
+void COneKeyCfgProcessDlg::Show()
+{
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    show();
+    raise();
+    Repaint();
+}
+
+void COneKeyCfgProcessDlg::Hide()
+{
+    hide();
+}
+
+void COneKeyCfgProcessDlg::SetOverallText(const std::wstring& text)
+{
+    m_overallText->setText(W(text));
+    Repaint();
+}
+
+void COneKeyCfgProcessDlg::SetOverallPercent(int percent)
+{
+    m_overallPercent->setText(Percent(percent));
+    m_overallBar->setValue(percent);
+    if (percent == 100)
+        hide();
+    Repaint();
+}
+
+void COneKeyCfgProcessDlg::SetStepText(const std::wstring& text)
+{
+    m_stepText->setText(W(text));
+    Repaint();
+}
+
+void COneKeyCfgProcessDlg::SetStepPercent(int percent)
+{
+    m_stepPercent->setText(Percent(percent));
+    m_stepBar->setValue(percent);
+    if (percent == 100) {
+        if (m_overallBar->value() == 100) {
+            hide();
+            return;
+        }
+        m_stepBar->setValue(1);
+        m_stepPercent->setText(Percent(1));
+    }
+    Repaint();
+    // The run keeps the thread; let the window paint and wait, taking no input meanwhile.
+    QEventLoop wait;
+    QTimer::singleShot(30, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+void COneKeyCfgProcessDlg::Repaint()
+{
+    if (isVisible())
+        repaint();
+}
+
+// ---- Main dialog
+
+COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller, QWidget* parent)
+    : QDialog(parent), m_device(device), m_controller(controller)
+{
+    setObjectName(QStringLiteral("7035"));
+    setWindowTitle(QStringLiteral("终端配置"));
+    // No close box: the dialog ends through "完 成" only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    // 166 x 164 dialog units; the three command buttons 78 x 20 one above the other, "完 成" below.
+    setFixedSize(249, 267);
+    struct Button {
+        const char* id;
+        const char* text;
+        const char* tip;
+        QRect where;
+    };
+    const Button buttons[] = {
+        {"7222", "当前终端配置", "当前终端设备配置相关信息", {68, 15, 117, 33}},
+        {"7223", "一键导入终端配置", "一键导入本地的终端配置并设置终端设备", {68, 80, 117, 33}},
+        {"7224", "一键导出终端配置", "一键导出当前终端配置至本地", {68, 145, 117, 33}},
+        {"7061", "完 成", "完成并退出", {89, 213, 75, 31}},
+    };
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(b.text), this);
+        button->setObjectName(QString::fromLatin1(b.id));
+        button->setToolTip(QString::fromUtf8(b.tip));
+        button->setGeometry(b.where);
+        button->setAutoDefault(false);
+    }
+    connect(findChild<QPushButton*>(QStringLiteral("7222")), &QPushButton::clicked, this,
+            &COneKeySetDlg::OnShowConfig);
+    connect(findChild<QPushButton*>(QStringLiteral("7223")), &QPushButton::clicked, this,
+            &COneKeySetDlg::OnImport);
+    connect(findChild<QPushButton*>(QStringLiteral("7224")), &QPushButton::clicked, this,
+            &COneKeySetDlg::OnExport);
+    connect(findChild<QPushButton*>(QStringLiteral("7061")), &QPushButton::clicked, this, &QDialog::accept);
+
+    m_sheet = new devprop::SettingsSheet(QStringLiteral("配置相关"), this);
+    m_sheet->setObjectName(QStringLiteral("sheet"));
+    m_sheet->SetDevice(device);
+    for (const char* caption : kPageCaptions) {
+        const QString text = QString::fromUtf8(caption);
+        m_sheet->AddPage(text, [text] { return new PendingPage(text); });
+    }
+}
+
+COneKeySetDlg::~COneKeySetDlg()
+{
+    // Given back however the dialog ends, also when it was never taken.
+    if (m_device) {
+        m_device->StopView(kToolName, 100);
+        m_device->Disconnect(kToolName);
+    }
+}
+
+void COneKeySetDlg::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept(); // Escape does not close the dialog
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void COneKeySetDlg::reject()
+{
+    // Only "完 成" ends the dialog.
+}
+
+bool COneKeySetDlg::AcquireDeviceForTool()
+{
+    if (!m_device || !m_controller)
+        return false;
+    if (!m_device->IsConnected() && !m_device->Connect(kToolName))
+        return false;
+    return m_device->StartView(kToolName, 100, false);
+}
+
+int COneKeySetDlg::ReadConfig()
+{
+    if (!m_progress)
+        m_progress = new COneKeyCfgProcessDlg(this);
+    StepContext context{m_device, m_controller, &m_record, m_progress, reinterpret_cast<wm::HWND>(winId())};
+    return ReadConfigFromDevice(context);
+}
+
+void COneKeySetDlg::OnShowConfig()
+{
+    if (m_configurationRead == 0) {
+        if (!AcquireDeviceForTool())
+            return;
+        m_configurationRead = ReadConfig();
+    }
+    if (m_sheet && m_configurationRead)
+        m_sheet->exec();
+}
+
+namespace {
+
+wm::FileQuestion XmlQuestion(wm::FileQuestionKind kind, const char* name)
+{
+    wm::FileQuestion q;
+    q.kind = kind;
+    q.filter = L"XML配置文件 (*.xml)";
+    q.name = QString::fromLatin1(name).toStdWString();
+    return q;
+}
+
+} // namespace
+
+void COneKeySetDlg::OnImport()
+{
+    if (!AcquireDeviceForTool())
+        return;
+    const std::vector<std::wstring> chosen =
+        wm::AskFiles(XmlQuestion(wm::FileQuestionKind::OpenFiles, "import"));
+    if (chosen.empty())
+        return;
+    COneKeyCfgProcessDlg load(this);
+    if (!LoadOneKeyCfgXml(m_record, QString::fromStdWString(chosen.front()).toStdString(), &load)) {
+        wm::MessageBox(nullptr, L"加载配置失败,文件内容格式异常或已被损坏!", L"一键导入配置提示",
+                       wm::MB_ICONWARNING);
+        return;
+    }
+    COneKeyCfgProcessDlg progress(nullptr);
+    StepContext context{m_device, m_controller, &m_record, &progress, nullptr};
+    if (ApplyConfigToDevice(context) == 1) {
+        m_configurationRead = 1;
+        wm::MessageBox(nullptr, L"导入并配置终端完成!", L"一键导入配置提示", wm::MB_OK);
+    }
+}
+
+void COneKeySetDlg::OnExport()
+{
+    if (m_configurationRead == 0) {
+        if (!AcquireDeviceForTool())
+            return;
+        m_configurationRead = ReadConfig();
+    }
+    if (m_configurationRead != 1) {
+        wm::MessageBox(nullptr, L"配置信息获取失败,导出配置信息失败!", L"一键导出配置提示",
+                       wm::MB_ICONWARNING);
+        return;
+    }
+    const std::vector<std::wstring> chosen =
+        wm::AskFiles(XmlQuestion(wm::FileQuestionKind::SaveFile, "export"));
+    if (chosen.empty())
+        return;
+    const std::string path = WithXmlSuffix(QString::fromStdWString(chosen.front()).toStdString());
+    COneKeyCfgProcessDlg save(this);
+    if (SaveOneKeyCfgXml(m_record, path, &save))
+        wm::MessageBox(nullptr, L"保存配置成功!", L"一键导出配置提示", wm::MB_OK);
+    else
+        wm::MessageBox(nullptr, L"保存配置失败,磁盘存储空间不足或无写权限!", L"一键导出配置提示",
+                       wm::MB_ICONWARNING);
+}
+
+} // namespace settlekeeper
