@@ -191,7 +191,9 @@ void CWireTypePage::OnWiringChanged(int e, int k)
             last = n;
     const wiring::WiringChange change =
         wiring::ChangeWiring(m_kinds, m_instrument, last, e, k, [this](const wiring::Kinds& kinds) {
-            return m_controller->SetInputWiring(kinds.data(), wiring::kElements);
+            // The kinds of the instrument's own elements: groups named for elements it does not have
+            // make it refuse the whole wiring, unanswered, while the page would show it as taken.
+            return m_controller->SetInputWiring(kinds.data(), static_cast<int>(m_instrument.count));
         });
     switch (change) {
     case wiring::WiringChange::None:

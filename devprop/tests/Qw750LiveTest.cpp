@@ -263,3 +263,20 @@ TEST(Qw750Panel, SynchronisationListsTheInstalledElements)
     EXPECT_EQ(Ask(address, port, ":INPut:SYNChronize:ELEMent3?"), "NONE");
     EXPECT_EQ(Ask(address, port, ":INPut:SYNChronize:ELEMent2?"), "I1");
 }
+
+// On an instrument of fewer than seven elements a wiring names groups for its own elements only: groups
+// for elements it does not have are refused by it, and the page would show a wiring it never took.
+TEST(Qw750Panel, WiringNamesTheInstrumentsElementsOnly)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.21";
+    support::SimProcess sim({"--address", address, "--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const HostRun run =
+        RunHost(x, address, port, Steps({"click:wringCfg", "click:2000", "click:10075", "click:1"}));
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(run.output.find("box "), std::string::npos) << run.output;
+    EXPECT_EQ(Ask(address, port, ":INPut:WIRing?"), "1P3W,1P2W,1P2W");
+}
