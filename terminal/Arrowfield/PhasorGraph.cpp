@@ -1,6 +1,7 @@
 #include "terminal/Arrowfield/PhasorGraph.h"
 
 #include "terminal/ValueText.h"
+#include "terminal/widgets/TerminalControl.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>
@@ -13,12 +14,10 @@
 
 namespace {
 
+// The read-out columns' font: Arial whose cell is the columns' 22-pixel line.
 QFont TextFont()
 {
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(22);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
+    return terminal::TerminalFont(22, 400, QStringLiteral("Arial"));
 }
 
 QString Label(const std::string& name, double angle, const std::string& unit)

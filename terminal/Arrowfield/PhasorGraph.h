@@ -86,6 +86,7 @@ public:
     // The label rectangles of every trace but the last, as the triangle trace tests them.
     std::vector<QRect> LabelsBeforeLast() const;
 
+    const QFont& ReadOutFont() const { return m_textFont; }
     void SetNumeric(bool on) { m_numeric = on; }
     bool Numeric() const { return m_numeric; }
     void SetHasData(bool on) { m_hasData = on; }

@@ -54,6 +54,9 @@ TEST(PhasorGraph, LengthFollowsFullScaleAndAZeroFullScaleDrawsNothing)
     EXPECT_NE(qAlpha(layer.pixel(100, 25)), 0);
     EXPECT_EQ(qAlpha(layer.pixel(100, 15)), 0);
     EXPECT_EQ(trace->LabelRect().right(), 100 - 2 - 1) << "a tip straight up has its label on its left";
+    // The read-out font's cell is the 22-pixel line the text columns step by.
+    const QFontMetricsF metrics(graph.ReadOutFont());
+    EXPECT_NEAR(metrics.ascent() + metrics.descent(), 22.0, 0.75);
 }
 
 TEST(PhasorGraph, LaterLabelsMoveAboveEarlierOnes)
