@@ -81,10 +81,15 @@ bool RVWviewerApp::NewPanelConnection(const std::string& host, int port, const s
     auto* window = new FrameWindow(*this, m_options, host, port);
     window->Connection().SetLogon(user, password);
     SessionDialog::RunPass(window->Connection());
+    return StartPanel(window, instrumentType);
+}
+
+bool RVWviewerApp::StartPanel(FrameWindow* window, int instrumentType)
+{
     window->setAttribute(Qt::WA_DeleteOnClose);
     try {
         if (!window->AttachPanel(instrumentType))
-            Log(0, "Session to %s goes on without a panel\n", host.c_str());
+            Log(0, "Session to %s goes on without a panel\n", window->Connection().Host().c_str());
     } catch (const QuietException& e) {
         Log(0, "Panel refused: %s\n", e.what());
         delete window;
@@ -96,6 +101,26 @@ bool RVWviewerApp::NewPanelConnection(const std::string& host, int port, const s
     }
     window->Run();
     return true;
+}
+
+int RVWviewerApp::ConnectDefaultServer()
+{
+    ConnectionFileData data;
+    RVWOptions options = m_options;
+    if (ReadConnectionFile(RVWOptions::GetDefaultOptionsFile(), data, &options) != 0)
+        return -1;
+    auto* window = new FrameWindow(*this, options, data.host, data.port);
+    window->Connection().SetProxy(data.proxyHost, data.proxyPort, data.useProxy);
+    {
+        // The saved server is shown for confirmation; the dialog may change it before the session starts.
+        SessionDialog dialog(nullptr, window->Connection());
+        if (dialog.exec() != QDialog::Accepted) {
+            delete window;
+            return 2;
+        }
+    }
+    // No logon named the instrument's type: the panel is the default type's.
+    return StartPanel(window, 1) ? 0 : 1;
 }
 
 int RVWviewerApp::LogOnWithDialog(const std::string& commandLine)

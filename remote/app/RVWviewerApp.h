@@ -38,6 +38,11 @@ public:
     // joined by blanks, for its "QW_IP:" and "QW_TYPE:" tokens). 0 when a session was started, 2 when the
     // window was closed (the program ends), 1 when no session could be made.
     int LogOnWithDialog(const std::string& commandLine);
+    // The logon's first step: a server the default options file names (saved there as the default) is
+    // offered in the session dialog instead of the logon, and its session gets the panel of the default
+    // type. -1 when the file names no server (the logon goes on), 0 when a session was started, 2 when
+    // the dialog was cancelled (the program ends), 1 when no session could be made.
+    int ConnectDefaultServer();
     bool RegisterConnection(FrameWindow* window);
     // Removes a closed session; when it was the last one the program ends with exitCode, the session's
     // own: 0, or 1 for a session that could not connect.
@@ -48,6 +53,8 @@ private:
     // Registers and runs a prepared session window; the connection is first saved as the default file
     // when the session dialog asked for it.
     bool Start(FrameWindow* window, bool saveAsDefault);
+    // Makes a prepared session window the front panel for the type, registers and runs it.
+    bool StartPanel(FrameWindow* window, int instrumentType);
 
     RVWOptions m_options;
     std::vector<FrameWindow*> m_clients; // not owned: each window deletes itself when closed

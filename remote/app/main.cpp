@@ -40,8 +40,9 @@ void PrintUsage()
                 "            that address and the instruments answering the discovery search.\n"
                 "\n"
                 "The viewer's options are read from Skyvane/options.rvw in the user's configuration folder\n"
-                "($XDG_CONFIG_HOME, else ~/.config). Farglass ends with 0 when its windows are closed\n"
-                "(or the logon window), 1 when it could not connect, 2 when the address or the\n"
+                "($XDG_CONFIG_HOME, else ~/.config); a server saved there as the default is offered in\n"
+                "the connection dialog in place of the logon. Farglass ends with 0 when its windows are\n"
+                "closed (or the logon window), 1 when it could not connect, 2 when the address or the\n"
                 "password argument cannot be used.\n",
                 kSynopsis);
 }
@@ -90,6 +91,14 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "-config") == 0) {
         if (!app.OpenConnectionFile(argv[2]))
             return 1;
+        const int rc = QApplication::exec();
+        remote::Log(3, "Exiting\n");
+        return rc;
+    }
+    // A server saved as the default is offered first, in the session dialog, in place of the logon.
+    if (const int fromDefault = app.ConnectDefaultServer(); fromDefault >= 0) {
+        if (fromDefault != 0)
+            return fromDefault == 2 ? 0 : 1;
         const int rc = QApplication::exec();
         remote::Log(3, "Exiting\n");
         return rc;

@@ -311,6 +311,90 @@ TEST(PanelWidgets, AFailedConnectClosesTheConnectingBox)
     EXPECT_TRUE(warning.contains("127.0.3.14 port 5900")) << warning.toStdString();
 }
 
+// The default options file of the test's own, naming a server when server is not empty.
+class DefaultOptions {
+public:
+    explicit DefaultOptions(const std::string& server)
+    {
+        const std::filesystem::path config =
+            std::filesystem::path(std::getenv("ORVIX_DATA_DIR")) / "default-server";
+        std::filesystem::remove_all(config);
+        std::filesystem::create_directories(config / "Skyvane");
+        if (!server.empty())
+            std::ofstream(config / "Skyvane" / "options.rvw") << server;
+        const char* was = std::getenv("XDG_CONFIG_HOME");
+        m_previous = was ? was : "";
+        ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    }
+    ~DefaultOptions() { ::setenv("XDG_CONFIG_HOME", m_previous.c_str(), 1); }
+
+private:
+    std::string m_previous;
+};
+
+// Answers the session dialog (confirmed or cancelled) and keeps the server it offered; accepts the
+// warning of a failed connect.
+class SessionAnswer {
+public:
+    explicit SessionAnswer(bool confirm)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this, confirm] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                box->accept();
+            } else if (auto* dialog = qobject_cast<QDialog*>(modal);
+                       dialog && dialog->objectName() == "135") {
+                offered = dialog->findChild<QComboBox*>("1001")->currentText();
+                confirm ? dialog->accept() : dialog->reject();
+            }
+        });
+        m_timer.start(10);
+    }
+    QString offered;
+
+private:
+    QTimer m_timer;
+};
+
+// A server saved as the default is offered in the session dialog before any logon; confirmed, the panel
+// session starts on that server. Without one the logon goes on.
+TEST(PanelWidgets, ADefaultServerIsOfferedBeforeTheLogon)
+{
+    {
+        DefaultOptions none("");
+        RVWviewerApp app;
+        SessionAnswer answer(true);
+        EXPECT_EQ(app.ConnectDefaultServer(), -1);
+        EXPECT_TRUE(answer.offered.isEmpty());
+    }
+    DefaultOptions saved("[connection]\nhost=127.0.3.176\nport=5901\n");
+    RVWviewerApp app;
+    app.Options().AutoReconnect = 0;
+    SessionAnswer answer(true);
+    ASSERT_EQ(app.ConnectDefaultServer(), 0);
+    EXPECT_EQ(answer.offered, "127.0.3.176::5901");
+    FrameWindow* frame = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<FrameWindow*>(w))
+            frame = f;
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->Connection().Host(), "127.0.3.176");
+    EXPECT_EQ(frame->Connection().Port(), 5901);
+    ASSERT_NE(frame->Panel(), nullptr);
+    EXPECT_TRUE(frame->Panel()->Built());
+    EXPECT_TRUE(ProcessEventsUntil([&] { return app.Connections() == 0; }, 20000));
+}
+
+TEST(PanelWidgets, ACancelledDefaultServerStartsNoSession)
+{
+    DefaultOptions saved("[connection]\nhost=127.0.3.177\nport=5900\n");
+    RVWviewerApp app;
+    SessionAnswer answer(false);
+    EXPECT_EQ(app.ConnectDefaultServer(), 2);
+    EXPECT_EQ(answer.offered, "127.0.3.177");
+    EXPECT_EQ(app.Connections(), 0u);
+}
+
 std::string CopyFolder(const std::string& name)
 {
     // A program folder of the test's own: the real layout files and pictures, which a case then breaks.
