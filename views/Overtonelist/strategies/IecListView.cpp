@@ -25,6 +25,12 @@ constexpr int kClassCombo = 105;
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInvalidMarker = 9.91e37;
 
+// A number the instrument measured: neither its invalid marker nor a value that is not finite.
+bool IsNumber(double x)
+{
+    return std::isfinite(x) && std::fabs(x - kInvalidMarker) >= 1e-7 * kInvalidMarker;
+}
+
 double Rounded(double x)
 {
     return std::round(x * 10000.0) / 10000.0;
@@ -90,7 +96,7 @@ double LambdaFactor(const data::CQwIECHarmonicData* data, int element)
 
 QString IecValueText(double x)
 {
-    if (!std::isfinite(x) || std::fabs(x - kInvalidMarker) < 1e-7 * kInvalidMarker)
+    if (!IsNumber(x))
         return QStringLiteral("------");
     char text[64];
     std::snprintf(text, sizeof text, "%.4f", x);
@@ -181,14 +187,17 @@ void IIECDispLogic::OnData(MetaList items, bool)
         const bool haveFundamental = GetItemValue(1, data, harmonics, &fundamental);
         for (int n = 1; n <= ReportGeneraltor::kRows; ++n) {
             // An order the frame does not carry has no value.
+            // An order the instrument marks as not measured (or, for class C, a fundamental it marks so)
+            // has no value either: scaled or set against a limit the marker would read as a number.
             double v = 0;
-            if (n >= rows || !GetItemValue(n, data, harmonics, &v)) {
+            if (n >= rows || !GetItemValue(n, data, harmonics, &v) || !IsNumber(v) ||
+                (settings.deviceClass == 2 && !(haveFundamental && IsNumber(fundamental)))) {
                 m_report->SetValueCell(j, n, QStringLiteral("------"));
                 m_report->SetMarginCell(j, n, QStringLiteral("------"));
                 continue;
             }
             if (settings.deviceClass == 2)
-                v = haveFundamental ? v * 100.0 / fundamental : std::numeric_limits<double>::quiet_NaN();
+                v = v * 100.0 / fundamental;
             const QString text = IecValueText(v);
             m_report->SetValueCell(j, n,
                                    text == QStringLiteral("------") ? text : text + QLatin1Char(' ') + unit);

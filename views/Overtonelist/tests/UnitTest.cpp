@@ -433,11 +433,11 @@ TEST(IecBars, ARowWithoutValuesKeepsItsRange)
 namespace {
 
 // One element's current sub-groups of orders 0 to 3 and its power factor 0.9.
-std::vector<uint8_t> IecListFrame(double fundamental)
+std::vector<uint8_t> IecListFrame(double fundamental, double third = 0.75)
 {
     test::FrameWriter w;
     w.Section(0);
-    w.Table(17, {{0, 0, 0, 0}, {230.0, fundamental, 100, 100}, {0, 0.1, 0, 0}, {6.9, 0.75, 3, 15}}, 4);
+    w.Table(17, {{0, 0, 0, 0}, {230.0, fundamental, 100, 100}, {0, 0.1, 0, 0}, {6.9, third, 3, 15}}, 4);
     std::vector<double> stat(14, 0.0);
     stat[9] = 0.9;
     w.Record(15, stat);
@@ -487,4 +487,42 @@ TEST(IecList, ShowsValuesLimitsAndMarginsOfTheChosenClass)
     // Voltage items have no limit and no margin.
     EXPECT_EQ(cells.Cell(2, 6), QStringLiteral("------"));
     EXPECT_EQ(cells.Cell(2, 7), QStringLiteral("------"));
+}
+
+TEST(IecList, AValueTheInstrumentMarksInvalidHasNoValueAndNoMargin)
+{
+    QWidget host;
+    host.resize(1000, 600);
+    CHarmContainerView view;
+    view.Create(&host);
+    HarmViewSettings& s = view.Settings();
+    s.iecItems[0].itemId = 15;
+    auto group = std::static_pointer_cast<GroupLogic>(view.Graphs()->GroupOf(2));
+    auto list = std::static_pointer_cast<IIECDispLogic>(group->Display()->Logic());
+    CellTable& cells = *list->Report().Model();
+    constexpr double kInvalid = 9.91e37; // the instrument's "not measured"
+    struct Case {
+        int deviceClass;
+        double fundamental, third;
+        int order;
+        QString value, margin;
+    };
+    const Case cases[] = {
+        // Class A: the marker is no current 4.3e39 times over the 2.3 A limit.
+        {0, 5.0, kInvalid, 3, QStringLiteral("------"), QStringLiteral("------")},
+        // Class C: the marker is no per cent of the fundamental, and a marked fundamental makes no per cent.
+        {2, 5.0, kInvalid, 3, QStringLiteral("------"), QStringLiteral("------")},
+        {2, kInvalid, 0.75, 3, QStringLiteral("------"), QStringLiteral("------")},
+        {2, kInvalid, 0.75, 2, QStringLiteral("------"), QStringLiteral("------")},
+        // The orders beside it keep their values: 0.1 A of 5 A is 2 per cent against a limit of 2.
+        {2, 5.0, kInvalid, 2, QStringLiteral("2.0000 A"), QStringLiteral("0.0000")},
+    };
+    for (const Case& c : cases) {
+        s.deviceClass = c.deviceClass;
+        view.Module().TakeFrame(IecListFrame(c.fundamental, c.third));
+        list->Refresh();
+        list->OnData(MakeDataItems(0), false);
+        EXPECT_EQ(cells.Cell(c.order - 1, 1), c.value) << c.deviceClass << " order " << c.order;
+        EXPECT_EQ(cells.Cell(c.order - 1, 3), c.margin) << c.deviceClass << " order " << c.order;
+    }
 }
