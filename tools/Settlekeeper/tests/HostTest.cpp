@@ -1,0 +1,187 @@
+// The tool as the user runs it, on an X display of its own against the simulated QW750: the export writes
+// a file other XML readers accept, holding what the simulator answers to its own queries, under one
+// ".xml"; the import of that file puts a changed instrument back; screenshots of the dialog and of the
+// progress window mid-export go to the build folder's screenshots.
+#include "base/ProgramFolder.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <pugixml.hpp>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct HostRun {
+    std::string output;
+    int code = -1;
+};
+
+HostRun RunHost(const support::XServer& x, int port, const std::vector<std::string>& steps)
+{
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / ("host" + std::to_string(port));
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    std::vector<std::string> args = {Utility::GetProgramFolder() + "/SettlekeeperHost",
+                                     "--model",
+                                     "QW750",
+                                     "--address",
+                                     "127.0.0.1",
+                                     "--port",
+                                     std::to_string(port)};
+    for (const std::string& step : steps) {
+        args.push_back("--do");
+        args.push_back(step);
+    }
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t host = support::Spawn(args,
+                                      {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
+                                       "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                       "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
+                                       "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                                      out[1]);
+    ::close(out[1]);
+    HostRun run;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        run.output.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    run.code = support::WaitForExit(host, 90s);
+    return run;
+}
+
+// Commands and queries on a connection of the test's own (the simulator serves one link at a time).
+std::vector<std::string> Talk(int port, const std::vector<std::string>& commands)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::vector<std::string> replies;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0)
+        for (const std::string& c : commands) {
+            const std::string line = c + ";";
+            if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+                break;
+            if (c.find('?') == std::string::npos)
+                continue;
+            std::string reply;
+            char ch;
+            while (::read(fd, &ch, 1) == 1 && ch != '\n')
+                reply.push_back(ch);
+            replies.push_back(reply);
+        }
+    ::close(fd);
+    return replies;
+}
+
+std::vector<double> Numbers(const std::string& list)
+{
+    std::vector<double> out;
+    std::stringstream in(list);
+    std::string piece;
+    while (std::getline(in, piece, ','))
+        out.push_back(std::strtod(piece.c_str(), nullptr));
+    return out;
+}
+
+} // namespace
+
+TEST(SettlekeeperHost, ExportsWhatTheInstrumentAnswersAndImportsItBack)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":RATE 2s", ":INPut:SCALing:PT:ELEMent3 4.5", ":INPut:VOLTage:RANGe:ELEMent2 30V",
+                ":HARMonics:CONFigure:ELEMent5 2", ":INPut:FILTer:CURRent:LINE:ELEMent4 800Hz"});
+
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "onekey";
+    fs::create_directories(dir);
+    const std::string shots = SETTLEKEEPER_SHOTS_DIR;
+    const HostRun run = RunHost(x, port,
+                                {"shot:" + shots + "/onekey_dialog.png", "file:" + (dir / "cfg").string(),
+                                 "click:7224", "shot:" + shots + "/onekey_progress.png",
+                                 "file:" + (dir / "again.xml").string(), "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("tool 终端配置 (仪器配置管理) families 8 icon 1"), std::string::npos)
+        << run.output;
+    std::size_t saved = 0;
+    for (std::size_t at = 0;
+         (at = run.output.find("box 一键导出配置提示: 保存配置成功!", at)) != std::string::npos; ++at)
+        ++saved;
+    EXPECT_EQ(saved, 2u) << run.output;
+    EXPECT_TRUE(fs::exists(dir / "cfg.xml"));
+    EXPECT_TRUE(fs::exists(dir / "again.xml"));
+    EXPECT_FALSE(fs::exists(dir / "again.xml.xml"));
+
+    // Other readers take the file: xmllint and Python's ElementTree, the pages in their order.
+    const std::string file = (dir / "cfg.xml").string();
+    EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
+    EXPECT_EQ(
+        std::system(("/usr/bin/python3 -c \"import sys, xml.etree.ElementTree as E; r = E.parse(sys.argv[1])"
+                     ".getroot(); sys.exit(0 if [c.tag for c in r] == ['WirePage', 'ScalingPage', "
+                     "'SyncPage', 'UpdateRatePage', 'RangePage', 'FilterPage', 'HarmicPage'] and all(len(g) "
+                     "== 7 for g in r.find('RangePage')) else 1)\" '" +
+                     file + "'")
+                        .c_str()),
+        0);
+
+    // Each value as the simulator answers its own query.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(file.c_str()));
+    const pugi::xml_node root = doc.child("OneKeyCfg");
+    const auto answers =
+        Talk(port, {":RATE?", ":INPut:SCALing:PT:ELEMent3?", ":INPut:VOLTage:RANGe:ELEMent2?",
+                    ":HARMonics:CONFigure:ELEMent5?", ":INPut:FILTer:CURRent:DIGital:ELEMent4?",
+                    ":INPut:CURRent:CONFig:ELEMent1?", ":HARMonics:NORMal:ORDer?"});
+    ASSERT_EQ(answers.size(), 7u);
+    EXPECT_EQ(answers[0], "2S");
+    EXPECT_STREQ(root.child("UpdateRatePage").attribute("updateRate").value(), "2000");
+    EXPECT_DOUBLE_EQ(Numbers(root.child("ScalingPage").attribute("PTValue").value()).at(2),
+                     std::strtod(answers[1].c_str(), nullptr));
+    EXPECT_DOUBLE_EQ(Numbers(root.child("RangePage").attribute("VRange").value()).at(1),
+                     std::strtod(answers[2].c_str(), nullptr));
+    EXPECT_EQ(Numbers(root.child("HarmicPage").attribute("harmGroup").value()).at(4), std::stoi(answers[3]));
+    EXPECT_DOUBLE_EQ(Numbers(root.child("FilterPage").attribute("CDigitalFilter").value()).at(3),
+                     std::strtod(answers[4].c_str(), nullptr));
+    EXPECT_EQ(Numbers(root.child("FilterPage").attribute("CLineFilter").value()).at(3), -1);
+    EXPECT_EQ(
+        std::string(
+            root.child("RangePage").child("CRangeCfgS").first_child().attribute("CRangeCfgVec").value()),
+        "1.00000,2.00000,5.00000,10.00000,20.00000,50.00000")
+        << answers[5];
+    EXPECT_EQ(answers[6], std::string(root.child("HarmicPage").attribute("minOrder").value()) + "," +
+                              root.child("HarmicPage").attribute("maxOrder").value());
+
+    // Changed from outside, then the file imported: the instrument answers the exported values again.
+    Talk(port, {":RATE 100ms", ":INPut:SCALing:PT:ELEMent3 1", ":INPut:VOLTage:RANGe:ELEMent2 600V",
+                ":HARMonics:CONFigure:ELEMent5 1", ":INPut:FILTer:CURRent:LINE:ELEMent4 OFF"});
+    const HostRun import = RunHost(x, port, {"file:" + file, "click:7223", "click:7061"});
+    ASSERT_EQ(import.code, 0) << import.output;
+    EXPECT_NE(import.output.find("box 一键导入配置提示: 导入并配置终端完成!"), std::string::npos)
+        << import.output;
+    EXPECT_EQ(Talk(port, {":RATE?", ":INPut:SCALing:PT:ELEMent3?", ":INPut:VOLTage:RANGe:ELEMent2?",
+                          ":HARMonics:CONFigure:ELEMent5?", ":INPut:FILTer:CURRent:DIGital:ELEMent4?",
+                          ":INPut:CURRent:CONFig:ELEMent1?", ":HARMonics:NORMal:ORDer?"}),
+              answers);
+}
