@@ -60,6 +60,8 @@ TEST(Qw750Panel, EveryDialogAndSheetReachesTheInstrument)
     ASSERT_TRUE(sim.started());
     const int port = sim.port();
     const std::string pt2Before = Ask(address, port, ":INPut:SCALing:PT:ELEMent2?");
+    // Element 1 steps through 300 V only, so that the two boxes ticked below add to it.
+    Ask(address, port, ":INPut:VOLTage:CONFig:ELEMent1 300V", false);
     const HostRun run = RunHost(
         x, address, port,
         Steps(
@@ -105,7 +107,8 @@ TEST(Qw750Panel, EveryDialogAndSheetReachesTheInstrument)
     EXPECT_EQ(Ask(address, port, ":INPut:SCALing:STATe:VOLTage:ELEMent1?"), "1");
     EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:VOLTage:RANGe:ELEMent2?")), 300.0);
     EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:VOLTage:RANGe:ELEMent1?")), 600.0);
-    EXPECT_EQ(Ask(address, port, ":INPut:VOLTage:CONFig:ELEMent1?"), "1.500000E+00;1.500000E+01");
+    EXPECT_EQ(Ask(address, port, ":INPut:VOLTage:CONFig:ELEMent1?"),
+              "1.500000E+00;1.500000E+01;3.000000E+02");
     // The typed frequency on element 1; the text with a command in it was refused and sent nothing.
     EXPECT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent1?"), "2.5KHZ");
     EXPECT_EQ(Count(run.output, "box 设置提示: 无效设置!"), 1u) << run.output;
@@ -215,6 +218,7 @@ TEST(Qw750Panel, RangeListsFollowEachElementsCard)
         {"--address", address, "--model", "QW750", "--elements", "4", "--cards", "50A,5A,50A,50A"});
     ASSERT_TRUE(sim.started());
     const int port = sim.port();
+    const std::string currentConfigBefore = Ask(address, port, ":INPut:CURRent:CONFig:ELEMent1?");
     const HostRun run =
         RunHost(x, address, port,
                 Steps({"click:configRange", "lists", "select:7055=单元2", "lists", "select:7062=所有单元",
@@ -233,7 +237,7 @@ TEST(Qw750Panel, RangeListsFollowEachElementsCard)
     EXPECT_EQ(Count(run.output, "box 设置提示: 板卡类型不一致,无法设置所有单元!"), 1u) << run.output;
     EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent2?"), "1");
     EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent1?"), "0");
-    EXPECT_EQ(Ask(address, port, ":INPut:CURRent:CONFig:ELEMent1?"), "ALL");
+    EXPECT_EQ(Ask(address, port, ":INPut:CURRent:CONFig:ELEMent1?"), currentConfigBefore);
 }
 
 // With elements 1 and 3 installed the lists offer only theirs; a source the list does not offer (the
