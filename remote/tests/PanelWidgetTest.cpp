@@ -558,6 +558,17 @@ TEST(PanelWidgets, TheCredentialsDialogRefusesAConfirmationInAnotherCase)
     EXPECT_EQ(cancelled.DoModal(), 2);
 }
 
+// The application is told to end while the logon window is up (as on SIGTERM): the window goes while
+// still shown, its address box closing its list after the window's own part is gone.
+TEST(PanelWidgets, TheLogonWindowGoesSafelyWhenTheApplicationEnds)
+{
+    auto dialog = std::make_unique<CLogonDialog>("QW_IP:127.0.3.178", std::vector<std::string>{});
+    QApplication::exit(0);
+    EXPECT_EQ(dialog->DoModal(), 2);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog.reset();
+}
+
 TEST(PanelWidgets, TheLogonWindowListsTheCommandLineAndTheRemembered)
 {
     ::setenv("XDG_CONFIG_HOME", std::getenv("ORVIX_DATA_DIR"), 1);

@@ -84,6 +84,14 @@ CLogonDialog::CLogonDialog(std::string commandLine, std::vector<std::string> tar
 {
 }
 
+CLogonDialog::~CLogonDialog()
+{
+    // The address box outlives this part of the window and closes its list as the window goes; its
+    // drop-down button is then no longer ours to unlatch.
+    if (auto* box = dynamic_cast<KeptSelectionBox*>(m_host))
+        box->onHide = nullptr;
+}
+
 int CLogonDialog::DoModal()
 {
     std::string bytes;

@@ -23,6 +23,7 @@ public:
     // commandLine: the program's arguments joined by blanks. folder: where windowlayout.xml lies (the
     // program folder when empty). targets: where the search asks.
     CLogonDialog(std::string commandLine, std::vector<std::string> targets, std::string folder = {});
+    ~CLogonDialog() override;
     // 1 logged on (the getters are set), 2 closed or the layout unusable.
     int DoModal();
     const std::string& Address() const { return m_address; }
