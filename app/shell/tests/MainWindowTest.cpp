@@ -487,18 +487,23 @@ TEST(MainWindow, APowerMeterUsesItsPropertyPaneAndAnAnalyserItsOwn)
     EXPECT_EQ(qobject_cast<QLabel*>(panel)->text(), QStringLiteral("分析仪页 QW-IP:127.0.1.146"));
     EXPECT_EQ(w.frame->Pane(kPanePanel)->windowTitle(), QStringLiteral("设备控制面板"));
 
-    // The console tool's button (group 4) shows for the analyser and for no power meter; it is the only
-    // tool of the program's tools folder.
+    // The console tool's button (group 4) shows for the analyser and for no power meter. The tools folder
+    // holds it and the one-key configuration tool, whose button stands only in the QW750 series' group
+    // (7), after the console's.
     ManagerRibbon* ribbon = RibbonOf(w);
     ASSERT_NE(ribbon, nullptr);
     ASSERT_NE(ribbon->Tools(), nullptr);
-    EXPECT_EQ(ribbon->Tools()->ToolCount(), 1u);
+    EXPECT_EQ(ribbon->Tools()->ToolCount(), 2u);
     compat::ui::RibbonTab* begin = ribbon->Manager().TabOf(L"Begin");
     ASSERT_NE(begin->FindGroup(4), nullptr);
     ribbon->Bar()->RunUpdatePass();
     EXPECT_FALSE(begin->FindGroup(4)->isHidden());
     ASSERT_EQ(begin->FindGroup(4)->Controls().size(), 1u);
     EXPECT_EQ(begin->FindGroup(4)->Controls()[0]->Caption(), QStringLiteral("实用工具"));
+    ASSERT_NE(begin->FindGroup(7), nullptr);
+    ASSERT_EQ(begin->FindGroup(7)->Controls().size(), 2u);
+    EXPECT_EQ(begin->FindGroup(7)->Controls()[1]->Caption(), QStringLiteral("终端配置"));
+    EXPECT_TRUE(begin->FindGroup(7)->isHidden()); // no QW750 selected
     SendMessage(w.frame->hwnd(), WM_DEVICE_PROPERTY, reinterpret_cast<WPARAM>(meter), 0);
     ribbon->Bar()->RunUpdatePass();
     for (int group : {2, 4, 5, 6, 7}) {
