@@ -122,9 +122,15 @@ void PowerSpectrum::OnData(MetaList, bool)
                 .arg(item.element + 1)
                 .arg(SpectrumNumberText(low, any), unit, SpectrumNumberText(high, any), unit);
         m_row->SetChannelName(channel, text.toStdWString().c_str());
-        // Without a value the range would be reversed: the channel keeps the one it was made with.
-        if (any)
-            m_row->SetChannelRange(channel, low - (high - low) / 2, high + (high - low) / 2);
+        // Without a value the range would be reversed: the channel keeps the one it was made with. A channel
+        // of one value all along would span nothing and its line could not be placed: it gets room about
+        // that value.
+        if (any) {
+            double half = (high - low) / 2;
+            if (!(half > 0))
+                half = low != 0 ? std::fabs(low) / 2 : 1.0;
+            m_row->SetChannelRange(channel, low - half, high + half);
+        }
         m_row->SetChannelVisible(channel, item.enabled ? 1 : 0);
     }
     // The x axis spans the lines drawn.

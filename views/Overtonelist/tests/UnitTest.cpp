@@ -13,6 +13,8 @@
 #include "views/Overtonelist/Worker.h"
 #include "compat/winmsg/WinMsg.h"
 #include "chart/IChartRow.h"
+#include "chart/IChartform.h"
+#include "chart/IWaveRow.h"
 #include "views/Overtonelist/FrameLayouts.h"
 #include "views/Overtonelist/strategies/ChartViews.h"
 #include "views/Overtonelist/strategies/GroupLogic.h"
@@ -524,5 +526,38 @@ TEST(IecList, AValueTheInstrumentMarksInvalidHasNoValueAndNoMargin)
         list->OnData(MakeDataItems(0), false);
         EXPECT_EQ(cells.Cell(c.order - 1, 1), c.value) << c.deviceClass << " order " << c.order;
         EXPECT_EQ(cells.Cell(c.order - 1, 3), c.margin) << c.deviceClass << " order " << c.order;
+    }
+}
+
+TEST(PowerSpectrum, AChannelOfOneValueAllAlongIsStillDrawn)
+{
+    // Element 1's spectrum lines: no active power at all, 500 var reactive power on every line.
+    test::FrameWriter w;
+    w.Section(0);
+    w.Table(19, std::vector<std::array<double, 4>>(40, {0.0, 500.0, 0.0, 0.0}), 40);
+    QWidget host;
+    host.resize(1000, 600);
+    CHarmContainerView view;
+    view.Create(&host);
+    HarmViewSettings& s = view.Settings();
+    s.mode = 4;
+    for (SpectrumItem& item : s.spectrumItems)
+        item.enabled = false;
+    view.Module().TakeFrame(w.Bytes());
+    host.show();
+    auto group = std::static_pointer_cast<GroupLogic>(view.Graphs()->GroupOf(4));
+    auto spectrum = std::static_pointer_cast<PowerSpectrum>(group->Display()->Logic());
+    // Each curve alone (a flat line lies in the middle of its range, where another would cover it); the
+    // first item's colour is 0x0000FF.
+    for (int itemId : {16, 18}) {
+        s.spectrumItems[0].itemId = itemId;
+        s.spectrumItems[0].enabled = true;
+        view.Module().Refresh(true, false);
+        const QImage image = spectrum->Chart()->GetHwnd()->grab().toImage();
+        int drawn = 0; // below the legend
+        for (int y = image.height() / 5; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                drawn += image.pixelColor(x, y) == QColor(255, 0, 0);
+        EXPECT_GT(drawn, image.width() / 2) << "item " << itemId;
     }
 }
