@@ -1,5 +1,6 @@
 #include "terminal/Graph.h"
 
+#include "terminal/Fonts.h"
 #include "terminal/HostText.h"
 
 #include <QPainter>
@@ -32,18 +33,16 @@ void DrawOutlinedText(QPainter& painter, const QString& text, int x, int y)
 
 namespace {
 
-QFont ArialFont(int pixelHeight, bool bold)
+// Arial of that cell height and average character width; it maps through fontconfig to the
+// metric-compatible Liberation Sans.
+QFont ArialFont(int cellHeight, int averageWidth, bool bold)
 {
-    // Arial maps through fontconfig to the metric-compatible Liberation Sans.
-    QFont font(QStringLiteral("Arial"));
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
+    return terminal::TerminalFont(cellHeight, bold ? 700 : 400, QStringLiteral("Arial"), averageWidth);
 }
 
 } // namespace
 
-CQwGraph::CQwGraph(QWidget* parent) : QWidget(parent), m_font(ArialFont(16, true))
+CQwGraph::CQwGraph(QWidget* parent) : QWidget(parent), m_font(ArialFont(16, 6, true))
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resizeLayers();
@@ -211,8 +210,8 @@ void CQwSingleGraph::Attach(QImage* context, int left, int top, int right, int b
     m_top = top;
     m_right = right;
     m_bottom = bottom;
-    m_labelFont = ArialFont(16, true);
-    m_smallFont = ArialFont(11, true);
+    m_labelFont = ArialFont(16, 6, true);
+    m_smallFont = ArialFont(11, 5, true);
 }
 
 void CQwSingleGraph::Detach()

@@ -144,6 +144,7 @@ public:
 
     const std::string& Name() const { return m_name; }
     const std::string& Unit() const { return m_unit; }
+    const QFont& LabelFont() const { return m_labelFont; }
     COLORREF Color() const { return m_colour; }
     void SetBackgroundColor(COLORREF colour) { m_bkColor = colour; }
     QImage* Context() const { return m_context; }

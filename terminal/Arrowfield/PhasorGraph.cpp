@@ -1,7 +1,7 @@
 #include "terminal/Arrowfield/PhasorGraph.h"
 
 #include "terminal/ValueText.h"
-#include "terminal/widgets/TerminalControl.h"
+#include "terminal/Fonts.h"
 
 #include <QFontMetrics>
 #include <QPaintEvent>

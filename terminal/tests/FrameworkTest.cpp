@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
+
 #include <cmath>
 #include <limits>
 #include <map>
@@ -450,6 +452,14 @@ TEST(GraphFrame, TracesCursorsAndGrid)
     // x = 0 and x = 100 carry the white frame as well; compare the inner lines.
     EXPECT_EQ(std::vector<int>(columns.begin() + (columns.front() == 0 ? 1 : 0), columns.end()),
               std::vector<int>(expected.begin() + 1, expected.end()));
+
+    // A trace's labels: bold Arial of a 16-pixel cell, narrowed to 6 pixels a character on average.
+    QImage surface(40, 40, QImage::Format_ARGB32_Premultiplied);
+    CQwSingleGraph labelled;
+    labelled.Attach(&surface, 0, 0, 40, 40);
+    const QFontMetricsF label(labelled.LabelFont());
+    EXPECT_NEAR(label.ascent() + label.descent(), 16.0, 0.75);
+    EXPECT_NEAR(label.averageCharWidth(), 6.0, 0.5);
 }
 
 } // namespace

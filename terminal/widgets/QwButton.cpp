@@ -1,5 +1,6 @@
 #include "terminal/widgets/QwButton.h"
 
+#include "terminal/Fonts.h"
 #include "terminal/widgets/TerminalControl.h"
 
 #include <QLinearGradient>

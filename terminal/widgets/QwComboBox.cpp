@@ -1,5 +1,6 @@
 #include "terminal/widgets/QwComboBox.h"
 
+#include "terminal/Fonts.h"
 #include "terminal/widgets/TerminalControl.h"
 
 #include <QAbstractItemView>

@@ -1,12 +1,12 @@
 #include "terminal/widgets/QwDialog.h"
 
 #include "base/ProgramFolder.h"
+#include "terminal/Fonts.h"
 #include "terminal/widgets/QwEdit.h"
 #include "terminal/widgets/QwMiniKeyboard.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QShowEvent>
@@ -62,24 +62,6 @@ bool PostTerminalHelp(QWidget* control, int helpId)
 QString SkinFolder()
 {
     return QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin")) + u'/';
-}
-
-QFont TerminalFont(int cellHeight, int weight, const QString& face)
-{
-    QFont font;
-    QStringList families{face};
-    if (face == QStringLiteral("微软雅黑"))
-        families << QStringLiteral("Microsoft YaHei") << QStringLiteral("Noto Sans CJK SC");
-    font.setFamilies(families);
-    font.setWeight(static_cast<QFont::Weight>(weight < 100 ? 400 : weight));
-    font.setStyleStrategy(QFont::PreferAntialias);
-    const int height = std::max(cellHeight, 1);
-    font.setPixelSize(height);
-    // The cell at that em, scaled to the height asked for.
-    const qreal cell = QFontMetricsF(font).height();
-    if (cell > 0)
-        font.setPixelSize(std::max(1, qRound(height * height / cell)));
-    return font;
 }
 
 } // namespace terminal

@@ -1,5 +1,6 @@
 #include "terminal/widgets/QwEdit.h"
 
+#include "terminal/Fonts.h"
 #include "terminal/widgets/QwDialog.h"
 #include "terminal/widgets/QwMiniKeyboard.h"
 #include "terminal/widgets/TerminalControl.h"

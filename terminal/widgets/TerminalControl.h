@@ -8,8 +8,6 @@
 // switched with CtrlFocusEvent. User-interface thread only.
 
 #include <QEvent>
-#include <QFont>
-#include <QString>
 
 class QWidget;
 
@@ -94,12 +92,5 @@ private:
 
 // The folder of the widget pictures: the program folder's skin/, with a closing '/'.
 QString SkinFolder();
-
-// A font of the terminal's widgets and graph texts: its height is that of the font's cell (ascent and descent
-// together), as the terminal's windows size their fonts, so that a caption fits the box laid out for it (a
-// pixel size names the em, about a third smaller than the cell of the terminal's face). The face "微软雅黑"
-// falls back to the Debian CJK font that stands in for it, which fontconfig has no alias for. weight as
-// QFont::Weight (400 normal, 600 semi-bold); anything below 100 is normal.
-QFont TerminalFont(int cellHeight, int weight, const QString& face = QStringLiteral("微软雅黑"));
 
 } // namespace terminal
