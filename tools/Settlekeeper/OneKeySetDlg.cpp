@@ -5,6 +5,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "devprop/sheets/SheetFrame.h"
 #include "tools/Settlekeeper/core/ConfigSteps.h"
+#include "tools/Settlekeeper/pages/RatePages.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -187,9 +188,16 @@ COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller
     m_sheet = new devprop::SettingsSheet(QStringLiteral("配置相关"), this);
     m_sheet->setObjectName(QStringLiteral("sheet"));
     m_sheet->SetDevice(device);
-    for (const char* caption : kPageCaptions) {
-        const QString text = QString::fromUtf8(caption);
-        m_sheet->AddPage(text, [text] { return new PendingPage(text); });
+    for (int page = 0; page < 7; ++page) {
+        const QString text = QString::fromUtf8(kPageCaptions[page]);
+        OneKeyCfgRecord* record = &m_record;
+        m_sheet->AddPage(text, [page, text, record]() -> devprop::SheetPage* {
+            if (page == 2)
+                return new COneKeyCfgSyncPage(record);
+            if (page == 3)
+                return new COneKeyCfgUpdateRatePage(record);
+            return new PendingPage(text);
+        });
     }
 }
 

@@ -185,3 +185,48 @@ TEST(SettlekeeperHost, ExportsWhatTheInstrumentAnswersAndImportsItBack)
                           ":INPut:CURRent:CONFig:ELEMent1?", ":HARMonics:NORMal:ORDer?"}),
               answers);
 }
+
+TEST(SettlekeeperHost, TheSyncAndRatePagesSendAChangeAtOnceAndTheNextExportWritesIt)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "pages";
+    fs::create_directories(dir);
+    const std::string shots = SETTLEKEEPER_SHOTS_DIR;
+    const HostRun run =
+        RunHost(x, port,
+                {"click:7222", "page:同步源配置", "select:7133=单元2", "select:7132=I3",
+                 "select:7133=所有单元", "shot:" + shots + "/onekey_sync.png", "page:更新率配置",
+                 "select:7049=自定义", "type:7051=9", "click:7050", "type:7051=20001", "click:7050",
+                 "type:7051=300", "click:7050", "shot:" + shots + "/onekey_rate.png", "finish",
+                 "file:" + (dir / "edited").string(), "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    std::size_t refused = 0;
+    for (std::size_t at = 0; (at = run.output.find("box 设置提示: 无效设置,请正确设置更新率(10ms~20000ms)!",
+                                                   at)) != std::string::npos;
+         ++at)
+        ++refused;
+    EXPECT_EQ(refused, 2u) << run.output;
+
+    // After the host, the simulator's own queries: the changes went out once each.
+    const auto answers = Talk(port, {":INPut:SYNChronize:ELEMent2?", ":INPut:SYNChronize:ELEMent1?", ":RATE?",
+                                     ":SIMulator:HISTory?"});
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_EQ(answers[0], "I3");
+    EXPECT_EQ(answers[1], "I1"); // the other elements keep theirs
+    EXPECT_EQ(answers[2], "300MS");
+    std::size_t rates = 0;
+    for (std::size_t at = 0; (at = answers[3].find(":RATE ", at)) != std::string::npos; ++at)
+        ++rates;
+    EXPECT_EQ(rates, 1u) << answers[3]; // 9 and 20001 sent nothing
+
+    // The export writes what the pages showed.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "edited.xml").c_str()));
+    const pugi::xml_node root = doc.child("OneKeyCfg");
+    EXPECT_STREQ(root.child("UpdateRatePage").attribute("updateRate").value(), "300");
+    EXPECT_EQ(Numbers(root.child("SyncPage").attribute("syncType").value()).at(1), 5); // I3
+}

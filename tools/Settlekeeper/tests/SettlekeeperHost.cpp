@@ -5,6 +5,10 @@
 //   file:<path>       the answer to the next file question
 //   answer:ok|cancel  how the next message box is answered
 //   shot:<file>       a screenshot of the screen
+//   page:<caption>    show that page of the configuration sheet
+//   select:<id>=<text> choose in a list of a page
+//   type:<id>=<text>  type into an edit key by key, then leave it
+//   finish            the sheet's "完 成"
 // Each message box prints its text on a line ("box <caption>: <text>"). Steps run from the event loop, so a
 // step after one that starts a long run plays inside it (a screenshot while the progress window shows).
 #include "app/device/Qw750Device.h"
@@ -17,7 +21,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QProcess>
 #include <QTimer>
 
@@ -35,13 +43,24 @@ QString Q(const std::string& text)
     return QString::fromUtf8(text.c_str());
 }
 
-QAbstractButton* FindButton(const QString& name)
+template <class T> T* FindVisible(const QString& name)
 {
+    // The modal window first: a page's controls before the main dialog's.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        for (T* found : modal->findChildren<T*>(name))
+            if (found->isVisible())
+                return found;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->isVisible())
-            if (auto* found = top->findChild<QAbstractButton*>(name); found && found->isVisible())
-                return found;
+            for (T* found : top->findChildren<T*>(name))
+                if (found->isVisible())
+                    return found;
     return nullptr;
+}
+
+QAbstractButton* FindButton(const QString& name)
+{
+    return FindVisible<QAbstractButton>(name);
 }
 
 } // namespace
@@ -132,6 +151,7 @@ int main(int argc, char** argv)
     std::printf("connected\n");
 
     int code = 0;
+    int waits = 0;
     std::function<void()> next;
     next = [&] {
         if (steps.empty())
@@ -141,6 +161,19 @@ int main(int argc, char** argv)
         const size_t colon = step.find(':');
         const std::string verb = step.substr(0, colon);
         const std::string rest = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+        // A step on a control not there yet (the sheet opens after the read) waits for it, up to 15 s.
+        const size_t eq0 = rest.find('=');
+        const QString target = verb == "page"     ? QStringLiteral("navigator")
+                               : verb == "finish" ? QStringLiteral("1")
+                                                  : Q(rest.substr(0, eq0));
+        const bool needsControl =
+            verb == "click" || verb == "page" || verb == "select" || verb == "type" || verb == "finish";
+        if (needsControl && !FindVisible<QWidget>(target) && ++waits < 100) {
+            steps.push_front(step);
+            QTimer::singleShot(150, next);
+            return;
+        }
+        waits = 0;
         std::printf("step %s\n", step.c_str());
         std::fflush(stdout);
         if (verb == "click") {
@@ -148,6 +181,47 @@ int main(int argc, char** argv)
                 QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
             else {
                 std::printf("no button %s\n", rest.c_str());
+                code = 4;
+            }
+        } else if (verb == "page") {
+            auto* list = FindVisible<QListWidget>(QStringLiteral("navigator"));
+            const auto items = list ? list->findItems(Q(rest), Qt::MatchExactly) : QList<QListWidgetItem*>();
+            if (items.isEmpty()) {
+                std::printf("no page %s\n", rest.c_str());
+                code = 4;
+            } else {
+                list->setCurrentItem(items.front());
+            }
+        } else if (verb == "select" || verb == "type") {
+            const size_t eq = rest.find('=');
+            const QString name = Q(rest.substr(0, eq));
+            const QString value = eq == std::string::npos ? QString() : Q(rest.substr(eq + 1));
+            if (auto* list = verb == "select" ? FindVisible<QComboBox>(name) : nullptr) {
+                const int position = list->findText(value);
+                if (position < 0) {
+                    std::printf("no entry %s in %s\n", value.toUtf8().constData(), name.toUtf8().constData());
+                    code = 4;
+                } else {
+                    list->setCurrentIndex(position);
+                }
+            } else if (auto* edit = verb == "type" ? FindVisible<QLineEdit>(name) : nullptr) {
+                edit->setFocus();
+                edit->selectAll();
+                for (QChar c : value) {
+                    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                    QCoreApplication::sendEvent(edit, &press);
+                }
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QCoreApplication::sendEvent(edit, &out);
+            } else {
+                std::printf("no control %s\n", name.toUtf8().constData());
+                code = 4;
+            }
+        } else if (verb == "finish") {
+            if (auto* done = FindVisible<QAbstractButton>(QStringLiteral("1")))
+                QMetaObject::invokeMethod(done, &QAbstractButton::click, Qt::QueuedConnection);
+            else {
+                std::printf("no sheet\n");
                 code = 4;
             }
         } else if (verb == "file") {
