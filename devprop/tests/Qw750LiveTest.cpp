@@ -284,3 +284,32 @@ TEST(Qw750Panel, WiringNamesTheInstrumentsElementsOnly)
     EXPECT_EQ(run.output.find("box "), std::string::npos) << run.output;
     EXPECT_EQ(Ask(address, port, ":INPut:WIRing?"), "1P3W,1P2W,1P2W");
 }
+
+// Outside the normal display modes the integration is not operated: start and reset (the buttons the
+// stopped state opens) tell the user and send no integration command.
+TEST(Qw750Panel, IntegrationRefusedOutsideTheNormalModes)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.22";
+    support::SimProcess sim({"--address", address, "--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    for (const char* mode : {"HARMONIC", "FLICKER", "FFT"}) {
+        for (const char* command : {":INTEGrate:RESet", ":INTEGrate:STARt", ":INTEGrate:STOP"})
+            Ask(address, port, command, false);
+        Ask(address, port, std::string(":DISPlay:MODE ") + mode, false);
+        Ask(address, port, ":SIMulator:HISTory:CLEar", false);
+        const HostRun run =
+            RunHost(x, address, port, Steps({"click:configInteg", "click:7154", "click:7156", "click:1"}));
+        ASSERT_EQ(run.code, 0) << run.output;
+        EXPECT_EQ(Count(run.output, "box 设置提示: 当前模式不为常规模式,积分设置失败!"), 2u)
+            << mode << run.output;
+        for (const std::string& header : History(address, port)) {
+            if (header.find("INTEG") != std::string::npos) {
+                EXPECT_NE(header.find('?'), std::string::npos) << mode << " " << header;
+            }
+        }
+        EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "STOP") << mode;
+    }
+}
