@@ -6,6 +6,7 @@
 #include "devprop/sheets/SheetFrame.h"
 #include "tools/Settlekeeper/core/ConfigSteps.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
+#include "tools/Settlekeeper/pages/ScalingPage.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -192,6 +193,8 @@ COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller
         const QString text = QString::fromUtf8(kPageCaptions[page]);
         OneKeyCfgRecord* record = &m_record;
         m_sheet->AddPage(text, [page, text, record]() -> devprop::SheetPage* {
+            if (page == 1)
+                return new COneKeyCfgScalingPage(record);
             if (page == 2)
                 return new COneKeyCfgSyncPage(record);
             if (page == 3)

@@ -186,7 +186,7 @@ TEST(SettlekeeperHost, ExportsWhatTheInstrumentAnswersAndImportsItBack)
               answers);
 }
 
-TEST(SettlekeeperHost, TheSyncAndRatePagesSendAChangeAtOnceAndTheNextExportWritesIt)
+TEST(SettlekeeperHost, TheScalingSyncAndRatePagesSendAChangeAtOnceAndTheNextExportWritesIt)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
@@ -196,13 +196,32 @@ TEST(SettlekeeperHost, TheSyncAndRatePagesSendAChangeAtOnceAndTheNextExportWrite
     const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "pages";
     fs::create_directories(dir);
     const std::string shots = SETTLEKEEPER_SHOTS_DIR;
-    const HostRun run =
-        RunHost(x, port,
-                {"click:7222", "page:同步源配置", "select:7133=单元2", "select:7132=I3",
-                 "select:7133=所有单元", "shot:" + shots + "/onekey_sync.png", "page:更新率配置",
-                 "select:7049=自定义", "type:7051=9", "click:7050", "type:7051=20001", "click:7050",
-                 "type:7051=300", "click:7050", "shot:" + shots + "/onekey_rate.png", "finish",
-                 "file:" + (dir / "edited").string(), "click:7224", "click:7061"});
+    const HostRun run = RunHost(x, port,
+                                {"click:7222",
+                                 "page:同步源配置",
+                                 "select:7133=单元2",
+                                 "select:7132=I3",
+                                 "select:7133=所有单元",
+                                 "shot:" + shots + "/onekey_sync.png",
+                                 "page:更新率配置",
+                                 "select:7049=自定义",
+                                 "type:7051=9",
+                                 "click:7050",
+                                 "type:7051=20001",
+                                 "click:7050",
+                                 "type:7051=300",
+                                 "click:7050",
+                                 "shot:" + shots + "/onekey_rate.png",
+                                 "page:传感器配置",
+                                 "select:7104=单元2",
+                                 "click:2007",
+                                 "type:7105=2.5",
+                                 "click:7108",
+                                 "shot:" + shots + "/onekey_scaling.png",
+                                 "finish",
+                                 "file:" + (dir / "edited").string(),
+                                 "click:7224",
+                                 "click:7061"});
     ASSERT_EQ(run.code, 0) << run.output;
     std::size_t refused = 0;
     for (std::size_t at = 0; (at = run.output.find("box 设置提示: 无效设置,请正确设置更新率(10ms~20000ms)!",
@@ -213,8 +232,9 @@ TEST(SettlekeeperHost, TheSyncAndRatePagesSendAChangeAtOnceAndTheNextExportWrite
 
     // After the host, the simulator's own queries: the changes went out once each.
     const auto answers = Talk(port, {":INPut:SYNChronize:ELEMent2?", ":INPut:SYNChronize:ELEMent1?", ":RATE?",
-                                     ":SIMulator:HISTory?"});
-    ASSERT_EQ(answers.size(), 4u);
+                                     ":SIMulator:HISTory?", ":INPut:SCALing:PT:ELEMent2?"});
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_DOUBLE_EQ(std::strtod(answers[4].c_str(), nullptr), 2.5);
     EXPECT_EQ(answers[0], "I3");
     EXPECT_EQ(answers[1], "I1"); // the other elements keep theirs
     EXPECT_EQ(answers[2], "300MS");
@@ -229,4 +249,5 @@ TEST(SettlekeeperHost, TheSyncAndRatePagesSendAChangeAtOnceAndTheNextExportWrite
     const pugi::xml_node root = doc.child("OneKeyCfg");
     EXPECT_STREQ(root.child("UpdateRatePage").attribute("updateRate").value(), "300");
     EXPECT_EQ(Numbers(root.child("SyncPage").attribute("syncType").value()).at(1), 5); // I3
+    EXPECT_DOUBLE_EQ(Numbers(root.child("ScalingPage").attribute("PTValue").value()).at(1), 2.5);
 }
