@@ -33,7 +33,7 @@ QPoint Key(double left, double top)
     return At(left + 36, top + 20);
 }
 const QPoint kCh1 = Key(730, 60), kMeas = Key(820, 60), kLeft = Key(850, 250);
-const QPoint kPower = Key(60, 560), kUser = Key(260, 560), kMacro = Key(360, 560);
+const QPoint kPower = Key(60, 560), kUser = Key(260, 560), kMacro = Key(360, 560), kFull = Key(460, 560);
 const QRect kView(At(40, 40), QSize(512, 320));
 
 std::string ShotFolder()
@@ -269,6 +269,31 @@ TEST(FarglassPanel, LogsOnAndWorksAsTheInstrumentsFrontPanel)
     display.Xdo({"key", "space"});
     for (int pass = 0; pass < 3; ++pass)
         EXPECT_TRUE(WaitForLine(peer, "PanelKey 13 1")) << "pass " << pass;
+
+    // Full screen: the peer's picture takes the screen's width (scale 2); the exit box at the top edge
+    // goes when the pointer moves down into the picture and comes back at the top; clicked, it returns
+    // the picture to the panel.
+    display.Click(frame.topLeft() + kFull);
+    const QRect exitBox = display.Window("^Please wait$");
+    ASSERT_TRUE(exitBox.isValid());
+    EXPECT_EQ(exitBox, QRect(1280 / 2 - 100, 0, 200, 40));
+    const QPoint underBox(704, 20); // the peer's pixel (352, 10)
+    display.Xdo({"mousemove", "640", "500"});
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_fullscreen.png", [&](const QImage& s) {
+        return Near(s.pixel(underBox), 0x80, 50, 128);
+    })) << "the exit box stays over the picture";
+    display.Xdo({"mousemove", "640", "0"});
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_fullscreen_exit.png", [&](const QImage& s) {
+        return Near(s.pixel(underBox), 192, 192, 192, 8);
+    })) << "the exit box did not come back at the top edge";
+    display.Click(underBox);
+    // Back in the panel (the macro window still covers the view's right part).
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_panel_again.png", [&](const QImage& shot) {
+        for (const QPoint fb : {QPoint(20, 10), QPoint(40, 380)})
+            if (!Near(shot.pixel(view + fb * kScale), 0x80, (fb.y() * 5) & 255, (fb.x() * 4) & 255))
+                return false;
+        return true;
+    }));
 
     // The shut-down button: the instrument hears it and the viewer ends.
     display.Click(frame.topLeft() + kPower);
