@@ -204,7 +204,12 @@ int CVectorDlg::ShowDisplay(const QwInfo* record)
     if (!record)
         return 0;
     const QwInfo kept = m_record.record() ? *m_record.record() : QwInfo();
-    m_counts = CountsOf(record);
+    {
+        // The acquisition thread copies updates by these counts under the same lock: they never change in
+        // the middle of a copy.
+        std::scoped_lock lock(m_frameLock);
+        m_counts = CountsOf(record);
+    }
     m_record.Assign(record);
     m_settings.SetRecord(m_record.record());
     m_defaults.SetRecord(m_record.record());
