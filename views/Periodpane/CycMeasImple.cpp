@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QResizeEvent>
+#include <QScrollBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,9 @@ namespace {
 // The instrument's cycle states as the controller answers them.
 constexpr int kInstrumentComplete = 2;
 constexpr int kInstrumentTimedOut = 3;
+// The module's layout: the instrument's screen.
+constexpr int kLogicalWidth = 1000;
+constexpr int kLogicalHeight = 674;
 // Consecutive result-ready frames before the one handed to the module: the instrument reports complete a
 // little before its update carries the whole result.
 constexpr int kFramesBeforeHandOver = 3;
@@ -87,6 +91,12 @@ CycMeasImple::CycMeasImple() : CInvokeViewBase("Roundel.dll", kCycleDisplayId, A
     m_settings.displayType = 0;
     m_settings.timeout = 0;
     m_settings.cycleCount = 10;
+    m_horizontal = new QScrollBar(Qt::Horizontal, this);
+    m_vertical = new QScrollBar(Qt::Vertical, this);
+    for (QScrollBar* bar : {m_horizontal, m_vertical}) {
+        bar->hide();
+        connect(bar, &QScrollBar::valueChanged, this, [this] { placeModule(); });
+    }
 }
 
 CycMeasImple::~CycMeasImple()
@@ -170,6 +180,8 @@ void CycMeasImple::Show(QwInfo* info)
 {
     m_lastRecord = info;
     CInvokeViewBase::Show(info);
+    // Show placed the module over the pane's own size; its layout needs the instrument's.
+    placeModule();
     SendSettings();
 }
 
@@ -389,9 +401,38 @@ void CycMeasImple::StopMeasure()
 void CycMeasImple::resizeEvent(QResizeEvent* event)
 {
     CInvokeViewBase::resizeEvent(event);
-    std::int32_t corners[4] = {0, 0, std::max(event->size().width(), 1000),
-                               std::max(event->size().height(), 674)};
+    placeModule();
+}
+
+void CycMeasImple::placeModule()
+{
+    // A bar takes its room from the view; the other bar may then be needed too.
+    const int across = m_vertical->sizeHint().width(), down = m_horizontal->sizeHint().height();
+    bool horizontal = width() < kLogicalWidth, vertical = height() < kLogicalHeight;
+    vertical = vertical || (horizontal && height() - down < kLogicalHeight);
+    horizontal = horizontal || (vertical && width() - across < kLogicalWidth);
+    const int viewWidth = std::max(0, width() - (vertical ? across : 0));
+    const int viewHeight = std::max(0, height() - (horizontal ? down : 0));
+    {
+        const QSignalBlocker h(m_horizontal), v(m_vertical);
+        m_horizontal->setRange(0, std::max(0, kLogicalWidth - viewWidth));
+        m_horizontal->setPageStep(std::max(1, viewWidth));
+        m_horizontal->setSingleStep(20);
+        m_horizontal->setGeometry(0, viewHeight, viewWidth, down);
+        m_horizontal->setVisible(horizontal);
+        m_vertical->setRange(0, std::max(0, kLogicalHeight - viewHeight));
+        m_vertical->setPageStep(std::max(1, viewHeight));
+        m_vertical->setSingleStep(20);
+        m_vertical->setGeometry(viewWidth, 0, across, viewHeight);
+        m_vertical->setVisible(vertical);
+    }
+    const int x = horizontal ? m_horizontal->value() : 0, y = vertical ? m_vertical->value() : 0;
+    std::int32_t corners[4] = {-x, -y, std::max(viewWidth, kLogicalWidth) - x,
+                               std::max(viewHeight, kLogicalHeight) - y};
     SendModuleEvent(cycle::kPlace, corners, nullptr);
+    // The module's window is a child of the pane as the bars are: they stay on top of it.
+    m_horizontal->raise();
+    m_vertical->raise();
 }
 
 int CycMeasImple::listPosition(int, QAction* control) const

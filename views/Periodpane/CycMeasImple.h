@@ -24,6 +24,7 @@
 #include <vector>
 
 class IDevice;
+class QScrollBar;
 class IBase;
 class DisplayConfiger;
 namespace device {
@@ -117,7 +118,8 @@ protected:
     void FillRibbonList(int id, QAction* control) override;
     void UpdateRibbonControl(shell::CommandUpdate* update, QAction* control) override;
     void OnRibbonCommand(int id, QAction* control) override;
-    // The module is placed over the pane (at least 1000 x 674) on every resize.
+    // The module is laid out for at least 1000 x 674 (the instrument's screen): a smaller pane scrolls
+    // over it with its scroll bars, and every resize or scroll places the module again.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -127,6 +129,7 @@ private:
     bool elementInstalled(int element);
     int listPosition(int id, QAction* control) const;
     void sendSplitToggle();
+    void placeModule();
 
     CycleSettings m_settings;
     int m_trendEnableChoice = 0; // 0 on, 1 off: the ribbon's "使能" of the selected trend
@@ -146,6 +149,8 @@ private:
     CycMeasCtrlView* m_ctrl = nullptr;
     std::unique_ptr<CycleSettingBinder> m_binder;
     bool m_active = false;
+    QScrollBar* m_horizontal = nullptr;
+    QScrollBar* m_vertical = nullptr;
 };
 
 } // namespace periodpane

@@ -1,0 +1,165 @@
+// The cycle view in the suite as scripts/run.sh starts it: the main program with the shipped configuration
+// and a device list holding a simulated QW760, under an X server of the test's own, driven with the mouse.
+// Connecting from the panel, opening 周期 in the device tree and pressing 开始 runs the measurement of the
+// stored cycle count on the simulator: the state ends "Complete" with the cycles' values in the table and the
+// trends drawn (screenshots/cycle-view-suite.png). SIGTERM while the view runs ends the suite with 0.
+#include "base/ProgramFolder.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Each test program takes its addresses from a range of its own.
+constexpr const char* kSimAddress = "127.0.3.40";
+
+// Runs a tool to its end; whether it ended with 0.
+bool Tool(const support::XServer& x, const std::vector<std::string>& args)
+{
+    const pid_t pid = support::Spawn(args, {x.setting()});
+    return pid > 0 && support::WaitForExit(pid, 60s) == 0;
+}
+
+void Click(const support::XServer& x, int px, int py, int times = 1)
+{
+    Tool(x, {"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
+             std::to_string(times), "--delay", "120", "1"});
+}
+
+// The screen as it is now; a null image when none could be taken.
+QImage Screen(const support::XServer& x, const fs::path& file)
+{
+    return support::Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
+}
+
+// Pixels of exactly that colour in the area.
+int Count(const QImage& image, const QRect& area, QColor colour)
+{
+    int n = 0;
+    if (image.isNull())
+        return 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int px = area.left(); px <= area.right(); ++px)
+            n += image.pixelColor(px, y) == colour ? 1 : 0;
+    return n;
+}
+
+// Pixels of a light text on the module's black ground.
+int Light(const QImage& image, const QRect& area)
+{
+    int n = 0;
+    if (image.isNull())
+        return 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int px = area.left(); px <= area.right(); ++px)
+            n += QColor(image.pixel(px, y)).value() > 150 ? 1 : 0;
+    return n;
+}
+
+bool Black(const QImage& image, int px, int py)
+{
+    return !image.isNull() && image.pixel(px, py) == qRgb(0, 0, 0);
+}
+
+} // namespace
+
+TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
+{
+    support::SimProcess sim({"--address", kSimAddress, "--wander", "1"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "cycle-suite";
+    fs::create_directories(root / "run");
+    fs::create_directories(root / "app_data");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::ofstream(root / "app_data/qw_devs.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
+        << "<dev type=\"QW760\" name=\"QW-IP:" << kSimAddress << "\" id=\"Name1\" senvenChannel=\"0\" "
+        << "comtype=\"0\" ETHERNET_IP=\"" << kSimAddress << "\" ETHERNET_PORT=\"" << sim.port()
+        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
+           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
+           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
+           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
+    // Mesa's software renderer stays loaded, so that the leak checker can still read the frames of what it
+    // keeps until the process ends (it unloads its driver at exit otherwise); hence also the relaxed
+    // link-order check. libxkbcommon's keymap copies trip the strict string checks.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    const pid_t orvix =
+        support::Spawn({Utility::GetProgramFolder() + "/Orvix"},
+                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "ASAN_OPTIONS=" + asan,
+                        "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    ASSERT_GT(orvix, 0);
+    ASSERT_TRUE(Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}));
+
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path probe = root / "probe.png";
+    QImage screen;
+    // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its leaves
+    // 矢量, FFT, 周期, ...), the device panel on the right with its connect button, the view in between.
+    Click(x, 1043, 233); // 连接 on the device panel
+    // The view opens on the leaf; its module pane is black where the main window's empty work area was grey.
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            Click(x, 76, 226, 2);
+            screen = Screen(x, probe);
+            return Black(screen, 300, 300);
+        },
+        60s))
+        << "the cycle view did not open";
+    Click(x, 30, 50); // 开始 on the view's ribbon tab
+    // The first row's cycle number and values (frequency, U2, I3) in the table's light text.
+    const QRect firstRow(280, 204, 450, 22);
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return Light(screen, QRect(340, 204, 390, 22)) > 150;
+        },
+        60s))
+        << "the table shows no cycles";
+    // The module keeps the instrument's 1000 x 674 layout; the pane beside the control pane is narrower
+    // and scrolls: a click into the horizontal bar's track right of its handle shows the right side with
+    // the state and the last columns.
+    EXPECT_EQ(Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)), 0)
+        << "the state is not yet in sight";
+    Click(x, 700, 769);
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)) > 30;
+        },
+        60s))
+        << "the state never read Complete";
+    EXPECT_GT(Light(screen, firstRow), 150) << "the last columns show no values";
+    fs::copy_file(probe, shots / "cycle-view-suite.png", fs::copy_options::overwrite_existing);
+
+    // SIGTERM while the view runs: the view stops without its question (nobody may be there to answer
+    // it at the session's end) and the suite ends.
+    ::kill(orvix, SIGTERM);
+    EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
+}
