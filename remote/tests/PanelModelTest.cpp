@@ -14,11 +14,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <thread>
 
 namespace remote::test {
@@ -320,6 +323,72 @@ TEST(PanelDiscovery, TheSearchListsEachInstrumentOnceByItsWholeAddress)
     const std::vector<std::pair<std::string, int>> want = {
         {"127.0.3.3", 9}, {"127.0.3.2", 1}, {"127.0.3.10", 5}, {"127.0.3.1", 6}, {"QW-B.local", 2}};
     EXPECT_EQ(got, want);
+}
+
+// A host on 127.0.3.180 that, once asked, repeats its answer every 20 ms until told to stop (or for 20 s).
+class RepeatingAnswerer {
+public:
+    RepeatingAnswerer()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(kDiscoveryPort);
+        ::inet_pton(AF_INET, "127.0.3.180", &a.sin_addr);
+        m_ok = ::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        m_thread = std::thread([this] {
+            char buf[64];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            if (::recvfrom(m_fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len) <= 0)
+                return;
+            const std::string reply = std::string("\x01") + "127.0.3.180";
+            std::unique_lock lock(m_lock);
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!m_stop && std::chrono::steady_clock::now() < end) {
+                ::sendto(m_fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), len);
+                m_cv.wait_for(lock, std::chrono::milliseconds(20));
+            }
+            m_gaveUp = !m_stop;
+        });
+    }
+    ~RepeatingAnswerer()
+    {
+        {
+            std::scoped_lock lock(m_lock);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+        ::close(m_fd);
+    }
+    bool Ok() const { return m_ok; }
+    // Whether it stopped by itself, before anyone told it to.
+    bool GaveUp()
+    {
+        std::scoped_lock lock(m_lock);
+        return m_gaveUp;
+    }
+
+private:
+    int m_fd = -1;
+    bool m_ok = false;
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_stop = false, m_gaveUp = false;
+    std::thread m_thread;
+};
+
+// The search runs on the logon window's thread: an answer repeated without end does not hold it.
+TEST(PanelDiscovery, ARepeatedAnswerDoesNotHoldTheSearch)
+{
+    RepeatingAnswerer answerer;
+    ASSERT_TRUE(answerer.Ok());
+    std::vector<FoundInstrument> list;
+    SearchInstruments({"127.0.3.180"}, list);
+    EXPECT_FALSE(answerer.GaveUp()) << "the search ended only when the answers stopped";
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].address, "127.0.3.180");
 }
 
 TEST(PanelDiscovery, TheTypeQueryAsksOneInstrumentAndFallsBackToOne)

@@ -17,6 +17,9 @@ namespace remote::panel {
 
 namespace {
 
+// How many reply waits a target is listened to at most.
+constexpr int kListenWaits = 10;
+
 bool AddressCharacter(unsigned char c)
 {
     return std::isalnum(c) || c == '.' || c == '-' || c == '_' || c == ':';
@@ -113,7 +116,11 @@ void SearchInstruments(const std::vector<std::string>& targets, std::vector<Foun
     for (const std::string& target : targets) {
         if (!SendRequest(s.get(), target, port))
             break;
-        while (compat::net::WaitReadable(s.get(), waitMs) == 1) {
+        // Each target is listened to for a bounded time: a host that keeps answering would otherwise
+        // hold the logon window for as long as it went on.
+        const compat::net::Deadline deadline(std::max(0, waitMs) * kListenWaits);
+        while (!deadline.expired() &&
+               compat::net::WaitReadable(s.get(), std::min(waitMs, deadline.remainingMs())) == 1) {
             uint8_t reply[kMaxReply] = {};
             const ssize_t n = ::recv(s.get(), reply, sizeof reply, 0);
             if (n <= 0)

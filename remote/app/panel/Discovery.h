@@ -29,7 +29,8 @@ bool SameAddress(const std::string& a, const std::string& b);
 std::vector<std::string> DiscoveryTargets(const std::string& optionsFile);
 
 // Sends the request to each target in turn and takes the replies that arrive within waitMs of the last
-// one; each new address (not yet in list) is added with its type. Ends at the first send error.
+// one, for at most ten times waitMs per target; each new address (not yet in list) is added with its
+// type. Ends at the first send error.
 void SearchInstruments(const std::vector<std::string>& targets, std::vector<FoundInstrument>& list,
                        int waitMs = 200, uint16_t port = kDiscoveryPort);
 
