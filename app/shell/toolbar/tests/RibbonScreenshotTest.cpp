@@ -90,7 +90,7 @@ void ShowRibbon()
     shell::ToolHost host(services); // the program's own tools folder
     host.LoadTools();
     EXPECT_TRUE(problems.empty());
-    ASSERT_EQ(host.ToolCount(), 1u); // the SCPI console
+    ASSERT_EQ(host.ToolCount(), 2u); // the SCPI console and the one-key configuration tool
     ribbon->RunUpdatePass();
 
     window.show();
