@@ -1,0 +1,243 @@
+#include "terminal/glgraph/WaveGraphGL.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace glgraph {
+
+namespace {
+
+// Room around the plot: the labels stand above it.
+constexpr int kLeft = 8, kRight = 8, kTop = 28, kBottom = 6;
+constexpr COLORREF kTextColour = 0xFFFFFF;
+
+void GlColour(COLORREF c)
+{
+    glColor3ub(static_cast<GLubyte>(c & 0xFF), static_cast<GLubyte>((c >> 8) & 0xFF),
+               static_cast<GLubyte>((c >> 16) & 0xFF));
+}
+
+} // namespace
+
+std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count, int columns)
+{
+    std::vector<ColumnExtent> out;
+    if (!samples || count == 0 || columns <= 0)
+        return out;
+    out.resize(static_cast<std::size_t>(columns));
+    const auto n = static_cast<std::size_t>(columns);
+    for (std::size_t k = 0; k < count; ++k) {
+        ColumnExtent& c = out[k * n / count];
+        const double v = samples[k];
+        if (!c.filled) {
+            c.low = c.high = v;
+            c.filled = true;
+        } else {
+            c.low = std::min(c.low, v);
+            c.high = std::max(c.high, v);
+        }
+    }
+    return out;
+}
+
+void CWaveSingleGraphGL::SetSamples(std::size_t count, const double* values, double offset)
+{
+    m_offset = offset;
+    if (count == 0 || !values) {
+        m_samples.clear();
+        return;
+    }
+    m_samples.assign(values, values + count);
+}
+
+int CWaveSingleGraphGL::SetLogarithmic(bool on)
+{
+    if (m_log == on)
+        return 0;
+    m_log = on;
+    return 1;
+}
+
+double CWaveSingleGraphGL::MapY(double value, double bottom, double height) const
+{
+    double fraction = 0;
+    if (m_log) {
+        if (m_upper <= 0)
+            return bottom;
+        const double top = std::log10(m_upper);
+        const double low = top - kLogDecades;
+        const double v = value > 0 ? std::log10(value) : low;
+        fraction = (v - low) / kLogDecades;
+    } else {
+        const double span = m_upper - m_lower;
+        if (span == 0)
+            return bottom;
+        fraction = (value - m_lower) / span;
+    }
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    return bottom + fraction * height;
+}
+
+void CWaveSingleGraphGL::DrawTrace()
+{
+    auto* frame = dynamic_cast<CWaveGraphGL*>(m_graph);
+    if (!frame || m_samples.empty())
+        return;
+    const QRect plot = frame->GlPlot();
+    if (plot.width() <= 0 || plot.height() <= 0)
+        return;
+    const double xMin = std::min(frame->GetXMin(), frame->GetXMax());
+    const double xMax = std::max(frame->GetXMin(), frame->GetXMax());
+    if (m_mode == kBars)
+        drawBars(plot, xMin, xMax);
+    else
+        drawLine(plot, xMin, xMax);
+}
+
+void CWaveSingleGraphGL::drawBars(const QRect& plot, double xMin, double xMax)
+{
+    const double places = xMax - xMin + 1;
+    if (places <= 0)
+        return;
+    const double slot = plot.width() / places;
+    const double barWidth = std::max(1.0, slot * 0.6);
+    const double bottom = plot.top(), height = plot.height();
+    const double base = m_log ? bottom : MapY(std::clamp(0.0, m_lower, m_upper), bottom, height);
+    GlColour(m_colour);
+    glBegin(GL_QUADS);
+    for (std::size_t k = 0; k < m_samples.size(); ++k) {
+        const double x = m_offset + static_cast<double>(k);
+        if (x < xMin || x > xMax)
+            continue;
+        const double centre = plot.left() + (x - xMin + 0.5) * slot;
+        const double top = MapY(m_samples[k], bottom, height);
+        const double x1 = centre - barWidth / 2, x2 = centre + barWidth / 2;
+        glVertex3d(x1, base, 0);
+        glVertex3d(x2, base, 0);
+        glVertex3d(x2, top, 0);
+        glVertex3d(x1, top, 0);
+    }
+    glEnd();
+}
+
+void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
+{
+    // Only the samples of the visible range, reduced to the plot's columns.
+    const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(xMin - m_offset)));
+    const double lastX = std::floor(xMax - m_offset);
+    if (lastX < 0 || first >= m_samples.size())
+        return;
+    const std::size_t last = std::min(m_samples.size() - 1, static_cast<std::size_t>(lastX));
+    if (last < first)
+        return;
+    const std::size_t count = last - first + 1;
+    const int columns = std::min<int>(plot.width(), static_cast<int>(count));
+    const std::vector<ColumnExtent> extents = ReduceColumns(m_samples.data() + first, count, columns);
+    m_vertices.clear();
+    const double step = columns > 1 ? static_cast<double>(plot.width() - 1) / (columns - 1) : 0;
+    for (int c = 0; c < columns; ++c) {
+        const ColumnExtent& e = extents[static_cast<std::size_t>(c)];
+        if (!e.filled)
+            continue;
+        const auto x = static_cast<float>(plot.left() + c * step);
+        m_vertices.insert(m_vertices.end(),
+                          {x, static_cast<float>(MapY(e.low, plot.top(), plot.height())), 0.0f, x,
+                           static_cast<float>(MapY(e.high, plot.top(), plot.height())), 0.0f});
+    }
+    m_lastVertices = m_vertices.size() / 3;
+    GlColour(m_colour);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(m_lastVertices));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+CWaveGraphGL::CWaveGraphGL(QWidget* parent) : CQwGraphGL(parent)
+{
+    m_trace = new CWaveSingleGraphGL;
+    AddSubGraph(m_trace);
+}
+
+void CWaveGraphGL::SetVisibleRange(double upper, double lower)
+{
+    SetXMax(upper);
+    SetXMin(lower);
+    update();
+}
+
+void CWaveGraphGL::ClearTraceLayer()
+{
+    if (m_trace)
+        m_trace->Reset();
+}
+
+QRect CWaveGraphGL::GlPlot() const
+{
+    const int w = width(), h = height();
+    return QRect(kLeft, kBottom, std::max(0, w - kLeft - kRight), std::max(0, h - kTop - kBottom));
+}
+
+void CWaveGraphGL::paintGL()
+{
+    if (!m_gl.IsBound() || m_gl.GetWidth() <= 0 || m_gl.GetHeight() <= 0)
+        return;
+    BeginUpdate();
+    if (m_gl.MakeCurrent()) {
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glMatrixMode(GL_PROJECTION);
+        const int w = static_cast<int>(m_gl.GetWidth()), h = static_cast<int>(m_gl.GetHeight());
+        drawFrame(w, h);
+        for (CQwSubGraphGL* s : m_subGraphs)
+            s->DrawTrace();
+        drawLabels(w, h);
+        m_gl.SwapAndRelease();
+    }
+    EndUpdate();
+}
+
+void CWaveGraphGL::drawFrame(int, int)
+{
+    m_gl.Clear(m_background);
+    const QRect plot = GlPlot();
+    glLineWidth(1);
+    if (m_gridShown) {
+        GlColour(m_gridColour);
+        glBegin(GL_LINES);
+        for (int r = 1; r < m_rows; ++r) {
+            const int y = plot.top() + plot.height() * r / m_rows;
+            glVertex3i(plot.left(), y, -1);
+            glVertex3i(plot.left() + plot.width(), y, -1);
+        }
+        glEnd();
+    }
+    GlColour(m_gridColour);
+    glBegin(GL_LINE_LOOP);
+    glVertex3i(plot.left(), plot.top(), 1);
+    glVertex3i(plot.left() + plot.width(), plot.top(), 1);
+    glVertex3i(plot.left() + plot.width(), plot.top() + plot.height(), 1);
+    glVertex3i(plot.left(), plot.top() + plot.height(), 1);
+    glEnd();
+}
+
+void CWaveGraphGL::drawLabels(int w, int h)
+{
+    if (!m_trace)
+        return;
+    const int baseline = h - kTop + 6;
+    const std::string& name = m_trace->GetName();
+    m_gl.DrawTextAt(kLeft, baseline, 1, m_trace->GetColour(), name);
+    const int nameWidth = m_gl.GetTextExtent(name).width();
+    m_gl.DrawTextAt(kLeft + nameWidth + 16, baseline, 1, kTextColour, m_trace->GetValueText(true));
+    if (m_topLabels) {
+        char range[64];
+        std::snprintf(range, sizeof range, "%.0f - %.0f", std::min(m_xMin, m_xMax), std::max(m_xMin, m_xMax));
+        const int width = m_gl.GetTextExtent(range).width();
+        m_gl.DrawTextAt(w - kRight - width - 4, baseline, 1, kTextColour, range);
+    }
+}
+
+} // namespace glgraph

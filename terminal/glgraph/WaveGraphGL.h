@@ -1,0 +1,100 @@
+#pragma once
+
+// The wave graph of the terminal displays on the graph frame: a frame (CWaveGraphGL) with a visible X
+// range whose labels stand along its top edge, and its traces (CWaveSingleGraphGL), each a run of samples
+// drawn as a line or as one bar per sample. The histogram display draws a trace per graph, one bar per
+// harmonic order.
+//
+// A line trace is reduced before it is drawn: the samples of the visible range go into one minimum and
+// maximum per pixel column, so that the drawing follows the columns, never the samples. Bars are drawn one
+// per sample. A logarithmic trace maps its values over five decades below its upper range value.
+// User-interface thread.
+
+#include "terminal/glgraph/GraphGL.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace glgraph {
+
+// One pixel column of a reduced run: the smallest and the largest sample that fall in it.
+struct ColumnExtent {
+    double low = 0;
+    double high = 0;
+    bool filled = false;
+};
+
+// Samples [0, count) spread evenly over `columns` columns (sample k in column k * columns / count): each
+// column's extent. Empty for no samples or no columns.
+std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count, int columns);
+
+class CWaveGraphGL;
+
+class CWaveSingleGraphGL final : public CQwSubGraphGL {
+public:
+    enum DrawMode : int { kLine = 0, kBars = 2 };
+    static constexpr double kLogDecades = 5.0;
+
+    // Copies count samples (the first sits at X = offset); count 0 empties the trace.
+    void SetSamples(std::size_t count, const double* values, double offset);
+    std::size_t SampleCount() const { return m_samples.size(); }
+    const std::vector<double>& Samples() const { return m_samples; }
+    double Offset() const { return m_offset; }
+    void SetYRange(double top, double bottom) { SetRange(top, bottom); }
+    void SetDrawMode(int mode) { m_mode = mode; }
+    int DrawMode() const { return m_mode; }
+    // 1 when it changed.
+    int SetLogarithmic(bool on);
+    bool Logarithmic() const { return m_log; }
+    void SetSecondColour(COLORREF colour) { m_second = colour; }
+    COLORREF SecondColour() const { return m_second; }
+
+    // The window Y (origin bottom) of a value in a plot of that height; values beyond the range are cut.
+    double MapY(double value, double bottom, double height) const;
+    // What the last line drawing copied into the vertex list: two points per filled column.
+    std::size_t LastVertexCount() const { return m_lastVertices; }
+
+    void DrawTrace() override;
+    void Reset() override { m_samples.clear(); }
+
+private:
+    void drawBars(const QRect& plot, double xMin, double xMax);
+    void drawLine(const QRect& plot, double xMin, double xMax);
+
+    std::vector<double> m_samples;
+    double m_offset = 0;
+    int m_mode = kLine;
+    bool m_log = false;
+    COLORREF m_second = 0xE6E6E6;
+    std::size_t m_lastVertices = 0;
+    std::vector<float> m_vertices;
+};
+
+class CWaveGraphGL final : public CQwGraphGL {
+public:
+    explicit CWaveGraphGL(QWidget* parent = nullptr);
+
+    // The visible X range (upper, lower), as the histogram gives it: (end order, start order).
+    void SetVisibleRange(double upper, double lower);
+    // The X labels along the top as one range text ("5 - 50").
+    void SetTopRangeLabels(bool on) { m_topLabels = on; }
+    CWaveSingleGraphGL* Trace() { return m_trace; }
+    // Empties the trace's data (the layer drawn over the frame).
+    void ClearTraceLayer();
+    void Refresh() { update(); }
+
+    // The plot rectangle in window coordinates with the origin at the bottom (what paintGL draws in).
+    QRect GlPlot() const;
+
+protected:
+    void paintGL() override;
+
+private:
+    void drawFrame(int w, int h);
+    void drawLabels(int w, int h);
+
+    CWaveSingleGraphGL* m_trace = nullptr; // listed in the frame, which deletes it
+    bool m_topLabels = true;
+};
+
+} // namespace glgraph
