@@ -249,9 +249,12 @@ void CycMeasImple::OnDeviceEvent(int event)
             Show(m_lastRecord);
         RebuildControlPane();
     } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        if (m_device)
-            m_device->StopView(kViewName, kViewMode);
-        m_running = false;
+        // A measurement the device can no longer finish ends as a stop does: the module leaves its
+        // measuring state (it refused every later settings record and start) and the control pane is
+        // editable again. The instrument is not told: there is no link to tell it over.
+        if (m_running.load())
+            SendModuleEvent(cycle::kReset, nullptr, nullptr);
+        StopView();
     }
 }
 

@@ -2,7 +2,9 @@
 // and a device list holding a simulated QW760, under an X server of the test's own, driven with the mouse.
 // Connecting from the panel, opening 周期 in the device tree and pressing 开始 runs the measurement of the
 // stored cycle count on the simulator: the state ends "Complete" with the cycles' values in the table and the
-// trends drawn (screenshots/cycle-view-suite.png). SIGTERM while the view runs ends the suite with 0.
+// trends drawn (screenshots/cycle-view-suite.png). SIGTERM while the view runs ends the suite with 0. A
+// disconnect from the panel during a long measurement ends it: the state reads Reset, the control pane is
+// editable again.
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/WaitUntil.h"
@@ -30,6 +32,7 @@ namespace {
 
 // Each test program takes its addresses from a range of its own.
 constexpr const char* kSimAddress = "127.0.3.40";
+constexpr const char* kDisconnectSimAddress = "127.0.3.41";
 
 // Runs a tool to its end; whether it ended with 0.
 bool Tool(const support::XServer& x, const std::vector<std::string>& args)
@@ -79,15 +82,12 @@ bool Black(const QImage& image, int px, int py)
     return !image.isNull() && image.pixel(px, py) == qRgb(0, 0, 0);
 }
 
-} // namespace
-
-TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
+// The main program as the run command starts it, on its own data folder (tag) with a device list holding
+// the simulator as a QW760; connected from the panel with the cycle view opened from the device tree. The
+// program's process, or 0 when it did not come so far.
+pid_t OpenCycleView(const support::XServer& x, const support::SimProcess& sim, const char* address,
+                    const fs::path& root)
 {
-    support::SimProcess sim({"--address", kSimAddress, "--wander", "1"});
-    ASSERT_TRUE(sim.started());
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "cycle-suite";
     fs::create_directories(root / "run");
     fs::create_directories(root / "app_data");
     fs::permissions(root / "run", fs::perms::owner_all);
@@ -95,8 +95,8 @@ TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     std::ofstream(root / "app_data/qw_devs.xml")
         << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
-        << "<dev type=\"QW760\" name=\"QW-IP:" << kSimAddress << "\" id=\"Name1\" senvenChannel=\"0\" "
-        << "comtype=\"0\" ETHERNET_IP=\"" << kSimAddress << "\" ETHERNET_PORT=\"" << sim.port()
+        << "<dev type=\"QW760\" name=\"QW-IP:" << address << "\" id=\"Name1\" senvenChannel=\"0\" "
+        << "comtype=\"0\" ETHERNET_IP=\"" << address << "\" ETHERNET_PORT=\"" << sim.port()
         << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
            "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
            "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
@@ -113,25 +113,37 @@ TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
                        {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
                         "XDG_RUNTIME_DIR=" + (root / "run").string(), "ASAN_OPTIONS=" + asan,
                         "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
-    ASSERT_GT(orvix, 0);
-    ASSERT_TRUE(Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}));
-
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    const fs::path probe = root / "probe.png";
-    QImage screen;
+    if (orvix <= 0 || !Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}))
+        return 0;
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its leaves
     // 矢量, FFT, 周期, ...), the device panel on the right with its connect button, the view in between.
     Click(x, 1043, 233); // 连接 on the device panel
     // The view opens on the leaf; its module pane is black where the main window's empty work area was grey.
-    ASSERT_TRUE(support::WaitUntil(
+    const bool opened = support::WaitUntil(
         [&] {
             Click(x, 76, 226, 2);
-            screen = Screen(x, probe);
-            return Black(screen, 300, 300);
+            return Black(Screen(x, root / "probe.png"), 300, 300);
         },
-        60s))
-        << "the cycle view did not open";
+        60s);
+    EXPECT_TRUE(opened) << "the cycle view did not open";
+    return orvix;
+}
+
+} // namespace
+
+TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
+{
+    support::SimProcess sim({"--address", kSimAddress, "--wander", "1"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "cycle-suite";
+    const pid_t orvix = OpenCycleView(x, sim, kSimAddress, root);
+    ASSERT_GT(orvix, 0);
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path probe = root / "probe.png";
+    QImage screen;
     Click(x, 30, 50); // 开始 on the view's ribbon tab
     // The first row's cycle number and values (frequency, U2, I3) in the table's light text.
     const QRect firstRow(280, 204, 450, 22);
@@ -160,6 +172,57 @@ TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
 
     // SIGTERM while the view runs: the view stops without its question (nobody may be there to answer
     // it at the session's end) and the suite ends.
+    ::kill(orvix, SIGTERM);
+    EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
+}
+
+TEST(CycleViewInSuite, ADisconnectDuringAMeasurementEndsIt)
+{
+    support::SimProcess sim({"--address", kDisconnectSimAddress});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "cycle-disconnect";
+    const pid_t orvix = OpenCycleView(x, sim, kDisconnectSimAddress, root);
+    ASSERT_GT(orvix, 0);
+    const fs::path probe = root / "probe.png";
+    QImage screen;
+    // 4000 cycles of 50 Hz: the measurement runs for 80 s, longer than the test looks.
+    Click(x, 215, 87, 3); // 周期数
+    Tool(x, {"xdotool", "type", "--delay", "50", "4000"});
+    Tool(x, {"xdotool", "key", "Return"});
+    Click(x, 30, 50);                     // 开始
+    Click(x, 700, 769);                   // the right side, with the state
+    const QRect state(495, 152, 245, 28); // the state's value, right of its label
+    const QColor measuring(7, 226, 7);
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return Count(screen, state, measuring) > 30;
+        },
+        60s))
+        << "the measurement did not start";
+    // While it runs, the control pane's texts are greyed (read-only).
+    const QRect controlRow(790, 175, 160, 135);
+    const auto dark = [&](const QImage& image) {
+        int n = 0;
+        for (int y = controlRow.top(); y <= controlRow.bottom(); ++y)
+            for (int px = controlRow.left(); px <= controlRow.right(); ++px)
+                n += QColor(image.pixel(px, y)).value() < 60 ? 1 : 0;
+        return n;
+    };
+    EXPECT_LT(dark(screen), 20);
+    Click(x, 1196, 233); // 断开 on the device panel
+    // The module leaves its measuring state (the state reads Reset in white) and the control pane is
+    // editable again.
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return Count(screen, state, measuring) == 0 && Count(screen, state, QColor(255, 255, 255)) > 30 &&
+                   dark(screen) > 100;
+        },
+        30s))
+        << "the measurement went on after the disconnect";
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
 }
