@@ -1,0 +1,349 @@
+#include "views/Binpane/HistoInvokeView.h"
+
+#include "app/device/IDevController.h"
+#include "app/sdk/IDevice.h"
+#include "base/MemBuffer.h"
+#include "base/SmartPtr.h"
+#include "views/Binpane/HistogramCtrlView.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMessageBox>
+
+#include "compat/ui/Ribbon.h"
+
+namespace binpane {
+
+namespace {
+
+// Byte of the device information of kind 2 that asks for a pass through display mode 0 before the view's
+// own mode.
+constexpr std::size_t kModeDetourByte = 80;
+
+QComboBox* ListOf(QAction* control)
+{
+    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
+    return ribbon ? ribbon->ComboBox() : nullptr;
+}
+
+} // namespace
+
+int CHistogramCfgInvoker::GetFunction(int trace)
+{
+    int value = 0;
+    return GetIndexed(kFunction, trace, value) ? value : 0;
+}
+
+int CHistogramCfgInvoker::GetElement(int trace)
+{
+    int value = 0;
+    return GetIndexed(kElement, trace, value) ? value : 0;
+}
+
+CHistoInvokeView::CHistoInvokeView() : CInvokeViewBase("Binstack.dll", 8, AttachRecord::AsGiven) {}
+
+CHistoInvokeView::~CHistoInvokeView()
+{
+    StopMeasure();
+    LeaveDevice(nullptr);
+}
+
+void CHistoInvokeView::LeaveDevice(IBase* view)
+{
+    if (!m_device)
+        return;
+    // Unsubscribe returns only once no callback of the subscription runs.
+    if (!m_connectedId.empty())
+        m_device->Unsubscribe(m_connectedId);
+    if (!m_disconnectedId.empty())
+        m_device->Unsubscribe(m_disconnectedId);
+    m_connectedId.clear();
+    m_disconnectedId.clear();
+    if (view)
+        m_device->RemoveDisplay(view);
+}
+
+void CHistoInvokeView::SetControlPane(QWidget* control)
+{
+    LivePane::SetControlPane(control);
+    m_ctrl = dynamic_cast<HistogramCtrlView*>(control);
+}
+
+int CHistoInvokeView::Attach(const void* hostTable, QwInfo* info)
+{
+    const int attached = CInvokeViewBase::Attach(hostTable, info);
+    if (Display())
+        BindSettings(m_invoker);
+    m_lastRecord = info;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_ctrl)
+                m_ctrl->BuildRows();
+        },
+        Qt::QueuedConnection);
+    return attached;
+}
+
+void CHistoInvokeView::Show(QwInfo* info)
+{
+    CInvokeViewBase::Show(info);
+    if (info)
+        m_lastRecord = info;
+    const bool live = m_state == 1;
+    QMetaObject::invokeMethod(
+        this,
+        [this, live] {
+            if (m_ctrl) {
+                m_ctrl->BuildRows();
+                m_ctrl->FillElements(live);
+            }
+        },
+        Qt::QueuedConnection);
+}
+
+void CHistoInvokeView::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
+                              int headerLength, int sampleLength, int extendedLength)
+{
+    if (m_running.load())
+        CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
+}
+
+void CHistoInvokeView::SetSource(void* source)
+{
+    if (!source)
+        return;
+    LeaveDevice(nullptr);
+    m_device = static_cast<IDevice*>(source);
+    m_controller = nullptr;
+    // The callbacks come on the device's threads: they only post the event to this pane, which
+    // unsubscribes before it goes.
+    const auto poster = [this](int event) {
+        return [this, event](void*) {
+            QMetaObject::invokeMethod(
+                this, [this, event] { onDeviceEvent(event); }, Qt::QueuedConnection);
+        };
+    };
+    m_connectedId = m_device->Subscribe(DevEvent::Connected, poster(static_cast<int>(DevEvent::Connected)));
+    m_disconnectedId =
+        m_device->Subscribe(DevEvent::Disconnected, poster(static_cast<int>(DevEvent::Disconnected)));
+    void* controller = nullptr;
+    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
+        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
+    m_state = m_device->GetState();
+    OnConnection(m_device->IsConnected());
+}
+
+void CHistoInvokeView::onDeviceEvent(int event)
+{
+    if (event == static_cast<int>(DevEvent::Connected)) {
+        OnConnection(true);
+    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
+        m_connected = false;
+        if (m_ctrl)
+            m_ctrl->FillElements(false);
+        if (m_device)
+            m_device->StopView(kViewName, kViewMode);
+        m_running.exchange(false);
+    }
+}
+
+void CHistoInvokeView::OnConnection(bool connected)
+{
+    if (connected && m_connected)
+        return;
+    if (!connected) {
+        m_connected = false;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_ctrl)
+                    m_ctrl->FillElements(false);
+            },
+            Qt::QueuedConnection);
+        return;
+    }
+    if (m_lastRecord)
+        CInvokeViewBase::Show(m_lastRecord);
+    if (m_controller)
+        m_controller->SetHarmonicsOrder(0, 128);
+    // The lists take the module's stored range first: the pending write then gives back what it holds.
+    if (Display()) {
+        m_storedStart = m_invoker.GetStart();
+        m_storedEnd = m_invoker.GetEnd();
+    }
+    m_startPending = m_endPending = true;
+    m_connected = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_ctrl)
+                m_ctrl->FillElements(true);
+        },
+        Qt::QueuedConnection);
+}
+
+void CHistoInvokeView::StartMeasure()
+{
+    if (!m_device || !m_device->Connect(kViewName))
+        return;
+    if (!m_device->StartView(kViewName, kViewMode, true))
+        return;
+    m_running.exchange(true);
+    Utility::SmartPtr<Utility::MemBuffer> info(new Utility::MemBuffer);
+    Utility::MemBuffer* buffer = info.get();
+    if (m_device->GetInfoData(2, &buffer, 0) != 0 || !m_controller)
+        return;
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer->GetBuffer());
+    if (bytes && buffer->GetSize() > kModeDetourByte && bytes[kModeDetourByte] != 0)
+        m_controller->SetDisplayMode(0);
+    m_controller->SetDisplayMode(kViewMode);
+}
+
+void CHistoInvokeView::StopView()
+{
+    if (m_device)
+        m_device->StopView(kViewName, kViewMode);
+    m_running.exchange(false);
+}
+
+void CHistoInvokeView::StopMeasure()
+{
+    StopView();
+    if (m_device)
+        m_device->Disconnect(kViewName);
+}
+
+void CHistoInvokeView::ShowTraces(int format)
+{
+    m_invoker.SetFormat(format);
+    m_invoker.Apply(CHistogramCfgInvoker::kFormat);
+}
+
+void CHistoInvokeView::ChooseFunction(int trace, int code)
+{
+    m_invoker.SetCurrent(trace);
+    m_invoker.Apply(CHistogramCfgInvoker::kCurrent);
+    m_invoker.SetFunction(trace, code);
+    m_invoker.Apply(CHistogramCfgInvoker::kFunction, trace);
+    update();
+}
+
+void CHistoInvokeView::ChooseElement(int trace, int element)
+{
+    m_invoker.SetCurrent(trace);
+    m_invoker.Apply(CHistogramCfgInvoker::kCurrent);
+    m_invoker.SetElement(trace, element);
+    m_invoker.Apply(CHistogramCfgInvoker::kElement, trace);
+    update();
+}
+
+void CHistoInvokeView::notice(const QString& text)
+{
+    m_lastNotice = text;
+    if (!m_showNotices)
+        return;
+    auto* box = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("提示"), text, QMessageBox::Ok, window());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void CHistoInvokeView::updateOrderList(QAction* control, bool start)
+{
+    QComboBox* list = ListOf(control);
+    if (!list || list->hasFocus())
+        return;
+    if (list->currentIndex() < 0) {
+        list->clear();
+        for (int k = 0; k < kOrders; ++k)
+            list->addItem(QString::number(k));
+        list->setCurrentIndex(0);
+    }
+    int& stored = start ? m_storedStart : m_storedEnd;
+    if (stored >= 0 && stored < kOrders) {
+        list->setCurrentIndex(stored);
+        stored = -1;
+    }
+    bool& pending = start ? m_startPending : m_endPending;
+    if (!pending)
+        return;
+    pending = false;
+    const int position = list->currentIndex();
+    const int module = start ? m_invoker.GetStart() : m_invoker.GetEnd();
+    if (module == position)
+        return;
+    if (start) {
+        m_invoker.SetStart(position);
+        m_invoker.Apply(CHistogramCfgInvoker::kStart);
+    } else {
+        m_invoker.SetEnd(position);
+        m_invoker.Apply(CHistogramCfgInvoker::kEnd);
+    }
+}
+
+void CHistoInvokeView::commandOrderList(QAction* control, bool start)
+{
+    QComboBox* list = ListOf(control);
+    if (!list || list->hasFocus())
+        return;
+    const int position = list->currentIndex();
+    if (start) {
+        m_invoker.SetStart(position);
+        m_invoker.Apply(CHistogramCfgInvoker::kStart);
+    } else {
+        m_invoker.SetEnd(position);
+        m_invoker.Apply(CHistogramCfgInvoker::kEnd);
+    }
+    const int module = start ? m_invoker.GetStart() : m_invoker.GetEnd();
+    if (module == position)
+        return;
+    notice(start ? QStringLiteral("开始次数必须小于结束次数!") : QStringLiteral("结束次数必须大于开始次数!"));
+    if (module >= 0 && module < list->count())
+        list->setCurrentIndex(module);
+}
+
+void CHistoInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QAction* control)
+{
+    if (!update)
+        return;
+    switch (update->id) {
+    case kStart:
+        update->Enable(!IsRunning());
+        break;
+    case kStop:
+        update->Enable(IsRunning());
+        break;
+    case kStartOrderList:
+        updateOrderList(control, true);
+        break;
+    case kEndOrderList:
+        updateOrderList(control, false);
+        break;
+    default:
+        break;
+    }
+}
+
+void CHistoInvokeView::OnRibbonCommand(int id, QAction* control)
+{
+    if (!control)
+        return;
+    switch (id) {
+    case kStartOrderList:
+        commandOrderList(control, true);
+        break;
+    case kEndOrderList:
+        commandOrderList(control, false);
+        break;
+    case kStart:
+        StartMeasure();
+        break;
+    case kStop:
+        StopView();
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace binpane

@@ -1,0 +1,103 @@
+// Binpane: the histogram view plug-in. Its main view splits into the pane that hosts the histogram display
+// module (three quarters of the width) and the control pane; the export hands the host its descriptor.
+#include "compat/resource/Resource.h"
+#include "views/Binpane/HistogramCtrlView.h"
+#include "views/Binpane/HistoInvokeView.h"
+#include "views/host/MainView.h"
+#include "views/host/PluginApp.h"
+
+namespace binpane {
+
+namespace {
+
+// The view's ribbon tab. It lives in the code rather than in a resource table: the plug-in exports
+// GetInterface only, and a resource table is found through an export of its own.
+const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
+<Settings CompactMode="1">
+  <CommandBars>
+    <CommandBars>
+      <CommandBar Class="CXTPRibbonBar">
+        <Tabs>
+          <Tab Caption="柱状视图" Id="1">
+            <Groups>
+              <Group Caption="模式切换" Id="30001">
+                <Controls>
+                  <Control Class="CXTPControlButton" Id="7001" Caption="开始" TooltipText="开始" Icon="0"/>
+                  <Control Class="CXTPControlButton" Id="7002" Caption="停止" TooltipText="结束" Icon="1"/>
+                </Controls>
+              </Group>
+              <Group Caption="显示配置" Id="30002">
+                <Controls>
+                  <Control Class="CXTPControlComboBox" Id="100" Caption="开始" TooltipText="选择开始次数" CommandBarId="500" Width="103"/>
+                  <Control Class="CXTPControlComboBox" Id="101" Caption="结束" TooltipText="选择结束次数" CommandBarId="501" Width="103"/>
+                </Controls>
+              </Group>
+            </Groups>
+          </Tab>
+        </Tabs>
+      </CommandBar>
+      <CommandBar Class="CXTPControlComboBoxList" BarID="500">
+        <Items Count="0"/>
+      </CommandBar>
+      <CommandBar Class="CXTPControlComboBoxList" BarID="501">
+        <Items Count="0"/>
+      </CommandBar>
+    </CommandBars>
+  </CommandBars>
+</Settings>
+)";
+
+} // namespace
+
+class CHistogramMainView final : public views::MainView<IQwDisplay> {
+public:
+    CHistogramMainView()
+        : MainView(views::ViewShape{CHistoInvokeView::kViewName, [] { return new CHistoInvokeView; },
+                                    [](views::LivePane* pane) {
+                                        return new HistogramCtrlView(static_cast<CHistoInvokeView*>(pane));
+                                    },
+                                    views::ThreeQuartersWidth})
+    {
+    }
+
+protected:
+    ~CHistogramMainView() override
+    {
+        // The device holds this object as a display and the pane's subscriptions call into the pane:
+        // both end before either goes.
+        if (auto* pane = dynamic_cast<CHistoInvokeView*>(Frame().Pane()))
+            pane->LeaveDevice(static_cast<IAnalysis*>(this));
+    }
+};
+
+int ToolbarInfo(::ToolbarInfo* info);
+
+views::PluginApp& App()
+{
+    static views::PluginSpec spec = [] {
+        views::PluginSpec s;
+        s.name = CHistoInvokeView::kViewName;
+        s.kind = 1;
+        s.picture = "skin/toolbar/QW41QW44Numeric.png";
+        s.create = views::CreateView<CHistogramMainView, IAnalysis>;
+        s.toolbar = ToolbarInfo;
+        return s;
+    }();
+    static auto* app = new views::PluginApp(spec, compat::CurrentModule());
+    return *app;
+}
+
+int ToolbarInfo(::ToolbarInfo* info)
+{
+    if (!App().FillToolbarInfo(info))
+        return 0;
+    info->ribbon = kRibbon;
+    return 1;
+}
+
+} // namespace binpane
+
+extern "C" ORVIX_EXPORT int GetInterface(const wchar_t*, ViewPluginDesc* desc)
+{
+    return binpane::App().FillDesc(desc);
+}
