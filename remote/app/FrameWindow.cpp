@@ -136,7 +136,10 @@ FrameWindow::~FrameWindow()
     FinalClose();
     delete m_waiting;
     m_panel.reset();
-    m_app.DeregisterConnection(this, m_exitCode);
+    // A window the application never took (a cancelled new connection, a full list) was never counted:
+    // it must not look like a lost session and end the program.
+    if (m_registered)
+        m_app.DeregisterConnection(this, m_exitCode);
 }
 
 void FrameWindow::BuildToolbar()

@@ -73,6 +73,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class RVWviewerApp; // marks the window registered
     // ViewerHost: called from the session's threads, queued to this window.
     void PostUpdateRequest(int kind) override;
     void InvalidateRects(std::vector<Rect> rects) override;
@@ -122,7 +123,8 @@ private:
     std::atomic<bool> m_closing{false};
     bool m_closed = false;
     bool m_singleWindowSelect = false;
-    int m_exitCode = 0; // handed to the application when the window goes: 1 when the session never ran
+    int m_exitCode = 0;        // handed to the application when the window goes: 1 when the session never ran
+    bool m_registered = false; // in the application's list: only then does it leave it when it goes
     // The front panel (after the connection, so that it goes first) and the waiting box while connecting.
     std::unique_ptr<panel::CPanelFrame> m_panel;
     panel::WaitingBox* m_waiting = nullptr;

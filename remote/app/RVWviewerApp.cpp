@@ -174,6 +174,7 @@ bool RVWviewerApp::RegisterConnection(FrameWindow* window)
         return false;
     }
     m_clients.push_back(window);
+    window->m_registered = true;
     Log(4, "Registered connection with app\n");
     return true;
 }

@@ -276,6 +276,27 @@ TEST_F(SessionDialogTest, ACancelledNewConnectionOpensNoSession)
     EXPECT_EQ(app.Connections(), 0u);
 }
 
+// Cancelled from a running session (the frame command, inside the program's event loop), the dialog ends
+// neither that session nor the program.
+TEST_F(SessionDialogTest, ACancelledNewConnectionLeavesTheProgramRunning)
+{
+    RVWviewerApp app;
+    auto* running = new FrameWindow(app, app.Options(), "127.0.0.1", 5900);
+    ASSERT_TRUE(app.RegisterConnection(running));
+    QTimer::singleShot(0, [&app] {
+        QTimer::singleShot(0, [] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->objectName() == "135")
+                    d->reject();
+        });
+        EXPECT_FALSE(app.NewConnectionFromDialog());
+        QTimer::singleShot(0, [] { QCoreApplication::exit(7); });
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 7) << "the program was told to end";
+    EXPECT_EQ(app.Connections(), 1u);
+    delete running;
+}
+
 // The frame's context menu runs the frame command it offers: New Connection... opens the session dialog
 // (cancelled here, so no session is added).
 TEST_F(SessionDialogTest, TheContextMenuOpensANewConnectionsDialog)
