@@ -109,7 +109,7 @@ std::optional<TrendSettings> DecodeTrendSettings(std::span<const uint8_t> in, co
         // A colour of 0 is refused when set, and the limits never cross.
         if (t.colour == 0 || t.colour > 0xFFFFFF || !InRange(t.item, 0, kItemRows - 1) ||
             !InRange(t.order, 0, kMaxOrder) || !IsFlag(t.enabled) || !std::isfinite(t.upper) ||
-            !std::isfinite(t.lower) || !(t.lower < t.upper))
+            !std::isfinite(t.lower) || !(t.lower <= t.upper))
             return std::nullopt;
     }
     s.lastTraced = i32(kLastTracedAt);

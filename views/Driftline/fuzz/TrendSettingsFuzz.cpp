@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int n = 0; n < trend::kTrendCount; ++n) {
         const auto& t = s->trends[n];
         const auto& a = s->traces[n];
-        if (t.item < 0 || t.item >= trend::kItemRows || !(t.lower < t.upper) || !std::isfinite(t.upper) ||
+        if (t.item < 0 || t.item >= trend::kItemRows || !(t.lower <= t.upper) || !std::isfinite(t.upper) ||
             a.screen >= s->screenCount || a.screen < -1 || a.traceId != -1)
             std::abort();
     }

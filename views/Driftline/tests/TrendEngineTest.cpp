@@ -1,0 +1,210 @@
+// The trend engine on real charts (offscreen), fed the data family's frame fixtures.
+#include "views/Driftline/TrendEngine.h"
+
+#include "base/ProgramFolder.h"
+#include "chart/IChartform.h"
+#include "chart/IWaveRow.h"
+#include "data/tests/FakeQwInfo.h"
+#include "data/tests/FrameFixture.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+class QtEnvironment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_app = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    void TearDown() override { m_app.reset(); }
+
+private:
+    int m_argc = 1;
+    char m_name[24] = "DriftlineEngineTests";
+    char* m_argv[2] = {m_name, nullptr};
+    std::unique_ptr<QApplication> m_app;
+};
+[[maybe_unused]] testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+class TrendEngine : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::mkdir(Utility::GetConfigFolder().c_str(), 0755);
+        path = Utility::JoinPath(Utility::GetConfigFolder(),
+                                 testing::UnitTest::GetInstance()->current_test_info()->name());
+        for (auto& p : panes)
+            p = std::make_unique<QWidget>();
+    }
+    std::unique_ptr<trend::CQwSubdisplay> Make(unsigned rateMs = 1000)
+    {
+        auto e = std::make_unique<trend::CQwSubdisplay>(path);
+        e->AttachInfo(&info);
+        e->BuildScreens([this](int n) { return panes[n].get(); }, [rateMs] { return rateMs; });
+        return e;
+    }
+    void Feed(trend::CQwSubdisplay& e, const std::string& fixture)
+    {
+        const auto frame = data::test::LoadFrame(fixture);
+        e.CopyFrame(frame.data(), static_cast<int>(frame.size()));
+        e.ProcessFrame();
+    }
+    int ChannelCount(trend::CQwSubdisplay& e, int screen) { return e.Row(screen)->GetChannelCount(); }
+
+    std::string path;
+    data::test::FakeQwInfo info{7};
+    std::array<std::unique_ptr<QWidget>, 4> panes;
+};
+
+TEST_F(TrendEngine, FirstStartShowsOneEmptyScreenOf150Seconds)
+{
+    auto e = Make();
+    EXPECT_EQ(e->ScreenCount(), 1);
+    ASSERT_NE(e->Chart(0), nullptr);
+    EXPECT_EQ(e->Chart(1), nullptr);
+    double lo = -1, hi = -1;
+    e->Chart(0)->GetXRange(&lo, &hi);
+    EXPECT_EQ(lo, 0);
+    EXPECT_EQ(hi, 150);
+    EXPECT_EQ(ChannelCount(*e, 0), 0);
+}
+
+TEST_F(TrendEngine, SwitchingOnGivesACaptionedTraceThatFollowsTheFrames)
+{
+    auto e = Make();
+    e->ChangeSetting(0, trend::kEnabled, 1);
+    EXPECT_EQ(e->Caption(0), L"T1 Urms1 --- ---");
+    Feed(*e, "normal");
+    // Element 1's Urms in the fixture is 229.87654 V; one value seen is both bounds.
+    EXPECT_EQ(e->Caption(0), L"T1 Urms1 229.8765V 229.8765V");
+    const int id = e->Settings().traces[0].traceId;
+    double lo = 0, hi = 0;
+    e->Row(0)->GetChannelRange(id, &lo, &hi);
+    EXPECT_DOUBLE_EQ(lo, 229.87654 - 1);
+    EXPECT_DOUBLE_EQ(hi, 229.87654 + 1);
+    Feed(*e, "normal");
+    EXPECT_EQ(e->Row(0)->GetSampleCount(id), 2);
+    double x = 0, y = 0;
+    e->Row(0)->GetSample(id, 1, &x, &y);
+    EXPECT_DOUBLE_EQ(y, 229.87654);
+    EXPECT_DOUBLE_EQ(x, 1.0); // one update interval later
+    EXPECT_DOUBLE_EQ(e->ElapsedTime(), 2.0);
+
+    // Off hides the trace and keeps its samples.
+    e->ChangeSetting(0, trend::kEnabled, 0);
+    EXPECT_EQ(e->Row(0)->GetSampleCount(id), 2);
+    EXPECT_EQ(e->Settings().traces[0].traceId, id);
+}
+
+TEST_F(TrendEngine, ValuesWithALargePrefixPlotInTheItemsOwnUnit)
+{
+    // Element 1's WS is 1500000 VAh, shown as 1.5 "M"; element 3's Uac is 12000000 V; element 2's P 1234.5 W.
+    struct Case {
+        int item;
+        int element;
+        double value;
+    } cases[] = {{67, 0, 1500000.0}, {6, 2, 12000000.0}, {10, 1, 1234.5}};
+    auto e = Make();
+    for (int k = 0; k < 3; ++k) {
+        e->ChangeSetting(k, trend::kItem, cases[k].item);
+        e->ChangeSetting(k, trend::kElement, cases[k].element);
+        e->ChangeSetting(k, trend::kEnabled, 1);
+    }
+    Feed(*e, "normal");
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const int id = e->Settings().traces[k].traceId;
+        ASSERT_EQ(e->Row(0)->GetSampleCount(id), 1);
+        double x = 0, y = 0;
+        e->Row(0)->GetSample(id, 0, &x, &y);
+        EXPECT_DOUBLE_EQ(y, cases[k].value);
+        EXPECT_DOUBLE_EQ(e->Settings().trends[k].largest, cases[k].value);
+    }
+}
+
+TEST_F(TrendEngine, FourScreensToTwoRedealEveryTraceAsTrendModTwo)
+{
+    auto e = Make();
+    e->ChangeSetting(0, trend::kScreenIndex, 3);
+    ASSERT_EQ(e->ScreenCount(), 4);
+    for (int t = 0; t < 16; ++t)
+        e->ChangeSetting(t, trend::kEnabled, 1);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ(ChannelCount(*e, s), 4) << s;
+    e->ChangeSetting(0, trend::kScreen, 3); // trend 1 moved by hand
+    e->ChangeSetting(0, trend::kScreenIndex, 1);
+    ASSERT_EQ(e->ScreenCount(), 2);
+    EXPECT_EQ(e->Chart(2), nullptr);
+    EXPECT_EQ(ChannelCount(*e, 0), 8);
+    EXPECT_EQ(ChannelCount(*e, 1), 8);
+    for (int t = 0; t < 16; ++t) {
+        EXPECT_EQ(e->Settings().traces[t].screen, t % 2) << t;
+        EXPECT_NE(e->Settings().traces[t].traceId, -1) << t;
+    }
+    EXPECT_EQ(e->Caption(3), L"T4 Imn1 --- ---");
+}
+
+TEST_F(TrendEngine, LimitEditsThatWouldCrossAreRefused)
+{
+    auto e = Make();
+    e->ChangeSetting(0, trend::kAutoScale, 0);
+    e->ChangeSetting(0, trend::kEnabled, 1);
+    EXPECT_EQ(e->Caption(0), L"T1 Urms1 -100.0000V 100.0000V");
+    struct Case {
+        int code;
+        double value;
+        double lower, upper;
+    } cases[] = {
+        {trend::kUpperChecked, -150, -100, 100}, // below the lower limit
+        {trend::kLowerChecked, 150, -100, 100},  // above the upper limit
+        {trend::kUpperChecked, 3, -100, 3},      {trend::kLowerChecked, 5, -100, 3},
+        {trend::kLowerChecked, -2.5, -2.5, 3},
+    };
+    for (const auto& c : cases) {
+        e->ChangeSetting(0, c.code, c.value);
+        EXPECT_EQ(e->ReadSetting(0, trend::kLowerChecked), c.lower) << c.value;
+        EXPECT_EQ(e->ReadSetting(0, trend::kUpperChecked), c.upper) << c.value;
+    }
+    EXPECT_EQ(e->Caption(0), L"T1 Urms1 -2.5000V 3.0000V");
+}
+
+TEST_F(TrendEngine, SettingsSurviveTheEngine)
+{
+    {
+        auto e = Make();
+        e->ChangeSetting(0, trend::kScreenIndex, 2);
+        e->ChangeSetting(4, trend::kEnabled, 1);
+        e->ChangeSetting(0, trend::kTimeBase, 5);
+    }
+    auto e = Make();
+    EXPECT_EQ(e->ScreenCount(), 3);
+    EXPECT_EQ(e->Settings().timeBase, 5);
+    EXPECT_EQ(e->Settings().trends[4].enabled, 1);
+    EXPECT_EQ(e->Settings().traces[4].screen, 1);
+    EXPECT_NE(e->Settings().traces[4].traceId, -1);
+    double lo = -1, hi = -1;
+    e->Chart(2)->GetXRange(&lo, &hi);
+    EXPECT_EQ(hi, 7500);
+}
+
+TEST(TrendTexts, CursorAndNumberTexts)
+{
+    EXPECT_EQ(trend::CursorLabelText(0.05, 1.5, L"V")[1], L"x = 50.00ms");
+    EXPECT_EQ(trend::CursorLabelText(0.05, 1.5, L"V")[0], L"y = 1.5000V");
+    EXPECT_EQ(trend::CursorLabelText(2e-8, 0, L"")[1], L"x = 20.00ns");
+    EXPECT_EQ(trend::CursorLabelText(1e-12, 0, L"")[1], L"x = 0.00ns");
+    EXPECT_EQ(trend::CursorLabelText(12.5, 0, L"")[1], L"x = 12.50s");
+    EXPECT_EQ(trend::FormatTrendNumber(-100), L"-100.0000");
+    EXPECT_EQ(trend::FormatTrendNumber(1500000), L"1.5000e+06");
+}
+
+} // namespace
