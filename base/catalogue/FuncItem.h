@@ -89,6 +89,11 @@ public:
                         const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element,
                         int order, std::wstring& name, std::wstring& value, std::wstring& unit,
                         std::wstring& elementText, std::wstring& prefix, std::wstring& orderText) const;
+    // The number text and its SI prefix alone, as the call above gives them: for a caller that shows
+    // many updates of one item and has taken its caption and unit once.
+    int GetItemValue(const QW_DATA_HDR* header, const QW_DATA* sample, const QW_DATA_EX* extended,
+                     const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element, int order,
+                     std::wstring& value, std::wstring& prefix) const;
     // Caption parts of an item: display name, unit, element text and order text.
     void GetItemInfo(const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element, int order,
                      std::wstring& name, std::wstring& unit, std::wstring& elementText,
@@ -116,6 +121,10 @@ public:
 
 private:
     void UpdateLayout();
+    // The value part of GetItemContents; numberShown tells whether a number (not a mark) is the text.
+    int ValueText(const QW_DATA_HDR* header, const QW_DATA* sample, const QW_DATA_EX* extended,
+                  const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element, int order,
+                  std::wstring& value, std::wstring& prefix, bool& numberShown) const;
 
     int32_t m_function = 0;
     int32_t m_element = 0;

@@ -247,9 +247,7 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
                               std::wstring& elementText, std::wstring& prefix, std::wstring& orderText) const
 {
     name = L"------";
-    value = L"------";
     unit.clear();
-    prefix.clear();
     elementText.clear();
     orderText.clear();
     if (HaveOrder(function) == 0) {
@@ -259,11 +257,40 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
         element = -1;
     }
     GetItemInfo(info, groups, function, element, order, name, unit, elementText, orderText);
+    bool numberShown = false;
+    const int result = ValueText(header, sample, extended, info, groups, function, element, order, value,
+                                 prefix, numberShown);
+    if (groups != nullptr && groups->hide_unit != 0 && (!numberShown || groups->data_valid == 0)) {
+        unit.clear();
+    }
+    return result;
+}
 
+int FuncItem::GetItemValue(const QW_DATA_HDR* header, const QW_DATA* sample, const QW_DATA_EX* extended,
+                           const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element,
+                           int order, std::wstring& value, std::wstring& prefix) const
+{
+    if (HaveOrder(function) == 0) {
+        order = -1;
+    }
+    if (HaveElement(function) == ELEMENT_NONE) {
+        element = -1;
+    }
+    bool numberShown = false;
+    return ValueText(header, sample, extended, info, groups, function, element, order, value, prefix,
+                     numberShown);
+}
+
+int FuncItem::ValueText(const QW_DATA_HDR* header, const QW_DATA* sample, const QW_DATA_EX* extended,
+                        const QwInfo* info, const UPDATE_DATA_EX* groups, int function, int element,
+                        int order, std::wstring& value, std::wstring& prefix, bool& numberShown) const
+{
+    value = L"------";
+    prefix.clear();
+    numberShown = false;
     const FuncBehaviour* behaviour = GetFuncBehaviour(function);
     const FuncText text = behaviour != nullptr ? behaviour->text : FuncText::Number;
     int result = ITEM_NO_DATA;
-    bool numberShown = false;
     if (header == nullptr || extended == nullptr || info == nullptr) {
         // Nothing measured yet (a missing header or device information counts the same).
         if (function == 0) {
@@ -337,17 +364,9 @@ int FuncItem::GetItemContents(const QW_DATA_HDR* header, const QW_DATA* sample, 
         }
     }
 
-    if (groups != nullptr) {
-        if (groups->hide_unit != 0 && !numberShown) {
-            unit.clear();
-        }
-        if (groups->data_valid == 0) {
-            value = function == 0 ? L"" : L"------";
-            prefix.clear();
-            if (groups->hide_unit != 0) {
-                unit.clear();
-            }
-        }
+    if (groups != nullptr && groups->data_valid == 0) {
+        value = function == 0 ? L"" : L"------";
+        prefix.clear();
     }
     return result;
 }

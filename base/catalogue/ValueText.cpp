@@ -1,8 +1,11 @@
 #include "base/catalogue/ValueText.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace catalogue {
 
@@ -20,29 +23,55 @@ bool FloatFormEquals(double value, float mark)
     return static_cast<float>(value) == mark;
 }
 
-// snprintf output of numbers is plain ASCII, so widening byte by byte is exact.
+// Number texts are plain ASCII, so widening byte by byte is exact. Assigning keeps the memory text
+// already holds.
+void Widen(const char* first, const char* last, std::wstring& text)
+{
+    text.resize(static_cast<size_t>(last - first));
+    for (size_t i = 0; first != last; ++first, ++i) {
+        text[i] = static_cast<wchar_t>(static_cast<unsigned char>(*first));
+    }
+}
+
 std::wstring Widen(const char* text)
 {
     std::wstring out;
-    for (const char* p = text; *p != '\0'; ++p) {
-        out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
-    }
+    Widen(text, text + std::strlen(text), out);
     return out;
 }
 
-// Cuts text to the fixed digit count; false when the integer part alone is too long.
-bool ApplyDigitLimit(bool positive, std::string& text)
+// The text "%.<decimals>lf" gives for value, in buffer; returns its end. A finite value takes the
+// shortest path: std::to_chars rounds the exact binary value to nearest with ties to even, as glibc's
+// printf does, so the digits are the same.
+char* FixedText(double value, int decimals, char* buffer, size_t size)
+{
+    if (std::isfinite(value)) {
+        const std::to_chars_result result =
+            std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, decimals);
+        if (result.ec == std::errc()) {
+            return result.ptr;
+        }
+    }
+    const int length = std::snprintf(buffer, size, "%.*f", decimals, value);
+    return buffer + std::clamp(length, 0, static_cast<int>(size) - 1);
+}
+
+// Cuts the text in [first, last) to the fixed digit count by moving last; false when the integer part
+// alone is too long.
+bool ApplyDigitLimit(bool positive, const char* first, const char*& last)
 {
     const size_t limit = positive ? 7 : 8;
-    if (text.size() <= limit) {
+    const size_t length = static_cast<size_t>(last - first);
+    if (length <= limit) {
         return true;
     }
     const size_t pointLimit = positive ? 6 : 7;
-    const size_t point = text.find('.');
-    if (point == std::string::npos || point > pointLimit) {
+    const char* pointAt = std::find(first, last, '.');
+    const size_t point = static_cast<size_t>(pointAt - first);
+    if (pointAt == last || point > pointLimit) {
         return false;
     }
-    text.resize(point == pointLimit ? point : limit);
+    last = first + (point == pointLimit ? point : limit);
     return true;
 }
 
@@ -128,6 +157,7 @@ void ApplyRangeFormat(double range, DATA_FORMAT& kind, std::wstring& prefix, dou
 
 bool FormatNumber(DATA_FORMAT kind, double value, std::wstring& prefix, std::wstring& text)
 {
+    // %.5lf of a double needs at most 309 integer digits plus sign, point and decimals: 512 is enough.
     char buffer[512];
     if (kind == DATA_FORMAT_SI) {
         double scaled = value;
@@ -136,25 +166,22 @@ bool FormatNumber(DATA_FORMAT kind, double value, std::wstring& prefix, std::wst
             prefix.clear();
             return false;
         }
-        std::snprintf(buffer, sizeof buffer, "%.4lf", scaled);
-        text = Widen(buffer);
+        Widen(buffer, FixedText(scaled, 4, buffer, sizeof buffer), text);
         return true;
     }
-    const char* format = "%.4lf";
+    int decimals = 4;
     if (kind == DATA_FORMAT_3DEC) {
-        format = "%.3lf";
+        decimals = 3;
     } else if (kind == DATA_FORMAT_5DEC) {
-        format = "%.5lf";
+        decimals = 5;
     }
-    // %.5lf of a double needs at most 309 integer digits plus sign, point and decimals: 512 is enough.
-    std::snprintf(buffer, sizeof buffer, format, value);
-    std::string narrow(buffer);
-    if (!ApplyDigitLimit(value > 0.0, narrow)) {
+    const char* last = FixedText(value, decimals, buffer, sizeof buffer);
+    if (!ApplyDigitLimit(value > 0.0, buffer, last)) {
         text = L"-OF-";
         prefix.clear();
         return false;
     }
-    text = Widen(narrow.c_str());
+    Widen(buffer, last, text);
     return true;
 }
 

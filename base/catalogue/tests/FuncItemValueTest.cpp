@@ -538,6 +538,45 @@ TEST_F(FuncItemValueTest, GroupsRecordFlagsAndMissingRecords)
     EXPECT_EQ(item.GetValue(&header, nullptr, &empty, &info, &groups, 14, 0, 3, number), ITEM_INVALID);
 }
 
+// The value alone, for callers that take the caption once, is the value and prefix of the whole contents
+// for every function, element kind and order, also with the update marked invalid or its units hidden.
+TEST_F(FuncItemValueTest, TheValueAloneIsTheValueOfTheContents)
+{
+    header.set(qwdatahdr::u_real_range, 1, 1500.0);
+    SetNormal(0, &QwNormal::u_rms, 12.5);
+    SetNormal(1, &QwNormal::u_rms, 1234.5);
+    SetNormal(2, &QwNormal::i_rms, 0.0001); // under range
+    SetPower(0, &QwPower::s, 1e9);
+    QwSigmaGroup sigma{};
+    sigma.sigma_u_rms = 230.0;
+    SetSigma(0, sigma);
+    SetHarmonicArray(0, QwHarmonicArray::u, {1.0, 2.0, 3.0, 4.0});
+    item.SetElementLayout(kElements, kGroups);
+    for (const auto& [valid, hidden] : {std::pair{1, 0}, {0, 0}, {1, 1}, {0, 1}}) {
+        groups.data_valid = valid;
+        groups.hide_unit = hidden;
+        for (int function = 0; function <= kFuncCatalogueSize; ++function)
+            for (const int element : {0, 1, 2, kGroupA, -1, 9})
+                for (const int order : {-1, 0, 1, 3}) {
+                    std::wstring name, value, unit, elementText, prefix, orderText;
+                    const int status =
+                        item.GetItemContents(&header, nullptr, &ex, &info, &groups, function, element, order,
+                                             name, value, unit, elementText, prefix, orderText);
+                    std::wstring alone = L"stale", alonePrefix = L"stale";
+                    EXPECT_EQ(item.GetItemValue(&header, nullptr, &ex, &info, &groups, function, element,
+                                                order, alone, alonePrefix),
+                              status)
+                        << function << " " << element << " " << order;
+                    EXPECT_EQ(alone, value) << function << " " << element << " " << order;
+                    EXPECT_EQ(alonePrefix, prefix) << function << " " << element << " " << order;
+                }
+    }
+    std::wstring value, prefix;
+    EXPECT_EQ(item.GetItemValue(nullptr, nullptr, nullptr, &info, &groups, 0, 0, -1, value, prefix),
+              ITEM_NO_DATA);
+    EXPECT_EQ(value, L"");
+}
+
 TEST_F(FuncItemValueTest, HarmonicPhaseAnglesAndTheSlowRateRule)
 {
     QwHarmonicValues totals{};

@@ -2,7 +2,10 @@
 #include "base/catalogue/ValueText.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,55 @@ TEST(ValueText, NumberTextsAndTheDigitLimit)
             EXPECT_EQ(prefix, c.prefix) << c.value;
         } else {
             EXPECT_EQ(prefix, L"k") << "a fitting number keeps the range prefix";
+        }
+    }
+}
+
+// The digits are those of printf's "%.3lf", "%.4lf" and "%.5lf", rounding included: values on an exact
+// half at the last decimal go to the even digit, and random values of every magnitude that fit the digit
+// count read the same as the C library writes them.
+TEST(ValueText, NumberTextsHaveTheDigitsOfPrintf)
+{
+    struct Kind {
+        DATA_FORMAT kind;
+        const char* format;
+    };
+    const Kind kinds[] = {
+        {DATA_FORMAT_3DEC, "%.3lf"}, {DATA_FORMAT_4DEC, "%.4lf"}, {DATA_FORMAT_5DEC, "%.5lf"}};
+    const auto printed = [](const char* format, double value) {
+        char buffer[512];
+        std::snprintf(buffer, sizeof buffer, format, value);
+        return std::wstring(buffer, buffer + std::strlen(buffer));
+    };
+    const auto formatted = [](DATA_FORMAT kind, double value) {
+        std::wstring prefix;
+        std::wstring text;
+        catalogue::FormatNumber(kind, value, prefix, text);
+        return text;
+    };
+    EXPECT_EQ(formatted(DATA_FORMAT_3DEC, 0.0625), L"0.062");
+    EXPECT_EQ(formatted(DATA_FORMAT_3DEC, 0.1875), L"0.188");
+    EXPECT_EQ(formatted(DATA_FORMAT_4DEC, 1.03125), L"1.0312");
+    EXPECT_EQ(formatted(DATA_FORMAT_4DEC, -1.09375), L"-1.0938");
+    EXPECT_EQ(formatted(DATA_FORMAT_5DEC, 0.015625), L"0.01562");
+    EXPECT_EQ(formatted(DATA_FORMAT_4DEC, std::numeric_limits<double>::infinity()), L"inf");
+    EXPECT_EQ(formatted(DATA_FORMAT_4DEC, -std::numeric_limits<double>::infinity()), L"-inf");
+    EXPECT_EQ(formatted(DATA_FORMAT_5DEC, 5e-324), L"0.00000");
+
+    std::mt19937_64 random(52);
+    std::uniform_real_distribution<double> mantissa(-1.0, 1.0);
+    std::uniform_int_distribution<int> exponent(-12, 3);
+    std::uniform_int_distribution<int64_t> halves(-2000000, 2000000);
+    for (int i = 0; i < 20000; ++i) {
+        const double values[] = {std::ldexp(mantissa(random), exponent(random) * 3),
+                                 std::ldexp(static_cast<double>(halves(random)), -16)};
+        for (const double value : values) {
+            for (const Kind& k : kinds) {
+                const std::wstring expected = printed(k.format, value);
+                if (expected.size() <= 7) {
+                    ASSERT_EQ(formatted(k.kind, value), expected) << k.format << " of " << value;
+                }
+            }
         }
     }
 }
