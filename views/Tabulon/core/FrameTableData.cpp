@@ -49,12 +49,20 @@ static_assert(std::size(kNormalChannel) == 40 && std::size(kNormalGroup) == 55 &
               std::size(kHarmonicChannel) == 26 && std::size(kHarmonicGroup) == 12 &&
               std::size(kMotor) == 12 && std::size(kUserdef) == 8);
 
-std::string Utf8(const std::wstring& text)
+void Utf8(const std::wstring& text, std::string& out)
 {
     // Value texts are digits, signs and points: those need no conversion.
     if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
-        return std::string(text.begin(), text.end());
-    return Utility::wstringToString(text, Utility::lenientConversion);
+        out.assign(text.begin(), text.end());
+    else
+        out = Utility::wstringToString(text, Utility::lenientConversion);
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    std::string out;
+    Utf8(text, out);
+    return out;
 }
 
 double LeadingNumber(const std::string& text)
@@ -214,6 +222,11 @@ public:
         m_groups.u_range_under.assign(4, std::vector<uint8_t>(e, 0));
         m_groups.i_range_under.assign(4, std::vector<uint8_t>(e, 0));
         m_item.SetElementLayout(static_cast<int>(e), static_cast<int>(info.get(qwinfo::max_element_group)));
+        // The groups and the entries shown follow from the information and the configuration alone: they
+        // are laid out once, and each frame only reads its values along that plan.
+        UpdateElementGroup(m_info, m_groups, e);
+        if (m_kind == 1)
+            PlanNormalRow();
     }
 
     void Build(const QW_FRAME& frame, uint32_t index, bool firstFrame)
@@ -224,6 +237,7 @@ public:
         m_column = 1;
         m_row = &m_content.rows[index];
         m_row->clear();
+        m_row->reserve(m_cells + 1);
         m_row->push_back(FrameTimeText(frame));
         if (m_kind == 1)
             BuildNormalRow(frame);
@@ -234,30 +248,36 @@ public:
     }
 
 private:
-    void BuildNormalRow(const QW_FRAME& frame)
+    // One step of a normal row: an entry selects its element or group, a shown item adds its cell. The
+    // selection carries from step to step as in one walk over the entries, so the plan keeps the steps
+    // whose cells hold nothing as well.
+    struct Step {
+        const ItemSetting* item = nullptr; // null: select element
+        int function = 0;                  // or the element selected
+        std::optional<int> order;
+    };
+
+    void PlanNormalRow()
     {
-        const QW_DATA_HDR* header = frame.hdr;
-        std::optional<QW_DATA_HDR> ranged;
-        if (m_csv && header)
-            header = &ranged.emplace(WithRecordedRanges(*header));
-        const uint32_t e = m_info.get(qwinfo::channel);
-        UpdateElementGroup(m_info, m_groups, e);
-        FuncItem::UpdateUIRangeUnder(header, frame.ex, &m_info, &m_groups);
         const Layout layout = LayoutOf(m_info, &m_groups);
         WalkEntries(1, layout, m_config,
                     [&](int position, const ItemEntry& entry, uint32_t which, bool group) {
                         if (position <= 1)
-                            m_item.SetElement(static_cast<int>(group ? layout.elements + which : which));
-                        AddCatalogueCells(position, entry, group, header, frame);
+                            m_plan.push_back(
+                                {nullptr, static_cast<int>(group ? layout.elements + which : which), {}});
+                        PlanCatalogueCells(position, entry, group);
                     });
+        m_cells = static_cast<size_t>(std::count_if(m_plan.begin(), m_plan.end(),
+                                                    [](const Step& step) { return step.item != nullptr; }));
     }
 
-    void AddCatalogueCells(int position, const ItemEntry& entry, bool group, const QW_DATA_HDR* header,
-                           const QW_FRAME& frame)
+    void PlanCatalogueCells(int position, const ItemEntry& entry, bool group)
     {
         const size_t count = std::min(entry.items.size(), PositionsOf(position, group));
         for (size_t p = 0; p < count; ++p) {
             const ItemSetting& item = entry.items[p];
+            if (!item.show)
+                continue;
             int function = 0;
             std::optional<int> order;
             switch (position) {
@@ -281,41 +301,61 @@ private:
             }
             if (ExpandsOverOrders(position, group, p)) {
                 for (const int32_t o : m_config.orders)
-                    AddItemValue(item, function, o, header, frame);
+                    m_plan.push_back({&item, function, o});
             } else {
-                AddItemValue(item, function, order, header, frame);
+                m_plan.push_back({&item, function, order});
             }
         }
     }
 
-    void AddItemValue(const ItemSetting& item, int function, std::optional<int> order,
-                      const QW_DATA_HDR* header, const QW_FRAME& frame)
+    void BuildNormalRow(const QW_FRAME& frame)
     {
-        if (!item.show)
-            return;
-        ++m_column;
-        m_item.SetFunction(function);
-        if (order)
-            m_item.SetOrder(*order);
-        // The texts are members, so that their memory is reused from cell to cell.
+        const QW_DATA_HDR* header = frame.hdr;
+        std::optional<QW_DATA_HDR> ranged;
+        if (m_csv && header)
+            header = &ranged.emplace(WithRecordedRanges(*header));
+        FuncItem::UpdateUIRangeUnder(header, frame.ex, &m_info, &m_groups);
+        for (const Step& step : m_plan) {
+            if (!step.item) {
+                m_item.SetElement(step.function);
+                continue;
+            }
+            ++m_column;
+            m_item.SetFunction(step.function);
+            if (step.order)
+                m_item.SetOrder(*step.order);
+            AddItemValue(*step.item, header, frame);
+        }
+    }
+
+    void AddItemValue(const ItemSetting& item, const QW_DATA_HDR* header, const QW_FRAME& frame)
+    {
+        // The texts are members, so that their memory is reused from cell to cell. The caption parts are
+        // the same in every frame: only the first frame, which gives the columns their units, asks for
+        // them.
         std::wstring& value = m_value;
-        std::wstring& unit = m_unit;
         std::wstring& prefix = m_prefix;
-        const int status = m_item.GetItemContents(
-            header, frame.data, frame.ex, &m_info, &m_groups, m_item.GetFunction(), m_item.GetElement(),
-            m_item.GetOrder(), m_name, value, unit, m_elementText, prefix, m_orderText);
-        const std::string text = Utf8(value);
+        const int status =
+            m_first
+                ? m_item.GetItemContents(header, frame.data, frame.ex, &m_info, &m_groups,
+                                         m_item.GetFunction(), m_item.GetElement(), m_item.GetOrder(), m_name,
+                                         value, m_unit, m_elementText, prefix, m_orderText)
+                : m_item.GetItemValue(header, frame.data, frame.ex, &m_info, &m_groups, m_item.GetFunction(),
+                                      m_item.GetElement(), m_item.GetOrder(), value, prefix);
+        std::string& text = m_row->emplace_back();
+        Utf8(value, text);
         if (FuncItem::ItemValueOK(status)) {
             // The limits are in the item's base unit; the text carries the SI prefix separately.
-            const double number = LeadingNumber(text) * PrefixFactor(prefix);
-            if (item.filter && (number < item.min || number > item.max))
-                MarkAbnormalCell();
+            if (item.filter) {
+                const double number = LeadingNumber(text) * PrefixFactor(prefix);
+                if (number < item.min || number > item.max)
+                    MarkAbnormalCell();
+            }
             if (m_first)
-                AppendUnitToCaption(Utf8(prefix + unit));
+                AppendUnitToCaption(Utf8(prefix + m_unit));
         } else if (item.filter) {
             MarkAbnormalCell();
         }
-        m_row->push_back(text);
     }
 
     void BuildIecRow(const QW_FRAME& frame)
@@ -419,6 +459,8 @@ private:
     FuncItem m_item;
     UPDATE_DATA_EX m_groups;
     std::wstring m_name, m_value, m_unit, m_elementText, m_prefix, m_orderText;
+    std::vector<Step> m_plan;
+    size_t m_cells = 0; // of a normal row, so that each row is sized once
     std::vector<std::string>* m_row = nullptr;
     uint32_t m_index = 0;
     int m_column = 1;

@@ -3,6 +3,7 @@
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 
 #include <atomic>
+#include <cctype>
 
 using namespace tabulon;
 
@@ -183,6 +184,59 @@ TEST(FrameTable, IecCellsPerOrderWithTheItemsUnit)
     EXPECT_EQ(AbnormalFrames(content), (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(content.abnormal[1].columns, (std::vector<int>{4}));
     EXPECT_EQ(content.abnormal[2].columns, (std::vector<int>{4, 5}));
+}
+
+// Every item of the normal report shown, over channels, groups, orders and the motor and user items.
+ItemConfiguration EverythingShown()
+{
+    ItemConfiguration config(nullptr);
+    config.orders = {0, 1, 3};
+    const auto entry = [](int key, size_t items) {
+        ItemEntry e;
+        e.enabled = true;
+        e.key = key;
+        for (size_t p = 0; p < items; ++p)
+            e.items.push_back(Item("i" + std::to_string(p), true, 0, 100, true));
+        return e;
+    };
+    for (const char* name : {"Normal", "Harmonic", "Motor", "Userdef", "UserDefFunc"}) {
+        ItemCategory category;
+        category.name = name;
+        for (int key = 1; key <= 4; ++key)
+            category.channels.push_back(entry(key, 60));
+        for (int key = 1; key <= 3; ++key)
+            category.groups.push_back(entry(key, 60));
+        config.categories.push_back(category);
+    }
+    return config;
+}
+
+// The first frame of an analysis also gives the columns their units, later frames only their values: a
+// frame reads the same, cell for cell and in its limits, whether it opens the analysis or follows others.
+TEST(FrameTable, AFrameReadsTheSameFirstAndFurtherOn)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "rec", 2, "--frames 6 --motor");
+    const ItemConfiguration config = EverythingShown();
+    const Analysed both = Analyse(files, config);
+    const Analysed second = Analyse({files[1]}, config);
+    ASSERT_TRUE(both.finished && second.finished);
+    ASSERT_EQ(both.content->rows.size(), 12u);
+    ASSERT_EQ(second.content->rows.size(), 6u);
+    ASSERT_GT(both.content->columns.size(), 200u);
+    for (size_t f = 0; f < 6; ++f) {
+        EXPECT_EQ(second.content->rows[f], both.content->rows[6 + f]) << "frame " << f;
+        const AbnormalFrame* alone = second.content->FindAbnormal(static_cast<int>(f));
+        const AbnormalFrame* further = both.content->FindAbnormal(static_cast<int>(6 + f));
+        ASSERT_EQ(alone != nullptr, further != nullptr) << "frame " << f;
+        if (alone) {
+            EXPECT_EQ(alone->columns, further->columns) << "frame " << f;
+        }
+    }
+    size_t numbers = 0;
+    for (const std::string& cell : both.content->rows[7])
+        numbers += !cell.empty() && (std::isdigit(static_cast<unsigned char>(cell.back())) != 0);
+    EXPECT_GT(numbers, 50u) << "the rows hold numbers, not only placeholders";
 }
 
 TEST(FrameTable, FilterModesShowFramesByTheirNumber)
