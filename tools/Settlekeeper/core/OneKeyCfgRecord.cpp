@@ -499,6 +499,7 @@ bool WriteDocument(pugi::xml_document& document, const OneKeyCfgRecord& r, IProg
         .step(L"正在保存各通道的谐波组单元配置信息......", 90)
         .put("harmGroup", IntsText(r.harmGroup))
         .step(L"保存谐波信息完成!", 100);
+    Overall(p, L"保存配置信息完成!", 100);
     return true;
 }
 

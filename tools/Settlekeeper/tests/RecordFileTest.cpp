@@ -2,6 +2,7 @@
 // documents against the record they leave.
 #include "tools/Settlekeeper/core/InputHelpers.h"
 #include "tools/Settlekeeper/core/OneKeyCfgRecord.h"
+#include "tools/Settlekeeper/core/Progress.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -206,8 +209,23 @@ TEST(OneKeyCfgFile, AFailedSaveLeavesTheEarlierFileAndTheNameGetsOneXmlSuffix)
     OneKeyCfgRecord record;
     ASSERT_EQ(settlekeeper::SaveOneKeyCfgXml(record, path, nullptr), 1);
     const std::string before = Read(path);
-    ASSERT_EQ(::chmod(dir.path.c_str(), 0500), 0);
     record.updateRate = 100;
+    {
+        // A disk that takes only a few bytes more, as full as a disk gets (root too is bound by it).
+        rlimit was{};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &was), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = was;
+        small.rlim_cur = 64;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        const int saved = settlekeeper::SaveOneKeyCfgXml(record, path, nullptr);
+        ::setrlimit(RLIMIT_FSIZE, &was);
+        ::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(saved, 0);
+    }
+    EXPECT_EQ(Read(path), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1); // no leftovers
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0500), 0);
     if (::geteuid() != 0) { // root writes anywhere
         EXPECT_EQ(settlekeeper::SaveOneKeyCfgXml(record, path, nullptr), 0);
     }
@@ -217,6 +235,41 @@ TEST(OneKeyCfgFile, AFailedSaveLeavesTheEarlierFileAndTheNameGetsOneXmlSuffix)
     EXPECT_EQ(settlekeeper::WithXmlSuffix("/d/cfg.xml"), "/d/cfg.xml");
     EXPECT_EQ(settlekeeper::WithXmlSuffix("/d/cfg.XmL"), "/d/cfg.XmL");
     EXPECT_EQ(settlekeeper::WithXmlSuffix("/d/xml"), "/d/xml.xml");
+}
+
+TEST(OneKeyCfgFile, ASaveAndALoadEndTheirOverallLineAtOneHundred)
+{
+    // Records the overall line: its texts and percentages in order.
+    struct Overall final : settlekeeper::IProgress {
+        void Show() override {}
+        void Hide() override { hidden = true; }
+        void SetOverallText(const std::wstring& text) override { texts.push_back(text); }
+        void SetOverallPercent(int percent) override { percents.push_back(percent); }
+        void SetStepText(const std::wstring&) override {}
+        void SetStepPercent(int) override {}
+        std::vector<std::wstring> texts;
+        std::vector<int> percents;
+        bool hidden = false;
+    };
+    TempDir dir;
+    const std::string path = dir.path + "/cfg.xml";
+    OneKeyCfgRecord record;
+    const std::vector<int> percents = {1, 15, 30, 45, 60, 75, 90, 100};
+    Overall save;
+    ASSERT_EQ(settlekeeper::SaveOneKeyCfgXml(record, path, &save), 1);
+    EXPECT_EQ(save.texts, (std::vector<std::wstring>{L"正在保存接线信息......", L"正在保存传感器信息......",
+                                                     L"正在保存同步源信息......", L"正在保存更新率信息......",
+                                                     L"正在保存量程信息......", L"正在保存滤波器信息......",
+                                                     L"正在保存谐波信息......", L"保存配置信息完成!"}));
+    EXPECT_EQ(save.percents, percents);
+    EXPECT_TRUE(save.hidden);
+    Overall load;
+    ASSERT_EQ(settlekeeper::LoadOneKeyCfgXml(record, path, &load), 1);
+    ASSERT_EQ(load.texts.size(), 8u);
+    EXPECT_EQ(load.texts.front(), L"正在加载接线信息......");
+    EXPECT_EQ(load.texts.back(), L"加载配置信息完成!");
+    EXPECT_EQ(load.percents, percents);
+    EXPECT_TRUE(load.hidden);
 }
 
 TEST(OneKeyCfgInput, ElementSpansAndNumberChecks)
