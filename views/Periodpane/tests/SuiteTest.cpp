@@ -5,8 +5,8 @@
 // trends drawn (screenshots/cycle-view-suite.png). SIGTERM while the view runs ends the suite with 0. A
 // disconnect from the panel during a long measurement ends it: the state reads Reset, the control pane is
 // editable again.
-#include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
@@ -21,7 +21,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,52 +33,21 @@ namespace {
 constexpr const char* kSimAddress = "127.0.3.40";
 constexpr const char* kDisconnectSimAddress = "127.0.3.41";
 
-// Runs a tool to its end; whether it ended with 0.
-bool Tool(const support::XServer& x, const std::vector<std::string>& args)
-{
-    const pid_t pid = support::Spawn(args, {x.setting()});
-    return pid > 0 && support::WaitForExit(pid, 60s) == 0;
-}
-
-void Click(const support::XServer& x, int px, int py, int times = 1)
-{
-    Tool(x, {"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
-             std::to_string(times), "--delay", "120", "1"});
-}
-
-// The screen as it is now; a null image when none could be taken.
-QImage Screen(const support::XServer& x, const fs::path& file)
-{
-    return support::Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
-}
-
 // Pixels of exactly that colour in the area.
 int Count(const QImage& image, const QRect& area, QColor colour)
 {
-    int n = 0;
-    if (image.isNull())
-        return 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int px = area.left(); px <= area.right(); ++px)
-            n += image.pixelColor(px, y) == colour ? 1 : 0;
-    return n;
+    return support::CountPixels(image, area, [&](const QColor& c) { return c == colour; });
 }
 
 // Pixels of a light text on the module's black ground.
 int Light(const QImage& image, const QRect& area)
 {
-    int n = 0;
-    if (image.isNull())
-        return 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int px = area.left(); px <= area.right(); ++px)
-            n += QColor(image.pixel(px, y)).value() > 150 ? 1 : 0;
-    return n;
+    return support::CountPixels(image, area, [](const QColor& c) { return c.value() > 150; });
 }
 
 bool Black(const QImage& image, int px, int py)
 {
-    return !image.isNull() && image.pixel(px, py) == qRgb(0, 0, 0);
+    return support::PixelIs(image, px, py, qRgb(0, 0, 0));
 }
 
 // The main program as the run command starts it, on its own data folder (tag) with a device list holding
@@ -88,41 +56,20 @@ bool Black(const QImage& image, int px, int py)
 pid_t OpenCycleView(const support::XServer& x, const support::SimProcess& sim, const char* address,
                     const fs::path& root)
 {
-    fs::create_directories(root / "run");
-    fs::create_directories(root / "app_data");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::ofstream(root / "app_data/qw_devs.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
-        << "<dev type=\"QW760\" name=\"QW-IP:" << address << "\" id=\"Name1\" senvenChannel=\"0\" "
-        << "comtype=\"0\" ETHERNET_IP=\"" << address << "\" ETHERNET_PORT=\"" << sim.port()
-        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
-           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
-           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
-           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
+    support::PrepareSuiteData(root, "QW760", std::string("QW-IP:") + address, address, sim.port());
     // Mesa's software renderer stays loaded, so that the leak checker can still read the frames of what it
-    // keeps until the process ends (it unloads its driver at exit otherwise); hence also the relaxed
-    // link-order check. libxkbcommon's keymap copies trip the strict string checks.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
-    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
-    const pid_t orvix =
-        support::Spawn({Utility::GetProgramFolder() + "/Orvix"},
-                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "ASAN_OPTIONS=" + asan,
-                        "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
-    if (orvix <= 0 || !Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}))
+    // keeps until the process ends (it unloads its driver at exit otherwise).
+    const pid_t orvix = support::StartSuite(x, root, ORVIX_GL_DRIVER);
+    if (orvix <= 0 || !support::WaitForMainWindow(x))
         return 0;
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its leaves
     // 矢量, FFT, 周期, ...), the device panel on the right with its connect button, the view in between.
-    Click(x, 1043, 233); // 连接 on the device panel
+    support::Click(x, 1043, 233); // 连接 on the device panel
     // The view opens on the leaf; its module pane is black where the main window's empty work area was grey.
     const bool opened = support::WaitUntil(
         [&] {
-            Click(x, 76, 226, 2);
-            return Black(Screen(x, root / "probe.png"), 300, 300);
+            support::Click(x, 76, 226, 2);
+            return Black(support::Screen(x, root / "probe.png"), 300, 300);
         },
         60s);
     EXPECT_TRUE(opened) << "the cycle view did not open";
@@ -137,19 +84,18 @@ TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
     ASSERT_TRUE(sim.started());
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "cycle-suite";
+    const fs::path root = support::DataRoot("cycle-suite");
     const pid_t orvix = OpenCycleView(x, sim, kSimAddress, root);
     ASSERT_GT(orvix, 0);
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
-    Click(x, 30, 50); // 开始 on the view's ribbon tab
+    support::Click(x, 30, 50); // 开始 on the view's ribbon tab
     // The first row's cycle number and values (frequency, U2, I3) in the table's light text.
     const QRect firstRow(280, 204, 450, 22);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            screen = Screen(x, probe);
+            screen = support::Screen(x, probe);
             return Light(screen, QRect(340, 204, 390, 22)) > 150;
         },
         60s))
@@ -159,10 +105,10 @@ TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
     // the state and the last columns.
     EXPECT_EQ(Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)), 0)
         << "the state is not yet in sight";
-    Click(x, 700, 769);
+    support::Click(x, 700, 769);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            screen = Screen(x, probe);
+            screen = support::Screen(x, probe);
             return Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)) > 30;
         },
         60s))
@@ -182,22 +128,22 @@ TEST(CycleViewInSuite, ADisconnectDuringAMeasurementEndsIt)
     ASSERT_TRUE(sim.started());
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "cycle-disconnect";
+    const fs::path root = support::DataRoot("cycle-disconnect");
     const pid_t orvix = OpenCycleView(x, sim, kDisconnectSimAddress, root);
     ASSERT_GT(orvix, 0);
     const fs::path probe = root / "probe.png";
     QImage screen;
     // 4000 cycles of 50 Hz: the measurement runs for 80 s, longer than the test looks.
-    Click(x, 215, 87, 3); // 周期数
-    Tool(x, {"xdotool", "type", "--delay", "50", "4000"});
-    Tool(x, {"xdotool", "key", "Return"});
-    Click(x, 30, 50);                     // 开始
-    Click(x, 700, 769);                   // the right side, with the state
+    support::Click(x, 215, 87, 3); // 周期数
+    support::Tool(x, {"xdotool", "type", "--delay", "50", "4000"});
+    support::Tool(x, {"xdotool", "key", "Return"});
+    support::Click(x, 30, 50);            // 开始
+    support::Click(x, 700, 769);          // the right side, with the state
     const QRect state(495, 152, 245, 28); // the state's value, right of its label
     const QColor measuring(7, 226, 7);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            screen = Screen(x, probe);
+            screen = support::Screen(x, probe);
             return Count(screen, state, measuring) > 30;
         },
         60s))
@@ -212,12 +158,12 @@ TEST(CycleViewInSuite, ADisconnectDuringAMeasurementEndsIt)
         return n;
     };
     EXPECT_LT(dark(screen), 20);
-    Click(x, 1196, 233); // 断开 on the device panel
+    support::Click(x, 1196, 233); // 断开 on the device panel
     // The module leaves its measuring state (the state reads Reset in white) and the control pane is
     // editable again.
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            screen = Screen(x, probe);
+            screen = support::Screen(x, probe);
             return Count(screen, state, measuring) == 0 && Count(screen, state, QColor(255, 255, 255)) > 30 &&
                    dark(screen) > 100;
         },

@@ -3,8 +3,8 @@
 // Connecting from the panel, opening 矢量 in the device tree and pressing 开始 draws both diagrams over the
 // whole module pane; 向量数值 on adds their read-out columns (screenshots/vector-view-suite.png); unticking
 // 向量2 in the control pane leaves one diagram (screenshots/vector-view-one-diagram.png).
-#include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
@@ -19,7 +19,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,52 +27,23 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs a tool to its end; whether it ended with 0.
-bool Tool(const support::XServer& x, const std::vector<std::string>& args)
-{
-    const pid_t pid = support::Spawn(args, {x.setting()});
-    return pid > 0 && support::WaitForExit(pid, 60s) == 0;
-}
-
-void Click(const support::XServer& x, int px, int py, int times = 1)
-{
-    Tool(x, {"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
-             std::to_string(times), "--delay", "120", "1"});
-}
-
-// The screen as it is now; a null image when none could be taken.
-QImage Screen(const support::XServer& x, const fs::path& file)
-{
-    return support::Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
-}
-
 // Pixels of a strong colour (the phasors and their labels; grid, frame and read-out texts are grey).
 int Coloured(const QImage& image, const QRect& area)
 {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int px = area.left(); px <= area.right(); ++px) {
-            const QColor c = image.pixelColor(px, y);
-            count += c.hsvSaturation() > 120 && c.value() > 80 ? 1 : 0;
-        }
-    return count;
+    return support::CountPixels(image, area,
+                                [](const QColor& c) { return c.hsvSaturation() > 120 && c.value() > 80; });
 }
 
 // Pixels of the read-out texts' grey (0xC8C8C8, antialiased: light, unsaturated).
 int TextGrey(const QImage& image, const QRect& area)
 {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int px = area.left(); px <= area.right(); ++px) {
-            const QColor c = image.pixelColor(px, y);
-            count += c.hsvSaturation() < 30 && c.value() > 150 ? 1 : 0;
-        }
-    return count;
+    return support::CountPixels(image, area,
+                                [](const QColor& c) { return c.hsvSaturation() < 30 && c.value() > 150; });
 }
 
 bool Black(const QImage& image, int px, int py)
 {
-    return !image.isNull() && image.pixel(px, py) == qRgb(0, 0, 0);
+    return support::PixelIs(image, px, py, qRgb(0, 0, 0));
 }
 
 } // namespace
@@ -85,53 +55,33 @@ TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLe
     ASSERT_TRUE(sim.started());
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "vector-suite";
-    fs::create_directories(root / "run");
-    fs::create_directories(root / "app_data");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::ofstream(root / "app_data/qw_devs.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
-        << "<dev type=\"QW760\" name=\"QW-IP:127.0.3.224\" id=\"Name1\" senvenChannel=\"0\" comtype=\"0\" "
-           "ETHERNET_IP=\"127.0.3.224\" ETHERNET_PORT=\""
-        << sim.port()
-        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
-           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
-           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
-           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
-    const pid_t orvix = support::Spawn({Utility::GetProgramFolder() + "/Orvix"},
-                                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "ASAN_OPTIONS=" + asan,
-                                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    const fs::path root = support::DataRoot("vector-suite");
+    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.3.224", "127.0.3.224", sim.port());
+    const pid_t orvix = support::StartSuite(x, root);
     ASSERT_GT(orvix, 0);
-    ASSERT_TRUE(Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}));
+    ASSERT_TRUE(support::WaitForMainWindow(x));
 
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its leaves
     // 矢量, FFT, ...), the device panel on the right with its connect button, the view in between.
-    Click(x, 1043, 233); // 连接 on the device panel
+    support::Click(x, 1043, 233); // 连接 on the device panel
     // The view opens on the leaf; its module pane (left) and control pane (right of x 777) are black and
     // white where the main window's empty work area was grey.
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            Click(x, 76, 188, 2);
-            screen = Screen(x, probe);
+            support::Click(x, 76, 188, 2);
+            screen = support::Screen(x, probe);
             return Black(screen, 300, 300);
         },
         60s))
         << "the vector view did not open";
-    Click(x, 30, 50); // 开始 on the view's ribbon tab
+    support::Click(x, 30, 50); // 开始 on the view's ribbon tab
     const QRect upper(230, 154, 540, 300), lower(230, 470, 540, 300);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            screen = Screen(x, probe);
+            screen = support::Screen(x, probe);
             return Coloured(screen, upper) > 200 && Coloured(screen, lower) > 200;
         },
         60s))
@@ -142,11 +92,11 @@ TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLe
     EXPECT_TRUE(Black(screen, 300, 760)) << "the diagrams do not reach the bottom";
 
     // 向量数值 on: the read-out columns of both diagrams (wiring, unbalance, phase differences, values).
-    Click(x, 195, 42);
-    Click(x, 190, 65);
+    support::Click(x, 195, 42);
+    support::Click(x, 190, 65);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            screen = Screen(x, probe);
+            screen = support::Screen(x, probe);
             return TextGrey(screen, QRect(232, 160, 120, 20)) > 40 &&
                    TextGrey(screen, QRect(232, 476, 120, 20)) > 40;
         },
@@ -155,15 +105,15 @@ TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLe
     fs::copy_file(probe, shots / "vector-view.png", fs::copy_options::overwrite_existing);
     // The values move: a later picture of the diagrams differs from this one.
     const QImage before = screen.copy(upper);
-    ASSERT_TRUE(support::WaitUntil([&] { return Screen(x, probe).copy(upper) != before; }, 30s))
+    ASSERT_TRUE(support::WaitUntil([&] { return support::Screen(x, probe).copy(upper) != before; }, 30s))
         << "the diagrams stand still";
 
     // Unticking 向量2 (the second diagram's row of the control pane) leaves one diagram over the whole pane:
     // its read-out column starts once, at the top.
-    Click(x, 786, 263);
+    support::Click(x, 786, 263);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            screen = Screen(x, probe);
+            screen = support::Screen(x, probe);
             return TextGrey(screen, QRect(232, 476, 120, 20)) < 10 &&
                    Coloured(screen, QRect(230, 154, 540, 620)) > 200;
         },

@@ -1,0 +1,120 @@
+#include "tests/support/SuiteProgram.h"
+
+#include "base/ProgramFolder.h"
+
+#include <QString>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace support {
+
+fs::path DataRoot(const std::string& name)
+{
+    return fs::path(std::getenv("ORVIX_DATA_DIR")) / name;
+}
+
+fs::path ScreenshotFolder()
+{
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    return shots;
+}
+
+bool Tool(const XServer& x, const std::vector<std::string>& args)
+{
+    const pid_t pid = Spawn(args, {x.setting()});
+    return pid > 0 && WaitForExit(pid, 60s) == 0;
+}
+
+std::string ToolOutput(const XServer& x, const std::vector<std::string>& args)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t pid = Spawn(args, {x.setting()}, out[1]);
+    ::close(out[1]);
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<size_t>(n));
+    ::close(out[0]);
+    return pid > 0 && WaitForExit(pid, 60s) == 0 ? text : std::string();
+}
+
+void Click(const XServer& x, int px, int py, int times)
+{
+    Tool(x, {"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
+             std::to_string(times), "--delay", "120", "1"});
+}
+
+QImage Screen(const XServer& x, const fs::path& file)
+{
+    return Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
+}
+
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& matches)
+{
+    int n = 0;
+    if (image.isNull())
+        return 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int px = area.left(); px <= area.right(); ++px)
+            n += matches(image.pixelColor(px, y)) ? 1 : 0;
+    return n;
+}
+
+bool PixelIs(const QImage& image, int px, int py, QRgb colour)
+{
+    return !image.isNull() && image.pixel(px, py) == colour;
+}
+
+void PrepareSuiteData(const fs::path& root, const std::string& type, const std::string& name,
+                      const std::string& address, std::uint16_t port)
+{
+    fs::create_directories(root / "run");
+    fs::create_directories(root / "app_data");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    std::ofstream(root / "app_data/qw_devs.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
+        << "<dev type=\"" << type << "\" name=\"" << name << "\" id=\"Name1\" senvenChannel=\"0\" "
+        << "comtype=\"0\" ETHERNET_IP=\"" << address << "\" ETHERNET_PORT=\"" << port
+        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
+           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
+           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
+           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
+}
+
+pid_t StartSuite(const XServer& x, const fs::path& root, const std::string& preload)
+{
+    // libxkbcommon's keymap copies trip the strict string checks. A preloaded library (Mesa's software
+    // renderer, which stays loaded so that the leak checker can still read the frames of what it keeps
+    // until the process ends) stands before the sanitizer's runtime, hence the relaxed link-order check.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    std::vector<std::string> settings = {x.setting(), "ORVIX_DATA_DIR=" + root.string(),
+                                         "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root / "run").string()};
+    if (!preload.empty()) {
+        asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+        settings.push_back("LD_PRELOAD=" + preload);
+    }
+    settings.push_back("ASAN_OPTIONS=" + asan);
+    settings.push_back("LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS);
+    return Spawn({Utility::GetProgramFolder() + "/Orvix"}, settings);
+}
+
+bool WaitForMainWindow(const XServer& x)
+{
+    return Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"});
+}
+
+} // namespace support

@@ -1,0 +1,51 @@
+// The main program as the run command starts it, under an X server of a test's own and driven with the
+// mouse: its data folder with the shipped configuration and a device list holding one simulated analyser,
+// its environment, the tools that click and look, and counting pixels of what they saw.
+#pragma once
+
+#include "tests/support/XServer.h"
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace support {
+
+// A folder of this name below the test's data folder (ORVIX_DATA_DIR).
+std::filesystem::path DataRoot(const std::string& name);
+// The build folder's screenshots/, created when it is not there.
+std::filesystem::path ScreenshotFolder();
+
+// Runs a tool on x's display to its end (at most 60 s); whether it ended with 0.
+bool Tool(const XServer& x, const std::vector<std::string>& args);
+// The same; what it printed, empty when it did not end with 0.
+std::string ToolOutput(const XServer& x, const std::vector<std::string>& args);
+// Moves the pointer there and presses the left button times times (120 ms apart).
+void Click(const XServer& x, int px, int py, int times = 1);
+// The screen as it is now, written to file; a null image when none could be taken.
+QImage Screen(const XServer& x, const std::filesystem::path& file);
+
+// Pixels of the area whose colour matches; 0 on a null image.
+int CountPixels(const QImage& image, const QRect& area, const std::function<bool(const QColor&)>& matches);
+// Whether the pixel has exactly that colour; false on a null image.
+bool PixelIs(const QImage& image, int px, int py, QRgb colour);
+
+// Makes root the program's data folder as the run command does: a private run/ folder, app_data/ and the
+// shipped Config, with a device list holding one analyser of that type and name, reached over Ethernet on
+// address:port.
+void PrepareSuiteData(const std::filesystem::path& root, const std::string& type, const std::string& name,
+                      const std::string& address, std::uint16_t port);
+// Starts the main program on root's data under x; its process, 0 when it could not start. A preload (a
+// library kept loaded in the program, LD_PRELOAD) also relaxes the sanitizer's link-order check.
+pid_t StartSuite(const XServer& x, const std::filesystem::path& root, const std::string& preload = {});
+// Waits until the main window shows; whether it did.
+bool WaitForMainWindow(const XServer& x);
+
+} // namespace support
