@@ -283,8 +283,9 @@ void CHistoInvokeView::updateOrderList(QAction* control, bool start)
 
 void CHistoInvokeView::commandOrderList(QAction* control, bool start)
 {
+    // A choice is taken at once, though the list still has the focus it took to choose.
     QComboBox* list = ListOf(control);
-    if (!list || list->hasFocus())
+    if (!list || list->currentIndex() < 0)
         return;
     const int position = list->currentIndex();
     if (start) {
