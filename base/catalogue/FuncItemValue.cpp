@@ -143,6 +143,22 @@ std::optional<QwNormal> Normal(const Request& r, int element)
     return element < 0 ? std::nullopt : r.ex.get(qwdataex::normal, static_cast<uint32_t>(element));
 }
 
+// One field of an element's normal record, read alone rather than with the whole record: the record's
+// doubles lie in the order of QwNormal::fields, eight bytes each. Absent exactly when the record is.
+std::optional<double> NormalField(const Request& r, int element, double QwNormal::*field)
+{
+    if (element < 0) {
+        return std::nullopt;
+    }
+    for (size_t k = 0; k < std::size(QwNormal::fields); ++k) {
+        if (QwNormal::fields[k] == field) {
+            return r.ex.get(qwdataex::doubles(QwDataExRecord::normal), static_cast<uint32_t>(element),
+                            static_cast<uint32_t>(k * sizeof(double)));
+        }
+    }
+    return std::nullopt;
+}
+
 // The requested group's record: 5 when the update has no sigma section, 2 when it lacks this group.
 int Sigma(const Request& r, QwSigmaGroup& sigma)
 {
@@ -190,11 +206,11 @@ int NormalValue(const Request& r, const Behaviour& b, double& value)
     }
 
     if (r.isElement) {
-        const std::optional<QwNormal> normal = Normal(r, r.element);
-        if (!normal) {
+        const std::optional<double> field = NormalField(r, r.element, b.normal);
+        if (!field) {
             return ITEM_NO_DATA; // also for a missing normal section
         }
-        value = (*normal).*b.normal;
+        value = *field;
         const records::Array<uint8_t> over =
             r.header.get(b.current ? qwdatahdr::i_range_over : qwdatahdr::u_range_over);
         if (Flag(over, r.element)) {
@@ -222,11 +238,11 @@ int NormalOrSigma(const Request& r, double QwNormal::*element, double QwSigmaGro
         if (!r.ex.has(Section::normal)) {
             return ITEM_INVALID;
         }
-        const std::optional<QwNormal> normal = Normal(r, r.element);
-        if (!normal) {
+        const std::optional<double> field = NormalField(r, r.element, element);
+        if (!field) {
             return ITEM_NO_DATA;
         }
-        value = (*normal).*element;
+        value = *field;
         return ITEM_OK;
     }
     if (group == nullptr) {
