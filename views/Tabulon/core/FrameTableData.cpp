@@ -52,10 +52,15 @@ static_assert(std::size(kNormalChannel) == 40 && std::size(kNormalGroup) == 55 &
 void Utf8(const std::wstring& text, std::string& out)
 {
     // Value texts are digits, signs and points: those need no conversion.
-    if (std::all_of(text.begin(), text.end(), [](wchar_t c) { return c > 0 && c < 0x80; }))
-        out.assign(text.begin(), text.end());
-    else
-        out = Utility::wstringToString(text, Utility::lenientConversion);
+    out.resize(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (c <= 0 || c >= 0x80) {
+            out = Utility::wstringToString(text, Utility::lenientConversion);
+            return;
+        }
+        out[i] = static_cast<char>(c);
+    }
 }
 
 std::string Utf8(const std::wstring& text)
@@ -65,6 +70,10 @@ std::string Utf8(const std::wstring& text)
     return out;
 }
 
+// The number a value text starts with (0 when none): leading blanks and a '+' are skipped. A plain
+// fixed-point text of at most 15 digits, which is what the value formatting writes, is read without the
+// general parser: its digits as an integer and the power of ten are both exact doubles, so their one
+// correctly rounded quotient is the double nearest the text, as std::from_chars finds it.
 double LeadingNumber(const std::string& text)
 {
     const char* first = text.data();
@@ -73,6 +82,30 @@ double LeadingNumber(const std::string& text)
         ++first;
     if (first != last && *first == '+')
         ++first;
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* p = first;
+    const bool negative = p != last && *p == '-';
+    if (negative)
+        ++p;
+    uint64_t digits = 0;
+    int count = 0, decimals = 0;
+    bool point = false, plain = p != last;
+    for (; p != last && plain; ++p) {
+        if (*p >= '0' && *p <= '9') {
+            digits = digits * 10 + static_cast<uint64_t>(*p - '0');
+            ++count;
+            decimals += point ? 1 : 0;
+        } else if (*p == '.' && !point) {
+            point = true;
+        } else {
+            plain = false;
+        }
+    }
+    if (plain && count > 0 && count <= 15) {
+        const double value = static_cast<double>(digits) / kPowers[decimals];
+        return negative ? -value : value;
+    }
     double value = 0.0;
     if (std::from_chars(first, last, value).ec != std::errc())
         return 0.0;
@@ -82,17 +115,24 @@ double LeadingNumber(const std::string& text)
 // Factor of the SI prefix the value formatting put in front of a unit.
 double PrefixFactor(const std::wstring& prefix)
 {
-    if (prefix == L"k")
+    if (prefix.size() != 1)
+        return 1.0;
+    switch (prefix[0]) {
+    case L'k':
         return 1e3;
-    if (prefix == L"M")
+    case L'M':
         return 1e6;
-    if (prefix == L"G")
+    case L'G':
         return 1e9;
-    if (prefix == L"m")
+    case L'm':
         return 1e-3;
-    if (prefix == L"u" || prefix == L"μ" || prefix == L"µ")
+    case L'u':
+    case L'μ':
+    case L'µ':
         return 1e-6;
-    return 1.0;
+    default:
+        return 1.0;
+    }
 }
 
 // The elements and groups of a recording that the table considers, bounded by the table's own limits
@@ -413,8 +453,9 @@ private:
         auto& abnormal = m_content.abnormal;
         if (abnormal.empty() || abnormal.back().frame != static_cast<int>(m_index))
             abnormal.push_back(AbnormalFrame{static_cast<int>(m_index), {}});
+        // A row's cells come in ascending column order, each once: a column already kept is the last.
         auto& columns = abnormal.back().columns;
-        if (std::find(columns.begin(), columns.end(), m_column) == columns.end())
+        if (columns.empty() || columns.back() != m_column)
             columns.push_back(m_column);
     }
 
