@@ -2,7 +2,8 @@
 // configuration and a device list holding a simulated QW760, under an X server of the test's own, driven
 // with the mouse. Connecting from the panel, opening 直方图 in the device tree and pressing 开始 draws trace
 // 1's bars (screenshots/histogram-view.png); ticking row 2 of the control pane adds a second graph
-// (screenshots/histogram-view-two.png); start order 5 against end order 5 brings the rule text.
+// (screenshots/histogram-view-two.png); start order 5 against end order 5 brings the rule text
+// (screenshots/histogram-rule-text.png).
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/WaitUntil.h"
@@ -145,6 +146,16 @@ TEST(HistogramViewInSuite, OpensFromTheTreeDrawsTheBarsAndASecondGraph)
         60s))
         << "no second graph";
     fs::copy_file(probe, shots / "histogram-view-two.png", fs::copy_options::overwrite_existing);
+
+    // End order 5, then start order 5: the module keeps the start below the end and the view says so.
+    Click(x, 180, 65);
+    Tool(x, {"xdotool", "key", "--delay", "200", "Home", "Down", "Down", "Down", "Down", "Down", "Return"});
+    Click(x, 180, 42);
+    Tool(x, {"xdotool", "key", "--delay", "200", "Home", "Down", "Down", "Down", "Down", "Down", "Return"});
+    EXPECT_TRUE(Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^提示$"}))
+        << "no rule text";
+    Screen(x, shots / "histogram-rule-text.png");
+    Tool(x, {"xdotool", "key", "Return"});
 
     // SIGTERM while the view runs: the view stops without its question (nobody may be there to answer
     // it at the session's end) and the suite ends.
