@@ -1,0 +1,131 @@
+#pragma once
+
+// The trend view's implementation pane: one to four chart panes stacked over the full width, the trend
+// engine drawing in them, the live reading of the device in the trend mode, and the ribbon's commands.
+//
+// Threads: OnData arrives on the device's acquisition thread. It takes a frame only while running and
+// while no frame waits (the pending flag), copies it into the engine and posts the processing to this
+// pane; a frame that finds the previous one pending is dropped. Device events only post to the pane.
+// The subscriptions end with the view (LeaveDevice, which the main view calls before it goes).
+
+#include "app/sdk/IDisplay.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "views/Driftline/TrendEngine.h"
+#include "views/host/LivePane.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+
+class IDevice;
+class IBase;
+class QAction;
+namespace device {
+class IDevController;
+}
+
+namespace driftline {
+
+class TrendCtrlView;
+
+class CTrendInvokeView final : public views::LivePane,
+                               public IQw750Display,
+                               public IToolbar,
+                               public IAnalysis {
+public:
+    static constexpr const wchar_t* kViewName = L"趋势视图";
+    static constexpr int kViewMode = 9;
+    // Ribbon ids.
+    static constexpr int kStart = 7001;
+    static constexpr int kStop = 7002;
+    static constexpr int kStorage = 7003;
+    static constexpr int kStoreContent = 7005;
+    static constexpr int kScreens = 128;
+    static constexpr int kTimeBase = 129;
+    static constexpr int kShowLabels = 130;
+    static constexpr int kPointMode = 131;
+    static constexpr int kGraticule = 132;
+    static constexpr int kScaleValues = 133;
+    static constexpr int kClear = 134;
+    static constexpr int kAutoScale = 135;
+    static constexpr int kFollowTime = 136;
+
+    CTrendInvokeView();
+    ~CTrendInvokeView() override;
+
+    bool QueryInterface(int id, void** out) override;
+    bool IsRunning() const override { return m_running.load(); }
+    void StopMeasure() override;
+    void SetControlPane(QWidget* control) override;
+
+    // IQw750Display
+    int Attach(const void*, IQwInfo*) override { return 1; }
+    void Show(IQwInfo* info) override;
+    void OnData(const void* bytes, int length) override;
+    void Hide() override {}
+    int OnKey(int) override { return 1; }
+    void OnChange(int, void*) override {}
+
+    // IToolbar
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
+    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
+    void OnShow(IToolbarCallback*) override {}
+
+    // IAnalysis (the main view passes Activate and SetSource)
+    void Release() override {}
+    QWidget* Create(QWidget*) override { return this; }
+    QWidget* GetHwnd() override { return this; }
+    void Activate(int) override {}
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return 1; }
+    void SetSource(void* source) override;
+    void Start() override {}
+
+    void LeaveDevice(IBase* view);
+    void StartMeasure();
+    void StopView();
+
+    trend::CQwSubdisplay& Engine() { return *m_engine; }
+    IDevice* Device() const { return m_device; }
+    IQwInfo* Info() const { return m_info; }
+    int ElementCount() const { return m_elements; }
+    int GroupCount() const { return m_groups; }
+    int MotorCount() const { return m_motors; }
+    bool ElementInstalled(int element) const;
+    // Frames the acquisition thread dropped because the previous one was still waiting.
+    long DroppedFrames() const { return m_dropped.load(); }
+    // Sets the screen count from the ribbon or a test (0-3): panes made or destroyed, traces re-dealt.
+    void ChooseScreens(int index);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnDeviceEvent(int event);
+    void ProcessPending();
+    void LayoutPanes();
+    void ReadDeviceFacts();
+
+    std::unique_ptr<trend::CQwSubdisplay> m_engine;
+    std::array<QWidget*, trend::kMaxScreens> m_panes{};
+    IDevice* m_device = nullptr;
+    device::IDevController* m_controller = nullptr;
+    IQwInfo* m_info = nullptr;
+    std::string m_connectedId;
+    std::string m_disconnectedId;
+    TrendCtrlView* m_ctrl = nullptr;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_pending{false};
+    std::atomic<long> m_dropped{0};
+    std::atomic<unsigned> m_rateMs{0};
+    bool m_built = false;
+    bool m_storage = false;
+    int m_storeContent = 0;
+    int m_elements = 7;
+    int m_groups = 3;
+    int m_motors = 0;
+};
+
+} // namespace driftline
