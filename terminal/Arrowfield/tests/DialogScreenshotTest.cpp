@@ -1,7 +1,8 @@
 // The vector display's item dialog in LiveViewDemo on the simulated QW760, under an X server of the test's
 // own: soft key 1 of the item menu opens it beside the key, and digit 5 on its voltage edit opens the
 // typing field with the mini keyboard. Both windows are written to the build folder's screenshots/.
-#include "base/ProgramFolder.h"
+#include "tests/support/DemoProgram.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -26,39 +27,12 @@ namespace {
 // One run of the demo with the keys and a screenshot after two seconds; its output, read until it ends.
 std::string RunDemo(const support::XServer& x, const std::string& keys, const fs::path& shot)
 {
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / shot.stem();
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t demo =
-        support::Spawn({Utility::GetProgramFolder() + "/LiveViewDemo", "--model", "QW760", "--module",
-                        "Arrowfield", "--keys", keys, "--seconds", "2", "--screenshot", shot.string()},
-                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                        // libxkbcommon's keymap copies trip the strict string checks
-                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                       out[1]);
-    ::close(out[1]);
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    EXPECT_EQ(support::WaitForExit(demo, 10s), 0);
-    return text;
+    const support::DemoRun run =
+        support::RunLiveViewDemo(x, support::DataRoot(shot.stem().string()),
+                                 {"--model", "QW760", "--module", "Arrowfield", "--keys", keys, "--seconds",
+                                  "2", "--screenshot", shot.string()});
+    EXPECT_EQ(run.code, 0);
+    return run.out;
 }
 
 // The soft key's rectangle the demo answered, in screen pixels: left, top, right, bottom.
@@ -78,8 +52,7 @@ TEST(VectorDialogScreenshots, ItemDialogBesideSoftKey1AndTheMiniKeyboard)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
 
     const fs::path item = shots / "vector-item-dialog.png";
     const std::string out = RunDemo(x, "23,49", item);

@@ -4,6 +4,8 @@
 // in the next run, and modules that give no display are refused by name. The window of the first run is
 // written to the build folder's screenshots/live-view-host.png.
 #include "base/ProgramFolder.h"
+#include "tests/support/DemoProgram.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -30,52 +32,14 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct DemoRun {
-    int code = -1;
-    std::string out;
-    bool Says(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
-};
+using support::DemoRun;
 
 // One run of the demo with a data folder of its own; its output is read until it ends, at most 120 s.
 DemoRun RunDemo(const support::XServer& x, const fs::path& root, std::vector<std::string> args)
 {
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    args.insert(args.begin(), Utility::GetProgramFolder() + "/LiveViewDemo");
-    const pid_t demo = support::Spawn(args,
-                                      {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                                       "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                       // libxkbcommon's keymap copies trip the strict string checks
-                                       "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                                       "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                                      out[1]);
-    ::close(out[1]);
-    DemoRun run;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        run.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    run.code = support::WaitForExit(demo, 10s);
+    const DemoRun run = support::RunLiveViewDemo(x, root, std::move(args));
     std::printf("---- LiveViewDemo output ----\n%s", run.out.c_str());
     return run;
-}
-
-fs::path DataRoot(const char* name)
-{
-    return fs::path(std::getenv("ORVIX_DATA_DIR")) / name;
 }
 
 } // namespace
@@ -84,13 +48,12 @@ TEST(LiveViewDemo, TheProbeFillsItsPaneAndItsSoftKeysReadTheHostsTexts)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     const fs::path shot = shots / "live-view-host.png";
     fs::remove(shot);
 
     const DemoRun run = RunDemo(
-        x, DataRoot("probe"),
+        x, support::DataRoot("probe"),
         {"--model", "QW760", "--module", "HostProbe", "--seconds", "3", "--screenshot", shot.string()});
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says("attach HostProbe.dll=1"));
@@ -125,7 +88,7 @@ TEST(LiveViewDemo, ASettingTheProbeStoresOnAKeyIsInTheFileAndInTheNextRun)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = DataRoot("stored");
+    const fs::path root = support::DataRoot("stored");
 
     const DemoRun first =
         RunDemo(x, root, {"--model", "QW760", "--module", "HostProbe", "--keys", "23", "--seconds", "1"});
@@ -163,8 +126,8 @@ TEST(LiveViewDemo, AModuleThatGivesNoDisplayIsRefusedByName)
     };
     for (const Case& c : {Case{"NoExportProbe", "export GetInterface missing"},
                           Case{"NullDisplayProbe", "GetInterface gave no display"}}) {
-        const DemoRun run =
-            RunDemo(x, DataRoot(c.module), {"--model", "QW760", "--module", c.module, "--seconds", "0"});
+        const DemoRun run = RunDemo(x, support::DataRoot(c.module),
+                                    {"--model", "QW760", "--module", c.module, "--seconds", "0"});
         EXPECT_EQ(run.code, 0) << c.module;
         EXPECT_TRUE(run.Says(std::string("attach ") + c.module + ".dll=0")) << c.module;
         EXPECT_NE(run.out.find(std::string("view log display module ") + c.module + ".dll: " + c.step),
@@ -197,8 +160,7 @@ TEST(LiveViewDemo, BothVectorDiagramsDrawPhasorsOfTheSimulator)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     struct Case {
         const char* host;
         const char* name;
@@ -211,7 +173,7 @@ TEST(LiveViewDemo, BothVectorDiagramsDrawPhasorsOfTheSimulator)
         SCOPED_TRACE(c.name);
         const fs::path shot = shots / c.file;
         fs::remove(shot);
-        const DemoRun run = RunDemo(x, DataRoot(c.name),
+        const DemoRun run = RunDemo(x, support::DataRoot(c.name),
                                     {"--model", "QW760", c.host, c.name, "--start", "--mode", "2",
                                      "--seconds", "4", "--screenshot", shot.string()});
         EXPECT_EQ(run.code, 0);
@@ -236,8 +198,7 @@ TEST(LiveViewDemo, TheVectorDisplaysKeysOpenItsItemAndFormatMenus)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     struct Case {
         const char* key;
         const char* file;
@@ -259,7 +220,7 @@ TEST(LiveViewDemo, TheVectorDisplaysKeysOpenItsItemAndFormatMenus)
         SCOPED_TRACE(c.title);
         const fs::path shot = shots / c.file;
         fs::remove(shot);
-        const DemoRun run = RunDemo(x, DataRoot(c.file),
+        const DemoRun run = RunDemo(x, support::DataRoot(c.file),
                                     {"--model", "QW760", "--module", "Arrowfield", "--keys", c.key,
                                      "--seconds", "2", "--screenshot", shot.string()});
         EXPECT_EQ(run.code, 0);
@@ -342,8 +303,7 @@ TEST(LiveViewDemo, EachVectorDisplayShowsItsOwnAnalysersElements)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     struct Case {
         int elements;
         const char* address;
@@ -356,7 +316,7 @@ TEST(LiveViewDemo, EachVectorDisplayShowsItsOwnAnalysersElements)
         WiredSimulator sim(c.elements, c.address, c.wiring);
         ASSERT_GT(sim.Port(), 0) << "the simulator did not start or take the wiring";
         const std::string name = "vector-elements-" + std::to_string(c.elements);
-        const fs::path root = DataRoot(name.c_str());
+        const fs::path root = support::DataRoot(name.c_str());
         fs::create_directories(root / "Config/Current");
         {
             std::FILE* f = std::fopen((root / "Config/Current/display.xml").c_str(), "w");

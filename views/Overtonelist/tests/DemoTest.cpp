@@ -3,7 +3,8 @@
 // windows go to the build folder's screenshots/overtonelist-*.png. The sub-group list shows the simulator's
 // fundamental and its few per cent of odd harmonics, and after 60Hz is chosen the frequency column reads
 // 30, 90, 150.
-#include "base/ProgramFolder.h"
+#include "tests/support/DemoProgram.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct DemoRun {
-    int code = -1;
-    std::string out;
+struct DemoRun : support::DemoRun {
     // The rows of the dumped table, header first, cells split.
     std::vector<QStringList> Table() const
     {
@@ -45,54 +44,14 @@ struct DemoRun {
     }
 };
 
-fs::path Shots()
-{
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    return shots;
-}
-
 DemoRun RunDemo(const support::XServer& x, const std::string& name, std::vector<std::string> args)
 {
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / name;
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    const fs::path shot = Shots() / ("overtonelist-" + name + ".png");
+    const fs::path shot = support::ScreenshotFolder() / ("overtonelist-" + name + ".png");
     fs::remove(shot);
-    std::vector<std::string> all = {Utility::GetProgramFolder() + "/LiveViewDemo",
-                                    "--model",
-                                    "QW750",
-                                    "--plugin",
-                                    "Overtonelist",
-                                    "--start"};
+    std::vector<std::string> all = {"--model", "QW750", "--plugin", "Overtonelist", "--start"};
     all.insert(all.end(), args.begin(), args.end());
     all.insert(all.end(), {"--seconds", "4", "--screenshot", shot.string()});
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t demo = support::Spawn(all,
-                                      {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                                       "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                                       "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                                       "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                                      out[1]);
-    ::close(out[1]);
-    DemoRun run;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        run.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    run.code = support::WaitForExit(demo, 10s);
+    const DemoRun run{support::RunLiveViewDemo(x, support::DataRoot(name), all)};
     std::printf("---- %s ----\n%s", name.c_str(), run.out.c_str());
     EXPECT_TRUE(QImage(QString::fromStdString(shot.string())).width() > 0) << shot;
     return run;

@@ -3,8 +3,9 @@
 // with the trends drawn; a simulator whose element 2 delivers one cycle short ends in "Time Out" with
 // element 1 taken; the form menu's soft key 1 opens its choice list beside the key. The windows are written
 // to the build folder's screenshots/, and the settings file the view saved is read back by xmllint.
-#include "base/ProgramFolder.h"
+#include "tests/support/DemoProgram.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -44,57 +45,22 @@ DemoRun RunDemo(const support::XServer& x, std::vector<std::string> args, const 
                 const std::string& tag)
 {
     DemoRun run;
-    run.data = fs::path(std::getenv("ORVIX_DATA_DIR")) / tag;
-    fs::create_directories(run.data / "run");
-    fs::permissions(run.data / "run", fs::perms::owner_all);
-    int out[2];
-    if (::pipe(out) != 0)
-        return run;
-    args.insert(args.begin(), Utility::GetProgramFolder() + "/LiveViewDemo");
-    for (const char* a : {"--screenshot"})
-        args.push_back(a);
+    run.data = support::DataRoot(tag);
+    args.push_back("--screenshot");
     args.push_back(shot.string());
-    const pid_t demo =
-        support::Spawn(args,
-                       {x.setting(), "ORVIX_DATA_DIR=" + run.data.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (run.data / "run").string(),
-                        // Mesa's software renderer stays loaded, so that the leak checker
-                        // can still read the frames of what it keeps until the process ends
-                        // (it unloads its driver at exit otherwise); hence also the relaxed
-                        // link-order check. libxkbcommon's keymap copies trip the strict
-                        // string checks.
-                        "LD_PRELOAD=" ORVIX_GL_DRIVER,
-                        "ASAN_OPTIONS=verify_asan_link_order=0:strict_string_checks=0:"
-                        "detect_leaks=1:halt_on_error=1",
-                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                       out[1]);
-    ::close(out[1]);
-    const auto deadline = std::chrono::steady_clock::now() + 150s;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        run.out.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    EXPECT_EQ(support::WaitForExit(demo, 10s), 0);
+    // Mesa's software renderer stays loaded, so that the leak checker can still read the frames of what it
+    // keeps until the process ends (it unloads its driver at exit otherwise).
+    const support::DemoRun demo =
+        support::RunLiveViewDemo(x, run.data, std::move(args), ORVIX_GL_DRIVER, 150s);
+    EXPECT_EQ(demo.code, 0);
+    run.out = demo.out;
     return run;
 }
 
 // Pixels of exactly that colour in the picture.
 int Count(const QImage& picture, QColor colour)
 {
-    int n = 0;
-    for (int y = 0; y < picture.height(); ++y)
-        for (int x = 0; x < picture.width(); ++x)
-            n += picture.pixelColor(x, y) == colour;
-    return n;
+    return support::CountPixels(picture, picture.rect(), [&](const QColor& c) { return c == colour; });
 }
 
 // One command to the simulator on its own link, and its reply line when it is a query.
@@ -136,18 +102,11 @@ std::string XmlLint(const fs::path& file, const std::string& xpath)
     return text;
 }
 
-fs::path Shots()
-{
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
-    return shots;
-}
-
 TEST(CycleViewScreenshots, ThirtyCyclesCompleteAndTheTrendsDraw)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
-    const fs::path shot = Shots() / "cycle-view.png";
+    const fs::path shot = support::ScreenshotFolder() / "cycle-view.png";
     const DemoRun run = RunDemo(
         x, {"--model", "QW760", "--plugin", "Periodpane", "--start", "--seconds", "8"}, shot, "complete");
     EXPECT_NE(run.out.find("start 开始"), std::string::npos) << run.out;
@@ -184,7 +143,7 @@ TEST(CycleViewScreenshots, AShortElementEndsInTimeOut)
     ASSERT_TRUE(sim.started());
     SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt SHORT,2");
     ASSERT_EQ(SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "SHORT,2");
-    const fs::path shot = Shots() / "cycle-view-timeout.png";
+    const fs::path shot = support::ScreenshotFolder() / "cycle-view-timeout.png";
     const DemoRun run = RunDemo(x,
                                 {"--model", "QW760", "--address", kShortSimAddress, "--port", "9988",
                                  "--plugin", "Periodpane", "--start", "--seconds", "8"},
@@ -208,7 +167,7 @@ TEST(CycleViewScreenshots, AnInstrumentTimeOutAbortsWithoutAFrame)
     ASSERT_TRUE(sim.started());
     SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt STATUS,1,1");
     ASSERT_EQ(SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "STATUS,1,1");
-    const fs::path shot = Shots() / "cycle-view-instrument-timeout.png";
+    const fs::path shot = support::ScreenshotFolder() / "cycle-view-instrument-timeout.png";
     const DemoRun run = RunDemo(x,
                                 {"--model", "QW760", "--address", kStatusSimAddress, "--port", "9988",
                                  "--plugin", "Periodpane", "--start", "--seconds", "6"},
@@ -224,7 +183,7 @@ TEST(CycleViewScreenshots, FormMenuSoftKey1OpensItsChoiceBesideTheKey)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
-    const fs::path shot = Shots() / "cycle-form-dialog.png";
+    const fs::path shot = support::ScreenshotFolder() / "cycle-form-dialog.png";
     const DemoRun run = RunDemo(
         x, {"--model", "QW760", "--module", "Roundel", "--keys", "24,49", "--seconds", "3"}, shot, "form");
     EXPECT_NE(run.out.find("key 24=1\n"), std::string::npos) << run.out;

@@ -1,0 +1,54 @@
+#include "tests/support/DemoProgram.h"
+
+#include "base/ProgramFolder.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace support {
+
+DemoRun RunLiveViewDemo(const XServer& x, const fs::path& root, std::vector<std::string> args,
+                        const std::string& preload, std::chrono::seconds limit)
+{
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    args.insert(args.begin(), Utility::GetProgramFolder() + "/LiveViewDemo");
+    // libxkbcommon's keymap copies trip the strict string checks.
+    std::vector<std::string> settings = {x.setting(), "ORVIX_DATA_DIR=" + root.string(),
+                                         "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root / "run").string()};
+    if (preload.empty()) {
+        settings.push_back("ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1");
+    } else {
+        settings.push_back("LD_PRELOAD=" + preload);
+        settings.push_back("ASAN_OPTIONS=verify_asan_link_order=0:strict_string_checks=0:"
+                           "detect_leaks=1:halt_on_error=1");
+    }
+    settings.push_back("LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS);
+    const pid_t demo = Spawn(args, settings, out[1]);
+    ::close(out[1]);
+    DemoRun run;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{out[0], POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        run.out.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    run.code = WaitForExit(demo, 10s);
+    return run;
+}
+
+} // namespace support

@@ -1,0 +1,31 @@
+// LiveViewDemo as the screenshot tests run it: under an X server of the test's own, on a data folder of
+// its own, with its output read until it ends.
+#pragma once
+
+#include "tests/support/XServer.h"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace support {
+
+// One run of the demo: its exit code (-1 when it could not start, was killed or did not end) and what it
+// printed.
+struct DemoRun {
+    int code = -1;
+    std::string out;
+    // Whether the demo printed this whole line.
+    bool Says(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
+};
+
+// Runs the program folder's LiveViewDemo with args under x and root as its data folder (root/run is made,
+// private); its output is read until it ends, at most limit, and its exit waited for 10 s more. A preload
+// (Mesa's software renderer, kept loaded so that the leak checker can still read the frames of what it
+// keeps until the process ends) goes into LD_PRELOAD and relaxes the sanitizer's link-order check.
+DemoRun RunLiveViewDemo(const XServer& x, const std::filesystem::path& root, std::vector<std::string> args,
+                        const std::string& preload = {},
+                        std::chrono::seconds limit = std::chrono::seconds(120));
+
+} // namespace support
