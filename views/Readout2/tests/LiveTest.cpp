@@ -1,0 +1,169 @@
+// The numeric view on a QW750 device connected to the simulator: after 开始 the general table shows each
+// installed element's values and the wiring groups' sums, unticking an item moves the later rows up and
+// ticking it puts it back, a frame that finds the window still busy is dropped at once, and frames stop
+// reaching the tables after 停止.
+#include "app/device/Qw750Device.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/Readout2/MainView.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <thread>
+
+using namespace readout2;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("Readout2LiveTests"));
+
+struct Bench : devtest::AnalyserBench<device::Qw750Device> {
+    Bench() : AnalyserBench({"--model", "QW750"}, L"QW750-IP:127.0.0.1", L"QW750") {}
+};
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer tick;
+    tick.start(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The view in a window of its own, given the device as the host gives it.
+struct View {
+    explicit View(IDevice& device)
+    {
+        host.resize(1400, 900);
+        view = new CNumericMainView;
+        view->Create(&host);
+        host.show();
+        device.AddDisplay(static_cast<IAnalysis*>(view));
+        view->SetSource(&device);
+    }
+    ~View() { view->Release(); }
+    COrvixNumericView& Pane() { return *dynamic_cast<COrvixNumericView*>(view->Frame().Pane()); }
+    NumbericCtrlView& Tree() { return *dynamic_cast<NumbericCtrlView*>(view->Frame().Frame()->Control()); }
+    void Command(int id) { view->OnCommand(id, nullptr, nullptr); }
+    QWidget host;
+    CNumericMainView* view = nullptr;
+};
+
+// A number followed by its unit ("229.87 V"): the number, or -1 for any other text.
+double Number(const std::wstring& text, const std::wstring& unit)
+{
+    const auto space = text.rfind(L' ');
+    if (space == std::wstring::npos || text.substr(space + 1) != unit)
+        return -1;
+    try {
+        return std::stod(text.substr(0, space));
+    } catch (...) {
+        return -1;
+    }
+}
+
+} // namespace
+
+TEST(NumericView, ShowsEachElementAndWiringGroupAndMovesRowsWithTheTree)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    View v(bench.device);
+    COrvixNumericView& pane = v.Pane();
+    // The first paint shows 常规 and 其他.
+    ASSERT_TRUE(PumpUntil([&] { return pane.Stack().size() == 2; }));
+    CViewListDlg* general = pane.FindTable(L"常规");
+    ASSERT_NE(general, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return general->Elements() == 7; })) << "no layout from the device";
+    ASSERT_EQ(general->columnCount() >= 11, true);
+    EXPECT_EQ(general->horizontalHeaderItem(1)->text(), "单元1");
+    EXPECT_EQ(general->horizontalHeaderItem(8)->text(), "常规(接线组)");
+    EXPECT_EQ(general->horizontalHeaderItem(9)->text(), "∑A");
+    EXPECT_EQ(general->horizontalHeaderItem(10)->text(), "∑B");
+
+    v.Command(COrvixNumericView::kStart);
+    ASSERT_TRUE(pane.IsRunning());
+    // Row 2 is Urms: every element's supply voltage (the simulator's about 230 V) with its unit, and ΣA's
+    // mean of its three elements.
+    ASSERT_TRUE(PumpUntil([&] { return Number(general->CellText(2, 1), L"V") > 0; }))
+        << "element 1 Urms: " << QString::fromStdWString(general->CellText(2, 1)).toStdString();
+    for (int k = 1; k <= 7; ++k) {
+        const double urms = Number(general->CellText(2, k), L"V");
+        EXPECT_GT(urms, 150) << "element " << k;
+        EXPECT_LT(urms, 300) << "element " << k;
+    }
+    EXPECT_EQ(general->CellText(2, 0), L"Urms");
+    EXPECT_EQ(general->CellText(3, 0), L"Irms");
+    EXPECT_GT(Number(general->CellText(3, 1), L"A"), 0);
+    // Row 11 of the group column is ∑Urms.
+    EXPECT_EQ(general->CellText(11, 8), L"∑Urms");
+    EXPECT_GT(Number(general->CellText(11, 9), L"V"), 150);
+    EXPECT_GT(Number(general->CellText(11, 10), L"V"), 150);
+
+    // Unticking Urms (tree index 12) moves Irms and every later row one up; ticking it puts it back.
+    QTreeWidgetItem* urms = v.Tree().Record(12);
+    ASSERT_NE(urms, nullptr);
+    urms->setCheckState(0, Qt::Unchecked);
+    EXPECT_EQ(general->CellText(2, 0), L"Irms");
+    EXPECT_EQ(general->CellText(50, 0), L"Pmpp");
+    EXPECT_EQ(general->CellText(51, 0), L"");
+    ASSERT_TRUE(PumpUntil([&] { return Number(general->CellText(2, 1), L"A") > 0; }));
+    urms->setCheckState(0, Qt::Checked);
+    EXPECT_EQ(general->CellText(2, 0), L"Urms");
+    EXPECT_EQ(general->CellText(3, 0), L"Irms");
+    EXPECT_EQ(general->CellText(51, 0), L"Pmpp");
+    ASSERT_TRUE(PumpUntil([&] { return Number(general->CellText(2, 1), L"V") > 0; }));
+
+    v.Command(COrvixNumericView::kStop);
+    EXPECT_FALSE(pane.IsRunning());
+    const auto shown = pane.FramesShown();
+    // The device keeps delivering to its other views; this one no longer takes any.
+    const std::vector<std::uint8_t> frame(64, 0);
+    pane.OnData(frame.data(), static_cast<int>(frame.size()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.FramesShown(), shown);
+}
+
+TEST(NumericView, AFrameFindingTheWindowBusyIsDroppedAtOnce)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    View v(bench.device);
+    COrvixNumericView& pane = v.Pane();
+    v.Command(COrvixNumericView::kStart);
+    ASSERT_TRUE(pane.IsRunning());
+    // Frames from another thread while this (the window's) thread serves nothing: the first waits for the
+    // window, every later one returns at once and is counted; a thread that were held up would not end
+    // before the window served its events.
+    std::atomic<bool> done{false};
+    const std::vector<std::uint8_t> frame(64, 1);
+    const auto before = pane.DroppedFrames();
+    std::promise<void> returned;
+    auto allReturned = returned.get_future();
+    std::thread acquisition([&] {
+        for (int i = 0; i < 5; ++i)
+            pane.OnData(frame.data(), static_cast<int>(frame.size()));
+        done = true;
+        returned.set_value();
+    });
+    // Well under the one second that a waiting hand-off would hold each of the four later frames.
+    EXPECT_EQ(allReturned.wait_for(900ms), std::future_status::ready) << "the acquisition thread was held up";
+    acquisition.join();
+    EXPECT_TRUE(done.load());
+    EXPECT_GE(pane.DroppedFrames() - before, 4u);
+    // Once the window has caught up the next frame is taken.
+    const auto shown = pane.FramesShown();
+    ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() > shown + 1; }));
+    v.Command(COrvixNumericView::kStop);
+}
