@@ -287,6 +287,10 @@ void COneKeySetDlg::OnImport()
     if (ApplyConfigToDevice(context) == 1) {
         m_configurationRead = 1;
         wm::MessageBox(nullptr, L"导入并配置终端完成!", L"一键导入配置提示", wm::MB_OK);
+    } else {
+        // The record now holds the file, and the instrument took at most a part of it: the next show or
+        // export reads the instrument again instead of passing the file off as its set-up.
+        m_configurationRead = 0;
     }
 }
 

@@ -186,6 +186,41 @@ TEST(SettlekeeperHost, ExportsWhatTheInstrumentAnswersAndImportsItBack)
               answers);
 }
 
+TEST(SettlekeeperHost, AnExportAfterAFailedImportWritesTheInstrumentNotTheFile)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    // An instrument that refuses every range setting: an import stops at its range step, before the
+    // harmonic groups go out.
+    support::SimProcess sim({"--model", "QW750", "--fault", "kind=refuse,target=range"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "failedimport";
+    fs::create_directories(dir);
+
+    // The instrument's own file with other harmonic groups.
+    const HostRun first = RunHost(x, port, {"file:" + (dir / "mine").string(), "click:7224", "click:7061"});
+    ASSERT_EQ(first.code, 0) << first.output;
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "mine.xml").c_str()));
+    doc.child("OneKeyCfg").child("HarmicPage").attribute("harmGroup").set_value("2,2,2,2,2,2,2");
+    ASSERT_TRUE(doc.save_file((dir / "other.xml").c_str()));
+
+    // Read (by an export), then the import that fails, then an export again.
+    const HostRun run =
+        RunHost(x, port,
+                {"file:" + (dir / "before").string(), "click:7224", "wait:保存配置成功!",
+                 "file:" + (dir / "other.xml").string(), "click:7223", "wait:设置量程配置失败!",
+                 "file:" + (dir / "after").string(), "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("box 异常提示: 设置量程配置失败!"), std::string::npos) << run.output;
+    const auto answers = Talk(port, {":HARMonics:CONFigure:ELEMent1?"});
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0], "1");
+    ASSERT_TRUE(doc.load_file((dir / "after.xml").c_str()));
+    EXPECT_STREQ(doc.child("OneKeyCfg").child("HarmicPage").attribute("harmGroup").value(), "1,1,1,1,1,1,1");
+}
+
 TEST(SettlekeeperHost, TheScalingSyncAndRatePagesSendAChangeAtOnceAndTheNextExportWritesIt)
 {
     support::XServer x;

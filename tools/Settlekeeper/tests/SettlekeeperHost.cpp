@@ -4,6 +4,8 @@
 //   click:<id>        press a button of the tool's windows (7061 ends the tool)
 //   file:<path>       the answer to the next file question
 //   answer:ok|cancel  how the next message box is answered
+//   wait:<text>       wait (up to 15 s) until a message box has shown that text, so that the next step
+//                     plays after the run that ends with it
 //   shot:<file>       a screenshot of the screen
 //   page:<caption>    show that page of the configuration sheet
 //   select:<id>=<text> choose in a list of a page
@@ -89,7 +91,9 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     winmsg::QtMessageLayer messages;
     int nextAnswer = winmsg::IDOK;
+    std::wstring boxes; // every text shown so far, one a line
     winmsg::SetAsker([&](const winmsg::Question& q) {
+        boxes += q.text + L"\n";
         std::printf("box %s: %s\n", QString::fromStdWString(q.caption).toUtf8().constData(),
                     QString::fromStdWString(q.text).toUtf8().constData());
         std::fflush(stdout);
@@ -168,7 +172,9 @@ int main(int argc, char** argv)
                                                   : Q(rest.substr(0, eq0));
         const bool needsControl =
             verb == "click" || verb == "page" || verb == "select" || verb == "type" || verb == "finish";
-        if (needsControl && !FindVisible<QWidget>(target) && ++waits < 100) {
+        const bool notYet = verb == "wait" ? boxes.find(Q(rest).toStdWString() + L"\n") == std::wstring::npos
+                                           : needsControl && !FindVisible<QWidget>(target);
+        if (notYet && ++waits < 100) {
             steps.push_front(step);
             QTimer::singleShot(150, next);
             return;
@@ -226,6 +232,8 @@ int main(int argc, char** argv)
             }
         } else if (verb == "file") {
             files.push_back(Q(rest).toStdWString());
+        } else if (verb == "wait") {
+            // the text was shown: nothing more to do
         } else if (verb == "answer") {
             nextAnswer = rest == "cancel" ? winmsg::IDCANCEL : winmsg::IDOK;
         } else if (verb == "shot") {
