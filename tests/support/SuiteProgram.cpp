@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <unistd.h>
@@ -115,6 +116,21 @@ pid_t StartSuite(const XServer& x, const fs::path& root, const std::string& prel
 bool WaitForMainWindow(const XServer& x)
 {
     return Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"});
+}
+
+pid_t OpenSuite(const XServer& x, const fs::path& root, const std::string& type, const std::string& name,
+                const std::string& address, std::uint16_t port, const std::string& preload)
+{
+    PrepareSuiteData(root, type, name, address, port);
+    const pid_t orvix = StartSuite(x, root, preload);
+    if (orvix <= 0)
+        return 0;
+    if (!WaitForMainWindow(x)) {
+        ::kill(orvix, SIGKILL);
+        WaitForExit(orvix, 10s);
+        return 0;
+    }
+    return orvix;
 }
 
 } // namespace support

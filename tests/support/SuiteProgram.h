@@ -47,5 +47,10 @@ void PrepareSuiteData(const std::filesystem::path& root, const std::string& type
 pid_t StartSuite(const XServer& x, const std::filesystem::path& root, const std::string& preload = {});
 // Waits until the main window shows; whether it did.
 bool WaitForMainWindow(const XServer& x);
+// All three: PrepareSuiteData, StartSuite and WaitForMainWindow; the program's process once its main window
+// shows, 0 when it did not (a program that started is ended then).
+pid_t OpenSuite(const XServer& x, const std::filesystem::path& root, const std::string& type,
+                const std::string& name, const std::string& address, std::uint16_t port,
+                const std::string& preload = {});
 
 } // namespace support

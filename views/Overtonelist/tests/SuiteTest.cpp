@@ -46,10 +46,8 @@ TEST(HarmonicListInSuite, OpensFromTheTreeAndShowsTheSimulatorsHarmonicsMoving)
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path root = support::DataRoot("harmonic-suite");
-    support::PrepareSuiteData(root, "QW750", "QW750-IP:127.0.3.50", "127.0.3.50", sim.port());
-    const pid_t orvix = support::StartSuite(x, root);
-    ASSERT_GT(orvix, 0);
-    ASSERT_TRUE(support::WaitForMainWindow(x));
+    const pid_t orvix = support::OpenSuite(x, root, "QW750", "QW750-IP:127.0.3.50", "127.0.3.50", sim.port());
+    ASSERT_GT(orvix, 0) << "the main window did not show";
 
     const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";

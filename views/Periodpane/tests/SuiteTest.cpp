@@ -56,11 +56,11 @@ bool Black(const QImage& image, int px, int py)
 pid_t OpenCycleView(const support::XServer& x, const support::SimProcess& sim, const char* address,
                     const fs::path& root)
 {
-    support::PrepareSuiteData(root, "QW760", std::string("QW-IP:") + address, address, sim.port());
     // Mesa's software renderer stays loaded, so that the leak checker can still read the frames of what it
     // keeps until the process ends (it unloads its driver at exit otherwise).
-    const pid_t orvix = support::StartSuite(x, root, ORVIX_GL_DRIVER);
-    if (orvix <= 0 || !support::WaitForMainWindow(x))
+    const pid_t orvix = support::OpenSuite(x, root, "QW760", std::string("QW-IP:") + address, address,
+                                           sim.port(), ORVIX_GL_DRIVER);
+    if (orvix <= 0)
         return 0;
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its leaves
     // 矢量, FFT, 周期, ...), the device panel on the right with its connect button, the view in between.

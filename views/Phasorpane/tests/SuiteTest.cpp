@@ -56,10 +56,8 @@ TEST(VectorViewInSuite, OpensFromTheTreeDrawsBothDiagramsAndUntickingTheSecondLe
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path root = support::DataRoot("vector-suite");
-    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.3.224", "127.0.3.224", sim.port());
-    const pid_t orvix = support::StartSuite(x, root);
-    ASSERT_GT(orvix, 0);
-    ASSERT_TRUE(support::WaitForMainWindow(x));
+    const pid_t orvix = support::OpenSuite(x, root, "QW760", "QW-IP:127.0.3.224", "127.0.3.224", sim.port());
+    ASSERT_GT(orvix, 0) << "the main window did not show";
 
     const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
