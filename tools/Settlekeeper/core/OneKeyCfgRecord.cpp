@@ -101,12 +101,21 @@ std::vector<double> DoubleList(const pugi::xml_node& node, const char* name)
     return out;
 }
 
+// A number read for a float field: one beyond the float range reads 0, as an unreadable one does (the
+// conversion of such a number is undefined).
+float Narrow(double value)
+{
+    return std::fabs(value) <= std::numeric_limits<float>::max() ? static_cast<float>(value) : 0.0f;
+}
+
 // A fixed array takes the first values read; entries beyond them keep what they held.
 template <class T, class V> void Fill(PerElement<T>& array, const std::vector<V>& values)
 {
     for (std::size_t i = 0; i < values.size() && i < array.size(); ++i) {
         if constexpr (std::is_same_v<T, std::uint8_t>)
             array[i] = static_cast<std::uint8_t>(static_cast<unsigned>(values[i]) & 0xFFu);
+        else if constexpr (std::is_same_v<T, float>)
+            array[i] = Narrow(values[i]);
         else
             array[i] = static_cast<T>(values[i]);
     }
@@ -116,7 +125,7 @@ std::vector<float> FloatList(const pugi::xml_node& node, const char* name)
 {
     std::vector<float> out;
     for (double v : DoubleList(node, name))
-        out.push_back(static_cast<float>(v));
+        out.push_back(Narrow(v));
     return out;
 }
 

@@ -175,6 +175,26 @@ TEST(OneKeyCfgFile, LoadsLenientlyAndTakesNothingFromADocumentThatFailsHalfWay)
              r.totalChannelNum = 0;
              r.PLL1MaxOrder = r.PLL2MaxOrder = 0;
          }},
+        {"numbers beyond a float read 0 in the range fields",
+         Document("<RangePage VRange=\"1e39,15\"><VRangeCfgS><VRangeCfg VRangeCfgVec=\"-1e300,30\"/>"
+                  "</VRangeCfgS><CRangeCfgS/><ExtRangeCfgS/></RangePage>"),
+         1,
+         [](OneKeyCfgRecord& r) {
+             r.wiringVec = {3, 3, 3, 0};
+             r.PTValue[0] = 2.5;
+             r.PTValue[1] = 0;
+             r.syncType[0] = 1;
+             r.syncType[1] = 0;
+             r.syncType[2] = 3;
+             r.updateRate = 500;
+             r.VRange[0] = 0;
+             r.VRange[1] = 15;
+             r.VRangeCfg[0] = {0, 30};
+             r.maxOrder = 40;
+             r.minOrder = 0;
+             r.totalChannelNum = 0;
+             r.PLL1MaxOrder = r.PLL2MaxOrder = 0;
+         }},
         {"no current range configurations: failure, record unchanged",
          Document("<RangePage VRange=\"15\"><VRangeCfgS/><ExtRangeCfgS/></RangePage>"), 0,
          [](OneKeyCfgRecord&) {}},
