@@ -1,0 +1,72 @@
+// The harmonic bar-graph view in the suite as scripts/run.sh starts it, on a simulated QW45.
+#include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+int Count(const QImage& image, const QRect& area, QRgb colour)
+{
+    return support::CountPixels(image, area, [colour](const QColor& c) {
+        return std::abs(c.red() - qRed(colour)) < 40 && std::abs(c.green() - qGreen(colour)) < 40 &&
+               std::abs(c.blue() - qBlue(colour)) < 40;
+    });
+}
+
+} // namespace
+
+TEST(BarViewInSuite, StartDrawsThreeStripsOfBars)
+{
+    support::SimProcess sim({"--address", "127.0.3.100", "--model", "QW45"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = support::DataRoot("bar-suite");
+    support::PrepareSuiteData(root, "QW45", "QW45-IP:127.0.3.100", "127.0.3.100", sim.port());
+    const pid_t orvix = support::StartSuite(x, root);
+    ASSERT_GT(orvix, 0);
+    ASSERT_TRUE(support::WaitForMainWindow(x));
+    const fs::path shots = support::ScreenshotFolder();
+    const fs::path probe = root / "probe.png";
+    QImage screen;
+    // The device tree's 实时测量 holds 数值列表, 波形 and 棒图; the view opens with its black chart.
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            support::Click(x, 76, 224, 2);
+            screen = support::Screen(x, probe);
+            return support::PixelIs(screen, 500, 400, qRgb(0, 0, 0));
+        },
+        60s))
+        << "the bar-graph view did not open";
+    support::Click(x, 30, 50); // 开始
+    // Three strips stacked over the chart: U of element 1 in red, I of element 2 in yellow, P of element 3
+    // in green, one bar per order falling as the simulator's harmonics do.
+    const QRect upper(228, 150, 786, 200), lower(228, 560, 786, 200);
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = support::Screen(x, probe);
+            return Count(screen, upper, qRgb(255, 0, 0)) > 100 &&
+                   Count(screen, lower, qRgb(0, 255, 169)) > 100;
+        },
+        60s))
+        << "no bars";
+    fs::copy_file(probe, shots / "bar-view.png", fs::copy_options::overwrite_existing);
+    ::kill(orvix, SIGTERM);
+    EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
+}
