@@ -7,6 +7,7 @@
 #include "tools/Settlekeeper/core/ConfigSteps.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
 #include "tools/Settlekeeper/pages/ScalingPage.h"
+#include "tools/Settlekeeper/pages/WirePage.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -193,6 +194,8 @@ COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller
         const QString text = QString::fromUtf8(kPageCaptions[page]);
         OneKeyCfgRecord* record = &m_record;
         m_sheet->AddPage(text, [page, text, record]() -> devprop::SheetPage* {
+            if (page == 0)
+                return new COneKeyCfgWirePage(record);
             if (page == 1)
                 return new COneKeyCfgScalingPage(record);
             if (page == 2)

@@ -286,3 +286,53 @@ TEST(SettlekeeperHost, TheScalingSyncAndRatePagesSendAChangeAtOnceAndTheNextExpo
     EXPECT_EQ(Numbers(root.child("SyncPage").attribute("syncType").value()).at(1), 5); // I3
     EXPECT_DOUBLE_EQ(Numbers(root.child("ScalingPage").attribute("PTValue").value()).at(1), 2.5);
 }
+
+// Counts of a text in the host's output.
+std::size_t CountOf(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = text.find(what, at)) != std::string::npos; ++at)
+        ++n;
+    return n;
+}
+
+TEST(SettlekeeperHost, TheWiringPageGroupsElementsAndRefusesGroupsItCannotForm)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    // Seven elements wired 3P4W, 3P4W, 1P2W; element 7's board of a range of its own.
+    support::SimProcess sim({"--model", "QW750"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":INPut:CURRent:RANGe:DIRect:ELEMent7 10A", ":SIMulator:HISTory:CLEar"});
+    const std::string shots = SETTLEKEEPER_SHOTS_DIR;
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "wiring";
+    fs::create_directories(dir);
+    const HostRun run =
+        RunHost(x, port,
+                {"click:7222", "page:接线配置",
+                 // refused, nothing sent: a group from the last element, one over
+                 // unequal ranges, and the chooser left without a choice
+                 "click:2007", "pick:3", "click:2006", "pick:1", "click:2001", "pick:none",
+                 // 1P3W at element 1, then 3P4W at element 3
+                 "click:2000", "pick:1", "click:2002", "pick:3", "shot:" + shots + "/onekey_wiring.png",
+                 "finish", "file:" + (dir / "wired").string(), "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "box 设置错误: 该输入单位是最后一个单元,不能选择为接线组的第一个单元！"),
+              1u)
+        << run.output;
+    EXPECT_EQ(
+        CountOf(run.output, "box 设置错误: 接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！"),
+        1u)
+        << run.output;
+
+    const auto answers = Talk(port, {":INPut:WIRing?", ":SIMulator:HISTory?"});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], "1P3W,3P4W,1P2W,1P2W");
+    EXPECT_EQ(CountOf(answers[1], ":INPut:WIRing "), 2u) << answers[1]; // the two accepted groupings only
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "wired.xml").c_str()));
+    EXPECT_EQ(Numbers(doc.child("OneKeyCfg").child("WirePage").attribute("wiringVec").value()),
+              (std::vector<double>{1, 1, 3, 3, 3, 0, 0}));
+}

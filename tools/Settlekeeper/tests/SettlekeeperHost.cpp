@@ -10,6 +10,8 @@
 //   page:<caption>    show that page of the configuration sheet
 //   select:<id>=<text> choose in a list of a page
 //   type:<id>=<text>  type into an edit key by key, then leave it
+//   check:<id>        check a radio button or check box of a page (a click, unless it is checked already)
+//   pick:<n>|none     answer the wiring picture chooser: picture n (0 1P2W .. 4 3V3A) or a click beside them
 //   finish            the sheet's "完 成"
 // Each message box prints its text on a line ("box <caption>: <text>"). Steps run from the event loop, so a
 // step after one that starts a long run plays inside it (a screenshot while the progress window shows).
@@ -169,9 +171,10 @@ int main(int argc, char** argv)
         const size_t eq0 = rest.find('=');
         const QString target = verb == "page"     ? QStringLiteral("navigator")
                                : verb == "finish" ? QStringLiteral("1")
+                               : verb == "pick"   ? QStringLiteral("116")
                                                   : Q(rest.substr(0, eq0));
-        const bool needsControl =
-            verb == "click" || verb == "page" || verb == "select" || verb == "type" || verb == "finish";
+        const bool needsControl = verb == "click" || verb == "page" || verb == "select" || verb == "type" ||
+                                  verb == "finish" || verb == "check" || verb == "pick";
         const bool notYet = verb == "wait" ? boxes.find(Q(rest).toStdWString() + L"\n") == std::wstring::npos
                                            : needsControl && !FindVisible<QWidget>(target);
         if (notYet && ++waits < 100) {
@@ -188,6 +191,28 @@ int main(int argc, char** argv)
             else {
                 std::printf("no button %s\n", rest.c_str());
                 code = 4;
+            }
+        } else if (verb == "check") {
+            if (auto* button = FindButton(Q(rest))) {
+                if (!button->isChecked())
+                    QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            } else {
+                std::printf("no button %s\n", rest.c_str());
+                code = 4;
+            }
+        } else if (verb == "pick") {
+            auto* chooser = FindVisible<QDialog>(QStringLiteral("116"));
+            QAbstractButton* picture =
+                rest == "none" || !chooser
+                    ? nullptr
+                    : chooser->findChild<QAbstractButton*>(QString::number(10074 + std::atoi(rest.c_str())));
+            if (!chooser) {
+                std::printf("no picture chooser\n");
+                code = 4;
+            } else if (picture) {
+                QMetaObject::invokeMethod(picture, &QAbstractButton::click, Qt::QueuedConnection);
+            } else {
+                QMetaObject::invokeMethod(chooser, &QDialog::reject, Qt::QueuedConnection);
             }
         } else if (verb == "page") {
             auto* list = FindVisible<QListWidget>(QStringLiteral("navigator"));

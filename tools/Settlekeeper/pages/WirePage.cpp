@@ -1,0 +1,278 @@
+#include "tools/Settlekeeper/pages/WirePage.h"
+
+#include "app/device/IDevController.h"
+#include "compat/winmsg/WinMsg.h"
+#include "devprop/OptionTables.h"
+#include "devprop/dialogs/DialogCommon.h"
+#include "devprop/sheets/CWiringDlg.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace settlekeeper {
+
+namespace {
+
+namespace wm = compat::winmsg;
+namespace wiring = devprop::wiring;
+
+constexpr int kButtonIds[7] = {2000, 2001, 2002, 2003, 2005, 2006, 2007};
+// The grouping's boxes carry the information icon, the compensation's none.
+constexpr unsigned kWiringIcon = wm::MB_ICONINFORMATION;
+
+template <class T> T* Named(T* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+QRadioButton* Radio(const char* text, int id, QWidget* parent)
+{
+    return Named(new QRadioButton(QString::fromUtf8(text), parent), id);
+}
+
+} // namespace
+
+COneKeyCfgWirePage::COneKeyCfgWirePage(OneKeyCfgRecord* record) : OneKeyPage(record)
+{
+    setObjectName(QStringLiteral("8081"));
+    auto* outer = new QVBoxLayout(this);
+
+    auto* groups = new QGroupBox(QStringLiteral("接线方式"), this);
+    auto* groupsLayout = new QVBoxLayout(groups);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addWidget(new QLabel(QStringLiteral("单元:"), groups));
+    for (std::size_t n = 0; n < 7; ++n) {
+        m_buttons[n] = Named(new QPushButton(QString::number(n + 1), groups), kButtonIds[n]);
+        m_buttons[n]->setFixedSize(62, 30);
+        m_buttons[n]->setEnabled(false);
+        row->addWidget(m_buttons[n]);
+        connect(m_buttons[n], &QPushButton::clicked, this, [this, n] {
+            devprop::CWireTypeDlg chooser(this);
+            chooser.SetChoice(m_kinds[n]);
+            OnWiringChosen(static_cast<int>(n), chooser.exec() == QDialog::Accepted ? chooser.Choice() : -1);
+        });
+    }
+    row->addStretch(1);
+    groupsLayout->addLayout(row);
+    groupsLayout->addSpacing(44); // the band the brackets and labels are painted in
+    outer->addWidget(groups);
+
+    auto* comp = new QGroupBox(QStringLiteral("接线补偿"), this);
+    auto* grid = new QGridLayout(comp);
+    m_compElements = Named(new QComboBox(comp), 7214);
+    m_compWays = Named(new QComboBox(comp), 7215);
+    m_compCurrent = Named(new QLabel(QStringLiteral("OFF"), comp), 7221);
+    grid->addWidget(new QLabel(QStringLiteral("单元:"), comp), 0, 0);
+    grid->addWidget(m_compElements, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("补偿方式:"), comp), 1, 0);
+    grid->addWidget(m_compWays, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("当前值:"), comp), 2, 0);
+    grid->addWidget(m_compCurrent, 2, 1);
+    grid->setColumnStretch(2, 1);
+    outer->addWidget(comp);
+
+    auto* efficiency = new QGroupBox(QStringLiteral("效率补偿"), this);
+    auto* effRow = new QHBoxLayout(efficiency);
+    m_efficiencyOn = Radio("开", 7217, efficiency);
+    m_efficiencyOff = Radio("关", 7218, efficiency);
+    effRow->addWidget(m_efficiencyOn);
+    effRow->addWidget(m_efficiencyOff);
+    effRow->addStretch(1);
+    outer->addWidget(efficiency);
+
+    auto* independent = new QGroupBox(QStringLiteral("接线组单独设置"), this);
+    auto* indRow = new QHBoxLayout(independent);
+    m_independentOff = Radio("关", 7219, independent);
+    m_independentOn = Radio("开", 7220, independent);
+    indRow->addWidget(m_independentOff);
+    indRow->addWidget(m_independentOn);
+    indRow->addStretch(1);
+    outer->addWidget(independent);
+    outer->addStretch(1);
+
+    connect(m_compElements, &QComboBox::currentIndexChanged, this, [this](int position) {
+        m_compElement = position < 0 ? 0 : position;
+        ShowCompensationWay();
+    });
+    connect(m_compWays, &QComboBox::currentIndexChanged, this, [this](int position) {
+        if (const auto code = devprop::CodeOfChoice(devprop::WiringCompItems, position))
+            Send([&] { return m_controller->SetMeasureCompensationWiring(m_compElement, *code); },
+                 [this] { ShowCompensationWay(); });
+    });
+    for (QRadioButton* r : {m_efficiencyOn, m_efficiencyOff})
+        connect(r, &QRadioButton::clicked, this, [this, on = r == m_efficiencyOn] {
+            Send([&] { return m_controller->SetMeasureCompensationEfficiency(on ? 1 : 0); },
+                 [this] { ShowCompensationSwitch(); });
+        });
+    for (QRadioButton* r : {m_independentOff, m_independentOn})
+        connect(r, &QRadioButton::clicked, this, [this, on = r == m_independentOn] {
+            Send([&] { return m_controller->SetInputIndependent(on ? 1 : 0); },
+                 [this] { ShowIndependentSwitch(); });
+        });
+}
+
+void COneKeyCfgWirePage::Init()
+{
+    QStringList elements;
+    for (int n = 1; n <= 7; ++n)
+        elements << QStringLiteral("单元%1").arg(n);
+    devprop::FillTexts(m_compElements, elements);
+    devprop::FillTable(m_compWays, devprop::WiringCompItems);
+    if (Connected()) {
+        ReadInstalled();
+        for (std::size_t n = 0; n < 7; ++n)
+            m_buttons[n]->setEnabled(m_installed[n] == 1);
+        std::uint32_t count = 0;
+        if (m_controller->GetSystemChannelCount(count) == 0)
+            m_instrument.count = count > 7 ? 7 : count;
+        bool independent = false;
+        if (m_controller->GetInputIndependent(independent) == 0)
+            m_instrument.independent = independent;
+        m_instrument.ranges.clear();
+        for (int n = 0; n < static_cast<int>(m_instrument.count); ++n)
+            if (m_installed[static_cast<std::size_t>(n)] == 1) {
+                float range = 0;
+                m_controller->GetInputCurrentRangeDirect(n, range);
+                m_instrument.ranges[n] = range;
+            }
+        ReadGrouping();
+    }
+    ShowCompensationWay();
+    ShowCompensationSwitch();
+    ShowIndependentSwitch();
+}
+
+void COneKeyCfgWirePage::ReadGrouping()
+{
+    int kinds = 7;
+    wiring::Kinds read{};
+    if (Connected() && m_controller->GetInputWiring(read.data(), kinds) == 0)
+        m_kinds = read;
+    update();
+}
+
+void COneKeyCfgWirePage::OnWiringChosen(int e, int code)
+{
+    if (code == -1)
+        return;
+    if (!Connected()) {
+        devprop::PanelBox("网络异常,设置接线方式失败!", "异常提示", kWiringIcon);
+        return;
+    }
+    bool independent = false;
+    if (m_controller->GetInputIndependent(independent) == 0)
+        m_instrument.independent = independent;
+    int last = -1;
+    for (int n = 0; n < 7; ++n)
+        if (m_installed[static_cast<std::size_t>(n)] == 1)
+            last = n;
+    const wiring::WiringChange change =
+        wiring::ChangeWiring(m_kinds, m_instrument, last, e, code, [this](const wiring::Kinds& kinds) {
+            return m_controller->SetInputWiring(kinds.data(), static_cast<int>(m_instrument.count));
+        });
+    switch (change) {
+    case wiring::WiringChange::None:
+        break;
+    case wiring::WiringChange::LastElement:
+        devprop::PanelBox("该输入单位是最后一个单元,不能选择为接线组的第一个单元！", "设置错误", kWiringIcon);
+        break;
+    case wiring::WiringChange::Refused:
+        devprop::PanelBox(m_instrument.independent
+                              ? "板卡不存在,不能设置接线组！"
+                              : "接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！",
+                          "设置错误", kWiringIcon);
+        break;
+    case wiring::WiringChange::SendFailed:
+        // The instrument kept a grouping of its own: show what it has, not the one it refused.
+        devprop::PanelBox("设置接线方式失败!", "异常提示", kWiringIcon);
+        ReadGrouping();
+        break;
+    case wiring::WiringChange::Changed:
+        m_record->wiringVec.assign(m_kinds.begin(), m_kinds.end());
+        m_record->totalChannelNum = kElements;
+        update();
+        break;
+    }
+}
+
+void COneKeyCfgWirePage::Send(const std::function<int()>& set, const std::function<void()>& show)
+{
+    if (!Connected()) {
+        devprop::PanelBox("网络异常,设置失败!", "异常提示");
+        return;
+    }
+    if (set() != 0) {
+        devprop::PanelBox("设置失败!", "异常提示");
+        return;
+    }
+    show();
+}
+
+void COneKeyCfgWirePage::ShowCompensationWay()
+{
+    int code = -1;
+    if (!Connected() || m_controller->GetMeasureCompensationWiring(m_compElement, code) != 0)
+        return;
+    const int position = devprop::PositionOfCode(devprop::WiringCompItems, code);
+    if (position < 0)
+        return;
+    devprop::SelectQuietly(m_compWays, position);
+    m_compCurrent->setText(
+        QString::fromUtf16(devprop::WiringCompItems[static_cast<std::size_t>(position)].text));
+    m_record->wiringCompWay[static_cast<std::size_t>(m_compElement)] = code;
+}
+
+void COneKeyCfgWirePage::ShowCompensationSwitch()
+{
+    std::uint8_t on = 0;
+    if (!Connected() || m_controller->GetMeasureCompensationEfficiency(on) != 0)
+        return;
+    m_efficiencyOn->setChecked(on == 1);
+    m_efficiencyOff->setChecked(on != 1);
+    m_record->wiringCompSwitch = on == 1 ? 1 : 0;
+}
+
+void COneKeyCfgWirePage::ShowIndependentSwitch()
+{
+    bool on = false;
+    if (!Connected() || m_controller->GetInputIndependent(on) != 0)
+        return;
+    m_independentOn->setChecked(on);
+    m_independentOff->setChecked(!on);
+    m_record->wiringIndependent = on ? 1 : 0;
+}
+
+QRect COneKeyCfgWirePage::ButtonLine(int element) const
+{
+    const QPushButton* button = m_buttons[static_cast<std::size_t>(element)];
+    const QRect r(button->mapTo(this, QPoint(0, 0)), button->size());
+    return QRect(QPoint(r.left(), r.bottom() + 2), QPoint(r.right(), r.bottom() + 2));
+}
+
+void COneKeyCfgWirePage::paintEvent(QPaintEvent* event)
+{
+    OneKeyPage::paintEvent(event);
+    QPainter p(this);
+    p.setFont(font());
+    for (const wiring::Label& label : wiring::GroupLabels(m_kinds, m_instrument.count)) {
+        const QRect first = ButtonLine(label.first);
+        const QRect last = ButtonLine(label.last);
+        const int top = first.top();
+        p.drawText(QRect(first.left(), top, 5, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("["));
+        p.drawText(QRect(last.right() - 5, top, 6, 30), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("]"));
+        const QString text = QString::fromStdU16String(label.text) + QString::fromStdU16String(label.sigma);
+        p.drawText(QRect(QPoint(first.left(), top), QPoint(last.right(), top + 30)), Qt::AlignCenter, text);
+    }
+}
+
+} // namespace settlekeeper
