@@ -168,7 +168,7 @@ void CHistoInvokeView::OnConnection(bool connected)
     if (m_controller)
         m_controller->SetHarmonicsOrder(0, 128);
     // The lists take the module's stored range first: the pending write then gives back what it holds.
-    if (Display()) {
+    if (m_invoker.IsBound()) {
         m_storedStart = m_invoker.GetStart();
         m_storedEnd = m_invoker.GetEnd();
     }

@@ -96,7 +96,6 @@ public:
     const QString& LastNotice() const { return m_lastNotice; }
     void SetNoticeShown(bool shown) { m_showNotices = shown; }
 
-protected:
     void UpdateRibbonControl(shell::CommandUpdate* update, QAction* control) override;
     void OnRibbonCommand(int id, QAction* control) override;
 

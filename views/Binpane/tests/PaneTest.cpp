@@ -9,9 +9,13 @@
 
 #include "compat/ui/CPropertyItemCombo.h"
 #include "compat/ui/CRecordItemCheck.h"
+#include "compat/ui/Ribbon.h"
+#include "app/shell/sdk/CommandUpdate.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 
 #include <cstdlib>
@@ -83,12 +87,43 @@ TEST(HistogramPanes, ControlPaneWritesTheModulesTracesAndTheConnectionKeepsItsRa
     EXPECT_EQ(module.Settings().Trace(1).item.element, 2);
     EXPECT_EQ(current.values["h2"], "I3");
 
-    // Connecting leaves the stored range as it is.
+    // Connecting with the ribbon's lists untouched: the next ribbon update shows the module's stored
+    // range in the lists and writes nothing over it.
+    compat::ui::RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(R"(<?xml version="1.0" encoding="utf-8"?>
+<Settings><CommandBars><CommandBars><CommandBar Class="CXTPRibbonBar"><Tabs><Tab Caption="t" Id="1"><Groups>
+<Group Caption="g" Id="30002"><Controls>
+<Control Class="CXTPControlComboBox" Id="100" Caption="a" CommandBarId="500" Width="103"/>
+<Control Class="CXTPControlComboBox" Id="101" Caption="b" CommandBarId="501" Width="103"/>
+</Controls></Group></Groups></Tab></Tabs></CommandBar>
+<CommandBar Class="CXTPControlComboBoxList" BarID="500"><Items Count="0"/></CommandBar>
+<CommandBar Class="CXTPControlComboBoxList" BarID="501"><Items Count="0"/></CommandBar>
+</CommandBars></CommandBars></Settings>)"));
+    ASSERT_EQ(bar.TabCount(), 1);
+    compat::ui::RibbonControl* startList = bar.Tab(0)->FindGroup(30002)->Controls()[0].get();
+    compat::ui::RibbonControl* endList = bar.Tab(0)->FindGroup(30002)->Controls()[1].get();
+    ASSERT_TRUE(startList && endList && startList->ComboBox() && endList->ComboBox());
     pane.OnConnection(true);
     EXPECT_TRUE(pane.Connected());
+    for (compat::ui::RibbonControl* list : {startList, endList}) {
+        shell::CommandUpdate update;
+        update.id = list == startList ? CHistoInvokeView::kStartOrderList : CHistoInvokeView::kEndOrderList;
+        pane.UpdateRibbonControl(&update, list->Action());
+    }
+    EXPECT_EQ(startList->ComboBox()->count(), 129);
+    EXPECT_EQ(startList->ComboBox()->currentIndex(), 5);
+    EXPECT_EQ(endList->ComboBox()->currentIndex(), 20);
     EXPECT_EQ(pane.Invoker().GetStart(), 5);
     EXPECT_EQ(pane.Invoker().GetEnd(), 20);
     EXPECT_EQ(current.values["startorder"], "5");
+
+    // The end list on 5 against start 5: the module raises the end and the view says so.
+    pane.SetNoticeShown(false);
+    endList->ComboBox()->setCurrentIndex(5);
+    pane.OnRibbonCommand(CHistoInvokeView::kEndOrderList, endList->Action());
+    EXPECT_EQ(pane.Invoker().GetEnd(), 6);
+    EXPECT_EQ(endList->ComboBox()->currentIndex(), 6);
+    EXPECT_EQ(pane.LastNotice(), QStringLiteral("结束次数必须大于开始次数!"));
 }
 
 } // namespace
