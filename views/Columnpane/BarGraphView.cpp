@@ -112,8 +112,13 @@ void ColumnpaneImpl::BuildRows()
 {
     if (!m_chart)
         return;
+    // Rows taken off the chart are no longer the chart's to release.
     m_chart->RemoveAllRows();
-    m_rows = {};
+    for (chart::IHistogramRow*& row : m_rows)
+        if (row) {
+            DeleteChartRow(row);
+            row = nullptr;
+        }
     for (int k = 0; k < 3; ++k) {
         const Strip& s = m_strips[k];
         if (!s.shown)
@@ -245,6 +250,11 @@ void ColumnpaneImpl::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& d
 {
     if (!m_running.load() || !data)
         return;
+    HandOver(data);
+}
+
+void ColumnpaneImpl::HandOver(const Utility::SmartPtr<qw40::MeasureData>& data)
+{
     {
         std::lock_guard hold(m_frameLock);
         m_frame = data;

@@ -118,6 +118,8 @@ public:
 
     // Redraws the strips from the latest frame (the refresh message).
     void Refresh();
+    // Makes frame the latest one (under the frame lock) and posts the refresh; any thread.
+    void HandOver(const Utility::SmartPtr<qw40::MeasureData>& frame);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
