@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -40,11 +41,70 @@ std::wstring Widen(const char* text)
     return out;
 }
 
-// The text "%.<decimals>lf" gives for value, in buffer; returns its end. A finite value takes the
-// shortest path: std::to_chars rounds the exact binary value to nearest with ties to even, as glibc's
-// printf does, so the digits are the same.
+// "%.<decimals>lf" of a finite value below 2^43 in size, for 0 to 5 decimals, the way the values of a
+// table are written many times over: the exact binary value, mantissa times a power of two, times
+// 10^decimals in 128-bit integers, rounded to nearest with ties to even as printf rounds. Null for any
+// other value, which takes the general path.
+char* ShortFixedText(double value, int decimals, char* out)
+{
+    static constexpr uint64_t kPowers[] = {1, 10, 100, 1000, 10000, 100000};
+    if (decimals < 0 || decimals > 5)
+        return nullptr;
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    const bool negative = (bits >> 63) != 0;
+    const int exponent = static_cast<int>((bits >> 52) & 0x7ff);
+    uint64_t mantissa = bits & ((uint64_t{1} << 52) - 1);
+    if (exponent == 0x7ff || exponent >= 1023 + 43)
+        return nullptr; // not finite, or 2^43 and above
+    int shift;          // value = mantissa * 2^-shift
+    if (exponent == 0) {
+        shift = 1074;
+    } else {
+        mantissa |= uint64_t{1} << 52;
+        shift = 1075 - exponent;
+    }
+    const unsigned __int128 product = static_cast<unsigned __int128>(mantissa) * kPowers[decimals];
+    uint64_t units;
+    if (shift <= 0) {
+        units = static_cast<uint64_t>(product << -shift);
+    } else if (shift >= 100) {
+        units = 0; // below 2^-47 times 10^5: far from half a unit
+    } else {
+        units = static_cast<uint64_t>(product >> shift);
+        const unsigned __int128 rest = product & ((static_cast<unsigned __int128>(1) << shift) - 1);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (shift - 1);
+        if (rest > half || (rest == half && (units & 1) != 0))
+            ++units;
+    }
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + units % 10);
+        units /= 10;
+    } while (units != 0);
+    while (count <= decimals)
+        digits[count++] = '0';
+    if (negative)
+        *out++ = '-';
+    while (count > decimals)
+        *out++ = digits[--count];
+    if (decimals > 0) {
+        *out++ = '.';
+        while (count > 0)
+            *out++ = digits[--count];
+    }
+    return out;
+}
+
+// The text "%.<decimals>lf" gives for value, in buffer; returns its end. Beyond the short path above,
+// std::to_chars, which also rounds the exact binary value to nearest with ties to even, and for values
+// that are not finite the C library itself.
 char* FixedText(double value, int decimals, char* buffer, size_t size)
 {
+    if (char* end = ShortFixedText(value, decimals, buffer)) {
+        return end;
+    }
     if (std::isfinite(value)) {
         const std::to_chars_result result =
             std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, decimals);
