@@ -283,8 +283,13 @@ public:
             BuildNormalRow(frame);
         else if (m_kind == 2)
             BuildIecRow(frame);
-        if (m_frameNormal)
+        if (m_frameNormal) {
             m_content.normal.push_back(static_cast<int>(index));
+        } else {
+            // Kept in a vector of its own size, gathered in one whose memory serves every row.
+            m_content.abnormal.push_back(AbnormalFrame{static_cast<int>(index), m_failed});
+            m_failed.clear();
+        }
     }
 
 private:
@@ -450,13 +455,9 @@ private:
     void MarkAbnormalCell()
     {
         m_frameNormal = false;
-        auto& abnormal = m_content.abnormal;
-        if (abnormal.empty() || abnormal.back().frame != static_cast<int>(m_index))
-            abnormal.push_back(AbnormalFrame{static_cast<int>(m_index), {}});
         // A row's cells come in ascending column order, each once: a column already kept is the last.
-        auto& columns = abnormal.back().columns;
-        if (columns.empty() || columns.back() != m_column)
-            columns.push_back(m_column);
+        if (m_failed.empty() || m_failed.back() != m_column)
+            m_failed.push_back(m_column);
     }
 
     void AppendUnitToCaption(const std::string& unit)
@@ -507,6 +508,7 @@ private:
     int m_column = 1;
     bool m_first = false;
     bool m_frameNormal = true;
+    std::vector<int> m_failed; // table columns of the current row that failed their limits
 };
 
 } // namespace
