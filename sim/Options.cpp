@@ -56,8 +56,8 @@ Options (--name value or --name=value):
   --cards LIST        the input cards by current rating, one per element: 2A, 5A, 30A or 50A, e.g.
                       5A,5A,50A,50A (default 5A each, 50A each on the QW750 series); the card query
                       (and on the QW760 family the smallest current range) of each element follow them
-  --wander 0|1        QW760 family: the load drifts a little from update to update, so that live values
-                      move (default 0: steady values, as the tests reckon with)
+  --wander 0|1        QW760 family and QW750 series: the load drifts a little from update to update, so
+                      that live values move (default 0: steady values, as the tests reckon with)
   --extra-trace 0|1   motor input: one more trace behind the channels in the sample block (default 0)
   --mode CODE         measurement-mode code of the updates (default 1): 0-11 normal, 128/129 FFT,
                       130 harmonic, 131 IEC harmonic, 133 flicker, 134 cycle; 127 and 132 have no

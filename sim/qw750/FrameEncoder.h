@@ -29,11 +29,14 @@ public:
     // Sample points per second of the waveforms.
     static constexpr double kSampleRate = 51200.0;
 
-    explicit FrameEncoder(std::uint32_t elements) : m_model(elements) {}
+    explicit FrameEncoder(std::uint32_t elements) : m_elements(elements), m_model(elements) {}
 
     std::vector<std::uint8_t> encode(const FrameShape& shape, std::uint32_t sequence) const;
+    // The load of the signal model (1 the steady load); every later frame is computed from it.
+    void setLoad(double load) { m_model = analyser::SignalModel(m_elements, load); }
 
 private:
+    std::uint32_t m_elements;
     analyser::SignalModel m_model;
 };
 

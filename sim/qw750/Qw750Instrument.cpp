@@ -385,6 +385,9 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
           [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
     t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
         m_frameStart = std::chrono::steady_clock::now();
+        // A wandering load moves before each update, so that the live values change from one to the next.
+        if (m_options.wander)
+            m_encoder.setLoad(analyser::WanderingLoad(m_sequence));
         return Reply::withBlock(m_encoder.encode(shape(), m_sequence++));
     });
     t.add(":SYSTem:QWDAta:EX:CLS", "ex.cls", [](const Request&) { return Reply::none(); });
