@@ -499,8 +499,6 @@ void COrvixNumericView::OnDeviceEvent(int event)
         if (m_device)
             m_device->StopView(kViewName, 0);
         m_running = 0;
-        if (m_ctrl)
-            m_ctrl->setEnabled(true);
     }
 }
 
@@ -574,8 +572,6 @@ void COrvixNumericView::StartMeasure()
     if (!m_device->Connect(kViewName) || !m_device->StartView(kViewName, 0, true))
         return;
     m_running = 1;
-    if (m_ctrl)
-        m_ctrl->setEnabled(false);
     if (m_controller)
         m_controller->SetDisplayMode(0);
 }
@@ -585,8 +581,6 @@ void COrvixNumericView::StopView()
     if (m_device && IsRunning())
         m_device->StopView(kViewName, 0);
     m_running = 0;
-    if (m_ctrl)
-        m_ctrl->setEnabled(true);
 }
 
 void COrvixNumericView::StopMeasure()

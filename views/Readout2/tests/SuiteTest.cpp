@@ -1,0 +1,100 @@
+// The numeric view in the suite as scripts/run.sh starts it: the main program with the shipped configuration
+// and a device list holding a simulated QW750, under an X server of the test's own, driven with the mouse.
+// Opening 数值 in the device tree and pressing 开始 fills the general table with the values of the seven
+// elements and of ∑A and ∑B, which move from update to update (screenshots/numeric-view.png); unticking
+// Urms in the item tree moves Irms and the later rows up (screenshots/numeric-view-no-urms.png).
+#include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <csignal>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+int Dark(const QImage& image, const QRect& area)
+{
+    return support::CountPixels(image, area, [](const QColor& c) { return c.value() < 128; });
+}
+
+// Where the text of a cell lies: its dark pixels, whatever the row's background.
+std::vector<bool> TextMask(const QImage& image, const QRect& area)
+{
+    std::vector<bool> mask;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int px = area.left(); px <= area.right(); ++px)
+            mask.push_back(QColor(image.pixel(px, y)).value() < 128);
+    return mask;
+}
+
+} // namespace
+
+TEST(NumericViewInSuite, OpensFromTheTreeShowsEveryElementsValuesMovingAndTheTreeMovesRows)
+{
+    support::SimProcess sim({"--model", "QW750", "--address", "127.0.3.80", "--wander", "1"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = support::DataRoot("numeric-suite");
+    const pid_t orvix = support::OpenSuite(x, root, "QW750", "QW750-IP:127.0.3.80", "127.0.3.80", sim.port());
+    ASSERT_GT(orvix, 0);
+
+    const fs::path shots = support::ScreenshotFolder();
+    const fs::path probe = root / "probe.png";
+    QImage screen;
+    // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its first
+    // leaf 数值), the view right of it: the tool row 常规 谐波 其他, the general table with its caption row
+    // "常规(单元)", "单元1" ... "单元7", "常规(接线组)", "∑A" ..., the item tree on the right.
+    const QRect urmsName(230, 242, 66, 16), irmsName(230, 261, 66, 16);
+    const QRect element1Urms(300, 242, 66, 16), sigmaAUrms(868, 413, 66, 16);
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            support::Click(x, 76, 188, 2);
+            screen = support::Screen(x, probe);
+            return Dark(screen, urmsName) > 10;
+        },
+        60s))
+        << "the numeric view did not open";
+    EXPECT_EQ(Dark(screen, element1Urms), 0) << "values before 开始";
+    support::Click(x, 30, 55); // 开始 on the view's ribbon tab
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = support::Screen(x, probe);
+            return Dark(screen, element1Urms) > 20 && Dark(screen, sigmaAUrms) > 20;
+        },
+        60s))
+        << "the general table shows no values";
+    fs::copy_file(probe, shots / "numeric-view.png", fs::copy_options::overwrite_existing);
+    const QImage before = screen.copy(QRect(300, 242, 500, 100));
+    ASSERT_TRUE(support::WaitUntil(
+        [&] { return support::Screen(x, probe).copy(QRect(300, 242, 500, 100)) != before; }, 30s))
+        << "the values stand still";
+
+    // The tree: open 常规(单元) and its 常规项, then untick Urms (fU, fI, Urms under it).
+    const std::vector<bool> irms = TextMask(screen, irmsName);
+    support::Click(x, 1179, 199);
+    support::Click(x, 1195, 218);
+    support::Click(x, 1119, 261);
+    const bool moved = support::WaitUntil(
+        [&] {
+            screen = support::Screen(x, probe);
+            return TextMask(screen, urmsName) == irms;
+        },
+        30s);
+    fs::copy_file(probe, shots / "numeric-view-no-urms.png", fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(moved) << "Irms did not move up into Urms's row";
+
+    ::kill(orvix, SIGTERM);
+    EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
+}
