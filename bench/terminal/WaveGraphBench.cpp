@@ -1,0 +1,76 @@
+// The wave graph's reduction of a run of samples into the pixel columns of a 1000-pixel graph, and its
+// drawing of that run as a line, for 10^3, 10^5 and 10^6 samples. The reduction goes through every sample
+// once (linear in the samples); the drawing follows the columns, so its time stays near that of the
+// smallest run.
+#include "terminal/glgraph/WaveGraphGL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QWidget>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1000;
+
+std::vector<double> Samples(std::size_t n)
+{
+    std::vector<double> v(n);
+    for (std::size_t k = 0; k < n; ++k)
+        v[k] = std::sin(static_cast<double>(k) * 0.01) * 100.0;
+    return v;
+}
+
+void Reduce(benchmark::State& state)
+{
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<double> values = Samples(n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(glgraph::ReduceColumns(values.data(), values.size(), kWidth));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(Reduce)
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Complexity(benchmark::oN);
+
+void DrawLine(benchmark::State& state)
+{
+    if (!qEnvironmentVariableIsSet("DISPLAY")) {
+        state.SkipWithError("no X display for OpenGL");
+        return;
+    }
+    const auto n = static_cast<std::size_t>(state.range(0));
+    const std::vector<double> values = Samples(n);
+    QWidget window;
+    window.resize(kWidth + 16, 400);
+    auto* graph = new glgraph::CWaveGraphGL(&window);
+    graph->setGeometry(0, 0, kWidth + 16, 400);
+    graph->SetVisibleRange(static_cast<double>(n - 1), 0);
+    graph->Trace()->SetYRange(100, -100);
+    graph->Trace()->SetSamples(values.size(), values.data(), 0);
+    window.show();
+    QApplication::processEvents();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(graph->grabFramebuffer());
+    state.counters["vertices"] = static_cast<double>(graph->Trace()->LastVertexCount());
+}
+BENCHMARK(DrawLine)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
