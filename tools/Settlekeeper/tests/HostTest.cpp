@@ -120,7 +120,7 @@ TEST(SettlekeeperHost, ExportsWhatTheInstrumentAnswersAndImportsItBack)
     const std::string shots = SETTLEKEEPER_SHOTS_DIR;
     const HostRun run = RunHost(x, port,
                                 {"shot:" + shots + "/onekey_dialog.png", "file:" + (dir / "cfg").string(),
-                                 "click:7224", "shot:" + shots + "/onekey_progress.png",
+                                 "click:7224", "shot:" + shots + "/onekey_progress.png", "wait:保存配置成功!",
                                  "file:" + (dir / "again.xml").string(), "click:7224", "click:7061"});
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("tool 终端配置 (仪器配置管理) families 8 icon 1"), std::string::npos)
