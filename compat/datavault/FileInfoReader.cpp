@@ -53,6 +53,7 @@ bool FileInfoReader::Init(const std::wstring& file, IDataSet* set)
     Clear();
     m_frame.reset();
     m_block.reset();
+    m_nextBlock.reset();
     m_trigger.reset();
     m_zero.reset();
     first_sample = end_sample = trigger_first = trigger_end = zero_first = zero_end = 0;
@@ -64,6 +65,7 @@ bool FileInfoReader::Init(const std::wstring& file, IDataSet* set)
     m_frame = m_db->Prepare("SELECT first, codes FROM frame WHERE first <= ?1 ORDER BY first DESC LIMIT 1");
     m_block = m_db->Prepare(
         "SELECT first, maxima, minima FROM block WHERE first <= ?1 ORDER BY first DESC LIMIT 1");
+    m_nextBlock = m_db->Prepare("SELECT first FROM block WHERE first > ?1 ORDER BY first LIMIT 1");
     m_trigger = m_db->Prepare("SELECT n, sample FROM trigger WHERE n >= ?1 ORDER BY n LIMIT ?2");
     m_zero = m_db->Prepare("SELECT n, sample FROM zero WHERE n >= ?1 ORDER BY n LIMIT ?2");
     if (!m_frame)
@@ -141,6 +143,19 @@ MinMaxFramePtr FileInfoReader::GetMinMaxValueAt(const int64_t& block)
     if (result)
         m_lastBlock = result;
     return result;
+}
+
+bool FileInfoReader::NextBlockAfter(int64_t block, int64_t* next)
+{
+    if (!m_nextBlock)
+        return false;
+    m_nextBlock->Reset();
+    m_nextBlock->Bind(1, block);
+    const bool found = m_nextBlock->Step() && m_nextBlock->IsInteger(0);
+    if (found)
+        *next = m_nextBlock->Int64(0);
+    m_nextBlock->Reset();
+    return found;
 }
 
 EntryFramePtr FileInfoReader::ReadEntries(store::Statement* stmt, int64_t entry)

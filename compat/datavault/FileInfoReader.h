@@ -32,6 +32,9 @@ public:
 
     SampleFramePtr GetAt(const int64_t& sample);
     MinMaxFramePtr GetMinMaxValueAt(const int64_t& block);
+    // The first block after `block` that a min-max frame holds, so that a walk over blocks can step over
+    // a gap; false when none follows.
+    bool NextBlockAfter(int64_t block, int64_t* next);
     EntryFramePtr GetTriggerFrameAt(const int64_t& entry);
     EntryFramePtr GetZeroFrameAt(const int64_t& entry);
 
@@ -52,6 +55,7 @@ private:
     std::unique_ptr<store::Database> m_db;
     std::unique_ptr<store::Statement> m_frame;
     std::unique_ptr<store::Statement> m_block;
+    std::unique_ptr<store::Statement> m_nextBlock;
     std::unique_ptr<store::Statement> m_trigger;
     std::unique_ptr<store::Statement> m_zero;
     SampleFramePtr m_lastFrame;

@@ -226,11 +226,18 @@ void FileDataReader::RangeExtremes(int64_t begin, int64_t end, uint16_t* minimum
             // Whole blocks: the samples of the first block before begin count, a partial last block does not.
             const int64_t b = begin / kGranularity;
             const int64_t e = std::max(b + 1, end / kGranularity);
-            for (int64_t k = b; k < e; ++k) {
-                if (minimum && GetMinValueAt(k, &v))
+            // Blocks no frame holds are stepped over, so a channel whose frames lie far apart costs its
+            // frames, not the width of its range.
+            for (int64_t k = b; k < e;) {
+                const bool held = minimum ? GetMinValueAt(k, &v) : GetMaxValueAt(k, &v);
+                if (held) {
                     take(v);
-                if (maximum && GetMaxValueAt(k, &v))
-                    take(v);
+                    if (minimum && maximum && GetMaxValueAt(k, &v))
+                        take(v);
+                    ++k;
+                } else if (!m_info || !m_info->NextBlockAfter(k, &k)) {
+                    break;
+                }
             }
         }
     }

@@ -246,6 +246,23 @@ TEST_F(Archivist, RangeExtremesReadTheSamplesAndBlocksTheirWidthCalls)
     }
 }
 
+TEST_F(Archivist, ExtremesOverFramesFarApartCostTheirFrames)
+{
+    // Written with the sqlite3 command: two frames 2^40 samples apart, each with its block extremes.
+    const std::string path = Write("rec", "MXR900.mxs", 1000, 100, {"0:far.db:1:none"});
+    const std::string sql = "CREATE TABLE frame(first INTEGER PRIMARY KEY, codes BLOB);"
+                            "CREATE TABLE block(first INTEGER PRIMARY KEY, maxima BLOB, minima BLOB);"
+                            "INSERT INTO frame VALUES(0, zeroblob(256));"
+                            "INSERT INTO frame VALUES(1099511627776, zeroblob(256));"
+                            "INSERT INTO block VALUES(0, x'3412', x'1000');"
+                            "INSERT INTO block VALUES(8589934592, x'0020', x'0800');";
+    ASSERT_EQ(std::system(("sqlite3 '" + m_root + "/rec/far.db' \"" + sql + "\"").c_str()), 0);
+    FileDataReader* r = Reader(Sets(Open(path))[0]);
+    ASSERT_EQ(r->GetEndIndex(), 1099511627776 + 128);
+    EXPECT_EQ(MinOf(r, 0, r->GetEndIndex()), 0x0008);
+    EXPECT_EQ(MaxOf(r, 0, r->GetEndIndex()), 0x2000);
+}
+
 TEST_F(Archivist, TriggerAndZeroEntries)
 {
     const auto sets = Sets(Open(Write("rec", "MXR900.mxs", 1000, 100, {"0:c.db:1:ramp100|t10,20,30|z5,6"})));
