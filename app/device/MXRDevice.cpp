@@ -1,6 +1,8 @@
 #include "app/device/MXRDevice.h"
 
 #include "app/device/QwRecordParts.h"
+#include "app/record/Frame.h"
+#include "app/record/MXRRecordSet.h"
 #include "app/scpi/DataBlocks.h"
 #include "app/scpi/MXRDataCalculator.h"
 #include "app/scpi/MXRScpiComm.h"
@@ -71,11 +73,67 @@ bool MXRDevice::Create(const DeviceCreateInfo* info)
     return true;
 }
 
-int MXRDevice::OpenRecordFile(const wchar_t*, IRecordSet** out)
+// What a record set of this device computes with: the device's calculator, whose header and extended
+// records become the frame's, and the device's sample block. An update that ends the integration marks the
+// device's record (integ_flag 3) and latches the calculator.
+class MXRRecordCalculation final : public record::IMXRCalculation {
+public:
+    MXRRecordCalculation(MXRDataCalculator& calculator, const SCPI_COMM::QwSampleBlock& samples,
+                         std::mutex& recordLock, std::optional<QwInfo>& record)
+        : m_calculator(calculator), m_samples(samples), m_recordLock(recordLock), m_record(record)
+    {
+    }
+    void SetSampleRate(double rate) override { m_calculator.SetSamplingRate(rate); }
+    void ComputeRecord(const QwInfo&, std::span<const double* const> voltage,
+                       std::span<const double* const> current, uint32_t n, QW_FRAME& frame) override
+    {
+        if (!m_calculator.HasSampleStore())
+            m_calculator.AllocSampleBuffers();
+        m_calculator.SetSamples(voltage, current, n);
+        m_calculator.PushSamples(voltage, current, n);
+        m_calculator.Compute();
+        m_calculator.FillHeader();
+        frame.hdr = &m_calculator.Header();
+        frame.data = &m_samples.record();
+        frame.ex = &m_calculator.DataEx();
+        if (m_calculator.IsFinished()) {
+            {
+                std::scoped_lock lock(m_recordLock);
+                if (m_record)
+                    m_record->set(qwinfo::integ_flag, int8_t{3});
+            }
+            m_calculator.SetPaused(true);
+        }
+    }
+
+private:
+    MXRDataCalculator& m_calculator;
+    const SCPI_COMM::QwSampleBlock& m_samples;
+    std::mutex& m_recordLock;
+    std::optional<QwInfo>& m_record;
+};
+
+int MXRDevice::OpenRecordFile(const wchar_t* path, IRecordSet** out)
 {
     if (out)
         *out = nullptr;
-    return kNoRecordSet;
+    if (!m_calculator || !m_samples)
+        return record::kRecordSetNoDeviceInfo;
+    if (!m_recordCalculation)
+        m_recordCalculation =
+            std::make_unique<MXRRecordCalculation>(*m_calculator, *m_samples, m_recordLock, m_record);
+    std::optional<QwInfo> info;
+    {
+        std::scoped_lock lock(m_recordLock);
+        info = m_record;
+    }
+    record::MXRElementMap map{};
+    for (int j = 0; j < kChannelPairs; ++j)
+        for (int k = 0; k < 3; ++k)
+            map.entries[j][k] = m_pairs[static_cast<size_t>(3 * j + k)];
+    return record::CreateMXRRecordSet(this, out, m_recordCalculation.get(), path, info ? &*info : nullptr,
+                                      map,
+                                      [this](const QwInfo* adopted) { return UpdateMxrDeviceInfo(adopted); });
 }
 
 int MXRDevice::GetInfoData(int type, Utility::MemBuffer** buffer, int)

@@ -21,6 +21,7 @@
 
 class MXRScpiComm;
 class MXRDataCalculator;
+class MXRRecordCalculation;
 namespace SCPI_COMM {
 class QwDataHdrBlock;
 class QwSampleBlock;
@@ -31,16 +32,14 @@ class MXRDevice : public DeviceBase {
 public:
     static constexpr int kChannelPairs = 6;
     static constexpr double kSamplingRate = 200000.0;
-    // OpenRecordFile's result while there is no record set for the recorder's recordings.
-    static constexpr int kNoRecordSet = 3;
 
     MXRDevice();
     ~MXRDevice() override;
 
     bool Create(const DeviceCreateInfo* info) override;
     bool StartView(const std::wstring&, int, bool) override { return true; }
-    // The recorder's recordings need a record set of their own, which this build does not have yet:
-    // kNoRecordSet, and *out stays null.
+    // A recording (its meta-data file) as a record set whose records the calculator completes: 0 with the
+    // set in *out, else the record set's result (1 when the recording cannot be read) and *out null.
     int OpenRecordFile(const wchar_t* path, IRecordSet** out) override;
     // 10 for a null buffer; 9 for a type outside 0 to 6; else a part of the information record (0, or 1
     // when the copy fails): 0 the element count, 1 the group count, 2 to 6 the record's setting blocks.
@@ -111,6 +110,7 @@ private:
     std::unique_ptr<SCPI_COMM::QwDataExBlock> m_extended;
     std::array<std::uint8_t, 3 * kChannelPairs> m_pairs{};
     std::unique_ptr<MXRDataCalculator> m_calculator;
+    std::unique_ptr<MXRRecordCalculation> m_recordCalculation;
     mutable std::mutex m_integrationLock; // guards m_integration
     IntegrationSettings m_integration;
 };

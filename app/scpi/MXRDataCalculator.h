@@ -92,6 +92,8 @@ public:
     bool IsPaused() const { return m_paused; }
     void SetPaused(bool paused) { m_paused = paused; }
     double SamplingRate() const { return m_samplingRate; }
+    // A recording's rate: its record set sets it when it opens, before the first update.
+    void SetSamplingRate(double rate) { m_samplingRate = rate; }
 
     const QW_DATA_EX& DataEx() const { return m_ex; }
     const QW_DATA_HDR& Header() const { return m_hdr; }

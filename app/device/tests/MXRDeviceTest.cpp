@@ -5,6 +5,8 @@
 #include "app/device/DeviceManager.h"
 #include "app/device/MXRDevice.h"
 #include "app/device/tests/TestHost.h"
+#include "app/record/Frame.h"
+#include "app/sdk/IRecordSet.h"
 #include "app/scpi/MXRDataCalculator.h"
 #include "app/scpi/MXRScpiComm.h"
 #include "base/MemBuffer.h"
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -257,8 +260,34 @@ TEST(MXRDeviceTest, LocalOperationsOfTheDeviceAndItsController)
     EXPECT_EQ(memory.GetSize(), 320u + 6u * (8 * 8 + 3 * 4 + 1));
 
     IRecordSet* set = reinterpret_cast<IRecordSet*>(&memory);
-    EXPECT_EQ(rig.device.OpenRecordFile(L"/tmp/none.rec", &set), MXRDevice::kNoRecordSet);
+    // A folder that cannot be read gives 1 and no set.
+    EXPECT_EQ(rig.device.OpenRecordFile(L"/tmp/none.rec", &set), 1);
     EXPECT_EQ(set, nullptr);
+    {
+        // A recording at 1 MHz of elements 0 and 1: records of 10000 values, the calculator's header and
+        // extended records in the frame.
+        char tmpl[] = "/tmp/mxrdev-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        const std::string folder = tmpl;
+        const std::string cmd = "/usr/bin/python3 '" MXR_FIXTURE_WRITER "' '" + folder +
+                                "' MXR900.mxs 1000000 65536 0:u0.db:0.01:ramp150000 1:i0.db:0.001:ramp150000 "
+                                "2:u1.db:0.01:ramp150000 3:i1.db:0.001:ramp150000";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        const std::string meta = folder + "/MXR900.mxs";
+        ASSERT_EQ(rig.device.OpenRecordFile(std::wstring(meta.begin(), meta.end()).c_str(), &set), 0);
+        ASSERT_NE(set, nullptr);
+        EXPECT_EQ(set->GetRecordCount(), 2u);
+        EXPECT_EQ(set->GetVersion(), 1u);
+        EXPECT_EQ(rig.device.Calculator()->SamplingRate(), 1000000.0);
+        const QW_FRAME* frame = set->ReadCurrentFrame();
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(frame->hdr, nullptr);
+        EXPECT_NE(frame->ex, nullptr);
+        EXPECT_EQ(frame->frame_number, 0u);
+        set->Release();
+        set = nullptr;
+        std::filesystem::remove_all(folder);
+    }
 
     // A recording's information with the same element count is adopted; another count is not.
     QwInfo recorded = *QwInfo::Create(6, 3);
