@@ -133,8 +133,7 @@ int MXRRecordSet::Open(const wchar_t* path, const QwInfo* info, const MXRElement
         c.begin = c.reader->GetBeginIndex();
         c.end = c.reader->GetEndIndex();
         m_sampleRate = des->GetSampleRate();
-        const double d = m_sampleRate / 100000.0;
-        m_decimation = d >= 1.0 && d < 2147483647.0 ? static_cast<int>(d) : 1;
+        m_decimation = MXRDecimation(m_sampleRate);
         c.pusher->SetSamplesPerPoint(m_decimation);
         longest = std::max(longest, c.end - c.begin);
     }
@@ -220,6 +219,12 @@ QW_FRAME* MXRRecordSet::ReadCurrentFrame()
 }
 
 } // namespace
+
+int MXRDecimation(double rate)
+{
+    const double d = rate / 100000.0;
+    return d >= 1.0 && d < 2147483647.0 ? static_cast<int>(d) : 1;
+}
 
 int CreateMXRRecordSet(IDevice* device, IRecordSet** out, IMXRCalculation* calculation, const wchar_t* path,
                        const QwInfo* info, const MXRElementMap& elements, AdoptDeviceInfo adopt)

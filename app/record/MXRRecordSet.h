@@ -35,6 +35,9 @@ inline constexpr uint32_t kMXRValuesPerRecord = 10000;
 // Opening a history folder that cannot be read.
 inline constexpr int kRecordSetNoHistory = 1;
 
+// Samples per value of a recording at that rate: rate / 100000, at least 1.
+ORVIX_EXPORT int MXRDecimation(double rate);
+
 // Per element: voltage channel index, current channel index, enabled (0 = not used).
 struct MXRElementMap {
     uint8_t entries[kMXRElements][3];
