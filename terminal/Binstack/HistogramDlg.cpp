@@ -294,8 +294,10 @@ void CHistogramDlg::layoutBands()
             continue;
         }
         const int w = kListWidth * m_settings.Trace(static_cast<std::uint32_t>(i)).list;
-        if (graph)
+        if (graph) {
             graph->setGeometry(0, i * h, width() - (over ? 0 : w), h);
+            graph->SetCursorInset(over && chart ? w : 0);
+        }
         if (chart) {
             chart->SetBorder(!over);
             chart->setGeometry(width() - w, i * h + (over ? 30 : 0), w, over ? h - 36 : h);
@@ -336,6 +338,7 @@ int CHistogramDlg::ShowDisplay(const QwInfo* record)
         m_visible = true;
         createGraphs();
         createCharts();
+        showBarCursors();
         layoutBands();
         return 1;
     }
@@ -347,6 +350,7 @@ int CHistogramDlg::ShowDisplay(const QwInfo* record)
     m_windowMade = true;
     createGraphs();
     createCharts();
+    showBarCursors();
     layoutBands();
     show();
     m_visible = true;
@@ -440,6 +444,15 @@ int CHistogramDlg::Redraw()
     return 0;
 }
 
+void CHistogramDlg::showBarCursors()
+{
+    // Trace 1's read-outs carry the orders; the others show their values only.
+    for (int i = 0; i < 3; ++i)
+        if (glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(i)])
+            graph->SetCursors(m_settings.ShowCursor(), m_settings.BarCursor1(), m_settings.BarCursor2(),
+                              i == 0);
+}
+
 void CHistogramDlg::refreshLabel(int row)
 {
     for (std::size_t p = 0; p < m_page.size(); ++p) {
@@ -481,6 +494,7 @@ int CHistogramDlg::OnSettingChanged(int setting, int trace)
             m_dialog->hide();
         createGraphs();
         createCharts();
+        showBarCursors();
         layoutBands();
         postRedraw();
         if (dialogShown)
@@ -499,11 +513,13 @@ int CHistogramDlg::OnSettingChanged(int setting, int trace)
         break;
     case kShowCursor:
         labels({76});
+        showBarCursors();
         postRedraw();
         break;
     case kBarC1:
     case kBarC2:
         labels({77, 78});
+        showBarCursors();
         postRedraw();
         break;
     case kList:
@@ -666,6 +682,7 @@ int CHistogramDlg::DispatchKey(int key)
     }
     if (key == terminal::kKeyActivate) {
         m_page.clear();
+        showBarCursors();
         if (m_host.SetSoftKey)
             m_host.SetSoftKey(-1, "", 0);
         CallRequest(m_host.Request, displayrequest::kSoftKeysCleared, nullptr);

@@ -108,6 +108,7 @@ private:
     void createCharts();
     void recreateChart(int t);
     void layoutBands();
+    void showBarCursors();
     void configureTrace(int i, bool withLog);
     void refreshLabel(int row);
     void localise();

@@ -1,5 +1,7 @@
 #include "terminal/glgraph/WaveGraphGL.h"
 
+#include "terminal/ValueText.h"
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -168,6 +170,57 @@ void CWaveGraphGL::SetVisibleRange(double upper, double lower)
     update();
 }
 
+void CWaveGraphGL::SetCursors(bool on, int orderA, int orderB, bool withOrder)
+{
+    m_cursorsOn = on;
+    m_cursorA = orderA;
+    m_cursorB = orderB;
+    m_cursorOrders = withOrder;
+    update();
+}
+
+std::string CWaveGraphGL::CursorText(int order) const
+{
+    if (!m_trace)
+        return {};
+    const double index = order - m_trace->Offset();
+    if (index < 0 || index >= static_cast<double>(m_trace->SampleCount()))
+        return {};
+    const std::string value =
+        terminal::FormatPrefixedValue(m_trace->Samples()[static_cast<std::size_t>(index)], true,
+                                      terminal::ValueStyle::ReadOut) +
+        m_trace->GetUnit();
+    return m_cursorOrders ? std::to_string(order) + " order  " + value : value;
+}
+
+void CWaveGraphGL::drawCursors(int, int h)
+{
+    if (!m_cursorsOn)
+        return;
+    const QRect plot = GlPlot();
+    const double xMin = std::min(m_xMin, m_xMax), xMax = std::max(m_xMin, m_xMax);
+    const double places = xMax - xMin + 1;
+    if (places <= 0 || plot.width() <= 0)
+        return;
+    const double slot = plot.width() / places;
+    const char* const marks[] = {"+", "x"};
+    const int orders[] = {m_cursorA, m_cursorB};
+    for (int c = 0; c < 2; ++c) {
+        const int order = orders[c];
+        if (order >= xMin && order <= xMax) {
+            const double x = plot.left() + (order - xMin + 0.5) * slot;
+            GlColour(m_trace ? m_trace->SecondColour() : kTextColour);
+            glBegin(GL_LINES);
+            glVertex3d(x, plot.top(), 1);
+            glVertex3d(x, plot.top() + plot.height(), 1);
+            glEnd();
+        }
+        const std::string text = std::string(marks[c]) + " " + CursorText(order);
+        m_gl.DrawTextAt(plot.left() + plot.width() - 250 - m_cursorInset, h - kTop - 26 - 24 * c, 1,
+                        kTextColour, text);
+    }
+}
+
 void CWaveGraphGL::ClearTraceLayer()
 {
     if (m_trace)
@@ -194,6 +247,7 @@ void CWaveGraphGL::paintGL()
         for (CQwSubGraphGL* s : m_subGraphs)
             s->DrawTrace();
         drawLabels(w, h);
+        drawCursors(w, h);
         m_gl.SwapAndRelease();
     }
     EndUpdate();

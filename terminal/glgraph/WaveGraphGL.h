@@ -79,6 +79,20 @@ public:
     // The X labels along the top as one range text ("5 - 50").
     void SetTopRangeLabels(bool on) { m_topLabels = on; }
     CWaveSingleGraphGL* Trace() { return m_trace; }
+    // The two order cursors (A and B) over the bars, each with its read-out: the order and the value, or
+    // the value alone when withOrder is false. Off hides both.
+    void SetCursors(bool on, int orderA, int orderB, bool withOrder);
+    bool CursorsShown() const { return m_cursorsOn; }
+    // Keeps the read-outs that many pixels further left (a list laid over the graph's right edge).
+    void SetCursorInset(int pixels)
+    {
+        m_cursorInset = pixels;
+        update();
+    }
+    int CursorA() const { return m_cursorA; }
+    int CursorB() const { return m_cursorB; }
+    // The read-out of a cursor: "<order> order <value>" or the value alone; empty without a bar there.
+    std::string CursorText(int order) const;
     // Empties the trace's data (the layer drawn over the frame).
     void ClearTraceLayer();
     void Refresh() { update(); }
@@ -93,8 +107,15 @@ private:
     void drawFrame(int w, int h);
     void drawLabels(int w, int h);
 
+    void drawCursors(int w, int h);
+
     CWaveSingleGraphGL* m_trace = nullptr; // listed in the frame, which deletes it
     bool m_topLabels = true;
+    bool m_cursorsOn = false;
+    bool m_cursorOrders = true;
+    int m_cursorA = 0;
+    int m_cursorB = 0;
+    int m_cursorInset = 0;
 };
 
 } // namespace glgraph

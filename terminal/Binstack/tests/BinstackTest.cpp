@@ -366,6 +366,26 @@ TEST(HistogramDisplay, DrawsTheRecordsBarsAndListFromItsOwnFrames)
         EXPECT_EQ(chart->Values()[static_cast<std::size_t>(k)].order, 5 + k);
     EXPECT_EQ(chart->Title(), "U4");
     EXPECT_EQ(a.OnKey(241), 2) << "leave without a dialog";
+
+    // The bar cursors on orders 6 and 50: their read-outs give each order's value.
+    bool on = true;
+    sz = 1;
+    EXPECT_EQ(a.OnEvent(0, 263, &on, &sz), 1);
+    std::int32_t order = 6;
+    sz = 4;
+    EXPECT_EQ(a.OnEvent(0, 264, &order, &sz), 1);
+    order = 50;
+    EXPECT_EQ(a.OnEvent(0, 265, &order, &sz), 1);
+    std::int32_t apply[2] = {7, 0};
+    sz = 8;
+    EXPECT_EQ(a.OnEvent(0, 256, apply, &sz), 1);
+    Spin([&] { return a.Dialog()->Graph(0)->CursorsShown(); });
+    glgraph::CWaveGraphGL* graph = a.Dialog()->Graph(0);
+    ASSERT_TRUE(graph->CursorsShown());
+    EXPECT_EQ(graph->CursorA(), 6);
+    EXPECT_EQ(graph->CursorB(), 50);
+    EXPECT_EQ(graph->CursorText(6).rfind("6 order  17.2", 0), 0u) << graph->CursorText(6);
+    EXPECT_EQ(graph->CursorText(51), "") << "no bar beyond the entries";
 }
 
 TEST(HistogramDisplay, DialogsOpenBesideTheirKeysAndApplyToTheirOwnDisplay)
