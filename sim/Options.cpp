@@ -67,6 +67,10 @@ Options (--name value or --name=value):
                       (only in the modes that allow it: 0-11, 128-130)
   --discovery-port N  also answer the LAN search's probe on UDP port N of --address, as the model does
                       (the instruments use 4567 analysers, 2100 power meters; default 0: no answer)
+  --write-history DIR MXR900: write a recording of the recorder's storage into DIR (12 channels, a 50 Hz
+                      load, a trigger every second, zero entries at rising crossings) and end
+  --seconds N         its length in seconds, 1 to 3600 (default 2)
+  --rate HZ           its sample rate, 1 to 2000000 (default 50000)
   --fault RULE        arm a fault at start (may be given more than once), see below
   --verbose           log every command on stderr
   --help              this text
@@ -196,6 +200,18 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("0 to 65535");
             out.discoveryPort = static_cast<std::uint16_t>(*v);
+        } else if (name == "--write-history") {
+            out.history.folder = value;
+        } else if (name == "--seconds") {
+            auto v = Number(value, 1, 3600);
+            if (!v)
+                return bad("1 to 3600");
+            out.history.seconds = static_cast<int>(*v);
+        } else if (name == "--rate") {
+            auto v = Number(value, 1, 2000000);
+            if (!v)
+                return bad("1 to 2000000");
+            out.history.rate = static_cast<int>(*v);
         } else if (name == "--fault") {
             std::string why;
             auto rule = ParseFaultRule(value, why);

@@ -3,6 +3,7 @@
 #include "sim/Faults.h"
 #include "sim/Server.h"
 #include "sim/analyser/AnalyserInstrument.h"
+#include "sim/recorder/HistoryWriter.h"
 
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct ProgramOptions {
     // UDP port of the LAN-search responder on the server's address; 0: none.
     std::uint16_t discoveryPort = 0;
     bool help = false;
+    // --write-history: write a data recorder's recording into that folder and end.
+    recorder::HistoryOptions history;
 };
 
 // Reads the command line (arguments after the program name). "--name value" and "--name=value" both work.

@@ -34,6 +34,18 @@ int main(int argc, char** argv)
         std::fputs(sim::UsageText().c_str(), stdout);
         return 0;
     }
+    if (!options.history.folder.empty()) {
+        if (!sim::recorder::IsRecorderModel(options.analyser.model)) {
+            std::fprintf(stderr, "qwsim: --write-history is the data recorder's (--model MXR900)\n");
+            return 2;
+        }
+        if (!sim::recorder::WriteHistory(options.history, error)) {
+            std::fprintf(stderr, "qwsim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("wrote %s\n", options.history.folder.c_str());
+        return 0;
+    }
     try {
         sim::FaultPlan faults;
         for (const sim::FaultRule& rule : options.faults)
