@@ -4,12 +4,14 @@
 # (OrvixStart), which shows the splash window, starts the main program Orvix and closes when Orvix's main
 # window is up.
 #
-#   scripts/run.sh                 the suite with three simulated instruments (qwsim): a QW760 analyser
-#                                  on 127.0.0.2:9988, a QW46 power meter on 127.0.0.3:5025 and a QW750
-#                                  analyser on 127.0.0.4:9988. The suite keeps its data (Config,
-#                                  app_data, TempLog) in build/run/simulated, whose device list holds all
-#                                  three (a QW750 missing from a list made by an earlier run is added);
-#                                  the simulators stop when the suite is closed.
+#   scripts/run.sh                 the suite with four simulated instruments (qwsim): a QW760 analyser
+#                                  on 127.0.0.2:9988, a QW46 power meter on 127.0.0.3:5025, a QW750
+#                                  analyser on 127.0.0.4:9988 and an MXR900 data recorder on
+#                                  127.0.0.5:9988, whose storage folder (build/run/simulated/mxr900-storage)
+#                                  holds a 20 s recording written by the simulator. The suite keeps its
+#                                  data (Config, app_data, TempLog) in build/run/simulated, whose device
+#                                  list holds all four (a QW750 or MXR900 missing from a list made by an
+#                                  earlier run is added); the simulators stop when the suite is closed.
 #   scripts/run.sh --instrument    real instruments on the network: no simulator, and the suite uses the
 #                                  program folder's own data (its own device list).
 set -euo pipefail
@@ -79,24 +81,35 @@ if [ "$simulate" = 1 ]; then
 </devices>
 EOF
   fi
-  # The QW750, also in a list an earlier run made: its entry goes in before the list's end, under an id
-  # the list does not use yet.
-  if ! grep -q 'ETHERNET_IP="127\.0\.0\.4"' "$devices"; then
-    id=3
+  # The QW750 and the MXR900, also in a list an earlier run made: each entry goes in before the list's end,
+  # under an id the list does not use yet.
+  add_device() {
+    local type=$1 name=$2 address=$3 port=$4
+    grep -q "ETHERNET_IP=\"${address//./\\.}\"" "$devices" && return 0
+    local id=3
     while grep -q "id=\"Name$id\"" "$devices"; do id=$((id + 1)); done
-    qw750='    <dev type="QW750" name="QW750-IP:127.0.0.4" id="Name'$id'" senvenChannel="0" comtype="0" ETHERNET_IP="127.0.0.4" ETHERNET_PORT="9988" GPIB_BoardIndex="0" GPIB_PrimaryAddr="0" GPIB_SecondAddr="0" GPIB_TimeOut="0" GPIB_Eot="0" GPIB_Eos="0" RS232_comNum="0" RS232_baudRate="0" RS232_byteSize="0" RS232_parity="0" RS232_stopBits="0" RS232_ctrl="0" USB_claimInterfaceNum="0" USB_vendorID="0" USB_productID="0" />'
+    local entry='    <dev type="'$type'" name="'$name'" id="Name'$id'" senvenChannel="0" comtype="0" ETHERNET_IP="'$address'" ETHERNET_PORT="'$port'" GPIB_BoardIndex="0" GPIB_PrimaryAddr="0" GPIB_SecondAddr="0" GPIB_TimeOut="0" GPIB_Eot="0" GPIB_Eos="0" RS232_comNum="0" RS232_baudRate="0" RS232_byteSize="0" RS232_parity="0" RS232_stopBits="0" RS232_ctrl="0" USB_claimInterfaceNum="0" USB_vendorID="0" USB_productID="0" />'
     if grep -q '</devices>' "$devices"; then
-      awk -v line="$qw750" '/<\/devices>/ && !done { print line; done = 1 } { print }' "$devices" >"$devices.new"
+      awk -v line="$entry" '/<\/devices>/ && !done { print line; done = 1 } { print }' "$devices" >"$devices.new"
     else
-      { cat "$devices"; printf '%s\n</devices>\n' "$qw750"; } >"$devices.new"
+      { cat "$devices"; printf '%s\n</devices>\n' "$entry"; } >"$devices.new"
     fi
     mv "$devices.new" "$devices"
+  }
+  add_device QW750 QW750-IP:127.0.0.4 127.0.0.4 9988
+  add_device MXR900 MXR900-IP:127.0.0.5 127.0.0.5 9988
+  # The recorder's storage: one recording, written once.
+  storage=$data/mxr900-storage
+  if [ ! -f "$storage/recording-1/MXR900.mxs" ]; then
+    mkdir -p "$storage"
+    "$stage/qwsim" --model MXR900 --write-history "$storage/recording-1" --seconds 20 >/dev/null
   fi
   trap stop_simulators EXIT
-  echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025 and QW750 on 127.0.0.4:9988; data in $data"
+  echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025, QW750 on 127.0.0.4:9988 and MXR900 on 127.0.0.5:9988; data in $data"
   start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988 --discovery-port 4567 --wander 1
   start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025 --discovery-port 2100
   start_simulator "$data/qwsim-qw750.log" --model QW750 --address 127.0.0.4 --port 9988 --discovery-port 4567
+  start_simulator "$data/qwsim-mxr900.log" --model MXR900 --address 127.0.0.5 --port 9988
   export ORVIX_DATA_DIR=$data
 fi
 
