@@ -4,6 +4,7 @@
 #include "app/device/IQwInfo.h"
 #include "app/device/QwInfoLayout.h"
 #include "app/sdk/IDevice.h"
+#include "compat/winmsg/WinMsg.h"
 #include "data/Qw75ItemText.h"
 
 #include <QComboBox>
@@ -472,6 +473,7 @@ void COrvixNumericView::SetSource(void* source)
     if (!device || m_device)
         return;
     m_device = device;
+    m_storage.Bind(device, kViewName);
     void* controller = nullptr;
     if (device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
         m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
@@ -572,12 +574,33 @@ void COrvixNumericView::StartMeasure()
     if (!m_device->Connect(kViewName) || !m_device->StartView(kViewName, 0, true))
         return;
     m_running = 1;
+    m_storageStarted = false;
     if (m_controller)
         m_controller->SetDisplayMode(0);
+    if (m_storageWanted) {
+        // Live reading goes on when the instrument refuses to store.
+        std::wstring text;
+        if (m_storage.Start(false, text))
+            m_storageStarted = true;
+        else
+            Tell(text);
+    }
+}
+
+void COrvixNumericView::Tell(const std::wstring& text)
+{
+    namespace wm = compat::winmsg;
+    wm::MessageBox(nullptr, text, L"提示", wm::MB_OK);
 }
 
 void COrvixNumericView::StopView()
 {
+    if (m_storageWanted && m_storageStarted) {
+        std::wstring text;
+        if (!m_storage.Reset(text))
+            Tell(L"停止存储失败，请检查终端存储状态！");
+        m_storageStarted = false;
+    }
     if (m_device && IsRunning())
         m_device->StopView(kViewName, 0);
     m_running = 0;

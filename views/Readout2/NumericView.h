@@ -15,6 +15,7 @@
 #include "data/CQwDataContainer.h"
 #include "data/Qw75UpdateData.h"
 #include "views/host/LivePane.h"
+#include "views/host/TerminalStorage.h"
 
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -166,6 +167,8 @@ public:
     bool ColumnFlag(int flag) const { return m_flags[static_cast<size_t>(flag)] != 0; }
     void SetColumnFlag(int flag, bool on) { m_flags[static_cast<size_t>(flag)] = on ? 1 : 0; }
     bool TerminalStorageWanted() const { return m_storageWanted; }
+    bool StorageStarted() const { return m_storageStarted; }
+    views::TerminalStorage& Storage() { return m_storage; }
     // Frames dropped because the window had not drawn the one before.
     std::uint64_t DroppedFrames() const { return m_dropped.load(); }
     std::uint64_t FramesShown() const { return m_shown; }
@@ -179,6 +182,8 @@ private:
     void TakeFrame();
     void PlaceStack();
     void OnDeviceEvent(int event);
+    // A box titled "提示" with OK.
+    void Tell(const std::wstring& text);
 
     IDevice* m_device = nullptr;
     device::IDevController* m_controller = nullptr;
@@ -196,6 +201,8 @@ private:
     bool m_painted = false;
     std::atomic<int> m_running{0};
     bool m_storageWanted = false;
+    bool m_storageStarted = false;
+    views::TerminalStorage m_storage;
     std::vector<std::string> m_subscriptions;
     NumbericCtrlView* m_ctrl = nullptr;
     QWidget* m_toolbar = nullptr;

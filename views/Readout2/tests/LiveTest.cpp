@@ -167,3 +167,43 @@ TEST(NumericView, AFrameFindingTheWindowBusyIsDroppedAtOnce)
     ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() > shown + 1; }));
     v.Command(COrvixNumericView::kStop);
 }
+
+TEST(TerminalStorage, NamesRunsOfDifferentSecondsApart)
+{
+    // Unpadded, 2026-1-11 01:01:01 and 2026-11-1 01:01:01 would both be "2026111111".
+    struct Case {
+        int y, mo, d, h, mi, s;
+        const wchar_t* name;
+    } const cases[] = {{2026, 1, 11, 1, 1, 1, L"20260111010101"},
+                       {2026, 11, 1, 1, 1, 1, L"20261101010101"},
+                       {2026, 12, 31, 23, 59, 59, L"20261231235959"},
+                       {999, 1, 1, 0, 0, 0, L"09990101000000"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(views::TerminalStorage::MakeFileName(c.y, c.mo, c.d, c.h, c.mi, c.s), c.name);
+}
+
+TEST(TerminalStorage, TheViewSetsTheInstrumentsStorageUpStartsItAndResetsItAtTheStop)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    View v(bench.device);
+    COrvixNumericView& pane = v.Pane();
+    v.Command(COrvixNumericView::kTerminalStorage);
+    ASSERT_TRUE(pane.TerminalStorageWanted());
+    v.Command(COrvixNumericView::kStart);
+    ASSERT_TRUE(pane.IsRunning());
+    EXPECT_TRUE(pane.StorageStarted()) << "boxes: " << bench.Boxes().size();
+    const std::wstring name = pane.Storage().GetFileName();
+    ASSERT_EQ(name.size(), 14u);
+    // What the instrument now holds, asked on the link as the instrument answers it.
+    EXPECT_EQ(bench.Ask(":STORe:FILE:NAME?"), std::string(name.begin(), name.end()));
+    EXPECT_EQ(bench.Ask(":STORe:FILE:LIMit?"), "SIZE");
+    EXPECT_EQ(bench.Ask(":STORe:FILE:SIZE?"), "50");
+    EXPECT_EQ(bench.Ask(":STORe:FILE:TYPE?"), "FLOAT");
+    EXPECT_EQ(bench.Ask(":STORe:AUTO?"), "1");
+    EXPECT_EQ(bench.Ask(":STORe:NUMeric:MOTor:ALL?"), "1");
+    v.Command(COrvixNumericView::kStop);
+    EXPECT_FALSE(pane.IsRunning());
+    EXPECT_FALSE(pane.StorageStarted());
+    EXPECT_TRUE(bench.Boxes().empty());
+}

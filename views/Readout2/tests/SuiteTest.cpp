@@ -58,14 +58,16 @@ TEST(NumericViewInSuite, OpensFromTheTreeShowsEveryElementsValuesMovingAndTheTre
     // "常规(单元)", "单元1" ... "单元7", "常规(接线组)", "∑A" ..., the item tree on the right.
     const QRect urmsName(230, 242, 66, 16), irmsName(230, 261, 66, 16);
     const QRect element1Urms(300, 242, 66, 16), sigmaAUrms(868, 413, 66, 16);
-    ASSERT_TRUE(support::WaitUntil(
+    const bool opened = support::WaitUntil(
         [&] {
             support::Click(x, 76, 188, 2);
             screen = support::Screen(x, probe);
             return Dark(screen, urmsName) > 10;
         },
-        60s))
-        << "the numeric view did not open";
+        60s);
+    if (!opened)
+        fs::copy_file(probe, shots / "numeric-view-not-open.png", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(opened) << "the numeric view did not open";
     EXPECT_EQ(Dark(screen, element1Urms), 0) << "values before 开始";
     support::Click(x, 30, 55); // 开始 on the view's ribbon tab
     ASSERT_TRUE(support::WaitUntil(
