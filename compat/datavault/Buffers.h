@@ -67,6 +67,18 @@ template <typename T> struct DataBufferContainer {
         return c;
     }
 
+    // The elements as one array when the container is one merge of one buffer with data (as every frame
+    // read from the store is), else null: sequential reads take them without walking the lists.
+    const T* Flat() const
+    {
+        if (data_buffer_merge_list_.size() != 1 || data_buffer_merge_list_[0].buffers.size() != 1)
+            return nullptr;
+        const DataBuffer<T>& b = data_buffer_merge_list_[0].buffers[0];
+        const bool whole = b.has_data && b.size_ == data_buffer_merge_list_[0].data_size_ &&
+                           b.data.size() == static_cast<size_t>(b.size_);
+        return whole ? b.data.data() : nullptr;
+    }
+
     bool GetAt(int64_t index, T* out) const
     {
         int64_t before = 0;

@@ -158,7 +158,7 @@ bool FileDataReader::GetAt(int64_t index, uint8_t* out)
     return true;
 }
 
-bool FileDataReader::GetAt(int64_t index, uint16_t* out)
+bool FileDataReader::GetAtSlow(int64_t index, uint16_t* out)
 {
     if (m_dataCache && m_dataCache->Covers(index))
         return m_dataCache->values.GetAt(index - m_dataCache->first, out);
@@ -170,6 +170,9 @@ bool FileDataReader::GetAt(int64_t index, uint16_t* out)
     if (!frame || !frame->Covers(index))
         return false;
     m_dataCache = std::move(frame);
+    m_codes = m_dataCache->values.Flat();
+    m_codesFirst = m_dataCache->first;
+    m_codesEnd = m_codes ? m_dataCache->end : m_dataCache->first;
     return m_dataCache->values.GetAt(index - m_dataCache->first, out);
 }
 

@@ -64,7 +64,15 @@ public:
     explicit FileDataReader(FileDataSet* set);
 
     bool GetAt(int64_t index, uint8_t* out) override;
-    bool GetAt(int64_t index, uint16_t* out);
+    bool GetAt(int64_t index, uint16_t* out)
+    {
+        // Sequential reads stay in the cached frame's codes.
+        if (m_codes && index >= m_codesFirst && index < m_codesEnd) {
+            *out = m_codes[index - m_codesFirst];
+            return true;
+        }
+        return GetAtSlow(index, out);
+    }
     bool GetMinValueAt(int64_t block, uint16_t* out);
     bool GetMaxValueAt(int64_t block, uint16_t* out);
     void GetMinValue(const int64_t& begin, const int64_t& end, uint8_t* out) override;
@@ -93,11 +101,15 @@ protected:
 
 private:
     // Extremes over [begin, end): the codes found, 65535 and 0 when none.
+    bool GetAtSlow(int64_t index, uint16_t* out);
     void RangeExtremes(int64_t begin, int64_t end, uint16_t* minimum, uint16_t* maximum);
     bool ReadEntry(EntryFramePtr& cache, bool zero, int64_t entry, uint64_t* out);
     static int Count(int64_t first, int64_t end);
 
     SampleFramePtr m_dataCache;
+    const uint16_t* m_codes = nullptr; // m_dataCache's codes when they lie in one array
+    int64_t m_codesFirst = 0;
+    int64_t m_codesEnd = 0;
     MinMaxFramePtr m_minMaxCache;
     EntryFramePtr m_triggerCache;
     EntryFramePtr m_zeroCache;
