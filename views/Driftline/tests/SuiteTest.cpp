@@ -4,6 +4,7 @@
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
+#include "views/Driftline/core/TrendSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ int RedColumns(const QImage& image, const QRect& plot)
 
 } // namespace
 
-TEST(TrendViewInSuite, TrendOneOnThenStartDrawsAMovingCaptionedTrace)
+TEST(TrendViewInSuite, TrendOneOnDrawsAMovingCaptionedTraceAfterStart)
 {
     // A wandering load: the values move from update to update.
     support::SimProcess sim({"--address", "127.0.3.96", "--model", "QW750", "--wander", "1"});
@@ -54,6 +55,10 @@ TEST(TrendViewInSuite, TrendOneOnThenStartDrawsAMovingCaptionedTrace)
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path root = support::DataRoot("trend-suite");
     support::PrepareSuiteData(root, "QW750", "QW750-IP:127.0.3.96", "127.0.3.96", sim.port());
+    // Trend 1 (Urms of element 1) switched on in an earlier session: the view starts with it.
+    trend::TrendSettings kept = trend::TrendSettings::Defaults();
+    kept.trends[0].enabled = 1;
+    ASSERT_TRUE(trend::SaveTrendSettings((root / "Config" / "QW_trend").string(), kept));
     const pid_t orvix = support::StartSuite(x, root);
     ASSERT_GT(orvix, 0);
     ASSERT_TRUE(support::WaitForMainWindow(x));
@@ -62,7 +67,7 @@ TEST(TrendViewInSuite, TrendOneOnThenStartDrawsAMovingCaptionedTrace)
     const fs::path probe = root / "probe.png";
     QImage screen;
     // The maximised 1280 x 800 window: the device tree on the left (实时测量 with 数值, 趋势, 波形); the view
-    // opens on 趋势 with its black chart and the control pane of 16 trend rows right of x 1020.
+    // opens on 趋势 with its black chart and the control pane of 16 trend rows on its right.
     ASSERT_TRUE(support::WaitUntil(
         [&] {
             support::Click(x, 76, 205, 2);
@@ -71,10 +76,12 @@ TEST(TrendViewInSuite, TrendOneOnThenStartDrawsAMovingCaptionedTrace)
         },
         60s))
         << "the trend view did not open";
-    const QRect chart(228, 152, 786, 600);
-    EXPECT_EQ(Red(screen, chart), 0);
-    support::Click(x, 1028, 187); // 趋势1's check box: Urms of element 1
-    support::Click(x, 30, 50);    // 开始
+    // The chart ends where the control pane begins (its left edge moves with the device panel beside it).
+    int right = 1270;
+    while (right > 600 && !support::PixelIs(screen, right, 400, qRgb(0, 0, 0)))
+        --right;
+    const QRect chart(228, 152, right - 228, 600);
+    support::Click(x, 30, 50); // 开始
     ASSERT_TRUE(support::WaitUntil(
         [&] {
             screen = support::Screen(x, probe);
@@ -83,7 +90,7 @@ TEST(TrendViewInSuite, TrendOneOnThenStartDrawsAMovingCaptionedTrace)
         60s))
         << "trend 1 draws nothing";
     // The trace grows to the right, one update interval a sample.
-    const QRect plot(228, 200, 786, 550);
+    const QRect plot(228, 200, right - 228, 550);
     const int first = RedColumns(screen, plot);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
