@@ -1,5 +1,7 @@
 #include "devprop/dialogs/CRangeDlg.h"
 
+#include "devprop/dialogs/RangeRules.h"
+
 #include "app/device/IDevController.h"
 #include "compat/winmsg/WinMsg.h"
 
@@ -13,28 +15,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace devprop {
 
 namespace winmsg = compat::winmsg;
 
 namespace {
-
-constexpr int kHighRating = 4; // the card code of a 50 A input
-
-bool Matches(float a, float b)
-{
-    return std::fabs(a - b) < 1e-6f;
-}
-
-int PositionOf(std::span<const RangeCheckItem> table, float value)
-{
-    for (size_t i = 0; i < table.size(); ++i)
-        if (Matches(table[i].value, value))
-            return static_cast<int>(i);
-    return -1;
-}
 
 void FillRanges(QComboBox* list, std::span<const RangeCheckItem> table)
 {
@@ -141,7 +126,7 @@ CRangeDlg::CRangeDlg(IDevice* device, device::IDevController* controller, QWidge
         int kind = 0, variant = 0, rating = 0;
         if (m_controller->GetSystemVersionCard(e, kind, variant, rating) != 0)
             cardsRead = false;
-        m_highCard[static_cast<size_t>(e)] = rating == kHighRating;
+        m_highCard[static_cast<size_t>(e)] = rating == kHighRatingCard;
     }
     if (!cardsRead) {
         for (QComboBox* list : findChildren<QComboBox*>())
@@ -178,8 +163,7 @@ CRangeDlg::CRangeDlg(IDevice* device, device::IDevController* controller, QWidge
 
 std::span<const RangeCheckItem> CRangeDlg::CurrentTable(int element) const
 {
-    const bool high = element >= 0 && element < 7 && m_highCard[static_cast<size_t>(element)];
-    return high ? CurrentRangeCheckItemsHigh : CurrentRangeCheckItems;
+    return CurrentRangeTable(element >= 0 && element < 7 && m_highCard[static_cast<size_t>(element)]);
 }
 
 std::span<const RangeCheckItem> CRangeDlg::ConfigTable(Config config, int element) const
@@ -197,16 +181,7 @@ std::span<const RangeCheckItem> CRangeDlg::ConfigTable(Config config, int elemen
 
 bool CRangeDlg::CardsDiffer() const
 {
-    std::optional<bool> reference;
-    for (size_t n = 0; n < m_installed.size(); ++n) {
-        if (m_installed[n] != 1)
-            continue;
-        if (!reference)
-            reference = m_highCard[n];
-        else if (*reference != m_highCard[n])
-            return true;
-    }
-    return false;
+    return BoardsDiffer(m_installed, m_highCard);
 }
 
 std::optional<bool> CRangeDlg::OnSensor(int element)
@@ -245,7 +220,7 @@ void CRangeDlg::ShowVoltage(int element)
     float value = 0;
     if (!IsLinked(m_device, m_controller) || m_controller->GetInputVoltageRange(element, value) != 0)
         return;
-    const int position = PositionOf(VoltageRangeCheckItems, value);
+    const int position = RangeRow(VoltageRangeCheckItems, value);
     if (position < 0)
         return;
     SelectQuietly(m_voltageRanges, position);
@@ -261,7 +236,7 @@ void CRangeDlg::ShowCurrent(const std::vector<int>& elements)
         const auto table = *sensor ? SensorRangeCheckItems : CurrentTable(e);
         FillRanges(m_currentRanges, table);
         if (const std::optional<float> value = CurrentRange(e, *sensor)) {
-            const int position = PositionOf(table, *value);
+            const int position = RangeRow(table, *value);
             if (position >= 0) {
                 SelectQuietly(m_currentRanges, position);
                 m_currentLabel->setText(QString::fromUtf16(table[static_cast<size_t>(position)].text));
@@ -283,7 +258,7 @@ void CRangeDlg::ShowConfig(Config config, int element)
     const auto table = ConfigTable(config, element);
     QStringList texts;
     for (float value : *values) {
-        const int position = PositionOf(table, value);
+        const int position = RangeRow(table, value);
         if (position < 0)
             continue;
         const RangeCheckItem& item = table[static_cast<size_t>(position)];
@@ -316,7 +291,7 @@ void CRangeDlg::OnVoltageElement()
                 continue;
             if (reference == 0)
                 reference = value;
-            else if (!Matches(reference, value)) {
+            else if (!RangesEqual(reference, value)) {
                 SelectQuietly(m_voltageRanges, -1);
                 m_voltageLabel->clear();
                 return;
@@ -346,7 +321,7 @@ void CRangeDlg::OnCurrentElement()
                 continue;
             if (reference == 0)
                 reference = *value;
-            else if (!Matches(reference, *value)) {
+            else if (!RangesEqual(reference, *value)) {
                 ClearCurrent(false);
                 return;
             }
@@ -381,10 +356,7 @@ void CRangeDlg::OnConfigElement(Config config)
                 reference = std::move(values);
                 continue;
             }
-            bool same = reference->size() == values->size();
-            for (size_t i = 0; same && i < values->size(); ++i)
-                same = Matches((*reference)[i], (*values)[i]);
-            if (!same) {
+            if (!RangeListsEqual(*reference, *values)) {
                 clear();
                 return;
             }

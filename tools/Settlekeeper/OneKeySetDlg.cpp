@@ -5,6 +5,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "devprop/sheets/SheetFrame.h"
 #include "tools/Settlekeeper/core/ConfigSteps.h"
+#include "tools/Settlekeeper/pages/RangePage.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
 #include "tools/Settlekeeper/pages/ScalingPage.h"
 #include "tools/Settlekeeper/pages/WirePage.h"
@@ -202,6 +203,8 @@ COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller
                 return new COneKeyCfgSyncPage(record);
             if (page == 3)
                 return new COneKeyCfgUpdateRatePage(record);
+            if (page == 4)
+                return new COneKeyCfgRangePage(record);
             return new PendingPage(text);
         });
     }

@@ -15,6 +15,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -335,4 +336,50 @@ TEST(SettlekeeperHost, TheWiringPageGroupsElementsAndRefusesGroupsItCannotForm)
     ASSERT_TRUE(doc.load_file((dir / "wired.xml").c_str()));
     EXPECT_EQ(Numbers(doc.child("OneKeyCfg").child("WirePage").attribute("wiringVec").value()),
               (std::vector<double>{1, 1, 3, 3, 3, 0, 0}));
+}
+
+TEST(SettlekeeperHost, TheRangePageSetsRangesAndConfigurationsPerElementAndForAll)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const std::string shots = SETTLEKEEPER_SHOTS_DIR;
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "ranges";
+    fs::create_directories(dir);
+    {
+        // Seven elements, element 2 on the standard board, the others on the 50 A one.
+        support::SimProcess sim({"--model", "QW750", "--cards", "50A,5A,50A,50A,50A,50A,50A"});
+        ASSERT_TRUE(sim.started());
+        const int port = sim.port();
+        Talk(port, {":SIMulator:HISTory:CLEar"});
+        const HostRun run = RunHost(x, port,
+                                    {"click:7222", "page:量程配置", "select:7054=所有单元", "select:7056=30V",
+                                     // element 1's current ranges without 50A
+                                     "select:7062=单元1", "click:7087", "click:7099",
+                                     // all elements over mixed boards: refused, nothing sent
+                                     "select:7062=所有单元", "click:7082", "click:7099",
+                                     "shot:" + shots + "/onekey_range.png", "finish",
+                                     "file:" + (dir / "ranges").string(), "click:7224", "click:7061"});
+        ASSERT_EQ(run.code, 0) << run.output;
+        EXPECT_EQ(CountOf(run.output, "box 设置提示: 板卡类型不一致,无法设置所有单元!"), 1u) << run.output;
+        std::vector<std::string> queries;
+        for (int e = 1; e <= 7; ++e)
+            queries.push_back(":INPut:VOLTage:RANGe:ELEMent" + std::to_string(e) + "?");
+        queries.push_back(":INPut:CURRent:CONFig:ELEMent1?");
+        queries.push_back(":SIMulator:HISTory?");
+        const auto answers = Talk(port, queries);
+        ASSERT_EQ(answers.size(), 9u);
+        std::string configured = answers[7]; // the instrument's list is ';'-separated
+        std::replace(configured.begin(), configured.end(), ';', ',');
+        for (int e = 0; e < 7; ++e)
+            EXPECT_DOUBLE_EQ(std::strtod(answers[static_cast<std::size_t>(e)].c_str(), nullptr), 30.0) << e;
+        EXPECT_EQ(Numbers(configured), (std::vector<double>{1, 2, 5, 10, 20})) << answers[7];
+        EXPECT_EQ(CountOf(answers[8], ":INPut:CURRent:CONFig"), 1u) << answers[8];
+
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((dir / "ranges.xml").c_str()));
+        const pugi::xml_node page = doc.child("OneKeyCfg").child("RangePage");
+        EXPECT_EQ(Numbers(page.attribute("VRange").value()), std::vector<double>(7, 30.0));
+        EXPECT_EQ(Numbers(page.child("CRangeCfgS").first_child().attribute("CRangeCfgVec").value()),
+                  Numbers(configured));
+    }
 }
