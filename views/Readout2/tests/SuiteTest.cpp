@@ -46,7 +46,9 @@ TEST(NumericViewInSuite, OpensFromTheTreeShowsEveryElementsValuesMovingAndTheTre
     ASSERT_TRUE(sim.started());
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    // A fresh data folder: the main program keeps its window layout there between runs.
     const fs::path root = support::DataRoot("numeric-suite");
+    fs::remove_all(root);
     const pid_t orvix = support::OpenSuite(x, root, "QW750", "QW750-IP:127.0.3.80", "127.0.3.80", sim.port());
     ASSERT_GT(orvix, 0);
 
@@ -54,10 +56,11 @@ TEST(NumericViewInSuite, OpensFromTheTreeShowsEveryElementsValuesMovingAndTheTre
     const fs::path probe = root / "probe.png";
     QImage screen;
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its first
-    // leaf 数值), the view right of it: the tool row 常规 谐波 其他, the general table with its caption row
-    // "常规(单元)", "单元1" ... "单元7", "常规(接线组)", "∑A" ..., the item tree on the right.
-    const QRect urmsName(230, 242, 66, 16), irmsName(230, 261, 66, 16);
-    const QRect element1Urms(300, 242, 66, 16), sigmaAUrms(868, 413, 66, 16);
+    // leaf 数值), the device panel on the right, the view between them, narrower than the tool row needs:
+    // the general table with its caption row "常规(单元)", "单元1" ... "单元7", "常规(接线组)", "∑A" ...
+    // and the item tree beside it.
+    const QRect urmsName(230, 213, 44, 16), irmsName(230, 232, 44, 16);
+    const QRect element1Urms(280, 213, 42, 16), sigmaAUrms(672, 384, 42, 16), band(280, 213, 400, 100);
     const bool opened = support::WaitUntil(
         [&] {
             support::Click(x, 76, 188, 2);
@@ -70,24 +73,23 @@ TEST(NumericViewInSuite, OpensFromTheTreeShowsEveryElementsValuesMovingAndTheTre
     ASSERT_TRUE(opened) << "the numeric view did not open";
     EXPECT_EQ(Dark(screen, element1Urms), 0) << "values before 开始";
     support::Click(x, 30, 55); // 开始 on the view's ribbon tab
-    ASSERT_TRUE(support::WaitUntil(
+    const bool values = support::WaitUntil(
         [&] {
             screen = support::Screen(x, probe);
             return Dark(screen, element1Urms) > 20 && Dark(screen, sigmaAUrms) > 20;
         },
-        60s))
-        << "the general table shows no values";
+        60s);
     fs::copy_file(probe, shots / "numeric-view.png", fs::copy_options::overwrite_existing);
-    const QImage before = screen.copy(QRect(300, 242, 500, 100));
-    ASSERT_TRUE(support::WaitUntil(
-        [&] { return support::Screen(x, probe).copy(QRect(300, 242, 500, 100)) != before; }, 30s))
+    ASSERT_TRUE(values) << "the general table shows no values";
+    const QImage before = screen.copy(band);
+    ASSERT_TRUE(support::WaitUntil([&] { return support::Screen(x, probe).copy(band) != before; }, 30s))
         << "the values stand still";
 
     // The tree: open 常规(单元) and its 常规项, then untick Urms (fU, fI, Urms under it).
     const std::vector<bool> irms = TextMask(screen, irmsName);
-    support::Click(x, 1179, 199);
-    support::Click(x, 1195, 218);
-    support::Click(x, 1119, 261);
+    support::Click(x, 907, 199);
+    support::Click(x, 923, 218);
+    support::Click(x, 847, 261);
     const bool moved = support::WaitUntil(
         [&] {
             screen = support::Screen(x, probe);
