@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,7 +60,10 @@ TEST(ShellLoad, ThePowerMeterTreeLoadsTheListView)
                 << QString::fromStdWString(loadProblems[i]).toStdString();
         const auto libraries = app.LoadedLibraries();
         ASSERT_EQ(libraries.size(), staged);
-        EXPECT_EQ(fs::path(libraries[0]).filename(), "PMValuelist.so");
+        // Loaded in the tree's order, which puts the list view among the other staged views.
+        EXPECT_EQ(std::count_if(libraries.begin(), libraries.end(),
+                                [](const auto& l) { return fs::path(l).filename() == "PMValuelist.so"; }),
+                  1);
         const std::wstring key = L"PM实时测量-数值列表";
         ASSERT_TRUE(views.IsRegistered(key));
         Utility::ReleasePtr<IView> view(views.CreateView(key));
