@@ -2,9 +2,8 @@
 
 #include "app/device/IDevController.h"
 #include "app/sdk/IDevice.h"
-#include "base/MemBuffer.h"
-#include "base/SmartPtr.h"
 #include "views/Binpane/HistogramCtrlView.h"
+#include "views/host/DisplayMode.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -190,14 +189,7 @@ void CHistoInvokeView::StartMeasure()
     if (!m_device->StartView(kViewName, kViewMode, true))
         return;
     m_running.exchange(true);
-    Utility::SmartPtr<Utility::MemBuffer> info(new Utility::MemBuffer);
-    Utility::MemBuffer* buffer = info.get();
-    if (m_device->GetInfoData(2, &buffer, 0) != 0 || !m_controller)
-        return;
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer->GetBuffer());
-    if (bytes && buffer->GetSize() > kModeDetourByte && bytes[kModeDetourByte] != 0)
-        m_controller->SetDisplayMode(0);
-    m_controller->SetDisplayMode(kViewMode);
+    views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
 }
 
 void CHistoInvokeView::StopView()

@@ -4,11 +4,10 @@
 #include "app/device/IQwInfo.h"
 #include "app/device/QwInfoLayout.h"
 #include "app/sdk/IDevice.h"
-#include "base/MemBuffer.h"
-#include "base/SmartPtr.h"
 #include "chart/IChartform.h"
 #include "compat/ui/Ribbon.h"
 #include "views/Driftline/TrendCtrlView.h"
+#include "views/host/DisplayMode.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -269,14 +268,7 @@ void CTrendInvokeView::StartMeasure()
     m_engine->ChangeSetting(0, trend::kClear, 0);
     if (m_ctrl)
         m_ctrl->SetLocked(true);
-    Utility::SmartPtr<Utility::MemBuffer> info(new Utility::MemBuffer);
-    Utility::MemBuffer* buffer = info.get();
-    if (m_device->GetInfoData(2, &buffer, 0) != 0 || !m_controller)
-        return;
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer->GetBuffer());
-    if (bytes && buffer->GetSize() > kModeDetourByte && bytes[kModeDetourByte] != 0)
-        m_controller->SetDisplayMode(0);
-    m_controller->SetDisplayMode(kViewMode);
+    views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
 }
 
 void CTrendInvokeView::StopView()
