@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""FTP server on 127.0.0.1 that answers as the instruments' FTP service does, for the FTP client tests.
+"""FTP server (on 127.0.0.1 unless --address says otherwise) that answers as the instruments' FTP service does, for the FTP client tests.
 
 Differences from a plain pyftpdlib server, each one something the instrument does:
 - binary transfer type from the log-in on (the instrument has no ASCII mode; SIZE and REST are sent
@@ -20,7 +20,7 @@ Test hooks, all inside the served folder:
 - a file "<name>.cut" beside a file makes its RETR close the data connection before the first byte;
 - a file ".nodata" in a folder makes PASV in that folder name a port where nobody listens.
 
-Prints "PORT <n>" on its first line of output once it listens.
+--port 0 (the default) takes a free port. Prints "PORT <n>" on its first line of output once it listens.
 """
 import argparse
 import os
@@ -81,6 +81,7 @@ class InstrumentHandler(FTPHandler):
     proto_cmds["RDM"] = dict(perm=None, auth=True, arg=True, help="Syntax: RDM <SP> path.")
     log_path = None
     greeting_code = 220
+    address = "127.0.0.1"
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, **kwargs)
@@ -109,10 +110,11 @@ class InstrumentHandler(FTPHandler):
     def ftp_PASV(self, line):
         if os.path.isfile(os.path.join(self.fs.ftp2fs(self.fs.cwd), ".nodata")):
             s = socket.socket()
-            s.bind(("127.0.0.1", 0))
+            s.bind((self.address, 0))
             port = s.getsockname()[1]
             s.close()
-            self.respond("227 Entering passive mode (127,0,0,1,%d,%d)." % (port // 256, port % 256))
+            host = self.address.replace(".", ",")
+            self.respond("227 Entering passive mode (%s,%d,%d)." % (host, port // 256, port % 256))
             return
         return super().ftp_PASV(line)
 
@@ -163,6 +165,8 @@ def main():
     parser.add_argument("--log")
     parser.add_argument("--greeting", type=int, default=220, help="code of the greeting")
     parser.add_argument("--rate", type=int, default=0, help="bytes per second sent on data connections")
+    parser.add_argument("--address", default="127.0.0.1", help="address to listen on")
+    parser.add_argument("--port", type=int, default=0, help="port to listen on, 0 for a free one")
     args = parser.parse_args()
 
     authorizer = DummyAuthorizer()
@@ -171,6 +175,7 @@ def main():
     handler.authorizer = authorizer
     handler.log_path = args.log
     handler.greeting_code = args.greeting
+    handler.address = args.address
     handler.banner = "instrument FTP service ready"
     handler.auth_failed_timeout = 0.1  # the instrument answers a wrong password at once
     if args.rate:
@@ -182,7 +187,7 @@ def main():
     import logging
 
     logging.basicConfig(level=logging.CRITICAL)
-    server = ThreadedFTPServer(("127.0.0.1", 0), handler)
+    server = ThreadedFTPServer((args.address, args.port), handler)
     print("PORT %d" % server.address[1], flush=True)
     sys.stdout.close()
     server.serve_forever(timeout=0.5)
