@@ -1,12 +1,15 @@
 #include "report/spreadsheet/file/CompoundFile.h"
 
-#include "report/spreadsheet/file/SiblingFile.h"
+#include "compat/package/SiblingFile.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace report {
+
+using compat::package::CreateSiblingFile;
+using compat::package::ReplaceWithSibling;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "report/spreadsheet/file/XlsxReporter.h"
 
-#include "report/spreadsheet/file/FolderPacker.h"
+#include "compat/package/FolderPacker.h"
 #include "report/spreadsheet/file/TextForm.h"
 
 #include <tinyxml.h>
@@ -23,6 +23,8 @@
 #include <vector>
 
 namespace report {
+
+using namespace compat::package;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Template packages from outside: the bytes are unpacked (ZIP through minizip, with the name and size
 // checks) and the parts parsed (tinyxml), then one text and one number are written and the package
 // packed again.
-#include "report/spreadsheet/file/FolderPacker.h"
+#include "compat/package/FolderPacker.h"
 #include "report/spreadsheet/file/XlsxReporter.h"
 
 #include <cstdint>
@@ -12,7 +12,7 @@ namespace {
 
 const std::string& WorkFolder()
 {
-    static const std::string folder = report::MakeUniqueTempFolder("sheetwright-fuzz");
+    static const std::string folder = compat::package::MakeUniqueTempFolder("sheetwright-fuzz");
     return folder;
 }
 

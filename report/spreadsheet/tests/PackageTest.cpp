@@ -1,5 +1,5 @@
 // Unpacking template packages (and refusing hostile ones) and packing folders.
-#include "report/spreadsheet/file/FolderPacker.h"
+#include "compat/package/FolderPacker.h"
 #include "report/spreadsheet/file/XlsxReporter.h"
 #include "report/spreadsheet/tests/TestSupport.h"
 
@@ -8,6 +8,7 @@
 #include <filesystem>
 
 using namespace report;
+using namespace compat::package;
 using report::test::MakeZip;
 using report::test::ReadFile;
 using report::test::ReadZip;

@@ -1,5 +1,5 @@
 // The .xlsx writer and its package editor, checked in the parts they write.
-#include "report/spreadsheet/file/FolderPacker.h"
+#include "compat/package/FolderPacker.h"
 #include "report/spreadsheet/file/XlsxReporter.h"
 #include "report/spreadsheet/file/_office7x.h"
 #include "report/spreadsheet/tests/TestSupport.h"
@@ -14,6 +14,7 @@
 #include <limits>
 
 using namespace report;
+using namespace compat::package;
 using report::test::ReadFile;
 using report::test::ReadZip;
 using report::test::TempFolder;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace report {
+namespace compat::package {
 
 // What an unpacked package may hold. A template is a few small XML parts; anything far beyond that is a
 // damaged or hostile archive (a zip bomb), refused before it fills the disk.
@@ -46,4 +46,4 @@ bool FolderExists(const std::string& path);
 // this user; empty when none can be made.
 std::string MakeUniqueTempFolder(const std::string& stem);
 
-} // namespace report
+} // namespace compat::package

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace report {
+namespace compat::package {
 
 // A new, empty file beside `target` under a unique name (target + ".part-..."), created with the usual
 // permissions (0666 less the umask) so that renaming it over the target gives a normal file. Returns its
@@ -13,4 +13,4 @@ std::string CreateSiblingFile(const std::string& target);
 // Renames the finished sibling over the target; on failure removes the sibling. True when done.
 bool ReplaceWithSibling(const std::string& sibling, const std::string& target);
 
-} // namespace report
+} // namespace compat::package

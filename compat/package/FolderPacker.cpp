@@ -1,6 +1,6 @@
-#include "report/spreadsheet/file/FolderPacker.h"
+#include "compat/package/FolderPacker.h"
 
-#include "report/spreadsheet/file/SiblingFile.h"
+#include "compat/package/SiblingFile.h"
 
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
@@ -21,7 +21,7 @@
 
 namespace fs = std::filesystem;
 
-namespace report {
+namespace compat::package {
 
 namespace {
 
@@ -433,4 +433,4 @@ std::string MakeUniqueTempFolder(const std::string& stem)
     return pattern;
 }
 
-} // namespace report
+} // namespace compat::package

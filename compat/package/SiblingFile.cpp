@@ -1,4 +1,4 @@
-#include "report/spreadsheet/file/SiblingFile.h"
+#include "compat/package/SiblingFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -6,7 +6,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace report {
+namespace compat::package {
 
 std::string CreateSiblingFile(const std::string& target)
 {
@@ -32,4 +32,4 @@ bool ReplaceWithSibling(const std::string& sibling, const std::string& target)
     return false;
 }
 
-} // namespace report
+} // namespace compat::package
