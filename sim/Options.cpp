@@ -71,6 +71,13 @@ Options (--name value or --name=value):
                       load, a trigger every second, zero entries at rising crossings) and end
   --seconds N         its length in seconds, 1 to 3600 (default 2)
   --rate HZ           its sample rate, 1 to 2000000 (default 50000)
+  --store-dir DIR     QW750 series: its storage writes the run's record files into DIR while it runs
+                      (":STORe:STARt" to ":STORe:STOP"/":STORe:RESet"), named ":STORe:FILE:NAME"_0001.qwd
+                      and on, a new file at the size (MiB) or frame limit of ":STORe:FILE:LIMit"
+  --write-records DIR QW750 series: write a recording into DIR as its storage does and end
+  --updates N         its updates, 1 to 10000000 (default 100)
+  --store-name NAME   its file name before "_0001.qwd" (default "data")
+  --records-per-file N  at most N records in one of its files (default 0: files of up to 50 MiB)
   --fault RULE        arm a fault at start (may be given more than once), see below
   --verbose           log every command on stderr
   --help              this text
@@ -212,6 +219,25 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("1 to 2000000");
             out.history.rate = static_cast<int>(*v);
+        } else if (name == "--store-dir") {
+            out.analyser.storeDir = value;
+        } else if (name == "--write-records") {
+            out.records.folder = value;
+        } else if (name == "--updates") {
+            auto v = Number(value, 1, 10000000);
+            if (!v)
+                return bad("1 to 10000000");
+            out.records.updates = *v;
+        } else if (name == "--store-name") {
+            if (value.empty() || value.find_first_of("/\\") != std::string::npos ||
+                value.find("..") != std::string::npos)
+                return bad("a file name without '/', '\\' or '..'");
+            out.records.name = value;
+        } else if (name == "--records-per-file") {
+            auto v = Number(value, 0, 100000000);
+            if (!v)
+                return bad("0 to 100000000");
+            out.records.perFile = *v;
         } else if (name == "--fault") {
             std::string why;
             auto rule = ParseFaultRule(value, why);

@@ -19,6 +19,13 @@ struct ProgramOptions {
     bool help = false;
     // --write-history: write a data recorder's recording into that folder and end.
     recorder::HistoryOptions history;
+    // --write-records: write a QW750-series recording into that folder and end.
+    struct Records {
+        std::string folder;
+        std::uint64_t updates = 100;
+        std::string name = "data";
+        std::uint32_t perFile = 0;
+    } records;
 };
 
 // Reads the command line (arguments after the program name). "--name value" and "--name=value" both work.

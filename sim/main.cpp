@@ -46,6 +46,21 @@ int main(int argc, char** argv)
         std::printf("wrote %s\n", options.history.folder.c_str());
         return 0;
     }
+    if (!options.records.folder.empty()) {
+        if (!sim::qw750::IsQw750Model(options.analyser.model)) {
+            std::fprintf(stderr, "qwsim: --write-records is the QW750 series' (--model QW750)\n");
+            return 2;
+        }
+        sim::FaultPlan faults;
+        sim::qw750::Qw750Instrument instrument(options.analyser, faults);
+        const auto& r = options.records;
+        if (!instrument.writeRecords(r.folder, r.name, r.updates, r.perFile, error)) {
+            std::fprintf(stderr, "qwsim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("wrote %s\n", r.folder.c_str());
+        return 0;
+    }
     try {
         sim::FaultPlan faults;
         for (const sim::FaultRule& rule : options.faults)

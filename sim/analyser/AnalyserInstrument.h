@@ -19,6 +19,7 @@ struct AnalyserOptions {
     std::uint32_t modeCode = 1;     // measurement-mode code of the updates (100 ms normal measurement)
     std::vector<std::string> cards; // current rating of each element's card ("5A"); empty: 5A each
     bool wander = false;            // the load drifts from update to update (values move); off: steady
+    std::string storeDir;           // QW750 series: the folder its storage writes record files into
 };
 
 // The smallest current range of a card of that current rating ("2A" 3 mA, "5A" 10 mA, "30A" 300 mA,
@@ -31,6 +32,8 @@ std::string FormatRateText(std::uint32_t ms);
 // Reads a rate text: "<x>ms" in milliseconds, otherwise seconds ("1s", "0.5s", "2"); nullopt when it
 // holds no number.
 std::optional<std::uint32_t> ParseRateText(std::string_view text);
+// The highest order of a harmonic order range "<lowest>,<highest>"; nullopt when it names none.
+std::optional<std::uint32_t> HighestOrder(std::string_view range);
 // The display mode a keyword names (any case; "Cycle" and "CBC" are one mode); nullopt for another word.
 std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword);
 // The keyword the analysers answer for a display mode, in upper case ("NWAVE"); "NUMERIC" for an unknown

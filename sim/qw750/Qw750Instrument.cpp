@@ -365,6 +365,92 @@ FrameShape Qw750Instrument::shape()
     return s;
 }
 
+std::vector<std::uint8_t> Qw750Instrument::nextFrame()
+{
+    // A wandering load moves before each update, so that the live values change from one to the next.
+    if (m_options.wander)
+        m_encoder.setLoad(analyser::WanderingLoad(m_sequence));
+    return m_encoder.encode(shape(), m_sequence++);
+}
+
+std::string Qw750Instrument::query(const std::string& header)
+{
+    const auto answer = m_table.dispatch(ParseCommand(header));
+    std::string text = answer ? answer->reply.text : std::string();
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+std::vector<std::uint8_t> Qw750Instrument::deviceInfo()
+{
+    const FrameShape s = shape();
+    DeviceInfoSettings info;
+    info.elements = s.elements;
+    info.installed = s.installed;
+    info.motor = s.motor;
+    info.wiring.assign(s.elements, 0);
+    for (const auto& [first, last] : s.groups)
+        if (first < s.elements)
+            info.wiring[first] = last - first == 1 ? 1 : 3;
+    for (std::uint32_t e = 1; e <= s.elements; ++e) {
+        const std::string element = ":ELEMent" + std::to_string(e) + "?";
+        info.voltageRange.push_back(
+            static_cast<float>(std::strtod(query(":INPut:VOLTage:RANGe" + element).c_str(), nullptr)));
+        info.currentRange.push_back(
+            static_cast<float>(std::strtod(query(":INPut:CURRent:RANGe" + element).c_str(), nullptr)));
+    }
+    if (auto ms = analyser::ParseRateText(query(":RATE?")))
+        info.intervalMs = *ms;
+    return DeviceInfoBlob(info);
+}
+
+void Qw750Instrument::startStorage()
+{
+    if (m_store || m_options.storeDir.empty())
+        return;
+    std::string name = query(":STORe:FILE:NAME?");
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
+        name.find("..") != std::string::npos)
+        name = "data";
+    // The size limit in MiB, or a frame count per file.
+    std::uint64_t limit = 50;
+    std::uint32_t records = 0;
+    const std::string kind = query(":STORe:FILE:LIMit?");
+    if (::strncasecmp(kind.c_str(), "FRAM", 4) == 0)
+        records = static_cast<std::uint32_t>(
+            std::max(1L, std::strtol(query(":STORe:COUNt?").c_str(), nullptr, 10)));
+    else
+        limit = static_cast<std::uint64_t>(
+            std::max(1L, std::strtol(query(":STORe:FILE:SIZE?").c_str(), nullptr, 10)));
+    m_store = std::make_unique<RecordWriter>(m_options.storeDir, name, limit << 20, deviceInfo(), records);
+}
+
+void Qw750Instrument::stopStorage()
+{
+    if (!m_store)
+        return;
+    std::string error;
+    if (!m_store->finish(error))
+        std::fprintf(stderr, "qwsim: storage: %s\n", error.c_str());
+    m_store.reset();
+}
+
+bool Qw750Instrument::writeRecords(const std::string& folder, const std::string& name, std::uint64_t updates,
+                                   std::uint32_t recordsPerFile, std::string& error)
+{
+    RecordWriter writer(folder, name, std::uint64_t{50} << 20, deviceInfo(), recordsPerFile);
+    const std::uint32_t interval = analyser::ParseRateText(query(":RATE?")).value_or(500);
+    // The record times step by the update interval from the start, as the instrument's clock would.
+    const auto start = std::chrono::system_clock::now();
+    for (std::uint64_t i = 0; i < updates; ++i) {
+        const auto at = start + std::chrono::milliseconds(i * interval);
+        if (!writer.add(nextFrame(), RecordWriter::Time::At(at), error))
+            return false;
+    }
+    return writer.finish(error);
+}
+
 void Qw750Instrument::buildTable(FaultPlan& faults)
 {
     CommandTable& t = m_table;
@@ -385,11 +471,26 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
           [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
     t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
         m_frameStart = std::chrono::steady_clock::now();
-        // A wandering load moves before each update, so that the live values change from one to the next.
-        if (m_options.wander)
-            m_encoder.setLoad(analyser::WanderingLoad(m_sequence));
-        return Reply::withBlock(m_encoder.encode(shape(), m_sequence++));
+        std::vector<std::uint8_t> frame = nextFrame();
+        if (m_store) {
+            std::string error;
+            if (!m_store->add(frame, RecordWriter::Time::Now(), error)) {
+                std::fprintf(stderr, "qwsim: storage stopped: %s\n", error.c_str());
+                m_store.reset();
+            }
+        }
+        return Reply::withBlock(std::move(frame));
     });
+    // Storage: the run's files go into the storage folder while it runs.
+    t.add(":STORe:STARt", "store.start", [this](const Request&) {
+        startStorage();
+        return Reply::none();
+    });
+    for (const char* end : {":STORe:STOP", ":STORe:RESet"})
+        t.add(end, "store.stop", [this](const Request&) {
+            stopStorage();
+            return Reply::none();
+        });
     t.add(":SYSTem:QWDAta:EX:CLS", "ex.cls", [](const Request&) { return Reply::none(); });
 
     t.add(":DISPlay:MODE", "display.mode", [this](const Request& r) {

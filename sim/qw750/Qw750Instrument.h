@@ -4,8 +4,10 @@
 #include "sim/Instrument.h"
 #include "sim/analyser/AnalyserInstrument.h"
 #include "sim/qw750/FrameEncoder.h"
+#include "sim/qw750/RecordWriter.h"
 
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -27,6 +29,11 @@ bool IsQw750Model(const std::string& model);
 //                                change, as an instrument still switching its screen does
 //   :SIMulator:SENDtime?         "<frames>,<microseconds>": frames sent and the time spent laying them out
 //                                and encoding them as hex text
+//
+// Storage (":STORe:STARt" to ":STORe:STOP" or ":STORe:RESet"): with a storage folder (--store-dir), every
+// update it lays out while storage runs also goes into the run's record files there, named by
+// ":STORe:FILE:NAME", "_" and a four-digit number; a new file starts at the size limit (":STORe:FILE:LIMit
+// SIZE", ":STORe:FILE:SIZE" in MiB) or the frame limit (FRAM, ":STORe:COUNt" records).
 class Qw750Instrument : public Instrument {
 public:
     Qw750Instrument(analyser::AnalyserOptions options, FaultPlan& faults);
@@ -35,11 +42,22 @@ public:
     std::string frame(const Reply& reply) const override;
     void received(const Command& command) override;
 
+    // Writes a recording of updates updates into folder, named name, as the storage does (the frame limit
+    // recordsPerFile, 0 for the 50 MiB size limit), the record times interval ms apart from now; false
+    // with a message.
+    bool writeRecords(const std::string& folder, const std::string& name, std::uint64_t updates,
+                      std::uint32_t recordsPerFile, std::string& error);
+
 private:
     void buildTable(FaultPlan& faults);
     void addCheckedSettings(CommandTable& t);
     std::string cardText(int card) const;
     FrameShape shape();
+    std::vector<std::uint8_t> nextFrame();
+    std::vector<std::uint8_t> deviceInfo();
+    std::string query(const std::string& header);
+    void startStorage();
+    void stopStorage();
 
     analyser::AnalyserOptions m_options;
     FrameEncoder m_encoder;
@@ -50,6 +68,7 @@ private:
     std::uint32_t m_modeDelay = 0;
     std::uint32_t m_delayLeft = 0;
     std::vector<std::string> m_history;
+    std::unique_ptr<RecordWriter> m_store; // while storage runs into the storage folder
     // Frames are laid out in the handler and encoded in frame(): both count as the time to send one.
     mutable std::uint64_t m_frames = 0;
     mutable std::chrono::nanoseconds m_sendTime{0};

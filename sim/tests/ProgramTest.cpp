@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/wait.h>
 
@@ -366,6 +368,79 @@ TEST(QwSimProgram, IntegrationTimesUpAtEachElementsTimer)
     EXPECT_EQ(link.query(":INTEGrate:STATe? 1"), "TIMEUP");
     ASSERT_TRUE(link.command(":INTEGrate:RESet 2"));
     EXPECT_EQ(link.query(":INTEGrate:STATe?"), "TIMEUP");
+}
+
+// The record files a storage run leaves: each file's header, records and index, read field by field.
+struct StoredFile {
+    std::uint32_t count = 0;
+    std::vector<std::vector<std::uint8_t>> records;
+    std::vector<std::uint16_t> years;
+};
+std::optional<StoredFile> ReadStored(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::nullopt;
+    std::vector<std::uint8_t> b;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        b.push_back(static_cast<std::uint8_t>(c));
+    std::fclose(f);
+    if (b.size() < 448 || U32At(b, 0) != 0xDFADFADF || U32At(b, 4) != 2)
+        return std::nullopt;
+    StoredFile out;
+    out.count = U32At(b, 440);
+    const std::uint64_t index = U32At(b, 444);
+    if (index + 24ull * out.count != b.size() || index < 448 + U32At(b, 60) || U32At(b, 448) != 0x11223344)
+        return std::nullopt;
+    for (std::uint32_t i = 0; i < out.count; ++i) {
+        const std::size_t at = index + 24 * i;
+        const std::uint32_t offset = U32At(b, at), length = U32At(b, at + 4);
+        if (std::uint64_t{offset} + length > index)
+            return std::nullopt;
+        out.records.emplace_back(b.begin() + offset, b.begin() + offset + length);
+        out.years.push_back(static_cast<std::uint16_t>(b[at + 8] | b[at + 9] << 8));
+    }
+    return out;
+}
+
+TEST(QwSimProgram, Qw750StorageWritesTheRunsUpdatesIntoNumberedRecordFiles)
+{
+    char folder[] = "/tmp/qwsim-store-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    SimProcess sim({"--model", "QW750", "--samples", "8", "--store-dir", folder});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    // Before the run nothing is stored.
+    QueryBlock(link, ":SYSTem:QWDAta:HDR?");
+    for (const char* c :
+         {":STORe:FILE:NAME \"20261219080509\"", ":STORe:FILE:LIMit FRAM", ":STORe:COUNt 3", ":STORe:STARt"})
+        ASSERT_TRUE(link.command(c));
+    std::vector<std::vector<std::uint8_t>> sent;
+    for (int i = 0; i < 7; ++i)
+        sent.push_back(QueryBlock(link, ":SYSTem:QWDAta:HDR?"));
+    ASSERT_TRUE(link.command(":STORe:RESet"));
+    // After the reset nothing more is stored.
+    QueryBlock(link, ":SYSTem:QWDAta:HDR?");
+    ASSERT_EQ(link.query("*IDN?").value_or("").substr(0, 6), "Tarvel");
+
+    std::vector<std::vector<std::uint8_t>> stored;
+    const std::uint32_t counts[] = {3, 3, 1};
+    for (int n = 1; n <= 3; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s/20261219080509_%04d.qwd", folder, n);
+        auto file = ReadStored(name);
+        ASSERT_TRUE(file) << name;
+        EXPECT_EQ(file->count, counts[n - 1]) << name;
+        for (auto& r : file->records)
+            stored.push_back(std::move(r));
+        for (auto year : file->years)
+            EXPECT_GE(year, 2024);
+    }
+    EXPECT_EQ(stored, sent);
+    char fourth[64];
+    std::snprintf(fourth, sizeof fourth, "%s/20261219080509_0004.qwd", folder);
+    EXPECT_FALSE(ReadStored(fourth));
+    ASSERT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
 }
 
 TEST(QwSimProgram, RefusesABadCommandLine)
