@@ -1,4 +1,5 @@
 #include "views/Tabulon/core/ItemConfiguration.h"
+#include "views/Tabulon/core/ItemListModel.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 
 #include "app/shell/services/TinyXMLConfiger.h"
@@ -197,3 +198,208 @@ TEST(ItemConfiguration, OrderItemsShown)
 }
 
 } // namespace
+
+// ---- The configuration pane's item lists
+
+namespace {
+
+std::vector<std::string> Captions(const ItemListNode* node)
+{
+    std::vector<std::string> out;
+    for (const auto& child : node->children)
+        out.push_back(child->caption);
+    return out;
+}
+
+ItemListNode& At(ItemListNode* node, std::initializer_list<size_t> path)
+{
+    for (const size_t k : path)
+        node = node->children.at(k).get();
+    return *node;
+}
+
+struct ListRig {
+    explicit ListRig(const std::map<std::string, std::string>& settings, uint32_t elements = 3,
+                     uint32_t groups = 1)
+        : path(folder.path("display.xml"))
+    {
+        WriteStore(path, settings);
+        store = std::make_unique<TinyXMLConfiger>(path);
+        config = std::make_unique<ItemConfiguration>(store.get());
+        EXPECT_TRUE(LoadItemCategories(*config));
+        info = *QwInfo::Create(elements, groups);
+    }
+    TempFolder folder;
+    std::string path;
+    std::unique_ptr<DisplayConfiger> store;
+    std::unique_ptr<ItemConfiguration> config;
+    QwInfo info;
+};
+
+const std::map<std::string, std::string> kNormalLists = {
+    {"Normal", "true"},
+    {"Normal_Channel_1", "E1:true Urms:false:0:1:V:true:false Irms:true:0:2:----:false:false"},
+    {"Normal_Channel_2", "E2:false Urms:true:0:1:V:false:false"},
+    {"Normal_Channel_3", "E3:true Urms:false:0:1:V:false:false"},
+    {"Normal_Group_1", "S1:true Urms:true:0:1:V:false:false"},
+    {"Harmonic", "true"},
+    {"Motor", "true"},
+    {"Motor_Channel_1", "M:false Speed:true:0:1:rpm:false:false Torque:false:0:1:Nm:false:false"},
+    {"UserDefFunc", "true"},
+    {"UserDefFunc_Channel_1", "F:true F1:false:0:1:----:false:false"}};
+
+} // namespace
+
+TEST(ItemLists, NormalTreeFollowsTheEnabledEntriesAndTheRowsTheirFlags)
+{
+    ListRig rig(kNormalLists);
+    ItemListModel list(ItemListModel::kNormalList);
+    list.Fill(nullptr, &rig.info);
+    EXPECT_EQ(list.root(), nullptr); // nothing without a configuration
+    list.Fill(rig.config.get(), &rig.info);
+    ItemListNode* root = list.root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(Captions(root),
+              (std::vector<std::string>{"常规", "谐波", "电机", "自定义公式", "自定义测量项"}));
+    // Element 2's entry is off: element 3 keeps its number.
+    EXPECT_EQ(Captions(&At(root, {0})), (std::vector<std::string>{"单元1", "单元3", "∑A"}));
+    EXPECT_EQ(Captions(&At(root, {0, 0})), (std::vector<std::string>{"Urms(V)", "Irms"}));
+    EXPECT_TRUE(At(root, {1}).children.empty());
+    // The motor rows come from its first entry though that entry is off; no Userdef: no rows.
+    EXPECT_EQ(Captions(&At(root, {2})), (std::vector<std::string>{"Speed(rpm)", "Torque(Nm)"}));
+    EXPECT_TRUE(At(root, {3}).children.empty());
+
+    // Records above the rows: checked when one child is, per column; childless records unchecked.
+    struct Check {
+        std::initializer_list<size_t> path;
+        bool display, filter;
+    } const checks[] = {{{}, true, true},      {{0}, true, true},        {{0, 1}, false, false},
+                        {{0, 2}, true, false}, {{1}, false, false},      {{3}, false, false},
+                        {{4}, false, false},   {{0, 0, 0}, false, true}, {{2}, true, false}};
+    for (const Check& c : checks) {
+        const ItemListNode& node = At(root, c.path);
+        EXPECT_EQ(node.checked[kDisplayCheck], c.display) << node.caption;
+        EXPECT_EQ(node.checked[kFilterCheck], c.filter) << node.caption;
+    }
+
+    // Shading: categories 0, 2, 4; below 常规 the second record; rows of 单元1 at even positions, of
+    // 单元3 at odd ones; the motor's odd rows.
+    struct Shade {
+        std::initializer_list<size_t> path;
+        bool shaded;
+    } const shades[] = {{{0}, true},       {{1}, false},       {{2}, true},       {{3}, false},
+                        {{4}, true},       {{0, 0}, false},    {{0, 1}, true},    {{0, 2}, false},
+                        {{0, 0, 0}, true}, {{0, 0, 1}, false}, {{0, 2, 0}, true}, {{2, 0}, false},
+                        {{2, 1}, true},    {{4, 0}, false}};
+    for (const Shade& s : shades)
+        EXPECT_EQ(At(root, s.path).shaded, s.shaded) << At(root, s.path).caption;
+}
+
+TEST(ItemLists, ClicksPropagateInTheirOwnColumnAndSaveAtOnce)
+{
+    ListRig rig(kNormalLists);
+    ItemListModel list(ItemListModel::kNormalList);
+    list.Fill(rig.config.get(), &rig.info);
+    ItemListNode* root = list.root();
+
+    // Unticking Irms, the last shown row of 单元1, unticks 单元1; ∑A keeps 常规 and the root ticked.
+    ASSERT_TRUE(list.Click(At(root, {0, 0, 1}), kDisplayCheck));
+    EXPECT_FALSE(At(root, {0, 0}).checked[kDisplayCheck]);
+    EXPECT_TRUE(At(root, {0}).checked[kDisplayCheck]);
+    EXPECT_TRUE(At(root, {0, 0}).checked[kFilterCheck]); // the other column is untouched
+    auto saved = ReadBack(rig.path);
+    EXPECT_EQ(saved["Normal_Channel_1"], "E1:true Urms:false:0.0000:1.0000:V:true:false "
+                                         "Irms:false:0.0000:2.0000:----:false:false");
+    // Then ∑A's row and the motor's Speed: nothing is shown any more, up to the root.
+    list.Click(At(root, {0, 2, 0}), kDisplayCheck);
+    EXPECT_FALSE(At(root, {0}).checked[kDisplayCheck]);
+    EXPECT_TRUE(root->checked[kDisplayCheck]);
+    list.Click(At(root, {2, 0}), kDisplayCheck);
+    EXPECT_FALSE(root->checked[kDisplayCheck]);
+
+    // The root's filter check ticks every filter of the tree, and nothing else.
+    ASSERT_TRUE(root->checked[kFilterCheck]);
+    list.Click(*root, kFilterCheck); // clears
+    list.Click(*root, kFilterCheck); // ticks
+    saved = ReadBack(rig.path);
+    EXPECT_EQ(saved["Normal_Channel_1"], "E1:true Urms:false:0.0000:1.0000:V:true:false "
+                                         "Irms:false:0.0000:2.0000:----:true:false");
+    EXPECT_EQ(saved["Normal_Channel_3"], "E3:true Urms:false:0.0000:1.0000:V:true:false");
+    EXPECT_EQ(saved["Normal_Group_1"], "S1:true Urms:false:0.0000:1.0000:V:true:false");
+    EXPECT_EQ(saved["Motor_Channel_1"], "M:true Speed:false:0.0000:1.0000:rpm:true:false "
+                                        "Torque:false:0.0000:1.0000:Nm:true:false");
+    // Element 2's entry, not shown, is written back as it was read.
+    EXPECT_EQ(saved["Normal_Channel_2"], "E2:true Urms:true:0.0000:1.0000:V:false:false");
+
+    // A category record passes its state to its records and rows; the categories beside it stay.
+    list.Click(At(root, {0}), kDisplayCheck);
+    EXPECT_TRUE(At(root, {0, 1, 0}).checked[kDisplayCheck]);
+    EXPECT_FALSE(At(root, {2, 0}).checked[kDisplayCheck]);
+    EXPECT_TRUE(root->checked[kDisplayCheck]);
+}
+
+TEST(ItemLists, LimitsAreSwappedWhenInvertedAndTheIecListKeepsFourDecimals)
+{
+    ListRig rig(kNormalLists);
+    ItemListModel list(ItemListModel::kNormalList);
+    list.Fill(rig.config.get(), &rig.info);
+    ItemListNode& urms = At(list.root(), {0, 0, 0});
+    list.SetLimit(urms, 3, 10); // above the maximum 1: swapped at once
+    EXPECT_EQ(urms.min, 1.0);
+    EXPECT_EQ(urms.max, 10.0);
+    list.SetLimit(urms, 4, 300);
+    list.SetLimit(urms, 3, 10);
+    ASSERT_TRUE(list.SetLimit(urms, 4, 5));
+    EXPECT_EQ(ItemListModel::LimitText(urms.min), "5.0000");
+    EXPECT_EQ(ItemListModel::LimitText(urms.max), "10.0000");
+    const ItemSetting& item = FindItemCategory("Normal", *rig.config)->channels[0].items[0];
+    EXPECT_EQ(item.min, 5.0);
+    EXPECT_EQ(item.max, 10.0);
+    // The normal list keeps the typed value in memory; the file has four decimals.
+    list.SetLimit(urms, 4, 1.23456e1);
+    EXPECT_EQ(item.max, 12.3456);
+    list.SetLimit(urms, 4, 12.345678);
+    EXPECT_EQ(item.max, 12.345678);
+    EXPECT_NE(ReadBack(rig.path)["Normal_Channel_1"].find("Urms:false:5.0000:12.3457:V"), std::string::npos);
+
+    ListRig iec({{"SubGroup", "true"},
+                 {"SubGroup_Channel_1", "S1:false U:true:0:1:%:false:true"},
+                 {"SubGroup_Channel_2", "S2:false U:true:0:1:%:false:true"},
+                 {"SubGroup_Channel_4", "S4:false U:false:3:-3:%:false:true"},
+                 {"Stat", "true"},
+                 {"Stat_Channel_4", "T4:true THD:false:0:1:----:false:false"}},
+                4, 0);
+    for (const uint32_t e : {0u, 1u, 3u})
+        iec.info.set(qwinfo::card_exist, e, int8_t{1});
+    ItemListModel harmonics(ItemListModel::kIecList);
+    harmonics.Fill(iec.config.get(), &iec.info);
+    ItemListNode* root = harmonics.root();
+    EXPECT_EQ(root->caption, "数据项");
+    EXPECT_EQ(Captions(root), (std::vector<std::string>{"谐波子组", "间谐波子组", "谐波指标", "间谐波指标"}));
+    // Present elements, whatever the entries' flags; no entry gives an element record without rows.
+    EXPECT_EQ(Captions(&At(root, {0})), (std::vector<std::string>{"单元1", "单元2", "单元4"}));
+    EXPECT_EQ(Captions(&At(root, {2})), (std::vector<std::string>{"单元1", "单元2", "单元4"}));
+    EXPECT_TRUE(At(root, {2, 0}).children.empty());
+    EXPECT_TRUE(At(root, {1}).children.empty());
+    ItemListNode& u4 = At(root, {0, 2, 0});
+    EXPECT_EQ(u4.caption, "U(%)");
+    harmonics.SetLimit(u4, 4, -3); // min 3, max -3: swapped
+    EXPECT_EQ(ItemListModel::LimitText(u4.min), "-3.0000");
+    const ItemSetting& stored = FindItemCategory("SubGroup", *iec.config)->channels[2].items[0];
+    EXPECT_EQ(stored.min, -3.0);
+    EXPECT_EQ(stored.max, 3.0);
+    harmonics.SetLimit(u4, 4, 1.23456);
+    EXPECT_EQ(stored.max, 1.2346);
+    // Checking 谐波指标 reaches its records and rows only.
+    harmonics.Click(At(root, {2}), kDisplayCheck);
+    EXPECT_TRUE(At(root, {2, 2, 0}).checked[kDisplayCheck]);
+    EXPECT_TRUE(root->checked[kDisplayCheck]);
+    EXPECT_FALSE(At(root, {0, 0, 0}).checked[kFilterCheck]);
+    EXPECT_EQ(ReadBack(iec.path)["Stat_Channel_4"], "T4:true THD:true:0.0000:1.0000:----:false:false");
+    // Shading: sub-lists 0 and 2; the second element record of 谐波子组.
+    EXPECT_TRUE(At(root, {0}).shaded);
+    EXPECT_FALSE(At(root, {1}).shaded);
+    EXPECT_TRUE(At(root, {0, 1}).shaded);
+    EXPECT_TRUE(At(root, {0, 0, 0}).shaded);
+    EXPECT_FALSE(At(root, {0, 1, 0}).shaded);
+}
