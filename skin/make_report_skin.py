@@ -5,8 +5,10 @@ Usage: make_report_skin.py <output folder>
 Writes toolbar/numeric.png, the ribbon strip of the report's tab (15 pictures, by icon number: 0 the
 table, 1 the trend, 2 loading data, 3 clearing the trend, 4 to 7 spare, 8 highlighting abnormal frames,
 9 abnormal frames only, 10 normal frames only, 11 the spreadsheet report, 12 the table analysis, 13 the
-trend analysis, 14 the word-processor report) and misc/TabulonTip.png, the picture the view shows while
-no recording is loaded (a recording's files going into a table). Draws with make_strips.py's canvas.
+trend analysis, 14 the word-processor report), misc/TabulonTip.png, the picture the view shows while
+no recording is loaded (a recording's files going into a table), and misc/controls.png, the check glyphs
+of the report lists: five 12 x 12 pictures, 0 and 1 a cleared and a set option, 2 a cleared check box,
+3 a ticked one, 4 a disabled one. Draws with make_strips.py's canvas.
 """
 import os
 import sys
@@ -159,8 +161,41 @@ def tip(c):
         c.line(xa, ya, xb, yb, 1.4, ms.DARK)
 
 
+GLYPH = 12
+BOX_EDGE = (28, 81, 128, 255)
+BOX_FACE = (252, 252, 252, 255)
+TICK = (33, 161, 33, 255)
+
+
+def check_box(c, ox, ticked=False, disabled=False):
+    edge = ms.GREY if disabled else BOX_EDGE
+    c.rect(ox + 0.5, 0.5, ox + 11.5, 11.5, edge)
+    c.rect(ox + 1.5, 1.5, ox + 10.5, 10.5, (222, 222, 222, 255) if disabled else BOX_FACE)
+    if ticked:
+        c.line(ox + 3, 6, ox + 5, 8.5, 1.6, TICK)
+        c.line(ox + 5, 8.5, ox + 9.2, 3.2, 1.6, TICK)
+
+
+def option(c, ox, on):
+    c.circle(ox + 6, 6, 5.5, BOX_EDGE)
+    c.circle(ox + 6, 6, 4.5, BOX_FACE)
+    if on:
+        c.circle(ox + 6, 6, 2.5, TICK)
+
+
+def controls(path):
+    c = ms.Canvas(GLYPH * 5, GLYPH)
+    option(c, 0, False)
+    option(c, GLYPH, True)
+    check_box(c, GLYPH * 2)
+    check_box(c, GLYPH * 3, ticked=True)
+    check_box(c, GLYPH * 4, disabled=True)
+    ms.write_png(path, c.pixels())
+
+
 def main():
     out = sys.argv[1]
+    controls(os.path.join(out, "misc", "controls.png"))
     ms.strip(os.path.join(out, "toolbar", "numeric.png"), PAINTERS)
     ms.picture(os.path.join(out, "misc", "TabulonTip.png"), 320, 160, tip)
 

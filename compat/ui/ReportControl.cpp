@@ -1,5 +1,7 @@
 #include "compat/ui/ReportControl.h"
 
+#include "compat/ui/CReportPaintManager.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QHeaderView>
@@ -71,7 +73,9 @@ public:
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(size.height(), kMinRowHeight));
+        const CReportPaintManager* paint = m_control->GetPaintManager();
+        size.setHeight(paint && paint->IsFixedRowHeight() ? paint->RowHeight()
+                                                          : std::max(size.height(), kMinRowHeight));
         return size;
     }
 
@@ -328,6 +332,18 @@ void ReportControl::SetGridColor(COLORREF colour)
 {
     m_grid = colour;
     viewport()->update();
+}
+
+void ReportControl::SetPaintManager(std::unique_ptr<CReportPaintManager> manager)
+{
+    m_paint = std::move(manager);
+    viewport()->update();
+}
+
+void ReportControl::NotifyValueChanged(ReportRecordItem& item)
+{
+    if (m_valueChanged)
+        m_valueChanged(item);
 }
 
 void ReportControl::SetColorChooser(ColorChooser chooser)

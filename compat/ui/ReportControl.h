@@ -27,6 +27,7 @@ class QPainter;
 
 namespace compat::ui {
 
+class CReportPaintManager;
 class ReportControl;
 class ReportRecord;
 
@@ -191,6 +192,16 @@ public:
     void SetGridColor(COLORREF colour);
     std::optional<COLORREF> GetGridColor() const { return m_grid; }
 
+    // The paint manager of the check cells and row heights; the control owns it. Null: none.
+    void SetPaintManager(std::unique_ptr<CReportPaintManager> manager);
+    const CReportPaintManager* GetPaintManager() const { return m_paint.get(); }
+
+    // Told when an in-place edit changed a cell's value (after the cell took it); the handler may rebuild
+    // the rows.
+    using ValueChangedHandler = std::function<void(ReportRecordItem& item)>;
+    void SetValueChangedHandler(ValueChangedHandler handler) { m_valueChanged = std::move(handler); }
+    void NotifyValueChanged(ReportRecordItem& item);
+
     // The colour choice of the colour cells; by default the toolkit's modal colour dialog. Tests and panes
     // with their own choice set another.
     void SetColorChooser(ColorChooser chooser);
@@ -224,6 +235,8 @@ private:
     std::optional<COLORREF> m_grid;
     bool m_allowEdit = true;
     ColorChooser m_chooser;
+    std::unique_ptr<CReportPaintManager> m_paint;
+    ValueChangedHandler m_valueChanged;
     QPointer<QWidget> m_editor; // the open in-place editor
     QPersistentModelIndex m_editIndex;
 };

@@ -1,0 +1,204 @@
+// The cells of the report lists under the offscreen platform: where the paint manager puts the check
+// glyphs, which clicks toggle a check (one pixel beside the glyph does nothing), the pictures it draws from
+// the skin's strip, the fixed row height and the number cell's edit.
+#include "compat/ui/CCheckRecordItem.h"
+#include "compat/ui/CGroupRecord.h"
+#include "compat/ui/CRecordItemNumber.h"
+#include "compat/ui/CReportPaintManager.h"
+#include "compat/ui/ReportControl.h"
+
+#include "base/ProgramFolder.h"
+#include "tests/support/OffscreenQt.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTest>
+
+#include <vector>
+
+using namespace compat::ui;
+
+namespace {
+
+const auto* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("CompatUiReportListTests"));
+
+TEST(ReportPaintManager, GlyphPlacesAndPictures)
+{
+    // A cell at x 100 of the control's viewport (the list's scroll already applied), 30 pixels wide.
+    const QRect cell(100, 40, 30, 20);
+    struct Case {
+        bool treeMode, centred;
+        int column, depth, left;
+    } const cases[] = {
+        {false, false, 0, 0, 104}, // the indent
+        {false, false, 0, 2, 104}, // no tree mode: depth does not count
+        {true, false, 0, 0, 104},  // tree mode, top level
+        {true, false, 0, 1, 124},  // tree mode, below the top level: 20 more
+        {false, true, 0, 0, 109},  // centred in the 30 pixels
+        {false, false, 2, 0, 109}, // a column other than 0 is centred
+    };
+    for (const Case& c : cases) {
+        CReportPaintManager paint({0, 2}, 4, c.treeMode, c.centred);
+        const QRect glyph = paint.GlyphRect(cell, c.column, c.depth);
+        EXPECT_EQ(glyph, QRect(c.left, 43, 12, 12)) << c.treeMode << c.centred << c.column << c.depth;
+    }
+    CReportPaintManager paint({0, 2}, 4, false, false);
+    EXPECT_EQ(paint.CaptionRect(cell), QRect(116, 42, 14, 18));
+    EXPECT_EQ(CReportPaintManager::GlyphIndex(true, true), 3);
+    EXPECT_EQ(CReportPaintManager::GlyphIndex(false, true), 2);
+    EXPECT_EQ(CReportPaintManager::GlyphIndex(true, false), 4);
+    EXPECT_EQ(CReportPaintManager::GlyphIndex(false, false), 4);
+    EXPECT_FALSE(paint.IsFixedRowHeight());
+}
+
+// A flat list of two group records: display check, caption, filter check (30 pixels), two limit columns.
+struct List {
+    List()
+    {
+        control.setRootIsDecorated(false);
+        control.AddColumn(QStringLiteral("显示"), 80);
+        control.AddColumn(QStringLiteral("数据项"), 300);
+        control.AddColumn(QStringLiteral("条件过滤"), 30);
+        control.AddColumn(QStringLiteral("最小值"), 300);
+        auto paint = std::make_unique<CReportPaintManager>(std::vector<int>{0, 2}, 4, false, false);
+        paint->SetFixedRowHeight();
+        control.SetPaintManager(std::move(paint));
+        for (int k = 0; k < 2; ++k) {
+            auto* record =
+                control.AddRecord(std::make_unique<CGroupRecord>(QStringLiteral("单元%1").arg(k + 1), 4));
+            for (CCheckRecordItem* check : {record->GetFirstCheckItem(), record->GetSecondCheckItem()})
+                check->SetClickCallback([this](CCheckRecordItem& item, int tag) {
+                    clicks.push_back({tag, item.IsChecked()});
+                });
+            records.push_back(record);
+        }
+        records[1]->GetSecondCheckItem()->DisableCheck();
+        records[1]->SetSecondCheck(true);
+        control.resize(300, 120);
+        control.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&control));
+    }
+    QRect Cell(int record, int column) const
+    {
+        return control.GetCellRect(records[static_cast<size_t>(record)], column);
+    }
+    void Click(QPoint point) { QTest::mouseClick(control.viewport(), Qt::LeftButton, Qt::NoModifier, point); }
+
+    ReportControl control;
+    std::vector<CGroupRecord*> records;
+    std::vector<std::pair<int, bool>> clicks;
+};
+
+TEST(ReportList, OnlyClicksInsideTheGlyphToggleAndTellTheList)
+{
+    List list;
+    const QRect first = list.Cell(0, 0);
+    EXPECT_EQ(first.height(), 20); // the fixed row height
+    const int y = first.top() + 8;
+    // Column 0: glyph columns left + 4 .. left + 15; 3 pixels below the top down to the bottom.
+    struct Case {
+        QPoint point;
+        bool toggles;
+    } const cases[] = {
+        {{first.left() + 3, y}, false},
+        {{first.left() + 16, y}, false},
+        {{first.left() + 4, first.top() + 2}, false},
+        {{first.left() + 4, y}, true},
+        {{first.left() + 15, first.bottom()}, true},
+    };
+    for (const Case& c : cases) {
+        const size_t before = list.clicks.size();
+        const bool was = list.records[0]->GetFirstCheck();
+        list.Click(c.point);
+        EXPECT_EQ(list.clicks.size() - before, c.toggles ? 1u : 0u) << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(list.records[0]->GetFirstCheck(), c.toggles ? !was : was);
+    }
+    // Column 2, 30 pixels wide: the glyph is centred, left + 9 .. left + 20.
+    const QRect filter = list.Cell(0, 2);
+    ASSERT_EQ(filter.width(), 30);
+    list.Click({filter.left() + 8, filter.top() + 8});
+    list.Click({filter.left() + 21, filter.top() + 8});
+    EXPECT_FALSE(list.records[0]->GetSecondCheck());
+    list.Click({filter.left() + 9, filter.top() + 8});
+    EXPECT_TRUE(list.records[0]->GetSecondCheck());
+    ASSERT_FALSE(list.clicks.empty());
+    EXPECT_EQ(list.clicks.back(), (std::pair<int, bool>{1, true}));
+
+    // Scrolled 10 pixels to the right, the glyph of column 0 is 10 pixels further left.
+    const QRect unscrolled = list.Cell(1, 0);
+    list.control.horizontalScrollBar()->setValue(10);
+    ASSERT_EQ(list.control.horizontalScrollBar()->value(), 10);
+    const int row = unscrolled.top() + 8;
+    list.Click({unscrolled.left() + 4, row}); // where the glyph's first column was: now its 11th
+    EXPECT_TRUE(list.records[1]->GetFirstCheck());
+    list.Click({unscrolled.left() + 15 - 10 + 1, row}); // one beyond the moved glyph
+    EXPECT_TRUE(list.records[1]->GetFirstCheck());
+    list.Click({unscrolled.left() + 4 - 10, row});
+    EXPECT_FALSE(list.records[1]->GetFirstCheck());
+}
+
+TEST(ReportList, GlyphsComeFromTheSkinsStrip)
+{
+    const QImage strip(
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/controls.png")));
+    ASSERT_GE(strip.width(), 60) << "the build draws skin/misc/controls.png";
+    List list;
+    list.control.resize(900, 120);
+    list.records[0]->SetFirstCheck(true);
+    const QImage shot = list.control.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const auto same = [&](QPoint at, int picture) {
+        // The picture over the row's background (white where the strip is transparent enough to see).
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const QColor p = strip.pixelColor(picture * 12 + x, y);
+                if (p.alpha() != 255)
+                    continue;
+                if (shot.pixelColor(at + QPoint(x, y)).rgb() != p.rgb())
+                    return false;
+            }
+        return true;
+    };
+    const QRect first = list.Cell(0, 0), second = list.Cell(1, 0), filter = list.Cell(1, 2);
+    EXPECT_TRUE(same({first.left() + 4, first.top() + 3}, 3));   // ticked
+    EXPECT_TRUE(same({second.left() + 4, second.top() + 3}, 2)); // cleared
+    EXPECT_FALSE(same({second.left() + 4, second.top() + 3}, 3));
+    EXPECT_TRUE(same({filter.left() + 9, filter.top() + 3}, 4)); // disabled, though ticked
+}
+
+TEST(ReportList, ANumberCellTakesTheLeadingNumberOfTheTypedText)
+{
+    struct Case {
+        const char* typed;
+        double value;
+    } const cases[] = {{"10", 10}, {" 1.23456", 1.23456}, {"+5x", 5}, {"-3e1", -30}, {"abc", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CRecordItemNumber::ParseNumber(QString::fromUtf8(c.typed)), c.value) << c.typed;
+
+    ReportControl control;
+    control.AddColumn(QStringLiteral("最小值"), 100);
+    auto* record = control.AddRecord(std::make_unique<ReportRecord>());
+    auto* number = record->AddItem(std::make_unique<CRecordItemNumber>(0.0));
+    EXPECT_EQ(number->GetCaption(), QStringLiteral("0.0000"));
+    std::vector<double> told;
+    control.SetValueChangedHandler(
+        [&](ReportRecordItem& item) { told.push_back(static_cast<CRecordItemNumber&>(item).GetValue()); });
+    control.resize(200, 80);
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    const QRect cell = control.GetCellRect(record, 0);
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    auto* edit = qobject_cast<QLineEdit*>(control.GetEditor(record, 0));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("12.345678"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !control.GetEditor(record, 0); }));
+    EXPECT_EQ(told, (std::vector<double>{12.345678}));
+    EXPECT_EQ(number->GetCaption(), QStringLiteral("12.3457"));
+}
+
+} // namespace
