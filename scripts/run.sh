@@ -8,7 +8,8 @@
 #                                  on 127.0.0.2:9988, a QW46 power meter on 127.0.0.3:5025, a QW750
 #                                  analyser on 127.0.0.4:9988 and an MXR900 data recorder on
 #                                  127.0.0.5:9988, whose storage folder (build/run/simulated/mxr900-storage)
-#                                  holds a 20 s recording written by the simulator. The suite keeps its
+#                                  holds a 20 s recording written by the simulator and is served by the
+#                                  instruments' FTP test peer on 127.0.0.5:2121. The suite keeps its
 #                                  data (Config, app_data, TempLog) in build/run/simulated, whose device
 #                                  list holds all four (a QW750 or MXR900 missing from a list made by an
 #                                  earlier run is added); the simulators stop when the suite is closed.
@@ -57,11 +58,33 @@ start_simulator() {
   return 1
 }
 
+# The instruments' FTP service, played by the FTP test peer with the instruments' account (Ftp.ini) on an
+# unprivileged port, which the suite's Ftp.ini names: start_ftp_peer <log> <address> <served folder>.
+ftp_port=2121
+start_ftp_peer() {
+  local log=$1 address=$2 root=$3
+  : >"$log"
+  /usr/bin/python3 "$top/comm/ftp/tests/instrument_ftpd.py" --root "$root" --user vexu --password vexu \
+    --address "$address" --port "$ftp_port" >"$log" 2>&1 &
+  sim_pids+=($!)
+  for _ in $(seq 100); do
+    grep -q '^PORT ' "$log" && return 0
+    kill -0 "${sim_pids[-1]}" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "run: the FTP peer on $address:$ftp_port did not start; see $log:" >&2
+  sed 's/^/  /' "$log" >&2
+  return 1
+}
+
 if [ "$simulate" = 1 ]; then
   data=$bdir/simulated
   mkdir -p "$data/app_data"
   # The configuration the program ships (plug-in trees, App.ini); a font size chosen earlier is kept.
   cp -rn "$stage/Config" "$data/"
+  # The simulated instruments' FTP service listens on an unprivileged port (a list from an earlier run
+  # still names 21).
+  sed -i "s/^Port=.*/Port=$ftp_port/" "$data/Config/Ftp.ini"
   # The LAN search aimed at the simulated instruments: loopback has no broadcast, so the probes go to
   # their addresses, from a loopback address of the suite's own. A search set up by an earlier run, before
   # the QW750 was simulated, gets its address too.
@@ -105,11 +128,12 @@ EOF
     "$stage/qwsim" --model MXR900 --write-history "$storage/recording-1" --seconds 20 >/dev/null
   fi
   trap stop_simulators EXIT
-  echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025, QW750 on 127.0.0.4:9988 and MXR900 on 127.0.0.5:9988; data in $data"
+  echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025, QW750 on 127.0.0.4:9988 and MXR900 on 127.0.0.5:9988 (FTP on :$ftp_port); data in $data"
   start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988 --discovery-port 4567 --wander 1
   start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025 --discovery-port 2100
   start_simulator "$data/qwsim-qw750.log" --model QW750 --address 127.0.0.4 --port 9988 --discovery-port 4567
   start_simulator "$data/qwsim-mxr900.log" --model MXR900 --address 127.0.0.5 --port 9988
+  start_ftp_peer "$data/ftp-mxr900.log" 127.0.0.5 "$storage"
   export ORVIX_DATA_DIR=$data
 fi
 
