@@ -26,7 +26,21 @@ void LinkTurns::EnterCall(const std::function<void(const std::function<bool()>& 
         std::scoped_lock lock(m_lock);
         m_waitingCalls.push_back(caller);
     }
-    waiter([this, caller] { return TryTakeForCall(caller); });
+    // The waiter only watches for a free link; the turn is taken once it has returned. A waiter on the
+    // window thread serves that thread's events while it waits, and goes on serving those already queued
+    // after done() was true: a turn taken inside it would be held by a nested call among them (a pane's
+    // own controller call on a connection report), which then waits for that very turn for ever. The
+    // poll stays behind this call until it is taken; another call may get there first, and then the
+    // waiter runs again.
+    do
+        waiter([this] { return LinkFree(); });
+    while (!TryTakeForCall(caller));
+}
+
+bool LinkTurns::LinkFree() const
+{
+    std::scoped_lock lock(m_lock);
+    return !m_busy;
 }
 
 bool LinkTurns::TryTakeForCall(std::thread::id caller)

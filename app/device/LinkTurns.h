@@ -19,8 +19,9 @@ public:
     // Waits for a turn given to nobody else, with no call waiting. Acquisition thread.
     void EnterPoll();
     // Waits for the next free turn through waiter, on the calling thread: waiter(done) must return once
-    // done() is true, and ask done() again whenever compat::winmsg::WakeThread() is called for this
-    // thread (Leave calls it) or compat::winmsg::WakeWaiters().
+    // done() is true (the link is free; the turn is taken after the waiter returns), and ask done() again
+    // whenever compat::winmsg::WakeThread() is called for this thread (Leave calls it) or
+    // compat::winmsg::WakeWaiters().
     void EnterCall(const std::function<void(const std::function<bool()>& done)>& waiter);
     // Ends the turn of whoever holds it.
     void Leave();
@@ -30,6 +31,7 @@ public:
 
 private:
     bool TryTakeForCall(std::thread::id caller);
+    bool LinkFree() const;
 
     mutable std::mutex m_lock;
     std::condition_variable m_pollWake;

@@ -113,3 +113,28 @@ TEST(LinkTurns, TheEndOfATurnWakesOnlyAThreadThatWaitsForTheLink)
     bystander.join();
     EXPECT_EQ(asked, 2);
 }
+
+TEST(LinkTurns, ACallNestedInTheWaitOfAnotherAfterTheLinkFreedGetsItsTurn)
+{
+    // A window-thread waiter serves the events already queued after done() was true, before it returns:
+    // one of them is a nested call on the same thread (a pane asks the controller on a connection report).
+    // Each wait gives up after a bounded number of looks, so a turn held by the outer call fails here.
+    device::LinkTurns turns;
+    bool nestedGotTurn = false;
+    bool outerGotTurn = false;
+    const auto bounded = [](const std::function<bool()>& done) {
+        for (int n = 0; n < 1000; ++n)
+            if (done())
+                return true;
+        return false;
+    };
+    turns.EnterCall([&](const std::function<bool()>& done) {
+        outerGotTurn = bounded(done);
+        turns.EnterCall([&](const std::function<bool()>& nested) { nestedGotTurn = bounded(nested); });
+        turns.Leave();
+    });
+    turns.Leave();
+    EXPECT_TRUE(outerGotTurn);
+    EXPECT_TRUE(nestedGotTurn) << "the nested call waited for the turn its own thread held";
+    EXPECT_EQ(turns.WaitingCalls(), 0);
+}

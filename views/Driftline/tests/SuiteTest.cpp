@@ -81,13 +81,11 @@ TEST(TrendViewInSuite, TrendOneOnDrawsAMovingCaptionedTraceAfterStart)
     while (right > 600 && !support::PixelIs(screen, right, 400, qRgb(0, 0, 0)))
         --right;
     const QRect chart(228, 152, right - 228, 600);
-    // The device connects on the panel first (连 接), then 开始 on the view's ribbon starts the trend; 开始
-    // is pressed until the trace shows, as it is greyed while the connection is made.
-    support::Click(x, 1048, 194);
+    // 开始 on the view's ribbon connects the unconnected QW750 and starts the trend, pressed once.
+    support::Click(x, 30, 50);
     const QRect plot(228, 200, right - 228, 550);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
-            support::Click(x, 30, 50); // 开始
             screen = support::Screen(x, probe);
             return Red(screen, chart) > 150 && RedColumns(screen, plot) > 0;
         },
