@@ -13,9 +13,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-#include <cstdlib>
-
 namespace devprop {
 
 namespace winmsg = compat::winmsg;
@@ -43,25 +40,6 @@ const char* FreqFailure(bool current)
 }
 
 } // namespace
-
-std::optional<int> CFilterDlg::TypedLineFrequency(const QString& text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty() || trimmed.size() > 6 || !IsDigitString(trimmed))
-        return std::nullopt;
-    const int hertz = trimmed.toInt();
-    if (hertz < kMinLineHz || hertz > kMaxLineHz)
-        return std::nullopt;
-    return hertz;
-}
-
-int CFilterDlg::LineFrequencyOfReply(const std::string& reply)
-{
-    const double kilohertz = std::strtod(reply.c_str(), nullptr);
-    if (!std::isfinite(kilohertz) || kilohertz < 0 || kilohertz > 1e6)
-        return 0;
-    return static_cast<int>(std::trunc((kilohertz + 0.05) * 10)) * 100;
-}
 
 CFilterDlg::CFilterDlg(IDevice* device, device::IDevController* controller, QWidget* parent)
     : QDialog(parent), m_device(device), m_controller(controller)
@@ -264,7 +242,7 @@ void CFilterDlg::OnLineChosen(LineRow& row)
         row.edit->setEnabled(true);
         row.apply->setEnabled(true);
         // The frequency goes out inside a command: only a whole number the instrument takes may pass.
-        hertz = TypedLineFrequency(row.edit->text());
+        hertz = TypedLineFrequency(row.edit->text().toStdString());
         if (!hertz) {
             PanelBox("无效设置!", "设置提示", winmsg::MB_ICONWARNING);
             row.edit->setFocus();

@@ -1,9 +1,11 @@
 #pragma once
 
 // The filter dialog ("滤波设置"): per element or for all elements, the line filter (a fixed one or a typed
-// frequency of 100 Hz to 100 kHz) and the frequency filter, each for voltage and current, sent at once.
+// frequency of 100 Hz to 100 kHz) and the frequency filter, each for voltage and current, sent at once. Its
+// rules for typed frequencies and the instrument's answers are FilterRules.h's.
 
 #include "devprop/dialogs/DialogCommon.h"
+#include "devprop/dialogs/FilterRules.h"
 
 #include <QDialog>
 
@@ -19,18 +21,8 @@ class CFilterDlg : public QDialog {
 public:
     CFilterDlg(IDevice* device, device::IDevController* controller, QWidget* parent = nullptr);
 
-    // The typed line-filter frequencies the instrument takes, in hertz.
-    static constexpr int kMinLineHz = 100;
-    static constexpr int kMaxLineHz = 100000;
-    // The typed frequency when it is a whole number the instrument takes: it becomes a command's argument,
-    // so nothing else may pass.
-    static std::optional<int> TypedLineFrequency(const QString& text);
-    // The frequency in hertz of the instrument's answer for a typed line filter (its leading number, in
-    // kilohertz), to 100 Hz.
-    static int LineFrequencyOfReply(const std::string& reply);
-
 private:
-    static constexpr int kCustom = 3; // the position of "100Hz-100kHz" in the line-filter lists
+    static constexpr int kCustom = kTypedLineFilterRow;
 
     struct LineRow {
         bool current;

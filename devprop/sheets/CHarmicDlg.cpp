@@ -54,15 +54,6 @@ void BuildOrders(OrderControls& o, QWidget* parent, QGridLayout* grid, int row, 
 
 } // namespace
 
-MaxOrderCheck CheckMaxOrder(const QString& text, int& value)
-{
-    const std::optional<int> typed = SheetPage::WholeNumber(text);
-    if (!typed)
-        return MaxOrderCheck::Invalid;
-    value = *typed;
-    return value >= 1 && value <= 500 ? MaxOrderCheck::Valid : MaxOrderCheck::OutOfRange;
-}
-
 void OrderControls::Show(int lowest, int highest)
 {
     if (lowest == 0 || lowest == 1) {
@@ -157,7 +148,7 @@ void CNormalHarmicPage::ReadCorrection()
 void CNormalHarmicPage::OnApplyMax()
 {
     int value = 0;
-    switch (CheckMaxOrder(m_orders.edit->text(), value)) {
+    switch (CheckMaxOrder(m_orders.edit->text().toStdString(), value)) {
     case MaxOrderCheck::Invalid:
         PanelBox("无效设置!", "设置提示", winmsg::MB_ICONWARNING);
         m_orders.edit->setFocus();
@@ -296,7 +287,7 @@ void CHarmicHarmicPage::OnApplyMax(int g)
 {
     OrderControls& orders = m_groups[g].orders;
     int value = 0;
-    switch (CheckMaxOrder(orders.edit->text(), value)) {
+    switch (CheckMaxOrder(orders.edit->text().toStdString(), value)) {
     case MaxOrderCheck::Invalid:
         PanelBox("无效设置!", "设置提示", winmsg::MB_ICONWARNING);
         orders.edit->setFocus();

@@ -4,6 +4,7 @@
 // fundamental-frequency correction, and for each of the two PLL groups its orders, THD formula and PLL
 // source, with the PLL group of each element.
 
+#include "devprop/sheets/HarmonicRules.h"
 #include "devprop/sheets/SheetFrame.h"
 
 class QLabel;
@@ -71,9 +72,5 @@ public:
     explicit CHarmicDlg(QWidget* parent = nullptr);
     void InitPages();
 };
-
-// Whether a typed maximum order is a whole number, and within 1 to 500.
-enum class MaxOrderCheck { Invalid, OutOfRange, Valid };
-MaxOrderCheck CheckMaxOrder(const QString& text, int& value);
 
 } // namespace devprop

@@ -7,6 +7,7 @@
 #include "devprop/dialogs/CFilterDlg.h"
 #include "devprop/dialogs/CScalingDlg.h"
 #include "devprop/dialogs/ElementRange.h"
+#include "devprop/dialogs/RangeRules.h"
 #include "devprop/qw750/CNewQWDevWnd.h"
 #include "devprop/sheets/CHarmicDlg.h"
 #include "devprop/sheets/CIntegDlg.h"
@@ -171,6 +172,22 @@ TEST(Wiring, ChoicesRefusalsAndLabels)
          false,
          {0, 0, 0, 0, 0, 0, 0},
          nullptr},
+        {"1P3W at 2 of a 3P4W from 1",
+         {3, 3, 3, 0, 0, 0, 0},
+         SevenAlike(false),
+         2,
+         1,
+         true,
+         {0, 1, 1, 0, 0, 0, 0},
+         "1P2W@1-1 1P3W:ΣA@2-3 1P2W@4-4 1P2W@5-5 1P2W@6-6 1P2W@7-7 "},
+        {"1P3W at 3 cuts the 3P4W from 4",
+         {0, 0, 0, 3, 3, 3, 0},
+         SevenAlike(false),
+         3,
+         1,
+         true,
+         {0, 0, 1, 1, 0, 0, 0},
+         nullptr},
         {"1P3W and 3P4W",
          {0, 0, 0, 0, 0, 0, 0},
          SevenAlike(false),
@@ -242,6 +259,47 @@ TEST(Wiring, UnknownKindsCountAsSingleElements)
     EXPECT_EQ(changed, (wiring::Kinds{1, 1, 3, 3, 3, 77, 0}));
 }
 
+// Ranges as the instrument answers them in decimal text are the table's ranges within 1e-6; the 50 A
+// board's table and the board check follow the installed elements only.
+TEST(RangeRules, EqualityRowsAndBoards)
+{
+    struct Case {
+        float a, b;
+        bool equal;
+    };
+    for (const Case& c : {Case{100.0f, 100.0000005f, true},
+                          {1.5f, 1.5000005f, true},
+                          {1.5f, 1.500002f, false},
+                          {0.01f, 0.0100005f, true},
+                          {0.01f, 0.010002f, false},
+                          {30.0f, 300.0f, false}})
+        EXPECT_EQ(RangesEqual(c.a, c.b), c.equal) << c.a << " " << c.b;
+    struct RowCase {
+        bool high;
+        float value;
+        int row;
+    };
+    for (const RowCase& c : {RowCase{false, 0.01f, 0},
+                             {false, 5.0000004f, 8},
+                             {false, 50.0f, -1},
+                             {true, 1.0f, 0},
+                             {true, 50.0f, 5},
+                             {true, 0.5f, -1}})
+        EXPECT_EQ(RangeRow(CurrentRangeTable(c.high), c.value), c.row) << c.high << " " << c.value;
+    EXPECT_EQ(RangeRow(VoltageRangeCheckItems, 100.0000005f), 7);
+    EXPECT_EQ(RangeRow(VoltageRangeCheckItems, 75.0f), -1);
+    EXPECT_TRUE(RangeListsEqual({1.5f, 3.0f}, {1.5000004f, 3.0f}));
+    EXPECT_FALSE(RangeListsEqual({1.5f, 3.0f}, {3.0f, 1.5f}));
+    EXPECT_FALSE(RangeListsEqual({1.5f, 3.0f}, {1.5f}));
+    EXPECT_TRUE(RangeListsEqual({}, {}));
+    const Installed all = {1, 1, 1, 1, 1, 1, 1};
+    const Installed noSecond = {1, 0, 1, 1, 1, 1, 1};
+    const std::array<bool, 7> secondHigh = {false, true, false, false, false, false, false};
+    EXPECT_TRUE(BoardsDiffer(all, secondHigh));
+    EXPECT_FALSE(BoardsDiffer(noSecond, secondHigh));
+    EXPECT_FALSE(BoardsDiffer(all, {}));
+}
+
 TEST(IntegrationSheet, CommandsOfEachPressByCommonState)
 {
     using C = IntegCommand;
@@ -286,7 +344,7 @@ TEST(TypedValues, OnlyWhatTheInstrumentTakesPasses)
                               {"2.5", std::nullopt},
                               {"-100", std::nullopt},
                               {"9999999999", std::nullopt}})
-        EXPECT_EQ(CFilterDlg::TypedLineFrequency(QString::fromUtf8(c.text)), c.hertz) << c.text;
+        EXPECT_EQ(TypedLineFrequency(c.text), c.hertz) << c.text;
     struct ReplyCase {
         const char* reply;
         int hertz;
@@ -296,8 +354,14 @@ TEST(TypedValues, OnlyWhatTheInstrumentTakesPasses)
                                {"0.1KHZ", 100},
                                {"100KHZ", 100000},
                                {"1.04", 1000},
-                               {"1.06", 1100}})
-        EXPECT_EQ(CFilterDlg::LineFrequencyOfReply(c.reply), c.hertz) << c.reply;
+                               {"1.06", 1100},
+                               {"0.46", 500},
+                               {"0.44", 400},
+                               {"OFF", 0},
+                               {"nan", 0},
+                               {"-3KHZ", 0},
+                               {"1e400", 0}})
+        EXPECT_EQ(LineFrequencyOfReply(c.reply), c.hertz) << c.reply;
 
     struct FactorCase {
         const char* text;
@@ -325,7 +389,7 @@ TEST(TypedValues, OnlyWhatTheInstrumentTakesPasses)
                                {"", MaxOrderCheck::OutOfRange},
                                {"1.5", MaxOrderCheck::Invalid},
                                {"9999999999", MaxOrderCheck::OutOfRange}})
-        EXPECT_EQ(CheckMaxOrder(QString::fromUtf8(c.text), value), c.check) << c.text;
+        EXPECT_EQ(CheckMaxOrder(c.text, value), c.check) << c.text;
 }
 
 namespace {
