@@ -9,6 +9,7 @@
 #include "base/records/QwInfo.h"
 #include "compat/module/DllLoader.h"
 #include "compat/winmsg/WinMsg.h"
+#include "views/Tabulon/ConfigLists.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/core/FrameTableData.h"
@@ -185,8 +186,18 @@ QWidget* TabulonView::Create(QWidget* parent)
     }
     m_tracePanes[1]->hide();
 
-    m_itemList = new QListWidget(m_splitters[2]);
-    m_itemList->setObjectName(QStringLiteral("4005"));
+    m_configView = new QWidget(m_splitters[2]);
+    m_configView->setObjectName(QStringLiteral("ConfigView"));
+    auto* configLayout = new QVBoxLayout(m_configView);
+    configLayout->setContentsMargins(0, 0, 0, 0);
+    m_normalList = new CConfigList(m_configView);
+    m_normalList->InitList();
+    m_normalList->hide();
+    configLayout->addWidget(m_normalList);
+    m_iecList = new CIECConfigList(m_configView);
+    m_iecList->InitList();
+    m_iecList->hide();
+    configLayout->addWidget(m_iecList);
     m_waveList = new QListWidget(m_splitters[2]);
     m_waveList->setObjectName(QStringLiteral("4043"));
 
@@ -335,38 +346,21 @@ void TabulonView::AlignEntriesWithRecording()
 
 void TabulonView::FillConfigView()
 {
-    m_itemList->clear();
     m_waveList->clear();
     if (!m_config)
         return;
+    // The list of the recording's kind is filled in either display mode and shown in the table mode.
     const int kind = ReportKind();
-    const auto add = [this](const char* name) {
-        const ItemCategory* category = FindItemCategory(name, *m_config);
-        if (!category)
-            return;
-        for (const auto* entries : {&category->channels, &category->groups})
-            for (const ItemEntry& entry : *entries) {
-                if (!entry.enabled)
-                    continue;
-                for (const ItemSetting& item : entry.items) {
-                    if (!item.show)
-                        continue;
-                    QString text = QString::fromStdString(entry.name + "  " + item.name);
-                    if (item.text != "----")
-                        text += QStringLiteral(" [%1]").arg(QString::fromStdString(item.text));
-                    if (item.filter)
-                        text += QStringLiteral("  %1 .. %2").arg(item.min).arg(item.max);
-                    m_itemList->addItem(text);
-                }
-            }
-    };
-    if (kind == 1)
-        for (const char* name : {"Normal", "Harmonic", "Motor", "Userdef", "UserDefFunc"})
-            add(name);
-    else if (kind == 2)
-        for (const char* name : {"SubGroup", "ISubGroup", "Stat", "InterStat"})
-            add(name);
     const QwInfo* info = m_reader ? m_reader->GetFileInfo() : nullptr;
+    if (kind == 1) {
+        m_iecList->hide();
+        m_normalList->FillList(m_config.get(), info);
+        m_normalList->setVisible(m_displayMode == 0);
+    } else if (kind == 2) {
+        m_normalList->hide();
+        m_iecList->FillList(m_config.get(), info);
+        m_iecList->setVisible(m_displayMode == 0);
+    }
     const uint32_t elements = info ? std::min<uint32_t>(info->get(qwinfo::channel), 7) : 0;
     for (uint32_t e = 0; e < elements; ++e)
         m_waveList->addItem(QStringLiteral("U%1  I%1").arg(e + 1));
@@ -385,6 +379,8 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
         m_trend->setVisible(m_displayMode == 1);
         m_splitters[3]->setVisible(m_displayMode == 0);
         m_waveList->setVisible(m_displayMode == 0);
+        m_normalList->setVisible(m_displayMode == 0 && ReportKind() == 1);
+        m_iecList->setVisible(m_displayMode == 0 && ReportKind() == 2);
         break;
     case 301:
         RunTableAnalysis();

@@ -27,6 +27,8 @@ class dll_loader;
 
 namespace tabulon {
 
+class CConfigList;
+class CIECConfigList;
 class FrameTable;
 
 class TabulonView final : public IAnalysis, public IToolbar, public IQwDisplay {
@@ -64,6 +66,8 @@ public:
     FrameTable* Table() const { return m_table; }
     QW_multi_file_reader* Reader() const { return m_reader.get(); }
     ItemConfiguration* Configuration() const { return m_config.get(); }
+    CConfigList* NormalList() const { return m_normalList; }
+    CIECConfigList* IecList() const { return m_iecList; }
     bool Analysed() const { return m_analysed; }
 
 private:
@@ -96,7 +100,9 @@ private:
     QWidget* m_displayView = nullptr;
     FrameTable* m_table = nullptr;
     QLabel* m_trend = nullptr;
-    QListWidget* m_itemList = nullptr;
+    QWidget* m_configView = nullptr; // the item lists' pane
+    CConfigList* m_normalList = nullptr;
+    CIECConfigList* m_iecList = nullptr;
     QLabel* m_tracePanes[2] = {};
     QListWidget* m_waveList = nullptr;
 };

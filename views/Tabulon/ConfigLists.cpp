@@ -1,0 +1,134 @@
+#include "views/Tabulon/ConfigLists.h"
+
+#include "compat/ui/CCheckRecordItem.h"
+#include "compat/ui/CGroupRecord.h"
+#include "compat/ui/CRecordItemNumber.h"
+#include "compat/ui/CReportPaintManager.h"
+
+#include <QHeaderView>
+
+namespace tabulon {
+
+namespace ui = compat::ui;
+
+namespace {
+
+constexpr int kIndent = 4;
+constexpr COLORREF kShade = RGB(227, 239, 255);
+constexpr COLORREF kGrid = RGB(162, 193, 233);
+
+ui::CCheckRecordItem* CheckOf(const ui::ReportRecord* record, int tag)
+{
+    return static_cast<ui::CCheckRecordItem*>(record->GetItem(tag == kDisplayCheck ? 0 : 2));
+}
+
+} // namespace
+
+ItemList::ItemList(int kind, QWidget* parent) : ui::ReportControl(parent), m_model(kind)
+{
+    setObjectName(kind == ItemListModel::kNormalList ? QStringLiteral("4005") : QStringLiteral("4044"));
+}
+
+void ItemList::InitList()
+{
+    SetAllowEdit(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    // The columns stay as built: neither moved nor sorted by the user.
+    header()->setSectionsMovable(false);
+    setSortingEnabled(false);
+    auto paint = std::make_unique<ui::CReportPaintManager>(std::vector<int>{0, 2}, kIndent, false, false);
+    SetPaintManager(std::move(paint));
+    SetGridColor(kGrid);
+    clear();
+    AddColumn(QStringLiteral("显示"), 80);
+    AddColumn(QStringLiteral("数据项"), 80, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("条件过滤"), 60, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("最小值"), 60, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("最大值"), 60, Qt::AlignHCenter);
+    SetTreeColumn(0);
+    SetValueChangedHandler([this](ui::ReportRecordItem& item) { OnValueChanged(item); });
+}
+
+ui::ReportRecord* ItemList::RecordOf(const ItemListNode* node) const
+{
+    for (const auto& [record, shown] : m_nodes)
+        if (shown == node)
+            return const_cast<ui::ReportRecord*>(record);
+    return nullptr;
+}
+
+void ItemList::FillList(ItemConfiguration* config, const QwInfo* info)
+{
+    m_model.Fill(config, info);
+    if (!m_model.root())
+        return;
+    m_nodes.clear();
+    RemoveAllRecords();
+    ItemListNode& root = *m_model.root();
+    auto* top = AddRecord(std::make_unique<ui::CGroupRecord>(QString::fromStdString(root.caption), kIndent));
+    AddRecords(top, root);
+    top->setExpanded(true); // only the root: the user opens what he needs
+    ShowState();
+    Populate();
+}
+
+void ItemList::AddRecords(ui::ReportRecord* record, ItemListNode& node)
+{
+    m_nodes[record] = &node;
+    if (node.shaded)
+        record->SetBackgroundColor(kShade);
+    for (int tag : {kDisplayCheck, kFilterCheck})
+        CheckOf(record, tag)->SetClickCallback([this, record](ui::CCheckRecordItem&, int clicked) {
+            OnCheck(record, clicked);
+        });
+    for (const auto& child : node.children) {
+        ui::ReportRecord* shown;
+        if (child->level == ItemListNode::Level::Item) {
+            auto row = std::make_unique<ui::ReportRecord>();
+            row->AddItem(std::make_unique<ui::CCheckRecordItem>(kDisplayCheck, kIndent));
+            row->AddItem(std::make_unique<ui::ReportRecordItem>(QString::fromStdString(child->caption)))
+                ->SetEditable(false);
+            row->AddItem(std::make_unique<ui::CCheckRecordItem>(kFilterCheck, kIndent));
+            row->AddItem(std::make_unique<ui::CRecordItemNumber>(child->min));
+            row->AddItem(std::make_unique<ui::CRecordItemNumber>(child->max));
+            shown = record->AddChildRecord(std::move(row));
+        } else {
+            shown = record->AddChildRecord(
+                std::make_unique<ui::CGroupRecord>(QString::fromStdString(child->caption), kIndent));
+        }
+        AddRecords(shown, *child);
+    }
+}
+
+void ItemList::ShowState()
+{
+    for (const auto& [record, node] : m_nodes) {
+        CheckOf(record, kDisplayCheck)->SetChecked(node->checked[kDisplayCheck]);
+        CheckOf(record, kFilterCheck)->SetChecked(node->checked[kFilterCheck]);
+        if (node->level == ItemListNode::Level::Item) {
+            static_cast<ui::CRecordItemNumber*>(record->GetItem(3))->SetValue(node->min);
+            static_cast<ui::CRecordItemNumber*>(record->GetItem(4))->SetValue(node->max);
+        }
+    }
+}
+
+void ItemList::OnCheck(const ui::ReportRecord* record, int tag)
+{
+    const auto found = m_nodes.find(record);
+    if (found == m_nodes.end())
+        return;
+    // The cell has toggled itself; the model toggles the node and applies the list's rules to the rest.
+    m_model.Click(*found->second, tag);
+    ShowState();
+}
+
+void ItemList::OnValueChanged(ui::ReportRecordItem& item)
+{
+    const auto found = m_nodes.find(item.GetRecord());
+    if (found == m_nodes.end() || (item.GetIndex() != 3 && item.GetIndex() != 4))
+        return;
+    m_model.SetLimit(*found->second, item.GetIndex(), static_cast<ui::CRecordItemNumber&>(item).GetValue());
+    ShowState();
+}
+
+} // namespace tabulon
