@@ -226,4 +226,51 @@ bool HasOrderItemsShown(int kind, const ItemConfiguration& config)
     return false;
 }
 
+// ---- The filters' view of the configuration
+
+int ItemConfiguration::FindCategory(std::string_view name) const
+{
+    for (size_t i = 0; i < categories.size(); ++i)
+        if (categories[i].name == name)
+            return static_cast<int>(i);
+    return kNoCategory;
+}
+
+const std::vector<ItemEntry>* ItemConfiguration::Entries(int category, List list) const
+{
+    if (category < 0 || static_cast<size_t>(category) >= categories.size())
+        return nullptr;
+    const ItemCategory& c = categories[static_cast<size_t>(category)];
+    return list == List::Channel ? &c.channels : &c.groups;
+}
+
+size_t ItemConfiguration::EntryCount(int category, List list) const
+{
+    const auto* entries = Entries(category, list);
+    return entries ? entries->size() : 0;
+}
+
+bool ItemConfiguration::EntryShown(int category, List list, size_t entry) const
+{
+    const auto* entries = Entries(category, list);
+    return entries && entry < entries->size() && (*entries)[entry].enabled;
+}
+
+size_t ItemConfiguration::ItemCount(int category, List list, size_t entry) const
+{
+    const auto* entries = Entries(category, list);
+    return entries && entry < entries->size() ? (*entries)[entry].items.size() : 0;
+}
+
+bool ItemConfiguration::GetItem(int category, List list, size_t entry, size_t item,
+                                data::Qw75ConfigItem& out) const
+{
+    const auto* entries = Entries(category, list);
+    if (!entries || entry >= entries->size() || item >= (*entries)[entry].items.size())
+        return false;
+    const ItemSetting& s = (*entries)[entry].items[item];
+    out = {s.show, s.min, s.max, s.text, s.filter, s.perOrder};
+    return true;
+}
+
 } // namespace tabulon

@@ -9,6 +9,8 @@
 // One configuration per view, used on one thread at a time (the user-interface thread, or the analysis
 // worker while the modal progress dialog is up).
 
+#include "data/Qw75ItemConfig.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,9 +50,23 @@ inline constexpr const char* kCategoryNames[] = {"Normal",   "Harmonic",  "Motor
                                                  "SubGroup", "ISubGroup", "Stat",  "InterStat"};
 inline constexpr const char kTabulonSection[] = "Tabulon";
 
-class ORVIX_EXPORT ItemConfiguration {
+// The report-row filters of the data family read it through their configuration interface: the item's
+// text is its unit, its filter flag the range check.
+class ORVIX_EXPORT ItemConfiguration : public data::IQw75ItemConfig {
 public:
     explicit ItemConfiguration(DisplayConfiger* store) : m_store(store) {}
+    virtual ~ItemConfiguration() = default;
+    ItemConfiguration(const ItemConfiguration&) = default;
+    ItemConfiguration& operator=(const ItemConfiguration&) = default;
+
+    // ---- data::IQw75ItemConfig
+    int FindCategory(std::string_view name) const override;
+    size_t EntryCount(int category, List list) const override;
+    bool EntryShown(int category, List list, size_t entry) const override;
+    size_t ItemCount(int category, List list, size_t entry) const override;
+    bool GetItem(int category, List list, size_t entry, size_t item,
+                 data::Qw75ConfigItem& out) const override;
+    std::span<const int32_t> SelectedOrders() const override { return orders; }
 
     DisplayConfiger* store() const { return m_store; }
     int section = 0;
@@ -59,6 +75,8 @@ public:
     std::vector<int32_t> orders;
 
 private:
+    const std::vector<ItemEntry>* Entries(int category, List list) const;
+
     DisplayConfiger* m_store;
 };
 

@@ -112,6 +112,43 @@ TEST(ItemConfiguration, ParsesStoredValues)
     EXPECT_DOUBLE_EQ(entry.items[1].max, 2.25);
 }
 
+TEST(ItemConfiguration, TheReportFiltersReadItsCategoriesEntriesAndItems)
+{
+    ItemConfiguration config(nullptr);
+    ItemCategory harmonic{"Harmonic", true, {}, {}};
+    ItemCategory normal{"Normal", true, {}, {}};
+    ItemEntry e1, g1;
+    ASSERT_TRUE(
+        ParseItemEntry("E1:true freqU:false:0:0:Hz:false:false Urms:true:200.5:240:V:true:false", e1));
+    ASSERT_TRUE(ParseItemEntry("A:false Urms:false:0:0:V:false:false", g1));
+    normal.channels = {e1};
+    normal.groups = {g1};
+    config.categories = {harmonic, normal};
+    config.orders = {3, 0, 5};
+
+    const data::IQw75ItemConfig& filters = config;
+    using List = data::IQw75ItemConfig::List;
+    const int n = filters.FindCategory("Normal");
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(filters.FindCategory("Motor"), data::IQw75ItemConfig::kNoCategory);
+    EXPECT_EQ(filters.EntryCount(n, List::Channel), 1u);
+    EXPECT_TRUE(filters.EntryShown(n, List::Channel, 0));
+    EXPECT_FALSE(filters.EntryShown(n, List::Group, 0));
+    EXPECT_EQ(filters.ItemCount(n, List::Channel, 0), 2u);
+    data::Qw75ConfigItem item;
+    ASSERT_TRUE(filters.GetItem(n, List::Channel, 0, 1, item));
+    EXPECT_TRUE(item.shown);
+    EXPECT_EQ(item.lower, 200.5);
+    EXPECT_EQ(item.upper, 240.0);
+    EXPECT_EQ(item.unit, "V");
+    EXPECT_TRUE(item.rangeCheck);
+    EXPECT_FALSE(filters.GetItem(n, List::Channel, 0, 2, item));
+    EXPECT_FALSE(filters.GetItem(n, List::Channel, 1, 0, item));
+    EXPECT_FALSE(filters.GetItem(-1, List::Channel, 0, 0, item));
+    EXPECT_EQ(std::vector<int32_t>(filters.SelectedOrders().begin(), filters.SelectedOrders().end()),
+              (std::vector<int32_t>{3, 0, 5}));
+}
+
 TEST(ItemConfiguration, SaveWritesEachEntryUnderItsOwnKeyOnce)
 {
     TempFolder folder;

@@ -1,0 +1,379 @@
+#include "data/Qw75DataFilter.h"
+
+#include "data/Qw75ItemText.h"
+#include "data/Qw75ItemValue.h"
+#include "data/detail/QwInfoFields.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cwchar>
+
+namespace data {
+
+namespace {
+
+constexpr wchar_t kNoValue[] = L"------";
+
+std::wstring Widen(const char* text)
+{
+    std::wstring out;
+    while (*text)
+        out += static_cast<wchar_t>(static_cast<unsigned char>(*text++));
+    return out;
+}
+
+// The unit suffix of a column caption: "[unit]", empty for no unit or "----".
+std::wstring UnitSuffix(std::wstring_view unit)
+{
+    if (unit.empty() || unit == L"----")
+        return {};
+    return L"[" + std::wstring(unit) + L"]";
+}
+
+std::wstring UnitSuffix(std::string_view unit)
+{
+    if (unit.empty() || unit == "----")
+        return {};
+    // Unit texts of the configuration are UTF-8.
+    std::wstring wide;
+    for (size_t i = 0; i < unit.size();) {
+        const auto c = static_cast<unsigned char>(unit[i]);
+        const int n = c < 0x80 ? 1 : c >> 5 == 6 ? 2 : c >> 4 == 14 ? 3 : c >> 3 == 30 ? 4 : 1;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (int k = 1; k < n && i + static_cast<size_t>(k) < unit.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(unit[i + static_cast<size_t>(k)]) & 0x3F);
+        wide += static_cast<wchar_t>(cp);
+        i += static_cast<size_t>(n);
+    }
+    return L"[" + wide + L"]";
+}
+
+// Catalogue functions of each item position (the contract with the configuration's item lists).
+constexpr int32_t kNormalChannel[] = {23, 24, 1,  2,  3,  4,  5,  6,   120, 121, 7,   8,   42, 44,
+                                      43, 45, 46, 47, 98, 99, 9,  48,  10,  11,  12,  13,  49, 50,
+                                      51, 52, 56, 57, 53, 54, 55, 108, 109, 110, 142, 143, 144};
+constexpr int32_t kNormalGroup[] = {1,   3,   5,   7,   2,   4,   6,   8,   9,   10,  11, 48, 12, 13, 50,
+                                    51,  52,  56,  57,  53,  54,  55,  108, 109, 110, 64, 65, 66, 67, 118,
+                                    113, 114, 115, 119, 145, 146, 147, 148, 149, 150, 68, 69, 70, 71, 72};
+constexpr int32_t kHarmonicPlain[] = {33,  34,  35,  36,  37,  38,  39,  40, 41,
+                                      122, 123, 124, 125, 126, 127, 128, 129};
+constexpr int32_t kHarmonicOrdered[] = {14, 15, 16, 17, 18, 19,  25,  26,  27,  28,  29, 30,
+                                        31, 32, 20, 21, 22, 124, 125, 126, 127, 128, 129};
+constexpr int32_t kHarmonicGroup[] = {14, 15, 16, 17, 18, 19, 124, 125, 126, 127, 128, 129};
+constexpr int32_t kMotor[] = {73, 74, 107, 75, 77, 76, 134, 135, 136, 137, 140, 139};
+constexpr int32_t kUserdef[] = {111, 112, 58, 59, 60, 61, 62, 63};
+
+constexpr const char* kNormalCategories[] = {"Normal", "Harmonic", "Motor", "Userdef", "UserDefFunc"};
+constexpr int32_t kNoOrder = INT32_MIN;
+
+} // namespace
+
+bool IsValidValue(double& value)
+{
+    if (std::isfinite(value) && std::fabs(value) <= 9.999e12)
+        return true;
+    value = 0;
+    return false;
+}
+
+Qw75UpdateData MakeReportUpdateData()
+{
+    Qw75UpdateData d;
+    d.groups.clear();
+    d.reserved = 0;
+    d.keepPhaseNames = 0;
+    d.clearUnitOnNoValue = 1;
+    for (auto& row : d.voltageLow)
+        row.clear();
+    for (auto& row : d.currentLow)
+        row.clear();
+    d.dataValid = 1;
+    return d;
+}
+
+void InitElementMasks(Qw75UpdateData& data, int elementCount)
+{
+    CreateLowSignalTables(data, static_cast<uint32_t>(std::max(elementCount, 0)));
+}
+
+// ---- CDataFilterBase
+
+bool CDataFilterBase::Init(unsigned frameCount, const IQwInfo*, const IQw75ItemConfig* config)
+{
+    m_column = 1;
+    m_frame = 0;
+    m_rows.clear();
+    m_abnormal.clear();
+    m_normal.clear();
+    m_container.Reset();
+    m_suffixes.clear();
+    m_rows.resize(frameCount);
+    m_config = config;
+    m_inRange = true;
+    return true;
+}
+
+bool CDataFilterBase::FormatOrderSuffix(std::wstring& out, int order) const
+{
+    if (order == 0) {
+        out = L"-dc";
+    } else {
+        wchar_t text[24];
+        std::swprintf(text, 24, L"-%d", order);
+        out = text;
+    }
+    return true;
+}
+
+bool CDataFilterBase::BeginFrame(int frame, const Qw75RecordRef* record, const IQwInfo* info)
+{
+    if (!record || !m_config || !info || frame < 0 || static_cast<size_t>(frame) >= m_rows.size())
+        return false;
+    m_frame = frame;
+    m_column = 1;
+    m_inRange = true;
+    const Qw75RecordTime& t = record->time;
+    char text[96];
+    std::snprintf(text, sizeof text, "%u-%u-%u  %.2u:%.2u:%.2u:%.3u", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second, t.milliseconds);
+    CurrentRow().push_back(Widen(text));
+    m_container.Reset();
+    if (!m_container.Parse(record->data)) {
+        m_container.Reset();
+        return false;
+    }
+    return true;
+}
+
+void CDataFilterBase::EndFrame()
+{
+    if (m_inRange)
+        m_normal.push_back(m_frame);
+}
+
+const AbnormalFrame* CDataFilterBase::FindAbnormalFrame(int frame) const
+{
+    for (const AbnormalFrame& a : m_abnormal)
+        if (a.frame == frame)
+            return &a;
+    return nullptr;
+}
+
+void CDataFilterBase::MarkAbnormal()
+{
+    for (AbnormalFrame& a : m_abnormal) {
+        if (a.frame != m_frame)
+            continue;
+        for (int c : a.columns)
+            if (c == m_column)
+                return;
+        a.columns.push_back(m_column);
+        return;
+    }
+    m_abnormal.push_back({m_frame, {m_column}});
+}
+
+void CDataFilterBase::AddCell(const Qw75ConfigItem& item, double value)
+{
+    if (!item.shown)
+        return;
+    ++m_column;
+    std::wstring cell;
+    if (IsValidValue(value)) {
+        wchar_t text[64];
+        std::swprintf(text, 64, L"%.6lf", value);
+        cell = text;
+        if (item.rangeCheck && (value < item.lower || value > item.upper)) {
+            MarkAbnormal();
+            m_inRange = false;
+        }
+        if (m_frame == 0)
+            m_suffixes[m_column] = UnitSuffix(item.unit);
+    } else {
+        cell = kNoValue;
+        if (item.rangeCheck) {
+            MarkAbnormal();
+            m_inRange = false;
+        }
+    }
+    CurrentRow().push_back(std::move(cell));
+}
+
+void CDataFilterBase::AddMissingCells(int category, IQw75ItemConfig::List list, size_t entry, size_t first,
+                                      size_t count)
+{
+    for (size_t i = first; i < first + count; ++i) {
+        Qw75ConfigItem item;
+        if (m_config->GetItem(category, list, entry, i, item))
+            AddCell(item, NAN);
+    }
+}
+
+void CDataFilterBase::GetCellText(int view, int column, unsigned row, std::wstring& out) const
+{
+    size_t frame = 0;
+    if (view == 0) {
+        frame = row;
+    } else if (view == 1) {
+        if (row >= m_abnormal.size())
+            return;
+        frame = static_cast<size_t>(m_abnormal[row].frame);
+    } else if (view == 2) {
+        if (row >= m_normal.size())
+            return;
+        frame = static_cast<size_t>(m_normal[row]);
+    } else {
+        return;
+    }
+    if (frame >= m_rows.size() || column < 0)
+        return;
+    if (column == 0) {
+        out = std::to_wstring(frame + 1);
+        return;
+    }
+    const auto& cells = m_rows[frame];
+    if (static_cast<size_t>(column - 1) < cells.size())
+        out = cells[static_cast<size_t>(column - 1)];
+}
+
+void CDataFilterBase::Reset()
+{
+    m_rows.clear();
+    m_abnormal.clear();
+    m_normal.clear();
+    m_container.Reset();
+    m_suffixes.clear();
+}
+
+// ---- CNormalDataFilter
+
+CNormalDataFilter::CNormalDataFilter() : m_update(MakeReportUpdateData())
+{
+    m_item.function = 0;
+    m_item.index = 0;
+}
+
+bool CNormalDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw75ItemConfig* config)
+{
+    CDataFilterBase::Init(frameCount, info, config);
+    if (!info)
+        return false;
+    m_info = info;
+    const IQwInfo::Bytes general = info->GetGeneralInfo();
+    m_elements = detail::ElementCount(general);
+    m_motors = detail::MotorCount(general);
+    InitElementMasks(m_update, static_cast<int>(m_elements));
+    BuildSigmaGroups(*info, m_update, m_elements);
+    m_container.SetLimits(Qw75FrameLimitsFor(*info));
+    return true;
+}
+
+void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32_t function)
+{
+    if (!item.shown)
+        return;
+    ++m_column;
+    InitQw75Item(function, m_item);
+    if (order != kNoOrder)
+        m_item.order = order;
+    std::wstring value, caption, unit;
+    const Qw75ValueStatus status =
+        GetQw75ItemText(m_container, m_info, m_update, m_item, value, caption, unit);
+    if (status == kQw75Value || status == kQw75OverRange) {
+        if (item.rangeCheck) {
+            // The limits are in the item's unit: compare the value itself, not its prefixed text.
+            const double v = GetQw75ItemValue(m_item, m_container, m_info, m_update).value;
+            if (v < item.lower || v > item.upper) {
+                MarkAbnormal();
+                m_inRange = false;
+            }
+        }
+        if (m_frame == 0)
+            m_suffixes[m_column] = UnitSuffix(std::wstring_view(unit));
+    } else if (item.rangeCheck) {
+        MarkAbnormal();
+        m_inRange = false;
+    }
+    // The item text shows a function without orders as its total; the next item without an order of its
+    // own reads the same.
+    const Qw75FunctionRow* row = FindQw75Function(function);
+    if (!row || row->hasOrder == 0)
+        m_item.order = -1;
+    CurrentRow().push_back(std::move(value));
+}
+
+void CNormalDataFilter::AddEntry(int category, IQw75ItemConfig::List list, size_t entry,
+                                 const int32_t* functions, size_t count)
+{
+    Qw75ConfigItem item;
+    for (size_t i = 0; i < count; ++i)
+        if (m_config->GetItem(category, list, entry, i, item))
+            AddItemCell(kNoOrder, item, functions[i]);
+}
+
+void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
+{
+    if (!BeginFrame(frame, record, m_info))
+        return;
+    UpdateLowSignalMasks(m_container, m_item, m_info, &m_update);
+    for (size_t c = 0; c < 5; ++c)
+        m_categories[c] = m_config->FindCategory(kNormalCategories[c]);
+    const int normal = m_categories[0], harmonic = m_categories[1], motor = m_categories[2];
+    using List = IQw75ItemConfig::List;
+    const uint32_t groups = static_cast<uint32_t>(m_update.groups.size());
+    std::vector<uint32_t> elements;
+    for (uint32_t e = 0; e < m_elements; ++e) {
+        const IQwInfo::Bytes info = m_info->GetElementInfo(static_cast<int>(e));
+        if (detail::IsInstalled(info))
+            elements.push_back(e);
+    }
+    for (uint32_t e : elements) {
+        m_item.index = static_cast<int32_t>(e);
+        AddEntry(normal, List::Channel, e, kNormalChannel, std::size(kNormalChannel));
+    }
+    for (uint32_t g = 0; g < groups; ++g) {
+        m_item.index = static_cast<int32_t>(m_elements + g);
+        AddEntry(normal, List::Group, g, kNormalGroup, std::size(kNormalGroup));
+    }
+    const std::span<const int32_t> orders = m_config->SelectedOrders();
+    Qw75ConfigItem item;
+    for (uint32_t e : elements) {
+        m_item.index = static_cast<int32_t>(e);
+        AddEntry(harmonic, List::Channel, e, kHarmonicPlain, std::size(kHarmonicPlain));
+        for (size_t i = 0; i < std::size(kHarmonicOrdered); ++i) {
+            if (!m_config->GetItem(harmonic, List::Channel, e, std::size(kHarmonicPlain) + i, item))
+                continue;
+            for (int32_t order : orders)
+                AddItemCell(order, item, kHarmonicOrdered[i]);
+        }
+    }
+    for (uint32_t g = 0; g < groups; ++g) {
+        m_item.index = static_cast<int32_t>(m_elements + g);
+        for (size_t i = 0; i < 24; ++i) {
+            if (!m_config->GetItem(harmonic, List::Group, g, i, item))
+                continue;
+            const size_t block = i / 6; // orders 1, -1, 1, -1 by block of six
+            const int32_t function = kHarmonicGroup[(block >= 2 ? 6 : 0) + i % 6];
+            AddItemCell(block % 2 == 0 ? 1 : -1, item, function);
+        }
+    }
+    for (uint32_t m = 0; m < m_motors; ++m) {
+        m_item.index = static_cast<int32_t>(m);
+        AddEntry(motor, List::Channel, m, kMotor, std::size(kMotor));
+    }
+    AddEntry(m_categories[3], List::Channel, 0, kUserdef, std::size(kUserdef));
+    Qw75ConfigItem user;
+    for (size_t i = 0; i < 20; ++i)
+        if (m_config->GetItem(m_categories[4], List::Channel, 0, i, user))
+            AddItemCell(kNoOrder, user, 78 + static_cast<int32_t>(i));
+    EndFrame();
+}
+
+std::unique_ptr<CDataFilterBase> CreateDataFilter(int dataKind)
+{
+    if (dataKind == 1)
+        return std::make_unique<CNormalDataFilter>();
+    return nullptr;
+}
+
+} // namespace data

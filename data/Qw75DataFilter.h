@@ -1,0 +1,118 @@
+#pragma once
+
+// Report-row filters: the frames of a QW750-series recording turned into the rows of a report's frame
+// table, one row per frame (cell 0 the frame time, then one text cell per shown item of the item
+// configuration, in the configuration's order), with the frames that hold a value outside its limits
+// (and in which columns), the frames within all limits, and the unit suffixes of the column captions
+// (taken from frame 0). One filter class per data kind; the view picks it, calls Init, feeds every frame
+// in order (on its analysis worker) and then reads the tables. No lock: one thread at a time.
+
+#include "data/CQwDataContainer.h"
+#include "data/Qw75Catalogue.h"
+#include "data/Qw75ItemConfig.h"
+#include "data/Qw75MultiFileReader.h"
+#include "data/Qw75UpdateData.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class IQwInfo;
+
+namespace data {
+
+// The report views' common value test: true for a finite value of magnitude at most 9.999e12; otherwise
+// the value becomes 0 and the result is false.
+bool IsValidValue(double& value);
+
+// The update record a report's filters carry (groups and low-signal tables empty, units emptied on no
+// value, data valid).
+Qw75UpdateData MakeReportUpdateData();
+
+// Sets both low-signal tables to five rows of elementCount clear flags.
+void InitElementMasks(Qw75UpdateData& data, int elementCount);
+
+struct AbnormalFrame {
+    int frame = 0;
+    std::vector<int> columns; // each once, in the order found
+};
+
+class CDataFilterBase {
+public:
+    CDataFilterBase() = default;
+    virtual ~CDataFilterBase() = default;
+    CDataFilterBase(const CDataFilterBase&) = delete;
+    CDataFilterBase& operator=(const CDataFilterBase&) = delete;
+
+    // Empties the tables, makes frameCount empty rows and keeps the configuration (not owned).
+    virtual bool Init(unsigned frameCount, const IQwInfo* info, const IQw75ItemConfig* config);
+    // Adds frame index's row from its record (frames 0, 1, 2 ... in order).
+    virtual void AddFrame(int frame, const Qw75RecordRef* record) = 0;
+    // The caption suffix of one selected order; false when it replaces the caption.
+    virtual bool FormatOrderSuffix(std::wstring& out, int order) const;
+
+    // View 0 all frames, 1 the abnormal frames, 2 the normal frames. Column 0 the 1-based frame number;
+    // a row or column outside the tables leaves out unchanged.
+    void GetCellText(int view, int column, unsigned row, std::wstring& out) const;
+    const AbnormalFrame* FindAbnormalFrame(int frame) const;
+    // Discards a cancelled analysis's rows and lists.
+    void Reset();
+
+    const std::vector<AbnormalFrame>& AbnormalFrames() const { return m_abnormal; }
+    const std::vector<int>& NormalFrames() const { return m_normal; }
+    const std::map<int, std::wstring>& HeaderSuffixes() const { return m_suffixes; }
+    const std::vector<int>& CpfFrames() const { return m_cpf; }
+    const std::vector<std::vector<std::wstring>>& Rows() const { return m_rows; }
+
+protected:
+    // The common start of AddFrame: false (nothing more to add) without record, configuration or device
+    // information, for a frame beyond the rows, or when the record does not parse (its row then holds
+    // the time alone).
+    bool BeginFrame(int frame, const Qw75RecordRef* record, const IQwInfo* info);
+    // Ends a frame that added its cells: a frame still in range joins the normal list.
+    void EndFrame();
+    void MarkAbnormal();
+    // One value cell of item: "%.6lf" of a valid value (checked against the limits) or "------".
+    void AddCell(const Qw75ConfigItem& item, double value);
+    // A shown item of an element or group whose block the frame lacks: "------", like an invalid value.
+    void AddMissingCells(int category, IQw75ItemConfig::List list, size_t entry, size_t first, size_t count);
+    std::vector<std::wstring>& CurrentRow() { return m_rows[static_cast<size_t>(m_frame)]; }
+
+    int m_column = 1;
+    int m_frame = 0;
+    bool m_inRange = true;
+    const IQw75ItemConfig* m_config = nullptr;
+    CQwDataContainer m_container;
+    std::vector<AbnormalFrame> m_abnormal;
+    std::vector<int> m_normal;
+    std::vector<std::vector<std::wstring>> m_rows;
+    std::vector<int> m_cpf;
+    std::map<int, std::wstring> m_suffixes;
+};
+
+// Data kind 1: every catalogue item of the normal, harmonic, motor and user categories through the item
+// texts of the live views.
+class CNormalDataFilter : public CDataFilterBase {
+public:
+    CNormalDataFilter();
+    bool Init(unsigned frameCount, const IQwInfo* info, const IQw75ItemConfig* config) override;
+    void AddFrame(int frame, const Qw75RecordRef* record) override;
+
+private:
+    void AddItemCell(int order, const Qw75ConfigItem& item, int32_t function);
+    void AddEntry(int category, IQw75ItemConfig::List list, size_t entry, const int32_t* functions,
+                  size_t count);
+
+    Qw75ItemRecord m_item;
+    const IQwInfo* m_info = nullptr;
+    Qw75UpdateData m_update;
+    uint32_t m_elements = 0;
+    uint32_t m_motors = 0;
+    int m_categories[5] = {};
+};
+
+// The filter of a recording's data kind (1 to 5); null for another kind or one not read here.
+std::unique_ptr<CDataFilterBase> CreateDataFilter(int dataKind);
+
+} // namespace data

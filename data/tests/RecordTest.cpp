@@ -1,0 +1,318 @@
+// Record files and record sets, written by fixtures/make_records.py (a writer of its own) and by the
+// simulated QW750's storage, read through the loader, the multi-file reader and the normal filter.
+#include "app/device/CQwInfo.h"
+#include "data/Qw75DataFilter.h"
+#include "data/Qw75FileLoad.h"
+#include "data/Qw75MultiFileReader.h"
+#include "tests/support/SimProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+namespace data::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Folder {
+public:
+    Folder()
+    {
+        char name[] = "/tmp/qw75-records-XXXXXX";
+        if (::mkdtemp(name))
+            m_path = name;
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        if (!m_path.empty())
+            fs::remove_all(m_path, ignored);
+    }
+    const std::string& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+class Qw75RecordFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new Folder;
+        const std::string command =
+            "/usr/bin/python3 " QW75_FIXTURE_DIR "/make_records.py " + s_folder->path();
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    static std::string File(const std::string& name) { return *s_folder / name; }
+    static Folder* s_folder;
+};
+Folder* Qw75RecordFiles::s_folder = nullptr;
+
+TEST_F(Qw75RecordFiles, OpensOnlyFilesThatEndWithTheirIndexAndKeepTheirRecordsInside)
+{
+    struct Case {
+        const char* file;
+        int opens;
+        int records;
+        const char* why; // part of the failure text
+    };
+    const Case cases[] = {
+        {"good.qwd", 1, 3, ""},
+        {"empty.qwd", 1, 0, ""},
+        {"pastend.qwd", 1, 2, ""},
+        {"short.qwd", 0, 0, "is not index offset"},
+        {"long.qwd", 0, 0, "is not index offset"},
+        {"exact448.qwd", 0, 0, "shorter than its header"},
+        {"version3.qwd", 0, 0, "version 3"},
+        {"magic.qwd", 0, 0, "magic"},
+        {"wrapped.qwd", 0, 0, "is not index offset"},
+        {"inside.qwd", 0, 0, "inside the header"},
+        {"bigdevinfo.qwd", 0, 0, "inside the header"},
+        {"missing.qwd", 0, 0, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        CFileLoad_75 loader;
+        loader.SetFileName(File(c.file));
+        EXPECT_EQ(loader.Open(), c.opens) << c.file;
+        EXPECT_EQ(loader.GetRecordCount(), c.records) << c.file;
+        EXPECT_NE(loader.GetFailure().find(c.why), std::string::npos)
+            << c.file << ": " << loader.GetFailure();
+    }
+
+    CFileLoad_75 good;
+    good.SetFileName(File("good.qwd"));
+    ASSERT_EQ(good.Open(), 1);
+    const auto frame = good.GetRecord(0);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(static_cast<int>(frame->size()), good.GetFirstRecordLength());
+    EXPECT_EQ(good.GetHeader().size(), 448u);
+    EXPECT_FALSE(good.GetDeviceInfo().empty());
+    EXPECT_FALSE(good.GetRecord(3));
+    Qw75RecordTime t;
+    EXPECT_TRUE(good.GetRecordIndexInfo(t, 2));
+    EXPECT_EQ(t.second, 2);
+    // The view stays while the unmap flag is clear.
+    EXPECT_EQ(good.UnmapFile(), 0);
+    EXPECT_TRUE(good.GetRecord(2));
+    good.Close();
+    EXPECT_FALSE(good.GetRecord(0));
+    EXPECT_FALSE(good.GetRecordIndexInfo(t, 0));
+
+    CFileLoad_75 pastEnd;
+    pastEnd.SetFileName(File("pastend.qwd"));
+    ASSERT_EQ(pastEnd.Open(), 1);
+    EXPECT_TRUE(pastEnd.GetRecord(0));
+    EXPECT_FALSE(pastEnd.GetRecord(1));
+    // A file that failed its checks shows no header of another magic.
+    CFileLoad_75 magic;
+    magic.SetFileName(File("magic.qwd"));
+    magic.Open();
+    EXPECT_TRUE(magic.GetHeader().empty());
+}
+
+TEST_F(Qw75RecordFiles, ASetOfTenNoneAndFiveReadsAsFifteenInOrder)
+{
+    QW75_multi_file_reader reader;
+    std::string failure;
+    ASSERT_TRUE(reader.LoadFileSet({File("set_0001.qwd"), File("set_0002.qwd"), File("set_0003.qwd")},
+                                   nullptr, failure))
+        << failure;
+    ASSERT_EQ(reader.GetRecordCount(), 15);
+    // Record i of file k was stamped with second 10 k + i.
+    std::vector<int> seconds;
+    for (int n = 1; n <= 15; ++n) {
+        const Qw75RecordRef* ref = reader.NextRecord();
+        ASSERT_TRUE(ref) << n;
+        EXPECT_EQ(ref->position, n);
+        EXPECT_EQ(ref->total, 15);
+        EXPECT_FALSE(ref->data.empty());
+        seconds.push_back(ref->time.second);
+        // Random access between two sequential reads leaves the pass where it was.
+        if (n == 4) {
+            EXPECT_EQ(reader.GetRecordAt(12)->position, 13);
+        }
+    }
+    EXPECT_EQ(seconds, (std::vector<int>{10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 30, 31, 32, 33, 34}));
+    EXPECT_EQ(reader.NextRecord(), nullptr);
+    EXPECT_EQ(reader.NextRecord(), nullptr);
+
+    const Qw75RecordRef* eleventh = reader.GetRecordAt(10);
+    ASSERT_TRUE(eleventh);
+    EXPECT_EQ(eleventh->position, 11);
+    EXPECT_EQ(eleventh->time.second, 30);
+    EXPECT_EQ(reader.GetRecordAt(14)->time.second, 34);
+    EXPECT_EQ(reader.GetRecordAt(0)->time.second, 10);
+    EXPECT_EQ(reader.GetRecordAt(15), nullptr);
+    EXPECT_EQ(reader.GetRecordAt(-1), nullptr);
+
+    reader.Rewind();
+    const Qw75RecordRef* first = reader.NextRecord();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->position, 1);
+}
+
+TEST_F(Qw75RecordFiles, ASetWithAFileThatDoesNotReadIsRefusedByThatFilesName)
+{
+    for (const char* bad : {"short.qwd", "wrapped.qwd", "inside.qwd"}) {
+        QW75_multi_file_reader reader;
+        std::string failure;
+        EXPECT_FALSE(reader.LoadFileSet({File("set_0001.qwd"), File(bad)}, nullptr, failure));
+        EXPECT_EQ(failure.rfind(File(bad) + ": ", 0), 0u) << failure;
+    }
+}
+
+// Shows every item of the normal category's channel entries for 7 elements and nothing else.
+class TableConfig : public IQw75ItemConfig {
+public:
+    struct Entry {
+        bool shown = true;
+        std::vector<Qw75ConfigItem> items;
+    };
+    std::map<std::string, std::pair<std::vector<Entry>, std::vector<Entry>>, std::less<>> categories;
+    std::vector<int32_t> orders;
+
+    int FindCategory(std::string_view name) const override
+    {
+        int i = 0;
+        for (const auto& [n, lists] : categories) {
+            if (n == name)
+                return i;
+            ++i;
+        }
+        return kNoCategory;
+    }
+    const std::vector<Entry>* Entries(int category, List list) const
+    {
+        if (category < 0 || static_cast<size_t>(category) >= categories.size())
+            return nullptr;
+        auto it = std::next(categories.begin(), category);
+        return list == List::Channel ? &it->second.first : &it->second.second;
+    }
+    size_t EntryCount(int category, List list) const override
+    {
+        const auto* e = Entries(category, list);
+        return e ? e->size() : 0;
+    }
+    bool EntryShown(int category, List list, size_t entry) const override
+    {
+        const auto* e = Entries(category, list);
+        return e && entry < e->size() && (*e)[entry].shown;
+    }
+    size_t ItemCount(int category, List list, size_t entry) const override
+    {
+        const auto* e = Entries(category, list);
+        return e && entry < e->size() ? (*e)[entry].items.size() : 0;
+    }
+    bool GetItem(int category, List list, size_t entry, size_t item, Qw75ConfigItem& out) const override
+    {
+        const auto* e = Entries(category, list);
+        if (!e || entry >= e->size() || item >= (*e)[entry].items.size())
+            return false;
+        out = (*e)[entry].items[item];
+        return true;
+    }
+    std::span<const int32_t> SelectedOrders() const override { return orders; }
+};
+
+// Items 2 (Urms), 3 (Irms) and 20 (P) of each element's normal entry, P with limits.
+TableConfig UrmsIrmsP(double lower, double upper)
+{
+    TableConfig config;
+    auto& channels = config.categories["Normal"].first;
+    for (int e = 0; e < 7; ++e) {
+        TableConfig::Entry entry;
+        entry.items.resize(41);
+        entry.items[2].shown = true;
+        entry.items[3].shown = true;
+        entry.items[20] = {true, lower, upper, "W", true, false};
+        channels.push_back(entry);
+    }
+    return config;
+}
+
+TEST(Qw75RecordSet, TheSimulatorsStoredRunReadsAsOneRowPerUpdateWithItsValues)
+{
+    Folder folder;
+    ASSERT_EQ(
+        support::SimProcess::runToEnd({"--model", "QW750", "--samples", "4", "--write-records", folder.path(),
+                                       "--updates", "12", "--records-per-file", "5", "--store-name", "run"}),
+        0);
+    std::vector<std::string> names;
+    for (int n = 1; n <= 3; ++n)
+        names.push_back(folder / ("run_000" + std::to_string(n) + ".qwd"));
+    QW75_multi_file_reader reader;
+    CQwInfo info;
+    std::string failure;
+    ASSERT_TRUE(reader.LoadFileSet(names, &info, failure)) << failure;
+    ASSERT_EQ(reader.GetRecordCount(), 12);
+
+    // P lies near 1 kW: its text reads "1.xxxx" kW, its limits are in W.
+    const TableConfig config = UrmsIrmsP(200.0, 5000.0);
+    CNormalDataFilter filter;
+    ASSERT_TRUE(filter.Init(12, &info, &config));
+    int frame = 0;
+    while (const Qw75RecordRef* ref = reader.NextRecord())
+        filter.AddFrame(frame++, ref);
+    ASSERT_EQ(frame, 12);
+    const auto& rows = filter.Rows();
+    ASSERT_EQ(rows.size(), 12u);
+    for (const auto& row : rows) {
+        ASSERT_EQ(row.size(), 1u + 7 * 3);
+        for (int e = 0; e < 7; ++e) {
+            const double urms = std::wcstod(row[1 + 3 * e].c_str(), nullptr);
+            EXPECT_GT(urms, 220.0) << e;
+            EXPECT_LT(urms, 245.0) << e;
+            const double kw = std::wcstod(row[3 + 3 * e].c_str(), nullptr);
+            EXPECT_GT(kw, 0.2) << e;
+            EXPECT_LT(kw, 5.0) << e;
+        }
+    }
+    EXPECT_EQ(filter.HeaderSuffixes().at(2), L"[V]");
+    EXPECT_EQ(filter.HeaderSuffixes().at(3), L"[A]");
+    EXPECT_EQ(filter.HeaderSuffixes().at(4), L"[kW]");
+    EXPECT_EQ(filter.NormalFrames().size(), 12u);
+    EXPECT_TRUE(filter.AbnormalFrames().empty());
+    std::wstring text;
+    filter.GetCellText(2, 0, 11, text);
+    EXPECT_EQ(text, L"12");
+
+    // Limits of 2 kW to 5 kW, in W: every element's P lies below, so every frame is abnormal in the P
+    // columns 4, 7, ... 22, each once.
+    const TableConfig tight = UrmsIrmsP(2000.0, 5000.0);
+    ASSERT_TRUE(filter.Init(12, &info, &tight));
+    reader.Rewind();
+    frame = 0;
+    while (const Qw75RecordRef* ref = reader.NextRecord())
+        filter.AddFrame(frame++, ref);
+    EXPECT_TRUE(filter.NormalFrames().empty());
+    ASSERT_EQ(filter.AbnormalFrames().size(), 12u);
+    EXPECT_EQ(filter.AbnormalFrames()[0].columns, (std::vector<int>{4, 7, 10, 13, 16, 19, 22}));
+    text.clear();
+    filter.GetCellText(1, 0, 3, text);
+    EXPECT_EQ(text, L"4");
+}
+
+TEST(Qw75RecordSet, IsValidValueTakesFiniteValuesUpTo9999e9)
+{
+    const std::pair<double, bool> cases[] = {{0.0, true},    {-9.999e12, true}, {9.999e12, true},
+                                             {1e13, false},  {INFINITY, false}, {NAN, false},
+                                             {-1e300, false}};
+    for (auto [v, ok] : cases) {
+        double value = v;
+        EXPECT_EQ(IsValidValue(value), ok) << v;
+        EXPECT_EQ(value, ok ? v : 0.0) << v;
+    }
+}
+
+} // namespace
+} // namespace data::test
