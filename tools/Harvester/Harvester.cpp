@@ -1,6 +1,8 @@
 // Harvester.so: the data import tool of the numeric report view. One tool object per process; it keeps
 // the reader of the last import (one reference of its own) and the analyser information the next import
 // opens the files for.
+#include "app/sdk/IDevice.h"
+#include "app/sdk/IRecordSet.h"
 #include "app/shell/sdk/ITools.h"
 #include "tools/Harvester/ImportDialog.h"
 
@@ -38,9 +40,14 @@ public:
     {
         if (!device)
             return 0;
-        harvester::ImportDialog dialog(device, m_info, &m_reader, QApplication::activeWindow());
+        const bool recorder = device->GetModel() == L"MXR900";
+        harvester::ImportDialog dialog(device, m_info, &m_reader, QApplication::activeWindow(),
+                                       recorder ? &m_recordSet : nullptr);
         if (dialog.exec() != QDialog::Accepted)
             return 0;
+        // A recorder's recording is handed as its record set (still held here until the next import).
+        if (recorder)
+            return reinterpret_cast<unsigned long>(m_recordSet);
         return reinterpret_cast<unsigned long>(m_reader.get());
     }
     void OnUpdateCmdUI(shell::CommandUpdate* update) override
@@ -54,6 +61,7 @@ public:
 private:
     const QwInfo* m_info = nullptr;
     tabulon::QwReaderRef m_reader;
+    IRecordSet* m_recordSet = nullptr;
 };
 
 } // namespace

@@ -1,8 +1,12 @@
 #include "tools/Harvester/ImportDialog.h"
 
 #include "app/sdk/IDevice.h"
+#include "app/sdk/IRecordSet.h"
+#include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "compat/module/Module.h"
 #include "compat/winmsg/WinMsg.h"
+#include "tools/Pickerdeck/Exports.h"
 
 #include <QMetaObject>
 #include <QProgressBar>
@@ -39,8 +43,9 @@ std::wstring FilterForModel(const std::wstring& model)
     return L"数据文件 (*.mxs)";
 }
 
-ImportDialog::ImportDialog(IDevice* device, const QwInfo* info, tabulon::QwReaderRef* slot, QWidget* parent)
-    : QDialog(parent), m_device(device), m_info(info), m_slot(slot)
+ImportDialog::ImportDialog(IDevice* device, const QwInfo* info, tabulon::QwReaderRef* slot, QWidget* parent,
+                           IRecordSet** recordSlot)
+    : QDialog(parent), m_device(device), m_info(info), m_slot(slot), m_recordSlot(recordSlot)
 {
     setObjectName(QStringLiteral("HarvesterDlg"));
     setWindowTitle(QStringLiteral("数据导入"));
@@ -91,8 +96,75 @@ void ImportDialog::OnImportLocal()
 
 void ImportDialog::OnImportDevice()
 {
-    // The instrument's file browser is not part of this tool yet: the button does nothing and stays
-    // usable.
+    if (!m_device || m_busy.exchange(true))
+        return;
+    const std::wstring model = m_device->GetModel();
+    const bool analyser = model == L"QW760" || model == L"QW770" || model == L"QW720" || model == L"QW730";
+    const bool mini = model == L"QW760mini" || model == L"QW720mini";
+    const bool recorder = model == L"MXR900";
+    compat::ModuleHandle library =
+        (analyser || mini || recorder) ? compat::LoadModule("misc/Pickerdeck.dll") : nullptr;
+    auto openData = compat::GetModuleFunction<OpenDataBrowserFn>(library, "OpenDataBrowser");
+    auto openRecorder = compat::GetModuleFunction<OpenMXRDataBrowserFn>(library, "OpenMXRDataBrowser");
+    bool started = false;
+    if ((analyser || mini) && openData) {
+        const std::vector<std::string>* files = openData(m_device->GetIpAddress());
+        bool refused = false;
+        if (mini && files)
+            for (const std::string& file : *files)
+                refused = refused || file.find(".csv") != std::string::npos;
+        if (refused) {
+            winmsg::MessageBox(nullptr, L"QWmini系列设备不支持csv格式文件，请重新选择文件！", L"提示",
+                               winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        } else if (files && !files->empty()) {
+            m_slot->reset();
+            m_files = *files;
+            started = true;
+            StartImport();
+        }
+    } else if (recorder && openRecorder) {
+        bool whole = false;
+        const std::wstring* path = openRecorder(m_device->GetIpAddress(), &whole);
+        if (path && !path->empty()) {
+            // The browser hands the recording's folder once it has arrived whole.
+            std::wstring file = *path;
+            if (whole && IsFolderExist(Utility::wstringToString(file, Utility::lenientConversion)))
+                file += L"/MXR900.mxs";
+            started = true;
+            StartRecordImport(file);
+        }
+    }
+    if (library)
+        compat::FreeModule(library);
+    if (!started)
+        m_busy = false;
+}
+
+void ImportDialog::StartRecordImport(const std::wstring& path)
+{
+    m_progress->show();
+    if (m_worker.joinable())
+        m_worker.join();
+    if (m_recordSlot && *m_recordSlot) {
+        (*m_recordSlot)->Release();
+        *m_recordSlot = nullptr;
+    }
+    m_worker = std::thread([this, path]() {
+        IRecordSet* set = nullptr;
+        int code = m_device->OpenRecordFile(path.c_str(), &set);
+        if (code == 0 && !m_recordSlot && set) {
+            set->Release(); // nobody takes it
+            set = nullptr;
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, code, set]() {
+                if (m_recordSlot)
+                    *m_recordSlot = set;
+                OnImportDone(code == 0 ? tabulon::kReaderOk : code);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ImportDialog::StartImport()

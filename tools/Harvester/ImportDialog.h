@@ -15,6 +15,7 @@
 #include <vector>
 
 class IDevice;
+class IRecordSet;
 class QProgressBar;
 class QwInfo;
 
@@ -27,6 +28,11 @@ struct ResultText {
 };
 ResultText TextForResult(int code);
 
+// The instrument route: the device file browser (misc/Pickerdeck.so) is loaded for the click only. The
+// analysers' data files arrive in app_data/ and are imported as local files are; the data recorder's
+// recording folder arrives in app_data/MXR_Download/ and opens through the device as a record set, which
+// the record slot then holds (one reference).
+
 // The file types offered for a model.
 std::wstring FilterForModel(const std::wstring& model);
 
@@ -34,18 +40,21 @@ class ImportDialog final : public QDialog {
     Q_OBJECT
 public:
     // slot: the tool's reader slot, replaced by the reader of each import started here.
-    ImportDialog(IDevice* device, const QwInfo* info, tabulon::QwReaderRef* slot, QWidget* parent);
+    ImportDialog(IDevice* device, const QwInfo* info, tabulon::QwReaderRef* slot, QWidget* parent,
+                 IRecordSet** recordSlot = nullptr);
     ~ImportDialog() override;
 
 private:
     void OnImportLocal();
     void OnImportDevice();
     void StartImport();
+    void StartRecordImport(const std::wstring& path);
     void OnImportDone(int code);
 
     IDevice* m_device;
     const QwInfo* m_info;
     tabulon::QwReaderRef* m_slot;
+    IRecordSet** m_recordSlot;
     std::vector<std::string> m_files;
     QProgressBar* m_progress = nullptr;
     std::atomic<bool> m_busy{false};
