@@ -67,6 +67,34 @@ void InitialDisplay(std::uint32_t code, std::uint32_t& display, std::uint32_t& r
 
 } // namespace
 
+std::optional<std::uint32_t> HighestOrder(std::string_view range)
+{
+    const std::size_t comma = range.find(',');
+    if (comma == std::string_view::npos)
+        return std::nullopt;
+    const std::string text(range.substr(comma + 1));
+    char* end = nullptr;
+    const long highest = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || highest < 0 || highest > 100000)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(highest);
+}
+
+std::optional<std::uint32_t> FftPointCount(std::string_view points)
+{
+    std::string text(points);
+    std::uint32_t scale = 1;
+    if (!text.empty() && (text.back() == 'K' || text.back() == 'k')) {
+        text.pop_back();
+        scale = 1000;
+    }
+    char* end = nullptr;
+    const unsigned long count = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || count > 1000000)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(count) * scale;
+}
+
 std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword)
 {
     for (const auto& row : kDisplayModes)
@@ -217,6 +245,10 @@ void AnalyserInstrument::recomputeModeCode()
     const std::uint32_t display = DisplayModeValue(*m_table.settingValue(":DISPlay:MODE")).value_or(0);
     const std::uint32_t rate = ParseRateText(*m_table.settingValue(":RATE")).value_or(100);
     m_modeCode = MeasurementModeCode(rate, display);
+    // The FFT display's updates carry 10000 lines of a 20000-point transform (kind 128) or 100000 lines
+    // of a 200000-point one (kind 129).
+    if (display == 11)
+        m_modeCode = m_fftPoints == 200000 ? 129 : 128;
 }
 
 void AnalyserInstrument::buildTable(FaultPlan& faults)
@@ -289,7 +321,22 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     });
     AddIntegrationCommands(t, static_cast<int>(blocks.elements));
     AddCycleCommands(t, m_cycle);
-    AddSettingCommands(t, static_cast<int>(blocks.elements));
+    AddSettingCommands(
+        t, static_cast<int>(blocks.elements),
+        [this](const std::string& pattern, const std::vector<int>& suffixes, const std::string& v) {
+            // The harmonic measurement's order range: the by-order arrays of the updates hold the orders 0
+            // up to its highest.
+            if (pattern == ":HARMonics#:ORDer" && suffixes == std::vector<int>{0})
+                if (auto highest = HighestOrder(v))
+                    m_encoder.setOrderCount(*highest + 1);
+            if (pattern == ":DISPlay:FFT:POINt") {
+                m_fftPoints = FftPointCount(v).value_or(m_fftPoints);
+                recomputeModeCode();
+            }
+        });
+    // An instrument started in the 100000-line FFT mode computes 200000 points.
+    if (m_modeCode == 129)
+        t.dispatch(ParseCommand(":DISPlay:FFT:POINt 200000"));
     AddControlCommands(t, faults);
 }
 

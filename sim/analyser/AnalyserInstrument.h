@@ -34,6 +34,8 @@ std::string FormatRateText(std::uint32_t ms);
 std::optional<std::uint32_t> ParseRateText(std::string_view text);
 // The highest order of a harmonic order range "<lowest>,<highest>"; nullopt when it names none.
 std::optional<std::uint32_t> HighestOrder(std::string_view range);
+// The point count of an FFT point setting: a count ("200000") or a count of thousands ("200K").
+std::optional<std::uint32_t> FftPointCount(std::string_view points);
 // The display mode a keyword names (any case; "Cycle" and "CBC" are one mode); nullopt for another word.
 std::optional<std::uint32_t> DisplayModeValue(std::string_view keyword);
 // The keyword the analysers answer for a display mode, in upper case ("NWAVE"); "NUMERIC" for an unknown
@@ -72,6 +74,7 @@ private:
     CycleRun m_cycle;
     CommandTable m_table;
     std::uint32_t m_modeCode;
+    std::uint32_t m_fftPoints = 20000; // :DISPlay:FFT:POINt
     std::uint32_t m_sequence = 0;
     std::uint32_t m_updates = 0; // updates begun, for the wandering load
 };

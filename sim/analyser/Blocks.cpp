@@ -2,6 +2,7 @@
 
 #include "sim/ByteWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -136,7 +137,7 @@ std::size_t ExWriter::harmonic(std::size_t pos)
 std::size_t ExWriter::fft(std::size_t pos)
 {
     const std::size_t F = d.caps.fftPoints;
-    const std::uint32_t bins = std::min<std::uint32_t>(BlockEncoder::kFftBins, d.caps.fftPoints);
+    const std::uint32_t bins = std::min<std::uint32_t>(BlockEncoder::FftLines(mode), d.caps.fftPoints);
     const std::size_t motorRec = pos + c * kFftElementRecord;
     const std::size_t groupRec = motorRec + kFftMotorRecord;
     std::size_t array = groupRec + g * kFftGroupRecord;
@@ -144,7 +145,7 @@ std::size_t ExWriter::fft(std::size_t pos)
     w.u32(ex::fft_motor, Offset(motorRec));
     w.u32(ex::fft_word, static_cast<std::uint32_t>(g));
     w.u32(ex::fft_groups, Offset(groupRec));
-    const int binsPerOrder = static_cast<int>(SignalModel::kFrequency / BlockEncoder::kFftBinHz);
+    const int binsPerOrder = static_cast<int>(SignalModel::kFrequency / BlockEncoder::FftLineHz(mode));
 
     // Spectrum of per-order values: each order's value sits at its frequency's bin.
     auto spectrum = [&](std::size_t at, const std::vector<double>& byOrder) {
@@ -444,12 +445,18 @@ std::size_t ExWriter::cycle(std::size_t pos)
 void BlockEncoder::setLoad(double load)
 {
     m_model = SignalModel(m_settings.elements, load);
-    m_values = Measurements(m_model, m_settings.groups, m_settings.extraTrace, kOrderCount);
+    m_values = Measurements(m_model, m_settings.groups, m_settings.extraTrace, m_orderCount);
+}
+
+void BlockEncoder::setOrderCount(std::uint32_t count)
+{
+    m_orderCount = std::clamp(count, 1u, std::min(m_settings.caps.orders, m_settings.caps.spectrum));
+    m_values = Measurements(m_model, m_settings.groups, m_settings.extraTrace, m_orderCount);
 }
 
 BlockEncoder::BlockEncoder(BlockSettings settings)
     : m_settings(std::move(settings)), m_model(m_settings.elements),
-      m_values(m_model, m_settings.groups, m_settings.extraTrace, kOrderCount)
+      m_values(m_model, m_settings.groups, m_settings.extraTrace, m_orderCount)
 {
     if (m_settings.channelEnable.empty())
         m_settings.channelEnable.assign(m_settings.elements, 1);

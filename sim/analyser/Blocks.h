@@ -36,8 +36,13 @@ public:
     // Sample points per second: the default 2048 values of a trace are 1024 points, one period of 50 Hz.
     static constexpr std::uint32_t kSampleRate = 51200;
     static constexpr std::uint32_t kOrderCount = 51; // orders 0 to 50
-    static constexpr std::uint32_t kFftBins = 1024;  // valid points of each spectrum
-    static constexpr double kFftBinHz = 5.0;
+    // Valid lines of each spectrum: 10000 in kind 128 (20000 FFT points), 100000 in kind 129 (200000);
+    // line k stands at k x 100000 / lines Hz.
+    static constexpr std::uint32_t FftLines(std::uint32_t modeCode)
+    {
+        return modeCode == 129 ? 100000 : 10000;
+    }
+    static constexpr double FftLineHz(std::uint32_t modeCode) { return 100000.0 / FftLines(modeCode); }
     static constexpr std::uint32_t kCycles = 200;   // valid entries of each cycle array
     static constexpr std::uint32_t kIecOrders = 41; // orders 0 to 40
     static constexpr std::uint32_t kIecInterOrders = 40;
@@ -52,6 +57,10 @@ public:
     layout::Dimensions dimensions() const;
     // Recomputes every value for another load (see SignalModel); the blocks encoded after it carry them.
     void setLoad(double load);
+    // The entries of every by-order array, orders 0 to count - 1 (the highest measured order + 1), at most
+    // the arrays' capacity and at least 1.
+    void setOrderCount(std::uint32_t count);
+    std::uint32_t orderCount() const { return m_orderCount; }
 
     std::vector<std::uint8_t> header(std::uint32_t modeCode) const;
     std::vector<std::uint8_t> samples(std::uint32_t sequence) const;
@@ -63,6 +72,7 @@ public:
 
 private:
     BlockSettings m_settings;
+    std::uint32_t m_orderCount = kOrderCount;
     SignalModel m_model;
     Measurements m_values;
 };

@@ -177,7 +177,7 @@ struct Row {
 // Owned by the handlers that use it (each holds a shared reference), so it lives as long as the table.
 class Settings : public std::enable_shared_from_this<Settings> {
 public:
-    explicit Settings(int elements) : m_elements(elements) {}
+    Settings(int elements, SettingObserver changed) : m_elements(elements), m_changed(std::move(changed)) {}
 
     void add(CommandTable& table, Row row)
     {
@@ -214,6 +214,8 @@ private:
             return; // refused: the instrument keeps the value
         if (row.all.empty()) {
             store(key, suffixes, *v);
+            if (m_changed)
+                m_changed(key, suffixes, *v);
             return;
         }
         for (const std::string& target : row.all)
@@ -335,6 +337,7 @@ private:
     }
 
     int m_elements;
+    SettingObserver m_changed;
     std::map<std::string, std::shared_ptr<Row>> m_rows;
     std::map<std::pair<std::string, std::vector<int>>, std::string> m_values;
 };
@@ -356,9 +359,9 @@ Row List(std::string pattern, Kind kind, int count, std::string initial)
 
 } // namespace
 
-void AddSettingCommands(CommandTable& t, int elements)
+void AddSettingCommands(CommandTable& t, int elements, SettingObserver changed)
 {
-    auto settings = std::make_shared<Settings>(elements);
+    auto settings = std::make_shared<Settings>(elements, std::move(changed));
     Settings& s = *settings;
     auto none = [](const Request&) { return Reply::none(); };
     auto text = [](std::string answer) {

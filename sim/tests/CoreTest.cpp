@@ -234,6 +234,57 @@ TEST(QwSimAnalyser, PointerSlotsStayInsideTheirBlock)
         EXPECT_EQ(U32At(hdr, slotsOfHdr[i]), expected[i]);
 }
 
+// The harmonic record's order count and the length of its by-order arrays follow the highest order of
+// :HARMonics:ORDer, up to the arrays' capacity; a range the instrument refuses changes nothing.
+TEST(QwSimAnalyser, HarmonicArraysHoldTheOrdersUpToTheHighestSet)
+{
+    FaultPlan faults;
+    analyser::AnalyserOptions options;
+    options.blocks.elements = 2;
+    options.blocks.groups = 1;
+    options.blocks.channelEnable.assign(2, 1);
+    analyser::AnalyserInstrument instrument(options, faults);
+    CommandTable& t = instrument.commands();
+    const auto send = [&t](const std::string& text) {
+        std::optional<CommandTable::Match> m = t.dispatch(ParseCommand(text));
+        return m ? m->reply : Reply{};
+    };
+    const struct {
+        const char* command; // empty: the instrument's initial range 1,50
+        std::uint32_t count;
+    } cases[] = {{"", 51},
+                 {":HARMonics:ORDer 0,20", 21},
+                 {":HARMonics:ORDer 1,128", 129},
+                 {":HARMonics:ORDer 1,500", 129},
+                 {":HARMonics:ORDer 1", 129},
+                 {":HARMonics1:ORDer 1,7", 129},
+                 {":HARM:ORD 0,0", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        if (*c.command)
+            send(c.command);
+        const std::vector<std::uint8_t> ex = send(":SYSTem:QWDAta:EX?").block;
+        ASSERT_GT(ex.size(), 16u);
+        const std::size_t harmonic = U32At(ex, 12);
+        for (std::size_t e = 0; e < 2; ++e) {
+            const std::size_t rec = harmonic + 256 * e;
+            EXPECT_EQ(U32At(ex, rec + 160), c.count) << "element " << e + 1;
+            // u (slot 7) and i (slot 8): order 1 carries the fundamental, every entry beyond the count is 0.
+            const std::size_t u = U32At(ex, rec + 168 + 4 * 7);
+            if (c.count > 1) {
+                float fundamental;
+                std::memcpy(&fundamental, &ex[u + 4], 4);
+                EXPECT_GT(fundamental, 100.0f);
+            }
+            for (std::size_t k = c.count; k < 129; ++k) {
+                float beyond;
+                std::memcpy(&beyond, &ex[u + 4 * k], 4);
+                ASSERT_EQ(beyond, 0.0f) << "order " << k;
+            }
+        }
+    }
+}
+
 // The cycle-by-cycle run as the instrument's commands drive it: each case arms a fault (or none), runs 30
 // cycles and reads the state it ends in and the counts and statuses of the update's element records.
 TEST(QwSimAnalyser, CycleRunEndsAsItsFaultSays)

@@ -185,6 +185,13 @@ TEST(QwSimProgram, SettingsReadBackAndDriveTheMeasurementMode)
         ASSERT_TRUE(link.command(":DISP:MODE fft"));
         ASSERT_TRUE(link.command(":RATE 200ms"));
         EXPECT_EQ(link.query(":DISP:MODE?"), "FFT");
+        // The FFT updates' kind follows the point count: 10000 lines of 20000 points, 100000 of 200000.
+        EXPECT_EQ(U32At(QueryBlock(link, ":SYST:QWDA:HDR?"), 24), 128u);
+        ASSERT_TRUE(link.command(":DISPlay:FFT:POINt 200K"));
+        EXPECT_EQ(U32At(QueryBlock(link, ":SYST:QWDA:HDR?"), 24), 129u);
+        ASSERT_TRUE(link.command(":DISPlay:FFT:POINt 20000"));
+        EXPECT_EQ(U32At(QueryBlock(link, ":SYST:QWDA:HDR?"), 24), 128u);
+        ASSERT_TRUE(link.command(":DISPlay:FFT:POINt 200000"));
         EXPECT_EQ(U32At(QueryBlock(link, ":SYST:QWDA:HDR?"), 24), 129u);
         ASSERT_TRUE(link.command(":DISP:MODE Bogus"));
         EXPECT_EQ(link.query(":DISP:MODE?"), "FFT");

@@ -82,7 +82,7 @@ protected:
     void checkSamples();
     void checkNormalPowerGroups(bool integration);
     void checkHarmonic();
-    void checkFft();
+    void checkFft(std::uint32_t mode);
     void checkIec();
     void checkFlicker();
     void checkCycle();
@@ -237,12 +237,12 @@ void SimBlocks::checkHarmonic()
     EXPECT_EQ(r.get(qwdataex::hrm_sqllambda_validate), 1u);
 }
 
-void SimBlocks::checkFft()
+void SimBlocks::checkFft(std::uint32_t mode)
 {
     const QW_DATA_EX& r = ex->record();
-    const uint32_t bins = sim::analyser::BlockEncoder::kFftBins;
-    const int perOrder =
-        static_cast<int>(sim::analyser::SignalModel::kFrequency / sim::analyser::BlockEncoder::kFftBinHz);
+    // 10000 lines of 10 Hz in kind 128, 100000 of 1 Hz in kind 129: the 50 Hz order sits at line 5 or 50.
+    const uint32_t bins = mode == 129 ? 100000 : 10000;
+    const int perOrder = mode == 129 ? 50 : 5;
     EXPECT_EQ(r.get(qwdataex::fft_group_count), groups); // the simulator's FFT word
     for (uint32_t e = 0; e < GetParam().elements; ++e) {
         const sim::analyser::ElementValues& v = values().element(e);
@@ -390,7 +390,7 @@ TEST_P(SimBlocks, EveryModeDecodesToTheSimulatedValues)
             checkHarmonic();
         } else if (mode == 128 || mode == 129) {
             checkNormalPowerGroups(true);
-            checkFft();
+            checkFft(mode);
         } else if (mode == 130) {
             checkNormalPowerGroups(false);
             checkHarmonic();

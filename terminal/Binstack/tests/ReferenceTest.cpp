@@ -1,8 +1,8 @@
 // The histogram display against the simulator's own blocks: the header and extended blocks of a simulated
-// four-element QW760 go over the real stack into a shown display whose trace 1 (U of element 2) asks for
-// the orders 3 .. 128, beyond the 51 entries the update holds. Its bars and its list of the ten largest
-// orders are checked against the decoded record's voltage array itself, sorted here with a stable sort by
-// value, largest first.
+// four-element QW760 go over the real stack into a shown display whose trace 1 shows U of element 2. Its
+// bars, its list of the ten largest orders and its two cursor read-outs are checked against what
+// histogram_reference.py works out with numpy from the same instrument's bytes, read on a link of its own:
+// for an order range within the update's entries, one reaching beyond them and one over all of them.
 #include "app/scpi/QW760SCPIComm.h"
 #include "app/shell/services/DisplayConfiger.h"
 #include "base/records/QwInfo.h"
@@ -21,7 +21,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <map>
 #include <numeric>
 #include <string>
@@ -55,74 +57,124 @@ public:
 
 constexpr const char* kAddress = "127.0.3.193";
 
+// The reference's lines, by their first word.
+std::map<std::string, std::string> RunReference(int port, int start, int end, int cursorA, int cursorB,
+                                                const std::string& range)
+{
+    const std::string command = std::string("/usr/bin/python3 ") + ORVIX_HISTOGRAM_REFERENCE + " " +
+                                kAddress + " " + std::to_string(port) + " 2 " + std::to_string(start) + " " +
+                                std::to_string(end) + " " + std::to_string(cursorA) + " " +
+                                std::to_string(cursorB) + " " + range;
+    std::map<std::string, std::string> lines;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return lines;
+    char buffer[1 << 16];
+    while (std::fgets(buffer, sizeof buffer, pipe)) {
+        std::string line(buffer);
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        const std::size_t blank = line.find(' ');
+        if (blank != std::string::npos)
+            lines[line.substr(0, blank)] = line.substr(blank + 1);
+    }
+    ::pclose(pipe);
+    return lines;
+}
+
+std::vector<double> Numbers(const std::string& text)
+{
+    std::vector<double> out;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        out.push_back(std::strtod(word.c_str(), nullptr));
+    return out;
+}
+
 } // namespace
 
-TEST(HistogramReference, BarsAndTopTenEqualTheUpdatesOwnArrayBeyondItsEntries)
+TEST(HistogramReference, BarsTopTenAndCursorsEqualANumpyReference)
 {
     support::SimProcess sim({"--address", kAddress, "--elements", "4"});
     ASSERT_TRUE(sim.started());
-    SCPI_COMM::QwDataHdrBlock header(4, 2);
-    SCPI_COMM::QwDataExBlock extended({}, 4, 2);
-    {
-        SCPI_COMM::QW760SCPIComm comm(L"127.0.3.193", 4);
-        ASSERT_EQ(comm.Connect(MakeTcpParamBlock(kAddress, sim.port()), 0), 0);
-        ASSERT_EQ(comm.GetDataHdrBlock(header), 0);
-        ASSERT_EQ(comm.GetDataExBlock(extended, header.record().get(qwdatahdr::current_meas_mode)), 0);
-    }
-    const QW_DATA_EX& ex = extended.record();
-    const std::uint32_t entries = ex.get(qwdataex::order_count, 1).value_or(0);
-    ASSERT_GT(entries, 10u);
-    ASSERT_LT(entries, 129u) << "the update holds fewer orders than the display asks for";
-    const auto array = ex.get(qwdataex::harmonic_array(QwHarmonicArray::u), 1);
+    const struct Case {
+        const char* range; // the instrument's harmonic order range; empty: its initial 1,50
+        int start, end;    // the display's
+        std::uint32_t entries;
+    } cases[] = {{"", 0, 20, 51}, {"1,30", 3, 128, 31}, {"0,128", 3, 128, 129}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("range ") + c.range + ", orders " + std::to_string(c.start) + " .. " +
+                     std::to_string(c.end));
+        // The reference sets the instrument's range and reads its update first; the display's update follows.
+        const int cursorA = c.start + 2, cursorB = c.start + 3;
+        std::map<std::string, std::string> reference =
+            RunReference(sim.port(), c.start, c.end, cursorA, cursorB, c.range);
+        ASSERT_EQ(reference["entries"], std::to_string(c.entries)) << "the reference did not run";
+        SCPI_COMM::QwDataHdrBlock header(4, 2);
+        SCPI_COMM::QwDataExBlock extended({}, 4, 2);
+        {
+            SCPI_COMM::QW760SCPIComm comm(L"127.0.3.193", 4);
+            ASSERT_EQ(comm.Connect(MakeTcpParamBlock(kAddress, sim.port()), 0), 0);
+            ASSERT_EQ(comm.GetDataHdrBlock(header), 0);
+            ASSERT_EQ(comm.GetDataExBlock(extended, header.record().get(qwdatahdr::current_meas_mode)), 0);
+        }
+        const std::vector<double> bars = Numbers(reference["bars"]);
 
-    QWidget window;
-    window.resize(800, 600);
-    QwInfo record = *QwInfo::Create(4, 2);
-    record.set(qwinfo::client_width, 800u);
-    record.set(qwinfo::client_height, 600u);
-    record.set(qwinfo::main_wnd_handle, terminal::HostWindowNumber(&window));
-    MemoryStore current, defaults;
-    current.values = {{"startorder", "3"}, {"endorder", "128"}};
-    DisplayHostTable host;
-    host.currentSettings = &current;
-    host.defaultSettings = &defaults;
-    CHistogramSubDisplayImpl display(8, &host, &record);
-    ASSERT_EQ(display.Show(&record), 0);
-    CHistogramDlg* dlg = display.Dialog();
-    ASSERT_TRUE(dlg->Settings().SetItemElement(0, 1));
-    dlg->Settings().Trace(0).list = 1;
-    dlg->OnSettingChanged(CHistogramDlg::kList, 0);
-    QCoreApplication::processEvents(); // the list's own redraw, before any frame
-    int redrawn = 0;
-    dlg->SetRedrawObserver([&redrawn] { ++redrawn; });
-    ASSERT_EQ(display.OnData(&header.record(), nullptr, &ex), 0);
-    QElapsedTimer clock;
-    clock.start();
-    while (redrawn == 0 && clock.elapsed() < 10000) {
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    ASSERT_EQ(redrawn, 1);
+        QWidget window;
+        window.resize(800, 600);
+        QwInfo record = *QwInfo::Create(4, 2);
+        record.set(qwinfo::client_width, 800u);
+        record.set(qwinfo::client_height, 600u);
+        record.set(qwinfo::main_wnd_handle, terminal::HostWindowNumber(&window));
+        MemoryStore current, defaults;
+        current.values = {{"startorder", std::to_string(c.start)}, {"endorder", std::to_string(c.end)}};
+        DisplayHostTable host;
+        host.currentSettings = &current;
+        host.defaultSettings = &defaults;
+        CHistogramSubDisplayImpl display(8, &host, &record);
+        ASSERT_EQ(display.Show(&record), 0);
+        CHistogramDlg* dlg = display.Dialog();
+        ASSERT_TRUE(dlg->Settings().SetItemElement(0, 1));
+        dlg->Settings().Trace(0).list = 1;
+        dlg->OnSettingChanged(CHistogramDlg::kList, 0);
+        ASSERT_TRUE(dlg->Settings().SetShowCursor(true));
+        ASSERT_TRUE(dlg->Settings().SetBarCursor1(cursorA));
+        ASSERT_TRUE(dlg->Settings().SetBarCursor2(cursorB));
+        dlg->OnSettingChanged(CHistogramDlg::kShowCursor, 0);
+        QCoreApplication::processEvents(); // the list's own redraw, before any frame
+        int redrawn = 0;
+        dlg->SetRedrawObserver([&redrawn] { ++redrawn; });
+        ASSERT_EQ(display.OnData(&header.record(), nullptr, &extended.record()), 0);
+        QElapsedTimer clock;
+        clock.start();
+        while (redrawn == 0 && clock.elapsed() < 10000) {
+            QEventLoop loop;
+            QTimer::singleShot(5, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        ASSERT_EQ(redrawn, 1);
 
-    // Bars: the orders 3 .. entries - 1, each the array's value.
-    const glgraph::CWaveSingleGraphGL* trace = dlg->Graph(0)->Trace();
-    ASSERT_EQ(trace->SampleCount(), entries - 3);
-    for (std::uint32_t k = 3; k < entries; ++k)
-        EXPECT_EQ(trace->Samples()[k - 3], static_cast<double>(array.value(k))) << "order " << k;
-    EXPECT_EQ(dlg->Graph(0)->GetXMax(), entries - 1);
-    EXPECT_EQ(dlg->Graph(0)->GetXMin(), 3);
+        glgraph::CWaveGraphGL* graph = dlg->Graph(0);
+        const glgraph::CWaveSingleGraphGL* trace = graph->Trace();
+        ASSERT_EQ(trace->SampleCount(), bars.size());
+        for (std::size_t k = 0; k < bars.size(); ++k)
+            EXPECT_EQ(trace->Samples()[k], bars[k]) << "order " << c.start + static_cast<int>(k);
+        EXPECT_EQ(graph->GetXMin(), c.start);
+        EXPECT_EQ(graph->GetXMax(), std::min<int>(c.end, static_cast<int>(c.entries) - 1));
 
-    // The list: orders by value, largest first, ties in order.
-    std::vector<std::uint32_t> orders(entries - 3);
-    std::iota(orders.begin(), orders.end(), 3u);
-    std::stable_sort(orders.begin(), orders.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return array.value(a) > array.value(b); });
-    const CHarmNumChart* chart = dlg->Chart(0);
-    ASSERT_NE(chart, nullptr);
-    ASSERT_EQ(chart->Values().size(), 10u);
-    for (std::size_t k = 0; k < 10; ++k) {
-        EXPECT_EQ(chart->Values()[k].order, static_cast<std::int32_t>(orders[k])) << "place " << k;
-        EXPECT_EQ(chart->Values()[k].value, static_cast<double>(array.value(orders[k])));
+        std::istringstream top(reference["top"]);
+        const CHarmNumChart* chart = dlg->Chart(0);
+        ASSERT_NE(chart, nullptr);
+        ASSERT_EQ(chart->Values().size(), 10u);
+        for (std::size_t k = 0; k < 10; ++k) {
+            std::string entry;
+            ASSERT_TRUE(top >> entry);
+            const std::size_t colon = entry.find(':');
+            EXPECT_EQ(chart->Values()[k].order, std::atoi(entry.substr(0, colon).c_str())) << "place " << k;
+            EXPECT_EQ(chart->Values()[k].value, std::strtod(entry.c_str() + colon + 1, nullptr))
+                << "place " << k;
+        }
+        EXPECT_EQ(graph->CursorText(cursorA), reference["cursorA"]);
+        EXPECT_EQ(graph->CursorText(cursorB), reference["cursorB"]);
     }
 }

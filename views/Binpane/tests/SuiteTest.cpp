@@ -118,8 +118,8 @@ TEST(HistogramViewInSuite, OpensFromTheTreeDrawsTheBarsAndASecondGraph)
         },
         60s))
         << "the histogram view did not open";
-    // The 结束 list on its last order, 128, beyond the 51 entries the update holds, then 开始: trace 1's
-    // bars over the orders 0 .. 50.
+    // The 结束 list on its last order, 128, then 开始: the view sets the instrument's order range 0 .. 128
+    // and trace 1's bars cover the ribbon range.
     Click(x, 180, 65);
     Tool(x, {"xdotool", "key", "--delay", "300", "End", "Return"});
     Click(x, 30, 50); // 开始 on the view's ribbon tab
