@@ -1,0 +1,517 @@
+// The report object: the IReport operations over the document engine, the exports of the library.
+#include "compat/office/WordDocument.h"
+#include "compat/package/FolderPacker.h"
+#include "compat/winmsg/WinMsg.h"
+#include "report/word_report/Docwright.h"
+
+#include <pugixml.hpp>
+
+#include <fstream>
+#include <iterator>
+#include <list>
+#include <memory>
+#include <vector>
+
+namespace report {
+
+struct ReportTable {
+    compat::office::WordDocument::TableId id = 0;
+};
+
+namespace {
+
+using compat::office::FromUtf8;
+using compat::office::SaveFormat;
+using compat::office::Status;
+using compat::office::StoryView;
+using compat::office::ToUtf8;
+using compat::office::WordDocument;
+
+const wchar_t* const kCaption = L"提示";
+const char* const kNotBuilt = "This operation is not available in this version of the report library.";
+
+bool ReadAll(const std::wstring& path, std::vector<std::uint8_t>& bytes, std::string& why)
+{
+    std::ifstream in(ToUtf8(path), std::ios::binary);
+    if (!in) {
+        why = "The picture file " + ToUtf8(path) + " cannot be opened.";
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+class Reports final : public IReport {
+public:
+    explicit Reports(std::unique_ptr<WordDocument> doc) : m_doc(std::move(doc)) {}
+
+    // ---- 0 ----
+    void Release() override { delete this; }
+
+    // ---- 1, 2 ----
+    bool FillTablesFromDbWithLogin(const std::wstring&, const std::wstring&, const std::wstring&,
+                                   const std::wstring&, const std::wstring&) override
+    {
+        return Refuse(Status::Fail(kNotBuilt));
+    }
+    bool FillTablesFromDb(const std::wstring&, const std::wstring&, const std::wstring&) override
+    {
+        return Refuse(Status::Fail(kNotBuilt));
+    }
+
+    // ---- 3 ----
+    void FillBookmarksFromMarkup(const std::wstring& markup) override
+    {
+        Clear();
+        pugi::xml_document xml;
+        std::string text = ToUtf8(markup);
+        // Markup that is not well-formed is read as far as it goes.
+        xml.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_fragment);
+        pugi::xml_node root;
+        for (pugi::xml_node n = xml.first_child(); n; n = n.next_sibling())
+            if (n.type() == pugi::node_element) {
+                root = n;
+                break;
+            }
+        for (pugi::xml_node fill = root.first_child(); fill; fill = fill.next_sibling()) {
+            if (fill.type() != pugi::node_element)
+                continue;
+            std::string tag = fill.name();
+            if (tag != "col" && tag != "row")
+                continue;
+            std::wstring name;
+            for (pugi::xml_attribute a = fill.first_attribute(); a; a = a.next_attribute())
+                if (std::string(a.name()) == "bk")
+                    name += FromUtf8(a.value());
+            std::vector<std::wstring> values;
+            for (pugi::xml_node v = fill.first_child(); v; v = v.next_sibling())
+                if (v.type() == pugi::node_element)
+                    values.push_back(FromUtf8(v.text().get()));
+            if (tag == "col")
+                FillColumnAtBookmark(name, values.data(), static_cast<std::int32_t>(values.size()));
+            else
+                FillRowAtBookmark(name, values.data(), static_cast<std::int32_t>(values.size()));
+        }
+    }
+
+    // ---- 4-8 ----
+    void SaveAsDocument(const std::wstring& path) override { Save(path, SaveFormat::Document); }
+    void SaveAsTemplate(const std::wstring& path) override { Save(path, SaveFormat::Template); }
+    void SaveAsHtml(const std::wstring& path) override { Save(path, SaveFormat::Html); }
+    void SaveAsRtf(const std::wstring& path) override { Save(path, SaveFormat::Rtf); }
+    void SaveAsText(const std::wstring& path) override { Save(path, SaveFormat::Text); }
+
+    // ---- 9, 10 ----
+    WordDocument* GetDocument() override { return m_doc.get(); }
+
+    bool ShowWord() override
+    {
+        Clear();
+        if (!m_doc) {
+            compat::winmsg::MessageBox(nullptr, L"请先生成报表", kCaption, compat::winmsg::MB_OK);
+            return false;
+        }
+        // Each showing gets a folder of its own, so a viewer still holding an earlier copy keeps it.
+        std::string folder = compat::package::MakeUniqueTempFolder("docwright-show");
+        if (folder.empty())
+            return Refuse(Status::Fail("No folder can be made for the copy to show."));
+        std::string path = folder + "/report.docx";
+        if (Status st = m_doc->SaveAs(path, SaveFormat::Document); !st)
+            return Refuse(st);
+        if (!compat::winmsg::OpenDocument(FromUtf8(path)))
+            return Refuse(Status::Fail("The desktop cannot open " + path + "."));
+        return true;
+    }
+
+    // ---- 11-23 ----
+    void SetFontSize(float size) override
+    {
+        Box(SizeOk(size) ? (m_doc->SetFontSize(size), Status{}) : OutOfRange());
+    }
+    void SetFontColor(std::uint32_t colour) override { m_doc->SetFontColor(colour); }
+    void SetFontBold(bool bold) override { m_doc->SetFontBold(bold); }
+    void SetFontName(const std::wstring& name) override { m_doc->SetFontName(ToUtf8(name)); }
+    void TypeParagraphs(std::int32_t count) override
+    {
+        // The count is a 16-bit value: 65537 is 1.
+        Paragraphs(static_cast<std::int16_t>(static_cast<std::uint16_t>(count & 0xFFFF)));
+    }
+    void InsertPageBreak() override { Box(m_doc->InsertPageBreak()); }
+    void SetHeaderText(const std::wstring& text, float size) override
+    {
+        HeaderFooterText(StoryView::Header, text, size);
+    }
+    void SetFooterText(const std::wstring& text, float size) override
+    {
+        HeaderFooterText(StoryView::Footer, text, size);
+    }
+    void InsertPageNumbers(bool numberOnFirstPage) override { Box(m_doc->AddPageNumbers(numberOnFirstPage)); }
+    void ResetFont() override { m_doc->ResetFont(); }
+    void WriteParagraph(const std::wstring& text, std::int32_t alignment) override
+    {
+        Status st = m_doc->SetParagraphAlignment(alignment);
+        if (st)
+            st = m_doc->TypeText(ToUtf8(text));
+        if (st)
+            st = m_doc->TypeParagraph();
+        Box(st);
+    }
+    void NewParagraphs(std::int32_t count) override { Paragraphs(count); }
+    bool MoveToEnd() override { return Pass(m_doc->EndKey()); }
+
+    // ---- tables ----
+    ReportTable* AddTable(std::int32_t rows, std::int32_t columns, std::int32_t behaviour) override
+    {
+        WordDocument::TableId id = 0;
+        if (!Pass(m_doc->AddTable(rows, columns, behaviour, &id)))
+            return nullptr;
+        m_tables.push_back(ReportTable{id});
+        return &m_tables.back();
+    }
+    bool SetTableAlignment(ReportTable* table, std::int32_t alignment) override
+    {
+        return Pass(table ? m_doc->SetTableAlignment(table->id, alignment) : NoTable());
+    }
+    void AddTableRow(ReportTable* table) override { Box(table ? m_doc->AddTableRow(table->id) : NoTable()); }
+    void DrawCellDiagonal(ReportTable* table, std::int32_t row, std::int32_t column) override
+    {
+        Box(table ? m_doc->SetCellDiagonal(table->id, row, column) : NoTable());
+    }
+    bool SetTableRowHeight(ReportTable* table, float height) override
+    {
+        return Pass(table ? m_doc->SetTableHeight(table->id, height) : NoTable());
+    }
+    void SetTableRowColor(ReportTable* table, std::int32_t row, std::uint32_t colour) override
+    {
+        if (!table)
+            return Box(NoTable());
+        // The column count is read again before every cell: exactly the table's columns are shaded.
+        for (int i = 1; i <= m_doc->ColumnCount(table->id); ++i)
+            if (Status st = m_doc->SetCellShading(table->id, row, i, colour); !st)
+                return Box(st);
+    }
+    void SetTableColumnColor(ReportTable* table, std::int32_t column, std::uint32_t colour) override
+    {
+        if (!table)
+            return Box(NoTable());
+        for (int i = 1; i <= m_doc->RowCount(table->id); ++i)
+            if (Status st = m_doc->SetCellShading(table->id, i, column, colour); !st)
+                return Box(st);
+    }
+    bool SetTableColumnWidth(ReportTable* table, std::int32_t column, float width) override
+    {
+        return Pass(table ? m_doc->SetColumnWidth(table->id, column, width) : NoTable());
+    }
+    void MergeCellsInRow(ReportTable* table, std::int32_t row, std::int32_t first, std::int32_t last) override
+    {
+        Box(table ? m_doc->MergeCellsInRow(table->id, row, first, last) : NoTable());
+    }
+    void MergeCellsInColumn(ReportTable* table, std::int32_t column, std::int32_t first,
+                            std::int32_t last) override
+    {
+        Box(table ? m_doc->MergeCellsInColumn(table->id, column, first, last) : NoTable());
+    }
+    void SplitCell(ReportTable* table, std::int32_t row, std::int32_t column, std::int32_t rows,
+                   std::int32_t columns) override
+    {
+        Box(table ? m_doc->SplitCell(table->id, row, column, rows, columns) : NoTable());
+    }
+    void SetCellText(ReportTable* table, std::int32_t row, std::int32_t column, const std::wstring& text,
+                     bool moveToEnd, bool bold) override
+    {
+        if (!table)
+            return Box(NoTable());
+        Status st = m_doc->SelectCell(table->id, row, column);
+        if (!st)
+            return Box(st);
+        m_doc->SetFontSize(11.0);
+        m_doc->SetFontBold(bold);
+        st = m_doc->TypeText(ToUtf8(text));
+        if (st)
+            st = m_doc->SetCellVerticalCentre(table->id, row, column);
+        if (st)
+            st = m_doc->SetParagraphAlignment(1);
+        if (st && moveToEnd)
+            st = m_doc->EndKey();
+        Box(st);
+    }
+    void SetCellColor(ReportTable* table, std::int32_t row, std::int32_t column,
+                      std::uint32_t colour) override
+    {
+        if (!table)
+            return Box(NoTable());
+        Status st = m_doc->SelectCell(table->id, row, column);
+        if (st)
+            st = m_doc->SetSelectionShading(colour);
+        Box(st);
+    }
+
+    // ---- bookmarks ----
+    void SetBookmarkText(const std::wstring& bookmark, const std::wstring& text,
+                         std::uint32_t colour) override
+    {
+        Box(m_doc->SetBookmarkText(ToUtf8(bookmark), ToUtf8(text), colour));
+    }
+    void FillColumnFromCell(ReportTable* table, std::int32_t row, std::int32_t column,
+                            const std::wstring* texts, std::uint32_t colour, std::int32_t count) override
+    {
+        FillFromCell(table, row, column, texts, colour, count, true);
+    }
+    void FillColumnAtBookmark(std::wstring bookmark, const std::wstring* texts, std::int32_t count) override
+    {
+        FillAtBookmark(bookmark, texts, count, true);
+    }
+    void FillRowFromCell(ReportTable* table, std::int32_t row, std::int32_t column, const std::wstring* texts,
+                         std::uint32_t colour, std::int32_t count) override
+    {
+        FillFromCell(table, row, column, texts, colour, count, false);
+    }
+    void FillRowAtBookmark(std::wstring bookmark, const std::wstring* texts, std::int32_t count) override
+    {
+        FillAtBookmark(bookmark, texts, count, false);
+    }
+    bool FillCellBlock(ReportTable* table, std::int32_t row, std::int32_t column, std::int32_t rows,
+                       std::int32_t columns, const std::wstring* texts) override
+    {
+        if (!table)
+            return Pass(NoTable());
+        if (Status st = m_doc->SelectCell(table->id, row, column); !st)
+            return Pass(st);
+        if (rows <= 0 || columns <= 0 || !texts)
+            return Pass({});
+        // Each text goes straight to its cell of the block, replacing what it held: stepping the cursor
+        // over cells typed with texts of different lengths lands the next row in the wrong column.
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < columns; ++c) {
+                const std::wstring& text =
+                    texts[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
+                          static_cast<std::size_t>(c)];
+                Status st = m_doc->SelectCell(table->id, row + r, column + c);
+                if (st)
+                    st = m_doc->TypeText(ToUtf8(text));
+                if (!st)
+                    return Pass(st);
+            }
+        return true;
+    }
+
+    // ---- pictures ----
+    bool InsertPictureAtBookmark(const std::wstring& bookmark, const std::wstring& path) override
+    {
+        Clear();
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        if (!m_doc->HasBookmark(ToUtf8(bookmark)))
+            return Refuse(Status::Fail("The requested member of the collection does not exist."));
+        m_doc->EndKey();
+        if (!ReadAll(path, bytes, why))
+            return Box(Status::Fail(why)), false;
+        Status st = m_doc->InsertInlinePicture(bytes, ToUtf8(bookmark));
+        m_doc->EndKey();
+        return Box(st), static_cast<bool>(st);
+    }
+    bool InsertImageData(const std::uint8_t* bytes, std::uint32_t size, const ReportRect& rect) override
+    {
+        Clear();
+        if (!bytes && size > 0)
+            return Refuse(Status::Fail("No picture bytes were given."));
+        // The bytes go into the document directly; no file is written on the way.
+        std::vector<std::uint8_t> data(bytes, bytes + size);
+        Status st = m_doc->InsertFloatingPicture(data, {rect.left, rect.top, rect.right, rect.bottom});
+        return Box(st), static_cast<bool>(st);
+    }
+    void InsertPictureAt(const std::wstring& path, const ReportRect& rect) override
+    {
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        if (!ReadAll(path, bytes, why))
+            return Box(Status::Fail(why));
+        Box(m_doc->InsertFloatingPicture(bytes, {rect.left, rect.top, rect.right, rect.bottom}));
+    }
+    bool InsertPicture(const std::wstring& path) override
+    {
+        Clear();
+        m_doc->EndKey();
+        std::vector<std::uint8_t> bytes;
+        std::string why;
+        if (!ReadAll(path, bytes, why))
+            return Box(Status::Fail(why)), false;
+        Status st = m_doc->InsertInlinePicture(bytes);
+        if (st)
+            st = m_doc->MoveRight(1);
+        return Box(st), static_cast<bool>(st);
+    }
+
+    // ---- 47-61 ----
+#define DOCWRIGHT_CHART(name)                                                                                \
+    bool name(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,           \
+              const std::wstring&) override                                                                  \
+    {                                                                                                        \
+        return Refuse(Status::Fail(kNotBuilt));                                                              \
+    }
+    DOCWRIGHT_CHART(InsertColumnChart)
+    DOCWRIGHT_CHART(InsertLineChart)
+    DOCWRIGHT_CHART(InsertPieChart)
+    DOCWRIGHT_CHART(InsertRadarChart)
+    DOCWRIGHT_CHART(InsertBarChart)
+    DOCWRIGHT_CHART(InsertScatterChart)
+    DOCWRIGHT_CHART(InsertConeChart)
+    DOCWRIGHT_CHART(Insert3DColumnChart)
+    DOCWRIGHT_CHART(Insert3DLineChart)
+    DOCWRIGHT_CHART(Insert3DPieChart)
+    DOCWRIGHT_CHART(Insert3DAreaChart)
+    DOCWRIGHT_CHART(InsertAreaChart)
+    DOCWRIGHT_CHART(InsertDoughnutChart)
+    DOCWRIGHT_CHART(InsertSurfaceChart)
+    DOCWRIGHT_CHART(InsertSurfaceTopViewChart)
+#undef DOCWRIGHT_CHART
+
+    std::wstring ErrorText() const override
+    {
+        return m_error;
+    }
+
+private:
+    ~Reports() = default;
+
+    static bool SizeOk(float size)
+    {
+        return size >= 1.0f && size <= 1638.0f;
+    }
+    static Status OutOfRange()
+    {
+        return Status::Fail("The value is out of range.");
+    }
+    static Status NoTable()
+    {
+        return Status::Fail("The object is not a table of this document.");
+    }
+
+    void Clear()
+    {
+        m_error.clear();
+    }
+
+    // A failure the slot shows to the user.
+    void Box(const Status& st)
+    {
+        m_error = st ? std::wstring() : FromUtf8(st.error);
+        if (!st)
+            compat::winmsg::MessageBox(nullptr, m_error, kCaption,
+                                       compat::winmsg::MB_OK | compat::winmsg::MB_ICONWARNING);
+    }
+    // A failure the slot gives back to its caller.
+    bool Pass(const Status& st)
+    {
+        m_error = st ? std::wstring() : FromUtf8(st.error);
+        return st.ok;
+    }
+    bool Refuse(const Status& st)
+    {
+        return Pass(st);
+    }
+
+    void Save(const std::wstring& path, SaveFormat format)
+    {
+        Box(m_doc->SaveAs(ToUtf8(path), format));
+    }
+
+    void Paragraphs(int count)
+    {
+        Status st;
+        for (int i = 0; i < count && st; ++i)
+            st = m_doc->TypeParagraph();
+        Box(st);
+    }
+
+    void HeaderFooterText(StoryView view, const std::wstring& text, float size)
+    {
+        Status st = m_doc->SeekView(view);
+        if (!st)
+            return Box(st);
+        double kept = m_doc->FontSize();
+        if (SizeOk(size))
+            m_doc->SetFontSize(size);
+        else
+            st = OutOfRange();
+        if (st)
+            st = m_doc->TypeText(ToUtf8(text));
+        m_doc->SetFontSize(kept);
+        Status back = m_doc->SeekView(StoryView::Main);
+        Box(st ? back : st);
+    }
+
+    void FillFromCell(ReportTable* table, int row, int column, const std::wstring* texts,
+                      std::uint32_t colour, int count, bool down)
+    {
+        if (!table)
+            return Box(NoTable());
+        Status st = m_doc->SelectCell(table->id, row, column);
+        if (st)
+            st = m_doc->SetCellFontColor(table->id, row, column, colour);
+        for (int i = 0; st && texts && i < count; ++i) {
+            st = m_doc->TypeText(ToUtf8(texts[i]));
+            if (st)
+                st = down ? m_doc->MoveDown(1) : m_doc->MoveRight(1);
+        }
+        if (st)
+            st = m_doc->EndKey();
+        Box(st);
+    }
+
+    void FillAtBookmark(const std::wstring& bookmark, const std::wstring* texts, int count, bool down)
+    {
+        Status st = m_doc->GoToBookmark(ToUtf8(bookmark));
+        for (int i = 0; st && texts && i < count; ++i) {
+            st = m_doc->TypeText(ToUtf8(texts[i]));
+            if (st)
+                st = down ? m_doc->MoveDown(1) : m_doc->MoveRight(1);
+        }
+        Box(st);
+    }
+
+    std::unique_ptr<WordDocument> m_doc;
+    // Handles stay where they are while more are added: a list, released with the object.
+    std::list<ReportTable> m_tables;
+    std::wstring m_error;
+};
+
+} // namespace
+
+} // namespace report
+
+bool TestInstallWord()
+{
+    return true;
+}
+
+report::IReport* CreateReportObj(std::wstring templatePath)
+{
+    compat::office::Status st;
+    auto doc = templatePath.empty()
+                   ? compat::office::WordDocument::CreateBlank(&st)
+                   : compat::office::WordDocument::Open(compat::office::ToUtf8(templatePath), &st);
+    if (!doc) {
+        compat::winmsg::MessageBox(nullptr, compat::office::FromUtf8(st.error), L"提示",
+                                   compat::winmsg::MB_OK | compat::winmsg::MB_ICONWARNING);
+        return nullptr;
+    }
+    return new report::Reports(std::move(doc));
+}
+
+report::IReport* CreateReportDoc(const compat::office::WordDocument* document)
+{
+    if (!document)
+        return nullptr;
+    compat::office::Status st;
+    auto copy = document->Clone(&st);
+    if (!copy)
+        return nullptr;
+    return new report::Reports(std::move(copy));
+}
+
+void DestroyReportObj(report::IReport* report)
+{
+    if (report)
+        report->Release();
+}

@@ -1,0 +1,223 @@
+// OfficeDemo doc <template> <out> [picture]
+// Writes a report from a shell through Docwright's slots: the cover bookmark "reportTitle" filled, a title
+// paragraph, runs in several looks, a table with merged, split and shaded cells and a diagonal, a column fill
+// at the bookmark "values" when the template has it, a PNG picture (the given file, or one the demo draws),
+// a header, and page numbers without the first page. Saved by the extension of <out>: .rtf, .html/.htm,
+// .txt, .dotx, anything else .docx. The exit status is 0 only when every step was done; each failure is
+// printed.
+#include "compat/winmsg/WinMsg.h"
+#include "report/word_report/Docwright.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+int g_failures = 0;
+
+std::wstring Wide(const std::string& s)
+{
+    std::wstring out;
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        out += static_cast<wchar_t>(cp);
+        i += len;
+    }
+    return out;
+}
+
+std::string Narrow(const std::wstring& w)
+{
+    std::string out;
+    for (wchar_t wc : w) {
+        auto c = static_cast<std::uint32_t>(wc);
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+void Chunk(std::vector<unsigned char>& png, const char* type, const std::vector<unsigned char>& data)
+{
+    auto be32 = [&](std::uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8)
+            png.push_back(static_cast<unsigned char>(v >> s));
+    };
+    be32(static_cast<std::uint32_t>(data.size()));
+    std::size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), data.begin(), data.end());
+    be32(static_cast<std::uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+// A 160 x 60 PNG: a blue bar over a grey ground.
+std::vector<unsigned char> DrawPng()
+{
+    const std::uint32_t w = 160;
+    const std::uint32_t h = 60;
+    std::vector<unsigned char> raw;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        raw.push_back(0);
+        for (std::uint32_t x = 0; x < w; ++x) {
+            bool bar = y > 20 && y < 40 && x > 10 && x < 10 + (y - 20) * 7;
+            raw.push_back(bar ? 0x20 : 0xD0);
+            raw.push_back(bar ? 0x60 : 0xD0);
+            raw.push_back(bar ? 0xC0 : 0xD0);
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> z(size);
+    compress(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
+    z.resize(size);
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<unsigned char> ihdr = {
+        0, 0, 0, static_cast<unsigned char>(w), 0, 0, 0, static_cast<unsigned char>(h), 8, 2, 0, 0, 0};
+    Chunk(png, "IHDR", ihdr);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+void Check(report::IReport& r, const char* step, bool ok = true)
+{
+    std::wstring error = r.ErrorText();
+    if (!ok || !error.empty()) {
+        ++g_failures;
+        std::fprintf(stderr, "OfficeDemo: %s failed: %s\n", step, Narrow(error).c_str());
+    }
+}
+
+std::string Extension(const std::string& path)
+{
+    std::size_t dot = path.rfind('.');
+    std::size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    std::string ext = path.substr(dot + 1);
+    for (char& c : ext)
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return ext;
+}
+
+int Doc(const std::string& templatePath, const std::string& out, const std::string& picture)
+{
+    report::IReport* r = CreateReportObj(Wide(templatePath));
+    if (!r) {
+        std::fprintf(stderr, "OfficeDemo: the template %s cannot be opened\n", templatePath.c_str());
+        return 1;
+    }
+    r->SetBookmarkText(L"reportTitle", L"功率分析报告 Power analysis report", 0x000000);
+    Check(*r, "the bookmark reportTitle");
+    r->MoveToEnd();
+    r->SetFontSize(16);
+    r->SetFontBold(true);
+    r->WriteParagraph(L"Report of the QW750 run", 1);
+    Check(*r, "the title");
+    r->SetFontSize(11);
+    r->SetFontBold(false);
+    r->SetFontColor(0x0000C0); // dark red
+    r->WriteParagraph(L"Measured on 2026-12-19; values in SI units.", 0);
+    r->ResetFont();
+    r->SetFontName(L"Liberation Serif");
+    r->WriteParagraph(L"Elements 1 to 3, wiring 3P4W.", 0);
+    Check(*r, "the runs");
+
+    report::ReportTable* t = r->AddTable(4, 4, 1);
+    Check(*r, "the table", t != nullptr);
+    if (t) {
+        r->SetTableAlignment(t, 1);
+        const wchar_t* head[] = {L"Item", L"U [V]", L"I [A]", L"P [W]"};
+        for (int c = 1; c <= 4; ++c)
+            r->SetCellText(t, 1, c, head[c - 1], false, true);
+        const wchar_t* rows[3][4] = {{L"Element 1", L"230.01", L"5.002", L"1150.5"},
+                                     {L"Element 2", L"229.87", L"4.998", L"1148.9"},
+                                     {L"Σ", L"", L"", L"3447.1"}};
+        for (int row = 0; row < 3; ++row)
+            for (int c = 1; c <= 4; ++c)
+                r->SetCellText(t, row + 2, c, rows[row][c - 1], false, false);
+        r->MergeCellsInRow(t, 4, 2, 3);
+        r->SetTableRowColor(t, 1, 12566463);
+        r->SetTableColumnColor(t, 1, 12566463);
+        r->DrawCellDiagonal(t, 4, 2);
+        Check(*r, "the table's cells");
+        r->MoveToEnd();
+    }
+    report::ReportTable* s = r->AddTable(2, 2, 0);
+    if (s) {
+        r->MergeCellsInColumn(s, 1, 1, 2);
+        r->SetCellText(s, 1, 1, L"Merged down", false, true);
+        r->SplitCell(s, 1, 2, 1, 2);
+        r->SetCellText(s, 1, 2, L"Split A", false, false);
+        r->SetCellText(s, 1, 3, L"Split B", false, false);
+        r->SetCellColor(s, 2, 2, 0x00FFCC99);
+        Check(*r, "the second table");
+    }
+    r->MoveToEnd();
+    std::vector<unsigned char> png = DrawPng();
+    std::string pic = picture;
+    if (pic.empty()) {
+        pic = out + ".demo.png";
+        std::ofstream f(pic, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    Check(*r, "the picture", r->InsertPicture(Wide(pic)));
+    if (picture.empty())
+        std::remove(pic.c_str());
+    r->MoveToEnd();
+    r->InsertPageBreak();
+    r->WriteParagraph(L"Second page.", 0);
+    r->SetHeaderText(L"QW750 report", 9);
+    r->InsertPageNumbers(false);
+    Check(*r, "the header and the page numbers");
+
+    std::string ext = Extension(out);
+    if (ext == "rtf")
+        r->SaveAsRtf(Wide(out));
+    else if (ext == "html" || ext == "htm")
+        r->SaveAsHtml(Wide(out));
+    else if (ext == "txt")
+        r->SaveAsText(Wide(out));
+    else if (ext == "dotx")
+        r->SaveAsTemplate(Wide(out));
+    else
+        r->SaveAsDocument(Wide(out));
+    Check(*r, "saving");
+    DestroyReportObj(r);
+    return g_failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Boxes go to the standard error stream here; each counts as a failed step.
+    compat::winmsg::SetAsker([](const compat::winmsg::Question& q) {
+        std::fprintf(stderr, "OfficeDemo: box: %s\n", Narrow(q.text).c_str());
+        return compat::winmsg::IDOK;
+    });
+    if (argc >= 4 && std::string(argv[1]) == "doc")
+        return Doc(argv[2], argv[3], argc >= 5 ? argv[4] : "");
+    std::fprintf(stderr, "usage: OfficeDemo doc <template> <out> [picture]\n");
+    return 2;
+}
