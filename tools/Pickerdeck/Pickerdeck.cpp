@@ -238,6 +238,8 @@ CPickerdeck::CPickerdeck(std::wstring address, const wchar_t* filter, QWidget* p
     m_downloads->setSelectionMode(QAbstractItemView::SingleSelection);
     m_downloads->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_downloads->verticalHeader()->hide();
+    m_downloads->verticalHeader()->setDefaultSectionSize(20);
+    m_downloads->setWordWrap(false);
     m_downloads->horizontalHeader()->setSectionsMovable(true);
     m_downloads->setContextMenuPolicy(Qt::CustomContextMenu);
     m_downloads->hide();
@@ -264,7 +266,7 @@ CPickerdeck::CPickerdeck(std::wstring address, const wchar_t* filter, QWidget* p
             [this](const QModelIndex& index) { OnItemDoubleClick(index.row()); });
     connect(m_files, &QWidget::customContextMenuRequested, this, &CPickerdeck::ShowContextMenu);
     connect(m_downloads, &QWidget::customContextMenuRequested, this, &CPickerdeck::ShowDownloadMenu);
-    resize(620, 420);
+    resize(700, 460);
 }
 
 CPickerdeck::~CPickerdeck()

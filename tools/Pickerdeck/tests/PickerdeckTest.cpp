@@ -384,6 +384,29 @@ TEST_F(BrowserTest, ListsTheFilteredFolderAndNavigates)
     EXPECT_EQ(model->index(0, 1).data().toString().toStdWString(), L"");
 }
 
+TEST_F(BrowserTest, LargeFoldersShowTheMarqueeWhileTheirRowsAreBuilt)
+{
+    for (int count : {3000, 3001}) {
+        std::string listing;
+        for (int i = 0; i < count; ++i)
+            listing += "type=file;modify=20240101000000;size=" + std::to_string(4294967296LL + i) + "; f" +
+                       std::to_string(i) + ".qwd\r\n";
+        WriteAll(m_root / ("n" + std::to_string(count)) / ".listing", listing);
+    }
+    StartPeer();
+    Questions questions;
+    CPickerdeck browser(kWideAddress, L"*.qwd", nullptr);
+    Connect(browser);
+    browser.GoToPath(L"\\n3000");
+    EXPECT_EQ(browser.Files().Rows().size(), 3001u);
+    EXPECT_FALSE(browser.MarqueeShownForLastListing());
+    browser.GoToPath(L"\\n3001");
+    EXPECT_EQ(browser.Files().Rows().size(), 3002u);
+    EXPECT_TRUE(browser.MarqueeShownForLastListing());
+    // Sizes of 4 GiB and more, read in 64 bits.
+    EXPECT_EQ(browser.FileView()->model()->index(1, 2).data().toString().toStdWString(), L"4.00 G");
+}
+
 TEST_F(BrowserTest, ConnectionRefusedEndsTheBrowser)
 {
     StartPeer();
