@@ -5,6 +5,8 @@
 #include "compat/winmsg/WinMsg.h"
 #include "devprop/sheets/SheetFrame.h"
 #include "tools/Settlekeeper/core/ConfigSteps.h"
+#include "tools/Settlekeeper/pages/FilterPage.h"
+#include "tools/Settlekeeper/pages/HarmonicPage.h"
 #include "tools/Settlekeeper/pages/RangePage.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
 #include "tools/Settlekeeper/pages/ScalingPage.h"
@@ -31,17 +33,6 @@ QString W(const std::wstring& text)
 {
     return QString::fromStdWString(text);
 }
-
-// A page of the sheet whose controls are still to come: it shows its caption only.
-class PendingPage final : public devprop::SheetPage {
-public:
-    explicit PendingPage(const QString& caption) : SheetPage({"设置提示", wm::MB_ICONWARNING})
-    {
-        auto* title = new QLabel(caption, this);
-        title->move(16, 16);
-    }
-    void Init() override {}
-};
 
 QLabel* Label(QWidget* parent, const char* id, const QString& text, QRect where)
 {
@@ -194,7 +185,7 @@ COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller
     for (int page = 0; page < 7; ++page) {
         const QString text = QString::fromUtf8(kPageCaptions[page]);
         OneKeyCfgRecord* record = &m_record;
-        m_sheet->AddPage(text, [page, text, record]() -> devprop::SheetPage* {
+        m_sheet->AddPage(text, [page, record]() -> devprop::SheetPage* {
             if (page == 0)
                 return new COneKeyCfgWirePage(record);
             if (page == 1)
@@ -205,7 +196,9 @@ COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller
                 return new COneKeyCfgUpdateRatePage(record);
             if (page == 4)
                 return new COneKeyCfgRangePage(record);
-            return new PendingPage(text);
+            if (page == 5)
+                return new COneKeyCfgFilterPage(record);
+            return new COneKeyCfgHarmicPage(record);
         });
     }
 }

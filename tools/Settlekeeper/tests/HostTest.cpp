@@ -383,3 +383,101 @@ TEST(SettlekeeperHost, TheRangePageSetsRangesAndConfigurationsPerElementAndForAl
                   Numbers(configured));
     }
 }
+
+TEST(SettlekeeperHost, TheFilterPageSetsTheDigitalFilterAndFrequencyFiltersAndRefusesOtherTexts)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":SIMulator:HISTory:CLEar"});
+    const std::string shots = SETTLEKEEPER_SHOTS_DIR;
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "filters";
+    fs::create_directories(dir);
+    const HostRun run = RunHost(x, port,
+                                {"click:7222", "page:滤波器配置",
+                                 // element 1's voltage digital filter: chosen (at the edit's 100 Hz),
+                                 // then at 2000 Hz
+                                 "select:7119=100Hz-100kHz", "type:2002=2000", "click:2006",
+                                 // refused, nothing sent: a point, and a frequency below the filter's
+                                 "type:2002=2.5", "click:2006", "type:2002=50", "click:2006",
+                                 // the current frequency filter of all elements
+                                 "select:7120=所有单元", "select:7127=500Hz", "select:7118=所有单元",
+                                 "select:7118=单元1", "shot:" + shots + "/onekey_filter.png", "finish",
+                                 "file:" + (dir / "filtered").string(), "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "box 设置提示: 无效设置!"), 2u) << run.output;
+
+    std::vector<std::string> queries = {":INPut:FILTer:VOLTage:DIGital:ELEMent1?",
+                                        ":INPut:FILTer:VOLTage:LINE:ELEMent1?", ":SIMulator:HISTory?"};
+    for (int e = 1; e <= 4; ++e)
+        queries.push_back(":INPut:FILTer:CURRent:FREQuency:ELEMent" + std::to_string(e) + "?");
+    const auto answers = Talk(port, queries);
+    ASSERT_EQ(answers.size(), 7u);
+    EXPECT_DOUBLE_EQ(std::strtod(answers[0].c_str(), nullptr), 2000.0);
+    EXPECT_EQ(CountOf(answers[2], ":INPut:FILTer:VOLTage:LINE:ELEMent1 "), 2u) << answers[2];
+    for (int e = 3; e < 7; ++e)
+        EXPECT_EQ(answers[static_cast<std::size_t>(e)], "500HZ") << e;
+
+    // The export writes what the page showed: the digital filter in hertz, each element's frequency filter.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "filtered.xml").c_str()));
+    const pugi::xml_node page = doc.child("OneKeyCfg").child("FilterPage");
+    EXPECT_EQ(Numbers(page.attribute("VLineFilter").value()).at(0), -1);
+    EXPECT_DOUBLE_EQ(Numbers(page.attribute("VDigitalFilter").value()).at(0),
+                     std::strtod(answers[0].c_str(), nullptr));
+    const std::vector<double> freq = Numbers(page.attribute("CFreqFilter").value());
+    ASSERT_EQ(freq.size(), 7u);
+    EXPECT_EQ(std::vector<double>(freq.begin(), freq.begin() + 4), std::vector<double>(4, 2.0)); // 500Hz
+}
+
+TEST(SettlekeeperHost, TheHarmonicPageSetsOrdersSourcesAndGroupsAndRefusesOrdersOutOfRange)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750", "--cards", "50A,5A,50A,50A,5A,50A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":SIMulator:HISTory:CLEar"});
+    const std::string shots = SETTLEKEEPER_SHOTS_DIR;
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "harmonics";
+    fs::create_directories(dir);
+    const HostRun run =
+        RunHost(x, port,
+                {"click:7222", "page:谐波配置",
+                 // refused, nothing sent
+                 "type:7135=0", "click:7140", "type:7135=501", "click:7140", "type:7135=12.5", "click:7140",
+                 // the highest normal order, the formula and the correction, PLL2's source
+                 "type:7135=500", "click:7140", "select:7136=1/基波", "check:7224", "select:7146=I3",
+                 // every element to PLL2, then element 3 alone to PLL1
+                 "select:7153=所有单元", "select:7154=PLL2", "select:7153=单元3", "select:7154=PLL1",
+                 "shot:" + shots + "/onekey_harmonic.png", "finish", "file:" + (dir / "harmonics").string(),
+                 "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "box 异常提示: 谐波次数最大下标范围为1-500次!"), 2u) << run.output;
+    EXPECT_EQ(CountOf(run.output, "box 设置提示: 无效设置!"), 1u) << run.output;
+
+    std::vector<std::string> queries = {":HARMonics:NORMal:ORDer?", ":HARMonics2:PLLSource?",
+                                        ":HARMonics:HRMFre:STATe?", ":SIMulator:HISTory?"};
+    for (int e = 1; e <= 7; ++e)
+        queries.push_back(":HARMonics:CONFigure:ELEMent" + std::to_string(e) + "?");
+    const auto answers = Talk(port, queries);
+    ASSERT_EQ(answers.size(), 11u);
+    EXPECT_EQ(answers[0], "1,500");
+    EXPECT_EQ(answers[1], "I3");
+    EXPECT_EQ(CountOf(answers[3], ":HARMonics:NORMal:ORDer "), 1u)
+        << answers[3]; // 0, 501 and 12.5 sent nothing
+    std::vector<std::string> groups(answers.begin() + 4, answers.end());
+    EXPECT_EQ(groups, (std::vector<std::string>{"2", "2", "1", "2", "2", "2", "2"}));
+
+    // The export writes what the page showed, each element's group too.
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "harmonics.xml").c_str()));
+    const pugi::xml_node page = doc.child("OneKeyCfg").child("HarmicPage");
+    EXPECT_STREQ(page.attribute("maxOrder").value(), "500");
+    EXPECT_STREQ(page.attribute("thdTypeExpress").value(), "1");
+    EXPECT_STREQ(page.attribute("baseWaveSwitchState").value(), "1") << answers[2];
+    EXPECT_STREQ(page.attribute("PLL2Source").value(), "5");
+    EXPECT_EQ(Numbers(page.attribute("harmGroup").value()), (std::vector<double>{2, 2, 1, 2, 2, 2, 2}));
+}
