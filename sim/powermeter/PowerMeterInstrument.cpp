@@ -35,6 +35,13 @@ const Keywords kPllSources = {"U1", "I1", "U2", "I2", "U3", "I3"};
 const Keywords kIntegrateModes = {"NORMal", "CONTinuous"};
 const Keywords kLineFilters = {"OFF", "500", "5000", "10000"};
 const Keywords kFormats = {"ASCii", "FLOat"};
+// The storage items' words.
+const Keywords kStoreWords = {
+    "U",     "I",        "P",        "Q",        "S",        "UK",       "IK",       "PK",   "INTEGTIME",
+    "PF",    "UPEAK(+)", "UPEAK(-)", "IPEAK(+)", "IPEAK(-)", "PPEAK(+)", "PPEAK(-)", "WH",   "WH(+)",
+    "WH(-)", "AH",       "AH(+)",    "AH(-)",    "MATH",     "UFREQ",    "IFREQ",    "UTHD", "ITHD",
+    "ORDER", "PFK(1)",   "ANGLE",    "UDEGREE",  "IDEGREE",  "UHFREQ",   "IHFREQ",   "UHDF", "IHDF",
+    "PHDF",  "UHDFK",    "IHDFK",    "PHDFK",    "UDEGREEK", "IDEGREEK"};
 
 // The function numbers of the numeric items by keyword.
 struct FunctionName {
@@ -220,6 +227,62 @@ double ElementU(int e, unsigned reading)
 double ElementI(int e, unsigned reading)
 {
     return (5.0 * e + 0.5) * LoadFactor(reading);
+}
+
+// The range lists of the crest factors, largest first.
+std::vector<double> VoltageRanges(int crest)
+{
+    return crest == 6 ? std::vector<double>{500, 300, 150, 75, 30, 15, 7.5}
+                      : std::vector<double>{1000, 600, 300, 150, 60, 30, 15};
+}
+
+std::vector<double> CurrentRanges(int crest, bool external)
+{
+    if (external)
+        return crest == 6 ? std::vector<double>{5, 2.5, 1.25, 1, 0.5, 0.25, 0.2, 0.1, 0.05, 0.025}
+                          : std::vector<double>{10, 5, 2.5, 2, 1, 0.5, 0.4, 0.2, 0.1, 0.05};
+    return crest == 6
+               ? std::vector<double>{25, 10, 5, 2.5, 1, 0.5, 0.25, 0.1, 0.05, 0.025, 0.01, 0.005, 0.0025}
+               : std::vector<double>{50, 20, 10, 5, 2, 1, 0.5, 0.2, 0.1, 0.05, 0.02, 0.01, 0.005};
+}
+
+bool InRangeList(const std::vector<double>& list, double value)
+{
+    for (double range : list)
+        if (std::fabs(range - value) <= 1e-9 * range)
+            return true;
+    return false;
+}
+
+std::string FormatRange(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// "500MA", "2.500000MA", "25A", or behind "EXTERNAL," "500mV", "2.500000V": the range in amperes or volts
+// as the query answers it ("0.0025", "EXTERNAL,0.5"), or nullopt for a text or range the meter lacks.
+std::optional<std::string> CurrentRangeValue(std::string_view arg, int crest)
+{
+    std::string text = Upper(Trim(arg));
+    bool external = false;
+    if (text.rfind("EXTERNAL,", 0) == 0) {
+        external = true;
+        text = Trim(text.substr(9));
+    }
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str())
+        return std::nullopt;
+    const std::string unit = end;
+    if (unit == (external ? "MV" : "MA"))
+        value /= 1000;
+    else if (unit != (external ? "V" : "A"))
+        return std::nullopt;
+    if (!InRangeList(CurrentRanges(crest, external), value))
+        return std::nullopt;
+    return (external ? "EXTERNAL," : "") + FormatRange(value);
 }
 
 } // namespace
@@ -543,6 +606,11 @@ std::vector<std::uint8_t> PowerMeterInstrument::wave() const
     return bytes;
 }
 
+int PowerMeterInstrument::CrestFactor() const
+{
+    return m_table.settingValue(":INPut:CFACtor").value_or("3") == "6" ? 6 : 3;
+}
+
 void PowerMeterInstrument::buildTable(FaultPlan& faults)
 {
     CommandTable& t = m_table;
@@ -618,15 +686,40 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     // Input.
     t.addSetting(":INPut:MODE", "input.mode", "RMS", KeywordOf(kInputModes));
     t.addSetting(":INPut:WIRing", "input.wiring", m_elements == 1 ? "P1W2" : "P3W4", KeywordOf(kWirings));
-    t.addSetting(":INPut:CFACtor", "input.cfactor", "3", NumberText);
+    // The crest factor decides the range lists; a change moves each range to one both lists hold.
+    t.addSetting(
+        ":INPut:CFACtor", "input.cfactor", "3",
+        [](std::string_view a) -> std::optional<std::string> {
+            const std::string v = Trim(a);
+            return v == "3" || v == "6" ? std::optional<std::string>(v) : std::nullopt;
+        },
+        [this](const std::string&, const std::vector<int>&) {
+            m_table.setSettingValue(":INPut:VOLTage:RANGe", "300");
+            const bool external =
+                m_table.settingValue(":INPut:CURRent:RANGe").value_or("").rfind("EXTERNAL", 0) == 0;
+            m_table.setSettingValue(":INPut:CURRent:RANGe", external ? "EXTERNAL,5" : "10");
+        });
     t.addSetting(":INPut:SYNChronize", "input.sync", "VOLTAGE", KeywordOf(kSyncSources));
-    t.addSetting(":INPut:VOLTage:RANGe", "input.voltage.range", "300", NumberText);
+    t.addSetting(":INPut:VOLTage:RANGe", "input.voltage.range", "300",
+                 [this](std::string_view a) -> std::optional<std::string> {
+                     const auto v = NumberText(a);
+                     if (!v || !InRangeList(VoltageRanges(CrestFactor()), std::strtod(v->c_str(), nullptr)))
+                         return std::nullopt;
+                     return FormatRange(std::strtod(v->c_str(), nullptr));
+                 });
     t.addSetting(":INPut:VOLTage:AUTO", "input.voltage.auto", "0", SwitchValue);
     t.addSetting(":INPut:VOLTage:CONFig", "input.voltage.config", "ALL",
                  [](std::string_view a) { return std::optional<std::string>(Upper(Trim(a))); });
     t.addSetting(":INPut:VOLTage:POJump", "input.voltage.pojump", "600", NumberText);
+    // A current range text ("500MA", "2.500000MA", "25A"), or a sensor range behind "EXTERNAL,"
+    // ("500mV", "2.500000V"); kept in amperes or volts as the query answers it, the text as received.
     t.addSetting(":INPut:CURRent:RANGe", "input.current.range", "10",
-                 [](std::string_view a) { return std::optional<std::string>(Upper(Trim(a))); });
+                 [this](std::string_view a) -> std::optional<std::string> {
+                     auto value = CurrentRangeValue(a, CrestFactor());
+                     if (value)
+                         m_currentRangeText = Trim(a);
+                     return value;
+                 });
     t.addSetting(":INPut:CURRent:AUTO", "input.current.auto", "0", SwitchValue);
     t.addSetting(":INPut:CURRent:CONFig", "input.current.config", "ALL",
                  [](std::string_view a) { return std::optional<std::string>(Upper(Trim(a))); });
@@ -659,7 +752,12 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     // Measurement, rate, math, hold.
     t.addSetting(":MEASure:AVERaging:TYPE", "measure.averaging.type", "EXPONENT", KeywordOf(kAveraging));
     t.addSetting(":MEASure:AVERaging:STATe", "measure.averaging.state", "0", SwitchValue);
-    t.addSetting(":MEASure:AVERaging:COUNt", "measure.averaging.count", "8", NumberText);
+    t.addSetting(":MEASure:AVERaging:COUNt", "measure.averaging.count", "8",
+                 [](std::string_view a) -> std::optional<std::string> {
+                     const std::string v = Trim(a);
+                     return v == "8" || v == "16" || v == "32" || v == "64" ? std::optional<std::string>(v)
+                                                                            : std::nullopt;
+                 });
     t.addSetting(":MEASure:MHOLd", "measure.mhold", "0", SwitchValue);
     t.addSetting(":RATE", "rate", "0.25", RateSeconds);
     t.addSetting(":RATE:AUTO", "rate.auto", "0", SwitchValue);
@@ -673,17 +771,50 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     t.addSetting(":HARMonics:THD", "harmonics.thd", "TOTAL", KeywordOf(kThd));
 
     // Storage.
-    t.addSetting(":STORe:STATe", "store.state", "0", SwitchValue);
+    // Storage: a start the meter refuses (":SIMulator:STORe:REFuse 1") leaves the state at 0.
+    t.addSetting(":STORe:STATe", "store.state", "0",
+                 [this](std::string_view a) -> std::optional<std::string> {
+                     auto v = SwitchValue(a);
+                     if (v && *v == "1" && m_refuseStore)
+                         return std::nullopt;
+                     return v;
+                 });
+    t.add(":SIMulator:STORe:REFuse", "sim.store.refuse", [this](const Request& r) {
+        if (auto v = SwitchValue(r.command.args))
+            m_refuseStore = *v == "1";
+        return Reply::none();
+    });
+    t.add(":SIMulator:STORe:REFuse?", "sim.store.refuse",
+          [this](const Request&) { return Reply::withText(m_refuseStore ? "1" : "0"); });
     t.addSetting(":STORe:INTerval", "store.interval", "0,0,1",
                  [](std::string_view a) { return IntegerList(a, 3); });
-    t.addSetting(":STORe:PANel", "store.panel", "1", NumberText);
-    t.addSetting(":STORe:FILesize", "store.filesize", "16", NumberText);
+    t.addSetting(":STORe:PANel", "store.panel", "1", WholeNumberIn(1, 4));
+    // The file size as sent: 32 up to 64 MiB.
+    t.addSetting(":STORe:FILesize", "store.filesize", "32768", WholeNumberIn(32, 64L * 1024 * 1024));
     t.add(":STORe:RAW:STARt", "store.raw", [](const Request&) { return Reply::none(); });
     t.add(":STORe:RAW:STOP", "store.raw", [](const Request&) { return Reply::none(); });
+    // An item: its function word, element 1 to 3, ON or OFF, and its harmonic orders (0 to 50, joined by
+    // ','); every item taken is logged in order (":SIMulator:STORe:ITEM:LOG?").
     t.add(":STORe:ITEM", "store.item", [this](const Request& r) {
         const std::vector<std::string> f = Fields(r.command.args);
-        if (f.size() >= 3 && MatchKeyword(kSwitch, f[2]))
-            m_storeItems[Upper(f[0]) + "," + f[1]] = *MatchKeyword(kSwitch, f[2]);
+        if (f.size() < 4 || !MatchKeyword(kStoreWords, f[0]) || !MatchKeyword(kSwitch, f[2]) ||
+            f[1].size() != 1 || f[1][0] < '1' || f[1][0] > static_cast<char>('0' + m_elements)) {
+            std::fprintf(stderr, "qwsim: power meter refuses the store item \"%s\"\n",
+                         r.command.args.c_str());
+            return Reply::none();
+        }
+        for (size_t i = 3; i < f.size(); ++i) {
+            char* end = nullptr;
+            const long order = std::strtol(f[i].c_str(), &end, 10);
+            if (f[i].empty() || *end != '\0' || order < 0 || order > 50) {
+                std::fprintf(stderr, "qwsim: power meter refuses the store item \"%s\"\n",
+                             r.command.args.c_str());
+                return Reply::none();
+            }
+        }
+        m_storeItems[Upper(f[0]) + "," + f[1]] = *MatchKeyword(kSwitch, f[2]);
+        std::lock_guard lock(m_logLock);
+        m_storeLog.push_back(Trim(r.command.args));
         return Reply::none();
     });
     t.add(":STORe:ITEM?", "store.item", [this](const Request& r) {
@@ -692,11 +823,25 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
         auto it = m_storeItems.find(key);
         return Reply::withText(it != m_storeItems.end() && it->second == "ON" ? "1" : "0");
     });
+    t.add(":SIMulator:STORe:ITEM:LOG?", "sim.store.log", [this](const Request&) {
+        std::lock_guard lock(m_logLock);
+        std::string text;
+        for (const std::string& item : m_storeLog)
+            text += (text.empty() ? "" : ";") + item;
+        return Reply::withText(text.empty() ? "NONE" : text);
+    });
+    t.add(":SIMulator:CURRent:RANGe:TEXT?", "sim.current.text",
+          [this](const Request&) { return Reply::withText(m_currentRangeText); });
 
     // Integration: started from reset or stopped, stopped while it runs, reset at any time.
     t.addSetting(":INTEGrate:MODE", "integrate.mode", "NORMAL", KeywordOf(kIntegrateModes));
-    t.addSetting(":INTEGrate:TIMer", "integrate.timer", "0,0,0",
-                 [](std::string_view a) { return IntegerList(a, 3); });
+    t.addSetting(":INTEGrate:TIMer", "integrate.timer", "0,0,0", [](std::string_view a) {
+        auto v = IntegerList(a, 3);
+        int h = 0, m = 0, sec = 0;
+        if (!v || std::sscanf(v->c_str(), "%d,%d,%d", &h, &m, &sec) != 3 || h > 9999 || m > 59 || sec > 59)
+            return std::optional<std::string>();
+        return v;
+    });
     t.add(":INTEGrate:STARt", "integrate.control", [this](const Request&) {
         if (m_integration.state == "RESET" || m_integration.state == "STOP") {
             m_integration.state = "START";

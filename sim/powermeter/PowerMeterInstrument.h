@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -73,6 +74,7 @@ private:
         std::chrono::steady_clock::time_point since; // the start of the stretch not counted yet
     };
     void buildTable(FaultPlan& faults);
+    int CrestFactor() const;
     // Counts the running integration up to now at the values of that reading.
     void advanceIntegration(unsigned reading);
     double integrationValue(int function, int element) const;
@@ -88,6 +90,10 @@ private:
     std::map<int, Item> m_listItems;
     std::map<std::string, std::string> m_storeItems; // "<function>,<element>" -> "ON"/"OFF"
     Integration m_integration;
+    bool m_refuseStore = false;
+    std::string m_currentRangeText; // the last current range text taken
+    std::mutex m_logLock;
+    std::vector<std::string> m_storeLog; // the store items taken, in order
     bool m_remote = true;
     // The next reading's number, and the number of the last one the normal values were sent for: the list
     // values and the wave that follow belong to the same reading. Sessions may run on their own threads.
