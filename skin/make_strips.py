@@ -9,7 +9,9 @@ icons/ (the 16x16 device-tree images: the instrument, a function group, the powe
 misc/PM4144Numeric_Reserved.png (what the list view shows where no pane covers it) and misc/local.png,
 misc/device.png (the connecting dialog's computer and instrument, drawn opaque because the dialog lays
 them over black), Property/button_hold.png and Property/button_normal.png (the QW750 panel's hold button:
-held, a red face with a pause mark; running, a green face with a run mark) and wiring/ (the wiring chooser's
+held, a red face with a pause mark; running, a green face with a run mark), Property/check-n.png and
+Property/checked-n.png (the power-meter window's check boxes, clear and ticked), Property/-n.png and
+Property/+n.png (its section toggles, open and closed) and wiring/ (the wiring chooser's
 five diagrams, each plain and selected: 1P2W, 1P3W, 3P3W, 3P4W, 3V3A, with "Sel" behind the selected
 form's name). Pure Python (zlib), so
 the build needs nothing but the interpreter; shapes are drawn four times larger and averaged down, which
@@ -359,6 +361,29 @@ def hold_button(held):
     return paint
 
 
+def check_box(checked):
+    """The power-meter window's check boxes: a white box in a dark frame, ticked when checked."""
+    def paint(c):
+        c.rect(1, 1, 15, 15, DARK, radius=2)
+        c.rect(2.5, 2.5, 13.5, 13.5, WHITE, radius=1.5)
+        if checked:
+            c.line(4.5, 8.5, 7, 11, 2.0, GREEN)
+            c.line(7, 11, 12, 4.5, 2.0, GREEN)
+    return paint
+
+
+def section_toggle(expanded):
+    """The power-meter window's section toggles: a framed minus when the section is open, a plus when
+    it is closed."""
+    def paint(c):
+        c.rect(2, 2, 14, 14, DARK, radius=2)
+        c.rect(3.2, 3.2, 12.8, 12.8, WHITE, radius=1.5)
+        c.line(5, 8, 11, 8, 1.6, DARK)
+        if not expanded:
+            c.line(8, 5, 8, 11, 1.6, DARK)
+    return paint
+
+
 # The wiring diagrams: the sources on the left (a circle for each phase or voltage), the wires across to
 # the load on the right, a meter mark on each wire that carries a measured current.
 WIRINGS = {
@@ -413,6 +438,10 @@ def main():
     picture(os.path.join(out, "misc", "device.png"), 48, 48, instrument_tile)
     picture(os.path.join(out, "Property", "button_hold.png"), 92, 36, hold_button(True))
     picture(os.path.join(out, "Property", "button_normal.png"), 92, 36, hold_button(False))
+    picture(os.path.join(out, "Property", "check-n.png"), 16, 16, check_box(False))
+    picture(os.path.join(out, "Property", "checked-n.png"), 16, 16, check_box(True))
+    picture(os.path.join(out, "Property", "-n.png"), 16, 16, section_toggle(True))
+    picture(os.path.join(out, "Property", "+n.png"), 16, 16, section_toggle(False))
     for name in WIRINGS:
         picture(os.path.join(out, "wiring", name + ".png"), 140, 111, wiring_diagram(name, False))
         picture(os.path.join(out, "wiring", name + "Sel.png"), 140, 111, wiring_diagram(name, True))
