@@ -2,6 +2,8 @@
 
 #include "app/sdk/IDevice.h"
 #include "devprop/analyser/CQWDevWnd.h"
+#include "devprop/powermeter/CQW4XWnd.h"
+#include "devprop/recorder/CproperWnd.h"
 #include "devprop/qw750/CNewQWDevWnd.h"
 
 #include <QPainter>
@@ -53,29 +55,25 @@ Family FamilyOf(const std::wstring& model)
     return Family::None;
 }
 
-FamilyPage::FamilyPage(QWidget* panel, const QString& name) : QWidget(panel)
-{
-    setObjectName(name);
-    hide();
-}
-
-void FamilyPage::paintEvent(QPaintEvent*)
-{
-    QPainter(this).fillRect(rect(), kPanelColour);
-}
-
 ExPortWnd::ExPortWnd()
 {
     setObjectName(QStringLiteral("7002"));
     resize(320, 480);
     // In creation order, each hidden.
-    m_recorder = new FamilyPage(this, QStringLiteral("CproperWnd"));
-    m_powerMeter = new FamilyPage(this, QStringLiteral("CQW4XWnd"));
+    m_recorder = new CproperWnd(this);
+    m_powerMeter = new CQW4XWnd(this, m_ranges);
     m_analyser = new CQWDevWnd(this);
     m_qw750 = new CNewQWDevWnd(this);
 }
 
-ExPortWnd::~ExPortWnd() = default;
+ExPortWnd::~ExPortWnd()
+{
+    // The family windows go before the range menus the power-meter window holds.
+    delete m_qw750;
+    delete m_analyser;
+    delete m_powerMeter;
+    delete m_recorder;
+}
 
 QWidget* ExPortWnd::FamilyWindow(Family family) const
 {
@@ -111,6 +109,8 @@ void ExPortWnd::ShowDevice(IDevice* device)
         m_qw750->ClearDevice();
     if (family != Family::PowerMeter)
         m_powerMeter->ClearDevice();
+    if (family != Family::Recorder)
+        m_recorder->ClearDevice();
     if (!device)
         return;
     QWidget* window = FamilyWindow(family);
@@ -143,6 +143,7 @@ void ExPortWnd::DetachDevice(IDevice* device)
     m_powerMeter->ClearDevice();
     m_analyser->ClearDevice();
     m_qw750->ClearDevice();
+    m_recorder->ClearDevice();
 }
 
 void ExPortWnd::FitFamilyWindow()

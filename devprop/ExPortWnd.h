@@ -16,6 +16,8 @@ namespace devprop {
 
 class CQWDevWnd;
 class CNewQWDevWnd;
+class CQW4XWnd;
+class CproperWnd;
 
 enum class Family { None, Recorder, PowerMeter, Analyser, Qw750 };
 
@@ -25,35 +27,20 @@ bool IsQw750FamilyModel(const std::wstring& model);
 bool IsRecorderModel(const std::wstring& model);
 Family FamilyOf(const std::wstring& model);
 
-// A family window whose content comes later: it keeps the device it was given until the panel clears it.
-class FamilyPage : public QWidget {
-public:
-    FamilyPage(QWidget* panel, const QString& name);
-    void AttachDevice(IDevice* device) { m_device = device; }
-    void ClearDevice() { m_device = nullptr; }
-    IDevice* Device() const { return m_device; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    IDevice* m_device = nullptr;
-};
-
 class ExPortWnd : public QWidget {
 public:
     ExPortWnd();
     ~ExPortWnd() override;
 
     void ShowDevice(IDevice* device);
-    // Forgets device when it is the current one; whichever device it is, the power-meter and analyser
-    // windows forget theirs (the recorder window keeps its own).
+    // Forgets device when it is the current one; whichever device it is, every family window forgets its
+    // own (a device the tree deletes later must not stay held by a hidden window).
     void DetachDevice(IDevice* device);
     IDevice* CurrentDevice() const { return m_device; }
 
     // The family windows.
-    FamilyPage* RecorderWindow() const { return m_recorder; }
-    FamilyPage* PowerMeterWindow() const { return m_powerMeter; }
+    CproperWnd* RecorderWindow() const { return m_recorder; }
+    CQW4XWnd* PowerMeterWindow() const { return m_powerMeter; }
     CQWDevWnd* AnalyserWindow() const { return m_analyser; }
     CNewQWDevWnd* Qw750Window() const { return m_qw750; }
     RangeMenus& Ranges() { return m_ranges; }
@@ -67,11 +54,12 @@ private:
     void FitFamilyWindow();
 
     IDevice* m_device = nullptr;
-    FamilyPage* m_recorder = nullptr;
-    FamilyPage* m_powerMeter = nullptr;
+    // The range tables and menus come first: the power-meter window holds them until it goes.
+    RangeMenus m_ranges;
+    CproperWnd* m_recorder = nullptr;
+    CQW4XWnd* m_powerMeter = nullptr;
     CQWDevWnd* m_analyser = nullptr;
     CNewQWDevWnd* m_qw750 = nullptr;
-    RangeMenus m_ranges;
 };
 
 } // namespace devprop

@@ -124,7 +124,41 @@ protected:
 
 // The power meters' and the data recorder's controllers, answered for IID_DEV_CONTROLLER by their devices.
 // Their operations belong to the device families (the power meters': app/sdk/IPMDevController.h).
+//
+// The recorder's operations that the property panel uses, in the controller's slot order (see
+// app/device/MXRDevController.h for their results): versions into a buffer of *length bytes, the board
+// count, the 0-based channels of the active (or inactive) list into list (room for kMaxChannels entries),
+// the channel chosen by SelectChannel (1-based) and the trigger settings, and the device's table of six
+// 3-byte channel pairs.
 class IMXRDevController : public IBase {
+public:
+    static constexpr int kMaxChannels = 32;
+
+    virtual int GetVersion(char* buffer, int* length) = 0;     // slot 2
+    virtual int GetHardVersion(char* buffer, int* length) = 0; // slot 3
+    virtual int GetBoardNumber(int* number) = 0;               // slot 4
+    virtual int GetChannels(int* list, int* count, bool active) = 0;
+    virtual int SelectChannel(int channel) = 0;
+    virtual int GetChannelScale(int* value) = 0;
+    virtual int GetChannelVoltage(int* value) = 0;
+    virtual int GetChannelLineFilter(int* value) = 0;
+    virtual int GetChannelMeasureFilter(int* value) = 0;
+    virtual int GetTriggerMode(int* value) = 0;
+    virtual int GetTriggerChannel(int* value) = 0;
+    virtual int GetTriggerType(int* value) = 0;
+    virtual int GetTriggerVoltageMax(double* value) = 0;
+    virtual int GetTriggerVoltageMin(double* value) = 0;
+    virtual int SetChannelScale(int value) = 0;
+    virtual int SetChannelMeasureVoltage(int value) = 0;
+    virtual int SetChannelLineFilter(int value) = 0;
+    virtual int SetChannelMeasureFilter(int value) = 0;
+    virtual int SetTriggerMode(int value) = 0;
+    virtual int SetTriggerType(int value) = 0;
+    virtual int SetTriggerVoltageMax(double value) = 0;
+    virtual int SetTriggerVoltageMin(double value) = 0;
+    virtual const std::uint8_t* GetChannelPairs(const std::uint8_t** out, int* count) = 0;
+    virtual int SetChannelPairs(const char* entries, int count) = 0;
+
 protected:
     ~IMXRDevController() = default;
 };

@@ -116,6 +116,7 @@ long AnalyserWindow::OnMessage(unsigned message, std::uintptr_t wParam, std::int
         QueryController();
         break;
     default:
+        OnOtherEvent(static_cast<DevEvent>(wParam));
         break;
     }
     return 0;

@@ -68,6 +68,8 @@ protected:
     void DisconnectDevice();
     // Message 1062 reached the window.
     virtual void OnConnectionReport(bool connected) = 0;
+    // Another event of the shown device that the window subscribed to (name, settings changed).
+    virtual void OnOtherEvent(DevEvent event) { (void)event; }
     void PostConnectionReport(bool connected);
     // Runs a dialog about the shown device modally; a detach meanwhile rejects it.
     int RunDeviceDialog(QDialog& dialog);

@@ -1,8 +1,9 @@
 // A small host for the property panel, doing what the main frame does when the user selects a device in
 // the tree: it loads the panel plug-in by name, docks its window, makes the device of --model at
 // --address/--port (connected by --comtype: 0 Ethernet, 1 GPIB, 3 USB; a QW750 or QW780 is that family's
-// device) and attaches it. It connects
-// through the window's own button (unless --no-connect), then plays the --do steps in order:
+// device, a QW41 .. QW46H a power meter, an MXR900 the data recorder) and attaches it. It connects through
+// the window's own button (the recorder's window has none: the host connects it), unless --no-connect,
+// then plays the --do steps in order:
 //   select:<name>=<item text> or select:<name>=#<position>   choose in a list (also a sheet's navigator)
 //   click:<name>                                             press a button
 //   type:<name>=<text>                                       type into an edit key by key, then leave it
@@ -12,8 +13,17 @@
 //   lists                                                    print every list of the panel and its dialogs
 //   enabled:<name>                                           print whether a control can be used
 //   shot:<file>                                              a screenshot of the screen
+//   menu:<item text>                                         choose the item of the open popup menu
+//   mark:<menu>=<item text>                                  print whether a range menu's item is checked
+//   checked:<name>                                           print whether a check box is ticked
+//   text?:<name>                                             print a control's text
+//   wait:<ms>                                                let the event loop run that long
+// --status <name> prints every change of that control's text with the milliseconds since the start
+// ("status <ms> <text>"), so that a flash of the control can be timed from outside.
 // Controls are found by name in the panel and in the dialogs it opened. Every message box prints its text
 // on a line ("box <caption>: <text>"). At the end it disconnects, ends the panel and exits.
+#include "app/device/MXRDevice.h"
+#include "app/device/PMDevice.h"
 #include "app/device/Qw750Device.h"
 #include "app/device/QwDevice.h"
 #include "app/sdk/DeviceCreateInfo.h"
@@ -30,8 +40,11 @@
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
+#include <QMenu>
 #include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
@@ -52,6 +65,7 @@ struct Options {
     int port = 9988;
     int comtype = 0;
     bool connect = true;
+    std::string status;
     std::deque<std::string> steps;
 };
 
@@ -144,6 +158,8 @@ int main(int argc, char** argv)
             o.port = std::atoi(argv[++i]);
         else if (name == "--comtype" && value)
             o.comtype = std::atoi(argv[++i]);
+        else if (name == "--status" && value)
+            o.status = argv[++i];
         else if (name == "--do" && value)
             o.steps.push_back(argv[++i]);
         else {
@@ -198,9 +214,16 @@ int main(int argc, char** argv)
 
     const bool qw750 =
         o.model.find("QW750") != std::string::npos || o.model.find("QW780") != std::string::npos;
+    const bool recorder = o.model.find("MXR") != std::string::npos;
+    const bool meter = !recorder && o.model.find("QW4") != std::string::npos;
     device::QwDevice analyser;
     device::Qw750Device qw750Device;
-    IDevice& device = qw750 ? static_cast<IDevice&>(qw750Device) : analyser;
+    PMDevice meterDevice;
+    MXRDevice recorderDevice;
+    IDevice& device = qw750      ? static_cast<IDevice&>(qw750Device)
+                      : meter    ? static_cast<IDevice&>(meterDevice)
+                      : recorder ? static_cast<IDevice&>(recorderDevice)
+                                 : analyser;
     DeviceCreateInfo info;
     const std::wstring wname = label.toStdWString();
     const std::wstring wmodel = Q(o.model).toStdWString();
@@ -219,16 +242,49 @@ int main(int argc, char** argv)
     tree->setCurrentItem(tree->topLevelItem(0));
     panel->AttachDevice(&device);
 
+    QElapsedTimer clock;
+    clock.start();
+    QTimer statusPoll;
+    QString statusText;
+    bool statusSeen = false;
+    if (!o.status.empty()) {
+        QObject::connect(&statusPoll, &QTimer::timeout, [&] {
+            QWidget* control = Find<QWidget>(window, Q(o.status));
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(control))
+                text = label->text();
+            if (!statusSeen || text != statusText) {
+                statusSeen = true;
+                statusText = text;
+                std::printf("status %lld %s\n", static_cast<long long>(clock.elapsed()),
+                            text.toUtf8().constData());
+                std::fflush(stdout);
+            }
+        });
+        statusPoll.start(5);
+    }
+
     int code = 0;
     if (o.connect) {
-        auto* connect = WaitForControl<QAbstractButton>(window, QStringLiteral("connectQWDev"));
-        if (connect)
+        auto* connect = WaitForControl<QAbstractButton>(window, meter ? QStringLiteral("connect_dev")
+                                                                      : QStringLiteral("connectQWDev"));
+        if (recorder)
+            device.Connect(L"ForceConnect");
+        else if (connect)
             connect->click();
         // Connected once the window shows it: the analysers' lists are filled, the QW750 family's
         // disconnect button opens.
         auto* rates = window->findChild<QComboBox*>(QStringLiteral("updaRateUI"));
         auto* disconnect = Find<QAbstractButton>(window, QStringLiteral("disconnectQWDev"));
+        auto* meterDisconnect = Find<QAbstractButton>(window, QStringLiteral("disconnect_dev"));
+        auto* state = Find<QLineEdit>(window, QStringLiteral("qwstatu"));
         auto shown = [&] {
+            if (meter)
+                return meterDisconnect && meterDisconnect->isEnabled() && meterDisconnect->isVisible();
+            if (recorder)
+                return state && state->text() == QStringLiteral("在线");
             return qw750 ? disconnect && disconnect->isEnabled() && disconnect->isVisible()
                          : rates && rates->count() > 0;
         };
@@ -327,6 +383,68 @@ int main(int argc, char** argv)
                 std::printf("no control %s\n", name.toUtf8().constData());
                 code = 4;
             }
+        } else if (verb == "menu") {
+            QMenu* open = nullptr;
+            WaitFor(
+                [&] {
+                    for (QWidget* top : QApplication::topLevelWidgets())
+                        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                            open = menu;
+                    return open != nullptr;
+                },
+                5000);
+            QAction* item = nullptr;
+            for (QAction* action : open ? open->actions() : QList<QAction*>())
+                if (action->text() == Q(rest))
+                    item = action;
+            if (item)
+                item->trigger();
+            else {
+                std::printf("no menu item %s\n", rest.c_str());
+                code = 4;
+            }
+        } else if (verb == "mark") {
+            QMenu* menu = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->objectName() == name && qobject_cast<QMenu*>(top))
+                    menu = qobject_cast<QMenu*>(top);
+            QAction* item = nullptr;
+            for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+                if (action->text() == value)
+                    item = action;
+            if (item)
+                std::printf("mark %s %s %d\n", name.toUtf8().constData(), value.toUtf8().constData(),
+                            item->isChecked() ? 1 : 0);
+            else {
+                std::printf("no menu item %s\n", rest.c_str());
+                code = 4;
+            }
+        } else if (verb == "checked") {
+            if (auto* box = Find<QAbstractButton>(window, name))
+                std::printf("checked %s %d\n", name.toUtf8().constData(), box->isChecked() ? 1 : 0);
+            else {
+                std::printf("no box %s\n", name.toUtf8().constData());
+                code = 4;
+            }
+        } else if (verb == "text?") {
+            QWidget* control = Find<QWidget>(window, name);
+            QString text;
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                text = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(control))
+                text = label->text();
+            else if (auto* edit = qobject_cast<QLineEdit*>(control))
+                text = edit->text();
+            else if (auto* list = qobject_cast<QComboBox*>(control))
+                text = list->currentText();
+            if (control)
+                std::printf("text %s [%s]\n", name.toUtf8().constData(), text.toUtf8().constData());
+            else {
+                std::printf("no control %s\n", name.toUtf8().constData());
+                code = 4;
+            }
+        } else if (verb == "wait") {
+            WaitFor([] { return false; }, std::atoi(rest.c_str()));
         } else if (verb == "shot") {
             const int rc = QProcess::execute(QStringLiteral("import"),
                                              {QStringLiteral("-window"), QStringLiteral("root"), Q(rest)});

@@ -1,0 +1,142 @@
+// The power meters' and the data recorder's property windows on the simulated QW46 and MXR900:
+// TraitboxHost plays the user under an X server of the test's own, and after it has exited the simulator
+// is asked, by its own queries, what the window set. The screens go to traitbox_qw46.png and
+// traitbox_mxr900.png in the build folder's screenshots.
+#include "devprop/tests/HostRun.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/XServer.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+using hostrun::Ask;
+using hostrun::HostRun;
+using hostrun::RunHost;
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(part, at)) != std::string::npos; at += part.size())
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.128";
+    support::SimProcess sim({"--address", address, "--model", "QW46"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const std::string sizeBefore = Ask(address, port, ":STORe:FILesize?");
+    const HostRun run =
+        RunHost(x, address, port,
+                {"--model", "QW46", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46.png", "--do",
+                 "select:avgcount=#2", "--do", "type:vt_2_edit=1.5", "--do", "text?:vt_2_edit", "--do",
+                 "click:cf6", "--do", "wait:300", "--do", "click:vmin", "--do", "text?:vdisplay", "--do",
+                 "click:cmin", "--do", "text?:cdisplay",
+                 // 300 V unticked in the crest factor 6 voltage menu shows in the dialog; ticked there, back
+                 // in the menu.
+                 "--do", "click:vconfig", "--do", "click:vcurrent", "--do", "menu:300V", "--do",
+                 "checked:7019", "--do", "mark:7013=300V", "--do", "click:7019", "--do", "click:1", "--do",
+                 "wait:200", "--do", "mark:7013=300V",
+                 // The storage dialog refuses the sizes outside 32 to 65536 KB and sends nothing then.
+                 "--do", "click:storageset", "--do", "text:7026=31", "--do", "click:1", "--do",
+                 "text:7026=65537", "--do", "click:1", "--do", "close", "--do", "click:storagereset"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    ASSERT_NE(run.output.find("connected\n"), std::string::npos) << run.output;
+    // Averaging count position 2 is 32; "1.5" typed into the VT ratio of element 2 stays as typed.
+    EXPECT_EQ(Ask(address, port, ":MEASure:AVERaging:COUNt?"), "32");
+    EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:SCALing:VT:ELEMent2?")), 1.5);
+    EXPECT_NE(run.output.find("text vt_2_edit [1.5]"), std::string::npos) << run.output;
+    // Crest factor 6, then the smallest voltage range: 7.5 V, sent as 8 and shown as "7.5 ".
+    EXPECT_EQ(Ask(address, port, ":INPut:CFACtor?"), "6");
+    EXPECT_EQ(Ask(address, port, ":INPut:VOLTage:RANGe?"), "7.5");
+    EXPECT_NE(run.output.find("text vdisplay [7.5 ]"), std::string::npos) << run.output;
+    // The smallest current range of crest factor 6 is sent as 2.500000MA and shown as 2.5 mA.
+    EXPECT_EQ(Ask(address, port, ":SIMulator:CURRent:RANGe:TEXT?"), "2.500000MA");
+    EXPECT_EQ(Ask(address, port, ":INPut:CURRent:RANGe?"), "0.0025");
+    EXPECT_NE(run.output.find("text cdisplay [2.5 ]"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("checked 7019 0\nstep mark:7013=300V\nmark 7013 300V 0\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.rfind("mark 7013 300V 1\n"), std::string::npos) << run.output;
+    // Both refused sizes told the user, and the size is the meter's own until the reset sets 32.
+    EXPECT_EQ(Count(run.output, "box 存储提示: 请确保文件介于32K到64M(即32~65536)"), 2u) << run.output;
+    EXPECT_EQ(sizeBefore, "32768");
+    EXPECT_EQ(Ask(address, port, ":STORe:FILesize?"), "32");
+    // The storage reset stores its items on element 1, in its order, each with its harmonic orders.
+    const char* expected[] = {
+        "P,1,ON,0",        "S,1,ON,0",        "Q,1,ON,0",        "PF,1,ON,0",        "Angle,1,ON,0",
+        "Upeak(+),1,ON,0", "Upeak(-),1,ON,0", "Ipeak(+),1,ON,0", "Ipeak(-),1,ON,0",  "Ppeak(+),1,ON,0",
+        "Ppeak(-),1,ON,0", "Ufreq,1,ON,0",    "Ifreq,1,ON,0",    "IntegTime,1,ON,0", "Wh,1,ON,0",
+        "Wh(+),1,ON,0",    "Wh(-),1,ON,0",    "Ah,1,ON,0",       "Ah(+),1,ON,0",     "Ah(-),1,ON,0",
+        "Math,1,ON,0",     "PFk(1),1,ON,1",   "Uthd,1,ON,0",     "Ithd,1,ON,0",      "UHfreq,1,ON,0",
+        "IHfreq,1,ON,0",   "U,1,ON,0",        "I,1,ON,0",        "Order,1,ON,0",     "Uhdf,1,ON,50",
+        "Ihdf,1,ON,50",    "Uk,1,ON,50",      "Ik,1,ON,50",      "Pk,1,ON,50",       "Uhdfk,1,ON,50",
+        "Ihdfk,1,ON,50",   "Phdfk,1,ON,50",   "Udegree,1,ON,50", "Idegree,1,ON,50",  "Phdf,1,ON,50"};
+    std::string log;
+    for (const char* item : expected)
+        log += (log.empty() ? "" : ";") + std::string(item);
+    EXPECT_EQ(Ask(address, port, ":SIMulator:STORe:ITEM:LOG?"), log);
+    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw46.png"));
+}
+
+TEST(PowerMeterLive, ARefusedStorageStartFlashesItsFailure)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.129";
+    support::SimProcess sim({"--address", address, "--model", "QW46"});
+    ASSERT_TRUE(sim.started());
+    Ask(address, sim.port(), ":SIMulator:STORe:REFuse 1", false);
+    ASSERT_EQ(Ask(address, sim.port(), ":SIMulator:STORe:REFuse?"), "1");
+    const HostRun run = RunHost(
+        x, address, sim.port(),
+        {"--model", "QW46", "--status", "startstorage", "--do", "click:startstorage", "--do", "wait:1500"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    const size_t failed = run.output.find(" 失败\n");
+    ASSERT_NE(failed, std::string::npos) << run.output;
+    const size_t failedAt = run.output.rfind("status ", failed);
+    const size_t back = run.output.find(" 存储\n", failed);
+    ASSERT_NE(back, std::string::npos) << run.output;
+    const size_t backAt = run.output.rfind("status ", back);
+    const long t1 = std::stol(run.output.substr(failedAt + 7));
+    const long t2 = std::stol(run.output.substr(backAt + 7));
+    EXPECT_GE(t2 - t1, 300) << run.output;
+    EXPECT_LE(t2 - t1, 500) << run.output;
+    EXPECT_EQ(Ask(address, sim.port(), ":STORe:STATe?"), "0");
+}
+
+TEST(RecorderLive, TriggerAndChannelSettingsStayOnTheRecorder)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.130";
+    support::SimProcess sim({"--address", address, "--model", "MXR900"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Ask(address, port, ":set:trigger:voltagemin:param:0.5", false);
+    ASSERT_DOUBLE_EQ(std::stod(Ask(address, port, ":qurey:trigger:voltagemin")), 0.5);
+    const HostRun run =
+        RunHost(x, address, port,
+                {"--model", "MXR900", "--do", "text?:mxrminv", "--do", "type:mxrminv=500mV", "--do",
+                 "select:mxrsample=#1", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_mxr900.png"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    ASSERT_NE(run.output.find("connected\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("text mxrminv [500.000000 mV]"), std::string::npos) << run.output;
+    // The minimum typed in millivolts reaches the recorder as half a volt, not 500 V.
+    EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":qurey:trigger:voltagemin")), 0.5);
+    // The second scale of the list is 200 kHz, kept for the channel.
+    EXPECT_EQ(Ask(address, port, ":qurey:channel:sacle"), "200000");
+    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_mxr900.png"));
+}
