@@ -83,7 +83,7 @@ bool AnalyserWindow::AttachTo(IDevice* device, const std::vector<DevEvent>& even
 void AnalyserWindow::QueryController()
 {
     m_controller = nullptr;
-    if (m_device)
+    if (m_device && UsesAnalyserController())
         m_controller = static_cast<device::IDevController*>(
             sdk::QueryAs<::IDevController>(m_device, IID_DEV_CONTROLLER));
 }

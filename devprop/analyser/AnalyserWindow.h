@@ -61,8 +61,11 @@ protected:
     // Keeps the device and subscribes to events (releasing the subscriptions of the device shown before),
     // reads its connection type and asks for its controller. False for a null device.
     bool AttachTo(IDevice* device, const std::vector<DevEvent>& events);
-    // Asks the device for its controller again.
+    // Asks the device for its controller again (the analysers' controller; none for a window whose family
+    // has another one).
     void QueryController();
+    // False for the power meters' and the recorder's windows, whose devices answer another controller.
+    virtual bool UsesAnalyserController() const { return true; }
     // "connectQWDev" and "disconnectQWDev".
     void ConnectDevice();
     void DisconnectDevice();

@@ -1620,6 +1620,18 @@ void CQW4XWnd::OnIntegrationSettings()
     ShowIntegrationState(3);
 }
 
+void CQW4XWnd::ApplyConnectParams(const std::wstring&, CDevIPAddress* dialog)
+{
+    if (!m_pm || !dialog || !Device())
+        return;
+    const ConnectBlock block = GetDeviceConnectParams(*dialog);
+    const std::wstring name = Device()->GetName();
+    Device()->SetConnectInfo(block.model, block.comtype, block.ethernet, block.gpib, block.rs232, block.usb);
+    Device()->SetName(RenamedDevice(name, block.comtype, block.ethernet.Host(), block.gpib.boardIndex,
+                                    block.gpib.primaryAddress, block.rs232.comPort,
+                                    block.usb.interfaceNumber));
+}
+
 void CQW4XWnd::OnConnectionSettings()
 {
     if (!Device())

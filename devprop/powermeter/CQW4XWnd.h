@@ -65,8 +65,12 @@ public:
     void OnTextChanged(const QString& name);
     void OnEditFinished(const QString& name);
 
+    // IpOwner: while a controller is held, applies the dialog's block and renames the device.
+    void ApplyConnectParams(const std::wstring& address, CDevIPAddress* dialog) override;
+
 protected:
     void OnConnectionReport(bool connected) override;
+    bool UsesAnalyserController() const override { return false; }
 
 private:
     enum class RowKind { Option, Combo, Edit };

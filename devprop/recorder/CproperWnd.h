@@ -45,6 +45,7 @@ public:
 
 protected:
     void OnConnectionReport(bool connected) override;
+    bool UsesAnalyserController() const override { return false; }
     void OnOtherEvent(DevEvent event) override;
 
 private:
