@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -64,7 +65,21 @@ constexpr int kScaleCodes[] = {3, 2};
 CproperWnd::CproperWnd(QWidget* panel) : AnalyserWindow(panel)
 {
     setObjectName(QStringLiteral("CproperWnd"));
-    auto* outer = new QVBoxLayout(this);
+    // The window is taller than the panel: it scrolls.
+    auto* frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* page = new QWidget(scroll);
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, QColor(191, 218, 255));
+    page->setPalette(palette);
+    scroll->setWidget(page);
+    frame->addWidget(scroll);
+    auto* outer = new QVBoxLayout(page);
     auto edit = [this](QWidget* parent, const char* name, bool readOnly = true) {
         auto* e = new QLineEdit(parent);
         e->setObjectName(L1(name));
@@ -94,7 +109,7 @@ CproperWnd::CproperWnd(QWidget* panel) : AnalyserWindow(panel)
     for (int e = 1; e <= 6; ++e)
         elements << QStringLiteral("单元%1").arg(e);
 
-    auto* info = new QGroupBox(QStringLiteral("设备信息"), this);
+    auto* info = new QGroupBox(QStringLiteral("设备信息"), page);
     auto* g = new QGridLayout(info);
     int row = 0;
     auto line = [&](const char* text, QWidget* w) {
@@ -119,7 +134,7 @@ CproperWnd::CproperWnd(QWidget* panel) : AnalyserWindow(panel)
     g->addWidget(connectSet, row++, 0, 1, 2);
     outer->addWidget(info);
 
-    auto* channel = new QGroupBox(QStringLiteral("通道设置"), this);
+    auto* channel = new QGroupBox(QStringLiteral("通道设置"), page);
     auto* c = new QGridLayout(channel);
     row = 0;
     auto setting = [&](const char* name, const char* text, QWidget* w) {
@@ -150,7 +165,7 @@ CproperWnd::CproperWnd(QWidget* panel) : AnalyserWindow(panel)
     setting("mxrtrggerchlabel", "触发通道", edit(channel, "mxrtrggerch", false));
     outer->addWidget(channel);
 
-    auto* table = new QGroupBox(QStringLiteral("通道配对"), this);
+    auto* table = new QGroupBox(QStringLiteral("通道配对"), page);
     auto* t = new QGridLayout(table);
     for (int r = 1; r <= 6; ++r) {
         t->addWidget(new QLabel(QStringLiteral("%1").arg(r), table), r - 1, 0);
