@@ -5,6 +5,7 @@
 #include "base/records/QwInfoWrapper.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -817,4 +818,18 @@ int CFftConfiger::GetEffectiveChart(std::uint32_t i)
     if (CountShownInGraph(g) != 1 && m_format != 0)
         return 0;
     return m_traces[i].chart;
+}
+
+double LogCursorValue(IFftConfiger* settings, double v)
+{
+    if (!settings || settings->GetVerticalScale() == 0)
+        return v;
+    std::int32_t trace = 0;
+    double top = 0, bottom = 0;
+    if (!settings->GetCursorTrace(0, &trace) || trace < 0 ||
+        !settings->GetTraceTop(static_cast<std::uint32_t>(trace), &top) ||
+        !settings->GetTraceBottom(static_cast<std::uint32_t>(trace), &bottom) || !(top > bottom) ||
+        !(bottom > 0))
+        return v;
+    return bottom * std::pow(top / bottom, (v - bottom) / (top - bottom));
 }

@@ -249,3 +249,9 @@ private:
     std::int32_t m_aux = 1;
     std::int32_t m_formatChanged = 0;
 };
+
+// What a cursor read-out shows for a value v the trace gives at the cursor: v itself on a linear scale or
+// without settings; on a logarithmic one v is a linear position between the bottom Y and the top X of the
+// trace that cursor C1 follows (both cursors use it), shown as Y x (X / Y)^((v - Y) / (X - Y)). Without
+// that trace's range (no record) v itself.
+double LogCursorValue(IFftConfiger* settings, double v);

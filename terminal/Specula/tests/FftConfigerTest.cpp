@@ -317,3 +317,29 @@ TEST(FftSettings, TopsUnitsAndSourcesComeFromTheRecord)
     s.GetTraceSource(1, &source);
     EXPECT_EQ(source.function, 8);
 }
+
+// The cursor read-out on a logarithmic scale: U1 of a 600 V range runs from 0.1 to 1000, so the bottom,
+// the top and the middle position read 0.1, 1000 and 0.1 x 10000^0.5 = 10.
+TEST(FftSettings, CursorValuesOnALogarithmicScaleReadBackFromTheTracesRange)
+{
+    CQwInfoWrapper record;
+    ASSERT_TRUE(record.Create(2, 1));
+    record.mutableRecord()->set(qwinfo::v_range, 0, 600.0f);
+    record.mutableRecord()->set(qwinfo::v_range, 1, 15.0f);
+    CFftConfiger s(&record, nullptr);
+    s.InitTraces(4);
+    s.SetTraceSource(1, 1, 1);
+    EXPECT_EQ(LogCursorValue(nullptr, 123.0), 123.0);
+    EXPECT_EQ(LogCursorValue(&s, 123.0), 123.0) << "linear";
+    s.SetVerticalScale(1);
+    EXPECT_DOUBLE_EQ(LogCursorValue(&s, 0.1), 0.1);
+    EXPECT_DOUBLE_EQ(LogCursorValue(&s, 1000.0), 1000.0);
+    EXPECT_NEAR(LogCursorValue(&s, (1000.0 + 0.1) / 2), 10.0, 1e-9);
+    // Both cursors follow C1's trace: U2 of a 15 V range, 0.01 .. 100.
+    s.SetCursorTrace(0, 1);
+    EXPECT_NEAR(LogCursorValue(&s, (100.0 + 0.01) / 2), 1.0, 1e-12);
+    CFftConfiger without(nullptr, nullptr);
+    without.InitTraces(4);
+    without.SetVerticalScale(1);
+    EXPECT_EQ(LogCursorValue(&without, 5.0), 5.0) << "no record, no range";
+}
