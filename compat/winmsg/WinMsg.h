@@ -168,8 +168,9 @@ WINMSG_EXPORT Asker SetAsker(Asker asker);
 // Asks the user; the answer (IDOK, IDCANCEL, IDYES, IDNO), or 0 when nobody can answer.
 WINMSG_EXPORT int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption, UINT type);
 
-// A file question: which existing files to open, or under which name to save one.
-enum class FileQuestionKind { OpenFiles, SaveFile };
+// A file question: which existing files to open, under which name to save one, or which folder (file-system
+// folders only) to use.
+enum class FileQuestionKind { OpenFiles, SaveFile, Folder };
 struct FileQuestion {
     HWND owner = nullptr;
     FileQuestionKind kind = FileQuestionKind::OpenFiles;
@@ -187,8 +188,8 @@ struct FileQuestion {
 using FileAsker = std::function<std::vector<std::wstring>(const FileQuestion&)>;
 // Installs the file asker and returns the previous one.
 WINMSG_EXPORT FileAsker SetFileAsker(FileAsker asker);
-// Asks the user for files: the chosen paths (at most one for SaveFile), none when the user cancelled or
-// nobody can answer.
+// Asks the user for files: the chosen paths (at most one for SaveFile and Folder), none when the user
+// cancelled or nobody can answer.
 WINMSG_EXPORT std::vector<std::wstring> AskFiles(const FileQuestion& question);
 
 } // namespace compat::winmsg

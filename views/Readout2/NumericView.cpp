@@ -1,5 +1,7 @@
 #include "views/Readout2/NumericView.h"
 
+#include "views/host/AnalysisProg.h"
+
 #include "app/device/IDevController.h"
 #include "app/device/IQwInfo.h"
 #include "app/device/QwInfoLayout.h"
@@ -474,6 +476,7 @@ void COrvixNumericView::SetSource(void* source)
         return;
     m_device = device;
     m_storage.Bind(device, kViewName);
+    m_download = std::make_unique<views::CDownload>(device);
     void* controller = nullptr;
     if (device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
         m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
@@ -593,22 +596,28 @@ void COrvixNumericView::Tell(const std::wstring& text)
     wm::MessageBox(nullptr, text, L"提示", wm::MB_OK);
 }
 
-void COrvixNumericView::StopView()
+void COrvixNumericView::StopView(bool offerDownload)
 {
+    const bool wasRunning = IsRunning();
     if (m_storageWanted && m_storageStarted) {
         std::wstring text;
-        if (!m_storage.Reset(text))
-            Tell(L"停止存储失败，请检查终端存储状态！");
         m_storageStarted = false;
+        if (!m_storage.Reset(text)) {
+            Tell(L"停止存储失败，请检查终端存储状态！");
+        } else if (offerDownload && m_download) {
+            // The instrument has closed the run's files: they can be fetched while the view stands.
+            m_running = 0;
+            views::OfferStorageDownload(this, *m_download, m_storage.GetFileName());
+        }
     }
-    if (m_device && IsRunning())
+    if (m_device && wasRunning)
         m_device->StopView(kViewName, 0);
     m_running = 0;
 }
 
 void COrvixNumericView::StopMeasure()
 {
-    StopView();
+    StopView(true);
 }
 
 void COrvixNumericView::OnCommand(int id, void*, IToolbarCallback*)
@@ -618,7 +627,7 @@ void COrvixNumericView::OnCommand(int id, void*, IToolbarCallback*)
     else if (id == kStart)
         StartMeasure();
     else if (id == kStop)
-        StopView();
+        StopView(true);
 }
 
 void COrvixNumericView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*)

@@ -15,6 +15,7 @@
 #include "data/CQwDataContainer.h"
 #include "data/Qw75UpdateData.h"
 #include "views/host/LivePane.h"
+#include "views/host/Download.h"
 #include "views/host/TerminalStorage.h"
 
 #include <QTableWidget>
@@ -23,6 +24,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -150,7 +152,9 @@ public:
     // Ends the device-event subscriptions and takes view off the device's displays; idempotent.
     void LeaveDevice(IBase* view);
     void StartMeasure();
-    void StopView();
+    // The stop sequence; offerDownload: after a storage run ends, offer the download of its files (the
+    // stop command; a view that goes only resets the storage).
+    void StopView(bool offerDownload = false);
 
     // Shows or hides the table of that name (made first, height pixels high, when there is none).
     void ToggleTable(const std::wstring& name, int height);
@@ -169,6 +173,7 @@ public:
     bool TerminalStorageWanted() const { return m_storageWanted; }
     bool StorageStarted() const { return m_storageStarted; }
     views::TerminalStorage& Storage() { return m_storage; }
+    views::CDownload* Download() const { return m_download.get(); }
     // Frames dropped because the window had not drawn the one before.
     std::uint64_t DroppedFrames() const { return m_dropped.load(); }
     std::uint64_t FramesShown() const { return m_shown; }
@@ -203,6 +208,7 @@ private:
     bool m_storageWanted = false;
     bool m_storageStarted = false;
     views::TerminalStorage m_storage;
+    std::unique_ptr<views::CDownload> m_download;
     std::vector<std::string> m_subscriptions;
     NumbericCtrlView* m_ctrl = nullptr;
     QWidget* m_toolbar = nullptr;

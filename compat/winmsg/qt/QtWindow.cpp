@@ -198,6 +198,11 @@ std::vector<std::wstring> QtMessageLayer::ShowFileDialog(const FileQuestion& que
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFiles);
+    const bool folder = question.kind == FileQuestionKind::Folder;
+    if (folder) {
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+    }
     if (!question.defaultSuffix.empty())
         dialog.setDefaultSuffix(QString::fromStdWString(question.defaultSuffix));
     if (dialog.exec() != QDialog::Accepted)
@@ -205,7 +210,7 @@ std::vector<std::wstring> QtMessageLayer::ShowFileDialog(const FileQuestion& que
     std::vector<std::wstring> files;
     for (const QString& f : dialog.selectedFiles())
         files.push_back(f.toStdWString());
-    if (save && files.size() > 1)
+    if ((save || folder) && files.size() > 1)
         files.resize(1);
     return files;
 }

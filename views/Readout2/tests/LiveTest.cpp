@@ -202,8 +202,9 @@ TEST(TerminalStorage, TheViewSetsTheInstrumentsStorageUpStartsItAndResetsItAtThe
     EXPECT_EQ(bench.Ask(":STORe:FILE:TYPE?"), "FLOAT");
     EXPECT_EQ(bench.Ask(":STORe:AUTO?"), "1");
     EXPECT_EQ(bench.Ask(":STORe:NUMeric:MOTor:ALL?"), "1");
+    // 停止 resets the storage and offers the download, which finds no folder chosen here.
     v.Command(COrvixNumericView::kStop);
     EXPECT_FALSE(pane.IsRunning());
     EXPECT_FALSE(pane.StorageStarted());
-    EXPECT_TRUE(bench.Boxes().empty());
+    EXPECT_EQ(bench.Boxes(), std::vector<std::wstring>{L"是否下载终端数据?"});
 }

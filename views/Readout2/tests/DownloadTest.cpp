@@ -1,0 +1,439 @@
+// The download of a storage run's files over FTP: the names CDownload takes from a listing, downloads from
+// the instruments' FTP peer (only the run's files, a cut transfer ending in the failure text with nothing
+// left behind, a hostile listing writing nothing outside the folder, no match, no peer, a cancel), and the
+// numeric view's whole stop sequence on the simulated QW750 with its storage folder served by the peer.
+#include "app/device/Qw750Device.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "base/ProgramFolder.h"
+#include "compat/ini/PrivateProfile.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/WaitUntil.h"
+#include "views/Readout2/MainView.h"
+#include "views/host/AnalysisProg.h"
+#include "views/host/Download.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <set>
+
+extern char** environ;
+
+using namespace readout2;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("Readout2DownloadTests"));
+
+const char kUser[] = "vexu";
+const char kPassword[] = "vexu";
+
+// The instruments' FTP peer serving root on 127.0.0.1 at a free port, written into the run's Ftp.ini.
+class FtpPeer {
+public:
+    explicit FtpPeer(const fs::path& root, int rate = 0)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        std::vector<std::string> args = {
+            "/usr/bin/python3", FTP_SERVER_SCRIPT, "--root",    root.string(), "--user", kUser,
+            "--password",       kPassword,         "--address", "127.0.0.1",   "--port", "0"};
+        if (rate)
+            args.insert(args.end(), {"--rate", std::to_string(rate)});
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        std::FILE* out = ::fdopen(fds[0], "r");
+        char line[64] = {};
+        if (out && std::fgets(line, sizeof line, out))
+            std::sscanf(line, "PORT %d", &m_port);
+        if (out)
+            std::fclose(out);
+        const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "Ftp.ini");
+        WritePrivateProfileString("FTP", "User", kUser, ini.c_str());
+        WritePrivateProfileString("FTP", "Password", kPassword, ini.c_str());
+        WritePrivateProfileString("FTP", "Port", std::to_string(m_port).c_str(), ini.c_str());
+    }
+    ~FtpPeer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    int port() const { return m_port; }
+
+private:
+    pid_t m_pid = -1;
+    int m_port = 0;
+};
+
+struct TempFolder {
+    TempFolder()
+    {
+        char name[] = "/tmp/readout2-download-XXXXXX";
+        if (::mkdtemp(name))
+            path = name;
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
+void Write(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::set<std::string> Names(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
+        names.insert(fs::relative(entry.path(), folder).string());
+    return names;
+}
+
+// Keeps what the download reports and wakes who waits for its end.
+class Recorder : public views::IDownloadPrecent {
+public:
+    void OnStart(int total) override
+    {
+        std::scoped_lock lock(m_lock);
+        started = total;
+    }
+    void OnProgress(int percent) override
+    {
+        std::scoped_lock lock(m_lock);
+        percents.push_back(percent);
+        if (percent == 100) {
+            ended = true;
+            m_wake.notify_all();
+        }
+    }
+    void OnFinish(const std::wstring& text) override
+    {
+        std::scoped_lock lock(m_lock);
+        failure = text;
+        ended = true;
+        m_wake.notify_all();
+    }
+    bool WaitEnd(std::chrono::seconds limit = 60s)
+    {
+        std::unique_lock lock(m_lock);
+        return m_wake.wait_for(lock, limit, [this] { return ended; });
+    }
+    int started = 0;
+    std::vector<int> percents;
+    std::wstring failure;
+    bool ended = false;
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+};
+
+struct Bench : devtest::AnalyserBench<device::Qw750Device> {
+    explicit Bench(std::vector<std::string> args = {"--model", "QW750"})
+        : AnalyserBench(std::move(args), L"QW750-IP:127.0.0.1", L"QW750")
+    {
+    }
+};
+
+} // namespace
+
+TEST(Download, TakesTheFilesOfTheStorageNameByTheirBaseNameOnly)
+{
+    const std::wstring n = L"20261219080509";
+    const std::pair<std::wstring, const wchar_t*> cases[] = {
+        {n + L"_0001.qwd", L"20261219080509_0001.qwd"},
+        {n + L"_0002.qwd\r", L"20261219080509_0002.qwd"},
+        {n + L"1_0001.qwd", nullptr},          // another storage name that starts with this one
+        {L"20261219080508_0001.qwd", nullptr}, // another run
+        {n, L"20261219080509"},                // no underscore: the whole name
+        {L"../" + n + L"_0003.qwd", L"20261219080509_0003.qwd"},
+        {L"a\\..\\" + n + L"_0004.qwd", L"20261219080509_0004.qwd"},
+        {n + L"_..", nullptr},
+        {L"..", nullptr},
+        {L"", nullptr},
+    };
+    for (const auto& [listed, local] : cases) {
+        const auto match = views::CDownload::MatchStoredFile(listed, n);
+        EXPECT_EQ(match.has_value(), local != nullptr) << fs::path(listed).string();
+        if (match && local) {
+            EXPECT_EQ(*match, local);
+        }
+    }
+}
+
+TEST(Download, FetchesTheRunsFilesAndEndsWithTheTextOfWhatWentWrong)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    const std::string n = "20261219080509";
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // served
+        std::set<std::string> arrived;                          // in the local folder afterwards
+        const wchar_t* failure;                                 // nullptr: finished
+    };
+    const std::string big(300000, 'q');
+    const Case cases[] = {
+        {"the run's files",
+         {{n + "_0001.qwd", "one"},
+          {n + "_0002.qwd", big},
+          {n + "1_0001.qwd", "other"},
+          {"20261219080508_0001.qwd", "earlier run"}},
+         {n + "_0001.qwd", n + "_0002.qwd"},
+         nullptr},
+        {"nine files, eight at a time",
+         {{n + "_0001.qwd", "1"},
+          {n + "_0002.qwd", "2"},
+          {n + "_0003.qwd", "3"},
+          {n + "_0004.qwd", "4"},
+          {n + "_0005.qwd", "5"},
+          {n + "_0006.qwd", "6"},
+          {n + "_0007.qwd", "7"},
+          {n + "_0008.qwd", "8"},
+          {n + "_0009.qwd", "9"}},
+         {n + "_0001.qwd", n + "_0002.qwd", n + "_0003.qwd", n + "_0004.qwd", n + "_0005.qwd",
+          n + "_0006.qwd", n + "_0007.qwd", n + "_0008.qwd", n + "_0009.qwd"},
+         nullptr},
+        {"a transfer cut by the peer",
+         {{n + "_0001.qwd", "one"}, {n + "_0002.qwd", big}, {n + "_0002.qwd.cut", ""}},
+         {},
+         views::CDownload::kFailureText},
+        {"no stored file of the run",
+         {{"20261219080508_0001.qwd", "earlier run"}},
+         {},
+         views::CDownload::kNoFileText},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder served, local;
+        for (const auto& [name, bytes] : c.files)
+            Write(served.path / name, bytes);
+        FtpPeer peer(served.path);
+        ASSERT_GT(peer.port(), 0);
+        Recorder recorder;
+        {
+            views::CDownload download(&bench.device);
+            download.SetProgressTarget(&recorder);
+            download.Start(local.path.wstring() + L"/", std::wstring(n.begin(), n.end()));
+            ASSERT_TRUE(recorder.WaitEnd());
+            download.Drain();
+        }
+        EXPECT_EQ(recorder.failure, c.failure ? c.failure : L"");
+        EXPECT_EQ(Names(local.path), c.arrived);
+        for (const auto& name : c.arrived)
+            EXPECT_EQ(Read(local.path / name), Read(served.path / name)) << name;
+        if (!c.failure) {
+            EXPECT_EQ(recorder.started, 100);
+            ASSERT_FALSE(recorder.percents.empty());
+            EXPECT_EQ(recorder.percents.back(), 100);
+        }
+    }
+}
+
+TEST(Download, AHostileListingWritesNothingOutsideTheFolder)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    TempFolder served, base;
+    const std::string n = "20261219080509";
+    Write(served.path / (n + "_0001.qwd"), "inside");
+    // The listing names files up and beside the folder the download writes into.
+    Write(served.path / ".listing", "type=file;modify=20261219080509;size=6; ../" + n +
+                                        "_0001.qwd\r\ntype=file;modify=20261219080509;size=6; ..\\..\\" + n +
+                                        "_0002.qwd\r\ntype=file;modify=20261219080509;size=6; " + n +
+                                        "_..\r\n");
+    FtpPeer peer(served.path);
+    const fs::path local = base.path / "a" / "b";
+    fs::create_directories(local);
+    Recorder recorder;
+    {
+        views::CDownload download(&bench.device);
+        download.SetProgressTarget(&recorder);
+        download.Start(local.wstring() + L"/", std::wstring(n.begin(), n.end()));
+        ASSERT_TRUE(recorder.WaitEnd());
+        download.Drain();
+    }
+    for (const auto& name : Names(base.path))
+        EXPECT_TRUE(name == "a" || name.rfind("a/b", 0) == 0) << name;
+    for (const auto& name : Names(local))
+        EXPECT_TRUE(name == n + "_0001.qwd" || name == n + "_0002.qwd") << name;
+}
+
+TEST(Download, WithoutAPeerOrOnCancelNothingStays)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    const std::string n = "20261219080509";
+    {
+        // A port nobody listens on.
+        TempFolder served, local;
+        {
+            FtpPeer gone(served.path);
+        }
+        Recorder recorder;
+        views::CDownload download(&bench.device);
+        download.SetProgressTarget(&recorder);
+        download.Start(local.path.wstring() + L"/", std::wstring(n.begin(), n.end()));
+        ASSERT_TRUE(recorder.WaitEnd());
+        EXPECT_EQ(recorder.failure, views::CDownload::kFailureText);
+    }
+    {
+        // A slow transfer, cancelled once it has started.
+        TempFolder served, local;
+        Write(served.path / (n + "_0001.qwd"), std::string(2000000, 'x'));
+        FtpPeer peer(served.path, 100000);
+        Recorder recorder;
+        views::CDownload download(&bench.device);
+        download.SetProgressTarget(&recorder);
+        download.Start(local.path.wstring() + L"/", std::wstring(n.begin(), n.end()));
+        ASSERT_TRUE(support::WaitUntil([&] { return fs::exists(local.path / (n + "_0001.qwd")); }));
+        download.Cancel();
+        download.Drain();
+        EXPECT_EQ(Names(local.path), std::set<std::string>{});
+    }
+}
+
+namespace {
+
+// The view in a window of its own, given the device as the host gives it.
+struct View {
+    explicit View(IDevice& device)
+    {
+        host.resize(1400, 900);
+        view = new CNumericMainView;
+        view->Create(&host);
+        host.show();
+        device.AddDisplay(static_cast<IAnalysis*>(view));
+        view->SetSource(&device);
+    }
+    ~View() { view->Release(); }
+    COrvixNumericView& Pane() { return *dynamic_cast<COrvixNumericView*>(view->Frame().Pane()); }
+    void Command(int id) { view->OnCommand(id, nullptr, nullptr); }
+    QWidget host;
+    CNumericMainView* view = nullptr;
+};
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer tick;
+    tick.start(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+fs::path Shots()
+{
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    return shots;
+}
+
+} // namespace
+
+TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
+{
+    TempFolder store, chosen;
+    // An earlier run's file beside the one this run stores.
+    Write(store.path / "20200101000000_0001.qwd", "an earlier run");
+    Bench bench({"--model", "QW750", "--samples", "8", "--store-dir", store.path.string()});
+    ASSERT_TRUE(bench.Connect());
+    FtpPeer peer(store.path);
+    ASSERT_GT(peer.port(), 0);
+    compat::winmsg::SetFileAsker([&](const compat::winmsg::FileQuestion& q) {
+        EXPECT_EQ(q.kind, compat::winmsg::FileQuestionKind::Folder);
+        EXPECT_EQ(q.caption, L"目录选择");
+        return std::vector<std::wstring>{chosen.path.wstring()};
+    });
+    View v(bench.device);
+    COrvixNumericView& pane = v.Pane();
+    v.Command(COrvixNumericView::kTerminalStorage);
+    v.Command(COrvixNumericView::kStart);
+    ASSERT_TRUE(pane.StorageStarted());
+    const std::wstring name = pane.Storage().GetFileName();
+    const std::string run(name.begin(), name.end());
+    ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() >= 6; }));
+
+    // The progress window runs modally inside 停止: watch it from a timer, keep how it ends and close it.
+    std::wstring shown;
+    bool closed = false, running = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<views::CAnalysisProg*>(w);
+            if (dialog && dialog->isVisible() && !dialog->Ended() && !running) {
+                running = true;
+                dialog->grab().save(QString::fromStdString((Shots() / "download-running.png").string()));
+            }
+            if (!dialog || !dialog->isVisible() || !dialog->Ended() || closed)
+                continue;
+            shown = dialog->findChild<QLineEdit*>("2012")->text().toStdWString();
+            dialog->grab().save(QString::fromStdString((Shots() / "download-progress.png").string()));
+            closed = true;
+            dialog->findChild<QPushButton*>("2")->click();
+        }
+    });
+    watch.start(20);
+    v.Command(COrvixNumericView::kStop);
+    watch.stop();
+    compat::winmsg::SetFileAsker({});
+
+    EXPECT_FALSE(pane.IsRunning());
+    const auto boxes = bench.Boxes();
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), L"是否下载终端数据?"), boxes.end());
+    ASSERT_TRUE(closed) << "no progress window ended";
+    const fs::path folder = chosen.path / run;
+    EXPECT_EQ(shown, L"文件位于" + folder.wstring() + L" 目录下");
+    // The run's one file (the frames of a few seconds stay far below the 50 MiB limit), and no other run's.
+    EXPECT_EQ(Names(chosen.path), (std::set<std::string>{run, run + "/" + run + "_0001.qwd"}));
+    EXPECT_EQ(Read(folder / (run + "_0001.qwd")), Read(store.path / (run + "_0001.qwd")));
+    EXPECT_GT(fs::file_size(folder / (run + "_0001.qwd")), 448u);
+}
