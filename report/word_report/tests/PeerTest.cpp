@@ -1,0 +1,128 @@
+// OfficeDemo's report over a python-docx template, in every form, opened by real readers: python-docx,
+// LibreOffice Writer (to PDF and to text), pdfinfo and pdftotext, xmllint.
+#include "report/word_report/tests/DocTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <unistd.h>
+
+using namespace report::doctest;
+namespace doctest = report::doctest;
+
+namespace {
+
+std::string ProgramFolder()
+{
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
+// LibreOffice with a profile of its own, so that conversions running in parallel never share one.
+std::string Convert(const TempFolder& dir, const std::string& input, const std::string& filter,
+                    const std::string& outName)
+{
+    TempFolder work;
+    int status = 0;
+    std::string out = doctest::Run("HOME=" + Quote(work.Path()) + " soffice -env:UserInstallation=file://" +
+                                       work.Path() + "/profile --headless --convert-to " + Quote(filter) +
+                                       " --outdir " + Quote(work.Path()) + " " + Quote(input) + " 2>&1",
+                                   &status);
+    EXPECT_EQ(status, 0) << out;
+    std::string stem = std::filesystem::path(input).stem().string();
+    std::string ext = filter.substr(0, filter.find(':'));
+    std::string produced = work / (stem + "." + ext);
+    std::string target = dir / outName;
+    std::error_code ec;
+    std::filesystem::copy_file(produced, target, std::filesystem::copy_options::overwrite_existing, ec);
+    EXPECT_FALSE(ec) << out;
+    return target;
+}
+
+const char* const kTexts[] = {"功率分析报告 Power analysis report",
+                              "Report of the QW750 run",
+                              "Measured on 2026-12-19; values in SI units.",
+                              "Element 1",
+                              "230.01",
+                              "1148.9",
+                              "3447.1",
+                              "Merged down",
+                              "Split A",
+                              "Split B",
+                              "Second page."};
+
+TEST(DocwrightPeer, TheDemoReportInEveryForm)
+{
+    TempFolder dir;
+    MakeTemplate(dir / "template.docx");
+    for (const char* ext : {"docx", "rtf", "html", "txt"}) {
+        int status = 0;
+        std::string out =
+            doctest::Run(Quote(ProgramFolder() + "/OfficeDemo") + " doc " + Quote(dir / "template.docx") +
+                             " " + Quote(dir / (std::string("report.") + ext)) + " 2>&1",
+                         &status);
+        ASSERT_EQ(status, 0) << ext << ": " << out;
+    }
+
+    // python-docx reads the texts, the merged and shaded cells, the bookmark and one inline picture.
+    auto lines = Dump(dir / "report.docx");
+    EXPECT_TRUE(Has(lines, "B|reportTitle|功率分析报告 Power analysis report"));
+    EXPECT_TRUE(Has(lines, "C|2|1|1|1||BFBFBF||center|Item"));
+    EXPECT_TRUE(Has(lines, "C|2|4|2|2|||single|center|"));
+    EXPECT_TRUE(Has(lines, "C|3|1|1|1|restart|||center|Merged down"));
+    EXPECT_TRUE(Has(lines, "C|3|2|2|2||99CCFF|||"));
+    EXPECT_EQ(With(lines, "I|").size(), 1u);
+
+    // Every XML part is well-formed.
+    std::string names = doctest::Run("unzip -Z1 " + Quote(dir / "report.docx"));
+    std::istringstream in(names);
+    std::string name;
+    int parts = 0;
+    while (std::getline(in, name)) {
+        if (name.size() < 4 ||
+            (name.substr(name.size() - 4) != ".xml" && name.substr(name.size() - 5) != ".rels"))
+            continue;
+        std::string quoted = name;
+        for (std::size_t at = 0; (at = quoted.find_first_of("[]", at)) != std::string::npos; at += 2)
+            quoted.insert(at, "\\");
+        int status = 0;
+        std::string out = doctest::Run("unzip -p " + Quote(dir / "report.docx") + " " + Quote(quoted) +
+                                           " | xmllint --noout - 2>&1",
+                                       &status);
+        EXPECT_EQ(status, 0) << name << ": " << out;
+        ++parts;
+    }
+    EXPECT_GE(parts, 8);
+
+    // LibreOffice lays it out on two pages, the number only on the second.
+    std::string pdf = Convert(dir, dir / "report.docx", "pdf", "report.pdf");
+    std::string info = doctest::Run("pdfinfo " + Quote(pdf));
+    std::size_t at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(at + 6)), 2) << info;
+    std::string page1 = doctest::Run("pdftotext -f 1 -l 1 -layout " + Quote(pdf) + " -");
+    std::string page2 = doctest::Run("pdftotext -f 2 -l 2 -layout " + Quote(pdf) + " -");
+    EXPECT_NE(page1.find("Report of the QW750 run"), std::string::npos);
+    EXPECT_NE(page1.find("QW750 report"), std::string::npos) << "the header is on the first page too";
+    EXPECT_NE(page2.find("Second page."), std::string::npos);
+    auto lastLine = [](std::string text) {
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ' || text.back() == '\f'))
+            text.pop_back();
+        std::string line = text.substr(text.find_last_of('\n') + 1);
+        return line.substr(line.find_first_not_of(' '));
+    };
+    EXPECT_EQ(lastLine(page2), "2");
+    EXPECT_NE(lastLine(page1), "1");
+
+    // The same texts from the RTF, HTML and text forms, as LibreOffice reads them.
+    for (const char* ext : {"docx", "rtf", "html", "txt"}) {
+        std::string text = ReadFile(Convert(dir, dir / (std::string("report.") + ext),
+                                            "txt:Text (encoded):UTF8", std::string("back-") + ext + ".txt"));
+        for (const char* expected : kTexts)
+            EXPECT_NE(text.find(expected), std::string::npos) << ext << " lacks " << expected << "\n" << text;
+    }
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir / "report_files/image1.png"));
+    EXPECT_NE(ReadFile(dir / "report.rtf").find("\\pngblip"), std::string::npos);
+}
+
+} // namespace
