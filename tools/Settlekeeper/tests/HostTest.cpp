@@ -481,3 +481,62 @@ TEST(SettlekeeperHost, TheHarmonicPageSetsOrdersSourcesAndGroupsAndRefusesOrders
     EXPECT_STREQ(page.attribute("PLL2Source").value(), "5");
     EXPECT_EQ(Numbers(page.attribute("harmGroup").value()), (std::vector<double>{2, 2, 1, 2, 2, 2, 2}));
 }
+
+TEST(SettlekeeperHost, OnFourElementsOfMixedCardsTheWiringPageCutsAGroupAndRefusesUnequalRanges)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    // Elements 1 to 3 wired 3P4W on standard boards, element 4 single on a 50 A board at a range of its own.
+    support::SimProcess sim({"--model", "QW750", "--elements", "4", "--cards", "5A,5A,5A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":INPut:CURRent:RANGe:DIRect:ELEMent4 10A", ":SIMulator:HISTory:CLEar"});
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "wiring4";
+    fs::create_directories(dir);
+    const HostRun run = RunHost(x, port,
+                                {"click:7222", "page:接线配置",
+                                 // 1P3W over elements 3 and 4: their ranges differ, refused
+                                 "click:2002", "pick:1",
+                                 // 1P3W at element 2 of the 3P4W group: element 1 stands alone
+                                 "click:2001", "pick:1", "finish", "file:" + (dir / "wired").string(),
+                                 "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(
+        CountOf(run.output, "box 设置错误: 接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！"),
+        1u)
+        << run.output;
+    const auto answers = Talk(port, {":INPut:WIRing?", ":SIMulator:HISTory?"});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], "1P2W,1P3W,1P2W");
+    EXPECT_EQ(CountOf(answers[1], ":INPut:WIRing "), 1u) << answers[1];
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "wired.xml").c_str()));
+    const pugi::xml_node page = doc.child("OneKeyCfg").child("WirePage");
+    EXPECT_EQ(Numbers(page.attribute("wiringVec").value()), (std::vector<double>{0, 1, 1, 0, 0, 0, 0}));
+}
+
+TEST(SettlekeeperHost, ACurrentRangeForAllElementsSkipsTheElementsWhoseTableLacksItsRow)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    // Element 1 measures on its sensor (eight ranges), the others directly on 50 A boards (six); their
+    // ranges differ, so the list keeps element 1's sensor ranges under "所有单元".
+    support::SimProcess sim({"--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":INPut:CURRent:EXTSensor:ELEMent1 ON", ":SIMulator:HISTory:CLEar"});
+    const HostRun run = RunHost(x, port,
+                                {"click:7222", "page:量程配置", "select:7055=所有单元", "select:7057=10V",
+                                 "wait:单元2,单元3,单元4没有该量程,未设置!", "finish", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_EQ(CountOf(run.output, "box 异常提示: 单元2,单元3,单元4没有该量程,未设置!"), 1u) << run.output;
+    const auto answers =
+        Talk(port, {":INPut:CURRent:RANGe:EXTSensor:ELEMent1?", ":INPut:CURRent:RANGe:DIRect:ELEMent2?",
+                    ":INPut:CURRent:RANGe:DIRect:ELEMent4?", ":SIMulator:HISTory?"});
+    ASSERT_EQ(answers.size(), 4u);
+    EXPECT_DOUBLE_EQ(std::strtod(answers[0].c_str(), nullptr), 10.0);
+    // The skipped elements keep their 5 A and heard no range.
+    EXPECT_DOUBLE_EQ(std::strtod(answers[1].c_str(), nullptr), 5.0);
+    EXPECT_DOUBLE_EQ(std::strtod(answers[2].c_str(), nullptr), 5.0);
+    EXPECT_EQ(CountOf(answers[3], ":INPUT:CURRENT:RANGE:ELEMent"), 1u) << answers[3]; // element 1's only
+}
