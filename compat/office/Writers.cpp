@@ -449,7 +449,8 @@ private:
                 group += "\\cf" + std::to_string(Colour(look.colour));
             if (!look.font.empty())
                 group += "\\f" + std::to_string(Font(look.font));
-            group += " ";
+            if (group.size() > 1)
+                group += " "; // ends the last control word; a space after "{" would be text
             bool any = false;
             for (pugi::xml_node k = c.first_child(); k; k = k.next_sibling()) {
                 const char* name = k.name();
