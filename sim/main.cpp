@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <thread>
 
 namespace {
@@ -54,6 +55,8 @@ int main(int argc, char** argv)
         sim::FaultPlan faults;
         sim::qw750::Qw750Instrument instrument(options.analyser, faults);
         const auto& r = options.records;
+        std::error_code made;
+        std::filesystem::create_directories(r.folder, made);
         if (!instrument.writeRecords(r.folder, r.name, r.updates, r.perFile, error)) {
             std::fprintf(stderr, "qwsim: %s\n", error.c_str());
             return 1;
