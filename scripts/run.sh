@@ -6,7 +6,9 @@
 #
 #   scripts/run.sh                 the suite with four simulated instruments (qwsim): a QW760 analyser
 #                                  on 127.0.0.2:9988, a QW46 power meter on 127.0.0.3:5025, a QW750
-#                                  analyser on 127.0.0.4:9988 and an MXR900 data recorder on
+#                                  analyser on 127.0.0.4:9988 (its terminal storage writes into
+#                                  build/run/simulated/qw750-storage, served by the FTP test peer on
+#                                  127.0.0.4:2121) and an MXR900 data recorder on
 #                                  127.0.0.5:9988, whose storage folder (build/run/simulated/mxr900-storage)
 #                                  holds a 20 s recording written by the simulator and is served by the
 #                                  instruments' FTP test peer on 127.0.0.5:2121. The suite keeps its
@@ -128,12 +130,16 @@ EOF
     "$stage/qwsim" --model MXR900 --write-history "$storage/recording-1" --seconds 20 >/dev/null
   fi
   trap stop_simulators EXIT
-  echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025, QW750 on 127.0.0.4:9988 and MXR900 on 127.0.0.5:9988 (FTP on :$ftp_port); data in $data"
+  echo "run: simulated QW760 on 127.0.0.2:9988, QW46 on 127.0.0.3:5025, QW750 on 127.0.0.4:9988 and MXR900 on 127.0.0.5:9988 (QW750 and MXR900 FTP on :$ftp_port); data in $data"
   start_simulator "$data/qwsim-analyser.log" --address 127.0.0.2 --port 9988 --discovery-port 4567 --wander 1
   start_simulator "$data/qwsim-powermeter.log" --model QW46 --address 127.0.0.3 --port 5025 --discovery-port 2100
-  start_simulator "$data/qwsim-qw750.log" --model QW750 --address 127.0.0.4 --port 9988 --discovery-port 4567
+  # The QW750 stores the runs its terminal storage makes into a folder of its own, served over FTP.
+  mkdir -p "$data/qw750-storage"
+  start_simulator "$data/qwsim-qw750.log" --model QW750 --address 127.0.0.4 --port 9988 --discovery-port 4567 \
+    --store-dir "$data/qw750-storage"
   start_simulator "$data/qwsim-mxr900.log" --model MXR900 --address 127.0.0.5 --port 9988
   start_ftp_peer "$data/ftp-mxr900.log" 127.0.0.5 "$storage"
+  start_ftp_peer "$data/ftp-qw750.log" 127.0.0.4 "$data/qw750-storage"
   export ORVIX_DATA_DIR=$data
 fi
 
