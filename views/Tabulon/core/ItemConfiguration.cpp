@@ -1,5 +1,7 @@
 #include "views/Tabulon/core/ItemConfiguration.h"
 
+#include <algorithm>
+
 #include "app/shell/services/DisplayConfiger.h"
 
 #include <charconv>
@@ -226,7 +228,8 @@ bool HasOrderItemsShown(int kind, const ItemConfiguration& config)
     return false;
 }
 
-// ---- The filters' view of the configuration
+// ---- The filters' view of the configuration: entry n is the one stored under key n + 1, as the frame
+// table reads them.
 
 int ItemConfiguration::FindCategory(std::string_view name) const
 {
@@ -244,31 +247,46 @@ const std::vector<ItemEntry>* ItemConfiguration::Entries(int category, List list
     return list == List::Channel ? &c.channels : &c.groups;
 }
 
+const ItemEntry* ItemConfiguration::EntryAt(int category, List list, size_t entry) const
+{
+    const auto* entries = Entries(category, list);
+    if (!entries)
+        return nullptr;
+    for (const ItemEntry& e : *entries)
+        if (e.key > 0 && static_cast<size_t>(e.key) == entry + 1)
+            return &e;
+    return nullptr;
+}
+
 size_t ItemConfiguration::EntryCount(int category, List list) const
 {
     const auto* entries = Entries(category, list);
-    return entries ? entries->size() : 0;
+    size_t count = 0;
+    if (entries)
+        for (const ItemEntry& e : *entries)
+            count = std::max(count, static_cast<size_t>(std::max(e.key, 0)));
+    return count;
 }
 
 bool ItemConfiguration::EntryShown(int category, List list, size_t entry) const
 {
-    const auto* entries = Entries(category, list);
-    return entries && entry < entries->size() && (*entries)[entry].enabled;
+    const ItemEntry* e = EntryAt(category, list, entry);
+    return e && e->enabled;
 }
 
 size_t ItemConfiguration::ItemCount(int category, List list, size_t entry) const
 {
-    const auto* entries = Entries(category, list);
-    return entries && entry < entries->size() ? (*entries)[entry].items.size() : 0;
+    const ItemEntry* e = EntryAt(category, list, entry);
+    return e ? e->items.size() : 0;
 }
 
 bool ItemConfiguration::GetItem(int category, List list, size_t entry, size_t item,
                                 data::Qw75ConfigItem& out) const
 {
-    const auto* entries = Entries(category, list);
-    if (!entries || entry >= entries->size() || item >= (*entries)[entry].items.size())
+    const ItemEntry* e = EntryAt(category, list, entry);
+    if (!e || item >= e->items.size())
         return false;
-    const ItemSetting& s = (*entries)[entry].items[item];
+    const ItemSetting& s = e->items[item];
     out = {s.show, s.min, s.max, s.text, s.filter, s.perOrder};
     return true;
 }

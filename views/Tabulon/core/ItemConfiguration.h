@@ -50,8 +50,8 @@ inline constexpr const char* kCategoryNames[] = {"Normal",   "Harmonic",  "Motor
                                                  "SubGroup", "ISubGroup", "Stat",  "InterStat"};
 inline constexpr const char kTabulonSection[] = "Tabulon";
 
-// The report-row filters of the data family read it through their configuration interface: the item's
-// text is its unit, its filter flag the range check.
+// The report-row filters of the data family read it through their configuration interface: entry n is
+// the entry stored under key n + 1, the item's text is its unit, its filter flag the range check.
 class ORVIX_EXPORT ItemConfiguration : public data::IQw75ItemConfig {
 public:
     explicit ItemConfiguration(DisplayConfiger* store) : m_store(store) {}
@@ -76,6 +76,7 @@ public:
 
 private:
     const std::vector<ItemEntry>* Entries(int category, List list) const;
+    const ItemEntry* EntryAt(int category, List list, size_t entry) const;
 
     DisplayConfiger* m_store;
 };

@@ -121,6 +121,9 @@ TEST(ItemConfiguration, TheReportFiltersReadItsCategoriesEntriesAndItems)
     ASSERT_TRUE(
         ParseItemEntry("E1:true freqU:false:0:0:Hz:false:false Urms:true:200.5:240:V:true:false", e1));
     ASSERT_TRUE(ParseItemEntry("A:false Urms:false:0:0:V:false:false", g1));
+    // Entries are addressed by the key they were stored under: element 2's entry stands alone.
+    e1.key = 2;
+    g1.key = 1;
     normal.channels = {e1};
     normal.groups = {g1};
     config.categories = {harmonic, normal};
@@ -131,19 +134,21 @@ TEST(ItemConfiguration, TheReportFiltersReadItsCategoriesEntriesAndItems)
     const int n = filters.FindCategory("Normal");
     EXPECT_EQ(n, 1);
     EXPECT_EQ(filters.FindCategory("Motor"), data::IQw75ItemConfig::kNoCategory);
-    EXPECT_EQ(filters.EntryCount(n, List::Channel), 1u);
-    EXPECT_TRUE(filters.EntryShown(n, List::Channel, 0));
+    EXPECT_EQ(filters.EntryCount(n, List::Channel), 2u);
+    EXPECT_FALSE(filters.EntryShown(n, List::Channel, 0));
+    EXPECT_TRUE(filters.EntryShown(n, List::Channel, 1));
     EXPECT_FALSE(filters.EntryShown(n, List::Group, 0));
-    EXPECT_EQ(filters.ItemCount(n, List::Channel, 0), 2u);
+    EXPECT_EQ(filters.ItemCount(n, List::Channel, 0), 0u);
+    EXPECT_EQ(filters.ItemCount(n, List::Channel, 1), 2u);
     data::Qw75ConfigItem item;
-    ASSERT_TRUE(filters.GetItem(n, List::Channel, 0, 1, item));
+    ASSERT_TRUE(filters.GetItem(n, List::Channel, 1, 1, item));
     EXPECT_TRUE(item.shown);
     EXPECT_EQ(item.lower, 200.5);
     EXPECT_EQ(item.upper, 240.0);
     EXPECT_EQ(item.unit, "V");
     EXPECT_TRUE(item.rangeCheck);
-    EXPECT_FALSE(filters.GetItem(n, List::Channel, 0, 2, item));
-    EXPECT_FALSE(filters.GetItem(n, List::Channel, 1, 0, item));
+    EXPECT_FALSE(filters.GetItem(n, List::Channel, 1, 2, item));
+    EXPECT_FALSE(filters.GetItem(n, List::Channel, 0, 0, item));
     EXPECT_FALSE(filters.GetItem(-1, List::Channel, 0, 0, item));
     EXPECT_EQ(std::vector<int32_t>(filters.SelectedOrders().begin(), filters.SelectedOrders().end()),
               (std::vector<int32_t>{3, 0, 5}));
