@@ -1,0 +1,91 @@
+// The FFT display's frame hand-over for a simulated six-element, three-group analyser: Push (the
+// acquisition thread's copy of every spectrum into one frame) beside a plain copy of the same bytes into a
+// fresh allocation, and the window thread's work on a frame (Take, the lines of four traces over the whole
+// range, their ten largest lines and their reduction into a 1000-pixel graph's columns) for the 10000 lines
+// of a 20000-point update and the 100000 lines of a 200000-point one. Both run one after the other on the
+// benchmark's thread, each timed apart: push_us, copy_us (goal: push within 2x of copy) and window_us
+// (goal: 100000 lines within 3x of 10000).
+#include "app/scpi/DataBlocks.h"
+#include "base/records/QwData.h"
+#include "sim/analyser/Blocks.h"
+#include "terminal/Specula/InputBuff.h"
+#include "terminal/glgraph/WaveGraphGL.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void SpectrumFrame(benchmark::State& state)
+{
+    const auto mode = static_cast<std::uint32_t>(state.range(0));
+    const std::uint32_t elements = 6, groups = 3;
+    sim::analyser::BlockSettings settings;
+    settings.elements = elements;
+    settings.groups = groups;
+    settings.extraTrace = true;
+    settings.channelEnable.assign(elements, 1);
+    const sim::analyser::BlockEncoder encoder(settings);
+    SCPI_COMM::QwDataHdrBlock header(elements, groups);
+    SCPI_COMM::QwDataExBlock extended({}, elements, groups);
+    if (!header.Attach(encoder.header(mode)) || !extended.Load(encoder.extended(mode), mode)) {
+        state.SkipWithError("the simulator's update was refused");
+        return;
+    }
+    const QW_DATA wave = *QW_DATA::Create(elements, 16);
+    CInputBuff buffer;
+    buffer.SetElementCount(elements);
+    buffer.SetGroupCount(groups);
+    buffer.CreateHeap();
+    const std::uint32_t lines = sim::analyser::BlockEncoder::FftLines(mode);
+    const FftSource sources[] = {{1, 0}, {2, 0}, {3, 3}, {7, 1}};
+    std::vector<double> fetched(FftFrame::kMaxLines);
+    // The plain copy takes as many of the update's bytes as the frame holds.
+    const bytes::Bytes record = extended.record().bytes();
+    Clock::duration push{}, copy{}, window{};
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const bool pushed = buffer.Push(&header.record(), &wave, &extended.record());
+        const Clock::time_point pushedAt = Clock::now();
+        std::unique_ptr<FftFrame> frame;
+        if (!pushed || !buffer.Take(&frame)) {
+            state.SkipWithError("the frame was refused");
+            break;
+        }
+        for (const FftSource& s : sources) {
+            const std::size_t count = FetchLines(*frame, s, 0, lines, fetched);
+            benchmark::DoNotOptimize(TenLargest(fetched.data(), count));
+            benchmark::DoNotOptimize(glgraph::ReduceColumns(fetched.data(), count, 1000));
+        }
+        const std::size_t bytes = frame->valueCount * sizeof(float);
+        buffer.Free(std::move(frame));
+        const Clock::time_point windowAt = Clock::now();
+        auto plain = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]);
+        std::memcpy(plain.get(), record.data() + (record.size() - bytes), bytes);
+        benchmark::DoNotOptimize(plain.get());
+        const Clock::time_point copiedAt = Clock::now();
+        push += pushedAt - start;
+        window += windowAt - pushedAt;
+        copy += copiedAt - windowAt;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    if (iterations > 0) {
+        const auto us = [&](Clock::duration d) {
+            return std::chrono::duration<double, std::micro>(d).count() / iterations;
+        };
+        state.counters["push_us"] = us(push);
+        state.counters["copy_us"] = us(copy);
+        state.counters["window_us"] = us(window);
+        state.counters["push_per_copy"] = us(push) / us(copy);
+    }
+}
+
+BENCHMARK(SpectrumFrame)->Arg(128)->Arg(129)->Unit(benchmark::kMillisecond);
+
+} // namespace
