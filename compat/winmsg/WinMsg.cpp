@@ -49,6 +49,7 @@ struct Registry {
     HWND mainWindow = nullptr;
     Asker asker;
     FileAsker fileAsker;
+    DocumentOpener opener;
 };
 
 // Never destroyed: windows of static objects may unregister after the end of main.
@@ -442,6 +443,31 @@ int MessageBox(HWND owner, const std::wstring& text, const std::wstring& caption
         return asker(Question{owner, text, caption, type});
     } catch (...) {
         return 0;
+    }
+}
+
+DocumentOpener SetDocumentOpener(DocumentOpener opener)
+{
+    Registry& r = registry();
+    std::scoped_lock lock(r.mutex);
+    std::swap(r.opener, opener);
+    return opener;
+}
+
+bool OpenDocument(const std::wstring& path)
+{
+    DocumentOpener opener;
+    {
+        Registry& r = registry();
+        std::scoped_lock lock(r.mutex);
+        opener = r.opener;
+    }
+    if (!opener)
+        return false;
+    try {
+        return opener(path);
+    } catch (...) {
+        return false;
     }
 }
 

@@ -192,4 +192,13 @@ WINMSG_EXPORT FileAsker SetFileAsker(FileAsker asker);
 // cancelled or nobody can answer.
 WINMSG_EXPORT std::vector<std::wstring> AskFiles(const FileQuestion& question);
 
+// Opening a finished document (a report file) with the desktop's application for its type, as the
+// shell's "open" verb does. Who opens it: the user interface (the desktop) or a test or demo, which notes
+// the path. Called on the thread that asks.
+using DocumentOpener = std::function<bool(const std::wstring& path)>;
+// Installs the opener and returns the previous one.
+WINMSG_EXPORT DocumentOpener SetDocumentOpener(DocumentOpener opener);
+// Hands the path to the opener; false when there is none or it could not open the file.
+WINMSG_EXPORT bool OpenDocument(const std::wstring& path);
+
 } // namespace compat::winmsg

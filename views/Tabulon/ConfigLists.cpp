@@ -39,13 +39,19 @@ void ItemList::InitList()
     auto paint = std::make_unique<ui::CReportPaintManager>(std::vector<int>{0, 2}, kIndent, false, false);
     SetPaintManager(std::move(paint));
     SetGridColor(kGrid);
+    // The tree's indentation lies inside the display column: a narrow step keeps the checks of the rows
+    // (four levels down) inside its width.
+    setIndentation(12);
     clear();
-    AddColumn(QStringLiteral("显示"), 80);
+    AddColumn(QStringLiteral("显示"), 100);
     AddColumn(QStringLiteral("数据项"), 80, Qt::AlignHCenter);
     AddColumn(QStringLiteral("条件过滤"), 60, Qt::AlignHCenter);
-    AddColumn(QStringLiteral("最小值"), 60, Qt::AlignHCenter);
-    AddColumn(QStringLiteral("最大值"), 60, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("最小值"), 72, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("最大值"), 72, Qt::AlignHCenter);
     SetTreeColumn(0);
+    // The captions' column takes what the pane's width leaves, so that the limits keep their four decimals.
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(1, QHeaderView::Stretch);
     SetValueChangedHandler([this](ui::ReportRecordItem& item) { OnValueChanged(item); });
 }
 

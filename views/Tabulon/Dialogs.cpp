@@ -1,5 +1,9 @@
 #include "views/Tabulon/Dialogs.h"
 
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
+#include "compat/winmsg/WinMsg.h"
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -116,6 +120,150 @@ void COrderSelected::accept()
     for (QComboBox* list : m_lists)
         m_orders.push_back(list->currentText().toInt()); // non-numeric text gives 0
     QDialog::accept();
+}
+
+namespace {
+
+// The worker's steps reach the dialog as queued calls.
+class DialogSteps final : public ExportSteps {
+public:
+    explicit DialogSteps(CNumericProgress* dialog) : m_dialog(dialog) {}
+    void Step() override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
+    }
+
+private:
+    CNumericProgress* m_dialog;
+};
+
+} // namespace
+
+CNumericProgress::CNumericProgress(std::shared_ptr<const FrameTableContent> content, std::string templatePath,
+                                   std::string target, QWidget* parent)
+    : QDialog(parent), m_content(std::move(content)), m_template(std::move(templatePath)),
+      m_target(std::move(target)), m_total(m_content ? ExportStepCount(*m_content) : 0)
+{
+    setObjectName(QStringLiteral("4022"));
+    setWindowTitle(QStringLiteral("正在生成中..."));
+    setFixedSize(474, 125);
+    auto* done = new QLabel(QStringLiteral("已完成:"), this);
+    done->setGeometry(22, 21, 44, 14);
+    m_percent = new QLabel(QStringLiteral("0%"), this);
+    m_percent->setObjectName(QStringLiteral("4025"));
+    m_percent->setGeometry(69, 20, 47, 14);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("4024"));
+    m_bar->setGeometry(22, 39, 428, 23);
+    m_bar->setTextVisible(false);
+    m_bar->setRange(0, std::max(m_total, 1));
+    m_bar->setValue(0);
+    m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_cancelButton->setObjectName(QStringLiteral("2"));
+    m_cancelButton->setGeometry(324, 81, 75, 23);
+    m_doneButton = new QPushButton(QStringLiteral("完成(&D)"), this);
+    m_doneButton->setObjectName(QStringLiteral("1"));
+    m_doneButton->setGeometry(144, 81, 75, 23);
+    m_doneButton->hide();
+    m_openButton = new QPushButton(QStringLiteral("打开报表(&O)"), this);
+    m_openButton->setObjectName(QStringLiteral("4026"));
+    m_openButton->setGeometry(272, 81, 75, 23);
+    m_openButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &CNumericProgress::reject);
+    connect(m_doneButton, &QPushButton::clicked, this, &CNumericProgress::accept);
+    connect(m_openButton, &QPushButton::clicked, this, [this]() {
+        // Closed as done whether or not the desktop could open the file.
+        compat::winmsg::OpenDocument(UTF8ToUnicode(m_target.c_str()));
+        accept();
+    });
+}
+
+CNumericProgress::~CNumericProgress()
+{
+    m_cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+int CNumericProgress::exec()
+{
+    // A third of the way into the parent's client area.
+    if (QWidget* owner = parentWidget())
+        move(owner->mapToGlobal(QPoint(owner->width() / 3, owner->height() / 3)));
+    // The worker starts once the dialog runs, so that its first report finds the dialog up.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_worker.joinable())
+            return;
+        m_worker = std::thread([this]() {
+            DialogSteps steps(this);
+            ExportResult result;
+            try {
+                result = ExportFrameTable(m_content, m_template, m_target, m_cancel, &steps);
+            } catch (const std::exception&) {
+                result = {ExportStatus::SaveFailed};
+            }
+            QMetaObject::invokeMethod(
+                this, [this, result]() { Finished(result); }, Qt::QueuedConnection);
+        });
+    });
+    const int answer = QDialog::exec();
+    if (m_worker.joinable())
+        m_worker.join();
+    return answer;
+}
+
+void CNumericProgress::reject()
+{
+    if (m_finished) {
+        QDialog::reject();
+        return;
+    }
+    namespace winmsg = compat::winmsg;
+    if (winmsg::MessageBox(nullptr, L"正在生成报表，您是否要退出？", L"取消生成",
+                           winmsg::MB_OKCANCEL | winmsg::MB_ICONQUESTION) == winmsg::IDOK)
+        m_cancel = true;
+}
+
+QString CNumericProgress::PercentText() const
+{
+    const double share = m_total > 0 ? static_cast<double>(m_bar->value()) / m_total * 100.0 : 0.0;
+    return QString::asprintf("%.2f", share) + QStringLiteral("%");
+}
+
+void CNumericProgress::Step()
+{
+    m_bar->setValue(m_bar->value() + 1);
+    m_percent->setText(PercentText());
+}
+
+void CNumericProgress::Finished(ExportResult result)
+{
+    m_result = result;
+    m_finished = true;
+    m_bar->setValue(m_bar->maximum());
+    m_cancelButton->hide();
+    m_doneButton->show();
+    if (result.FileWritten()) {
+        setWindowTitle(QStringLiteral("完成"));
+        m_percent->setText(QStringLiteral("100%"));
+        m_openButton->show();
+    } else {
+        // Nothing to open: the dialog says what failed instead.
+        setWindowTitle(QStringLiteral("生成报表失败"));
+        m_percent->setGeometry(69, 20, 382, 14);
+        m_percent->setText(QString::fromStdString(ExportFailureText(result, m_template, m_target)));
+    }
+}
+
+ExportResult ExportToSpreadsheet(std::shared_ptr<const FrameTableContent> content, const std::string& target,
+                                 QWidget* parent)
+{
+    CNumericProgress progress(std::move(content),
+                              Utility::JoinPath(Utility::GetProgramFolder(), "Config/template.xlsx"), target,
+                              parent);
+    progress.exec();
+    return progress.Result();
 }
 
 } // namespace tabulon

@@ -3,14 +3,21 @@
 // The report's two small dialogs: the analysis progress dialog (4003) that a worker reports to, and the
 // harmonic-order dialog "谐波次数" (4018). Control ids are the widgets' object names.
 
+#include "views/Tabulon/core/SpreadsheetExport.h"
+
 #include <QDialog>
 
+#include <atomic>
 #include <functional>
+#include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 class QComboBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace tabulon {
 
@@ -51,5 +58,49 @@ private:
     std::vector<QComboBox*> m_lists;
     std::vector<int> m_orders;
 };
+
+// The report progress dialog (4022) of the workbook export: starts the export on a worker thread of its
+// own when it opens, advances the bar by the worker's steps and ends in the finished state: "完成",
+// "100%", the buttons 完成(&D) and 打开报表(&O). An export that wrote no file (template unreadable, a
+// sheet missing, the save failed) ends saying what failed, with 完成(&D) alone. A cancel while the export
+// runs asks first and then only asks the worker to stop; the dialog waits for its end. The worker reaches
+// the dialog by queued calls only; the cancel flag is the export's own.
+class CNumericProgress final : public QDialog {
+    Q_OBJECT
+public:
+    CNumericProgress(std::shared_ptr<const FrameTableContent> content, std::string templatePath,
+                     std::string target, QWidget* parent);
+    ~CNumericProgress() override;
+
+    int exec() override;
+    void reject() override;
+    const ExportResult& Result() const { return m_result; }
+    bool IsFinished() const { return m_finished; }
+    int Total() const { return m_total; }
+    QString PercentText() const;
+
+    // The worker's reports, on the user-interface thread.
+    void Step();
+    void Finished(ExportResult result);
+
+private:
+    std::shared_ptr<const FrameTableContent> m_content;
+    std::string m_template;
+    std::string m_target;
+    int m_total;
+    bool m_finished = false;
+    ExportResult m_result;
+    std::atomic<bool> m_cancel{false};
+    std::thread m_worker;
+    QProgressBar* m_bar;
+    QLabel* m_percent;
+    QPushButton* m_cancelButton;
+    QPushButton* m_doneButton;
+    QPushButton* m_openButton;
+};
+
+// Writes the content into target through the progress dialog, modally; the result once it is closed.
+ExportResult ExportToSpreadsheet(std::shared_ptr<const FrameTableContent> content, const std::string& target,
+                                 QWidget* parent);
 
 } // namespace tabulon

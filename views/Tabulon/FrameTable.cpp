@@ -25,6 +25,7 @@ void FrameTableModel::SetContent(std::shared_ptr<const FrameTableContent> conten
 {
     beginResetModel();
     const bool cells = content && !content->rows.empty() && !content->rows.front().empty();
+    m_content = content;
     m_data.SetContent(std::move(content));
     m_shown.clear();
     if (cells)

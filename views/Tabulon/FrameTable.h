@@ -31,6 +31,8 @@ public:
     void SetShownFrames(std::vector<int> frames);
     const std::vector<int>& ShownFrames() const { return m_shown; }
     const FrameTableData& Data() const { return m_data; }
+    // The content shown, shared with an export that reads it on its own thread.
+    std::shared_ptr<const FrameTableContent> Content() const { return m_content; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -39,6 +41,7 @@ public:
 
 private:
     FrameTableData m_data;
+    std::shared_ptr<const FrameTableContent> m_content;
     bool m_marking = true;
     std::vector<int> m_shown;
 };

@@ -5,6 +5,7 @@
 #include "app/shell/services/DisplayConfiger.h"
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
 #include "compat/module/DllLoader.h"
@@ -389,6 +390,9 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
         if (!m_reader)
             winmsg::MessageBox(nullptr, kNoDataText, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
         break;
+    case 501:
+        ExportTable();
+        break;
     case 401:
         m_table->Model()->SetMarking(!m_table->Model()->Marking());
         m_filterMode = 0;
@@ -403,6 +407,23 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
     default:
         break;
     }
+}
+
+void TabulonView::ExportTable()
+{
+    const FrameTableContent* content = m_table ? m_table->Model()->Data().content() : nullptr;
+    if (!m_analysed || !content)
+        return;
+    winmsg::FileQuestion question;
+    question.kind = winmsg::FileQuestionKind::SaveFile;
+    question.filter = L"Excel文件(*.xlsx)";
+    question.defaultSuffix = L"xlsx";
+    question.name = L"ExcelReportFile";
+    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
+    if (chosen.empty())
+        return;
+    m_exportPath = Utility::wstringToString(chosen.front(), Utility::lenientConversion);
+    m_lastExport = ExportToSpreadsheet(m_table->Model()->Content(), m_exportPath, m_window);
 }
 
 void TabulonView::RunTableAnalysis()

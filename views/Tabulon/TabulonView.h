@@ -4,7 +4,8 @@
 // (Harvester.so) and takes the reader of each import (a reference of its own, so a later import in this
 // or another view never frees a reader this view reads), keeps the report's item configuration in the
 // device's display store, lays out its five panes in nested splitters and dispatches its ribbon tab's
-// commands: 101 import, 201/202 table or trend, 301 table analysis, 401 to 403 the filters.
+// commands: 101 import, 201/202 table or trend, 301 table analysis, 401 to 403 the filters, 501 the
+// workbook export.
 //
 // Every operation runs on the user-interface thread; the table analysis runs on a worker behind the modal
 // progress dialog.
@@ -14,8 +15,10 @@
 #include "app/shell/sdk/IView.h"
 #include "views/Tabulon/core/ItemConfiguration.h"
 #include "views/Tabulon/core/MultiFileReader.h"
+#include "views/Tabulon/core/SpreadsheetExport.h"
 
 #include <memory>
+#include <string>
 
 class IDevice;
 class ITools;
@@ -69,10 +72,14 @@ public:
     CConfigList* NormalList() const { return m_normalList; }
     CIECConfigList* IecList() const { return m_iecList; }
     bool Analysed() const { return m_analysed; }
+    // The path of the last spreadsheet export (501) and what it gave.
+    const std::string& ExportPath() const { return m_exportPath; }
+    const ExportResult& LastExport() const { return m_lastExport; }
 
 private:
     void LoadRecording(const shell::Notification* notification);
     void RunTableAnalysis();
+    void ExportTable();
     bool SetDataSource();
     void AlignEntriesWithRecording();
     void FillConfigView();
@@ -92,6 +99,8 @@ private:
     bool m_trendCaption = true;
     int m_displayMode = 0;
     int m_filterMode = 0;
+    std::string m_exportPath;
+    ExportResult m_lastExport;
 
     QWidget* m_window = nullptr;
     QLabel* m_tip = nullptr;

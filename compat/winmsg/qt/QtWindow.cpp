@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 #include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QEvent>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -176,12 +178,17 @@ QtMessageLayer::QtMessageLayer() : m_server(std::make_unique<SendServer>())
                     reinterpret_cast<LPARAM>(&files));
         return files;
     });
+    // The desktop's application for the file's type, as a double click in the file manager would.
+    m_previousOpener = SetDocumentOpener([](const std::wstring& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdWString(path)));
+    });
 }
 
 QtMessageLayer::~QtMessageLayer()
 {
     SetAsker(std::move(m_previous));
     SetFileAsker(std::move(m_previousFileAsker));
+    SetDocumentOpener(std::move(m_previousOpener));
     m_asking.reset();
     SetThreadWaker({});
     m_server.reset();

@@ -59,6 +59,7 @@ private:
     std::unique_ptr<QtWindow> m_asking;
     Asker m_previous;
     FileAsker m_previousFileAsker;
+    DocumentOpener m_previousOpener;
 };
 
 } // namespace compat::winmsg

@@ -3,6 +3,7 @@
 // the filters and what the table shows; a damaged and a mixed file set; the first activation's single
 // offer. The window after the abnormal frames are highlighted goes to the build folder's
 // screenshots/report-table-offscreen.png.
+#include "views/Tabulon/ConfigLists.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TabulonView.h"
@@ -15,18 +16,22 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "compat/module/DllLoader.h"
+#include "compat/ui/CCheckRecordItem.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QMouseEvent>
 #include <QApplication>
 #include <QPixmap>
 #include <QTimer>
 
 #include <deque>
+#include <unistd.h>
 #include <thread>
 #include <fstream>
 
@@ -96,6 +101,11 @@ struct Rig {
         table.currentSettings = current.get();
         table.defaultSettings = defaults.get();
         winmsg::SetFileAsker([this](const winmsg::FileQuestion& q) {
+            if (q.kind == winmsg::FileQuestionKind::SaveFile) {
+                saveQuestions.push_back(q);
+                return saveAnswer.empty() ? std::vector<std::wstring>{}
+                                          : std::vector<std::wstring>{UTF8ToUnicode(saveAnswer.c_str())};
+            }
             ++fileQuestions;
             EXPECT_EQ(q.filter, L"qwd数据文件 (*.qwd);;csv数据文件 (*.csv)");
             std::vector<std::wstring> answer;
@@ -108,7 +118,11 @@ struct Rig {
         });
         winmsg::SetAsker([this](const winmsg::Question& q) {
             boxes.push_back(Utility::wstringToString(q.text, Utility::lenientConversion));
-            return winmsg::IDOK;
+            return answer;
+        });
+        winmsg::SetDocumentOpener([this](const std::wstring& path) {
+            opened.push_back(Utility::wstringToString(path, Utility::lenientConversion));
+            return true;
         });
         view = new TabulonView;
         window.resize(1400, 800);
@@ -123,6 +137,7 @@ struct Rig {
         view->Release();
         winmsg::SetFileAsker({});
         winmsg::SetAsker({});
+        winmsg::SetDocumentOpener({});
     }
     std::vector<std::string> FrameNumbers() const
     {
@@ -144,6 +159,10 @@ struct Rig {
     std::deque<std::vector<std::string>> answers;
     std::vector<std::string> boxes;
     int fileQuestions = 0;
+    std::vector<winmsg::FileQuestion> saveQuestions;
+    std::string saveAnswer;
+    int answer = winmsg::IDOK;
+    std::vector<std::string> opened;
     ImportClicker clicker;
 };
 
@@ -426,6 +445,435 @@ TEST(TabulonView, PicksAtMostAHundredFrames)
     table->ShowPickedFrames();
     EXPECT_EQ(rig.boxes.back(), "一次最多显示100帧数据，请重新选择！");
     EXPECT_EQ(table->Model()->ShownFrames().size(), 100u);
+}
+
+} // namespace
+
+// ---- The configuration pane's item lists and the workbook export (501)
+
+namespace {
+
+std::vector<std::string> RunLines(const std::string& command)
+{
+    std::vector<std::string> lines;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return lines;
+    char line[8192];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
+        lines.push_back(text);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << command;
+    return lines;
+}
+
+// One setting of the section as python's XML reader sees display.xml.
+std::string StoredSetting(const std::string& file, const std::string& key)
+{
+    for (const std::string& line : RunLines("/usr/bin/python3 " TABULON_CONFIG_CHECK " " + file + " Tabulon"))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return {};
+}
+
+// What read_workbook.py (python3-openpyxl and the package's XML) finds in a workbook.
+std::vector<std::string> Workbook(const std::string& file)
+{
+    return RunLines("/usr/bin/python3 " TABULON_WORKBOOK_CHECK " " + file);
+}
+std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.rfind(prefix, 0) == 0)
+            out.push_back(line.substr(prefix.size()));
+    return out;
+}
+
+// Clicks a point of a list's viewport.
+void ClickList(ItemList* list, QPoint point)
+{
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, point);
+}
+
+// Types a limit into a row's cell (3 the minimum, 4 the maximum).
+void TypeLimit(ItemList* list, compat::ui::ReportRecord* row, int column, const QString& text)
+{
+    const QRect cell = list->GetCellRect(row, column);
+    ClickList(list, cell.center());
+    auto* edit = qobject_cast<QLineEdit*>(list->GetEditor(row, column));
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->GetEditor(row, column); }));
+}
+
+// Presses a button of the export's progress dialog once it shows.
+class ProgressAnswer {
+public:
+    explicit ProgressAnswer(QString button) : m_button(std::move(button))
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QStringLiteral("4022"))
+                return;
+            auto* button = modal->findChild<QAbstractButton*>(m_button);
+            if (!button || !button->isVisible())
+                return;
+            auto* open = modal->findChild<QAbstractButton*>(QStringLiteral("4026"));
+            openShown = open && open->isVisible();
+            caption = modal->windowTitle();
+            percent = modal->findChild<QLabel*>(QStringLiteral("4025"))->text();
+            m_timer.stop();
+            button->click();
+        });
+        m_timer.start();
+    }
+    bool openShown = false;
+    QString caption;
+    QString percent;
+
+private:
+    QString m_button;
+    QTimer m_timer;
+};
+
+TEST(TabulonView, TheItemListsSaveEveryClickAndLimitAndTheExportWritesThreeSheets)
+{
+    Rig rig;
+    const auto files = MakeRecording(rig.folder, "rec", 2, "--frames 10");
+    rig.answers.push_back(files);
+    rig.view->Activate(1);
+    ASSERT_NE(rig.view->Reader(), nullptr);
+    rig.window.show();
+    ItemList* list = rig.view->NormalList();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_FALSE(rig.view->IecList()->isVisible());
+    const ItemListNode* root = list->Model().root();
+    ASSERT_NE(root, nullptr);
+    const ItemListNode* element = root->children.at(0)->children.at(0).get();
+    ASSERT_EQ(element->caption, "单元1");
+    const ItemListNode* urms = element->children.at(2).get();
+    const ItemListNode* irms = element->children.at(3).get();
+    ASSERT_EQ(urms->caption, "Urms1");
+    list->RecordOf(root->children.at(0).get())->setExpanded(true);
+    list->RecordOf(element)->setExpanded(true);
+    QApplication::processEvents();
+    const std::string store = rig.folder.path("display.xml");
+    const auto stored = [&](const std::string& name) {
+        const std::string entry = StoredSetting(store, "Normal_Channel_1");
+        const size_t at = entry.find(name + ":");
+        return at == std::string::npos ? std::string() : entry.substr(at, entry.find(' ', at) - at);
+    };
+
+    // Each click lands in display.xml at once: the display check, then the filter check.
+    compat::ui::ReportRecord* urmsRow = list->RecordOf(urms);
+    const QRect show = list->GetCellRect(urmsRow, 0), filter = list->GetCellRect(urmsRow, 2);
+    ClickList(list, {show.left() + 4 + 12, show.top() + 8}); // one pixel beside the glyph: nothing
+    EXPECT_EQ(stored("Urms1"), "Urms1:true:0.0000:0.0000:----:false:false");
+    ClickList(list, {show.left() + 4, show.top() + 8});
+    EXPECT_EQ(stored("Urms1"), "Urms1:false:0.0000:0.0000:----:false:false");
+    ClickList(list, {show.left() + 15, show.top() + 8});
+    EXPECT_EQ(stored("Urms1"), "Urms1:true:0.0000:0.0000:----:false:false");
+    ClickList(list, {filter.left() + (filter.width() - 12) / 2, filter.top() + 8});
+    EXPECT_EQ(stored("Urms1"), "Urms1:true:0.0000:0.0000:----:true:false");
+    EXPECT_TRUE(list->RecordOf(element)->GetItem(2) &&
+                static_cast<compat::ui::CCheckItemBase*>(list->RecordOf(element)->GetItem(2))->IsChecked());
+
+    // A maximum of 5 and then a minimum of 10 are swapped: the cells show 5.0000 and 10.0000.
+    compat::ui::ReportRecord* irmsRow = list->RecordOf(irms);
+    TypeLimit(list, irmsRow, 4, QStringLiteral("5"));
+    TypeLimit(list, irmsRow, 3, QStringLiteral("10"));
+    EXPECT_EQ(irmsRow->GetItem(3)->GetCaption(), QStringLiteral("5.0000"));
+    EXPECT_EQ(irmsRow->GetItem(4)->GetCaption(), QStringLiteral("10.0000"));
+    EXPECT_EQ(stored("Irms1"), "Irms1:true:5.0000:10.0000:----:false:false");
+    TypeLimit(list, urmsRow, 4, QStringLiteral("260"));
+    EXPECT_EQ(stored("Urms1"), "Urms1:true:0.0000:260.0000:----:true:false");
+
+    rig.view->OnCommand(301, nullptr, nullptr);
+    ASSERT_TRUE(rig.view->Analysed());
+    const FrameTableModel* model = rig.view->Table()->Model();
+    ASSERT_EQ(model->rowCount(), 20);
+    const std::vector<std::string> abnormal = ScriptAbove(20, 260);
+    ASSERT_FALSE(abnormal.empty());
+
+    namespace fs = std::filesystem;
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    QApplication::processEvents();
+    ASSERT_TRUE(
+        rig.window.grab().save(QString::fromStdString((shots / "report-lists-offscreen.png").string())));
+
+    // 501: the save question, the dialog's finished state, 打开报表 hands the file to the desktop.
+    rig.saveAnswer = rig.folder.path("报表.xlsx");
+    {
+        ProgressAnswer open(QStringLiteral("4026"));
+        rig.view->OnCommand(501, nullptr, nullptr);
+        EXPECT_TRUE(open.openShown);
+        EXPECT_EQ(open.caption, QStringLiteral("完成"));
+        EXPECT_EQ(open.percent, QStringLiteral("100%"));
+    }
+    ASSERT_EQ(rig.saveQuestions.size(), 1u);
+    EXPECT_EQ(rig.saveQuestions[0].filter, L"Excel文件(*.xlsx)");
+    EXPECT_EQ(rig.saveQuestions[0].defaultSuffix, L"xlsx");
+    EXPECT_EQ(rig.opened, (std::vector<std::string>{rig.saveAnswer}));
+    ASSERT_TRUE(rig.view->LastExport().FileWritten());
+
+    const auto book = Workbook(rig.saveAnswer);
+    EXPECT_EQ(Matching(book, "sheet ").size(), 3u);
+    // Every sheet: the table's captions with their units, then the rows of its filter mode, each cell the
+    // text the table shows; the frame numbers are the recording's.
+    QStringList captions;
+    for (int c = 0; c < model->columnCount(); ++c)
+        captions << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(captions.first(), QStringLiteral("帧序列"));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Urms1[V]")));
+    std::vector<std::string> normal;
+    for (int f = 1; f <= 20; ++f)
+        if (std::find(abnormal.begin(), abnormal.end(), std::to_string(f)) == abnormal.end())
+            normal.push_back(std::to_string(f));
+    const std::vector<std::string>* frames[3] = {nullptr, &abnormal, &normal};
+    for (int sheet = 0; sheet < 3; ++sheet) {
+        rig.view->OnCommand(sheet == 0 ? 401 : 401 + sheet, nullptr, nullptr);
+        if (sheet == 0 && !model->Marking())
+            rig.view->OnCommand(401, nullptr, nullptr);
+        std::vector<std::string> expected;
+        // Row 1 begins with the tab written into A1 before the captions replace it.
+        expected.push_back("1 " + captions.join('|').toStdString());
+        ASSERT_EQ(model->rowCount(), frames[sheet] ? static_cast<int>(frames[sheet]->size()) : 20);
+        for (int r = 0; r < model->rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < model->columnCount(); ++c)
+                cells << model->data(model->index(r, c), Qt::DisplayRole).toString();
+            if (frames[sheet]) {
+                EXPECT_EQ(cells.first().toStdString(), (*frames[sheet])[static_cast<size_t>(r)]);
+            }
+            expected.push_back(std::to_string(r + 2) + " " + cells.join('|').toStdString());
+        }
+        EXPECT_EQ(Matching(book, "row " + std::to_string(sheet) + " "), expected) << sheet;
+    }
+    // Style 1 exactly on the frame-number cell and the failing Urms1 cell of each abnormal frame, on
+    // sheet 0 only.
+    const int urmsColumn = static_cast<int>(captions.indexOf(QStringLiteral("Urms1[V]")));
+    ASSERT_LT(urmsColumn, 26);
+    std::vector<std::string> styled;
+    for (const std::string& frame : abnormal) {
+        const std::string row = std::to_string(std::stoi(frame) + 1);
+        styled.push_back("0 A" + row);
+        styled.push_back("0 " + std::string(1, char('A' + urmsColumn)) + row);
+    }
+    EXPECT_EQ(Matching(book, "styled "), styled);
+
+    // LibreOffice reads the same texts (its CSV of the first sheet).
+    const std::string csvFolder = rig.folder.path("csv");
+    fs::create_directories(csvFolder);
+    const std::string convert = "cd " + csvFolder + " && HOME=" + csvFolder +
+                                " soffice --headless --norestore -env:UserInstallation=file://" + csvFolder +
+                                "/profile --convert-to 'csv:Text - txt - csv (StarCalc):44,34,76' --outdir " +
+                                csvFolder + " '" + rig.saveAnswer + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(convert.c_str()), 0);
+    std::ifstream csv(csvFolder + "/报表.csv");
+    std::string header, first;
+    std::getline(csv, header);
+    std::getline(csv, first);
+    EXPECT_EQ(header, captions.join(',').toStdString());
+    EXPECT_EQ(first.substr(0, 2), "1,");
+    EXPECT_NE(first.find(model->data(model->index(0, 1), Qt::DisplayRole).toString().toStdString()),
+              std::string::npos);
+
+    // Without a filter no frame is abnormal: sheet 1 holds only the tab in A1, sheet 2 every frame.
+    FindItemCategory("Normal", *rig.view->Configuration())->channels[0].items[2].filter = false;
+    rig.view->OnCommand(301, nullptr, nullptr);
+    rig.saveAnswer = rig.folder.path("all.xlsx");
+    {
+        ProgressAnswer done(QStringLiteral("1"));
+        rig.view->OnCommand(501, nullptr, nullptr);
+    }
+    const auto all = Workbook(rig.saveAnswer);
+    EXPECT_EQ(Matching(all, "row 1 "), (std::vector<std::string>{"1 \\t"}));
+    EXPECT_EQ(Matching(all, "row 2 ").size(), 21u);
+    EXPECT_TRUE(Matching(all, "styled ").empty());
+    EXPECT_EQ(rig.opened.size(), 1u);
+}
+
+// A content of 5 frames and 3 columns, frames 1 and 3 (0-based) abnormal in column 2.
+std::shared_ptr<FrameTableContent> SmallContent()
+{
+    auto content = std::make_shared<FrameTableContent>();
+    content->columns = {{"帧序列"}, {"帧时间"}, {"Urms1[V]"}};
+    for (int f = 0; f < 5; ++f)
+        content->rows.push_back({"2025-3-1  10:00:0" + std::to_string(f) + ":000", std::to_string(200 + f)});
+    content->abnormal = {{1, {2}}, {3, {2}}};
+    content->normal = {0, 2, 4};
+    return content;
+}
+
+// Closes the dialog once it has finished: with 完成(&D), or as a cancel (which then asks nothing).
+void CloseWhenFinished(CNumericProgress& progress, bool cancel)
+{
+    auto* wait = new QTimer(&progress);
+    QObject::connect(wait, &QTimer::timeout, &progress, [&progress, wait, cancel]() {
+        if (!progress.IsFinished())
+            return;
+        wait->stop();
+        if (cancel)
+            progress.reject();
+        else
+            progress.findChild<QAbstractButton*>(QStringLiteral("1"))->click();
+    });
+    wait->start(5);
+}
+
+struct CountingSteps final : ExportSteps {
+    void Step() override
+    {
+        if (++steps == cancelAt && cancel)
+            *cancel = true;
+    }
+    int steps = 0;
+    int cancelAt = -1;
+    std::atomic<bool>* cancel = nullptr;
+};
+
+TEST(TabulonExport, FailuresWriteNoFileAndSayWhatFailed)
+{
+    TempFolder folder;
+    const std::string shipped = Utility::JoinPath(Utility::GetProgramFolder(), "Config/template.xlsx");
+    const auto content = SmallContent();
+    std::atomic<bool> cancel{false};
+    {
+        std::ofstream(folder.path("broken.xlsx")) << "not a package";
+    }
+    std::string readOnly = folder.path("locked");
+    std::filesystem::create_directories(readOnly);
+    std::filesystem::permissions(readOnly,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    // Permissions do not stop the superuser: there the kernel's own read-only folder stands in.
+    if (::geteuid() == 0)
+        readOnly = "/proc";
+    struct Case {
+        std::string templatePath, target;
+        ExportStatus status;
+        const char* text;
+    } const cases[] = {
+        {folder.path("missing.xlsx"), folder.path("a.xlsx"), ExportStatus::TemplateUnreadable,
+         "报表模板无法读取"},
+        {folder.path("broken.xlsx"), folder.path("b.xlsx"), ExportStatus::TemplateUnreadable,
+         "报表模板无法读取"},
+        {shipped, readOnly + "/c.xlsx", ExportStatus::SaveFailed, "报表无法保存"},
+    };
+    for (const Case& c : cases) {
+        const ExportResult result = ExportFrameTable(content, c.templatePath, c.target, cancel, nullptr);
+        EXPECT_EQ(result.status, c.status) << c.target;
+        EXPECT_FALSE(result.FileWritten());
+        EXPECT_FALSE(std::filesystem::exists(c.target)) << c.target;
+        EXPECT_EQ(ExportFailureText(result, c.templatePath, c.target).rfind(c.text, 0), 0u);
+    }
+
+    // The dialog ends saying so, with nothing to open.
+    CNumericProgress progress(content, folder.path("missing.xlsx"), folder.path("a.xlsx"), nullptr);
+    CloseWhenFinished(progress, false);
+    EXPECT_EQ(progress.exec(), QDialog::Accepted);
+    EXPECT_EQ(progress.Result().status, ExportStatus::TemplateUnreadable);
+    EXPECT_TRUE(progress.IsFinished());
+    EXPECT_FALSE(progress.findChild<QAbstractButton*>(QStringLiteral("4026"))->isVisibleTo(&progress));
+    EXPECT_TRUE(progress.findChild<QAbstractButton*>(QStringLiteral("1"))->isVisibleTo(&progress));
+    EXPECT_TRUE(progress.findChild<QLabel*>(QStringLiteral("4025"))
+                    ->text()
+                    .startsWith(QStringLiteral("报表模板无法读取")));
+    EXPECT_EQ(progress.windowTitle(), QStringLiteral("生成报表失败"));
+    std::filesystem::permissions(folder.path("locked"), std::filesystem::perms::owner_all);
+}
+
+TEST(TabulonExport, ACancelInTheFirstSheetSavesWhatWasWrittenAndStepsMatchTheTotal)
+{
+    TempFolder folder;
+    const std::string shipped = Utility::JoinPath(Utility::GetProgramFolder(), "Config/template.xlsx");
+    const auto content = SmallContent();
+    // All three sheets: one step per row (fewer than 50 columns), 5 + 2 + 3 in all.
+    {
+        std::atomic<bool> cancel{false};
+        CountingSteps steps;
+        EXPECT_EQ(ExportFrameTable(content, shipped, folder.path("full.xlsx"), cancel, &steps).status,
+                  ExportStatus::Written);
+        EXPECT_EQ(steps.steps, 10);
+        EXPECT_EQ(ExportStepCount(*content), 10);
+    }
+    // Cancelled after the third row of sheet 0: that sheet holds the captions and three rows, the others
+    // are as in the template, and the file is saved.
+    std::atomic<bool> cancel{false};
+    CountingSteps steps;
+    steps.cancelAt = 3;
+    steps.cancel = &cancel;
+    const std::string target = folder.path("cancelled.xlsx");
+    EXPECT_EQ(ExportFrameTable(content, shipped, target, cancel, &steps).status, ExportStatus::Cancelled);
+    const auto book = Workbook(target);
+    EXPECT_EQ(Matching(book, "row 0 "),
+              (std::vector<std::string>{"1 帧序列|帧时间|Urms1[V]", "2 1|2025-3-1  10:00:00:000|200",
+                                        "3 2|2025-3-1  10:00:01:000|201", "4 3|2025-3-1  10:00:02:000|202"}));
+    EXPECT_TRUE(Matching(book, "row 1 ").empty());
+    EXPECT_TRUE(Matching(book, "row 2 ").empty());
+    // The row the cancel stopped in has its marks already (they come before its cells), not its texts.
+    EXPECT_EQ(Matching(book, "styled "), (std::vector<std::string>{"0 A3", "0 C3", "0 A5", "0 C5"}));
+
+    // 120 columns: two steps a row (cells 50 and 100), and the total says so.
+    auto wide = std::make_shared<FrameTableContent>();
+    wide->columns.resize(120, TableColumn{"c"});
+    wide->rows.assign(4, std::vector<std::string>(119, "x"));
+    wide->normal = {0, 1, 2, 3};
+    CountingSteps wideSteps;
+    std::atomic<bool> no{false};
+    EXPECT_EQ(ExportFrameTable(wide, shipped, folder.path("wide.xlsx"), no, &wideSteps).status,
+              ExportStatus::Written);
+    EXPECT_EQ(wideSteps.steps, 16);
+    EXPECT_EQ(ExportStepCount(*wide), 16);
+}
+
+TEST(TabulonExport, TheDialogAsksBeforeCancellingAndClosesAtOnceWhenFinished)
+{
+    TempFolder folder;
+    const std::string shipped = Utility::JoinPath(Utility::GetProgramFolder(), "Config/template.xlsx");
+    std::vector<winmsg::Question> asked;
+    int answer = winmsg::IDCANCEL;
+    winmsg::SetAsker([&](const winmsg::Question& q) {
+        asked.push_back(q);
+        return answer;
+    });
+    {
+        // Answered Cancel: the export runs on and writes everything.
+        CNumericProgress progress(SmallContent(), shipped, folder.path("kept.xlsx"), nullptr);
+        progress.reject();
+        const size_t questions = asked.size();
+        CloseWhenFinished(progress, true);
+        EXPECT_EQ(progress.exec(), QDialog::Rejected);
+        EXPECT_EQ(asked.size(), questions); // the finished dialog's Cancel closes without asking
+        EXPECT_EQ(progress.Result().status, ExportStatus::Written);
+    }
+    ASSERT_GE(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, L"正在生成报表，您是否要退出？");
+    EXPECT_EQ(asked[0].caption, L"取消生成");
+    EXPECT_EQ(asked[0].type, winmsg::MB_OKCANCEL | winmsg::MB_ICONQUESTION);
+    const size_t before = asked.size();
+    {
+        // Answered OK before the worker wrote a cell: the file holds the captions of sheet 0 only.
+        answer = winmsg::IDOK;
+        CNumericProgress progress(SmallContent(), shipped, folder.path("stopped.xlsx"), nullptr);
+        progress.reject();
+        EXPECT_EQ(asked.size(), before + 1);
+        CloseWhenFinished(progress, true);
+        progress.exec();
+        EXPECT_EQ(asked.size(), before + 1);
+        EXPECT_EQ(progress.Result().status, ExportStatus::Cancelled);
+        EXPECT_EQ(progress.windowTitle(), QStringLiteral("完成"));
+    }
+    EXPECT_EQ(Matching(Workbook(folder.path("stopped.xlsx")), "row 0 "),
+              (std::vector<std::string>{"1 帧序列|帧时间|Urms1[V]"}));
+    winmsg::SetAsker({});
 }
 
 } // namespace
