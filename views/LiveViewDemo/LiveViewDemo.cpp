@@ -27,7 +27,8 @@
 //   the view is attached, so that the device's information holds the instrument's element count.
 // - --import a,b,...: the file question to open files is answered with these paths (in this order), each
 //   time it is asked; --save path answers the question for a file to save. With either, every message box
-//   is answered with OK and printed: "box <caption>: <text>" (line breaks as blanks).
+//   is answered with OK and printed: "box <caption>: <text>" (line breaks as blanks), and a document the
+//   view has the desktop open (a finished report) is printed instead: "open <path>".
 // - --click <control id> (repeatable, taken in order): presses the control of that object name in the
 //   topmost dialog once such a dialog shows, each at most once, waiting at most 20 seconds for all.
 // - --command <id> (repeatable, taken in order, after the ribbon picks): the view's tab handles command
@@ -646,6 +647,10 @@ int main(int argc, char** argv)
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));
             Say("box %s: %s", Utf8(q.caption).c_str(), text.toStdString().c_str());
             return compat::winmsg::IDOK;
+        });
+        compat::winmsg::SetDocumentOpener([](const std::wstring& path) {
+            Say("open %s", Utf8(path).c_str());
+            return true;
         });
     }
     // The controls to press in the dialogs that come up, in order, within a bounded time.

@@ -7,6 +7,8 @@
 
 #include <QHeaderView>
 
+#include <iterator>
+
 namespace tabulon {
 
 namespace ui = compat::ui;
@@ -49,10 +51,28 @@ void ItemList::InitList()
     AddColumn(QStringLiteral("最小值"), 72, Qt::AlignHCenter);
     AddColumn(QStringLiteral("最大值"), 72, Qt::AlignHCenter);
     SetTreeColumn(0);
-    // The captions' column takes what the pane's width leaves, so that the limits keep their four decimals.
+    // The columns share the pane's width in the proportions of their widths (resizeEvent).
     header()->setStretchLastSection(false);
-    header()->setSectionResizeMode(1, QHeaderView::Stretch);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     SetValueChangedHandler([this](ui::ReportRecordItem& item) { OnValueChanged(item); });
+}
+
+void ItemList::resizeEvent(QResizeEvent* event)
+{
+    ui::ReportControl::resizeEvent(event);
+    static constexpr int kWidths[] = {100, 80, 60, 72, 72};
+    int total = 0;
+    for (const int width : kWidths)
+        total += width;
+    if (columnCount() != static_cast<int>(std::size(kWidths)))
+        return;
+    const int available = viewport()->width();
+    int used = 0;
+    for (int c = 0; c < columnCount(); ++c) {
+        const int width = c + 1 == columnCount() ? available - used : kWidths[c] * available / total;
+        setColumnWidth(c, width);
+        used += width;
+    }
 }
 
 ui::ReportRecord* ItemList::RecordOf(const ItemListNode* node) const

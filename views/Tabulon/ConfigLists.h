@@ -30,6 +30,9 @@ public:
     // The record showing a node, or null.
     compat::ui::ReportRecord* RecordOf(const ItemListNode* node) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void AddRecords(compat::ui::ReportRecord* record, ItemListNode& node);
     void ShowState();

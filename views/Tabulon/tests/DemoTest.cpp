@@ -191,3 +191,34 @@ TEST(TabulonDemo, DamagedFilesLeaveNoRecording)
 }
 
 } // namespace
+
+namespace {
+
+// The configuration pane beside the analysed table, then 报表: the workbook is written, 打开报表 hands it
+// to the desktop; the window goes to screenshots/report-lists.png.
+TEST(TabulonDemo, TheListsOfALoadedRecordingAndTheWorkbookExport)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("lists");
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "report-lists.png";
+    fs::remove(shot);
+    const std::string book = folder.file("报表.xlsx");
+    const std::string out =
+        RunDemo(x, folder,
+                {"--import", folder.file("rec1.qwd") + "," + folder.file("rec2.qwd"), "--save", book,
+                 "--click", "4026", "--command", "301", "--command", "501", "--seconds", "1", "--screenshot",
+                 shot.string(), "--dump", "4005"});
+    EXPECT_NE(out.find("files save: 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("click 4026"), std::string::npos) << out;
+    EXPECT_NE(out.find("open " + book), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(book));
+    // The list's tree: the root and its five categories (only the root is open).
+    EXPECT_NE(out.find("常规"), std::string::npos) << out;
+    EXPECT_NE(out.find("自定义测量项"), std::string::npos) << out;
+    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+}
+
+} // namespace
