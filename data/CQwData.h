@@ -42,6 +42,8 @@ public:
 
     Qw75DataClass dataClass() const { return m_class; }
     void SetLimits(const Qw75FrameLimits& limits) { m_limits = limits; }
+    // The wiring-group indexes the frame's blocks of this class reach: the highest filed group + 1.
+    uint32_t GetGroupCount() const { return static_cast<uint32_t>(m_groups.size()); }
 
 protected:
     explicit CQwData(Qw75DataClass dataClass) : m_class(dataClass) {}

@@ -4,6 +4,7 @@
 #include "data/Qw75ItemValue.h"
 #include "data/detail/QwInfoFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
@@ -369,11 +370,246 @@ void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
     EndFrame();
 }
 
+// ---- The small filters
+
+bool CSmallDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw75ItemConfig* config)
+{
+    CDataFilterBase::Init(frameCount, info, config);
+    if (!info)
+        return false;
+    m_info = info;
+    const IQwInfo::Bytes general = info->GetGeneralInfo();
+    m_elements = detail::ElementCount(general);
+    m_motors = detail::MotorCount(general);
+    m_container.SetLimits(Qw75FrameLimitsFor(*info));
+    return true;
+}
+
+CQwData* CSmallDataFilter::FrameData(int frame, const Qw75RecordRef* record, int dataClass)
+{
+    if (!BeginFrame(frame, record, m_info))
+        return nullptr;
+    return m_container.GetData(dataClass);
+}
+
+void CSmallDataFilter::AddValues(int category, IQw75ItemConfig::List list, size_t entry, size_t first,
+                                 size_t count, bytes::Bytes values, size_t shift)
+{
+    Qw75ConfigItem item;
+    for (size_t i = first; i < first + count; ++i) {
+        if (!m_config->GetItem(category, list, entry, i, item))
+            continue;
+        // A value the block does not hold reads as no value.
+        const double v = bytes::readAt<double>(values, 8 * (i + shift)).value_or(NAN);
+        AddCell(item, v);
+    }
+}
+
+void CCycleDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
+{
+    auto* data = static_cast<CQwCycleData*>(FrameData(frame, record, 6));
+    if (!data)
+        return;
+    using List = IQw75ItemConfig::List;
+    const int normal = m_config->FindCategory("CycleNormal"), motor = m_config->FindCategory("CycleMotor");
+    for (uint32_t e = 0; e < m_elements; ++e)
+        if (m_config->EntryShown(normal, List::Channel, e))
+            AddValues(normal, List::Channel, e, 0, 12, data->GetCycleValues(e));
+    for (uint32_t g = 0; g < data->GetGroupCount(); ++g)
+        if (m_config->EntryShown(normal, List::Group, g))
+            AddValues(normal, List::Group, g, 0, 6, data->GetCycleValuesEx(g));
+    for (uint32_t m = 0; m < m_motors; ++m)
+        AddValues(motor, List::Channel, m, 0, 7, data->GetCycleMotorValues(m));
+    EndFrame();
+}
+
+void CIECHarmDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
+{
+    auto* data = static_cast<CQwIECHarmonicData*>(FrameData(frame, record, 5));
+    if (!data)
+        return;
+    using List = IQw75ItemConfig::List;
+    const std::span<const int32_t> orders = m_config->SelectedOrders();
+    for (const char* name : {"SubGroup", "ISubGroup"}) {
+        const int category = m_config->FindCategory(name);
+        const bool inter = name[0] == 'I';
+        for (uint32_t e = 0; e < m_elements; ++e) {
+            if (!m_config->EntryShown(category, List::Channel, e))
+                continue;
+            const bytes::Bytes values = inter ? data->GetISubGroupValues(e) : data->GetSubGroupValues(e);
+            // The block gives no length of its own: an order past the orders it carries (or past the frame)
+            // reads as no value, never past the frame.
+            const uint32_t carried = inter ? data->GetISubGroupCount(e) : data->GetSubGroupCount(e);
+            Qw75ConfigItem item;
+            for (size_t k = 0; k < 4; ++k) {
+                if (!m_config->GetItem(category, List::Channel, e, k, item))
+                    continue;
+                for (int32_t h : orders) {
+                    double v = NAN;
+                    if (h >= 0 && static_cast<uint32_t>(h) < carried)
+                        v = bytes::readAt<double>(values, 8 * (4 * static_cast<uint64_t>(h) + k))
+                                .value_or(NAN);
+                    AddCell(item, v);
+                }
+            }
+        }
+    }
+    const int stat = m_config->FindCategory("Stat"), inter = m_config->FindCategory("InterStat");
+    for (uint32_t e = 0; e < m_elements; ++e)
+        if (m_config->EntryShown(stat, List::Channel, e))
+            AddValues(stat, List::Channel, e, 0, 9, data->GetStatValues(e));
+    for (uint32_t e = 0; e < m_elements; ++e)
+        if (m_config->EntryShown(inter, List::Channel, e))
+            AddValues(inter, List::Channel, e, 0, 8, data->GetInterStatValues(e));
+    EndFrame();
+}
+
+void CFlickerDataFiler::AddFrame(int frame, const Qw75RecordRef* record)
+{
+    auto* data = static_cast<CQwFlickerData*>(FrameData(frame, record, 7));
+    if (!data)
+        return;
+    for (uint32_t e = 0; e < m_elements; ++e)
+        if (data->GetCpfCount(e) != 0) {
+            m_cpf.push_back(frame);
+            break;
+        }
+    using List = IQw75ItemConfig::List;
+    const int flicker = m_config->FindCategory("Flicker");
+    for (uint32_t e = 0; e < m_elements; ++e)
+        if (m_config->EntryShown(flicker, List::Channel, e))
+            AddValues(flicker, List::Channel, e, 0, 7, data->GetFlickerValues(e), 1);
+    EndFrame();
+}
+
+std::wstring FormatFrequency(double f)
+{
+    if (std::fabs(f) < 1e-6)
+        return L"0.000Hz";
+    f = std::clamp(f, -9.999e12, 9.999e12) * 1000.0;
+    int divisions = 0;
+    while (std::fabs(f) >= 1000.0 && divisions < 3) {
+        f /= 1000.0;
+        ++divisions;
+    }
+    static constexpr const wchar_t* kUnits[] = {L"mHz", L"Hz", L"KHz", L"MHz"};
+    wchar_t text[64];
+    const double a = std::fabs(f);
+    std::swprintf(text, 64, a > 0.001 && a < 1000.0 ? L"%.3f %ls" : L"%.3e %ls", f, kUnits[divisions]);
+    return text;
+}
+
+bool CFftDataFilter::FormatOrderSuffix(std::wstring& out, int order) const
+{
+    if (order % 2 != 0) {
+        out = L"Freq";
+        return false;
+    }
+    out.clear();
+    return true;
+}
+
+void CFftDataFilter::AddPeakCells(const Qw75ConfigItem& item, const records::Array<float>& spectrum,
+                                  uint32_t points)
+{
+    if (!item.shown)
+        return;
+    // A spectrum shorter than its point count gives the lines it holds.
+    const size_t n = std::min<size_t>(points, spectrum.size());
+    std::vector<std::pair<uint32_t, float>> lines;
+    lines.reserve(n);
+    for (size_t j = 0; j < n; ++j)
+        lines.emplace_back(static_cast<uint32_t>(j), spectrum.value(j));
+    const size_t peaks = std::min<size_t>(n, 10);
+    std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(peaks), lines.end(),
+                      [](const auto& a, const auto& b) { return a.second > b.second; });
+    const IQwInfo::Bytes measure = m_info->GetMeasureInfo();
+    const uint32_t fftPoints = bytes::readAt<uint32_t>(measure, 20).value_or(0);
+    const uint32_t rate = bytes::readAt<uint32_t>(measure, 24).value_or(0);
+    const double step = fftPoints == 0 ? 1.0 : static_cast<double>(rate) / fftPoints;
+    for (size_t p = 0; p < peaks; ++p) {
+        double value = lines[p].second;
+        ++m_column;
+        std::wstring cell;
+        const bool valid = IsValidValue(value);
+        wchar_t suffix[32];
+        std::swprintf(suffix, 32, L"-Max%d", static_cast<int>(p + 1));
+        if (valid) {
+            wchar_t text[64];
+            std::swprintf(text, 64, L"%.6lf", value);
+            cell = text;
+            if (item.rangeCheck && (value < item.lower || value > item.upper)) {
+                MarkAbnormal();
+                m_inRange = false;
+            }
+            if (m_frame == 0)
+                m_suffixes[m_column] = suffix + UnitSuffix(item.unit);
+        } else {
+            cell = kNoValue;
+            if (item.rangeCheck) {
+                MarkAbnormal();
+                m_inRange = false;
+            }
+        }
+        ++m_column;
+        if (valid && m_frame == 0)
+            m_suffixes[m_column] = suffix;
+        CurrentRow().push_back(std::move(cell));
+        CurrentRow().push_back(FormatFrequency(lines[p].first * step));
+    }
+}
+
+void CFftDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
+{
+    auto* data = static_cast<CQwFFTData*>(FrameData(frame, record, 4));
+    if (!data)
+        return;
+    using List = IQw75ItemConfig::List;
+    const int category = m_config->FindCategory("FFTNormal");
+    Qw75ConfigItem item;
+    for (uint32_t e = 0; e < m_elements; ++e) {
+        if (!m_config->EntryShown(category, List::Channel, e))
+            continue;
+        const uint32_t n = data->GetElementPointCount(e);
+        if (n == 0)
+            continue;
+        for (uint32_t k = 0; k < 4; ++k) {
+            const records::Array<float> spectrum = data->GetElementSpectrum(e, k);
+            if (!spectrum.empty() && m_config->GetItem(category, List::Channel, e, k, item))
+                AddPeakCells(item, spectrum, n);
+        }
+    }
+    for (uint32_t g = 0; g < data->GetGroupCount(); ++g) {
+        if (!m_config->EntryShown(category, List::Group, g))
+            continue;
+        const uint32_t n = data->GetGroupPointCount(g);
+        if (n == 0)
+            continue;
+        for (uint32_t k = 0; k < 2; ++k) {
+            const records::Array<float> spectrum = data->GetGroupSpectrum(g, k);
+            if (!spectrum.empty() && m_config->GetItem(category, List::Group, g, k, item))
+                AddPeakCells(item, spectrum, n);
+        }
+    }
+    EndFrame();
+}
+
 std::unique_ptr<CDataFilterBase> CreateDataFilter(int dataKind)
 {
-    if (dataKind == 1)
+    switch (dataKind) {
+    case 1:
         return std::make_unique<CNormalDataFilter>();
-    return nullptr;
+    case 2:
+        return std::make_unique<CIECHarmDataFilter>();
+    case 3:
+        return std::make_unique<CCycleDataFilter>();
+    case 4:
+        return std::make_unique<CFftDataFilter>();
+    case 5:
+        return std::make_unique<CFlickerDataFiler>();
+    default:
+        return nullptr;
+    }
 }
 
 } // namespace data

@@ -112,7 +112,59 @@ private:
     int m_categories[5] = {};
 };
 
-// The filter of a recording's data kind (1 to 5); null for another kind or one not read here.
+// The filters of the other data kinds read one data class of each frame; a frame without it adds no cells
+// and joins neither list. An element or wiring group whose block the frame lacks adds "------" for each of
+// its shown items (checked like an invalid value), so that the later cells stay under their columns.
+class CSmallDataFilter : public CDataFilterBase {
+public:
+    bool Init(unsigned frameCount, const IQwInfo* info, const IQw75ItemConfig* config) override;
+
+protected:
+    // BeginFrame, then the frame's data of dataClass (null when it has none).
+    CQwData* FrameData(int frame, const Qw75RecordRef* record, int dataClass);
+    // Cells of items first.. of entry from the doubles of values (value index = item index + shift); an
+    // empty view adds "------" for the shown items.
+    void AddValues(int category, IQw75ItemConfig::List list, size_t entry, size_t first, size_t count,
+                   bytes::Bytes values, size_t shift = 0);
+
+    const IQwInfo* m_info = nullptr;
+    uint32_t m_elements = 0;
+    uint32_t m_motors = 0;
+};
+
+// Data kind 3: the cycle-by-cycle results of every element, wiring group and motor channel.
+class CCycleDataFilter : public CSmallDataFilter {
+public:
+    void AddFrame(int frame, const Qw75RecordRef* record) override;
+};
+
+// Data kind 2: the IEC harmonic sub-groups (one cell per selected order) and statistics of every element.
+class CIECHarmDataFilter : public CSmallDataFilter {
+public:
+    void AddFrame(int frame, const Qw75RecordRef* record) override;
+};
+
+// Data kind 5: the flicker results of every element; frames with a CPF table are listed.
+class CFlickerDataFiler : public CSmallDataFilter {
+public:
+    void AddFrame(int frame, const Qw75RecordRef* record) override;
+};
+
+// Data kind 4: the ten largest spectral lines of every element's and wiring group's spectra, each a value
+// and a frequency cell.
+class CFftDataFilter : public CSmallDataFilter {
+public:
+    void AddFrame(int frame, const Qw75RecordRef* record) override;
+    bool FormatOrderSuffix(std::wstring& out, int order) const override;
+
+private:
+    void AddPeakCells(const Qw75ConfigItem& item, const records::Array<float>& spectrum, uint32_t points);
+};
+
+// The frequency text of the spectrum cells: "0.000Hz", or "%.3f %s" / "%.3e %s" in mHz, Hz, KHz or MHz.
+std::wstring FormatFrequency(double hertz);
+
+// The filter of a recording's data kind (1 to 5); null for another kind.
 std::unique_ptr<CDataFilterBase> CreateDataFilter(int dataKind);
 
 } // namespace data

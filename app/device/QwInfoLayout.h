@@ -1,3 +1,5 @@
+#pragma once
+
 // Byte layout of the sections of the QW750-series device information (CQwInfo). The sections are the
 // instrument's own serialised records: their sizes and the offsets below are fixed, because the
 // instrument writes the same bytes into its record files and the views read them by offset. Values are

@@ -4,6 +4,8 @@
 #include "data/Qw75DataFilter.h"
 #include "data/Qw75FileLoad.h"
 #include "data/Qw75MultiFileReader.h"
+#include "data/tests/FakeQwInfo.h"
+#include "data/tests/FrameFixture.h"
 #include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,173 @@ TableConfig UrmsIrmsP(double lower, double upper)
         channels.push_back(entry);
     }
     return config;
+}
+
+// A frame from the frame fixtures as the record of frame 0.
+Qw75RecordRef RecordOf(const std::vector<uint8_t>& frame)
+{
+    Qw75RecordRef ref;
+    ref.data = frame;
+    ref.position = 1;
+    ref.total = 1;
+    ref.time = {2026, 3, 4, 7, 8, 5, 9, 7};
+    return ref;
+}
+
+// Every entry of the categories named shown, with n items each, item 4 range-checked within [5, 5] and
+// item 5 within [0, 5.5].
+TableConfig Shown(std::initializer_list<const char*> names, size_t n, size_t entries)
+{
+    TableConfig config;
+    for (const char* name : names) {
+        auto& [channels, groups] = config.categories[name];
+        TableConfig::Entry entry;
+        for (size_t i = 0; i < n; ++i)
+            entry.items.push_back(
+                {true, i == 4 ? 5.0 : 0.0, i == 4 ? 5.0 : 5.5, "V", i == 4 || i == 5, false});
+        channels.assign(entries, entry);
+        groups.assign(entries, entry);
+    }
+    return config;
+}
+
+std::vector<std::wstring> Cells(int from, int to, const wchar_t* format)
+{
+    std::vector<std::wstring> out;
+    for (int v = from; v <= to; ++v) {
+        wchar_t text[32];
+        std::swprintf(text, 32, format, static_cast<double>(v));
+        out.push_back(text);
+    }
+    return out;
+}
+
+TEST(Qw75Filters, CycleRowsKeepTheirColumnsWhenAnElementsBlockIsMissing)
+{
+    // Two elements on the device; the frame holds element 1's, wiring group A's and motor 1's values.
+    FakeQwInfo info(2);
+    info.SetMotors(1);
+    const auto frame = LoadFrame("cycle");
+    const Qw75RecordRef ref = RecordOf(frame);
+    const TableConfig config = Shown({"CycleNormal", "CycleMotor"}, 12, 2);
+    CCycleDataFilter filter;
+    ASSERT_TRUE(filter.Init(1, &info, &config));
+    filter.AddFrame(0, &ref);
+    std::vector<std::wstring> expected = {L"2026-3-7  08:05:09:007"};
+    for (const auto& c : Cells(1, 12, L"%.6f"))
+        expected.push_back(c);
+    for (int i = 0; i < 12; ++i)
+        expected.push_back(L"------"); // element 2: no block, its columns stay
+    for (const auto& c : Cells(20, 25, L"%.6f"))
+        expected.push_back(c);
+    expected.push_back(L"1450.000000");
+    expected.push_back(L"3.500000");
+    for (int i = 2; i < 7; ++i)
+        expected.push_back(L"?");
+    // The motor block gives no length: its items past the two the fixture wrote read what follows.
+    const auto& row = filter.Rows().at(0);
+    ASSERT_EQ(row.size(), expected.size());
+    EXPECT_EQ(std::vector<std::wstring>(row.begin(), row.begin() + 33),
+              std::vector<std::wstring>(expected.begin(), expected.begin() + 33));
+    // Element 1's U (5) equals its limits: in range; its I (6) is above 5.5; element 2's I and U have no
+    // value, the group's U and I are out of range, and so is the motor's item 4 (0, read past its record).
+    ASSERT_EQ(filter.AbnormalFrames().size(), 1u);
+    EXPECT_EQ(filter.AbnormalFrames()[0].columns, (std::vector<int>{7, 18, 19, 30, 31, 36}));
+    EXPECT_TRUE(filter.NormalFrames().empty());
+    EXPECT_EQ(filter.HeaderSuffixes().at(2), L"[V]");
+    EXPECT_EQ(filter.HeaderSuffixes().count(14), 0u);
+
+    // A frame of another class adds no cells and joins neither list.
+    const auto other = LoadFrame("flicker");
+    const Qw75RecordRef otherRef = RecordOf(other);
+    ASSERT_TRUE(filter.Init(1, &info, &config));
+    filter.AddFrame(0, &otherRef);
+    EXPECT_EQ(filter.Rows().at(0).size(), 1u);
+    EXPECT_TRUE(filter.NormalFrames().empty());
+    EXPECT_TRUE(filter.AbnormalFrames().empty());
+}
+
+TEST(Qw75Filters, FftCellsAreTheLargestLinesWithTheirFrequencies)
+{
+    FakeQwInfo info(3); // room for a wiring group
+    FakeQwInfo::Put<uint32_t>(info.measure, 20, 1024);
+    FakeQwInfo::Put<uint32_t>(info.measure, 24, 51200);
+    const auto frame = LoadFrame("fft");
+    const Qw75RecordRef ref = RecordOf(frame);
+    TableConfig config = Shown({"FFTNormal"}, 4, 1);
+    for (auto& item : config.categories["FFTNormal"].first[0].items)
+        item.rangeCheck = false;
+    CFftDataFilter filter;
+    ASSERT_TRUE(filter.Init(1, &info, &config));
+    filter.AddFrame(0, &ref);
+    // U: 1 2 3 4 at lines 0-3, 50 Hz apart; P: 30 31 32; Q: 40 41; the group's P 5 6 and Q 70 71 72.
+    const std::vector<std::wstring> expected = {L"2026-3-7  08:05:09:007",
+                                                L"4.000000",
+                                                L"150.000 Hz",
+                                                L"3.000000",
+                                                L"100.000 Hz",
+                                                L"2.000000",
+                                                L"50.000 Hz",
+                                                L"1.000000",
+                                                L"0.000Hz",
+                                                L"32.000000",
+                                                L"100.000 Hz",
+                                                L"31.000000",
+                                                L"50.000 Hz",
+                                                L"30.000000",
+                                                L"0.000Hz",
+                                                L"41.000000",
+                                                L"50.000 Hz",
+                                                L"40.000000",
+                                                L"0.000Hz",
+                                                L"6.000000",
+                                                L"50.000 Hz",
+                                                L"5.000000",
+                                                L"0.000Hz",
+                                                L"72.000000",
+                                                L"100.000 Hz",
+                                                L"71.000000",
+                                                L"50.000 Hz",
+                                                L"70.000000",
+                                                L"0.000Hz"};
+    EXPECT_EQ(filter.Rows().at(0), expected);
+    EXPECT_EQ(filter.HeaderSuffixes().at(2), L"-Max1[V]");
+    EXPECT_EQ(filter.HeaderSuffixes().at(3), L"-Max1");
+
+    const std::pair<double, const wchar_t*> frequencies[] = {{0, L"0.000Hz"},
+                                                             {50, L"50.000 Hz"},
+                                                             {0.5, L"500.000 mHz"},
+                                                             {2500000, L"2.500 MHz"},
+                                                             {5e9, L"5.000e+03 MHz"}};
+    for (auto [hz, text] : frequencies)
+        EXPECT_EQ(FormatFrequency(hz), text) << hz;
+    std::wstring suffix;
+    EXPECT_FALSE(filter.FormatOrderSuffix(suffix, 1));
+    EXPECT_EQ(suffix, L"Freq");
+    EXPECT_TRUE(filter.FormatOrderSuffix(suffix, 2));
+    EXPECT_EQ(suffix, L"");
+    CNormalDataFilter normal;
+    EXPECT_TRUE(normal.FormatOrderSuffix(suffix, 0));
+    EXPECT_EQ(suffix, L"-dc");
+    EXPECT_TRUE(normal.FormatOrderSuffix(suffix, 3));
+    EXPECT_EQ(suffix, L"-3");
+}
+
+TEST(Qw75Filters, AFlickerFrameWithACpfTableIsListedOnce)
+{
+    FakeQwInfo info(3);
+    const auto frame = LoadFrame("flicker");
+    const Qw75RecordRef ref = RecordOf(frame);
+    const TableConfig config = Shown({"Flicker"}, 7, 3);
+    CFlickerDataFiler filter;
+    ASSERT_TRUE(filter.Init(1, &info, &config));
+    filter.AddFrame(0, &ref);
+    EXPECT_EQ(filter.CpfFrames(), std::vector<int>{0});
+    const auto& row = filter.Rows().at(0);
+    ASSERT_EQ(row.size(), 1u + 3 * 7);
+    EXPECT_EQ(row[1], L"0.420000");
+    EXPECT_EQ(row[2], L"1.250000");
+    EXPECT_EQ(row[8], L"------"); // element 2 has no flicker block
 }
 
 TEST(Qw75RecordSet, TheSimulatorsStoredRunReadsAsOneRowPerUpdateWithItsValues)
