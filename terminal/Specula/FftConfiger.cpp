@@ -232,8 +232,9 @@ void ParseTraceText(const std::string& text, FftTrace& t)
     t.chart = static_cast<std::int32_t>(v);
 }
 
-CFftConfiger::CFftConfiger(const CQwInfoWrapper* record, const DisplayHostTable* host)
-    : m_record(record), m_trigger(std::make_shared<CQwHardwareTrigger>(host))
+CFftConfiger::CFftConfiger(const CQwInfoWrapper* record, const DisplayHostTable* host,
+                           CQwHardwareTrigger::Clock clock)
+    : m_record(record), m_trigger(std::make_shared<CQwHardwareTrigger>(host, std::move(clock)))
 {
 }
 

@@ -145,8 +145,9 @@ public:
     static constexpr std::uint32_t kDefaultColours[4] = {0x4195FC, 0x0DF2A8, 0xE3DE06, 0xFF68D1};
 
     // record may be null (no element or group counts, no full scales or units); host gives the trigger
-    // its entries.
-    CFftConfiger(const CQwInfoWrapper* record, const DisplayHostTable* host);
+    // its entries, clock its time (the system's tick count when empty).
+    CFftConfiger(const CQwInfoWrapper* record, const DisplayHostTable* host,
+                 CQwHardwareTrigger::Clock clock = {});
 
     // Copies format, traces, the counts and options from the trace count to cursor show, the cursors and
     // the auxiliary flag; neither the trigger settings nor the format-changed flag.

@@ -1,0 +1,278 @@
+#include "terminal/Specula/FftDisplay.h"
+
+#include "app/shell/services/DisplayConfiger.h"
+#include "base/records/QwDataHdr.h"
+#include "base/records/QwInfo.h"
+#include "terminal/HostWindow.h"
+
+#include <QPainter>
+
+#include <chrono>
+
+namespace {
+
+std::uint32_t SteadyTicks()
+{
+    using namespace std::chrono;
+    return static_cast<std::uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+} // namespace
+
+CFftDisplayDlg::CFftDisplayDlg(const DisplayHostTable* host, const QwInfo* record)
+    : m_table(*host), m_lines(FftFrame::kMaxLines), m_clock(&SteadyTicks)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_record.Assign(record);
+    // The trigger's hold-off runs on the display's clock.
+    m_settings = std::make_unique<CFftConfiger>(&m_record, host, [this] { return m_clock(); });
+    m_settings->InitTraces(kTraces);
+    m_settings->SetStore(m_table.currentSettings);
+    m_settings->Load();
+    m_points = m_settings->GetPoints();
+    m_buffer.CreateHeap();
+    if (const QwInfo* r = m_record.record()) {
+        m_buffer.SetElementCount(r->get(qwinfo::channel));
+        m_buffer.SetGroupCount(r->get(qwinfo::max_element_group));
+    }
+}
+
+CFftDisplayDlg::~CFftDisplayDlg()
+{
+    m_visible = false;
+    m_buffer.DestroyHeap();
+}
+
+int CFftDisplayDlg::ShowDisplay(const QwInfo* record)
+{
+    if (!record)
+        return 0;
+    m_record.Assign(record);
+    m_buffer.SetElementCount(record->get(qwinfo::channel));
+    m_buffer.SetGroupCount(record->get(qwinfo::max_element_group));
+    if (!m_windowMade) {
+        QWidget* parent = terminal::FindHostWindow(record->get(qwinfo::main_wnd_handle));
+        if (!parent)
+            return 0;
+        setParent(parent);
+        m_windowMade = true;
+    }
+    setGeometry(static_cast<int>(record->get(qwinfo::client_x)),
+                static_cast<int>(record->get(qwinfo::client_y)),
+                static_cast<int>(record->get(qwinfo::client_width)),
+                static_cast<int>(record->get(qwinfo::client_height)));
+    layoutGraphs();
+    show();
+    m_visible = true;
+    return 1;
+}
+
+int CFftDisplayDlg::HideDisplay()
+{
+    m_visible = false;
+    m_settings->Save();
+    hide();
+    return 1;
+}
+
+int CFftDisplayDlg::TakeFrame(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended)
+{
+    if (!m_visible || !header || !samples || !extended)
+        return 1;
+    // Only the kind the points option asks for: the other one's lines stand at other frequencies.
+    const std::uint32_t kind = header->get(qwdatahdr::current_meas_mode);
+    const std::uint32_t wanted = m_points == 1 ? terminal::kFrameFft100000 : terminal::kFrameFft10000;
+    if (kind != wanted)
+        return 1;
+    const std::uint32_t now = m_clock();
+    if (m_frameTaken && now - m_lastFrame < kFrameInterval)
+        return 1;
+    if (!m_buffer.Push(header, samples, extended))
+        return 1;
+    m_lastFrame = now;
+    m_frameTaken = true;
+    postRedraw();
+    return 0;
+}
+
+void CFftDisplayDlg::postRedraw()
+{
+    QPointer<CFftDisplayDlg> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self] {
+            if (self)
+                self->Redraw();
+        },
+        Qt::QueuedConnection);
+}
+
+int CFftDisplayDlg::Redraw()
+{
+    std::unique_ptr<FftFrame> frame;
+    if (!m_buffer.Take(&frame))
+        return 0;
+    if (!m_windowMade || isHidden())
+        return 1;
+    std::int32_t position = 0;
+    const TriggerBlock trigger = frame->Trigger();
+    // A frame the trigger does not take leaves every trace as it was.
+    if (m_settings->GetTrigger() && m_settings->GetTrigger()->Check(&trigger, &position) == 0)
+        return 0;
+    std::uint32_t start = 0, end = 0;
+    m_settings->GetDisplayRange(&start, &end);
+    for (int g = 0; g < 4; ++g) {
+        glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(g)];
+        const int t = m_graphTrace[static_cast<std::size_t>(g)];
+        if (!graph || t < 0)
+            continue;
+        FftSource source;
+        m_settings->GetTraceSource(static_cast<std::uint32_t>(t), &source);
+        const std::size_t count = FetchLines(*frame, source, start, end, m_lines);
+        graph->Trace()->SetSamples(count, m_lines.data(), start);
+        m_peaks[static_cast<std::size_t>(g)] = TenLargest(m_lines.data(), count);
+        graph->Refresh();
+    }
+    m_buffer.Free(std::move(frame));
+    if (m_redrawObserver)
+        m_redrawObserver();
+    return 0;
+}
+
+void CFftDisplayDlg::ApplySettings()
+{
+    m_points = m_settings->GetPoints();
+    m_settings->Save();
+    layoutGraphs();
+}
+
+void CFftDisplayDlg::configureGraph(int g)
+{
+    glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(g)];
+    const int t = m_settings->FirstShownInGraph(g);
+    m_graphTrace[static_cast<std::size_t>(g)] = t;
+    std::uint32_t start = 0, end = 0;
+    m_settings->GetDisplayRange(&start, &end);
+    graph->SetVisibleRange(end, start);
+    glgraph::CWaveSingleGraphGL* trace = graph->Trace();
+    if (t < 0) {
+        trace->SetName("");
+        trace->SetSamples(0, nullptr, 0);
+        return;
+    }
+    const auto i = static_cast<std::uint32_t>(t);
+    std::string label, unit;
+    FftSource source;
+    std::uint32_t colour = 0;
+    double top = 0, bottom = 0, zoom = 1;
+    m_settings->GetTraceLabel(i, &label);
+    m_settings->GetTraceSource(i, &source);
+    m_settings->GetTraceColour(i, &colour);
+    m_settings->GetTraceUnit(i, &unit);
+    m_settings->GetTraceTop(i, &top);
+    m_settings->GetTraceBottom(i, &bottom);
+    m_settings->GetTraceZoom(i, &zoom);
+    trace->SetName((label + " " + FftSourceName(source)).c_str());
+    trace->SetUnit(unit.c_str());
+    trace->SetColour(colour);
+    trace->SetPrefixMode(1);
+    trace->SetDrawMode(m_settings->GetSpectrumType() == 1 ? glgraph::CWaveSingleGraphGL::kBars
+                                                          : glgraph::CWaveSingleGraphGL::kLine);
+    trace->SetLogarithmic(m_settings->GetVerticalScale() != 0);
+    // A zoom of z shows the lower 1/z of the full scale.
+    trace->SetYRange(zoom > 0 ? top / zoom : top, bottom);
+}
+
+void CFftDisplayDlg::layoutGraphs()
+{
+    if (!m_windowMade)
+        return;
+    const int graphs = GraphsOfFormat(m_settings->GetFormat());
+    const int rows = graphs == 1 ? 1 : 2;
+    const int columns = graphs == 4 ? 2 : 1;
+    const int w = width() / columns, h = height() / rows;
+    for (int g = 0; g < 4; ++g) {
+        auto& slot = m_graphs[static_cast<std::size_t>(g)];
+        if (g >= graphs) {
+            delete slot.data();
+            m_graphTrace[static_cast<std::size_t>(g)] = -1;
+            continue;
+        }
+        if (!slot) {
+            slot = new glgraph::CWaveGraphGL(this);
+            slot->setObjectName(QStringLiteral("FftGraph%1").arg(g + 1));
+            slot->SetTopRangeLabels(true);
+        }
+        slot->setGeometry((g % columns) * w, (g / columns) * h, w, h);
+        configureGraph(g);
+        slot->show();
+        slot->update();
+    }
+}
+
+void CFftDisplayDlg::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutGraphs();
+}
+
+void CFftDisplayDlg::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), Qt::black);
+}
+
+CFftSubDisplayImpl::CFftSubDisplayImpl(const DisplayHostTable* host, const QwInfo* record)
+    : m_dialog(new CFftDisplayDlg(host, record)), m_guard(m_dialog)
+{
+}
+
+CFftSubDisplayImpl::~CFftSubDisplayImpl()
+{
+    delete m_guard.data();
+}
+
+int CFftSubDisplayImpl::Show(const QwInfo* record)
+{
+    if (!m_guard)
+        return 1;
+    m_guard->ShowDisplay(record);
+    return 0;
+}
+
+int CFftSubDisplayImpl::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended)
+{
+    return m_dialog ? m_dialog->TakeFrame(header, samples, extended) : 1;
+}
+
+int CFftSubDisplayImpl::Hide()
+{
+    if (m_guard)
+        m_guard->HideDisplay();
+    return 1;
+}
+
+int CFftSubDisplayImpl::OnKey(int)
+{
+    return terminal::kKeyNotHandled;
+}
+
+void CFftSubDisplayImpl::OnChange(int code, const void* data)
+{
+    if (m_guard && code == terminal::kChangeRectangle && data) {
+        const auto* r = static_cast<const terminal::DisplayRect*>(data);
+        m_guard->setGeometry(r->x, r->y, r->width, r->height);
+    }
+}
+
+int CFftSubDisplayImpl::OnEvent(int, int, void*, std::uint32_t*)
+{
+    return 0;
+}
+
+int CFftSubDisplayImpl::SetRecord(const QwInfo* record)
+{
+    if (m_guard && record)
+        m_guard->ShowDisplay(record);
+    return 1;
+}

@@ -1,0 +1,98 @@
+#pragma once
+
+// The FFT display: one, two or four spectrum graphs in the host's pane (the settings' format), each drawing
+// the lines of the display range of the first shown trace placed in it, in the trace's colour, named by
+// its label and source ("FFT1 U1"), over the trace's full-scale range (logarithmic on that scale). OnData
+// runs on the device's acquisition thread: it takes an update only while the display shows, at most one
+// every 500 ms, only of the kind the points option asks for (128 for 10000 lines, 129 for 100000), copies
+// its spectra into the frame buffer and posts the redraw; the window thread takes the frame, checks the
+// trigger and draws. The settings are the host's store's (section "Specula"), saved after every change.
+
+#include "base/records/QwInfoWrapper.h"
+#include "terminal/Specula/FftConfiger.h"
+#include "terminal/Specula/InputBuff.h"
+#include "terminal/TerminalDisplay.h"
+#include "terminal/glgraph/WaveGraphGL.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CFftDisplayDlg final : public QWidget {
+public:
+    static constexpr std::uint32_t kFrameInterval = 500; // milliseconds between accepted frames
+    static constexpr std::uint32_t kTraces = 4;
+
+    CFftDisplayDlg(const DisplayHostTable* host, const QwInfo* record);
+    ~CFftDisplayDlg() override;
+
+    int ShowDisplay(const QwInfo* record);
+    int HideDisplay();
+    // Acquisition thread: 0 when the update was taken.
+    int TakeFrame(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended);
+    // Window thread: takes the waiting frame and draws it; 1 when the window is missing or hidden.
+    int Redraw();
+    // The settings changed (format, traces, range, scale): graphs rebuilt, settings saved.
+    void ApplySettings();
+
+    // For the module's tests.
+    CFftConfiger& Settings() { return *m_settings; }
+    CInputBuff& Buffer() { return m_buffer; }
+    glgraph::CWaveGraphGL* Graph(int i) { return m_graphs[static_cast<std::size_t>(i)].data(); }
+    // The trace each graph draws (-1 none) and the ten largest lines of its last frame.
+    int GraphTrace(int i) const { return m_graphTrace[static_cast<std::size_t>(i)]; }
+    const TenLines& Peaks(int i) const { return m_peaks[static_cast<std::size_t>(i)]; }
+    void SetClock(std::function<std::uint32_t()> clock) { m_clock = std::move(clock); }
+    void SetRedrawObserver(std::function<void()> observer) { m_redrawObserver = std::move(observer); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void postRedraw();
+    void layoutGraphs();
+    void configureGraph(int g);
+
+    DisplayHostTable m_table;
+    CQwInfoWrapper m_record;
+    std::unique_ptr<CFftConfiger> m_settings;
+    CInputBuff m_buffer;
+    std::array<QPointer<glgraph::CWaveGraphGL>, 4> m_graphs;
+    std::array<int, 4> m_graphTrace{-1, -1, -1, -1};
+    std::array<TenLines, 4> m_peaks{};
+    std::vector<double> m_lines;
+    std::atomic<bool> m_visible{false};
+    std::atomic<bool> m_frameTaken{false};
+    std::atomic<std::uint32_t> m_lastFrame{0};
+    std::atomic<std::int32_t> m_points{0}; // the points option, as the acquisition thread reads it
+    bool m_windowMade = false;
+    std::function<std::uint32_t()> m_clock;
+    std::function<void()> m_redrawObserver;
+};
+
+class CFftSubDisplayImpl final : public IQwSubDisplay {
+public:
+    CFftSubDisplayImpl(const DisplayHostTable* host, const QwInfo* record);
+    ~CFftSubDisplayImpl() override;
+
+    int Show(const QwInfo* record) override;
+    int OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended) override;
+    int Hide() override;
+    int OnKey(int key) override;
+    void OnChange(int code, const void* data) override;
+    int OnEvent(int source, int code, void* data, std::uint32_t* size) override;
+    int SetRecord(const QwInfo* record) override;
+    void Release() override { delete this; }
+
+    CFftDisplayDlg* Dialog() { return m_dialog; }
+
+private:
+    CFftDisplayDlg* m_dialog;
+    QPointer<CFftDisplayDlg> m_guard;
+};
