@@ -429,6 +429,59 @@ bool HasPageField(pugi::xml_node p)
     });
 }
 
+bool IsContainer(pugi::xml_node n)
+{
+    const char* name = n.name();
+    return !std::strcmp(name, "w:tbl") || !std::strcmp(name, "w:tr") || !std::strcmp(name, "w:tc") ||
+           !std::strcmp(name, "w:sdt") || !std::strcmp(name, "w:sdtContent") ||
+           !std::strcmp(name, "w:customXml");
+}
+
+// The first (last) paragraph in reading order within a node, the node itself when it is one.
+pugi::xml_node FirstParagraphIn(pugi::xml_node n)
+{
+    if (IsParagraph(n))
+        return n;
+    if (n.type() != pugi::node_element || !IsContainer(n))
+        return {};
+    for (pugi::xml_node c = n.first_child(); c; c = c.next_sibling())
+        if (pugi::xml_node p = FirstParagraphIn(c))
+            return p;
+    return {};
+}
+
+pugi::xml_node LastParagraphIn(pugi::xml_node n)
+{
+    if (IsParagraph(n))
+        return n;
+    if (n.type() != pugi::node_element || !IsContainer(n))
+        return {};
+    for (pugi::xml_node c = n.last_child(); c; c = c.previous_sibling())
+        if (pugi::xml_node p = LastParagraphIn(c))
+            return p;
+    return {};
+}
+
+// The paragraph after (before) a node in reading order, within the story; walks only the node's neighbours,
+// so a move costs the same in a long document as in a short one.
+pugi::xml_node NextParagraph(pugi::xml_node n, pugi::xml_node story)
+{
+    for (; n && n != story; n = n.parent())
+        for (pugi::xml_node s = n.next_sibling(); s; s = s.next_sibling())
+            if (pugi::xml_node p = FirstParagraphIn(s))
+                return p;
+    return {};
+}
+
+pugi::xml_node PreviousParagraph(pugi::xml_node n, pugi::xml_node story)
+{
+    for (; n && n != story; n = n.parent())
+        for (pugi::xml_node s = n.previous_sibling(); s; s = s.previous_sibling())
+            if (pugi::xml_node p = LastParagraphIn(s))
+                return p;
+    return {};
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1067,8 +1120,6 @@ Status WordDocument::MoveRight(int count)
         --count; // collapsing a selection is the first step
     }
     d.sel.format.reset = false;
-    std::vector<pugi::xml_node> paras;
-    CollectParagraphs(d.sel.story, paras);
     for (; count > 0; --count) {
         Point& p = d.sel.point;
         std::size_t off = OffsetOf(p);
@@ -1076,10 +1127,10 @@ Status WordDocument::MoveRight(int count)
             p = PointAt(p.para, off + 1);
             continue;
         }
-        auto it = std::find(paras.begin(), paras.end(), p.para);
-        if (it == paras.end() || it + 1 == paras.end())
+        pugi::xml_node next = NextParagraph(p.para, d.sel.story);
+        if (!next)
             break;
-        d.StartOf(*(it + 1));
+        d.StartOf(next);
     }
     return {};
 }
@@ -1094,8 +1145,6 @@ Status WordDocument::MoveLeft(int count)
         --count;
     }
     d.sel.format.reset = false;
-    std::vector<pugi::xml_node> paras;
-    CollectParagraphs(d.sel.story, paras);
     for (; count > 0; --count) {
         Point& p = d.sel.point;
         std::size_t off = OffsetOf(p);
@@ -1103,10 +1152,10 @@ Status WordDocument::MoveLeft(int count)
             p = PointAt(p.para, off - 1);
             continue;
         }
-        auto it = std::find(paras.begin(), paras.end(), p.para);
-        if (it == paras.end() || it == paras.begin())
+        pugi::xml_node previous = PreviousParagraph(p.para, d.sel.story);
+        if (!previous)
             break;
-        d.EndOf(*(it - 1));
+        d.EndOf(previous);
     }
     return {};
 }
@@ -1116,8 +1165,6 @@ Status WordDocument::MoveDown(int count)
     Impl& d = *m_impl;
     d.Collapse();
     d.sel.format.reset = false;
-    std::vector<pugi::xml_node> paras;
-    CollectParagraphs(d.sel.story, paras);
     for (; count > 0; --count) {
         Point& p = d.sel.point;
         std::size_t off = OffsetOf(p);
@@ -1154,21 +1201,11 @@ Status WordDocument::MoveDown(int count)
                         }
                     }
                 }
-                if (!target) {
-                    // Below the last row: the paragraph after the table.
-                    std::vector<pugi::xml_node> inTable;
-                    CollectParagraphs(tbl, inTable);
-                    if (!inTable.empty()) {
-                        auto last = std::find(paras.begin(), paras.end(), inTable.back());
-                        if (last != paras.end() && last + 1 != paras.end())
-                            target = *(last + 1);
-                    }
-                }
+                if (!target) // below the last row: the paragraph after the table
+                    target = NextParagraph(tbl, d.sel.story);
             }
         } else {
-            auto it = std::find(paras.begin(), paras.end(), p.para);
-            if (it != paras.end() && it + 1 != paras.end())
-                target = *(it + 1);
+            target = NextParagraph(p.para, d.sel.story);
         }
         if (!target)
             break;

@@ -32,12 +32,18 @@ const char* const kNotBuilt = "This operation is not available in this version o
 
 bool ReadAll(const std::wstring& path, std::vector<std::uint8_t>& bytes, std::string& why)
 {
-    std::ifstream in(ToUtf8(path), std::ios::binary);
-    if (!in) {
+    std::ifstream in(ToUtf8(path), std::ios::binary | std::ios::ate);
+    std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+    if (size < 0) {
         why = "The picture file " + ToUtf8(path) + " cannot be opened.";
         return false;
     }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    bytes.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        why = "The picture file " + ToUtf8(path) + " cannot be read.";
+        return false;
+    }
     return true;
 }
 
