@@ -30,15 +30,13 @@ constexpr ScpiArgRow kFunction[] = {
     {"Idegree", 39},  {"UHfreq", 40},  {"IHfreq", 41}, {"UHDFk", 45},  {"IHDFk", 46},  {"PHDFk", 47},
     {"Udegreek", 48}, {"Idegreek", 49}};
 constexpr ScpiArgRow kStoreFunction[] = {
-    {"U", 1},         {"I", 2},         {"P", 3},         {"Q", 4},         {"S", 5},
-    {"Uk", 42},       {"Ik", 43},       {"Pk", 44},       {"IntegTime", 6}, {"PF", 7},
-    {"Upeak(+)", 9},  {"Upeak(-)", 10}, {"Ipeak(+)", 11}, {"Ipeak(-)", 12}, {"Ppeak(+)", 13},
-    {"Ppeak(-)", 14}, {"Wh", 15},       {"Wh(+)", 16},    {"Wh(-)", 17},    {"Ah", 18},
-    {"Ah(+)", 19},    {"Ah(-)", 20},    {"Math", 21},     {"Ufreq", 22},    {"Ifreq", 23},
-    {"Uthd", 29},     {"Ithd", 30},     {"Order", 24},    {"PFk(1)", 27},   {"Angle", 37},
-    {"Uhdf", 34},     {"Ihdf", 35},     {"Phdf", 36},     {"Udegree", 38},  {"Idegree", 39},
-    {"UHfreq", 40},   {"IHfreq", 41},   {"Uhdfk", 45},    {"Ihdfk", 46},    {"Phdfk", 47},
-    {"Udegreek", 48}, {"Idegreek", 49}};
+    {"U", 1},         {"I", 2},         {"P", 3},         {"Q", 4},         {"S", 5},        {"Uk", 42},
+    {"Ik", 43},       {"Pk", 44},       {"IntegTime", 6}, {"PF", 7},        {"Upeak(+)", 9}, {"Upeak(-)", 10},
+    {"Ipeak(+)", 11}, {"Ipeak(-)", 12}, {"Ppeak(+)", 13}, {"Ppeak(-)", 14}, {"Wh", 15},      {"Wh(+)", 16},
+    {"Wh(-)", 17},    {"Ah", 18},       {"Ah(+)", 19},    {"Ah(-)", 20},    {"Math", 21},    {"Ufreq", 22},
+    {"Ifreq", 23},    {"Uthd", 29},     {"Ithd", 30},     {"Order", 24},    {"PFk(1)", 27},  {"Angle", 37},
+    {"Udegree", 38},  {"Idegree", 39},  {"UHfreq", 40},   {"IHfreq", 41},   {"Uhdfk", 45},   {"Ihdfk", 46},
+    {"Phdfk", 47},    {"Udegreek", 48}, {"Idegreek", 49}};
 constexpr ScpiArgRow kIntegrateMode[] = {{"NORMal", 0}, {"CONTinuous", 1}};
 constexpr ScpiArgRow kIntegrateState[] = {
     {"ERRor", 0}, {"START", 1}, {"STOP", 2}, {"RESET", 3}, {"TIMeup", 4}};

@@ -74,16 +74,18 @@ TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
     EXPECT_EQ(Count(run.output, "box 存储提示: 请确保文件介于32K到64M(即32~65536)"), 2u) << run.output;
     EXPECT_EQ(sizeBefore, "32768");
     EXPECT_EQ(Ask(address, port, ":STORe:FILesize?"), "32");
-    // The storage reset stores its items on element 1, in its order, each with its harmonic orders.
+    // The storage reset stores its items on element 1, in its order, each with its harmonic orders. The
+    // meter's storage words name no harmonic distortion factor (items 34, 35, 36): it takes the others.
     const char* expected[] = {
         "P,1,ON,0",        "S,1,ON,0",        "Q,1,ON,0",        "PF,1,ON,0",        "Angle,1,ON,0",
         "Upeak(+),1,ON,0", "Upeak(-),1,ON,0", "Ipeak(+),1,ON,0", "Ipeak(-),1,ON,0",  "Ppeak(+),1,ON,0",
         "Ppeak(-),1,ON,0", "Ufreq,1,ON,0",    "Ifreq,1,ON,0",    "IntegTime,1,ON,0", "Wh,1,ON,0",
         "Wh(+),1,ON,0",    "Wh(-),1,ON,0",    "Ah,1,ON,0",       "Ah(+),1,ON,0",     "Ah(-),1,ON,0",
         "Math,1,ON,0",     "PFk(1),1,ON,1",   "Uthd,1,ON,0",     "Ithd,1,ON,0",      "UHfreq,1,ON,0",
-        "IHfreq,1,ON,0",   "U,1,ON,0",        "I,1,ON,0",        "Order,1,ON,0",     "Uhdf,1,ON,50",
-        "Ihdf,1,ON,50",    "Uk,1,ON,50",      "Ik,1,ON,50",      "Pk,1,ON,50",       "Uhdfk,1,ON,50",
-        "Ihdfk,1,ON,50",   "Phdfk,1,ON,50",   "Udegree,1,ON,50", "Idegree,1,ON,50",  "Phdf,1,ON,50"};
+        "IHfreq,1,ON,0",   "U,1,ON,0",        "I,1,ON,0",        "Order,1,ON,0",     "Uk,1,ON,50",
+        "Ik,1,ON,50",      "Pk,1,ON,50",      "Uhdfk,1,ON,50",   "Ihdfk,1,ON,50",    "Phdfk,1,ON,50",
+        "Udegree,1,ON,50", "Idegree,1,ON,50",
+    };
     std::string log;
     for (const char* item : expected)
         log += (log.empty() ? "" : ";") + std::string(item);

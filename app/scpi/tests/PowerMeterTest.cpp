@@ -386,9 +386,9 @@ const RoundTrip kHandSettings[] = {
          const int cap = 4;
          double r = 0;
          bool external = false;
-         EXPECT_EQ(c.SetInputCurrentRange("50", &cap, true), 0);
+         EXPECT_EQ(c.SetInputCurrentRange("5V", &cap, true), 0);
          EXPECT_EQ(c.GetInputCurrentRange(&r, &external), 0);
-         EXPECT_EQ(r, 50);
+         EXPECT_EQ(r, 5);
          EXPECT_TRUE(external);
      }},
     {"Range lists",
