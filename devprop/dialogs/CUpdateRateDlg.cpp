@@ -59,30 +59,16 @@ void CUpdateRateDlg::Refresh(bool matchTable)
     if (!IsLinked(m_device, m_controller))
         return;
     uint32_t rate = 0;
-    const bool read = m_controller->GetRate(rate) == 0;
-    if (!read)
-        rate = 0;
-    int position = kCustom;
-    if (matchTable && read)
-        for (int i = 0; i < kCustom; ++i)
-            if (UpdateRateItemsCustom[static_cast<size_t>(i)].value == static_cast<int32_t>(rate)) {
-                position = i;
-                break;
-            }
+    const ShownRate shown =
+        ShowRate(m_controller->GetRate(rate) == 0 ? std::optional<uint32_t>(rate) : std::nullopt, matchTable);
     // A list standing on "自定义" stays there, with its edit open, until another rate is chosen.
     const bool custom = m_rates->currentIndex() == kCustom;
     if (!custom)
-        SelectQuietly(m_rates, position);
-    m_custom->setEnabled(custom || position == kCustom);
-    m_apply->setEnabled(custom || position == kCustom);
-    if (position == kCustom) {
-        m_current->setText(QString::fromStdString(FormatStdString("%dms", static_cast<int>(rate))));
-        m_custom->setText(QString::number(rate));
-    } else {
-        const ValueTextItem& item = UpdateRateItemsCustom[static_cast<size_t>(position)];
-        m_current->setText(QString::fromUtf16(item.text));
-        m_custom->setText(QString::number(item.value));
-    }
+        SelectQuietly(m_rates, shown.row);
+    m_custom->setEnabled(custom || shown.row == kCustom);
+    m_apply->setEnabled(custom || shown.row == kCustom);
+    m_current->setText(QString::fromStdU16String(shown.current));
+    m_custom->setText(QString::number(shown.milliseconds));
 }
 
 void CUpdateRateDlg::OnRateChosen(int position)
@@ -104,15 +90,13 @@ void CUpdateRateDlg::OnRateChosen(int position)
 
 void CUpdateRateDlg::OnApply()
 {
-    const QString text = m_custom->text().trimmed();
-    bool number = false;
-    const qulonglong value = text.toULongLong(&number);
-    if (text.isEmpty() || !IsDigitString(text) || !number || value < kMinRate || value > kMaxRate) {
+    const std::optional<uint32_t> value = TypedRate(m_custom->text().toStdString());
+    if (!value) {
         PanelBox("无效设置,请正确设置更新率(10ms~20000ms)!", "设置提示", winmsg::MB_ICONWARNING);
         m_custom->setFocus();
         return;
     }
-    if (IsLinked(m_device, m_controller) && m_controller->SetRate(static_cast<uint32_t>(value)) == 0)
+    if (IsLinked(m_device, m_controller) && m_controller->SetRate(*value) == 0)
         Refresh(true);
     else
         PanelBox("网络异常,设置更新率失败!", "异常提示");

@@ -1,7 +1,9 @@
 #pragma once
 
 // The update-rate dialog ("更新率设置"): one of the eleven fixed rates or a custom rate in milliseconds,
-// sent at once and shown as the instrument then reports it.
+// sent at once and shown as the instrument then reports it, by the rules of RateRules.h.
+
+#include "devprop/dialogs/RateRules.h"
 
 #include <QDialog>
 
@@ -21,12 +23,8 @@ class CUpdateRateDlg : public QDialog {
 public:
     CUpdateRateDlg(IDevice* device, device::IDevController* controller, QWidget* parent = nullptr);
 
-    // The custom rates the instrument takes, in milliseconds.
-    static constexpr unsigned kMinRate = 10;
-    static constexpr unsigned kMaxRate = 20000;
-
 private:
-    static constexpr int kCustom = 11; // the list position of "自定义"
+    static constexpr int kCustom = kCustomRateRow;
 
     void Refresh(bool matchTable);
     void OnRateChosen(int position);

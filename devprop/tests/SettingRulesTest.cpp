@@ -8,6 +8,7 @@
 #include "devprop/dialogs/CScalingDlg.h"
 #include "devprop/dialogs/ElementRange.h"
 #include "devprop/dialogs/RangeRules.h"
+#include "devprop/dialogs/RateRules.h"
 #include "devprop/qw750/CNewQWDevWnd.h"
 #include "devprop/sheets/CHarmicDlg.h"
 #include "devprop/sheets/CIntegDlg.h"
@@ -298,6 +299,48 @@ TEST(RangeRules, EqualityRowsAndBoards)
     EXPECT_TRUE(BoardsDiffer(all, secondHigh));
     EXPECT_FALSE(BoardsDiffer(noSecond, secondHigh));
     EXPECT_FALSE(BoardsDiffer(all, {}));
+}
+
+// A listed rate shows its row's text, any other rate (and a failed query, as 0) the custom row with the
+// milliseconds; a custom rate goes out only as a whole 10 to 20000.
+TEST(RateRules, ShownRatesAndTypedRates)
+{
+    struct ShownCase {
+        std::optional<std::uint32_t> answered;
+        bool matchRows;
+        int row;
+        const char* current;
+        std::uint32_t edit;
+    };
+    for (const ShownCase& c : {ShownCase{1000, true, 6, "1s", 1000},
+                               {10, true, 0, "10ms", 10},
+                               {20000, true, 10, "20s", 20000},
+                               {300, true, 11, "300ms", 300},
+                               {0, true, 11, "0ms", 0},
+                               {std::nullopt, true, 11, "0ms", 0},
+                               {1000, false, 11, "1000ms", 1000}}) {
+        const ShownRate shown = ShowRate(c.answered, c.matchRows);
+        const std::string what = std::to_string(c.answered.value_or(12345)) + (c.matchRows ? " rows" : "");
+        EXPECT_EQ(shown.row, c.row) << what;
+        EXPECT_EQ(QString::fromStdU16String(shown.current).toStdString(), c.current) << what;
+        EXPECT_EQ(shown.milliseconds, c.edit) << what;
+    }
+    struct TypedCase {
+        const char* text;
+        std::optional<std::uint32_t> rate;
+    };
+    for (const TypedCase& c : {TypedCase{"10", 10},
+                               {"20000", 20000},
+                               {" 300 ", 300},
+                               {"9", std::nullopt},
+                               {"20001", std::nullopt},
+                               {"", std::nullopt},
+                               {"12.5", std::nullopt},
+                               {"0020000", 20000},
+                               {"99999999999999999999", std::nullopt},
+                               {"99999", std::nullopt},
+                               {"-50", std::nullopt}})
+        EXPECT_EQ(TypedRate(c.text), c.rate) << c.text;
 }
 
 TEST(IntegrationSheet, CommandsOfEachPressByCommonState)

@@ -5,6 +5,7 @@
 #include "devprop/CMyEdit.h"
 #include "devprop/OptionTables.h"
 #include "devprop/dialogs/DialogCommon.h"
+#include "devprop/dialogs/RateRules.h"
 #include "tools/Settlekeeper/core/InputHelpers.h"
 
 #include <QComboBox>
@@ -201,36 +202,24 @@ void COneKeyCfgUpdateRatePage::ShowRate(bool store)
 {
     if (!Connected())
         return;
-    const int custom = static_cast<int>(devprop::UpdateRateItemsCustom.size()) - 1;
     std::uint32_t v = 0;
-    int row = custom;
     const bool read = m_controller->GetRate(v) == 0;
-    if (read)
-        for (int k = 0; k < custom; ++k)
-            if (devprop::UpdateRateItemsCustom[static_cast<std::size_t>(k)].value ==
-                static_cast<std::int32_t>(v))
-                row = k;
+    const devprop::ShownRate shown =
+        devprop::ShowRate(read ? std::optional<std::uint32_t>(v) : std::nullopt, true);
     // What the instrument runs at goes into the record, a custom rate too, so that an export writes the
     // rate the page showed.
     if (read && store)
         m_record->updateRate = static_cast<int>(v);
-    if (m_rates->currentIndex() == custom) {
+    if (m_rates->currentIndex() == devprop::kCustomRateRow) {
         m_custom->setEnabled(true);
         m_apply->setEnabled(true);
     } else {
-        devprop::SelectQuietly(m_rates, row);
-        m_custom->setEnabled(row == custom);
-        m_apply->setEnabled(row == custom);
+        devprop::SelectQuietly(m_rates, shown.row);
+        m_custom->setEnabled(shown.row == devprop::kCustomRateRow);
+        m_apply->setEnabled(shown.row == devprop::kCustomRateRow);
     }
-    if (row == custom) {
-        m_current->setText(QStringLiteral("%1ms").arg(v));
-        m_custom->setText(QString::number(v));
-    } else {
-        m_current->setText(
-            QString::fromUtf16(devprop::UpdateRateItemsCustom[static_cast<std::size_t>(row)].text));
-        m_custom->setText(
-            QString::number(devprop::UpdateRateItemsCustom[static_cast<std::size_t>(row)].value));
-    }
+    m_current->setText(QString::fromStdU16String(shown.current));
+    m_custom->setText(QString::number(shown.milliseconds));
 }
 
 void COneKeyCfgUpdateRatePage::OnRate(int row)
@@ -254,14 +243,13 @@ void COneKeyCfgUpdateRatePage::OnRate(int row)
 
 void COneKeyCfgUpdateRatePage::OnApplyCustom()
 {
-    const QString text = m_custom->text().trimmed();
-    const int n = text.toInt();
-    if (text.isEmpty() || !IsAllDigits(text.toStdWString()) || text.size() > 5 || n < 10 || n > 20000) {
+    const std::optional<std::uint32_t> n = devprop::TypedRate(m_custom->text().toStdString());
+    if (!n) {
         Failure(L"无效设置,请正确设置更新率(10ms~20000ms)!", L"设置提示");
         m_custom->setFocus();
         return;
     }
-    if (!Connected() || m_controller->SetRate(static_cast<std::uint32_t>(n)) != 0) {
+    if (!Connected() || m_controller->SetRate(*n) != 0) {
         Failure(L"网络异常,设置更新率失败!");
         return;
     }
