@@ -22,10 +22,16 @@ constexpr int kPages = 300;
 constexpr int kRows = 12;
 constexpr int kColumns = 5;
 
+// The run's files, removed when the program ends.
+struct WorkFolder {
+    std::string path = compat::package::MakeUniqueTempFolder("docwright-bench");
+    ~WorkFolder() { compat::package::DeleteFolderTree(path); }
+};
+
 const std::string& Work()
 {
-    static const std::string folder = compat::package::MakeUniqueTempFolder("docwright-bench");
-    return folder;
+    static const WorkFolder folder;
+    return folder.path;
 }
 
 std::wstring Wide(const std::string& s)

@@ -1,11 +1,13 @@
 // The report object's slots over a python-docx template, read back with python-docx (and the package XML
 // where python-docx is silent).
 #include "compat/office/WordDocument.h"
+#include "compat/winmsg/WinMsg.h"
 #include "report/word_report/tests/DocTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 using namespace report;
@@ -378,6 +380,62 @@ TEST_F(ReportTest, TableSlotsOutsideTheTable)
     EXPECT_EQ(With(lines, "C|2|").size(), 4u);
     std::string xml = doctest::Run("unzip -p " + Quote(dir / "out.docx") + " word/document.xml");
     EXPECT_NE(xml.find("<w:gridCol w:w=\"800\"/>"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReportThreads, ParallelExportsKeepTheirOwnPictures)
+{
+    // Each export embeds its own bytes: two reports placing different pictures at once never swap them.
+    TempFolder dir;
+    Boxes boxes;
+    const std::string pictures[] = {ReadFile(MakePicture(dir, "gif", 31, 17)),
+                                    ReadFile(MakePicture(dir, "gif", 45, 9))};
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 2; ++k)
+        threads.emplace_back([&, k] {
+            for (int round = 0; round < 5; ++round) {
+                ReportPtr r(CreateReportObj(L""));
+                const std::string& bytes = pictures[k];
+                EXPECT_TRUE(r->InsertImageData(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                               static_cast<std::uint32_t>(bytes.size()), {0, 0, 50, 50}));
+                r->SaveAsDocument(W(dir / ("t" + std::to_string(k) + "-" + std::to_string(round) + ".docx")));
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    for (int k = 0; k < 2; ++k)
+        for (int round = 0; round < 5; ++round)
+            EXPECT_EQ(
+                doctest::Run("unzip -p " +
+                             Quote(dir / ("t" + std::to_string(k) + "-" + std::to_string(round) + ".docx")) +
+                             " word/media/image1.gif"),
+                pictures[k])
+                << k << " " << round;
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
+TEST(ReportShow, ShowWordOpensASavedCopyThroughTheDesktop)
+{
+    TempFolder dir;
+    MakeTemplate(dir / "template.docx");
+    std::vector<std::wstring> opened;
+    auto previous = compat::winmsg::SetDocumentOpener([&](const std::wstring& path) {
+        opened.push_back(path);
+        return true;
+    });
+    ReportPtr r(CreateReportObj(W(dir / "template.docx")));
+    r->SetBookmarkText(L"labName", L"Shown", 0);
+    EXPECT_TRUE(r->ShowWord());
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_TRUE(Has(Dump(compat::office::ToUtf8(opened[0])), "B|labName|Shown"));
+    compat::winmsg::SetDocumentOpener([](const std::wstring&) { return false; });
+    EXPECT_FALSE(r->ShowWord()); // nobody to open it: said to the caller
+    EXPECT_FALSE(r->ErrorText().empty());
+    compat::winmsg::SetDocumentOpener(std::move(previous));
+    std::filesystem::remove_all(std::filesystem::path(compat::office::ToUtf8(opened[0])).parent_path());
 }
 
 } // namespace
