@@ -257,6 +257,8 @@ CNormalDataFilter::CNormalDataFilter() : m_update(MakeReportUpdateData())
 bool CNormalDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw75ItemConfig* config)
 {
     CDataFilterBase::Init(frameCount, info, config);
+    m_plan.clear();
+    m_cells = 0;
     if (!info)
         return false;
     m_info = info;
@@ -266,7 +268,73 @@ bool CNormalDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw
     InitElementMasks(m_update, static_cast<int>(m_elements));
     BuildSigmaGroups(*info, m_update, m_elements);
     m_container.SetLimits(Qw75FrameLimitsFor(*info));
+    if (config)
+        Plan();
     return true;
+}
+
+void CNormalDataFilter::PlanEntry(int category, IQw75ItemConfig::List list, size_t entry, int32_t index,
+                                  const int32_t* functions, size_t count)
+{
+    if (index != kNoOrder)
+        m_plan.push_back({true, index, 0, 0, {}});
+    Qw75ConfigItem item;
+    for (size_t i = 0; i < count; ++i)
+        if (m_config->GetItem(category, list, entry, i, item) && item.shown)
+            m_plan.push_back({false, 0, functions[i], kNoOrder, item});
+}
+
+void CNormalDataFilter::Plan()
+{
+    using List = IQw75ItemConfig::List;
+    int categories[5];
+    for (size_t c = 0; c < 5; ++c)
+        categories[c] = m_config->FindCategory(kNormalCategories[c]);
+    const int normal = categories[0], harmonic = categories[1], motor = categories[2];
+    const auto groups = static_cast<uint32_t>(m_update.groups.size());
+    std::vector<uint32_t> elements;
+    for (uint32_t e = 0; e < m_elements; ++e)
+        if (detail::IsInstalled(m_info->GetElementInfo(static_cast<int>(e))))
+            elements.push_back(e);
+
+    for (uint32_t e : elements)
+        PlanEntry(normal, List::Channel, e, static_cast<int32_t>(e), kNormalChannel,
+                  std::size(kNormalChannel));
+    for (uint32_t g = 0; g < groups; ++g)
+        PlanEntry(normal, List::Group, g, static_cast<int32_t>(m_elements + g), kNormalGroup,
+                  std::size(kNormalGroup));
+    const std::span<const int32_t> orders = m_config->SelectedOrders();
+    Qw75ConfigItem item;
+    for (uint32_t e : elements) {
+        PlanEntry(harmonic, List::Channel, e, static_cast<int32_t>(e), kHarmonicPlain,
+                  std::size(kHarmonicPlain));
+        for (size_t i = 0; i < std::size(kHarmonicOrdered); ++i) {
+            if (!m_config->GetItem(harmonic, List::Channel, e, std::size(kHarmonicPlain) + i, item) ||
+                !item.shown)
+                continue;
+            for (int32_t order : orders)
+                m_plan.push_back({false, 0, kHarmonicOrdered[i], order, item});
+        }
+    }
+    for (uint32_t g = 0; g < groups; ++g) {
+        m_plan.push_back({true, static_cast<int32_t>(m_elements + g), 0, 0, {}});
+        for (size_t i = 0; i < 24; ++i) {
+            if (!m_config->GetItem(harmonic, List::Group, g, i, item) || !item.shown)
+                continue;
+            const size_t block = i / 6; // orders 1, -1, 1, -1 by block of six
+            m_plan.push_back(
+                {false, 0, kHarmonicGroup[(block >= 2 ? 6 : 0) + i % 6], block % 2 == 0 ? 1 : -1, item});
+        }
+    }
+    for (uint32_t m = 0; m < m_motors; ++m)
+        PlanEntry(motor, List::Channel, m, static_cast<int32_t>(m), kMotor, std::size(kMotor));
+    PlanEntry(categories[3], List::Channel, 0, kNoOrder, kUserdef, std::size(kUserdef));
+    int32_t userFunctions[20];
+    for (int32_t i = 0; i < 20; ++i)
+        userFunctions[i] = 78 + i;
+    PlanEntry(categories[4], List::Channel, 0, kNoOrder, userFunctions, std::size(userFunctions));
+    m_cells = static_cast<size_t>(
+        std::count_if(m_plan.begin(), m_plan.end(), [](const Step& step) { return !step.select; }));
 }
 
 void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32_t function)
@@ -277,9 +345,8 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
     InitQw75Item(function, m_item);
     if (order != kNoOrder)
         m_item.order = order;
-    std::wstring value, caption, unit;
     const Qw75ValueStatus status =
-        GetQw75ItemText(m_container, m_info, m_update, m_item, value, caption, unit);
+        GetQw75ItemText(m_container, m_info, m_update, m_item, m_value, m_caption, m_unit);
     if (status == kQw75Value || status == kQw75OverRange) {
         if (item.rangeCheck) {
             // The limits are in the item's unit: compare the value itself, not its prefixed text.
@@ -290,7 +357,7 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
             }
         }
         if (m_frame == 0)
-            m_suffixes[m_column] = UnitSuffix(std::wstring_view(unit));
+            m_suffixes[m_column] = UnitSuffix(std::wstring_view(m_unit));
     } else if (item.rangeCheck) {
         MarkAbnormal();
         m_inRange = false;
@@ -300,16 +367,7 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
     const Qw75FunctionRow* row = FindQw75Function(function);
     if (!row || row->hasOrder == 0)
         m_item.order = -1;
-    CurrentRow().push_back(std::move(value));
-}
-
-void CNormalDataFilter::AddEntry(int category, IQw75ItemConfig::List list, size_t entry,
-                                 const int32_t* functions, size_t count)
-{
-    Qw75ConfigItem item;
-    for (size_t i = 0; i < count; ++i)
-        if (m_config->GetItem(category, list, entry, i, item))
-            AddItemCell(kNoOrder, item, functions[i]);
+    CurrentRow().push_back(m_value);
 }
 
 void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
@@ -317,56 +375,13 @@ void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
     if (!BeginFrame(frame, record, m_info))
         return;
     UpdateLowSignalMasks(m_container, m_item, m_info, &m_update);
-    for (size_t c = 0; c < 5; ++c)
-        m_categories[c] = m_config->FindCategory(kNormalCategories[c]);
-    const int normal = m_categories[0], harmonic = m_categories[1], motor = m_categories[2];
-    using List = IQw75ItemConfig::List;
-    const uint32_t groups = static_cast<uint32_t>(m_update.groups.size());
-    std::vector<uint32_t> elements;
-    for (uint32_t e = 0; e < m_elements; ++e) {
-        const IQwInfo::Bytes info = m_info->GetElementInfo(static_cast<int>(e));
-        if (detail::IsInstalled(info))
-            elements.push_back(e);
+    CurrentRow().reserve(1 + m_cells);
+    for (const Step& step : m_plan) {
+        if (step.select)
+            m_item.index = step.index;
+        else
+            AddItemCell(step.order, step.item, step.function);
     }
-    for (uint32_t e : elements) {
-        m_item.index = static_cast<int32_t>(e);
-        AddEntry(normal, List::Channel, e, kNormalChannel, std::size(kNormalChannel));
-    }
-    for (uint32_t g = 0; g < groups; ++g) {
-        m_item.index = static_cast<int32_t>(m_elements + g);
-        AddEntry(normal, List::Group, g, kNormalGroup, std::size(kNormalGroup));
-    }
-    const std::span<const int32_t> orders = m_config->SelectedOrders();
-    Qw75ConfigItem item;
-    for (uint32_t e : elements) {
-        m_item.index = static_cast<int32_t>(e);
-        AddEntry(harmonic, List::Channel, e, kHarmonicPlain, std::size(kHarmonicPlain));
-        for (size_t i = 0; i < std::size(kHarmonicOrdered); ++i) {
-            if (!m_config->GetItem(harmonic, List::Channel, e, std::size(kHarmonicPlain) + i, item))
-                continue;
-            for (int32_t order : orders)
-                AddItemCell(order, item, kHarmonicOrdered[i]);
-        }
-    }
-    for (uint32_t g = 0; g < groups; ++g) {
-        m_item.index = static_cast<int32_t>(m_elements + g);
-        for (size_t i = 0; i < 24; ++i) {
-            if (!m_config->GetItem(harmonic, List::Group, g, i, item))
-                continue;
-            const size_t block = i / 6; // orders 1, -1, 1, -1 by block of six
-            const int32_t function = kHarmonicGroup[(block >= 2 ? 6 : 0) + i % 6];
-            AddItemCell(block % 2 == 0 ? 1 : -1, item, function);
-        }
-    }
-    for (uint32_t m = 0; m < m_motors; ++m) {
-        m_item.index = static_cast<int32_t>(m);
-        AddEntry(motor, List::Channel, m, kMotor, std::size(kMotor));
-    }
-    AddEntry(m_categories[3], List::Channel, 0, kUserdef, std::size(kUserdef));
-    Qw75ConfigItem user;
-    for (size_t i = 0; i < 20; ++i)
-        if (m_config->GetItem(m_categories[4], List::Channel, 0, i, user))
-            AddItemCell(kNoOrder, user, 78 + static_cast<int32_t>(i));
     EndFrame();
 }
 

@@ -100,16 +100,29 @@ public:
     void AddFrame(int frame, const Qw75RecordRef* record) override;
 
 private:
+    // One step of a row: select an element, group or motor (select), or add one shown item's cell. The
+    // device information and the configuration stay for the whole analysis, so the steps are planned
+    // once at Init; the item record carries from step to step as in one walk over the entries.
+    struct Step {
+        bool select = false;
+        int32_t index = 0; // of a select step
+        int32_t function = 0;
+        int32_t order = 0;
+        Qw75ConfigItem item;
+    };
+    void Plan();
+    void PlanEntry(int category, IQw75ItemConfig::List list, size_t entry, int32_t index,
+                   const int32_t* functions, size_t count);
     void AddItemCell(int order, const Qw75ConfigItem& item, int32_t function);
-    void AddEntry(int category, IQw75ItemConfig::List list, size_t entry, const int32_t* functions,
-                  size_t count);
 
     Qw75ItemRecord m_item;
     const IQwInfo* m_info = nullptr;
     Qw75UpdateData m_update;
     uint32_t m_elements = 0;
     uint32_t m_motors = 0;
-    int m_categories[5] = {};
+    std::vector<Step> m_plan;
+    size_t m_cells = 0;
+    std::wstring m_value, m_caption, m_unit; // reused from cell to cell
 };
 
 // The filters of the other data kinds read one data class of each frame; a frame without it adds no cells
