@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <thread>
 #include <cstdlib>
 #include <memory>
 #include <string_view>
@@ -470,6 +471,13 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
     t.add(":SYSTem:VERSion:CARD#?", "card",
           [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
     t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
+        // The instrument makes one update per update interval: a query that comes sooner waits for the
+        // next, so that a reader gets the instrument's own number of updates a second.
+        const auto interval =
+            std::chrono::milliseconds(analyser::ParseRateText(query(":RATE?")).value_or(500));
+        if (std::chrono::steady_clock::now() < m_nextUpdate)
+            std::this_thread::sleep_until(m_nextUpdate);
+        m_nextUpdate = std::max(m_nextUpdate, std::chrono::steady_clock::now() - interval / 2) + interval;
         m_frameStart = std::chrono::steady_clock::now();
         std::vector<std::uint8_t> frame = nextFrame();
         if (m_store) {

@@ -73,6 +73,8 @@ private:
     mutable std::uint64_t m_frames = 0;
     mutable std::chrono::nanoseconds m_sendTime{0};
     mutable std::chrono::steady_clock::time_point m_frameStart;
+    // When the update after the one last sent is complete: a data query before then waits for it.
+    std::chrono::steady_clock::time_point m_nextUpdate;
 };
 
 } // namespace sim::qw750

@@ -1,0 +1,182 @@
+// The waveform view on a QW750 device connected to the simulator, offscreen: after 开始 the display draws
+// U1 and I1 as the simulated signal, on the instrument's scale; at ten updates a second it redraws about
+// once a second; the power channels follow the channel pane.
+#include "app/device/Qw750Device.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "chart/IChartform.h"
+#include "chart/IWaveRow.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/Tracepane/WaveformCtrlView.h"
+#include "views/Tracepane/WaveformInvokeView.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+using namespace tracepane;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("TracepaneViewTests"));
+
+struct Bench : devtest::AnalyserBench<device::Qw750Device> {
+    Bench() : AnalyserBench({"--model", "QW750"}, L"QW750-IP:127.0.0.1", L"QW750") {}
+};
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer tick;
+    tick.start(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// The view's panes in a window of their own, given the device as the host gives it.
+struct View {
+    explicit View(IDevice& device) : ctrl(&pane)
+    {
+        pane.resize(1000, 700);
+        pane.SetControlPane(&ctrl);
+        pane.show();
+        device.AddDisplay(static_cast<IAnalysis*>(&pane));
+        pane.SetSource(&device);
+    }
+    ~View() { pane.LeaveDevice(nullptr); }
+    void Command(int id) { pane.OnCommand(id, nullptr, nullptr); }
+    CWaveformInvokeView pane;
+    WaveformCtrlView ctrl;
+};
+
+// The simulated QW750's element 1 as its maker states it: 230 V and 5 A rms at 50 Hz, the current 20°
+// behind, with these harmonics (order, percent of the fundamental, phase offset in degrees) and a small
+// DC part; its 1024 samples a frame at 51200 per second are one period, so each frame starts at t = 0.
+double Signal(bool current, double t)
+{
+    struct Share {
+        int order;
+        double percent, offset;
+    };
+    static const Share voltage[] = {{1, 100, 0},  {3, 1.5, 10}, {5, 3.0, -30},
+                                    {7, 1.0, 45}, {11, 0.5, 0}, {13, 0.3, 20}};
+    static const Share amps[] = {{1, 100, 0}, {3, 15, 30},    {5, 9, -60},  {7, 5, 80},
+                                 {9, 2, 0},   {11, 2.5, -20}, {13, 1.5, 40}};
+    const double deg = std::numbers::pi / 180;
+    double v = current ? 0.01 : 0.05;
+    const double rms = current ? 5.0 : 230.0, phase = current ? -20.0 : 0.0;
+    for (const Share& s : current ? std::span<const Share>(amps) : std::span<const Share>(voltage))
+        v += std::sqrt(2.0) * rms * s.percent / 100 *
+             std::sin(2 * std::numbers::pi * 50 * s.order * t + (s.order * phase + s.offset) * deg);
+    return v;
+}
+
+// The channel of U1 (kind 0) or I1 (kind 1) in screen 0's row.
+int ChannelOf(chart::IWaveRow* row, const wchar_t* name)
+{
+    for (int index = 0; index < row->GetChannelCount(); ++index) {
+        const int id = row->GetChannelId(index);
+        wchar_t text[32] = {};
+        row->GetChannelName(id, text, 32);
+        if (std::wstring(text) == name)
+            return id;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(WaveformView, DrawsTheSimulatedSignalOnTheInstrumentsScale)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    // The instrument's vertical zoom 2 and position 25 % for U1.
+    ASSERT_EQ(bench.Tell(":DISPlay:WAVE:VZOOM:U1 2"), 0);
+    ASSERT_EQ(bench.Tell(":DISPlay:WAVE:POSition:U1 25"), 0);
+    View v(bench.device);
+    v.Command(CWaveformInvokeView::kStart);
+    ASSERT_TRUE(v.pane.IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return v.pane.Display().Redraws() >= 2; })) << "nothing drawn";
+
+    chart::IWaveRow* row = v.pane.Display().Row(0);
+    ASSERT_NE(row, nullptr);
+    const int u = ChannelOf(row, L"U1"), i = ChannelOf(row, L"I1");
+    ASSERT_GE(u, 0);
+    ASSERT_GE(i, 0);
+    // Every drawn sample is the signal at its own instant: sample k at k / 51200 s.
+    ASSERT_EQ(row->GetSampleCount(u), 1024);
+    for (int k = 0; k < 1024; k += 37)
+        for (const auto& [id, current] : {std::pair{u, false}, std::pair{i, true}}) {
+            double x = 0, y = 0;
+            ASSERT_NE(row->GetSample(id, static_cast<unsigned>(k), &x, &y), 0);
+            EXPECT_NEAR(y, Signal(current, k / 51200.0), current ? 1e-4 : 1e-3) << "sample " << k;
+        }
+    // The scale: the full scale F (the voltage range times the crest factor) over the zoom, shifted down
+    // by the position: F/4 ... -3F/4.
+    const double range =
+        std::stod(bench.Ask(":INPut:VOLTage:RANGe:ELEMent1?")) * std::stod(bench.Ask(":INPut:CFACtor?"));
+    double lo = 0, hi = 0;
+    row->GetChannelRange(u, &lo, &hi);
+    EXPECT_NEAR(hi, range / 4, 1e-3 * range);
+    EXPECT_NEAR(lo, -3 * range / 4, 1e-3 * range);
+    EXPECT_EQ(bench.Boxes().size(), 0u);
+}
+
+TEST(WaveformView, TenUpdatesASecondRedrawAboutOnceASecond)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    ASSERT_EQ(bench.Tell(":RATE 100MS"), 0);
+    View v(bench.device);
+    v.Command(CWaveformInvokeView::kStart);
+    ASSERT_TRUE(PumpUntil([&] { return v.pane.Display().Redraws() >= 1; }));
+    ASSERT_EQ(v.pane.UpdateInterval(), 100u);
+    const long first = v.pane.Display().Redraws();
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= until; }, 10s);
+    const long redraws = v.pane.Display().Redraws() - first;
+    EXPECT_GE(redraws, 2);
+    EXPECT_LE(redraws, 4);
+    v.Command(CWaveformInvokeView::kStop);
+    EXPECT_FALSE(v.pane.IsRunning());
+}
+
+TEST(WaveformView, ChannelPaneShowsHidesAndAssignsScreens)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    View v(bench.device);
+    ASSERT_TRUE(PumpUntil([&] { return v.ctrl.RowOf(4, 6, 1) >= 0; })) << "no rows for the seven elements";
+    // Four screens, every power channel shown, then the automatic assignment deals them out in turn.
+    v.pane.ChooseScreens(3);
+    EXPECT_EQ(v.ctrl.ScreenList(v.ctrl.RowOf(4, 0, 0))->count(), 4);
+    v.ctrl.Check(0, true); // the 功率卡 group
+    v.pane.AssignScreens();
+    auto& power = v.pane.Layout().power;
+    EXPECT_EQ(power[0][0].screen, 0);
+    EXPECT_EQ(power[0][1].screen, 1);
+    EXPECT_EQ(power[2][0].screen, 0); // the fifth channel
+    EXPECT_EQ(power[3][1].screen, 3);
+    // Down to two screens: the channels of screens 3 and 4 go back to the first.
+    v.pane.ChooseScreens(1);
+    EXPECT_EQ(power[0][1].screen, 1);
+    EXPECT_EQ(power[1][0].screen, 0);
+    EXPECT_EQ(power[1][1].screen, 0);
+    EXPECT_EQ(v.ctrl.ScreenList(v.ctrl.RowOf(4, 1, 1))->currentIndex(), 0);
+    // Clearing the group hides every power channel.
+    v.ctrl.Check(0, false);
+    for (const auto& element : power)
+        for (const auto& c : element)
+            EXPECT_FALSE(c.shown);
+}
