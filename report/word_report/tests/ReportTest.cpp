@@ -229,14 +229,17 @@ TEST_F(ReportTest, BookmarkTextsAndTheFillMarkup)
         L"<Col bk=\"rowStart\"><v>no</v></Col><ROW bk=\"rowStart\"><v>no</v></ROW>"
         L"<row bk=\"row\" bk2=\"x\" bk=\"Start\"><v>a</v><v>b</v></row></fill>");
     EXPECT_TRUE(boxes.texts.empty());
+    // Markup cut short (the root is never closed) is read as far as it goes, without a box.
+    report->FillBookmarksFromMarkup(L"<fill><col bk=\"labName\"><v>cut</v></col>");
+    EXPECT_TRUE(boxes.texts.empty());
     report->SetBookmarkText(L"noSuchMark", L"x", 0);
     ASSERT_EQ(boxes.texts.size(), 1u); // shown, and the object goes on
     boxes.texts.clear();
     auto lines = Saved();
     EXPECT_TRUE(Has(lines, "B|reportTitle|Power report"));
     EXPECT_TRUE(Has(lines, "R|1|15.0|FF0000|Power report")) << "the template's look stays, in the colour";
-    EXPECT_TRUE(Has(lines, "B|labName|"));
-    EXPECT_TRUE(Has(lines, "P||Lab: "));
+    EXPECT_TRUE(Has(lines, "B|labName|cut"));
+    EXPECT_TRUE(Has(lines, "P||Lab: cut"));
     EXPECT_TRUE(Has(lines, "C|1|1|2|1|||||1"));
     EXPECT_TRUE(Has(lines, "C|1|2|2|1|||||2"));
     // "Col" and "ROW" are not fill elements; the row fill comes after the column fill.
