@@ -96,8 +96,7 @@ std::wstring CDataBrowser::DownloadItem(const ChosenRow& row, int, const std::ws
         ++m_started;
         m_idle = false;
     } else {
-        ++m_started; // it counts until it arrives or is given up
-        QueuePending(local, remote);
+        QueuePending(local, remote); // counted once the retry starts it
     }
     return {};
 }
@@ -110,15 +109,26 @@ void CDataBrowser::OnDownloadFinished(const FTP_TRANSFER_INFO& entry)
         m_result.push_back(Narrow(entry.local));
     } else if (m_fetchedAgain.insert(entry.local).second) {
         // Arrived with another size than the instrument's: fetched once more, and waited for.
-        ++m_started;
-        if (StartTransfer(entry.remote, entry.local) == 0)
+        if (StartTransfer(entry.remote, entry.local) == 0) {
+            ++m_started;
             m_idle = false;
-        else
+        } else {
             QueuePending(entry.local, entry.remote);
+        }
     } else {
         MarkBroken(entry.local, entry.local, entry.remote);
     }
-    if (m_finished >= m_started && PendingCount() == 0) {
+    EndWhenAllArrived();
+}
+
+void CDataBrowser::OnDownloadsSettled()
+{
+    EndWhenAllArrived();
+}
+
+void CDataBrowser::EndWhenAllArrived()
+{
+    if (m_finished >= m_started && PendingCount() == 0 && !m_starting && !m_closing) {
         StopAllTransfers();
         done(8);
     }

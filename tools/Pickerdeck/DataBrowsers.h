@@ -25,11 +25,13 @@ protected:
     void ResetDownloadCounters() override;
     std::wstring DownloadItem(const ChosenRow& row, int mode, const std::wstring& folder) override;
     void OnDownloadFinished(const FTP_TRANSFER_INFO& entry) override;
+    void OnDownloadsSettled() override;
 
 private:
+    void EndWhenAllArrived();
+
     std::vector<std::string> m_result;
     std::set<std::wstring> m_fetchedAgain; // local paths downloaded a second time
-    std::mutex m_broken;
 };
 
 // Downloads one item of the data recorder, a recording folder above all, into app_data/MXR_Download/ and

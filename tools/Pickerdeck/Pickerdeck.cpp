@@ -290,16 +290,38 @@ void CPickerdeck::StartModeless()
     show();
 }
 
+namespace {
+
+std::mutex g_factoryLock;
+std::function<IFileManager*()> g_factory;
+
+} // namespace
+
+void CPickerdeck::SetFileManagerFactory(std::function<IFileManager*()> factory)
+{
+    std::scoped_lock lock(g_factoryLock);
+    g_factory = std::move(factory);
+}
+
 void CPickerdeck::StartConnect()
 {
     if (m_connectStarted)
         return;
     m_connectStarted = true;
     IFileManager* manager = nullptr;
-    if (!m_linkway)
-        m_linkway = compat::LoadModule("Linkway.dll");
-    if (auto create = compat::GetModuleFunction<CreateLinkwayFMFn>(m_linkway, "CreateLinkwayFM"))
-        manager = create();
+    std::function<IFileManager*()> factory;
+    {
+        std::scoped_lock lock(g_factoryLock);
+        factory = g_factory;
+    }
+    if (factory) {
+        manager = factory();
+    } else {
+        if (!m_linkway)
+            m_linkway = compat::LoadModule("Linkway.dll");
+        if (auto create = compat::GetModuleFunction<CreateLinkwayFMFn>(m_linkway, "CreateLinkwayFM"))
+            manager = create();
+    }
     {
         std::scoped_lock lock(m_lock);
         m_manager = manager;
@@ -585,7 +607,10 @@ void CPickerdeck::RetryPending()
             break;
         auto [local, remote] = m_pending.front();
         if (m_manager->Download(remote.c_str(), local.c_str()) == 0) {
+            // Running now: it counts among the started downloads, so that a browser waiting for all of
+            // them waits for it too.
             m_pending.pop_front();
+            ++m_started;
             m_idle = false;
             continue;
         }
@@ -595,7 +620,7 @@ void CPickerdeck::RetryPending()
                 this,
                 [this, local, remote]() {
                     MarkBroken(FileNameOf(local), local, remote);
-                    OnPendingGivenUp();
+                    OnDownloadsSettled();
                 },
                 Qt::QueuedConnection);
         }
@@ -713,23 +738,27 @@ void CPickerdeck::StartDownloads()
     for (const QModelIndex& index : selected)
         chosen.push_back({index.row(), rows[static_cast<std::size_t>(index.row())], m_current});
     ResetDownloadCounters();
+    m_starting = true;
     std::scoped_lock workers(m_workerLock);
     m_workers.emplace_back([this, chosen = std::move(chosen)]() {
-        if (chosen.size() < 2) {
-            for (const ChosenRow& row : chosen)
-                DownloadItem(row, 0, {});
-            return;
-        }
-        int mode = 2;
+        int mode = chosen.size() < 2 ? 0 : 2;
         std::wstring folder;
         for (const ChosenRow& row : chosen) {
             if (m_closing)
-                return;
+                break;
             const bool first = mode == 2;
             folder = DownloadItem(row, mode, folder);
             if (first)
                 mode = folder.empty() ? 0 : 1;
         }
+        // Until now a download that finished early could not tell whether others were still to come.
+        QMetaObject::invokeMethod(
+            this,
+            [this]() {
+                m_starting = false;
+                OnDownloadsSettled();
+            },
+            Qt::QueuedConnection);
     });
 }
 

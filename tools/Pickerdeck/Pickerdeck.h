@@ -99,6 +99,10 @@ public:
 
     void StopAllTransfers();
 
+    // Where browsers made afterwards take their file manager from instead of Linkway (an empty function:
+    // Linkway again). For tests that play the file manager themselves.
+    static void SetFileManagerFactory(std::function<IFileManager*()> factory);
+
 protected:
     // What a finished transfer does (base: the dialog is idle again).
     virtual void OnDownloadFinished(const FTP_TRANSFER_INFO& entry);
@@ -124,8 +128,9 @@ protected:
     void MarkBroken(const std::wstring& name, const std::wstring& local, const std::wstring& remote);
     // How many downloads wait to be retried.
     std::size_t PendingCount();
-    // A queued download was given up (UI thread; base: nothing).
-    virtual void OnPendingGivenUp() {}
+    // A queued download was given up, or the worker that starts the chosen rows has ended (UI thread;
+    // base: nothing).
+    virtual void OnDownloadsSettled() {}
     // Lists a remote folder through the file manager (any thread): 0 and the entries, else the result.
     int ListRemote(const std::wstring& folder, std::list<FTP_FILE_ITEM>* items);
 
@@ -137,6 +142,7 @@ protected:
     std::atomic<int> m_finished{0};
     std::atomic<bool> m_idle{true};
     std::atomic<bool> m_closing{false};
+    std::atomic<bool> m_starting{false}; // the chosen rows are being started
 
 private:
     class Observer;

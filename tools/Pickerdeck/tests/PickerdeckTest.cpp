@@ -239,6 +239,112 @@ protected:
 
 } // namespace
 
+// A file manager played by the test: it lists what the test gives, refuses the first downloads it is
+// told to, records every download asked for, and reports the progress the test hands it.
+class FakeManager final : public IFileManager {
+public:
+    int Connect(const wchar_t*) override { return 0; }
+    int StartMonitor(IFileManagerObserver* observer) override
+    {
+        std::scoped_lock lock(m_lock);
+        m_observer = observer;
+        return 0;
+    }
+    int StopMonitor() override { return 0; }
+    int List(const wchar_t*, std::list<FTP_FILE_ITEM>* items) override
+    {
+        std::scoped_lock lock(m_lock);
+        items->insert(items->end(), listing.begin(), listing.end());
+        return 0;
+    }
+    int Download(const wchar_t* remote, const wchar_t* local) override
+    {
+        std::scoped_lock lock(m_lock);
+        m_downloads.push_back({remote, local, std::chrono::steady_clock::now()});
+        if (refusals > 0) {
+            --refusals;
+            return 1;
+        }
+        auto refused = refuse.find(remote);
+        if (refused != refuse.end() && refused->second > 0) {
+            --refused->second;
+            return 1;
+        }
+        return 0;
+    }
+    int StopTransfer(int, int) override { return 0; }
+    int CancelTransfer(int, int) override { return 0; }
+    int ResumeTransfer(int, int) override { return 0; }
+    int RestartTransfer(int, int) override { return 0; }
+    void Release() override
+    {
+        std::scoped_lock lock(m_lock);
+        m_observer = nullptr;
+        released = true;
+    }
+    int DeleteFile(const char*) override { return 0; }
+    int SendRdm(const char*) override { return 0; }
+
+    struct Asked {
+        std::wstring remote, local;
+        std::chrono::steady_clock::time_point at;
+    };
+    std::vector<Asked> Downloads()
+    {
+        std::scoped_lock lock(m_lock);
+        return m_downloads;
+    }
+    // One progress report, as the monitor thread hands it out.
+    void Report(std::list<FTP_TRANSFER_INFO> report)
+    {
+        std::scoped_lock lock(m_lock);
+        if (m_observer)
+            m_observer->OnProgress(&report);
+    }
+
+    std::list<FTP_FILE_ITEM> listing;
+    int refusals = 0;                   // the next downloads refused, whatever their file
+    std::map<std::wstring, int> refuse; // the next downloads of these remote paths refused
+    bool released = false;
+
+private:
+    std::mutex m_lock;
+    IFileManagerObserver* m_observer = nullptr;
+    std::vector<Asked> m_downloads;
+};
+
+// Browsers made while it lives take the fake as their file manager.
+struct UseFake {
+    explicit UseFake(FakeManager& fake)
+    {
+        CPickerdeck::SetFileManagerFactory([&fake]() { return &fake; });
+    }
+    ~UseFake() { CPickerdeck::SetFileManagerFactory({}); }
+};
+
+FTP_FILE_ITEM File(const wchar_t* name, const wchar_t* size)
+{
+    FTP_FILE_ITEM item;
+    item.type = 1;
+    item.name = name;
+    item.size = size;
+    item.time = L"20240101000000";
+    return item;
+}
+
+FTP_TRANSFER_INFO Finished(const FakeManager::Asked& download, int id, int64_t size)
+{
+    FTP_TRANSFER_INFO entry;
+    entry.id = id;
+    entry.fileIndex = -2;
+    entry.remote = download.remote;
+    entry.local = download.local;
+    entry.size = size;
+    entry.percent = 100;
+    entry.state = kFtpFinished;
+    return entry;
+}
+
 // ---- the rules of the list ----
 
 TEST(BrowserText, FilterPatterns)
@@ -555,4 +661,96 @@ TEST_F(BrowserTest, RecorderFolderArrivesWholeUnderItsDownloadFolder)
         EXPECT_EQ(ReadAll(local / file), ReadAll(recording / file)) << file;
     EXPECT_TRUE(fs::exists(local / "MXR900.mxs"));
     EXPECT_TRUE(browser.Idle());
+}
+
+// ---- against a file manager the test plays ----
+
+TEST(BrowserWithFake, AFileOfTheWrongSizeIsFetchedOnceMoreAndThenLeftOut)
+{
+    for (bool rightTheSecondTime : {true, false}) {
+        FakeManager fake;
+        fake.listing = {File(L"a.qwd", L"10")};
+        UseFake use(fake);
+        Questions questions;
+        CDataBrowser browser(L"fake", L"*.qwd", nullptr);
+        browser.StartModeless();
+        ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 2; }));
+        Select(browser, {L"a.qwd"});
+        browser.StartDownloads();
+        ASSERT_TRUE(Pump([&]() { return fake.Downloads().size() == 1; }));
+        const auto first = fake.Downloads()[0];
+        const fs::path local = Utility::wstringToString(first.local);
+        EXPECT_EQ(local, fs::path(Utility::GetAppDataFolder()) / "a.qwd");
+        WriteAll(local, "short");
+        fake.Report({Finished(first, 1, 10)});
+        // Fetched again, and waited for: the browser is still open.
+        ASSERT_TRUE(Pump([&]() { return fake.Downloads().size() == 2; }));
+        EXPECT_EQ(fake.Downloads()[1].local, first.local);
+        QApplication::processEvents();
+        EXPECT_TRUE(browser.isVisible());
+        WriteAll(local, rightTheSecondTime ? "0123456789" : "still short");
+        fake.Report({Finished(first, 2, 10)});
+        ASSERT_TRUE(Pump([&]() { return !browser.isVisible(); }));
+        EXPECT_EQ(browser.result(), 8);
+        EXPECT_EQ(fake.Downloads().size(), 2u) << "never a third time";
+        if (rightTheSecondTime) {
+            EXPECT_EQ(browser.Result(), std::vector<std::string>{local.string()});
+        } else {
+            EXPECT_TRUE(browser.Result().empty());
+            EXPECT_EQ(StatusOf(browser, L"a.qwd"), L"下载中断");
+        }
+        EXPECT_TRUE(fake.released);
+        fs::remove(local);
+    }
+}
+
+TEST(BrowserWithFake, ADownloadThatCannotStartIsRetriedAtMostOnceASecondWhileOthersRun)
+{
+    FakeManager fake;
+    fake.listing = {File(L"a.qwd", L"4"), File(L"b.qwd", L"4")};
+    fake.refuse[L"\\b.qwd"] = 2;
+    UseFake use(fake);
+    Questions questions;
+    CDataBrowser browser(L"fake", L"*.qwd", nullptr);
+    browser.StartModeless();
+    ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 3; }));
+    Select(browser, {L"a.qwd", L"b.qwd"});
+    browser.StartDownloads();
+    // a runs; b is refused twice, then started by the third retry.
+    ASSERT_TRUE(Pump([&]() { return fake.Downloads().size() == 4; }));
+    const auto asked = fake.Downloads();
+    for (std::size_t i : {2u, 3u}) {
+        EXPECT_EQ(asked[i].remote, L"\\b.qwd");
+        EXPECT_GE(asked[i].at - asked[i - 1].at, 900ms) << i;
+    }
+    for (const auto& download : {asked[0], asked[3]})
+        WriteAll(Utility::wstringToString(download.local), "abcd");
+    fake.Report({Finished(asked[0], 1, 4)});
+    // b was started from the queue and is waited for.
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(browser.isVisible());
+    fake.Report({Finished(asked[3], 2, 4)});
+    ASSERT_TRUE(Pump([&]() { return !browser.isVisible(); }));
+    EXPECT_EQ(browser.Result().size(), 2u);
+    for (const auto& download : {asked[0], asked[3]})
+        fs::remove(Utility::wstringToString(download.local));
+}
+
+TEST(BrowserWithFake, ADownloadThatNeverStartsIsGivenUpWhenNothingElseRuns)
+{
+    FakeManager fake;
+    fake.listing = {File(L"a.qwd", L"4")};
+    fake.refusals = 1000;
+    UseFake use(fake);
+    Questions questions;
+    CDataBrowser browser(L"fake", L"*.qwd", nullptr);
+    browser.StartModeless();
+    ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 2; }));
+    Select(browser, {L"a.qwd"});
+    browser.StartDownloads();
+    ASSERT_TRUE(Pump([&]() { return !browser.isVisible(); }));
+    EXPECT_EQ(StatusOf(browser, L"a.qwd"), L"下载中断");
+    EXPECT_TRUE(browser.Result().empty());
+    EXPECT_EQ(fake.Downloads().size(), 2u) << "the first try and one retry";
 }
