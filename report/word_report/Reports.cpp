@@ -349,54 +349,93 @@ public:
     }
 
     // ---- 47-61 ----
-#define DOCWRIGHT_CHART(name)                                                                                \
-    bool name(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,           \
-              const std::wstring&) override                                                                  \
-    {                                                                                                        \
-        return Refuse(Status::Fail(kNotBuilt));                                                              \
-    }
-    DOCWRIGHT_CHART(InsertColumnChart)
-    DOCWRIGHT_CHART(InsertLineChart)
-    DOCWRIGHT_CHART(InsertPieChart)
-    DOCWRIGHT_CHART(InsertRadarChart)
-    DOCWRIGHT_CHART(InsertBarChart)
-    DOCWRIGHT_CHART(InsertScatterChart)
-    DOCWRIGHT_CHART(InsertConeChart)
-    DOCWRIGHT_CHART(Insert3DColumnChart)
-    DOCWRIGHT_CHART(Insert3DLineChart)
-    DOCWRIGHT_CHART(Insert3DPieChart)
-    DOCWRIGHT_CHART(Insert3DAreaChart)
-    DOCWRIGHT_CHART(InsertAreaChart)
-    DOCWRIGHT_CHART(InsertDoughnutChart)
-    DOCWRIGHT_CHART(InsertSurfaceChart)
-    DOCWRIGHT_CHART(InsertSurfaceTopViewChart)
-#undef DOCWRIGHT_CHART
-
-    std::wstring ErrorText() const override
+    // Charts come with the workbook automation; until then each chart slot says so and inserts nothing.
+    bool InsertColumnChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                           const std::wstring&, const std::wstring&) override
     {
-        return m_error;
+        return NoChart();
     }
+    bool InsertLineChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                         const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertPieChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                        const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertRadarChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                          const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertBarChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                        const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertScatterChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                            const std::wstring&, const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertConeChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                         const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool Insert3DColumnChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                             const std::wstring&, const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool Insert3DLineChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                           const std::wstring&, const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool Insert3DPieChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                          const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool Insert3DAreaChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                           const std::wstring&, const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertAreaChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
+                         const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertDoughnutChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                             const std::wstring&, const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertSurfaceChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                            const std::wstring&, const std::wstring&) override
+    {
+        return NoChart();
+    }
+    bool InsertSurfaceTopViewChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
+                                   const std::wstring&, const std::wstring&) override
+    {
+        return NoChart();
+    }
+
+    std::wstring ErrorText() const override { return m_error; }
 
 private:
     ~Reports() = default;
 
-    static bool SizeOk(float size)
-    {
-        return size >= 1.0f && size <= 1638.0f;
-    }
-    static Status OutOfRange()
-    {
-        return Status::Fail("The value is out of range.");
-    }
-    static Status NoTable()
-    {
-        return Status::Fail("The object is not a table of this document.");
-    }
+    static bool SizeOk(float size) { return size >= 1.0f && size <= 1638.0f; }
+    static Status OutOfRange() { return Status::Fail("The value is out of range."); }
+    static Status NoTable() { return Status::Fail("The object is not a table of this document."); }
 
-    void Clear()
-    {
-        m_error.clear();
-    }
+    void Clear() { m_error.clear(); }
 
     // A failure the slot shows to the user.
     void Box(const Status& st)
@@ -412,15 +451,9 @@ private:
         m_error = st ? std::wstring() : FromUtf8(st.error);
         return st.ok;
     }
-    bool Refuse(const Status& st)
-    {
-        return Pass(st);
-    }
+    bool Refuse(const Status& st) { return Pass(st); }
 
-    void Save(const std::wstring& path, SaveFormat format)
-    {
-        Box(m_doc->SaveAs(ToUtf8(path), format));
-    }
+    void Save(const std::wstring& path, SaveFormat format) { Box(m_doc->SaveAs(ToUtf8(path), format)); }
 
     void Paragraphs(int count)
     {
