@@ -436,6 +436,7 @@ private:
     static Status NoTable() { return Status::Fail("The object is not a table of this document."); }
 
     void Clear() { m_error.clear(); }
+    bool NoChart() { return Refuse(Status::Fail(kNotBuilt)); }
 
     // A failure the slot shows to the user.
     void Box(const Status& st)
