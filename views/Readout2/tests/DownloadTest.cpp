@@ -2,10 +2,12 @@
 // the instruments' FTP peer (only the run's files, a cut transfer ending in the failure text with nothing
 // left behind, a hostile listing writing nothing outside the folder, no match, no peer, a cancel), and the
 // numeric view's whole stop sequence on the simulated QW750 with its storage folder served by the peer.
+#include "app/device/CQwInfo.h"
 #include "app/device/Qw750Device.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
+#include "data/Qw75MultiFileReader.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/WaitUntil.h"
 #include "views/Readout2/MainView.h"
@@ -400,7 +402,8 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
     ASSERT_TRUE(pane.StorageStarted());
     const std::wstring name = pane.Storage().GetFileName();
     const std::string run(name.begin(), name.end());
-    ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() >= 6; }));
+    const std::uint64_t shownAtStart = pane.FramesShown();
+    ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() >= shownAtStart + 6; }));
 
     // The progress window runs modally inside 停止: watch it from a timer, keep how it ends and close it.
     std::wstring shown;
@@ -435,5 +438,19 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
     // The run's one file (the frames of a few seconds stay far below the 50 MiB limit), and no other run's.
     EXPECT_EQ(Names(chosen.path), (std::set<std::string>{run, run + "/" + run + "_0001.qwd"}));
     EXPECT_EQ(Read(folder / (run + "_0001.qwd")), Read(store.path / (run + "_0001.qwd")));
-    EXPECT_GT(fs::file_size(folder / (run + "_0001.qwd")), 448u);
+    // The downloaded set reads back as one stored update after the other (the updates read while the
+    // storage ran: the first of the six shown may have been asked before it started), with the device's
+    // seven elements.
+    data::QW75_multi_file_reader reader;
+    CQwInfo info;
+    std::string failure;
+    ASSERT_TRUE(reader.LoadFileSet({(folder / (run + "_0001.qwd")).string()}, &info, failure)) << failure;
+    EXPECT_GE(reader.GetRecordCount(), 5);
+    EXPECT_EQ(info.ElementCount(), 7u);
+    int position = 0;
+    while (const data::Qw75RecordRef* ref = reader.NextRecord()) {
+        EXPECT_EQ(ref->position, ++position);
+        EXPECT_FALSE(ref->data.empty());
+    }
+    EXPECT_EQ(position, reader.GetRecordCount());
 }
