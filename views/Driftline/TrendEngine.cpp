@@ -346,8 +346,27 @@ std::wstring CQwSubdisplay::Caption(int trend) const
     return name;
 }
 
+CQwSubdisplay::CaptionKey CQwSubdisplay::KeyOf(int trend, const std::wstring& unit) const
+{
+    const TrendEntry& e = m_s.trends[trend];
+    const TraceAssignment& a = m_s.traces[trend];
+    return {a.traceId, a.screen, e.item,     e.element, e.order, m_s.autoScale,
+            e.lower,   e.upper,  e.smallest, e.largest, unit};
+}
+
+bool CQwSubdisplay::CaptionCurrent(int trend, const std::wstring& unit) const
+{
+    const TrendEntry& e = m_s.trends[trend];
+    const TraceAssignment& a = m_s.traces[trend];
+    const CaptionKey& k = m_captions[trend];
+    return k.traceId == a.traceId && k.screen == a.screen && k.item == e.item && k.element == e.element &&
+           k.order == e.order && k.autoScale == m_s.autoScale && k.lower == e.lower && k.upper == e.upper &&
+           k.smallest == e.smallest && k.largest == e.largest && k.unit == unit;
+}
+
 void CQwSubdisplay::UpdateCaption(int trend, const std::wstring& given)
 {
+    m_captions[trend] = KeyOf(trend, given);
     const TrendEntry& e = m_s.trends[trend];
     const TraceAssignment& a = m_s.traces[trend];
     if (a.traceId == -1 || !m_rows[a.screen])
@@ -419,7 +438,8 @@ void CQwSubdisplay::ProcessFrame()
             e.largest = value;
         if (value < e.smallest)
             e.smallest = value;
-        UpdateCaption(t, unit);
+        if (!CaptionCurrent(t, unit))
+            UpdateCaption(t, unit);
         ApplyYRange(t, false);
         m_rows[a.screen]->AddSample(a.traceId, value, m_elapsed, true, true);
     }

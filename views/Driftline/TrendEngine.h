@@ -125,6 +125,16 @@ private:
     data::Qw75UpdateData m_update;
     double m_elapsed = 0;
     std::array<std::wstring, kTrendCount> m_units;
+    // What each trend's caption was last written from: a frame that changes none of it leaves the caption
+    // (number formatting and text building for every trend at every frame were most of a frame's work).
+    struct CaptionKey {
+        int traceId = -1, screen = -1, item = -1, element = -1, order = -1, autoScale = -1;
+        double lower = 0, upper = 0, smallest = 0, largest = 0;
+        std::wstring unit;
+    };
+    CaptionKey KeyOf(int trend, const std::wstring& unit) const;
+    bool CaptionCurrent(int trend, const std::wstring& unit) const;
+    std::array<CaptionKey, kTrendCount> m_captions;
     bool m_dirty = false;
 };
 
