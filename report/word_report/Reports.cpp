@@ -122,11 +122,12 @@ public:
         if (folder.empty())
             return Refuse(Status::Fail("No folder can be made for the copy to show."));
         std::string path = folder + "/report.docx";
-        if (Status st = m_doc->SaveAs(path, SaveFormat::Document); !st)
-            return Refuse(st);
-        if (!compat::winmsg::OpenDocument(FromUtf8(path)))
-            return Refuse(Status::Fail("The desktop cannot open " + path + "."));
-        return true;
+        Status st = m_doc->SaveAs(path, SaveFormat::Document);
+        if (st && !compat::winmsg::OpenDocument(FromUtf8(path)))
+            st = Status::Fail("The desktop cannot open " + path + ".");
+        if (!st)
+            compat::package::DeleteFolderTree(folder); // nobody will read the copy
+        return Refuse(st);
     }
 
     // ---- 11-23 ----

@@ -434,9 +434,16 @@ TEST(ReportShow, ShowWordOpensASavedCopyThroughTheDesktop)
     EXPECT_TRUE(r->ShowWord());
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_TRUE(Has(Dump(compat::office::ToUtf8(opened[0])), "B|labName|Shown"));
-    compat::winmsg::SetDocumentOpener([](const std::wstring&) { return false; });
-    EXPECT_FALSE(r->ShowWord()); // nobody to open it: said to the caller
+    std::wstring refused;
+    compat::winmsg::SetDocumentOpener([&](const std::wstring& path) {
+        refused = path;
+        return false;
+    });
+    EXPECT_FALSE(r->ShowWord()); // nobody to open it: said to the caller, and the copy goes
     EXPECT_FALSE(r->ErrorText().empty());
+    EXPECT_FALSE(refused.empty());
+    EXPECT_FALSE(
+        std::filesystem::exists(std::filesystem::path(compat::office::ToUtf8(refused)).parent_path()));
     compat::winmsg::SetDocumentOpener(std::move(previous));
     std::filesystem::remove_all(std::filesystem::path(compat::office::ToUtf8(opened[0])).parent_path());
 }
