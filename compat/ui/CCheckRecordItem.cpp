@@ -70,4 +70,64 @@ void CCheckRecordItem::OnClick(const ReportClickArgs& click)
         m_callback(*this, m_tag);
 }
 
+namespace {
+
+// The glyph's columns from left, from 3 pixels below the cell's top to its bottom.
+QRect GlyphColumns(const QRect& cell, int left)
+{
+    return QRect(QPoint(left, cell.top() + CReportPaintManager::kTopMargin),
+                 QPoint(left + CReportPaintManager::kGlyphSize - 1, cell.bottom()));
+}
+
+} // namespace
+
+void CReportItemCheck::SetTarget(int kind, int row, ICheckChangedNotify* notify)
+{
+    m_info.kind = kind;
+    m_info.row = row;
+    m_notify = notify;
+}
+
+QRect CReportItemCheck::HitRect(const QRect& cell) const
+{
+    return GlyphColumns(cell, cell.left() + (cell.width() - CReportPaintManager::kGlyphSize) / 2);
+}
+
+void CReportItemCheck::OnClick(const ReportClickArgs& click)
+{
+    const ReportControl* control = GetControl();
+    if (!IsCheckEnabled() || (control && !control->IsAllowEdit()) ||
+        !HitRect(click.cell).contains(click.point))
+        return;
+    SetChecked(!IsChecked());
+    m_info.value = IsChecked() ? 1 : 0;
+    if (m_notify) {
+        const ItemChangeInfo info = m_info; // the listener may rebuild the rows
+        m_notify->OnCheckChanged(info);
+    }
+}
+
+CWaveCheckRecordItem::CWaveCheckRecordItem(const QString& caption, int indent, bool checked)
+    : CCheckItemBase(indent)
+{
+    SetCaption(caption);
+    SetChecked(checked);
+    SetEditable(false);
+}
+
+QRect CWaveCheckRecordItem::HitRect(const QRect& cell) const
+{
+    return GlyphColumns(cell, cell.left() + GetIndent());
+}
+
+void CWaveCheckRecordItem::OnClick(const ReportClickArgs& click)
+{
+    const ReportControl* control = GetControl();
+    if ((control && !control->IsAllowEdit()) || !HitRect(click.cell).contains(click.point))
+        return;
+    SetChecked(!IsChecked());
+    if (m_callback)
+        m_callback(*this);
+}
+
 } // namespace compat::ui

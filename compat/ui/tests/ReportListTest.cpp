@@ -5,6 +5,7 @@
 #include "compat/ui/CGroupRecord.h"
 #include "compat/ui/CRecordItemNumber.h"
 #include "compat/ui/CReportPaintManager.h"
+#include "compat/ui/CReportRows.h"
 #include "compat/ui/ReportControl.h"
 
 #include "base/ProgramFolder.h"
@@ -199,6 +200,100 @@ TEST(ReportList, ANumberCellTakesTheLeadingNumberOfTheTypedText)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !control.GetEditor(record, 0); }));
     EXPECT_EQ(told, (std::vector<double>{12.345678}));
     EXPECT_EQ(number->GetCaption(), QStringLiteral("12.3457"));
+}
+
+struct CheckReports final : ICheckChangedNotify {
+    void OnCheckChanged(const ItemChangeInfo& info) override { seen.push_back(info); }
+    std::vector<ItemChangeInfo> seen;
+};
+
+TEST(ReportRows, TheSelectionAndChannelChecksHitOnlyTheirGlyph)
+{
+    const QRect cell(100, 40, 30, 20);
+    CReportItemCheck centred;
+    CWaveCheckRecordItem wave(QStringLiteral("U1"), 4, false);
+    EXPECT_EQ(centred.HitRect(cell), QRect(QPoint(109, 43), QPoint(120, 59)));
+    EXPECT_EQ(wave.HitRect(cell), QRect(QPoint(104, 43), QPoint(115, 59)));
+
+    ReportControl control;
+    control.setRootIsDecorated(false);
+    control.AddColumn(QStringLiteral("导出"), 30);
+    control.AddColumn(QStringLiteral("测试项"), 80);
+    control.AddColumn(QStringLiteral("单位"), 80);
+    auto* row = control.AddRecord(std::make_unique<CHarmCfgRecord>(1));
+    CheckReports reports;
+    row->GetCheck()->SetTarget(0, 7, &reports);
+    control.resize(300, 80);
+    control.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&control));
+    const QRect first = control.GetCellRect(row, 0);
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      {first.left() + 8, first.top() + 8});
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      {first.left() + 21, first.top() + 8});
+    EXPECT_FALSE(row->GetCheck()->IsChecked());
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      {first.left() + 9, first.top() + 8});
+    EXPECT_TRUE(row->GetCheck()->IsChecked());
+    ASSERT_EQ(reports.seen.size(), 1u);
+    EXPECT_EQ(reports.seen[0].value, 1);
+    EXPECT_EQ(reports.seen[0].row, 7);
+    // A disabled selection check ignores clicks.
+    row->GetCheck()->DisableCheck();
+    QTest::mouseClick(control.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      {first.left() + 12, first.top() + 8});
+    EXPECT_TRUE(row->GetCheck()->IsChecked());
+    EXPECT_EQ(reports.seen.size(), 1u);
+}
+
+TEST(ReportRows, ReadyMadeRowsAndTheirDropDowns)
+{
+    CHarmCfgRecord harmonics(1), iec(2), none(3);
+    ASSERT_EQ(harmonics.GetItemCombo()->GetItemCount(), 17);
+    EXPECT_EQ(harmonics.GetItemCombo()->GetCaption(), QStringLiteral("U()")); // the smallest value, shown
+    harmonics.GetItemCombo()->SetCurSel(16);
+    EXPECT_EQ(harmonics.GetItemCombo()->GetCaption(), QStringLiteral("Phdf()"));
+    harmonics.GetItemCombo()->SetCurSel(5);
+    EXPECT_EQ(harmonics.GetItemCombo()->GetCaption(), QStringLiteral("λ()"));
+    ASSERT_EQ(iec.GetItemCombo()->GetItemCount(), 8);
+    iec.GetItemCombo()->SetCurSel(7);
+    EXPECT_EQ(iec.GetItemCombo()->GetCaption(), QStringLiteral("IIp100"));
+    EXPECT_EQ(none.GetItemCombo()->GetItemCount(), 0);
+    EXPECT_TRUE(none.GetItemCombo()->GetCaption().isEmpty());
+
+    // SetCurSel with -1 or the number of entries changes nothing; a cleared combo shows nothing and a
+    // second ShowComboButton adds no second button.
+    CReportItemCombox* item = iec.GetItemCombo();
+    for (const int refused : {-1, 8, 100})
+        item->SetCurSel(refused);
+    EXPECT_EQ(item->GetSelectedValue(), 7);
+    item->ClearComboItems();
+    EXPECT_EQ(item->GetSelectedValue(), -1);
+    item->ShowComboButton();
+    item->ShowComboButton();
+    EXPECT_EQ(item->GetSelectedValue(), -1);
+    EXPECT_TRUE(item->HasComboButton());
+    EXPECT_TRUE(item->GetCaption().isEmpty());
+
+    // Order combos: six kinds from the start, the start's row and value; the start moves on by six.
+    ItemChangeInfo start{3, 10, 2};
+    harmonics.BindOrderCombos(start, nullptr);
+    EXPECT_EQ(start.kind, 16);
+    for (int k = 0; k < 6; ++k) {
+        const CReportItemCombox* order = harmonics.GetOrderCombos()[static_cast<size_t>(k)];
+        EXPECT_EQ(order->GetInfo().kind, 10 + k);
+        EXPECT_EQ(order->GetInfo().row, 2);
+        EXPECT_EQ(order->GetSelectedValue(), 3);
+    }
+
+    CChannelRecord channel(QStringLiteral("U1"), RGB(255, 0, 0), 4, 2, 1, true, false);
+    EXPECT_EQ(channel.GetItemCount(), 3);
+    EXPECT_TRUE(channel.GetCheck()->IsChecked());
+    EXPECT_EQ(channel.GetChannel(), 2);
+    EXPECT_EQ(channel.GetKind(), 1);
+    channel.SetColor(RGB(0, 128, 255));
+    EXPECT_EQ(channel.GetColor(), RGB(0, 128, 255));
+    EXPECT_FALSE(channel.GetColorItem()->IsColorVisible());
 }
 
 } // namespace
