@@ -24,6 +24,7 @@ constexpr const char* kTypeTemplate =
 constexpr const char* kTypeMacroDocument = "application/vnd.ms-word.document.macroEnabled.main+xml";
 constexpr const char* kTypeMacroTemplate = "application/vnd.ms-word.template.macroEnabledTemplate.main+xml";
 constexpr const char* kNoSuchMember = "The requested member of the collection does not exist.";
+constexpr int kMaxDepth = 256;
 
 const char* const kBlankTypes =
     R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
@@ -570,6 +571,15 @@ Part* WordDocument::Impl::GetPart(const std::string& name, Status* status)
         if (!r) {
             if (status)
                 *status = Status::Fail("The part " + name + " is damaged: " + r.description() + ".");
+            return nullptr;
+        }
+        // The model walks its trees recursively; no real document comes near this depth.
+        struct Depth : pugi::xml_tree_walker {
+            bool for_each(pugi::xml_node&) override { return depth() < kMaxDepth; }
+        } depth;
+        if (!part->xml.traverse(depth)) {
+            if (status)
+                *status = Status::Fail("The part " + name + " is nested too deeply.");
             return nullptr;
         }
     }

@@ -137,6 +137,25 @@ TEST(Packages, WhatTheReaderRefuses)
         EXPECT_FALSE(st.ok) << c.name;
         EXPECT_FALSE(st.error.empty()) << c.name;
     }
+    // Nesting far beyond any document (a crafted part) is refused, not walked until the stack runs out.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<w:sdt><w:sdtContent>";
+    deep += "<w:p/>";
+    for (int i = 0; i < 100000; ++i)
+        deep += "</w:sdtContent></w:sdt>";
+    Status deepStatus;
+    auto nested = WordDocument::Open(Package(dir, "deep",
+                                             {{"[Content_Types].xml", kTypes},
+                                              {"_rels/.rels", Fill(kRootRels, "word/document.xml")},
+                                              {"word/document.xml", Fill(kDocument, deep)}}),
+                                     &deepStatus);
+    if (nested) {
+        nested->TypeText("x");
+        nested->MoveRight(3);
+        (void)nested->PlainText();
+    }
+    EXPECT_EQ(nested, nullptr);
     // Within the limits the same document opens; beyond them it is refused.
     std::string fine = Package(dir, "fine",
                                {{"[Content_Types].xml", kTypes},
