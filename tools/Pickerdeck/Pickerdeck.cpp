@@ -333,6 +333,7 @@ void CPickerdeck::StartConnect()
             this, [this]() { OnConnectResult(1); }, Qt::QueuedConnection);
         return;
     }
+    m_connecting = true;
     m_connectThread = std::thread([this, manager, address = m_address]() {
         const int result = manager->Connect(address.c_str());
         QMetaObject::invokeMethod(
@@ -342,6 +343,7 @@ void CPickerdeck::StartConnect()
 
 void CPickerdeck::OnConnectResult(int result)
 {
+    m_connecting = false;
     m_progress->hide();
     if (result == 0) {
         {
@@ -519,6 +521,10 @@ void CPickerdeck::keyPressEvent(QKeyEvent* event)
 
 void CPickerdeck::closeEvent(QCloseEvent* event)
 {
+    if (m_connecting) {
+        event->ignore(); // the browser closes once the connection has answered
+        return;
+    }
     if (!m_idle && winmsg::MessageBox(nullptr, L"正在下载文件，是否放弃下载？", L"文件下载",
                                       winmsg::MB_YESNO | winmsg::MB_ICONQUESTION) != winmsg::IDYES) {
         event->ignore();
@@ -544,6 +550,9 @@ void CPickerdeck::StopAllTransfers()
 {
     m_closing = true;
     m_retryWake.notify_all();
+    // The connect thread uses the file manager until Connect returns.
+    if (m_connectThread.joinable() && std::this_thread::get_id() != m_connectThread.get_id())
+        m_connectThread.join();
     // The workers give up their questions once the closing flag is set, and take the lock only briefly.
     JoinWorkers();
     std::scoped_lock lock(m_lock);

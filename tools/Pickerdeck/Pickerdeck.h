@@ -166,6 +166,7 @@ private:
     std::vector<std::wstring> m_history;
     bool m_paneShown = false;
     bool m_connectStarted = false;
+    bool m_connecting = false;
     bool m_marqueeForListing = false;
 
     // Guards m_manager and m_pending.

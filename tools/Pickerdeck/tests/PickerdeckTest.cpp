@@ -21,6 +21,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <poll.h>
 #include <random>
@@ -243,7 +244,12 @@ protected:
 // told to, records every download asked for, and reports the progress the test hands it.
 class FakeManager final : public IFileManager {
 public:
-    int Connect(const wchar_t*) override { return 0; }
+    int Connect(const wchar_t*) override
+    {
+        if (connectGate)
+            connectGate->get_future().wait();
+        return 0;
+    }
     int StartMonitor(IFileManagerObserver* observer) override
     {
         std::scoped_lock lock(m_lock);
@@ -303,8 +309,9 @@ public:
     }
 
     std::list<FTP_FILE_ITEM> listing;
-    int refusals = 0;                   // the next downloads refused, whatever their file
-    std::map<std::wstring, int> refuse; // the next downloads of these remote paths refused
+    std::promise<void>* connectGate = nullptr; // Connect waits for it when set
+    int refusals = 0;                          // the next downloads refused, whatever their file
+    std::map<std::wstring, int> refuse;        // the next downloads of these remote paths refused
     bool released = false;
 
 private:
@@ -753,4 +760,23 @@ TEST(BrowserWithFake, ADownloadThatNeverStartsIsGivenUpWhenNothingElseRuns)
     EXPECT_EQ(StatusOf(browser, L"a.qwd"), L"下载中断");
     EXPECT_TRUE(browser.Result().empty());
     EXPECT_EQ(fake.Downloads().size(), 2u) << "the first try and one retry";
+}
+
+TEST(BrowserWithFake, ClosingWaitsForTheConnectionToAnswer)
+{
+    FakeManager fake;
+    std::promise<void> gate;
+    fake.connectGate = &gate;
+    fake.listing = {File(L"a.qwd", L"4")};
+    UseFake use(fake);
+    Questions questions;
+    CDataBrowser browser(L"fake", L"*.qwd", nullptr);
+    browser.StartModeless();
+    browser.close();
+    EXPECT_TRUE(browser.isVisible()) << "closed while the file manager was still connecting";
+    gate.set_value();
+    ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 2; }));
+    browser.close();
+    EXPECT_FALSE(browser.isVisible());
+    EXPECT_TRUE(fake.released);
 }
