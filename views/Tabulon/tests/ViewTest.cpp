@@ -877,3 +877,30 @@ TEST(TabulonExport, TheDialogAsksBeforeCancellingAndClosesAtOnceWhenFinished)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TabulonView, AnIecRecordingShowsTheIecItemList)
+{
+    Rig rig;
+    rig.answers.push_back(MakeRecording(rig.folder, "iec", 1, "--frames 3 --mode 131"));
+    rig.view->Activate(1);
+    ASSERT_NE(rig.view->Reader(), nullptr);
+    rig.window.show();
+    EXPECT_TRUE(rig.view->IecList()->isVisible());
+    EXPECT_FALSE(rig.view->NormalList()->isVisible());
+    const ItemListNode* root = rig.view->IecList()->Model().root();
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->caption, "数据项");
+    ASSERT_EQ(root->children.size(), 4u);
+    // The four elements of the recording are present in every sub-list.
+    for (const auto& list : root->children)
+        EXPECT_EQ(list->children.size(), 4u) << list->caption;
+    // 201/202: the list shows in the table mode only.
+    rig.view->OnCommand(202, nullptr, nullptr);
+    EXPECT_FALSE(rig.view->IecList()->isVisible());
+    rig.view->OnCommand(201, nullptr, nullptr);
+    EXPECT_TRUE(rig.view->IecList()->isVisible());
+}
+
+} // namespace
