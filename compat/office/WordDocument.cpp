@@ -668,7 +668,9 @@ std::string WordDocument::Impl::UniquePartName(const std::string& stem, const st
 {
     for (int n = 1;; ++n) {
         std::string name = stem + std::to_string(n) + "." + extension;
-        if (!parts.count(name) && !fs::exists(folder + "/pkg/" + name))
+        std::error_code ec;
+        if (!parts.count(name) &&
+            !fs::exists(folder + "/pkg/" + name, ec)) // an error shows when it is written
             return name;
     }
 }

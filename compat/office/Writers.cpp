@@ -109,6 +109,22 @@ std::string HtmlEscape(const std::string& text)
     return out;
 }
 
+// RRGGBB as a number; a text that is no hexadecimal colour (a damaged document's) is black.
+unsigned HexColour(const std::string& text)
+{
+    unsigned v = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            return 0;
+        v = v * 16 + static_cast<unsigned>(digit);
+    }
+    return v;
+}
+
 const char* JcToCss(const char* jc)
 {
     if (!std::strcmp(jc, "center"))
@@ -337,7 +353,7 @@ public:
             out += "{\\f" + std::to_string(i) + "\\fnil\\fcharset134 " + Escape(m_fonts[i]) + ";}";
         out += "}\n{\\colortbl;";
         for (const std::string& c : m_colours) {
-            unsigned v = static_cast<unsigned>(std::stoul(c, nullptr, 16));
+            unsigned v = HexColour(c);
             out += "\\red" + std::to_string((v >> 16) & 0xFF) + "\\green" + std::to_string((v >> 8) & 0xFF) +
                    "\\blue" + std::to_string(v & 0xFF) + ";";
         }

@@ -156,6 +156,20 @@ TEST(Packages, WhatTheReaderRefuses)
         (void)nested->PlainText();
     }
     EXPECT_EQ(nested, nullptr);
+    // Colours that are no hexadecimal numbers are written as black.
+    auto odd = WordDocument::Open(
+        Package(dir, "colour",
+                {{"[Content_Types].xml", kTypes},
+                 {"_rels/.rels", Fill(kRootRels, "word/document.xml")},
+                 {"word/document.xml",
+                  Fill(kDocument,
+                       R"(<w:p><w:r><w:rPr><w:color w:val="ZZ-9ZZ"/></w:rPr><w:t>odd</w:t></w:r></w:p>)")}}),
+        &deepStatus);
+    ASSERT_NE(odd, nullptr) << deepStatus.error;
+    EXPECT_TRUE(odd->SaveAs(dir / "colour.rtf", SaveFormat::Rtf).ok);
+    std::ifstream colourIn(dir / "colour.rtf");
+    std::string colourRtf((std::istreambuf_iterator<char>(colourIn)), std::istreambuf_iterator<char>());
+    EXPECT_NE(colourRtf.find("{\\colortbl;\\red0\\green0\\blue0;}"), std::string::npos) << colourRtf;
     // Within the limits the same document opens; beyond them it is refused.
     std::string fine = Package(dir, "fine",
                                {{"[Content_Types].xml", kTypes},
