@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 // printf formatting into an 8-bit string (the C library's formatting; a null format gives "").
@@ -28,6 +29,10 @@ ORVIX_EXPORT bool splitStringW(const std::wstring& text, const std::wstring& sep
 
 ORVIX_EXPORT std::string joinStringA(const std::vector<std::string>& pieces, const std::string& separator);
 ORVIX_EXPORT std::wstring joinStringW(const std::vector<std::wstring>& pieces, const std::wstring& separator);
+
+// The decimal number the text begins with (an optional '+' or '-', digits, a point, an exponent), whatever
+// follows it; 0 when it begins with none. Independent of the process locale.
+ORVIX_EXPORT double LeadingNumber(std::string_view text);
 
 // Remove " \t\r\n" (only these) at both ends, or at one end.
 ORVIX_EXPORT std::string trimA(const std::string& text);

@@ -1,8 +1,9 @@
 #include "compat/ui/CRecordItemNumber.h"
 
+#include "base/StringFunctions.h"
+
 #include <QLineEdit>
 
-#include <charconv>
 #include <cstdio>
 
 namespace compat::ui {
@@ -27,15 +28,7 @@ QString CRecordItemNumber::GetCaption() const
 
 double CRecordItemNumber::ParseNumber(const QString& text)
 {
-    const std::string utf8 = text.trimmed().toStdString();
-    const char* first = utf8.data();
-    const char* last = first + utf8.size();
-    if (first != last && *first == '+')
-        ++first;
-    double value = 0.0;
-    if (std::from_chars(first, last, value).ec != std::errc())
-        return 0.0;
-    return value;
+    return Utility::LeadingNumber(text.trimmed().toStdString());
 }
 
 void CRecordItemNumber::OnClick(const ReportClickArgs&)

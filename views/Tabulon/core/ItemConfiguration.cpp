@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/services/DisplayConfiger.h"
+#include "base/StringFunctions.h"
 
 #include <charconv>
 #include <cstdio>
@@ -52,20 +53,6 @@ std::vector<std::string> Tokens(const std::string& text)
     return out;
 }
 
-// The leading part of the text that forms a decimal number; 0 when there is none. Independent of the
-// process locale.
-double LeadingNumber(const std::string& text)
-{
-    const char* first = text.data();
-    const char* last = first + text.size();
-    if (first != last && *first == '+')
-        ++first;
-    double value = 0.0;
-    if (std::from_chars(first, last, value).ec != std::errc())
-        return 0.0;
-    return value;
-}
-
 std::string FourDecimals(double value)
 {
     char buffer[64];
@@ -106,8 +93,8 @@ bool ParseItemEntry(const std::string& text, ItemEntry& entry)
         ItemSetting item;
         item.name = tokens[k];
         item.show = tokens[k + 1] == "true";
-        item.min = LeadingNumber(tokens[k + 2]);
-        item.max = LeadingNumber(tokens[k + 3]);
+        item.min = Utility::LeadingNumber(tokens[k + 2]);
+        item.max = Utility::LeadingNumber(tokens[k + 3]);
         item.text = tokens[k + 4];
         item.filter = tokens[k + 5] == "true";
         item.perOrder = tokens[k + 6] == "true";
