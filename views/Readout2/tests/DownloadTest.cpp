@@ -7,6 +7,7 @@
 #include "app/device/tests/AnalyserBench.h"
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
+#include "data/Qw75DataFilter.h"
 #include "data/Qw75MultiFileReader.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/WaitUntil.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <signal.h>
@@ -453,4 +455,48 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
         EXPECT_FALSE(ref->data.empty());
     }
     EXPECT_EQ(position, reader.GetRecordCount());
+
+    // Its report rows: Urms, Irms and P of each element, shown in a table
+    // (screenshots/download-read-back.png).
+    class UrmsIrmsP final : public data::IQw75ItemConfig {
+    public:
+        int FindCategory(std::string_view name) const override { return name == "Normal" ? 0 : kNoCategory; }
+        size_t EntryCount(int, List) const override { return 7; }
+        bool EntryShown(int, List list, size_t) const override { return list == List::Channel; }
+        size_t ItemCount(int c, List list, size_t) const override
+        {
+            return c == 0 && list == List::Channel ? 41 : 0;
+        }
+        bool GetItem(int c, List list, size_t e, size_t item, data::Qw75ConfigItem& out) const override
+        {
+            if (item >= ItemCount(c, list, e))
+                return false;
+            out = {item == 2 || item == 3 || item == 20, 0, 0, {}, false, false};
+            return true;
+        }
+        std::span<const int32_t> SelectedOrders() const override { return {}; }
+    } config;
+    data::CNormalDataFilter filter;
+    ASSERT_TRUE(filter.Init(static_cast<unsigned>(reader.GetRecordCount()), &info, &config));
+    reader.Rewind();
+    int frame = 0;
+    while (const data::Qw75RecordRef* ref = reader.NextRecord())
+        filter.AddFrame(frame++, ref);
+    QTableWidget table(frame, 22);
+    QStringList captions{QString::fromUtf8("时间")};
+    for (int e = 1; e <= 7; ++e)
+        for (const char* item : {"Urms", "Irms", "P"})
+            captions << QString("%1%2").arg(item).arg(e);
+    table.setHorizontalHeaderLabels(captions);
+    for (int r = 0; r < frame; ++r) {
+        const auto& row = filter.Rows()[static_cast<size_t>(r)];
+        ASSERT_EQ(row.size(), 22u);
+        for (int c = 0; c < 22; ++c)
+            table.setItem(r, c, new QTableWidgetItem(QString::fromStdWString(row[static_cast<size_t>(c)])));
+        // Element 1's Urms near the simulated 230 V.
+        EXPECT_NEAR(std::wcstod(row[1].c_str(), nullptr), 233.0, 10.0);
+    }
+    table.resizeColumnsToContents();
+    table.resize(1500, 60 + 30 * frame);
+    table.grab().save(QString::fromStdString((Shots() / "download-read-back.png").string()));
 }
