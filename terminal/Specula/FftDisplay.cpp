@@ -265,9 +265,32 @@ void CFftSubDisplayImpl::OnChange(int code, const void* data)
     }
 }
 
-int CFftSubDisplayImpl::OnEvent(int, int, void*, std::uint32_t*)
+int CFftSubDisplayImpl::OnEvent(int, int code, void* data, std::uint32_t* size)
 {
-    return 0;
+    // The hosting view's settings channel: 1 the format, 2 the points option, each one int; kSettingWrite
+    // + n writes it, and the display takes it at once.
+    if (!m_guard || !data || !size || *size != sizeof(std::int32_t))
+        return 0;
+    auto* value = static_cast<std::int32_t*>(data);
+    CFftConfiger& s = m_guard->Settings();
+    switch (code) {
+    case kFormat:
+        *value = s.GetFormat();
+        return 1;
+    case kPoints:
+        *value = s.GetPoints();
+        return 1;
+    case terminal::kSettingWrite + kFormat:
+        s.SetFormat(*value);
+        m_guard->ApplySettings();
+        return 1;
+    case terminal::kSettingWrite + kPoints:
+        s.SetPoints(*value);
+        m_guard->ApplySettings();
+        return 1;
+    default:
+        return 0;
+    }
 }
 
 int CFftSubDisplayImpl::SetRecord(const QwInfo* record)

@@ -78,6 +78,9 @@ private:
 
 class CFftSubDisplayImpl final : public IQwSubDisplay {
 public:
+    // Settings of the hosting view's channel (OnEvent).
+    enum Setting : int { kFormat = 1, kPoints = 2 };
+
     CFftSubDisplayImpl(const DisplayHostTable* host, const QwInfo* record);
     ~CFftSubDisplayImpl() override;
 

@@ -1,7 +1,7 @@
 // The FFT display in LiveViewDemo on the simulated analyser under an X server of the test's own, with the
 // instrument in its FFT display: stored settings give four graphs on a logarithmic scale over the lines
 // 0 .. 300 (0 .. 3 kHz), FFT1 on U1, FFT2 (labelled "电流 I1") on I1, FFT3 on P1 and FFT4 on U2, each in its
-// own colour; the 50 Hz line and the odd harmonics stand as lines in each (screenshots/fft-view.png).
+// own colour; the 50 Hz line and the odd harmonics stand as lines in each (screenshots/fft-module-four.png).
 #include "base/ProgramFolder.h"
 #include "tests/support/XServer.h"
 
@@ -95,7 +95,7 @@ TEST(FftScreenshots, FourGraphsOfLiveSpectraOnALogarithmicScale)
                  "<Setting name=\"FFTWave_3\">1 1 1 FFT4 3 16738513 1 0</Setting>"
                  "</Display></Displays>\n";
     }
-    const fs::path shot = shots / "fft-view.png";
+    const fs::path shot = shots / "fft-module-four.png";
     const std::string out = RunDemo(x, root, shot);
     ASSERT_NE(out.find("attach Specula.dll=1"), std::string::npos) << out;
     QImage picture(QString::fromStdString(shot.string()));

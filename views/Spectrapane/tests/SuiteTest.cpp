@@ -1,0 +1,201 @@
+// The FFT view in the suite as scripts/run.sh starts it: the main program with the shipped configuration
+// and a device list holding a simulated QW760, under an X server of the test's own, driven with the mouse.
+// The stored FFT settings show the lines 0 .. 300. Connecting from the panel, opening FFT in the device tree
+// and pressing 开始 draws FFT1 on U1 with its lines at 50 Hz and the odd harmonics (screenshots/
+// fft-view.png); 四分屏 gives four graphs (fft-view-quad.png); 200K tells the instrument 200000 points and
+// the 100000-line updates are drawn, the 50 Hz line now at line 50 (fft-view-200k.png).
+#include "base/ProgramFolder.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+#include <QRect>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kAddress = "127.0.4.2";
+
+bool Tool(const support::XServer& x, const std::vector<std::string>& args)
+{
+    const pid_t pid = support::Spawn(args, {x.setting()});
+    return pid > 0 && support::WaitForExit(pid, 60s) == 0;
+}
+
+void Click(const support::XServer& x, int px, int py, int times = 1)
+{
+    Tool(x, {"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
+             std::to_string(times), "--delay", "120", "1"});
+}
+
+QImage Screen(const support::XServer& x, const fs::path& file)
+{
+    return support::Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
+}
+
+// Pixels of a strong colour (the traces; grid, frame and texts are grey or white).
+int Coloured(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int px = area.left(); px <= area.right(); ++px) {
+            const QColor c = image.pixelColor(px, y);
+            count += c.hsvSaturation() > 120 && c.value() > 80 ? 1 : 0;
+        }
+    return count;
+}
+
+// The instrument's answer to one query, on a link of the test's own.
+std::string Ask(std::uint16_t port, const std::string& query)
+{
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    ::inet_pton(AF_INET, kAddress, &a.sin_addr);
+    timeval limit{10, 0};
+    ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    std::string reply;
+    if (::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+        const std::string text = query + ";";
+        if (::send(s, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size())) {
+            char c = 0;
+            while (::recv(s, &c, 1, 0) == 1 && c != '\n')
+                reply += c;
+        }
+    }
+    ::close(s);
+    return reply;
+}
+
+} // namespace
+
+TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
+{
+    support::SimProcess sim({"--address", kAddress, "--wander", "1"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "fft-suite";
+    fs::create_directories(root / "run");
+    fs::create_directories(root / "app_data");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    fs::create_directories(root / "Config" / "Current");
+    std::ofstream(root / "Config" / "Current" / "display.xml")
+        << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
+           "<Setting name=\"Disp Range\">0 300</Setting><Setting name=\"Vert Scale\">1</Setting>"
+           "<Setting name=\"FFTWave_0\">1 1 0 FFT1 0 4298236 1 0</Setting>"
+           "<Setting name=\"FFTWave_1\">1 2 0 FFT2 1 897704 1 0</Setting>"
+           "<Setting name=\"FFTWave_2\">1 3 0 FFT3 2 14933510 1 0</Setting>"
+           "<Setting name=\"FFTWave_3\">1 1 1 FFT4 3 16738513 1 0</Setting>"
+           "</Display></Displays>\n";
+    std::ofstream(root / "app_data/qw_devs.xml")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
+        << "<dev type=\"QW760\" name=\"QW-IP:127.0.4.2\" id=\"Name1\" senvenChannel=\"0\" comtype=\"0\" "
+           "ETHERNET_IP=\"127.0.4.2\" ETHERNET_PORT=\""
+        << sim.port()
+        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
+           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
+           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
+           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    const pid_t orvix =
+        support::Spawn({Utility::GetProgramFolder() + "/Orvix"},
+                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "ASAN_OPTIONS=" + asan,
+                        "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    ASSERT_GT(orvix, 0);
+    ASSERT_TRUE(Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}));
+
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path probe = root / "probe.png";
+    QImage screen;
+    Click(x, 1043, 233); // 连接 on the device panel
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            Click(x, 76, 203, 2); // FFT in the device tree
+            screen = Screen(x, probe);
+            return !screen.isNull() && screen.pixel(300, 300) == qRgb(0, 0, 0);
+        },
+        60s))
+        << "the FFT view did not open";
+    Click(x, 30, 50); // 开始 on the view's ribbon tab
+    const QRect plot(240, 180, 520, 580);
+    const bool lines = support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return Coloured(screen, plot) > 300;
+        },
+        60s);
+    fs::copy_file(probe, shots / "fft-view.png", fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(lines) << "no spectrum";
+    // The lines 1 .. 33 (10 Hz each) hold the 50, 150 and 250 Hz lines.
+    const QRect low(238, 180, 60, 580);
+    EXPECT_GT(Coloured(screen, low), 100);
+
+    // 200K: the instrument computes 200000 points and the module draws the 100000-line updates, where
+    // the same 300 lines are 1 Hz each: the 50 Hz line stands at line 50, right of that strip.
+    Click(x, 346, 63);
+    const bool moved = support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return Coloured(screen, low) < 20 && Coloured(screen, plot) > 100;
+        },
+        60s);
+    fs::copy_file(probe, shots / "fft-view-200k.png", fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(moved) << "the 100000-line updates were not drawn";
+
+    // 四分屏: four graphs, FFT1 .. FFT4 each in its own quarter: FFT2 (I1) in its green in the upper right
+    // one, FFT4 (U2) in its violet in the lower right one.
+    Click(x, 238, 63);
+    // Strong pixels of a hue range (degrees); FFT1's orange is near 25.
+    const auto hued = [](const QImage& image, const QRect& area, int from, int to) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int px = area.left(); px <= area.right(); ++px) {
+                const QColor c = image.pixelColor(px, y);
+                n += c.hsvSaturation() > 120 && c.value() > 80 && c.hsvHue() >= from && c.hsvHue() <= to;
+            }
+        return n;
+    };
+    EXPECT_TRUE(support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return hued(screen, QRect(510, 190, 250, 260), 50, 110) > 30 &&
+                   hued(screen, QRect(510, 500, 250, 260), 260, 310) > 30;
+        },
+        60s))
+        << "no four graphs";
+    fs::copy_file(probe, shots / "fft-view-quad.png", fs::copy_options::overwrite_existing);
+
+    // SIGTERM ends the suite; the instrument kept the point count it was told.
+    ::kill(orvix, SIGTERM);
+    EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
+    EXPECT_EQ(Ask(sim.port(), ":DISPlay:FFT:POINt?"), "200000");
+}
