@@ -85,8 +85,7 @@ ui::ReportRecord* ItemList::RecordOf(const ItemListNode* node) const
 
 void ItemList::FillList(ItemConfiguration* config, const QwInfo* info)
 {
-    m_model.Fill(config, info);
-    if (!m_model.root())
+    if (!m_model.Fill(config, info))
         return;
     m_nodes.clear();
     RemoveAllRecords();

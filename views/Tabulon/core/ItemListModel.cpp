@@ -106,10 +106,10 @@ void ItemListModel::AddRows(ItemListNode* parent, const ItemEntry& entry, const 
     }
 }
 
-void ItemListModel::Fill(ItemConfiguration* config, const QwInfo* info)
+bool ItemListModel::Fill(ItemConfiguration* config, const QwInfo* info)
 {
     if (!config || (m_kind == kNormalList && !info))
-        return;
+        return false;
     m_config = config;
     m_bindings.clear();
     m_root = std::make_unique<ItemListNode>();
@@ -118,6 +118,7 @@ void ItemListModel::Fill(ItemConfiguration* config, const QwInfo* info)
         FillNormal(*info);
     else
         FillIec(info);
+    return true;
 }
 
 void ItemListModel::FillNormal(const QwInfo& info)

@@ -49,7 +49,8 @@ public:
 
     // Rebuilds the tree from the configuration. The normal list changes nothing when either pointer is
     // null; the IEC list needs the configuration and shows no element records without the information.
-    void Fill(ItemConfiguration* config, const QwInfo* info);
+    // False when nothing was rebuilt.
+    bool Fill(ItemConfiguration* config, const QwInfo* info);
     // A click on a check of a node: toggles it, gives every record and row below the node the new state,
     // makes every record above it checked exactly when one of its children is, and saves. The two check
     // columns never touch each other. Returns what the save returns.
