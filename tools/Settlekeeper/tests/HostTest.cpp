@@ -540,3 +540,109 @@ TEST(SettlekeeperHost, ACurrentRangeForAllElementsSkipsTheElementsWhoseTableLack
     EXPECT_DOUBLE_EQ(std::strtod(answers[2].c_str(), nullptr), 5.0);
     EXPECT_EQ(CountOf(answers[3], ":INPUT:CURRENT:RANGE:ELEMent"), 1u) << answers[3]; // element 1's only
 }
+
+// The headers of the commands in a history that set something (every query ends in '?').
+std::vector<std::string> SetsIn(const std::string& history)
+{
+    std::vector<std::string> sets;
+    std::stringstream in(history);
+    std::string header;
+    while (in >> header)
+        if (header.find('?') == std::string::npos)
+            sets.push_back(header);
+    return sets;
+}
+
+// Every input the pages refuse: what is typed or chosen, the box it shows, and nothing sent to the
+// instrument, by the simulator's history of that row alone (cleared before it, read after it on the tool's
+// own link).
+TEST(SettlekeeperHost, EveryRefusedInputShowsItsTextAndSendsNothing)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    // Element 2 on the standard board, the others on the 50 A one; elements 1 and 2 at different ranges,
+    // element 1's PT factor switched on and its voltage line filter the digital one.
+    support::SimProcess sim({"--model", "QW750", "--cards", "50A,5A,50A,50A,50A,50A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":INPut:CURRent:RANGe:DIRect:ELEMent1 10A", ":INPut:CURRent:RANGe:DIRect:ELEMent2 1A",
+                ":INPUT:SCALing:STATe:VOLTage:ELEMENT1 ON", ":INPut:FILTer:VOLTage:LINE:ELEMent1 800Hz"});
+    struct Refusal {
+        const char* what;
+        std::vector<std::string> steps;
+        const char* box;
+    };
+    const char* const rate = "设置提示: 无效设置,请正确设置更新率(10ms~20000ms)!";
+    const char* const order = "异常提示: 谐波次数最大下标范围为1-500次!";
+    const std::vector<Refusal> refusals = {
+        {"a group starting at the last element",
+         {"page:接线配置", "click:2007", "pick:3"},
+         "设置错误: 该输入单位是最后一个单元,不能选择为接线组的第一个单元！"},
+        {"a group over unequal ranges with the independent switch off",
+         {"click:2000", "pick:1"},
+         "设置错误: 接线组单独设置开关为【关】时，类型不一致的板卡不能设置为接线组！"},
+        {"a PT factor with two points",
+         {"page:传感器配置", "paste:7105=1.2.5", "click:7108"},
+         "设置提示: 无效设置!"},
+        {"a sensor ratio with a sign", {"paste:7112=-5", "click:7113"}, "设置提示: 无效设置!"},
+        {"the custom rate 9", {"page:更新率配置", "select:7049=自定义", "type:7051=9", "click:7050"}, rate},
+        {"the custom rate 20001", {"type:7051=20001", "click:7050"}, rate},
+        {"the custom rate 12.5", {"type:7051=12.5", "click:7050"}, rate},
+        {"the current configuration for all elements over mixed boards",
+         {"page:量程配置", "select:7062=所有单元", "click:7082", "click:7099"},
+         "设置提示: 板卡类型不一致,无法设置所有单元!"},
+        {"a digital filter frequency with a point",
+         {"page:滤波器配置", "type:2002=2.5", "click:2006"},
+         "设置提示: 无效设置!"},
+        {"a digital filter frequency below the filter's",
+         {"type:2002=50", "click:2006"},
+         "设置提示: 无效设置!"},
+        {"a digital filter frequency carrying a second command",
+         {"paste:2002=2000;*RST", "click:2006"},
+         "设置提示: 无效设置!"},
+        {"the highest order 0", {"page:谐波配置", "type:7135=0", "click:7140"}, order},
+        {"the highest order 501", {"type:7135=501", "click:7140"}, order},
+        {"an empty highest order", {"type:7135=", "click:7140"}, order},
+        {"the highest order 12.5", {"type:7135=12.5", "click:7140"}, "设置提示: 无效设置!"},
+    };
+    const std::string clear = "raw::SIMulator:HISTory:CLEar";
+    std::vector<std::string> steps = {"click:7222"};
+    for (const Refusal& r : refusals) {
+        steps.push_back(clear);
+        steps.insert(steps.end(), r.steps.begin(), r.steps.end());
+        steps.push_back("raw::SIMulator:HISTory?");
+    }
+    // The history sees what a page sends on that link: an accepted rate is in it.
+    steps.insert(steps.end(), {clear, "page:更新率配置", "type:7051=300", "click:7050",
+                               "raw::SIMulator:HISTory?", "finish", "click:7061"});
+    const HostRun run = RunHost(x, port, steps);
+    ASSERT_EQ(run.code, 0) << run.output;
+
+    // The output from each clearing to the next: the row's boxes and its history.
+    std::vector<std::string> rows;
+    const std::string mark = "raw :SIMulator:HISTory:CLEar";
+    for (std::size_t at = run.output.find(mark); at != std::string::npos;) {
+        const std::size_t next = run.output.find(mark, at + mark.size());
+        rows.push_back(run.output.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        at = next;
+    }
+    ASSERT_EQ(rows.size(), refusals.size() + 1) << run.output;
+    auto history = [](const std::string& row) {
+        const std::string query = "raw :SIMulator:HISTory? -> ";
+        const std::size_t at = row.find(query);
+        if (at == std::string::npos)
+            return std::string("(none)");
+        const std::size_t start = at + query.size();
+        const std::string line = row.substr(start, row.find('\n', start) - start);
+        return line.substr(0, line.rfind(" (")); // the result code after it
+    };
+    for (std::size_t i = 0; i < refusals.size(); ++i) {
+        const Refusal& r = refusals[i];
+        EXPECT_EQ(CountOf(rows[i], "box "), 1u) << r.what << "\n" << rows[i];
+        EXPECT_EQ(CountOf(rows[i], std::string("box ") + r.box + "\n"), 1u) << r.what << "\n" << rows[i];
+        EXPECT_NE(history(rows[i]), "(none)") << r.what;
+        EXPECT_EQ(SetsIn(history(rows[i])), std::vector<std::string>{}) << r.what << "\n" << history(rows[i]);
+    }
+    EXPECT_EQ(SetsIn(history(rows.back())), std::vector<std::string>{":RATE"}) << rows.back();
+    EXPECT_EQ(Talk(port, {":RATE?"}), std::vector<std::string>{"300MS"});
+}

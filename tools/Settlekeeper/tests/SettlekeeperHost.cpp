@@ -9,12 +9,17 @@
 //   shot:<file>       a screenshot of the screen
 //   page:<caption>    show that page of the configuration sheet
 //   select:<id>=<text> choose in a list of a page
-//   type:<id>=<text>  type into an edit key by key, then leave it
-//   check:<id>        check a radio button or check box of a page (a click, unless it is checked already)
-//   pick:<n>|none     answer the wiring picture chooser: picture n (0 1P2W .. 4 3V3A) or a click beside them
-//   finish            the sheet's "完 成"
+//   type:<id>=<text>  clear an edit and type into it key by key, then leave it
+//   paste:<id>=<text> paste the text into an edit through the clipboard (the edit's own paste), then leave it
+//   read:<id>         print what a label, an edit or a list shows ("text <id>: <text>")
+//   raw:<command>     send a command on the tool's own link; with '?' print the reply ("raw <command> ->
+//   <reply>") check:<id>        check a radio button or check box of a page (a click, unless it is checked
+//   already) pick:<n>|none     answer the wiring picture chooser: picture n (0 1P2W .. 4 3V3A) or a click
+//   beside them finish            the sheet's "完 成"
+// A step on a control that is disabled fails the run, as a click or a key there would do nothing.
 // Each message box prints its text on a line ("box <caption>: <text>"). Steps run from the event loop, so a
 // step after one that starts a long run plays inside it (a screenshot while the progress window shows).
+#include "app/device/IDevController.h"
 #include "app/device/Qw750Device.h"
 #include "app/device/QwDevice.h"
 #include "app/sdk/DeviceCreateInfo.h"
@@ -25,9 +30,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -155,6 +162,8 @@ int main(int argc, char** argv)
         return 3;
     }
     std::printf("connected\n");
+    auto* controller =
+        static_cast<device::IDevController*>(sdk::QueryAs<::IDevController>(&device, IID_DEV_CONTROLLER));
 
     int code = 0;
     int waits = 0;
@@ -174,7 +183,8 @@ int main(int argc, char** argv)
                                : verb == "pick"   ? QStringLiteral("116")
                                                   : Q(rest.substr(0, eq0));
         const bool needsControl = verb == "click" || verb == "page" || verb == "select" || verb == "type" ||
-                                  verb == "finish" || verb == "check" || verb == "pick";
+                                  verb == "paste" || verb == "read" || verb == "finish" || verb == "check" ||
+                                  verb == "pick";
         const bool notYet = verb == "wait" ? boxes.find(Q(rest).toStdWString() + L"\n") == std::wstring::npos
                                            : needsControl && !FindVisible<QWidget>(target);
         if (notYet && ++waits < 100) {
@@ -185,7 +195,12 @@ int main(int argc, char** argv)
         waits = 0;
         std::printf("step %s\n", step.c_str());
         std::fflush(stdout);
-        if (verb == "click") {
+        const bool acts = needsControl && verb != "read" && verb != "page" && verb != "pick";
+        if (QWidget* control = acts ? FindVisible<QWidget>(target) : nullptr;
+            control && !control->isEnabled()) {
+            std::printf("control %s disabled\n", target.toUtf8().constData());
+            code = 4;
+        } else if (verb == "click") {
             if (auto* button = FindButton(Q(rest)))
                 QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
             else {
@@ -223,6 +238,45 @@ int main(int argc, char** argv)
             } else {
                 list->setCurrentItem(items.front());
             }
+        } else if (verb == "read") {
+            QString shown;
+            bool found = true;
+            if (auto* label = FindVisible<QLabel>(target))
+                shown = label->text();
+            else if (auto* edit = FindVisible<QLineEdit>(target))
+                shown = edit->text();
+            else if (auto* list = FindVisible<QComboBox>(target))
+                shown = list->currentText();
+            else
+                found = false;
+            if (found) {
+                std::printf("text %s: %s\n", target.toUtf8().constData(), shown.toUtf8().constData());
+            } else {
+                std::printf("no control %s\n", target.toUtf8().constData());
+                code = 4;
+            }
+        } else if (verb == "paste") {
+            const size_t eq = rest.find('=');
+            if (auto* edit = FindVisible<QLineEdit>(target)) {
+                QGuiApplication::clipboard()->setText(eq == std::string::npos ? QString()
+                                                                              : Q(rest.substr(eq + 1)));
+                edit->setFocus();
+                edit->selectAll();
+                edit->paste();
+                QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+                QCoreApplication::sendEvent(edit, &out);
+            } else {
+                std::printf("no edit %s\n", target.toUtf8().constData());
+                code = 4;
+            }
+        } else if (verb == "raw") {
+            std::string reply;
+            const int rc = controller
+                               ? controller->QueryRawCommand(rest, reply, rest.find('?') != std::string::npos)
+                               : -1;
+            std::printf("raw %s -> %s (%d)\n", rest.c_str(), reply.c_str(), rc);
+            if (rc != 0)
+                code = 4;
         } else if (verb == "select" || verb == "type") {
             const size_t eq = rest.find('=');
             const QString name = Q(rest.substr(0, eq));
@@ -238,6 +292,9 @@ int main(int argc, char** argv)
             } else if (auto* edit = verb == "type" ? FindVisible<QLineEdit>(name) : nullptr) {
                 edit->setFocus();
                 edit->selectAll();
+                // What the edit held goes first, as the user's Backspace over the selection takes it.
+                QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier, QStringLiteral("\b"));
+                QCoreApplication::sendEvent(edit, &erase);
                 for (QChar c : value) {
                     QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
                     QCoreApplication::sendEvent(edit, &press);
