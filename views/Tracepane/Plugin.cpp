@@ -81,9 +81,9 @@ public:
 protected:
     ~WaveformMainView() override
     {
-        // The pane's subscriptions call into the pane: they end before it goes.
+        // The pane's subscriptions and the device's frames call into the pane: both end before it goes.
         if (auto* pane = dynamic_cast<CWaveformInvokeView*>(Frame().Pane()))
-            pane->LeaveDevice(nullptr);
+            pane->LeaveDevice(static_cast<IAnalysis*>(pane));
     }
 };
 

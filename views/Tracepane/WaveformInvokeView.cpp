@@ -99,7 +99,9 @@ CWaveformInvokeView::CWaveformInvokeView()
 
 CWaveformInvokeView::~CWaveformInvokeView()
 {
-    LeaveDevice(nullptr);
+    // The device keeps delivering to its displays while it reads for another view: this pane leaves its
+    // list (the host added the pane's display part through the view and never takes it off).
+    LeaveDevice(static_cast<IAnalysis*>(this));
     m_windowTimer.stop();
     if (m_windowWorker.joinable())
         m_windowWorker.join();

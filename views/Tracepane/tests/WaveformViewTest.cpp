@@ -3,6 +3,7 @@
 // once a second; the power channels follow the channel pane.
 #include "app/device/Qw750Device.h"
 #include "app/device/tests/AnalyserBench.h"
+#include "app/shell/sdk/CommandUpdate.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "tests/support/OffscreenQt.h"
@@ -17,7 +18,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <numbers>
 
 using namespace tracepane;
@@ -54,10 +57,27 @@ struct View {
         device.AddDisplay(static_cast<IAnalysis*>(&pane));
         pane.SetSource(&device);
     }
-    ~View() { pane.LeaveDevice(nullptr); }
     void Command(int id) { pane.OnCommand(id, nullptr, nullptr); }
     CWaveformInvokeView pane;
     WaveformCtrlView ctrl;
+};
+
+// A display that only counts the frames it is given.
+struct FrameCounter final : IQw750Display {
+    bool QueryInterface(int id, void** out) override
+    {
+        void* part = id == IID_DISPLAY ? static_cast<IQw750Display*>(this) : nullptr;
+        if (out)
+            *out = part;
+        return part != nullptr;
+    }
+    int Attach(const void*, IQwInfo*) override { return 1; }
+    void Show(IQwInfo*) override {}
+    void OnData(const void*, int) override { ++frames; }
+    void Hide() override {}
+    int OnKey(int) override { return 1; }
+    void OnChange(int, void*) override {}
+    std::atomic<int> frames{0};
 };
 
 // The simulated QW750's element 1 as its maker states it: 230 V and 5 A rms at 50 Hz, the current 20°
@@ -179,4 +199,51 @@ TEST(WaveformView, ChannelPaneShowsHidesAndAssignsScreens)
     for (const auto& element : power)
         for (const auto& c : element)
             EXPECT_FALSE(c.shown);
+}
+
+TEST(WaveformView, AClosedViewGetsNoFramesWhileTheDeviceReadsOn)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    auto v = std::make_unique<View>(bench.device);
+    v->Command(CWaveformInvokeView::kStart);
+    ASSERT_TRUE(PumpUntil([&] { return v->pane.Display().Redraws() >= 1; }));
+    // Another view keeps the device reading; the waveform view goes without stopping it.
+    ASSERT_TRUE(bench.device.StartView(L"数值视图", 0, true));
+    v.reset();
+    // Frames go on to the device's displays (the other view's stand-in counts them): none of them may
+    // reach the view that went.
+    FrameCounter other;
+    bench.device.AddDisplay(&other);
+    ASSERT_TRUE(PumpUntil([&] { return other.frames >= 3; }));
+    bench.device.RemoveDisplay(&other);
+}
+
+TEST(WaveformView, TriggerLevelStopsAtItsEndsAndTheTimeOptionsExcludeEachOther)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    View v(bench.device);
+    // The level goes to the instrument in percent of its range and is kept as the instrument reads it back.
+    for (const auto& [asked, kept] : {std::pair{150, 100}, std::pair{-5, 0}, std::pair{37, 37}}) {
+        v.pane.SetTriggerLevel(asked);
+        EXPECT_EQ(v.pane.TriggerLevel(), kept) << asked;
+        EXPECT_NEAR(std::stod(bench.Ask(":DISPlay:WAVE:TRIGger:LEVel?")), kept / 100.0, 1e-6) << asked;
+    }
+    EXPECT_EQ(bench.Boxes().size(), 0u) << "a level the instrument took was reported as failed";
+    const auto state = [&](int id) {
+        shell::CommandUpdate u;
+        u.id = id;
+        v.pane.OnUpdate(&u, nullptr);
+        return u;
+    };
+    // Auto time range is on at first: the time window cannot follow the chart, and switching it on is
+    // refused; with the range off, the window may follow and then the range cannot be switched back.
+    EXPECT_FALSE(state(CWaveformInvokeView::kAutoWindow).enabled);
+    EXPECT_TRUE(state(CWaveformInvokeView::kAutoTime).enabled);
+    v.Command(CWaveformInvokeView::kAutoTime);
+    EXPECT_TRUE(state(CWaveformInvokeView::kAutoWindow).enabled);
+    v.Command(CWaveformInvokeView::kAutoWindow);
+    EXPECT_EQ(state(CWaveformInvokeView::kAutoWindow).checked, 1);
+    EXPECT_FALSE(state(CWaveformInvokeView::kAutoTime).enabled);
 }
