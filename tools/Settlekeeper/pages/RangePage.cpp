@@ -434,10 +434,15 @@ void COneKeyCfgRangePage::OnSensorSwitch(bool on)
             devprop::PanelBox("设置外部互感器开关失败!", "异常提示");
             return;
         }
-    if (devprop::IsAllElements(range) && BoardsDiffer())
+    if (devprop::IsAllElements(range) && BoardsDiffer()) {
+        // Nothing is shown over mixed boards, but each element's switch is read back for the record the
+        // next export writes.
+        for (int e : elements)
+            QueryCurrentMode(e);
         ClearCurrent(true);
-    else
+    } else {
         ShowCurrentRange(elements);
+    }
 }
 
 void COneKeyCfgRangePage::OnApplyConfig(Config config)

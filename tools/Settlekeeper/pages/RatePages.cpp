@@ -161,8 +161,10 @@ void COneKeyCfgSyncPage::OnSource(int entry)
             Failure(L"设置失败!");
             return;
         }
-    if (!chosen.empty())
-        ShowSyncSource(chosen.front());
+    // Every element sent is read back, so that the record the next export writes holds each one's source;
+    // the first of them stays shown.
+    for (auto e = chosen.rbegin(); e != chosen.rend(); ++e)
+        ShowSyncSource(*e);
 }
 
 // ---- Update rate
@@ -204,8 +206,9 @@ void COneKeyCfgUpdateRatePage::ShowRate(bool store)
         return;
     std::uint32_t v = 0;
     const bool read = m_controller->GetRate(v) == 0;
+    // Asked for the custom entry (store false), the rate in force shows in milliseconds, not as its row.
     const devprop::ShownRate shown =
-        devprop::ShowRate(read ? std::optional<std::uint32_t>(v) : std::nullopt, true);
+        devprop::ShowRate(read ? std::optional<std::uint32_t>(v) : std::nullopt, store);
     // What the instrument runs at goes into the record, a custom rate too, so that an export writes the
     // rate the page showed.
     if (read && store)

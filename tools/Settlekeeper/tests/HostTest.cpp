@@ -229,6 +229,7 @@ TEST(SettlekeeperHost, TheScalingSyncAndRatePagesSendAChangeAtOnceAndTheNextExpo
     support::SimProcess sim({"--model", "QW750", "--elements", "4"});
     ASSERT_TRUE(sim.started());
     const int port = sim.port();
+    Talk(port, {":RATE 1s", ":SIMulator:HISTory:CLEar"});
     const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "pages";
     fs::create_directories(dir);
     const std::string shots = SETTLEKEEPER_SHOTS_DIR;
@@ -241,6 +242,8 @@ TEST(SettlekeeperHost, TheScalingSyncAndRatePagesSendAChangeAtOnceAndTheNextExpo
                                  "shot:" + shots + "/onekey_sync.png",
                                  "page:更新率配置",
                                  "select:7049=自定义",
+                                 "read:7052",
+                                 "read:7051",
                                  "type:7051=9",
                                  "click:7050",
                                  "type:7051=20001",
@@ -265,6 +268,9 @@ TEST(SettlekeeperHost, TheScalingSyncAndRatePagesSendAChangeAtOnceAndTheNextExpo
          ++at)
         ++refused;
     EXPECT_EQ(refused, 2u) << run.output;
+    // The custom entry shows the rate in force (1 s) in milliseconds.
+    EXPECT_NE(run.output.find("text 7052: 1000ms\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("text 7051: 1000\n"), std::string::npos) << run.output;
 
     // After the host, the simulator's own queries: the changes went out once each.
     const auto answers = Talk(port, {":INPut:SYNChronize:ELEMent2?", ":INPut:SYNChronize:ELEMent1?", ":RATE?",
@@ -645,4 +651,40 @@ TEST(SettlekeeperHost, EveryRefusedInputShowsItsTextAndSendsNothing)
     }
     EXPECT_EQ(SetsIn(history(rows.back())), std::vector<std::string>{":RATE"}) << rows.back();
     EXPECT_EQ(Talk(port, {":RATE?"}), std::vector<std::string>{"300MS"});
+}
+
+// A source or a sensor switch chosen for all elements reaches the export for every element, also where the
+// range page shows nothing (mixed boards).
+TEST(SettlekeeperHost, ASettingForAllElementsReachesTheExportOfEachElement)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750", "--cards", "50A,5A,50A,50A,50A,50A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / "forall";
+    fs::create_directories(dir);
+    const HostRun run = RunHost(x, port,
+                                {"click:7222", "page:同步源配置", "select:7133=所有单元", "select:7132=NONE",
+                                 "page:量程配置", "select:7055=所有单元", "click:7059", "finish",
+                                 "file:" + (dir / "all").string(), "click:7224", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    std::vector<std::string> queries;
+    for (int e = 1; e <= 7; ++e)
+        queries.push_back(":INPut:SYNChronize:ELEMent" + std::to_string(e) + "?");
+    for (int e = 1; e <= 7; ++e)
+        queries.push_back(":INPut:CURRent:EXTSensor:ELEMent" + std::to_string(e) + "?");
+    const auto answers = Talk(port, queries);
+    ASSERT_EQ(answers.size(), 14u);
+    EXPECT_EQ(std::vector<std::string>(answers.begin(), answers.begin() + 7),
+              std::vector<std::string>(7, "NONE"));
+    EXPECT_EQ(std::vector<std::string>(answers.begin() + 7, answers.end()), std::vector<std::string>(7, "1"));
+
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file((dir / "all.xml").c_str()));
+    const pugi::xml_node root = doc.child("OneKeyCfg");
+    EXPECT_EQ(Numbers(root.child("SyncPage").attribute("syncType").value()),
+              std::vector<double>(7, 15)); // NONE
+    EXPECT_EQ(Numbers(root.child("RangePage").attribute("ExtSwitchState").value()),
+              std::vector<double>(7, 1));
 }
