@@ -6,6 +6,7 @@
 
 #include <pugixml.hpp>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <list>
@@ -28,13 +29,21 @@ using compat::office::ToUtf8;
 using compat::office::WordDocument;
 
 const wchar_t* const kCaption = L"提示";
+// A picture larger than a package part may be would make a document that does not open again.
+constexpr std::uint64_t kMaxPictureBytes = compat::office::DocumentLimits{}.maxEntryBytes;
 const char* const kNotBuilt = "This operation is not available in this version of the report library.";
 
 bool ReadAll(const std::wstring& path, std::vector<std::uint8_t>& bytes, std::string& why)
 {
+    // A folder opens as a stream too, and tells an end beyond any memory: only a regular file is read.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(ToUtf8(path), ec)) {
+        why = "The picture file " + ToUtf8(path) + " cannot be opened.";
+        return false;
+    }
     std::ifstream in(ToUtf8(path), std::ios::binary | std::ios::ate);
     std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    if (size < 0) {
+    if (size < 0 || static_cast<std::uint64_t>(size) > kMaxPictureBytes) {
         why = "The picture file " + ToUtf8(path) + " cannot be opened.";
         return false;
     }

@@ -295,6 +295,11 @@ TEST_F(ReportTest, PictureFilesThatCannotBePlaced)
     EXPECT_EQ(boxes.texts.size(), 2u);
     report->InsertPictureAt(W(other / "x.png"), {0, 0, 10, 10});
     EXPECT_EQ(boxes.texts.size(), 3u);
+    // A folder given for the picture file: the stream opens, but its end lies beyond any memory.
+    EXPECT_FALSE(report->InsertPicture(W(other.Path())));
+    EXPECT_FALSE(report->InsertPictureAtBookmark(L"LogPic", W(other.Path())));
+    report->InsertPictureAt(W(other.Path()), {0, 0, 10, 10});
+    EXPECT_EQ(boxes.texts.size(), 6u);
     const std::uint8_t png[] = {0x89, 'P', 'N', 'G'};
     EXPECT_FALSE(report->InsertImageData(png, sizeof png, {0, 0, 10, 10}));
     boxes.texts.clear();
