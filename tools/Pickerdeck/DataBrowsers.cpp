@@ -128,7 +128,7 @@ void CDataBrowser::OnDownloadsSettled()
 
 void CDataBrowser::EndWhenAllArrived()
 {
-    if (m_finished >= m_started && PendingCount() == 0 && !m_starting && !m_closing) {
+    if (!m_starting && !m_closing && NothingOnItsWay()) {
         StopAllTransfers();
         done(8);
     }

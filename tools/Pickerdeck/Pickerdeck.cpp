@@ -569,7 +569,9 @@ void CPickerdeck::StopAllTransfers()
 
 void CPickerdeck::OnDownloadFinished(const FTP_TRANSFER_INFO&)
 {
-    m_idle = true;
+    // Idle only once the last of the started downloads has arrived: closing asks before it abandons
+    // any that are still running.
+    m_idle = NothingOnItsWay();
 }
 
 void CPickerdeck::ResetDownloadCounters()
@@ -641,6 +643,13 @@ std::size_t CPickerdeck::PendingCount()
 {
     std::scoped_lock lock(m_lock);
     return m_pending.size();
+}
+
+bool CPickerdeck::NothingOnItsWay()
+{
+    // The queue first: the retry worker takes a download off it and counts it as started in one hold of
+    // the lock, so an empty queue seen here comes with that count.
+    return PendingCount() == 0 && m_finished >= m_started;
 }
 
 int CPickerdeck::AskYesNo(const std::wstring& text, const std::wstring& caption)
@@ -848,8 +857,8 @@ void CPickerdeck::OnRefreshDownloadList()
             break;
         case kFtpFinished:
             SetStatus(row, QStringLiteral("下载完成"));
-            m_idle = true;
             ++m_finished;
+            m_idle = NothingOnItsWay();
             OnDownloadFinished(entry);
             break;
         default:

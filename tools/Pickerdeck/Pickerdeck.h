@@ -128,6 +128,8 @@ protected:
     void MarkBroken(const std::wstring& name, const std::wstring& local, const std::wstring& remote);
     // How many downloads wait to be retried.
     std::size_t PendingCount();
+    // True when every download counted as started has finished and none waits to be retried.
+    bool NothingOnItsWay();
     // A queued download was given up, or the worker that starts the chosen rows has ended (UI thread;
     // base: nothing).
     virtual void OnDownloadsSettled() {}

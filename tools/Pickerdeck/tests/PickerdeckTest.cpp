@@ -780,3 +780,34 @@ TEST(BrowserWithFake, ClosingWaitsForTheConnectionToAnswer)
     EXPECT_FALSE(browser.isVisible());
     EXPECT_TRUE(fake.released);
 }
+
+TEST(BrowserWithFake, ClosingAsksWhileAnyStartedDownloadIsStillOnItsWay)
+{
+    FakeManager fake;
+    fake.listing = {File(L"a.qwd", L"4"), File(L"b.qwd", L"4")};
+    UseFake use(fake);
+    Questions questions;
+    CDataBrowser browser(L"fake", L"*.qwd", nullptr);
+    browser.StartModeless();
+    ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 3; }));
+    Select(browser, {L"a.qwd", L"b.qwd"});
+    browser.StartDownloads();
+    ASSERT_TRUE(Pump([&]() { return fake.Downloads().size() == 2; }));
+    const auto asked = fake.Downloads();
+    WriteAll(Utility::wstringToString(asked[0].local), "abcd");
+    fake.Report({Finished(asked[0], 1, 4)});
+    ASSERT_TRUE(Pump([&]() { return StatusOf(browser, L"a.qwd") == L"下载完成"; }));
+    // b still runs: closing asks, and No keeps both the browser and b.
+    EXPECT_FALSE(browser.Idle());
+    questions.answer = winmsg::IDNO;
+    browser.close();
+    EXPECT_TRUE(browser.isVisible());
+    EXPECT_EQ(questions.Asked(), std::vector<std::wstring>{L"正在下载文件，是否放弃下载？"});
+    WriteAll(Utility::wstringToString(asked[1].local), "efgh");
+    fake.Report({Finished(asked[1], 2, 4)});
+    ASSERT_TRUE(Pump([&]() { return !browser.isVisible(); }));
+    EXPECT_TRUE(browser.Idle());
+    EXPECT_EQ(browser.Result().size(), 2u);
+    for (const auto& download : asked)
+        fs::remove(Utility::wstringToString(download.local));
+}
