@@ -6,6 +6,7 @@
 #include "compat/ui/CRecordItemNumber.h"
 #include "compat/ui/CReportPaintManager.h"
 #include "compat/ui/CReportRows.h"
+#include "compat/ui/CReportTreeCheck.h"
 #include "compat/ui/ReportControl.h"
 
 #include "base/ProgramFolder.h"
@@ -294,6 +295,103 @@ TEST(ReportRows, ReadyMadeRowsAndTheirDropDowns)
     channel.SetColor(RGB(0, 128, 255));
     EXPECT_EQ(channel.GetColor(), RGB(0, 128, 255));
     EXPECT_FALSE(channel.GetColorItem()->IsColorVisible());
+}
+
+// A trend-list tree: a group row at the top level whose check stands for two rows below it, drawn by a
+// tree-mode paint manager.
+struct TreeList {
+    TreeList()
+    {
+        control.AddColumn(QStringLiteral("显示"), 60);
+        control.AddColumn(QStringLiteral("趋势项"), 70);
+        control.SetTreeColumn(1);
+        auto paint = std::make_unique<CReportPaintManager>(std::vector<int>{0}, 4, true, false);
+        control.SetPaintManager(std::move(paint));
+        group = control.AddRecord(std::make_unique<CReportPropertyGroup>(nullptr, 4, true, &reports));
+        for (int k = 0; k < 2; ++k) {
+            auto row = std::make_unique<ReportRecord>();
+            rows.push_back(row->AddItem(std::make_unique<CReportTreeCheck>(group->GetCheck(), 4, k == 0)));
+            rows.back()->SetTarget(0, k, &reports);
+            row->AddItem(std::make_unique<ReportRecordItem>(QStringLiteral("趋势%1").arg(k + 1)));
+            group->AddChildRecord(std::move(row));
+        }
+        group->setExpanded(true);
+        control.resize(300, 120);
+        control.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&control));
+    }
+    QRect Cell(const ReportRecordItem* item) const { return control.GetCellRect(item->GetRecord(), 0); }
+    void Click(QPoint point) { QTest::mouseClick(control.viewport(), Qt::LeftButton, Qt::NoModifier, point); }
+
+    ReportControl control;
+    CheckReports reports;
+    CReportPropertyGroup* group;
+    std::vector<CReportTreeCheck*> rows;
+};
+
+TEST(ReportList, TreeChecksHitTheirGlyphAndFollowOnlyTheirOwnParent)
+{
+    TreeList list;
+    ASSERT_EQ(list.group->GetItemCount(), 7);
+    CReportTreeCheck* group = list.group->GetCheck();
+    group->SetChecked(true); // as the list sets it after filling
+    // Column 0 is no tree column, so its cells do not move with the depth: the glyph of a row below the
+    // top level lies 20 pixels further right (left + 24 .. left + 35), the group's at left + 4.
+    const QRect row = list.Cell(list.rows[1]), top = list.Cell(group);
+    ASSERT_EQ(row.left(), top.left());
+    struct Case {
+        QPoint point;
+        bool toggles;
+    } const cases[] = {
+        {{row.left() + 4, row.top() + 8}, false},  // where a top-level glyph would be
+        {{row.left() + 23, row.top() + 8}, false}, // one pixel left of the glyph
+        {{row.left() + 36, row.top() + 8}, false}, // one pixel right of it
+        {{row.left() + 24, row.top() + 2}, false}, // one pixel above it
+        {{row.left() + 24, row.top() + 3}, true},  {{row.left() + 35, row.bottom()}, true},
+    };
+    for (const Case& c : cases) {
+        const size_t before = list.reports.seen.size();
+        const bool was = list.rows[1]->IsChecked();
+        list.Click(c.point);
+        EXPECT_EQ(list.reports.seen.size() - before, c.toggles ? 1u : 0u)
+            << c.point.x() << "," << c.point.y();
+        EXPECT_EQ(list.rows[1]->IsChecked(), c.toggles ? !was : was);
+    }
+    // The tree-mode paint manager draws the glyph where the click counts.
+    const QImage strip(
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/controls.png")));
+    const QImage shot = list.control.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int same = 0, opaque = 0;
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const QColor p = strip.pixelColor(2 * 12 + x, y);
+            if (p.alpha() != 255)
+                continue;
+            ++opaque;
+            same += shot.pixelColor(row.left() + 24 + x, row.top() + 3 + y).rgb() == p.rgb();
+        }
+    EXPECT_GT(opaque, 0);
+    EXPECT_EQ(same, opaque);
+
+    // Row 0 is ticked, row 1 cleared: unchecking row 0 clears the group without telling it.
+    list.reports.seen.clear();
+    list.Click({row.left() + 24, list.Cell(list.rows[0]).top() + 8});
+    EXPECT_FALSE(list.rows[0]->IsChecked());
+    EXPECT_FALSE(group->IsChecked());
+    ASSERT_EQ(list.reports.seen.size(), 1u);
+    EXPECT_EQ(list.reports.seen[0].row, 0);
+    EXPECT_EQ(list.reports.seen[0].value, 0);
+    // Ticking a row ticks the group again.
+    list.Click({row.left() + 24, row.top() + 8});
+    EXPECT_TRUE(group->IsChecked());
+    // A click on the group's glyph (left + 4) reports {0, -999, 0} and leaves its rows to the list.
+    list.reports.seen.clear();
+    list.Click({top.left() + 4, top.top() + 8});
+    EXPECT_FALSE(group->IsChecked());
+    EXPECT_TRUE(list.rows[1]->IsChecked());
+    ASSERT_EQ(list.reports.seen.size(), 1u);
+    EXPECT_EQ(list.reports.seen[0].kind, kGroupCheckKind);
+    EXPECT_EQ(list.reports.seen[0].value, 0);
 }
 
 } // namespace
