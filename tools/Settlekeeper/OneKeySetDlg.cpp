@@ -179,9 +179,15 @@ COneKeySetDlg::COneKeySetDlg(IDevice* device, device::IDevController* controller
             &COneKeySetDlg::OnExport);
     connect(findChild<QPushButton*>(QStringLiteral("7061")), &QPushButton::clicked, this, &QDialog::accept);
 
+    BuildSheet();
+}
+
+void COneKeySetDlg::BuildSheet()
+{
+    delete m_sheet;
     m_sheet = new devprop::SettingsSheet(QStringLiteral("配置相关"), this);
     m_sheet->setObjectName(QStringLiteral("sheet"));
-    m_sheet->SetDevice(device);
+    m_sheet->SetDevice(m_device);
     for (int page = 0; page < 7; ++page) {
         const QString text = QString::fromUtf8(kPageCaptions[page]);
         OneKeyCfgRecord* record = &m_record;
@@ -250,8 +256,14 @@ void COneKeySetDlg::OnShowConfig()
             return;
         m_configurationRead = ReadConfig();
     }
-    if (m_sheet && m_configurationRead)
-        m_sheet->exec();
+    if (!m_sheet || !m_configurationRead)
+        return;
+    // Every run shows the instrument as it is now (an import or the instrument's own keys may have changed
+    // it since the last run), so its pages are made and read afresh.
+    if (m_sheetRun)
+        BuildSheet();
+    m_sheetRun = true;
+    m_sheet->exec();
 }
 
 namespace {

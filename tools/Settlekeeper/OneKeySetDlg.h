@@ -68,11 +68,15 @@ protected:
 private:
     bool AcquireDeviceForTool();
     int ReadConfig();
+    // The sheet with its seven pages not yet made: each is made, and reads the instrument, when a run of
+    // the sheet first shows it.
+    void BuildSheet();
 
     IDevice* m_device;
     device::IDevController* m_controller;
     OneKeyCfgRecord m_record;
     devprop::SettingsSheet* m_sheet = nullptr;
+    bool m_sheetRun = false;                    // the sheet's pages were shown in a run
     COneKeyCfgProcessDlg* m_progress = nullptr; // the reads', created by the first
     int m_configurationRead = 0;
 };

@@ -688,3 +688,21 @@ TEST(SettlekeeperHost, ASettingForAllElementsReachesTheExportOfEachElement)
     EXPECT_EQ(Numbers(root.child("RangePage").attribute("ExtSwitchState").value()),
               std::vector<double>(7, 1));
 }
+
+// Each run of the sheet reads the instrument afresh: a rate changed between two runs shows in the second.
+TEST(SettlekeeperHost, ASecondRunOfTheSheetShowsTheInstrumentAsItIsThen)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Talk(port, {":RATE 500ms"});
+    const HostRun run = RunHost(x, port,
+                                {"click:7222", "page:更新率配置", "read:7052", "finish", "raw::RATE 2s",
+                                 "click:7222", "page:更新率配置", "read:7052", "finish", "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    const std::size_t first = run.output.find("text 7052: 500ms\n");
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("text 7052: 2s\n", first), std::string::npos) << run.output;
+}
