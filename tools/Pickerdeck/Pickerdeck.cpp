@@ -726,8 +726,9 @@ void CPickerdeck::AddFolderRow(const std::wstring& name, const std::wstring& loc
 
 void CPickerdeck::MarkBroken(const std::wstring& name, const std::wstring& local, const std::wstring& remote)
 {
+    // A name that was never stored has no local path: each such name gets a row of its own.
     int row = -1;
-    for (int r = 0; r < m_downloads->rowCount(); ++r)
+    for (int r = 0; r < m_downloads->rowCount() && !local.empty(); ++r)
         if (m_downloads->item(r, kLocalColumn) && W(m_downloads->item(r, kLocalColumn)->text()) == local)
             row = r;
     if (row < 0) {

@@ -811,3 +811,28 @@ TEST(BrowserWithFake, ClosingAsksWhileAnyStartedDownloadIsStillOnItsWay)
     for (const auto& download : asked)
         fs::remove(Utility::wstringToString(download.local));
 }
+
+TEST(BrowserWithFake, EveryNameThatIsNoPlainNameGetsARowOfItsOwn)
+{
+    FakeManager fake;
+    fake.listing = {File(L".", L"1"), File(L"..", L"1"), File(L"a\tb.qwd", L"1"), File(L"sub/..", L"1")};
+    UseFake use(fake);
+    Questions questions;
+    CDataBrowser browser(L"fake", L"*.*", nullptr);
+    browser.StartModeless();
+    ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 5; }));
+    QItemSelectionModel* selection = browser.FileView()->selectionModel();
+    for (int row = 1; row <= 4; ++row)
+        selection->select(browser.FileView()->model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    browser.StartDownloads();
+    ASSERT_TRUE(Pump([&]() { return !browser.isVisible(); }));
+    EXPECT_TRUE(fake.Downloads().empty());
+    QTableWidget* list = browser.DownloadList();
+    std::vector<std::wstring> shown;
+    for (int r = 0; r < list->rowCount(); ++r)
+        shown.push_back(list->item(r, 0)->text().toStdWString() + L" " +
+                        list->item(r, 3)->text().toStdWString());
+    EXPECT_EQ(shown, (std::vector<std::wstring>{L". 下载中断", L".. 下载中断", L"a\tb.qwd 下载中断",
+                                                L"sub/.. 下载中断"}));
+}
