@@ -75,7 +75,8 @@ struct WordDocument::Impl {
     Part* main = nullptr;
     std::vector<pugi::xml_node> tables;
     SelectionState sel;
-    SelectionState savedMain; // while a header or footer is shown
+    SelectionState savedMain;     // while a header or footer is shown
+    Point* returnPoint = nullptr; // where an operation brings the selection back to, kept valid meanwhile
     bool noNumberOnFirstPage = false;
     std::set<std::string> generatedParts; // first-page twins made at save time
     int nextDrawingId = 1;

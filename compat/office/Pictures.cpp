@@ -294,14 +294,18 @@ Status WordDocument::InsertInlinePicture(const std::vector<std::uint8_t>& bytes,
             d.sel = kept;
             return st;
         }
+        d.returnPoint = &mainKept.point; // the bookmark's text may hold the point to come back to
         TypeText({});
+        d.returnPoint = nullptr;
         pugi::xml_node run = d.InsertAtPoint("w:r");
         Status st = d.PictureRun(bytes, *d.main, run, nullptr);
         if (!st)
             run.parent().remove_child(run);
         d.sel = mainKept;
-        if (kept.view != StoryView::Main)
+        if (kept.view != StoryView::Main) {
+            d.savedMain = mainKept;
             d.sel = kept;
+        }
         return st;
     }
     d.Collapse();

@@ -347,13 +347,25 @@ bool NormaliseBookmark(pugi::xml_node root, pugi::xml_node& start, pugi::xml_nod
     return true;
 }
 
+// Whether the node is `holder` or lies inside it.
+bool Within(pugi::xml_node node, pugi::xml_node holder)
+{
+    for (; node; node = node.parent())
+        if (node == holder)
+            return true;
+    return false;
+}
+
 // Removes the bookmark's content; returns the run properties of its first run (the look of the text that
-// takes its place).
-pugi::xml_node ClearBookmark(pugi::xml_node start, pugi::xml_node end, pugi::xml_document& keep)
+// takes its place). A point that stood in what goes is moved after the bookmark's end, and one in the
+// paragraph of the end (which joins the start's) follows it there: a point never names a removed node.
+pugi::xml_node ClearBookmark(pugi::xml_node start, pugi::xml_node end, pugi::xml_document& keep,
+                             std::initializer_list<Point*> points = {})
 {
     pugi::xml_node ps = start.parent();
     pugi::xml_node pe = end.parent();
     pugi::xml_node look;
+    std::vector<Point*> lost;
     auto remember = [&](pugi::xml_node n) {
         if (look)
             return;
@@ -362,6 +374,18 @@ pugi::xml_node ClearBookmark(pugi::xml_node start, pugi::xml_node end, pugi::xml
                                : n.find_node([](pugi::xml_node x) { return !std::strcmp(x.name(), "w:r"); });
         if (r && r.child("w:rPr"))
             look = keep.append_copy(r.child("w:rPr"));
+    };
+    auto remove = [&](pugi::xml_node n) {
+        for (Point* p : points)
+            if (p && (Within(p->para, n) || (p->before && Within(p->before, n))) &&
+                std::find(lost.begin(), lost.end(), p) == lost.end())
+                lost.push_back(p);
+        n.parent().remove_child(n);
+    };
+    auto finish = [&] {
+        for (Point* p : lost)
+            *p = Point{end.parent(), end.next_sibling()};
+        return look;
     };
     if (ps == pe) {
         // The end may stand before the start (a collapsed or crossed bookmark): nothing then lies between.
@@ -373,19 +397,19 @@ pugi::xml_node ClearBookmark(pugi::xml_node start, pugi::xml_node end, pugi::xml
             return look;
         while (start.next_sibling() != end) {
             remember(start.next_sibling());
-            ps.remove_child(start.next_sibling());
+            remove(start.next_sibling());
         }
-        return look;
+        return finish();
     }
     if (ps.parent() != pe.parent()) {
         // Ends in different containers (across a table's cells): only the text between goes.
         while (start.next_sibling()) {
             remember(start.next_sibling());
-            ps.remove_child(start.next_sibling());
+            remove(start.next_sibling());
         }
         while (end.previous_sibling() && std::strcmp(end.previous_sibling().name(), "w:pPr") != 0)
-            pe.remove_child(end.previous_sibling());
-        return look;
+            remove(end.previous_sibling());
+        return finish();
     }
     bool ordered = false;
     for (pugi::xml_node n = ps.next_sibling(); n; n = n.next_sibling())
@@ -395,19 +419,22 @@ pugi::xml_node ClearBookmark(pugi::xml_node start, pugi::xml_node end, pugi::xml
         return look;
     while (start.next_sibling()) {
         remember(start.next_sibling());
-        ps.remove_child(start.next_sibling());
+        remove(start.next_sibling());
     }
     while (ps.next_sibling() != pe)
-        ps.parent().remove_child(ps.next_sibling());
+        remove(ps.next_sibling());
     while (end.previous_sibling() && std::strcmp(end.previous_sibling().name(), "w:pPr") != 0)
-        pe.remove_child(end.previous_sibling());
+        remove(end.previous_sibling());
     for (pugi::xml_node c = end; c;) {
         pugi::xml_node next = c.next_sibling();
         ps.append_move(c);
         c = next;
     }
+    for (Point* p : points)
+        if (p && p->para == pe)
+            p->para = ps;
     ps.parent().remove_child(pe);
-    return look;
+    return finish();
 }
 
 bool HasPageField(pugi::xml_node p)
@@ -961,7 +988,7 @@ Status WordDocument::Impl::TypeRuns(const std::string& text)
         pugi::xml_node end;
         sel.selectedBookmark.clear();
         if (start && NormaliseBookmark(sel.story, start, end)) {
-            look = ClearBookmark(start, end, keep);
+            look = ClearBookmark(start, end, keep, {returnPoint});
             sel.point = Point{start.parent(), start.next_sibling()};
         }
     }
@@ -1408,7 +1435,10 @@ Status WordDocument::SetBookmarkText(const std::string& name, const std::string&
     if (!start || !NormaliseBookmark(d.Body(), start, end))
         return Status::Fail(kNoSuchMember);
     pugi::xml_document keep;
-    pugi::xml_node look = ClearBookmark(start, end, keep);
+    // The main text's selection waits in savedMain only while a header or footer is shown.
+    pugi::xml_node look = ClearBookmark(
+        start, end, keep,
+        {&d.sel.point, d.sel.view != StoryView::Main ? &d.savedMain.point : nullptr, d.returnPoint});
     d.main->dirty = true;
     pugi::xml_node run = start.parent().insert_child_after("w:r", start);
     if (look)

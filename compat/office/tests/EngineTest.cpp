@@ -274,6 +274,66 @@ TEST_F(Selection, SelectedCellsAndBookmarksAreReplacedByTyping)
     EXPECT_FALSE(doc->SelectCell(t + 1, 1, 1).ok);
 }
 
+// A bookmark filled while the selection stands in its text: the selection goes on after the new text
+// (after the bookmark); text after the bookmark that joins the bookmark's first paragraph takes it along.
+TEST(SelectionInABookmark, StaysInTheDocumentWhenTheBookmarkIsFilled)
+{
+    Folder dir;
+    struct Case {
+        const char* name;
+        std::string body;
+        int down;
+        int right;
+        const char* text;
+        const char* pictureText; // "new" typed after the picture
+    };
+    const Case cases[] = {
+        {"start before the paragraph",
+         R"(<w:bookmarkStart w:id="0" w:name="mark"/><w:p><w:r><w:t>old</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p>)",
+         1, 0, "\nnewX\n", "\nnewX\n"},
+        {"two paragraphs, in the second",
+         R"(<w:p><w:bookmarkStart w:id="0" w:name="mark"/><w:r><w:t>one</w:t></w:r></w:p>)"
+         R"(<w:p><w:r><w:t>two</w:t></w:r><w:bookmarkEnd w:id="0"/><w:r><w:t> tail</w:t></w:r></w:p>)",
+         2, 0, "\nnewX tail\n", "\nnewX tail\n"},
+        {"two paragraphs, after the end",
+         R"(<w:p><w:bookmarkStart w:id="0" w:name="mark"/><w:r><w:t>one</w:t></w:r></w:p>)"
+         R"(<w:p><w:r><w:t>two</w:t></w:r><w:bookmarkEnd w:id="0"/><w:r><w:t> tail</w:t></w:r></w:p>)",
+         2, 4, "\nnew Xtail\n", "\n newXtail\n"},
+        {"three paragraphs, in the middle one",
+         R"(<w:p><w:bookmarkStart w:id="0" w:name="mark"/><w:r><w:t>one</w:t></w:r></w:p><w:p><w:r><w:t>mid</w:t></w:r></w:p>)"
+         R"(<w:p><w:r><w:t>two</w:t></w:r><w:bookmarkEnd w:id="0"/></w:p><w:p><w:r><w:t>next</w:t></w:r></w:p>)",
+         2, 1, "\nnewX\nnext\n", "\nnewX\nnext\n"},
+    };
+    const std::vector<std::uint8_t> png =
+        Bytes({0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0,
+               0,    0,   4,   0,   0,  0,  4,  8,  2, 0, 0, 0,  0,   0,   0,   0});
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = Package(dir, "mark" + std::to_string(++n),
+                                   {{"[Content_Types].xml", kTypes},
+                                    {"_rels/.rels", Fill(kRootRels, "word/document.xml")},
+                                    {"word/document.xml", Fill(kDocument, c.body)}});
+        Status st;
+        auto doc = WordDocument::Open(path, &st);
+        ASSERT_NE(doc, nullptr) << c.name << ": " << st.error;
+        doc->MoveDown(c.down);
+        doc->MoveRight(c.right);
+        ASSERT_TRUE(doc->SetBookmarkText("mark", "new", 0).ok) << c.name;
+        ASSERT_TRUE(doc->TypeText("X").ok) << c.name;
+        EXPECT_EQ(doc->PlainText(), c.text) << c.name;
+        EXPECT_TRUE(doc->SaveAs(dir / "mark.docx", SaveFormat::Document).ok) << c.name;
+        // A picture in place of the bookmark's text brings the selection back to where it was.
+        doc = WordDocument::Open(path, &st);
+        ASSERT_NE(doc, nullptr) << c.name << ": " << st.error;
+        doc->MoveDown(c.down);
+        doc->MoveRight(c.right);
+        ASSERT_TRUE(doc->InsertInlinePicture(png, "mark").ok) << c.name;
+        ASSERT_TRUE(doc->TypeText("new").ok) << c.name;
+        ASSERT_TRUE(doc->TypeText("X").ok) << c.name;
+        EXPECT_EQ(doc->PlainText(), c.pictureText) << c.name << " (picture)";
+    }
+}
+
 TEST_F(Selection, HeaderAndFooterViews)
 {
     doc->TypeText("main");
