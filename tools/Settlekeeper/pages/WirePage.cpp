@@ -197,7 +197,9 @@ void COneKeyCfgWirePage::OnWiringChosen(int e, int code)
         ReadGrouping();
         break;
     case wiring::WiringChange::Changed:
-        m_record->wiringVec.assign(m_kinds.begin(), m_kinds.end());
+        // One code for each of the instrument's elements, as a read stores them: an instrument of fewer
+        // than seven elements refuses a wiring of seven, so an export must not carry one.
+        m_record->wiringVec.assign(m_kinds.begin(), m_kinds.begin() + m_instrument.count);
         m_record->totalChannelNum = kElements;
         update();
         break;

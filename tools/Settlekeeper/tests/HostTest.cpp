@@ -517,8 +517,14 @@ TEST(SettlekeeperHost, OnFourElementsOfMixedCardsTheWiringPageCutsAGroupAndRefus
     EXPECT_EQ(CountOf(answers[1], ":INPut:WIRing "), 1u) << answers[1];
     pugi::xml_document doc;
     ASSERT_TRUE(doc.load_file((dir / "wired.xml").c_str()));
+    // One code for each of the instrument's four elements, as a read stores them, so that the file goes back.
     const pugi::xml_node page = doc.child("OneKeyCfg").child("WirePage");
-    EXPECT_EQ(Numbers(page.attribute("wiringVec").value()), (std::vector<double>{0, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(Numbers(page.attribute("wiringVec").value()), (std::vector<double>{0, 1, 1, 0}));
+    Talk(port, {":INPut:WIRing 3P4W,1P2W"});
+    const HostRun import =
+        RunHost(x, port, {"file:" + (dir / "wired.xml").string(), "click:7223", "click:7061"});
+    ASSERT_EQ(import.code, 0) << import.output;
+    EXPECT_EQ(Talk(port, {":INPut:WIRing?"}), std::vector<std::string>{"1P2W,1P3W,1P2W"}) << import.output;
 }
 
 TEST(SettlekeeperHost, ACurrentRangeForAllElementsSkipsTheElementsWhoseTableLacksItsRow)
