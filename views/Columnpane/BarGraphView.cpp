@@ -59,6 +59,10 @@ ColumnpaneImpl::ColumnpaneImpl()
 
 ColumnpaneImpl::~ColumnpaneImpl()
 {
+    // The device keeps delivering to its views while it reads for another one: this pane leaves its list
+    // (the host added the pane's view part through the view and never takes it off).
+    if (m_device)
+        m_device->RemoveDisplay(static_cast<IAnalysis*>(this));
     LeaveDevice();
     if (m_chart)
         DeleteChartform(m_chart);

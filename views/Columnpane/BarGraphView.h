@@ -14,9 +14,6 @@
 #include "app/shell/sdk/IView.h"
 #include "base/SmartPtr.h"
 #include "chart/ChartTypes.h"
-
-using chart::COLORREF;
-using chart::RGB;
 #include "views/host/LivePane.h"
 
 #include <array>
@@ -39,6 +36,10 @@ class IHistogramRow;
 } // namespace chart
 
 namespace columnpane {
+
+// The chart's colour type, inside the view's namespace: the window types' own RGB lives in the global one.
+using chart::COLORREF;
+using chart::RGB;
 
 struct Strip {
     int shown = 1;
