@@ -79,6 +79,26 @@ void TextOf(pugi::xml_node container, std::string& out)
     }
 }
 
+// A relative file name as a URL path: characters a URL gives a meaning of its own ("#" starts a fragment,
+// "?" a query, "%" an escape) or cannot hold (spaces, quotes) are percent-encoded; letters of any script
+// stay as they are.
+std::string UrlPath(const std::string& path)
+{
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string out;
+    for (char ch : path) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c == 0x7F || std::strchr("\"#%<>?\\^`{|}", c)) {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+
 std::string HtmlEscape(const std::string& text)
 {
     std::string out;
@@ -276,7 +296,7 @@ private:
         long long cx = 0;
         long long cy = 0;
         ExtentOf(drawing, cx, cy);
-        return "<img src=\"" + HtmlEscape(m_folderName + "/" + name) + "\" width=\"" +
+        return "<img src=\"" + HtmlEscape(UrlPath(m_folderName + "/" + name)) + "\" width=\"" +
                std::to_string(cx / 9525) + "\" height=\"" + std::to_string(cy / 9525) + "\" alt=\"\">";
     }
 

@@ -333,6 +333,34 @@ TEST_F(ReportTest, SavesAndTheirFailures)
     EXPECT_TRUE(boxes.texts.empty());
 }
 
+// A browser finds the pictures of a filtered HTML page whatever the page is called: its name goes into the
+// pictures' URLs, where "#", "%" and spaces mean something else.
+TEST_F(ReportTest, HtmlPagesOfAnyNameFindTheirPictures)
+{
+    report->InsertPicture(W(MakePicture(dir, "png", 40, 30)));
+    for (const char* name : {"plain.html", "report #1 100%.html", "报告 ?2.html"}) {
+        const std::string page = dir / name;
+        report->SaveAsHtml(W(page));
+        const std::string found =
+            doctest::Run("python3 -c " +
+                         Quote("import sys, os, pathlib, urllib.parse, urllib.request, html.parser\n"
+                               "page = sys.argv[1]\n"
+                               "class P(html.parser.HTMLParser):\n"
+                               "    srcs = []\n"
+                               "    def handle_starttag(self, tag, attrs):\n"
+                               "        if tag == 'img': self.srcs.append(dict(attrs)['src'])\n"
+                               "p = P(); p.feed(open(page, encoding='utf-8').read())\n"
+                               "base = pathlib.Path(page).as_uri()\n"
+                               "for s in p.srcs:\n"
+                               "    u = urllib.parse.urlparse(urllib.parse.urljoin(base, s))\n"
+                               "    print(u.fragment == '' and u.query == '' and "
+                               "os.path.isfile(urllib.request.url2pathname(u.path)))\n") +
+                         " " + Quote(page));
+        EXPECT_EQ(found, "True\n") << name;
+    }
+    EXPECT_TRUE(boxes.texts.empty());
+}
+
 TEST_F(ReportTest, TemplatesAndCopiesOfDocuments)
 {
     MakeTemplate(dir / "template.dotx");
