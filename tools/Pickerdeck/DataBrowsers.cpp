@@ -175,15 +175,9 @@ std::wstring CMXRDataBrowser::DownloadItem(const ChosenRow& row, int, const std:
     if (LocalFileState(local) == 1)
         local = FreeCopyPath(folder, name);
     const bool isFolder = row.entry.type != 1;
-    // The folder's files, as the instrument lists them: the recording has arrived when each of them has.
-    std::size_t expected = 1;
-    if (isFolder) {
-        std::list<FTP_FILE_ITEM> items;
-        expected = 0;
-        if (ListRemote(remote, &items) == 0)
-            for (const FTP_FILE_ITEM& item : items)
-                expected += item.type == 1 && !SafeLocalName(item.name).empty();
-    }
+    // The folder's files, as the instrument lists them, those of its sub-folders too (the file manager
+    // fetches them all): the recording has arrived when each of them has.
+    const std::size_t expected = isFolder ? CountRemoteFiles(remote, 0) : 1;
     {
         std::scoped_lock lock(m_itemLock);
         m_local = local;
@@ -200,6 +194,22 @@ std::wstring CMXRDataBrowser::DownloadItem(const ChosenRow& row, int, const std:
     if (isFolder)
         AddFolderRow(name, local, remote);
     return {};
+}
+
+std::size_t CMXRDataBrowser::CountRemoteFiles(const std::wstring& remote, int depth)
+{
+    std::list<FTP_FILE_ITEM> items;
+    if (depth > kMaxFolderDepth || ListRemote(remote, &items) != 0)
+        return 0;
+    std::size_t count = 0;
+    for (const FTP_FILE_ITEM& item : items) {
+        // Only names the file manager stores: one path component, nothing it would refuse.
+        const std::wstring name = StripCr(item.name);
+        if (SafeLocalName(name) != name)
+            continue;
+        count += item.type == 1 ? 1 : CountRemoteFiles(JoinRemote(remote, name), depth + 1);
+    }
+    return count;
 }
 
 void CMXRDataBrowser::OnDownloadFinished(const FTP_TRANSFER_INFO& entry)

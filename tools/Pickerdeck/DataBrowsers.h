@@ -49,6 +49,10 @@ protected:
     void OnDownloadFinished(const FTP_TRANSFER_INFO& entry) override;
 
 private:
+    // The files under a remote folder, sub-folders included (0 when it cannot be listed).
+    std::size_t CountRemoteFiles(const std::wstring& remote, int depth);
+    static constexpr int kMaxFolderDepth = 32;
+
     std::mutex m_itemLock; // the item being fetched, set on the download worker
     std::wstring m_result;
     std::wstring m_local;

@@ -670,6 +670,31 @@ TEST_F(BrowserTest, RecorderFolderArrivesWholeUnderItsDownloadFolder)
     EXPECT_TRUE(browser.Idle());
 }
 
+TEST_F(BrowserTest, RecorderFolderWithASubFolderEndsOnlyWhenItsFilesHaveArrivedToo)
+{
+    // The file beside the sub-folder comes first in the listing and arrives long before the others.
+    WriteAll(m_root / "rec" / "a.bin", "a");
+    std::vector<std::string> bytes;
+    for (unsigned i = 0; i < 2; ++i) {
+        bytes.push_back(RandomBytes(250000, 10 + i));
+        WriteAll(m_root / "rec" / "sub" / ("s" + std::to_string(i) + ".bin"), bytes.back());
+    }
+    StartPeer(100000);
+    Questions questions;
+    CMXRDataBrowser browser(kWideAddress, L"*.*", nullptr);
+    Connect(browser);
+    Select(browser, {L"rec"});
+    browser.StartDownloads();
+    ASSERT_TRUE(Pump([&]() { return !browser.isVisible(); }, 60s));
+    EXPECT_EQ(browser.result(), winmsg::IDOK);
+    const fs::path local = m_appData / "MXR_Download" / "rec";
+    EXPECT_EQ(browser.Result(), Wide(local.string()));
+    EXPECT_EQ(ReadAll(local / "a.bin"), "a");
+    for (unsigned i = 0; i < 2; ++i)
+        EXPECT_TRUE(ReadAll(local / "sub" / ("s" + std::to_string(i) + ".bin")) == bytes[i]) << i;
+    EXPECT_TRUE(questions.Asked().empty());
+}
+
 // ---- against a file manager the test plays ----
 
 TEST(BrowserWithFake, AFileOfTheWrongSizeIsFetchedOnceMoreAndThenLeftOut)
