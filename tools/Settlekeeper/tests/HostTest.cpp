@@ -712,3 +712,50 @@ TEST(SettlekeeperHost, ASecondRunOfTheSheetShowsTheInstrumentAsItIsThen)
     ASSERT_NE(first, std::string::npos) << run.output;
     EXPECT_NE(run.output.find("text 7052: 2s\n", first), std::string::npos) << run.output;
 }
+
+// "所有单元" over elements that differ shows no common value: no selection and an empty setting in force
+// (the filter page's edit back at 100), while a side whose elements agree is still shown; over elements
+// that agree it shows their value.
+TEST(SettlekeeperHost, AllElementsShowACommonValueOnlyWhereTheElementsAgree)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750", "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    // Element 3 differs from the others in its voltage range, source and harmonic group, element 2 in its
+    // voltage line filter; the current line filters and the frequency filters agree.
+    Talk(port, {":INPut:VOLTage:RANGe:ELEMent3 300V", ":INPut:SYNChronize:ELEMent3 U1",
+                ":HARMonics:CONFigure:ELEMent3 2", ":INPut:FILTer:VOLTage:LINE:ELEMent2 800Hz",
+                ":INPut:FILTer:CURRent:LINE:ALL 1MHz", ":INPut:FILTer:VOLTage:FREQuency:ALL 1kHz"});
+    const HostRun run = RunHost(x, port,
+                                {"click:7222",
+                                 "page:同步源配置",
+                                 "select:7133=所有单元",
+                                 "read:7132",
+                                 "read:7131",
+                                 "page:量程配置",
+                                 "select:7054=所有单元",
+                                 "read:7056",
+                                 "read:7096",
+                                 "page:滤波器配置",
+                                 "select:7118=所有单元",
+                                 "read:7119",
+                                 "read:7115",
+                                 "read:2002",
+                                 "read:7125",
+                                 "read:7124",
+                                 "select:7120=所有单元",
+                                 "read:7122",
+                                 "read:7116",
+                                 "page:谐波配置",
+                                 "select:7153=所有单元",
+                                 "read:7154",
+                                 "finish",
+                                 "click:7061"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    for (const char* shown : {"text 7132: \n", "text 7131: \n", "text 7056: \n", "text 7096: \n",
+                              "text 7119: \n", "text 7115: \n", "text 2002: 100\n", "text 7125: 1MHz\n",
+                              "text 7124: 1MHz\n", "text 7122: 1kHz\n", "text 7116: 1kHz\n", "text 7154: \n"})
+        EXPECT_NE(run.output.find(shown), std::string::npos) << shown << run.output;
+}
