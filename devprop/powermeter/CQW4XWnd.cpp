@@ -285,19 +285,10 @@ void CQW4XWnd::Build()
         auto* b = new QPushButton(U8(text), parent);
         b->setObjectName(L1(name));
         b->setMinimumHeight(22);
+        b->setMinimumWidth(0);
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         connect(b, &QPushButton::clicked, this, [this, n = b->objectName()] { OnClick(n); });
         return b;
-    };
-    auto check = [this, &label](QWidget* parent, QGridLayout* grid, int row, int col, const char* name,
-                                const char* text) {
-        auto* b = new QPushButton(parent);
-        b->setObjectName(L1(name));
-        b->setFlat(true);
-        b->setFixedSize(18, 18);
-        b->setIcon(Picture("check-n.png"));
-        connect(b, &QPushButton::clicked, this, [this, n = b->objectName()] { OnClick(n); });
-        grid->addWidget(b, row, col);
-        grid->addWidget(label(parent, (std::string(name) + "l").c_str(), text), row, col + 1);
     };
     auto list = [this](QWidget* parent, const char* name, QStringList items) {
         auto* l = new QComboBox(parent);
@@ -340,38 +331,68 @@ void CQW4XWnd::Build()
     auto display = [&](QWidget* parent, const char* name) {
         auto* l = label(parent, name, "0 ");
         l->setFont(digits);
-        l->setMinimumWidth(90);
+        l->setMinimumWidth(70);
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         return l;
     };
+    auto rows = [](QWidget* w) {
+        auto* v = new QVBoxLayout(w);
+        v->setContentsMargins(6, 2, 6, 2);
+        v->setSpacing(3);
+        return v;
+    };
+    auto row = [](QVBoxLayout* into) {
+        auto* h = new QHBoxLayout;
+        h->setSpacing(4);
+        into->addLayout(h);
+        return h;
+    };
+    auto box = [this, &label](QWidget* parent, QHBoxLayout* into, const char* name, const char* text) {
+        auto* b = new QPushButton(parent);
+        b->setObjectName(L1(name));
+        b->setFlat(true);
+        b->setFixedSize(18, 18);
+        b->setIcon(Picture("check-n.png"));
+        connect(b, &QPushButton::clicked, this, [this, n = b->objectName()] { OnClick(n); });
+        into->addWidget(b);
+        into->addWidget(label(parent, (std::string(name) + "l").c_str(), text));
+    };
     // 2: the voltage range.
     auto* s2 = new QWidget(page);
-    auto* g2 = grid(s2);
-    g2->addWidget(display(s2, "vdisplay"), 0, 0, 1, 2);
-    g2->addWidget(label(s2, "vunit", "V"), 0, 2);
-    check(s2, g2, 0, 3, "vauto", "自动");
-    g2->addWidget(button(s2, "vmax", "最大"), 1, 0);
-    g2->addWidget(button(s2, "vup", "增大"), 1, 1);
-    g2->addWidget(button(s2, "vdown", "减小"), 1, 2);
-    g2->addWidget(button(s2, "vmin", "最小"), 1, 3, 1, 2);
-    g2->addWidget(button(s2, "vcurrent", "量程选择"), 2, 0, 1, 2);
-    g2->addWidget(button(s2, "vconfig", "量程配置"), 2, 2, 1, 3);
+    auto* r2 = rows(s2);
+    auto* r20 = row(r2);
+    r20->addWidget(display(s2, "vdisplay"), 1);
+    r20->addWidget(label(s2, "vunit", "V"));
+    r20->addSpacing(12);
+    box(s2, r20, "vauto", "自动");
+    r20->addStretch(1);
+    auto* r21 = row(r2);
+    for (auto [name, text] :
+         {std::pair{"vmax", "最大"}, {"vup", "增大"}, {"vdown", "减小"}, {"vmin", "最小"}})
+        r21->addWidget(button(s2, name, text));
+    auto* r22 = row(r2);
+    r22->addWidget(button(s2, "vcurrent", "量程选择"));
+    r22->addWidget(button(s2, "vconfig", "量程配置"));
     AddSection(column, m_sections[1], QStringLiteral("电压量程"), s2);
 
     // 3: the current range.
     auto* s3 = new QWidget(page);
-    auto* g3 = grid(s3);
-    g3->addWidget(display(s3, "cdisplay"), 0, 0);
-    g3->addWidget(label(s3, "aunitpre", "m"), 0, 1);
-    g3->addWidget(label(s3, "aunit", "A"), 0, 2);
-    check(s3, g3, 0, 3, "cauto", "自动");
-    check(s3, g3, 0, 5, "extsensor", "外部传感器");
-    g3->addWidget(button(s3, "cmax", "最大"), 1, 0);
-    g3->addWidget(button(s3, "cup", "增大"), 1, 1, 1, 2);
-    g3->addWidget(button(s3, "cdown", "减小"), 1, 3, 1, 2);
-    g3->addWidget(button(s3, "cmin", "最小"), 1, 5, 1, 2);
-    g3->addWidget(button(s3, "ccurrent", "量程选择"), 2, 0, 1, 3);
-    g3->addWidget(button(s3, "cconfig", "量程配置"), 2, 3, 1, 4);
+    auto* r3 = rows(s3);
+    auto* r30 = row(r3);
+    r30->addWidget(display(s3, "cdisplay"), 1);
+    r30->addWidget(label(s3, "aunitpre", "m"));
+    r30->addWidget(label(s3, "aunit", "A"));
+    r30->addSpacing(12);
+    box(s3, r30, "cauto", "自动");
+    box(s3, r30, "extsensor", "外部传感器");
+    r30->addStretch(1);
+    auto* r31 = row(r3);
+    for (auto [name, text] :
+         {std::pair{"cmax", "最大"}, {"cup", "增大"}, {"cdown", "减小"}, {"cmin", "最小"}})
+        r31->addWidget(button(s3, name, text));
+    auto* r32 = row(r3);
+    r32->addWidget(button(s3, "ccurrent", "量程选择"));
+    r32->addWidget(button(s3, "cconfig", "量程配置"));
     AddSection(column, m_sections[2], QStringLiteral("电流量程"), s3);
 
     // 4: the general settings, in five sub-sections.

@@ -1,7 +1,7 @@
 // The power meters' and the data recorder's property windows on the simulated QW46 and MXR900:
 // TraitboxHost plays the user under an X server of the test's own, and after it has exited the simulator
-// is asked, by its own queries, what the window set. The screens go to traitbox_qw46.png and
-// traitbox_mxr900.png in the build folder's screenshots.
+// is asked, by its own queries, what the window set. The screens go to traitbox_qw46_host.png and
+// traitbox_mxr900_host.png in the build folder's screenshots.
 #include "devprop/tests/HostRun.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/XServer.h"
@@ -41,7 +41,7 @@ TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
     const std::string sizeBefore = Ask(address, port, ":STORe:FILesize?");
     const HostRun run =
         RunHost(x, address, port,
-                {"--model", "QW46", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46.png", "--do",
+                {"--model", "QW46", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46_host.png", "--do",
                  "select:avgcount=#2", "--do", "type:vt_2_edit=1.5", "--do", "text?:vt_2_edit", "--do",
                  "click:cf6", "--do", "wait:300", "--do", "click:vmin", "--do", "text?:vdisplay", "--do",
                  "click:cmin", "--do", "text?:cdisplay",
@@ -90,7 +90,7 @@ TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
     for (const char* item : expected)
         log += (log.empty() ? "" : ";") + std::string(item);
     EXPECT_EQ(Ask(address, port, ":SIMulator:STORe:ITEM:LOG?"), log);
-    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw46.png"));
+    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw46_host.png"));
 }
 
 TEST(PowerMeterLive, ARefusedStorageStartFlashesItsFailure)
@@ -132,7 +132,7 @@ TEST(RecorderLive, TriggerAndChannelSettingsStayOnTheRecorder)
     const HostRun run =
         RunHost(x, address, port,
                 {"--model", "MXR900", "--do", "text?:mxrminv", "--do", "type:mxrminv=500mV", "--do",
-                 "select:mxrsample=#1", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_mxr900.png"});
+                 "select:mxrsample=#1", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_mxr900_host.png"});
     ASSERT_EQ(run.code, 0) << run.output;
     ASSERT_NE(run.output.find("connected\n"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("text mxrminv [500.000000 mV]"), std::string::npos) << run.output;
@@ -140,5 +140,5 @@ TEST(RecorderLive, TriggerAndChannelSettingsStayOnTheRecorder)
     EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":qurey:trigger:voltagemin")), 0.5);
     // The second scale of the list is 200 kHz, kept for the channel.
     EXPECT_EQ(Ask(address, port, ":qurey:channel:sacle"), "200000");
-    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_mxr900.png"));
+    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_mxr900_host.png"));
 }
