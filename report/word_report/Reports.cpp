@@ -144,9 +144,22 @@ public:
     {
         Box(SizeOk(size) ? (m_doc->SetFontSize(size), Status{}) : OutOfRange());
     }
-    void SetFontColor(std::uint32_t colour) override { m_doc->SetFontColor(colour); }
-    void SetFontBold(bool bold) override { m_doc->SetFontBold(bold); }
-    void SetFontName(const std::wstring& name) override { m_doc->SetFontName(ToUtf8(name)); }
+    // The slots that cannot fail still end what an earlier failure left in ErrorText.
+    void SetFontColor(std::uint32_t colour) override
+    {
+        Clear();
+        m_doc->SetFontColor(colour);
+    }
+    void SetFontBold(bool bold) override
+    {
+        Clear();
+        m_doc->SetFontBold(bold);
+    }
+    void SetFontName(const std::wstring& name) override
+    {
+        Clear();
+        m_doc->SetFontName(ToUtf8(name));
+    }
     void TypeParagraphs(std::int32_t count) override
     {
         // The count is a 16-bit value: 65537 is 1.
@@ -162,7 +175,11 @@ public:
         HeaderFooterText(StoryView::Footer, text, size);
     }
     void InsertPageNumbers(bool numberOnFirstPage) override { Box(m_doc->AddPageNumbers(numberOnFirstPage)); }
-    void ResetFont() override { m_doc->ResetFont(); }
+    void ResetFont() override
+    {
+        Clear();
+        m_doc->ResetFont();
+    }
     void WriteParagraph(const std::wstring& text, std::int32_t alignment) override
     {
         Status st = m_doc->SetParagraphAlignment(alignment);

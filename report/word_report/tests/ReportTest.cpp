@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <unistd.h>
 
@@ -396,6 +397,20 @@ TEST_F(ReportTest, SlotsNotBuiltYetSaySo)
     EXPECT_FALSE(report->InsertSurfaceTopViewChart(values, 2, 2, L"t", L"x", L"y"));
     EXPECT_FALSE(report->ErrorText().empty());
     EXPECT_TRUE(boxes.texts.empty());
+    // Every slot that succeeds leaves no error behind, those that cannot fail too.
+    const std::vector<std::pair<const char*, std::function<void()>>> successes = {
+        {"SetFontColor", [&] { report->SetFontColor(kRed); }},
+        {"SetFontBold", [&] { report->SetFontBold(true); }},
+        {"SetFontName", [&] { report->SetFontName(L"Liberation Sans"); }},
+        {"ResetFont", [&] { report->ResetFont(); }},
+        {"SetFontSize", [&] { report->SetFontSize(12); }},
+        {"MoveToEnd", [&] { report->MoveToEnd(); }},
+    };
+    for (const auto& [name, slot] : successes) {
+        EXPECT_FALSE(report->FillTablesFromDb(L"DSN=x", L"<t/>", L""));
+        slot();
+        EXPECT_EQ(compat::office::ToUtf8(report->ErrorText()), "") << name;
+    }
 }
 
 TEST_F(ReportTest, TableSlotsOutsideTheTable)
