@@ -5,6 +5,7 @@
 // screenshots/report-table-offscreen.png.
 #include "views/Tabulon/ConfigLists.h"
 #include "views/Tabulon/Dialogs.h"
+#include "views/Tabulon/ExportProgress.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TabulonView.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
@@ -32,6 +33,7 @@
 
 #include <deque>
 #include <unistd.h>
+#include <future>
 #include <thread>
 #include <fstream>
 
@@ -335,6 +337,82 @@ TEST(TabulonDialogs, ProgressShowsTheWorkersShareAndCancelWaitsForIt)
     EXPECT_EQ(progress.exec(), QDialog::Accepted);
     EXPECT_TRUE(cancelled);
     EXPECT_EQ(progress.findChild<QLabel*>(QStringLiteral("4037"))->text(), QStringLiteral("完成"));
+}
+
+TEST(TabulonDialogs, TheReportProgressCountsStepsAsksBeforeCancellingAndOpensTheReport)
+{
+    std::vector<winmsg::Question> asked;
+    int answer = winmsg::IDCANCEL;
+    winmsg::SetAsker([&](const winmsg::Question& q) {
+        asked.push_back(q);
+        return answer;
+    });
+    CExportProgress progress;
+    const auto post = [&progress](std::function<void()> call) {
+        QMetaObject::invokeMethod(&progress, std::move(call), Qt::QueuedConnection);
+    };
+    const auto button = [&progress](const char* id) {
+        return progress.findChild<QAbstractButton*>(QString::fromLatin1(id));
+    };
+    std::promise<void> cancelled;
+    int opened = 0;
+    std::thread worker;
+    progress.SetActions(
+        [&]() {
+            worker = std::thread([&]() {
+                post([&]() { progress.Reset(8); });
+                for (int k = 0; k < 3; ++k)
+                    post([&]() { progress.Step(); });
+                post([&]() {
+                    // 3 of 8 steps; only 取消(&C) is offered while the worker runs.
+                    EXPECT_EQ(progress.findChild<QLabel*>(QStringLiteral("4025"))->text(),
+                              QStringLiteral("37.50%"));
+                    EXPECT_TRUE(button("2")->isVisible());
+                    EXPECT_FALSE(button("1")->isVisible());
+                    EXPECT_FALSE(button("4026")->isVisible());
+                    // Answered Cancel, the question changes nothing; answered OK, it only asks the worker.
+                    button("2")->click();
+                    answer = winmsg::IDOK;
+                    button("2")->click();
+                    EXPECT_TRUE(progress.isVisible());
+                    EXPECT_FALSE(progress.IsFinished());
+                });
+                cancelled.get_future().wait();
+                post([&]() { progress.Finished(); });
+                post([&]() {
+                    EXPECT_EQ(progress.windowTitle(), QStringLiteral("完成"));
+                    EXPECT_EQ(progress.findChild<QLabel*>(QStringLiteral("4025"))->text(),
+                              QStringLiteral("100%"));
+                    EXPECT_FALSE(button("2")->isVisible());
+                    EXPECT_TRUE(button("1")->isVisible());
+                    button("4026")->click();
+                });
+            });
+        },
+        [&]() { cancelled.set_value(); }, [&]() { ++opened; });
+    EXPECT_EQ(progress.exec(), QDialog::Accepted);
+    worker.join();
+    EXPECT_EQ(opened, 1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].text, L"正在生成报表，您是否要退出？");
+    EXPECT_EQ(asked[0].caption, L"取消生成");
+    EXPECT_EQ(asked[0].type, winmsg::MB_OKCANCEL | winmsg::MB_ICONQUESTION);
+
+    // A reset to 0 counts one step; once finished a cancel closes at once, without asking; without
+    // actions nothing runs; Close ends the dialog as a cancel.
+    progress.SetActions({}, {}, {});
+    post([&]() {
+        progress.Reset(0);
+        EXPECT_EQ(progress.Total(), 1);
+        EXPECT_FALSE(progress.IsFinished());
+        progress.Finished();
+        progress.reject();
+    });
+    EXPECT_EQ(progress.exec(), QDialog::Rejected);
+    EXPECT_EQ(asked.size(), 2u);
+    post([&]() { progress.Close(); });
+    EXPECT_EQ(progress.exec(), QDialog::Rejected);
+    winmsg::SetAsker({});
 }
 
 TEST(TabulonDialogs, OrderListsStartAtTheFirstTenOrders)
