@@ -838,6 +838,9 @@ void CPickerdeck::OnRefreshDownloadList()
         const int row = RowForEntry(entry, &found);
         switch (entry.state) {
         case kFtpDownloading: {
+            // A report the monitor took while the transfer was being stopped still says it runs.
+            if (m_paused.count({entry.id, entry.fileIndex}))
+                break;
             const QTableWidgetItem* status = m_downloads->item(row, kStatusColumn);
             // A paused or ended row keeps its status until the transfer runs again with new progress.
             if (status &&
@@ -896,10 +899,14 @@ void CPickerdeck::RunDownloadCommand(int command)
             key = k;
     if (key.first == -1 || key.second == -1)
         return;
-    if (command == 32776)
+    if (command == 32776) {
         SetStatus(row, QStringLiteral("暂停"));
-    else if (command == 32779)
-        SetStatus(row, QStringLiteral("任务终止"));
+        m_paused.insert(key);
+    } else {
+        m_paused.erase(key);
+        if (command == 32779)
+            SetStatus(row, QStringLiteral("任务终止"));
+    }
     std::scoped_lock lock(m_lock);
     if (!m_manager)
         return;

@@ -22,6 +22,7 @@
 #include <list>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -181,6 +182,8 @@ private:
     void* m_linkway = nullptr;
     std::unique_ptr<Observer> m_observer;
     std::map<std::pair<int, int>, int> m_rowMap;
+    // Transfers the user paused and has not resumed or restarted since (UI thread).
+    std::set<std::pair<int, int>> m_paused;
 
     std::thread m_connectThread;
     std::mutex m_workerLock;

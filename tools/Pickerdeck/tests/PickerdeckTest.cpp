@@ -861,3 +861,36 @@ TEST(BrowserWithFake, EveryNameThatIsNoPlainNameGetsARowOfItsOwn)
     EXPECT_EQ(shown, (std::vector<std::wstring>{L". 下载中断", L".. 下载中断", L"a\tb.qwd 下载中断",
                                                 L"sub/.. 下载中断"}));
 }
+
+TEST(BrowserWithFake, APausedRowStaysPausedWhenAReportFromBeforeThePauseArrives)
+{
+    FakeManager fake;
+    fake.listing = {File(L"a.qwd", L"1000")};
+    UseFake use(fake);
+    Questions questions;
+    CDataBrowser browser(L"fake", L"*.qwd", nullptr);
+    browser.StartModeless();
+    ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 2; }));
+    Select(browser, {L"a.qwd"});
+    browser.StartDownloads();
+    ASSERT_TRUE(Pump([&]() { return fake.Downloads().size() == 1; }));
+    auto running = [&](double percent) {
+        FTP_TRANSFER_INFO entry = Finished(fake.Downloads()[0], 1, 1000);
+        entry.state = kFtpDownloading;
+        entry.percent = percent;
+        return entry;
+    };
+    fake.Report({running(40)});
+    ASSERT_TRUE(Pump([&]() { return StatusOf(browser, L"a.qwd") == L"正在下载40.00 %"; }));
+    browser.DownloadList()->selectRow(0);
+    browser.RunDownloadCommand(32776);
+    // The monitor took this report while the transfer was being stopped.
+    fake.Report({running(45)});
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(StatusOf(browser, L"a.qwd"), L"暂停");
+    // Resumed, it shows its progress again.
+    browser.RunDownloadCommand(32775);
+    fake.Report({running(46)});
+    ASSERT_TRUE(Pump([&]() { return StatusOf(browser, L"a.qwd") == L"正在下载46.00 %"; }));
+}
