@@ -4,6 +4,7 @@
 #include "devprop/ExPortWnd.h"
 #include "devprop/PanelHelpers.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 
 #include <dlfcn.h>
@@ -29,7 +30,12 @@ Traitbox::~Traitbox()
     // Unloaded without Exit: the window goes with its device detached; the font stays registered.
     if (m_panel)
         m_panel->DetachDevice(m_device);
-    m_panel.reset();
+    // A host that never called Exit leaves the panel to the end of the process, when the application
+    // object may already be gone: widgets can no longer be destroyed then, and the process ends anyway.
+    if (QCoreApplication::instance())
+        m_panel.reset();
+    else
+        static_cast<void>(m_panel.release());
     m_device = nullptr;
 }
 
