@@ -2,6 +2,7 @@
 // panel's range tables, and the recorder window's value texts, without an instrument.
 #include "devprop/RangeMenus.h"
 #include "devprop/powermeter/CConfigeration.h"
+#include "devprop/powermeter/CQW4XWnd.h"
 #include "devprop/powermeter/Qw4XModels.h"
 #include "devprop/powermeter/RangeSteps.h"
 #include "devprop/recorder/CproperWnd.h"
@@ -177,4 +178,34 @@ TEST(RecorderTexts, ValuesAndTriggerLimits)
     EXPECT_EQ(CproperWnd::RenamedRecorder(L"Rec-IP5", 0, "192.168.1.7", 0, 0, 0), L"Rec-IP7");
     EXPECT_EQ(CproperWnd::RenamedRecorder(L"Rec", 1, "", 0, 0, 0), L"Rec-GPIB0");
     EXPECT_EQ(CproperWnd::RenamedRecorder(L"A-B-COM1", 2, "", 0, 3, 0), L"A-B-COM3");
+}
+
+TEST(PowerMeterWindow, SectionsKeepTheirRunningHeights)
+{
+    QWidget panel;
+    RangeMenus menus;
+    CQW4XWnd window(&panel, menus);
+    // Without a meter the window is in the disconnected state: only connecting is offered, and the
+    // sub-sections 42 to 45, 53 and 54 are closed.
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("rms"))->isEnabled());
+    EXPECT_FALSE(window.findChild<QWidget*>(QStringLiteral("disconnect_dev"))->isEnabled());
+    EXPECT_TRUE(window.findChild<QWidget*>(QStringLiteral("connect_dev"))->isEnabled());
+    for (const char* name : {"node42", "node43", "node44", "node45", "node53", "node54"})
+        EXPECT_TRUE(window.IsCollapsed(QString::fromLatin1(name))) << name;
+    for (const char* name : {"node41", "node55", "node4", "node5"})
+        EXPECT_FALSE(window.IsCollapsed(QString::fromLatin1(name))) << name;
+    EXPECT_EQ(window.SectionHeight(QStringLiteral("node4")), 700 - 66 - 50 - 300 - 76);
+    EXPECT_EQ(window.SectionHeight(QStringLiteral("node5")), 218 - 45 - 61);
+    // Opening 44 adds its 300 to section 4, closing it takes them off again; a closed section 4 is 20 high
+    // and opens at its running height.
+    window.OnClick(QStringLiteral("node44"));
+    EXPECT_EQ(window.SectionHeight(QStringLiteral("node4")), 508);
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("node4outter"))->maximumHeight(), 508);
+    window.OnClick(QStringLiteral("node4"));
+    EXPECT_TRUE(window.IsCollapsed(QStringLiteral("node4")));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("node4outter"))->maximumHeight(), 20);
+    window.OnClick(QStringLiteral("node44"));
+    EXPECT_EQ(window.SectionHeight(QStringLiteral("node4")), 208);
+    window.OnClick(QStringLiteral("node4"));
+    EXPECT_EQ(window.findChild<QWidget*>(QStringLiteral("node4outter"))->maximumHeight(), 208);
 }
