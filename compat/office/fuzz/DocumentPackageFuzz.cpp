@@ -109,6 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     doc->GoToBookmark("reportTitle");
     doc->TypeText("title");
     doc->SetBookmarkText("labName", "lab", 0xFF);
+    // Filled again while the selection stands inside its text.
+    doc->MoveLeft(2);
+    doc->SetBookmarkText("reportTitle", "again", 0);
+    doc->TypeText("after");
     doc->InsertInlinePicture(kPng, "LogPic");
     WordDocument::TableId t = 0;
     if (doc->AddTable(2, 2, 1, &t)) {
