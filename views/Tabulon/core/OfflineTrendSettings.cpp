@@ -88,9 +88,9 @@ std::vector<uint8_t> EncodeOfflineTrendSettings(const OfflineTrendSettings& s)
     bytes::writeAt<int32_t>(b, kNewestAt, s.newest);
     for (int i = 0; i < kTrendCount; ++i) {
         const uint64_t at = kSlotsAt + kSlotStride * i;
-        bytes::writeAt<int32_t>(b, at, s.slots[i].previous);
-        bytes::writeAt<int32_t>(b, at + 4, s.slots[i].rank);
-        bytes::writeAt<int32_t>(b, at + 8, s.slots[i].screen);
+        bytes::writeAt<int32_t>(b, at, s.trendSlots[i].previous);
+        bytes::writeAt<int32_t>(b, at + 4, s.trendSlots[i].rank);
+        bytes::writeAt<int32_t>(b, at + 8, s.trendSlots[i].screen);
     }
     bytes::writeAt<int32_t>(b, kScreenCountAt, s.screenCount);
     return out;
@@ -101,7 +101,7 @@ bool IsTrendSlotChain(const OfflineTrendSettings& s)
     if (!InRange(s.newest, 0, kTrendCount - 1) || !InRange(s.screenCount, 1, kMaxTrendScreens))
         return false;
     int ranked = 0;
-    for (const OfflineTrendSlot& slot : s.slots) {
+    for (const OfflineTrendSlot& slot : s.trendSlots) {
         if (!InRange(slot.rank, -1, kTrendCount - 1) || !InRange(slot.previous, -1, kTrendCount - 1) ||
             !InRange(slot.screen, -1, s.screenCount - 1))
             return false;
@@ -113,9 +113,9 @@ bool IsTrendSlotChain(const OfflineTrendSettings& s)
     // From the newest down: ranks ranked - 1 .. 0, one step each, so the walk visits each trend once.
     int at = s.newest;
     for (int rank = ranked - 1; rank >= 0; --rank) {
-        if (at < 0 || s.slots[at].rank != rank)
+        if (at < 0 || s.trendSlots[at].rank != rank)
             return false;
-        at = rank > 0 ? s.slots[at].previous : -1;
+        at = rank > 0 ? s.trendSlots[at].previous : -1;
     }
     return true;
 }
@@ -128,7 +128,7 @@ void RebuildTrendSlots(OfflineTrendSettings& s, int kind)
     s.newest = 0;
     int rank = 0;
     for (int i = 0; i < kTrendCount; ++i) {
-        OfflineTrendSlot& slot = s.slots[i];
+        OfflineTrendSlot& slot = s.trendSlots[i];
         slot = OfflineTrendSlot{};
         if (!entries || !(*entries)[i].shown)
             continue;
@@ -171,9 +171,9 @@ std::optional<OfflineTrendSettings> DecodeOfflineTrendSettings(std::span<const u
     s.newest = i32(kNewestAt);
     for (int i = 0; i < kTrendCount; ++i) {
         const uint64_t at = kSlotsAt + kSlotStride * i;
-        s.slots[i].previous = i32(at);
-        s.slots[i].rank = i32(at + 4);
-        s.slots[i].screen = i32(at + 8);
+        s.trendSlots[i].previous = i32(at);
+        s.trendSlots[i].rank = i32(at + 4);
+        s.trendSlots[i].screen = i32(at + 8);
     }
     // The kind of the next recording is not known here; the normal entries' flags stand for both.
     if (!IsTrendSlotChain(s))

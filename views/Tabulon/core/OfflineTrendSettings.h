@@ -66,7 +66,7 @@ struct ORVIX_EXPORT OfflineTrendSettings {
     int labels = 1;
     int scaleValues = 1;
     int autoWaveform = 1;
-    std::array<OfflineTrendSlot, kTrendCount> slots{};
+    std::array<OfflineTrendSlot, kTrendCount> trendSlots{};
     int newest = 0;
     int screenCount = 1;
 

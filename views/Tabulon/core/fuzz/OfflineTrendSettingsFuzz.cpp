@@ -18,19 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (int n = 0; n < kTrendCount; ++n) {
         if (s->normal[n].item < 0 || s->normal[n].item >= kNormalTrendItems || s->iec[n].item < 0 ||
-            s->iec[n].item >= kIecTrendItems || s->slots[n].series != -1)
+            s->iec[n].item >= kIecTrendItems || s->trendSlots[n].series != -1)
             std::abort();
     }
     // The walk the model makes when it removes a trend: from the newest through the previous links; it
     // ends within sixteen steps.
     int at = s->newest, steps = 0;
-    while (at >= 0 && s->slots[at].rank > 0) {
-        at = s->slots[at].previous;
+    while (at >= 0 && s->trendSlots[at].rank > 0) {
+        at = s->trendSlots[at].previous;
         if (++steps > kTrendCount)
             std::abort();
     }
     const auto again = EncodeOfflineTrendSettings(*s);
-    const size_t listAt = 1056; // the newest index and the slots follow the entries
+    const size_t listAt = 1056; // the newest index and the trendSlots follow the entries
     if (std::memcmp(again.data(), data, listAt) != 0 || again.size() != size)
         std::abort();
     return 0;

@@ -76,7 +76,7 @@ void ExpectFixture(const OfflineTrendSettings& s)
             EXPECT_EQ(x->largest, -9.91e37);
             EXPECT_EQ(x->smallest, 9.91e37);
         }
-        EXPECT_EQ(s.slots[n].series, -1);
+        EXPECT_EQ(s.trendSlots[n].series, -1);
     }
     EXPECT_EQ(s.newest, 9);
 }
@@ -101,7 +101,7 @@ TEST(OfflineTrendSettings, AFirstStartShowsTrendOneInRedOnOneScreen)
         EXPECT_EQ((*entries)[7].item, 7);
         EXPECT_EQ((*entries)[7].shown, 0);
     }
-    for (const OfflineTrendSlot& slot : s.slots)
+    for (const OfflineTrendSlot& slot : s.trendSlots)
         EXPECT_EQ(slot.rank, -1);
     std::filesystem::remove_all(folder);
 }
@@ -113,10 +113,10 @@ TEST(OfflineTrendSettings, AFileWrittenByPythonLoadsAndSavesBackFieldByField)
     ASSERT_EQ(Python("make " + from + " good"), 0);
     const OfflineTrendSettings s = LoadOfflineTrendSettings(from);
     ExpectFixture(s);
-    EXPECT_EQ(s.slots[2].rank, 0);
-    EXPECT_EQ(s.slots[5].previous, 2);
-    EXPECT_EQ(s.slots[9].screen, 0);
-    EXPECT_EQ(s.slots[11].screen, 2); // a hidden trend keeps its screen
+    EXPECT_EQ(s.trendSlots[2].rank, 0);
+    EXPECT_EQ(s.trendSlots[5].previous, 2);
+    EXPECT_EQ(s.trendSlots[9].screen, 0);
+    EXPECT_EQ(s.trendSlots[11].screen, 2); // a hidden trend keeps its screen
 
     // Saved into a folder that does not exist yet: python reads every field back as the fixture wrote it.
     const std::string to = folder + "/Config/Current/offline_qw_trend";
@@ -158,7 +158,7 @@ TEST(OfflineTrendSettings, ABrokenListOfDrawnTrendsIsRebuiltFromTheShownFlags)
         ExpectFixture(s); // everything but the list is kept
         // Trends 2, 5 and 9 are shown: chained in index order, each on screen index mod 3.
         for (int n = 0; n < kTrendCount; ++n) {
-            const OfflineTrendSlot& slot = s.slots[n];
+            const OfflineTrendSlot& slot = s.trendSlots[n];
             const int rank = n == 2 ? 0 : n == 5 ? 1 : n == 9 ? 2 : -1;
             EXPECT_EQ(slot.rank, rank) << n;
             EXPECT_EQ(slot.screen, rank < 0 ? -1 : n % 3) << n;
