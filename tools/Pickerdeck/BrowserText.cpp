@@ -158,10 +158,11 @@ std::wstring WithSlash(const std::wstring& folder)
 
 } // namespace
 
-std::wstring FreeCopyPath(const std::wstring& folder, const std::wstring& name)
+std::wstring FreeCopyPath(const std::wstring& folder, const std::wstring& name,
+                          const std::function<bool(const std::wstring&)>& taken)
 {
     std::wstring copy = L"复件 " + name;
-    while (Exists(WithSlash(folder) + copy))
+    while (Exists(WithSlash(folder) + copy) || (taken && taken(WithSlash(folder) + copy)))
         copy = L"复件 " + copy;
     return WithSlash(folder) + copy;
 }

@@ -4,6 +4,7 @@
 // the file list's columns and the local paths made from names the instrument sends.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,10 @@ std::wstring TimeText(const std::wstring& stamp);
 std::wstring SafeLocalName(const std::wstring& listed);
 
 // The path of a copy beside files already there: folder + "复件 " + name, with "复件 " put in front once
-// more while a file or folder of that name exists. Nothing is deleted.
-std::wstring FreeCopyPath(const std::wstring& folder, const std::wstring& name);
+// more while a file or folder of that name exists, or `taken` says the path is spoken for. Nothing is
+// deleted.
+std::wstring FreeCopyPath(const std::wstring& folder, const std::wstring& name,
+                          const std::function<bool(const std::wstring&)>& taken = {});
 
 // 0 no file, 1 a complete file, 2 a file whose ".dhm" resume file lies beside it (a partial download).
 int LocalFileState(const std::wstring& path);

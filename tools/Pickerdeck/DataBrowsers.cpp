@@ -89,9 +89,7 @@ std::wstring CDataBrowser::DownloadItem(const ChosenRow& row, int, const std::ws
     }
     std::error_code ec;
     fs::create_directories(fs::path(Narrow(folder)), ec);
-    std::wstring local = folder + name;
-    if (LocalFileState(local) == 1)
-        local = FreeCopyPath(folder, name);
+    const std::wstring local = ClaimLocalPath(folder, name);
     if (StartTransfer(remote, local) == 0) {
         ++m_started;
         m_idle = false;
@@ -171,9 +169,7 @@ std::wstring CMXRDataBrowser::DownloadItem(const ChosenRow& row, int, const std:
     const std::wstring folder = RecorderDownloadFolder();
     std::error_code ec;
     fs::create_directories(fs::path(Narrow(folder)), ec);
-    std::wstring local = folder + name;
-    if (LocalFileState(local) == 1)
-        local = FreeCopyPath(folder, name);
+    const std::wstring local = ClaimLocalPath(folder, name);
     const bool isFolder = row.entry.type != 1;
     // The folder's files, as the instrument lists them, those of its sub-folders too (the file manager
     // fetches them all): the recording has arrived when each of them has.

@@ -639,6 +639,19 @@ void CPickerdeck::RetryPending()
     m_retrying = false;
 }
 
+std::wstring CPickerdeck::ClaimLocalPath(const std::wstring& folder, const std::wstring& name)
+{
+    std::scoped_lock lock(m_claimLock);
+    // Two downloads into one file would mix their bytes: a second one (the same row started again, or
+    // a listed name whose last component another already has) gets a copy of its own.
+    auto taken = [this](const std::wstring& path) { return m_claimed.count(path) > 0; };
+    std::wstring local = folder + name;
+    if (LocalFileState(local) == 1 || taken(local))
+        local = FreeCopyPath(folder, name, taken);
+    m_claimed.insert(local);
+    return local;
+}
+
 std::size_t CPickerdeck::PendingCount()
 {
     std::scoped_lock lock(m_lock);

@@ -127,6 +127,10 @@ protected:
     void AddFolderRow(const std::wstring& name, const std::wstring& local, const std::wstring& remote);
     // A row for a download that never ran or was given up: its status "下载中断" (UI thread).
     void MarkBroken(const std::wstring& name, const std::wstring& local, const std::wstring& remote);
+    // The local path a download into `folder` stores `name` under: folder + name, or a "复件 " copy
+    // beside it when a complete file is there or another download of this browser already writes to
+    // that path. The path is then spoken for (any thread).
+    std::wstring ClaimLocalPath(const std::wstring& folder, const std::wstring& name);
     // How many downloads wait to be retried.
     std::size_t PendingCount();
     // True when every download counted as started has finished and none waits to be retried.
@@ -177,6 +181,8 @@ private:
     IFileManager* m_manager = nullptr;
     std::deque<std::pair<std::wstring, std::wstring>> m_pending; // (local, remote)
     std::condition_variable m_retryWake;
+    std::mutex m_claimLock;
+    std::set<std::wstring> m_claimed; // local paths this browser's downloads were started into
     bool m_retrying = false;
 
     void* m_linkway = nullptr;

@@ -894,3 +894,28 @@ TEST(BrowserWithFake, APausedRowStaysPausedWhenAReportFromBeforeThePauseArrives)
     fake.Report({running(46)});
     ASSERT_TRUE(Pump([&]() { return StatusOf(browser, L"a.qwd") == L"正在下载46.00 %"; }));
 }
+
+TEST(BrowserWithFake, TwoDownloadsNeverShareALocalFile)
+{
+    // Two listed names with the same last component, and the same file started a second time while the
+    // first download of it still runs: each download gets a file of its own.
+    FakeManager fake;
+    fake.listing = {File(L"x.qwd", L"4"), File(L"sub/x.qwd", L"4")};
+    UseFake use(fake);
+    Questions questions;
+    CDataBrowser browser(L"fake", L"*.qwd", nullptr);
+    browser.StartModeless();
+    ASSERT_TRUE(Pump([&]() { return browser.Files().Rows().size() == 3; }));
+    Select(browser, {L"x.qwd", L"sub/x.qwd"});
+    browser.StartDownloads();
+    ASSERT_TRUE(Pump([&]() { return fake.Downloads().size() == 2; }));
+    browser.OnItemDoubleClick(RowOf(browser, L"x.qwd"));
+    ASSERT_TRUE(Pump([&]() { return fake.Downloads().size() == 3; }));
+    const fs::path data = Utility::GetAppDataFolder();
+    std::vector<std::wstring> locals;
+    for (const auto& download : fake.Downloads())
+        locals.push_back(download.local);
+    EXPECT_EQ(locals, (std::vector<std::wstring>{Wide((data / "x.qwd").string()),
+                                                 Wide((data / "复件 x.qwd").string()),
+                                                 Wide((data / "复件 复件 x.qwd").string())}));
+}
