@@ -1,6 +1,7 @@
 // The waveform view on a QW750 device connected to the simulator, offscreen: after 开始 the display draws
 // U1 and I1 as the simulated signal, on the instrument's scale; at ten updates a second it redraws about
 // once a second; the power channels follow the channel pane.
+#include "app/device/PMDevice.h"
 #include "app/device/Qw750Device.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "app/shell/sdk/CommandUpdate.h"
@@ -246,4 +247,27 @@ TEST(WaveformView, TriggerLevelStopsAtItsEndsAndTheTimeOptionsExcludeEachOther)
     v.Command(CWaveformInvokeView::kAutoWindow);
     EXPECT_EQ(state(CWaveformInvokeView::kAutoWindow).checked, 1);
     EXPECT_FALSE(state(CWaveformInvokeView::kAutoTime).enabled);
+}
+
+TEST(WaveformView, AQw45ListsNoElementTwoAndDrawsItsWaves)
+{
+    devtest::AnalyserBench<PMDevice> bench({"--model", "QW45"}, L"QW45-IP:127.0.0.1", L"QW45");
+    ASSERT_TRUE(bench.Connect());
+    View v(bench.device);
+    ASSERT_TRUE(v.pane.IsPowerMeter());
+    EXPECT_GE(v.ctrl.RowOf(4, 0, 0), 0);
+    EXPECT_EQ(v.ctrl.RowOf(4, 1, 0), -1) << "element 2 listed";
+    const int u3 = v.ctrl.RowOf(4, 2, 0);
+    ASSERT_GE(u3, 0);
+    v.ctrl.Check(u3, true);
+    EXPECT_TRUE(v.pane.Layout().power[2][0].shown);
+    v.Command(CWaveformInvokeView::kStart);
+    ASSERT_TRUE(v.pane.IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return v.pane.Display().Redraws() >= 1; })) << "nothing drawn";
+    chart::IWaveRow* row = v.pane.Display().Row(0);
+    const int id = ChannelOf(row, L"U3");
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(row->GetSampleCount(id), 1024);
+    EXPECT_EQ(ChannelOf(row, L"U2"), -1);
+    v.Command(CWaveformInvokeView::kStop);
 }
