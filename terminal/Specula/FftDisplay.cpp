@@ -131,7 +131,20 @@ int CFftDisplayDlg::Redraw()
         m_settings->GetTraceSource(static_cast<std::uint32_t>(t), &source);
         const std::size_t count = FetchLines(*frame, source, start, end, m_lines);
         graph->Trace()->SetSamples(count, m_lines.data(), start);
-        m_peaks[static_cast<std::size_t>(g)] = TenLargest(m_lines.data(), count);
+        const TenLines peaks = TenLargest(m_lines.data(), count);
+        m_peaks[static_cast<std::size_t>(g)] = peaks;
+        if (CHarmNumChart* chart = m_charts[static_cast<std::size_t>(g)]) {
+            // Line k stands at k x 100000 / N Hz.
+            const double hz = 100000.0 / m_settings->GetPointCount();
+            std::vector<histogram::ListEntry> entries;
+            for (std::size_t k = 0; k < 10; ++k)
+                entries.push_back(
+                    {static_cast<std::int32_t>((start + peaks.lines[k]) * hz + 0.5), peaks.values[k]});
+            std::string unit;
+            m_settings->GetTraceUnit(static_cast<std::uint32_t>(t), &unit);
+            chart->SetValues(entries, unit);
+            chart->update();
+        }
         graph->Refresh();
     }
     m_buffer.Free(std::move(frame));
@@ -195,6 +208,7 @@ void CFftDisplayDlg::layoutGraphs()
     for (int g = 0; g < 4; ++g) {
         auto& slot = m_graphs[static_cast<std::size_t>(g)];
         if (g >= graphs) {
+            delete m_charts[static_cast<std::size_t>(g)].data();
             delete slot.data();
             m_graphTrace[static_cast<std::size_t>(g)] = -1;
             continue;
@@ -204,8 +218,29 @@ void CFftDisplayDlg::layoutGraphs()
             slot->setObjectName(QStringLiteral("FftGraph%1").arg(g + 1));
             slot->SetTopRangeLabels(true);
         }
-        slot->setGeometry((g % columns) * w, (g / columns) * h, w, h);
         configureGraph(g);
+        // A trace alone in its graph (or in the one graph) with its chart on lists its ten largest lines
+        // over the graph's right edge.
+        auto& chart = m_charts[static_cast<std::size_t>(g)];
+        const int t = m_graphTrace[static_cast<std::size_t>(g)];
+        if (t >= 0 && m_settings->GetGraphChart(g)) {
+            if (!chart) {
+                chart = new CHarmNumChart(this);
+                chart->setObjectName(QStringLiteral("FftChart%1").arg(g + 1));
+            }
+            std::string label;
+            FftSource source;
+            m_settings->GetTraceLabel(static_cast<std::uint32_t>(t), &label);
+            m_settings->GetTraceSource(static_cast<std::uint32_t>(t), &source);
+            chart->SetTitle(label + " " + FftSourceName(source) + " (Hz)");
+            chart->setGeometry((g % columns) * w + w - kChartWidth - 8, (g / columns) * h + 40, kChartWidth,
+                               std::min(h - 48, 300));
+            chart->show();
+            chart->raise();
+        } else {
+            delete chart.data();
+        }
+        slot->setGeometry((g % columns) * w, (g / columns) * h, w, h);
         slot->show();
         slot->update();
     }

@@ -9,6 +9,7 @@
 // trigger and draws. The settings are the host's store's (section "Specula"), saved after every change.
 
 #include "base/records/QwInfoWrapper.h"
+#include "terminal/Binstack/HarmNumChart.h"
 #include "terminal/Specula/FftConfiger.h"
 #include "terminal/Specula/InputBuff.h"
 #include "terminal/TerminalDisplay.h"
@@ -27,6 +28,7 @@ class CFftDisplayDlg final : public QWidget {
 public:
     static constexpr std::uint32_t kFrameInterval = 500; // milliseconds between accepted frames
     static constexpr std::uint32_t kTraces = 4;
+    static constexpr int kChartWidth = 210;
 
     CFftDisplayDlg(const DisplayHostTable* host, const QwInfo* record);
     ~CFftDisplayDlg() override;
@@ -44,6 +46,8 @@ public:
     CFftConfiger& Settings() { return *m_settings; }
     CInputBuff& Buffer() { return m_buffer; }
     glgraph::CWaveGraphGL* Graph(int i) { return m_graphs[static_cast<std::size_t>(i)].data(); }
+    // The table of a graph's ten largest lines (frequency in hertz and value); null while its chart is off.
+    CHarmNumChart* Chart(int i) { return m_charts[static_cast<std::size_t>(i)].data(); }
     // The trace each graph draws (-1 none) and the ten largest lines of its last frame.
     int GraphTrace(int i) const { return m_graphTrace[static_cast<std::size_t>(i)]; }
     const TenLines& Peaks(int i) const { return m_peaks[static_cast<std::size_t>(i)]; }
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<CFftConfiger> m_settings;
     CInputBuff m_buffer;
     std::array<QPointer<glgraph::CWaveGraphGL>, 4> m_graphs;
+    std::array<QPointer<CHarmNumChart>, 4> m_charts;
     std::array<int, 4> m_graphTrace{-1, -1, -1, -1};
     std::array<TenLines, 4> m_peaks{};
     std::vector<double> m_lines;

@@ -168,6 +168,21 @@ TEST(FftDisplay, EachGraphDrawsItsFirstShownTraceOverTheDisplayRange)
     EXPECT_EQ(top.lines[2] + 10, 13u);
     EXPECT_EQ(top.values[2], 8.0);
     EXPECT_EQ(f.dlg->Graph(1)->Trace()->Samples()[0], 1 + 10 % 7);
+    EXPECT_EQ(f.dlg->Chart(0), nullptr) << "chart off";
+
+    // FFT2's chart on: it lists the frequencies (10 Hz a line) and values of those ten lines.
+    s.SetTraceChart(1, 1);
+    f.dlg->ApplySettings();
+    ASSERT_NE(f.dlg->Chart(0), nullptr);
+    f.now += 1100;
+    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
+    f.dlg->Redraw();
+    const std::vector<histogram::ListEntry>& chart = f.dlg->Chart(0)->Values();
+    ASSERT_EQ(chart.size(), 10u);
+    EXPECT_EQ(chart[0].order, 400);
+    EXPECT_EQ(chart[0].value, 9.5);
+    EXPECT_EQ(chart[1].order, 120);
+    EXPECT_EQ(chart[2].order, 130);
 
     // Saved with every change.
     EXPECT_EQ(f.store->GetInt(f.store->GetDisplay("Specula"), "Format", -1), 1);

@@ -1,9 +1,10 @@
 // The FFT view in the suite as scripts/run.sh starts it: the main program with the shipped configuration
 // and a device list holding a simulated QW760, under an X server of the test's own, driven with the mouse.
-// The stored FFT settings show the lines 0 .. 300. Connecting from the panel, opening FFT in the device tree
-// and pressing 开始 draws FFT1 on U1 with its lines at 50 Hz and the odd harmonics (screenshots/
-// fft-view.png); 四分屏 gives four graphs (fft-view-quad.png); 200K tells the instrument 200000 points and
-// the 100000-line updates are drawn, the 50 Hz line now at line 50 (fft-view-200k.png).
+// The stored FFT settings show the lines 0 .. 300, FFT1 with its table of the ten largest lines. Connecting
+// from the panel, opening FFT in the device tree and pressing 开始 draws FFT1 on U1 with its lines at 50 Hz
+// and the odd harmonics (screenshots/ fft-view.png); 四分屏 gives four graphs (fft-view-quad.png); 200K tells
+// the instrument 200000 points and the 100000-line updates are drawn, the 50 Hz line now at line 50
+// (fft-view-200k.png).
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/WaitUntil.h"
@@ -106,7 +107,7 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     std::ofstream(root / "Config" / "Current" / "display.xml")
         << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
            "<Setting name=\"Disp Range\">0 300</Setting><Setting name=\"Vert Scale\">1</Setting>"
-           "<Setting name=\"FFTWave_0\">1 1 0 FFT1 0 4298236 1 0</Setting>"
+           "<Setting name=\"FFTWave_0\">1 1 0 FFT1 0 4298236 1 1</Setting>"
            "<Setting name=\"FFTWave_1\">1 2 0 FFT2 1 897704 1 0</Setting>"
            "<Setting name=\"FFTWave_2\">1 3 0 FFT3 2 14933510 1 0</Setting>"
            "<Setting name=\"FFTWave_3\">1 1 1 FFT4 3 16738513 1 0</Setting>"
