@@ -55,7 +55,7 @@ bool ReadPng(const std::uint8_t* d, std::size_t n, ImageInfo& info)
             break;
         at += 12 + len;
     }
-    return true;
+    return info.width > 0 && info.height > 0;
 }
 
 bool ReadJpeg(const std::uint8_t* d, std::size_t n, ImageInfo& info)
