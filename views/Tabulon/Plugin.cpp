@@ -52,9 +52,9 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
               <Group Caption="显示格式" Id="6" Visible="0">
                 <Controls>
                   <Control Class="CXTPControlLabel" Id="127" Caption="分屏设置:" BeginGroup="1"/>
-                  <Control Class="CXTPControlComboBox" Id="601" TooltipText="分屏设置" Width="90" ListBar="16777225"/>
-                  <Control Class="CXTPControlComboBox" Id="603" Caption="填充" TooltipText="填充设置" Width="100" BeginGroup="1" ListBar="16777227"/>
-                  <Control Class="CXTPControlComboBox" Id="604" Caption="刻度" TooltipText="刻度设置" Width="100" ListBar="16777228"/>
+                  <Control Class="CXTPControlComboBox" Id="601" TooltipText="分屏设置" Width="90" CommandBarId="16777225"/>
+                  <Control Class="CXTPControlComboBox" Id="603" Caption="填充" TooltipText="填充设置" Width="100" BeginGroup="1" CommandBarId="16777227"/>
+                  <Control Class="CXTPControlComboBox" Id="604" Caption="刻度" TooltipText="刻度设置" Width="100" CommandBarId="16777228"/>
                   <Control Class="CXTPControlCheckBox" Id="605" Caption="显示标签" TooltipText="显示标签" Width="100" BeginGroup="1"/>
                   <Control Class="CXTPControlCheckBox" Id="606" Caption="刻度值" TooltipText="刻度值设置" Width="100"/>
                   <Control Class="CXTPControlCheckBox" Id="607" Caption="自动刻度模式" TooltipText="刻度模式设置" Width="100" BeginGroup="1"/>
@@ -70,10 +70,10 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
           </Tab>
         </Tabs>
       </CommandBar>
-      <CommandBar Class="CXTPControlComboBoxList" Id="16777225"><Items><Item Caption="一分屏"/><Item Caption="二分屏"/><Item Caption="三分屏"/><Item Caption="四分屏"/></Items></CommandBar>
-      <CommandBar Class="CXTPControlComboBoxList" Id="16777226"><Items><Item Caption="1s/div"/><Item Caption="5s/div"/><Item Caption="10s/div"/><Item Caption="20s/div"/><Item Caption="50s/div"/><Item Caption="500s/div"/><Item Caption="1day/div"/></Items></CommandBar>
-      <CommandBar Class="CXTPControlComboBoxList" Id="16777227"><Items><Item Caption="线"/><Item Caption="点"/></Items></CommandBar>
-      <CommandBar Class="CXTPControlComboBoxList" Id="16777228"><Items><Item Caption="网格"/><Item Caption="无"/><Item Caption="刻度"/></Items></CommandBar>
+      <CommandBar Class="CXTPControlComboBoxList" BarID="16777225"><Items><Item Caption="一分屏"/><Item Caption="二分屏"/><Item Caption="三分屏"/><Item Caption="四分屏"/></Items></CommandBar>
+      <CommandBar Class="CXTPControlComboBoxList" BarID="16777226"><Items><Item Caption="1s/div"/><Item Caption="5s/div"/><Item Caption="10s/div"/><Item Caption="20s/div"/><Item Caption="50s/div"/><Item Caption="500s/div"/><Item Caption="1day/div"/></Items></CommandBar>
+      <CommandBar Class="CXTPControlComboBoxList" BarID="16777227"><Items><Item Caption="线"/><Item Caption="点"/></Items></CommandBar>
+      <CommandBar Class="CXTPControlComboBoxList" BarID="16777228"><Items><Item Caption="网格"/><Item Caption="无"/><Item Caption="刻度"/></Items></CommandBar>
     </CommandBars>
   </CommandBars>
 </Settings>

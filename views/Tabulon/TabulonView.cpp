@@ -9,13 +9,17 @@
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
 #include "compat/module/DllLoader.h"
+#include "compat/ui/Ribbon.h"
 #include "compat/winmsg/WinMsg.h"
 #include "views/Tabulon/ConfigLists.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/FrameTable.h"
+#include "views/Tabulon/TrendDisplay.h"
 #include "views/Tabulon/core/FrameTableData.h"
 
 #include <QLabel>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QMetaObject>
 #include <QPixmap>
@@ -105,6 +109,8 @@ TabulonView::~TabulonView()
     if (m_tool)
         m_tool->Exit();
     m_tool = nullptr;
+    // The trend's charts go before the panes that hold them; the settings are saved.
+    m_trendModel.reset();
     // The window goes with its Qt parent, the library (kept mapped) with its holder.
     m_library.reset();
 }
@@ -170,11 +176,23 @@ QWidget* TabulonView::Create(QWidget* parent)
     displayLayout->setContentsMargins(0, 0, 0, 0);
     m_table = new FrameTable(m_displayView);
     displayLayout->addWidget(m_table);
-    m_trend = new QLabel(QStringLiteral("趋势图"), m_displayView);
+    m_trend = new QWidget(m_displayView);
     m_trend->setObjectName(QStringLiteral("TrendScreens"));
-    m_trend->setAlignment(Qt::AlignCenter);
+    auto* trendLayout = new QVBoxLayout(m_trend);
+    trendLayout->setContentsMargins(0, 0, 0, 0);
+    trendLayout->setSpacing(2);
+    for (int n = 0; n < 4; ++n) {
+        m_trendPanes[n] = new QWidget(m_trend);
+        m_trendPanes[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
+        m_trendPanes[n]->hide();
+        trendLayout->addWidget(m_trendPanes[n]);
+    }
     m_trend->hide();
     displayLayout->addWidget(m_trend);
+    m_trendModel = std::make_unique<CPMDriftline>();
+    m_trendModel->SetPaneProvider([this](int n) { return n >= 0 && n < 4 ? m_trendPanes[n] : nullptr; });
+    m_trendModel->CreateDriftlinePanes();
+    LayoutTrendPanes();
 
     m_splitters[3] = new QSplitter(Qt::Vertical, m_splitters[1]);
     m_splitters[3]->setObjectName(QStringLiteral("Splitter4"));
@@ -309,6 +327,15 @@ void TabulonView::Start()
     m_table->SetReportKind(ReportKind());
     m_table->Model()->SetContent(nullptr);
     FillConfigView();
+    m_trendModel->BindTrendSource(m_reader.get());
+    m_trendModel->ResetForRecording();
+}
+
+void TabulonView::LayoutTrendPanes()
+{
+    const int count = m_trendModel ? m_trendModel->ScreenCount() : 1;
+    for (int n = 0; n < 4; ++n)
+        m_trendPanes[n]->setVisible(n < count);
 }
 
 void TabulonView::ShowPanesForKind()
@@ -367,8 +394,12 @@ void TabulonView::FillConfigView()
         m_waveList->addItem(QStringLiteral("U%1  I%1").arg(e + 1));
 }
 
-void TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
+void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
 {
+    if (id >= 601 && id <= 609) {
+        HandleTrendCommand(id, bars);
+        return;
+    }
     switch (id) {
     case 101:
         LoadRecording(static_cast<const shell::Notification*>(notification));
@@ -387,8 +418,7 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
         RunTableAnalysis();
         break;
     case 302:
-        if (!m_reader)
-            winmsg::MessageBox(nullptr, kNoDataText, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
+        RunTrendAnalysis();
         break;
     case 501:
         ExportTable();
@@ -407,6 +437,91 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
     default:
         break;
     }
+}
+
+void TabulonView::RunTrendAnalysis()
+{
+    if (!m_reader) {
+        winmsg::MessageBox(nullptr, kNoDataText, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
+        return;
+    }
+    if (m_trendModel->Start(m_window))
+        m_trendCaption = false;
+}
+
+namespace {
+
+QComboBox* ComboOf(QAction* control)
+{
+    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
+    return ribbon ? ribbon->ComboBox() : nullptr;
+}
+
+QCheckBox* CheckOf(QAction* control)
+{
+    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
+    return ribbon ? ribbon->CheckBox() : nullptr;
+}
+
+// The trend property behind ribbon control 601 to 608.
+int TrendPropertyOf(int id)
+{
+    static constexpr int properties[8] = {kTrendScreens,   kTrendTimeBase,    kTrendFill,
+                                          kTrendGrid,      kTrendLabels,      kTrendScaleValues,
+                                          kTrendAutoScale, kTrendAutoWaveform};
+    return id >= 601 && id <= 608 ? properties[id - 601] : 0;
+}
+
+} // namespace
+
+void TabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
+{
+    QAction* control = bars ? bars->FindControl(id) : nullptr;
+    if (id == 609) {
+        m_trendModel->ClearTrends();
+        return;
+    }
+    const int property = TrendPropertyOf(id);
+    if (id >= 601 && id <= 604) {
+        QComboBox* list = ComboOf(control);
+        if (!list || list->currentIndex() < 0)
+            return;
+        const int n = list->currentIndex();
+        if (id == 601) {
+            if (n == m_trendModel->GetTrendProperty(kTrendScreens, 0))
+                return;
+            // The panes of the new count show; the model creates or removes the screens.
+            for (int k = 0; k <= n && k < 4; ++k)
+                m_trendPanes[k]->show();
+            m_trendModel->SetTrendProperty(kTrendScreens, 0, n);
+            LayoutTrendPanes();
+            return;
+        }
+        m_trendModel->SetTrendProperty(property, 0, n);
+        return;
+    }
+    // A check box turns to the opposite of what it shows.
+    bool checked = m_trendModel->GetTrendProperty(property, 0) != 0;
+    if (QCheckBox* box = CheckOf(control))
+        checked = box->isChecked();
+    else if (control && control->isCheckable())
+        checked = control->isChecked();
+    m_trendModel->SetTrendProperty(property, 0, checked ? 0 : 1);
+}
+
+void TabulonView::UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars)
+{
+    const int property = TrendPropertyOf(update->id);
+    if (!property)
+        return;
+    const int value = static_cast<int>(m_trendModel->GetTrendProperty(property, 0));
+    QAction* control = bars ? bars->FindControl(update->id) : nullptr;
+    if (update->id <= 604) {
+        if (QComboBox* list = ComboOf(control); list && !list->hasFocus() && list->currentIndex() != value)
+            list->setCurrentIndex(value);
+        return;
+    }
+    update->SetCheck(value ? 1 : 0);
 }
 
 void TabulonView::ExportTable()
@@ -498,6 +613,10 @@ void TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
     }
     if (!update)
         return;
+    if (update->id >= 601 && update->id <= 608) {
+        UpdateTrendCommand(update, bars);
+        return;
+    }
     switch (update->id) {
     case 201:
         update->SetCheck(m_displayMode == 0 ? 1 : 0);

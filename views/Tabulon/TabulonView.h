@@ -4,8 +4,8 @@
 // (Harvester.so) and takes the reader of each import (a reference of its own, so a later import in this
 // or another view never frees a reader this view reads), keeps the report's item configuration in the
 // device's display store, lays out its five panes in nested splitters and dispatches its ribbon tab's
-// commands: 101 import, 201/202 table or trend, 301 table analysis, 401 to 403 the filters, 501 the
-// workbook export.
+// commands: 101 import, 201/202 table or trend, 301 table analysis, 302 trend analysis, 401 to 403 the
+// filters, 501 the workbook export, 601 to 609 the trend display.
 //
 // Every operation runs on the user-interface thread; the table analysis runs on a worker behind the modal
 // progress dialog.
@@ -31,6 +31,7 @@ class dll_loader;
 namespace tabulon {
 
 class CConfigList;
+class CPMDriftline;
 class CIECConfigList;
 class FrameTable;
 
@@ -72,6 +73,8 @@ public:
     CConfigList* NormalList() const { return m_normalList; }
     CIECConfigList* IecList() const { return m_iecList; }
     bool Analysed() const { return m_analysed; }
+    CPMDriftline* TrendModel() const { return m_trendModel.get(); }
+    QWidget* TrendArea() const { return m_trend; }
     // The path of the last spreadsheet export (501) and what it gave.
     const std::string& ExportPath() const { return m_exportPath; }
     const ExportResult& LastExport() const { return m_lastExport; }
@@ -79,6 +82,10 @@ public:
 private:
     void LoadRecording(const shell::Notification* notification);
     void RunTableAnalysis();
+    void RunTrendAnalysis();
+    void HandleTrendCommand(int id, IToolbarCallback* bars);
+    void UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars);
+    void LayoutTrendPanes();
     void ExportTable();
     bool SetDataSource();
     void AlignEntriesWithRecording();
@@ -108,7 +115,9 @@ private:
     QSplitter* m_splitters[4] = {};
     QWidget* m_displayView = nullptr;
     FrameTable* m_table = nullptr;
-    QLabel* m_trend = nullptr;
+    QWidget* m_trend = nullptr; // the trend area: the panes of trend screens 1 to 4
+    QWidget* m_trendPanes[4] = {};
+    std::unique_ptr<CPMDriftline> m_trendModel;
     QWidget* m_configView = nullptr; // the item lists' pane
     CConfigList* m_normalList = nullptr;
     CIECConfigList* m_iecList = nullptr;

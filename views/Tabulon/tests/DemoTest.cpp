@@ -222,3 +222,52 @@ TEST(TabulonDemo, TheListsOfALoadedRecordingAndTheWorkbookExport)
 }
 
 } // namespace
+
+namespace {
+
+// 四分屏, then 趋势图 and 开始分析: four trend screens, trend 1 drawn in red over the recording's 20 s on
+// the first; the window goes to screenshots/report-trend-demo.png. The settings file the view leaves
+// behind holds the four screens for python's struct reader.
+TEST(TabulonDemo, TheTrendOfALoadedRecordingOnFourScreens)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("trend");
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "report-trend-demo.png";
+    fs::remove(shot);
+    const std::string out = RunDemo(x, folder,
+                                    {"--import", folder.file("rec1.qwd") + "," + folder.file("rec2.qwd"),
+                                     "--ribbon", "601=四分屏", "--command", "202", "--command", "302",
+                                     "--seconds", "1", "--screenshot", shot.string()});
+    EXPECT_NE(out.find("ribbon 601=四分屏 picked"), std::string::npos) << out;
+    EXPECT_NE(out.find("written"), std::string::npos) << out;
+    QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // The red trace (0x0000FF) lies in the upper quarter of the picture below the ribbon.
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x0 = 0; x0 < image.width(); ++x0) {
+            const QColor c = image.pixelColor(x0, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                ++red;
+        }
+    EXPECT_GT(red, 100);
+
+    const fs::path settings = folder.root / "Config" / "Current" / "offline_qw_trend";
+    ASSERT_TRUE(fs::exists(settings));
+    EXPECT_EQ(fs::file_size(settings), 1256u);
+    const std::string command = std::string("/usr/bin/python3 ") + TABULON_TREND_FILE + " read " +
+                                settings.string() + " > " + (folder.root / "fields.txt").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream fields(folder.root / "fields.txt");
+    std::stringstream text;
+    text << fields.rdbuf();
+    EXPECT_NE(text.str().find("screenChoice=3\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("screenCount=4\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("n0.shown=1\n"), std::string::npos) << text.str();
+    EXPECT_NE(text.str().find("s0.rank=0\n"), std::string::npos) << text.str();
+}
+
+} // namespace
