@@ -423,6 +423,8 @@ void CQwSubdisplay::ProcessFrame()
     data::Qw75ItemRecord probe;
     data::UpdateLowSignalMasks(m_data, probe, m_info, &m_update);
     const double dt = Rate() / 1000.0;
+    // Each screen's row is told of its new samples once, after all its traces took theirs.
+    std::array<bool, kMaxScreens> added{};
     for (int t = 0; t < kTrendCount; ++t) {
         TrendEntry& e = m_s.trends[t];
         const TraceAssignment& a = m_s.traces[t];
@@ -441,8 +443,12 @@ void CQwSubdisplay::ProcessFrame()
         if (!CaptionCurrent(t, unit))
             UpdateCaption(t, unit);
         ApplyYRange(t, false);
-        m_rows[a.screen]->AddSample(a.traceId, value, m_elapsed, true, true);
+        m_rows[a.screen]->AddSample(a.traceId, value, m_elapsed, true, false);
+        added[static_cast<std::size_t>(a.screen)] = true;
     }
+    for (int n = 0; n < kMaxScreens; ++n)
+        if (added[static_cast<std::size_t>(n)] && m_rows[n])
+            m_rows[n]->Redraw();
     m_elapsed += dt;
     if (!m_s.followTime)
         return;
