@@ -80,8 +80,9 @@ int base_multi_file_reader::CheckFileList(const std::vector<std::string>& input)
         return kReaderEmptyList;
     const std::string reference = ExtensionOf(input.front());
     uint64_t total = 0;
-    // Base names by their length, then in byte order; each keeps the path seen last.
-    std::map<size_t, std::map<std::string, std::string>> byLength;
+    // Base names by their length, then in byte order; each keeps the path seen last, or every path picked
+    // under it in the order of the full paths.
+    std::map<size_t, std::map<std::string, std::vector<std::string>>> byLength;
     for (const std::string& path : input) {
         if (path.empty())
             return kReaderEmptyPath;
@@ -94,14 +95,20 @@ int base_multi_file_reader::CheckFileList(const std::vector<std::string>& input)
             return kReaderEmptyFile;
         total += static_cast<uint64_t>(st.st_size);
         const std::string base = BaseNameOf(path);
-        byLength[base.size()][base] = path;
+        auto& paths = byLength[base.size()][base];
+        if (m_keepEveryPath)
+            paths.push_back(path);
+        else
+            paths.assign(1, path);
     }
     if (total >= kKeepMappedLimit)
         m_keepMapped = false;
     m_files.clear();
     for (const auto& [length, names] : byLength)
-        for (const auto& [name, path] : names)
-            m_files.push_back(path);
+        for (auto [name, paths] : names) {
+            std::sort(paths.begin(), paths.end());
+            m_files.insert(m_files.end(), paths.begin(), paths.end());
+        }
 
     bool mini = false;
     const bool checkModel = GetDeviceMiniFlag(&mini);

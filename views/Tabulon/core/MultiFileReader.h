@@ -73,7 +73,7 @@ public:
 
     // Checks the picked paths (UTF-8) and fills the file list in the order of their base names (shorter
     // names first, then byte-wise), so that rec9 comes before rec10; a base name picked twice keeps the
-    // path seen last. Then the model and continuity tests. Returns a ReaderResult.
+    // path seen last unless m_keepEveryPath. Then the model and continuity tests. Returns a ReaderResult.
     int CheckFileList(const std::vector<std::string>& input);
 
     const std::vector<std::string>& GetFileList() const { return m_files; }
@@ -83,6 +83,9 @@ public:
 
 protected:
     std::vector<std::string> m_files;
+    // Files of one name in different folders are all read (ordered by full path) instead of the one seen
+    // last; the continuity test then judges them.
+    bool m_keepEveryPath = false;
     int64_t m_tolerance = 30000;
     bool m_keepMapped = true;
 };
