@@ -18,8 +18,11 @@ bool Database::Open(const std::string& path)
     }
     if (path.empty())
         return false;
+    // SQLite (as the system builds it) reads a name beginning "file:" as a URI, whose path may lie anywhere
+    // and whose parameters change how the file is opened; a name from a recording is a file name only.
+    const std::string name = path.starts_with("file:") ? "./" + path : path;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_close_v2(db);
         return false;

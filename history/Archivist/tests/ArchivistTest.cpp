@@ -188,6 +188,24 @@ TEST_F(Archivist, ChannelFilesOutsideTheFolderAreNotRead)
     EXPECT_EQ(Reader(sets[3])->GetEndIndex(), 20);
 }
 
+TEST_F(Archivist, ChannelNamesAreFileNamesNeverUris)
+{
+    // SQLite reads a name beginning "file:" as a URI, whose path may lie anywhere; opened from the
+    // recording's own folder by a bare name, the channel's name must still stay inside that folder.
+    Write("beside", "x.mxs", 1000, 100, {"0:outside.db:1:ramp50"});
+    const std::string outside = m_root + "/beside/outside.db";
+    Write("rec", "MXR900.mxs", 1000, 100,
+          {"0:file:" + outside + ":1:none", "1:file:../beside/outside.db:1:none", "2:ok.db:1:ramp20"});
+    const fs::path previous = fs::current_path();
+    fs::current_path(m_root + "/rec");
+    const auto sets = Sets(Open("MXR900.mxs"));
+    fs::current_path(previous);
+    ASSERT_EQ(sets.size(), 3u);
+    EXPECT_EQ(Reader(sets[0])->GetEndIndex(), 0);
+    EXPECT_EQ(Reader(sets[1])->GetEndIndex(), 0);
+    EXPECT_EQ(Reader(sets[2])->GetEndIndex(), 20);
+}
+
 TEST_F(Archivist, CodesReadAcrossFramesAndOutsideTheRangeAreRefused)
 {
     const auto sets = Sets(Open(Write("rec", "MXR900.mxs", 1000, 1000, {"0:c.db:1:ramp5000"})));

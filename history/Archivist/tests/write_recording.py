@@ -65,7 +65,9 @@ def main():
     db.execute("INSERT INTO recording VALUES(?, ?, ?)", (11, 22, rate))
     for spec in sys.argv[5:]:
         parts = spec.split("|")
-        idx, name, coefficient, codes = parts[0].split(":", 3)
+        # A name may hold colons itself: the index comes first, coefficient and codes last.
+        idx, rest = parts[0].split(":", 1)
+        name, coefficient, codes = rest.rsplit(":", 2)
         triggers = zeros = []
         for extra in parts[1:]:
             values = [int(v) for v in extra[1:].split(",") if v]
