@@ -159,6 +159,7 @@ CStorageSetting::CStorageSetting(IPMDevController* controller, QWidget* parent)
             auto* check = new QCheckBox(QString::fromUtf8(item.text), box);
             check->setObjectName(QString::number(item.id));
             grid->addWidget(check, i / 4, i % 4);
+            m_items[item.code] = check;
             if (item.selection >= 0) {
                 CHarmSelect* selection = m_selections[static_cast<size_t>(item.selection)];
                 // Ticking the item opens its orders; clearing it opens nothing.
@@ -172,9 +173,9 @@ CStorageSetting::CStorageSetting(IPMDevController* controller, QWidget* parent)
         *all = new QCheckBox(QStringLiteral("全选"), box);
         (*all)->setObjectName(QString::fromLatin1(allId));
         grid->addWidget(*all, (i + 3) / 4, 0);
-        connect(*all, &QCheckBox::clicked, this, [box, items](bool on) {
+        connect(*all, &QCheckBox::clicked, this, [this, items](bool on) {
             for (const ItemBox& item : items)
-                if (auto* check = box->findChild<QCheckBox*>(QString::number(item.id)))
+                if (QCheckBox* check = m_items[item.code])
                     check->setChecked(on);
         });
         return box;
@@ -242,8 +243,8 @@ CStorageSetting::~CStorageSetting() = default;
 
 QCheckBox* CStorageSetting::BoxOf(int code) const
 {
-    const ItemBox* item = ItemOf(code);
-    return item ? findChild<QCheckBox*>(QString::number(item->id)) : nullptr;
+    const auto found = m_items.find(code);
+    return found != m_items.end() ? found->second : nullptr;
 }
 
 void CStorageSetting::ReadSettings()

@@ -8,6 +8,7 @@
 #include <QDialog>
 
 #include <array>
+#include <map>
 #include <vector>
 
 class IPMDevController;
@@ -57,6 +58,9 @@ private:
     QComboBox* m_channels = nullptr;
     QCheckBox* m_allNormal = nullptr;
     QCheckBox* m_allHarmonic = nullptr;
+    // The item boxes by item code. Looked up by id they could be taken for the boxes of the order
+    // selections, which are this dialog's children and use the same ids for orders 1 to 10.
+    std::map<int, QCheckBox*> m_items;
 };
 
 } // namespace devprop

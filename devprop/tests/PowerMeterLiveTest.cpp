@@ -119,6 +119,36 @@ TEST(PowerMeterLive, ARefusedStorageStartFlashesItsFailure)
     EXPECT_EQ(Ask(address, sim.port(), ":STORe:STATe?"), "0");
 }
 
+TEST(PowerMeterLive, TheStorageDialogSendsTheItemsAsTicked)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.136";
+    support::SimProcess sim({"--address", address, "--model", "QW46"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Ask(address, port, ":STORe:ITEM U,1,ON,0", false);
+    ASSERT_EQ(Ask(address, port, ":STORe:ITEM? U,1"), "1");
+    // The meter's 电压 shows ticked; 电流 is ticked by hand; the harmonic 电压 opens its orders, order 1
+    // is taken off there. Only what is ticked is stored, the orders with the harmonic voltage.
+    const HostRun run =
+        RunHost(x, address, port,
+                {"--model", "QW46", "--do", "click:storageset", "--do", "checked:7013", "--do", "click:7014",
+                 "--do", "click:7044", "--do", "click:7013", "--do", "click:1", "--do", "click:1"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("checked 7013 1\n"), std::string::npos) << run.output;
+    EXPECT_EQ(Ask(address, port, ":STORe:ITEM? U,1"), "1");
+    EXPECT_EQ(Ask(address, port, ":STORe:ITEM? I,1"), "1");
+    for (const char* off : {"P,1", "Q,1", "S,1", "PF,1", "Angle,1", "Upeak(+),1", "Ipeak(+),1", "Uk,2"})
+        EXPECT_EQ(Ask(address, port, std::string(":STORe:ITEM? ") + off), "0") << off;
+    std::string orders;
+    for (int k = 2; k <= 50; ++k)
+        orders += "," + std::to_string(k);
+    const std::string log = Ask(address, port, ":SIMulator:STORe:ITEM:LOG?");
+    EXPECT_NE(log.find(";Uk,1,ON" + orders + ";"), std::string::npos) << log;
+    EXPECT_NE(log.find(";Ik,1,OFF,0;"), std::string::npos) << log;
+}
+
 TEST(RecorderLive, TriggerAndChannelSettingsStayOnTheRecorder)
 {
     support::XServer x;

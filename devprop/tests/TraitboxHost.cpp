@@ -94,13 +94,28 @@ QString Q(const std::string& text)
     return QString::fromUtf8(text.c_str());
 }
 
-// The control of that name in the panel or in a dialog the panel opened (the top one first).
+// The control of that name in a dialog: a shown one before a hidden one (a dialog's own sub-dialogs may
+// use the same ids).
+template <class T> T* FindIn(QDialog* dialog, const QString& name)
+{
+    if (dialog->objectName() == name)
+        return qobject_cast<T*>(dialog);
+    const QList<T*> found = dialog->findChildren<T*>(name);
+    for (T* control : found)
+        if (control->isVisible())
+            return control;
+    return found.isEmpty() ? nullptr : found.front();
+}
+
+// The control of that name in the panel or in a dialog the panel opened (the modal one on top first).
 template <class T> T* Find(QWidget* panel, const QString& name)
 {
+    if (auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+        if (T* found = FindIn<T>(top, name))
+            return found;
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
-            if (T* found =
-                    dialog->objectName() == name ? qobject_cast<T*>(dialog) : dialog->findChild<T*>(name))
+            if (T* found = FindIn<T>(dialog, name))
                 return found;
     // Both analyser windows have connect buttons: the shown family window's count.
     const QList<T*> found = panel->findChildren<T*>(name);
