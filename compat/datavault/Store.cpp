@@ -27,6 +27,11 @@ bool Database::Open(const std::string& path)
         sqlite3_close_v2(db);
         return false;
     }
+    // The schema is the file's own SQL, and a downloaded file may hold anything: a view named like one of
+    // the tables runs whatever query it was given (an endless recursive one keeps every read from ever
+    // returning) and functions in the schema run on every read. A recording has plain tables only.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     // A file that is not a database only shows itself on the first read of its schema.
     if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(db);

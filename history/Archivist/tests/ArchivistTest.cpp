@@ -206,6 +206,23 @@ TEST_F(Archivist, ChannelNamesAreFileNamesNeverUris)
     EXPECT_EQ(Reader(sets[2])->GetEndIndex(), 20);
 }
 
+TEST_F(Archivist, ChannelTablesThatAreViewsAreNotRun)
+{
+    // A view stands where the frames' table should be: its query is the file's, not the reader's. Here it
+    // gives codes of its own; an endless recursive one would keep the reader from ever returning.
+    const std::string path = Write("rec", "MXR900.mxs", 1000, 100, {"0:view.db:1:none", "1:ok.db:1:ramp20"});
+    const std::string script =
+        "import sqlite3,sys; db=sqlite3.connect(sys.argv[1]); "
+        "db.execute(\"CREATE VIEW frame AS WITH RECURSIVE c(first) AS (SELECT 0 UNION ALL SELECT first+100 "
+        "FROM c WHERE first < 900) SELECT first, zeroblob(200) AS codes FROM c\"); db.commit()";
+    const std::string cmd = "/usr/bin/python3 -c '" + script + "' '" + m_root + "/rec/view.db'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const auto sets = Sets(Open(path));
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(Reader(sets[0])->GetEndIndex(), 0);
+    EXPECT_EQ(Reader(sets[1])->GetEndIndex(), 20);
+}
+
 TEST_F(Archivist, CodesReadAcrossFramesAndOutsideTheRangeAreRefused)
 {
     const auto sets = Sets(Open(Write("rec", "MXR900.mxs", 1000, 1000, {"0:c.db:1:ramp5000"})));
