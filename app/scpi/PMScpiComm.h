@@ -124,7 +124,9 @@ public:
     int SetListItem(int item, int function, int element, int order, bool display);
     int GetListItem(int item, int* function, int* element, int* order, bool display);
     int GetStoreInterval(int* hours, int* minutes, int* seconds);
-    // function: table 11; state: table 0; orders joined with ','.
+    // function: table 11; state: table 0; orders joined with ','. A function the meter has no storage word
+    // for, a state other than OFF and ON, or no orders: 12, and nothing is sent (the meter would get an
+    // item it cannot take).
     int SetStoreItem(int function, int element, int state, const std::vector<int32_t>& orders);
     int GetIntegrateTimer(int* hours, int* minutes, int* seconds);
 

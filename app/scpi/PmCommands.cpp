@@ -325,12 +325,11 @@ int PMScpiComm::GetIntegrateTimer(int* hours, int* minutes, int* seconds)
 
 int PMScpiComm::SetStoreItem(int function, int element, int state, const std::vector<int32_t>& orders)
 {
-    if (orders.empty())
-        return kMissing;
     std::string functionText;
     std::string stateText;
-    PmEnumToText(pmtable::StoreFunction, function, functionText);
-    PmEnumToText(pmtable::Switch, state, stateText);
+    if (orders.empty() || PmEnumToText(pmtable::StoreFunction, function, functionText) != 0 ||
+        PmEnumToText(pmtable::Switch, state, stateText) != 0)
+        return kMissing;
     std::string orderText;
     JoinIntList(orders, orderText);
     std::string reply;

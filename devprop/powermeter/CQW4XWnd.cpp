@@ -106,16 +106,21 @@ constexpr const char* kRateTexts[] = {"100MS",  "250MS",  "500MS",   "1000MS",
                                       "2000MS", "5000MS", "10000MS", "20000MS"};
 constexpr int kRateMs[] = {100, 250, 500, 1000, 2000, 5000, 10000, 20000};
 
-// The items the storage reset stores, in the order they are sent, with their harmonic orders.
+// The items the storage reset stores, in the order they are sent, with their harmonic orders. The meter
+// has no storage word for the distortion factors over all orders (items 34, 35, 36, which the controller
+// refuses): it stores their per-order forms (45, 46, 47), so the reset leaves them out.
 struct ResetItem {
     int code;
     int order;
 };
 constexpr ResetItem kResetItems[] = {
-    {3, 0},   {5, 0},   {4, 0},   {7, 0},   {37, 0},  {9, 0},   {10, 0},  {11, 0},  {12, 0},  {13, 0},
-    {14, 0},  {22, 0},  {23, 0},  {6, 0},   {15, 0},  {16, 0},  {17, 0},  {18, 0},  {19, 0},  {20, 0},
-    {21, 0},  {27, 1},  {29, 0},  {30, 0},  {40, 0},  {41, 0},  {1, 0},   {2, 0},   {24, 0},  {34, 50},
-    {35, 50}, {42, 50}, {43, 50}, {44, 50}, {45, 50}, {46, 50}, {47, 50}, {38, 50}, {39, 50}, {36, 50}};
+    {3, 0},   {5, 0},   {4, 0},   {7, 0},   {37, 0},  {9, 0},   {10, 0}, {11, 0}, {12, 0}, {13, 0},
+    {14, 0},  {22, 0},  {23, 0},  {6, 0},   {15, 0},  {16, 0},  {17, 0}, {18, 0}, {19, 0}, {20, 0},
+    {21, 0},  {27, 1},  {29, 0},  {30, 0},  {40, 0},  {41, 0},  {1, 0},  {2, 0},  {24, 0}, {42, 50},
+    {43, 50}, {44, 50}, {45, 50}, {46, 50}, {47, 50}, {38, 50}, {39, 50}};
+// The file size the storage reset sets: the smallest the storage dialog offers, 32 KB, in the bytes the
+// meter counts its file size in.
+constexpr int kResetFileSize = 32 * 1024;
 
 } // namespace
 
@@ -1366,7 +1371,7 @@ void CQW4XWnd::OnStorageReset(int, int)
     m_pm->StoreRawStop();
     for (const ResetItem& item : kResetItems)
         m_pm->SetStoreItem(item.code, 1, 1, {item.order});
-    m_pm->SetStoreFileSize(32);
+    m_pm->SetStoreFileSize(kResetFileSize);
 }
 
 // --- ranges ---

@@ -38,6 +38,7 @@ TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
     support::SimProcess sim({"--address", address, "--model", "QW46"});
     ASSERT_TRUE(sim.started());
     const int port = sim.port();
+    Ask(address, port, ":STORe:FILesize 65536", false);
     const std::string sizeBefore = Ask(address, port, ":STORe:FILesize?");
     const HostRun run =
         RunHost(x, address, port,
@@ -52,7 +53,10 @@ TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
                  "wait:200", "--do", "mark:7013=300V",
                  // The storage dialog refuses the sizes outside 32 to 65536 KB and sends nothing then.
                  "--do", "click:storageset", "--do", "text:7026=31", "--do", "click:1", "--do",
-                 "text:7026=65537", "--do", "click:1", "--do", "close", "--do", "click:storagereset"});
+                 "text:7026=65537", "--do", "click:1", "--do", "close", "--do", "click:storagereset",
+                 // The meter stays connected through the reset, and the storage dialog then shows 32 KB.
+                 "--do", "enabled:disconnect_dev", "--do", "click:storageset", "--do", "text?:7026", "--do",
+                 "close"});
     ASSERT_EQ(run.code, 0) << run.output;
     ASSERT_NE(run.output.find("connected\n"), std::string::npos) << run.output;
     // Averaging count position 2 is 32; "1.5" typed into the VT ratio of element 2 stays as typed.
@@ -70,12 +74,14 @@ TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
     EXPECT_NE(run.output.find("checked 7019 0\nstep mark:7013=300V\nmark 7013 300V 0\n"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.rfind("mark 7013 300V 1\n"), std::string::npos) << run.output;
-    // Both refused sizes told the user, and the size is the meter's own until the reset sets 32.
+    // Both refused sizes told the user, and the size is the meter's own until the reset sets 32 KB.
     EXPECT_EQ(Count(run.output, "box 存储提示: 请确保文件介于32K到64M(即32~65536)"), 2u) << run.output;
-    EXPECT_EQ(sizeBefore, "32768");
-    EXPECT_EQ(Ask(address, port, ":STORe:FILesize?"), "32");
+    EXPECT_EQ(sizeBefore, "65536");
+    EXPECT_EQ(Ask(address, port, ":STORe:FILesize?"), "32768");
+    EXPECT_NE(run.output.find("enabled disconnect_dev 1\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("text 7026 [32]\n"), std::string::npos) << run.output;
     // The storage reset stores its items on element 1, in its order, each with its harmonic orders. The
-    // meter's storage words name no harmonic distortion factor (items 34, 35, 36): it takes the others.
+    // meter's storage words name no harmonic distortion factor over all orders (items 34, 35, 36).
     const char* expected[] = {
         "P,1,ON,0",        "S,1,ON,0",        "Q,1,ON,0",        "PF,1,ON,0",        "Angle,1,ON,0",
         "Upeak(+),1,ON,0", "Upeak(-),1,ON,0", "Ipeak(+),1,ON,0", "Ipeak(-),1,ON,0",  "Ppeak(+),1,ON,0",

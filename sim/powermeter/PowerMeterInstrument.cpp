@@ -35,13 +35,13 @@ const Keywords kPllSources = {"U1", "I1", "U2", "I2", "U3", "I3"};
 const Keywords kIntegrateModes = {"NORMal", "CONTinuous"};
 const Keywords kLineFilters = {"OFF", "500", "5000", "10000"};
 const Keywords kFormats = {"ASCii", "FLOat"};
-// The storage items' words.
+// The storage items' words: the meter's 39 (it stores the harmonic distortion factors only per order).
 const Keywords kStoreWords = {
-    "U",     "I",        "P",        "Q",        "S",        "UK",       "IK",       "PK",   "INTEGTIME",
-    "PF",    "UPEAK(+)", "UPEAK(-)", "IPEAK(+)", "IPEAK(-)", "PPEAK(+)", "PPEAK(-)", "WH",   "WH(+)",
-    "WH(-)", "AH",       "AH(+)",    "AH(-)",    "MATH",     "UFREQ",    "IFREQ",    "UTHD", "ITHD",
-    "ORDER", "PFK(1)",   "ANGLE",    "UDEGREE",  "IDEGREE",  "UHFREQ",   "IHFREQ",   "UHDF", "IHDF",
-    "PHDF",  "UHDFK",    "IHDFK",    "PHDFK",    "UDEGREEK", "IDEGREEK"};
+    "U",         "I",      "P",        "Q",        "S",        "UK",       "IK",       "PK",
+    "INTEGTIME", "PF",     "UPEAK(+)", "UPEAK(-)", "IPEAK(+)", "IPEAK(-)", "PPEAK(+)", "PPEAK(-)",
+    "WH",        "WH(+)",  "WH(-)",    "AH",       "AH(+)",    "AH(-)",    "MATH",     "UFREQ",
+    "IFREQ",     "UTHD",   "ITHD",     "ORDER",    "PFK(1)",   "ANGLE",    "UDEGREE",  "IDEGREE",
+    "UHFREQ",    "IHFREQ", "UHDFK",    "IHDFK",    "PHDFK",    "UDEGREEK", "IDEGREEK"};
 
 // The function numbers of the numeric items by keyword.
 struct FunctionName {

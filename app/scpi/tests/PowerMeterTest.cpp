@@ -263,6 +263,10 @@ TEST(PmCommands, EdgeCasesGoOutAsTheInstrumentTakesThem)
     EXPECT_EQ(m.SetInputScaling(0, 2, 2.5), 0);
     EXPECT_EQ(m.SetInputCurrentSensorRatio(0, 3), 0);
     EXPECT_EQ(m.SetStoreItem(6, 1, 1, {1, 3}), 0);
+    // No storage word (the whole-order distortion factors, an unknown code) or no such state: nothing goes.
+    for (int function : {34, 35, 36, 0, 99})
+        EXPECT_EQ(m.SetStoreItem(function, 1, 1, {50}), 12) << function;
+    EXPECT_EQ(m.SetStoreItem(6, 1, 2, {1}), 12);
     EXPECT_EQ(m.SetInputMode(7), 0); // no row: the keyword is empty, the command still goes
     EXPECT_EQ(m.IntegrateControl(1), 0);
     EXPECT_EQ(m.SetHarmonicsOrder(40), 0);
