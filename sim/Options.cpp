@@ -75,7 +75,10 @@ Options (--name value or --name=value):
                       (":STORe:STARt" to ":STORe:STOP"/":STORe:RESet"), named ":STORe:FILE:NAME"_0001.qwd
                       and on, a new file at the size (MiB) or frame limit of ":STORe:FILE:LIMit"
   --write-records DIR QW750 series: write a recording into DIR as its storage does and end
-  --updates N         its updates, 1 to 10000000 (default 100)
+                      (also --write-recording DIR)
+  --updates N         its updates, 1 to 10000000 (default 100; also --frames N)
+  --files K           its updates spread over at most K files, 1 to 10000: each takes N/K rounded up,
+                      the last what is left
   --store-name NAME   its file name before "_0001.qwd" (default "data")
   --records-per-file N  at most N records in one of its files (default 0: files of up to 50 MiB)
   --fault RULE        arm a fault at start (may be given more than once), see below
@@ -221,9 +224,14 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             out.history.rate = static_cast<int>(*v);
         } else if (name == "--store-dir") {
             out.analyser.storeDir = value;
-        } else if (name == "--write-records") {
+        } else if (name == "--write-records" || name == "--write-recording") {
             out.records.folder = value;
-        } else if (name == "--updates") {
+        } else if (name == "--files") {
+            auto v = Number(value, 1, 10000);
+            if (!v)
+                return bad("1 to 10000");
+            out.records.files = static_cast<std::uint32_t>(*v);
+        } else if (name == "--updates" || name == "--frames") {
             auto v = Number(value, 1, 10000000);
             if (!v)
                 return bad("1 to 10000000");

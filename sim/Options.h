@@ -19,12 +19,14 @@ struct ProgramOptions {
     bool help = false;
     // --write-history: write a data recorder's recording into that folder and end.
     recorder::HistoryOptions history;
-    // --write-records: write a QW750-series recording into that folder and end.
+    // --write-records (or --write-recording): write a QW750-series recording into that folder and end.
     struct Records {
         std::string folder;
         std::uint64_t updates = 100;
         std::string name = "data";
         std::uint32_t perFile = 0;
+        // --files: the updates spread evenly over that many files (0: by --records-per-file).
+        std::uint32_t files = 0;
     } records;
 };
 

@@ -57,7 +57,10 @@ int main(int argc, char** argv)
         const auto& r = options.records;
         std::error_code made;
         std::filesystem::create_directories(r.folder, made);
-        if (!instrument.writeRecords(r.folder, r.name, r.updates, r.perFile, error)) {
+        // K files of n updates: each holds ceil(n / K), the last what is left.
+        const std::uint32_t perFile =
+            r.files ? static_cast<std::uint32_t>((r.updates + r.files - 1) / r.files) : r.perFile;
+        if (!instrument.writeRecords(r.folder, r.name, r.updates, perFile, error)) {
             std::fprintf(stderr, "qwsim: %s\n", error.c_str());
             return 1;
         }
