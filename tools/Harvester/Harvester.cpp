@@ -1,6 +1,10 @@
 // Harvester.so: the data import tool of the numeric report view. One tool object per process; it keeps
 // the reader of the last import (one reference of its own) and the analyser information the next import
 // opens the files for.
+//
+// Built a second time with HARVESTER_QW750 as Harvester_75.so, the QW750 report view's tool: its reader
+// is the series' own, the information handed by OnMessage is the host's IQwInfo, and it has no recorder
+// branch.
 #include "app/sdk/IDevice.h"
 #include "app/sdk/IRecordSet.h"
 #include "app/shell/sdk/ITools.h"
@@ -15,7 +19,7 @@ class Harvester final : public ITools {
 public:
     int OnMessage(int, std::intptr_t param) override
     {
-        m_info = reinterpret_cast<const QwInfo*>(param);
+        m_info = reinterpret_cast<const Info*>(param);
         return 1;
     }
     MessageHook GetMessageHook() override { return nullptr; }
@@ -40,6 +44,12 @@ public:
     {
         if (!device)
             return 0;
+#ifdef HARVESTER_QW750
+        harvester::ImportDialog dialog(device, m_info, &m_reader, QApplication::activeWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return 0;
+        return reinterpret_cast<unsigned long>(m_reader.get());
+#else
         const bool recorder = device->GetModel() == L"MXR900";
         harvester::ImportDialog dialog(device, m_info, &m_reader, QApplication::activeWindow(),
                                        recorder ? &m_recordSet : nullptr);
@@ -49,6 +59,7 @@ public:
         if (recorder)
             return reinterpret_cast<unsigned long>(m_recordSet);
         return reinterpret_cast<unsigned long>(m_reader.get());
+#endif
     }
     void OnUpdateCmdUI(shell::CommandUpdate* update) override
     {
@@ -59,9 +70,15 @@ public:
     ~Harvester() = default;
 
 private:
-    const QwInfo* m_info = nullptr;
+#ifdef HARVESTER_QW750
+    using Info = IQwInfo;
+    tabulon::Qw75ReaderRef m_reader;
+#else
+    using Info = QwInfo;
     tabulon::QwReaderRef m_reader;
     IRecordSet* m_recordSet = nullptr;
+#endif
+    const Info* m_info = nullptr;
 };
 
 } // namespace

@@ -34,6 +34,25 @@ ResultText TextForResult(int code)
     }
 }
 
+ResultText TextForResult75(int code)
+{
+    switch (code) {
+    case tabulon::kReaderOk:
+    case tabulon::kReaderNotContinuous:
+    case tabulon::kReaderHeaderMismatch:
+    case tabulon::kReaderNotMiniDevice:
+    case tabulon::kReaderNotMiniFile:
+        return TextForResult(code);
+    default:
+        return {L"数据导入失败!", L"出错提示"};
+    }
+}
+
+std::wstring FilterForModel75(const std::wstring& model)
+{
+    return model == L"QW750" ? L"qwd数据文件 (*.qwd)" : std::wstring();
+}
+
 std::wstring FilterForModel(const std::wstring& model)
 {
     if (model == L"QW760" || model == L"QW770" || model == L"QW720" || model == L"QW730")
@@ -46,6 +65,18 @@ std::wstring FilterForModel(const std::wstring& model)
 ImportDialog::ImportDialog(IDevice* device, const QwInfo* info, tabulon::QwReaderRef* slot, QWidget* parent,
                            IRecordSet** recordSlot)
     : QDialog(parent), m_device(device), m_info(info), m_slot(slot), m_recordSlot(recordSlot)
+{
+    Build();
+}
+
+ImportDialog::ImportDialog(IDevice* device, const IQwInfo* info, tabulon::Qw75ReaderRef* slot,
+                           QWidget* parent)
+    : QDialog(parent), m_device(device), m_info(nullptr), m_info75(info), m_slot75(slot)
+{
+    Build();
+}
+
+void ImportDialog::Build()
 {
     setObjectName(QStringLiteral("HarvesterDlg"));
     setWindowTitle(QStringLiteral("数据导入"));
@@ -73,6 +104,14 @@ ImportDialog::~ImportDialog()
         m_worker.join();
 }
 
+void ImportDialog::reject()
+{
+    // The reader in the slot is still being filled: the dialog ends when its result has been shown.
+    if (m_busy)
+        return;
+    QDialog::reject();
+}
+
 void ImportDialog::OnImportLocal()
 {
     if (m_busy.exchange(true))
@@ -80,7 +119,8 @@ void ImportDialog::OnImportLocal()
     winmsg::FileQuestion question;
     question.kind = winmsg::FileQuestionKind::OpenFiles;
     question.caption = L"数据导入";
-    question.filter = FilterForModel(m_device ? m_device->GetModel() : std::wstring());
+    const std::wstring model = m_device ? m_device->GetModel() : std::wstring();
+    question.filter = m_slot75 ? FilterForModel75(model) : FilterForModel(model);
     question.name = L"HarvesterFiles";
     const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
     if (chosen.empty()) {
@@ -88,7 +128,11 @@ void ImportDialog::OnImportLocal()
         return;
     }
     m_files.clear();
-    m_slot->reset(); // the previous import's reader: only views that took it still hold it
+    // The previous import's reader: only views that took it still hold it.
+    if (m_slot75)
+        m_slot75->reset();
+    else
+        m_slot->reset();
     for (const std::wstring& path : chosen)
         m_files.push_back(Utility::wstringToString(path, Utility::lenientConversion));
     StartImport();
@@ -98,6 +142,10 @@ void ImportDialog::OnImportDevice()
 {
     if (!m_device || m_busy.exchange(true))
         return;
+    if (m_slot75) {
+        OnImportDevice75();
+        return;
+    }
     const std::wstring model = m_device->GetModel();
     const bool analyser = model == L"QW760" || model == L"QW770" || model == L"QW720" || model == L"QW730";
     const bool mini = model == L"QW760mini" || model == L"QW720mini";
@@ -140,6 +188,39 @@ void ImportDialog::OnImportDevice()
         m_busy = false;
 }
 
+void ImportDialog::OnImportDevice75()
+{
+    if (m_device->GetModel() != L"QW750") {
+        // No browser for other models: the files of the last import (none at first) are read again.
+        m_slot75->reset();
+        StartImport();
+        return;
+    }
+    compat::ModuleHandle library = compat::LoadModule("misc/Pickerdeck.dll");
+    auto openData = compat::GetModuleFunction<OpenDataBrowserFn>(library, "OpenDataBrowser");
+    bool started = false;
+    if (openData) {
+        const std::vector<std::string>* files = openData(m_device->GetIpAddress());
+        bool csv = false;
+        if (files)
+            for (const std::string& file : *files)
+                csv = csv || file.find(".csv") != std::string::npos;
+        if (csv) {
+            winmsg::MessageBox(nullptr, L"Orvix暂不支持QW750系列设备的csv格式文件，请重新选择文件！", L"提示",
+                               winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        } else if (files && !files->empty()) {
+            m_slot75->reset();
+            m_files = *files;
+            started = true;
+            StartImport();
+        }
+    }
+    if (library)
+        compat::FreeModule(library);
+    if (!started)
+        m_busy = false;
+}
+
 void ImportDialog::StartRecordImport(const std::wstring& path)
 {
     m_progress->show();
@@ -172,6 +253,16 @@ void ImportDialog::StartImport()
     m_progress->show();
     if (m_worker.joinable())
         m_worker.join();
+    if (m_slot75) {
+        tabulon::Qw75ReaderRef reader(new tabulon::QW75_multi_file_reader);
+        *m_slot75 = reader;
+        m_worker = std::thread([this, reader, files = m_files, info = m_info75]() {
+            const int code = reader->Open(info, files);
+            QMetaObject::invokeMethod(
+                this, [this, code]() { OnImportDone(code); }, Qt::QueuedConnection);
+        });
+        return;
+    }
     tabulon::QwReaderRef reader(new tabulon::QW_multi_file_reader);
     *m_slot = reader;
     // The worker touches only the reader, the file list and the information; it reports by a queued call.
@@ -188,7 +279,7 @@ void ImportDialog::OnImportDone(int code)
         m_worker.join();
     m_busy = false;
     m_progress->hide();
-    const ResultText result = TextForResult(code);
+    const ResultText result = m_slot75 ? TextForResult75(code) : TextForResult(code);
     winmsg::MessageBox(nullptr, result.text, result.caption, winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
     accept();
 }

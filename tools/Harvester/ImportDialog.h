@@ -3,9 +3,14 @@
 // The data import dialog: two buttons, import from local files (8000) and from the instrument (8001),
 // and a busy bar (8005) shown while a worker opens the chosen files with a new multi-file reader. When the
 // worker has finished, the dialog shows the text for the reader's result code and ends with OK whatever
-// the code, so the caller receives the reader of a failed import too and judges it by its frames.
+// the code, so the caller receives the reader of a failed import too and judges it by its content. While
+// the worker runs the dialog does not close, so no caller is handed a reader still being filled.
+//
+// One dialog serves both builds of the tool: the analysers' (QW760 family, mini series, the data recorder)
+// and the QW750 series', which makes the series' own reader and knows no mini or recorder branch.
 
 #include "views/Tabulon/core/MultiFileReader.h"
+#include "views/Tabulon/core/Qw75Reader.h"
 
 #include <QDialog>
 
@@ -15,6 +20,7 @@
 #include <vector>
 
 class IDevice;
+class IQwInfo;
 class IRecordSet;
 class QProgressBar;
 class QwInfo;
@@ -27,6 +33,8 @@ struct ResultText {
     std::wstring caption;
 };
 ResultText TextForResult(int code);
+// The QW750 build's texts: a code without a text of its own reads "数据导入失败!".
+ResultText TextForResult75(int code);
 
 // The instrument route: the device file browser (misc/Pickerdeck.so) is loaded for the click only. The
 // analysers' data files arrive in app_data/ and are imported as local files are; the data recorder's
@@ -35,6 +43,8 @@ ResultText TextForResult(int code);
 
 // The file types offered for a model.
 std::wstring FilterForModel(const std::wstring& model);
+// The QW750 build's: qwd files for a QW750, no file types for any other model.
+std::wstring FilterForModel75(const std::wstring& model);
 
 class ImportDialog final : public QDialog {
     Q_OBJECT
@@ -42,9 +52,16 @@ public:
     // slot: the tool's reader slot, replaced by the reader of each import started here.
     ImportDialog(IDevice* device, const QwInfo* info, tabulon::QwReaderRef* slot, QWidget* parent,
                  IRecordSet** recordSlot = nullptr);
+    // The QW750 build: info is the host's device information, handed to the reader unchanged.
+    ImportDialog(IDevice* device, const IQwInfo* info, tabulon::Qw75ReaderRef* slot, QWidget* parent);
     ~ImportDialog() override;
 
+    // Refused while an import runs.
+    void reject() override;
+
 private:
+    void Build();
+    void OnImportDevice75();
     void OnImportLocal();
     void OnImportDevice();
     void StartImport();
@@ -53,8 +70,10 @@ private:
 
     IDevice* m_device;
     const QwInfo* m_info;
-    tabulon::QwReaderRef* m_slot;
-    IRecordSet** m_recordSlot;
+    tabulon::QwReaderRef* m_slot = nullptr;
+    const IQwInfo* m_info75 = nullptr;
+    tabulon::Qw75ReaderRef* m_slot75 = nullptr;
+    IRecordSet** m_recordSlot = nullptr;
     std::vector<std::string> m_files;
     QProgressBar* m_progress = nullptr;
     std::atomic<bool> m_busy{false};

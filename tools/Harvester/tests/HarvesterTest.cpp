@@ -1,0 +1,253 @@
+// The import tools as the report views drive them: Harvester.so and Harvester_75.so loaded from the program
+// folder, their dialog's local button pressed, the file question and the result box answered. Recordings:
+// the fixture script's QW760 files and the simulated QW750's own storage files.
+#include "tools/Harvester/ImportDialog.h"
+
+#include "app/device/CQwInfo.h"
+#include "app/sdk/tests/StubDevice.h"
+#include "app/shell/sdk/ITools.h"
+#include "base/TextConvert.h"
+#include "compat/module/DllLoader.h"
+#include "compat/winmsg/WinMsg.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/SimProcess.h"
+#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/Tabulon/core/tests/RecordingFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using namespace tabulon;
+namespace winmsg = compat::winmsg;
+
+namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("HarvesterTests"));
+
+class Device final : public sdktest::StubDevice {
+public:
+    explicit Device(std::wstring model) : m_model(std::move(model)) {}
+    std::wstring GetModel() override { return m_model; }
+
+private:
+    std::wstring m_model;
+};
+
+// One tool loaded as a view loads it; its imports answered as a user would: the local button pressed, the
+// next prepared file list picked, every box answered OK and kept.
+class Tool {
+public:
+    explicit Tool(const char* library) : m_library(std::string(library))
+    {
+        const auto get = m_library.function<GetToolInterfaceFunction>("GetInterface");
+        EXPECT_NE(get, nullptr) << m_library.error();
+        m_tool = get ? get() : nullptr;
+        if (m_tool)
+            m_tool->Init();
+        m_previousFiles = winmsg::SetFileAsker([this](const winmsg::FileQuestion& question) {
+            filters.push_back(question.filter);
+            if (answers.empty())
+                return std::vector<std::wstring>{};
+            std::vector<std::wstring> files;
+            for (const std::string& path : answers.front())
+                files.push_back(Utility::stringToWstring(path));
+            answers.erase(answers.begin());
+            return files;
+        });
+        m_previousAsker = winmsg::SetAsker([this](const winmsg::Question& question) {
+            boxes.push_back(question.text);
+            return winmsg::IDOK;
+        });
+        m_clicker.setInterval(10);
+        QObject::connect(&m_clicker, &QTimer::timeout, []() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QStringLiteral("HarvesterDlg") ||
+                modal->property("pressed").toBool())
+                return;
+            if (auto* button = modal->findChild<QAbstractButton*>(QStringLiteral("8000"))) {
+                modal->setProperty("pressed", true);
+                button->click();
+            }
+        });
+        m_clicker.start();
+    }
+    ~Tool()
+    {
+        winmsg::SetFileAsker(m_previousFiles);
+        winmsg::SetAsker(m_previousAsker);
+        if (m_tool)
+            m_tool->Exit();
+    }
+
+    // One import of files for that device: what OnNotify hands back.
+    template <class Reader>
+    Reader* Import(IDevice& device, const void* info, const std::vector<std::string>& files)
+    {
+        answers.push_back(files);
+        m_tool->OnMessage(0, reinterpret_cast<std::intptr_t>(info));
+        return reinterpret_cast<Reader*>(m_tool->OnNotify(nullptr, &device));
+    }
+
+    ITools* operator->() const { return m_tool; }
+    std::vector<std::vector<std::string>> answers;
+    std::vector<std::wstring> filters;
+    std::vector<std::wstring> boxes;
+
+private:
+    dll_loader m_library;
+    ITools* m_tool = nullptr;
+    winmsg::FileAsker m_previousFiles;
+    winmsg::Asker m_previousAsker;
+    QTimer m_clicker;
+};
+
+// A QW750 recording of the simulator's storage: frames records over files files; the paths in order.
+std::vector<std::string> SimulatedRecording(const TempFolder& folder, int frames, int files)
+{
+    const std::string dir = folder.path("qw750");
+    EXPECT_EQ(support::SimProcess::runToEnd({"--model", "QW750", "--samples", "4", "--write-recording", dir,
+                                             "--frames", std::to_string(frames), "--files",
+                                             std::to_string(files), "--store-name", "run"}),
+              0);
+    std::vector<std::string> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        paths.push_back(entry.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+} // namespace
+
+TEST(Harvester, ImportsTwoAnalyserFilesAsOneRecordingAndAGapIsReported)
+{
+    Tool tool("Harvester.dll");
+    ASSERT_NE(tool.operator->(), nullptr);
+    EXPECT_EQ(tool->GetVersion(), L"0.0.0.123");
+    TempFolder folder;
+    Device device(L"QW760");
+    const QwInfo info = AnalyserInfo();
+
+    const auto files = MakeRecording(folder, "rec", 2, "--frames 7");
+    // Picked in reverse order: the reader orders them by name.
+    QW_multi_file_reader* reader = tool.Import<QW_multi_file_reader>(device, &info, {files[1], files[0]});
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->GetFrameCount(), 14u);
+    EXPECT_EQ(reader->GetFileList(), files);
+    EXPECT_EQ(tool.boxes, std::vector<std::wstring>{L"数据导入成功!"});
+    EXPECT_EQ(tool.filters.at(0), L"qwd数据文件 (*.qwd);;csv数据文件 (*.csv)");
+
+    // A view keeps the first reader; the next import, of files with a gap of a minute, drops only the
+    // tool's reference, and the view reads on (under the address sanitizer: no finding).
+    QwReaderRef view(reader);
+    const auto gapped = MakeRecording(folder, "gap", 2, "--frames 5 --gap-ms 60000");
+    QW_multi_file_reader* second = tool.Import<QW_multi_file_reader>(device, &info, gapped);
+    ASSERT_NE(second, nullptr); // handed back although it failed
+    EXPECT_NE(second, reader);
+    EXPECT_EQ(tool.boxes.back(), L"数据文件不连续!");
+    uint32_t read = 0;
+    for (uint32_t k = 0; k < view->GetFrameCount(); ++k)
+        read += view->GetFrame(k) != nullptr;
+    EXPECT_EQ(read, 14u);
+}
+
+TEST(Harvester75, ImportsTheSimulatedStorageOfTwoFiles)
+{
+    Tool tool("Harvester_75.dll");
+    ASSERT_NE(tool.operator->(), nullptr);
+    EXPECT_EQ(tool->GetVersion(), L"0.0.0.123");
+    TempFolder folder;
+    const auto files = SimulatedRecording(folder, 120, 2);
+    ASSERT_EQ(files.size(), 2u);
+    Device device(L"QW750");
+    CQwInfo host;
+
+    QW75_multi_file_reader* reader = tool.Import<QW75_multi_file_reader>(device, &host, {files[1], files[0]});
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->IsOpened());
+    EXPECT_EQ(reader->GetFrameCount(), 120u);
+    EXPECT_EQ(reader->GetFileList(), files);
+    EXPECT_EQ(reader->FrameCountOf(files[0]), 60);
+    EXPECT_EQ(reader->FrameCountOf(files[1]), 60);
+    EXPECT_EQ(reader->HostInfo(), &host);
+    EXPECT_GT(reader->FileInfo().ElementCount(), 0u);
+    int frames = 0;
+    while (reader->Records().NextRecord())
+        ++frames;
+    EXPECT_EQ(frames, 120);
+    EXPECT_EQ(tool.boxes, std::vector<std::wstring>{L"数据导入成功!"});
+    EXPECT_EQ(tool.filters.at(0), L"qwd数据文件 (*.qwd)");
+}
+
+TEST(Harvester75, FailuresReadAsTheirTextsAndOtherModelsAreOfferedNoFileTypes)
+{
+    Tool tool("Harvester_75.dll");
+    ASSERT_NE(tool.operator->(), nullptr);
+    TempFolder folder;
+    const auto files = SimulatedRecording(folder, 6, 1);
+    ASSERT_EQ(files.size(), 1u);
+    Device other(L"QW760");
+    CQwInfo host;
+
+    struct Case {
+        std::vector<std::string> files;
+        std::wstring box;
+    };
+    const std::string missing = folder.path("none.qwd");
+    const std::string text = folder.path("notes.txt");
+    {
+        std::ofstream(text) << "x";
+    }
+    const std::string damaged = folder.path("damaged.qwd");
+    {
+        std::ofstream(damaged) << std::string(600, 'x');
+    }
+    const std::vector<Case> cases = {
+        {{files[0], missing}, L"数据导入失败!"}, // a missing file
+        {{files[0], text}, L"数据导入失败!"},    // another extension
+        {{damaged}, L"数据导入失败!"},           // no record file
+        {{files[0]}, L"数据导入成功!"},
+    };
+    for (const Case& c : cases) {
+        QW75_multi_file_reader* reader = tool.Import<QW75_multi_file_reader>(other, &host, c.files);
+        ASSERT_NE(reader, nullptr) << c.files.back();
+        EXPECT_EQ(tool.boxes.back(), c.box) << c.files.back();
+        EXPECT_EQ(reader->IsOpened(), c.box == L"数据导入成功!") << c.files.back();
+    }
+    EXPECT_EQ(tool.filters.at(0), L""); // no file types for a model other than the QW750
+}
+
+// The dialog stays up while its import runs, so nobody is handed a reader still being filled; once the
+// result is shown it ends with OK.
+TEST(HarvesterDialog, RefusesToCloseWhileItsImportRuns)
+{
+    TempFolder folder;
+    const auto files = SimulatedRecording(folder, 4, 1);
+    Device device(L"QW750");
+    CQwInfo host;
+    Qw75ReaderRef slot;
+    harvester::ImportDialog dialog(&device, &host, &slot, nullptr);
+    bool shownWhileBusy = false;
+    const auto previous = winmsg::SetFileAsker([&](const winmsg::FileQuestion&) {
+        dialog.reject(); // the close box while the import is starting
+        shownWhileBusy = dialog.isVisible();
+        return std::vector<std::wstring>{Utility::stringToWstring(files[0])};
+    });
+    const auto asker = winmsg::SetAsker([](const winmsg::Question&) { return winmsg::IDOK; });
+    dialog.show();
+    dialog.findChild<QAbstractButton*>(QStringLiteral("8000"))->click();
+    EXPECT_TRUE(shownWhileBusy);
+    dialog.reject(); // while the worker runs
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&]() { return !dialog.isVisible(); }, 20000));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->GetFrameCount(), 4u);
+    winmsg::SetFileAsker(previous);
+    winmsg::SetAsker(asker);
+}
