@@ -1,0 +1,152 @@
+#include "views/PMTabulon/core/PmMultiFileReader.h"
+
+namespace pmtabulon {
+
+namespace {
+// Allowed deviation of the gap between two segments from the expected step.
+constexpr int64_t kSegmentTolerance = 10000;
+// Header columns of a usable file: date, time and at least one value.
+constexpr size_t kMinColumns = 3;
+} // namespace
+
+std::shared_ptr<PM_data_file> PM_mutil_file_reader::File(const std::string& path)
+{
+    auto& file = m_cache[path];
+    if (!file)
+        file = std::make_shared<PM_data_file>(path, !KeepsFilesMapped());
+    return file;
+}
+
+int PM_mutil_file_reader::Open(const std::vector<std::string>& paths)
+{
+    m_tolerance = kSegmentTolerance;
+    if (const int checked = CheckFileList(paths); checked != tabulon::kReaderOk)
+        return checked;
+    for (size_t k = 0; k < m_files.size(); ++k) {
+        const auto file = File(m_files[k]);
+        file->Rewind();
+        std::vector<std::string> names;
+        file->ReadHeader(names);
+        if (names.size() < kMinColumns) {
+            file->Unmap();
+            return tabulon::kReaderEmptyHeader;
+        }
+        if (k == 0)
+            m_header = names;
+        else if (names != m_header) {
+            file->Unmap();
+            return tabulon::kReaderHeaderMismatch;
+        }
+        m_frameCount += static_cast<uint32_t>(file->DataLines());
+        file->Unmap();
+    }
+    return tabulon::kReaderOk;
+}
+
+int64_t PM_mutil_file_reader::GetExpectedGap(const std::string& path)
+{
+    const auto file = File(path);
+    file->Rewind();
+    PMCsvRecord record;
+    int64_t sum = 0;
+    int64_t differences = 0;
+    if (file->HasMore() && file->ReadRecord(record)) {
+        int64_t previous = tabulon::SystemTimeToMilliseconds(record.time);
+        for (int k = 0; k < 10 && file->HasMore(); ++k) {
+            file->ReadRecord(record);
+            const int64_t now = tabulon::SystemTimeToMilliseconds(record.time);
+            sum += now - previous;
+            previous = now;
+            ++differences;
+        }
+    }
+    file->Unmap();
+    return differences > 0 ? sum / differences + 1000 : 1000;
+}
+
+int64_t PM_mutil_file_reader::FileTime(const std::string& path, bool last)
+{
+    const auto file = File(path);
+    file->Rewind();
+    const size_t lines = file->DataLines();
+    int64_t time = 0;
+    if (lines > 0) {
+        if (last)
+            file->SeekLine(lines);
+        PMCsvRecord record;
+        file->ReadRecord(record);
+        time = tabulon::SystemTimeToMilliseconds(record.time);
+    }
+    file->Unmap();
+    return time;
+}
+
+int64_t PM_mutil_file_reader::GetFileStartTime(const std::string& path)
+{
+    return FileTime(path, false);
+}
+
+int64_t PM_mutil_file_reader::GetFileEndTime(const std::string& path)
+{
+    return FileTime(path, true);
+}
+
+void PM_mutil_file_reader::RestartSequential()
+{
+    if (m_currentFile >= 0)
+        File(m_files[static_cast<size_t>(m_currentFile)])->Unmap();
+    m_framesRead = 0;
+    m_currentFile = -1;
+    m_framesThrough = 0;
+}
+
+void PM_mutil_file_reader::ReadNextFrame(PMCsvRecord& record)
+{
+    if (m_framesRead >= m_frameCount)
+        return;
+    if (m_framesRead < m_framesThrough) {
+        File(m_files[static_cast<size_t>(m_currentFile)])->ReadRecord(record);
+    } else {
+        if (m_currentFile >= 0)
+            File(m_files[static_cast<size_t>(m_currentFile)])->Unmap();
+        std::shared_ptr<PM_data_file> file;
+        while (static_cast<size_t>(++m_currentFile) < m_files.size()) {
+            file = File(m_files[static_cast<size_t>(m_currentFile)]);
+            if (file->DataLines() > 0)
+                break;
+        }
+        if (static_cast<size_t>(m_currentFile) >= m_files.size())
+            return;
+        file->Rewind();
+        m_framesThrough += static_cast<uint32_t>(file->DataLines());
+        file->ReadRecord(record);
+    }
+    ++m_framesRead;
+}
+
+void PM_mutil_file_reader::ReadFrameAt(uint32_t n, PMCsvRecord& record)
+{
+    if (n >= m_frameCount)
+        return;
+    uint32_t before = 0;
+    for (size_t k = 0; k < m_files.size(); ++k) {
+        const auto file = File(m_files[k]);
+        const auto lines = static_cast<uint32_t>(file->DataLines());
+        if (n < before + lines) {
+            // Sequential reading of this file goes on where it stood, and keeps its mapping.
+            const bool sequential = static_cast<int32_t>(k) == m_currentFile;
+            const size_t line = file->Line();
+            file->Rewind();
+            file->SeekLine(1 + (n - before));
+            file->ReadRecord(record);
+            if (sequential)
+                file->SeekLine(line);
+            else
+                file->Unmap();
+            return;
+        }
+        before += lines;
+    }
+}
+
+} // namespace pmtabulon
