@@ -53,6 +53,7 @@ void FrameTableModel::SetShownFrames(std::vector<int> frames)
     m_shown = std::move(frames);
     if (rowCount() > 0)
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+    emit shownFramesChanged();
 }
 
 int FrameTableModel::rowCount(const QModelIndex& parent) const

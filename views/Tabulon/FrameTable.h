@@ -39,6 +39,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // The frames of the waveform pane were picked anew.
+    void shownFramesChanged();
+
 private:
     FrameTableData m_data;
     std::shared_ptr<const FrameTableContent> m_content;

@@ -7,6 +7,7 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "base/catalogue/ElementGroups.h"
+#include "base/records/QwData.h"
 #include "base/records/QwInfo.h"
 #include "compat/module/DllLoader.h"
 #include "compat/ui/Ribbon.h"
@@ -109,8 +110,10 @@ TabulonView::~TabulonView()
     if (m_tool)
         m_tool->Exit();
     m_tool = nullptr;
-    // The trend's charts go before the panes that hold them; the settings are saved.
+    // The charts go before the panes that hold them; the trend's settings are saved.
     m_trendModel.reset();
+    m_waveDisplay.reset();
+    m_iecDisplay.reset();
     // The window goes with its Qt parent, the library (kept mapped) with its holder.
     m_library.reset();
 }
@@ -197,13 +200,16 @@ QWidget* TabulonView::Create(QWidget* parent)
     m_splitters[3] = new QSplitter(Qt::Vertical, m_splitters[1]);
     m_splitters[3]->setObjectName(QStringLiteral("Splitter4"));
     for (int k = 0; k < 2; ++k) {
-        m_tracePanes[k] = new QLabel(m_splitters[3]);
+        m_tracePanes[k] = new QWidget(m_splitters[3]);
         m_tracePanes[k]->setObjectName(QStringLiteral("Tracepane%1").arg(k + 1));
-        m_tracePanes[k]->setAlignment(Qt::AlignCenter);
-        m_tracePanes[k]->setAutoFillBackground(true);
-        m_tracePanes[k]->setStyleSheet(QStringLiteral("background: black; color: white;"));
     }
     m_tracePanes[1]->hide();
+    m_waveDisplay = std::make_unique<CWaveformDisplay>(m_waveItems);
+    m_waveDisplay->Create(m_tracePanes[0]);
+    m_waveDisplay->Clear();
+    m_iecDisplay = std::make_unique<CIECPowerWaveDisplay>(m_waveItems);
+    m_iecDisplay->Create(m_tracePanes[1]);
+    m_iecDisplay->RemoveAllSeries();
 
     m_configView = new QWidget(m_splitters[2]);
     m_configView->setObjectName(QStringLiteral("ConfigView"));
@@ -230,14 +236,14 @@ QWidget* TabulonView::Create(QWidget* parent)
     layout->addWidget(m_frame);
     m_frame->hide();
 
-    QObject::connect(m_table->Model(), &FrameTableModel::modelReset, m_window, [this]() {
-        const auto& shown = m_table->Model()->ShownFrames();
-        QString text;
-        for (const int f : shown)
-            text += (text.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(f + 1);
-        m_tracePanes[0]->setText(text.isEmpty() ? QString() : QStringLiteral("波形: 帧 ") + text);
-        m_tracePanes[1]->setText(text.isEmpty() ? QString() : QStringLiteral("功率谱: 帧 ") + text);
+    // Frames picked in the table are drawn once the pick's own events are done (the filling runs a modal
+    // progress dialog).
+    QObject::connect(m_table->Model(), &FrameTableModel::shownFramesChanged, m_window, [this]() {
+        QMetaObject::invokeMethod(
+            m_window, [this]() { ShowPickedFrames(); }, Qt::QueuedConnection);
     });
+    QObject::connect(m_waveList, &QListWidget::itemChanged, m_window,
+                     [this](QListWidgetItem* item) { WaveItemChanged(item); });
 
     // The data import tool of the program folder; without it (or its export) loading does nothing.
     m_library = std::make_unique<dll_loader>(std::string("Harvester.dll"));
@@ -389,9 +395,86 @@ void TabulonView::FillConfigView()
         m_iecList->FillList(m_config.get(), info);
         m_iecList->setVisible(m_displayMode == 0);
     }
-    const uint32_t elements = info ? std::min<uint32_t>(info->get(qwinfo::channel), 7) : 0;
-    for (uint32_t e = 0; e < elements; ++e)
-        m_waveList->addItem(QStringLiteral("U%1  I%1").arg(e + 1));
+    FillWaveList();
+}
+
+void TabulonView::FillWaveList()
+{
+    const int kind = ReportKind();
+    const QwInfo* info = m_reader ? m_reader->GetFileInfo() : nullptr;
+    m_waveDisplay->SetInfo(info);
+    m_iecDisplay->SetInfo(info);
+    m_fillingWaveList = true;
+    m_waveList->clear();
+    const auto installed = InstalledElements(info);
+    const auto add = [this](const QString& caption, const WaveItemEntry& entry, int element, int kind) {
+        auto* item = new QListWidgetItem(caption, m_waveList);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(entry.shown ? Qt::Checked : Qt::Unchecked);
+        const uint32_t c = entry.colour;
+        QPixmap swatch(12, 12);
+        swatch.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
+        item->setIcon(QIcon(swatch));
+        item->setData(Qt::UserRole, element);
+        item->setData(Qt::UserRole + 1, kind);
+    };
+    if (kind == 1) {
+        const QW_FRAME* first = m_reader->GetFrame(0);
+        const bool motor = first && first->data && !first->data->get(qwdata::motor_samples).empty();
+        PrepareWaveDefaults(m_waveItems, info, motor);
+        for (size_t e = 0; e < installed.size(); ++e) {
+            if (!installed[e])
+                continue;
+            const int element = static_cast<int>(e);
+            add(QStringLiteral("U%1").arg(e + 1), m_waveItems.wave[2 * e], element, 0);
+            add(QStringLiteral("I%1").arg(e + 1), m_waveItems.wave[2 * e + 1], element, 1);
+        }
+        if (motor) {
+            add(QStringLiteral("速度"), m_waveItems.wave[14], 7, 0);
+            add(QStringLiteral("扭矩"), m_waveItems.wave[15], 7, 1);
+        }
+        m_waveDisplay->ResetAxes(0, 1, UpdateIntervalSeconds(info));
+    } else if (kind == 2) {
+        PrepareIecDefaults(m_waveItems, info);
+        static const char* const names[4] = {"P", "Q", "S", "Phi"};
+        for (size_t e = 0; e < installed.size(); ++e)
+            for (size_t q = 0; q < 4 && installed[e]; ++q)
+                add(QStringLiteral("%1%2").arg(QLatin1String(names[q])).arg(e + 1),
+                    m_waveItems.iec[4 * e + q], static_cast<int>(e), static_cast<int>(q));
+        m_iecDisplay->ResetAxes(0, 1);
+    }
+    m_fillingWaveList = false;
+}
+
+void TabulonView::WaveItemChanged(QListWidgetItem* item)
+{
+    if (m_fillingWaveList || !item)
+        return;
+    const int element = item->data(Qt::UserRole).toInt(), kind = item->data(Qt::UserRole + 1).toInt();
+    const bool shown = item->checkState() == Qt::Checked;
+    if (ReportKind() == 1 && element >= 0 && element < 8 && kind >= 0 && kind < 2) {
+        m_waveItems.wave[static_cast<size_t>(2 * element + kind)].shown = shown;
+        m_waveDisplay->SetItemsVisible({{element, kind}}, shown);
+    } else if (ReportKind() == 2 && element >= 0 && element < 7 && kind >= 0 && kind < 4) {
+        m_waveItems.iec[static_cast<size_t>(4 * element + kind)].shown = shown;
+        m_iecDisplay->SetItemsVisible({{element, kind}}, shown);
+    }
+}
+
+void TabulonView::ShowPickedFrames()
+{
+    const std::vector<int> frames = m_table->Model()->ShownFrames();
+    if (!m_reader || frames.empty())
+        return;
+    const auto [low, high] = std::minmax_element(frames.begin(), frames.end());
+    if (ReportKind() == 1) {
+        const double interval = UpdateIntervalSeconds(m_reader->GetFileInfo());
+        m_waveDisplay->ResetAxes(frames.front(), frames.back() + 1, interval);
+        m_waveDisplay->ShowFrames(frames, m_reader.get(), interval);
+    } else if (ReportKind() == 2) {
+        m_iecDisplay->ResetAxes(*low, *high + 1);
+        m_iecDisplay->ShowFrames(frames, m_reader.get());
+    }
 }
 
 void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)

@@ -15,6 +15,7 @@
 #include "app/shell/sdk/IView.h"
 #include "views/Tabulon/core/ItemConfiguration.h"
 #include "views/Tabulon/core/MultiFileReader.h"
+#include "views/Tabulon/ReportWaveform.h"
 #include "views/Tabulon/core/SpreadsheetExport.h"
 
 #include <memory>
@@ -24,6 +25,7 @@ class IDevice;
 class ITools;
 class QLabel;
 class QListWidget;
+class QListWidgetItem;
 class QSplitter;
 class QWidget;
 class dll_loader;
@@ -74,6 +76,9 @@ public:
     CIECConfigList* IecList() const { return m_iecList; }
     bool Analysed() const { return m_analysed; }
     CPMDriftline* TrendModel() const { return m_trendModel.get(); }
+    CWaveformDisplay* WaveDisplay() const { return m_waveDisplay.get(); }
+    CIECPowerWaveDisplay* IecDisplay() const { return m_iecDisplay.get(); }
+    QListWidget* WaveList() const { return m_waveList; }
     QWidget* TrendArea() const { return m_trend; }
     // The path of the last spreadsheet export (501) and what it gave.
     const std::string& ExportPath() const { return m_exportPath; }
@@ -86,6 +91,9 @@ private:
     void HandleTrendCommand(int id, IToolbarCallback* bars);
     void UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars);
     void LayoutTrendPanes();
+    void ShowPickedFrames();
+    void FillWaveList();
+    void WaveItemChanged(QListWidgetItem* item);
     void ExportTable();
     bool SetDataSource();
     void AlignEntriesWithRecording();
@@ -121,7 +129,11 @@ private:
     QWidget* m_configView = nullptr; // the item lists' pane
     CConfigList* m_normalList = nullptr;
     CIECConfigList* m_iecList = nullptr;
-    QLabel* m_tracePanes[2] = {};
+    QWidget* m_tracePanes[2] = {}; // the waveform pane and the IEC power-spectrum pane
+    WaveItemTables m_waveItems;
+    std::unique_ptr<CWaveformDisplay> m_waveDisplay;
+    std::unique_ptr<CIECPowerWaveDisplay> m_iecDisplay;
+    bool m_fillingWaveList = false;
     QListWidget* m_waveList = nullptr;
 };
 
