@@ -1105,8 +1105,8 @@ void CQW4XWnd::OnTextChanged(const QString& name)
     m_editing[name] = true;
     bool number = false;
     const double value = edit->text().trimmed().toDouble(&number);
-    if (!number)
-        return; // nothing to send; the edit's end shows the instrument's value again
+    if (!number || !std::isfinite(value))
+        return; // nothing to send ("inf" and "nan" are no ratios); the edit's end shows the meter's value
     if (kind < 3)
         m_pm->SetInputScaling(kind, element, value);
     else
@@ -1124,7 +1124,7 @@ void CQW4XWnd::OnEditFinished(const QString& name)
     m_editing[name] = false;
     bool number = false;
     const double typed = edit->text().trimmed().toDouble(&number);
-    if (edited && number) {
+    if (edited && number && std::isfinite(typed)) {
         if (kind < 3)
             m_pm->SetInputScaling(kind, element, typed);
         else

@@ -6,7 +6,14 @@
 #include "tests/support/SimProcess.h"
 #include "tests/support/XServer.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,41 @@ size_t Count(const std::string& text, const std::string& part)
         ++n;
     return n;
 }
+
+// The simulator with --verbose, its stderr in a file of the test's own: every command it took.
+class LoggedSim {
+public:
+    explicit LoggedSim(std::vector<std::string> args)
+    {
+        char path[] = "/tmp/orvix-pm-live-XXXXXX";
+        const int fd = ::mkstemp(path);
+        m_log = path;
+        const int saved = ::dup(STDERR_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+        args.push_back("--verbose");
+        m_sim = std::make_unique<support::SimProcess>(args);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        ::close(fd);
+    }
+    ~LoggedSim()
+    {
+        m_sim.reset();
+        std::remove(m_log.c_str());
+    }
+    support::SimProcess& sim() { return *m_sim; }
+    std::string log() const
+    {
+        std::ifstream in(m_log);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    std::unique_ptr<support::SimProcess> m_sim;
+    std::string m_log;
+};
 
 } // namespace
 
@@ -153,6 +195,29 @@ TEST(PowerMeterLive, TheStorageDialogSendsTheItemsAsTicked)
     const std::string log = Ask(address, port, ":SIMulator:STORe:ITEM:LOG?");
     EXPECT_NE(log.find(";Uk,1,ON" + orders + ";"), std::string::npos) << log;
     EXPECT_NE(log.find(";Ik,1,OFF,0;"), std::string::npos) << log;
+}
+
+TEST(PowerMeterLive, AScalingTextThatIsNoNumberSendsNothing)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.137";
+    LoggedSim logged({"--address", address, "--model", "QW46"});
+    ASSERT_TRUE(logged.sim().started());
+    const int port = logged.sim().port();
+    const HostRun run =
+        RunHost(x, address, port,
+                {"--model", "QW46", "--do", "type:vt_1_edit=inf", "--do", "text?:vt_1_edit", "--do",
+                 "type:ct_3_edit=nan", "--do", "text?:ct_3_edit", "--do", "type:sf_2_edit=2.5"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    // Neither reached the meter; leaving the edit shows the meter's own ratio again. A number goes.
+    const std::string log = logged.log();
+    EXPECT_EQ(log.find("SCALING:VT:ELEMENT1 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("SCALING:CT:ELEMENT3 "), std::string::npos) << log;
+    EXPECT_NE(log.find(":INPUT:SCALING:SFACtor:ELEMENT2 2.500000\n"), std::string::npos) << log;
+    EXPECT_NE(run.output.find("text vt_1_edit [1]\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("text ct_3_edit [1]\n"), std::string::npos) << run.output;
+    EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:SCALing:VT:ELEMent1?")), 1.0);
 }
 
 TEST(RecorderLive, TriggerAndChannelSettingsStayOnTheRecorder)

@@ -113,12 +113,13 @@ std::optional<std::string> SwitchValue(std::string_view arg)
     return std::nullopt;
 }
 
+// A finite number, kept as sent ("inf" and "nan" are refused).
 std::optional<std::string> NumberText(std::string_view arg)
 {
     const std::string text = Trim(arg);
     char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    if (text.empty() || end == text.c_str() || *end != '\0')
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || end == text.c_str() || *end != '\0' || !std::isfinite(value))
         return std::nullopt;
     return text;
 }

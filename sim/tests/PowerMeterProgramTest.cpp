@@ -120,6 +120,16 @@ TEST(QwSimPowerMeter, TheSumGathersTheElementsOfTheWiringGroup)
     // A wiring the meter does not know is refused and the last one stays.
     ASSERT_TRUE(link.command(":INPut:WIRing 3P5W"));
     EXPECT_EQ(link.query(":INPut:WIRing?"), "I1O1");
+    // A ratio or store item the meter has no number or word for is refused likewise.
+    ASSERT_TRUE(link.command(":INPut:SCALing:VT:ELEMent1 2.5"));
+    for (const char* bad : {"inf", "nan", "-INF"}) {
+        ASSERT_TRUE(link.command(std::string(":INPut:SCALing:VT:ELEMent1 ") + bad));
+        ASSERT_TRUE(link.command(std::string(":INPut:CURRent:SRATio:ALL ") + bad));
+    }
+    EXPECT_EQ(link.query(":INPut:SCALing:VT:ELEMent1?"), "2.5");
+    EXPECT_EQ(link.query(":INPut:CURRent:SRATio:ELEMent2?"), "1.000000");
+    ASSERT_TRUE(link.command(":STORe:ITEM Uhdf,1,ON,50"));
+    EXPECT_EQ(link.query(":STORe:ITEM? Uhdf,1"), "0");
 
     // A one-element meter has no group at all.
     SimProcess single({"--model", "QW41"});
