@@ -776,6 +776,12 @@ void CQW4XWnd::FullRefresh()
                     rates->removeItem(rates->count() - 1);
             }
         ApplyEnableRules(true, false);
+        // The range buttons follow the auto states, but an integration holds them locked like the
+        // other range controls: the lock comes last.
+        if (m_voltagePending)
+            SetRangeButtons(true, *m_voltagePending);
+        if (m_currentPending)
+            SetRangeButtons(false, *m_currentPending);
         int state = 0;
         m_pm->GetIntegrateState(state);
         if (state == 1 || state == 2)
@@ -786,10 +792,6 @@ void CQW4XWnd::FullRefresh()
         Enable("disconnect_dev", false);
         ApplyEnableRules(false, false);
     }
-    if (m_voltagePending)
-        SetRangeButtons(true, *m_voltagePending);
-    if (m_currentPending)
-        SetRangeButtons(false, *m_currentPending);
     m_voltagePending.reset();
     m_currentPending.reset();
 }

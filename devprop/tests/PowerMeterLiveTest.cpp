@@ -220,6 +220,46 @@ TEST(PowerMeterLive, AScalingTextThatIsNoNumberSendsNothing)
     EXPECT_DOUBLE_EQ(std::stod(Ask(address, port, ":INPut:SCALing:VT:ELEMent1?")), 1.0);
 }
 
+TEST(PowerMeterLive, IntegrationSettingsStopAndResetARunningIntegrator)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.138";
+    support::SimProcess sim({"--address", address, "--model", "QW46"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Ask(address, port, ":INTEGrate:STARt", false);
+    ASSERT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "START");
+    // While it integrates the ranges are locked; the settings stop and reset it, then set the repeat mode
+    // and 1:02:03, and the buttons show the reset state with the ranges free again.
+    const HostRun run = RunHost(x, address, port, {"--model", "QW46",
+                                                   "--do",    "enabled:vmax",
+                                                   "--do",    "enabled:stop_integ",
+                                                   "--do",    "click:set_integ",
+                                                   "--do",    "select:32888=#1",
+                                                   "--do",    "text:32889=1",
+                                                   "--do",    "text:32890=2",
+                                                   "--do",    "text:32891=3",
+                                                   "--do",    "click:1",
+                                                   "--do",    "enabled:start_integ",
+                                                   "--do",    "enabled:stop_integ",
+                                                   "--do",    "enabled:reset_integ",
+                                                   "--do",    "enabled:set_integ",
+                                                   "--do",    "enabled:vmax"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("enabled vmax 0\nstep enabled:stop_integ\nenabled stop_integ 1\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("enabled start_integ 1\nstep enabled:stop_integ\nenabled stop_integ 0\nstep "
+                              "enabled:reset_integ\nenabled reset_integ 0\nstep enabled:set_integ\nenabled "
+                              "set_integ 1\nstep enabled:vmax\nenabled vmax 1\n"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "RESET");
+    EXPECT_EQ(Ask(address, port, ":INTEGrate:TIMer?"), "1,2,3");
+    EXPECT_EQ(Ask(address, port, ":INTEGrate:MODE?"), "CONTINUOUS");
+}
+
 TEST(RecorderLive, TriggerAndChannelSettingsStayOnTheRecorder)
 {
     support::XServer x;

@@ -180,6 +180,24 @@ TEST(RecorderTexts, ValuesAndTriggerLimits)
     EXPECT_EQ(CproperWnd::RenamedRecorder(L"A-B-COM1", 2, "", 0, 3, 0), L"A-B-COM3");
 }
 
+TEST(PowerMeterWindow, AConnectionChangeRenamesTheMeter)
+{
+    // The name's part before its last '-' stays; the suffix names the new connection.
+    const struct {
+        const wchar_t* name;
+        int comtype;
+        const wchar_t* renamed;
+    } cases[] = {{L"Meter-COM:1", 2, L"Meter-COM:3"},
+                 {L"Meter", 2, L"Meter-COM:3"},
+                 {L"QW46-IP:127.0.0.3", 0, L"QW46-IP:10.0.0.7"},
+                 {L"A-B-USB:1", 1, L"A-B-GPIB:0_5"},
+                 {L"Meter-IP:1.2.3.4", 3, L"Meter-USB:2"},
+                 {L"Meter-X", 9, L"Meter-"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CQW4XWnd::RenamedDevice(c.name, c.comtype, "10.0.0.7", 0, 5, 3, 2), c.renamed)
+            << QString::fromWCharArray(c.name).toStdString();
+}
+
 TEST(PowerMeterWindow, SectionsKeepTheirRunningHeights)
 {
     QWidget panel;
