@@ -71,7 +71,7 @@ int CSheetwright::AddSheet(std::wstring name)
     return m_writer ? m_writer->AddSheet(std::move(name)) : 0;
 }
 
-int CSheetwright::Open(std::wstring path)
+int CSheetwright::IoOpen(std::wstring path)
 {
     return m_writer ? m_writer->Open(std::move(path)) : 0;
 }
@@ -86,12 +86,12 @@ int CSheetwright::SetCellNumber(int row, int column, double value)
     return m_writer ? m_writer->SetCellNumber(row, column, value) : 0;
 }
 
-int CSheetwright::SaveAs(std::wstring path)
+int CSheetwright::IoSaveAs(std::wstring path)
 {
     return m_writer ? m_writer->SaveAs(std::move(path)) : 0;
 }
 
-int CSheetwright::RenameSheet(std::wstring name)
+int CSheetwright::IoRenameSheet(std::wstring name)
 {
     return m_writer ? m_writer->RenameSheet(std::move(name)) : 0;
 }
@@ -116,7 +116,7 @@ int CSheetwright::ClearCellStyle(int row, int column)
     return m_writer ? m_writer->ClearCellStyle(row, column) : 0;
 }
 
-int CSheetwright::SelectSheet(int index)
+int CSheetwright::IoSelectSheet(int index)
 {
     return m_writer ? m_writer->SelectSheet(index) : 0;
 }

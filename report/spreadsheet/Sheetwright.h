@@ -40,13 +40,55 @@ protected:
     ~IManage() = default;
 };
 
-// The workbook automation interfaces. This build of the library offers only the file-writer front; these
-// interfaces answer QueryInterface and carry no operations of their own yet.
+// The workbook automation interfaces drive the library's in-memory workbook (the stand-in for the
+// spreadsheet program): IDocument opens, creates and saves it, ILayout selects and formats, IPutData writes.
+// Rows, columns and sheets count from 1 here. What the spreadsheet program would refuse (a sheet below 1, a
+// move off the sheet, a bad address, colour index or sheet name) returns 0 and leaves the selection as it
+// was; before New or Open every operation returns 0.
 class IPutData : public IManage {
+public:
+    // The text into every cell of the selection; a decimal number is stored as a number.
+    virtual int PutValue(std::wstring text) = 0;
+    virtual int PutCellText(std::wstring text, int row, int column) = 0;
+    // The formula ("=SUM(A1:A3)") and its number format into the selection.
+    virtual int PutFormula(std::wstring formula, std::wstring numberFormat) = 0;
+    // A chart of first:last of the current sheet, series by rows named by the first column, placed in
+    // points. `type` is the spreadsheet program's gallery number (1 area, 2 bar, 3 column, 4 line, 5 pie,
+    // -4120 doughnut, -4151 radar, -4169 scatter; the 3-D ones drawn as their flat kinds).
+    virtual int AddChart(int type, std::wstring first, std::wstring last, int left, int top, int width,
+                         int height, std::wstring title) = 0;
+    // The picture file stretched over the selection, on the sheet New made first; the numbers are unused.
+    virtual int AddPicture(std::wstring path, int, int, int, int) = 0;
+    // Merges B2:D3 and selects every cell of the sheet.
+    virtual int MergeTitleCells() = 0;
+    virtual int PutValueAtMarker(std::wstring text, std::wstring marker) = 0;
+    virtual int PutValueAtCell(std::wstring text, int sheet, int row, int column) = 0;
+    virtual int PutDbValueAtMarker(int record, int field, std::wstring marker) = 0;
+    virtual int PutDbQueryAtMarker(std::wstring query, std::wstring marker) = 0;
+    virtual int PutDbValueAtCell(int record, int field, int sheet, int row, int column) = 0;
+    virtual int PutDbQueryAtCell(std::wstring query, int sheet, int row, int column) = 0;
+    virtual int FormatInt(int number) = 0;
+    virtual int PutDbColumnMatches(std::wstring field, int sheet, int row, int column) = 0;
+
 protected:
     ~IPutData() = default;
 };
 class IDocument : public IManage {
+public:
+    // Saves to the file the workbook was opened from or last saved as; 0 when it has none.
+    virtual int Save() = 0;
+    virtual int SaveAs(std::wstring path) = 0;
+    // Opens an existing .xlsx (values, texts, looks and sheets); 0 and nothing changed when it cannot.
+    virtual int Open(std::wstring path) = 0;
+    // A fresh workbook of one sheet; the text is not used.
+    virtual int New(std::wstring text) = 0;
+    virtual int IsAvailable(std::wstring text) = 0;
+    virtual void ReleaseAll() = 0;
+    // Ends the workbook. When SetVisible(true) made it visible, a saved copy is opened for the user through
+    // the desktop-open service instead of discarding it.
+    virtual void CloseAndQuit() = 0;
+    virtual std::wstring GetVersion() = 0;
+
 protected:
     ~IDocument() = default;
 };
@@ -55,6 +97,37 @@ protected:
     ~IDataBase() = default;
 };
 class ILayout : public IManage {
+public:
+    virtual int SetVisible(bool visible) = 0;
+    // Selects A1 of the sheet; a number past the last sheet adds exactly one sheet. Resets the movement
+    // counters.
+    virtual int SelectSheet(int sheet) = 0;
+    virtual int NextSheet() = 0;
+    virtual int SelectCell(int row, int column) = 0;
+    virtual int SelectRange(std::wstring first, std::wstring last) = 0;
+    virtual int SelectRangeText(std::wstring first, std::wstring last) = 0;
+    // Slots 7 to 9 work on the used range of the sheet, not on the selection.
+    virtual int SetWrapText() = 0;
+    virtual int CenterHorizontally() = 0;
+    virtual int CenterVertically() = 0;
+    virtual int MergeSelection() = 0;
+    virtual int MergeAcross(int columns, int) = 0;
+    virtual int MergeDown(int rows) = 0;
+    virtual int MoveLeft(int n) = 0;
+    virtual int MoveRight(int n) = 0;
+    virtual int MoveDown(int n) = 0;
+    virtual int MoveUp(int n) = 0;
+    virtual int ReturnToStartColumn() = 0;
+    virtual int ReturnToStartRow() = 0;
+    // Zero, empty and false leave that part of the font as it is.
+    virtual int SetFont(int colourIndex, int size, std::wstring name, bool bold) = 0;
+    virtual int SetColumnWidth(int width) = 0;
+    virtual int DrawBorder(int) = 0;
+    // A thin outline around the address read relative to the first cell of the used range.
+    virtual int DrawRangeBorder(std::wstring address) = 0;
+    virtual int SetBackgroundColor(int colourIndex) = 0;
+    virtual int RenameSheet(std::wstring name) = 0;
+
 protected:
     ~ILayout() = default;
 };

@@ -1,4 +1,11 @@
-// OfficeDemo doc <template> <out> [picture]
+// OfficeDemo doc <template> <out> [picture] | layout <out.xlsx>
+//
+// layout: a workbook made through every ILayout slot and the IPutData slots that need no database: a
+// title merged across C5:E5 in red 14-point bold Arial, B2:D3 merged, a thin border around B2:D4 of the
+// used range, F2:G3 filled yellow and outlined, column H 20 wide, a formula in B11 shown with "0.00", a
+// row of values A7:D9 with a column chart over it, a picture over B15:C18, and sheets added up to four
+// (the second named 数据).
+//
 // Writes a report from a shell through Docwright's slots: the cover bookmark "reportTitle" filled, a title
 // paragraph, runs in several looks, a table with merged, split and shaded cells and a diagonal, a column fill
 // at the bookmark "values" when the template has it, a PNG picture (the given file, or one the demo draws),
@@ -6,6 +13,7 @@
 // .txt, .dotx, anything else .docx. The exit status is 0 only when every step was done; each failure is
 // printed.
 #include "compat/winmsg/WinMsg.h"
+#include "report/spreadsheet/Sheetwright.h"
 #include "report/word_report/Docwright.h"
 
 #include <zlib.h>
@@ -207,6 +215,79 @@ int Doc(const std::string& templatePath, const std::string& out, const std::stri
     return g_failures == 0 ? 0 : 1;
 }
 
+// One automation step: counted as a failure and named when it was not done.
+void Step(int done, const char* what)
+{
+    if (!done) {
+        std::fprintf(stderr, "OfficeDemo: not done: %s\n", what);
+        ++g_failures;
+    }
+}
+
+int Layout(const std::string& out)
+{
+    void* p = nullptr;
+    if (!Create_Object(1, &p))
+        return 1;
+    auto* put = static_cast<report::IPutData*>(p);
+    put->QueryInterface(2, &p);
+    auto* doc = static_cast<report::IDocument*>(p);
+    put->QueryInterface(4, &p);
+    auto* lay = static_cast<report::ILayout*>(p);
+
+    Step(doc->IsAvailable(L""), "IsAvailable");
+    Step(doc->New(L""), "New");
+    Step(lay->SetVisible(false), "SetVisible");
+    Step(put->PutValueAtCell(L"Report", 1, 1, 1), "PutValueAtCell A1");
+    Step(lay->SelectCell(5, 3), "SelectCell C5");
+    Step(put->PutValue(L"Title"), "PutValue");
+    Step(lay->MergeAcross(3, 0), "MergeAcross");
+    Step(lay->SetFont(3, 14, L"Arial", true), "SetFont");
+    Step(put->MergeTitleCells(), "MergeTitleCells");
+    Step(lay->SelectSheet(1), "SelectSheet 1");
+    const wchar_t* names[] = {L"U", L"I", L"P"};
+    for (int r = 0; r < 3; ++r) {
+        Step(put->PutCellText(names[r], 7 + r, 1), "PutCellText");
+        for (int c = 0; c < 3; ++c)
+            Step(put->PutCellText(std::to_wstring(r * 3 + c + 1), 7 + r, 2 + c), "PutCellText");
+    }
+    Step(lay->DrawRangeBorder(L"B2:D4"), "DrawRangeBorder");
+    Step(lay->SelectRange(L"F2", L"G3"), "SelectRange");
+    Step(lay->SetBackgroundColor(6), "SetBackgroundColor");
+    Step(lay->DrawBorder(0), "DrawBorder");
+    Step(lay->SelectRangeText(L"H1", L"H1"), "SelectRangeText");
+    Step(lay->SetColumnWidth(20), "SetColumnWidth");
+    Step(lay->SelectCell(11, 2), "SelectCell B11");
+    Step(put->PutFormula(L"=SUM(B7:D7)", L"0.00"), "PutFormula");
+    // Steps counted and walked back: the selection ends on B11 again, one row lower writes B12.
+    Step(lay->MoveRight(3) && lay->MoveDown(2) && lay->MoveRight(1) && lay->MoveLeft(1) && lay->MoveUp(1),
+         "moving");
+    Step(lay->ReturnToStartColumn() && lay->ReturnToStartRow(), "returning");
+    Step(lay->MoveDown(1) && put->PutValue(L"back"), "PutValue B12");
+    Step(lay->SelectCell(1, 10) && lay->MergeDown(2), "MergeDown J1");
+    Step(lay->SelectCell(1, 11) && lay->MergeSelection(), "MergeSelection of one cell");
+    Step(lay->SetWrapText() && lay->CenterHorizontally() && lay->CenterVertically(), "used-range looks");
+    Step(put->AddChart(3, L"A7", L"D9", 10, 20, 300, 200, L"Values"), "AddChart");
+    std::string pic = out + ".demo.png";
+    {
+        std::vector<unsigned char> png = DrawPng();
+        std::ofstream f(pic, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+    Step(lay->SelectRange(L"B15", L"C18") && put->AddPicture(Wide(pic), 0, 0, 0, 0), "AddPicture");
+    Step(put->PutValueAtMarker(L"text", L"marker"), "PutValueAtMarker");
+    Step(put->FormatInt(-12), "FormatInt");
+    Step(lay->NextSheet() && lay->RenameSheet(L"数据") && put->PutValue(L"second"), "NextSheet");
+    Step(lay->SelectSheet(7) && lay->SelectSheet(7), "SelectSheet past the last");
+    Step(doc->SaveAs(Wide(out)), "SaveAs");
+    std::remove(pic.c_str());
+    if (doc->GetVersion().empty())
+        Step(0, "GetVersion");
+    doc->CloseAndQuit();
+    Delete_Object();
+    return g_failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -218,6 +299,8 @@ int main(int argc, char** argv)
     });
     if (argc >= 4 && std::string(argv[1]) == "doc")
         return Doc(argv[2], argv[3], argc >= 5 ? argv[4] : "");
-    std::fprintf(stderr, "usage: OfficeDemo doc <template> <out> [picture]\n");
+    if (argc == 3 && std::string(argv[1]) == "layout")
+        return Layout(argv[2]);
+    std::fprintf(stderr, "usage: OfficeDemo doc <template> <out> [picture] | layout <out.xlsx>\n");
     return 2;
 }
