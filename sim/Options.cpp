@@ -79,6 +79,8 @@ Options (--name value or --name=value):
   --updates N         its updates, 1 to 10000000 (default 100; also --frames N)
   --files K           its updates spread over at most K files, 1 to 10000: each takes N/K rounded up,
                       the last what is left
+  --storage-mode M    the storage mode its device information names, 0 to 255 (default 0 normal;
+                      1 FFT, 2 harmonic, 3 IEC harmonic, 4 cycle, 5 flicker)
   --store-name NAME   its file name before "_0001.qwd" (default "data")
   --records-per-file N  at most N records in one of its files (default 0: files of up to 50 MiB)
   --fault RULE        arm a fault at start (may be given more than once), see below
@@ -231,6 +233,11 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("1 to 10000");
             out.records.files = static_cast<std::uint32_t>(*v);
+        } else if (name == "--storage-mode") {
+            auto v = Number(value, 0, 255);
+            if (!v)
+                return bad("0 to 255");
+            out.records.storageMode = static_cast<std::uint8_t>(*v);
         } else if (name == "--updates" || name == "--frames") {
             auto v = Number(value, 1, 10000000);
             if (!v)

@@ -27,6 +27,8 @@ struct ProgramOptions {
         std::uint32_t perFile = 0;
         // --files: the updates spread evenly over that many files (0: by --records-per-file).
         std::uint32_t files = 0;
+        // --storage-mode: the mode the device information names.
+        std::uint8_t storageMode = 0;
     } records;
 };
 

@@ -60,7 +60,7 @@ int main(int argc, char** argv)
         // K files of n updates: each holds ceil(n / K), the last what is left.
         const std::uint32_t perFile =
             r.files ? static_cast<std::uint32_t>((r.updates + r.files - 1) / r.files) : r.perFile;
-        if (!instrument.writeRecords(r.folder, r.name, r.updates, perFile, error)) {
+        if (!instrument.writeRecords(r.folder, r.name, r.updates, perFile, error, r.storageMode)) {
             std::fprintf(stderr, "qwsim: %s\n", error.c_str());
             return 1;
         }

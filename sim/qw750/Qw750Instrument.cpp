@@ -383,7 +383,7 @@ std::string Qw750Instrument::query(const std::string& header)
     return text;
 }
 
-std::vector<std::uint8_t> Qw750Instrument::deviceInfo()
+std::vector<std::uint8_t> Qw750Instrument::deviceInfo(std::uint8_t storageMode)
 {
     const FrameShape s = shape();
     DeviceInfoSettings info;
@@ -403,6 +403,7 @@ std::vector<std::uint8_t> Qw750Instrument::deviceInfo()
     }
     if (auto ms = analyser::ParseRateText(query(":RATE?")))
         info.intervalMs = *ms;
+    info.storageMode = storageMode;
     return DeviceInfoBlob(info);
 }
 
@@ -438,9 +439,9 @@ void Qw750Instrument::stopStorage()
 }
 
 bool Qw750Instrument::writeRecords(const std::string& folder, const std::string& name, std::uint64_t updates,
-                                   std::uint32_t recordsPerFile, std::string& error)
+                                   std::uint32_t recordsPerFile, std::string& error, std::uint8_t storageMode)
 {
-    RecordWriter writer(folder, name, std::uint64_t{50} << 20, deviceInfo(), recordsPerFile);
+    RecordWriter writer(folder, name, std::uint64_t{50} << 20, deviceInfo(storageMode), recordsPerFile);
     const std::uint32_t interval = analyser::ParseRateText(query(":RATE?")).value_or(500);
     // The record times step by the update interval from the start, as the instrument's clock would.
     const auto start = std::chrono::system_clock::now();

@@ -43,10 +43,11 @@ public:
     void received(const Command& command) override;
 
     // Writes a recording of updates updates into folder, named name, as the storage does (the frame limit
-    // recordsPerFile, 0 for the 50 MiB size limit), the record times interval ms apart from now; false
-    // with a message.
+    // recordsPerFile, 0 for the 50 MiB size limit), the record times interval ms apart from now, the
+    // device information naming storageMode (0 normal, 1 FFT, 2 harmonic, 3 IEC harmonic, 4 cycle,
+    // 5 flicker); false with a message.
     bool writeRecords(const std::string& folder, const std::string& name, std::uint64_t updates,
-                      std::uint32_t recordsPerFile, std::string& error);
+                      std::uint32_t recordsPerFile, std::string& error, std::uint8_t storageMode = 0);
 
 private:
     void buildTable(FaultPlan& faults);
@@ -54,7 +55,7 @@ private:
     std::string cardText(int card) const;
     FrameShape shape();
     std::vector<std::uint8_t> nextFrame();
-    std::vector<std::uint8_t> deviceInfo();
+    std::vector<std::uint8_t> deviceInfo(std::uint8_t storageMode = 0);
     std::string query(const std::string& header);
     void startStorage();
     void stopStorage();

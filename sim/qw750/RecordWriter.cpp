@@ -202,6 +202,7 @@ std::vector<std::uint8_t> DeviceInfoBlob(const DeviceInfoSettings& s)
     std::vector<std::uint8_t> measure(kMeasure);
     ByteWriter m(measure);
     m.u32(0, s.intervalMs);
+    m.u8(11, s.storageMode);
     m.u32(20, s.fftPoints);
     m.u32(24, s.fftRate);
 

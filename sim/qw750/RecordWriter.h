@@ -81,6 +81,8 @@ struct DeviceInfoSettings {
     std::uint32_t intervalMs = 500;
     std::uint32_t fftPoints = 0;
     std::uint32_t fftRate = 0;
+    // The storage mode the recording was made in (byte 11 of the measurement record).
+    std::uint8_t storageMode = 0;
 };
 std::vector<std::uint8_t> DeviceInfoBlob(const DeviceInfoSettings& settings);
 
