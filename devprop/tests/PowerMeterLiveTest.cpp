@@ -181,8 +181,9 @@ TEST(PowerMeterLive, TheStorageDialogSendsTheItemsAsTicked)
     // is taken off there. Only what is ticked is stored, the orders with the harmonic voltage.
     const HostRun run =
         RunHost(x, address, port,
-                {"--model", "QW46", "--do", "click:storageset", "--do", "checked:7013", "--do", "click:7014",
-                 "--do", "click:7044", "--do", "click:7013", "--do", "click:1", "--do", "click:1"});
+                {"--model", "QW46", "--do", "click:storageset", "--do", "checked:7013", "--do",
+                 "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46_storage.png", "--do", "click:7014", "--do",
+                 "click:7044", "--do", "click:7013", "--do", "click:1", "--do", "click:1"});
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("checked 7013 1\n"), std::string::npos) << run.output;
     EXPECT_EQ(Ask(address, port, ":STORe:ITEM? U,1"), "1");
@@ -195,6 +196,7 @@ TEST(PowerMeterLive, TheStorageDialogSendsTheItemsAsTicked)
     const std::string log = Ask(address, port, ":SIMulator:STORe:ITEM:LOG?");
     EXPECT_NE(log.find(";Uk,1,ON" + orders + ";"), std::string::npos) << log;
     EXPECT_NE(log.find(";Ik,1,OFF,0;"), std::string::npos) << log;
+    EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw46_storage.png"));
 }
 
 TEST(PowerMeterLive, AScalingTextThatIsNoNumberSendsNothing)
