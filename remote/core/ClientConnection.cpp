@@ -5,6 +5,7 @@
 #include "remote/core/Texts.h"
 #include "remote/core/rdr/Exception.h"
 #include "remote/core/rdr/FdInStream.h"
+#include "remote/core/rdr/ZlibInStream.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -282,6 +283,15 @@ void ClientConnection::SetSocketOptions()
     if (::setsockopt(m_sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
         throw WarningException(text::Message(50197), 50197);
     m_inStream = std::make_unique<rdr::FdInStream>(m_sock);
+    ResetDecoderStreams();
+}
+
+void ClientConnection::ResetDecoderStreams()
+{
+    m_zlibInflate.Reset();
+    m_zlibHexRawInflate.Reset();
+    m_zlibHexTileInflate.Reset();
+    m_zrleStream = std::make_unique<rdr::ZlibInStream>();
 }
 
 void ClientConnection::SignalUpdateEvent()

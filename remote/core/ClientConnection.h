@@ -2,6 +2,7 @@
 
 #include "remote/core/CursorState.h"
 #include "remote/core/Framebuffer.h"
+#include "remote/core/Inflater.h"
 #include "remote/core/JoinableThread.h"
 #include "remote/core/PixelFormat.h"
 #include "remote/core/QSXPlugin.h"
@@ -21,7 +22,8 @@
 
 namespace rdr {
 class FdInStream;
-}
+class ZlibInStream;
+} // namespace rdr
 
 namespace remote {
 
@@ -211,7 +213,7 @@ public:
     std::size_t NetBufferSize() const { return m_netbuf.size(); }
     // Counts of what left the socket, for tests of the send queue.
     uint64_t BytesSent() const { return m_bytesSent; }
-    // Rectangles decoded so far per real encoding 0..5 (Raw, CopyRect, RRE, -, CoRRE, Hextile).
+    // Rectangles decoded so far per real encoding 0..17 (Raw, CopyRect, RRE, -, CoRRE, Hextile, Zlib, ...).
     uint32_t RectanglesDecoded(uint32_t encoding) const
     {
         return encoding < m_rectCounts.size() ? m_rectCounts[encoding].load() : 0;
@@ -274,6 +276,20 @@ private:
     // RRE (compact false) and CoRRE (compact true).
     void ReadRreFamilyRect(int x, int y, int w, int h, bool compact);
     void ReadHextileRect(int x, int y, int w, int h);
+    // mode 0 Zlib, 1 MaskZlib, 2 MaskMultiZlib, 3 MaskMonoZlib.
+    void ReadZlibRect(int x, int y, int w, int h, int mode);
+    void ReadSolidRect(int x, int y, int w, int h);
+    void ReadZlibHexRect(int x, int y, int w, int h);
+    // ZRLE, or ZYWRLE when wavelet is set (taken from each rectangle's own encoding).
+    void ReadZrleRect(int x, int y, int w, int h, bool wavelet);
+    void SynthesiseWavelet(uint8_t* tile, int tw, int th, int level, int bytesPerPixel, bool rgb555);
+    // Grows the decoders' output buffer to size (plus 256); above the work-buffer limit is an error.
+    void CheckZlibBufferSize(std::size_t size);
+    // Inflates into the output buffer; false (logged) when the stream could not start or failed.
+    bool InflateInto(Inflater& stream, const uint8_t* in, std::size_t inLength, std::size_t window,
+                     std::size_t& produced);
+    // Every decoder stream back to its start: a new socket begins new deflate streams.
+    void ResetDecoderStreams();
     void ReadCursorShape(int hotX, int hotY, int w, int h, uint32_t encoding);
     void ReadPointerPos(int x, int y);
     Rect ScaleToWindow(const Rect& fbRect) const;
@@ -389,7 +405,23 @@ private:
     uint32_t m_autoLastSwitch = 0;
     uint32_t m_autoHold = 0;
     ResyncTiming m_resync;
-    std::array<std::atomic<uint32_t>, 6> m_rectCounts{};
+    std::array<std::atomic<uint32_t>, 18> m_rectCounts{};
+
+    // The compressed encodings' state: inflate streams that continue across rectangles, the output
+    // buffer, ZlibHex's carried tile colours, and ZRLE's input, tile buffer and wavelet work areas.
+    Inflater m_zlibInflate;
+    Inflater m_zlibHexRawInflate;
+    Inflater m_zlibHexTileInflate;
+    std::recursive_mutex m_zlibbufLock;
+    std::vector<uint8_t> m_zlibbuf;
+    uint8_t m_zlibHexBackground[4] = {};
+    uint8_t m_zlibHexForeground[4] = {};
+    std::unique_ptr<rdr::ZlibInStream> m_zrleStream;
+    std::vector<uint8_t> m_zrleInput;
+    std::vector<uint8_t> m_zrleTile = std::vector<uint8_t>(64 * 64 * 4);
+    std::vector<uint8_t> m_zywrleCopy = std::vector<uint8_t>(64 * 64 * 4);
+    std::vector<uint8_t> m_zywrleArea = std::vector<uint8_t>(64 * 64 * 3);
+    int m_zywrleLevel = 0;
 
     // Pointer input state (window thread).
     int m_lastPointerX = 0;

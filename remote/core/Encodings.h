@@ -27,6 +27,10 @@ inline constexpr uint32_t NewFBSize = 0xFFFFFF21;
 inline constexpr uint32_t QualityLevel0 = 0xFFFFFFE0;
 inline constexpr uint32_t CacheRestore = 0xFFFF0000;
 inline constexpr uint32_t CacheSupport = 0xFFFF0001;
+inline constexpr uint32_t MaskZlib = 0xFFFF0002;
+inline constexpr uint32_t MaskMonoZlib = 0xFFFF0003;
+inline constexpr uint32_t MaskMultiZlib = 0xFFFF0004;
+inline constexpr uint32_t SolidRect = 0xFFFF0005;
 inline constexpr uint32_t MaskSupport = 0xFFFF0006;
 inline constexpr uint32_t CacheRestoreZip = 0xFFFF0007;
 inline constexpr uint32_t BatchZlib = 0xFFFF0008;
@@ -39,7 +43,8 @@ inline constexpr uint32_t PluginStreaming = 0xC0A1E5CF;
 // offered to the server, whatever the options say, so that a server cannot pick one we cannot read.
 inline constexpr bool HasDecoder(int index)
 {
-    return index == 0 || index == 1 || index == 2 || index == 4 || index == 5;
+    return index == 0 || index == 1 || index == 2 || index == 4 || index == 5 || index == 6 || index == 8 ||
+           index == 16 || index == 17;
 }
 
 } // namespace remote::enc

@@ -92,7 +92,8 @@ constexpr std::size_t kSubrectSliceBytes = 64 * 1024;
 bool IsDrawingEncoding(uint32_t e)
 {
     return e == enc::Raw || e == enc::CopyRect || e == enc::RRE || e == enc::CoRRE || e == enc::Hextile ||
-           e == enc::CacheRestore;
+           e == enc::Zlib || e == enc::ZlibHex || e == enc::ZRLE || e == enc::ZYWRLE || e == enc::MaskZlib ||
+           e == enc::MaskMonoZlib || e == enc::MaskMultiZlib || e == enc::SolidRect || e == enc::CacheRestore;
 }
 
 } // namespace
@@ -167,6 +168,28 @@ void ClientConnection::ReadUpdateRect()
             break;
         case enc::Hextile:
             ReadHextileRect(x, y, w, ht);
+            break;
+        case enc::Zlib:
+            ReadZlibRect(x, y, w, ht, 0);
+            break;
+        case enc::MaskZlib:
+            ReadZlibRect(x, y, w, ht, 1);
+            break;
+        case enc::MaskMultiZlib:
+            ReadZlibRect(x, y, w, ht, 2);
+            break;
+        case enc::MaskMonoZlib:
+            ReadZlibRect(x, y, w, ht, 3);
+            break;
+        case enc::SolidRect:
+            ReadSolidRect(x, y, w, ht);
+            break;
+        case enc::ZlibHex:
+            ReadZlibHexRect(x, y, w, ht);
+            break;
+        case enc::ZRLE:
+        case enc::ZYWRLE:
+            ReadZrleRect(x, y, w, ht, encoding == enc::ZYWRLE);
             break;
         case enc::CacheRestore:
             RestoreFromCache(x, y, w, ht);

@@ -11,6 +11,8 @@
 #include <X11/keysym.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -116,12 +118,97 @@ TEST_P(X11vncEncoding, DecodesTheScreenAsTheDisplayShowsIt)
 
 std::string EncodingName(const testing::TestParamInfo<uint32_t>& info)
 {
-    static const char* names[] = {"Raw", "CopyRect", "RRE", "Unused3", "CoRRE", "Hextile"};
+    static const char* names[] = {"Raw",      "CopyRect", "RRE",      "Unused3",  "CoRRE",  "Hextile",
+                                  "Zlib",     "Tight",    "ZlibHex",  "Lumen",    "Lumen2", "Unused11",
+                                  "Unused12", "Unused13", "Unused14", "Unused15", "ZRLE",   "ZYWRLE"};
     return names[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, X11vncEncoding,
-                         testing::Values(enc::Raw, enc::RRE, enc::CoRRE, enc::Hextile), EncodingName);
+                         testing::Values(enc::Raw, enc::RRE, enc::CoRRE, enc::Hextile, enc::Zlib, enc::ZRLE),
+                         EncodingName);
+
+// ZYWRLE is lossy: the decoded screen is compared by its peak signal-to-noise ratio, at a high quality
+// (wavelet level 1) and a low one (level 3).
+double Psnr(ClientConnection& conn, const std::vector<uint32_t>& shot)
+{
+    double squares = 0;
+    bool ok = false;
+    conn.WithFramebuffer([&](const Framebuffer* fb) {
+        if (!fb || fb->Width() != kW || fb->Height() != kH || shot.size() != std::size_t(kW * kH))
+            return;
+        ok = true;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t a = fb->Rgb(x, y), b = shot[std::size_t(y * kW + x)];
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const double d = double(int((a >> shift) & 255) - int((b >> shift) & 255));
+                    squares += d * d;
+                }
+            }
+    });
+    if (!ok)
+        return 0;
+    const double mse = squares / (3.0 * kW * kH);
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+class X11vncWavelet : public X11vnc, public testing::WithParamInterface<int> {};
+
+TEST_P(X11vncWavelet, DecodesTheScreenWithinThirtyDecibels)
+{
+    // A gradient in both directions with a green block and a white disc: every 64 x 64 tile has more
+    // colours than a palette holds, so the server sends wavelet tiles.
+    const std::string png = s_dir + "/wavelet.png";
+    RunAndCapture({"convert",
+                   "-size",
+                   std::to_string(kW) + "x" + std::to_string(kH),
+                   "xc:black",
+                   "-channel",
+                   "R",
+                   "-fx",
+                   "i/w",
+                   "-channel",
+                   "G",
+                   "-fx",
+                   "j/h",
+                   "-channel",
+                   "B",
+                   "-fx",
+                   "(i+j)/(w+h)",
+                   "+channel",
+                   "-fill",
+                   "#10c020",
+                   "-draw",
+                   "rectangle 20,30 120,90",
+                   "-fill",
+                   "#ffffff",
+                   "-draw",
+                   "circle 200,150 240,170",
+                   png},
+                  {});
+    RunAndCapture({"display", "-window", "root", png}, {s_peer->DisplayEnv()});
+    const std::vector<uint32_t> shot = Screenshot();
+    ASSERT_EQ(shot.size(), std::size_t(kW * kH));
+    RVWOptions o = OptionsPreferring(int(enc::ZYWRLE));
+    o.usequality = true;
+    o.quality = GetParam();
+    Session s(s_peer->Port(), o);
+    s.conn->NegotiateConnection();
+    s.conn->StartUpdateThread();
+    double psnr = 0;
+    for (int n = 1; n <= 50 && psnr < 30; ++n) {
+        if (!s.host.WaitForUpdates(n, std::chrono::seconds(10)))
+            break;
+        psnr = Psnr(*s.conn, shot);
+    }
+    EXPECT_GE(psnr, 30.0);
+    std::printf("PSNR %.2f dB\n", psnr);
+    s_peer->ShowKnownPicture(s_dir);
+    EXPECT_GT(s.conn->RectanglesDecoded(enc::ZYWRLE), 0u) << "x11vnc sent no ZYWRLE rectangle";
+}
+
+INSTANTIATE_TEST_SUITE_P(Quality, X11vncWavelet, testing::Values(9, 1));
 
 TEST_F(X11vnc, PointerAndKeyEventsReachTheDisplay)
 {

@@ -43,6 +43,15 @@ int ZlibInStream::refill(int itemSize, int count)
     return whole < count ? whole : count;
 }
 
+void ZlibInStream::discardRest()
+{
+    while (m_inputBudget > 0) {
+        reset();
+        inflateStep();
+    }
+    reset();
+}
+
 void ZlibInStream::inflateStep()
 {
     if (m_inputBudget <= 0)

@@ -25,6 +25,8 @@ public:
     void reset() { m_cur = m_end = m_base.get(); }
     std::size_t position() const override;
     int inputBudget() const { return m_inputBudget; }
+    // Inflates and drops what is left of the input budget, so the deflate stream stays in step.
+    void discardRest();
 
 protected:
     int refill(int itemSize, int count) override;
