@@ -60,6 +60,19 @@ int Coloured(const QImage& image, const QRect& area)
     return count;
 }
 
+// Pixels of trace 2's green (RGB 168, 242, 13); trace 1 is orange and the texts are white or grey.
+int Trace2(const QImage& image, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int px = area.left(); px <= area.right(); ++px) {
+            const QColor c = image.pixelColor(px, y);
+            count +=
+                c.hsvSaturation() > 120 && c.value() > 80 && c.hsvHue() >= 60 && c.hsvHue() <= 110 ? 1 : 0;
+        }
+    return count;
+}
+
 bool Black(const QImage& image, int px, int py)
 {
     return !image.isNull() && image.pixel(px, py) == qRgb(0, 0, 0);
@@ -134,14 +147,16 @@ TEST(HistogramViewInSuite, OpensFromTheTreeDrawsTheBarsAndASecondGraph)
     fs::copy_file(probe, shots / "histogram-view.png", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(bars) << "no bars";
 
-    // Ticking row 2 of the control pane adds a second graph below the first: bars in its lower half.
-    Click(x, 1031, 203);
-    const QRect lower(240, 500, 760, 260);
+    // Ticking row 2 of the control pane (its check box in the 显示 column, the pane standing inside the
+    // view beside the graph) adds a second graph below the first: trace 2's green bars in the lower half,
+    // none in the upper, where trace 1's orange bars stay.
+    Click(x, 787, 203);
+    const QRect top(230, 150, 540, 310);
+    const QRect lower(230, 465, 540, 310);
     ASSERT_TRUE(support::WaitUntil(
         [&] {
             screen = Screen(x, probe);
-            // The lower graph's label band cuts through where one graph's bars stood.
-            return Coloured(screen, lower) > 1000 && Coloured(screen, QRect(240, 458, 760, 10)) < 100;
+            return Trace2(screen, lower) > 300 && Trace2(screen, top) == 0 && Coloured(screen, top) > 300;
         },
         60s))
         << "no second graph";
