@@ -5,11 +5,99 @@
 #include "base/records/QwInfo.h"
 #include "terminal/HostWindow.h"
 
+#include <QMetaObject>
 #include <QPainter>
 
 #include <chrono>
 
 namespace {
+
+// The module's text names, looked up through the host by name.
+constexpr const char* kTextNames[] = {"Fft",
+                                      "Item",
+                                      "Format",
+                                      "FftCursor",
+                                      "Specula",
+                                      "FftPosition",
+                                      "FftObject",
+                                      "FftLable",
+                                      "FftZoom",
+                                      "FftNumChart",
+                                      "FftFormat",
+                                      "FftPoint",
+                                      "FftWindow",
+                                      "SpeculaRange",
+                                      "FftVerticalScale",
+                                      "Trigger",
+                                      "TriggerMode",
+                                      "TriggerSource",
+                                      "TriggerSlope",
+                                      "TriggerLevel",
+                                      "DisplaySetting",
+                                      "Interpolate",
+                                      "Graticule",
+                                      "ScaleValue",
+                                      "DispSpecType",
+                                      "WaveC1Trace",
+                                      "WaveC2Trace",
+                                      "WaveC1",
+                                      "WaveC2",
+                                      "Single",
+                                      "Dual",
+                                      "Quad",
+                                      "Auto",
+                                      "Normal",
+                                      "Up",
+                                      "Down",
+                                      "Up_Down",
+                                      "Level",
+                                      "Line",
+                                      "Point",
+                                      "Grid",
+                                      "None",
+                                      "Scale",
+                                      "Show",
+                                      "Hide",
+                                      "Off",
+                                      "On",
+                                      "SpecLine",
+                                      "SpecBar",
+                                      "SpeculaStart",
+                                      "SpeculaEnd",
+                                      "SpeculaLiner",
+                                      "SpeculaLog",
+                                      "FftWndNone",
+                                      "FftWndRect",
+                                      "FftWndHanning",
+                                      "FftWndHamming",
+                                      "FftWndBlackman",
+                                      "FftWndFlatTop",
+                                      "MenuPrev",
+                                      "MenuNext"};
+static_assert(std::size(kTextNames) == 61);
+
+// A menu entry: its text, node kind, dialog kind and parameter (the trace or cursor, -1 none).
+struct MenuEntry {
+    std::int32_t text;
+    std::int32_t kind;
+    int dialog;
+    int parameter;
+};
+constexpr MenuEntry kFormatMenu[] = {{10, menu::kCommand, fftdlg::kLayout, -1},
+                                     {11, menu::kCommand, fftdlg::kPoints, -1},
+                                     {20, menu::kSubMenu, -1, -1},
+                                     {12, menu::kCommand, fftdlg::kWindow, -1},
+                                     {13, menu::kCommand, fftdlg::kRange, -1},
+                                     {14, menu::kCommand, fftdlg::kVerticalScale, -1}};
+constexpr MenuEntry kDisplaySettings[] = {{22, menu::kCommand, fftdlg::kGraticule, -1},
+                                          {23, menu::kCommand, fftdlg::kScaleValue, -1},
+                                          {24, menu::kCommand, fftdlg::kSpectrumType, -1},
+                                          {21, menu::kCommand, fftdlg::kInterpolation, -1}};
+constexpr MenuEntry kCursorMenu[] = {{3, menu::kCommand, fftdlg::kCursorShow, -1},
+                                     {25, menu::kCommand, fftdlg::kCursorTrace, 0},
+                                     {26, menu::kCommand, fftdlg::kCursorTrace, 1},
+                                     {27, menu::kCommand, fftdlg::kCursorPosition, 0},
+                                     {28, menu::kCommand, fftdlg::kCursorPosition, 1}};
 
 std::uint32_t SteadyTicks()
 {
@@ -36,6 +124,152 @@ CFftDisplayDlg::CFftDisplayDlg(const DisplayHostTable* host, const QwInfo* recor
         m_buffer.SetElementCount(r->get(qwinfo::channel));
         m_buffer.SetGroupCount(r->get(qwinfo::max_element_group));
     }
+    m_texts = std::make_unique<CStrResManager>(&m_table, kTextNames,
+                                               static_cast<std::uint32_t>(std::size(kTextNames)));
+    CCfgDlgBase::Context context;
+    context.first = m_settings.get();
+    context.second = m_settings.get();
+    context.texts = m_texts.get();
+    context.host = FirstNineEntries(&m_table);
+    // A change reaches the display after the dialog's handler returned, so that the dialog may go meanwhile.
+    QPointer<CFftDisplayDlg> self(this);
+    context.notify = [self](int code, int trace) {
+        if (self)
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, code, trace] {
+                    if (self)
+                        self->OnSettingChanged(code, trace);
+                },
+                Qt::QueuedConnection);
+    };
+    m_factory.SetContext(context);
+    buildMenus();
+}
+
+void CFftDisplayDlg::buildMenus()
+{
+    for (auto& m : m_menus) {
+        m = std::make_unique<CMenuRoot>();
+        m->SetHostTable(&m_table);
+        m->SetStrResManager(m_texts.get());
+    }
+    const auto bind = [this](IMenuNode* node, int dialog, int parameter) {
+        node->SetAction([this, dialog, parameter](std::uint32_t key) {
+            return OpenConfigDialog(dialog, static_cast<int>(key), parameter);
+        });
+        node->SetValueText([this, dialog, parameter](std::uint32_t, std::string& text) {
+            m_factory.GetKeyLabelSuffix(dialog, text, parameter);
+            return 1;
+        });
+    };
+    const auto add = [this, &bind](const MenuEntry& e, IMenuNode* parent) {
+        auto* node = new CMenuNode;
+        node->SetKind(e.kind);
+        node->SetTextId(e.text);
+        bind(node, e.dialog, e.parameter);
+        node->SetVisibleTest([this, text = e.text] { return m_factory.IsNodeVisible(text) ? 1 : 0; });
+        parent->AddChild(node);
+    };
+    // The item menu: one key per trace.
+    m_menus[0]->Root()->SetTextId(1);
+    for (int t = 0; t < static_cast<int>(kTraces); ++t) {
+        auto* node = new CMenuNode;
+        node->SetKind(menu::kCommand);
+        node->SetName("FFT" + std::to_string(t + 1) + " ");
+        node->SetTextId(-1);
+        bind(node, fftdlg::kTraceItems, t);
+        m_menus[0]->Root()->AddChild(node);
+    }
+    m_menus[1]->Root()->SetTextId(2);
+    for (const MenuEntry& e : kFormatMenu) {
+        if (e.kind != menu::kSubMenu) {
+            add(e, m_menus[1]->Root());
+            continue;
+        }
+        auto* sub = new CMenuNode;
+        sub->SetKind(menu::kSubMenu);
+        sub->SetTextId(e.text);
+        for (const MenuEntry& child : kDisplaySettings)
+            add(child, sub);
+        m_menus[1]->Root()->AddChild(sub);
+    }
+    m_menus[2]->Root()->SetTextId(3);
+    for (const MenuEntry& e : kCursorMenu)
+        add(e, m_menus[2]->Root());
+    for (auto& m : m_menus)
+        m->Root()->SetMenuManager(m.get());
+}
+
+int CFftDisplayDlg::OpenConfigDialog(int kind, int softKey, int trace)
+{
+    CloseConfigDialog();
+    if (!m_windowMade)
+        return 0;
+    CCfgDlgBase* dialog = m_factory.CreateDlg(kind, this, softKey, trace);
+    if (!dialog)
+        return 0;
+    dialog->Build();
+    RECT key{};
+    if (m_table.GetSoftKeyRect)
+        m_table.GetSoftKeyRect(softKey, &key);
+    const QPoint topLeft = mapFromGlobal(QPoint(key.left, key.top));
+    dialog->ShowCallout(QRect(topLeft, QSize(key.right - key.left, key.bottom - key.top)));
+    dialog->show();
+    dialog->raise();
+    m_dialog = dialog;
+    return 1;
+}
+
+void CFftDisplayDlg::CloseConfigDialog()
+{
+    delete m_dialog.data();
+}
+
+int CFftDisplayDlg::DispatchKey(int key)
+{
+    if (m_dialog) {
+        const int answer = m_dialog->OnKey(key);
+        if (m_dialog->IsDone())
+            CloseConfigDialog();
+        if (answer != terminal::kKeyNotHandled)
+            return answer;
+    }
+    if (m_currentMenu) {
+        const int answer = m_currentMenu->OnKey(static_cast<std::uint32_t>(key));
+        if (m_currentMenu->IsHidden())
+            m_currentMenu = nullptr;
+        if (answer == terminal::kKeyHandled)
+            return answer;
+    }
+    switch (key) {
+    case 23:
+    case 24:
+    case 61:
+        m_currentMenu = m_menus[key == 23 ? 0 : key == 24 ? 1 : 2].get();
+        m_currentMenu->ShowRoot();
+        return terminal::kKeyHandled;
+    case terminal::kKeyActivate:
+        if (m_table.SetSoftKey)
+            m_table.SetSoftKey(-1, nullptr, 0);
+        m_currentMenu = m_menus[0].get();
+        m_currentMenu->ShowRoot();
+        return terminal::kKeyHandledClearedSoftKeys;
+    case terminal::kKeyLeave:
+        m_currentMenu = nullptr;
+        return terminal::kKeyNotHandled;
+    default:
+        return terminal::kKeyNotHandled;
+    }
+}
+
+void CFftDisplayDlg::OnSettingChanged(int, int)
+{
+    ApplySettings();
+    if (m_currentMenu)
+        m_currentMenu->RefreshSelected();
+    if (m_dialog)
+        m_dialog->raise();
 }
 
 CFftDisplayDlg::~CFftDisplayDlg()
@@ -70,6 +304,7 @@ int CFftDisplayDlg::ShowDisplay(const QwInfo* record)
 
 int CFftDisplayDlg::HideDisplay()
 {
+    CloseConfigDialog();
     m_visible = false;
     m_settings->Save();
     hide();
@@ -287,9 +522,9 @@ int CFftSubDisplayImpl::Hide()
     return 1;
 }
 
-int CFftSubDisplayImpl::OnKey(int)
+int CFftSubDisplayImpl::OnKey(int key)
 {
-    return terminal::kKeyNotHandled;
+    return m_guard ? m_guard->DispatchKey(key) : terminal::kKeyNotHandled;
 }
 
 void CFftSubDisplayImpl::OnChange(int code, const void* data)

@@ -10,8 +10,11 @@
 
 #include "base/records/QwInfoWrapper.h"
 #include "terminal/Binstack/HarmNumChart.h"
+#include "terminal/MenuNode.h"
+#include "terminal/Specula/FftConfigDlg.h"
 #include "terminal/Specula/FftConfiger.h"
 #include "terminal/Specula/InputBuff.h"
+#include "terminal/StrResManager.h"
 #include "terminal/TerminalDisplay.h"
 #include "terminal/glgraph/WaveGraphGL.h"
 
@@ -42,6 +45,19 @@ public:
     // The settings changed (format, traces, range, scale): graphs rebuilt, settings saved.
     void ApplySettings();
 
+    // The terminal keys: an open dialog first, then the menu on show; keys 23, 24 and 61 show the item,
+    // format and cursor menus, 240 clears the soft keys and shows the item menu, 241 leaves the menus.
+    int DispatchKey(int key);
+    // Opens a configuration dialog beside a soft key (a dialog of another kind or trace goes first).
+    int OpenConfigDialog(int kind, int softKey, int trace);
+    void CloseConfigDialog();
+    // A dialog changed a setting: code as the dialogs post it, trace the trace or cursor (-1 none).
+    void OnSettingChanged(int code, int trace);
+    CCfgDlgBase* OpenDialog() const { return m_dialog.data(); }
+    CMenuRoot* Menu(int i) { return m_menus[static_cast<std::size_t>(i)].get(); }
+    CMenuRoot* CurrentMenu() { return m_currentMenu; }
+    const CCfgDlgFactory& Factory() const { return m_factory; }
+
     // For the module's tests.
     CFftConfiger& Settings() { return *m_settings; }
     CInputBuff& Buffer() { return m_buffer; }
@@ -62,6 +78,7 @@ private:
     void postRedraw();
     void layoutGraphs();
     void configureGraph(int g);
+    void buildMenus();
 
     DisplayHostTable m_table;
     CQwInfoWrapper m_record;
@@ -79,6 +96,11 @@ private:
     bool m_windowMade = false;
     std::function<std::uint32_t()> m_clock;
     std::function<void()> m_redrawObserver;
+    std::unique_ptr<CStrResManager> m_texts;
+    std::array<std::unique_ptr<CMenuRoot>, 3> m_menus;
+    CMenuRoot* m_currentMenu = nullptr;
+    CCfgDlgFactory m_factory;
+    QPointer<CCfgDlgBase> m_dialog;
 };
 
 class CFftSubDisplayImpl final : public IQwSubDisplay {
