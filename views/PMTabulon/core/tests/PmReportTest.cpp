@@ -1,0 +1,280 @@
+#include "views/PMTabulon/core/PmFrameTable.h"
+
+#include "app/shell/services/TinyXMLConfiger.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace pmtabulon;
+
+namespace {
+
+struct Folder {
+    Folder()
+    {
+        static int counter = 0;
+        path = fs::temp_directory_path() /
+               ("pmreport-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(path);
+    }
+    ~Folder() { fs::remove_all(path); }
+    std::string operator()(const std::string& name) const { return (path / name).string(); }
+    fs::path path;
+};
+
+std::string RunText(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            text.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+// A store file holding these settings of display "PMTabulon".
+std::string WriteStore(const Folder& folder, const std::vector<std::pair<std::string, std::string>>& keys)
+{
+    const std::string path = folder("pm_display.xml");
+    TinyXMLConfiger store(path);
+    const int section = store.GetDisplay("PMTabulon");
+    for (const auto& [key, value] : keys)
+        store.SetString(section, key.c_str(), value.c_str());
+    EXPECT_TRUE(store.Save());
+    return path;
+}
+
+std::string ShippedConfig(const Folder& folder)
+{
+    const std::string path = folder("pm_display.xml");
+    fs::copy_file(PM_SHIPPED_DISPLAY, path, fs::copy_options::overwrite_existing);
+    return path;
+}
+
+TEST(PmDisplayConfig, ListsReadAndWriteBack)
+{
+    const PMItemList one = ParseItemList("单元1:false U1:true:-5.0000:5.0000:V:true:U");
+    EXPECT_EQ(one.name, "单元1");
+    EXPECT_FALSE(one.enabled);
+    ASSERT_EQ(one.items.size(), 1u);
+    const PMItemSetting& u = one.items[0];
+    EXPECT_EQ(u.caption, "U1");
+    EXPECT_TRUE(u.shown);
+    EXPECT_EQ(u.minimum, -5.0);
+    EXPECT_EQ(u.maximum, 5.0);
+    EXPECT_EQ(u.unit, "V");
+    EXPECT_TRUE(u.rangeCheck);
+    EXPECT_EQ(u.dataKey, "U");
+    // The head goes back enabled; limits with four decimals; an incomplete tail item is left out.
+    PMItemList edited = one;
+    edited.items[0].minimum = 1.23456;
+    EXPECT_EQ(FormatItemList(edited), "单元1:true U1:true:1.2346:5.0000:V:true:U");
+    EXPECT_EQ(ParseItemList(FormatItemList(edited)).items[0].minimum, 1.2346);
+    EXPECT_EQ(ParseItemList("L:true a:true:1:2:V:true:U b:true").items.size(), 1u);
+}
+
+TEST(PmDisplayConfig, CategoriesLoadAndSaveUnderTheirOwnKeys)
+{
+    Folder folder;
+    // Normal missing, "True" is not enabled, no Integ_No_Channel, Integ_Channel_1 missing.
+    const std::string path =
+        WriteStore(folder, {{"Integ", "True"},
+                            {"Integ_Channel_2", "单元2:true WP2:true:0.0000:1.0000:Wh:false:Wh"},
+                            {"Integ_Group_1", "∑A:true WPΣ:false:0.0000:0.0000:Wh:false:Wh"},
+                            {"Harmonic", "true"}});
+    PMDisplayConfig config;
+    config.Open(path);
+    EXPECT_FALSE(config.LoadNormal());
+    ASSERT_TRUE(config.LoadInteg());
+    ASSERT_TRUE(config.LoadHarmonic());
+    ASSERT_EQ(config.categories.size(), 2u);
+    EXPECT_EQ(config.categories[0].name, "Integ");
+    EXPECT_FALSE(config.categories[0].enabled);
+    EXPECT_TRUE(config.categories[0].noChannel.empty());
+    ASSERT_EQ(config.categories[0].channels.size(), 1u);
+    EXPECT_TRUE(config.categories[1].channels.empty());
+    config.categories[0].channels[0].items[0].maximum = 2.5;
+    ASSERT_TRUE(config.Save());
+
+    // Read back apart: Integ lists under Integ keys, the missing lists and the category keys not written.
+    TinyXMLConfiger store(path);
+    const int section = store.GetDisplay("PMTabulon");
+    auto value = [&](const char* key) {
+        ConfigString* s = store.GetString(section, key, nullptr);
+        std::string text = s ? s->text : "<none>";
+        if (s)
+            s->release(s);
+        return text;
+    };
+    EXPECT_EQ(value("Integ_Channel_2"), "单元2:true WP2:true:0.0000:2.5000:Wh:false:Wh");
+    EXPECT_EQ(value("Integ_Channel_1"), "<none>");
+    EXPECT_EQ(value("Normal_Channel_2"), "<none>");
+    EXPECT_EQ(value("Normal_Group_1"), "<none>");
+    EXPECT_EQ(value("Integ_No_Channel"), "<none>");
+    EXPECT_EQ(value("Integ"), "True");
+}
+
+TEST(PmDisplayConfig, TheShippedFileAfterEditsStillHoldsTheGrammar)
+{
+    Folder folder;
+    const std::string path = ShippedConfig(folder);
+    PMDisplayConfig config;
+    config.Open(path);
+    ASSERT_TRUE(config.LoadNormal());
+    ASSERT_TRUE(config.LoadInteg());
+    ASSERT_TRUE(config.LoadHarmonic());
+    ASSERT_EQ(config.categories.size(), 3u);
+    EXPECT_EQ(config.categories[0].channels.size(), 3u);
+    EXPECT_EQ(config.categories[0].groups.size(), 1u);
+    EXPECT_EQ(config.categories[1].noChannel.size(), 1u);
+    EXPECT_EQ(config.categories[2].channels.size(), 3u);
+    EXPECT_EQ(config.categories[2].channels[0].items[4].dataKey, "Uk");
+    PMItemSetting& u1 = config.categories[0].channels[0].items[0];
+    u1.rangeCheck = true;
+    u1.minimum = -1.23456;
+    u1.maximum = 299.99999;
+    ASSERT_TRUE(config.Save());
+    const std::string check = RunText("xmllint --noout '" + path + "' && python3 " +
+                                      std::string(PM_DISPLAY_CHECK) + " '" + path + "'");
+    EXPECT_EQ(check, "OK 12 lists\n");
+    PMDisplayConfig reread;
+    reread.Open(path);
+    ASSERT_TRUE(reread.LoadNormal());
+    EXPECT_EQ(reread.categories[0].channels[0].items[0].minimum, -1.2346);
+    EXPECT_EQ(reread.categories[0].channels[0].items[0].maximum, 300.0);
+}
+
+// A QW46 recording of ten frames; U of element 1 is 210 + f / 4.
+struct Recording {
+    Folder folder;
+    CPMCsvFileParaser parser;
+    PMDisplayConfig config;
+    explicit Recording(int frames = 10)
+    {
+        const std::string command = std::string("python3 ") + PM_RECORDING_SCRIPT + " --out '" +
+                                    folder("rec") + "' --frames " + std::to_string(frames);
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        std::string message;
+        EXPECT_TRUE(parser.Load({folder("rec/PM_CSV_Data_1.csv")}, message)) << message;
+        config.Open(ShippedConfig(folder));
+        config.LoadNormal();
+        config.LoadInteg();
+        config.LoadHarmonic();
+    }
+    PMItemSetting& Item(const char* category, size_t list, size_t item)
+    {
+        return FindItemCategory(category, config)->channels[list].items[item];
+    }
+};
+
+TEST(PmFrameTable, LimitsMarkCellsAndFramesForTheFilters)
+{
+    Recording rec;
+    PMItemSetting& u1 = rec.Item("Normal", 0, 0);
+    u1.rangeCheck = true;
+    u1.minimum = 210.25; // frame 1 sits on the limit and is normal
+    u1.maximum = 211.75; // frame 7 likewise; frames 8 and 9 lie above, frame 0 below
+    PmFrameTable table;
+    // U, I, P of three elements and the group, Uthd of three elements.
+    ASSERT_EQ(table.Prepare(rec.config, rec.parser), 15);
+    const auto captions = table.Captions();
+    EXPECT_EQ(std::vector<std::string>(captions.begin(), captions.begin() + 7),
+              (std::vector<std::string>{"帧序列", "帧时间", "U1[V]", "U2[V]", "U3[V]", "UΣ[V]", "I1[A]"}));
+    EXPECT_EQ(captions.back(), "Uthd3[%]");
+    std::atomic<bool> cancel = false;
+    int steps = 0;
+    ASSERT_TRUE(table.Analyse(cancel, [&](int) { ++steps; }));
+    EXPECT_EQ(steps, 10);
+    EXPECT_EQ(table.CellText(0, 2), "3");
+    EXPECT_EQ(table.CellText(1, 2), "2024-3-6  00:00:00:000");
+    EXPECT_EQ(table.CellText(2, 2), "210.500000");
+    EXPECT_EQ(table.CellText(6, 2), "------");  // I of element 1 in frame 2
+    EXPECT_EQ(table.CellText(10, 2), "---OL-"); // P of element 1
+    EXPECT_EQ(table.CellText(16, 2), "------"); // Uthd: not in the files
+    EXPECT_TRUE(table.IsAbnormalCell(2, 0));
+    EXPECT_TRUE(table.IsAbnormalCell(0, 0));
+    EXPECT_FALSE(table.IsAbnormalCell(3, 0));
+    EXPECT_FALSE(table.IsAbnormalCell(0, 1));
+
+    table.ShowFrames(PmFrameTable::kAbnormal);
+    ASSERT_EQ(table.RowCount(), 3);
+    EXPECT_EQ((std::vector<std::string>{table.CellText(0, 0), table.CellText(0, 1), table.CellText(0, 2)}),
+              (std::vector<std::string>{"1", "9", "10"}));
+    EXPECT_TRUE(table.IsAbnormalCell(2, 1));
+    table.ShowFrames(PmFrameTable::kNormal);
+    ASSERT_EQ(table.RowCount(), 7);
+    EXPECT_EQ(table.CellText(0, 0), "2");
+    EXPECT_EQ(table.CellText(0, 6), "8");
+    EXPECT_FALSE(table.IsAbnormalCell(0, 0));
+}
+
+TEST(PmFrameTable, ColumnsAndCellsFromOneWalk)
+{
+    Recording rec(3);
+    // Only Uk of element 1 (52 order columns), IntegTime of no element (a one-item list), and an item the
+    // second element's list lacks.
+    for (auto& category : rec.config.categories) {
+        for (auto* lists : {&category.channels, &category.groups, &category.noChannel})
+            for (auto& list : *lists)
+                for (auto& item : list.items)
+                    item.shown = false;
+    }
+    rec.Item("Harmonic", 0, 4).shown = true;
+    PMItemCategory* integ = FindItemCategory("Integ", rec.config);
+    integ->noChannel[0].items.resize(1);
+    integ->noChannel[0].items[0].shown = true;
+    PMItemCategory* normal = FindItemCategory("Normal", rec.config);
+    normal->channels[1].items.resize(2);
+    normal->channels[0].items[5].shown = true; // λ1: element 1 only
+    normal->channels[2].items[5].shown = true; // λ3
+    normal->channels[2].items[6].shown = true;
+    PmFrameTable table;
+    ASSERT_EQ(table.Prepare(rec.config, rec.parser), 2 + 1 + 1 + 52);
+    std::atomic<bool> cancel = false;
+    ASSERT_TRUE(table.Analyse(cancel));
+    const auto captions = table.Captions();
+    EXPECT_EQ(captions[2], "λ1");
+    EXPECT_EQ(captions[4], "φ3[°]");
+    EXPECT_EQ(captions[5], "积分时间");
+    EXPECT_EQ(captions[6], "Uk1(Total)[V]");
+    EXPECT_EQ(captions[7], "Uk1(DC)[V]");
+    EXPECT_EQ(captions[8], "Uk1(1)[V]");
+    EXPECT_EQ(captions.back(), "Uk1(50)[V]");
+    EXPECT_EQ(table.Row(0).size(), 1u + 56u);
+    EXPECT_EQ(table.CellText(5, 0), "------");
+    EXPECT_EQ(table.CellText(6, 0), "301.000000");
+    EXPECT_EQ(table.CellText(7, 0), "0.250000");
+    EXPECT_EQ(table.CellText(9, 0), "116.000000"); // order 2: 230 / 2 + 1
+    EXPECT_EQ(table.CellText(11, 0), "------");    // order 4 not recorded
+
+    // Without the Normal category and with an empty harmonic list nothing else is added or read.
+    rec.config.categories.erase(rec.config.categories.begin());
+    FindItemCategory("Harmonic", rec.config)->channels.clear();
+    EXPECT_EQ(table.Prepare(rec.config, rec.parser), 1);
+    ASSERT_TRUE(table.Analyse(cancel));
+    EXPECT_EQ(table.Row(2).size(), 2u);
+}
+
+TEST(PmFrameTable, ACancelStopsBeforeTheNextFrame)
+{
+    Recording rec;
+    PmFrameTable table;
+    ASSERT_GT(table.Prepare(rec.config, rec.parser), 0);
+    std::atomic<bool> cancel = false;
+    EXPECT_FALSE(table.Analyse(cancel, [&](int k) {
+        if (k == 3)
+            cancel = true;
+    }));
+    EXPECT_FALSE(table.Analysed());
+    EXPECT_FALSE(table.Row(3).empty());
+    EXPECT_TRUE(table.Row(4).empty());
+}
+
+} // namespace
