@@ -16,6 +16,7 @@
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TrendDisplay.h"
+#include "views/Tabulon/TrendList.h"
 #include "views/Tabulon/core/FrameTableData.h"
 
 #include <QLabel>
@@ -223,6 +224,9 @@ QWidget* TabulonView::Create(QWidget* parent)
     m_iecList->InitList();
     m_iecList->hide();
     configLayout->addWidget(m_iecList);
+    m_trendList = new CTrendCfgList(m_configView);
+    m_trendList->hide();
+    configLayout->addWidget(m_trendList);
     m_waveList = new QListWidget(m_splitters[2]);
     m_waveList->setObjectName(QStringLiteral("4043"));
 
@@ -335,6 +339,9 @@ void TabulonView::Start()
     FillConfigView();
     m_trendModel->BindTrendSource(m_reader.get());
     m_trendModel->ResetForRecording();
+    m_trendList->SetTrendModel(m_trendModel.get());
+    m_trendList->LoadTrendItems(ReportKind());
+    m_trendList->setVisible(m_displayMode == 1);
 }
 
 void TabulonView::LayoutTrendPanes()
@@ -496,6 +503,7 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
         m_waveList->setVisible(m_displayMode == 0);
         m_normalList->setVisible(m_displayMode == 0 && ReportKind() == 1);
         m_iecList->setVisible(m_displayMode == 0 && ReportKind() == 2);
+        m_trendList->setVisible(m_displayMode == 1);
         break;
     case 301:
         RunTableAnalysis();
@@ -578,6 +586,7 @@ void TabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
                 m_trendPanes[k]->show();
             m_trendModel->SetTrendProperty(kTrendScreens, 0, n);
             LayoutTrendPanes();
+            m_trendList->FillScreenCombos(m_trendModel->ScreenCount());
             return;
         }
         m_trendModel->SetTrendProperty(property, 0, n);

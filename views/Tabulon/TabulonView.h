@@ -34,6 +34,7 @@ namespace tabulon {
 
 class CConfigList;
 class CPMDriftline;
+class CTrendCfgList;
 class CIECConfigList;
 class FrameTable;
 
@@ -79,6 +80,7 @@ public:
     CWaveformDisplay* WaveDisplay() const { return m_waveDisplay.get(); }
     CIECPowerWaveDisplay* IecDisplay() const { return m_iecDisplay.get(); }
     QListWidget* WaveList() const { return m_waveList; }
+    CTrendCfgList* TrendList() const { return m_trendList; }
     QWidget* TrendArea() const { return m_trend; }
     // The path of the last spreadsheet export (501) and what it gave.
     const std::string& ExportPath() const { return m_exportPath; }
@@ -129,6 +131,7 @@ private:
     QWidget* m_configView = nullptr; // the item lists' pane
     CConfigList* m_normalList = nullptr;
     CIECConfigList* m_iecList = nullptr;
+    CTrendCfgList* m_trendList = nullptr;
     QWidget* m_tracePanes[2] = {}; // the waveform pane and the IEC power-spectrum pane
     WaveItemTables m_waveItems;
     std::unique_ptr<CWaveformDisplay> m_waveDisplay;

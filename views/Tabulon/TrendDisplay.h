@@ -130,6 +130,7 @@ public:
     int SelectedSeries(int screen) const { return m_selected[screen]; }
     const std::wstring& Unit(int index) const { return m_units[index]; }
     const std::string& SettingsPath() const { return m_path; }
+    const QwInfo* Info() const { return m_info; }
 
 private:
     std::array<OfflineTrendEntry, kTrendCount>& Entries();

@@ -3,10 +3,14 @@
 // settings file the model leaves behind (read by python's struct module). Writes the build folder's
 // screenshots/report-trend.png.
 #include "views/Tabulon/TrendDisplay.h"
+#include "views/Tabulon/TrendList.h"
 
 #include "base/ProgramFolder.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
+#include "compat/ui/CPropertyItemCombo.h"
+#include "compat/ui/CRecordItemCheck.h"
+#include "compat/ui/CRecordPropertyGroup.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
@@ -273,4 +277,60 @@ TEST(OfflineTrend, TheViewLeavesItsSettingsForPythonToRead)
     rig.Build();
     EXPECT_EQ(rig.model->ScreenCount(), 3);
     EXPECT_EQ(rig.model->GetTrendProperty(kTrendShown, 6), 1.0);
+}
+
+TEST(OfflineTrend, TheTrendListFillsFromTheModelAndHandsEveryEditToIt)
+{
+    {
+        CTrendCfgList bare(nullptr);
+        bare.LoadTrendItems(1);
+        EXPECT_EQ(bare.GetRecordCount(), 1);
+        EXPECT_FALSE(bare.Group()->GetCheck()->IsChecked());
+    }
+    Rig rig("--frames 2");
+    rig.model->SetTrendProperty(kTrendScreens, 0, 1); // two screens; trend 5 (hidden) has none
+    ASSERT_EQ(rig.model->GetTrendProperty(kTrendScreen, 5), -1.0);
+    CTrendCfgList list(nullptr);
+    list.SetTrendModel(rig.model.get());
+    list.LoadTrendItems(1);
+    ASSERT_EQ(list.Group()->childCount(), 16);
+    EXPECT_TRUE(list.GetRow(0).shown->IsChecked());
+    EXPECT_FALSE(list.GetRow(1).shown->IsChecked());
+    EXPECT_TRUE(list.Group()->GetCheck()->IsChecked());
+    EXPECT_EQ(list.GetRow(3).item->GetEntries().size(), 133u);
+    EXPECT_EQ(list.GetRow(3).item->GetSelectedValue(), 3);
+    // Four elements and the wiring groups of the recording.
+    EXPECT_EQ(list.GetRow(0).element->GetEntries().front().text, QStringLiteral("单元1"));
+    EXPECT_EQ(list.GetRow(5).screen->GetSelectedValue(), 1);
+    EXPECT_EQ(rig.model->GetTrendProperty(kTrendScreen, 5), 1.0);
+    // Urms has no orders; U() has 0 .. 128.
+    EXPECT_TRUE(list.GetRow(0).order->GetEntries().empty());
+    EXPECT_EQ(list.GetRow(13).order->GetEntries().size(), 129u);
+
+    // The group row: cleared hides every trend, ticked shows them all.
+    list.OnCheckChanged({0, compat::ui::kGroupCheckKind, 0});
+    for (int t = 0; t < kTrendCount; ++t) {
+        EXPECT_FALSE(list.GetRow(t).shown->IsChecked()) << t;
+        EXPECT_EQ(rig.model->GetTrendProperty(kTrendShown, t), 0.0) << t;
+    }
+    list.OnCheckChanged({1, compat::ui::kGroupCheckKind, 0});
+    EXPECT_EQ(rig.model->GetTrendProperty(kTrendShown, 15), 1.0);
+    list.GetRow(2).item->SetSelectedValue(14); // the cell takes the choice before it reports it
+    list.OnComboChanged({14, 3, 2});
+    EXPECT_EQ(rig.model->GetTrendProperty(kTrendItem, 2), 14.0);
+    EXPECT_EQ(list.GetRow(2).order->GetEntries().size(), 129u);
+    list.OnColorChanged({0x123456, 1, 2});
+    EXPECT_EQ(rig.model->GetTrendProperty(kTrendColour, 2), 0x123456);
+}
+
+TEST(OfflineTrend, AnIecRecordingsTrendListOffersItsItemsAndNoWiringGroups)
+{
+    Rig rig("--frames 2 --mode 131");
+    CTrendCfgList list(nullptr);
+    list.SetTrendModel(rig.model.get());
+    list.LoadTrendItems(2);
+    EXPECT_EQ(list.GetRow(0).item->GetEntries().size(), 25u);
+    EXPECT_EQ(list.GetRow(0).element->GetEntries().size(), 4u);
+    EXPECT_EQ(list.GetRow(9).order->GetEntries().size(), 0u); // item 9 (thdInd) has no order
+    EXPECT_EQ(list.GetRow(2).order->GetEntries().size(), 257u);
 }
