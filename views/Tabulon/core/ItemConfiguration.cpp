@@ -6,6 +6,7 @@
 #include "base/StringFunctions.h"
 
 #include <charconv>
+#include <span>
 #include <cstdio>
 #include <memory>
 
@@ -22,6 +23,23 @@ struct CategoryKeys {
 constexpr CategoryKeys kKeys[] = {{7, 3, 1}, {7, 3, 1}, {1, 0, 1}, {1, 0, 1}, {1, 0, 1},
                                   {7, 0, 2}, {7, 0, 2}, {7, 0, 2}, {7, 0, 2}};
 static_assert(std::size(kKeys) == std::size(kCategoryNames));
+constexpr CategoryKeys kQw75Keys[] = {{7, 3, 1}, {7, 3, 1}, {7, 0, 1}, {1, 0, 1}, {1, 0, 1},
+                                      {7, 0, 2}, {7, 0, 2}, {7, 0, 2}, {7, 0, 2}, {7, 3, 3},
+                                      {7, 0, 3}, {7, 3, 4}, {7, 0, 5}};
+static_assert(std::size(kQw75Keys) == std::size(kQw75CategoryNames));
+
+// The categories of a layout and their keys, by load position.
+struct CategoryTable {
+    std::span<const char* const> names;
+    std::span<const CategoryKeys> keys;
+};
+
+CategoryTable TableOf(ItemLayout layout)
+{
+    if (layout == ItemLayout::Qw750)
+        return {kQw75CategoryNames, kQw75Keys};
+    return {kCategoryNames, kKeys};
+}
 
 struct ReleaseString {
     void operator()(ConfigString* s) const
@@ -138,8 +156,9 @@ bool LoadItemCategories(ItemConfiguration& config)
     if (config.section == 0)
         return false;
     config.categories.clear();
-    for (size_t position = 0; position < std::size(kCategoryNames); ++position) {
-        const std::string name = kCategoryNames[position];
+    const CategoryTable table = TableOf(config.layout());
+    for (size_t position = 0; position < table.names.size(); ++position) {
+        const std::string name = table.names[position];
         ItemCategory category;
         {
             const StringHolder value(config.store()->GetString(config.section, name.c_str(), nullptr));
@@ -148,9 +167,9 @@ bool LoadItemCategories(ItemConfiguration& config)
             category.name = name;
             category.enabled = value->text && std::string(value->text) == "true";
         }
-        for (int n = 1; n <= kKeys[position].channels; ++n)
+        for (int n = 1; n <= table.keys[position].channels; ++n)
             ReadItemList(category.channels, KeyName(name, "_Channel_", n), config, n);
-        for (int n = 1; n <= kKeys[position].groups; ++n)
+        for (int n = 1; n <= table.keys[position].groups; ++n)
             ReadItemList(category.groups, KeyName(name, "_Group_", n), config, n);
         config.categories.push_back(std::move(category));
     }
@@ -175,19 +194,22 @@ const ItemCategory* FindItemCategory(const std::string& name, const ItemConfigur
 
 bool SaveItemCategories(ItemConfiguration& config, int kind)
 {
-    if (kind != 1 && kind != 2)
+    const CategoryTable table = TableOf(config.layout());
+    const int kinds = config.layout() == ItemLayout::Qw750 ? 5 : 2;
+    if (kind < 1 || kind > kinds)
         return true;
     if (config.section == 0 || !config.store())
         return false;
     bool ok = true;
-    for (size_t position = 0; position < std::size(kCategoryNames); ++position) {
-        if (kKeys[position].saveKind != kind)
+    for (size_t position = 0; position < table.names.size(); ++position) {
+        const CategoryKeys& keys = table.keys[position];
+        if (keys.saveKind != kind)
             continue;
-        const ItemCategory* category = FindItemCategory(kCategoryNames[position], config);
+        const ItemCategory* category = FindItemCategory(table.names[position], config);
         if (!category)
             continue;
-        ok = WriteEntries(config, *category, category->channels, "_Channel_", kKeys[position].channels) && ok;
-        ok = WriteEntries(config, *category, category->groups, "_Group_", kKeys[position].groups) && ok;
+        ok = WriteEntries(config, *category, category->channels, "_Channel_", keys.channels) && ok;
+        ok = WriteEntries(config, *category, category->groups, "_Group_", keys.groups) && ok;
     }
     // One write of the file for the whole save.
     return config.store()->Save() && ok;
@@ -208,8 +230,11 @@ bool HasOrderItemsShown(int kind, const ItemConfiguration& config)
         }
         return false;
     };
+    const bool qw75 = config.layout() == ItemLayout::Qw750;
     if (kind == 1)
-        return shownIn("Harmonic", 9, 25);
+        return qw75 ? shownIn("Harmonic", 17, 39) : shownIn("Harmonic", 9, 25);
+    if (kind == 4 && qw75)
+        return true;
     if (kind == 2)
         return shownIn("SubGroup", 0, 3) || shownIn("ISubGroup", 0, 3);
     return false;

@@ -48,13 +48,25 @@ struct ItemCategory {
 // Category names in load order.
 inline constexpr const char* kCategoryNames[] = {"Normal",   "Harmonic",  "Motor", "Userdef",  "UserDefFunc",
                                                  "SubGroup", "ISubGroup", "Stat",  "InterStat"};
+// The QW750 series' report keeps four more categories (cycle, FFT and flicker data) after these, and seven
+// motor channels.
+inline constexpr const char* kQw75CategoryNames[] = {
+    "Normal", "Harmonic",  "Motor",       "Userdef",    "UserDefFunc", "SubGroup", "ISubGroup",
+    "Stat",   "InterStat", "CycleNormal", "CycleMotor", "FFTNormal",   "Flicker"};
 inline constexpr const char kTabulonSection[] = "Tabulon";
+
+// Whose report the configuration serves: the analysers' (nine categories, save kinds 1 and 2) or the QW750
+// series' (thirteen categories, save kinds 1 to 5).
+enum class ItemLayout { Analysers, Qw750 };
 
 // The report-row filters of the data family read it through their configuration interface: entry n is
 // the entry stored under key n + 1, the item's text is its unit, its filter flag the range check.
 class ORVIX_EXPORT ItemConfiguration : public data::IQw75ItemConfig {
 public:
-    explicit ItemConfiguration(DisplayConfiger* store) : m_store(store) {}
+    explicit ItemConfiguration(DisplayConfiger* store, ItemLayout layout = ItemLayout::Analysers)
+        : m_store(store), m_layout(layout)
+    {
+    }
     virtual ~ItemConfiguration() = default;
     ItemConfiguration(const ItemConfiguration&) = default;
     ItemConfiguration& operator=(const ItemConfiguration&) = default;
@@ -69,6 +81,7 @@ public:
     std::span<const int32_t> SelectedOrders() const override { return orders; }
 
     DisplayConfiger* store() const { return m_store; }
+    ItemLayout layout() const { return m_layout; }
     int section = 0;
     std::vector<ItemCategory> categories;
     // Harmonic orders of the order-dependent items (0 the dc component).
@@ -79,9 +92,11 @@ private:
     const ItemEntry* EntryAt(int category, List list, size_t entry) const;
 
     DisplayConfiger* m_store;
+    ItemLayout m_layout = ItemLayout::Analysers;
 };
 
-// Reads the nine categories; false without a store or when the store gives no section.
+// Reads the nine categories (thirteen for the QW750 layout); false without a store or when the store gives no
+// section.
 ORVIX_EXPORT bool LoadItemCategories(ItemConfiguration& config);
 // Reads key (entry number `number`) and appends its entry; a missing key adds none.
 ORVIX_EXPORT void ReadItemList(std::vector<ItemEntry>& entries, const std::string& key,
@@ -90,11 +105,13 @@ ORVIX_EXPORT void ReadItemList(std::vector<ItemEntry>& entries, const std::strin
 ORVIX_EXPORT ItemCategory* FindItemCategory(const std::string& name, ItemConfiguration& config);
 ORVIX_EXPORT const ItemCategory* FindItemCategory(const std::string& name, const ItemConfiguration& config);
 // Kind 1 writes Normal, Harmonic, Motor, Userdef and UserDefFunc, kind 2 SubGroup, ISubGroup, Stat and
-// InterStat, each entry under its own key, then saves the file once; any other kind writes nothing (true).
+// InterStat, each entry under its own key, then saves the file once; in the QW750 layout kind 3 writes
+// CycleNormal and CycleMotor, kind 4 FFTNormal, kind 5 Flicker; any other kind writes nothing (true).
 // False when the configuration has no section (or the file could not be written).
 ORVIX_EXPORT bool SaveItemCategories(ItemConfiguration& config, int kind);
-// Whether an order-dependent item is shown: kind 1 Harmonic positions 9 to 25, kind 2 SubGroup (else
-// ISubGroup) positions 0 to 3, in enabled channel entries only.
+// Whether an order-dependent item is shown: kind 1 Harmonic positions 9 to 25 (17 to 39 in the QW750
+// layout), kind 2 SubGroup (else ISubGroup) positions 0 to 3, in enabled channel entries only; in the QW750
+// layout kind 4 (FFT) always, as its orders are fixed.
 ORVIX_EXPORT bool HasOrderItemsShown(int kind, const ItemConfiguration& config);
 
 // The stored text of an entry (its flag always written "true", limits with four decimals).
