@@ -607,8 +607,11 @@ void CQwKeyboard::OnFunctionKey(int n)
 void CQwKeyboard::enter()
 {
     const QString before = m_text;
-    if (m_edit)
+    if (m_edit) {
+        // What the PC keyboard typed counts too.
+        m_edit->CommitNative();
         m_text = m_edit->GetText();
+    }
     emit completed(m_text != before, true);
 }
 

@@ -88,6 +88,8 @@ public:
     int Caret() const { return m_caret; }
     int CellCount() const { return static_cast<int>(m_cells.size()); }
     bool IsNativeMode() const { return m_native != nullptr; }
+    // Takes the native edit's text as the field's and closes it; nothing outside native mode.
+    void CommitNative() { takeNative(); }
     CFakeQwStringEdit* NativeEdit() const { return m_native.data(); }
     // The field's text changed (a key, a cell, SetText or the native edit's text taken back).
     std::function<void()> onChanged;

@@ -18,28 +18,43 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <iterator>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
 
-std::string RunDemo(const support::XServer& x, const fs::path& root, const fs::path& shot)
+// One run of the demo on the simulated QW760, started and in the FFT mode unless keys are given, which it
+// sends once the display shows; its output, read until it ends.
+std::string RunDemo(const support::XServer& x, const fs::path& root, const fs::path& shot,
+                    const std::string& keys = {})
 {
     fs::create_directories(root / "run");
     fs::permissions(root / "run", fs::perms::owner_all);
     int out[2];
     if (::pipe(out) != 0)
         return {};
-    const pid_t demo = support::Spawn(
-        {Utility::GetProgramFolder() + "/LiveViewDemo", "--model", "QW760", "--module", "Specula", "--start",
-         "--mode", "11", "--seconds", "5", "--screenshot", shot.string()},
-        {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-         "XDG_RUNTIME_DIR=" + (root / "run").string(),
-         "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1:"
-         "verify_asan_link_order=0",
-         "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-        out[1]);
+    std::vector<std::string> args = {Utility::GetProgramFolder() + "/LiveViewDemo",
+                                     "--model",
+                                     "QW760",
+                                     "--module",
+                                     "Specula",
+                                     "--screenshot",
+                                     shot.string()};
+    const std::vector<std::string> rest =
+        keys.empty() ? std::vector<std::string>{"--start", "--mode", "11", "--seconds", "5"}
+                     : std::vector<std::string>{"--keys", keys, "--seconds", "2"};
+    args.insert(args.end(), rest.begin(), rest.end());
+    const pid_t demo =
+        support::Spawn(args,
+                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1:"
+                        "verify_asan_link_order=0",
+                        "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                       out[1]);
     ::close(out[1]);
     std::string text;
     const auto deadline = std::chrono::steady_clock::now() + 120s;
@@ -111,4 +126,67 @@ TEST(FftScreenshots, FourGraphsOfLiveSpectraOnALogarithmicScale)
         // Below the name line of each graph, so that only the lines count.
         EXPECT_GT(Coloured(picture, colours[g], left, top + 40, w / 2, h / 2 - 40), 100) << "graph " << g + 1;
     }
+}
+
+// The soft key's rectangle the demo answered, in screen pixels: left, top, right, bottom.
+static std::vector<int> SoftKeyRect(const std::string& out, int index)
+{
+    const std::string tag = "softkey rect " + std::to_string(index) + " ";
+    const auto at = out.find(tag);
+    std::vector<int> r(4, -1);
+    if (at != std::string::npos)
+        std::sscanf(out.c_str() + at + tag.size(), "%d,%d,%d,%d", &r[0], &r[1], &r[2], &r[3]);
+    return r;
+}
+
+TEST(FftScreenshots, FormatMenuWithThePointsDialogAndTheKeyboardOnATraceLabel)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path base = fs::path(std::getenv("ORVIX_DATA_DIR"));
+
+    // Key 24 shows the format menu with each setting's value, its second key opens the points dialog
+    // beside that key.
+    const fs::path menuShot = shots / "fft-points-dialog.png";
+    const std::string menu = RunDemo(x, base / "fft-menu", menuShot, "24,50");
+    EXPECT_NE(menu.find("key 24=1\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("key 50=1\n"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("Points\r\n(20K)"), std::string::npos) << menu;
+    EXPECT_NE(menu.find("Display Setting"), std::string::npos) << menu;
+    const std::vector<int> key = SoftKeyRect(menu, 1);
+    ASSERT_GE(key[0], 0) << menu;
+    QImage picture(QString::fromStdString(menuShot.string()));
+    ASSERT_FALSE(picture.isNull());
+    int body = 0;
+    for (int px = key[0] - 290; px < key[0] - 160; ++px)
+        body += picture.pixelColor(px, (key[1] + key[3]) / 2 + 30) == QColor(43, 47, 51);
+    EXPECT_GT(body, 60) << "the dialog's body left of soft key 2";
+
+    // Key 23 and the first soft key open FFT1's items; down the first column to the label, Enter opens the
+    // keyboard on it, and the keypad's 1 (after the key that opens the PC's own edit) types "1".
+    std::string keys = "23,49,274";
+    for (int i = 0; i < 10; ++i)
+        keys += ",273";
+    keys += ",11,257,257";
+    const fs::path keyboardShot = shots / "fft-label-keyboard.png";
+    const std::string typed = RunDemo(x, base / "fft-keyboard", keyboardShot, keys);
+    EXPECT_NE(typed.find("key 257=1\n"), std::string::npos) << typed;
+    QImage keyboard(QString::fromStdString(keyboardShot.string()));
+    ASSERT_FALSE(keyboard.isNull());
+    // The keys' face colour in the keyboard's rows.
+    int faces = 0;
+    for (int px = 100; px < 900; ++px)
+        faces += keyboard.pixelColor(px, 360).blue() > keyboard.pixelColor(px, 360).red() + 30;
+    EXPECT_GT(faces, 300) << "the keyboard's second row of keys";
+
+    // The keyboard's own Enter (its sixth soft key) gives the trace the typed label, stored as the display
+    // goes.
+    const std::string entered =
+        RunDemo(x, base / "fft-entered", shots / "fft-label-entered.png", keys + ",54");
+    EXPECT_NE(entered.find("key 54=1\n"), std::string::npos) << entered;
+    std::ifstream stored(base / "fft-entered" / "Config" / "Current" / "display.xml");
+    const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find(" FFT11 "), std::string::npos) << text;
 }
