@@ -7,6 +7,7 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/Tracepane/core/SampleData.h"
 
 #include <gtest/gtest.h>
 
@@ -189,4 +190,43 @@ TEST(ReportWaveform, AnIecRecordingShowsItsPowerSpectra)
     row->GetChannelName(p, name, 200);
     EXPECT_EQ(std::wstring(name), L"P1 min:0.0000mW max:50.0000W");
     Shoot(rec.pane, "report-spectrum.png");
+}
+
+// The recorded frame's samples as the waveform pane visits them: two samples to an x, the first one step
+// after the frame's start, the last pair of the frame ending the line unless the next frame follows.
+TEST(ReportWaveform, PairsOfSamplesByCount)
+{
+    struct Case {
+        int samples;
+        bool gapAfter;
+        std::vector<bool> joins; // per drawn point
+    } const cases[] = {
+        {1, true, {}},
+        {3, true, {true, true}},
+        {4, true, {true, true, false, false}},
+        {6, true, {true, true, true, true, false, false}},
+        {6, false, {true, true, true, true, true, true}},
+        {7, true, {true, true, true, true, true, true}},
+    };
+    for (const Case& c : cases) {
+        tracepane::SamplePairs pairs;
+        for (int k = 0; k < c.samples; ++k) {
+            pairs.push_back(static_cast<float>(k));      // U
+            pairs.push_back(static_cast<float>(-k) / 2); // I
+        }
+        tracepane::QWSampleData data(1, {pairs});
+        // Frame 3 of a 0.5 s interval: 1.5 .. 2.0 s.
+        tracepane::SetSampleTimeSpan(data, 2000, 1500, c.gapAfter);
+        std::vector<std::tuple<double, double, bool>> points;
+        data.VisitPoints(
+            0, 0, [&](double y, double x, bool join) { points.emplace_back(y, x, join); }, 0.0);
+        ASSERT_EQ(points.size(), c.joins.size()) << c.samples;
+        const double step = 0.5 / c.samples * 2;
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(std::get<0>(points[i]), static_cast<double>(i)) << c.samples;
+            EXPECT_DOUBLE_EQ(std::get<1>(points[i]), 1.5 + step * static_cast<double>(i / 2 + 1))
+                << c.samples;
+            EXPECT_EQ(std::get<2>(points[i]), c.joins[i]) << c.samples << " " << i;
+        }
+    }
 }
