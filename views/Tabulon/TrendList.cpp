@@ -42,6 +42,8 @@ CTrendCfgList::CTrendCfgList(QWidget* parent) : ReportControl(parent)
     AddColumn(QStringLiteral("谐波次数"), 60, Qt::AlignCenter);
     AddColumn(QStringLiteral("波形分配"), 60, Qt::AlignCenter);
     SetTreeColumn(1);
+    // The trend rows' captions fit their 70 px beside one level of indentation.
+    setIndentation(8);
     SetGridColor(kGridColour);
     SetAllowEdit(true);
     setSelectionMode(QAbstractItemView::NoSelection);
