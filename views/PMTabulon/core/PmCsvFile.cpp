@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace pmtabulon {
@@ -23,14 +22,37 @@ bool HasPrefix(const char* text, size_t length, const char* prefix)
 // Digits beyond these are not gathered: a 64-bit count holds 18 decimal digits without overflow.
 constexpr int kGatheredDigits = 18;
 
-// Scans at most 31 bytes of a field with format (sscanf stops at the field's end, not at a NUL).
-template <class... Parts> int ScanField(const char* text, size_t length, const char* format, Parts*... parts)
+// Scans up to count integers of at most width characters each, separated by sep, as sscanf reads
+// "%4d/%2d/%2d": blanks before a number and a sign are taken, reading stops at the first part that does
+// not match, and the parts not read stay 0.
+void ScanParts(const char* text, size_t length, char sep, const int* widths, int count, int* out)
 {
-    char buffer[32];
-    const size_t n = length < sizeof buffer - 1 ? length : sizeof buffer - 1;
-    std::memcpy(buffer, text, n);
-    buffer[n] = '\0';
-    return std::sscanf(buffer, format, parts...);
+    size_t k = 0;
+    for (int part = 0; part < count; ++part) {
+        if (part > 0) {
+            if (k >= length || text[k] != sep)
+                return;
+            ++k;
+        }
+        while (k < length && (text[k] == ' ' || text[k] == '\t'))
+            ++k;
+        int width = widths[part];
+        bool negative = false;
+        if (k < length && (text[k] == '-' || text[k] == '+')) {
+            negative = text[k] == '-';
+            ++k;
+            --width;
+        }
+        int value = 0, digits = 0;
+        while (k < length && digits < width && IsDigit(text[k])) {
+            value = value * 10 + (text[k] - '0');
+            ++digits;
+            ++k;
+        }
+        if (digits == 0)
+            return;
+        out[part] = negative ? -value : value;
+    }
 }
 
 } // namespace
@@ -65,8 +87,11 @@ double ParseDecimal(const char* text, size_t length)
                 ++fractionDigits;
             }
         }
+        static constexpr double kPowersOfTen[kGatheredDigits + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
+                                                                     1e7,  1e8,  1e9,  1e10, 1e11, 1e12, 1e13,
+                                                                     1e14, 1e15, 1e16, 1e17, 1e18};
         if (fractionDigits > 0 && wholeDigits + dropped < kGatheredDigits)
-            value += static_cast<double>(fraction) / std::pow(10.0, fractionDigits);
+            value += static_cast<double>(fraction) / kPowersOfTen[fractionDigits];
     }
     return negative ? -value : value;
 }
@@ -97,8 +122,10 @@ double ParseValueText(const char* text, size_t length)
 QwFrameTime ParseCsvDateTime(const char* date, size_t dateLength, const char* time, size_t timeLength)
 {
     int parts[7] = {};
-    ScanField(date, dateLength, "%4d/%2d/%2d", &parts[0], &parts[1], &parts[2]);
-    ScanField(time, timeLength, "%2d:%2d:%2d:%3d", &parts[3], &parts[4], &parts[5], &parts[6]);
+    static constexpr int kDateWidths[] = {4, 2, 2};
+    static constexpr int kTimeWidths[] = {2, 2, 2, 3};
+    ScanParts(date, dateLength, '/', kDateWidths, 3, parts);
+    ScanParts(time, timeLength, ':', kTimeWidths, 4, parts + 3);
     QwFrameTime t;
     t.year = static_cast<uint16_t>(parts[0]);
     t.month = static_cast<uint16_t>(parts[1]);

@@ -209,12 +209,11 @@ void CPMCsvFileParaser::BuildFieldMap()
 {
     // Names are looked up once per load; each frame then copies its values by position.
     m_fieldMap.clear();
-    m_fields.clear();
     qw40::MeasureData& frame = *m_frame;
     const int elements = GetElementCount();
     const int sigma = GetSigmaCount();
     auto add = [&](const std::string& column, double* field) {
-        m_fields.push_back(field);
+        *field = kNoData;
         if (const int position = FindColumn(column); position >= 0)
             m_fieldMap.emplace_back(static_cast<size_t>(position), field);
     };
@@ -254,12 +253,11 @@ void CPMCsvFileParaser::BuildFieldMap()
 
 void CPMCsvFileParaser::FillMeasureData()
 {
-    for (double* field : m_fields)
-        *field = kNoData;
+    // Fields without a column hold 9.89e37 from the load on; those with one take its value, or 9.89e37
+    // when the line is short.
     const std::vector<double>& values = m_record.values;
     for (const auto& [position, field] : m_fieldMap)
-        if (position < values.size())
-            *field = values[position];
+        *field = position < values.size() ? values[position] : kNoData;
 }
 
 Utility::SmartPtr<qw40::MeasureData> CPMCsvFileParaser::GetNextFrame()

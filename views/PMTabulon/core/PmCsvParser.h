@@ -70,9 +70,9 @@ private:
     Utility::SmartPtr<qw40::MeasureData> m_frame;
     std::vector<std::string> m_columns;
     PMCsvRecord m_record;
-    // Every field of the frame that a value column fills: value position, then the field.
+    // Every field of the frame that a value column fills: value position, then the field. The other
+    // fields a file may fill hold 9.89e37 from the load on.
     std::vector<std::pair<size_t, double*>> m_fieldMap;
-    std::vector<double*> m_fields; // every field a file may fill, set to 9.89e37 before each frame
 };
 
 } // namespace pmtabulon
