@@ -282,6 +282,10 @@ private:
     void ReadZlibHexRect(int x, int y, int w, int h);
     // ZRLE, or ZYWRLE when wavelet is set (taken from each rectangle's own encoding).
     void ReadZrleRect(int x, int y, int w, int h, bool wavelet);
+    void ReadLumenRect(int x, int y, int w, int h);
+    void ReadLumen2Rect(int x, int y, int w, int h);
+    // BatchZlib (lumen false) and BatchLumen: each drawn sub-rectangle is added to region.
+    void ReadBatchRect(int x, int y, int w, bool lumen, std::vector<Rect>& region);
     void SynthesiseWavelet(uint8_t* tile, int tw, int th, int level, int bytesPerPixel, bool rgb555);
     // Grows the decoders' output buffer to size (plus 256); above the work-buffer limit is an error.
     void CheckZlibBufferSize(std::size_t size);

@@ -93,7 +93,8 @@ bool IsDrawingEncoding(uint32_t e)
 {
     return e == enc::Raw || e == enc::CopyRect || e == enc::RRE || e == enc::CoRRE || e == enc::Hextile ||
            e == enc::Zlib || e == enc::ZlibHex || e == enc::ZRLE || e == enc::ZYWRLE || e == enc::MaskZlib ||
-           e == enc::MaskMonoZlib || e == enc::MaskMultiZlib || e == enc::SolidRect || e == enc::CacheRestore;
+           e == enc::MaskMonoZlib || e == enc::MaskMultiZlib || e == enc::SolidRect || e == enc::Lumen ||
+           e == enc::Lumen2 || e == enc::BatchZlib || e == enc::BatchLumen || e == enc::CacheRestore;
 }
 
 } // namespace
@@ -151,7 +152,10 @@ void ClientConnection::ReadUpdateRect()
         }
         ReadPluginBlock(encoding);
         const Rect area = Rect::FromXYWH(x, y, w, ht);
-        if (m_options.EnableCache && encoding != enc::CopyRect && encoding != enc::CacheRestore)
+        // The batches save and report each of their sub-rectangles themselves.
+        const bool batch = encoding == enc::BatchZlib || encoding == enc::BatchLumen;
+        if (m_options.EnableCache && encoding != enc::CopyRect && encoding != enc::CacheRestore &&
+            encoding != enc::Lumen && encoding != enc::Lumen2 && !batch)
             CacheSave(area);
         switch (encoding) {
         case enc::Raw:
@@ -191,6 +195,16 @@ void ClientConnection::ReadUpdateRect()
         case enc::ZYWRLE:
             ReadZrleRect(x, y, w, ht, encoding == enc::ZYWRLE);
             break;
+        case enc::Lumen:
+            ReadLumenRect(x, y, w, ht);
+            break;
+        case enc::Lumen2:
+            ReadLumen2Rect(x, y, w, ht);
+            break;
+        case enc::BatchZlib:
+        case enc::BatchLumen:
+            ReadBatchRect(x, y, w, encoding == enc::BatchLumen, region);
+            break;
         case enc::CacheRestore:
             RestoreFromCache(x, y, w, ht);
             break;
@@ -199,7 +213,8 @@ void ClientConnection::ReadUpdateRect()
         }
         if (encoding < m_rectCounts.size())
             ++m_rectCounts[encoding];
-        region.push_back(ScaleToWindow(area));
+        if (!batch)
+            region.push_back(ScaleToWindow(area));
     }
     if (!region.empty())
         m_hostIf.InvalidateRects(std::move(region));
