@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 
@@ -430,6 +431,23 @@ void CFftDisplayDlg::configureGraph(int g)
     trace->SetLogarithmic(m_settings->GetVerticalScale() != 0);
     // A zoom of z shows the lower 1/z of the full scale.
     trace->SetYRange(zoom > 0 ? top / zoom : top, bottom);
+
+    // The cursors stand in the graphs of the traces they follow, at spectral lines, read out by frequency
+    // (line k at k x 100000 / N Hz) and the line's measured value.
+    std::int32_t followed[2] = {-1, -1};
+    std::uint32_t at[2] = {0, 0};
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        m_settings->GetCursorTrace(c, &followed[c]);
+        m_settings->GetCursorPos(c, &at[c]);
+    }
+    const double hz = 100000.0 / m_settings->GetPointCount();
+    graph->SetCursorPlaceText([hz](int line) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.0f Hz", line * hz);
+        return std::string(text);
+    });
+    graph->SetCursors(m_settings->GetCursorShow() != 0 && (followed[0] == t || followed[1] == t),
+                      static_cast<int>(at[0]), static_cast<int>(at[1]), true);
 }
 
 void CFftDisplayDlg::layoutGraphs()
@@ -475,6 +493,7 @@ void CFftDisplayDlg::layoutGraphs()
         } else {
             delete chart.data();
         }
+        slot->SetCursorInset(chart ? kChartWidth + 8 : 0);
         slot->setGeometry((g % columns) * w, (g / columns) * h, w, h);
         slot->show();
         slot->update();

@@ -190,7 +190,9 @@ std::string CWaveGraphGL::CursorText(int order) const
         terminal::FormatPrefixedValue(m_trace->Samples()[static_cast<std::size_t>(index)], true,
                                       terminal::ValueStyle::ReadOut) +
         m_trace->GetUnit();
-    return m_cursorOrders ? std::to_string(order) + " order  " + value : value;
+    if (!m_cursorOrders)
+        return value;
+    return (m_placeText ? m_placeText(order) : std::to_string(order) + " order") + "  " + value;
 }
 
 void CWaveGraphGL::drawCursors(int, int h)
@@ -285,13 +287,22 @@ void CWaveGraphGL::drawLabels(int w, int h)
     const std::string& name = m_trace->GetName();
     m_gl.DrawTextAt(kLeft, baseline, 1, m_trace->GetColour(), name);
     const int nameWidth = m_gl.GetTextExtent(name).width();
-    m_gl.DrawTextAt(kLeft + nameWidth + 16, baseline, 1, kTextColour, m_trace->GetValueText(true));
+    const std::string value = m_trace->GetValueText(true);
+    m_gl.DrawTextAt(kLeft + nameWidth + 16, baseline, 1, kTextColour, value);
     if (m_topLabels) {
         char range[64];
         std::snprintf(range, sizeof range, "%.0f - %.0f", std::min(m_xMin, m_xMax), std::max(m_xMin, m_xMax));
         const int width = m_gl.GetTextExtent(range).width();
-        m_gl.DrawTextAt(w - kRight - width - 4, baseline, 1, kTextColour, range);
+        const RangeLabelPlace place =
+            PlaceRangeLabel(w - kRight, kLeft + nameWidth + 16 + m_gl.GetTextExtent(value).width(), width);
+        m_gl.DrawTextAt(place.x, place.onNameLine ? baseline : baseline - 26, 1, kTextColour, range);
     }
+}
+
+RangeLabelPlace PlaceRangeLabel(int right, int labelsEnd, int rangeWidth)
+{
+    const int x = right - rangeWidth - 4;
+    return {x, x >= labelsEnd + kRangeLabelGap};
 }
 
 } // namespace glgraph

@@ -13,6 +13,8 @@
 #include "terminal/glgraph/GraphGL.h"
 
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace glgraph {
@@ -70,6 +72,17 @@ private:
     std::vector<float> m_vertices;
 };
 
+// The order or line range along the top stands at the right end of the name line, unless it would come
+// closer than kRangeLabelGap pixels to the name and scale before it (narrow graphs of a split display):
+// it then goes one line down, inside the plot's top right corner. right is the plot's right edge and
+// labelsEnd where the name line's texts end.
+inline constexpr int kRangeLabelGap = 16;
+struct RangeLabelPlace {
+    int x;
+    bool onNameLine;
+};
+RangeLabelPlace PlaceRangeLabel(int right, int labelsEnd, int rangeWidth);
+
 class CWaveGraphGL final : public CQwGraphGL {
 public:
     explicit CWaveGraphGL(QWidget* parent = nullptr);
@@ -91,8 +104,11 @@ public:
     }
     int CursorA() const { return m_cursorA; }
     int CursorB() const { return m_cursorB; }
-    // The read-out of a cursor: "<order> order <value>" or the value alone; empty without a bar there.
+    // The read-out of a cursor: "<order> order  <value>" or the value alone; empty without a bar there.
+    // The value is the sample itself, whatever the scale draws it on.
     std::string CursorText(int order) const;
+    // What the read-out names a cursor's place by, in place of "<order> order" ("400 Hz" for a spectrum).
+    void SetCursorPlaceText(std::function<std::string(int place)> text) { m_placeText = std::move(text); }
     // Empties the trace's data (the layer drawn over the frame).
     void ClearTraceLayer();
     void Refresh() { update(); }
@@ -116,6 +132,7 @@ private:
     int m_cursorA = 0;
     int m_cursorB = 0;
     int m_cursorInset = 0;
+    std::function<std::string(int)> m_placeText;
 };
 
 } // namespace glgraph

@@ -187,3 +187,30 @@ TEST(FftDisplay, EachGraphDrawsItsFirstShownTraceOverTheDisplayRange)
     // Saved with every change.
     EXPECT_EQ(f.store->GetInt(f.store->GetDisplay("Specula"), "Format", -1), 1);
 }
+
+TEST(FftDisplay, CursorsReadTheMeasuredLineByFrequencyAlsoOnALogarithmicScale)
+{
+    Fixture f;
+    CFftConfiger& s = f.dlg->Settings();
+    s.SetVerticalScale(1);
+    s.SetCursorShow(1);
+    s.SetCursorTrace(0, 0);
+    s.SetCursorTrace(1, 0);
+    s.SetCursorPos(0, 40);
+    s.SetCursorPos(1, 12);
+    f.dlg->ApplySettings();
+    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
+    f.dlg->Redraw();
+    glgraph::CWaveGraphGL* graph = f.dlg->Graph(0);
+    EXPECT_TRUE(graph->CursorsShown());
+    EXPECT_EQ(graph->CursorA(), 40);
+    // The graph keeps the measured values and draws their logarithm: the read-out is the line's own value
+    // (9.5 V at line 40, 10 Hz a line), not one converted from a position on the scale.
+    EXPECT_EQ(graph->CursorText(40), "400 Hz  9.500 V");
+    EXPECT_EQ(graph->CursorText(12), "120 Hz  9.000 V");
+    // Cursors that follow another trace's graph stand elsewhere.
+    s.SetCursorTrace(0, 2);
+    s.SetCursorTrace(1, 3);
+    f.dlg->ApplySettings();
+    EXPECT_FALSE(graph->CursorsShown());
+}

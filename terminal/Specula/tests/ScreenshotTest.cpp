@@ -190,3 +190,43 @@ TEST(FftScreenshots, FormatMenuWithThePointsDialogAndTheKeyboardOnATraceLabel)
     const std::string text((std::istreambuf_iterator<char>(stored)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find(" FFT11 "), std::string::npos) << text;
 }
+
+TEST(FftScreenshots, CursorsOnTheFundamentalAndTheFifthWithTheirReadOut)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "fft-cursors";
+    fs::create_directories(root / "Config" / "Current");
+    {
+        // One graph of lines 0 to 300 (10 Hz a line) on a logarithmic scale, C1 at line 5, C2 at line 25.
+        std::ofstream store(root / "Config" / "Current" / "display.xml");
+        store << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
+                 "<Setting name=\"Format\">0</Setting><Setting name=\"Disp Range\">0 300</Setting>"
+                 "<Setting name=\"Vert Scale\">1</Setting><Setting name=\"Cursor_Show\">1</Setting>"
+                 "<Setting name=\"Cursor_C0_Pos\">5</Setting><Setting name=\"Cursor_C1_Pos\">25</Setting>"
+                 "</Display></Displays>\n";
+    }
+    const fs::path shot = shots / "fft-cursors.png";
+    const std::string out = RunDemo(x, root, shot);
+    QImage picture(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(picture.isNull()) << out;
+    int w = 0, h = 0;
+    const auto at = out.find("pane 0,0 ");
+    ASSERT_NE(at, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + at + 9, "%dx%d", &w, &h), 2);
+    // Each cursor is a light vertical line through the plot at the middle of its line's place.
+    const int plotWidth = w - 16;
+    for (const int line : {5, 25}) {
+        const int column = 8 + static_cast<int>((line + 0.5) * plotWidth / 301.0);
+        int light = 0;
+        for (int y = 40; y < h - 10; ++y) {
+            int best = 0;
+            for (int dx = -1; dx <= 1; ++dx)
+                best = std::max(best, picture.pixelColor(column + dx, y).lightness());
+            light += best > 150;
+        }
+        EXPECT_GT(light, (h - 50) * 3 / 4) << "cursor at line " << line;
+    }
+}

@@ -1,6 +1,7 @@
 // The graph frame's legend layout and its curves' texts, on the offscreen platform: the frame is never
 // shown (the offscreen platform has no OpenGL), so only what is laid out and measured is looked at.
 #include "terminal/glgraph/TrendGraphGL.h"
+#include "terminal/glgraph/WaveGraphGL.h"
 #include "tests/support/OffscreenQt.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,29 @@ TEST(GraphLayout, RangeNameAndValueTexts)
     EXPECT_EQ(t->GetValueText(true), "0.0V") << "a fixed scale shows its value";
     t->SetValid(0);
     EXPECT_EQ(t->GetValueText(false), "InValid");
+}
+
+} // namespace
+} // namespace glgraph
+
+namespace glgraph {
+namespace {
+
+TEST(GraphLayout, RangeLabelLeavesTheNameLineWhenItWouldRunIntoTheScale)
+{
+    struct Case {
+        int right, labelsEnd, rangeWidth;
+        bool onNameLine;
+    };
+    // A 472-pixel plot edge with "FFT1 U1  1.000 KV" ending at 200 and "0 - 300" 70 wide; the same texts in
+    // a graph a quarter as wide; a label that would end 16 pixels short of the texts exactly.
+    const Case cases[] = {
+        {472, 200, 70, true}, {230, 200, 70, false}, {290, 200, 70, true}, {289, 200, 70, false}};
+    for (const Case& c : cases) {
+        const RangeLabelPlace place = PlaceRangeLabel(c.right, c.labelsEnd, c.rangeWidth);
+        EXPECT_EQ(place.onNameLine, c.onNameLine) << c.right;
+        EXPECT_EQ(place.x, c.right - c.rangeWidth - 4) << "right-aligned either way";
+    }
 }
 
 } // namespace
