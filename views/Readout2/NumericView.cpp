@@ -560,7 +560,8 @@ void COrvixNumericView::TakeFrame()
         std::scoped_lock lock(m_frameLock);
         frame.swap(m_frame);
     }
-    if (!frame.empty()) {
+    // A frame posted just before 停止 arrives after it: a stopped view shows nothing more.
+    if (!frame.empty() && m_running.load() == 1) {
         // The tables' data sets point into the frame they decoded: it stays until the next one replaces it.
         m_current.swap(frame);
         for (CViewListDlg* table : m_tables)
