@@ -4,6 +4,9 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$top/scripts/install-deps.sh"
+# A compile cache shared with other checkouts answers from the preprocessed source only: its quicker mode
+# trusts the include files it saw in another checkout, which may hold edits this one does not.
+export CCACHE_NODIRECT=${CCACHE_NODIRECT:-1}
 "$top/scripts/build.sh" asan
 bdir=${ORVIX_BUILD_DIR:-$top/build/asan}
 cd "$bdir"
