@@ -291,6 +291,8 @@ void ClientConnection::ResetDecoderStreams()
     m_zlibInflate.Reset();
     m_zlibHexRawInflate.Reset();
     m_zlibHexTileInflate.Reset();
+    for (Inflater& i : m_tightInflate)
+        i.Reset();
     m_zrleStream = std::make_unique<rdr::ZlibInStream>();
 }
 

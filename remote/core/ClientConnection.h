@@ -282,6 +282,9 @@ private:
     void ReadZlibHexRect(int x, int y, int w, int h);
     // ZRLE, or ZYWRLE when wavelet is set (taken from each rectangle's own encoding).
     void ReadZrleRect(int x, int y, int w, int h, bool wavelet);
+    void ReadTightRect(int x, int y, int w, int h);
+    uint32_t ReadCompactLen();
+    void DecompressJpegRect(int x, int y, int w, int h);
     void ReadLumenRect(int x, int y, int w, int h);
     void ReadLumen2Rect(int x, int y, int w, int h);
     // BatchZlib (lumen false) and BatchLumen: each drawn sub-rectangle is added to region.
@@ -416,6 +419,7 @@ private:
     Inflater m_zlibInflate;
     Inflater m_zlibHexRawInflate;
     Inflater m_zlibHexTileInflate;
+    std::array<Inflater, 4> m_tightInflate;
     std::recursive_mutex m_zlibbufLock;
     std::vector<uint8_t> m_zlibbuf;
     uint8_t m_zlibHexBackground[4] = {};

@@ -43,8 +43,8 @@ inline constexpr uint32_t PluginStreaming = 0xC0A1E5CF;
 // offered to the server, whatever the options say, so that a server cannot pick one we cannot read.
 inline constexpr bool HasDecoder(int index)
 {
-    return index == 0 || index == 1 || index == 2 || index == 4 || index == 5 || index == 6 || index == 8 ||
-           index == 9 || index == 10 || index == 16 || index == 17;
+    return index == 0 || index == 1 || index == 2 || index == 4 || index == 5 || index == 6 || index == 7 ||
+           index == 8 || index == 9 || index == 10 || index == 16 || index == 17;
 }
 
 } // namespace remote::enc

@@ -24,6 +24,8 @@ int Inflater::Inflate(const uint8_t* in, std::size_t inLength, uint8_t* out, std
 {
     produced = 0;
     initRc = Z_OK;
+    m_lastIn = in;
+    m_lastLeft = inLength;
     if (!m_initialised) {
         *m_z = z_stream_s{};
         initRc = inflateInit(m_z.get());
@@ -49,6 +51,8 @@ int Inflater::Inflate(const uint8_t* in, std::size_t inLength, uint8_t* out, std
         if (rc != Z_OK || inLength == 0 || produced == outCapacity)
             break;
     }
+    m_lastIn = in;
+    m_lastLeft = inLength;
     return rc;
 }
 

@@ -92,9 +92,10 @@ constexpr std::size_t kSubrectSliceBytes = 64 * 1024;
 bool IsDrawingEncoding(uint32_t e)
 {
     return e == enc::Raw || e == enc::CopyRect || e == enc::RRE || e == enc::CoRRE || e == enc::Hextile ||
-           e == enc::Zlib || e == enc::ZlibHex || e == enc::ZRLE || e == enc::ZYWRLE || e == enc::MaskZlib ||
-           e == enc::MaskMonoZlib || e == enc::MaskMultiZlib || e == enc::SolidRect || e == enc::Lumen ||
-           e == enc::Lumen2 || e == enc::BatchZlib || e == enc::BatchLumen || e == enc::CacheRestore;
+           e == enc::Zlib || e == enc::Tight || e == enc::ZlibHex || e == enc::ZRLE || e == enc::ZYWRLE ||
+           e == enc::MaskZlib || e == enc::MaskMonoZlib || e == enc::MaskMultiZlib || e == enc::SolidRect ||
+           e == enc::Lumen || e == enc::Lumen2 || e == enc::BatchZlib || e == enc::BatchLumen ||
+           e == enc::CacheRestore;
 }
 
 } // namespace
@@ -187,6 +188,9 @@ void ClientConnection::ReadUpdateRect()
             break;
         case enc::SolidRect:
             ReadSolidRect(x, y, w, ht);
+            break;
+        case enc::Tight:
+            ReadTightRect(x, y, w, ht);
             break;
         case enc::ZlibHex:
             ReadZlibHexRect(x, y, w, ht);

@@ -76,9 +76,9 @@ TEST(Handshake, NoneSecurityOn38GivesDesktopNameAndSize)
     ASSERT_TRUE(server.WaitForClientMessages(2, 1));
     // Only encodings with a decoder are offered: the preferred ZRLE first, then the rest from 17 down.
     const std::vector<uint32_t> list = server.Encodings();
-    ASSERT_GE(list.size(), 11u);
-    EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.begin() + 11),
-              (std::vector<uint32_t>{16, 17, 10, 9, 8, 6, 5, 4, 2, 1, 0}));
+    ASSERT_GE(list.size(), 12u);
+    EXPECT_EQ(std::vector<uint32_t>(list.begin(), list.begin() + 12),
+              (std::vector<uint32_t>{16, 17, 10, 9, 8, 7, 6, 5, 4, 2, 1, 0}));
 }
 
 TEST(Handshake, Version33WithTypeNoneReadsNoSecurityResult)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace remote::test {
 namespace {
@@ -98,7 +99,9 @@ TEST_P(X11vncEncoding, DecodesTheScreenAsTheDisplayShowsIt)
     const std::vector<uint32_t> shot = Screenshot();
     ASSERT_EQ(shot.size(), std::size_t(kW * kH));
     ASSERT_EQ(shot[50 * kW + 50], 0x10c020u) << "the known picture is not on the display";
-    Session s(s_peer->Port(), OptionsPreferring(int(GetParam())));
+    RVWOptions o = OptionsPreferring(int(GetParam()));
+    o.usequality = false; // lossless: no JPEG in Tight
+    Session s(s_peer->Port(), o);
     s.conn->NegotiateConnection();
     EXPECT_EQ(s.conn->FbWidth(), kW);
     EXPECT_EQ(s.conn->FbHeight(), kH);
@@ -125,11 +128,12 @@ std::string EncodingName(const testing::TestParamInfo<uint32_t>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, X11vncEncoding,
-                         testing::Values(enc::Raw, enc::RRE, enc::CoRRE, enc::Hextile, enc::Zlib, enc::ZRLE),
+                         testing::Values(enc::Raw, enc::RRE, enc::CoRRE, enc::Hextile, enc::Zlib, enc::Tight,
+                                         enc::Lumen, enc::ZRLE),
                          EncodingName);
 
-// ZYWRLE is lossy: the decoded screen is compared by its peak signal-to-noise ratio, at a high quality
-// (wavelet level 1) and a low one (level 3).
+// ZYWRLE and Tight with JPEG are lossy: the decoded screen is compared by its peak signal-to-noise ratio,
+// at a high quality (wavelet level 1) and a low one (level 3).
 double Psnr(ClientConnection& conn, const std::vector<uint32_t>& shot)
 {
     double squares = 0;
@@ -153,9 +157,9 @@ double Psnr(ClientConnection& conn, const std::vector<uint32_t>& shot)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-class X11vncWavelet : public X11vnc, public testing::WithParamInterface<int> {};
+class X11vncLossy : public X11vnc, public testing::WithParamInterface<std::pair<uint32_t, int>> {};
 
-TEST_P(X11vncWavelet, DecodesTheScreenWithinThirtyDecibels)
+TEST_P(X11vncLossy, DecodesTheScreenWithinThirtyDecibels)
 {
     // A gradient in both directions with a green block and a white disc: every 64 x 64 tile has more
     // colours than a palette holds, so the server sends wavelet tiles.
@@ -190,9 +194,9 @@ TEST_P(X11vncWavelet, DecodesTheScreenWithinThirtyDecibels)
     RunAndCapture({"display", "-window", "root", png}, {s_peer->DisplayEnv()});
     const std::vector<uint32_t> shot = Screenshot();
     ASSERT_EQ(shot.size(), std::size_t(kW * kH));
-    RVWOptions o = OptionsPreferring(int(enc::ZYWRLE));
+    RVWOptions o = OptionsPreferring(int(GetParam().first));
     o.usequality = true;
-    o.quality = GetParam();
+    o.quality = GetParam().second;
     Session s(s_peer->Port(), o);
     s.conn->NegotiateConnection();
     s.conn->StartUpdateThread();
@@ -205,10 +209,18 @@ TEST_P(X11vncWavelet, DecodesTheScreenWithinThirtyDecibels)
     EXPECT_GE(psnr, 30.0);
     std::printf("PSNR %.2f dB\n", psnr);
     s_peer->ShowKnownPicture(s_dir);
-    EXPECT_GT(s.conn->RectanglesDecoded(enc::ZYWRLE), 0u) << "x11vnc sent no ZYWRLE rectangle";
+    EXPECT_GT(s.conn->RectanglesDecoded(GetParam().first), 0u) << "x11vnc sent no such rectangle";
 }
 
-INSTANTIATE_TEST_SUITE_P(Quality, X11vncWavelet, testing::Values(9, 1));
+INSTANTIATE_TEST_SUITE_P(Quality, X11vncLossy,
+                         testing::Values(std::pair<uint32_t, int>{enc::ZYWRLE, 9},
+                                         std::pair<uint32_t, int>{enc::ZYWRLE, 1},
+                                         std::pair<uint32_t, int>{enc::Tight, 9},
+                                         std::pair<uint32_t, int>{enc::Tight, 1}),
+                         [](const testing::TestParamInfo<std::pair<uint32_t, int>>& i) {
+                             return std::string(i.param.first == enc::Tight ? "TightJpeg" : "Zywrle") +
+                                    std::to_string(i.param.second);
+                         });
 
 TEST_F(X11vnc, PointerAndKeyEventsReachTheDisplay)
 {
