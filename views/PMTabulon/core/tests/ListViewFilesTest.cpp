@@ -5,6 +5,7 @@
 #include "views/PMValuelist/tests/Readings.h"
 
 #include "base/ProgramFolder.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -26,8 +27,13 @@ TEST(ListViewFiles, ThreeStoredSegmentsOfAQw46LoadWithTheirValues)
     {
         pmview::StoreManager store("QW46", {});
         ASSERT_TRUE(store.Start(s));
-        for (int i = 0; i < kReadings; ++i)
+        for (int i = 0; i < kReadings; ++i) {
+            // The store drops a batch rather than keep the acquisition thread waiting: readings go no
+            // faster than its writer takes them, as a meter's would.
+            ASSERT_TRUE(
+                support::WaitUntil([&] { return store.QueuedBatches() < pmview::kMaxBatchesInFlight; }));
             store.Push(pmview::test::MakeReading(i));
+        }
         ASSERT_TRUE(store.Stop(30000));
     }
     std::vector<std::string> files;
