@@ -176,7 +176,7 @@ int main(int argc, char** argv)
         if (!probe.WaitForUpdate(std::chrono::seconds(20)))
             throw remote::WarningException("No framebuffer update arrived");
         std::string encodings;
-        for (uint32_t e = 0; e < 6; ++e)
+        for (uint32_t e = 0; e < 18; ++e)
             if (conn.RectanglesDecoded(e) > 0)
                 encodings += " " + std::to_string(e);
         std::printf("encodings%s\n", encodings.c_str());

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -92,6 +94,49 @@ TEST_F(Xvnc, StandardAnswerWithTheRightPasswordShowsTheScreen)
     const std::string mine = Rgb(shot);
     ASSERT_EQ(mine.size(), std::size_t(kW * kH * 3));
     EXPECT_TRUE(mine == Rgb(imported)) << "the probe's picture differs from the display";
+}
+
+double Psnr(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 0;
+    double squares = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const double d = double(uint8_t(a[i])) - double(uint8_t(b[i]));
+        squares += d * d;
+    }
+    const double mse = squares / double(a.size());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// The probe offering one encoding first: it names the encoding the server used, and its picture is the
+// display's (exactly for ZRLE, within 30 dB for Tight with JPEG).
+TEST_F(Xvnc, EachOfferedEncodingShowsTheScreen)
+{
+    m_peer->ShowKnownPicture(Dir());
+    const std::string imported = Dir() + "/import.png";
+    RunAndCapture({"import", "-window", "root", imported}, {m_peer->DisplayEnv()});
+    const std::string display = Rgb(imported);
+    struct Case {
+        int encoding;
+        const char* options;
+        double minimumPsnr;
+    } cases[] = {{16, "preferred_encoding=16\n", 99}, {7, "preferred_encoding=7\nquality=5\n", 30}};
+    for (const Case& c : cases) {
+        const std::string options = Dir() + "/probe-options.ini";
+        std::ofstream(options) << "[options]\n" << c.options;
+        const std::string shot = Dir() + "/probe-" + std::to_string(c.encoding) + ".png";
+        const Probe p =
+            RunProbe(m_peer->Port(), kPassword, {"--des-challenge", "--options", options, "--shot", shot});
+        ASSERT_EQ(p.code, 0) << p.out;
+        const auto at = p.out.find("encodings ");
+        ASSERT_NE(at, std::string::npos) << p.out;
+        const std::string used = p.out.substr(at + 9, p.out.find('\n', at) - at - 9) + " ";
+        EXPECT_NE(used.find(" " + std::to_string(c.encoding) + " "), std::string::npos) << p.out;
+        const double psnr = Psnr(Rgb(shot), display);
+        EXPECT_GE(psnr, c.minimumPsnr) << "encoding " << c.encoding;
+        std::printf("encoding %d: PSNR %.2f dB\n", c.encoding, psnr);
+    }
 }
 
 TEST_F(Xvnc, FailuresTellTheServersReason)
