@@ -39,6 +39,7 @@ std::string Limit(double value)
 
 } // namespace
 
+PMDisplayConfig::PMDisplayConfig() = default;
 PMDisplayConfig::~PMDisplayConfig() = default;
 
 void PMDisplayConfig::Open(const std::string& path)

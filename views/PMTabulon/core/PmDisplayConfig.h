@@ -41,7 +41,7 @@ struct PMItemCategory {
 
 class PMDisplayConfig {
 public:
-    PMDisplayConfig() = default;
+    PMDisplayConfig();
     ~PMDisplayConfig();
     PMDisplayConfig(const PMDisplayConfig&) = delete;
     PMDisplayConfig& operator=(const PMDisplayConfig&) = delete;

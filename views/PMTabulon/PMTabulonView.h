@@ -1,0 +1,95 @@
+#pragma once
+
+// The power-meter numeric report view: the user picks one to ten CSV segments of a recording, the
+// analysis fills the frame table with the shown items of the item configuration, and the table shows every
+// frame, or only the abnormal or only the normal ones, out-of-range cells in red. No instrument is needed.
+// Left pane the frame table (a model that fetches each visible cell from the rows), right pane the item
+// configuration; the panes share the width 70 to 30.
+
+#include "app/sdk/IDisplay.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "views/PMTabulon/core/PmFrameTable.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QSplitter;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace pmtabulon {
+
+// The frame table as a Qt model: the cells of the shown mode, the abnormal cells red while highlighting is
+// on, odd rows shaded.
+class FrameTableModel final : public QAbstractTableModel {
+public:
+    explicit FrameTableModel(const PmFrameTable& table) : m_table(table) {}
+    void Reset(bool highlight);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    const PmFrameTable& m_table;
+    std::vector<QString> m_captions;
+    bool m_highlight = true;
+};
+
+class PMTabulonView final : public IAnalysis, public IToolbar, public IPMView {
+public:
+    PMTabulonView();
+    ~PMTabulonView();
+
+    bool QueryInterface(int id, void** out) override;
+    void Release() override { delete this; }
+    QWidget* Create(QWidget* parent) override;
+    QWidget* GetHwnd() override { return m_window; }
+    void Activate(int on) override;
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return 0; }
+    void SetSource(void*) override {}
+    void Start() override {}
+
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
+    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
+    void OnShow(IToolbarCallback*) override {}
+
+    // A report of stored files takes no live readings.
+    void OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>&) override {}
+    void OnADData(const Utility::SmartPtr<qw40::ADData>&) override {}
+
+    // Asks for the files and loads them; false when none were picked or the load was refused.
+    bool LoadFiles();
+    // Runs the analysis behind the progress dialog; true when it went through every frame.
+    bool Analyse();
+    void ShowFrames(int mode);
+
+private:
+    void FillConfigTree();
+    void ResetTable();
+    void OnConfigEdited(QTreeWidgetItem* item, int column);
+
+    QPointer<QWidget> m_window;
+    QSplitter* m_splitter = nullptr;
+    QTableView* m_tableView = nullptr;
+    QTreeWidget* m_configTree = nullptr;
+    PMDisplayConfig m_config;
+    CPMCsvFileParaser m_parser;
+    PmFrameTable m_table;
+    std::unique_ptr<FrameTableModel> m_model;
+    bool m_filesAsked = false;
+    bool m_loaded = false;
+    bool m_analysed = false;
+    bool m_highlight = true;
+    bool m_filling = false;
+};
+
+} // namespace pmtabulon

@@ -1,0 +1,163 @@
+// The power-meter report view in LiveViewDemo under an X server of the test's own, as a user drives it: two
+// segments of a QW46 recording (GBK, CR LF) picked in reverse order, the analysis and the filters. The
+// stored configuration checks U of element 1 against 210.25 to 211.75 V, so frames 1, 9 and 10 of the ten
+// are abnormal (U1 = 210 + f / 4 in frame f from 0); frames 2 and 8 sit on the limits and are normal. The
+// window after the analysis goes to the build folder's screenshots/pm-report.png.
+#include "base/ProgramFolder.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct RunFolder {
+    explicit RunFolder(const std::string& name) : root(fs::path(std::getenv("ORVIX_DATA_DIR")) / name)
+    {
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        fs::create_directories(root / "Config" / "Current");
+        std::ifstream shipped(Utility::GetProgramFolder() + "/Config/Current/pm_display.xml");
+        std::stringstream text;
+        text << shipped.rdbuf();
+        std::string xml = text.str();
+        const std::string from = "U1:true:0.0000:0.0000:V:false:U";
+        const size_t at = xml.find(from);
+        EXPECT_NE(at, std::string::npos);
+        if (at != std::string::npos)
+            xml.replace(at, from.size(), "U1:true:210.2500:211.7500:V:true:U");
+        std::ofstream(root / "Config" / "Current" / "pm_display.xml") << xml;
+        const std::string command = std::string("/usr/bin/python3 ") + PM_RECORDING_SCRIPT + " --out '" +
+                                    (root / "rec").string() + "' --segments 2 --frames 5";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string file(const std::string& name) const { return (root / "rec" / name).string(); }
+    fs::path root;
+};
+
+std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
+{
+    std::vector<std::string> args{Utility::GetProgramFolder() + "/LiveViewDemo", "--model", "QW46",
+                                  "--plugin", "PMTabulon"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t demo =
+        support::Spawn(args,
+                       {x.setting(), "ORVIX_DATA_DIR=" + folder.root.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (folder.root / "run").string(),
+                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
+                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                       out[1]);
+    ::close(out[1]);
+    std::string text;
+    int status = -1;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + 120s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{out[0], POLLIN, 0};
+        const int ready = ::poll(&p, 1, ended ? 0 : 200);
+        if (ready > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (ended)
+            break;
+        ended = ::waitpid(demo, &status, WNOHANG) == demo;
+    }
+    ::close(out[0]);
+    if (!ended)
+        EXPECT_EQ(support::WaitForExit(demo, 10s), 0) << text;
+    else
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    return text;
+}
+
+// The first cells (frame numbers) of the dumped table's rows.
+std::vector<std::string> DumpedFrames(const std::string& out)
+{
+    std::vector<std::string> frames;
+    const size_t begin = out.find("dump 4038\n");
+    if (begin == std::string::npos)
+        return frames;
+    std::istringstream lines(out.substr(begin));
+    std::string line;
+    std::getline(lines, line); // "dump 4038"
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line) && line != "dump end")
+        frames.push_back(line.substr(0, line.find('\t')));
+    return frames;
+}
+
+using Frames = std::vector<std::string>;
+
+TEST(PMTabulonDemo, AnalysedRecordingWithARedCellInTheScreenshot)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("shot");
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "pm-report.png";
+    fs::remove(shot);
+    const std::string out =
+        RunDemo(x, folder,
+                {"--import", folder.file("PM_CSV_Data_2.csv") + "," + folder.file("PM_CSV_Data_1.csv"),
+                 "--command", "301", "--seconds", "1", "--screenshot", shot.string(), "--dump", "4038"});
+    EXPECT_EQ(DumpedFrames(out), (Frames{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"})) << out;
+    EXPECT_NE(out.find("帧序列\t帧时间\tU1[V]\tU2[V]"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n10\t2024-3-6  00:00:07:000\t212.250000\t"), std::string::npos) << out;
+    QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // Red text in the table (below the ribbon, in the left pane): the abnormal frames' numbers and cells.
+    int red = 0;
+    for (int y = 100; y < image.height(); ++y)
+        for (int x0 = 0; x0 < image.width() * 7 / 10; ++x0) {
+            const QColor c = image.pixelColor(x0, y);
+            if (c.red() > 200 && c.green() < 80 && c.blue() < 80)
+                ++red;
+        }
+    EXPECT_GT(red, 50);
+}
+
+TEST(PMTabulonDemo, FiltersListAbnormalOrNormalFramesUnderTheirNumbers)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("filters");
+    const std::string files = folder.file("PM_CSV_Data_1.csv") + "," + folder.file("PM_CSV_Data_2.csv");
+    const std::string abnormal = RunDemo(
+        x, folder,
+        {"--import", files, "--command", "301", "--command", "402", "--seconds", "0", "--dump", "4038"});
+    EXPECT_EQ(DumpedFrames(abnormal), (Frames{"1", "9", "10"})) << abnormal;
+    const std::string normal = RunDemo(
+        x, folder,
+        {"--import", files, "--command", "301", "--command", "403", "--seconds", "0", "--dump", "4038"});
+    EXPECT_EQ(DumpedFrames(normal), (Frames{"2", "3", "4", "5", "6", "7", "8"})) << normal;
+    // A refused load says why.
+    const std::string refused = RunDemo(x, folder, {"--import", folder.file("none.csv"), "--seconds", "0"});
+    EXPECT_NE(refused.find("box 提示: 加载的文件不存在!"), std::string::npos) << refused;
+}
+
+} // namespace
