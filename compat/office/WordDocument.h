@@ -53,6 +53,38 @@ struct ImageInfo {
 // or for a header that is cut short or names no size.
 bool ReadImageInfo(const std::uint8_t* data, std::size_t size, ImageInfo& info);
 
+// The fifteen kinds a document's chart can be.
+enum class ChartKind {
+    Column,      // clustered columns
+    LineMarkers, // lines with markers
+    Pie,
+    RadarMarkers,  // radar with markers
+    Bar,           // clustered bars
+    ScatterSmooth, // XY scatter with smoothed lines
+    ConeColumn,    // cone columns
+    Column3D,
+    Line3D,
+    Pie3D,
+    Area3D,
+    Area,
+    Doughnut,
+    Surface3D,
+    SurfaceTopView, // surface seen from above
+};
+
+// A chart's data: series by rows, each named and with one value per category. A value that is not a
+// number (NaN) is left out as a gap. `sheetRange` names the cells the values are said to come from
+// (e.g. "Sheet1!$A$1:$D$2"); the chart does not need them.
+struct ChartData {
+    ChartKind kind = ChartKind::Column;
+    std::vector<std::string> categories;
+    std::vector<std::string> seriesNames;
+    std::vector<std::vector<double>> values; // [series][category]
+    std::string title, categoryTitle, valueTitle;
+    double widthPoints = 560, heightPoints = 350;
+    std::string sheet = "Sheet1"; // the sheet named in the cached formulas
+};
+
 // Limits for documents read from outside: a template is small; far beyond these is damage or an attack.
 struct DocumentLimits {
     std::uint64_t maxEntries = 4096;
@@ -160,6 +192,10 @@ public:
     // A picture floating over the text at the rectangle, anchored in the selection's paragraph.
     Status InsertFloatingPicture(const std::vector<std::uint8_t>& bytes, const PageRect& rect);
 
+    // ---- charts ----
+    // An inline chart at the insertion point, written as a DrawingML chart part with its values cached in
+    // it (no spreadsheet behind it). Fails without a series or a category.
+    Status InsertChart(const ChartData& chart);
     // Saves the document in the format; the path is used as given and its folder must exist. A .docx or
     // .dotx is written beside its target and renamed over it when complete; HTML puts its pictures in the
     // folder "<name>_files" beside the page.

@@ -104,38 +104,55 @@ public:
     virtual bool InsertImageData(const std::uint8_t* bytes, std::uint32_t size, const ReportRect& rect) = 0;
     virtual void InsertPictureAt(const std::wstring& path, const ReportRect& rect) = 0;
     virtual bool InsertPicture(const std::wstring& path) = 0;
-    // 47-61: charts through the spreadsheet program; not built yet: they report so and insert nothing.
-    virtual bool InsertColumnChart(const double* values, std::int32_t rows, std::int32_t columns,
+    // 47-61: a chart of the value grid after a new paragraph at the selection, 560 x 350 points, series by
+    // rows. The grid is `rows` x `columns` texts, row by row: row 0 from column 1 the category names,
+    // column 0 from row 1 the series names, the rest the values (numeric texts are numbers, others gaps);
+    // grid[0] is not read. False, with nothing inserted, for a grid without a series or a category.
+    virtual bool InsertColumnChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
                                    const std::wstring& title, const std::wstring& categoryTitle,
                                    const std::wstring& valueTitle) = 0;
-    virtual bool InsertLineChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                 const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertPieChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertRadarChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                  const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertBarChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertScatterChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                    const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertConeChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                 const std::wstring&, const std::wstring&) = 0;
-    virtual bool Insert3DColumnChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                     const std::wstring&, const std::wstring&) = 0;
-    virtual bool Insert3DLineChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                   const std::wstring&, const std::wstring&) = 0;
-    virtual bool Insert3DPieChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                  const std::wstring&, const std::wstring&) = 0;
-    virtual bool Insert3DAreaChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                   const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertAreaChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                 const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertDoughnutChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                     const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertSurfaceChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                    const std::wstring&, const std::wstring&) = 0;
-    virtual bool InsertSurfaceTopViewChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                           const std::wstring&, const std::wstring&) = 0;
+    virtual bool InsertLineChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                 const std::wstring& title, const std::wstring& categoryTitle,
+                                 const std::wstring& valueTitle) = 0;
+    virtual bool InsertPieChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                const std::wstring& title, const std::wstring& categoryTitle,
+                                const std::wstring& valueTitle) = 0;
+    virtual bool InsertRadarChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                  const std::wstring& title, const std::wstring& categoryTitle,
+                                  const std::wstring& valueTitle) = 0;
+    virtual bool InsertBarChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                const std::wstring& title, const std::wstring& categoryTitle,
+                                const std::wstring& valueTitle) = 0;
+    virtual bool InsertScatterChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                    const std::wstring& title, const std::wstring& categoryTitle,
+                                    const std::wstring& valueTitle) = 0;
+    virtual bool InsertConeChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                 const std::wstring& title, const std::wstring& categoryTitle,
+                                 const std::wstring& valueTitle) = 0;
+    virtual bool Insert3DColumnChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                     const std::wstring& title, const std::wstring& categoryTitle,
+                                     const std::wstring& valueTitle) = 0;
+    virtual bool Insert3DLineChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                   const std::wstring& title, const std::wstring& categoryTitle,
+                                   const std::wstring& valueTitle) = 0;
+    virtual bool Insert3DPieChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                  const std::wstring& title, const std::wstring& categoryTitle,
+                                  const std::wstring& valueTitle) = 0;
+    virtual bool Insert3DAreaChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                   const std::wstring& title, const std::wstring& categoryTitle,
+                                   const std::wstring& valueTitle) = 0;
+    virtual bool InsertAreaChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                 const std::wstring& title, const std::wstring& categoryTitle,
+                                 const std::wstring& valueTitle) = 0;
+    virtual bool InsertDoughnutChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                     const std::wstring& title, const std::wstring& categoryTitle,
+                                     const std::wstring& valueTitle) = 0;
+    virtual bool InsertSurfaceChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                    const std::wstring& title, const std::wstring& categoryTitle,
+                                    const std::wstring& valueTitle) = 0;
+    virtual bool InsertSurfaceTopViewChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                           const std::wstring& title, const std::wstring& categoryTitle,
+                                           const std::wstring& valueTitle) = 0;
 
     // What the last failed operation reported (empty after a success); not a slot of the table above.
     virtual std::wstring ErrorText() const = 0;

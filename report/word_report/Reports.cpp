@@ -6,6 +6,9 @@
 
 #include <pugixml.hpp>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -21,6 +24,8 @@ struct ReportTable {
 
 namespace {
 
+using compat::office::ChartData;
+using compat::office::ChartKind;
 using compat::office::FromUtf8;
 using compat::office::SaveFormat;
 using compat::office::Status;
@@ -54,6 +59,19 @@ bool ReadAll(const std::wstring& path, std::vector<std::uint8_t>& bytes, std::st
         return false;
     }
     return true;
+}
+
+// A chart value as the spreadsheet reads typed input: a plain decimal number, anything else a gap.
+double AsNumber(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789+-.eE ") != std::string::npos)
+        return std::nan("");
+    errno = 0;
+    char* end = nullptr;
+    double v = std::strtod(text.c_str(), &end);
+    while (end && *end == ' ')
+        ++end;
+    return errno == 0 && end == text.c_str() + text.size() && std::isfinite(v) ? v : std::nan("");
 }
 
 class Reports final : public IReport {
@@ -376,81 +394,95 @@ public:
     }
 
     // ---- 47-61 ----
-    // Charts come with the workbook automation; until then each chart slot says so and inserts nothing.
-    bool InsertColumnChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                           const std::wstring&, const std::wstring&) override
+    bool InsertColumnChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                           const std::wstring& title, const std::wstring& categoryTitle,
+                           const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Column, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertLineChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
-                         const std::wstring&) override
+    bool InsertLineChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                         const std::wstring& title, const std::wstring& categoryTitle,
+                         const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::LineMarkers, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertPieChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
-                        const std::wstring&) override
+    bool InsertPieChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                        const std::wstring& title, const std::wstring& categoryTitle,
+                        const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Pie, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertRadarChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
-                          const std::wstring&) override
+    bool InsertRadarChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                          const std::wstring& title, const std::wstring& categoryTitle,
+                          const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::RadarMarkers, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertBarChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
-                        const std::wstring&) override
+    bool InsertBarChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                        const std::wstring& title, const std::wstring& categoryTitle,
+                        const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Bar, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertScatterChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                            const std::wstring&, const std::wstring&) override
+    bool InsertScatterChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                            const std::wstring& title, const std::wstring& categoryTitle,
+                            const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::ScatterSmooth, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertConeChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
-                         const std::wstring&) override
+    bool InsertConeChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                         const std::wstring& title, const std::wstring& categoryTitle,
+                         const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::ConeColumn, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool Insert3DColumnChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                             const std::wstring&, const std::wstring&) override
+    bool Insert3DColumnChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                             const std::wstring& title, const std::wstring& categoryTitle,
+                             const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Column3D, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool Insert3DLineChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                           const std::wstring&, const std::wstring&) override
+    bool Insert3DLineChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                           const std::wstring& title, const std::wstring& categoryTitle,
+                           const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Line3D, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool Insert3DPieChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
-                          const std::wstring&) override
+    bool Insert3DPieChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                          const std::wstring& title, const std::wstring& categoryTitle,
+                          const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Pie3D, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool Insert3DAreaChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                           const std::wstring&, const std::wstring&) override
+    bool Insert3DAreaChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                           const std::wstring& title, const std::wstring& categoryTitle,
+                           const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Area3D, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertAreaChart(const double*, std::int32_t, std::int32_t, const std::wstring&, const std::wstring&,
-                         const std::wstring&) override
+    bool InsertAreaChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                         const std::wstring& title, const std::wstring& categoryTitle,
+                         const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Area, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertDoughnutChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                             const std::wstring&, const std::wstring&) override
+    bool InsertDoughnutChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                             const std::wstring& title, const std::wstring& categoryTitle,
+                             const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Doughnut, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertSurfaceChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                            const std::wstring&, const std::wstring&) override
+    bool InsertSurfaceChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                            const std::wstring& title, const std::wstring& categoryTitle,
+                            const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::Surface3D, grid, rows, columns, title, categoryTitle, valueTitle);
     }
-    bool InsertSurfaceTopViewChart(const double*, std::int32_t, std::int32_t, const std::wstring&,
-                                   const std::wstring&, const std::wstring&) override
+    bool InsertSurfaceTopViewChart(const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+                                   const std::wstring& title, const std::wstring& categoryTitle,
+                                   const std::wstring& valueTitle) override
     {
-        return NoChart();
+        return Chart(ChartKind::SurfaceTopView, grid, rows, columns, title, categoryTitle, valueTitle);
     }
 
     std::wstring ErrorText() const override { return m_error; }
@@ -463,8 +495,6 @@ private:
     static Status NoTable() { return Status::Fail("The object is not a table of this document."); }
 
     void Clear() { m_error.clear(); }
-    bool NoChart() { return Refuse(Status::Fail(kNotBuilt)); }
-
     // A failure the slot shows to the user.
     void Box(const Status& st)
     {
@@ -480,6 +510,36 @@ private:
         return st.ok;
     }
     bool Refuse(const Status& st) { return Pass(st); }
+
+    // Each grid row a series; the chart is written straight into the document, never through the clipboard.
+    bool Chart(ChartKind kind, const std::wstring* grid, std::int32_t rows, std::int32_t columns,
+               const std::wstring& title, const std::wstring& categoryTitle, const std::wstring& valueTitle)
+    {
+        // A grid is at most a worksheet's size (the cells the chart names).
+        if (!grid || rows < 2 || columns < 2 || rows > 1048576 || columns > 16384)
+            return Refuse(Status::Fail("A chart needs at least one series and one category.")), false;
+        ChartData data;
+        data.kind = kind;
+        data.title = ToUtf8(title);
+        data.categoryTitle = ToUtf8(categoryTitle);
+        data.valueTitle = ToUtf8(valueTitle);
+        const auto at = [&](std::int32_t r, std::int32_t c) -> const std::wstring& {
+            return grid[static_cast<std::size_t>(r) * static_cast<std::size_t>(columns) +
+                        static_cast<std::size_t>(c)];
+        };
+        for (std::int32_t c = 1; c < columns; ++c)
+            data.categories.push_back(ToUtf8(at(0, c)));
+        for (std::int32_t r = 1; r < rows; ++r) {
+            data.seriesNames.push_back(ToUtf8(at(r, 0)));
+            std::vector<double>& values = data.values.emplace_back();
+            for (std::int32_t c = 1; c < columns; ++c)
+                values.push_back(AsNumber(ToUtf8(at(r, c))));
+        }
+        Status st = m_doc->TypeParagraph();
+        if (st)
+            st = m_doc->InsertChart(data);
+        return Box(st), static_cast<bool>(st);
+    }
 
     void Save(const std::wstring& path, SaveFormat format) { Box(m_doc->SaveAs(ToUtf8(path), format)); }
 

@@ -1,4 +1,7 @@
-// OfficeDemo doc <template> <out> [picture] | layout <out.xlsx>
+// OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx>
+//
+// charts: a blank document with a heading and the fifteen chart kinds, each after a paragraph naming it;
+// the grids grow from 2 x 4 to 27 columns (the last three 10, 26 and 27 columns wide).
 //
 // layout: a workbook made through every ILayout slot and the IPutData slots that need no database: a
 // title merged across C5:E5 in red 14-point bold Arial, B2:D3 merged, a thin border around B2:D4 of the
@@ -288,6 +291,60 @@ int Layout(const std::string& out)
     return g_failures == 0 ? 0 : 1;
 }
 
+int Charts(const std::string& out)
+{
+    report::IReport* r = CreateReportObj(L"");
+    if (!r)
+        return 1;
+    using Slot = bool (report::IReport::*)(const std::wstring*, std::int32_t, std::int32_t,
+                                           const std::wstring&, const std::wstring&, const std::wstring&);
+    const std::pair<const char*, Slot> kinds[] = {
+        {"Clustered columns", &report::IReport::InsertColumnChart},
+        {"Lines with markers", &report::IReport::InsertLineChart},
+        {"Pie", &report::IReport::InsertPieChart},
+        {"Radar with markers", &report::IReport::InsertRadarChart},
+        {"Clustered bars", &report::IReport::InsertBarChart},
+        {"XY scatter, smoothed lines", &report::IReport::InsertScatterChart},
+        {"Cone columns", &report::IReport::InsertConeChart},
+        {"3-D columns", &report::IReport::Insert3DColumnChart},
+        {"3-D lines", &report::IReport::Insert3DLineChart},
+        {"3-D pie", &report::IReport::Insert3DPieChart},
+        {"3-D area", &report::IReport::Insert3DAreaChart},
+        {"Area", &report::IReport::InsertAreaChart},
+        {"Doughnut", &report::IReport::InsertDoughnutChart},
+        {"3-D surface", &report::IReport::InsertSurfaceChart},
+        {"Surface, top view", &report::IReport::InsertSurfaceTopViewChart},
+    };
+    r->WriteParagraph(L"Charts of the harmonic orders", 1);
+    int n = 0;
+    for (const auto& [name, slot] : kinds) {
+        // Two series over three orders; the last three charts 10, 26 and 27 columns wide.
+        int columns = n == 12 ? 10 : n == 13 ? 26 : n == 14 ? 27 : 4;
+        int rows = 3;
+        std::vector<std::wstring> grid(static_cast<std::size_t>(rows * columns));
+        for (int c = 1; c < columns; ++c)
+            grid[static_cast<std::size_t>(c)] = L"H" + std::to_wstring(c);
+        for (int row = 1; row < rows; ++row) {
+            grid[static_cast<std::size_t>(row * columns)] = row == 1 ? L"U1" : L"U2";
+            for (int c = 1; c < columns; ++c)
+                grid[static_cast<std::size_t>(row * columns + c)] = std::to_wstring(100 / c + 10 * row);
+        }
+        r->MoveToEnd();
+        r->WriteParagraph(Wide(name), 0);
+        r->MoveToEnd();
+        if (!(r->*slot)(grid.data(), rows, columns, Wide(name), L"Order", L"Volt")) {
+            std::fprintf(stderr, "OfficeDemo: %s: %s\n", name, Narrow(r->ErrorText()).c_str());
+            ++g_failures;
+        }
+        ++n;
+    }
+    r->MoveToEnd();
+    r->SaveAsDocument(Wide(out));
+    Check(*r, "saving");
+    DestroyReportObj(r);
+    return g_failures == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -301,6 +358,9 @@ int main(int argc, char** argv)
         return Doc(argv[2], argv[3], argc >= 5 ? argv[4] : "");
     if (argc == 3 && std::string(argv[1]) == "layout")
         return Layout(argv[2]);
-    std::fprintf(stderr, "usage: OfficeDemo doc <template> <out> [picture] | layout <out.xlsx>\n");
+    if (argc == 3 && std::string(argv[1]) == "charts")
+        return Charts(argv[2]);
+    std::fprintf(
+        stderr, "usage: OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx>\n");
     return 2;
 }

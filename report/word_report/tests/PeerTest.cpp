@@ -125,4 +125,52 @@ TEST(DocwrightPeer, TheDemoReportInEveryForm)
     EXPECT_NE(ReadFile(dir / "report.rtf").find("\\pngblip"), std::string::npos);
 }
 
+TEST(DocwrightPeer, TheFifteenChartKinds)
+{
+    TempFolder dir;
+    int status = 0;
+    std::string log = doctest::Run(
+        Quote(ProgramFolder() + "/OfficeDemo") + " charts " + Quote(dir / "charts.docx") + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << log;
+    int dumped = 0;
+    std::string out =
+        doctest::Run("/usr/bin/python3 " + Quote(std::string(DOCWRIGHT_TEST_DIR) + "/dump_charts.py") + " " +
+                         Quote(dir / "charts.docx") + " 2>&1",
+                     &dumped);
+    ASSERT_EQ(dumped, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    // In the order of the slots 47 to 61.
+    const char* types[] = {
+        "barChart col", "lineChart",           "pieChart",           "radarChart",     "barChart bar",
+        "scatterChart", "bar3DChart col cone", "bar3DChart col box", "line3DChart",    "pie3DChart",
+        "area3DChart",  "areaChart",           "doughnutChart",      "surface3DChart", "surfaceChart"};
+    for (int n = 1; n <= 15; ++n)
+        EXPECT_TRUE(Has(lines, "chart " + std::to_string(n) + " type " + types[n - 1])) << n << "\n" << out;
+    EXPECT_TRUE(With(lines, "chart 16").empty());
+    EXPECT_TRUE(Has(lines, "chart 6 axes valAx valAx"));
+    EXPECT_TRUE(Has(lines, "chart 9 axes catAx valAx serAx"));
+    EXPECT_TRUE(Has(lines, "chart 3 axes none"));
+    // Grids of 10, 26 and 27 columns end in the columns J, Z and AA.
+    EXPECT_TRUE(Has(lines, "chart 13 categories 'Sheet1'!$B$1:$J$1 H1,H2,H3,H4,H5,H6,H7,H8,H9"));
+    EXPECT_FALSE(With(lines, "chart 14 series U2 'Sheet1'!$B$3:$Z$3 ").empty());
+    EXPECT_FALSE(With(lines, "chart 15 series U1 'Sheet1'!$B$2:$AA$2 110,60,43,35,").empty());
+
+    // Every chart part and the document are well-formed XML.
+    for (int n = 1; n <= 15; ++n) {
+        int lint = 0;
+        std::string msg = doctest::Run("unzip -p " + Quote(dir / "charts.docx") + " word/charts/chart" +
+                                           std::to_string(n) + ".xml | xmllint --noout - 2>&1",
+                                       &lint);
+        EXPECT_EQ(lint, 0) << n << ": " << msg;
+    }
+    // LibreOffice lays the document out, each chart titled.
+    std::string pdf = Convert(dir, dir / "charts.docx", "pdf", "charts.pdf");
+    std::string text = doctest::Run("pdftotext -layout " + Quote(pdf) + " -");
+    for (const char* title : {"Clustered columns", "3-D pie", "Surface, top view"})
+        EXPECT_NE(text.find(title), std::string::npos) << title;
+}
+
 } // namespace

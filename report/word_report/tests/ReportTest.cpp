@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -388,13 +390,51 @@ TEST_F(ReportTest, TemplatesAndCopiesOfDocuments)
     EXPECT_TRUE(TestInstallWord());
 }
 
+// The charts of a saved document as dump_charts.py prints them.
+std::vector<std::string> Charts(const std::string& docx)
+{
+    int status = 0;
+    std::string out = Run("/usr/bin/python3 " + Quote(std::string(DOCWRIGHT_TEST_DIR) + "/dump_charts.py") +
+                              " " + Quote(docx) + " 2>&1",
+                          &status);
+    EXPECT_EQ(status, 0) << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST_F(ReportTest, ChartOfATwoRowGridIsOneSeries)
+{
+    report->MoveToEnd();
+    const std::wstring grid[] = {L"", L"H1", L"H3", L"H5", L"U1", L"230.5", L"n/a", L"1e1"};
+    ASSERT_TRUE(report->InsertColumnChart(grid, 2, 4, L"Harmonics", L"Order", L"Volt"));
+    EXPECT_TRUE(report->ErrorText().empty());
+    // Too small grids insert nothing and say why, without a box.
+    EXPECT_FALSE(report->InsertPieChart(grid, 1, 4, L"", L"", L""));
+    EXPECT_FALSE(report->InsertPieChart(grid, 2, 1, L"", L"", L""));
+    EXPECT_FALSE(report->InsertPieChart(nullptr, 2, 4, L"", L"", L""));
+    EXPECT_FALSE(report->ErrorText().empty());
+    auto paragraphs = Paragraphs(Saved());
+    auto lines = Charts(dir / "out.docx");
+    EXPECT_TRUE(Has(lines, "chart 1 type barChart col"));
+    EXPECT_TRUE(Has(lines, "chart 1 title Harmonics"));
+    // One series named by grid[1][0], three points named by row 0, over A1:D2; a text value is a gap.
+    EXPECT_TRUE(Has(lines, "chart 1 series U1 'Sheet1'!$B$2:$D$2 230.5,-,10"));
+    EXPECT_TRUE(Has(lines, "chart 1 categories 'Sheet1'!$B$1:$D$1 H1,H3,H5"));
+    // 560 x 350 points.
+    EXPECT_TRUE(Has(lines, "chart 1 extent 7112000 4445000"));
+    EXPECT_EQ(With(lines, "chart 2").size(), 0u);
+    // The chart follows a paragraph of its own: the template's paragraphs plus one.
+    report.reset(CreateReportObj(W(dir / "template.docx")));
+    EXPECT_EQ(Paragraphs(Saved()) + 1, paragraphs);
+}
+
 TEST_F(ReportTest, SlotsNotBuiltYetSaySo)
 {
-    const double values[] = {1, 2, 3, 4};
     EXPECT_FALSE(report->FillTablesFromDb(L"DSN=x", L"<t/>", L""));
     EXPECT_FALSE(report->FillTablesFromDbWithLogin(L"DSN=x", L"<t/>", L"u", L"p", L""));
-    EXPECT_FALSE(report->InsertColumnChart(values, 2, 2, L"t", L"x", L"y"));
-    EXPECT_FALSE(report->InsertSurfaceTopViewChart(values, 2, 2, L"t", L"x", L"y"));
     EXPECT_FALSE(report->ErrorText().empty());
     EXPECT_TRUE(boxes.texts.empty());
     // Every slot that succeeds leaves no error behind, those that cannot fail too.
