@@ -6,6 +6,8 @@ namespace data {
 
 namespace {
 
+constexpr int32_t kIndexedIds = 256;
+
 // id, caption, function-form caption, unit, SCPI alias, format kind, has order, index group
 constexpr std::array<Qw75FunctionRow, kQw75FunctionCount> kTable = {{
     {0, L"None", L"None", L"", L"NONE", 4, 0, 0},
@@ -242,6 +244,20 @@ std::span<const Qw75FunctionRow, kQw75FunctionCount> Qw75FunctionTable()
 
 const Qw75FunctionRow* FindQw75Function(int32_t id)
 {
+    // Every item text of every report cell looks its function up several times: the rows by id, made
+    // once (the first row of an id wins, as a walk over the table finds it).
+    static const std::array<int16_t, kIndexedIds> byId = [] {
+        std::array<int16_t, kIndexedIds> out{};
+        out.fill(-1);
+        for (size_t i = kTable.size(); i-- > 0;)
+            if (kTable[i].id >= 0 && kTable[i].id < kIndexedIds)
+                out[static_cast<size_t>(kTable[i].id)] = static_cast<int16_t>(i);
+        return out;
+    }();
+    if (id >= 0 && id < kIndexedIds) {
+        const int16_t at = byId[static_cast<size_t>(id)];
+        return at < 0 ? nullptr : &kTable[static_cast<size_t>(at)];
+    }
     for (const Qw75FunctionRow& row : kTable) {
         if (row.id == id)
             return &row;

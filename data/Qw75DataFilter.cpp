@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cwchar>
+#include <optional>
 
 namespace data {
 
@@ -345,12 +346,13 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
     InitQw75Item(function, m_item);
     if (order != kNoOrder)
         m_item.order = order;
+    std::optional<double> number;
     const Qw75ValueStatus status =
-        GetQw75ItemText(m_container, m_info, m_update, m_item, m_value, m_caption, m_unit);
+        GetQw75ItemValueText(m_container, m_info, m_update, m_item, m_value, m_unit, number);
     if (status == kQw75Value || status == kQw75OverRange) {
         if (item.rangeCheck) {
             // The limits are in the item's unit: compare the value itself, not its prefixed text.
-            const double v = GetQw75ItemValue(m_item, m_container, m_info, m_update).value;
+            const double v = number ? *number : GetQw75ItemValue(m_item, m_container, m_info, m_update).value;
             if (v < item.lower || v > item.upper) {
                 MarkAbnormal();
                 m_inRange = false;

@@ -122,7 +122,7 @@ private:
     uint32_t m_motors = 0;
     std::vector<Step> m_plan;
     size_t m_cells = 0;
-    std::wstring m_value, m_caption, m_unit; // reused from cell to cell
+    std::wstring m_value, m_unit; // reused from cell to cell
 };
 
 // The filters of the other data kinds read one data class of each frame; a frame without it adds no cells

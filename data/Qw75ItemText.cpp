@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace data {
@@ -142,12 +143,17 @@ bool FormatQw75Number(int32_t formatClass, double value, std::wstring& prefix, s
     }
 }
 
-Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo* info,
-                                const Qw75UpdateData& update, const Qw75ItemRecord& original,
-                                std::wstring& value, std::wstring& caption, std::wstring& unit)
+namespace {
+
+// The item text with or without its caption (the report filters show no caption, and making it is most of
+// a cell's cost); measured receives the value a shown number was made from, in the item's unit.
+Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info, const Qw75UpdateData& update,
+                         const Qw75ItemRecord& original, std::wstring& value, std::wstring* caption,
+                         std::wstring& unit, std::optional<double>* measured)
 {
     value = kNoData;
-    caption = kNoData;
+    if (caption)
+        *caption = kNoData;
     unit.clear();
     if (info == nullptr)
         return kQw75NoData;
@@ -162,26 +168,31 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
         item.index = -1;
     const Qw75IndexRanges& r = item.ranges;
 
-    std::wstring indexText = GetQw75IndexText(item.index, r);
-    const std::wstring orderText = GetQw75OrderText(item.order);
-    caption = row ? row->name : L"";
+    std::wstring indexText, orderText;
+    if (caption) {
+        indexText = GetQw75IndexText(item.index, r);
+        orderText = GetQw75OrderText(item.order);
+        *caption = row ? row->name : L"";
+    }
     unit = row ? row->unit : L"";
 
     const IQwInfo::Bytes config = info->GetConfigBlock();
     const IQwInfo::Bytes element = info->GetElementInfo(item.index);
     if (!config.empty()) {
         if (id == 0) {
-            caption = kNoData;
+            if (caption)
+                *caption = kNoData;
             unit.clear();
         } else if (id == 23 || id == 24) {
-            caption = id == 23 ? L"fU" : L"fI";
+            if (caption)
+                *caption = id == 23 ? L"fU" : L"fI";
         } else if (id == 66 || id == 67 || (id >= 113 && id <= 115)) {
             if (!r.IsGroup(item.index))
                 indexText.clear();
         } else if (id >= 68 && id <= 72) {
             indexText.clear();
             const int32_t g = r.GroupNumber(item.index);
-            if (update.keepPhaseNames == 0 && r.IsGroup(item.index) && g >= 0 &&
+            if (caption && update.keepPhaseNames == 0 && r.IsGroup(item.index) && g >= 0 &&
                 static_cast<size_t>(g) < update.groups.size()) {
                 const Qw75Group& group = update.groups[static_cast<size_t>(g)];
                 const bool three = group.last == group.first + 2;
@@ -194,7 +205,7 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
                     second = group.first + 1;
                 if ((id != 69 && id != 72) || three) {
                     std::snprintf(buffer, sizeof buffer, format, group.first + 1, second);
-                    caption = UTF8ToUnicode(buffer);
+                    *caption = UTF8ToUnicode(buffer);
                 }
             }
         } else if (id == 73 || id == 74 || id == 77) {
@@ -209,9 +220,11 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
             const size_t at = detail::UserFunctionAt(static_cast<uint32_t>(id - 78));
             if (records::get(config, records::Scalar<uint8_t>{static_cast<uint32_t>(at)}) != 0)
                 unit = Text8(config, at + 1, 10);
-            const std::wstring name = Text8(config, at + 11, layout::config::kUserFunctionSize - 11);
-            if (!name.empty())
-                caption = name;
+            if (caption) {
+                std::wstring name = Text8(config, at + 11, layout::config::kUserFunctionSize - 11);
+                if (!name.empty())
+                    *caption = std::move(name);
+            }
         }
     }
 
@@ -272,6 +285,8 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
             }
         } else {
             const Qw75ItemValue v = GetQw75ItemValue(item, container, info, update);
+            if (measured)
+                *measured = v.value;
             status = v.status;
             switch (v.status) {
             case kQw75NoKind:
@@ -340,15 +355,33 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
         }
     }
 
-    if (!caption.empty() && caption != kNoData && row != nullptr && row->group != kQw75IndexNone &&
-        !indexText.empty() && id != 103 && id != 104 && id != 154) {
-        caption += indexText;
+    if (caption && !caption->empty() && *caption != kNoData && row != nullptr &&
+        row->group != kQw75IndexNone && !indexText.empty() && id != 103 && id != 104 && id != 154) {
+        *caption += indexText;
     }
-    if (!caption.empty() && caption != kNoData && row != nullptr && row->hasOrder != 0 && !orderText.empty())
-        caption += orderText;
-    if (!unit.empty() || !prefix.empty())
-        unit = prefix + unit;
+    if (caption && !caption->empty() && *caption != kNoData && row != nullptr && row->hasOrder != 0 &&
+        !orderText.empty())
+        *caption += orderText;
+    if (!prefix.empty())
+        unit.insert(0, prefix);
     return status;
+}
+
+} // namespace
+
+Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo* info,
+                                const Qw75UpdateData& update, const Qw75ItemRecord& item, std::wstring& value,
+                                std::wstring& caption, std::wstring& unit)
+{
+    return ItemText(container, info, update, item, value, &caption, unit, nullptr);
+}
+
+Qw75ValueStatus GetQw75ItemValueText(const CQwDataContainer& container, const IQwInfo* info,
+                                     const Qw75UpdateData& update, const Qw75ItemRecord& item,
+                                     std::wstring& value, std::wstring& unit, std::optional<double>& number)
+{
+    number.reset();
+    return ItemText(container, info, update, item, value, nullptr, unit, &number);
 }
 
 } // namespace data

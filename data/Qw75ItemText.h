@@ -8,6 +8,7 @@
 
 #include "data/Qw75ItemValue.h"
 
+#include <optional>
 #include <string>
 
 class IQwInfo;
@@ -18,6 +19,12 @@ namespace data {
 Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo* info,
                                 const Qw75UpdateData& update, const Qw75ItemRecord& item, std::wstring& value,
                                 std::wstring& caption, std::wstring& unit);
+
+// The value and unit texts of GetQw75ItemText without the caption (a report's cells), and the value the
+// number text was made from, in the item's unit (none when the text is not a measured number).
+Qw75ValueStatus GetQw75ItemValueText(const CQwDataContainer& container, const IQwInfo* info,
+                                     const Qw75UpdateData& update, const Qw75ItemRecord& item,
+                                     std::wstring& value, std::wstring& unit, std::optional<double>& number);
 
 // "%d" with index + 1 for an element, "∑%c" for a wiring group, "∑%cPhase%c" for a phase entry, else empty.
 std::wstring GetQw75IndexText(int32_t index, const Qw75IndexRanges& ranges);

@@ -153,34 +153,42 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
         {16, 24, 1.0}, {32, 40, 2.0}, {-1, -1, 0.0}, {64, 72, 2.0}, {336, 344, 1.0},
     };
     const uint32_t count = detail::ElementCount(general);
-    for (int row = 0; row < kQw75QuantityRows; ++row) {
-        auto& voltage = record->voltageLow[row];
-        auto& current = record->currentLow[row];
-        for (uint32_t j = 0; j < count; ++j) {
-            // The tables were sized by their owner; elements past them have no flags.
-            if (j >= voltage.size() || j >= current.size())
-                break;
-            voltage[j] = 0;
-            current[j] = 0;
-            if (kRows[row].voltage < 0)
-                continue;
-            // An element that is not installed has no signal to call low.
-            const IQwInfo::Bytes element = info->GetElementInfo(static_cast<int>(j));
-            if (!IsInstalled(element))
-                continue;
-            const bytes::Bytes values = normal->GetElementValues(j);
-            const double u = bytes::readAt<double>(values, kRows[row].voltage).value_or(0.0);
-            const double i = bytes::readAt<double>(values, kRows[row].current).value_or(0.0);
+    // Element by element: its record, ranges and values serve all five rows (a report looks them up for
+    // every frame).
+    for (uint32_t j = 0; j < count; ++j) {
+        const IQwInfo::Bytes element = info->GetElementInfo(static_cast<int>(j));
+        // An element that is not installed has no signal to call low.
+        const bool installed = IsInstalled(element);
+        bytes::Bytes values;
+        double uRange = 0;
+        double iRange = 0;
+        bool lowestU = false;
+        bool lowestI = false;
+        if (installed) {
+            values = normal->GetElementValues(j);
             const int32_t index = static_cast<int32_t>(j);
-            double uRange = 0;
-            double iRange = 0;
             GetQw75VoltageRange(*record, item, index, *info, uRange);
             GetQw75CurrentRange(*record, item, index, *info, iRange);
+            lowestU = detail::OnLowestVoltageRange(element);
+            lowestI = detail::OnLowestCurrentRange(element);
+        }
+        for (int row = 0; row < kQw75QuantityRows; ++row) {
+            auto& voltage = record->voltageLow[row];
+            auto& current = record->currentLow[row];
+            // The tables were sized by their owner; elements past them have no flags.
+            if (j >= voltage.size() || j >= current.size())
+                continue;
+            voltage[j] = 0;
+            current[j] = 0;
+            if (kRows[row].voltage < 0 || !installed)
+                continue;
+            const double u = bytes::readAt<double>(values, kRows[row].voltage).value_or(0.0);
+            const double i = bytes::readAt<double>(values, kRows[row].current).value_or(0.0);
             double uLimit = uRange * 0.005 * kRows[row].factor;
             double iLimit = iRange * 0.005 * kRows[row].factor;
-            if (detail::OnLowestVoltageRange(element))
+            if (lowestU)
                 uLimit *= 3;
-            if (detail::OnLowestCurrentRange(element))
+            if (lowestI)
                 iLimit *= 3;
             voltage[j] = u <= uLimit ? 1 : 0;
             current[j] = i <= iLimit ? 1 : 0;
