@@ -1,7 +1,8 @@
 // Takes arbitrary bytes as a QW750 record file: the loader checks it, hands out its header, records,
 // index times and device information; the multi-file reader reads it twice over as one set, sequentially
-// and at random; the normal filter turns every record (the first 32) into a report row for a configuration
-// showing every item. Nothing may read outside the mapping, and every size must hold in 64 bits.
+// and at random; the filter of each data kind turns every record (the first 32) into a report row for a
+// configuration showing every item. Nothing may read outside the mapping, and every size must hold in 64
+// bits.
 
 #include "app/device/IQwInfo.h"
 #include "data/Qw75DataFilter.h"
@@ -13,6 +14,7 @@
 
 #include <array>
 #include <cstring>
+#include <memory>
 #include <string>
 
 using namespace data;
@@ -101,7 +103,7 @@ private:
     std::vector<std::vector<uint8_t>> m_elements, m_groups;
 };
 
-// Every item of the normal kind's categories, for any entry; orders 0, 1 and 3; range checks on.
+// Every item of every data kind's categories, for any entry; orders 0, 1 and 3; range checks on.
 class EveryItem final : public IQw75ItemConfig {
 public:
     int FindCategory(std::string_view name) const override
@@ -129,10 +131,12 @@ public:
     std::span<const int32_t> SelectedOrders() const override { return m_orders; }
 
 private:
-    static constexpr std::array<std::string_view, 5> kNames = {"Normal", "Harmonic", "Motor", "Userdef",
-                                                               "UserDefFunc"};
-    static constexpr std::array<size_t, 5> kChannel = {41, 40, 12, 8, 20};
-    static constexpr std::array<size_t, 5> kGroup = {45, 24, 0, 0, 0};
+    // The normal kind's categories, then those of the cycle, IEC, flicker and FFT kinds.
+    static constexpr std::array<std::string_view, 13> kNames = {
+        "Normal",   "Harmonic",  "Motor", "Userdef",   "UserDefFunc", "CycleNormal", "CycleMotor",
+        "SubGroup", "ISubGroup", "Stat",  "InterStat", "Flicker",     "FFTNormal"};
+    static constexpr std::array<size_t, 13> kChannel = {41, 40, 12, 8, 20, 12, 7, 4, 4, 9, 8, 8, 4};
+    static constexpr std::array<size_t, 13> kGroup = {45, 24, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 4};
     std::array<int32_t, 3> m_orders = {0, 1, 3};
 };
 
@@ -177,17 +181,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                      (reader.GetRecordAt(total / 2) != nullptr);
         }
         const EveryItem config;
-        CNormalDataFilter filter;
         const int frames = std::min(total, 32);
-        filter.Init(static_cast<unsigned>(frames), &info, &config);
-        for (int frame = 0; frame < frames; ++frame)
-            if (const Qw75RecordRef* ref = reader.NextRecord())
-                filter.AddFrame(frame, ref);
-        std::wstring text;
-        for (int view = 0; view < 3; ++view)
-            for (int column = 0; column < 8; ++column)
-                filter.GetCellText(view, column, 0, text);
-        g_sink = g_sink + text.size() + filter.AbnormalFrames().size() + filter.NormalFrames().size();
+        for (int kind = 1; kind <= 5; ++kind) {
+            const std::unique_ptr<CDataFilterBase> filter = CreateDataFilter(kind);
+            filter->Init(static_cast<unsigned>(frames), &info, &config);
+            reader.Rewind();
+            for (int frame = 0; frame < frames; ++frame)
+                if (const Qw75RecordRef* ref = reader.NextRecord())
+                    filter->AddFrame(frame, ref);
+            std::wstring text;
+            for (int view = 0; view < 3; ++view)
+                for (int column = 0; column < 8; ++column)
+                    filter->GetCellText(view, column, 0, text);
+            g_sink = g_sink + text.size() + filter->AbnormalFrames().size() + filter->NormalFrames().size() +
+                     filter->CpfFrames().size();
+        }
     }
     ::close(fd);
     return 0;

@@ -36,6 +36,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 extern char** environ;
 
@@ -455,6 +456,31 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
         EXPECT_FALSE(ref->data.empty());
     }
     EXPECT_EQ(position, reader.GetRecordCount());
+    // The record dump reads the downloaded file the same: one row per stored update, positions 1 to the
+    // total.
+    {
+        std::FILE* out = ::popen(
+            ("'" QW75_RECORD_DUMP "' '" + (folder / (run + "_0001.qwd")).string() + "'").c_str(), "r");
+        ASSERT_NE(out, nullptr);
+        std::string text;
+        char buffer[65536];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;)
+            text.append(buffer, n);
+        const int status = ::pclose(out);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+        std::istringstream lines(text);
+        std::string line;
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_EQ(line, "files 1 records " + std::to_string(reader.GetRecordCount()));
+        int rows = 0;
+        while (std::getline(lines, line)) {
+            int at = 0, total = 0;
+            ASSERT_EQ(std::sscanf(line.c_str(), "%d\t%d", &at, &total), 2) << line;
+            EXPECT_EQ(at, ++rows);
+            EXPECT_EQ(total, reader.GetRecordCount());
+        }
+        EXPECT_EQ(rows, reader.GetRecordCount());
+    }
 
     // Its report rows: Urms, Irms and P of each element, shown in a table
     // (screenshots/download-read-back.png).
