@@ -435,9 +435,113 @@ def zrle_vectors():
     return out
 
 
+# ---- Tight ----
+
+def compact_len(n):
+    out = bytes([n & 0x7F | (0x80 if n > 0x7F else 0)])
+    if n > 0x7F:
+        out += bytes([(n >> 7) & 0x7F | (0x80 if n > 0x3FFF else 0)])
+        if n > 0x3FFF:
+            out += bytes([n >> 14])
+    return out
+
+
+def rgb_of(c):
+    return bytes([(c >> 16) & 255, (c >> 8) & 255, c & 255])
+
+
+def tight_data(stream, z, raw):
+    """Filtered data: as it stands below 12 bytes, else deflated on the stream behind a compact length."""
+    if len(raw) < 12:
+        return raw
+    c = sync(z, raw)
+    return compact_len(len(c)) + c
+
+
+def tight_rects(v, zs):
+    """Fill, copy, two- and many-colour palettes and the gradient on the four streams (24-bit compact)."""
+    rects = b""
+    c = 0x336699
+    v.p.fill(2, 2, 10, 10, v.px(c))
+    rects += rect(2, 2, 10, 10, 7) + bytes([0x80]) + rgb_of(c)
+    cols = colours(30 * 20, 21)
+    v.p.block(14, 2, 30, 20, [v.px(x) for x in cols])
+    rects += rect(14, 2, 30, 20, 7) + bytes([0x00]) + tight_data(0, zs[0], b"".join(rgb_of(x) for x in cols))
+    pal = [0xFF0000, 0x00FF00]
+    idx = [(i * 7 // 3) & 1 for i in range(10 * 3)]
+    v.p.block(46, 2, 10, 3, [v.px(pal[i]) for i in idx])
+    rows = b""
+    for r in range(3):
+        bits = idx[r * 10:(r + 1) * 10]
+        a = 0
+        for b in bits:
+            a = (a << 1) | b
+        a <<= 16 - 10
+        rows += bytes([a >> 8, a & 255])
+    rects += rect(46, 2, 10, 3, 7) + bytes([0x40 | 0x10, 1, 1]) + b"".join(rgb_of(x) for x in pal) + rows
+    pal = colours(5, 22)
+    idx = [(i * 5 + i // 7) % 5 for i in range(20 * 12)]
+    v.p.block(2, 24, 20, 12, [v.px(pal[i]) for i in idx])
+    rects += (rect(2, 24, 20, 12, 7) + bytes([0x40 | 0x20, 1, 4]) + b"".join(rgb_of(x) for x in pal) +
+              tight_data(2, zs[2], bytes(idx)))
+    # The gradient: each component sent as its difference from left + above - above-left, clamped.
+    w, h = 24, 10
+    vals = [[((x * 9 + y * 5) & 255, (x * x + y) & 255, (200 - x * 3 - y * 7) & 255) for x in range(w)] for y in range(h)]
+    out = b""
+    for y in range(h):
+        for x in range(w):
+            for k in range(3):
+                up = vals[y - 1][x][k] if y else 0
+                if x == 0:
+                    pred = up
+                else:
+                    left = vals[y][x - 1][k]
+                    ul = vals[y - 1][x - 1][k] if y else 0
+                    pred = min(255, max(0, left + up - ul))
+                out += bytes([(vals[y][x][k] - pred) & 255])
+    v.p.block(30, 24, w, h, [v.px((r << 16) | (g << 8) | b) for row in vals for r, g, b in row])
+    rects += rect(30, 24, w, h, 7) + bytes([0x40 | 0x30, 2]) + tight_data(3, zs[3], out)
+    return rects
+
+
+def tight_vectors():
+    out = []
+    v = Vector("tight_filters_and_streams")
+    zs = [zlib.compressobj() for _ in range(4)]
+    first = tight_rects(v, zs)
+    data, rgb = jpeg_of(16, 8, 5)
+    v.p.block(40, 38, 16, 8, [v.px((r << 16) | (g << 8) | b) for r, g, b in rgb])
+    first += rect(40, 38, 16, 8, 7) + bytes([0x90]) + compact_len(len(data)) + data
+    # The streams continue into the next update; a bad subencoding ends its rectangle, read no further,
+    # so it comes last.
+    second = tight_rects(v, zs)
+    v.messages.append(struct.pack(">BBH", 0, 0, 6) + first)
+    v.messages.append(struct.pack(">BBH", 0, 0, 5) + second)
+    out.append(v)
+
+    v = Vector("tight_jpeg_one_pixel_narrower_is_not_drawn")
+    data, _ = jpeg_of(15, 8, 5)
+    v.messages.append(update(rect(40, 38, 16, 8, 7) + bytes([0x90]) + compact_len(len(data)) + data,
+                             step_marker(v)))
+    out.append(v)
+    return out
+
+
+def reconnect_vectors():
+    """The same session twice over: each connection starts new deflate streams, which the viewer must too."""
+    v = Vector("reconnect_zrle_and_tight")
+    zs = [zlib.compressobj() for _ in range(4)]
+    tight = tight_rects(v, zs)
+    z = zlib.compressobj()
+    zrle = rect(0, 38, 64, 10, 16) + with_len(sync(z, zrle_tiles(v, 0, 38, 64, 10, 4)))
+    v.messages.append(struct.pack(">BBH", 0, 0, 6) + tight + zrle)
+    return [v]
+
+
 def main():
     folder = sys.argv[1]
-    for v in zlib_vectors() + zlibhex_vectors() + batch_vectors() + lumen2_vectors() + zrle_vectors():
+    for v in (zlib_vectors() + zlibhex_vectors() + batch_vectors() + lumen2_vectors() + zrle_vectors() +
+              tight_vectors() + reconnect_vectors()):
         v.write(folder)
 
 

@@ -70,6 +70,44 @@ bool Load(const std::string& path, Vector& v)
     return v.expected.size() == std::size_t(v.width) * v.height * v.format.BytesPerPixel();
 }
 
+// The framebuffer against the vector's expectation; the padding bits of a pixel carry nothing (a JPEG
+// decoded straight into 32-bit pixels fills them).
+int Differences(ClientConnection& conn, const Vector& v, bool report = true)
+{
+    const PixelFormat f = v.format;
+    const uint32_t colourBits = (uint32_t(f.redMax) << f.redShift) | (uint32_t(f.greenMax) << f.greenShift) |
+                                (uint32_t(f.blueMax) << f.blueShift);
+    const int B = f.BytesPerPixel();
+    int wrong = 0;
+    conn.WithFramebuffer([&](const Framebuffer* fb) {
+        if (!fb || fb->Width() != v.width || fb->Height() != v.height) {
+            wrong = -1;
+            return;
+        }
+        for (int y = 0; y < v.height; ++y)
+            for (int x = 0; x < v.width; ++x) {
+                const uint8_t* e = v.expected.data() + (std::size_t(y) * v.width + x) * B;
+                uint32_t want = 0;
+                for (int i = 0; i < B; ++i)
+                    want |= uint32_t(e[i]) << (8 * i);
+                const uint32_t got = fb->PixelValue(x, y) & colourBits;
+                if (got != (want & colourBits) && wrong++ < 5 && report)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got
+                                  << ", expected " << (want & colourBits);
+            }
+    });
+    return wrong;
+}
+
+RVWOptions VectorOptions()
+{
+    RVWOptions o;
+    o.QuickOption = 8;
+    o.autoDetect = false;
+    o.AutoReconnect = 0;
+    return o;
+}
+
 class Vectors : public testing::TestWithParam<const char*> {};
 
 TEST_P(Vectors, DrawWhatTheReferencePainterDraws)
@@ -82,12 +120,8 @@ TEST_P(Vectors, DrawWhatTheReferencePainterDraws)
     s.format = v.format;
     s.messages = v.messages;
     ScriptedServer server(s);
-    RVWOptions o;
-    o.QuickOption = 8;
-    o.autoDetect = false;
-    o.AutoReconnect = 0;
     TestHost host;
-    auto conn = std::make_unique<ClientConnection>(host, o, "127.0.0.1", server.Port());
+    auto conn = std::make_unique<ClientConnection>(host, VectorOptions(), "127.0.0.1", server.Port());
     host.conn = conn.get();
     conn->NegotiateConnection();
     ASSERT_EQ(conn->MyFormat().bitsPerPixel, v.format.bitsPerPixel);
@@ -98,28 +132,7 @@ TEST_P(Vectors, DrawWhatTheReferencePainterDraws)
         EXPECT_TRUE(host.WaitForUpdates(int(v.messages.size())));
         EXPECT_FALSE(host.lost);
     }
-    const PixelFormat f = v.format;
-    // The padding bits of a pixel carry nothing (a JPEG decoded straight into 32-bit pixels fills them).
-    const uint32_t colourBits = (uint32_t(f.redMax) << f.redShift) | (uint32_t(f.greenMax) << f.greenShift) |
-                                (uint32_t(f.blueMax) << f.blueShift);
-    const int B = f.BytesPerPixel();
-    int wrong = 0;
-    conn->WithFramebuffer([&](const Framebuffer* fb) {
-        ASSERT_NE(fb, nullptr);
-        ASSERT_EQ(fb->Width(), v.width);
-        for (int y = 0; y < v.height; ++y)
-            for (int x = 0; x < v.width; ++x) {
-                const uint8_t* e = v.expected.data() + (std::size_t(y) * v.width + x) * B;
-                uint32_t want = 0;
-                for (int i = 0; i < B; ++i)
-                    want |= uint32_t(e[i]) << (8 * i);
-                const uint32_t got = fb->PixelValue(x, y) & colourBits;
-                if (got != (want & colourBits) && wrong++ < 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << got
-                                  << ", expected " << (want & colourBits);
-            }
-    });
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Differences(*conn, v), 0);
     conn->FinalClose();
     host.conn = nullptr;
 }
@@ -134,8 +147,43 @@ INSTANTIATE_TEST_SUITE_P(
                     "lumen_inside_and_past_the_edge", "lumen2_bgrx", "lumen2_rgbx", "lumen2_xbgr",
                     "lumen2_xrgb", "lumen2_rgb565", "zrle_100x70_tile_kinds_bgrx",
                     "zrle_100x70_tile_kinds_xbgr", "zrle_100x70_tile_kinds_rgb565",
-                    "zrle_100x70_tile_kinds_bgr233", "zrle_run_past_the_tile", "zrle_palette_index_outside"),
+                    "zrle_100x70_tile_kinds_bgr233", "zrle_run_past_the_tile", "zrle_palette_index_outside",
+                    "tight_filters_and_streams", "tight_jpeg_one_pixel_narrower_is_not_drawn"),
     [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// A new connection starts new deflate streams on the server: after a reconnection the viewer's Tight and
+// ZRLE streams start anew too, and the same rectangles decode again.
+TEST(Vectors, TightAndZrleDecodeAgainAfterAReconnection)
+{
+    Vector v;
+    ASSERT_TRUE(Load(VectorFolder() + "/reconnect_zrle_and_tight.vec", v));
+    ServerScript s;
+    s.width = uint16_t(v.width);
+    s.height = uint16_t(v.height);
+    s.format = v.format;
+    s.messages = v.messages;
+    s.connections = 2;
+    s.closeAfterMessages = true;
+    ScriptedServer server(s);
+    RVWOptions o = VectorOptions();
+    o.AutoReconnect = 1;
+    o.Reconnect = 1;
+    TestHost host;
+    host.reconnect = true;
+    auto conn = std::make_unique<ClientConnection>(host, o, "127.0.0.1", server.Port());
+    host.conn = conn.get();
+    conn->NegotiateConnection();
+    conn->StartUpdateThread();
+    // The reconnection itself asks for updates too: each finished update is a chance to match.
+    for (int n = 2 * int(v.messages.size()); n < 2 * int(v.messages.size()) + 6; ++n)
+        if (!host.WaitForUpdates(n, std::chrono::seconds(10)) ||
+            (server.Served() == 2 && Differences(*conn, v, false) == 0))
+            break;
+    EXPECT_EQ(server.Served(), 2);
+    EXPECT_EQ(Differences(*conn, v), 0);
+    conn->FinalClose();
+    host.conn = nullptr;
+}
 
 } // namespace
 } // namespace remote::test
