@@ -57,8 +57,9 @@ void FrameTableModel::Reset(bool highlight)
     beginResetModel();
     m_highlight = highlight;
     m_captions.clear();
-    for (const std::string& caption : m_table.Captions())
-        m_captions.push_back(Text(caption));
+    if (const tabulon::FrameTableContent* content = m_table.content())
+        for (const tabulon::TableColumn& column : content->columns)
+            m_captions.push_back(Text(column.caption));
     endResetModel();
 }
 
@@ -80,7 +81,8 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return Text(m_table.CellText(index.column(), index.row()));
     case Qt::ForegroundRole:
-        if (m_highlight && m_table.IsAbnormalCell(index.column(), index.row()))
+        if (m_highlight && (index.column() == 0 ? m_table.RowAbnormal(index.row())
+                                                : m_table.CellAbnormal(index.column(), index.row())))
             return QBrush(QColor(255, 0, 0));
         return QBrush(QColor(0, 0, 0));
     case Qt::BackgroundRole:
@@ -138,7 +140,7 @@ QWidget* PMTabulonView::Create(QWidget* parent)
     m_splitter->setObjectName(QStringLiteral("SplitFrame"));
     layout->addWidget(m_splitter);
 
-    m_model = std::make_unique<FrameTableModel>(m_table);
+    m_model = std::make_unique<FrameTableModel>(m_shown);
     m_tableView = new QTableView(m_splitter);
     m_tableView->setObjectName(QStringLiteral("4038"));
     m_tableView->setModel(m_model.get());
@@ -268,7 +270,7 @@ bool PMTabulonView::LoadFiles()
     }
     m_loaded = true;
     m_analysed = false;
-    m_table.Prepare(m_config, m_parser);
+    m_shown.Clear();
     ResetTable();
     return true;
 }
@@ -278,6 +280,7 @@ bool PMTabulonView::Analyse()
     if (!m_loaded)
         return false;
     m_analysed = false;
+    m_shown.Clear();
     if (m_table.Prepare(m_config, m_parser) == 0) {
         ResetTable();
         winmsg::MessageBox(nullptr, L"请选择显示至少一项数据！", L"提示",
@@ -287,7 +290,7 @@ bool PMTabulonView::Analyse()
     tabulon::CAnalysisProg progress(m_window);
     std::atomic<bool> cancel{false};
     std::thread worker;
-    const int frames = m_table.FrameCount();
+    const int frames = static_cast<int>(m_table.Content()->rows.size());
     progress.SetActions(
         [&]() {
             // The worker reaches the dialog only by queued calls; it touches no widget.
@@ -309,6 +312,9 @@ bool PMTabulonView::Analyse()
     if (worker.joinable())
         worker.join();
     m_analysed = result == QDialog::Accepted;
+    // The table takes the content over whole once the worker has ended.
+    if (m_analysed)
+        m_shown.SetContent(m_table.Content());
     ResetTable();
     return m_analysed;
 }
@@ -330,7 +336,7 @@ void PMTabulonView::ShowFrames(int mode)
 {
     if (!m_analysed)
         return;
-    m_table.ShowFrames(mode);
+    m_shown.SetFilterMode(mode);
     ResetTable();
 }
 
@@ -351,11 +357,12 @@ void PMTabulonView::OnCommand(int id, void*, IToolbarCallback*)
         break;
     case kShowAbnormal:
         // A second press shows every frame again.
-        ShowFrames(m_table.ShownMode() == PmFrameTable::kAbnormal ? PmFrameTable::kAll
-                                                                  : PmFrameTable::kAbnormal);
+        ShowFrames(m_shown.FilterMode() == tabulon::kAbnormalFrames ? tabulon::kAllFrames
+                                                                    : tabulon::kAbnormalFrames);
         break;
     case kShowNormal:
-        ShowFrames(m_table.ShownMode() == PmFrameTable::kNormal ? PmFrameTable::kAll : PmFrameTable::kNormal);
+        ShowFrames(m_shown.FilterMode() == tabulon::kNormalFrames ? tabulon::kAllFrames
+                                                                  : tabulon::kNormalFrames);
         break;
     default:
         break;
@@ -377,11 +384,11 @@ void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*)
         break;
     case kShowAbnormal:
         update->Enable(m_analysed);
-        update->SetCheck(m_analysed && m_table.ShownMode() == PmFrameTable::kAbnormal ? 1 : 0);
+        update->SetCheck(m_analysed && m_shown.FilterMode() == tabulon::kAbnormalFrames ? 1 : 0);
         break;
     case kShowNormal:
         update->Enable(m_analysed);
-        update->SetCheck(m_analysed && m_table.ShownMode() == PmFrameTable::kNormal ? 1 : 0);
+        update->SetCheck(m_analysed && m_shown.FilterMode() == tabulon::kNormalFrames ? 1 : 0);
         break;
     case 302:
     case 501:

@@ -30,7 +30,7 @@ namespace pmtabulon {
 // on, odd rows shaded.
 class FrameTableModel final : public QAbstractTableModel {
 public:
-    explicit FrameTableModel(const PmFrameTable& table) : m_table(table) {}
+    explicit FrameTableModel(const tabulon::FrameTableData& table) : m_table(table) {}
     void Reset(bool highlight);
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,7 +38,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 private:
-    const PmFrameTable& m_table;
+    const tabulon::FrameTableData& m_table;
     std::vector<QString> m_captions;
     bool m_highlight = true;
 };
@@ -84,6 +84,7 @@ private:
     PMDisplayConfig m_config;
     CPMCsvFileParaser m_parser;
     PmFrameTable m_table;
+    tabulon::FrameTableData m_shown; // the rows of the last finished analysis through the filter
     std::unique_ptr<FrameTableModel> m_model;
     bool m_filesAsked = false;
     bool m_loaded = false;

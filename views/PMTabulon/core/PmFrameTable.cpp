@@ -40,11 +40,7 @@ int PmFrameTable::Prepare(PMDisplayConfig& config, CPMCsvFileParaser& parser)
 {
     m_parser = &parser;
     m_columns.clear();
-    m_rows.clear();
-    m_abnormal.clear();
-    m_abnormalIndex.clear();
-    m_normal.clear();
-    m_mode = kAll;
+    m_content = std::make_shared<tabulon::FrameTableContent>();
     m_analysed = false;
 
     const int elements = parser.GetElementCount();
@@ -100,26 +96,34 @@ int PmFrameTable::Prepare(PMDisplayConfig& config, CPMCsvFileParaser& parser)
     if (PMItemCategory* harmonic = FindItemCategory("Harmonic", config))
         walk(*harmonic, true);
 
-    m_rows.assign(parser.GetFrameCount(), {});
-    m_abnormalIndex.assign(m_rows.size(), -1);
+    if (!m_columns.empty()) {
+        m_content->columns = {{"帧序列", 50}, {"帧时间", 150}};
+        for (const PmTableColumn& column : m_columns)
+            m_content->columns.push_back({column.caption, 100});
+    }
+    m_content->rows.assign(parser.GetFrameCount(), {});
     return static_cast<int>(m_columns.size());
 }
 
 bool PmFrameTable::Analyse(const std::atomic<bool>& cancel, const std::function<void(int)>& progress)
 {
-    if (!m_parser)
+    if (!m_parser || !m_content)
         return false;
+    tabulon::FrameTableContent& content = *m_content;
+    content.abnormal.clear();
+    content.normal.clear();
     m_parser->Rewind();
     std::string text;
-    for (size_t f = 0; f < m_rows.size(); ++f) {
+    std::vector<int> failed;
+    for (size_t f = 0; f < content.rows.size(); ++f) {
         if (cancel.load())
             return false;
         const PMCsvRecord* record = m_parser->ReadNextRecord();
-        std::vector<std::string>& row = m_rows[f];
+        std::vector<std::string>& row = content.rows[f];
         row.clear();
         row.reserve(m_columns.size() + 1);
         row.push_back(FrameTimeText(record->time));
-        bool normal = true;
+        failed.clear();
         for (size_t c = 0; c < m_columns.size(); ++c) {
             const PmTableColumn& column = m_columns[c];
             const auto position = static_cast<size_t>(column.position);
@@ -130,94 +134,19 @@ bool PmFrameTable::Analyse(const std::atomic<bool>& cancel, const std::function<
             const double value = record->values[position];
             // A state value is shown as its text and never checked; a value equal to a limit is in range.
             if (CPMCsvFileParaser::FormatValue(value, text) && column.item->rangeCheck &&
-                (value < column.item->minimum || value > column.item->maximum)) {
-                normal = false;
-                if (m_abnormalIndex[f] < 0) {
-                    m_abnormalIndex[f] = static_cast<int>(m_abnormal.size());
-                    m_abnormal.push_back({static_cast<int>(f), {}});
-                }
-                m_abnormal[static_cast<size_t>(m_abnormalIndex[f])].columns.push_back(static_cast<int>(c) +
-                                                                                      kLeadingColumns);
-            }
+                (value < column.item->minimum || value > column.item->maximum))
+                failed.push_back(static_cast<int>(c) + kLeadingColumns);
             row.push_back(text);
         }
-        if (normal)
-            m_normal.push_back(static_cast<int>(f));
+        if (failed.empty())
+            content.normal.push_back(static_cast<int>(f));
+        else
+            content.abnormal.push_back({static_cast<int>(f), failed});
         if (progress)
             progress(static_cast<int>(f));
     }
     m_analysed = true;
     return true;
-}
-
-std::vector<std::string> PmFrameTable::Captions() const
-{
-    std::vector<std::string> captions;
-    if (m_columns.empty())
-        return captions;
-    captions = {"帧序列", "帧时间"};
-    for (const PmTableColumn& column : m_columns)
-        captions.push_back(column.caption);
-    return captions;
-}
-
-int PmFrameTable::RowCount() const
-{
-    switch (m_mode) {
-    case kAbnormal:
-        return static_cast<int>(m_abnormal.size());
-    case kNormal:
-        return static_cast<int>(m_normal.size());
-    default:
-        return static_cast<int>(m_rows.size());
-    }
-}
-
-int PmFrameTable::FrameOfRow(int row) const
-{
-    if (row < 0 || row >= RowCount())
-        return -1;
-    switch (m_mode) {
-    case kAbnormal:
-        return m_abnormal[static_cast<size_t>(row)].frame;
-    case kNormal:
-        return m_normal[static_cast<size_t>(row)];
-    default:
-        return row;
-    }
-}
-
-std::string PmFrameTable::CellText(int column, int row) const
-{
-    const int frame = FrameOfRow(row);
-    if (frame < 0 || column < 0)
-        return {};
-    if (column == 0)
-        return std::to_string(frame + 1);
-    const auto& cells = m_rows[static_cast<size_t>(frame)];
-    return static_cast<size_t>(column - 1) < cells.size() ? cells[static_cast<size_t>(column - 1)]
-                                                          : std::string();
-}
-
-const AbnormalFrame* PmFrameTable::FindAbnormalFrame(int frame) const
-{
-    if (frame < 0 || static_cast<size_t>(frame) >= m_abnormalIndex.size() ||
-        m_abnormalIndex[static_cast<size_t>(frame)] < 0)
-        return nullptr;
-    return &m_abnormal[static_cast<size_t>(m_abnormalIndex[static_cast<size_t>(frame)])];
-}
-
-bool PmFrameTable::IsAbnormalCell(int column, int row) const
-{
-    const AbnormalFrame* abnormal = FindAbnormalFrame(FrameOfRow(row));
-    if (!abnormal)
-        return false;
-    if (column == 0)
-        return true;
-    for (int c : abnormal->columns)
-        if (c == column)
-            return true;
-    return false;
 }
 
 } // namespace pmtabulon

@@ -151,6 +151,14 @@ TEST(PmDisplayConfig, TheShippedFileAfterEditsStillHoldsTheGrammar)
     EXPECT_EQ(reread.categories[0].channels[0].items[0].maximum, 300.0);
 }
 
+std::vector<std::string> Captions(const PmFrameTable& table)
+{
+    std::vector<std::string> captions;
+    for (const auto& column : table.Content()->columns)
+        captions.push_back(column.caption);
+    return captions;
+}
+
 // A QW46 recording of ten frames; U of element 1 is 210 + f / 4.
 struct Recording {
     Folder folder;
@@ -184,7 +192,7 @@ TEST(PmFrameTable, LimitsMarkCellsAndFramesForTheFilters)
     PmFrameTable table;
     // U, I, P of three elements and the group, Uthd of three elements.
     ASSERT_EQ(table.Prepare(rec.config, rec.parser), 15);
-    const auto captions = table.Captions();
+    const auto captions = Captions(table);
     EXPECT_EQ(std::vector<std::string>(captions.begin(), captions.begin() + 7),
               (std::vector<std::string>{"帧序列", "帧时间", "U1[V]", "U2[V]", "U3[V]", "UΣ[V]", "I1[A]"}));
     EXPECT_EQ(captions.back(), "Uthd3[%]");
@@ -192,27 +200,29 @@ TEST(PmFrameTable, LimitsMarkCellsAndFramesForTheFilters)
     int steps = 0;
     ASSERT_TRUE(table.Analyse(cancel, [&](int) { ++steps; }));
     EXPECT_EQ(steps, 10);
-    EXPECT_EQ(table.CellText(0, 2), "3");
-    EXPECT_EQ(table.CellText(1, 2), "2024-3-6  00:00:00:000");
-    EXPECT_EQ(table.CellText(2, 2), "210.500000");
-    EXPECT_EQ(table.CellText(6, 2), "------");  // I of element 1 in frame 2
-    EXPECT_EQ(table.CellText(10, 2), "---OL-"); // P of element 1
-    EXPECT_EQ(table.CellText(16, 2), "------"); // Uthd: not in the files
-    EXPECT_TRUE(table.IsAbnormalCell(2, 0));
-    EXPECT_TRUE(table.IsAbnormalCell(0, 0));
-    EXPECT_FALSE(table.IsAbnormalCell(3, 0));
-    EXPECT_FALSE(table.IsAbnormalCell(0, 1));
+    tabulon::FrameTableData data;
+    data.SetContent(table.Content());
+    EXPECT_EQ(data.CellText(0, 2), "3");
+    EXPECT_EQ(data.CellText(1, 2), "2024-3-6  00:00:00:000");
+    EXPECT_EQ(data.CellText(2, 2), "210.500000");
+    EXPECT_EQ(data.CellText(6, 2), "------");  // I of element 1 in frame 2
+    EXPECT_EQ(data.CellText(10, 2), "---OL-"); // P of element 1
+    EXPECT_EQ(data.CellText(16, 2), "------"); // Uthd: not in the files
+    EXPECT_TRUE(data.CellAbnormal(2, 0));
+    EXPECT_TRUE(data.RowAbnormal(0));
+    EXPECT_FALSE(data.CellAbnormal(3, 0));
+    EXPECT_FALSE(data.RowAbnormal(1));
 
-    table.ShowFrames(PmFrameTable::kAbnormal);
-    ASSERT_EQ(table.RowCount(), 3);
-    EXPECT_EQ((std::vector<std::string>{table.CellText(0, 0), table.CellText(0, 1), table.CellText(0, 2)}),
+    ASSERT_TRUE(data.SetFilterMode(tabulon::kAbnormalFrames));
+    ASSERT_EQ(data.RowCount(), 3);
+    EXPECT_EQ((std::vector<std::string>{data.CellText(0, 0), data.CellText(0, 1), data.CellText(0, 2)}),
               (std::vector<std::string>{"1", "9", "10"}));
-    EXPECT_TRUE(table.IsAbnormalCell(2, 1));
-    table.ShowFrames(PmFrameTable::kNormal);
-    ASSERT_EQ(table.RowCount(), 7);
-    EXPECT_EQ(table.CellText(0, 0), "2");
-    EXPECT_EQ(table.CellText(0, 6), "8");
-    EXPECT_FALSE(table.IsAbnormalCell(0, 0));
+    EXPECT_TRUE(data.CellAbnormal(2, 1));
+    ASSERT_TRUE(data.SetFilterMode(tabulon::kNormalFrames));
+    ASSERT_EQ(data.RowCount(), 7);
+    EXPECT_EQ(data.CellText(0, 0), "2");
+    EXPECT_EQ(data.CellText(0, 6), "8");
+    EXPECT_FALSE(data.RowAbnormal(0));
 }
 
 TEST(PmFrameTable, ColumnsAndCellsFromOneWalk)
@@ -239,7 +249,7 @@ TEST(PmFrameTable, ColumnsAndCellsFromOneWalk)
     ASSERT_EQ(table.Prepare(rec.config, rec.parser), 2 + 1 + 1 + 52);
     std::atomic<bool> cancel = false;
     ASSERT_TRUE(table.Analyse(cancel));
-    const auto captions = table.Captions();
+    const auto captions = Captions(table);
     EXPECT_EQ(captions[2], "λ1");
     EXPECT_EQ(captions[4], "φ3[°]");
     EXPECT_EQ(captions[5], "积分时间");
@@ -247,19 +257,21 @@ TEST(PmFrameTable, ColumnsAndCellsFromOneWalk)
     EXPECT_EQ(captions[7], "Uk1(DC)[V]");
     EXPECT_EQ(captions[8], "Uk1(1)[V]");
     EXPECT_EQ(captions.back(), "Uk1(50)[V]");
-    EXPECT_EQ(table.Row(0).size(), 1u + 56u);
-    EXPECT_EQ(table.CellText(5, 0), "------");
-    EXPECT_EQ(table.CellText(6, 0), "301.000000");
-    EXPECT_EQ(table.CellText(7, 0), "0.250000");
-    EXPECT_EQ(table.CellText(9, 0), "116.000000"); // order 2: 230 / 2 + 1
-    EXPECT_EQ(table.CellText(11, 0), "------");    // order 4 not recorded
+    EXPECT_EQ(table.Content()->rows[0].size(), 1u + 56u);
+    tabulon::FrameTableData data;
+    data.SetContent(table.Content());
+    EXPECT_EQ(data.CellText(5, 0), "------");
+    EXPECT_EQ(data.CellText(6, 0), "301.000000");
+    EXPECT_EQ(data.CellText(7, 0), "0.250000");
+    EXPECT_EQ(data.CellText(9, 0), "116.000000"); // order 2: 230 / 2 + 1
+    EXPECT_EQ(data.CellText(11, 0), "------");    // order 4 not recorded
 
     // Without the Normal category and with an empty harmonic list nothing else is added or read.
     rec.config.categories.erase(rec.config.categories.begin());
     FindItemCategory("Harmonic", rec.config)->channels.clear();
     EXPECT_EQ(table.Prepare(rec.config, rec.parser), 1);
     ASSERT_TRUE(table.Analyse(cancel));
-    EXPECT_EQ(table.Row(2).size(), 2u);
+    EXPECT_EQ(table.Content()->rows[2].size(), 2u);
 }
 
 TEST(PmFrameTable, ACancelStopsBeforeTheNextFrame)
@@ -273,8 +285,8 @@ TEST(PmFrameTable, ACancelStopsBeforeTheNextFrame)
             cancel = true;
     }));
     EXPECT_FALSE(table.Analysed());
-    EXPECT_FALSE(table.Row(3).empty());
-    EXPECT_TRUE(table.Row(4).empty());
+    EXPECT_FALSE(table.Content()->rows[3].empty());
+    EXPECT_TRUE(table.Content()->rows[4].empty());
 }
 
 } // namespace
