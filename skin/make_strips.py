@@ -8,7 +8,8 @@ view: start, stop, storage settings) under the output folder; besides the strips
 icons/ (the 16x16 device-tree images: the instrument, a function group, the power-meter list view),
 misc/PM4144Numeric_Reserved.png (what the list view shows where no pane covers it) and misc/local.png,
 misc/device.png (the connecting dialog's computer and instrument, drawn opaque because the dialog lays
-them over black), Property/button_hold.png and Property/button_normal.png (the QW750 panel's hold button:
+them over black; also the data import dialog's button icons), misc/background.png, misc/click.png and
+misc/pass.png (the data import dialog's face and its buttons' pressed and hover veils), Property/button_hold.png and Property/button_normal.png (the QW750 panel's hold button:
 held, a red face with a pause mark; running, a green face with a run mark), Property/check-n.png and
 Property/checked-n.png (the power-meter window's check boxes, clear and ticked), Property/-n.png and
 Property/+n.png (its section toggles, open and closed) and wiring/ (the wiring chooser's
@@ -420,6 +421,20 @@ def wiring_diagram(name, selected):
     return paint
 
 
+def import_background(c):
+    """The data import dialog's face (352 x 172): a pale panel in a blue frame."""
+    c.rect(0, 0, 352, 172, (70, 120, 190, 255))
+    c.rect(2, 2, 350, 170, (236, 243, 252, 255), radius=3)
+    c.rect(2, 2, 350, 20, (205, 222, 244, 255), radius=3)
+
+
+def import_state(colour):
+    """A button's pressed or hover veil (130 x 100), laid over its backdrop."""
+    def paint(c):
+        c.rect(0, 0, 130, 100, colour, radius=6)
+    return paint
+
+
 def main():
     if len(sys.argv) != 2:
         sys.stderr.write(__doc__)
@@ -436,6 +451,9 @@ def main():
     reserved(os.path.join(out, "misc", "PM4144Numeric_Reserved.png"))
     picture(os.path.join(out, "misc", "local.png"), 48, 48, computer)
     picture(os.path.join(out, "misc", "device.png"), 48, 48, instrument_tile)
+    picture(os.path.join(out, "misc", "background.png"), 352, 172, import_background)
+    picture(os.path.join(out, "misc", "click.png"), 130, 100, import_state((40, 90, 170, 110)))
+    picture(os.path.join(out, "misc", "pass.png"), 130, 100, import_state((120, 170, 235, 80)))
     picture(os.path.join(out, "Property", "button_hold.png"), 92, 36, hold_button(True))
     picture(os.path.join(out, "Property", "button_normal.png"), 92, 36, hold_button(False))
     picture(os.path.join(out, "Property", "check-n.png"), 16, 16, check_box(False))

@@ -9,12 +9,66 @@
 #include "tools/Pickerdeck/Exports.h"
 
 #include <QMetaObject>
+#include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
+
+#include <algorithm>
 
 namespace harvester {
 
 namespace winmsg = compat::winmsg;
+
+QImage SkinPicture(const QString& name)
+{
+    const QString path =
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/")) + name;
+    QImage image;
+    if (!image.load(path))
+        return QImage();
+    return image;
+}
+
+SkinButton::SkinButton(const QString& caption, const QString& icon, QWidget* parent)
+    : QAbstractButton(parent), m_icon(SkinPicture(icon)),
+      m_backdrop(SkinPicture(QStringLiteral("background.png"))),
+      m_pressed(SkinPicture(QStringLiteral("click.png"))), m_hover(SkinPicture(QStringLiteral("pass.png")))
+{
+    setText(caption);
+    setToolTip(caption);
+    setCursor(Qt::PointingHandCursor);
+    setAttribute(Qt::WA_Hover);
+}
+
+int SkinButton::State() const
+{
+    if (isDown())
+        return 1;
+    return underMouse() ? 2 : 0;
+}
+
+void SkinButton::paintEvent(QPaintEvent*)
+{
+    if (m_icon.isNull())
+        return;
+    QPainter painter(this);
+    const QRect client = rect();
+    if (!m_backdrop.isNull() && parentWidget())
+        painter.drawImage(QRect(-pos(), parentWidget()->size()), m_backdrop);
+    const int state = State();
+    const QImage& veil = state == 1 ? m_pressed : m_hover;
+    if (state != 0 && !veil.isNull())
+        painter.drawImage(client, veil);
+    const QPoint centre = client.center();
+    painter.drawImage(QRect(centre.x() - 25, centre.y() - 25, 50, 43), m_icon);
+    // The caption's size follows the button's width: one character in (length + 2) of it.
+    const double perPoint = logicalDpiY() / 72.0;
+    const int points = static_cast<int>(client.width() / (perPoint * (text().size() + 2)));
+    QFont font(QStringLiteral("微软雅黑"));
+    font.setPixelSize(std::max(1, static_cast<int>(points * perPoint)));
+    painter.setFont(font);
+    const int band = static_cast<int>(points * perPoint * 1.5);
+    painter.drawText(QRect(0, client.bottom() - band - 5, client.width(), band), Qt::AlignCenter, text());
+}
 
 ResultText TextForResult(int code)
 {
@@ -81,27 +135,34 @@ void ImportDialog::Build()
     setObjectName(QStringLiteral("HarvesterDlg"));
     setWindowTitle(QStringLiteral("数据导入"));
     setFixedSize(352, 172);
-    auto* local = new QPushButton(QStringLiteral("从本地导入数据"), this);
+    m_background = SkinPicture(QStringLiteral("background.png"));
+    auto* local = new SkinButton(QStringLiteral("从本地导入数据"), QStringLiteral("local.png"), this);
     local->setObjectName(QStringLiteral("8000"));
-    local->setToolTip(QStringLiteral("从本地导入数据"));
     local->setGeometry(40, 28, 130, 100);
-    auto* remote = new QPushButton(QStringLiteral("从设备导入数据"), this);
+    auto* remote = new SkinButton(QStringLiteral("从设备导入数据"), QStringLiteral("device.png"), this);
     remote->setObjectName(QStringLiteral("8001"));
-    remote->setToolTip(QStringLiteral("从设备导入数据"));
     remote->setGeometry(182, 28, 130, 100);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("8005"));
     m_progress->setGeometry(111, 141, 120, 22);
     m_progress->setRange(0, 0); // a marquee while the worker runs
     m_progress->hide();
-    connect(local, &QPushButton::clicked, this, &ImportDialog::OnImportLocal);
-    connect(remote, &QPushButton::clicked, this, &ImportDialog::OnImportDevice);
+    connect(local, &QAbstractButton::clicked, this, &ImportDialog::OnImportLocal);
+    connect(remote, &QAbstractButton::clicked, this, &ImportDialog::OnImportDevice);
 }
 
 ImportDialog::~ImportDialog()
 {
     if (m_worker.joinable())
         m_worker.join();
+}
+
+void ImportDialog::paintEvent(QPaintEvent*)
+{
+    if (m_background.isNull())
+        return;
+    QPainter painter(this);
+    painter.drawImage(QPoint(0, 0), m_background);
 }
 
 void ImportDialog::reject()

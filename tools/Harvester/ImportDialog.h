@@ -12,7 +12,9 @@
 #include "views/Tabulon/core/MultiFileReader.h"
 #include "views/Tabulon/core/Qw75Reader.h"
 
+#include <QAbstractButton>
 #include <QDialog>
+#include <QImage>
 
 #include <atomic>
 #include <string>
@@ -46,6 +48,31 @@ std::wstring FilterForModel(const std::wstring& model);
 // The QW750 build's: qwd files for a QW750, no file types for any other model.
 std::wstring FilterForModel75(const std::wstring& model);
 
+// A big button of the dialog drawn from the skin pictures: the dialog's face as its backdrop (so that it
+// lines up with the dialog's own), the pressed or hover veil over it, the icon (50 x 43 about the centre)
+// and the caption in a band above the bottom edge. A picture that is missing draws nothing; without its
+// icon the button draws nothing at all.
+class SkinButton final : public QAbstractButton {
+    Q_OBJECT
+public:
+    SkinButton(const QString& caption, const QString& icon, QWidget* parent);
+
+    // 0 normal, 1 pressed, 2 hover.
+    int State() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_icon;
+    QImage m_backdrop;
+    QImage m_pressed;
+    QImage m_hover;
+};
+
+// skin/misc/<name> in the program folder; an empty image when it is missing.
+QImage SkinPicture(const QString& name);
+
 class ImportDialog final : public QDialog {
     Q_OBJECT
 public:
@@ -58,6 +85,9 @@ public:
 
     // Refused while an import runs.
     void reject() override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Build();
@@ -76,6 +106,7 @@ private:
     IRecordSet** m_recordSlot = nullptr;
     std::vector<std::string> m_files;
     QProgressBar* m_progress = nullptr;
+    QImage m_background;
     std::atomic<bool> m_busy{false};
     std::thread m_worker;
 };

@@ -6,6 +6,7 @@
 #include "app/device/CQwInfo.h"
 #include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/ITools.h"
+#include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "compat/module/DllLoader.h"
 #include "compat/winmsg/WinMsg.h"
@@ -24,6 +25,7 @@
 #include <fstream>
 
 using namespace tabulon;
+namespace fs = std::filesystem;
 namespace winmsg = compat::winmsg;
 
 namespace {
@@ -250,4 +252,29 @@ TEST(HarvesterDialog, RefusesToCloseWhileItsImportRuns)
     EXPECT_EQ(slot->GetFrameCount(), 4u);
     winmsg::SetFileAsker(previous);
     winmsg::SetAsker(asker);
+}
+
+// The dialog as a user sees it: its face and both buttons drawn from the skin pictures; a pressed button
+// takes its veil. Written to the build folder's screenshots/harvester-dialog.png.
+TEST(HarvesterDialog, IsDrawnFromTheSkinPictures)
+{
+    ASSERT_FALSE(harvester::SkinPicture(QStringLiteral("background.png")).isNull());
+    Device device(L"QW750");
+    Qw75ReaderRef slot;
+    harvester::ImportDialog dialog(&device, nullptr, &slot, nullptr);
+    dialog.show();
+    auto* local = dialog.findChild<harvester::SkinButton*>(QStringLiteral("8000"));
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->toolTip(), QStringLiteral("从本地导入数据"));
+    const QImage normal = local->grab().toImage();
+    // The icon stands about the centre, over the backdrop the corners show.
+    EXPECT_NE(normal.pixel(65, 45), normal.pixel(2, 2));
+    local->setDown(true);
+    EXPECT_EQ(local->State(), 1);
+    const QImage pressed = local->grab().toImage();
+    EXPECT_NE(pressed.pixel(2, 50), normal.pixel(2, 50)); // the pressed veil
+    local->setDown(false);
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString((shots / "harvester-dialog.png").string())));
 }
