@@ -123,3 +123,36 @@ TEST(Qw75Configuration, OrderItemsAreHarmonicPositions17To39AndFftAlwaysAsks)
     EXPECT_TRUE(HasOrderItemsShown(4, empty));
     EXPECT_FALSE(HasOrderItemsShown(4, ItemConfiguration(nullptr))); // not in the analysers' layout
 }
+
+// The default the program folder ships: all thirteen categories, every entry with the items the report
+// filters read, and no order item shown, so a first analysis asks for no orders.
+TEST(Qw75Configuration, TheShippedDefaultHoldsEveryCategoryWithTheFiltersItems)
+{
+    const fs::path shipped = fs::path(Utility::GetProgramFolder()) / "Config/Current/75_display.xml";
+    ASSERT_TRUE(fs::exists(shipped));
+    fs::create_directories(fs::path(Utility::GetConfigFolder()) / "Current");
+    fs::copy_file(shipped, Qw75Configuration::FilePath(), fs::copy_options::overwrite_existing);
+    Qw75Configuration config;
+    ASSERT_TRUE(config.Load());
+    // {category, channel entries, items each, group entries, items each}
+    const std::vector<std::tuple<std::string, size_t, size_t, size_t, size_t>> expected = {
+        {"Normal", 7, 41, 3, 45},     {"Harmonic", 7, 40, 3, 12},   {"Motor", 7, 12, 0, 0},
+        {"Userdef", 1, 8, 0, 0},      {"UserDefFunc", 1, 20, 0, 0}, {"SubGroup", 7, 4, 0, 0},
+        {"ISubGroup", 7, 4, 0, 0},    {"Stat", 7, 9, 0, 0},         {"InterStat", 7, 8, 0, 0},
+        {"CycleNormal", 7, 12, 3, 6}, {"CycleMotor", 7, 7, 0, 0},   {"FFTNormal", 7, 4, 3, 2},
+        {"Flicker", 7, 7, 0, 0}};
+    ASSERT_EQ(config.Items().categories.size(), expected.size());
+    for (const auto& [name, channels, channelItems, groups, groupItems] : expected) {
+        const ItemCategory* category = FindItemCategory(name, config.Items());
+        ASSERT_NE(category, nullptr) << name;
+        EXPECT_TRUE(category->enabled) << name;
+        ASSERT_EQ(category->channels.size(), channels) << name;
+        ASSERT_EQ(category->groups.size(), groups) << name;
+        for (const ItemEntry& entry : category->channels)
+            EXPECT_EQ(entry.items.size(), channelItems) << name << " " << entry.name;
+        for (const ItemEntry& entry : category->groups)
+            EXPECT_EQ(entry.items.size(), groupItems) << name << " " << entry.name;
+    }
+    EXPECT_FALSE(HasOrderItemsShown(1, config.Items()));
+    EXPECT_FALSE(HasOrderItemsShown(2, config.Items()));
+}
