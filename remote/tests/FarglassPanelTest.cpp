@@ -347,5 +347,36 @@ TEST(FarglassPanel, ShowsAnX11vncDesktopScaledIntoItsView)
     EXPECT_GE(Psnr(shown, reference), 30.0);
 }
 
+// Farglass opened on a connection file that prefers Tight at quality 5: Xvnc sends its desktop as JPEG and
+// the viewer shows it (screenshots/farglass_tight_jpeg.png).
+TEST(FarglassPanel, ShowsAnXvncDesktopOverTightWithJpeg)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 400, {"-SecurityTypes", "None"});
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const std::string folder = ShotFolder();
+    desktop.ShowKnownPicture(folder);
+    const std::string config = ConfigFolder("xvnc-config");
+    const std::string file = config + "/tight.rvw";
+    std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << desktop.Port()
+                        << "\n[options]\npreferred_encoding=7\nquality=5\n";
+    ChildProcess farglass(
+        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        false);
+    // The known picture's green block (100 x 60 pixels) and the white disc show in the viewer's window.
+    auto shows = [](const QImage& s) {
+        int green = 0, white = 0;
+        for (int y = 0; y < s.height(); y += 2)
+            for (int x = 0; x < s.width(); x += 2) {
+                green += Near(s.pixel(x, y), 0x10, 0xC0, 0x20);
+                white += Near(s.pixel(x, y), 0xFF, 0xFF, 0xFF, 8);
+            }
+        return green > 1000 && white > 600;
+    };
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_tight_jpeg.png", shows));
+}
+
 } // namespace
 } // namespace remote::test
