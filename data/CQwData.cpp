@@ -95,14 +95,15 @@ void CQwData::Clear()
     m_elements.clear();
     m_groups.clear();
     m_motors.clear();
+    m_blocks.clear();
 }
 
-std::vector<CQwData::BlockMap>& CQwData::TableOf(Table table)
+std::vector<CQwData::BlockSlots>& CQwData::TableOf(Table table)
 {
     return table == Table::Element ? m_elements : table == Table::Group ? m_groups : m_motors;
 }
 
-const std::vector<CQwData::BlockMap>& CQwData::TableOf(Table table) const
+const std::vector<CQwData::BlockSlots>& CQwData::TableOf(Table table) const
 {
     return table == Table::Element ? m_elements : table == Table::Group ? m_groups : m_motors;
 }
@@ -187,17 +188,24 @@ bool CQwData::FileBlock(const Qw75SectionHeader* section, bytes::Bytes frame, ui
         const uint64_t want = table == Table::Element ? uint64_t{index} + 10 : uint64_t{index} + 1;
         entries.resize(static_cast<size_t>(std::min<uint64_t>(want, limit)));
     }
-    entries[index][head->id] = block;
+    // A second block of one id under one section replaces the first.
+    uint32_t& slot = entries[index].slot[head->id];
+    if (slot == 0) {
+        m_blocks.push_back(block);
+        slot = static_cast<uint32_t>(m_blocks.size());
+    } else {
+        m_blocks[slot - 1] = block;
+    }
     return true;
 }
 
 const Qw75Block* CQwData::Find(Table table, uint32_t index, uint32_t blockId) const
 {
     const auto& entries = TableOf(table);
-    if (index >= entries.size())
+    if (index >= entries.size() || blockId >= kBlockIds)
         return nullptr;
-    const auto it = entries[index].find(blockId);
-    return it == entries[index].end() ? nullptr : &it->second;
+    const uint32_t slot = entries[index].slot[blockId];
+    return slot == 0 ? nullptr : &m_blocks[slot - 1];
 }
 
 bytes::Bytes CQwData::DataOf(Table table, uint32_t index, uint32_t blockId) const

@@ -10,7 +10,7 @@
 #include "data/QwFrame.h"
 
 #include <cstdint>
-#include <map>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -67,15 +67,22 @@ protected:
     std::optional<Qw75Block> m_userFunctions;
 
 private:
-    using BlockMap = std::map<uint32_t, Qw75Block>;
-    std::vector<BlockMap>& TableOf(Table table);
-    const std::vector<BlockMap>& TableOf(Table table) const;
+    // Block ids run from 1 to 30. Each table entry holds, per id, 1 + the place of its block in m_blocks
+    // (0: absent). A frame is filed and looked up item by item many times a second, so the entries and the
+    // block list keep their storage from frame to frame and a look-up is one index.
+    static constexpr uint32_t kBlockIds = 31;
+    struct BlockSlots {
+        std::array<uint32_t, kBlockIds> slot{};
+    };
+    std::vector<BlockSlots>& TableOf(Table table);
+    const std::vector<BlockSlots>& TableOf(Table table) const;
 
     Qw75DataClass m_class;
     Qw75FrameLimits m_limits;
-    std::vector<BlockMap> m_elements;
-    std::vector<BlockMap> m_groups;
-    std::vector<BlockMap> m_motors;
+    std::vector<BlockSlots> m_elements;
+    std::vector<BlockSlots> m_groups;
+    std::vector<BlockSlots> m_motors;
+    std::vector<Qw75Block> m_blocks;
 };
 
 class CQwDataStatus : public CQwData {

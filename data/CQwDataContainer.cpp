@@ -64,7 +64,7 @@ bool CQwDataContainer::Parse(bytes::Bytes frame)
         if (head->next < position + kBlockHeadSize || head->next > frame.size())
             return false;
         object->Parse(section ? &*section : nullptr, frame, static_cast<uint32_t>(position));
-        m_present[object->dataClass()] = object;
+        m_present[static_cast<size_t>(object->dataClass())] = object;
         position = head->next;
     }
     return true;
@@ -72,15 +72,17 @@ bool CQwDataContainer::Parse(bytes::Bytes frame)
 
 void CQwDataContainer::Reset()
 {
-    for (auto& [dataClass, object] : m_owned)
-        object->Clear();
-    m_present.clear();
+    for (auto& object : m_owned)
+        if (object)
+            object->Clear();
+    m_present.fill(nullptr);
 }
 
 CQwData* CQwDataContainer::GetData(int dataClass) const
 {
-    const auto it = m_present.find(static_cast<Qw75DataClass>(dataClass));
-    return it == m_present.end() ? nullptr : it->second;
+    return dataClass > 0 && static_cast<size_t>(dataClass) < kClasses
+               ? m_present[static_cast<size_t>(dataClass)]
+               : nullptr;
 }
 
 CQwData* CQwDataContainer::CreateData(uint32_t blockId)
@@ -88,7 +90,7 @@ CQwData* CQwDataContainer::CreateData(uint32_t blockId)
     const Qw75DataClass dataClass = Qw75BlockClass(blockId);
     if (dataClass == Qw75DataClass::None)
         return nullptr;
-    auto& slot = m_owned[dataClass];
+    auto& slot = m_owned[static_cast<size_t>(dataClass)];
     if (!slot) {
         slot = MakeData(dataClass);
         slot->SetLimits(m_limits);
@@ -99,8 +101,9 @@ CQwData* CQwDataContainer::CreateData(uint32_t blockId)
 void CQwDataContainer::SetLimits(const Qw75FrameLimits& limits)
 {
     m_limits = limits;
-    for (auto& [dataClass, object] : m_owned)
-        object->SetLimits(limits);
+    for (auto& object : m_owned)
+        if (object)
+            object->SetLimits(limits);
 }
 
 } // namespace data

@@ -6,7 +6,7 @@
 
 #include "data/CQwData.h"
 
-#include <map>
+#include <array>
 #include <memory>
 
 namespace data {
@@ -39,8 +39,10 @@ public:
 
 private:
     Qw75FrameLimits m_limits;
-    std::map<Qw75DataClass, std::unique_ptr<CQwData>> m_owned;
-    std::map<Qw75DataClass, CQwData*> m_present;
+    // Indexed by data class (1 to 7); filled for every block of a frame, so plain arrays.
+    static constexpr size_t kClasses = 8;
+    std::array<std::unique_ptr<CQwData>, kClasses> m_owned;
+    std::array<CQwData*, kClasses> m_present{};
 };
 
 } // namespace data
