@@ -3,7 +3,6 @@
 #include "data/detail/QwInfoFields.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace data {
 
@@ -69,10 +68,11 @@ void BuildSigmaGroups(const IQwInfo& info, Qw75UpdateData& record, uint32_t elem
 
 namespace {
 
-using ElementValue = std::function<double(IQwInfo::Bytes)>;
+// A plain function: every value cell of voltage, current or power asks for its range.
+using ElementValue = double (*)(IQwInfo::Bytes);
 
 void GroupRange(const Qw75UpdateData& record, const Qw75ItemRecord& item, int32_t index, const IQwInfo& info,
-                double& range, const ElementValue& value)
+                double& range, ElementValue value)
 {
     const Qw75IndexRanges& r = item.ranges;
     if (r.IsElement(index)) {
