@@ -141,9 +141,10 @@ private:
 } // namespace
 
 CNumericProgress::CNumericProgress(std::shared_ptr<const FrameTableContent> content, std::string templatePath,
-                                   std::string target, QWidget* parent)
+                                   std::string target, QWidget* parent, bool saveCancelled)
     : QDialog(parent), m_content(std::move(content)), m_template(std::move(templatePath)),
-      m_target(std::move(target)), m_total(m_content ? ExportStepCount(*m_content) : 0)
+      m_target(std::move(target)), m_saveCancelled(saveCancelled),
+      m_total(m_content ? ExportStepCount(*m_content) : 0)
 {
     setObjectName(QStringLiteral("4022"));
     setWindowTitle(QStringLiteral("正在生成中..."));
@@ -199,7 +200,7 @@ int CNumericProgress::exec()
             DialogSteps steps(this);
             ExportResult result;
             try {
-                result = ExportFrameTable(m_content, m_template, m_target, m_cancel, &steps);
+                result = ExportFrameTable(m_content, m_template, m_target, m_cancel, &steps, m_saveCancelled);
             } catch (const std::exception&) {
                 result = {ExportStatus::SaveFailed};
             }
@@ -241,6 +242,10 @@ void CNumericProgress::Finished(ExportResult result)
 {
     m_result = result;
     m_finished = true;
+    if (result.status == ExportStatus::Abandoned) {
+        QDialog::reject();
+        return;
+    }
     m_bar->setValue(m_bar->maximum());
     m_cancelButton->hide();
     m_doneButton->show();
@@ -257,11 +262,11 @@ void CNumericProgress::Finished(ExportResult result)
 }
 
 ExportResult ExportToSpreadsheet(std::shared_ptr<const FrameTableContent> content, const std::string& target,
-                                 QWidget* parent)
+                                 QWidget* parent, bool saveCancelled)
 {
     CNumericProgress progress(std::move(content),
                               Utility::JoinPath(Utility::GetProgramFolder(), "Config/template.xlsx"), target,
-                              parent);
+                              parent, saveCancelled);
     progress.exec();
     return progress.Result();
 }

@@ -68,8 +68,9 @@ private:
 class CNumericProgress final : public QDialog {
     Q_OBJECT
 public:
+    // Without saveCancelled a cancel saves nothing and closes the dialog as cancelled.
     CNumericProgress(std::shared_ptr<const FrameTableContent> content, std::string templatePath,
-                     std::string target, QWidget* parent);
+                     std::string target, QWidget* parent, bool saveCancelled = true);
     ~CNumericProgress() override;
 
     int exec() override;
@@ -87,6 +88,7 @@ private:
     std::shared_ptr<const FrameTableContent> m_content;
     std::string m_template;
     std::string m_target;
+    bool m_saveCancelled;
     int m_total;
     bool m_finished = false;
     ExportResult m_result;
@@ -101,6 +103,6 @@ private:
 
 // Writes the content into target through the progress dialog, modally; the result once it is closed.
 ExportResult ExportToSpreadsheet(std::shared_ptr<const FrameTableContent> content, const std::string& target,
-                                 QWidget* parent);
+                                 QWidget* parent, bool saveCancelled = true);
 
 } // namespace tabulon

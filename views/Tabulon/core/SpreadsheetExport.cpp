@@ -81,7 +81,7 @@ bool WriteExcelSheet(const std::shared_ptr<const FrameTableContent>& content, in
 
 ExportResult ExportFrameTable(const std::shared_ptr<const FrameTableContent>& content,
                               const std::string& templatePath, const std::string& target,
-                              const std::atomic<bool>& cancel, ExportSteps* steps)
+                              const std::atomic<bool>& cancel, ExportSteps* steps, bool saveCancelled)
 {
     if (!content)
         return {ExportStatus::NoTable};
@@ -102,6 +102,8 @@ ExportResult ExportFrameTable(const std::shared_ptr<const FrameTableContent>& co
         io->SetCellText(0, 0, L"\t");
         completed = WriteExcelSheet(content, sheet, *io, counts[sheet], sheet == 0, cancel, steps);
     }
+    if (!completed && !saveCancelled)
+        return {ExportStatus::Abandoned};
     if (!io->SaveAs(Wide(target)))
         return {ExportStatus::SaveFailed};
     return {completed ? ExportStatus::Written : ExportStatus::Cancelled};

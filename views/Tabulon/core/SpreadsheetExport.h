@@ -34,6 +34,7 @@ protected:
 enum class ExportStatus {
     Written,            // all three sheets
     Cancelled,          // what was written before the cancel, saved
+    Abandoned,          // cancelled, and nothing saved: the caller asked for the whole workbook or none
     NoTable,            // nothing to export; no file written
     NoLibrary,          // the spreadsheet library gave no writer
     TemplateUnreadable, // the template is missing or cannot be read; no file written
@@ -51,10 +52,12 @@ struct ExportResult {
 // The number of steps an export of the content reports when all three sheets complete.
 ORVIX_EXPORT int ExportStepCount(const FrameTableContent& content);
 
-// Writes the workbook. templatePath and target are UTF-8 paths.
+// Writes the workbook. templatePath and target are UTF-8 paths. Without saveCancelled a cancelled export
+// writes nothing under the target (Abandoned).
 ORVIX_EXPORT ExportResult ExportFrameTable(const std::shared_ptr<const FrameTableContent>& content,
                                            const std::string& templatePath, const std::string& target,
-                                           const std::atomic<bool>& cancel, ExportSteps* steps);
+                                           const std::atomic<bool>& cancel, ExportSteps* steps,
+                                           bool saveCancelled = true);
 
 // Writes one sheet (already selected) in filter mode `mode`: count rows, abnormal cells styled when mark is
 // set. False when the cancel stopped it.
