@@ -274,13 +274,24 @@ constexpr SimpleRule kSimpleRules[] = {
     {144, ElementSource::IntegratedValues, 328, -1, Quantity::None, -1},
 };
 
+// Every item of every frame looks its rule up: an index by function id instead of a walk of the table.
+constexpr int32_t kRuleIds = 256;
+constexpr std::array<int16_t, kRuleIds> MakeRuleIndex()
+{
+    std::array<int16_t, kRuleIds> index{};
+    index.fill(-1);
+    for (size_t n = std::size(kSimpleRules); n-- > 0;)
+        index[static_cast<size_t>(kSimpleRules[n].id)] = static_cast<int16_t>(n);
+    return index;
+}
+constexpr std::array<int16_t, kRuleIds> kRuleIndex = MakeRuleIndex();
+
 const SimpleRule* FindSimpleRule(int32_t id)
 {
-    for (const SimpleRule& rule : kSimpleRules) {
-        if (rule.id == id)
-            return &rule;
-    }
-    return nullptr;
+    if (id < 0 || id >= kRuleIds)
+        return nullptr;
+    const int16_t n = kRuleIndex[static_cast<size_t>(id)];
+    return n < 0 ? nullptr : &kSimpleRules[n];
 }
 
 bool IntegrationValid(bytes::Bytes b3)
