@@ -550,31 +550,6 @@ int CSheetwright::PutValueAtCell(std::wstring text, int sheet, int row, int colu
     return PutValue(std::move(text));
 }
 
-int CSheetwright::PutDbValueAtMarker(int, int, std::wstring)
-{
-    return 0; // no database connection in this build
-}
-
-int CSheetwright::PutDbQueryAtMarker(std::wstring, std::wstring)
-{
-    return 0;
-}
-
-int CSheetwright::PutDbValueAtCell(int, int, int, int, int)
-{
-    return 0;
-}
-
-int CSheetwright::PutDbQueryAtCell(std::wstring, int, int, int)
-{
-    return 0;
-}
-
-int CSheetwright::PutDbColumnMatches(std::wstring, int, int, int)
-{
-    return 0;
-}
-
 int CSheetwright::FormatInt(int number)
 {
     m_queryValue = std::to_wstring(number);

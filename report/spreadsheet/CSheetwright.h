@@ -2,6 +2,7 @@
 
 #include "report/spreadsheet/Sheetwright.h"
 
+#include "compat/odbc/Odbc.h"
 #include "report/spreadsheet/workbook/Workbook.h"
 
 #include <memory>
@@ -37,6 +38,14 @@ protected:
     virtual int DocumentOpen(std::wstring path) = 0;
     virtual int DocumentSaveAs(std::wstring path) = 0;
 };
+class DataBaseFront : public IDataBase {
+public:
+    int Open(std::wstring name) final { return DataBaseOpen(std::move(name)); }
+
+protected:
+    ~DataBaseFront() = default;
+    virtual int DataBaseOpen(std::wstring name) = 0;
+};
 class LayoutFront : public ILayout {
 public:
     int SelectSheet(int sheet) final { return LayoutSelectSheet(sheet); }
@@ -52,7 +61,7 @@ protected:
 // object (see Sheetwright.h), so nothing here is shared between threads.
 class CSheetwright : public IPutData,
                      public DocumentFront,
-                     public IDataBase,
+                     public DataBaseFront,
                      public LayoutFront,
                      public IoFront {
 public:
@@ -87,6 +96,15 @@ public:
     void ReleaseAll() override;
     void CloseAndQuit() override;
     std::wstring GetVersion() override;
+
+    // IDataBase
+    int OpenRecordset(std::wstring statement) override;
+    int WriteAllTables() override;
+    int WriteTable(std::wstring table) override;
+    int SetTable(std::wstring table) override;
+    std::wstring GetFieldValue(int record, int field) override;
+    std::wstring QueryFirstField(std::wstring statement) override;
+    int QueryWithValue(std::wstring statement) override;
 
     // ILayout
     int SetVisible(bool visible) override;
@@ -125,6 +143,7 @@ public:
 protected:
     int DocumentOpen(std::wstring path) override;
     int DocumentSaveAs(std::wstring path) override;
+    int DataBaseOpen(std::wstring name) override;
     int LayoutSelectSheet(int sheet) override;
     int LayoutRenameSheet(std::wstring name) override;
     int IoOpen(std::wstring path) override;
@@ -141,6 +160,9 @@ private:
     template <typename Change> void ChangeLooks(const book::CellRange& range, Change change);
     int ChangeUsedRange(void (*change)(book::Look&));
     int Outline(const book::CellRange& range);
+    // A recordset as the database layer's: positioned on its first record once run.
+    bool Run(compat::odbc::Result& set, const std::string& sql);
+    bool FieldValue(int record, int field, std::string& value);
 
     std::shared_ptr<IoBase> m_writer; // empty until SelectWriter
 
@@ -156,6 +178,12 @@ private:
     int m_columnCounter = 0;
     int m_rowCounter = 0;
     std::wstring m_queryValue;
+
+    // The database connection and its two recordsets (made by IDataBase::Open).
+    compat::odbc::Connection m_db;
+    std::unique_ptr<compat::odbc::Result> m_tableSet;
+    std::unique_ptr<compat::odbc::Result> m_querySet;
+    std::wstring m_table;
 };
 
 } // namespace report

@@ -92,7 +92,30 @@ public:
 protected:
     ~IDocument() = default;
 };
+// Copies of a database into the workbook over ODBC. The file's kind picks the driver: .db, .sqlite and
+// .sqlite3 the SQLite3 driver, anything else the MDBTools driver of Access files. Table names are quoted as
+// identifiers; statements (and the suffix of QueryWithValue) are run as the caller gives them and are never
+// to be built from user input.
 class IDataBase : public IManage {
+public:
+    // Connects to the database file (a relative name is in the program folder), unless a connection is
+    // open already, which then stays. A failure shows "Database error: " with the driver's text and
+    // returns 0.
+    virtual int Open(std::wstring name) = 0;
+    // The table recordset on the statement.
+    virtual int OpenRecordset(std::wstring statement) = 0;
+    // Every user table of the catalogue at A1 of a sheet of its own, named after it, from sheet 1.
+    virtual int WriteAllTables() = 0;
+    // The table at the selection: field names in the first row, a record a row below.
+    virtual int WriteTable(std::wstring table) = 0;
+    virtual int SetTable(std::wstring table) = 0;
+    // Field `field` of record `record` of the query recordset, counting on from where it stands; empty
+    // beyond its records.
+    virtual std::wstring GetFieldValue(int record, int field) = 0;
+    virtual std::wstring QueryFirstField(std::wstring statement) = 0;
+    // The query recordset on the statement followed by " '<FormatInt's number>'".
+    virtual int QueryWithValue(std::wstring statement) = 0;
+
 protected:
     ~IDataBase() = default;
 };

@@ -155,4 +155,40 @@ TEST(AutomationPeerTest, OpensAWorkbookOpenpyxlWroteAndKeepsIt)
         EXPECT_TRUE(facts.count(e)) << e;
 }
 
+TEST(AutomationPeerTest, DatabaseToWorkbookThroughTheSqliteDriver)
+{
+    TempFolder dir;
+    test::WriteFile(dir / "make.sql", "CREATE TABLE meters (id INTEGER, name TEXT, volts REAL);\n"
+                                      "INSERT INTO meters VALUES (1, '功率计 1', 230.5);\n"
+                                      "INSERT INTO meters VALUES (7, 'QW46', 229.75);\n"
+                                      "CREATE TABLE empty (x TEXT, y TEXT);\n");
+    int status = 0;
+    test::Run("sqlite3 " + Quote(dir / "v.db") + " < " + Quote(dir / "make.sql"), &status);
+    ASSERT_EQ(status, 0);
+    const std::string demo = Quote(Utility::GetProgramFolder() + "/OfficeDemo");
+    std::string log = test::Run(
+        demo + " db-to-xlsx " + Quote(dir / "v.db") + " " + Quote(dir / "v.xlsx") + " 2>&1", &status);
+    ASSERT_EQ(status, 0) << log;
+    std::set<std::string> facts = Facts(dir / "v.xlsx");
+    for (const char* e : {"sheet meters", "sheet empty", "meters A1 value 'id'", "meters C1 value 'volts'",
+                          "meters B2 value '功率计 1'", "meters C2 value 230.5", "meters A3 value 7",
+                          "meters B3 value 'QW46'", "empty A1 value 'x'", "empty B1 value 'y'"})
+        EXPECT_TRUE(facts.count(e)) << e;
+    EXPECT_FALSE(facts.count("meters A4 value 1"));
+    for (const std::string& f : facts)
+        EXPECT_NE(f.rfind("empty A2", 0), 0u) << f; // the header only
+    auto csv = SofficeCsv(dir / "v.xlsx", {"meters", "empty"});
+    EXPECT_EQ(csv["meters"], "id,name,volts\n1,功率计 1,230.5\n7,QW46,229.75\n");
+    EXPECT_EQ(csv["empty"], "x,y\n");
+
+    // A missing database is a box with the driver's text, and no workbook of it.
+    for (const char* missing : {"missing.db", "missing.mdb"}) {
+        log = test::Run(demo + " db-to-xlsx " + Quote(dir / missing) + " " + Quote(dir / "m.xlsx") + " 2>&1",
+                        &status);
+        EXPECT_NE(status, 0) << missing;
+        EXPECT_NE(log.find("box: Database error: "), std::string::npos) << log;
+        EXPECT_NE(log.find("not done: Open"), std::string::npos) << log;
+    }
+}
+
 } // namespace

@@ -1,4 +1,8 @@
-// OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx>
+// OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx> | db-to-xlsx <db>
+// <out.xlsx>
+//
+// db-to-xlsx: every user table of the database (.db/.sqlite through the SQLite3 ODBC driver, .mdb through
+// MDBTools) on a sheet of its own named after it, field names in row 1, a record a row.
 //
 // charts: a blank document with a heading and the fifteen chart kinds, each after a paragraph naming it;
 // the grids grow from 2 x 4 to 27 columns (the last three 10, 26 and 27 columns wide).
@@ -291,6 +295,24 @@ int Layout(const std::string& out)
     return g_failures == 0 ? 0 : 1;
 }
 
+int DbToXlsx(const std::string& db, const std::string& out)
+{
+    void* p = nullptr;
+    if (!Create_Object(2, &p))
+        return 1;
+    auto* doc = static_cast<report::IDocument*>(p);
+    doc->QueryInterface(3, &p);
+    auto* data = static_cast<report::IDataBase*>(p);
+    Step(doc->New(L""), "New");
+    Step(data->Open(Wide(db)), "Open");
+    if (g_failures == 0)
+        Step(data->WriteAllTables(), "WriteAllTables");
+    Step(doc->SaveAs(Wide(out)), "SaveAs");
+    doc->CloseAndQuit();
+    Delete_Object();
+    return g_failures == 0 ? 0 : 1;
+}
+
 int Charts(const std::string& out)
 {
     report::IReport* r = CreateReportObj(L"");
@@ -360,7 +382,10 @@ int main(int argc, char** argv)
         return Layout(argv[2]);
     if (argc == 3 && std::string(argv[1]) == "charts")
         return Charts(argv[2]);
-    std::fprintf(
-        stderr, "usage: OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx>\n");
+    if (argc == 4 && std::string(argv[1]) == "db-to-xlsx")
+        return DbToXlsx(argv[2], argv[3]);
+    std::fprintf(stderr,
+                 "usage: OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx> | "
+                 "db-to-xlsx <db> <out.xlsx>\n");
     return 2;
 }
