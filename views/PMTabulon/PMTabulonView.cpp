@@ -1,6 +1,7 @@
 #include "views/PMTabulon/PMTabulonView.h"
 
 #include "compat/winmsg/WinMsg.h"
+#include "base/TextConvert.h"
 #include "views/Tabulon/Dialogs.h"
 
 #include <QBrush>
@@ -31,6 +32,7 @@ enum Command : int {
     kHighlight = 401,
     kShowAbnormal = 402,
     kShowNormal = 403,
+    kExport = 501,
 };
 // At most this many segments make one recording.
 constexpr size_t kMaxFiles = 10;
@@ -340,6 +342,24 @@ void PMTabulonView::ShowFrames(int mode)
     ResetTable();
 }
 
+void PMTabulonView::ExportTable()
+{
+    if (!m_analysed || !m_shown.content())
+        return;
+    winmsg::FileQuestion question;
+    question.kind = winmsg::FileQuestionKind::SaveFile;
+    question.filter = L"Excel文件(*.xlsx)";
+    question.defaultSuffix = L"xlsx";
+    question.name = L"ExcelReportFile";
+    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
+    if (chosen.empty())
+        return;
+    // A cancelled export leaves no partial workbook at the chosen path.
+    tabulon::ExportToSpreadsheet(m_table.Content(),
+                                 Utility::wstringToString(chosen.front(), Utility::lenientConversion),
+                                 m_window, false);
+}
+
 void PMTabulonView::OnCommand(int id, void*, IToolbarCallback*)
 {
     switch (id) {
@@ -347,6 +367,9 @@ void PMTabulonView::OnCommand(int id, void*, IToolbarCallback*)
         LoadFiles();
         break;
     case kShowTable:
+        break;
+    case kExport:
+        ExportTable();
         break;
     case kAnalyse:
         Analyse();
@@ -390,10 +413,12 @@ void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*)
         update->Enable(m_analysed);
         update->SetCheck(m_analysed && m_shown.FilterMode() == tabulon::kNormalFrames ? 1 : 0);
         break;
+    case kExport:
+        update->Enable(m_analysed);
+        break;
     case 302:
-    case 501:
     case 701:
-        // The trend charts and the exports are not part of this view yet.
+        // The trend charts and their Word report are not part of this view yet.
         update->Enable(false);
         break;
     default:

@@ -71,6 +71,8 @@ public:
     // Runs the analysis behind the progress dialog; true when it went through every frame.
     bool Analyse();
     void ShowFrames(int mode);
+    // Asks for the workbook's path and writes the analysed table into it behind the progress dialog.
+    void ExportTable();
 
 private:
     void FillConfigTree();

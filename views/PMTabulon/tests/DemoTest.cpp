@@ -160,4 +160,19 @@ TEST(PMTabulonDemo, FiltersListAbnormalOrNormalFramesUnderTheirNumbers)
     EXPECT_NE(refused.find("box 提示: 加载的文件不存在!"), std::string::npos) << refused;
 }
 
+TEST(PMTabulonDemo, TheExportWritesTheWorkbook)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("export");
+    const std::string book = (folder.root / "report.xlsx").string();
+    const std::string out = RunDemo(
+        x, folder,
+        {"--import", folder.file("PM_CSV_Data_1.csv") + "," + folder.file("PM_CSV_Data_2.csv"), "--save",
+         book, "--click", "4026", "--command", "301", "--command", "501", "--seconds", "0"});
+    EXPECT_NE(out.find("click 4026"), std::string::npos) << out;
+    EXPECT_NE(out.find("open " + book), std::string::npos) << out;
+    EXPECT_TRUE(fs::exists(book)) << out;
+}
+
 } // namespace

@@ -36,7 +36,7 @@ std::vector<std::string> Record(const Folder& folder, const std::string& options
                                 const std::string& sub = "rec")
 {
     const std::string out = folder.path(sub);
-    const std::string command = std::string("python3 ") + PM_RECORDING_SCRIPT + " --out '" + out +
+    const std::string command = std::string("/usr/bin/python3 ") + PM_RECORDING_SCRIPT + " --out '" + out +
                                 "' --segments " + std::to_string(segments) + " " + options;
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
     std::vector<std::string> files;
@@ -283,7 +283,7 @@ TEST(PmCsvDump, AgreesWithAReaderWrittenApartForBothLineEndings)
     const auto lf = Record(folder, "--frames 4 --lf --start '2024-03-05 23:59:58'", 2, "lf");
     const std::string dump = Output(std::string(PM_CSV_DUMP) + " '" + crlf[1] + "' '" + crlf[0] + "'");
     const std::string apart =
-        Output(std::string("python3 ") + PM_DUMP_READER + " '" + crlf[0] + "' '" + crlf[1] + "'");
+        Output(std::string("/usr/bin/python3 ") + PM_DUMP_READER + " '" + crlf[0] + "' '" + crlf[1] + "'");
     EXPECT_NE(dump.find("model QW46\ninterval 1000\nframes 8\n2024-3-5  23:59:58:000\t210.000000"),
               std::string::npos)
         << dump;

@@ -1,11 +1,16 @@
 #include "views/PMTabulon/core/PmFrameTable.h"
 
 #include "app/shell/services/TinyXMLConfiger.h"
+#include "base/ProgramFolder.h"
+#include "views/Tabulon/core/SpreadsheetExport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -141,7 +146,7 @@ TEST(PmDisplayConfig, TheShippedFileAfterEditsStillHoldsTheGrammar)
     u1.minimum = -1.23456;
     u1.maximum = 299.99999;
     ASSERT_TRUE(config.Save());
-    const std::string check = RunText("xmllint --noout '" + path + "' && python3 " +
+    const std::string check = RunText("xmllint --noout '" + path + "' && /usr/bin/python3 " +
                                       std::string(PM_DISPLAY_CHECK) + " '" + path + "'");
     EXPECT_EQ(check, "OK 12 lists\n");
     PMDisplayConfig reread;
@@ -166,7 +171,7 @@ struct Recording {
     PMDisplayConfig config;
     explicit Recording(int frames = 10)
     {
-        const std::string command = std::string("python3 ") + PM_RECORDING_SCRIPT + " --out '" +
+        const std::string command = std::string("/usr/bin/python3 ") + PM_RECORDING_SCRIPT + " --out '" +
                                     folder("rec") + "' --frames " + std::to_string(frames);
         EXPECT_EQ(std::system(command.c_str()), 0);
         std::string message;
@@ -287,6 +292,49 @@ TEST(PmFrameTable, ACancelStopsBeforeTheNextFrame)
     EXPECT_FALSE(table.Analysed());
     EXPECT_FALSE(table.Content()->rows[3].empty());
     EXPECT_TRUE(table.Content()->rows[4].empty());
+}
+
+TEST(PmFrameTable, TheWorkbookOfTenFramesWithThreeAbnormal)
+{
+    Recording rec;
+    PMItemSetting& u1 = rec.Item("Normal", 0, 0);
+    u1.rangeCheck = true;
+    u1.minimum = 210.25;
+    u1.maximum = 211.75;
+    PmFrameTable table;
+    ASSERT_GT(table.Prepare(rec.config, rec.parser), 0);
+    std::atomic<bool> cancel = false;
+    ASSERT_TRUE(table.Analyse(cancel));
+    const std::string templatePath = Utility::JoinPath(Utility::GetProgramFolder(), "Config/template.xlsx");
+    const std::string book = rec.folder("report.xlsx");
+    const auto result =
+        tabulon::ExportFrameTable(table.Content(), templatePath, book, cancel, nullptr, false);
+    ASSERT_EQ(result.status, tabulon::ExportStatus::Written);
+    const std::string text =
+        RunText(std::string("/usr/bin/python3 ") + PM_WORKBOOK_CHECK + " '" + book + "'");
+    std::map<std::string, int> lines;
+    std::vector<std::string> styled;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("row ", 0) == 0)
+            ++lines[line.substr(4, 1)];
+        if (line.rfind("styled 0 ", 0) == 0)
+            styled.push_back(line.substr(9));
+    }
+    EXPECT_EQ(lines, (std::map<std::string, int>{{"0", 11}, {"1", 4}, {"2", 8}})) << text;
+    // The frame-number and U1 cells of frames 1, 9 and 10, on the sheet of all frames only.
+    std::sort(styled.begin(), styled.end());
+    EXPECT_EQ(styled, (std::vector<std::string>{"A10", "A11", "A2", "C10", "C11", "C2"})) << text;
+    EXPECT_NE(text.find("row 1 3 9|"), std::string::npos) << text; // the abnormal sheet's frame numbers
+    EXPECT_NE(text.find("row 2 2 2|"), std::string::npos) << text;
+
+    // A cancelled export leaves no file.
+    const std::string cancelled = rec.folder("cancelled.xlsx");
+    cancel = true;
+    EXPECT_EQ(
+        tabulon::ExportFrameTable(table.Content(), templatePath, cancelled, cancel, nullptr, false).status,
+        tabulon::ExportStatus::Abandoned);
+    EXPECT_FALSE(fs::exists(cancelled));
 }
 
 } // namespace
