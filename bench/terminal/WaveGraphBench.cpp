@@ -1,7 +1,7 @@
 // The wave graph's reduction of a run of samples into the pixel columns of a 1000-pixel graph, and its
-// drawing of that run as a line, for 10^3, 10^5 and 10^6 samples. The reduction goes through every sample
-// once (linear in the samples); the drawing follows the columns, so its time stays near that of the
-// smallest run.
+// drawing of that run as a line and as bars, for 10^3, 10^5 and 10^6 samples. The reduction goes through
+// every sample once (linear in the samples); a repaint of the same samples reuses it and draws the
+// columns, so its time stays near that of the smallest run.
 #include "terminal/glgraph/WaveGraphGL.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +39,7 @@ BENCHMARK(Reduce)
     ->Unit(benchmark::kMicrosecond)
     ->Complexity(benchmark::oN);
 
-void DrawLine(benchmark::State& state)
+void Draw(benchmark::State& state, int mode)
 {
     if (!qEnvironmentVariableIsSet("DISPLAY")) {
         state.SkipWithError("no X display for OpenGL");
@@ -53,14 +53,26 @@ void DrawLine(benchmark::State& state)
     graph->setGeometry(0, 0, kWidth + 16, 400);
     graph->SetVisibleRange(static_cast<double>(n - 1), 0);
     graph->Trace()->SetYRange(100, -100);
+    graph->Trace()->SetDrawMode(mode);
     graph->Trace()->SetSamples(values.size(), values.data(), 0);
     window.show();
     QApplication::processEvents();
     for (auto _ : state)
         benchmark::DoNotOptimize(graph->grabFramebuffer());
     state.counters["vertices"] = static_cast<double>(graph->Trace()->LastVertexCount());
+    state.counters["reductions"] = static_cast<double>(graph->Trace()->ReductionCount());
+}
+
+void DrawLine(benchmark::State& state)
+{
+    Draw(state, glgraph::CWaveSingleGraphGL::kLine);
+}
+void DrawBars(benchmark::State& state)
+{
+    Draw(state, glgraph::CWaveSingleGraphGL::kBars);
 }
 BENCHMARK(DrawLine)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(DrawBars)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -48,6 +49,7 @@ std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count
 void CWaveSingleGraphGL::SetSamples(std::size_t count, const double* values, double offset)
 {
     m_offset = offset;
+    m_reducedValid = false;
     if (count == 0 || !values) {
         m_samples.clear();
         return;
@@ -99,45 +101,85 @@ void CWaveSingleGraphGL::DrawTrace()
         drawLine(plot, xMin, xMax);
 }
 
+bool CWaveSingleGraphGL::visibleRun(double xMin, double xMax, std::size_t& first, std::size_t& count) const
+{
+    first = static_cast<std::size_t>(std::max(0.0, std::ceil(xMin - m_offset)));
+    const double lastX = std::floor(xMax - m_offset);
+    if (lastX < 0 || first >= m_samples.size())
+        return false;
+    const std::size_t last = std::min(m_samples.size() - 1, static_cast<std::size_t>(lastX));
+    if (last < first)
+        return false;
+    count = last - first + 1;
+    return true;
+}
+
+const std::vector<ColumnExtent>& CWaveSingleGraphGL::reduced(std::size_t first, std::size_t count,
+                                                             int columns)
+{
+    if (!m_reducedValid || m_reducedFirst != first || m_reducedCount != count ||
+        m_reducedColumns != columns) {
+        m_reduced = ReduceColumns(m_samples.data() + first, count, columns);
+        m_reducedValid = true;
+        m_reducedFirst = first;
+        m_reducedCount = count;
+        m_reducedColumns = columns;
+        ++m_reductions;
+    }
+    return m_reduced;
+}
+
 void CWaveSingleGraphGL::drawBars(const QRect& plot, double xMin, double xMax)
 {
     const double places = xMax - xMin + 1;
-    if (places <= 0)
+    std::size_t first = 0, count = 0;
+    if (places <= 0 || !visibleRun(xMin, xMax, first, count))
         return;
-    const double slot = plot.width() / places;
-    const double barWidth = std::max(1.0, slot * 0.6);
     const double bottom = plot.top(), height = plot.height();
     const double base = m_log ? bottom : MapY(std::clamp(0.0, m_lower, m_upper), bottom, height);
-    GlColour(m_colour);
-    glBegin(GL_QUADS);
-    for (std::size_t k = 0; k < m_samples.size(); ++k) {
-        const double x = m_offset + static_cast<double>(k);
-        if (x < xMin || x > xMax)
-            continue;
-        const double centre = plot.left() + (x - xMin + 0.5) * slot;
-        const double top = MapY(m_samples[k], bottom, height);
-        const double x1 = centre - barWidth / 2, x2 = centre + barWidth / 2;
-        glVertex3d(x1, base, 0);
-        glVertex3d(x2, base, 0);
-        glVertex3d(x2, top, 0);
-        glVertex3d(x1, top, 0);
+    m_vertices.clear();
+    const auto quad = [this](double x1, double x2, double y1, double y2) {
+        const auto fx1 = static_cast<float>(x1), fx2 = static_cast<float>(x2);
+        const auto fy1 = static_cast<float>(y1), fy2 = static_cast<float>(y2);
+        m_vertices.insert(m_vertices.end(), {fx1, fy1, 0.0f, fx2, fy1, 0.0f, fx2, fy2, 0.0f, fx1, fy2, 0.0f});
+    };
+    if (count <= static_cast<std::size_t>(plot.width())) {
+        const double slot = plot.width() / places;
+        const double barWidth = std::max(1.0, slot * 0.6);
+        for (std::size_t k = first; k < first + count; ++k) {
+            const double centre = plot.left() + (m_offset + static_cast<double>(k) - xMin + 0.5) * slot;
+            quad(centre - barWidth / 2, centre + barWidth / 2, base, MapY(m_samples[k], bottom, height));
+        }
+    } else {
+        // More bars than pixels: each column shows what its bars cover together, from the base to the
+        // column's lowest and highest value.
+        const int columns = plot.width();
+        const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
+        for (int c = 0; c < columns; ++c) {
+            const ColumnExtent& e = extents[static_cast<std::size_t>(c)];
+            if (!e.filled)
+                continue;
+            const double low = std::min(base, MapY(e.low, bottom, height));
+            const double high = std::max(base, MapY(e.high, bottom, height));
+            quad(plot.left() + c, plot.left() + c + 1, low, high);
+        }
     }
-    glEnd();
+    m_lastVertices = m_vertices.size() / 3;
+    GlColour(m_colour);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_lastVertices));
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
 {
     // Only the samples of the visible range, reduced to the plot's columns.
-    const auto first = static_cast<std::size_t>(std::max(0.0, std::ceil(xMin - m_offset)));
-    const double lastX = std::floor(xMax - m_offset);
-    if (lastX < 0 || first >= m_samples.size())
+    std::size_t first = 0, count = 0;
+    if (!visibleRun(xMin, xMax, first, count))
         return;
-    const std::size_t last = std::min(m_samples.size() - 1, static_cast<std::size_t>(lastX));
-    if (last < first)
-        return;
-    const std::size_t count = last - first + 1;
-    const int columns = std::min<int>(plot.width(), static_cast<int>(count));
-    const std::vector<ColumnExtent> extents = ReduceColumns(m_samples.data() + first, count, columns);
+    const int columns = std::min<int>(plot.width(), static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
+    const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
     m_vertices.clear();
     const double step = columns > 1 ? static_cast<double>(plot.width() - 1) / (columns - 1) : 0;
     for (int c = 0; c < columns; ++c) {
@@ -208,6 +250,8 @@ void CWaveGraphGL::drawCursors(int, int h)
     const char* const marks[] = {"+", "x"};
     const int orders[] = {m_cursorA, m_cursorB};
     for (int c = 0; c < 2; ++c) {
+        if (!m_cursorShown[c])
+            continue;
         const int order = orders[c];
         if (order >= xMin && order <= xMax) {
             const double x = plot.left() + (order - xMin + 0.5) * slot;

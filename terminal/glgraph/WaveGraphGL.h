@@ -6,8 +6,10 @@
 // harmonic order.
 //
 // A line trace is reduced before it is drawn: the samples of the visible range go into one minimum and
-// maximum per pixel column, so that the drawing follows the columns, never the samples. Bars are drawn one
-// per sample. A logarithmic trace maps its values over five decades below its upper range value.
+// maximum per pixel column, so that the drawing follows the columns, never the samples; the reduction is
+// kept until the samples, the plot width or the visible range change, so a repaint does not go through the
+// samples again. Bars are drawn one per sample, or one per column when there are more visible samples than
+// columns. A logarithmic trace maps its values over five decades below its upper range value.
 // User-interface thread.
 
 #include "terminal/glgraph/GraphGL.h"
@@ -53,13 +55,26 @@ public:
 
     // The window Y (origin bottom) of a value in a plot of that height; values beyond the range are cut.
     double MapY(double value, double bottom, double height) const;
-    // What the last line drawing copied into the vertex list: two points per filled column.
+    // What the last drawing copied into the vertex list: two points per filled column of a line, four per
+    // bar.
     std::size_t LastVertexCount() const { return m_lastVertices; }
 
+    // How often the samples were reduced into columns: once per new run of samples and plot width or
+    // visible range, never per repaint.
+    std::size_t ReductionCount() const { return m_reductions; }
+
     void DrawTrace() override;
-    void Reset() override { m_samples.clear(); }
+    void Reset() override
+    {
+        m_samples.clear();
+        m_reducedValid = false;
+    }
 
 private:
+    // The visible samples [first, first + count), or false when none is visible.
+    bool visibleRun(double xMin, double xMax, std::size_t& first, std::size_t& count) const;
+    // The column extents of a visible run, reduced again only when the samples or the run changed.
+    const std::vector<ColumnExtent>& reduced(std::size_t first, std::size_t count, int columns);
     void drawBars(const QRect& plot, double xMin, double xMax);
     void drawLine(const QRect& plot, double xMin, double xMax);
 
@@ -70,6 +85,11 @@ private:
     COLORREF m_second = 0xE6E6E6;
     std::size_t m_lastVertices = 0;
     std::vector<float> m_vertices;
+    std::vector<ColumnExtent> m_reduced;
+    bool m_reducedValid = false;
+    std::size_t m_reducedFirst = 0, m_reducedCount = 0;
+    int m_reducedColumns = 0;
+    std::size_t m_reductions = 0;
 };
 
 // The order or line range along the top stands at the right end of the name line, unless it would come
@@ -96,6 +116,18 @@ public:
     // the value alone when withOrder is false. Off hides both.
     void SetCursors(bool on, int orderA, int orderB, bool withOrder);
     bool CursorsShown() const { return m_cursorsOn; }
+    // Leaves one cursor (0 for A, 1 for B) and its read-out out of this graph while the other stays: a
+    // cursor that follows a trace of another graph reads that trace, not this one.
+    void SetCursorShown(int cursor, bool shown)
+    {
+        if (cursor == 0 || cursor == 1)
+            m_cursorShown[cursor] = shown;
+        update();
+    }
+    bool CursorShown(int cursor) const
+    {
+        return m_cursorsOn && (cursor == 0 || cursor == 1) && m_cursorShown[cursor];
+    }
     // Keeps the read-outs that many pixels further left (a list laid over the graph's right edge).
     void SetCursorInset(int pixels)
     {
@@ -128,6 +160,7 @@ private:
     CWaveSingleGraphGL* m_trace = nullptr; // listed in the frame, which deletes it
     bool m_topLabels = true;
     bool m_cursorsOn = false;
+    bool m_cursorShown[2] = {true, true};
     bool m_cursorOrders = true;
     int m_cursorA = 0;
     int m_cursorB = 0;
