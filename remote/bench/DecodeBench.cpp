@@ -1,7 +1,8 @@
 // Decoding one 1920 x 1080 framebuffer update in each encoding, received over loopback TCP from the scripted
 // server, beside a plain receive loop that takes the same bytes off a socket from the same server and decodes
 // nothing. Ratio/<encoding> runs the two in turn, a few updates each, and prints the decoder's rate as a
-// fraction of the plain loop's (1 = decoding costs nothing beyond the receive); DecodeUpdate prints Mpixel/s.
+// fraction of the plain loop's (1 = decoding costs nothing beyond the receive) and of memcpy of the same
+// pixels measured in the same run (of_memcpy); DecodeUpdate prints Mpixel/s.
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Encodings.h"
 #include "remote/testpeer/ScriptedServer.h"
@@ -21,6 +22,11 @@
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+#include <jpeglib.h>
+#include <lzo1x.h>
 
 namespace {
 
@@ -144,6 +150,251 @@ Bytes EncodeHextile()
     return m;
 }
 
+// ---- the compressed encodings ----
+// A server continues one deflate stream per encoding over the session; the script repeats its last update,
+// so each update is deflated with a full flush (independent of what came before) and the stream's start,
+// with its header, rides in the first update as a one-pixel rectangle (the prelude).
+
+struct Deflater {
+    z_stream z{};
+    Deflater() { deflateInit(&z, 6); }
+    ~Deflater() { deflateEnd(&z); }
+    std::vector<uint8_t> Piece(const std::vector<uint8_t>& in, int flush)
+    {
+        std::vector<uint8_t> out;
+        uint8_t buf[65536];
+        z.next_in = const_cast<Bytef*>(in.data());
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = buf;
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.insert(out.end(), buf, buf + (sizeof buf - z.avail_out));
+        } while (z.avail_out == 0 || z.avail_in > 0);
+        return out;
+    }
+    // A new session: the stream starts again, with its header.
+    void Restart() { deflateReset(&z); }
+};
+
+std::vector<uint8_t> Pixels32()
+{
+    std::vector<uint8_t> p;
+    p.reserve(std::size_t(kW) * kH * 4);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const uint32_t c = Picture(x, y);
+            p.push_back(uint8_t(c));
+            p.push_back(uint8_t(c >> 8));
+            p.push_back(uint8_t(c >> 16));
+            p.push_back(0);
+        }
+    return p;
+}
+
+Bytes& Data32(Bytes& m, const std::vector<uint8_t>& d)
+{
+    m.u32(uint32_t(d.size()));
+    m.b.insert(m.b.end(), d.begin(), d.end());
+    return m;
+}
+
+Bytes& CompactLen(Bytes& m, std::size_t n)
+{
+    m.u8(unsigned(n & 0x7F) | (n > 0x7F ? 0x80 : 0));
+    if (n > 0x7F) {
+        m.u8(unsigned((n >> 7) & 0x7F) | (n > 0x3FFF ? 0x80 : 0));
+        if (n > 0x3FFF)
+            m.u8(unsigned(n >> 14));
+    }
+    return m;
+}
+
+Deflater& ZlibStream()
+{
+    static Deflater d;
+    return d;
+}
+Bytes PreludeZlib()
+{
+    ZlibStream().Restart();
+    Bytes m;
+    m.rect(0, 0, 1, 1, remote::enc::Zlib);
+    return Data32(m, ZlibStream().Piece(std::vector<uint8_t>{0x10, 0x14, 0x18, 0}, Z_FULL_FLUSH));
+}
+Bytes EncodeZlib()
+{
+    Bytes m = UpdateHeader(1);
+    m.rect(0, 0, kW, kH, remote::enc::Zlib);
+    return Data32(m, ZlibStream().Piece(Pixels32(), Z_FULL_FLUSH));
+}
+
+// ZRLE tiles: solid, a packed palette of up to 16 colours, or raw 3-byte pixels.
+std::vector<uint8_t> ZrleTiles(int x0, int y0, int w, int h)
+{
+    std::vector<uint8_t> out;
+    auto cpixel = [&](uint32_t c) {
+        out.push_back(uint8_t(c));
+        out.push_back(uint8_t(c >> 8));
+        out.push_back(uint8_t(c >> 16));
+    };
+    for (int ty = y0; ty < y0 + h; ty += 64)
+        for (int tx = x0; tx < x0 + w; tx += 64) {
+            const int tw = std::min(64, x0 + w - tx), th = std::min(64, y0 + h - ty);
+            std::vector<uint32_t> palette;
+            for (int y = ty; y < ty + th && palette.size() <= 16; ++y)
+                for (int x = tx; x < tx + tw && palette.size() <= 16; ++x)
+                    if (std::find(palette.begin(), palette.end(), Picture(x, y)) == palette.end())
+                        palette.push_back(Picture(x, y));
+            if (palette.size() == 1) {
+                out.push_back(1);
+                cpixel(palette[0]);
+            } else if (palette.size() <= 16) {
+                const int n = int(palette.size());
+                const int bits = n > 4 ? 4 : n > 2 ? 2 : 1;
+                out.push_back(uint8_t(n));
+                for (uint32_t c : palette)
+                    cpixel(c);
+                for (int y = ty; y < ty + th; ++y) {
+                    unsigned acc = 0;
+                    int used = 0;
+                    for (int x = tx; x < tx + tw; ++x) {
+                        const auto i = unsigned(std::find(palette.begin(), palette.end(), Picture(x, y)) -
+                                                palette.begin());
+                        acc = (acc << bits) | i;
+                        used += bits;
+                        if (used == 8) {
+                            out.push_back(uint8_t(acc));
+                            acc = 0;
+                            used = 0;
+                        }
+                    }
+                    if (used)
+                        out.push_back(uint8_t(acc << (8 - used)));
+                }
+            } else {
+                out.push_back(0);
+                for (int y = ty; y < ty + th; ++y)
+                    for (int x = tx; x < tx + tw; ++x)
+                        cpixel(Picture(x, y));
+            }
+        }
+    return out;
+}
+Deflater& ZrleStream()
+{
+    static Deflater d;
+    return d;
+}
+Bytes PreludeZrle()
+{
+    ZrleStream().Restart();
+    Bytes m;
+    m.rect(0, 0, 1, 1, remote::enc::ZRLE);
+    return Data32(m, ZrleStream().Piece(ZrleTiles(0, 0, 1, 1), Z_FULL_FLUSH));
+}
+Bytes EncodeZrle()
+{
+    Bytes m = UpdateHeader(1);
+    m.rect(0, 0, kW, kH, remote::enc::ZRLE);
+    return Data32(m, ZrleStream().Piece(ZrleTiles(0, 0, kW, kH), Z_FULL_FLUSH));
+}
+
+// Tight: the copy filter of 3-byte pixels on stream 0.
+std::vector<uint8_t> Rgb24(int x0, int y0, int w, int h)
+{
+    std::vector<uint8_t> p;
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x) {
+            const uint32_t c = Picture(x, y);
+            p.push_back(uint8_t(c >> 16));
+            p.push_back(uint8_t(c >> 8));
+            p.push_back(uint8_t(c));
+        }
+    return p;
+}
+Deflater& TightStream()
+{
+    static Deflater d;
+    return d;
+}
+Bytes PreludeTight()
+{
+    TightStream().Restart();
+    Bytes m;
+    m.rect(0, 0, 4, 1, remote::enc::Tight).u8(0x00);
+    const std::vector<uint8_t> c = TightStream().Piece(Rgb24(0, 0, 4, 1), Z_FULL_FLUSH);
+    CompactLen(m, c.size());
+    m.b.insert(m.b.end(), c.begin(), c.end());
+    return m;
+}
+Bytes EncodeTight()
+{
+    Bytes m = UpdateHeader(1);
+    m.rect(0, 0, kW, kH, remote::enc::Tight).u8(0x00);
+    const std::vector<uint8_t> c = TightStream().Piece(Rgb24(0, 0, kW, kH), Z_FULL_FLUSH);
+    CompactLen(m, c.size());
+    m.b.insert(m.b.end(), c.begin(), c.end());
+    return m;
+}
+
+std::vector<uint8_t> Jpeg()
+{
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = kW;
+    c.image_height = kH;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    const std::vector<uint8_t> rgb = Rgb24(0, 0, kW, kH);
+    while (c.next_scanline < c.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + std::size_t(c.next_scanline) * kW * 3);
+        jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    std::vector<uint8_t> data(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return data;
+}
+Bytes EncodeTightJpeg()
+{
+    Bytes m = UpdateHeader(1);
+    m.rect(0, 0, kW, kH, remote::enc::Tight).u8(0x90);
+    const std::vector<uint8_t> j = Jpeg();
+    CompactLen(m, j.size());
+    m.b.insert(m.b.end(), j.begin(), j.end());
+    return m;
+}
+Bytes EncodeLumen2()
+{
+    Bytes m = UpdateHeader(1);
+    m.rect(0, 0, kW, kH, remote::enc::Lumen2);
+    return Data32(m, Jpeg());
+}
+
+Bytes EncodeLumen()
+{
+    lzo_init();
+    const std::vector<uint8_t> in = Pixels32();
+    std::vector<uint8_t> out(in.size() + in.size() / 16 + 64 + 3);
+    std::vector<uint8_t> work(LZO1X_1_MEM_COMPRESS);
+    lzo_uint length = 0;
+    lzo1x_1_compress(in.data(), in.size(), out.data(), &length, work.data());
+    out.resize(length);
+    Bytes m = UpdateHeader(1);
+    m.rect(0, 0, kW, kH, remote::enc::Lumen);
+    return Data32(m, out);
+}
+
 class BenchHost : public remote::ViewerHost {
 public:
     remote::ClientConnection* conn = nullptr;
@@ -187,12 +438,28 @@ private:
     long m_updates = 0;
 };
 
+Bytes (*PreludeOf(Bytes (*encode)()))()
+{
+    if (encode == EncodeZlib)
+        return PreludeZlib;
+    if (encode == EncodeZrle)
+        return PreludeZrle;
+    if (encode == EncodeTight)
+        return PreludeTight;
+    return nullptr;
+}
+
 remote::test::ServerScript ScriptFor(Bytes (*encode)())
 {
     remote::test::ServerScript script;
     script.width = kW;
     script.height = kH;
-    script.messages.push_back(EncodeRaw().b); // the first, full picture
+    Bytes first = EncodeRaw(); // the first, full picture
+    if (Bytes(*prelude)() = PreludeOf(encode)) {
+        first.b[3] = 2; // one more rectangle: the stream's start
+        first.append(prelude());
+    }
+    script.messages.push_back(first.b);
     script.messages.push_back(encode().b);
     script.repeatLast = true;
     return script;
@@ -339,7 +606,9 @@ void Ratio(benchmark::State& state, Bytes (*encode)())
     Decoder decoder(script);
     PlainReceiver plain(script);
     using Clock = std::chrono::steady_clock;
-    Clock::duration decodeTime{}, plainTime{};
+    Clock::duration decodeTime{}, plainTime{}, copyTime{};
+    // memcpy of the same pixels, between two buffers of a frame each.
+    std::vector<uint8_t> from(std::size_t(kW) * kH * 4, 1), to(from.size());
     for (auto _ : state) {
         const auto t0 = Clock::now();
         if (!decoder.Next(kBatch)) {
@@ -350,12 +619,22 @@ void Ratio(benchmark::State& state, Bytes (*encode)())
         for (int i = 0; i < kBatch; ++i)
             plain.Next();
         const auto t2 = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            from[std::size_t(i)] = uint8_t(i);
+            std::memcpy(to.data(), from.data(), from.size());
+            benchmark::DoNotOptimize(to.data());
+        }
+        const auto t3 = Clock::now();
         decodeTime += t1 - t0;
         plainTime += t2 - t1;
+        copyTime += t3 - t2;
     }
     state.counters["bytes/update"] = double(script.messages[1].size());
     state.counters["ratio"] =
         decodeTime.count() > 0 ? double(plainTime.count()) / double(decodeTime.count()) : 0;
+    // The decoder's rate as a fraction of memcpy's rate for the same frame.
+    state.counters["of_memcpy"] =
+        decodeTime.count() > 0 ? double(copyTime.count()) / double(decodeTime.count()) : 0;
 }
 
 Bytes EncodeRreWide()
@@ -373,7 +652,9 @@ struct Encoding {
 };
 constexpr Encoding kEncodings[] = {
     {"Raw", EncodeRaw},     {"CopyRect", EncodeCopyRect}, {"RRE", EncodeRreWide},
-    {"CoRRE", EncodeCoRre}, {"Hextile", EncodeHextile},
+    {"CoRRE", EncodeCoRre}, {"Hextile", EncodeHextile},   {"Zlib", EncodeZlib},
+    {"ZRLE", EncodeZrle},   {"Tight", EncodeTight},       {"TightJpeg", EncodeTightJpeg},
+    {"Lumen", EncodeLumen}, {"Lumen2", EncodeLumen2},
 };
 
 const bool kRegistered = [] {
