@@ -408,6 +408,7 @@ void CFftDisplayDlg::configureGraph(int g)
     if (t < 0) {
         trace->SetName("");
         trace->SetSamples(0, nullptr, 0);
+        graph->SetCursors(false, 0, 0, true);
         return;
     }
     const auto i = static_cast<std::uint32_t>(t);
@@ -448,6 +449,9 @@ void CFftDisplayDlg::configureGraph(int g)
     });
     graph->SetCursors(m_settings->GetCursorShow() != 0 && (followed[0] == t || followed[1] == t),
                       static_cast<int>(at[0]), static_cast<int>(at[1]), true);
+    // A cursor following a trace of another graph stands there alone: here it would read this trace.
+    for (int c = 0; c < 2; ++c)
+        graph->SetCursorShown(c, followed[c] == t);
 }
 
 void CFftDisplayDlg::layoutGraphs()

@@ -214,3 +214,45 @@ TEST(FftDisplay, CursorsReadTheMeasuredLineByFrequencyAlsoOnALogarithmicScale)
     f.dlg->ApplySettings();
     EXPECT_FALSE(graph->CursorsShown());
 }
+
+TEST(FftDisplay, EachGraphShowsOnlyTheCursorsThatFollowItsTrace)
+{
+    // Two graphs, FFT1 on U1 in the first and FFT2 on U2 in the second; C1 follows FFT1, C2 FFT2.
+    Fixture f;
+    CFftConfiger& s = f.dlg->Settings();
+    s.SetFormat(1);
+    s.SetTraceGraph(1, 1);
+    s.SetTraceSource(1, 1, 1);
+    s.SetTraceShown(2, 0);
+    s.SetTraceShown(3, 0);
+    s.SetCursorShow(1);
+    s.SetCursorTrace(0, 0);
+    s.SetCursorTrace(1, 1);
+    s.SetCursorPos(0, 40);
+    s.SetCursorPos(1, 12);
+    f.dlg->ApplySettings();
+    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
+    f.dlg->Redraw();
+    glgraph::CWaveGraphGL* first = f.dlg->Graph(0);
+    glgraph::CWaveGraphGL* second = f.dlg->Graph(1);
+    ASSERT_TRUE(first && second);
+    // C2 reads U2 in the second graph (line 12 of element 2 is 9.0 V there too, line 13 is 1 + 13 % 7 + 1);
+    // the first graph, which draws U1, must not read C2 off U1.
+    EXPECT_TRUE(first->CursorShown(0));
+    EXPECT_FALSE(first->CursorShown(1));
+    EXPECT_FALSE(second->CursorShown(0));
+    EXPECT_TRUE(second->CursorShown(1));
+    EXPECT_EQ(second->CursorText(13), "130 Hz  8.000 V");
+    // A graph left without a shown trace keeps no cursor.
+    s.SetTraceShown(1, 0);
+    f.dlg->ApplySettings();
+    EXPECT_FALSE(second->CursorShown(1));
+    s.SetTraceShown(1, 1);
+    // Both cursors on FFT1: both in the first graph, none in the second.
+    s.SetCursorTrace(1, 0);
+    f.dlg->ApplySettings();
+    EXPECT_TRUE(first->CursorShown(0));
+    EXPECT_TRUE(first->CursorShown(1));
+    EXPECT_FALSE(second->CursorShown(0));
+    EXPECT_FALSE(second->CursorShown(1));
+}
