@@ -36,7 +36,12 @@ class IReport {
 public:
     // 0: destroys the object; unsaved changes are discarded.
     virtual void Release() = 0;
-    // 1, 2: tables filled from a database; not built yet: they report so and fill nothing.
+    // 1, 2: bookmarks filled from a database over ODBC (the connection string as given). The layout markup's
+    // "ReportTable" groups hold "Table" (the first record's values) and "Tables" (the first "count" values,
+    // at most ten, typed downwards from the bookmark) layouts, whose fields name a bookmark ("name") and a
+    // column ("Chinese"); the parse stops at a group of another name. Table names are quoted as
+    // identifiers; the query suffix is the caller's SQL and is never to be built from user input. Database
+    // errors are shown and the layout keeps empty values; false when a bookmark is missing.
     virtual bool FillTablesFromDbWithLogin(const std::wstring& connection, const std::wstring& layout,
                                            const std::wstring& user, const std::wstring& password,
                                            const std::wstring& querySuffix) = 0;

@@ -1,4 +1,5 @@
 // The report object: the IReport operations over the document engine, the exports of the library.
+#include "compat/odbc/Odbc.h"
 #include "compat/office/WordDocument.h"
 #include "compat/package/FolderPacker.h"
 #include "compat/winmsg/WinMsg.h"
@@ -36,7 +37,6 @@ using compat::office::WordDocument;
 const wchar_t* const kCaption = L"提示";
 // A picture larger than a package part may be would make a document that does not open again.
 constexpr std::uint64_t kMaxPictureBytes = compat::office::DocumentLimits{}.maxEntryBytes;
-const char* const kNotBuilt = "This operation is not available in this version of the report library.";
 
 bool ReadAll(const std::wstring& path, std::vector<std::uint8_t>& bytes, std::string& why)
 {
@@ -82,14 +82,16 @@ public:
     void Release() override { delete this; }
 
     // ---- 1, 2 ----
-    bool FillTablesFromDbWithLogin(const std::wstring&, const std::wstring&, const std::wstring&,
-                                   const std::wstring&, const std::wstring&) override
+    bool FillTablesFromDbWithLogin(const std::wstring& connect, const std::wstring& markup,
+                                   const std::wstring& user, const std::wstring& password,
+                                   const std::wstring& suffix) override
     {
-        return Refuse(Status::Fail(kNotBuilt));
+        return FillFromDb(ToUtf8(connect), ToUtf8(markup), ToUtf8(user), ToUtf8(password), ToUtf8(suffix));
     }
-    bool FillTablesFromDb(const std::wstring&, const std::wstring&, const std::wstring&) override
+    bool FillTablesFromDb(const std::wstring& connect, const std::wstring& markup,
+                          const std::wstring& suffix) override
     {
-        return Refuse(Status::Fail(kNotBuilt));
+        return FillFromDb(ToUtf8(connect), ToUtf8(markup), {}, {}, ToUtf8(suffix));
     }
 
     // ---- 3 ----
@@ -510,6 +512,134 @@ private:
         return st.ok;
     }
     bool Refuse(const Status& st) { return Pass(st); }
+
+    // One field of a layout: the bookmark that receives the column's value(s).
+    struct DbField {
+        std::string bookmark, column;
+        std::vector<std::string> values; // one for "Table", up to ten for "Tables"
+    };
+    struct DbLayout {
+        bool multi = false;
+        std::string table;
+        int count = 0;
+        std::vector<DbField> fields; // newest first, as the markup's fields are chained
+    };
+
+    bool FillFromDb(const std::string& connect, const std::string& markup, const std::string& user,
+                    const std::string& password, const std::string& suffix)
+    {
+        m_error.clear();
+        compat::odbc::Connection db;
+        std::string why;
+        std::string full = connect;
+        if (!user.empty())
+            full += ";UID=" + user;
+        if (!password.empty())
+            full += ";PWD=" + password;
+        if (!db.Open(full, &why))
+            compat::winmsg::MessageBox(nullptr, FromUtf8(why), L"", compat::winmsg::MB_OK);
+
+        // Groups and layouts are chained newest first: filled and written in the reverse of the markup order.
+        std::vector<std::vector<DbLayout>> groups;
+        pugi::xml_document xml;
+        xml.load_buffer(markup.data(), markup.size());
+        for (pugi::xml_node group : xml.document_element().children()) {
+            if (group.type() != pugi::node_element)
+                continue;
+            if (std::string(group.name()) != "ReportTable")
+                break; // the parse ends at the first other element
+            std::vector<DbLayout>& layouts = *groups.emplace(groups.begin());
+            for (pugi::xml_node l : group.children()) {
+                std::string tag = l.name();
+                if (tag != "Table" && tag != "Tables")
+                    continue;
+                DbLayout& layout = *layouts.emplace(layouts.begin());
+                layout.multi = tag == "Tables";
+                layout.table = l.attribute("name").as_string();
+                if (layout.multi)
+                    layout.count =
+                        static_cast<int>(std::strtol(l.attribute("count").as_string(), nullptr, 10));
+                for (pugi::xml_node f : l.children()) {
+                    if (f.type() != pugi::node_element)
+                        continue;
+                    DbField& field = *layout.fields.emplace(layout.fields.begin());
+                    field.bookmark = f.attribute("name").as_string();
+                    field.column = f.attribute("Chinese").as_string();
+                }
+            }
+        }
+        for (auto& layouts : groups)
+            for (DbLayout& layout : layouts)
+                FillLayout(db, layout, suffix);
+        Status st;
+        for (auto& layouts : groups)
+            for (DbLayout& layout : layouts)
+                for (DbField& field : layout.fields) {
+                    if (!st)
+                        break;
+                    if (!layout.multi) {
+                        st = m_doc->SetBookmarkText(field.bookmark,
+                                                    field.values.empty() ? "" : field.values[0], 0);
+                        continue;
+                    }
+                    st = m_doc->GoToBookmark(field.bookmark);
+                    for (int i = 0; st && i < layout.count; ++i) {
+                        st = m_doc->TypeText(i < static_cast<int>(field.values.size())
+                                                 ? field.values[static_cast<std::size_t>(i)]
+                                                 : "");
+                        if (st)
+                            st = m_doc->MoveDown(1);
+                    }
+                }
+        return Pass(st);
+    }
+
+    // A field holds at most ten values: more records, or a count above ten, keep the first ten and say so.
+    void FillLayout(compat::odbc::Connection& db, DbLayout& layout, const std::string& suffix)
+    {
+        constexpr int kMaxValues = 10;
+        if (layout.count > kMaxValues) {
+            compat::winmsg::MessageBox(nullptr, L"每个字段最多写入十个值，只写入前十个", L"",
+                                       compat::winmsg::MB_OK);
+            layout.count = kMaxValues;
+        }
+        compat::odbc::Result set(db);
+        std::string why;
+        // The table name is an identifier; the suffix is the caller's SQL, never built from user input.
+        if (!set.Execute("SELECT * FROM " + db.QuoteIdentifier(layout.table) + " " + suffix, &why)) {
+            compat::winmsg::MessageBox(nullptr, FromUtf8(why), L"", compat::winmsg::MB_OK);
+            return;
+        }
+        if (!set.Next()) {
+            compat::winmsg::MessageBox(nullptr, L"表内数据为空", L"", compat::winmsg::MB_OK);
+            return;
+        }
+        std::vector<int> columns;
+        for (DbField& field : layout.fields) {
+            int found = -1;
+            for (int c = 0; c < set.Columns(); ++c)
+                if (set.ColumnName(c) == field.column)
+                    found = c;
+            if (found < 0) {
+                compat::winmsg::MessageBox(nullptr, FromUtf8("The table has no column " + field.column + "."),
+                                           L"", compat::winmsg::MB_OK);
+                return;
+            }
+            columns.push_back(found);
+        }
+        int records = 0;
+        do {
+            if (records == (layout.multi ? kMaxValues : 1)) {
+                if (layout.multi)
+                    compat::winmsg::MessageBox(nullptr, L"每个字段最多写入十个值，只写入前十个", L"",
+                                               compat::winmsg::MB_OK);
+                break;
+            }
+            for (std::size_t f = 0; f < layout.fields.size(); ++f)
+                layout.fields[f].values.push_back(set.Value(columns[f]));
+            ++records;
+        } while (set.Next());
+    }
 
     // Each grid row a series; the chart is written straight into the document, never through the clipboard.
     bool Chart(ChartKind kind, const std::wstring* grid, std::int32_t rows, std::int32_t columns,

@@ -1,6 +1,9 @@
 // OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx> | db-to-xlsx <db>
 // <out.xlsx>
 //
+// db-to-doc <db> <template> <markup file> <out.docx>: the template's bookmarks filled from the database's
+// tables as the markup lays out.
+//
 // db-to-xlsx: every user table of the database (.db/.sqlite through the SQLite3 ODBC driver, .mdb through
 // MDBTools) on a sheet of its own named after it, field names in row 1, a record a row.
 //
@@ -27,6 +30,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -313,6 +317,24 @@ int DbToXlsx(const std::string& db, const std::string& out)
     return g_failures == 0 ? 0 : 1;
 }
 
+int DbToDoc(const std::string& db, const std::string& templ, const std::string& markupFile,
+            const std::string& out)
+{
+    std::ifstream in(markupFile, std::ios::binary);
+    std::string markup((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    report::IReport* r = CreateReportObj(Wide(templ));
+    if (!r)
+        return 1;
+    std::string ext = Extension(db);
+    std::string connect =
+        ext == "mdb" ? "DRIVER={MDBTools};DBQ=" + db : "DRIVER={SQLite3};Database=" + db + ";NoCreat=1";
+    Check(*r, "filling", r->FillTablesFromDb(Wide(connect), Wide(markup), L""));
+    r->SaveAsDocument(Wide(out));
+    Check(*r, "saving");
+    DestroyReportObj(r);
+    return g_failures == 0 ? 0 : 1;
+}
+
 int Charts(const std::string& out)
 {
     report::IReport* r = CreateReportObj(L"");
@@ -384,8 +406,10 @@ int main(int argc, char** argv)
         return Charts(argv[2]);
     if (argc == 4 && std::string(argv[1]) == "db-to-xlsx")
         return DbToXlsx(argv[2], argv[3]);
+    if (argc == 6 && std::string(argv[1]) == "db-to-doc")
+        return DbToDoc(argv[2], argv[3], argv[4], argv[5]);
     std::fprintf(stderr,
                  "usage: OfficeDemo doc <template> <out> [picture] | layout <out.xlsx> | charts <out.docx> | "
-                 "db-to-xlsx <db> <out.xlsx>\n");
+                 "db-to-xlsx <db> <out.xlsx> | db-to-doc <db> <template> <markup> <out.docx>\n");
     return 2;
 }

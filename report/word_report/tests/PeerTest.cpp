@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -171,6 +172,47 @@ TEST(DocwrightPeer, TheFifteenChartKinds)
     std::string text = doctest::Run("pdftotext -layout " + Quote(pdf) + " -");
     for (const char* title : {"Clustered columns", "3-D pie", "Surface, top view"})
         EXPECT_NE(text.find(title), std::string::npos) << title;
+}
+
+TEST(DocwrightPeer, BookmarksFilledFromASqliteDatabase)
+{
+    TempFolder dir;
+    std::ofstream(dir / "make.sql") << "CREATE TABLE lab (place TEXT, title TEXT, note TEXT);\n"
+                                       "INSERT INTO lab VALUES ('实验室 A', 'Run 1', NULL);\n"
+                                       "INSERT INTO lab VALUES ('Lab B', 'Run 2', 'x');\n"
+                                       "INSERT INTO lab VALUES ('Lab C', 'Run 3', 'y');\n"
+                                       "CREATE TABLE vals (v REAL);\n"
+                                       "INSERT INTO vals VALUES (1.5), (2.5), (3.5), (4.5), (5.5);\n";
+    // The second group element is no "ReportTable": its layout is never filled.
+    std::ofstream(dir / "markup.xml")
+        << "<Layout><ReportTable>"
+           "<Table name=\"lab\"><f name=\"labName\" Chinese=\"place\"/><f name=\"reportTitle\" "
+           "Chinese=\"note\"/></Table>"
+           "<Tables name=\"vals\" count=\"4\"><f name=\"colStart\" Chinese=\"v\"/></Tables>"
+           "</ReportTable><Group><Table name=\"lab\"><f name=\"LogPic\" "
+           "Chinese=\"title\"/></Table></Group></Layout>";
+    int status = 0;
+    doctest::Run("sqlite3 " + Quote(dir / "v.db") + " < " + Quote(dir / "make.sql"), &status);
+    ASSERT_EQ(status, 0);
+    MakeTemplate(dir / "template.docx");
+    std::string log = doctest::Run(Quote(ProgramFolder() + "/OfficeDemo") + " db-to-doc " +
+                                       Quote(dir / "v.db") + " " + Quote(dir / "template.docx") + " " +
+                                       Quote(dir / "markup.xml") + " " + Quote(dir / "filled.docx") + " 2>&1",
+                                   &status);
+    ASSERT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find("box:"), std::string::npos) << log;
+    auto lines = Dump(dir / "filled.docx");
+    // "Table": the first record; its NULL note an empty text.
+    EXPECT_TRUE(Has(lines, "B|labName|实验室 A"));
+    EXPECT_TRUE(Has(lines, "B|reportTitle|"));
+    EXPECT_TRUE(Has(lines, "B|LogPic|[logo]"));
+    // "Tables" with count 4: four values typed down the column from the bookmark's cell, not the fifth.
+    EXPECT_TRUE(Has(lines, "B|colStart|1.5"));
+    EXPECT_TRUE(Has(lines, "CR|1|2|2||2.5"));
+    EXPECT_TRUE(Has(lines, "CR|1|3|2||3.5"));
+    EXPECT_TRUE(Has(lines, "CR|1|4|2||4.5"));
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find("5.5"), std::string::npos) << line;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
 #include <filesystem>
@@ -431,12 +432,61 @@ TEST_F(ReportTest, ChartOfATwoRowGridIsOneSeries)
     EXPECT_EQ(Paragraphs(Saved()) + 1, paragraphs);
 }
 
-TEST_F(ReportTest, SlotsNotBuiltYetSaySo)
+TEST_F(ReportTest, DatabaseFillsKeepTenValuesAndSayWhy)
 {
-    EXPECT_FALSE(report->FillTablesFromDb(L"DSN=x", L"<t/>", L""));
-    EXPECT_FALSE(report->FillTablesFromDbWithLogin(L"DSN=x", L"<t/>", L"u", L"p", L""));
-    EXPECT_FALSE(report->ErrorText().empty());
-    EXPECT_TRUE(boxes.texts.empty());
+    std::ofstream(dir / "make.sql")
+        << "CREATE TABLE v (x INTEGER);\n"
+           "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12) "
+           "INSERT INTO v SELECT i FROM n;\n"
+           "CREATE TABLE none (x INTEGER);\n";
+    int status = 0;
+    report::doctest::Run("sqlite3 " + Quote(dir / "v.db") + " < " + Quote(dir / "make.sql"), &status);
+    ASSERT_EQ(status, 0);
+    const std::wstring db = W("DRIVER={SQLite3};Database=" + dir / "v.db" + ";NoCreat=1");
+    // Twelve records and a count of 12: the first ten values, and a box for each.
+    ASSERT_TRUE(report->FillTablesFromDb(db,
+                                         L"<r><ReportTable><Tables name=\"v\" count=\"12\"><f "
+                                         L"name=\"labName\" Chinese=\"x\"/></Tables></ReportTable></r>",
+                                         L"ORDER BY x"));
+    ASSERT_EQ(boxes.texts.size(), 2u);
+    boxes.texts.clear();
+    // No records, a missing table, a missing column: a box each, the bookmark then empty.
+    for (const wchar_t* layout : {L"<r><ReportTable><Table name=\"none\"><f name=\"reportTitle\" "
+                                  L"Chinese=\"x\"/></Table></ReportTable></r>",
+                                  L"<r><ReportTable><Table name=\"v; DROP TABLE v\"><f name=\"reportTitle\" "
+                                  L"Chinese=\"x\"/></Table></ReportTable></r>",
+                                  L"<r><ReportTable><Table name=\"v\"><f name=\"reportTitle\" "
+                                  L"Chinese=\"y\"/></Table></ReportTable></r>"}) {
+        EXPECT_TRUE(report->FillTablesFromDb(db, layout, L""));
+        EXPECT_EQ(boxes.texts.size(), 1u);
+        boxes.texts.clear();
+    }
+    EXPECT_EQ(boxes.texts.size(), 0u);
+    // A bookmark the document lacks is the slot's failure.
+    EXPECT_FALSE(report->FillTablesFromDb(
+        db,
+        L"<r><ReportTable><Table name=\"v\"><f name=\"nowhere\" Chinese=\"x\"/></Table></ReportTable></r>",
+        L""));
+    // A connection that fails is shown, and every layout then shows its own error.
+    EXPECT_TRUE(
+        report->FillTablesFromDbWithLogin(W("DRIVER={SQLite3};Database=" + dir / "missing.db" + ";NoCreat=1"),
+                                          L"<r><ReportTable><Table name=\"v\"><f name=\"reportTitle\" "
+                                          L"Chinese=\"x\"/></Table></ReportTable></r>",
+                                          L"u", L"p", L""));
+    EXPECT_EQ(boxes.texts.size(), 2u);
+    boxes.texts.clear();
+    auto lines = Saved();
+    EXPECT_TRUE(Has(lines, "B|reportTitle|"));
+    // Ten values typed downwards from labName's paragraph: 1 to 10, never 11.
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    EXPECT_NE(all.find("10"), std::string::npos) << all;
+    EXPECT_EQ(all.find("11"), std::string::npos) << all;
+}
+
+TEST_F(ReportTest, SlotsThatSucceedLeaveNoError)
+{
     // Every slot that succeeds leaves no error behind, those that cannot fail too.
     const std::vector<std::pair<const char*, std::function<void()>>> successes = {
         {"SetFontColor", [&] { report->SetFontColor(kRed); }},
@@ -447,7 +497,7 @@ TEST_F(ReportTest, SlotsNotBuiltYetSaySo)
         {"MoveToEnd", [&] { report->MoveToEnd(); }},
     };
     for (const auto& [name, slot] : successes) {
-        EXPECT_FALSE(report->FillTablesFromDb(L"DSN=x", L"<t/>", L""));
+        EXPECT_FALSE(report->InsertPieChart(nullptr, 0, 0, L"", L"", L"")); // refused: leaves an error
         slot();
         EXPECT_EQ(compat::office::ToUtf8(report->ErrorText()), "") << name;
     }
