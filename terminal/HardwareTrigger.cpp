@@ -1,6 +1,7 @@
 #include "terminal/HardwareTrigger.h"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 
 CQwHardwareTrigger::CQwHardwareTrigger(const DisplayHostTable* host, Clock clock)
@@ -65,6 +66,10 @@ int CQwHardwareTrigger::SetSlope(std::int32_t slope)
 
 int CQwHardwareTrigger::SetLevel(float level)
 {
+    // A level that is no number (a damaged stored setting) would reach the instrument as one and never
+    // trigger: the level stays as it was.
+    if (std::isnan(level))
+        return 0;
     if (level == m_level)
         return 1;
     m_level = std::clamp(level, -1.0f, 1.0f);

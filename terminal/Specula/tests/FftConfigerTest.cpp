@@ -138,6 +138,29 @@ TEST(FftSettings, StoredTextsLoadAsWrittenBefore)
     }
 }
 
+TEST(FftSettings, AStoredTriggerLevelThatIsNoNumberLeavesTheLevelAsItWas)
+{
+    // The store reads "nan" as a floating-point number; the level would reach the host (and so the
+    // instrument) as one, and a level no comparison meets never triggers.
+    TempFolder folder;
+    TinyXMLConfiger store(folder.file("Display.xml"));
+    const int section = store.GetDisplay("Specula");
+    store.SetString(section, "Level", "nan");
+    CFftConfiger settings(nullptr, nullptr);
+    settings.InitTraces(4);
+    settings.SetStore(&store);
+    ASSERT_EQ(settings.Load(), 1);
+    EXPECT_EQ(settings.GetTriggerLevel(), 0.0f);
+    settings.SetTriggerLevel(0.25f);
+    store.SetString(section, "Level", "-nan");
+    ASSERT_EQ(settings.Load(), 1);
+    EXPECT_EQ(settings.GetTriggerLevel(), 0.25f);
+    // Beyond the range it is held to the range, as a level set by hand.
+    store.SetString(section, "Level", "inf");
+    ASSERT_EQ(settings.Load(), 1);
+    EXPECT_EQ(settings.GetTriggerLevel(), 1.0f);
+}
+
 TEST(FftSettings, LabelsAreNamedFromOneAndCutAtWholeCharacters)
 {
     CFftConfiger settings(nullptr, nullptr);
