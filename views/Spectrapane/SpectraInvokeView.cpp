@@ -97,6 +97,8 @@ void CSpectraInvokeView::OnConnection(bool connected)
     }
     if (m_lastRecord)
         CInvokeViewBase::Show(m_lastRecord);
+    // What a newly connected instrument computes is not known here: the next update pass tells it.
+    m_instrumentPoints = -1;
     m_connected = true;
 }
 
@@ -105,8 +107,10 @@ void CSpectraInvokeView::StartMeasure()
     if (!m_device || !m_device->Connect(kViewName))
         return;
     // The instrument computes the points the module draws.
-    if (m_controller && m_invoker.IsBound())
-        m_controller->SetDisplayFftPoint(m_invoker.GetPoints() == 1 ? 200000 : 20000);
+    if (m_controller && m_invoker.IsBound()) {
+        m_instrumentPoints = m_invoker.GetPoints() == 1 ? 1 : 0;
+        m_controller->SetDisplayFftPoint(m_instrumentPoints == 1 ? 200000 : 20000);
+    }
     if (!m_device->StartView(kViewName, kViewMode, true))
         return;
     m_running.exchange(true);
@@ -130,8 +134,21 @@ void CSpectraInvokeView::StopMeasure()
 void CSpectraInvokeView::ChoosePoints(int option)
 {
     m_invoker.SetPoints(option);
-    if (m_controller && m_device && m_device->IsConnected())
-        m_controller->SetDisplayFftPoint(option == 1 ? 200000 : 20000);
+    if (m_controller && m_device && m_device->IsConnected()) {
+        m_instrumentPoints = option == 1 ? 1 : 0;
+        m_controller->SetDisplayFftPoint(m_instrumentPoints == 1 ? 200000 : 20000);
+    }
+}
+
+void CSpectraInvokeView::SyncPoints()
+{
+    if (!m_controller || !m_device || !m_connected || !m_device->IsConnected() || !m_invoker.IsBound())
+        return;
+    const int option = m_invoker.GetPoints() == 1 ? 1 : 0;
+    if (option == m_instrumentPoints)
+        return;
+    m_instrumentPoints = option;
+    m_controller->SetDisplayFftPoint(option == 1 ? 200000 : 20000);
 }
 
 void CSpectraInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QAction*)
@@ -153,6 +170,10 @@ void CSpectraInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QActi
         break;
     case kPoints20K:
     case kPoints200K:
+        // The update pass runs over the ribbon regularly: it carries a change made in the module's own
+        // points dialog to the instrument.
+        if (update->id == kPoints20K)
+            SyncPoints();
         update->Enable(m_invoker.IsBound());
         update->SetCheck(m_invoker.GetPoints() == update->id - kPoints20K ? 1 : 0);
         break;

@@ -64,6 +64,9 @@ public:
     void OnConnection(bool connected);
     // The points option (0 20K, 1 200K): the module's, and the instrument's point count.
     void ChoosePoints(int option);
+    // Tells the instrument the module's points option when it differs from what the instrument was last
+    // told or last answered: the module's own points dialog changes the option without the ribbon.
+    void SyncPoints();
 
     CFftCfgInvoker& Invoker() { return m_invoker; }
 
@@ -81,6 +84,7 @@ private:
     std::string m_disconnectedId;
     std::atomic<bool> m_running{false};
     QwInfo* m_lastRecord = nullptr;
+    int m_instrumentPoints = -1; // the option the instrument computes; -1 not known
 };
 
 } // namespace spectrapane
