@@ -78,6 +78,21 @@ bool IsValidValue(double& value)
     return false;
 }
 
+namespace {
+
+// The elements and motor channels a recording's rows cover: the counts its device information declares,
+// but no more elements than it holds records of (and motors as its frames are parsed), since a damaged or
+// crafted file may declare billions.
+void RecordedCounts(const IQwInfo& info, uint32_t& elements, uint32_t& motors)
+{
+    const Qw75FrameLimits limits = Qw75FrameLimitsFor(info);
+    const IQwInfo::Bytes general = info.GetGeneralInfo();
+    elements = std::min(detail::ElementCount(general), limits.elements);
+    motors = std::min(detail::MotorCount(general), limits.motors);
+}
+
+} // namespace
+
 Qw75UpdateData MakeReportUpdateData()
 {
     Qw75UpdateData d;
@@ -263,9 +278,7 @@ bool CNormalDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw
     if (!info)
         return false;
     m_info = info;
-    const IQwInfo::Bytes general = info->GetGeneralInfo();
-    m_elements = detail::ElementCount(general);
-    m_motors = detail::MotorCount(general);
+    RecordedCounts(*info, m_elements, m_motors);
     InitElementMasks(m_update, static_cast<int>(m_elements));
     BuildSigmaGroups(*info, m_update, m_elements);
     m_container.SetLimits(Qw75FrameLimitsFor(*info));
@@ -395,9 +408,7 @@ bool CSmallDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw7
     if (!info)
         return false;
     m_info = info;
-    const IQwInfo::Bytes general = info->GetGeneralInfo();
-    m_elements = detail::ElementCount(general);
-    m_motors = detail::MotorCount(general);
+    RecordedCounts(*info, m_elements, m_motors);
     m_container.SetLimits(Qw75FrameLimitsFor(*info));
     return true;
 }

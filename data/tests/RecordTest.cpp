@@ -326,6 +326,33 @@ TEST(Qw75Filters, CycleRowsKeepTheirColumnsWhenAnElementsBlockIsMissing)
     EXPECT_TRUE(filter.AbnormalFrames().empty());
 }
 
+TEST(Qw75Filters, ADeclaredElementCountBeyondTheRecordsAddsNoColumns)
+{
+    // A damaged file's device information declares 100000 elements (and motors) but holds two element
+    // records and one motor record: the rows are those of the two elements, and nothing is sized by the
+    // declared count.
+    const auto frame = LoadFrame("cycle");
+    const Qw75RecordRef ref = RecordOf(frame);
+    const TableConfig cycle = Shown({"CycleNormal", "CycleMotor"}, 12, 100000);
+    const TableConfig normal = Shown({"Normal"}, 41, 100000);
+    auto rowOf = [&](CDataFilterBase& filter, const TableConfig& config, uint32_t declared) {
+        FakeQwInfo info(2);
+        info.SetMotors(1);
+        FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kChannel, declared);
+        FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kGroupCount, declared);
+        EXPECT_TRUE(filter.Init(1, &info, &config));
+        filter.AddFrame(0, &ref);
+        return filter.Rows().at(0);
+    };
+    CCycleDataFilter cycleFilter;
+    const auto cycleTwo = rowOf(cycleFilter, cycle, 2);
+    EXPECT_EQ(cycleTwo.size(), 1u + 12 + 12 + 6 + 7);
+    EXPECT_EQ(rowOf(cycleFilter, cycle, 100000), cycleTwo);
+    CNormalDataFilter normalFilter;
+    const auto normalTwo = rowOf(normalFilter, normal, 2);
+    EXPECT_EQ(rowOf(normalFilter, normal, 100000), normalTwo);
+}
+
 TEST(Qw75Filters, FftCellsAreTheLargestLinesWithTheirFrequencies)
 {
     FakeQwInfo info(3); // room for a wiring group
