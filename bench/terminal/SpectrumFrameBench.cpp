@@ -2,9 +2,9 @@
 // acquisition thread's copy of every spectrum into one frame) beside a plain copy of the same bytes into a
 // fresh allocation, and the window thread's work on a frame (Take, the lines of four traces over the whole
 // range, their ten largest lines and their reduction into a 1000-pixel graph's columns) for the 10000 lines
-// of a 20000-point update and the 100000 lines of a 200000-point one. Both run one after the other on the
-// benchmark's thread, each timed apart: push_us, copy_us (goal: push within 2x of copy) and window_us
-// (goal: 100000 lines within 3x of 10000).
+// of a 20000-point update and the 100000 lines of a 200000-point one, the ten largest for one shown chart.
+// Both run one after the other on the benchmark's thread, each timed apart: push_us, copy_us (goal: push
+// within 2x of copy) and window_us (goal: 100000 lines within 3x of 10000).
 #include "app/scpi/DataBlocks.h"
 #include "base/records/QwData.h"
 #include "sim/analyser/Blocks.h"
@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -45,7 +46,7 @@ void SpectrumFrame(benchmark::State& state)
     buffer.CreateHeap();
     const std::uint32_t lines = sim::analyser::BlockEncoder::FftLines(mode);
     const FftSource sources[] = {{1, 0}, {2, 0}, {3, 3}, {7, 1}};
-    std::vector<double> fetched(FftFrame::kMaxLines);
+    std::array<glgraph::CWaveSingleGraphGL, 4> traces;
     // The plain copy takes as many of the update's bytes as the frame holds.
     const bytes::Bytes record = extended.record().bytes();
     Clock::duration push{}, copy{}, window{};
@@ -58,10 +59,17 @@ void SpectrumFrame(benchmark::State& state)
             state.SkipWithError("the frame was refused");
             break;
         }
-        for (const FftSource& s : sources) {
-            const std::size_t count = FetchLines(*frame, s, 0, lines, fetched);
-            benchmark::DoNotOptimize(TenLargest(fetched.data(), count));
-            benchmark::DoNotOptimize(glgraph::ReduceColumns(fetched.data(), count, 1000));
+        // As the display does: each graph takes its lines in one pass and reduces them to its columns
+        // once; the ten largest only for the one graph whose chart is shown.
+        bool chart = true;
+        for (std::size_t t = 0; t < std::size(sources); ++t) {
+            const std::span<const float> shown = LinesOf(*frame, sources[t], 0, lines);
+            traces[t].SetFloatSamples(shown.size(), shown.data(), 0);
+            const std::vector<double>& samples = traces[t].Samples();
+            if (chart)
+                benchmark::DoNotOptimize(TenLargest(samples.data(), samples.size()));
+            chart = false;
+            benchmark::DoNotOptimize(glgraph::ReduceColumns(samples.data(), samples.size(), 1000));
         }
         const std::size_t bytes = frame->valueCount * sizeof(float);
         buffer.Free(std::move(frame));

@@ -110,7 +110,7 @@ std::uint32_t SteadyTicks()
 } // namespace
 
 CFftDisplayDlg::CFftDisplayDlg(const DisplayHostTable* host, const QwInfo* record)
-    : m_table(*host), m_lines(FftFrame::kMaxLines), m_clock(&SteadyTicks)
+    : m_table(*host), m_clock(&SteadyTicks)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_record.Assign(record);
@@ -365,11 +365,13 @@ int CFftDisplayDlg::Redraw()
             continue;
         FftSource source;
         m_settings->GetTraceSource(static_cast<std::uint32_t>(t), &source);
-        const std::size_t count = FetchLines(*frame, source, start, end, m_lines);
-        graph->Trace()->SetSamples(count, m_lines.data(), start);
-        const TenLines peaks = TenLargest(m_lines.data(), count);
-        m_peaks[static_cast<std::size_t>(g)] = peaks;
+        // One pass over the frame's lines into the graph; the graph reduces them to its columns once, and
+        // only a graph whose chart is shown has its ten largest searched here.
+        const std::span<const float> lines = LinesOf(*frame, source, start, end);
+        graph->Trace()->SetFloatSamples(lines.size(), lines.data(), start);
+        m_peaksFound[static_cast<std::size_t>(g)] = false;
         if (CHarmNumChart* chart = m_charts[static_cast<std::size_t>(g)]) {
+            const TenLines& peaks = Peaks(g);
             // Line k stands at k x 100000 / N Hz.
             const double hz = 100000.0 / m_settings->GetPointCount();
             std::vector<histogram::ListEntry> entries;
@@ -389,6 +391,17 @@ int CFftDisplayDlg::Redraw()
     return 0;
 }
 
+const TenLines& CFftDisplayDlg::Peaks(int i) const
+{
+    const auto g = static_cast<std::size_t>(i);
+    if (!m_peaksFound[g] && m_graphs[g]) {
+        const std::vector<double>& lines = m_graphs[g]->Trace()->Samples();
+        m_peaks[g] = TenLargest(lines.data(), lines.size());
+        m_peaksFound[g] = true;
+    }
+    return m_peaks[g];
+}
+
 void CFftDisplayDlg::ApplySettings()
 {
     m_points = m_settings->GetPoints();
@@ -401,6 +414,7 @@ void CFftDisplayDlg::configureGraph(int g)
     glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(g)];
     const int t = m_settings->FirstShownInGraph(g);
     m_graphTrace[static_cast<std::size_t>(g)] = t;
+    m_peaksFound[static_cast<std::size_t>(g)] = false;
     std::uint32_t start = 0, end = 0;
     m_settings->GetDisplayRange(&start, &end);
     graph->SetVisibleRange(end, start);

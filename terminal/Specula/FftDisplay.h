@@ -66,7 +66,8 @@ public:
     CHarmNumChart* Chart(int i) { return m_charts[static_cast<std::size_t>(i)].data(); }
     // The trace each graph draws (-1 none) and the ten largest lines of its last frame.
     int GraphTrace(int i) const { return m_graphTrace[static_cast<std::size_t>(i)]; }
-    const TenLines& Peaks(int i) const { return m_peaks[static_cast<std::size_t>(i)]; }
+    // A graph without its chart finds them only when asked.
+    const TenLines& Peaks(int i) const;
     void SetClock(std::function<std::uint32_t()> clock) { m_clock = std::move(clock); }
     void SetRedrawObserver(std::function<void()> observer) { m_redrawObserver = std::move(observer); }
 
@@ -87,8 +88,8 @@ private:
     std::array<QPointer<glgraph::CWaveGraphGL>, 4> m_graphs;
     std::array<QPointer<CHarmNumChart>, 4> m_charts;
     std::array<int, 4> m_graphTrace{-1, -1, -1, -1};
-    std::array<TenLines, 4> m_peaks{};
-    std::vector<double> m_lines;
+    mutable std::array<TenLines, 4> m_peaks{};
+    mutable std::array<bool, 4> m_peaksFound{};
     std::atomic<bool> m_visible{false};
     std::atomic<bool> m_frameTaken{false};
     std::atomic<std::uint32_t> m_lastFrame{0};

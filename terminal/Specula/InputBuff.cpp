@@ -170,21 +170,26 @@ double CInputBuff::GetDropRatio()
     return offered == 0 ? 0.0 : static_cast<double>(m_dropped.load()) / static_cast<double>(offered);
 }
 
+std::span<const float> LinesOf(const FftFrame& frame, const FftSource& source, std::uint32_t start,
+                               std::uint32_t end)
+{
+    if (start >= end || source.function < 1 || source.function > 8)
+        return {};
+    const std::span<const float> array = frame.Array(source);
+    if (array.size() <= start)
+        return {};
+    const std::size_t last = std::min<std::size_t>(end, array.size() - 1);
+    return array.subspan(start, last - start + 1);
+}
+
 std::size_t FetchLines(const FftFrame& frame, const FftSource& source, std::uint32_t start, std::uint32_t end,
                        std::vector<double>& buffer)
 {
-    if (start >= end || source.function < 1 || source.function > 8)
-        return 0;
-    const std::span<const float> array = frame.Array(source);
-    if (array.size() <= start)
-        return 0;
-    const std::size_t last = std::min<std::size_t>(end, array.size() - 1);
-    const std::size_t count = last - start + 1;
-    if (buffer.size() < count)
-        buffer.resize(count);
-    for (std::size_t k = 0; k < count; ++k)
-        buffer[k] = array[start + k];
-    return count;
+    const std::span<const float> lines = LinesOf(frame, source, start, end);
+    if (buffer.size() < lines.size())
+        buffer.resize(lines.size());
+    std::copy(lines.begin(), lines.end(), buffer.begin());
+    return lines.size();
 }
 
 TenLines TenLargest(const double* values, std::size_t count)

@@ -104,6 +104,9 @@ private:
 // the frame, or the array holds no line at start.
 std::size_t FetchLines(const FftFrame& frame, const FftSource& source, std::uint32_t start, std::uint32_t end,
                        std::vector<double>& buffer);
+// The same lines as FetchLines gives, left in the frame (valid while the frame is).
+std::span<const float> LinesOf(const FftFrame& frame, const FftSource& source, std::uint32_t start,
+                               std::uint32_t end);
 
 // A number chart's ten lines: the ten largest values with their indexes, largest first; an equal value
 // never displaces an earlier line. All zero unless values holds more than ten.

@@ -57,6 +57,17 @@ void CWaveSingleGraphGL::SetSamples(std::size_t count, const double* values, dou
     m_samples.assign(values, values + count);
 }
 
+void CWaveSingleGraphGL::SetFloatSamples(std::size_t count, const float* values, double offset)
+{
+    m_offset = offset;
+    m_reducedValid = false;
+    if (count == 0 || !values) {
+        m_samples.clear();
+        return;
+    }
+    m_samples.assign(values, values + count);
+}
+
 int CWaveSingleGraphGL::SetLogarithmic(bool on)
 {
     if (m_log == on)

@@ -41,6 +41,8 @@ public:
 
     // Copies count samples (the first sits at X = offset); count 0 empties the trace.
     void SetSamples(std::size_t count, const double* values, double offset);
+    // The same from single-precision values, each widened as it is copied (one pass over them).
+    void SetFloatSamples(std::size_t count, const float* values, double offset);
     std::size_t SampleCount() const { return m_samples.size(); }
     const std::vector<double>& Samples() const { return m_samples; }
     double Offset() const { return m_offset; }
