@@ -4,6 +4,8 @@
 #include "base/records/QwDataEx.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
 
 const float FftFrame::kNoValues = 0.0f;
@@ -202,15 +204,18 @@ TenLines TenLargest(const double* values, std::size_t count)
         std::uint32_t line;
     };
     // A min-heap of the ten largest so far: the smallest on top, replaced only by a strictly larger value.
+    // A line that is no number ranks below every value, so that it never orders the heap nor stays in it
+    // while a value can take its place.
+    const auto rank = [](double v) { return std::isnan(v) ? -std::numeric_limits<double>::infinity() : v; };
     std::array<Entry, 10> heap;
     for (std::uint32_t i = 0; i < 10; ++i)
-        heap[i] = {values[i], i};
+        heap[i] = {rank(values[i]), i};
     const auto greater = [](const Entry& a, const Entry& b) {
         return a.value > b.value || (a.value == b.value && a.line < b.line);
     };
     std::make_heap(heap.begin(), heap.end(), greater);
     for (std::size_t i = 10; i < count; ++i) {
-        if (heap.front().value < values[i]) {
+        if (heap.front().value < rank(values[i])) {
             std::pop_heap(heap.begin(), heap.end(), greater);
             heap.back() = {values[i], static_cast<std::uint32_t>(i)};
             std::push_heap(heap.begin(), heap.end(), greater);
@@ -220,7 +225,7 @@ TenLines TenLargest(const double* values, std::size_t count)
     std::sort(heap.begin(), heap.end(), greater);
     for (std::size_t k = 0; k < 10; ++k) {
         out.lines[k] = heap[k].line;
-        out.values[k] = heap[k].value;
+        out.values[k] = values[heap[k].line];
     }
     return out;
 }

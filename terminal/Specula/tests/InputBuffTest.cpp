@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <vector>
 
 namespace {
@@ -141,4 +143,24 @@ TEST(FftPeaks, TenLargestListsTheLargestFirstAndKeepsTheEarliestOfEqualValues)
     top = TenLargest(ten.data(), ten.size());
     for (std::size_t k = 0; k < 10; ++k)
         EXPECT_EQ(top.values[k], 0.0) << "ten values or fewer list nothing";
+}
+
+TEST(FftPeaks, LinesThatAreNoNumberAreNoPeaks)
+{
+    // An update's floats come from the instrument as they are: a line that is no number, among the first
+    // ten or later, neither stands in the list nor keeps the real peaks out of it.
+    std::vector<double> values(200, 1.0);
+    for (std::size_t k : {0u, 2u, 9u, 50u})
+        values[k] = std::nan("");
+    values[100] = 5.0;
+    values[3] = 4.0;
+    const TenLines top = TenLargest(values.data(), values.size());
+    EXPECT_EQ(top.lines[0], 100u);
+    EXPECT_EQ(top.values[0], 5.0);
+    EXPECT_EQ(top.lines[1], 3u);
+    const std::uint32_t rest[] = {1, 4, 5, 6, 7, 8, 10, 11};
+    for (std::size_t k = 0; k < 8; ++k) {
+        EXPECT_EQ(top.lines[k + 2], rest[k]);
+        EXPECT_EQ(top.values[k + 2], 1.0);
+    }
 }
