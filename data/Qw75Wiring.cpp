@@ -156,6 +156,13 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
     // Element by element: its record, ranges and values serve all five rows (a report looks them up for
     // every frame).
     for (uint32_t j = 0; j < count; ++j) {
+        // The tables were sized by their owner; elements past all of them have no flags (the declared
+        // count comes from the device information and may be far larger).
+        bool flagged = false;
+        for (int row = 0; row < kQw75QuantityRows; ++row)
+            flagged = flagged || (j < record->voltageLow[row].size() && j < record->currentLow[row].size());
+        if (!flagged)
+            break;
         const IQwInfo::Bytes element = info->GetElementInfo(static_cast<int>(j));
         // An element that is not installed has no signal to call low.
         const bool installed = IsInstalled(element);
