@@ -549,8 +549,12 @@ void CFftDataFilter::AddPeakCells(const Qw75ConfigItem& item, const records::Arr
     for (size_t j = 0; j < n; ++j)
         lines.emplace_back(static_cast<uint32_t>(j), spectrum.value(j));
     const size_t peaks = std::min<size_t>(n, 10);
+    // A line that is no number ranks below every number (compared as it stands it would hold any place
+    // and keep a real peak out of the ten).
     std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(peaks), lines.end(),
-                      [](const auto& a, const auto& b) { return a.second > b.second; });
+                      [](const auto& a, const auto& b) {
+                          return !std::isnan(a.second) && (std::isnan(b.second) || a.second > b.second);
+                      });
     const IQwInfo::Bytes measure = m_info->GetMeasureInfo();
     const uint32_t fftPoints = bytes::readAt<uint32_t>(measure, 20).value_or(0);
     const uint32_t rate = bytes::readAt<uint32_t>(measure, 24).value_or(0);

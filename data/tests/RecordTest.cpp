@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -399,6 +400,25 @@ TEST(Qw75Filters, FftCellsAreTheLargestLinesWithTheirFrequencies)
     EXPECT_EQ(filter.Rows().at(0), expected);
     EXPECT_EQ(filter.HeaderSuffixes().at(2), L"-Max1[V]");
     EXPECT_EQ(filter.HeaderSuffixes().at(3), L"-Max1");
+
+    // A line that is no number ranks below every number: U with NaN at line 1 gives 4, 3 and 1, then
+    // the NaN line as no value.
+    {
+        std::vector<uint8_t> nan = frame;
+        const uint8_t u[] = {0, 0, 0x80, 0x3f, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x40};
+        const auto at = std::search(nan.begin(), nan.end(), std::begin(u), std::end(u));
+        ASSERT_NE(at, nan.end());
+        const uint8_t quiet[] = {0, 0, 0xc0, 0x7f};
+        std::copy(std::begin(quiet), std::end(quiet), at + 4);
+        const Qw75RecordRef nanRef = RecordOf(nan);
+        ASSERT_TRUE(filter.Init(1, &info, &config));
+        filter.AddFrame(0, &nanRef);
+        const auto& row = filter.Rows().at(0);
+        ASSERT_GE(row.size(), 9u);
+        EXPECT_EQ(std::vector<std::wstring>(row.begin() + 1, row.begin() + 9),
+                  (std::vector<std::wstring>{L"4.000000", L"150.000 Hz", L"3.000000", L"100.000 Hz",
+                                             L"1.000000", L"0.000Hz", L"------", L"50.000 Hz"}));
+    }
 
     const std::pair<double, const wchar_t*> frequencies[] = {{0, L"0.000Hz"},
                                                              {50, L"50.000 Hz"},
