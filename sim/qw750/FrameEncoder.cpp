@@ -236,8 +236,12 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
                       const double start = double(sequence) * shape.samples;
                       // The model runs at its own frequency: its time is stretched to the frame's.
                       const double stretch = shape.fundamental / SignalModel::kFrequency;
+                      const bool windowed = shape.windowLength > 0;
+                      const double first = double(sequence) * shape.interval + shape.windowStart;
+                      const double step = shape.windowLength / shape.samples;
                       for (std::uint32_t k = 0; k < shape.samples; ++k) {
-                          const double t = (start + k) / kSampleRate * stretch;
+                          const double t =
+                              (windowed ? first + k * step : (start + k) / kSampleRate) * stretch;
                           const double u = m_model.voltage(e, t), i = m_model.current(e, t);
                           uMax = std::max(uMax, u), uMin = std::min(uMin, u);
                           iMax = std::max(iMax, i), iMin = std::min(iMin, i);

@@ -19,6 +19,12 @@ struct FrameShape {
     // the signal runs at the IEC form's fundamental.
     bool iec = false;
     double fundamental = analyser::SignalModel::kFrequency; // Hz
+    // The waveform display's time window within each update (s): with a length, the samples spread evenly
+    // over [start, start + length) of the update, whose updates follow one another interval apart;
+    // without one, they are taken at the sample rate from where the previous frame's ended.
+    double windowStart = 0;
+    double windowLength = 0;
+    double interval = 0;
 };
 
 // Lays out the raw update frame of a normal measurement from the simulated signal: per installed element

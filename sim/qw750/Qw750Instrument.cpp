@@ -366,12 +366,19 @@ FrameShape Qw750Instrument::shape()
     return s;
 }
 
-std::vector<std::uint8_t> Qw750Instrument::nextFrame()
+std::vector<std::uint8_t> Qw750Instrument::nextFrame(bool windowed)
 {
     // A wandering load moves before each update, so that the live values change from one to the next.
     if (m_options.wander)
         m_encoder.setLoad(analyser::WanderingLoad(m_sequence));
-    return m_encoder.encode(shape(), m_sequence++);
+    FrameShape s = shape();
+    if (!windowed)
+        return m_encoder.encode(s, m_sequence++);
+    // Live updates show the time window the waveform display set (its start and its length in ms).
+    s.windowStart = std::strtod(query(":DISPlay:WAVE:TIME:STARt?").c_str(), nullptr) / 1000.0;
+    s.windowLength = std::strtod(query(":DISPlay:WAVE:TIME:END?").c_str(), nullptr) / 1000.0;
+    s.interval = analyser::ParseRateText(query(":RATE?")).value_or(500) / 1000.0;
+    return m_encoder.encode(s, m_sequence++);
 }
 
 std::string Qw750Instrument::query(const std::string& header)
@@ -480,7 +487,7 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
             std::this_thread::sleep_until(m_nextUpdate);
         m_nextUpdate = std::max(m_nextUpdate, std::chrono::steady_clock::now() - interval / 2) + interval;
         m_frameStart = std::chrono::steady_clock::now();
-        std::vector<std::uint8_t> frame = nextFrame();
+        std::vector<std::uint8_t> frame = nextFrame(true);
         if (m_store) {
             std::string error;
             if (!m_store->add(frame, RecordWriter::Time::Now(), error)) {

@@ -54,7 +54,9 @@ private:
     void addCheckedSettings(CommandTable& t);
     std::string cardText(int card) const;
     FrameShape shape();
-    std::vector<std::uint8_t> nextFrame();
+    // windowed: the waveform follows the display's time window, as live updates do (recordings written
+    // at once keep the sample-rate waveform).
+    std::vector<std::uint8_t> nextFrame(bool windowed = false);
     std::vector<std::uint8_t> deviceInfo(std::uint8_t storageMode = 0);
     std::string query(const std::string& header);
     void startStorage();

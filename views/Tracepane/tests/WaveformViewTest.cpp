@@ -83,7 +83,7 @@ struct FrameCounter final : IQw750Display {
 
 // The simulated QW750's element 1 as its maker states it: 230 V and 5 A rms at 50 Hz, the current 20°
 // behind, with these harmonics (order, percent of the fundamental, phase offset in degrees) and a small
-// DC part; its 1024 samples a frame at 51200 per second are one period, so each frame starts at t = 0.
+// DC part. Its updates follow one another a whole number of periods apart, so each starts at t = 0.
 double Signal(bool current, double t)
 {
     struct Share {
@@ -129,20 +129,36 @@ TEST(WaveformView, DrawsTheSimulatedSignalOnTheInstrumentsScale)
     v.Command(CWaveformInvokeView::kStart);
     ASSERT_TRUE(v.pane.IsRunning());
     ASSERT_TRUE(PumpUntil([&] { return v.pane.Display().Redraws() >= 2; })) << "nothing drawn";
-
+    // The view set the instrument's time window to the whole update (auto time window off); the frames
+    // made after it show that window.
+    const std::string rate = bench.Ask(":RATE?"); // "500MS", "1S"
+    const bool inMs = rate.find("MS") != std::string::npos;
+    const std::string interval = std::to_string(std::lround(std::stod(rate) * (inMs ? 1 : 1000)));
+    ASSERT_TRUE(PumpUntil([&] { return bench.Ask(":DISPlay:WAVE:TIME:END?") == interval; }));
     chart::IWaveRow* row = v.pane.Display().Row(0);
     ASSERT_NE(row, nullptr);
     const int u = ChannelOf(row, L"U1"), i = ChannelOf(row, L"I1");
     ASSERT_GE(u, 0);
     ASSERT_GE(i, 0);
-    // Every drawn sample is the signal at its own instant: sample k at k / 51200 s.
-    ASSERT_EQ(row->GetSampleCount(u), 1024);
-    for (int k = 0; k < 1024; k += 37)
-        for (const auto& [id, current] : {std::pair{u, false}, std::pair{i, true}}) {
-            double x = 0, y = 0;
-            ASSERT_NE(row->GetSample(id, static_cast<unsigned>(k), &x, &y), 0);
-            EXPECT_NEAR(y, Signal(current, k / 51200.0), current ? 1e-4 : 1e-3) << "sample " << k;
-        }
+    // Every drawn sample is the signal at its own instant: the 1024 samples spread over the instrument's
+    // window [start, start + length) of each update. First the window the view set, then one set at the
+    // instrument's own keys.
+    const auto samplesFollow = [&](double start, double length) {
+        const long seen = v.pane.Display().Redraws();
+        ASSERT_TRUE(PumpUntil([&] { return v.pane.Display().Redraws() >= seen + 2; }));
+        ASSERT_EQ(row->GetSampleCount(u), 1024);
+        for (int k = 0; k < 1024; k += 37)
+            for (const auto& [id, current] : {std::pair{u, false}, std::pair{i, true}}) {
+                double x = 0, y = 0;
+                ASSERT_NE(row->GetSample(id, static_cast<unsigned>(k), &x, &y), 0);
+                EXPECT_NEAR(y, Signal(current, start + k * length / 1024), current ? 1e-4 : 1e-3)
+                    << "window " << start << " + " << length << " s, sample " << k;
+            }
+    };
+    samplesFollow(std::stod(bench.Ask(":DISPlay:WAVE:TIME:STARt?")) / 1000, std::stod(interval) / 1000);
+    ASSERT_EQ(bench.Tell(":DISPlay:WAVE:TIME:STARt 3"), 0);
+    ASSERT_EQ(bench.Tell(":DISPlay:WAVE:TIME:END 40"), 0);
+    samplesFollow(0.003, 0.040);
     // The scale: the full scale F (the voltage range times the crest factor) over the zoom, shifted down
     // by the position: F/4 ... -3F/4.
     const double range =
