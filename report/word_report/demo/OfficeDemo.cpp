@@ -22,6 +22,7 @@
 // a header, and page numbers without the first page. Saved by the extension of <out>: .rtf, .html/.htm,
 // .txt, .dotx, anything else .docx. The exit status is 0 only when every step was done; each failure is
 // printed.
+#include "base/bytes/Utf8.h"
 #include "compat/winmsg/WinMsg.h"
 #include "report/spreadsheet/Sheetwright.h"
 #include "report/word_report/Docwright.h"
@@ -58,21 +59,7 @@ std::string Narrow(const std::wstring& w)
     std::string out;
     for (wchar_t wc : w) {
         auto c = static_cast<std::uint32_t>(wc);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        bytes::AppendUtf8(out, c);
     }
     return out;
 }
