@@ -2,42 +2,19 @@
 // four elements) beside a plain sequential walk of the same frames through the same reader, in one run:
 // the goal is an analysis within four times the walk. The recording is written once per run by the view's
 // fixture script into a temporary folder.
+#include "bench/report/TabulonRecording.h"
 #include "views/Tabulon/core/FrameTableData.h"
-#include "views/Tabulon/core/MultiFileReader.h"
-
-#include "base/records/QwInfo.h"
-
-#include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
 
 using namespace tabulon;
+using namespace tabulon_bench;
 
 namespace {
 
-constexpr int kFrames = 20000;
-constexpr int kElements = 4;
 constexpr int kItemsPerElement = 15;
 
-struct Recording {
-    Recording()
+struct Recording : TabulonRecording {
+    Recording() : TabulonRecording("tabulon-bench")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tabulon-bench-XXXXXX").string();
-        if (!::mkdtemp(pattern.data()))
-            return;
-        folder = pattern;
-        const std::string command = std::string("/usr/bin/python3 ") + TABULON_RECORDING_SCRIPT + " " +
-                                    folder + "/rec --files 2 --frames " + std::to_string(kFrames / 2) +
-                                    " 2>/dev/null";
-        if (std::system(command.c_str()) != 0)
-            return;
-        info = *QwInfo::Create(kElements, 0);
-        for (uint32_t e = 0; e < kElements; ++e)
-            info.set(qwinfo::card_exist, e, int8_t{1});
-        reader = QwReaderRef(new QW_multi_file_reader);
-        opened = reader->Open({folder + "/rec1.qwd", folder + "/rec2.qwd"}, &info) == kReaderOk;
         ItemCategory normal;
         normal.name = "Normal";
         for (int e = 1; e <= kElements; ++e) {
@@ -51,19 +28,7 @@ struct Recording {
         }
         config.categories.push_back(normal);
     }
-    ~Recording()
-    {
-        reader.reset();
-        std::error_code ec;
-        if (!folder.empty())
-            std::filesystem::remove_all(folder, ec);
-    }
-
-    std::string folder;
-    QwInfo info;
-    QwReaderRef reader;
     ItemConfiguration config{nullptr};
-    bool opened = false;
 };
 
 Recording& Shared()
@@ -75,10 +40,8 @@ Recording& Shared()
 void BM_AnalyseTable(benchmark::State& state)
 {
     Recording& r = Shared();
-    if (!r.opened) {
-        state.SkipWithError("the recording could not be written or opened");
+    if (!Usable(r, state))
         return;
-    }
     const std::vector<TableColumn> columns = BuildColumns(1, r.reader->GetFileInfo(), r.config);
     state.counters["columns"] = static_cast<double>(columns.size() - 2);
     std::atomic<bool> cancel{false};
@@ -93,17 +56,7 @@ void BM_AnalyseTable(benchmark::State& state)
 
 void BM_WalkFrames(benchmark::State& state)
 {
-    Recording& r = Shared();
-    if (!r.opened) {
-        state.SkipWithError("the recording could not be written or opened");
-        return;
-    }
-    for (auto _ : state) {
-        r.reader->Rewind();
-        while (const QW_FRAME* frame = r.reader->NextFrame())
-            benchmark::DoNotOptimize(frame);
-    }
-    state.SetItemsProcessed(state.iterations() * kFrames);
+    WalkFrames(Shared(), state);
 }
 
 } // namespace
