@@ -40,29 +40,16 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 
 } // namespace
 
-int ToolbarInfo(::ToolbarInfo* info);
-
 views::PluginApp& App()
 {
-    static views::PluginSpec spec = [] {
-        views::PluginSpec s;
-        s.name = COrvixNumericView::kViewName;
-        s.kind = 5;
-        s.picture = "skin/toolbar/QW41QW44Numeric.png";
-        s.create = views::CreateView<CNumericMainView, IAnalysis>;
-        s.toolbar = ToolbarInfo;
-        return s;
-    }();
-    static auto* app = new views::PluginApp(spec, compat::CurrentModule());
+    static auto* app = new views::PluginApp({.name = COrvixNumericView::kViewName,
+                                             .kind = 5,
+                                             .ribbon = kRibbon,
+                                             .picture = "skin/toolbar/QW41QW44Numeric.png",
+                                             .create = views::CreateView<CNumericMainView, IAnalysis>,
+                                             .toolbar = views::ToolbarOf<App>},
+                                            compat::CurrentModule());
     return *app;
-}
-
-int ToolbarInfo(::ToolbarInfo* info)
-{
-    if (!App().FillToolbarInfo(info))
-        return 0;
-    info->ribbon = kRibbon;
-    return 1;
 }
 
 } // namespace readout2

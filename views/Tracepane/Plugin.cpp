@@ -87,29 +87,16 @@ protected:
     }
 };
 
-int ToolbarInfo(::ToolbarInfo* info);
-
 views::PluginApp& App()
 {
-    static views::PluginSpec spec = [] {
-        views::PluginSpec s;
-        s.name = CWaveformInvokeView::kViewName;
-        s.kind = 3;
-        s.picture = "skin/toolbar/QW41QW44Numeric.png";
-        s.create = views::CreateView<WaveformMainView, IView>;
-        s.toolbar = ToolbarInfo;
-        return s;
-    }();
-    static auto* app = new views::PluginApp(spec, compat::CurrentModule());
+    static auto* app = new views::PluginApp({.name = CWaveformInvokeView::kViewName,
+                                             .kind = 3,
+                                             .ribbon = kRibbon,
+                                             .picture = "skin/toolbar/QW41QW44Numeric.png",
+                                             .create = views::CreateView<WaveformMainView, IView>,
+                                             .toolbar = views::ToolbarOf<App>},
+                                            compat::CurrentModule());
     return *app;
-}
-
-int ToolbarInfo(::ToolbarInfo* info)
-{
-    if (!App().FillToolbarInfo(info))
-        return 0;
-    info->ribbon = kRibbon;
-    return 1;
 }
 
 } // namespace

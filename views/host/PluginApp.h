@@ -2,13 +2,21 @@
 
 // The plug-in frame every live view plug-in shares: its application object (icon, ribbon layout and
 // ribbon picture), the filling of the descriptor that the export GetInterface hands the host, and the
-// toolbar callback's record. A plug-in declares one PluginSpec and one PluginApp, and its export reads
+// toolbar callback's record. A plug-in declares its spec and application object in one App():
+//     views::PluginApp& App()
+//     {
+//         static auto* app = new views::PluginApp({.name = ..., .ribbon = kRibbon, ...,
+//                                                  .toolbar = views::ToolbarOf<App>},
+//                                                 compat::CurrentModule());
+//         return *app;
+//     }
+// and its export reads
 //     extern "C" ORVIX_EXPORT int GetInterface(const wchar_t*, ViewPluginDesc* desc)
 //     {
 //         return App().FillDesc(desc);
 //     }
-// where App() makes the application object on first use (so it exists before the host's first call and
-// lives, with the pictures it owns, until the process ends: the library is never unmapped).
+// App() makes the application object on first use (so it exists before the host's first call and lives,
+// with the pictures it owns, until the process ends: the library is never unmapped).
 // Resources are the plug-in's own (compat/resource), found by its module instance; there is no module
 // state to switch. User-interface thread only.
 
@@ -32,12 +40,13 @@ enum class PictureTime {
 };
 
 struct PluginSpec {
-    const wchar_t* name = nullptr;  // display name (static UTF-16 text of the plug-in)
-    std::intptr_t kind = 0;         // kept by the host with the view entry
-    unsigned iconId = 0;            // icon resource of the plug-in
-    unsigned layoutId = 0;          // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
-    bool layoutAtFirstCall = false; // read at the first toolbar call instead of when the object is made
-    const char* picture = nullptr;  // ribbon picture, a PNG file below the program folder
+    const wchar_t* name = nullptr;   // display name (static UTF-16 text of the plug-in)
+    std::intptr_t kind = 0;          // kept by the host with the view entry
+    unsigned iconId = 0;             // icon resource of the plug-in
+    unsigned layoutId = 0;           // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
+    const wchar_t* ribbon = nullptr; // or the layout as static text of the plug-in, in place of the resource
+    bool layoutAtFirstCall = false;  // read at the first toolbar call instead of when the object is made
+    const char* picture = nullptr;   // ribbon picture, a PNG file below the program folder
     PictureTime pictureTime = PictureTime::AtLoad;
     void (*ribbonInit)(IToolbarInitParam* param) = nullptr; // null: the record's word stays as given
     IView* (*create)() = nullptr;                           // the descriptor's create callback
@@ -56,7 +65,8 @@ public:
     // (the tool entry stays as the host zeroed it) and returns 1. The view name is not looked at.
     int FillDesc(ViewPluginDesc* desc) const;
     // The toolbar callback's work: 0 (nothing filled) for a null record; otherwise the picture (null when
-    // the file is missing), the layout text and, when the spec has one, the ribbon init callback; 1.
+    // the file is missing), the layout text (the spec's ribbon text where it has one) and, when the spec
+    // has one, the ribbon init callback; 1.
     int FillToolbarInfo(ToolbarInfo* info);
 
     const PluginSpec& Spec() const { return m_spec; }
@@ -78,6 +88,13 @@ private:
 // The ribbon picture: the PNG at path drawn over opaque black (what it leaves transparent shows black);
 // a null picture when the file is missing or unreadable.
 QPixmap LoadRibbonPicture(const std::string& path);
+
+// A toolbar callback that hands the record to the application object App() returns: the plug-in's
+// spec names views::ToolbarOf<App> (App is only called at the host's toolbar call, after it exists).
+template <PluginApp& (*App)()> int ToolbarOf(ToolbarInfo* info)
+{
+    return App().FillToolbarInfo(info);
+}
 
 // A create callback's work: the view object, or null when it cannot be allocated; Part is the interface
 // the host receives (IView for a front view, IAnalysis for a main view).

@@ -590,6 +590,30 @@ TEST(PluginFrame, TheDescriptorAndTheToolbarRecordAsTheHostReadsThem)
     ASSERT_EQ(other.FillToolbarInfo(&second_info), 1);
     EXPECT_EQ(second_info.image, nullptr);
     EXPECT_EQ(second_info.init, &ProbeRibbonInit);
+
+    // A ribbon given as the plug-in's own text is handed out in place of the layout resource.
+    static const wchar_t kText[] = L"<Settings/>";
+    spec.ribbon = kText;
+    views::PluginApp texted(spec, compat::CurrentModule());
+    ToolbarInfo texted_info{};
+    ASSERT_EQ(texted.FillToolbarInfo(&texted_info), 1);
+    EXPECT_EQ(texted_info.ribbon, kText);
+}
+
+// The toolbar callback a spec names reaches the application object its App() returns.
+views::PluginApp& ToolbarProbeApp()
+{
+    static views::PluginApp app({.ribbon = L"<Probe/>", .toolbar = views::ToolbarOf<ToolbarProbeApp>},
+                                compat::CurrentModule());
+    return app;
+}
+
+TEST(PluginFrame, ToolbarOfHandsTheRecordToTheApplicationObject)
+{
+    EXPECT_EQ(ToolbarProbeApp().Spec().toolbar(nullptr), 0);
+    ToolbarInfo info{};
+    ASSERT_EQ(ToolbarProbeApp().Spec().toolbar(&info), 1);
+    EXPECT_STREQ(info.ribbon, L"<Probe/>");
 }
 
 } // namespace
