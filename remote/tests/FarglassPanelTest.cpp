@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -142,12 +143,15 @@ bool Yellowish(QRgb c)
     return qRed(c) > 200 && qGreen(c) > 150 && qBlue(c) < 100;
 }
 
-// Takes screenshots until the condition holds of one (bounded).
+// Takes screenshots until the condition holds of one, for at most 20 s: on a loaded machine a server
+// that encodes with JPEG can take several seconds for its first full update.
 template <class F> bool ShotUntil(const Display& d, const std::string& file, F holds)
 {
-    for (int i = 0; i < 40; ++i)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
         if (holds(d.Shot(file)))
             return true;
+    } while (std::chrono::steady_clock::now() < limit);
     return false;
 }
 
