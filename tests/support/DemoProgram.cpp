@@ -2,7 +2,6 @@
 
 #include "base/ProgramFolder.h"
 
-#include <poll.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -33,19 +32,7 @@ DemoRun RunLiveViewDemo(const XServer& x, const fs::path& root, std::vector<std:
     const pid_t demo = Spawn(args, settings, out[1]);
     ::close(out[1]);
     DemoRun run;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{out[0], POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        run.out.append(buffer, static_cast<std::size_t>(n));
-    }
+    run.out = ReadUntilClosed(out[0], limit);
     ::close(out[0]);
     run.code = WaitForExit(demo, 10s);
     return run;

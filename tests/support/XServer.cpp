@@ -95,4 +95,48 @@ bool Screenshot(const std::string& display, const std::filesystem::path& file)
     return WaitForExit(pid, std::chrono::seconds(60)) == 0 && std::filesystem::exists(file, error);
 }
 
+std::string ReadUntilClosed(int fd, std::chrono::seconds limit)
+{
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            break;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    return text;
+}
+
+int ReadUntilExit(int fd, pid_t child, std::chrono::seconds limit, std::string& text)
+{
+    int status = -1;
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, ended ? 0 : 200);
+        if (ready > 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            text.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (ended)
+            break; // everything the child wrote has been read
+        ended = ::waitpid(child, &status, WNOHANG) == child;
+    }
+    if (!ended)
+        return WaitForExit(child, std::chrono::seconds(10));
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace support

@@ -19,6 +19,14 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 // (then it is killed first).
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit);
 
+// What is written to fd until its writing end closes or limit passes.
+std::string ReadUntilClosed(int fd, std::chrono::seconds limit);
+
+// Reads a child's output from fd into text until the child has ended and all it wrote is read (a program it
+// leaves behind may keep the pipe open after it), at most limit; a child still running then is waited for
+// 10 s more. Its exit code, -1 as WaitForExit says.
+int ReadUntilExit(int fd, pid_t child, std::chrono::seconds limit, std::string& text);
+
 // An Xvfb of its own on a free display (1280x800, 24 bits, no TCP), ended with the object.
 class XServer {
 public:

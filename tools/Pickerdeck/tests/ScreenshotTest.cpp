@@ -21,30 +21,6 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-namespace {
-
-// Reads a child's output until it closes or the limit passes.
-std::string ReadUntilClosed(int fd, std::chrono::seconds limit)
-{
-    std::string text;
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd p{fd, POLLIN, 0};
-        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
-
-} // namespace
-
 TEST(PickerdeckScreenshots, BrowserOverThreeThousandEntriesWithDownloads)
 {
     support::XServer x;
@@ -109,7 +85,7 @@ TEST(PickerdeckScreenshots, BrowserOverThreeThousandEntriesWithDownloads)
                         "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
                        out[1]);
     ::close(out[1]);
-    const std::string text = ReadUntilClosed(out[0], 180s);
+    const std::string text = support::ReadUntilClosed(out[0], 180s);
     ::close(out[0]);
     EXPECT_EQ(support::WaitForExit(demo, 10s), 0) << text;
     ::kill(ftp, SIGTERM);

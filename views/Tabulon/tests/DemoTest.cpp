@@ -14,9 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <poll.h>
 #include <sstream>
-#include <sys/wait.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -74,31 +72,9 @@ std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vec
                         "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
                        out[1]);
     ::close(out[1]);
-    // Read until the demo ends: a simulator it leaves behind may keep the pipe open after it.
     std::string text;
-    int status = -1;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{out[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, ended ? 0 : 200);
-        if (ready > 0) {
-            char buffer[4096];
-            const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            text.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (ended)
-            break; // everything the demo wrote has been read
-        ended = ::waitpid(demo, &status, WNOHANG) == demo;
-    }
+    EXPECT_EQ(support::ReadUntilExit(out[0], demo, 120s, text), 0) << text;
     ::close(out[0]);
-    if (!ended)
-        EXPECT_EQ(support::WaitForExit(demo, 10s), 0) << text;
-    else
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
     return text;
 }
 
