@@ -49,17 +49,7 @@ CHistoInvokeView::~CHistoInvokeView()
 
 void CHistoInvokeView::LeaveDevice(IBase* view)
 {
-    if (!m_device)
-        return;
-    // Unsubscribe returns only once no callback of the subscription runs.
-    if (!m_connectedId.empty())
-        m_device->Unsubscribe(m_connectedId);
-    if (!m_disconnectedId.empty())
-        m_device->Unsubscribe(m_disconnectedId);
-    m_connectedId.clear();
-    m_disconnectedId.clear();
-    if (view)
-        m_device->RemoveDisplay(view);
+    UnfollowDevice(m_device, view);
 }
 
 void CHistoInvokeView::SetControlPane(QWidget* control)
@@ -115,17 +105,7 @@ void CHistoInvokeView::SetSource(void* source)
     LeaveDevice(nullptr);
     m_device = static_cast<IDevice*>(source);
     m_controller = nullptr;
-    // The callbacks come on the device's threads: they only post the event to this pane, which
-    // unsubscribes before it goes.
-    const auto poster = [this](int event) {
-        return [this, event](void*) {
-            QMetaObject::invokeMethod(
-                this, [this, event] { onDeviceEvent(event); }, Qt::QueuedConnection);
-        };
-    };
-    m_connectedId = m_device->Subscribe(DevEvent::Connected, poster(static_cast<int>(DevEvent::Connected)));
-    m_disconnectedId =
-        m_device->Subscribe(DevEvent::Disconnected, poster(static_cast<int>(DevEvent::Disconnected)));
+    FollowDevice(m_device, [this](int event) { onDeviceEvent(event); });
     void* controller = nullptr;
     if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
         m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));

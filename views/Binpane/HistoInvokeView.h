@@ -114,8 +114,6 @@ private:
     bool m_endPending = false;
     int m_storedStart = -1; // the module's range, taken into the lists at the next ribbon update
     int m_storedEnd = -1;
-    std::string m_connectedId;
-    std::string m_disconnectedId;
     std::atomic<bool> m_running{false};
     QwInfo* m_lastRecord = nullptr;
     HistogramCtrlView* m_ctrl = nullptr;

@@ -206,14 +206,7 @@ void ColumnpaneImpl::resizeEvent(QResizeEvent* event)
 
 void ColumnpaneImpl::LeaveDevice()
 {
-    if (!m_device)
-        return;
-    if (!m_connectedId.empty())
-        m_device->Unsubscribe(m_connectedId);
-    if (!m_disconnectedId.empty())
-        m_device->Unsubscribe(m_disconnectedId);
-    m_connectedId.clear();
-    m_disconnectedId.clear();
+    UnfollowDevice(m_device, nullptr);
 }
 
 void ColumnpaneImpl::SetSource(void* source)
@@ -229,15 +222,7 @@ void ColumnpaneImpl::SetSource(void* source)
         (m_model == L"QW45" || m_model == L"QW43" || m_model == L"QW46" || m_model == L"QW46H") ? 3 : 1;
     if (m_ctrl)
         m_ctrl->Build();
-    const auto poster = [this](int event) {
-        return [this, event](void*) {
-            QMetaObject::invokeMethod(
-                this, [this, event] { OnDeviceEvent(event); }, Qt::QueuedConnection);
-        };
-    };
-    m_connectedId = m_device->Subscribe(DevEvent::Connected, poster(static_cast<int>(DevEvent::Connected)));
-    m_disconnectedId =
-        m_device->Subscribe(DevEvent::Disconnected, poster(static_cast<int>(DevEvent::Disconnected)));
+    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
     Refresh();
 }
 

@@ -134,7 +134,6 @@ private:
     IDevice* m_device = nullptr;
     IPMDevController* m_controller = nullptr;
     std::wstring m_model;
-    std::string m_connectedId, m_disconnectedId;
     BarGraphCtrl* m_ctrl = nullptr;
     std::atomic<bool> m_running{false};
     int m_start = 1;

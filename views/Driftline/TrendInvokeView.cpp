@@ -97,17 +97,7 @@ void CTrendInvokeView::SetControlPane(QWidget* control)
 
 void CTrendInvokeView::LeaveDevice(IBase* view)
 {
-    if (!m_device)
-        return;
-    // Unsubscribe returns only once no callback of the subscription runs.
-    if (!m_connectedId.empty())
-        m_device->Unsubscribe(m_connectedId);
-    if (!m_disconnectedId.empty())
-        m_device->Unsubscribe(m_disconnectedId);
-    m_connectedId.clear();
-    m_disconnectedId.clear();
-    if (view)
-        m_device->RemoveDisplay(view);
+    UnfollowDevice(m_device, view);
 }
 
 void CTrendInvokeView::SetSource(void* source)
@@ -120,15 +110,7 @@ void CTrendInvokeView::SetSource(void* source)
     void* controller = nullptr;
     if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
         m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    const auto poster = [this](int event) {
-        return [this, event](void*) {
-            QMetaObject::invokeMethod(
-                this, [this, event] { OnDeviceEvent(event); }, Qt::QueuedConnection);
-        };
-    };
-    m_connectedId = m_device->Subscribe(DevEvent::Connected, poster(static_cast<int>(DevEvent::Connected)));
-    m_disconnectedId =
-        m_device->Subscribe(DevEvent::Disconnected, poster(static_cast<int>(DevEvent::Disconnected)));
+    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
     if (m_device->IsConnected())
         QMetaObject::invokeMethod(
             this, [this] { OnDeviceEvent(static_cast<int>(DevEvent::Connected)); }, Qt::QueuedConnection);

@@ -113,8 +113,6 @@ private:
     IDevice* m_device = nullptr;
     device::IDevController* m_controller = nullptr;
     IQwInfo* m_info = nullptr;
-    std::string m_connectedId;
-    std::string m_disconnectedId;
     TrendCtrlView* m_ctrl = nullptr;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_pending{false};

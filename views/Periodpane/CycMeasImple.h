@@ -143,8 +143,6 @@ private:
     int m_unitPosition = 0;
     IDevice* m_device = nullptr;
     device::IDevController* m_controller = nullptr;
-    std::string m_connectedId;
-    std::string m_disconnectedId;
     QwInfo* m_lastRecord = nullptr;
     CycMeasCtrlView* m_ctrl = nullptr;
     std::unique_ptr<CycleSettingBinder> m_binder;

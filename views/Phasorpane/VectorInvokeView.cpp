@@ -51,17 +51,7 @@ CVectorInvokeView::~CVectorInvokeView()
 
 void CVectorInvokeView::LeaveDevice(IBase* view)
 {
-    if (!m_device)
-        return;
-    // Unsubscribe returns only once no callback of the subscription runs.
-    if (!m_connectedId.empty())
-        m_device->Unsubscribe(m_connectedId);
-    if (!m_disconnectedId.empty())
-        m_device->Unsubscribe(m_disconnectedId);
-    m_connectedId.clear();
-    m_disconnectedId.clear();
-    if (view)
-        m_device->RemoveDisplay(view);
+    UnfollowDevice(m_device, view);
 }
 
 void CVectorInvokeView::SetControlPane(QWidget* control)
@@ -134,17 +124,7 @@ void CVectorInvokeView::SetSource(void* source)
     void* controller = nullptr;
     if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
         m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    // The callbacks come on the device's threads: they only post to this pane, which unsubscribes before
-    // it goes.
-    const auto poster = [this](int event) {
-        return [this, event](void*) {
-            QMetaObject::invokeMethod(
-                this, [this, event] { OnDeviceEvent(event); }, Qt::QueuedConnection);
-        };
-    };
-    m_connectedId = m_device->Subscribe(DevEvent::Connected, poster(static_cast<int>(DevEvent::Connected)));
-    m_disconnectedId =
-        m_device->Subscribe(DevEvent::Disconnected, poster(static_cast<int>(DevEvent::Disconnected)));
+    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
 }
 
 void CVectorInvokeView::OnDeviceEvent(int event)

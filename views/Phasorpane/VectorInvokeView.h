@@ -104,7 +104,6 @@ public:
     CVectorCfgInvoker& Invoker() { return m_invoker; }
     bool RefreshArmed() const { return m_refresh.isActive(); }
     int RememberedNumeric() const { return m_numeric; }
-    const std::string& ConnectedId() const { return m_connectedId; }
 
 protected:
     void UpdateRibbonControl(shell::CommandUpdate* update, QAction* control) override;
@@ -119,8 +118,6 @@ private:
     CVectorCfgInvoker m_invoker;
     IDevice* m_device = nullptr;
     device::IDevController* m_controller = nullptr;
-    std::string m_connectedId;
-    std::string m_disconnectedId;
     int m_numeric = -1; // the ribbon's "向量数值" as last shown, -1 before it is known
     QwInfo* m_lastRecord = nullptr;
     std::atomic<bool> m_running{false};

@@ -80,8 +80,6 @@ private:
     IDevice* m_device = nullptr;
     device::IDevController* m_controller = nullptr;
     bool m_connected = false;
-    std::string m_connectedId;
-    std::string m_disconnectedId;
     std::atomic<bool> m_running{false};
     QwInfo* m_lastRecord = nullptr;
     int m_instrumentPoints = -1; // the option the instrument computes; -1 not known

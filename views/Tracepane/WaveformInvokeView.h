@@ -144,7 +144,6 @@ private:
     IQwInfo* m_info = nullptr;
     bool m_powerMeter = false;
     bool m_qw45 = false;
-    std::string m_connectedId, m_disconnectedId;
     WaveformCtrlView* m_ctrl = nullptr;
     // Every controller exchange (window thread and the time-window worker).
     std::recursive_mutex m_mutex;

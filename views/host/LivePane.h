@@ -6,6 +6,12 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <string>
+
+class IBase;
+class IDevice;
+
 namespace views {
 
 class LivePane : public QWidget {
@@ -24,8 +30,19 @@ public:
     virtual void SetControlPane(QWidget* control) { m_control = control; }
     QWidget* ControlPane() const { return m_control; }
 
+protected:
+    // Subscribes to device's Connected and Disconnected events. The callbacks come on the device's
+    // threads: they only post onEvent(the DevEvent's code) to this pane's thread, and the pane ends them
+    // (UnfollowDevice) before it goes.
+    void FollowDevice(IDevice* device, std::function<void(int)> onEvent);
+    // Nothing without a device; otherwise ends both subscriptions (Unsubscribe returns only once no
+    // callback of them runs) and, when view is not null, removes view from device's displays.
+    void UnfollowDevice(IDevice* device, IBase* view);
+
 private:
     QWidget* m_control = nullptr;
+    std::string m_connectedId;
+    std::string m_disconnectedId;
 };
 
 } // namespace views
