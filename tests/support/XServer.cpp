@@ -1,6 +1,7 @@
 #include "tests/support/XServer.h"
 
 #include <csignal>
+#include <cstdio>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -39,6 +40,33 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
     const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     return rc == 0 ? pid : 0;
+}
+
+pid_t SpawnListening(std::vector<std::string> args, int& port)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    std::FILE* out = ::fdopen(fds[0], "r");
+    char line[64] = {};
+    if (out && std::fgets(line, sizeof line, out))
+        std::sscanf(line, "PORT %d", &port);
+    if (out)
+        std::fclose(out);
+    return pid;
 }
 
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit)

@@ -15,6 +15,11 @@ namespace support {
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& settings = {},
             int outFd = -1);
 
+// Starts a test peer that prints "PORT <n>" as its first line once it listens (the scripted servers started
+// on port 0), with this process's environment, and reads that line; the rest of its output is not read. port
+// stays as it is when no such line came. The process id, -1 when it could not start.
+pid_t SpawnListening(std::vector<std::string> args, int& port);
+
 // The exit code of pid, waited for at most limit; -1 when a signal ended it or when it did not end in time
 // (then it is killed first).
 int WaitForExit(pid_t pid, std::chrono::milliseconds limit);

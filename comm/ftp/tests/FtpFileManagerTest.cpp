@@ -6,12 +6,12 @@
 #include "base/ReleasePtr.h"
 #include "comm/ftp/IFileManager.h"
 #include "compat/ini/PrivateProfile.h"
+#include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,8 +29,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -89,13 +87,6 @@ public:
     explicit FtpServer(const fs::path& root, int rate = 0, int greeting = 220)
         : m_log(root.string() + ".commands")
     {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
         std::vector<std::string> args = {
             "/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", root.string(), "--user", kUser,
             "--password",       kPassword,         "--log",  m_log};
@@ -103,20 +94,7 @@ public:
             args.insert(args.end(), {"--rate", std::to_string(rate)});
         if (greeting != 220)
             args.insert(args.end(), {"--greeting", std::to_string(greeting)});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        std::FILE* out = ::fdopen(pipeFds[0], "r");
-        char line[64] = {};
-        if (out && std::fgets(line, sizeof line, out))
-            std::sscanf(line, "PORT %d", &m_port);
-        if (out)
-            std::fclose(out);
+        m_pid = support::SpawnListening(std::move(args), m_port);
     }
     ~FtpServer()
     {

@@ -10,6 +10,7 @@
 #include "data/Qw75DataFilter.h"
 #include "data/Qw75MultiFileReader.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/XServer.h"
 #include "tests/support/WaitUntil.h"
 #include "views/Readout2/MainView.h"
 #include "views/host/AnalysisProg.h"
@@ -24,7 +25,6 @@
 #include <QTimer>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,8 +37,6 @@
 #include <mutex>
 #include <set>
 #include <sstream>
-
-extern char** environ;
 
 using namespace readout2;
 using namespace std::chrono_literals;
@@ -57,32 +55,12 @@ class FtpPeer {
 public:
     explicit FtpPeer(const fs::path& root, int rate = 0)
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
         std::vector<std::string> args = {
             "/usr/bin/python3", FTP_SERVER_SCRIPT, "--root",    root.string(), "--user", kUser,
             "--password",       kPassword,         "--address", "127.0.0.1",   "--port", "0"};
         if (rate)
             args.insert(args.end(), {"--rate", std::to_string(rate)});
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::FILE* out = ::fdopen(fds[0], "r");
-        char line[64] = {};
-        if (out && std::fgets(line, sizeof line, out))
-            std::sscanf(line, "PORT %d", &m_port);
-        if (out)
-            std::fclose(out);
+        m_pid = support::SpawnListening(std::move(args), m_port);
         const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "Ftp.ini");
         WritePrivateProfileString("FTP", "User", kUser, ini.c_str());
         WritePrivateProfileString("FTP", "Password", kPassword, ini.c_str());
