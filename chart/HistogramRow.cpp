@@ -205,14 +205,25 @@ void CHistogramRow::Draw(QPainter* dc, const RECT* rowRect, double xMin, double 
         p.setPen(detail::cosmeticPen(m_gridColour, 1));
         p.drawLine(r.left, y0, r.right, y0);
     }
-    const QFont font = detail::fontPx(QStringLiteral("Arial"), 14);
+    const int last = m_frozen ? m_lastFrozenBar : int(m_bars.size()) - 1;
+    // Bars keep their pixel widths while they fit between the zero of the x axis and the row's right
+    // edge. A row too narrow for them narrows every bar and gap alike instead, so that no bar is lost
+    // past the edge (fifty orders in a pane that holds twenty-seven at full width).
+    long long total = 0;
+    for (int i = 0; i <= last && i < int(m_bars.size()); ++i)
+        total += (long long)m_bars[std::size_t(i)].width + (i < last ? m_bars[std::size_t(i)].gap : 0);
+    const long long room = (long long)r.right - x0;
+    const double fit = total > room && room > 0 ? double(room) / double(total) : 1.0;
+    const QFont font = detail::fontPx(QStringLiteral("Arial"), fit < 1 ? std::max(8, int(14 * fit)) : 14);
     p.setFont(font);
     const QFontMetrics fm(font);
-    const int last = m_frozen ? m_lastFrozenBar : int(m_bars.size()) - 1;
-    long long x = x0;
+    long long labelEnd = LLONG_MIN; // a narrowed row leaves out a label that would run into the one before
+    double offset = 0;
     for (int i = 0; i <= last && i < int(m_bars.size()); ++i) {
         const HistogramBar& bar = m_bars[std::size_t(i)];
-        const long long t = x + bar.width;
+        const long long x = x0 + (long long)std::floor(offset * fit);
+        const long long t =
+            std::max(x + (bar.width > 0 ? 1 : 0), x0 + (long long)std::floor((offset + bar.width) * fit));
         if (r.left < t && x < r.right) {
             const int topPx = pixelY(bar.top), bottomPx = pixelY(bar.bottom);
             if (r.top < bottomPx && topPx < r.bottom) {
@@ -228,11 +239,15 @@ void CHistogramRow::Draw(QPainter* dc, const RECT* rowRect, double xMin, double 
                     box.moveTop(wide.bottom() + 1);
                 else
                     box.moveTop(wide.center().y() - size.height() / 2);
-                p.setPen(colour);
-                p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, label);
+                if (fit == 1.0 || box.left() > labelEnd) {
+                    p.setPen(colour);
+                    p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine, label);
+                    if (!label.isEmpty())
+                        labelEnd = box.right();
+                }
             }
         }
-        x = t + bar.gap;
+        offset += double(bar.width) + double(bar.gap);
     }
     p.restore();
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace chart::test {
 namespace {
 
@@ -149,6 +153,53 @@ TEST(HistogramRow, BarsStartAtTheZeroOfTheXAxis)
     EXPECT_EQ(f.render().pixel(89, 100), qRgb(0, 0, 0));
     row->SetFrozen(0);
     EXPECT_EQ(f.render().pixel(89, 100), qRgb(0, 0, 255));
+}
+
+TEST(HistogramRow, BarsTooWideForTheRowNarrowToFitIt)
+{
+    ensureApp();
+    ChartFixture f(450, 230);
+    f.chart->SetAxisFlags(0, 3);
+    IChartRow* row = CreateChartRow(L"H", f.window, 1, L"", 0, 0);
+    ASSERT_EQ(f.chart->AddRow(row), 1);
+    row->SetMode(2);
+    row->SetAllChannelsRange(0, 100);
+    IHistogramRow* h = bars(row);
+    // Fifty orders at 10 + 8 pixels need 892 pixels; from the zero at pixel 45 the row has about 400.
+    for (int n = 1; n <= 50; ++n) {
+        h->AddBar(10, 8, n % 2 ? RGB(255, 0, 0) : RGB(0, 255, 0), std::to_wstring(n).c_str(), 2);
+        h->SetBarValues(unsigned(n - 1), 20, 100, 0);
+    }
+    f.chart->SetXRange(-45, 405);
+    const QImage img = f.render();
+    // Every bar is drawn, in order, each apart from the next by a black gap, the last within the row.
+    std::vector<std::pair<int, int>> runs; // first and last pixel of each bar along one line
+    for (int x = 0; x < img.width(); ++x) {
+        const QRgb c = img.pixel(x, 100);
+        if (c == qRgb(0, 0, 0) || c == qRgb(255, 0, 255))
+            continue;
+        if (runs.empty() || runs.back().second != x - 1 || img.pixel(x - 1, 100) != c)
+            runs.push_back({x, x});
+        else
+            runs.back().second = x;
+    }
+    ASSERT_EQ(runs.size(), 50u);
+    EXPECT_EQ(runs.front().first, 45);
+    EXPECT_LE(runs.back().second, 449);
+    EXPECT_GE(runs.back().second, 440); // the bars share the row's width, not crowd its left side
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(img.pixel(runs[i].first, 100), i % 2 ? qRgb(0, 255, 0) : qRgb(255, 0, 0)) << i;
+        if (i > 0) {
+            EXPECT_GT(runs[i].first, runs[i - 1].second + 1) << i;
+        }
+    }
+    // Their labels sit below the bars: the last order's label is among them.
+    const QRect below(runs.back().first - 6, 184, 16, 32); // value 20 ends at pixel 182
+    int green = 0;
+    for (int y = below.top(); y <= below.bottom(); ++y)
+        for (int x = below.left(); x <= below.right(); ++x)
+            green += qGreen(img.pixel(x, y)) > 120 && qRed(img.pixel(x, y)) < 60 ? 1 : 0;
+    EXPECT_GT(green, 0) << "no label under order 50";
 }
 
 TEST(HistogramRow, ABarZoomedFarBeyondTheRowFillsItsHeight)

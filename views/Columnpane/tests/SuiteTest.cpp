@@ -29,6 +29,28 @@ int Count(const QImage& image, const QRect& area, QRgb colour)
     });
 }
 
+// The bars of one strip: the runs of the strip's colour along the pixel line just above its zero line
+// (the longest solid line of the grid colour in the strip; the dotted grid lines break every few pixels).
+int BarsOnTheZeroLine(const QImage& image, const QRect& strip, QRgb colour)
+{
+    const QRgb grid = qRgb(0x43, 0x46, 0x4E);
+    int zero = -1, longest = 0;
+    for (int y = strip.top(); y <= strip.bottom(); ++y)
+        for (int x = strip.left(), run = 0; x <= strip.right(); ++x) {
+            run = support::PixelIs(image, x, y, grid) ? run + 1 : 0;
+            if (run > longest)
+                longest = run, zero = y;
+        }
+    if (longest < 200)
+        return 0;
+    int bars = 0;
+    for (int x = strip.left(); x <= strip.right(); ++x)
+        if (Count(image, QRect(x, zero - 1, 1, 1), colour) == 1 &&
+            Count(image, QRect(x - 1, zero - 1, 1, 1), colour) == 0)
+            ++bars;
+    return bars;
+}
+
 } // namespace
 
 TEST(BarViewInSuite, StartDrawsThreeStripsOfBars)
@@ -66,6 +88,11 @@ TEST(BarViewInSuite, StartDrawsThreeStripsOfBars)
         },
         60s))
         << "no bars";
+    // Orders 1 to 50 in each strip, all on screen in the chart's 546-pixel pane.
+    const QRect strips[] = {{228, 150, 546, 208}, {228, 358, 546, 208}, {228, 566, 546, 208}};
+    const QRgb colours[] = {qRgb(255, 0, 0), qRgb(255, 255, 0), qRgb(0, 255, 169)};
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(BarsOnTheZeroLine(screen, strips[k], colours[k]), 50) << "strip " << k;
     fs::copy_file(probe, shots / "bar-view.png", fs::copy_options::overwrite_existing);
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
