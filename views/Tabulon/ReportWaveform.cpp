@@ -156,6 +156,32 @@ double IecQuantity(const QwIecPowerSpec& s, int quantity)
     }
 }
 
+// A report chart's wave row: a click sets a dot whose label the listener words; no cursors. Null when the
+// row could not be made.
+chart::IWaveRow* NewLabelledRow(const wchar_t* name, QWidget* window, double xStep,
+                                chart::ILabelEventListener* listener)
+{
+    chart::IWaveRow* row = chart::ToWaveRow(CreateChartRow(name, window, 0, L"", xStep, 1));
+    if (row) {
+        if (chart::ILabelManager* labels = row->GetLabelManager()) {
+            labels->SetAddMode(chart::LABEL_DOT);
+            labels->SetEventListener(listener);
+        }
+        row->EnableCursors(0);
+    }
+    return row;
+}
+
+// Ends a display's chart: the row's labels stop calling the display first.
+void ReleaseChart(chart::IChartform* chart, chart::IWaveRow* row)
+{
+    if (row)
+        if (chart::ILabelManager* labels = row->GetLabelManager())
+            labels->ClearEventListener();
+    if (chart)
+        DeleteChartform(chart);
+}
+
 } // namespace
 
 const std::array<uint32_t, 16> kWaveItemColours = {
@@ -339,11 +365,7 @@ CWaveformDisplay::CWaveformDisplay(WaveItemTables& items) : m_items(items)
 
 CWaveformDisplay::~CWaveformDisplay()
 {
-    if (m_row)
-        if (chart::ILabelManager* labels = m_row->GetLabelManager())
-            labels->ClearEventListener();
-    if (m_chart)
-        DeleteChartform(m_chart);
+    ReleaseChart(m_chart, m_row);
 }
 
 bool CWaveformDisplay::Create(QWidget* parent)
@@ -356,13 +378,8 @@ bool CWaveformDisplay::Create(QWidget* parent)
     m_window = m_chart->Create(parent, 4042, L"", 1);
     m_chart->SetXLabelFormat(1);
     m_chart->SetBackColor(0);
-    m_row = chart::ToWaveRow(CreateChartRow(L"波形视图", m_window, 0, L"", 0.0, 1));
+    m_row = NewLabelledRow(L"波形视图", m_window, 0.0, this);
     if (m_row) {
-        if (chart::ILabelManager* labels = m_row->GetLabelManager()) {
-            labels->SetAddMode(chart::LABEL_DOT);
-            labels->SetEventListener(this);
-        }
-        m_row->EnableCursors(0);
         m_chart->AddRow(m_row);
     }
     m_chart->SetXRange(-0.02, 1.02);
@@ -632,11 +649,7 @@ CIECPowerWaveDisplay::CIECPowerWaveDisplay(WaveItemTables& items) : m_items(item
 
 CIECPowerWaveDisplay::~CIECPowerWaveDisplay()
 {
-    if (m_row)
-        if (chart::ILabelManager* labels = m_row->GetLabelManager())
-            labels->ClearEventListener();
-    if (m_chart)
-        DeleteChartform(m_chart);
+    ReleaseChart(m_chart, m_row);
 }
 
 bool CIECPowerWaveDisplay::Create(QWidget* parent)
@@ -649,13 +662,8 @@ bool CIECPowerWaveDisplay::Create(QWidget* parent)
     m_window = m_chart->Create(parent, 4045, L"", 1);
     m_chart->SetXLabelFormat(0);
     m_chart->SetBackColor(0);
-    m_row = chart::ToWaveRow(CreateChartRow(L"IEC谐波功率谱视图", m_window, 0, L"", 1.0, 1));
+    m_row = NewLabelledRow(L"IEC谐波功率谱视图", m_window, 1.0, this);
     if (m_row) {
-        if (chart::ILabelManager* labels = m_row->GetLabelManager()) {
-            labels->SetAddMode(chart::LABEL_DOT);
-            labels->SetEventListener(this);
-        }
-        m_row->EnableCursors(0);
         // Every point lies at the x it is given.
         m_row->SetXStep(0.0);
         m_chart->AddRow(m_row);
