@@ -225,7 +225,8 @@ X11vncPeer::~X11vncPeer()
 
 void X11vncPeer::ShowKnownPicture(const std::string& folder)
 {
-    const std::string png = folder + "/picture.png";
+    // Named by the display: peers of test programs running side by side share the folder.
+    const std::string png = folder + "/picture-" + std::to_string(m_display) + ".png";
     const std::string band = "rectangle " + std::to_string(m_width - 20) + ",0 " +
                              std::to_string(m_width - 1) + "," + std::to_string(m_height - 1);
     RunAndCapture({"convert", "-size", std::to_string(m_width) + "x" + std::to_string(m_height),
@@ -237,7 +238,7 @@ void X11vncPeer::ShowKnownPicture(const std::string& folder)
 
 std::vector<uint32_t> X11vncPeer::Screenshot(const std::string& folder) const
 {
-    const std::string file = folder + "/shot.rgb";
+    const std::string file = folder + "/shot-" + std::to_string(m_display) + ".rgb";
     RunAndCapture({"import", "-window", "root", "-depth", "8", "rgb:" + file}, {DisplayEnv()});
     std::ifstream in(file, std::ios::binary);
     std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
