@@ -1,7 +1,8 @@
-// Loading a power-meter CSV recording as the report view does (the checks, then every frame laid out as a
-// measurement record) against a plain split of the same file into lines, in one run. The 200 MB recording
-// is written by make_pm_recording.py (build the target PmCsvBenchFile); ORVIX_PM_CSV_BENCH_FILE names
-// another one. Both print frames (lines) per second.
+// Loading a power-meter CSV recording as the report view's import does (the checks, the line index, the
+// model and the frame interval), and that load followed by every frame laid out as a measurement record,
+// each against a plain split of the same file into lines, in one run. The 200 MB recording is written by
+// make_pm_recording.py (build the target PmCsvBenchFile); ORVIX_PM_CSV_BENCH_FILE names another one. All
+// print frames (lines) per second.
 #include "views/PMTabulon/core/PmCsvParser.h"
 
 #include "base/bytes/File.h"
@@ -44,6 +45,24 @@ void BM_PlainLineSplit(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
 }
 
+// What the import does before the first frame is shown: the file checks, the line index, the model and
+// the frame interval.
+void BM_Load(benchmark::State& state)
+{
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        pmtabulon::CPMCsvFileParaser parser;
+        std::string message;
+        if (!parser.Load({RecordingPath()}, message)) {
+            state.SkipWithError(
+                ("no recording: build the target PmCsvBenchFile first (" + message + ")").c_str());
+            return;
+        }
+        frames += parser.GetFrameCount();
+    }
+    state.counters["frames/s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+
 void BM_LoadAndReadFrames(benchmark::State& state)
 {
     uint64_t frames = 0;
@@ -65,6 +84,7 @@ void BM_LoadAndReadFrames(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainLineSplit)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndReadFrames)->Unit(benchmark::kMillisecond);
 
 } // namespace
