@@ -9,6 +9,7 @@
 #include "remote/core/RVWOptions.h"
 #include "remote/core/Rect.h"
 #include "remote/core/ViewerHost.h"
+#include "remote/core/filetransfer/ExtensionMessage.h"
 
 #include <array>
 #include <atomic>
@@ -141,6 +142,25 @@ public:
     bool SendChangeCredentials(const std::string& user, const std::string& password);
     void FlushQueue(bool useSelect = true, int timeoutSeconds = 5);
 
+    // --- file transfer and chat ---
+    // Where the update thread hands each message 7 and 11 (without one they are read and dropped). Set it
+    // before the update thread starts and keep it until the session is closed.
+    void SetExtensionSink(ExtensionSink* sink) { m_extensionSink = sink; }
+    // The file-transfer protocol version, which decides how a download header is read (the update thread
+    // follows the server's ProtocolVersion; the window thread sets 1 for a server of the first version).
+    void SetFileTransferVersion(int version) { m_fileTransferVersion = version; }
+    int FileTransferVersion() const { return m_fileTransferVersion; }
+    // While the file-transfer or the chat window holds a pause, no framebuffer update request is sent.
+    enum UpdatePause : unsigned { kPauseForFiles = 1, kPauseForChat = 2 };
+    void SetUpdatePause(UpdatePause which, bool on)
+    {
+        if (on)
+            m_updatePauses |= which;
+        else
+            m_updatePauses &= ~unsigned(which);
+    }
+    bool UpdatesPaused() const { return m_updatePauses != 0; }
+
     // --- pointer input (window thread) ---
     bool OnMouseMessage(MouseMessage message, unsigned flags, int x, int y);
     bool FlushPendingMove();
@@ -263,6 +283,10 @@ private:
     void ReadPanelMessage();
     void ReadNothing() {}
     void ReadServerCutText();
+    void ReadFileTransferMessage();
+    void ReadTextChatMessage();
+    // Reads and drops length bytes in pieces (no allocation follows an announced length).
+    void DiscardExact(uint64_t length);
     void ResizeFromPseudoRect(int w, int h);
     void ResizeTo(int w, int h);
 
@@ -345,6 +369,11 @@ private:
     std::size_t m_preReadPos = 0;
     std::size_t m_preReadSize = 0;
     bool m_preReadActive = false;
+
+    // File transfer and chat.
+    std::atomic<ExtensionSink*> m_extensionSink{nullptr};
+    std::atomic<int> m_fileTransferVersion{2};
+    std::atomic<unsigned> m_updatePauses{0};
 
     // Socket and input.
     int m_sock = -1;

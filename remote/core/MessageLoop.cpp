@@ -226,6 +226,10 @@ void ClientConnection::CreateLocalFramebuffer()
 
 void ClientConnection::SendFramebufferUpdateRequest(bool incremental)
 {
+    // The file-transfer and chat windows hold the screen while they are shown (their own traffic goes
+    // first); closing or minimising them asks for a full update.
+    if (m_updatePauses != 0)
+        return;
     uint8_t msg[10] = {3, uint8_t(incremental ? 1 : 0)};
     Put16(msg + 6, unsigned(m_fbWidth));
     Put16(msg + 8, unsigned(m_fbHeight));
@@ -370,6 +374,8 @@ void ClientConnection::UpdateThread()
             break;
     }
     Log(4, "Update-processing thread finishing\n");
+    if (ExtensionSink* sink = m_extensionSink)
+        sink->ExtensionSessionEnded();
     SignalUpdateEvent();
 }
 
@@ -382,6 +388,7 @@ void ClientConnection::DispatchMessage(uint8_t type)
         void (ClientConnection::*read)();
     };
     static constexpr Row kRows[] = {
+        {7, &ClientConnection::ReadFileTransferMessage}, {11, &ClientConnection::ReadTextChatMessage},
         {0, &ClientConnection::ReadUpdateRect},    {2, &ClientConnection::ReadBell},
         {3, &ClientConnection::ReadServerCutText}, {4, &ClientConnection::ReadResize},
         {13, &ClientConnection::ReadKeepAlive},    {20, &ClientConnection::ReadNothing},

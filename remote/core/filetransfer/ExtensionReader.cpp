@@ -1,0 +1,74 @@
+// The update thread's side of the file-transfer (7) and chat (11) messages: each is read whole, header
+// and the data its kind carries, so that the session stays in step whatever the window thread does with
+// it; the copy goes to the extension sink. Data longer than the viewer reads for its kind is read and
+// discarded (servers that send it are answered as if the message had been ignored).
+#include "remote/core/ClientConnection.h"
+#include "remote/core/Log.h"
+#include "remote/core/filetransfer/FileTransferMessage.h"
+#include "remote/core/filetransfer/TextChatMessage.h"
+
+namespace remote {
+
+void ClientConnection::DiscardExact(uint64_t length)
+{
+    uint8_t chunk[4096];
+    while (length > 0) {
+        const std::size_t n = length > sizeof chunk ? sizeof chunk : std::size_t(length);
+        ReadExact(chunk, n);
+        length -= n;
+    }
+}
+
+void ClientConnection::ReadFileTransferMessage()
+{
+    ExtensionMessage m;
+    m.type = filetransfer::kMessageType;
+    m.header[0] = m.type;
+    ReadExact(m.header.data() + 1, 11);
+    const filetransfer::Header h = filetransfer::DecodeHeader(m.header);
+    if (filetransfer::CarriesData(h.kind, h.value)) {
+        if (h.length <= filetransfer::DataBound(h.kind, h.value)) {
+            m.data.resize(h.length);
+            ReadExact(m.data.data(), h.length);
+        } else {
+            Log(2, "FileTransfer: %u data bytes of kind %u dropped\n", h.length, unsigned(h.kind));
+            DiscardExact(h.length);
+            m.dropped = true;
+        }
+    }
+    // Versions 2 and 3 put the size's high half behind the download header, outside its data length.
+    if (h.kind == filetransfer::kDownloadHeader && m_fileTransferVersion != 1) {
+        uint8_t high[4];
+        ReadExact(high, 4);
+        m.sizeHigh =
+            (uint32_t(high[0]) << 24) | (uint32_t(high[1]) << 16) | (uint32_t(high[2]) << 8) | high[3];
+    }
+    if (h.kind == filetransfer::kProtocolVersion && h.detail >= 1 && h.detail <= 3)
+        m_fileTransferVersion = h.detail;
+    if (ExtensionSink* sink = m_extensionSink)
+        sink->ExtensionMessageArrived(std::move(m));
+}
+
+void ClientConnection::ReadTextChatMessage()
+{
+    ExtensionMessage m;
+    m.type = chat::kMessageType;
+    m.header[0] = m.type;
+    ReadExact(m.header.data() + 1, 7);
+    const uint32_t length = chat::DecodeLength(m.header);
+    // Values with the top bit set are controls (or unknown ones) and carry no text.
+    if (length < 0x80000000u) {
+        if (length <= chat::kMaxText) {
+            m.data.resize(length);
+            ReadExact(m.data.data(), length);
+        } else {
+            Log(2, "TextChat: a text of %u bytes dropped\n", length);
+            DiscardExact(length);
+            m.dropped = true;
+        }
+    }
+    if (ExtensionSink* sink = m_extensionSink)
+        sink->ExtensionMessageArrived(std::move(m));
+}
+
+} // namespace remote
