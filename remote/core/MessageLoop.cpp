@@ -389,10 +389,10 @@ void ClientConnection::DispatchMessage(uint8_t type)
     };
     static constexpr Row kRows[] = {
         {7, &ClientConnection::ReadFileTransferMessage}, {11, &ClientConnection::ReadTextChatMessage},
-        {0, &ClientConnection::ReadUpdateRect},    {2, &ClientConnection::ReadBell},
-        {3, &ClientConnection::ReadServerCutText}, {4, &ClientConnection::ReadResize},
-        {13, &ClientConnection::ReadKeepAlive},    {20, &ClientConnection::ReadNothing},
-        {22, &ClientConnection::ReadPanelMessage}, {173, &ClientConnection::ReadServerState},
+        {0, &ClientConnection::ReadUpdateRect},          {2, &ClientConnection::ReadBell},
+        {3, &ClientConnection::ReadServerCutText},       {4, &ClientConnection::ReadResize},
+        {13, &ClientConnection::ReadKeepAlive},          {20, &ClientConnection::ReadNothing},
+        {22, &ClientConnection::ReadPanelMessage},       {173, &ClientConnection::ReadServerState},
     };
     for (const Row& row : kRows) {
         if (row.type == type) {
