@@ -85,8 +85,18 @@ ui::ReportRecord* ItemList::RecordOf(const ItemListNode* node) const
 
 void ItemList::FillList(ItemConfiguration* config, const QwInfo* info)
 {
-    if (!m_model.Fill(config, info))
-        return;
+    if (m_model.Fill(config, info))
+        Rebuild();
+}
+
+void ItemList::FillList(ItemConfiguration* config, const RecordingShape* shape)
+{
+    if (m_model.Fill(config, shape))
+        Rebuild();
+}
+
+void ItemList::Rebuild()
+{
     m_nodes.clear();
     RemoveAllRecords();
     ItemListNode& root = *m_model.root();
@@ -122,6 +132,7 @@ void ItemList::AddRecords(ui::ReportRecord* record, ItemListNode& node)
                 std::make_unique<ui::CGroupRecord>(QString::fromStdString(child->caption), kIndent));
         }
         AddRecords(shown, *child);
+        shown->setHidden(child->hidden);
     }
 }
 

@@ -24,6 +24,9 @@ public:
     void InitList();
     // Rebuilds the tree from the configuration (nothing for the normal list without both pointers).
     void FillList(ItemConfiguration* config, const QwInfo* info);
+    // The QW750 report's lists: the tree of the recording's shape (nothing without both pointers); a
+    // category record with nothing below it is hidden.
+    void FillList(ItemConfiguration* config, const RecordingShape* shape);
     bool SaveToConfig() { return m_model.SaveToConfig(); }
     const ItemListModel& Model() const { return m_model; }
 
@@ -34,6 +37,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void Rebuild();
     void AddRecords(compat::ui::ReportRecord* record, ItemListNode& node);
     void ShowState();
     void OnCheck(const compat::ui::ReportRecord* record, int tag);

@@ -9,9 +9,59 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QMetaObject>
 #include <QTimer>
 
 namespace tabulon {
+
+namespace {
+
+// The worker's steps reach the progress dialog as queued calls; the worker touches no widget.
+class QueuedSteps final : public AnalysisProgress {
+public:
+    explicit QueuedSteps(CAnalysisProg* dialog) : m_dialog(dialog) {}
+    void Started(uint32_t frames) override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog, frames]() { d->Total(static_cast<int>(frames)); }, Qt::QueuedConnection);
+    }
+    void FrameDone() override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
+    }
+
+private:
+    CAnalysisProg* m_dialog;
+};
+
+} // namespace
+
+int RunBehindProgress(
+    QWidget* parent,
+    const std::function<bool(const std::atomic<bool>& cancel, AnalysisProgress& steps)>& work)
+{
+    CAnalysisProg progress(parent);
+    std::atomic<bool> cancel{false};
+    QueuedSteps steps(&progress);
+    std::thread worker;
+    progress.SetActions(
+        [&]() {
+            worker = std::thread([&]() {
+                const bool finished = work(cancel, steps);
+                QMetaObject::invokeMethod(
+                    &progress,
+                    [&progress, finished]() { finished ? progress.Finished() : progress.Stopped(); },
+                    Qt::QueuedConnection);
+            });
+        },
+        [&cancel]() { cancel = true; });
+    const int result = progress.exec();
+    // The dialog ends only on the worker's own report, so the worker has nothing left but its return.
+    if (worker.joinable())
+        worker.join();
+    return result;
+}
 
 CAnalysisProg::CAnalysisProg(QWidget* parent) : QDialog(parent)
 {

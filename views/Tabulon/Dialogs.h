@@ -46,6 +46,13 @@ private:
     QLabel* m_percent;
 };
 
+// Runs work on a worker thread behind a modal analysis progress dialog: work gets the cancel flag the
+// dialog's cancel button sets and the steps to report (reaching the dialog by queued calls), and says
+// whether it went through. Returns the dialog's result: 1 finished, 2 stopped.
+int RunBehindProgress(
+    QWidget* parent,
+    const std::function<bool(const std::atomic<bool>& cancel, AnalysisProgress& steps)>& work);
+
 // Ten lists of the orders 0 .. maximum, starting at 0 .. 9; OK gives the ten chosen orders in list order.
 class COrderSelected final : public QDialog {
     Q_OBJECT

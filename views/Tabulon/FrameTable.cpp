@@ -18,6 +18,7 @@ const QColor kOddRow(227, 239, 255);
 const QColor kGrid(162, 193, 233);
 const QColor kShown(255, 255, 0);
 const QColor kAbnormal(255, 0, 0);
+const QColor kCpf(255, 128, 0);
 
 } // namespace
 
@@ -80,6 +81,8 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
         return QColor(Qt::black);
     case Qt::BackgroundRole: {
         const int frame = m_data.FrameOfRow(row);
+        if (column == 0 && m_data.content() && m_data.content()->IsCpfFrame(frame))
+            return kCpf;
         if (std::find(m_shown.begin(), m_shown.end(), frame) != m_shown.end())
             return kShown;
         return row % 2 ? kOddRow : QColor(Qt::white);

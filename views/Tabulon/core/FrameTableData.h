@@ -8,6 +8,7 @@
 
 #include "views/Tabulon/core/ItemConfiguration.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -46,9 +47,13 @@ struct ORVIX_EXPORT FrameTableContent {
     std::vector<std::vector<std::string>> rows;
     std::vector<AbnormalFrame> abnormal; // ascending by frame
     std::vector<int> normal;             // ascending
+    // Frames that carry a flicker CPF table (QW750 flicker recordings), ascending: their frame-number
+    // cells are drawn orange.
+    std::vector<int> cpf;
 
     // The abnormal entry of a frame, or null.
     const AbnormalFrame* FindAbnormal(int frame) const;
+    bool IsCpfFrame(int frame) const { return std::binary_search(cpf.begin(), cpf.end(), frame); }
 };
 
 // The columns of a recording of that kind for the configuration; empty when there is nothing to show

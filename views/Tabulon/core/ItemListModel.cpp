@@ -106,10 +106,108 @@ void ItemListModel::AddRows(ItemListNode* parent, const ItemEntry& entry, const 
     }
 }
 
+bool ItemListModel::Fill(ItemConfiguration* config, const RecordingShape* shape)
+{
+    if (!config || !shape)
+        return false;
+    m_config = config;
+    m_qw75 = true;
+    m_bindings.clear();
+    m_root = std::make_unique<ItemListNode>();
+    m_root->caption = m_kind == kIecList ? "数据项" : "";
+    if (m_kind == kIecList)
+        FillIecPresent(&shape->present);
+    else
+        FillQw75(*shape);
+    return true;
+}
+
+void ItemListModel::AddElementRecords(ItemListNode* record, const char* name, uint32_t elements,
+                                      uint32_t groups, bool motors)
+{
+    ItemCategory* category = FindItemCategory(name, *m_config);
+    if (!category)
+        return;
+    // Counts beyond the entries the category holds find no entry: nothing is read past its lists.
+    for (uint32_t n = 1; n <= elements; ++n)
+        if (ItemEntry* entry = EntryOf(category->channels, static_cast<int>(n)); entry && entry->enabled)
+            AddRows(
+                AddNode(record, ItemListNode::Level::Group, (motors ? "电机" : "单元") + std::to_string(n)),
+                *entry, name, false);
+    for (uint32_t g = 1; g <= groups; ++g)
+        if (ItemEntry* entry = EntryOf(category->groups, static_cast<int>(g)); entry && entry->enabled)
+            AddRows(AddNode(record, ItemListNode::Level::Group, std::string("∑") + char('A' + g - 1)), *entry,
+                    name, true);
+}
+
+void ItemListModel::FillQw75(const RecordingShape& shape)
+{
+    ItemListNode* root = m_root.get();
+    const auto perElement = [&](const char* caption, const char* name) {
+        ItemListNode* record = AddNode(root, ItemListNode::Level::Category, caption);
+        AddElementRecords(record, name, shape.elements, shape.groups, false);
+        // A category without an element or group to show is hidden (a missing one stays, empty).
+        record->hidden = FindItemCategory(name, *m_config) && record->children.empty();
+        return record;
+    };
+    const auto perMotor = [&](const char* name) {
+        ItemListNode* record = AddNode(root, ItemListNode::Level::Category, "电机");
+        AddElementRecords(record, name, shape.motors, 0, true);
+        record->hidden = FindItemCategory(name, *m_config) && shape.motors == 0;
+        return record;
+    };
+    const auto flat = [&](const char* caption, const char* name) {
+        ItemListNode* record = AddNode(root, ItemListNode::Level::Category, caption);
+        ItemCategory* category = FindItemCategory(name, *m_config);
+        if (ItemEntry* entry = category ? EntryOf(category->channels, 1) : nullptr)
+            AddRows(record, *entry, name, false);
+        return record;
+    };
+    switch (m_kind) {
+    case kNormalList: {
+        ItemListNode* normal = perElement("常规", "Normal");
+        ItemListNode* harmonic = perElement("谐波", "Harmonic");
+        ItemListNode* motor = perMotor("Motor");
+        ShadeChildren(normal, 1);
+        ShadeChildren(harmonic, 0);
+        ShadeChildren(motor, 1);
+        ShadeChildren(flat("自定义公式", "Userdef"), 0);
+        ShadeChildren(flat("自定义测量项", "UserDefFunc"), 1);
+        ShadeChildrenAlternating(0, normal);
+        ShadeChildrenAlternating(1, harmonic);
+        ShadeChildrenAlternating(0, motor);
+        break;
+    }
+    case kCycleList: {
+        ItemListNode* normal = perElement("常规", "CycleNormal");
+        ItemListNode* motor = perMotor("CycleMotor");
+        ShadeChildren(normal, 1);
+        ShadeChildren(motor, 0);
+        ShadeChildrenAlternating(0, normal);
+        ShadeChildrenAlternating(1, motor);
+        break;
+    }
+    case kFftList: {
+        ItemListNode* normal = perElement("常规", "FFTNormal");
+        ShadeChildren(normal, 1);
+        ShadeChildrenAlternating(0, normal);
+        break;
+    }
+    case kFlickerList:
+        AddElementRecords(root, "Flicker", shape.elements, 0, false);
+        ShadeChildrenAlternating(1, root);
+        break;
+    default:
+        break;
+    }
+    ShadeChildren(root, 0);
+}
+
 bool ItemListModel::Fill(ItemConfiguration* config, const QwInfo* info)
 {
     if (!config || (m_kind == kNormalList && !info))
         return false;
+    m_qw75 = false;
     m_config = config;
     m_bindings.clear();
     m_root = std::make_unique<ItemListNode>();
@@ -168,21 +266,28 @@ void ItemListModel::FillNormal(const QwInfo& info)
 
 void ItemListModel::FillIec(const QwInfo* info)
 {
-    static constexpr const char* kLists[4][2] = {{"谐波子组", "SubGroup"},
-                                                 {"间谐波子组", "ISubGroup"},
-                                                 {"谐波指标", "Stat"},
-                                                 {"间谐波指标", "InterStat"}};
-    ItemListNode* root = m_root.get();
     std::vector<bool> present;
     if (info) {
         const auto cards = info->get(qwinfo::card_exist);
         for (uint32_t e = 0; e < info->get(qwinfo::channel); ++e)
             present.push_back(cards.value(e, 0) == 1);
     }
+    FillIecPresent(info ? &present : nullptr);
+}
+
+void ItemListModel::FillIecPresent(const std::vector<bool>* elements)
+{
+    static constexpr const char* kLists[4][2] = {{"谐波子组", "SubGroup"},
+                                                 {"间谐波子组", "ISubGroup"},
+                                                 {"谐波指标", "Stat"},
+                                                 {"间谐波指标", "InterStat"}};
+    ItemListNode* root = m_root.get();
+    const std::vector<bool> none;
+    const std::vector<bool>& present = elements ? *elements : none;
     for (const auto& list : kLists) {
         ItemListNode* record = AddNode(root, ItemListNode::Level::Category, list[0]);
         ItemCategory* category = FindItemCategory(list[1], *m_config);
-        if (!category || !info)
+        if (!category || !elements)
             continue;
         // The presence flags decide which elements appear, not the entries' flags.
         for (size_t e = 0; e < present.size(); ++e) {
@@ -241,7 +346,7 @@ bool ItemListModel::SaveToConfig()
             item.filter = row.checked[kFilterCheck];
             if (row.min > row.max)
                 std::swap(row.min, row.max);
-            if (m_kind == kIecList) {
+            if (m_kind == kIecList && !m_qw75) {
                 // This list stores the limits as it shows them.
                 row.min = ShownValue(row.min);
                 row.max = ShownValue(row.max);

@@ -9,11 +9,17 @@
 // with kind 1) and the IEC harmonic list (SubGroup, ISubGroup, Stat, InterStat per present element,
 // saved with kind 2; its limits keep the four decimals they show).
 //
+// The QW750 series' report fills its lists from the shape of its recording (RecordingShape) instead of the
+// analysers' information: the normal list with one record per motor channel, the IEC list, and three more
+// kinds, the cycle list (CycleNormal, CycleMotor; save kind 3), the FFT list (FFTNormal; 4) and the flicker
+// list (the Flicker elements straight below the root; 5). Its IEC list stores the limits as they are.
+//
 // User-interface thread only; the configuration and the device information belong to the view and must
 // outlive the model's filling.
 
 #include "views/Tabulon/core/ItemConfiguration.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,13 +40,24 @@ struct ItemListNode {
     double min = 0.0;
     double max = 0.0;
     bool shaded = false; // background RGB(227, 239, 255)
+    bool hidden = false; // a category record with nothing to show below it
     ItemListNode* parent = nullptr;
     std::vector<std::unique_ptr<ItemListNode>> children;
 };
 
+// What the QW750 lists follow of a recording: its element count E, its sigma-group count G, its motor count
+// M and which elements are present (element record there and not marked -1). Element, group and motor
+// records show only for channel and group entries the configuration holds and has enabled.
+struct RecordingShape {
+    uint32_t elements = 0;
+    uint32_t groups = 0;
+    uint32_t motors = 0;
+    std::vector<bool> present; // by element, from 0
+};
+
 class ORVIX_EXPORT ItemListModel {
 public:
-    enum Kind : int { kNormalList = 1, kIecList = 2 };
+    enum Kind : int { kNormalList = 1, kIecList = 2, kCycleList = 3, kFftList = 4, kFlickerList = 5 };
     explicit ItemListModel(int kind) : m_kind(kind) {}
 
     int kind() const { return m_kind; }
@@ -51,6 +68,8 @@ public:
     // null; the IEC list needs the configuration and shows no element records without the information.
     // False when nothing was rebuilt.
     bool Fill(ItemConfiguration* config, const QwInfo* info);
+    // The QW750 lists: nothing changes (false) without the configuration or the shape.
+    bool Fill(ItemConfiguration* config, const RecordingShape* shape);
     // A click on a check of a node: toggles it, gives every record and row below the node the new state,
     // makes every record above it checked exactly when one of its children is, and saves. The two check
     // columns never touch each other. Returns what the save returns.
@@ -73,10 +92,17 @@ private:
     };
     void FillNormal(const QwInfo& info);
     void FillIec(const QwInfo* info);
+    void FillIecPresent(const std::vector<bool>* present);
+    void FillQw75(const RecordingShape& shape);
+    // Below record: "单元n" for each enabled channel entry n <= elements, then "∑A".. for each enabled group
+    // entry g <= groups; "电机m" for each enabled motor entry m <= motors (motors instead of elements).
+    void AddElementRecords(ItemListNode* record, const char* category, uint32_t elements, uint32_t groups,
+                           bool motors);
     ItemListNode* AddNode(ItemListNode* parent, ItemListNode::Level level, std::string caption);
     void AddRows(ItemListNode* parent, const ItemEntry& entry, const std::string& category, bool group);
 
     int m_kind;
+    bool m_qw75 = false;
     ItemConfiguration* m_config = nullptr;
     std::unique_ptr<ItemListNode> m_root;
     std::vector<Binding> m_bindings; // in filling order
