@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Writes the numeric report view's default item configuration, the display "Tabulon" of
-Config/Default/display.xml: nine categories, seven channel and three group entries where a category has
-them, the items in the positions the frame table reads them from. Shown: Urms, Irms and P of every
-element, Uthd and Ithd of the harmonics, Uthd of the IEC indices; no limit filter is on and no
-order-dependent item is shown, so the first analysis asks for no harmonic orders.
+"""Writes Config/Default/display.xml: the numeric report view's default item configuration (the display
+"Tabulon") and the harmonic emission test's limit table (the display "Limits"). Tabulon's: nine
+categories, seven channel and three group entries where a category has them, the items in the positions
+the frame table reads them from. Shown: Urms, Irms and P of every element, Uthd and Ithd of the
+harmonics, Uthd of the IEC indices; no limit filter is on and no order-dependent item is shown, so the
+first analysis asks for no harmonic orders.
 
 Usage: make_tabulon_display.py [path, default Config/Default/display.xml beside this script]
 """
@@ -69,6 +70,18 @@ def settings():
     return out
 
 
+# The harmonic emission test's limit table (section "Limits"): classes A and B in amperes, the entries of
+# orders 8 and 15 numerators over the order; class C in per cent of the fundamental; class D in mA per watt,
+# order 15 a numerator. Class B is 1.5 times class A.
+LIMITS = [('LimitsOddA', '2.30:1.14:0.77:0.40:0.33:0.21:2.25'),
+          ('LimitsEvenA', '1.08:0.43:0.30:1.84'),
+          ('LimitsOddB', '3.45:1.71:1.155:0.60:0.495:0.315:3.375'),
+          ('LimitsEvenB', '1.62:0.645:0.45:2.76'),
+          ('LimitsOddC', '30:10:7:5:3:3:3'),
+          ('LimitsEvenC', '2'),
+          ('LimitsOddD', '3.4:1.9:1.0:0.5:0.35:0.296:3.85')]
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, 'Config', 'Default', 'display.xml')
@@ -76,6 +89,9 @@ def main():
     display = ET.SubElement(root, 'Display', name='Tabulon')
     for name, value in settings():
         ET.SubElement(display, 'Setting', name=name).text = value
+    limits = ET.SubElement(root, 'Display', name='Limits')
+    for name, value in LIMITS:
+        ET.SubElement(limits, 'Setting', name=name).text = value
     ET.indent(root)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'wb') as f:
