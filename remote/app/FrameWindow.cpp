@@ -3,6 +3,7 @@
 
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/HandshakePrompts.h"
+#include "remote/app/LocalClipboard.h"
 #include "remote/app/OptionsDialog.h"
 #include "remote/app/TitleBar.h"
 #include "remote/app/RVWviewerApp.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -83,11 +85,10 @@ constexpr std::pair<int, int> kToolbarToFrame[] = {
 
 // Commands whose features come with later versions of the viewer: shown, but disabled.
 constexpr int kLaterCommands[] = {
-    157,                              // status window
-    201,   202,   203, 204, 205, 206, // clipboard
-    50100,                            // file transfer
-    50112,                            // text chat
-    50012, 50022,                     // their toolbar buttons
+    157,          // status window
+    50100,        // file transfer
+    50112,        // text chat
+    50012, 50022, // their toolbar buttons
 };
 
 constexpr uint32_t kControlL = 0xFFE3, kControlR = 0xFFE4, kAltL = 0xFFE9, kAltR = 0xFFEA, kDelete = 0xFFFF,
@@ -129,6 +130,7 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
     m_titleBar = new TitleBar(this);
     connect(m_titleBar, &TitleBar::Command, this, [this](int command) { SysCommand(command); });
     m_viewer->SetEdgeScroll([this](const QPoint& global) { return EdgeScroll(global); });
+    m_viewer->SetCommandHandler([this](int command) { SysCommand(command); });
 }
 
 FrameWindow::~FrameWindow()
@@ -251,6 +253,29 @@ void FrameWindow::Connected()
         m_panel->ShowPanel();
     m_conn->StartUpdateThread();
     m_viewer->setFocus();
+    // The clipboard-change notification: what the viewer put there itself is not sent back.
+    if (!m_clipboardFollowed)
+        connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+            try {
+                m_conn->OnClipboardChanged(QGuiApplication::clipboard()->ownsClipboard());
+                m_conn->FlushQueue();
+            } catch (const Exception& e) {
+                Log(0, "Exception while sending clipboard text : %s\n", e.what());
+            }
+        });
+    m_clipboardFollowed = true;
+}
+
+bool FrameWindow::SetLocalClipboard(ClipboardContents contents)
+{
+    QMetaObject::invokeMethod(
+        this, [c = std::move(contents)] { WriteLocalClipboard(c); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool FrameWindow::GetLocalClipboard(ClipboardContents& contents)
+{
+    return ReadLocalClipboard(contents);
 }
 
 void FrameWindow::ConnectFailed(QString text, int kind)
@@ -568,6 +593,28 @@ void FrameWindow::SysCommand(int command)
             break;
         case 113:
             SetViewOnly(!o.viewonly);
+            m_conn->SendClipboardCaps(false);
+            if (!o.viewonly && !o.disableclipboard)
+                m_conn->SendLocalClipboard(0);
+            break;
+        case 201:
+            o.disableclipboard = !o.disableclipboard;
+            m_conn->SendClipboardCaps(false);
+            if (!o.disableclipboard && !o.viewonly)
+                m_conn->SendLocalClipboard(0);
+            break;
+        case 202:
+        case 203:
+        case 204:
+            m_conn->ToggleClipboardFormat(command == 202   ? ClientConnection::kClipText
+                                          : command == 203 ? ClientConnection::kClipRtf
+                                                           : ClientConnection::kClipHtml);
+            break;
+        case 205:
+            m_conn->SendLocalClipboard(ClientConnection::kClipAllFormats);
+            break;
+        case 206:
+            m_conn->RequestServerClipboard();
             break;
         case 155:
             SendKeys({{kControlL, true}, {kEscape, true}, {kControlL, false}, {kEscape, false}});
@@ -764,6 +811,16 @@ void FrameWindow::ShowOptions()
         RealiseFullScreenMode();
     else
         SizeWindow();
+    if ((o.viewonly != before.viewonly || o.disableclipboard != before.disableclipboard) &&
+        m_conn->Running()) {
+        try {
+            m_conn->SendClipboardCaps(false);
+            if (!o.viewonly && !o.disableclipboard)
+                m_conn->SendLocalClipboard(0);
+            m_conn->FlushQueue();
+        } catch (const Exception&) {
+        }
+    }
 }
 
 void FrameWindow::SaveConnectionAs()
@@ -919,9 +976,10 @@ void FrameWindow::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     // Frame commands; those of later versions are shown disabled, so that the user sees where they will be.
     const std::pair<int, const char*> commands[] = {
-        {50006, "New Connection..."}, {110, "Full Screen"},        {1012, "Connection Options..."},
-        {50100, "File Transfer..."},  {50112, "Text Chat..."},     {206, "Clipboard"},
-        {153, "Save Connection..."},  {109, "About RVWviewer..."},
+        {50006, "New Connection..."}, {110, "Full Screen"},       {1012, "Connection Options..."},
+        {50100, "File Transfer..."},  {50112, "Text Chat..."},    {206, "Request Clipboard"},
+        {205, "Send Clipboard"},      {201, "Disable Clipboard"}, {153, "Save Connection..."},
+        {109, "About RVWviewer..."},
     };
     for (const auto& [command, text] : commands) {
         QAction* a = menu.addAction(text);

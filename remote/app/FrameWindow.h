@@ -91,6 +91,8 @@ private:
     int SelectSession(const std::vector<std::string>& names) override;
     void ShowError(const std::string& text, const std::string& caption) override;
     void PanelLed(uint32_t led, bool lit) override;
+    bool SetLocalClipboard(ClipboardContents contents) override;
+    bool GetLocalClipboard(ClipboardContents& contents) override;
     // Runs ask on the window thread for the handshake's thread and waits for its answer; a close of the
     // window meanwhile ends the prompt (its dialog is rejected) and gives cancelled.
     template <class T> T AskOnWindowThread(std::function<T()> ask, T cancelled);
@@ -123,6 +125,7 @@ private:
     std::atomic<bool> m_closing{false};
     bool m_closed = false;
     bool m_singleWindowSelect = false;
+    bool m_clipboardFollowed = false;
     int m_exitCode = 0;        // handed to the application when the window goes: 1 when the session never ran
     bool m_registered = false; // in the application's list: only then does it leave it when it goes
     // The front panel (after the connection, so that it goes first) and the waiting box while connecting.

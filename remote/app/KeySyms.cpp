@@ -1,5 +1,7 @@
 #include "remote/app/KeySyms.h"
 
+#include "remote/core/KeyMap.h"
+
 #include <QKeyEvent>
 
 namespace remote {
@@ -20,12 +22,31 @@ constexpr KeyRow kSpecialKeys[] = {
     {Qt::Key_NumLock, 0xFF7F},   {Qt::Key_Print, 0xFF61},    {Qt::Key_Pause, 0xFF13},
     {Qt::Key_Menu, 0xFF67},      {Qt::Key_AltGr, 0xFE03},    {Qt::Key_ScrollLock, 0xFF14},
 };
+
+// Control and Alt with a function key give the layouts' console-switch keysyms (XF86Switch_VT_1 to 12):
+// the key is still that function key.
+constexpr uint32_t kSwitchVt1 = 0x1008FE01, kSwitchVt12 = 0x1008FE0C;
+
+int FunctionKey(const QKeyEvent& event)
+{
+    const uint32_t native = event.nativeVirtualKey();
+    if (native >= kSwitchVt1 && native <= kSwitchVt12)
+        return int(native - kSwitchVt1) + 1;
+    if (native >= 0xFFBE && native <= 0xFFC9)
+        return int(native - 0xFFBE) + 1;
+    if (event.key() >= Qt::Key_F1 && event.key() <= Qt::Key_F12)
+        return event.key() - Qt::Key_F1 + 1;
+    return 0;
+}
 } // namespace
 
 uint32_t KeysymForEvent(const QKeyEvent& event)
 {
-    if (event.nativeVirtualKey() != 0)
-        return event.nativeVirtualKey();
+    const uint32_t native = event.nativeVirtualKey();
+    if (native >= kSwitchVt1 && native <= kSwitchVt12)
+        return 0xFFBE + (native - kSwitchVt1);
+    if (native != 0)
+        return native;
     const int key = event.key();
     for (const KeyRow& row : kSpecialKeys)
         if (row.qtKey == key)
@@ -34,14 +55,34 @@ uint32_t KeysymForEvent(const QKeyEvent& event)
         return 0xFFBE + uint32_t(key - Qt::Key_F1);
     const QString text = event.text();
     if (text.size() == 1 && text[0].unicode() >= 0x20) {
-        const uint32_t u = text[0].unicode();
-        return u < 0x100 ? u : 0x01000000u | u;
+        const uint32_t k = KeysymForCharacter(text[0].unicode());
+        return k == KeyMap::kNoKeysym ? 0 : k;
     }
     if (key >= Qt::Key_A && key <= Qt::Key_Z) // with Control held the text is a control character
         return uint32_t((event.modifiers() & Qt::ShiftModifier) ? key : key + 0x20);
     if (key > 0 && key < 0x100)
         return uint32_t(key);
     return 0;
+}
+
+int HotKeyCommand(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers m =
+        event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    const int f = FunctionKey(event);
+    if (m == Qt::ControlModifier)
+        return f == 11 ? 50107 : 0;
+    if (m != (Qt::ControlModifier | Qt::AltModifier))
+        return 0;
+    static constexpr int kCommands[] = {113, 108, 153, 1012, 50100, 50112, 50106, 112, 50101, 110};
+    return f >= 3 && f <= 12 ? kCommands[f - 3] : 0;
+}
+
+uint32_t KeyIndex(const QKeyEvent& event)
+{
+    if (event.nativeScanCode() != 0)
+        return event.nativeScanCode();
+    return 0x10000u | uint32_t(event.key() & 0xFFFF);
 }
 
 } // namespace remote

@@ -4,13 +4,19 @@
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Exception.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <qguiapplication_platform.h>
+
 #include <cmath>
+
+// Xlib last: its macros (None, Bool, Status) clash with Qt's names.
+#include <X11/XKBlib.h>
 
 namespace remote {
 
@@ -209,21 +215,72 @@ void ViewerWidget::wheelEvent(QWheelEvent* event)
     }
 }
 
+namespace {
+
+constexpr uint32_t kSuperL = 0xFFEB, kSuperR = 0xFFEC, kScrollLock = 0xFF14, kPause = 0xFF13, kPrint = 0xFF61;
+
+// The display's Scroll Lock light; false where there is none (or no X display).
+bool ScrollLockIndicator()
+{
+    auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    Display* display = x11 ? x11->display() : nullptr;
+    if (!display)
+        return false;
+    Bool on = 0;
+    const Atom name = XInternAtom(display, "Scroll Lock", 0);
+    if (!XkbGetNamedIndicator(display, name, nullptr, &on, nullptr, nullptr))
+        return false;
+    return on != 0;
+}
+
+} // namespace
+
+void ViewerWidget::SendKey(uint32_t keysym, bool down)
+{
+    m_conn->SendKeyEvent(keysym, down);
+}
+
 void ViewerWidget::Key(QKeyEvent* event, bool down)
 {
-    if (!InputAllowed() || (event->isAutoRepeat() && !down))
+    if (!InputAllowed())
         return;
-    const uint32_t keysym = KeysymForEvent(*event);
-    if (keysym == 0)
-        return;
-    if (down)
-        m_pressed.insert(keysym);
-    else
-        m_pressed.erase(keysym);
+    const uint32_t index = KeyIndex(*event);
+    const KeyMap::Send send = [this](uint32_t keysym, bool d) { SendKey(keysym, d); };
     try {
-        m_conn->SendKeyEvent(keysym, down);
+        if (!down) {
+            if (!event->isAutoRepeat())
+                m_keyMap.Release(index, send);
+            m_conn->FlushQueue();
+            return;
+        }
+        if (!event->isAutoRepeat()) {
+            const int hotKey = m_conn->Options().nohotkeys ? 0 : HotKeyCommand(*event);
+            if (hotKey != 0) {
+                if (m_command)
+                    m_command(hotKey);
+                return;
+            }
+        }
+        const uint32_t keysym = KeysymForEvent(*event);
+        if (keysym == 0)
+            return;
+        if (keysym == kScrollLock && !event->isAutoRepeat()) {
+            m_scrollLock = !m_scrollLock;
+            UpdateGrab();
+        }
+        // The Windows keys belong to the local desktop unless Scroll Lock passes them to the session; with
+        // it on, Pause toggles full screen and Print asks for a full update instead of being sent.
+        if ((keysym == kSuperL || keysym == kSuperR) && !m_scrollLock)
+            return;
+        if (m_scrollLock && (keysym == kPause || keysym == kPrint)) {
+            if (m_command && !event->isAutoRepeat())
+                m_command(keysym == kPause ? 110 : 111);
+            return;
+        }
+        m_keyMap.Press(index, keysym, send);
         m_conn->FlushQueue();
     } catch (const Exception&) {
+        // A send failure ends the session; the update thread reports it.
     }
 }
 
@@ -238,15 +295,39 @@ void ViewerWidget::keyReleaseEvent(QKeyEvent* event)
 
 void ViewerWidget::ReleasePressedKeys()
 {
-    if (!m_conn || m_pressed.empty())
+    if (!m_conn || !m_keyMap.AnyHeld())
         return;
     try {
-        for (uint32_t k : m_pressed)
-            m_conn->SendKeyEvent(k, false);
+        m_keyMap.ReleaseAllKeys([this](uint32_t keysym, bool d) { SendKey(keysym, d); });
         m_conn->FlushQueue();
     } catch (const Exception&) {
     }
-    m_pressed.clear();
+    m_keyMap.Reset();
+}
+
+void ViewerWidget::UpdateGrab()
+{
+    const bool want = m_scrollLock && hasFocus() && isActiveWindow();
+    if (want == m_grabbed)
+        return;
+    if (want)
+        grabKeyboard();
+    else
+        releaseKeyboard();
+    m_grabbed = want;
+}
+
+void ViewerWidget::focusInEvent(QFocusEvent* event)
+{
+    m_keyMap.Reset();
+    // Where the display's light follows the Scroll Lock key, it is what counts (the key may have been
+    // pressed in another window); elsewhere (virtual displays) the viewer counts the presses it saw.
+    const bool light = ScrollLockIndicator();
+    m_indicatorSeen = m_indicatorSeen || light;
+    if (m_indicatorSeen)
+        m_scrollLock = light;
+    UpdateGrab();
+    QWidget::focusInEvent(event);
 }
 
 void ViewerWidget::contextMenuEvent(QContextMenuEvent* event)
@@ -258,6 +339,7 @@ void ViewerWidget::focusOutEvent(QFocusEvent* event)
 {
     if (InputAllowed())
         ReleasePressedKeys();
+    UpdateGrab();
     QWidget::focusOutEvent(event);
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "remote/core/KeyMap.h"
 #include "remote/core/Rect.h"
 
 #include <QImage>
 #include <QWidget>
 
-#include <set>
 #include <functional>
 #include <vector>
 
@@ -33,6 +33,12 @@ public:
     void SetStatusText(const QString& text);
     // Releases every key still pressed (focus lost).
     void ReleasePressedKeys();
+    // Frame commands of the hot keys and of the keys Scroll Lock passes through (full screen, full update).
+    void SetCommandHandler(std::function<void(int)> f) { m_command = std::move(f); }
+    // While Scroll Lock is on and this window has the focus, the keyboard is grabbed, so that the Windows
+    // keys, Alt+Tab, Print and Pause go to the session instead of the local desktop.
+    bool ScrollLockOn() const { return m_scrollLock; }
+    bool KeyboardGrabbed() const { return m_grabbed; }
     // The scaled framebuffer size: the view extents of the scroll bars.
     QSize ViewExtent() const;
 
@@ -45,6 +51,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     // The right button belongs to the server: no local menu over the remote screen.
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; } // Tab goes to the server
@@ -53,6 +60,9 @@ private:
     void Mouse(QMouseEvent* event, int kind);
     void Key(QKeyEvent* event, bool down);
     bool InputAllowed() const;
+    void SendKey(uint32_t keysym, bool down);
+    // Grabs or releases the keyboard as Scroll Lock and the focus say.
+    void UpdateGrab();
     // The framebuffer's pixels of fbArea (clipped to it) in 0xFFRRGGBB, and where they lie; a null image
     // while there is no framebuffer.
     QImage FramebufferPart(const Rect& fbArea, QPoint& origin) const;
@@ -63,7 +73,11 @@ private:
     QPoint m_cursorPos;
     bool m_cursorSet = false;
     QString m_status;
-    std::set<uint32_t> m_pressed;
+    KeyMap m_keyMap;
+    std::function<void(int)> m_command;
+    bool m_scrollLock = false;
+    bool m_indicatorSeen = false; // the display's Scroll Lock light has been seen on: it follows the key
+    bool m_grabbed = false;
     std::function<bool(const QPoint&)> m_edgeScroll;
 };
 

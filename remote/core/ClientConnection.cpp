@@ -284,6 +284,13 @@ void ClientConnection::SetSocketOptions()
         throw WarningException(text::Message(50197), 50197);
     m_inStream = std::make_unique<rdr::FdInStream>(m_sock);
     ResetDecoderStreams();
+    // A new server may not know the extended clipboard; its state starts afresh with the saved formats.
+    {
+        std::scoped_lock lock(m_clipboardLock);
+        m_clip = ExtClipboardState{};
+        m_lastPlainText.clear();
+    }
+    LoadClipboardPrefs();
 }
 
 void ClientConnection::ResetDecoderStreams()

@@ -142,6 +142,43 @@ public:
     bool SendChangeCredentials(const std::string& user, const std::string& password);
     void FlushQueue(bool useSelect = true, int timeoutSeconds = 5);
 
+    // --- clipboard (window thread unless said otherwise) ---
+    // The extended clipboard's actions and formats (the flags word of its payloads).
+    static constexpr uint32_t kClipText = 1, kClipRtf = 2, kClipHtml = 4, kClipDib = 8;
+    static constexpr uint32_t kClipCaps = 0x01000000, kClipRequest = 0x02000000, kClipPeek = 0x04000000,
+                              kClipNotify = 0x08000000, kClipProvide = 0x10000000;
+    // Every format at once, whatever the limits (the "send all formats" command).
+    static constexpr uint32_t kClipAllFormats = kClipProvide | 0xF;
+    // Where the format preferences are kept (value ClipboardPrefs).
+    static constexpr const char* kSettingsKey = "Software\\Quillon\\RVWviewer\\Settings";
+    struct ExtClipboardState {
+        bool serverSupportsExtended = false;
+        uint32_t ownTextLimit = 10485760, ownRtfLimit = 2097152, ownHtmlLimit = 2097152, ownDibLimit = 0;
+        uint32_t serverTextLimit = 10485760, serverRtfLimit = 2097152, serverHtmlLimit = 2097152,
+                 serverDibLimit = 0;
+        uint32_t ownCaps = 0x1B00000F;
+        uint32_t serverCaps = 0x1300000F;
+        uint32_t lastCrc = 0;
+        bool providePending = false;
+        uint16_t serverFormats = 0;
+        std::vector<uint8_t> provideMessage;
+    };
+    // A copy of the clipboard state (under the clipboard lock).
+    ExtClipboardState ClipboardState() const;
+    // The local clipboard changed; ownedByViewer when the viewer itself put it there.
+    void OnClipboardChanged(bool ownedByViewer);
+    // Sends the local clipboard in the form the server understands; requested 0 for a clipboard change,
+    // kClipAllFormats for every format regardless of the limits.
+    void SendLocalClipboard(uint32_t requested);
+    // The 8-bit text (the local code page, GBK) as a plain ClientCutText.
+    void SendClientCutText(const std::string& text);
+    void SendClipboardCaps(bool savePrefs);
+    void RequestServerClipboard();
+    // Switches the own limit of one format (kClipText, kClipRtf or kClipHtml) on or off and announces it.
+    void ToggleClipboardFormat(uint32_t format);
+    void LoadClipboardPrefs();
+    void SaveClipboardPrefs();
+
     // --- file transfer and chat ---
     // Where the update thread hands each message 7 and 11 (without one they are read and dropped). Set it
     // before the update thread starts and keep it until the session is closed.
@@ -287,6 +324,12 @@ private:
     void ReadTextChatMessage();
     // Reads and drops length bytes in pieces (no allocation follows an announced length).
     void DiscardExact(uint64_t length);
+    void ReadExtendedClipboard(uint32_t length);
+    // Puts a plain server text (local code page) on the local clipboard.
+    void UpdateLocalClipboard(std::string text);
+    bool PlaceProvidedClipboard(const std::vector<uint8_t>& payload);
+    void SendExtendedClipboard(const std::vector<uint8_t>& payload);
+    bool ClipboardBlocked() const { return m_options.disableclipboard || m_options.viewonly; }
     void ResizeFromPseudoRect(int w, int h);
     void ResizeTo(int w, int h);
 
@@ -422,6 +465,11 @@ private:
     std::size_t m_sendQueued = 0;
     std::atomic<uint32_t> m_lastSendTick{0};
     uint64_t m_bytesSent = 0;
+
+    // The clipboard: the extended form's state and the last plain text exchanged (echo suppression).
+    mutable std::recursive_mutex m_clipboardLock;
+    ExtClipboardState m_clip;
+    std::string m_lastPlainText;
 
     // Work buffers.
     std::recursive_mutex m_netbufLock;

@@ -535,23 +535,4 @@ void ClientConnection::ReadServerState()
     m_hostIf.ServerStateChanged();
 }
 
-// The clipboard text is read and dropped in this version (clipboard transfer comes later). It is
-// discarded in pieces, so that the announced length never decides an allocation.
-void ClientConnection::ReadServerCutText()
-{
-    uint8_t m[7];
-    ReadExact(m, 7);
-    const uint32_t raw = Get32(m + 3);
-    // A negative length announces an extended clipboard payload of |length| bytes.
-    uint64_t left = (raw & 0x80000000u) ? uint64_t(~raw) + 1 : raw;
-    if (left > kMaxWorkBuffer)
-        throw ErrorException(text::Message(50217), 50217);
-    uint8_t chunk[4096];
-    while (left > 0) {
-        const std::size_t n = left > sizeof chunk ? sizeof chunk : std::size_t(left);
-        ReadExact(chunk, n);
-        left -= n;
-    }
-}
-
 } // namespace remote

@@ -8,6 +8,17 @@
 
 namespace remote {
 
+// Clipboard contents as they travel between the session and the local clipboard: text in UTF-8 (no
+// terminating zero), RTF and HTML bytes unchanged, the bitmap as a device-independent bitmap (its info
+// header, any colour masks and table, then the pixels). An empty member is a format that is not there.
+struct ClipboardContents {
+    std::string text;
+    std::string rtf;
+    std::string html;
+    std::string dib;
+    bool Empty() const { return text.empty() && rtf.empty() && html.empty() && dib.empty(); }
+};
+
 // What a session needs of the windows that show it. The window layer implements it; tests and tools
 // implement it without windows. Unless a method says otherwise it may be called from any thread (mostly
 // the session's update thread) and must only hand the work to the window thread, never block on it.
@@ -27,6 +38,19 @@ public:
     virtual void ConnectionLost(int attemptsLeft) = 0;
     // A warning box to show at once (the text of a lost connection).
     virtual void ShowWarning(std::string text) = 0;
+    // Puts the server's clipboard on the local clipboard (called on the update thread; the window thread
+    // does the work). False when there is no local clipboard.
+    virtual bool SetLocalClipboard(ClipboardContents contents)
+    {
+        (void)contents;
+        return false;
+    }
+    // Reads the local clipboard (called on the window thread). False when there is none.
+    virtual bool GetLocalClipboard(ClipboardContents& contents)
+    {
+        (void)contents;
+        return false;
+    }
     // The server's cursor shape or position changed.
     virtual void CursorChanged() {}
     // The instrument switched front-panel LED led on or off (0: every LED, always off). Called on the update
