@@ -17,12 +17,12 @@
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TrendDisplay.h"
 #include "views/Tabulon/TrendList.h"
+#include "views/Tabulon/WaveLists.h"
 #include "views/Tabulon/core/FrameTableData.h"
 
 #include <QLabel>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QPointer>
@@ -227,8 +227,19 @@ QWidget* TabulonView::Create(QWidget* parent)
     m_trendList = new CTrendCfgList(m_configView);
     m_trendList->hide();
     configLayout->addWidget(m_trendList);
-    m_waveList = new QListWidget(m_splitters[2]);
-    m_waveList->setObjectName(QStringLiteral("4043"));
+    m_waveConfigView = new QWidget(m_splitters[2]);
+    m_waveConfigView->setObjectName(QStringLiteral("WaveFormConfigView"));
+    auto* waveLayout = new QVBoxLayout(m_waveConfigView);
+    waveLayout->setContentsMargins(0, 0, 0, 0);
+    m_waveList = new CWaveConfigList(m_waveItems, m_waveConfigView);
+    m_waveList->InitItemListColumns();
+    m_waveList->SetDisplay(m_waveDisplay.get());
+    waveLayout->addWidget(m_waveList);
+    m_iecWaveList = new CIECPowerWaveCfgList(m_waveItems, m_waveConfigView);
+    m_iecWaveList->InitItemListColumns();
+    m_iecWaveList->SetDisplay(m_iecDisplay.get());
+    m_iecWaveList->hide();
+    waveLayout->addWidget(m_iecWaveList);
 
     m_splitters[0]->setStretchFactor(0, 7);
     m_splitters[0]->setStretchFactor(1, 3);
@@ -246,8 +257,6 @@ QWidget* TabulonView::Create(QWidget* parent)
         QMetaObject::invokeMethod(
             m_window, [this]() { ShowPickedFrames(); }, Qt::QueuedConnection);
     });
-    QObject::connect(m_waveList, &QListWidget::itemChanged, m_window,
-                     [this](QListWidgetItem* item) { WaveItemChanged(item); });
 
     // The data import tool of the program folder; without it (or its export) loading does nothing.
     m_library = std::make_unique<dll_loader>(std::string("Harvester.dll"));
@@ -387,7 +396,6 @@ void TabulonView::AlignEntriesWithRecording()
 
 void TabulonView::FillConfigView()
 {
-    m_waveList->clear();
     if (!m_config)
         return;
     // The list of the recording's kind is filled in either display mode and shown in the table mode.
@@ -407,64 +415,21 @@ void TabulonView::FillConfigView()
 
 void TabulonView::FillWaveList()
 {
+    // The list of the recording's kind shows; the displays take its device information.
     const int kind = ReportKind();
     const QwInfo* info = m_reader ? m_reader->GetFileInfo() : nullptr;
     m_waveDisplay->SetInfo(info);
     m_iecDisplay->SetInfo(info);
-    m_fillingWaveList = true;
-    m_waveList->clear();
-    const auto installed = InstalledElements(info);
-    const auto add = [this](const QString& caption, const WaveItemEntry& entry, int element, int kind) {
-        auto* item = new QListWidgetItem(caption, m_waveList);
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-        item->setCheckState(entry.shown ? Qt::Checked : Qt::Unchecked);
-        const uint32_t c = entry.colour;
-        QPixmap swatch(12, 12);
-        swatch.fill(QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF));
-        item->setIcon(QIcon(swatch));
-        item->setData(Qt::UserRole, element);
-        item->setData(Qt::UserRole + 1, kind);
-    };
     if (kind == 1) {
-        const QW_FRAME* first = m_reader->GetFrame(0);
-        const bool motor = first && first->data && !first->data->get(qwdata::motor_samples).empty();
-        PrepareWaveDefaults(m_waveItems, info, motor);
-        for (size_t e = 0; e < installed.size(); ++e) {
-            if (!installed[e])
-                continue;
-            const int element = static_cast<int>(e);
-            add(QStringLiteral("U%1").arg(e + 1), m_waveItems.wave[2 * e], element, 0);
-            add(QStringLiteral("I%1").arg(e + 1), m_waveItems.wave[2 * e + 1], element, 1);
-        }
-        if (motor) {
-            add(QStringLiteral("速度"), m_waveItems.wave[14], 7, 0);
-            add(QStringLiteral("扭矩"), m_waveItems.wave[15], 7, 1);
-        }
+        m_waveList->LoadItems(m_reader.get());
         m_waveDisplay->ResetAxes(0, 1, UpdateIntervalSeconds(info));
     } else if (kind == 2) {
-        PrepareIecDefaults(m_waveItems, info);
-        static const char* const names[4] = {"P", "Q", "S", "Phi"};
-        for (size_t e = 0; e < installed.size(); ++e)
-            for (size_t q = 0; q < 4 && installed[e]; ++q)
-                add(QStringLiteral("%1%2").arg(QLatin1String(names[q])).arg(e + 1),
-                    m_waveItems.iec[4 * e + q], static_cast<int>(e), static_cast<int>(q));
+        m_iecWaveList->LoadItems(info);
         m_iecDisplay->ResetAxes(0, 1);
     }
-    m_fillingWaveList = false;
-}
-
-void TabulonView::WaveItemChanged(QListWidgetItem* item)
-{
-    if (m_fillingWaveList || !item)
-        return;
-    const int element = item->data(Qt::UserRole).toInt(), kind = item->data(Qt::UserRole + 1).toInt();
-    const bool shown = item->checkState() == Qt::Checked;
-    if (ReportKind() == 1 && element >= 0 && element < 8 && kind >= 0 && kind < 2) {
-        m_waveItems.wave[static_cast<size_t>(2 * element + kind)].shown = shown;
-        m_waveDisplay->SetItemsVisible({{element, kind}}, shown);
-    } else if (ReportKind() == 2 && element >= 0 && element < 7 && kind >= 0 && kind < 4) {
-        m_waveItems.iec[static_cast<size_t>(4 * element + kind)].shown = shown;
-        m_iecDisplay->SetItemsVisible({{element, kind}}, shown);
+    if (kind == 1 || kind == 2) {
+        m_waveList->setVisible(kind == 1);
+        m_iecWaveList->setVisible(kind == 2);
     }
 }
 
@@ -500,7 +465,7 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
         m_table->setVisible(m_displayMode == 0);
         m_trend->setVisible(m_displayMode == 1);
         m_splitters[3]->setVisible(m_displayMode == 0);
-        m_waveList->setVisible(m_displayMode == 0);
+        m_waveConfigView->setVisible(m_displayMode == 0);
         m_normalList->setVisible(m_displayMode == 0 && ReportKind() == 1);
         m_iecList->setVisible(m_displayMode == 0 && ReportKind() == 2);
         m_trendList->setVisible(m_displayMode == 1);

@@ -24,8 +24,6 @@
 class IDevice;
 class ITools;
 class QLabel;
-class QListWidget;
-class QListWidgetItem;
 class QSplitter;
 class QWidget;
 class dll_loader;
@@ -36,6 +34,8 @@ class CConfigList;
 class CPMDriftline;
 class CTrendCfgList;
 class CIECConfigList;
+class CIECPowerWaveCfgList;
+class CWaveConfigList;
 class FrameTable;
 
 class TabulonView final : public IAnalysis, public IToolbar, public IQwDisplay {
@@ -79,7 +79,8 @@ public:
     CPMDriftline* TrendModel() const { return m_trendModel.get(); }
     CWaveformDisplay* WaveDisplay() const { return m_waveDisplay.get(); }
     CIECPowerWaveDisplay* IecDisplay() const { return m_iecDisplay.get(); }
-    QListWidget* WaveList() const { return m_waveList; }
+    CWaveConfigList* WaveList() const { return m_waveList; }
+    CIECPowerWaveCfgList* IecWaveList() const { return m_iecWaveList; }
     CTrendCfgList* TrendList() const { return m_trendList; }
     QWidget* TrendArea() const { return m_trend; }
     // The path of the last spreadsheet export (501) and what it gave.
@@ -95,7 +96,6 @@ private:
     void LayoutTrendPanes();
     void ShowPickedFrames();
     void FillWaveList();
-    void WaveItemChanged(QListWidgetItem* item);
     void ExportTable();
     bool SetDataSource();
     void AlignEntriesWithRecording();
@@ -136,8 +136,9 @@ private:
     WaveItemTables m_waveItems;
     std::unique_ptr<CWaveformDisplay> m_waveDisplay;
     std::unique_ptr<CIECPowerWaveDisplay> m_iecDisplay;
-    bool m_fillingWaveList = false;
-    QListWidget* m_waveList = nullptr;
+    QWidget* m_waveConfigView = nullptr; // the waveform item lists' pane: one list shows, by the recording
+    CWaveConfigList* m_waveList = nullptr;
+    CIECPowerWaveCfgList* m_iecWaveList = nullptr;
 };
 
 } // namespace tabulon

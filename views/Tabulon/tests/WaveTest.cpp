@@ -2,37 +2,56 @@
 // script, offscreen: the texts of labels and cursors, the x ranges, the frames picked, progress totals and
 // the points drawn. Writes the build folder's screenshots/report-wave.png and report-spectrum.png.
 #include "views/Tabulon/ReportWaveform.h"
+#include "views/Tabulon/WaveLists.h"
 
 #include "base/ProgramFolder.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
+#include "compat/ui/CCheckRecordItem.h"
+#include "compat/ui/CReportRows.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 #include "views/Tracepane/core/SampleData.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QTest>
 #include <QWidget>
 
 #include <filesystem>
 
 using namespace tabulon;
 namespace fs = std::filesystem;
+namespace ui = compat::ui;
 
 namespace {
 
+// A recording and the lower panes as the view lays them out: the waveform pane, and its item list beside
+// it once added.
 struct Recording {
-    explicit Recording(const std::string& options)
+    explicit Recording(const std::string& options, uint32_t elements = 4)
     {
         reader = QwReaderRef(new QW_multi_file_reader);
-        const QwInfo info = AnalyserInfo(4);
+        const QwInfo info = AnalyserInfo(elements);
         EXPECT_EQ(reader->Open(MakeRecording(folder, "rec", 1, options), &info), kReaderOk);
-        pane.resize(900, 320);
-        pane.show();
+        window.resize(1200, 320);
+        auto* layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        pane = new QWidget(&window);
+        layout->addWidget(pane, 7);
+        window.show();
     }
+    void AddList(QWidget* list)
+    {
+        static_cast<QHBoxLayout*>(window.layout())->addWidget(list, 3);
+        QApplication::processEvents();
+    }
+    const QwInfo* Info() const { return reader->GetFileInfo(); }
     TempFolder folder;
     QwReaderRef reader;
-    QWidget pane;
+    QWidget window;
+    QWidget* pane;
 };
 
 std::pair<double, double> XRange(chart::IChartform* chart)
@@ -40,6 +59,41 @@ std::pair<double, double> XRange(chart::IChartform* chart)
     double lo = 0, hi = 0;
     chart->GetXRange(&lo, &hi);
     return {lo, hi};
+}
+
+// A click of the left button on a row's check glyph (column 0) or on its colour swatch (column 2).
+void Click(ui::ReportControl& list, const ui::ReportRecord* row, int column)
+{
+    const QRect cell = list.GetCellRect(row, column);
+    ASSERT_FALSE(cell.isEmpty()) << column;
+    const QPoint at =
+        column == 0 ? QPoint(cell.left() + WaveItemList::kIndent + 6, cell.top() + 9) : cell.center();
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, at);
+}
+
+QStringList Captions(const WaveItemList& list)
+{
+    QStringList out;
+    for (const ui::CChannelRecord* row : list.ItemRows())
+        out << row->GetItem(1)->GetCaption();
+    return out;
+}
+
+QStringList Ticked(const WaveItemList& list)
+{
+    QStringList out;
+    for (const ui::CChannelRecord* row : list.ItemRows())
+        if (row->GetCheck()->IsChecked())
+            out << row->GetItem(1)->GetCaption();
+    return out;
+}
+
+bool Visible(chart::IWaveRow* row, int id)
+{
+    for (int i = 0; i < row->GetChannelCount(); ++i)
+        if (row->GetChannelId(i) == id)
+            return row->IsChannelVisibleAt(static_cast<unsigned>(i)) != 0;
+    return false;
 }
 
 void Shoot(QWidget& pane, const char* name)
@@ -108,7 +162,7 @@ TEST(ReportWaveform, FramesThreeFourAndSevenShowTheirSamplesOnTheirTimeSlices)
     WaveItemTables items;
     PrepareWaveDefaults(items, rec.reader->GetFileInfo(), false);
     CWaveformDisplay display(items);
-    ASSERT_TRUE(display.Create(&rec.pane));
+    ASSERT_TRUE(display.Create(rec.pane));
     display.SetInfo(rec.reader->GetFileInfo());
     display.Clear();
     EXPECT_EQ(XRange(display.Chart()), std::make_pair(-0.02, 1.02));
@@ -139,7 +193,14 @@ TEST(ReportWaveform, FramesThreeFourAndSevenShowTheirSamplesOnTheirTimeSlices)
     EXPECT_EQ(display.Label(0, 0), L"U1 min:0.00V max:15.00V");
     EXPECT_EQ(display.Label(0, 1), L"I1 min:0.00A max:0.88A");
     EXPECT_EQ(std::wstring(row->GetTitle()), L"U1");
-    Shoot(rec.pane, "report-wave.png");
+    // The item list beside it: the four elements' U and I, U1 and I1 ticked, each in its colour.
+    auto* list = new CWaveConfigList(items, &rec.window);
+    list->InitItemListColumns();
+    list->SetDisplay(&display);
+    list->LoadItems(rec.reader.get());
+    rec.AddList(list);
+    EXPECT_EQ(Ticked(*list), QStringList({"U1", "I1"}));
+    Shoot(rec.window, "report-wave.png");
 
     // Ticking U2 draws it over the three frames in one item run; clearing it only hides it.
     items.wave[2].shown = true;
@@ -150,7 +211,7 @@ TEST(ReportWaveform, FramesThreeFourAndSevenShowTheirSamplesOnTheirTimeSlices)
     WaveItemTables none;
     none.wave[0].shown = none.wave[1].shown = false;
     CWaveformDisplay empty(none);
-    ASSERT_TRUE(empty.Create(&rec.pane));
+    ASSERT_TRUE(empty.Create(rec.pane));
     empty.SetInfo(rec.reader->GetFileInfo());
     empty.ShowFrames({1}, rec.reader.get(), 1.0);
     EXPECT_EQ(empty.LastTotal(), 0);
@@ -164,7 +225,7 @@ TEST(ReportWaveform, AnIecRecordingShowsItsPowerSpectra)
     PrepareIecDefaults(items, rec.reader->GetFileInfo());
     EXPECT_EQ(items.iec[20].colour, kWaveItemColours[4]); // P6 takes colour 20 mod 16
     CIECPowerWaveDisplay display(items);
-    ASSERT_TRUE(display.Create(&rec.pane));
+    ASSERT_TRUE(display.Create(rec.pane));
     display.SetInfo(rec.reader->GetFileInfo());
     display.ResetAxes(0, 1);
     auto r = XRange(display.Chart());
@@ -189,7 +250,141 @@ TEST(ReportWaveform, AnIecRecordingShowsItsPowerSpectra)
     wchar_t name[200] = {};
     row->GetChannelName(p, name, 200);
     EXPECT_EQ(std::wstring(name), L"P1 min:0.0000mW max:50.0000W");
-    Shoot(rec.pane, "report-spectrum.png");
+    auto* list = new CIECPowerWaveCfgList(items, &rec.window);
+    list->InitItemListColumns();
+    list->SetDisplay(&display);
+    list->LoadItems(rec.Info());
+    rec.AddList(list);
+    Shoot(rec.window, "report-spectrum.png");
+}
+
+// The waveform list of a first recording whose element 1 is not installed, with motor samples: the items
+// of elements 2 and 3 and the motor, U2 and I2 ticked; a second recording (four elements, no motor) shows
+// only what the first one left ticked, and the motor's flags are cleared.
+TEST(ReportWaveform, TheWaveformListOffersTheInstalledItemsAndKeepsTheChoiceForTheNextRecording)
+{
+    Recording first("--frames 2 --elements 3 --absent 1 --motor", 3);
+    WaveItemTables items;
+    CWaveConfigList list(items, nullptr);
+    list.InitItemListColumns();
+    list.LoadItems(nullptr);
+    EXPECT_EQ(list.Group(), nullptr);
+    list.LoadItems(first.reader.get());
+    EXPECT_EQ(Captions(list), QStringList({"U2", "I2", "U3", "I3", "速度", "扭矩"}));
+    EXPECT_EQ(Ticked(list), QStringList({"U2", "I2"}));
+    EXPECT_TRUE(list.Group()->GetCheck()->IsChecked());
+    EXPECT_FALSE(items.wave[0].shown || items.wave[1].shown || items.wave[14].shown);
+    // Each item's colour: U3 is item 4, RGB(255, 128, 0); 扭矩 item 15, RGB(0, 255, 128).
+    EXPECT_EQ(list.FindRow(2, 0)->GetColor(), RGB(255, 128, 0));
+    EXPECT_EQ(list.FindRow(7, 1)->GetColor(), RGB(0, 255, 128));
+    EXPECT_TRUE(list.FindRow(7, 1)->GetColorItem()->IsColorVisible());
+    EXPECT_FALSE(list.Group()->GetColorItem()->IsColorVisible());
+    // The group row and every second item row are shaded.
+    EXPECT_EQ(list.Group()->GetBackgroundColor(), RGB(162, 193, 233));
+    EXPECT_FALSE(list.FindRow(1, 0)->GetBackgroundColor());
+    EXPECT_EQ(list.FindRow(1, 1)->GetBackgroundColor(), RGB(227, 239, 255));
+
+    items.wave[14].shown = true; // as if the user had ticked 速度
+    Recording second("--frames 2");
+    list.LoadItems(second.reader.get());
+    EXPECT_EQ(Captions(list), QStringList({"U1", "I1", "U2", "I2", "U3", "I3", "U4", "I4"}));
+    EXPECT_EQ(Ticked(list), QStringList({"U2", "I2"}));
+    EXPECT_FALSE(items.wave[14].shown);
+}
+
+// Ticks and swatches of the list reach the waveform display: the group row hides or draws every item in
+// one call (one progress run for the items not drawn yet), a row its own item; a chosen colour recolours
+// the row, the item and its series, a cancelled choice nothing.
+TEST(ReportWaveform, TheListsChecksAndSwatchesReachTheDisplay)
+{
+    Recording rec("--frames 3 --motor");
+    WaveItemTables items;
+    CWaveformDisplay display(items);
+    ASSERT_TRUE(display.Create(rec.pane));
+    display.SetInfo(rec.Info());
+    display.Clear();
+    auto* list = new CWaveConfigList(items, &rec.window);
+    list->InitItemListColumns();
+    list->SetDisplay(&display);
+    list->LoadItems(rec.reader.get());
+    rec.AddList(list);
+    ASSERT_EQ(list->ItemRows().size(), 10u);
+    display.ResetAxes(0, 2, 1.0);
+    display.ShowFrames({0, 1}, rec.reader.get(), 1.0);
+    ASSERT_EQ(display.LastTotal(), 2 * 2);
+    chart::IWaveRow* row = display.Row();
+    const int u1 = display.Series(0, 0);
+
+    Click(*list, list->Group(), 0);
+    EXPECT_FALSE(list->Group()->GetCheck()->IsChecked());
+    EXPECT_TRUE(Ticked(*list).isEmpty());
+    for (const WaveItemEntry& entry : items.wave)
+        EXPECT_FALSE(entry.shown);
+    EXPECT_FALSE(Visible(row, u1));
+    EXPECT_EQ(display.LastTotal(), 2 * 2); // hiding runs nothing
+
+    Click(*list, list->Group(), 0);
+    EXPECT_EQ(Ticked(*list).size(), 10);
+    EXPECT_EQ(display.LastTotal(), 8 * 2); // U2 .. I4, speed and torque over the two frames
+    EXPECT_TRUE(Visible(row, u1));
+    ASSERT_GE(display.Series(7, 1), 0);
+    EXPECT_EQ(row->GetSampleCount(display.Series(7, 1)), 2 * 64);
+
+    Click(*list, list->FindRow(2, 1), 0); // I3
+    EXPECT_FALSE(items.wave[5].shown);
+    EXPECT_FALSE(Visible(row, display.Series(2, 1)));
+    EXPECT_TRUE(list->Group()->GetCheck()->IsChecked());
+    Click(*list, list->FindRow(2, 1), 0);
+    EXPECT_TRUE(items.wave[5].shown);
+    EXPECT_TRUE(Visible(row, display.Series(2, 1)));
+    EXPECT_EQ(display.LastTotal(), 8 * 2); // drawn already
+
+    std::vector<COLORREF> asked;
+    std::optional<COLORREF> answer = RGB(18, 52, 86);
+    list->SetColorChooser([&](COLORREF current, QWidget*) {
+        asked.push_back(current);
+        return answer;
+    });
+    Click(*list, list->FindRow(1, 0), 2); // U2's swatch
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], RGB(0, 0, 255));
+    EXPECT_EQ(items.wave[2].colour, RGB(18, 52, 86));
+    EXPECT_EQ(list->FindRow(1, 0)->GetColor(), RGB(18, 52, 86));
+    EXPECT_EQ(row->GetChannelColor(display.Series(1, 0)), RGB(18, 52, 86));
+    answer.reset();
+    Click(*list, list->FindRow(7, 0), 2); // 速度's swatch, cancelled
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(items.wave[14].colour, RGB(255, 0, 128));
+    EXPECT_EQ(row->GetChannelColor(display.Series(7, 0)), RGB(255, 0, 128));
+}
+
+// The IEC list of six elements: P, Q, S and Phi of each, element 1's ticked; P6 in colour 20 mod 16,
+// RGB(255, 128, 0); ticking the group row draws the other twenty items in one run.
+TEST(ReportWaveform, TheIecListOffersFourItemsAnElementAndTicksThemAll)
+{
+    Recording rec("--frames 2 --mode 131 --elements 6", 6);
+    WaveItemTables items;
+    CIECPowerWaveDisplay display(items);
+    ASSERT_TRUE(display.Create(rec.pane));
+    display.SetInfo(rec.Info());
+    auto* list = new CIECPowerWaveCfgList(items, &rec.window);
+    list->InitItemListColumns();
+    list->SetDisplay(&display);
+    list->LoadItems(rec.Info());
+    rec.AddList(list);
+    ASSERT_EQ(list->ItemRows().size(), 24u);
+    EXPECT_EQ(Captions(*list).mid(20), QStringList({"P6", "Q6", "S6", "Phi6"}));
+    EXPECT_EQ(Ticked(*list), QStringList({"P1", "Q1", "S1", "Phi1"}));
+    EXPECT_EQ(list->FindRow(5, 0)->GetColor(), RGB(255, 128, 0));
+    display.ResetAxes(0, 2);
+    display.ShowFrames({0, 1}, rec.reader.get());
+    EXPECT_EQ(display.LastTotal(), 4 * 2);
+
+    Click(*list, list->Group(), 0); // clears all
+    Click(*list, list->Group(), 0); // ticks all
+    EXPECT_EQ(Ticked(*list).size(), 24);
+    EXPECT_EQ(display.LastTotal(), 20 * 2);
+    EXPECT_EQ(display.Row()->GetSampleCount(display.Series(5, 3)), 2 * 51);
 }
 
 // The recorded frame's samples as the waveform pane visits them: two samples to an x, the first one step

@@ -3,14 +3,14 @@
 
 Usage: make_recording.py <prefix> [--files N] [--frames N] [--elements N] [--interval-ms N] [--mode 0|131]
                          [--motor] [--gap-ms N] [--spike FRAME:VALUE] [--mode-of-file FILE:MODE]
-                         [--u-range VOLTS]
+                         [--u-range VOLTS] [--absent ELEMENT]
 Writes <prefix>1.qwd .. <prefix>N.qwd. Frame k of the recording (counted over all files from 0) has the
 time 2025-03-01 10:00:00 plus k intervals (plus --gap-ms more from the second file on), Urms of every
 element 200 + 10 * (k % 10) V and Irms 1 + 0.1 * (k % 5) A; --spike sets Urms of element 1 of one frame.
 With mode 131 the frames carry IEC harmonic tables instead: sub-group order o of element e has voltage
 e * 100 + o and current (k % 10) + o / 10; the harmonic index u_thd is k % 10. --motor adds motor values
 and samples. --mode-of-file gives one file's header another storage mode. --u-range: the voltage range
-(300 V unless given) of every element.
+(300 V unless given) of every element. --absent: an element (from 1) the header says is not installed.
 """
 
 import argparse
@@ -55,7 +55,7 @@ def header_bytes(qf, args, mode):
     info.device_info.ext_sensor.extend([0] * args.elements)
     info.device_info.wiring.extend([0] * args.elements)
     info.hardware_info.device_name = 'QW760'
-    info.hardware_info.card_exist.extend([1] * args.elements)
+    info.hardware_info.card_exist.extend([0 if e + 1 in args.absent else 1 for e in range(args.elements)])
     payload = header.SerializeToString()
     head = bytearray(32)
     head[0:4] = struct.pack('<I', 32 + len(payload))
@@ -138,6 +138,7 @@ def main():
     parser.add_argument('--spike', action='append', default=[])
     parser.add_argument('--u-range', type=float, default=300.0)
     parser.add_argument('--mode-of-file', action='append', default=[])
+    parser.add_argument('--absent', type=int, action='append', default=[])
     args = parser.parse_args()
     args.spikes = {int(a): float(b) for a, b in (s.split(':') for s in args.spike)}
     modes = {int(a): int(b) for a, b in (s.split(':') for s in args.mode_of_file)}
