@@ -79,6 +79,7 @@ public:
     void RemoveAllTitles();
     int GetTitleCount() const { return int(m_titles.size()); }
     CXTPChartTitle& GetTitle(int index) { return *m_titles.at(std::size_t(index)); }
+    const CXTPChartTitle& GetTitle(int index) const { return *m_titles.at(std::size_t(index)); }
 
     // A new series of that kind, in the next colour of the palette; drawn after those added before it.
     CXTPChartSeries& AddSeries(const QString& name, ChartSeriesKind kind);

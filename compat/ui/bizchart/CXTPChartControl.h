@@ -55,6 +55,7 @@ protected:
 private:
     CXTPChartContent m_content;
     bool m_dragging = false;
+    bool m_dragOnBar = false;
     double m_dragLastX = 0;
 };
 

@@ -71,7 +71,7 @@ void CXTPChartAxisConstantLine::SetTextVisible(bool visible)
 
 CXTPChartAxis::CXTPChartAxis(const detail::ChartNotice* notice, const CXTPChartContent* content,
                              bool argumentAxis)
-    : m_notice(notice), m_content(content), m_argument(argumentAxis)
+    : m_notice(notice), m_content(content), m_argument(argumentAxis), m_grid(!argumentAxis)
 {
 }
 

@@ -96,6 +96,8 @@ public:
 
     bool IsLabelsVisible() const { return m_labels; }
     void SetLabelsVisible(bool visible);
+    // Grid lines at the labels across the plot: the value axis's are drawn, the argument axis's not, unless
+    // set.
     bool IsGridVisible() const { return m_grid; }
     void SetGridVisible(bool visible);
     // Axis line, ticks and labels: RGB(110, 110, 110) unless set.
@@ -135,7 +137,7 @@ private:
     double m_setViewMin = 0;
     double m_setViewMax = 1;
     bool m_labels = true;
-    bool m_grid = true;
+    bool m_grid;
     QColor m_colour{110, 110, 110};
     std::unique_ptr<QFont> m_font;
     std::vector<std::unique_ptr<CXTPChartAxisConstantLine>> m_lines;

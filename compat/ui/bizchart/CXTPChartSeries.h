@@ -94,7 +94,8 @@ public:
     bool IsShowInLegend() const { return m_showInLegend; }
     void SetShowInLegend(bool show);
 
-    // The value written above each point (bars and lines); shown unless switched off.
+    // The value written above each point (bars and lines, four significant digits); shown unless switched
+    // off.
     bool IsPointLabelsVisible() const { return m_labels; }
     void SetPointLabelsVisible(bool visible);
 
