@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 using namespace compat::ui;
 
@@ -420,6 +421,25 @@ TEST(BizChart, PicturesWrittenAsPngAndJpegReadBack)
     EXPECT_FALSE(chart.control.SaveAsImage(folder.filePath(QStringLiteral("chart.gif")), size));
     EXPECT_FALSE(chart.control.SaveAsImage(folder.filePath(QStringLiteral("chart.png")), QSize(0, 10)));
     EXPECT_FALSE(chart.control.SaveAsImage(folder.filePath(QStringLiteral("none/chart.png")), size));
+}
+
+// What the control paints on screen is the picture it saves, and a report's worker thread draws the same.
+TEST(BizChart, ScreenWorkerAndPictureDrawAlike)
+{
+    Chart chart;
+    chart.content().AddTitle(QStringLiteral("实时视图"));
+    chart.x().SetTitle(QStringLiteral("谐波次数"));
+    auto& s = chart.content().AddSeries(QStringLiteral("s"), ChartSeriesKind::Bar);
+    for (int n = 1; n <= 40; ++n)
+        s.GetPoints().Add(n, 16.0 / n);
+    chart.y().AddConstantLine(QStringLiteral("限值1"), 5);
+    const QImage picture = chart.image();
+    const QImage screen = chart.control.grab().toImage().convertToFormat(picture.format());
+    EXPECT_EQ(screen, picture);
+    QImage fromWorker;
+    std::thread worker([&] { fromWorker = chart.control.RenderImage(kSize); });
+    worker.join();
+    EXPECT_EQ(fromWorker, picture);
 }
 
 // Every series kind in one chart, as a result view would set it up, written for a look by eye.
