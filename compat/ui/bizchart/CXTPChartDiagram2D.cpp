@@ -170,9 +170,14 @@ void CXTPChartAxis::ResolveRange(double& min, double& max) const
         hi = std::max(hi, 0.0);
         if (hi == lo)
             hi = lo + 1;
+        // A span beyond what a double holds (values near its ends) keeps its ends as they are.
         double step = NiceStep((hi - lo) / 10);
-        lo = std::floor(lo / step + 1e-9) * step;
-        hi = std::ceil(hi / step - 1e-9) * step;
+        double snappedLo = std::floor(lo / step + 1e-9) * step;
+        double snappedHi = std::ceil(hi / step - 1e-9) * step;
+        if (std::isfinite(step) && std::isfinite(snappedLo) && std::isfinite(snappedHi)) {
+            lo = snappedLo;
+            hi = snappedHi;
+        }
     }
     if (m_fixMin)
         lo = m_min;

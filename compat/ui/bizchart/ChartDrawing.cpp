@@ -90,12 +90,23 @@ struct Layout {
     int xTitleTop = 0;
     int yTitleLeft = 0;
 
-    double X(double a) const { return plot.left() + (a - xmin) * plot.width() / (xmax - xmin); }
+    double X(double a) const { return Bound(plot.left() + (a - xmin) * plot.width() / (xmax - xmin)); }
     double Y(double v) const
     {
-        return plot.top() + plot.height() - (v - ymin) * plot.height() / (ymax - ymin);
+        return Bound(plot.top() + plot.height() - (v - ymin) * plot.height() / (ymax - ymin));
     }
+
+    // Places far outside the picture (values at the ends of what a double holds) are kept within ten million
+    // pixels, so that neither the conversions to whole pixels nor the painter overflow; not a number stays
+    // so and draws nothing.
+    static double Bound(double at) { return std::isnan(at) ? at : std::clamp(at, -1e7, 1e7); }
 };
+
+// The whole pixel holding a place; a place that is not a number gives one far outside every picture.
+int Pixel(double at)
+{
+    return std::isnan(at) ? -10000000 : int(std::floor(Layout::Bound(at)));
+}
 
 QSize LegendSize(const std::vector<ChartLegendEntry>& entries, const QFont& font)
 {
@@ -196,6 +207,8 @@ void FillBar(QPainter& p, const Layout& l, double centre, double width, double f
     double x1 = l.X(centre + width / 2);
     double y0 = l.Y(std::max(from, to));
     double y1 = l.Y(std::min(from, to));
+    if (std::isnan(x0) || std::isnan(x1) || std::isnan(y0) || std::isnan(y1))
+        return;
     QRectF bar(QPointF(x0, y0), QPointF(x1, y1));
     p.fillRect(bar, colour);
     if (bar.width() >= 4 && bar.height() >= 4) {
@@ -209,6 +222,8 @@ void DrawPointLabel(QPainter& p, const Layout& l, double x, double y, double val
 {
     QFontMetrics fm(p.font());
     QString text = QString::number(value, 'g', 4);
+    if (std::isnan(l.X(x)) || std::isnan(l.Y(y)))
+        return;
     int w = fm.horizontalAdvance(text);
     p.setPen(colour.darker(160));
     p.drawText(QPointF(l.X(x) - w / 2.0, l.Y(y) - 3), text);
@@ -437,12 +452,12 @@ void CXTPChartContent::Draw(QPainter& p, const QRect& rect, const QFont& font) c
     p.setPen(grid);
     if (ay.IsGridVisible())
         for (double v : l.yTicks)
-            p.drawLine(QPointF(l.plot.left(), std::floor(l.Y(v))),
-                       QPointF(l.plot.right(), std::floor(l.Y(v))));
+            p.drawLine(QPointF(l.plot.left(), double(Pixel(l.Y(v)))),
+                       QPointF(l.plot.right(), double(Pixel(l.Y(v)))));
     if (ax.IsGridVisible())
         for (double a : l.xTicks)
-            p.drawLine(QPointF(std::floor(l.X(a)), l.plot.top()),
-                       QPointF(std::floor(l.X(a)), l.plot.bottom()));
+            p.drawLine(QPointF(double(Pixel(l.X(a))), l.plot.top()),
+                       QPointF(double(Pixel(l.X(a))), l.plot.bottom()));
 
     // Bars: every Bar series and every side-by-side range-bar series takes one place of the group at an
     // argument, all stacked-bar series together one; other range bars span the whole group.
@@ -476,11 +491,11 @@ void CXTPChartContent::Draw(QPainter& p, const QRect& rect, const QFont& font) c
             QPainterPath path;
             bool open = false;
             for (const auto& piece : pieces) {
-                if (!std::isfinite(piece.to)) {
+                QPointF at(l.X(piece.position), l.Y(piece.to));
+                if (!std::isfinite(piece.to) || std::isnan(at.x()) || std::isnan(at.y())) {
                     open = false;
                     continue;
                 }
-                QPointF at(l.X(piece.position), l.Y(piece.to));
                 if (open)
                     path.lineTo(at);
                 else
@@ -493,7 +508,7 @@ void CXTPChartContent::Draw(QPainter& p, const QRect& rect, const QFont& font) c
             p.drawPath(path);
             p.setRenderHint(QPainter::Antialiasing, false);
             for (const auto& piece : pieces) {
-                if (!std::isfinite(piece.to))
+                if (!std::isfinite(piece.to) || std::isnan(l.X(piece.position)) || std::isnan(l.Y(piece.to)))
                     continue;
                 if (series.IsMarkersVisible())
                     p.fillRect(QRectF(l.X(piece.position) - 2.5, l.Y(piece.to) - 2.5, 5, 5), piece.colour);
@@ -516,9 +531,11 @@ void CXTPChartContent::Draw(QPainter& p, const QRect& rect, const QFont& font) c
                 double x1 = l.X(piece.position + offset + width / 2) + 2;
                 double lowValue = std::min(piece.from, piece.to);
                 double highValue = std::max(piece.from, piece.to);
-                if (series.IsMinMarkerVisible())
+                if (std::isnan(x0) || std::isnan(x1))
+                    continue;
+                if (series.IsMinMarkerVisible() && !std::isnan(l.Y(lowValue)))
                     p.drawLine(QPointF(x0, l.Y(lowValue)), QPointF(x1, l.Y(lowValue)));
-                if (series.IsMaxMarkerVisible())
+                if (series.IsMaxMarkerVisible() && !std::isnan(l.Y(highValue)))
                     p.drawLine(QPointF(x0, l.Y(highValue)), QPointF(x1, l.Y(highValue)));
             }
             if (series.IsPointLabelsVisible())
@@ -541,13 +558,13 @@ void CXTPChartContent::Draw(QPainter& p, const QRect& rect, const QFont& font) c
             int w = line.GetLineWidth();
             p.setPen(line.GetColor());
             if (axis->IsArgumentAxis()) {
-                int column = int(std::floor(l.X(v)));
+                int column = Pixel(l.X(v));
                 p.fillRect(QRect(column - (w - 1) / 2, int(l.plot.top()), w, int(l.plot.height())),
                            line.GetColor());
                 if (line.IsTextVisible())
                     p.drawText(QPointF(column + 3, l.plot.top() + fm.ascent() + 2), line.GetText());
             } else {
-                int row = std::min(int(std::floor(l.Y(v))), int(l.plot.bottom()));
+                int row = std::min(Pixel(l.Y(v)), int(l.plot.bottom()));
                 p.fillRect(QRect(int(l.plot.left()), row - (w - 1) / 2, int(l.plot.width()), w),
                            line.GetColor());
                 if (line.IsTextVisible())
@@ -569,7 +586,7 @@ void CXTPChartContent::Draw(QPainter& p, const QRect& rect, const QFont& font) c
         QFontMetrics fm(yFont);
         p.setPen(ay.GetColor());
         for (double v : l.yTicks) {
-            int row = int(std::floor(l.Y(v)));
+            int row = Pixel(l.Y(v));
             p.drawLine(plotLeft - 1 - kTick, row, plotLeft - 2, row);
             QString text = NumberText(v);
             p.drawText(
@@ -593,7 +610,7 @@ void CXTPChartContent::Draw(QPainter& p, const QRect& rect, const QFont& font) c
         QFontMetrics fm(xFont);
         p.setPen(ax.GetColor());
         for (double a : l.xTicks) {
-            int column = int(std::floor(l.X(a)));
+            int column = Pixel(l.X(a));
             p.drawLine(column, plotBottom + 1, column, plotBottom + kTick);
             QString text = l.categories.empty() ? NumberText(a) : l.categories[std::size_t(a)];
             int labelTop = plotBottom + kTick + (m_diagram.IsAllowScroll() ? kScrollBar : 0);

@@ -423,6 +423,31 @@ TEST(BizChart, PicturesWrittenAsPngAndJpegReadBack)
     EXPECT_FALSE(chart.control.SaveAsImage(folder.filePath(QStringLiteral("none/chart.png")), size));
 }
 
+// Values at the ends of what a double holds draw without hanging or crashing, and the ranges stay numbers.
+TEST(BizChart, ExtremeValuesDraw)
+{
+    const double cases[][2] = {{1e308, -1e308}, {1.7e308, 1.7e308}, {4.9e-324, 1e-320}, {-1e-300, 1e300}};
+    for (const auto& c : cases) {
+        Chart chart;
+        chart.content()
+            .AddSeries(QStringLiteral("b"), ChartSeriesKind::StackedBar)
+            .GetPoints()
+            .Add(c[0], c[1]);
+        chart.content()
+            .AddSeries(QStringLiteral("b2"), ChartSeriesKind::StackedBar)
+            .GetPoints()
+            .Add(c[0], c[1]);
+        chart.content().AddSeries(QStringLiteral("l"), ChartSeriesKind::Line).GetPoints().Add(c[1], c[0]);
+        chart.content().GetDiagram().SetAllowScroll(true);
+        chart.content().GetLegend().SetVisible(true);
+        EXPECT_FALSE(chart.image().isNull());
+        Wheel(chart.control, -1, Qt::ControlModifier);
+        double a, b;
+        chart.y().GetViewRange(a, b);
+        EXPECT_TRUE(a < b) << c[0] << " " << c[1];
+    }
+}
+
 // What the control paints on screen is the picture it saves, and a report's worker thread draws the same.
 TEST(BizChart, ScreenWorkerAndPictureDrawAlike)
 {
