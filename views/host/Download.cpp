@@ -2,6 +2,7 @@
 
 #include "app/sdk/IDevice.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace views {
@@ -241,8 +242,10 @@ void CDownload::Progress(std::vector<Seen> transfers)
     }
     if (m_total == 0)
         return;
-    const double percent = (m_finishedCount * 100.0 + running) / m_total;
-    const bool done = m_finishedCount >= m_total || percent >= 99.9;
+    // Done only when every file is in: with a thousand files or more, the last one still on its way is
+    // under 0.1 % of the whole.
+    const bool done = m_finishedCount >= m_total;
+    const double percent = std::min((m_finishedCount * 100.0 + running) / m_total, 99.0);
     if (m_target)
         m_target->OnProgress(done ? 100 : static_cast<int>(percent));
     if (done)

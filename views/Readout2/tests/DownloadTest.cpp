@@ -257,6 +257,48 @@ TEST(Download, FetchesTheRunsFilesAndEndsWithTheTextOfWhatWentWrong)
     }
 }
 
+// A run of more than a thousand files: the download reads 100 % only once the last file is in (one file in
+// a thousand left over once came to 99.9 % and counted as done).
+TEST(Download, EndsOnlyWhenTheLastOfOverAThousandFilesIsIn)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    const std::string n = "20261219080510";
+    TempFolder served, local;
+    std::set<std::string> all;
+    for (int k = 1; k <= 1001; ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "_%04d.qwd", k);
+        all.insert(n + name);
+        Write(served.path / (n + name), std::string(64, 'a' + k % 26));
+    }
+    FtpPeer peer(served.path);
+    ASSERT_GT(peer.port(), 0);
+    // What is complete in the folder at the moment the download says it is done.
+    struct AtEnd : Recorder {
+        fs::path folder;
+        std::set<std::string> complete;
+        void OnProgress(int percent) override
+        {
+            if (percent == 100)
+                for (const auto& name : Names(folder))
+                    if (fs::file_size(folder / name) == 64)
+                        complete.insert(name);
+            Recorder::OnProgress(percent);
+        }
+    } recorder;
+    recorder.folder = local.path;
+    {
+        views::CDownload download(&bench.device);
+        download.SetProgressTarget(&recorder);
+        download.Start(local.path.wstring() + L"/", std::wstring(n.begin(), n.end()));
+        ASSERT_TRUE(recorder.WaitEnd(200s));
+        download.Drain();
+    }
+    EXPECT_EQ(recorder.failure, L"");
+    EXPECT_EQ(recorder.complete, all);
+}
+
 TEST(Download, AHostileListingWritesNothingOutsideTheFolder)
 {
     Bench bench;
