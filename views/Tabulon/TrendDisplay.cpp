@@ -40,8 +40,9 @@ void Copy(const std::wstring& from, wchar_t (&to)[100])
 // taken it.
 class DialogTrendSink final : public TrendRunSink {
 public:
-    DialogTrendSink(CAnalysisProg* dialog, CPMDriftline* model, bool sendLast)
-        : m_dialog(dialog), m_model(model), m_sendLast(sendLast)
+    DialogTrendSink(CAnalysisProg* dialog, CPMDriftline* model, bool sendLast,
+                    const std::function<void(uint32_t)>& observer)
+        : m_dialog(dialog), m_model(model), m_sendLast(sendLast), m_observer(observer)
     {
     }
     void Started(uint32_t frames) override
@@ -53,6 +54,9 @@ public:
     {
         QMetaObject::invokeMethod(
             m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
+        ++m_frames;
+        if (m_observer)
+            m_observer(m_frames);
     }
     void Points(std::vector<TrendPoint> points, const std::array<std::wstring, kTrendCount>& units) override
     {
@@ -76,6 +80,8 @@ private:
     CAnalysisProg* m_dialog;
     CPMDriftline* m_model;
     bool m_sendLast;
+    const std::function<void(uint32_t)>& m_observer;
+    uint32_t m_frames = 0;
 };
 
 } // namespace
@@ -806,7 +812,7 @@ bool CPMDriftline::Start(QWidget* parent)
             run.push_back({t, entries[t].element, entries[t].item, entries[t].order});
 
     CAnalysisProg progress(parent);
-    DialogTrendSink sink(&progress, this, kind == 2);
+    DialogTrendSink sink(&progress, this, kind == 2, m_frameObserver);
     std::atomic<bool> cancel{false};
     std::thread worker;
     QwReaderRef reader = m_source;

@@ -116,6 +116,9 @@ public:
     // The analysis of the bound recording behind the progress dialog (parent: its owner window); false
     // when refused or cancelled.
     bool Start(QWidget* parent);
+    // Told on the run's worker after each frame, with the number of frames walked; the run goes on once
+    // it returns (a test holds the run there to cancel it part-way).
+    void SetFrameObserver(std::function<void(uint32_t)> observer) { m_frameObserver = std::move(observer); }
     // User-interface thread: one batch of the run.
     void AddTrendPoints(const std::vector<TrendPoint>& points,
                         const std::array<std::wstring, kTrendCount>& units);
@@ -149,6 +152,7 @@ private:
     std::string m_path;
     OfflineTrendSettings m_s;
     std::function<QWidget*(int)> m_panes;
+    std::function<void(uint32_t)> m_frameObserver;
     std::array<chart::IChartform*, kMaxTrendScreens> m_charts{};
     std::array<chart::IWaveRow*, kMaxTrendScreens> m_rows{};
     std::array<CLabelEventListener, kMaxTrendScreens> m_listeners;

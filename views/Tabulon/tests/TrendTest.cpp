@@ -6,24 +6,33 @@
 #include "views/Tabulon/TrendList.h"
 
 #include "base/ProgramFolder.h"
+#include "base/catalogue/ElementGroups.h"
+#include "base/catalogue/FuncItem.h"
+#include "base/records/QwInfo.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "compat/ui/CPropertyItemCombo.h"
 #include "compat/ui/CRecordItemCheck.h"
 #include "compat/ui/CRecordPropertyGroup.h"
+#include "compat/ui/Ribbon.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
+#include "views/Tabulon/Ribbon.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <thread>
 
 using namespace tabulon;
 namespace fs = std::filesystem;
@@ -137,6 +146,106 @@ TEST(OfflineTrend, TrendOneIsDrawnInRedOverTheRecordingInBaseUnits)
     rig.area.window.resize(1000, 500);
     QApplication::processEvents();
     EXPECT_TRUE(rig.area.window.grab().save(QString::fromStdString((Shots() / "report-trend.png").string())));
+}
+
+// A frame whose Urms1 is 1500 V in the 1000 V range: its value text takes the prefix k while its neighbours'
+// (300 V range) take none, and the trend still plots the value in volts, with no jump of 1000 (the
+// caption's extremes too).
+TEST(OfflineTrend, AFrameWhoseTextTakesAnotherPrefixIsPlottedInBaseUnits)
+{
+    Rig rig("--frames 6 --spike 3:1500 --u-range-of-frame 3:1000");
+    const QwInfo* info = rig.reader->GetFileInfo();
+    UPDATE_DATA_EX groups;
+    UpdateElementGroup(*info, groups, info->get(qwinfo::channel));
+    FuncItem item;
+    item.SetElementLayout(static_cast<int>(info->get(qwinfo::channel)), 0);
+    std::vector<std::wstring> prefixes;
+    for (uint32_t k = 2; k <= 4; ++k) {
+        const QW_FRAME* frame = rig.reader->GetFrame(k);
+        ASSERT_NE(frame, nullptr);
+        std::wstring value, prefix;
+        item.GetItemValue(frame->hdr, frame->data, frame->ex, info, &groups, NormalTrendItems()[0].function,
+                          0, -1, value, prefix);
+        prefixes.push_back(prefix);
+    }
+    ASSERT_NE(prefixes[1], prefixes[0]) << "the fixture's frame 3 should change the prefix";
+    EXPECT_EQ(prefixes[2], prefixes[0]);
+
+    ASSERT_TRUE(rig.model->Start(nullptr));
+    const auto points = rig.Points(0);
+    ASSERT_EQ(points.size(), 6u);
+    const double expected[6] = {200, 210, 220, 1500, 240, 250};
+    for (size_t k = 0; k < points.size(); ++k)
+        EXPECT_NEAR(points[k].second, expected[k], 1e-3) << k;
+    EXPECT_EQ(rig.model->Caption(0), L"T1 Urms1 min:200.0000V max:1500.0000V");
+}
+
+// Cancelled after 50 of 120 frames: every drawn trend keeps exactly the points of those frames, the
+// captions carry their extremes (the spike of frame 80 was never reached), and Start returns only after
+// the worker has ended: nothing arrives afterwards and the reader is rewound.
+TEST(OfflineTrend, ACancelPartWayKeepsTheWalkedFramesWholeAndEndsTheWorker)
+{
+    Rig rig("--frames 120 --spike 80:400");
+    rig.model->SetTrendProperty(kTrendShown, 1, 1); // Irms1
+    uint32_t walked = 0;
+    rig.model->SetFrameObserver([&](uint32_t frames) {
+        walked = frames;
+        if (frames != 50)
+            return;
+        // The run waits here until the dialog's cancel button has been pressed.
+        QMetaObject::invokeMethod(
+            qApp,
+            []() {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                ASSERT_EQ(dialog->objectName(), QStringLiteral("4003"));
+                dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    EXPECT_FALSE(rig.model->Start(nullptr));
+    EXPECT_EQ(walked, 50u);
+    for (int t : {0, 1}) {
+        const auto points = rig.Points(t);
+        ASSERT_EQ(points.size(), 50u) << t;
+        EXPECT_DOUBLE_EQ(points.back().first, 49.0) << t;
+    }
+    EXPECT_EQ(rig.model->Caption(0), L"T1 Urms1 min:200.0000V max:290.0000V");
+    EXPECT_EQ(rig.model->Caption(1), L"T2 Irms1 min:1.0000A max:1.4000A");
+    QApplication::processEvents();
+    EXPECT_EQ(rig.Points(0).size(), 50u);
+    EXPECT_EQ(walked, 50u);
+    int left = 0;
+    while (rig.reader->NextFrame() && left <= 120)
+        ++left;
+    EXPECT_EQ(left, 120);
+}
+
+// The trend group of the view's ribbon: the label "分屏设置:" (127) before the screen choice 601 and its
+// four entries.
+TEST(OfflineTrend, TheScreenChoiceOfTheRibbonHasItsLabel)
+{
+    compat::ui::RibbonBar ribbon;
+    std::string error;
+    ASSERT_TRUE(ribbon.LoadLayout(QString::fromWCharArray(kTabulonRibbon).toStdString(), &error)) << error;
+    ASSERT_EQ(ribbon.TabCount(), 1);
+    compat::ui::RibbonGroup* group = ribbon.Tab(0)->FindGroup(6);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->Caption(), QStringLiteral("显示格式"));
+    const auto& controls = group->Controls();
+    ASSERT_GE(controls.size(), 2u);
+    EXPECT_EQ(controls[0]->Id(), 127);
+    EXPECT_EQ(controls[0]->Kind(), compat::ui::ControlKind::Label);
+    auto* label = qobject_cast<QLabel*>(controls[0]->Widget());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), QStringLiteral("分屏设置:"));
+    EXPECT_EQ(controls[1]->Id(), 601);
+    QComboBox* screens = controls[1]->ComboBox();
+    ASSERT_NE(screens, nullptr);
+    ASSERT_EQ(screens->count(), 4);
+    EXPECT_EQ(screens->itemText(0), QStringLiteral("一分屏"));
+    EXPECT_EQ(screens->itemText(3), QStringLiteral("四分屏"));
+    EXPECT_EQ(screens->toolTip(), QStringLiteral("分屏设置"));
 }
 
 TEST(OfflineTrend, AnIecRecordingAdvancesByAFifthOfASecondAndTheLastReportIsASend)

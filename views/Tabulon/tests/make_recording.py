@@ -3,14 +3,15 @@
 
 Usage: make_recording.py <prefix> [--files N] [--frames N] [--elements N] [--interval-ms N] [--mode 0|131]
                          [--motor] [--gap-ms N] [--spike FRAME:VALUE] [--mode-of-file FILE:MODE]
-                         [--u-range VOLTS] [--absent ELEMENT]
+                         [--u-range VOLTS] [--u-range-of-frame FRAME:VOLTS] [--absent ELEMENT]
 Writes <prefix>1.qwd .. <prefix>N.qwd. Frame k of the recording (counted over all files from 0) has the
 time 2025-03-01 10:00:00 plus k intervals (plus --gap-ms more from the second file on), Urms of every
 element 200 + 10 * (k % 10) V and Irms 1 + 0.1 * (k % 5) A; --spike sets Urms of element 1 of one frame.
 With mode 131 the frames carry IEC harmonic tables instead: sub-group order o of element e has voltage
 e * 100 + o and current (k % 10) + o / 10; the harmonic index u_thd is k % 10. --motor adds motor values
 and samples. --mode-of-file gives one file's header another storage mode. --u-range: the voltage range
-(300 V unless given) of every element. --absent: an element (from 1) the header says is not installed.
+(300 V unless given) of every element; --u-range-of-frame the range one frame reports (the instrument
+switched ranges for it, so its values' texts take another SI prefix). --absent: an element (from 1) the header says is not installed.
 """
 
 import argparse
@@ -75,7 +76,7 @@ def frame_bytes(qf, args, k, when):
     h.hardware_ready.extend([1] * args.elements)
     h.u_range_over.extend([0] * args.elements)
     h.i_range_over.extend([0] * args.elements)
-    h.u_real_range.extend([args.u_range] * args.elements)
+    h.u_real_range.extend([args.frame_ranges.get(k, args.u_range)] * args.elements)
     h.i_real_range.extend([5.0] * args.elements)
     h.current_meas_mode = args.mode
     for e in range(args.elements):
@@ -138,9 +139,11 @@ def main():
     parser.add_argument('--spike', action='append', default=[])
     parser.add_argument('--u-range', type=float, default=300.0)
     parser.add_argument('--mode-of-file', action='append', default=[])
+    parser.add_argument('--u-range-of-frame', action='append', default=[])
     parser.add_argument('--absent', type=int, action='append', default=[])
     args = parser.parse_args()
     args.spikes = {int(a): float(b) for a, b in (s.split(':') for s in args.spike)}
+    args.frame_ranges = {int(a): float(b) for a, b in (s.split(':') for s in args.u_range_of_frame)}
     modes = {int(a): int(b) for a, b in (s.split(':') for s in args.mode_of_file)}
     qf = load_schema()
     k = 0
