@@ -20,6 +20,8 @@ namespace {
 
 // The display mode (IECHARM) whose frames carry the IEC harmonic section.
 constexpr std::uint32_t kIecHarmonicMode = 12;
+// The storage mode of IEC harmonic recordings.
+constexpr std::uint8_t kIecStorageMode = 3;
 
 // Elements a wiring keyword spans; 0 for an unknown keyword.
 std::uint32_t WiringSpan(std::string_view keyword)
@@ -448,6 +450,9 @@ void Qw750Instrument::stopStorage()
 bool Qw750Instrument::writeRecords(const std::string& folder, const std::string& name, std::uint64_t updates,
                                    std::uint32_t recordsPerFile, std::string& error, std::uint8_t storageMode)
 {
+    // An IEC harmonic recording is stored from the IEC harmonic display: its frames carry that section.
+    if (storageMode == kIecStorageMode)
+        m_displayMode = m_shownMode = kIecHarmonicMode;
     RecordWriter writer(folder, name, std::uint64_t{50} << 20, deviceInfo(storageMode), recordsPerFile);
     const std::uint32_t interval = analyser::ParseRateText(query(":RATE?")).value_or(500);
     // The record times step by the update interval from the start, as the instrument's clock would.
