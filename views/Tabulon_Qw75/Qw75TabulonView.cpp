@@ -1,0 +1,480 @@
+#include "views/Tabulon_Qw75/Qw75TabulonView.h"
+
+#include "app/shell/sdk/ITools.h"
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
+#include "compat/module/DllLoader.h"
+#include "compat/winmsg/WinMsg.h"
+#include "data/Qw75DataFilter.h"
+#include "views/Tabulon/ConfigLists.h"
+#include "views/Tabulon/Dialogs.h"
+#include "views/Tabulon/ExportProgress.h"
+#include "views/Tabulon/FrameTable.h"
+#include "views/Tabulon_Qw75/FileInfo.h"
+#include "views/Tabulon_Qw75/FileInfoPane.h"
+#include "views/Tabulon_Qw75/Qw75Configuration.h"
+#include "views/Tabulon_Qw75/Qw75Table.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace tabulon75 {
+
+namespace winmsg = compat::winmsg;
+
+namespace {
+
+const wchar_t kNoDataText[] = L"当前无有效数据文件,请重新导入文件！";
+const wchar_t kTip[] = L"提示";
+constexpr unsigned kWarning = winmsg::MB_OK | winmsg::MB_ICONWARNING;
+
+// The item lists by report kind 1 to 5: model kind, control id.
+struct ListSpec {
+    int kind;
+    const char* id;
+};
+constexpr ListSpec kListSpecs[5] = {{tabulon::ItemListModel::kNormalList, "4028"},
+                                    {tabulon::ItemListModel::kIecList, "4029"},
+                                    {tabulon::ItemListModel::kCycleList, "4040"},
+                                    {tabulon::ItemListModel::kFftList, "4041"},
+                                    {tabulon::ItemListModel::kFlickerList, "4043"}};
+
+} // namespace
+
+Qw75TabulonView::Qw75TabulonView() = default;
+
+Qw75TabulonView::~Qw75TabulonView()
+{
+    if (m_tool)
+        m_tool->Exit();
+    m_tool = nullptr;
+    // The window goes with its Qt parent, the library (kept mapped) with its holder.
+    m_library.reset();
+}
+
+bool Qw75TabulonView::QueryInterface(int id, void** out)
+{
+    void* part = nullptr;
+    switch (id) {
+    case IID_DISPLAY:
+        part = static_cast<IQw750Display*>(this);
+        break;
+    case IID_VIEW:
+    case IID_ANALYSIS:
+        part = static_cast<IAnalysis*>(this);
+        break;
+    case IID_TOOLBAR:
+        part = static_cast<IToolbar*>(this);
+        break;
+    default:
+        break;
+    }
+    if (out)
+        *out = part;
+    return part != nullptr;
+}
+
+void Qw75TabulonView::Release()
+{
+    delete this;
+}
+
+tabulon::ItemConfiguration* Qw75TabulonView::Configuration() const
+{
+    return m_config ? &m_config->Items() : nullptr;
+}
+
+tabulon::ItemList* Qw75TabulonView::List(int kind) const
+{
+    return kind >= 1 && kind <= 5 ? m_lists[kind - 1] : nullptr;
+}
+
+bool Qw75TabulonView::BottomRowShown() const
+{
+    return m_tracePane && !m_tracePane->isHidden();
+}
+
+QWidget* Qw75TabulonView::Create(QWidget* parent)
+{
+    m_window = new QWidget(parent);
+    m_window->setObjectName(QStringLiteral("Qw75TabulonView"));
+    auto* layout = new QVBoxLayout(m_window);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_tip = new QLabel(m_window);
+    m_tip->setObjectName(QStringLiteral("TabulonTip"));
+    m_tip->setAlignment(Qt::AlignCenter);
+    const QPixmap tip(
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
+    if (!tip.isNull())
+        m_tip->setPixmap(tip);
+    layout->addWidget(m_tip);
+
+    m_frame = new QWidget(m_window);
+    m_frame->setObjectName(QStringLiteral("SplitFrame"));
+    auto* frameLayout = new QVBoxLayout(m_frame);
+    frameLayout->setContentsMargins(0, 0, 0, 0);
+    // Splitter 1: the left column holds the display view above the waveform pane, the right column the
+    // file information above the item lists (splitter 2) and the waveform configuration view below.
+    m_columns = new QSplitter(Qt::Horizontal, m_frame);
+    m_columns->setObjectName(QStringLiteral("Splitter1"));
+    m_left = new QSplitter(Qt::Vertical, m_columns);
+    m_right = new QSplitter(Qt::Vertical, m_columns);
+
+    m_displayView = new QWidget(m_left);
+    m_displayView->setObjectName(QStringLiteral("DisplayView"));
+    auto* displayLayout = new QVBoxLayout(m_displayView);
+    displayLayout->setContentsMargins(0, 0, 0, 0);
+    m_table = new tabulon::FrameTable(m_displayView);
+    m_table->setObjectName(QStringLiteral("4027"));
+    displayLayout->addWidget(m_table);
+    m_trend = new QWidget(m_displayView);
+    m_trend->setObjectName(QStringLiteral("TrendScreens"));
+    m_trend->hide();
+    displayLayout->addWidget(m_trend);
+
+    // The waveform pane's five chart pages (waveform, IEC power spectrum, FFT, flicker IFS and CPF).
+    m_tracePane = new QWidget(m_left);
+    m_tracePane->setObjectName(QStringLiteral("Tracepane"));
+    auto* pages = new QVBoxLayout(m_tracePane);
+    pages->setContentsMargins(0, 0, 0, 0);
+    for (int n = 0; n < 5; ++n) {
+        m_pages[n] = new QWidget(m_tracePane);
+        m_pages[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
+        m_pages[n]->hide();
+        pages->addWidget(m_pages[n]);
+    }
+
+    m_information = new QSplitter(Qt::Vertical, m_right);
+    m_information->setObjectName(QStringLiteral("Splitter2"));
+    m_fileInfo = new FileInfoPane(m_information);
+    m_configView = new QWidget(m_information);
+    m_configView->setObjectName(QStringLiteral("ConfigView"));
+    auto* configLayout = new QVBoxLayout(m_configView);
+    configLayout->setContentsMargins(0, 0, 0, 0);
+    for (int k = 0; k < 5; ++k) {
+        m_lists[k] = new tabulon::ItemList(kListSpecs[k].kind, m_configView);
+        m_lists[k]->setObjectName(QLatin1String(kListSpecs[k].id));
+        m_lists[k]->InitList();
+        m_lists[k]->hide();
+        configLayout->addWidget(m_lists[k]);
+    }
+    m_waveConfigView = new QWidget(m_right);
+    m_waveConfigView->setObjectName(QStringLiteral("WaveFormConfigView"));
+
+    frameLayout->addWidget(m_columns);
+    layout->addWidget(m_frame);
+    m_frame->hide();
+
+    // The QW750 import tool of the program folder; without it (or its export) loading does nothing.
+    m_library = std::make_unique<dll_loader>(std::string("Harvester_75.dll"));
+    if (const auto get = m_library->function<GetToolInterfaceFunction>("GetInterface")) {
+        m_tool = get();
+        if (m_tool)
+            m_tool->Init();
+    }
+    m_window->show();
+    return m_window;
+}
+
+void Qw75TabulonView::Activate(int on)
+{
+    if (!on || m_loadOffered)
+        return;
+    m_loadOffered = true;
+    // Without an item configuration nothing could be shown: the import waits for the user's 101.
+    if (m_config)
+        LoadRecording(nullptr);
+    else
+        m_analysed = m_hasData = false;
+}
+
+void Qw75TabulonView::SetSource(void* source)
+{
+    m_source = static_cast<IDevice*>(source);
+}
+
+int Qw75TabulonView::Attach(const void*, IQwInfo*)
+{
+    m_config = std::make_unique<Qw75Configuration>();
+    if (!m_config->Load()) {
+        m_config.reset();
+        winmsg::MessageBox(nullptr, L"加载数据配置文件失败！", kTip, kWarning);
+    }
+    return 1;
+}
+
+void Qw75TabulonView::Show(IQwInfo* cache)
+{
+    m_info = cache;
+    if (m_tool)
+        m_tool->OnMessage(0, reinterpret_cast<std::intptr_t>(cache));
+}
+
+void Qw75TabulonView::LoadRecording(const shell::Notification* notification)
+{
+    if (!m_tool)
+        return;
+    if (notification)
+        m_tool->OnMessage(0, reinterpret_cast<std::intptr_t>(m_info));
+    auto* reader =
+        reinterpret_cast<tabulon::QW75_multi_file_reader*>(m_tool->OnNotify(notification, m_source));
+    // The dialog closed without an import, or the import failed (its reader may hold the frames counted
+    // before the failure): the recording shown stays.
+    if (!reader || !reader->IsOpened())
+        return;
+    if (reader->GetFrameCount() == 0) {
+        m_reader.reset();
+        m_hasData = false;
+        return;
+    }
+    const int kind = tabulon75::ReportKindOf(StorageModeOf(reader->FileInfo()));
+    if (kind == 0) {
+        m_reader.reset();
+        m_hasData = m_analysed = false;
+        ShowTip();
+        winmsg::MessageBox(nullptr, L"暂不支持分析该存储模式文件！", kTip, kWarning);
+        return;
+    }
+    m_reader = tabulon::Qw75ReaderRef(reader);
+    m_kind = kind;
+    m_loadOffered = true;
+    Start();
+}
+
+void Qw75TabulonView::ShowTip()
+{
+    m_frame->hide();
+    m_tip->show();
+}
+
+void Qw75TabulonView::Start()
+{
+    m_tableCaption = true;
+    m_hasData = true;
+    m_analysed = false;
+    Refresh();
+}
+
+void Qw75TabulonView::Refresh()
+{
+    if (!m_reader)
+        return;
+    m_tip->hide();
+    m_frame->show();
+    // The left column takes 70 % of the width and its upper pane two thirds of the height; the file
+    // information one third of the right column's upper part.
+    const int width = std::max(m_window->width(), 10), height = std::max(m_window->height(), 10);
+    m_columns->setSizes({width * 7 / 10, width - width * 7 / 10});
+    m_left->setSizes({height * 2 / 3, height - height * 2 / 3});
+    m_right->setSizes({height * 2 / 3, height - height * 2 / 3});
+    const int upper = height * 2 / 3;
+    m_information->setSizes({upper / 3, upper - upper / 3});
+    ApplyBottomRow();
+
+    if (m_config)
+        AlignEntriesWithRecording(m_config->Items(), m_reader->FileInfo());
+    // A new recording clears the table (the filter of the last one goes with its next analysis).
+    m_filterMode = 0;
+    m_table->Model()->SetMarking(true);
+    m_table->Model()->SetContent(nullptr);
+    m_table->SetReportKind(m_kind == 1 || m_kind == 2 ? m_kind : 0);
+    // An FFT frame is shown alone: one row at a time.
+    m_table->setSelectionMode(m_kind == 4 ? QAbstractItemView::SingleSelection
+                                          : QAbstractItemView::ExtendedSelection);
+    ShowLists();
+    for (int n = 0; n < 5; ++n)
+        m_pages[n]->setVisible(n + 1 == m_kind && m_kind != 3);
+    m_fileInfo->SetReader(m_reader.get());
+}
+
+void Qw75TabulonView::ApplyBottomRow()
+{
+    // An FFT recording stays in the table display.
+    if (m_kind == 4)
+        m_displayMode = 0;
+    const bool shown = m_displayMode != 1 && (m_kind == 1 || m_kind == 2 || m_kind == 4 || m_kind == 5);
+    m_tracePane->setVisible(shown);
+    m_waveConfigView->setVisible(shown);
+    m_table->setVisible(m_displayMode == 0);
+    m_trend->setVisible(m_displayMode == 1);
+}
+
+void Qw75TabulonView::ShowLists()
+{
+    for (tabulon::ItemList* list : m_lists)
+        list->hide();
+    tabulon::ItemList* list = List(m_kind);
+    if (!list || !m_config || !m_reader)
+        return;
+    const tabulon::RecordingShape shape = ShapeOf(m_reader->FileInfo());
+    list->FillList(&m_config->Items(), &shape);
+    list->setVisible(m_displayMode == 0);
+}
+
+void Qw75TabulonView::SetDisplayMode(int mode)
+{
+    m_displayMode = m_kind == 4 ? 0 : mode;
+    ApplyBottomRow();
+    for (tabulon::ItemList* list : m_lists)
+        list->hide();
+    if (tabulon::ItemList* list = List(m_kind); list && m_displayMode == 0 && m_reader)
+        list->show();
+}
+
+void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
+{
+    switch (id) {
+    case 101:
+        LoadRecording(static_cast<const shell::Notification*>(notification));
+        break;
+    case 201:
+    case 202:
+        SetDisplayMode(id == 201 ? 0 : 1);
+        break;
+    case 301:
+        RunTableAnalysis();
+        break;
+    case 401:
+        m_table->Model()->SetMarking(!m_table->Model()->Marking());
+        m_filterMode = 0;
+        m_table->Model()->SetFilterMode(0);
+        break;
+    case 402:
+    case 403:
+        m_table->Model()->SetMarking(false);
+        m_filterMode = id - 401;
+        m_table->Model()->SetFilterMode(m_filterMode);
+        break;
+    case 501:
+        ExportTable();
+        break;
+    default:
+        break;
+    }
+}
+
+void Qw75TabulonView::RunTableAnalysis()
+{
+    if (!m_config) {
+        winmsg::MessageBox(nullptr, L"加载数据配置信息失败，无法查看数据！", kTip, kWarning);
+        return;
+    }
+    if (!m_reader) {
+        winmsg::MessageBox(nullptr, kNoDataText, kTip, kWarning);
+        return;
+    }
+    tabulon::ItemConfiguration& config = m_config->Items();
+    m_filterMode = 0;
+    if (m_kind == 4) {
+        // The FFT data always carries its ten largest lines: orders 0 to 19, without asking.
+        config.orders.clear();
+        for (int32_t o = 0; o < kFftOrderCount; ++o)
+            config.orders.push_back(o);
+    } else if (tabulon::HasOrderItemsShown(m_kind, config)) {
+        if (m_kind != 1 && m_kind != 2)
+            return;
+        tabulon::COrderSelected orders(500, QStringLiteral("谐波次数"), m_window);
+        if (orders.exec() != QDialog::Accepted)
+            return;
+        config.orders.assign(orders.Orders().begin(), orders.Orders().end());
+    }
+    m_analysed = SetDataSource();
+    if (m_analysed)
+        m_tableCaption = false;
+}
+
+bool Qw75TabulonView::SetDataSource()
+{
+    // A kind without a filter keeps the one it had.
+    if (std::unique_ptr<data::CDataFilterBase> created = data::CreateDataFilter(m_kind))
+        m_filter = std::move(created);
+    m_table->Model()->SetContent(nullptr);
+    if (!m_filter)
+        return false;
+    const tabulon::ItemConfiguration& config = m_config->Items();
+    auto content = std::make_shared<tabulon::FrameTableContent>();
+    content->columns = BuildQw75Columns(m_kind, m_reader->FileInfo(), config, *m_filter);
+    if (content->columns.empty()) {
+        winmsg::MessageBox(nullptr, L"请选择显示至少一项数据！", kTip,
+                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        return false;
+    }
+    // The worker holds its own references: the recording and the filter stay whatever the user does.
+    tabulon::Qw75ReaderRef reader = m_reader;
+    std::shared_ptr<data::CDataFilterBase> filter = m_filter;
+    const int result = tabulon::RunBehindProgress(
+        m_window, [&](const std::atomic<bool>& cancel, tabulon::AnalysisProgress& steps) {
+            return RunQw75Analysis(*reader, config, *filter, *content, cancel, &steps);
+        });
+    if (result != QDialog::Accepted)
+        return false;
+    m_table->Model()->SetContent(std::move(content));
+    return true;
+}
+
+void Qw75TabulonView::ExportTable()
+{
+    const auto content = m_table->Model()->Content();
+    if (!m_analysed || !content || !m_filter)
+        return;
+    winmsg::FileQuestion question;
+    question.kind = winmsg::FileQuestionKind::SaveFile;
+    question.filter = L"Excel文件(*.xlsx)";
+    question.defaultSuffix = L"xlsx";
+    question.name = L"ExcelReportFile";
+    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
+    if (chosen.empty())
+        return;
+    m_exportPath = Utility::wstringToString(chosen.front(), Utility::lenientConversion);
+    m_lastExport = tabulon::ExportToSpreadsheet(content, m_exportPath, m_window);
+}
+
+void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
+{
+    if (bars) {
+        // The FFT report has neither the view switch nor the workbook export.
+        bars->ShowGroup(2, m_displayMode == 1 || m_kind != 4);
+        bars->ShowGroup(4, m_displayMode == 0);
+        bars->ShowGroup(5, m_displayMode == 0 && m_kind != 4);
+        bars->ShowGroup(6, m_displayMode == 1);
+        bars->ShowGroup(7, m_displayMode == 1);
+    }
+    if (!update)
+        return;
+    switch (update->id) {
+    case 201:
+        update->SetCheck(m_displayMode == 0 ? 1 : 0);
+        break;
+    case 202:
+        update->SetCheck(m_displayMode == 1 ? 1 : 0);
+        break;
+    case 301:
+        update->Enable(m_hasData);
+        update->SetText(m_tableCaption ? L"开始分析" : L"重新分析");
+        break;
+    case 302:
+        update->Enable(false); // the QW750 trend is not part of this view yet
+        break;
+    case 401:
+        update->Enable(m_analysed);
+        update->SetCheck(m_table->Model()->Marking() ? 1 : 0);
+        break;
+    case 402:
+    case 403:
+        update->Enable(m_analysed);
+        update->SetCheck(m_filterMode == update->id - 401 ? 1 : 0);
+        break;
+    case 501:
+        update->Enable(m_analysed);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace tabulon75

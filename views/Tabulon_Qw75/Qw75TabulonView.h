@@ -1,0 +1,141 @@
+#pragma once
+
+// The QW750 numeric report view: the numeric report view's frame table, item lists, dialogs and workbook
+// export over a QW750 recording. It loads the QW750 import tool (Harvester_75.so) and takes the reader of
+// each successful import (a reference of its own), keeps its item configuration in its own file
+// (Config/Current/75_display.xml), decides the report kind from the recording's storage mode (1 normal,
+// 2 IEC harmonic, 3 cycle, 4 FFT, 5 flicker; any other mode is refused) and lays out its panes: the
+// display view (frame table) over the waveform pane on the left, the file information over the item lists
+// and the waveform item lists on the right. The table's rows come from the kind's data filter.
+//
+// Commands: 101 import, 201/202 table or trend, 301 table analysis, 401 to 403 the filters, 501 the workbook
+// export. The waveform pane, its item lists and the trend screens stand empty.
+//
+// Every operation runs on the user-interface thread; the table analysis runs on a worker behind the modal
+// progress dialog.
+
+#include "app/sdk/IDisplay.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/Tabulon/core/SpreadsheetExport.h"
+
+#include <memory>
+#include <string>
+
+class IDevice;
+class IQwInfo;
+class ITools;
+class QLabel;
+class QSplitter;
+class QWidget;
+class dll_loader;
+
+namespace data {
+class CDataFilterBase;
+}
+
+namespace tabulon {
+class FrameTable;
+class ItemConfiguration;
+class ItemList;
+} // namespace tabulon
+
+namespace tabulon75 {
+
+class FileInfoPane;
+class Qw75Configuration;
+
+class Qw75TabulonView final : public IAnalysis, public IQw750Display, public IToolbar {
+public:
+    Qw75TabulonView();
+    ~Qw75TabulonView();
+    Qw75TabulonView(const Qw75TabulonView&) = delete;
+    Qw75TabulonView& operator=(const Qw75TabulonView&) = delete;
+
+    // IBase / IView / IAnalysis
+    bool QueryInterface(int id, void** out) override;
+    void Release() override;
+    QWidget* Create(QWidget* parent) override;
+    QWidget* GetHwnd() override { return m_window; }
+    void Activate(int on) override;
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int, int) override { return 0; }
+    void SetSource(void* source) override;
+    void Start() override;
+
+    // IQw750Display
+    int Attach(const void* hostTable, IQwInfo* cache) override;
+    void Show(IQwInfo* cache) override;
+    void OnData(const void*, int) override {}
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+
+    // IToolbar
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
+    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
+    void OnShow(IToolbarCallback*) override {}
+
+    // For the tests and the demo.
+    tabulon::FrameTable* Table() const { return m_table; }
+    tabulon::QW75_multi_file_reader* Reader() const { return m_reader.get(); }
+    tabulon::ItemConfiguration* Configuration() const;
+    // The item list of report kind 1 to 5.
+    tabulon::ItemList* List(int kind) const;
+    FileInfoPane* FileInfo() const { return m_fileInfo; }
+    int ReportKind() const { return m_kind; }
+    bool Analysed() const { return m_analysed; }
+    bool HasData() const { return m_hasData; }
+    int DisplayMode() const { return m_displayMode; }
+    bool BottomRowShown() const;
+    const std::string& ExportPath() const { return m_exportPath; }
+    const tabulon::ExportResult& LastExport() const { return m_lastExport; }
+
+private:
+    void LoadRecording(const shell::Notification* notification);
+    void ShowTip();
+    void Refresh();
+    void ApplyBottomRow();
+    void ShowLists();
+    void SetDisplayMode(int mode);
+    void RunTableAnalysis();
+    bool SetDataSource();
+    void ExportTable();
+
+    std::unique_ptr<dll_loader> m_library;
+    ITools* m_tool = nullptr;
+    IDevice* m_source = nullptr;
+    IQwInfo* m_info = nullptr;
+    std::unique_ptr<Qw75Configuration> m_config; // null when its file did not load
+    tabulon::Qw75ReaderRef m_reader;
+    std::shared_ptr<data::CDataFilterBase> m_filter;
+    int m_kind = 0;
+    bool m_analysed = false;
+    bool m_hasData = false;
+    bool m_loadOffered = false;
+    bool m_tableCaption = true;
+    int m_displayMode = 0;
+    int m_filterMode = 0;
+    std::string m_exportPath;
+    tabulon::ExportResult m_lastExport;
+
+    QWidget* m_window = nullptr;
+    QLabel* m_tip = nullptr;
+    QWidget* m_frame = nullptr;
+    QSplitter* m_columns = nullptr;     // splitter 1: the left and the right column
+    QSplitter* m_left = nullptr;        // display view over the waveform pane
+    QSplitter* m_right = nullptr;       // splitter 2 over the waveform configuration view
+    QSplitter* m_information = nullptr; // splitter 2: file information over the item lists
+    QWidget* m_displayView = nullptr;
+    tabulon::FrameTable* m_table = nullptr;
+    QWidget* m_trend = nullptr;
+    QWidget* m_tracePane = nullptr;
+    QWidget* m_pages[5] = {};
+    QWidget* m_waveConfigView = nullptr;
+    FileInfoPane* m_fileInfo = nullptr;
+    QWidget* m_configView = nullptr;
+    tabulon::ItemList* m_lists[5] = {};
+};
+
+} // namespace tabulon75
