@@ -81,13 +81,13 @@ class PayloadReader {
 public:
     PayloadReader(const uint8_t* data, std::size_t size)
     {
-        m_ok = inflateInit(&m_z) == Z_OK;
+        m_ok = m_init = inflateInit(&m_z) == Z_OK;
         m_z.next_in = const_cast<Bytef*>(data);
         m_z.avail_in = uInt(size);
     }
     ~PayloadReader()
     {
-        if (m_ok)
+        if (m_init)
             inflateEnd(&m_z);
     }
     PayloadReader(const PayloadReader&) = delete;
@@ -119,6 +119,7 @@ public:
 
 private:
     z_stream m_z{};
+    bool m_init = false; // the stream is to be ended, also after a failed read
     bool m_ok = false;
 };
 

@@ -174,9 +174,13 @@ void ScriptedServer::ServeOne()
         case 5:
             ok = more(5);
             break;
-        case 6:
-            ok = more(7) && more((uint32_t(msg[4]) << 24) | (msg[5] << 16) | (msg[6] << 8) | msg[7]);
+        case 6: {
+            // A negative length is the extended clipboard's payload of that many bytes.
+            ok = more(7);
+            const uint32_t n = (uint32_t(msg[4]) << 24) | (msg[5] << 16) | (msg[6] << 8) | msg[7];
+            ok = ok && more((n & 0x80000000u) ? ~n + 1 : n);
             break;
+        }
         case 8:
         case 9:
             ok = more(3);

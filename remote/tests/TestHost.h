@@ -91,6 +91,33 @@ public:
         errors.push_back(text);
     }
 
+    // The local clipboard: what the session placed (counted) and what it reads.
+    bool SetLocalClipboard(ClipboardContents contents) override
+    {
+        std::scoped_lock lock(m_lock);
+        placed.push_back(std::move(contents));
+        m_cv.notify_all();
+        return true;
+    }
+    bool GetLocalClipboard(ClipboardContents& contents) override
+    {
+        std::scoped_lock lock(m_lock);
+        contents = local;
+        return true;
+    }
+    // Waits until the session placed n clipboard contents (or the connection was lost).
+    bool WaitForPlaced(std::size_t n, std::chrono::milliseconds limit = std::chrono::seconds(20))
+    {
+        std::unique_lock lock(m_lock);
+        return m_cv.wait_for(lock, limit, [&] { return placed.size() >= n || lost; }) && placed.size() >= n;
+    }
+    std::vector<ClipboardContents> Placed()
+    {
+        std::scoped_lock lock(m_lock);
+        return placed;
+    }
+    ClipboardContents local;
+
     // Waits until at least n updates have been read (or the connection was lost); false on time-out.
     bool WaitForUpdates(int n, std::chrono::milliseconds limit = std::chrono::seconds(20))
     {
@@ -128,6 +155,7 @@ public:
     std::vector<int> timersKilled;
 
 private:
+    std::vector<ClipboardContents> placed;
     std::mutex m_lock;
     std::condition_variable m_cv;
     int m_updates = 0;
