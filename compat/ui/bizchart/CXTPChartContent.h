@@ -28,14 +28,14 @@ public:
     CXTPChartTitle(const detail::ChartNotice* notice, const QString& text);
 
     const QString& GetText() const { return m_text; }
-    void SetText(const QString& text);
+    void SetText(const QString& text) { m_notice->Set(m_text, text); }
     bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible);
+    void SetVisible(bool visible) { m_notice->Set(m_visible, visible); }
     // Bold, three pixels larger than the control's font, unless set.
     void SetFont(const QFont& font);
     const QFont* GetFont() const { return m_font.get(); }
     QColor GetTextColor() const { return m_colour; }
-    void SetTextColor(const QColor& colour);
+    void SetTextColor(const QColor& colour) { m_notice->Set(m_colour, colour); }
 
 private:
     const detail::ChartNotice* m_notice;
@@ -58,9 +58,9 @@ public:
     explicit CXTPChartLegend(const detail::ChartNotice* notice) : m_notice(notice) {}
 
     bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible);
+    void SetVisible(bool visible) { m_notice->Set(m_visible, visible); }
     ChartLegendPosition GetPosition() const { return m_position; }
-    void SetPosition(ChartLegendPosition position);
+    void SetPosition(ChartLegendPosition position) { m_notice->Set(m_position, position); }
 
 private:
     const detail::ChartNotice* m_notice;
@@ -95,7 +95,7 @@ public:
 
     // Around the plot: white unless set.
     QColor GetBackColor() const { return m_back; }
-    void SetBackColor(const QColor& colour);
+    void SetBackColor(const QColor& colour) { m_notice.Set(m_back, colour); }
 
     // The entries the legend shows (whether or not the legend itself is visible).
     std::vector<ChartLegendEntry> GetLegendEntries() const;

@@ -27,45 +27,9 @@ CXTPChartAxisConstantLine::CXTPChartAxisConstantLine(const detail::ChartNotice* 
 {
 }
 
-void CXTPChartAxisConstantLine::SetText(const QString& text)
-{
-    m_text = text;
-    m_notice->Notify();
-}
-
-void CXTPChartAxisConstantLine::SetAxisValue(double value)
-{
-    m_value = value;
-    m_notice->Notify();
-}
-
-void CXTPChartAxisConstantLine::SetColor(const QColor& colour)
-{
-    m_colour = colour;
-    m_notice->Notify();
-}
-
 void CXTPChartAxisConstantLine::SetLineWidth(int pixels)
 {
     m_width = pixels < 1 ? 1 : pixels;
-    m_notice->Notify();
-}
-
-void CXTPChartAxisConstantLine::SetVisible(bool visible)
-{
-    m_visible = visible;
-    m_notice->Notify();
-}
-
-void CXTPChartAxisConstantLine::SetShowInLegend(bool show)
-{
-    m_showInLegend = show;
-    m_notice->Notify();
-}
-
-void CXTPChartAxisConstantLine::SetTextVisible(bool visible)
-{
-    m_textVisible = visible;
     m_notice->Notify();
 }
 
@@ -73,18 +37,6 @@ CXTPChartAxis::CXTPChartAxis(const detail::ChartNotice* notice, const CXTPChartC
                              bool argumentAxis)
     : m_notice(notice), m_content(content), m_argument(argumentAxis), m_grid(!argumentAxis)
 {
-}
-
-void CXTPChartAxis::SetTitle(const QString& title)
-{
-    m_title = title;
-    m_notice->Notify();
-}
-
-void CXTPChartAxis::SetTitleVisible(bool visible)
-{
-    m_titleVisible = visible;
-    m_notice->Notify();
 }
 
 void CXTPChartAxis::SetAutoRange(bool automatic)
@@ -121,12 +73,6 @@ void CXTPChartAxis::SetMaxValue(double max)
         return;
     m_max = max;
     m_fixMax = true;
-    m_notice->Notify();
-}
-
-void CXTPChartAxis::SetViewAutoRange(bool automatic)
-{
-    m_viewAuto = automatic;
     m_notice->Notify();
 }
 
@@ -261,24 +207,6 @@ bool CXTPChartAxis::Zoom(double factor, double centre)
     return true;
 }
 
-void CXTPChartAxis::SetLabelsVisible(bool visible)
-{
-    m_labels = visible;
-    m_notice->Notify();
-}
-
-void CXTPChartAxis::SetGridVisible(bool visible)
-{
-    m_grid = visible;
-    m_notice->Notify();
-}
-
-void CXTPChartAxis::SetColor(const QColor& colour)
-{
-    m_colour = colour;
-    m_notice->Notify();
-}
-
 void CXTPChartAxis::SetFont(const QFont& font)
 {
     m_font = std::make_unique<QFont>(font);
@@ -301,18 +229,6 @@ void CXTPChartAxis::RemoveAllConstantLines()
 CXTPChartDiagram2D::CXTPChartDiagram2D(const detail::ChartNotice* notice, const CXTPChartContent* content)
     : m_notice(notice), m_axisX(notice, content, true), m_axisY(notice, content, false)
 {
-}
-
-void CXTPChartDiagram2D::SetAllowScroll(bool allow)
-{
-    m_scroll = allow;
-    m_notice->Notify();
-}
-
-void CXTPChartDiagram2D::SetAllowZoom(bool allow)
-{
-    m_zoom = allow;
-    m_notice->Notify();
 }
 
 void CXTPChartDiagram2D::SetPaneFillMode(int mode)

@@ -32,20 +32,20 @@ public:
     CXTPChartAxisConstantLine(const detail::ChartNotice* notice, const QString& text, double value);
 
     const QString& GetText() const { return m_text; }
-    void SetText(const QString& text);
+    void SetText(const QString& text) { m_notice->Set(m_text, text); }
     double GetAxisValue() const { return m_value; }
-    void SetAxisValue(double value);
+    void SetAxisValue(double value) { m_notice->Set(m_value, value); }
     // RGB(200, 60, 60) unless set.
     QColor GetColor() const { return m_colour; }
-    void SetColor(const QColor& colour);
+    void SetColor(const QColor& colour) { m_notice->Set(m_colour, colour); }
     int GetLineWidth() const { return m_width; }
     void SetLineWidth(int pixels);
     bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible);
+    void SetVisible(bool visible) { m_notice->Set(m_visible, visible); }
     bool IsShowInLegend() const { return m_showInLegend; }
-    void SetShowInLegend(bool show);
+    void SetShowInLegend(bool show) { m_notice->Set(m_showInLegend, show); }
     bool IsTextVisible() const { return m_textVisible; }
-    void SetTextVisible(bool visible);
+    void SetTextVisible(bool visible) { m_notice->Set(m_textVisible, visible); }
 
 private:
     const detail::ChartNotice* m_notice;
@@ -65,9 +65,9 @@ public:
     bool IsArgumentAxis() const { return m_argument; }
 
     const QString& GetTitle() const { return m_title; }
-    void SetTitle(const QString& title);
+    void SetTitle(const QString& title) { m_notice->Set(m_title, title); }
     bool IsTitleVisible() const { return m_titleVisible; }
-    void SetTitleVisible(bool visible);
+    void SetTitleVisible(bool visible) { m_notice->Set(m_titleVisible, visible); }
 
     // Whole range. SetRange fixes both ends (and switches the automatic range off); SetMinValue and
     // SetMaxValue fix one end, the other staying as the automatic range would put it. A fixed range whose
@@ -81,7 +81,7 @@ public:
     // Visible range. SetViewRange shows min to max (and switches the automatic visible range off); refused
     // (false) unless min < max.
     bool IsViewAutoRange() const { return m_viewAuto; }
-    void SetViewAutoRange(bool automatic);
+    void SetViewAutoRange(bool automatic) { m_notice->Set(m_viewAuto, automatic); }
     bool SetViewRange(double min, double max);
 
     // The ranges as the chart draws them now, worked out from the points shown.
@@ -95,14 +95,14 @@ public:
     bool Zoom(double factor, double centre);
 
     bool IsLabelsVisible() const { return m_labels; }
-    void SetLabelsVisible(bool visible);
+    void SetLabelsVisible(bool visible) { m_notice->Set(m_labels, visible); }
     // Grid lines at the labels across the plot: the value axis's are drawn, the argument axis's not, unless
     // set.
     bool IsGridVisible() const { return m_grid; }
-    void SetGridVisible(bool visible);
+    void SetGridVisible(bool visible) { m_notice->Set(m_grid, visible); }
     // Axis line, ticks and labels: RGB(110, 110, 110) unless set.
     QColor GetColor() const { return m_colour; }
-    void SetColor(const QColor& colour);
+    void SetColor(const QColor& colour) { m_notice->Set(m_colour, colour); }
     // Font of the labels and the title; the control's font while not set.
     void SetFont(const QFont& font);
     const QFont* GetFont() const { return m_font.get(); }
@@ -155,9 +155,9 @@ public:
     // The user's scrolling (wheel, dragging the plot, the scroll bar under it) and zooming (Ctrl + wheel) of
     // the argument axis; both off unless set.
     bool IsAllowScroll() const { return m_scroll; }
-    void SetAllowScroll(bool allow);
+    void SetAllowScroll(bool allow) { m_notice->Set(m_scroll, allow); }
     bool IsAllowZoom() const { return m_zoom; }
-    void SetAllowZoom(bool allow);
+    void SetAllowZoom(bool allow) { m_notice->Set(m_zoom, allow); }
 
     // The plot's background: 0 plain in the back colour (white unless set), 1 a gradient from white at the
     // top to the back colour at the bottom (RGB(232, 238, 248) unless set).

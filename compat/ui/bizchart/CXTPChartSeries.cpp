@@ -51,12 +51,6 @@ void CXTPChartSeriesPoint::SetValues(double value1, double value2)
     m_notice->Notify();
 }
 
-void CXTPChartSeriesPoint::SetColor(const QColor& colour)
-{
-    m_colour = colour;
-    m_notice->Notify();
-}
-
 CXTPChartSeriesPoint& CXTPChartSeriesPointCollection::Add(double argument, double value)
 {
     auto& point = m_points.emplace_back(m_notice, argument, value);
@@ -109,48 +103,6 @@ CXTPChartSeries::CXTPChartSeries(const detail::ChartNotice* notice, const QStrin
 {
 }
 
-void CXTPChartSeries::SetName(const QString& name)
-{
-    m_name = name;
-    m_notice->Notify();
-}
-
-void CXTPChartSeries::SetKind(ChartSeriesKind kind)
-{
-    m_kind = kind;
-    m_notice->Notify();
-}
-
-void CXTPChartSeries::SetColor(const QColor& colour)
-{
-    m_colour = colour;
-    m_notice->Notify();
-}
-
-void CXTPChartSeries::SetVisible(bool visible)
-{
-    m_visible = visible;
-    m_notice->Notify();
-}
-
-void CXTPChartSeries::SetShowInLegend(bool show)
-{
-    m_showInLegend = show;
-    m_notice->Notify();
-}
-
-void CXTPChartSeries::SetPointLabelsVisible(bool visible)
-{
-    m_labels = visible;
-    m_notice->Notify();
-}
-
-void CXTPChartSeries::SetMarkersVisible(bool visible)
-{
-    m_markers = visible;
-    m_notice->Notify();
-}
-
 void CXTPChartSeries::SetLineWidth(int pixels)
 {
     m_lineWidth = pixels < 1 ? 1 : pixels;
@@ -165,22 +117,10 @@ void CXTPChartSeries::SetBarWidth(double width)
     m_notice->Notify();
 }
 
-void CXTPChartSeries::SetSideBySide(bool sideBySide)
-{
-    m_sideBySide = sideBySide;
-    m_notice->Notify();
-}
-
 void CXTPChartSeries::SetRangeBarMarkersVisible(bool low, bool high)
 {
     m_minMarker = low;
     m_maxMarker = high;
-    m_notice->Notify();
-}
-
-void CXTPChartSeries::SetArgumentScaleType(ChartScaleType scale)
-{
-    m_scale = scale;
     m_notice->Notify();
 }
 

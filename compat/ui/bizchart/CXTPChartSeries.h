@@ -37,7 +37,7 @@ public:
     void SetValues(double value1, double value2);
 
     // The point's own colour, alpha included; an invalid colour (the default) draws in the series colour.
-    void SetColor(const QColor& colour);
+    void SetColor(const QColor& colour) { m_notice->Set(m_colour, colour); }
     QColor GetColor() const { return m_colour; }
 
 private:
@@ -80,28 +80,28 @@ public:
                     const QColor& colour);
 
     const QString& GetName() const { return m_name; }
-    void SetName(const QString& name);
+    void SetName(const QString& name) { m_notice->Set(m_name, name); }
     ChartSeriesKind GetKind() const { return m_kind; }
-    void SetKind(ChartSeriesKind kind);
+    void SetKind(ChartSeriesKind kind) { m_notice->Set(m_kind, kind); }
 
     // The colour of the series' points that have none of their own (the content gives each new series one of
     // its palette, the first RGB(211, 155, 101)).
     QColor GetColor() const { return m_colour; }
-    void SetColor(const QColor& colour);
+    void SetColor(const QColor& colour) { m_notice->Set(m_colour, colour); }
 
     bool IsVisible() const { return m_visible; }
-    void SetVisible(bool visible);
+    void SetVisible(bool visible) { m_notice->Set(m_visible, visible); }
     bool IsShowInLegend() const { return m_showInLegend; }
-    void SetShowInLegend(bool show);
+    void SetShowInLegend(bool show) { m_notice->Set(m_showInLegend, show); }
 
     // The value written above each point (bars and lines, four significant digits); shown unless switched
     // off.
     bool IsPointLabelsVisible() const { return m_labels; }
-    void SetPointLabelsVisible(bool visible);
+    void SetPointLabelsVisible(bool visible) { m_notice->Set(m_labels, visible); }
 
     // Line series: a square marker on each point (shown unless switched off) and the line's width in pixels.
     bool IsMarkersVisible() const { return m_markers; }
-    void SetMarkersVisible(bool visible);
+    void SetMarkersVisible(bool visible) { m_notice->Set(m_markers, visible); }
     int GetLineWidth() const { return m_lineWidth; }
     void SetLineWidth(int pixels);
 
@@ -112,13 +112,13 @@ public:
     // Range bars: whether the series takes its own place beside other bar series (false unless set: it
     // spans the whole bar width over them) and whether its low and high end markers are drawn (both are).
     bool IsSideBySide() const { return m_sideBySide; }
-    void SetSideBySide(bool sideBySide);
+    void SetSideBySide(bool sideBySide) { m_notice->Set(m_sideBySide, sideBySide); }
     bool IsMinMarkerVisible() const { return m_minMarker; }
     bool IsMaxMarkerVisible() const { return m_maxMarker; }
     void SetRangeBarMarkersVisible(bool low, bool high);
 
     ChartScaleType GetArgumentScaleType() const { return m_scale; }
-    void SetArgumentScaleType(ChartScaleType scale);
+    void SetArgumentScaleType(ChartScaleType scale) { m_notice->Set(m_scale, scale); }
     // Whether the series' arguments are placed as texts (see ChartScaleType).
     bool IsQualitative() const;
 

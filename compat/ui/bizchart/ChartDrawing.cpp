@@ -265,12 +265,6 @@ void CXTPChartContent::RemoveAllSeries()
     m_notice.Notify();
 }
 
-void CXTPChartContent::SetBackColor(const QColor& colour)
-{
-    m_back = colour;
-    m_notice.Notify();
-}
-
 void CXTPChartContent::SetChangeHandler(std::function<void()> onChange)
 {
     m_notice.SetHandler(std::move(onChange));

@@ -4,6 +4,7 @@
 // change notice through which every part of a chart asks its control to repaint.
 
 #include <functional>
+#include <utility>
 
 #define COMPAT_BIZCHART_EXPORT __attribute__((visibility("default")))
 
@@ -41,6 +42,12 @@ public:
             m_onChange();
     }
     void SetHandler(std::function<void()> onChange) { m_onChange = std::move(onChange); }
+    // Sets one field of a part and tells.
+    template <class Field, class Value> void Set(Field& field, const Value& value) const
+    {
+        field = value;
+        Notify();
+    }
 
 private:
     std::function<void()> m_onChange;
