@@ -8,6 +8,7 @@
 #include "views/Tabulon/ExportProgress.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TabulonView.h"
+#include "views/Tabulon/WaveLists.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 
 #include "app/sdk/DisplayHostTable.h"
@@ -17,7 +18,9 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "compat/module/DllLoader.h"
+#include "chart/IWaveRow.h"
 #include "compat/ui/CCheckRecordItem.h"
+#include "compat/ui/CReportRows.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 
@@ -525,6 +528,66 @@ TEST(TabulonView, PicksAtMostAHundredFrames)
     EXPECT_EQ(table->Model()->ShownFrames().size(), 100u);
 }
 
+// Frames 3, 4 and 7 picked in the analysed table are drawn in the waveform pane with the items its list
+// beside it ticks (U1 and I1 of the four elements' U and I): 64 samples a frame, frame n over n .. n + 1 s.
+// A tick in the list draws that item over the same frames.
+TEST(TabulonView, PickedFramesAreDrawnWithTheItemsOfTheWaveformList)
+{
+    Rig rig;
+    rig.answers.push_back(MakeRecording(rig.folder, "rec", 1, "--frames 8"));
+    rig.view->Activate(1);
+    rig.view->OnCommand(301, nullptr, nullptr);
+    ASSERT_TRUE(rig.view->Analysed());
+    rig.window.show();
+    QApplication::processEvents();
+    CWaveConfigList* list = rig.view->WaveList();
+    ASSERT_TRUE(list->isVisible());
+    EXPECT_FALSE(rig.view->IecWaveList()->isVisible());
+    QStringList captions, ticked;
+    for (const compat::ui::CChannelRecord* row : list->ItemRows()) {
+        captions << row->GetItem(1)->GetCaption();
+        if (row->GetCheck()->IsChecked())
+            ticked << row->GetItem(1)->GetCaption();
+    }
+    EXPECT_EQ(captions, QStringList({"U1", "I1", "U2", "I2", "U3", "I3", "U4", "I4"}));
+    EXPECT_EQ(ticked, QStringList({"U1", "I1"}));
+
+    FrameTable* table = rig.view->Table();
+    table->clearSelection();
+    for (int row : {2, 3, 6})
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QRect cell = table->visualRect(table->model()->index(3, 3));
+    QMouseEvent press(QEvent::MouseButtonPress, cell.center(), table->viewport()->mapToGlobal(cell.center()),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QTimer::singleShot(50, []() {
+        if (QWidget* popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    QApplication::sendEvent(table->viewport(), &press);
+    ASSERT_EQ(table->PickedFrames(), (std::vector<int>{2, 3, 6}));
+    table->ShowPickedFrames();
+    CWaveformDisplay* display = rig.view->WaveDisplay();
+    ASSERT_TRUE(QTest::qWaitFor([display]() { return display->LastTotal() == 2 * 3; }));
+    chart::IWaveRow* wave = display->Row();
+    for (int kind : {0, 1})
+        ASSERT_EQ(wave->GetSampleCount(display->Series(0, kind)), 3 * 64) << kind;
+    double x = 0, y = 0;
+    wave->GetSample(display->Series(0, 0), 64, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 3 + 1.0 / 32); // frame 4's first pair
+    wave->GetSample(display->Series(0, 0), 128, &x, &y);
+    EXPECT_DOUBLE_EQ(x, 6 + 1.0 / 32); // frame 7's
+
+    // Ticking U3 in the list draws it over the three frames.
+    compat::ui::CChannelRecord* u3 = list->FindRow(2, 0);
+    const QRect glyph = list->GetCellRect(u3, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(glyph.left() + WaveItemList::kIndent + 6, glyph.top() + 9));
+    EXPECT_TRUE(u3->GetCheck()->IsChecked());
+    EXPECT_EQ(display->LastTotal(), 3);
+    EXPECT_EQ(wave->GetSampleCount(display->Series(2, 0)), 3 * 64);
+}
+
 } // namespace
 
 // ---- The configuration pane's item lists and the workbook export (501)
@@ -974,6 +1037,10 @@ TEST(TabulonView, AnIecRecordingShowsTheIecItemList)
     // The four elements of the recording are present in every sub-list.
     for (const auto& list : root->children)
         EXPECT_EQ(list->children.size(), 4u) << list->caption;
+    // Below the lists, the power-spectrum items of the four elements in place of the waveform items.
+    EXPECT_TRUE(rig.view->IecWaveList()->isVisible());
+    EXPECT_FALSE(rig.view->WaveList()->isVisible());
+    EXPECT_EQ(rig.view->IecWaveList()->ItemRows().size(), 16u);
     // 201/202: the list shows in the table mode only.
     rig.view->OnCommand(202, nullptr, nullptr);
     EXPECT_FALSE(rig.view->IecList()->isVisible());
