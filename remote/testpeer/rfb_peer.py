@@ -43,6 +43,7 @@ texts unmasked) for the panel messages 22 and 23, and sends the LED message 22 f
                  come ("refuse_step": that step's first byte is 0xFF), each answered by the challenge
                  XORed with the password and the key ("credentials plugin ok|wrong")
   hang_up        true: close the connection at once, before sending anything
+  files, chat    the file-transfer and chat server of rfb_extensions.py (see there)
   bad_size       with transform: the raw rectangle's size prefix is this many bytes larger than the data
                  (the viewer must not read past what the server sent)
 """
@@ -54,6 +55,8 @@ import socket
 import struct
 import sys
 import threading
+
+import rfb_extensions
 
 from Cryptodome.Cipher import DES
 
@@ -309,6 +312,8 @@ class Peer:
         reported = set()
         sent_once = False
         threading.Thread(target=self.leds_from_input, args=(units,), daemon=True).start()
+        # File transfer and chat (messages 7 and 11), when the script asks for them.
+        extensions = rfb_extensions.Extensions(self, s) if ("files" in s or "chat" in s) else None
         while True:
             kind = self.recv(1)[0]
             if units:
@@ -366,6 +371,8 @@ class Peer:
                 password = bytes(body[36 + k] ^ mask[k] for k in range(16))
                 say("ChangeCredentials %s %s" % (user.rstrip(b"\0").decode("latin-1"),
                                                  password.rstrip(b"\0").decode("latin-1")))
+            elif kind in (7, 11) and extensions is not None:
+                extensions.handle(kind)
             elif kind in sizes and sizes[kind] is not None:
                 self.recv(sizes[kind])
             else:

@@ -154,7 +154,10 @@ int FreeLoopbackPort()
 }
 } // namespace
 
-X11vncPeer::X11vncPeer(int width, int height) : m_width(width), m_height(height)
+X11vncPeer::X11vncPeer(int width, int height) : X11vncPeer(width, height, X11vncSwitches{}) {}
+
+X11vncPeer::X11vncPeer(int width, int height, const X11vncSwitches& switches)
+    : m_width(width), m_height(height)
 {
     // Xvfb picks a free display itself and writes its number to the descriptor given to -displayfd.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -169,11 +172,12 @@ X11vncPeer::X11vncPeer(int width, int height) : m_width(width), m_height(height)
     m_display = std::atoi(line.c_str());
     for (int attempt = 0; attempt < 3 && !m_ok; ++attempt) {
         m_port = FreeLoopbackPort();
-        m_vnc = std::make_unique<ChildProcess>(
-            std::vector<std::string>{"x11vnc", "-display", ":" + std::to_string(m_display), "-localhost",
-                                     "-nopw", "-forever", "-shared", "-nocursor", "-norc", "-noxdamage",
-                                     "-rfbport", std::to_string(m_port)},
-            std::vector<std::string>{}, true);
+        std::vector<std::string> argv{"x11vnc",     "-display",  ":" + std::to_string(m_display),
+                                      "-localhost", "-nopw",     "-forever",
+                                      "-shared",    "-nocursor", "-norc",
+                                      "-noxdamage", "-rfbport",  std::to_string(m_port)};
+        argv.insert(argv.end(), switches.extra.begin(), switches.extra.end());
+        m_vnc = std::make_unique<ChildProcess>(argv, std::vector<std::string>{}, true);
         const std::string ready = "PORT=" + std::to_string(m_port);
         while (m_vnc->ReadLine(line, 15000)) {
             if (line.find(ready) != std::string::npos) {

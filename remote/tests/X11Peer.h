@@ -33,10 +33,16 @@ private:
 // Runs a command to its end and returns its standard output.
 std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
+// Switches added to x11vnc's command line (e.g. "-ultrafilexfer").
+struct X11vncSwitches {
+    std::vector<std::string> extra;
+};
+
 // An Xvfb display with x11vnc serving it on a loopback port of its own.
 class X11vncPeer {
 public:
     X11vncPeer(int width, int height);
+    X11vncPeer(int width, int height, const X11vncSwitches& switches);
     // Xvnc instead: one process that is the X display and its RFB server, with the given server options
     // (e.g. "-SecurityTypes", "VncAuth", "-PasswordFile", file).
     X11vncPeer(int width, int height, const std::vector<std::string>& xvncOptions);

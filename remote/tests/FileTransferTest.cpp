@@ -1,0 +1,555 @@
+// The viewer's file transfer and text chat through RemoteProbe, against x11vnc (its UltraVNC-style file
+// transfer, -ultrafilexfer) serving a folder, and against the Python peer (remote/testpeer/rfb_peer.py with
+// rfb_extensions.py), which answers with Python's zlib and zipfile. Files are compared with cmp and diff -r,
+// archives checked with unzip -t, and find shows that nothing lands outside the destination.
+#include "remote/core/filetransfer/FileTransferMessage.h"
+#include "remote/tests/X11Peer.h"
+
+#include "base/ProgramFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace remote::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Data()
+{
+    return std::getenv("ORVIX_DATA_DIR");
+}
+
+struct ProbeRun {
+    int code = -1;
+    std::string out;
+    bool Has(const std::string& text) const { return out.find(text) != std::string::npos; }
+};
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+ProbeRun Probe(int port, const std::vector<std::string>& args)
+{
+    std::string cmd = Quote(Utility::JoinPath(Utility::GetProgramFolder(), "RemoteProbe")) +
+                      " 127.0.0.1::" + std::to_string(port);
+    for (const std::string& a : args)
+        cmd += " " + Quote(a);
+    cmd += " 2>&1; echo \"exit $?\"";
+    ProbeRun r;
+    r.out = RunAndCapture({"sh", "-c", cmd}, {});
+    const auto at = r.out.rfind("exit ");
+    if (at != std::string::npos)
+        r.code = std::atoi(r.out.c_str() + at + 5);
+    return r;
+}
+
+std::string Shell(const std::string& cmd)
+{
+    return RunAndCapture({"sh", "-c", cmd + " 2>&1; echo \"exit $?\""}, {});
+}
+
+void WriteRandom(const fs::path& file, std::size_t size, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes)
+        c = char(gen());
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string ReadAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The remote form of a local folder: x11vnc serves the whole file system as drive C:.
+std::string Remote(const fs::path& local)
+{
+    std::string r = "C:" + local.string();
+    std::replace(r.begin(), r.end(), '/', '\\');
+    return r;
+}
+
+// Every path below root, for a before-and-after comparison.
+std::vector<std::string> Find(const fs::path& root)
+{
+    std::vector<std::string> all;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it)
+        all.push_back(it->path().string());
+    std::sort(all.begin(), all.end());
+    return all;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// x11vnc
+
+class X11vncFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_peer = std::make_unique<X11vncPeer>(320, 200, X11vncSwitches{{"-ultrafilexfer"}});
+    }
+    static void TearDownTestSuite() { s_peer.reset(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_peer->Ok()) << s_peer->error;
+        m_root = fs::path(Data()) /
+                 ("x11vnc-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(m_root);
+        m_served = m_root / "served";
+        m_local = m_root / "local";
+        fs::create_directories(m_served / "sub");
+        fs::create_directories(m_local);
+        WriteRandom(m_served / "big.bin", 20 * 1000 * 1000, 7);
+        std::ofstream(m_served / "a.txt") << "alpha\n";
+        std::ofstream(m_served / "sub" / "b.txt") << "beta\n";
+    }
+    ProbeRun Probe(const std::vector<std::string>& args) { return test::Probe(s_peer->Port(), args); }
+
+    static std::unique_ptr<X11vncPeer> s_peer;
+    fs::path m_root, m_served, m_local;
+};
+std::unique_ptr<X11vncPeer> X11vncFiles::s_peer;
+
+TEST_F(X11vncFiles, ListsDownloadsAndUploads)
+{
+    std::ofstream(m_local / "up.txt") << "sent by the viewer\n";
+    const ProbeRun r = Probe({"--ls", Remote(m_served), "--get", Remote(m_served / "big.bin"),
+                              m_local.string(), "--put", (m_local / "up.txt").string(), Remote(m_served)});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("entry big.bin|19.07 Mb|file|")) << r.out;
+    EXPECT_TRUE(r.Has("entry a.txt|6 bytes|file|")) << r.out;
+    EXPECT_TRUE(r.Has("entry sub|")) << r.out;
+    EXPECT_TRUE(r.Has("listed 4")) << r.out; // "..", a.txt, big.bin, sub
+    EXPECT_NE(
+        Shell("cmp " + Quote((m_local / "big.bin").string()) + " " + Quote((m_served / "big.bin").string()))
+            .find("exit 0"),
+        std::string::npos);
+    // x11vnc dates the file to the minute in its local time, as the process here reads it.
+    struct stat src {
+    }, got{};
+    ASSERT_EQ(::stat((m_served / "big.bin").c_str(), &src), 0);
+    ASSERT_EQ(::stat((m_local / "big.bin").c_str(), &got), 0);
+    std::tm tm{};
+    localtime_r(&src.st_mtime, &tm);
+    tm.tm_sec = 0;
+    const std::time_t minute = timegm(&tm);
+    EXPECT_EQ(got.st_mtime, minute);
+    EXPECT_EQ(ReadAll(m_served / "up.txt"), "sent by the viewer\n");
+}
+
+TEST_F(X11vncFiles, StoppedDownloadLeavesNoPartialFile)
+{
+    const ProbeRun r =
+        Probe({"--stop-after", "3000000", "--get", Remote(m_served / "big.bin"), m_local.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("Transfer interrupted by user")) << r.out;
+    EXPECT_TRUE(fs::is_empty(m_local)) << r.out;
+}
+
+TEST_F(X11vncFiles, MakeFolderRenameDelete)
+{
+    const ProbeRun r = Probe({"--mkdir", Remote(m_served / "made"), "--mv", Remote(m_served / "a.txt"),
+                              Remote(m_served / "renamed.txt"), "--rm", Remote(m_served / "sub" / "b.txt")});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_directory(m_served / "made")) << r.out;
+    EXPECT_FALSE(fs::exists(m_served / "a.txt"));
+    EXPECT_EQ(ReadAll(m_served / "renamed.txt"), "alpha\n");
+    EXPECT_FALSE(fs::exists(m_served / "sub" / "b.txt")) << r.out;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The Python peer
+
+class PythonPeer {
+public:
+    explicit PythonPeer(const std::string& script)
+        : m_child({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true)
+    {
+        std::string line;
+        while (m_port == 0 && m_child.ReadLine(line, 10000))
+            if (line.rfind("port ", 0) == 0)
+                m_port = std::stoi(line.substr(5));
+    }
+    int Port() const { return m_port; }
+    // Everything the peer printed up to its end.
+    std::string Output()
+    {
+        std::string line, all;
+        while (m_child.ReadLine(line, 10000)) {
+            all += line + "\n";
+            if (line == "closed")
+                break;
+        }
+        return all;
+    }
+
+private:
+    ChildProcess m_child;
+    int m_port = 0;
+};
+
+struct PeerCase {
+    const char* name;
+    // The peer's script; "@ROOT@" becomes the served folder.
+    std::string script;
+    // The probe's steps; "@LOCAL@" becomes the destination folder, "@ROOT@" the served one.
+    std::vector<std::string> steps;
+    // Lines that the probe (probe:) or the peer (peer:) must print, and must not (!probe:, !peer:).
+    std::vector<std::string> expect;
+    // Prepares the folders before the run (served root, local destination).
+    void (*prepare)(const fs::path& root, const fs::path& local) = nullptr;
+    // Checks the folders after the run.
+    void (*check)(const fs::path& root, const fs::path& local, const fs::path& base) = nullptr;
+};
+
+void Replace(std::string& s, const std::string& what, const std::string& with)
+{
+    for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
+        s.replace(at, what.size(), with);
+}
+
+void StandardTree(const fs::path& root, const fs::path&)
+{
+    WriteRandom(root / "data" / "f.bin", 100000, 3);
+    std::ofstream(root / "data" / "tree" / "one.txt") << "one\n";
+    fs::create_directories(root / "data" / "tree" / "deep");
+    std::ofstream(root / "data" / "tree" / "deep" / "two.txt") << "two\n";
+    std::ofstream(root / "data" / "tree" / ".hidden") << "hidden\n";
+}
+
+bool SameFile(const fs::path& a, const fs::path& b)
+{
+    return ReadAll(a) == ReadAll(b) && fs::exists(a) && fs::exists(b);
+}
+
+bool SameTree(const fs::path& a, const fs::path& b)
+{
+    return Shell("diff -r " + Quote(a.string()) + " " + Quote(b.string())).find("exit 0") !=
+           std::string::npos;
+}
+
+const PeerCase kPeerCases[] = {
+    {"Version1",
+     R"({"still":true,"files":{"root":"@ROOT@","version":1}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@", "--get", "C:\\data\\[ tree ]", "@LOCAL@"},
+     // 100000 bytes are 25 blocks of 4096: acknowledged after blocks 11 and 22; no checksums for the
+     // partial file left beside the target; the folder asked for in parentheses.
+     {"probe:version 1", "peer:ack 0\nack 0\n", "!peer:checksums", "peer:download C:\\data\\(tree) compress",
+      "peer:sent 25 0 0 blocks"},
+     [](const fs::path& root, const fs::path& local) {
+         StandardTree(root, local);
+         std::ofstream(local / "!XFTMPFT-f.bin") << "old partial";
+     },
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+         EXPECT_TRUE(SameTree(local / "tree", root / "data" / "tree"));
+     }},
+    {"Version3",
+     R"({"files":{"root":"@ROOT@","version":3}})",
+     {"--ls", "C:\\data"},
+     {"probe:version 3", "peer:SessionOpen", "peer:SessionClose", "probe:entry f.bin|97.65 Kb|file|",
+      "probe:entry tree|0 bytes|folder|", "probe:listed 3"},
+     StandardTree,
+     nullptr},
+    {"ResumeSkipsUnchangedAndTruncates",
+     R"({"files":{"root":"@ROOT@"}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     // The partial file: the first 50000 bytes of the source, then 100000 others: six whole blocks are
+     // unchanged, the file ends truncated to the source's 100000 bytes.
+     {"peer:checksums 19 area 1096", "peer:sent 7 0 6 blocks", "probe:successfully RECEIVED"},
+     [](const fs::path& root, const fs::path& local) {
+         StandardTree(root, local);
+         std::string partial = ReadAll(root / "data" / "f.bin").substr(0, 50000);
+         partial += std::string(100000, 'q');
+         std::ofstream(local / "!XFTMPFT-f.bin", std::ios::binary) << partial;
+     },
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+         EXPECT_FALSE(fs::exists(local / "!XFTMPFT-f.bin"));
+     }},
+    {"SizeAbove4GiB",
+     R"({"files":{"root":"@ROOT@","size":[1,5],"refuse_upload":true}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@", "--put", "@LOCAL@/huge.bin", "C:\\data"},
+     // The download announces 2^32 + 5 bytes and is accepted with the low half; the upload offer of a
+     // sparse file of 2^32 + 10 bytes carries the high half apart.
+     {"probe:(4.00 Gb) <<<", "peer:accepted 5", "peer:high 1 low 10",
+      "probe:cannot be created on Remote Machine"},
+     [](const fs::path& root, const fs::path& local) {
+         StandardTree(root, local);
+         std::ofstream(local / "huge.bin");
+         fs::resize_file(local / "huge.bin", (1ull << 32) + 10);
+     },
+     nullptr},
+    {"FolderSentAndReceived",
+     R"({"files":{"root":"@ROOT@"}})",
+     {"--get", "C:\\data\\[ tree ]", "@LOCAL@", "--put", "@LOCAL@/out", "C:\\data"},
+     {"probe:Remote Folder < tree > successfully RECEIVED", "peer:unpacked out",
+      "probe:Local Folder < out > successfully SENT."},
+     [](const fs::path& root, const fs::path& local) {
+         StandardTree(root, local);
+         fs::create_directories(local / "out" / "inner");
+         std::ofstream(local / "out" / "inner" / "x.txt") << "x\n";
+         std::ofstream(local / "out" / ".dot") << "dot\n";
+         WriteRandom(local / "out" / "r.bin", 30000, 9);
+     },
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameTree(local / "tree", root / "data" / "tree"));
+         EXPECT_FALSE(fs::exists(local / "!XFTMDIR-tree.zip"));
+         EXPECT_TRUE(SameTree(root / "data" / "out", local / "out"));
+         const std::string t = Shell("unzip -t " + Quote((root / "data" / "!XFTMDIR-out.zip").string()));
+         EXPECT_NE(t.find("No errors detected"), std::string::npos) << t;
+     }},
+    {"HostileNameKeepsLastComponent",
+     R"({"files":{"root":"@ROOT@","name":"..\\..\\../escape.bin"}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"probe:successfully RECEIVED"},
+     StandardTree,
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "escape.bin", root / "data" / "f.bin"));
+     }},
+    {"HostileDotDotRefused",
+     R"({"files":{"root":"@ROOT@","name":"C:\\data\\.."}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"probe:ERROR: Invalid remote file name", "peer:refused", "!probe:Insufficient free space"},
+     StandardTree,
+     [](const fs::path&, const fs::path& local, const fs::path&) { EXPECT_TRUE(fs::is_empty(local)); }},
+    {"HostileTrailingSeparatorRefused",
+     R"({"files":{"root":"@ROOT@","name":"C:\\data\\"}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"probe:ERROR: Invalid remote file name", "peer:refused"},
+     StandardTree,
+     [](const fs::path&, const fs::path& local, const fs::path&) { EXPECT_TRUE(fs::is_empty(local)); }},
+    {"HostileArchiveFolderRefused",
+     R"({"files":{"root":"@ROOT@","name":"C:\\data\\!XFTMDIR-...zip"}})",
+     {"--get", "C:\\data\\[ tree ]", "@LOCAL@"},
+     {"probe:ERROR: Invalid remote file name", "peer:refused"},
+     StandardTree,
+     [](const fs::path&, const fs::path& local, const fs::path&) { EXPECT_TRUE(fs::is_empty(local)); }},
+    {"HostileArchiveEntriesRefused",
+     R"({"files":{"root":"@ROOT@","archive":"@ROOT@/../evil.zip"}})",
+     {"--get", "C:\\data\\[ tree ]", "@LOCAL@"},
+     {"probe:ERROR during decompression of received Remote Folder < tree >"},
+     [](const fs::path& root, const fs::path& local) {
+         StandardTree(root, local);
+         // Entries that climb out of the folder and one with an absolute name, made by Python's zipfile
+         // (Debian's zip refuses to store such names).
+         const std::string py = "import zipfile\n"
+                                "z = zipfile.ZipFile('" +
+                                (root.parent_path() / "evil.zip").string() +
+                                "', 'w')\n"
+                                "z.writestr('ok.txt', 'fine')\n"
+                                "z.writestr('../../outside.txt', 'escaped')\n"
+                                "z.writestr('/tmp/absolute-farglass.txt', 'escaped')\n"
+                                "z.close()\n";
+         std::ofstream(root.parent_path() / "evil.py") << py;
+         Shell("/usr/bin/python3 " + Quote((root.parent_path() / "evil.py").string()));
+     },
+     [](const fs::path&, const fs::path& local, const fs::path&) {
+         EXPECT_FALSE(fs::exists(local / "tree"));
+         EXPECT_FALSE(fs::exists(local / "!XFTMDIR-tree.zip"));
+         EXPECT_FALSE(fs::exists("/tmp/absolute-farglass.txt"));
+     }},
+    {"IgnoredMessagesKeepTheSessionInStep",
+     R"({"files":{"root":"@ROOT@","ignored":true}})",
+     {"--ls", "C:\\data", "--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"peer:ignored sent", "probe:listed 3", "probe:successfully RECEIVED", "!probe:Rename failed"},
+     StandardTree,
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+     }},
+    {"AccessDenied",
+     R"({"files":{"root":"@ROOT@","deny":true}})",
+     {"--ls", "C:\\data"},
+     {"probe:access denied", "probe:File Transfer permission denied"},
+     StandardTree,
+     nullptr},
+};
+
+void PrintTo(const PeerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PeerFiles : public testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerFiles, Case)
+{
+    const PeerCase& c = GetParam();
+    const fs::path base = fs::path(Data()) / (std::string("peer-") + c.name);
+    fs::remove_all(base);
+    const fs::path root = base / "served";
+    const fs::path local = base / "local";
+    fs::create_directories(root / "data");
+    fs::create_directories(local);
+    if (c.prepare)
+        c.prepare(root, local);
+    const std::vector<std::string> before = Find(base);
+    std::string script = c.script;
+    Replace(script, "@ROOT@", root.string());
+    PythonPeer peer(script);
+    ASSERT_NE(peer.Port(), 0);
+    std::vector<std::string> steps = c.steps;
+    for (std::string& s : steps) {
+        Replace(s, "@LOCAL@", local.string());
+        Replace(s, "@ROOT@", root.string());
+    }
+    const ProbeRun r = Probe(peer.Port(), steps);
+    const std::string peerOut = peer.Output();
+    for (const std::string& e : c.expect) {
+        const bool negative = e[0] == '!';
+        const std::string where = e.substr(negative ? 1 : 0, e.find(':') - (negative ? 1 : 0));
+        const std::string what = e.substr(e.find(':') + 1);
+        const std::string& text = where == "probe" ? r.out : peerOut;
+        EXPECT_EQ(text.find(what) != std::string::npos, !negative) << e << "\n--- probe:\n"
+                                                                   << r.out << "\n--- peer:\n"
+                                                                   << peerOut;
+    }
+    if (c.check)
+        c.check(root, local, base);
+    // Nothing appeared outside the served folder and the destination.
+    for (const std::string& p : Find(base)) {
+        if (!std::binary_search(before.begin(), before.end(), p)) {
+            EXPECT_TRUE(p.rfind(root.string(), 0) == 0 || p.rfind(local.string(), 0) == 0) << p;
+        }
+    }
+    EXPECT_FALSE(fs::exists(base.parent_path() / "outside.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PeerFiles, testing::ValuesIn(kPeerCases),
+                         [](const testing::TestParamInfo<PeerCase>& i) { return std::string(i.param.name); });
+
+// An interrupted download keeps its partial file; the next download of the name resumes from it.
+TEST(PeerResume, InterruptedDownloadResumes)
+{
+    const fs::path base = fs::path(Data()) / "peer-resume";
+    fs::remove_all(base);
+    const fs::path root = base / "served", local = base / "local";
+    fs::create_directories(root / "data");
+    fs::create_directories(local);
+    StandardTree(root, local);
+    const std::string first = R"({"files":{"root":")" + root.string() + R"(","interrupt_after":5}})";
+    {
+        PythonPeer peer(first);
+        const ProbeRun r = Probe(peer.Port(), {"--get", "C:\\data\\f.bin", local.string()});
+        EXPECT_TRUE(r.Has("failed on Remote Machine. Canceled.")) << r.out;
+        peer.Output();
+    }
+    ASSERT_EQ(fs::file_size(local / "!XFTMPFT-f.bin"), 5u * 8192);
+    PythonPeer peer(R"({"files":{"root":")" + root.string() + R"("}})");
+    const ProbeRun r = Probe(peer.Port(), {"--get", "C:\\data\\f.bin", local.string()});
+    const std::string out = peer.Output();
+    EXPECT_NE(out.find("checksums 5"), std::string::npos) << out;
+    EXPECT_NE(out.find("sent 8 0 5 blocks"), std::string::npos) << out;
+    EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin")) << r.out;
+    EXPECT_FALSE(fs::exists(local / "!XFTMPFT-f.bin"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Chat
+
+struct ChatCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> expect; // as in PeerCase
+};
+
+const ChatCase kChatCases[] = {
+    // Text both ways; the viewer closes, the server's ChatFinished resumes the screen updates.
+    {"TextBothWaysViewerCloses",
+     R"({"still":true,"chat":{"answer":"pong 你好"}})",
+     {"peer:chat open\n", "peer:chat text ping\\n", "probe:chat out <probe>: ping",
+      "probe:chat in <rfb peer>: pong 你好", "peer:chat close\nupdate", "probe:chat finished"}},
+    // The server closes: the viewer sends nothing back.
+    {"ServerCloses",
+     R"({"chat":{"close":true}})",
+     {"peer:chat text ping", "probe:chat closed by the server", "probe:chat finished", "!peer:chat close"}},
+    // 16384 bytes are shown; 16385 are read and dropped, and the answer after them still arrives.
+    {"LongTexts",
+     R"({"chat":{"long":[16385,16384]}})",
+     {"probe:chat in <rfb peer>: " + std::string(16384, 'x') + "\n", "!probe:" + std::string(16385, 'x'),
+      "probe:chat finished"}},
+};
+
+void PrintTo(const ChatCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Chat : public testing::TestWithParam<ChatCase> {};
+
+TEST_P(Chat, Case)
+{
+    const ChatCase& c = GetParam();
+    PythonPeer peer(c.script);
+    ASSERT_NE(peer.Port(), 0);
+    const ProbeRun r = Probe(peer.Port(), {"--chat", "ping"});
+    const std::string peerOut = peer.Output();
+    EXPECT_EQ(r.code, 0) << r.out;
+    for (const std::string& e : c.expect) {
+        const bool negative = e[0] == '!';
+        const std::string where = e.substr(negative ? 1 : 0, e.find(':') - (negative ? 1 : 0));
+        const std::string what = e.substr(e.find(':') + 1);
+        const std::string& text = where == "probe" ? r.out : peerOut;
+        EXPECT_EQ(text.find(what) != std::string::npos, !negative) << e.substr(0, 80) << "\n--- probe:\n"
+                                                                   << r.out.substr(0, 3000) << "\n--- peer:\n"
+                                                                   << peerOut;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Chat, testing::ValuesIn(kChatCases),
+                         [](const testing::TestParamInfo<ChatCase>& i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------------------------------
+// The codec's texts and names
+
+TEST(FileTransferCodec, SizeTextsAndNames)
+{
+    using filetransfer::SafeLastComponent;
+    using filetransfer::SizeText;
+    const std::pair<uint64_t, const char*> sizes[] = {
+        {0, "0 bytes"},
+        {1024, "1024 bytes"},
+        {1025, "1.00 Kb"},
+        {1048576, "1024.00 Kb"},
+        {1048577, "1.00 Mb"},
+        {1ull << 30, "1024.00 Mb"},
+        {(1ull << 30) + 1, "1.00 Gb"},
+        {(5ull << 32) + (1ull << 29), "20.50 Gb"},
+    };
+    for (const auto& [n, text] : sizes)
+        EXPECT_EQ(SizeText(n), text) << n;
+    const std::pair<const char*, const char*> names[] = {
+        {"C:\\a\\b.txt", "b.txt"}, {"a/../b", "b"}, {"..", ""},         {"C:\\a\\.", ""},
+        {"C:\\a\\", ""},           {"x\x01y", ""},  {"plain", "plain"},
+    };
+    for (const auto& [path, name] : names)
+        EXPECT_EQ(SafeLastComponent(path), name) << path;
+    // The detail is the one little-endian field: bytes 01 00 are detail 1, 00 01 detail 256.
+    std::array<uint8_t, 12> h{7, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(filetransfer::DecodeHeader(h).detail, 1);
+    h[2] = 0;
+    h[3] = 1;
+    EXPECT_EQ(filetransfer::DecodeHeader(h).detail, 256);
+}
+
+} // namespace
+} // namespace remote::test
