@@ -122,6 +122,7 @@ bool CDataFilterBase::Init(unsigned frameCount, const IQwInfo*, const IQw75ItemC
     m_rows.clear();
     m_abnormal.clear();
     m_normal.clear();
+    m_cpf.clear();
     m_container.Reset();
     m_suffixes.clear();
     m_rows.resize(frameCount);
@@ -258,6 +259,7 @@ void CDataFilterBase::Reset()
     m_rows.clear();
     m_abnormal.clear();
     m_normal.clear();
+    m_cpf.clear();
     m_container.Reset();
     m_suffixes.clear();
 }

@@ -454,6 +454,12 @@ TEST(Qw75Filters, AFlickerFrameWithACpfTableIsListedOnce)
     EXPECT_EQ(row[1], L"0.420000");
     EXPECT_EQ(row[2], L"1.250000");
     EXPECT_EQ(row[8], L"------"); // element 2 has no flicker block
+    // A second analysis with the same filter lists the frame once again, not twice; a reset lists none.
+    ASSERT_TRUE(filter.Init(1, &info, &config));
+    filter.AddFrame(0, &ref);
+    EXPECT_EQ(filter.CpfFrames(), std::vector<int>{0});
+    filter.Reset();
+    EXPECT_TRUE(filter.CpfFrames().empty());
 }
 
 TEST(Qw75RecordSet, TheSimulatorsStoredRunReadsAsOneRowPerUpdateWithItsValues)
