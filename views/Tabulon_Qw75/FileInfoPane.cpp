@@ -19,7 +19,7 @@ namespace {
 
 const QColor kShade(227, 239, 255);
 
-void Fill(QTreeWidgetItem* item, const InfoRow& row)
+QTreeWidgetItem* Fill(QTreeWidgetItem* item, const InfoRow& row)
 {
     item->setText(0, QString::fromStdWString(row.name));
     if (row.link) {
@@ -41,6 +41,7 @@ void Fill(QTreeWidgetItem* item, const InfoRow& row)
     }
     for (const InfoRow& child : row.children)
         Fill(new QTreeWidgetItem(item), child);
+    return item;
 }
 
 void Warn(const wchar_t* text)
@@ -77,6 +78,9 @@ FileInfoPane::FileInfoPane(QWidget* parent) : QTreeWidget(parent)
     setObjectName(QStringLiteral("4039"));
     setColumnCount(2);
     setHeaderLabels({QString(), QString()});
+    // The pane is a third of the column's upper part: the groups open with one row per file (its size,
+    // time and frames one click below) and the measurement rows, and no empty header takes a row.
+    setHeaderHidden(true);
     header()->setSectionResizeMode(QHeaderView::Stretch);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -94,8 +98,7 @@ void FileInfoPane::SetReader(tabulon::QW75_multi_file_reader* reader)
     m_reader = tabulon::Qw75ReaderRef(reader);
     clear();
     for (const InfoRow& row : BuildFileInfoRows(reader))
-        Fill(new QTreeWidgetItem(this), row);
-    expandAll();
+        Fill(new QTreeWidgetItem(this), row)->setExpanded(true);
 }
 
 void FileInfoPane::OpenRecordingFolder()

@@ -1,0 +1,122 @@
+// The QW750 numeric report view in LiveViewDemo on the simulated QW750, under an X server of the test's own,
+// as a user drives it: the import dialog's local button, a recording of two files and 120 frames that the
+// simulator's storage wrote, the table analysis; what the file-information pane shows is dumped, and the
+// window with the table goes to the build folder's screenshots/qw750-report.png.
+#include "base/ProgramFolder.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A data folder of its own: the shipped item configuration and the recording.
+struct RunFolder {
+    explicit RunFolder(const std::string& name) : root(fs::path(std::getenv("ORVIX_DATA_DIR")) / name)
+    {
+        fs::remove_all(root);
+        fs::create_directories(root / "run");
+        fs::permissions(root / "run", fs::perms::owner_all);
+        fs::create_directories(root / "Config" / "Current");
+        fs::copy_file(Utility::GetProgramFolder() + "/Config/Current/75_display.xml",
+                      root / "Config" / "Current" / "75_display.xml");
+        EXPECT_EQ(support::SimProcess::runToEnd({"--model", "QW750", "--samples", "4", "--write-recording",
+                                                 (root / "rec").string(), "--frames", "120", "--files", "2",
+                                                 "--store-name", "run"}),
+                  0);
+    }
+    std::string file(const std::string& name) const { return (root / "rec" / name).string(); }
+    fs::path root;
+};
+
+std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
+{
+    std::vector<std::string> args{Utility::GetProgramFolder() + "/LiveViewDemo",
+                                  "--model",
+                                  "QW750",
+                                  "--plugin",
+                                  "Tabulon_Qw75",
+                                  "--click",
+                                  "8000"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    int out[2];
+    if (::pipe(out) != 0)
+        return {};
+    const pid_t demo =
+        support::Spawn(args,
+                       {x.setting(), "ORVIX_DATA_DIR=" + folder.root.string(), "QT_QPA_PLATFORM=xcb",
+                        "XDG_RUNTIME_DIR=" + (folder.root / "run").string(),
+                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
+                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
+                       out[1]);
+    ::close(out[1]);
+    std::string text;
+    EXPECT_EQ(support::ReadUntilExit(out[0], demo, 120s, text), 0) << text;
+    ::close(out[0]);
+    return text;
+}
+
+// The lines of one dump, between "dump <name>" and "dump end".
+std::vector<std::string> Dumped(const std::string& out, const std::string& name)
+{
+    std::vector<std::string> lines;
+    const size_t at = out.find("dump " + name + "\n");
+    if (at == std::string::npos)
+        return lines;
+    std::istringstream text(out.substr(at));
+    std::string line;
+    std::getline(text, line);
+    while (std::getline(text, line) && line != "dump end")
+        lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& line)
+{
+    for (const std::string& l : lines)
+        if (l == line)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(Qw75TabulonDemo, ImportedRecordingShowsItsTableAndFileInformation)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const RunFolder folder("report");
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "qw750-report.png";
+    fs::remove(shot);
+    const std::string out =
+        RunDemo(x, folder,
+                {"--import", folder.file("run_0001.qwd") + "," + folder.file("run_0002.qwd"), "--command",
+                 "301", "--seconds", "1", "--screenshot", shot.string(), "--dump", "4039"});
+    EXPECT_NE(out.find("click 8000"), std::string::npos) << out;
+    EXPECT_NE(out.find("box 完成: 数据导入成功!"), std::string::npos) << out;
+    const auto info = Dumped(out, "4039");
+    EXPECT_TRUE(Has(info, "文件信息(共120帧)\t打开文件所在目录")) << out;
+    EXPECT_TRUE(Has(info, "  run_0001.qwd\t"));
+    EXPECT_TRUE(Has(info, "  run_0002.qwd\t"));
+    EXPECT_TRUE(Has(info, "    数据帧数\t60帧"));
+    EXPECT_TRUE(Has(info, "  更新率\t500ms"));
+    EXPECT_TRUE(Has(info, "  存储模式\t常规"));
+    EXPECT_NE(out.find("screenshot " + shot.string() + " written"), std::string::npos) << out;
+    const QImage image(QString::fromStdString(shot.string()));
+    EXPECT_FALSE(image.isNull());
+}
