@@ -261,6 +261,8 @@ bool RunQw75Analysis(tabulon::QW75_multi_file_reader& reader, const ItemConfigur
     for (const auto& [column, suffix] : filter.HeaderSuffixes())
         if (column >= 0 && static_cast<size_t>(column) < content.columns.size())
             content.columns[static_cast<size_t>(column)].caption += Utf8(suffix);
+    // The table's content holds the rows from here on: they are not kept twice.
+    filter.Reset();
     return true;
 }
 

@@ -49,8 +49,9 @@ std::vector<tabulon::TableColumn> BuildQw75Columns(int kind, const IQwInfo& info
                                                    const data::CDataFilterBase& filter);
 
 // Walks every frame of the reader (rewound before and after) through the filter into content, whose
-// columns come from BuildQw75Columns; after a complete walk the captions get the filter's units. False
-// when cancel stopped it: the filter's tables are emptied and content keeps no rows.
+// columns come from BuildQw75Columns; after a complete walk the captions get the filter's units, and the
+// filter's tables are handed over (emptied). False when cancel stopped it: the filter's tables are emptied
+// and content keeps no rows.
 bool RunQw75Analysis(tabulon::QW75_multi_file_reader& reader, const tabulon::ItemConfiguration& config,
                      data::CDataFilterBase& filter, tabulon::FrameTableContent& content,
                      const std::atomic<bool>& cancel, tabulon::AnalysisProgress* progress);
