@@ -1,4 +1,5 @@
 #include "remote/app/FrameWindow.h"
+#include "remote/app/ExtensionWindows.h"
 #include "remote/app/BellTone.h"
 
 #include "compat/winmsg/WinMsg.h"
@@ -85,10 +86,7 @@ constexpr std::pair<int, int> kToolbarToFrame[] = {
 
 // Commands whose features come with later versions of the viewer: shown, but disabled.
 constexpr int kLaterCommands[] = {
-    157,          // status window
-    50100,        // file transfer
-    50112,        // text chat
-    50012, 50022, // their toolbar buttons
+    157, // status window
 };
 
 constexpr uint32_t kControlL = 0xFFE3, kControlR = 0xFFE4, kAltL = 0xFFE9, kAltR = 0xFFEA, kDelete = 0xFFFF,
@@ -109,6 +107,7 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
       m_conn(std::make_unique<ClientConnection>(static_cast<ViewerHost&>(*this), options, host, port))
 {
     setObjectName("RVWMDI_Window");
+    m_extensions = std::make_unique<ExtensionWindows>(*m_conn, this);
     setWindowTitle("RVWviewer");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -563,6 +562,12 @@ void FrameWindow::SysCommand(int command)
         switch (command) {
         case 103:
             ShowConnectionInfo();
+            break;
+        case 50100:
+            m_extensions->OpenFileTransfer();
+            break;
+        case 50112:
+            m_extensions->OpenChat();
             break;
         case 104:
         case 105:

@@ -1,0 +1,58 @@
+// Overtonia: the IEC 61000-3-2 harmonic test view plug-in. The export hands the host the descriptor of the
+// view its name asks for ("新测试视图", "历史测试视图", "对比测试视图"); the application object holds the
+// ribbon layout (resource 6001), the plug-in's icon (resource 6000) and the ribbon's picture.
+#include "compat/resource/Resource.h"
+#include "views/Overtonia/OvertoniaView.h"
+#include "views/host/PluginApp.h"
+
+#include <string>
+
+namespace overtonia {
+
+namespace {
+
+constexpr unsigned kIconResource = 6000;
+constexpr unsigned kRibbonResource = 6001;
+
+template <ViewMode Mode> IView* CreateView()
+{
+    try {
+        return static_cast<IAnalysis*>(new COrvixOvertonia(Mode));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+views::PluginApp& App();
+
+views::PluginApp& App()
+{
+    static auto* app = new views::PluginApp({.name = L"IEC谐波视图",
+                                             .kind = 1,
+                                             .iconId = kIconResource,
+                                             .layoutId = kRibbonResource,
+                                             .picture = "skin/toolbar/IEC61000-3-2ToobBar.png",
+                                             .pictureTime = views::PictureTime::FirstCall,
+                                             .create = nullptr,
+                                             .toolbar = views::ToolbarOf<App>},
+                                            compat::CurrentModule());
+    return *app;
+}
+
+} // namespace
+
+} // namespace overtonia
+
+extern "C" ORVIX_EXPORT int GetInterface(const wchar_t* view, ViewPluginDesc* desc)
+{
+    using namespace overtonia;
+    if (!App().FillDesc(desc))
+        return 0;
+    const std::wstring name = view ? view : L"";
+    // Any other name leaves the create function empty: nothing is registered for it.
+    desc->create = name == L"新测试视图"     ? CreateView<ViewMode::newTest>
+                   : name == L"历史测试视图" ? CreateView<ViewMode::history>
+                   : name == L"对比测试视图" ? CreateView<ViewMode::compare>
+                                             : nullptr;
+    return 1;
+}

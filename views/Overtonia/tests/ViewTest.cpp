@@ -1,0 +1,294 @@
+// The harmonic test view without an instrument: a stored class A test reopened from the history list,
+// judged and shown in the limit table and the average chart (against limits worked by hand from the shipped
+// table), damaged files, the save name that would leave the test folder, the ribbon of the history mode.
+#include "views/Overtonia/OvertoniaView.h"
+#include "views/Overtonia/ResultViews.h"
+#include "views/Overtonia/framework/Dialogs.h"
+#include "views/Overtonia/framework/FileBrowser.h"
+
+#include "app/sdk/DisplayHostTable.h"
+#include "app/shell/sdk/CommandUpdate.h"
+#include "app/shell/services/TinyXMLConfiger.h"
+#include "base/records/QwDataEx.h"
+#include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace overtonia;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("OvertoniaViewTests"));
+
+// A one-unit analyser record: U1 = 230 V, I1 = 5 A, order 3 at 1.0 A, order 5 at 1.3 A (class A limit
+// 1.14 A), order 7 at 4 mA, order 9 at 20 mA (below 0.6 % of I1); P = 1000 W, S = 1100 VA.
+QW_DATA_EX Record()
+{
+    QwDataExShape shape;
+    shape.elements = 1;
+    shape.iec = true;
+    shape.iec_subgroups = 41;
+    shape.iec_spectra = 410;
+    auto ex = QW_DATA_EX::Create(shape);
+    std::vector<QwIecHarmonic> h(41);
+    h[1] = {230, 5, 100, 100};
+    h[3].i = 1.0;
+    h[5].i = 1.3;
+    h[7].i = 0.004;
+    h[9].i = 0.02;
+    std::vector<QwIecPowerSpec> lines(410);
+    lines[10].p = 1000;
+    lines[10].s = 1100;
+    lines[10].q = 458;
+    ex->set(qwdataex::iec_hrm_subgroup, 0, std::span<const QwIecHarmonic>(h));
+    ex->set(qwdataex::iec_pwr_spec, 0, std::span<const QwIecPowerSpec>(lines));
+    QwIecHrmState state;
+    state.thc = 1.7;
+    state.pohc = 0.01;
+    ex->set(qwdataex::iec_hrm_state, 0, state);
+    return std::move(*ex);
+}
+
+constexpr std::array<int32_t, 7> kUnit1{1, 0, 0, 0, 0, 0, 0};
+
+// A stored 20-second class A test of 80 frames, written in the test folder.
+std::string StoreTest(const std::string& name)
+{
+    fs::create_directories(TestFolder());
+    CHarmonicTestFile record;
+    const QW_DATA_EX ex = Record();
+    for (int f = 0; f < 80; ++f)
+        record.AddFrame(1, ex, kUnit1);
+    HarmonicTestSettings s;
+    s.SetModelName("QW760");
+    s.unitFlags = kUnit1;
+    s.standard.testTime = 20;
+    s.standard.durationMs = 20000;
+    s.standard.startTime = 1700000000;
+    const std::string path = TestFolder() + name;
+    EXPECT_EQ(record.Write(s, path, Evaluators{}), 0);
+    return path;
+}
+
+// Answers the modal dialogs the view opens and records the message boxes.
+struct Answers {
+    Answers()
+    {
+        previous = wm::SetAsker([this](const wm::Question& q) {
+            boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+            return wm::IDOK;
+        });
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* tip = dynamic_cast<CResultTipDlg*>(modal)) {
+                tips.push_back(tip->Result().toStdString());
+                tip->accept();
+            } else if (auto* save = dynamic_cast<CSaveDlg*>(modal)) {
+                save->findChild<QLineEdit*>(QStringLiteral("6196"))
+                    ->setText(QString::fromStdString(saveName));
+                save->accept();
+            }
+        });
+        timer.start(10);
+    }
+    ~Answers() { wm::SetAsker(previous); }
+    wm::Asker previous;
+    QTimer timer;
+    std::vector<std::string> boxes;
+    std::vector<std::string> tips;
+    std::string saveName;
+};
+
+struct Host {
+    Host()
+        : folder(fs::temp_directory_path() / ("overtonia-view-" + std::to_string(::getpid()))),
+          current((fs::create_directories(folder), (folder / "current.xml").string())),
+          defaults(OVERTONIA_DEFAULT_DISPLAY)
+    {
+        table.currentSettings = &current;
+        table.defaultSettings = &defaults;
+        window.resize(1280, 800);
+    }
+    fs::path folder;
+    TinyXMLConfiger current;
+    TinyXMLConfiger defaults;
+    DisplayHostTable table;
+    QWidget window;
+};
+
+void Shoot(QWidget& window, const char* name)
+{
+    window.grab().save(QString::fromUtf8(OVERTONIA_SHOTS) + "/" + name);
+}
+
+struct Bars final : IToolbarCallback {
+    QAction* FindControl(int id) override
+    {
+        auto& a = actions[id];
+        if (!a)
+            a = std::make_unique<QAction>();
+        return a.get();
+    }
+    QWidget* FindGroup(int) override { return nullptr; }
+    bool BindControl(int, Callback) override { return false; }
+    void ShowGroup(int id, bool visible) override { groups[id] = visible; }
+    std::map<int, std::unique_ptr<QAction>> actions;
+    std::map<int, bool> groups;
+};
+
+} // namespace
+
+TEST(View, AStoredTestReopenedFromTheHistoryIsJudgedAndShownInTheTable)
+{
+    fs::remove_all(TestFolder());
+    StoreTest("20261219_220000.ihd_3_2");
+    Answers answers;
+    Host host;
+    COrvixOvertonia view(ViewMode::history);
+    view.Create(&host.window);
+    ASSERT_EQ(view.Attach(&host.table, nullptr), 1);
+    host.window.show();
+    ASSERT_NE(view.Browser(), nullptr);
+    ASSERT_EQ(view.Browser()->Report()->GetRecordCount(), 1);
+    const auto* row = view.Browser()->Report()->GetRecord(0);
+    EXPECT_EQ(row->text(0).toStdString(), "20261219_220000.ihd_3_2");
+    EXPECT_EQ(row->text(2).toStdString(), "00:00:20:000");
+    EXPECT_EQ(row->text(3).toStdString(), "A类设备");
+    Shoot(host.window, "overtonia-history-list.png");
+
+    view.Browser()->Analyse(0);
+    EXPECT_EQ(answers.tips, std::vector<std::string>{"失败"});
+    EXPECT_TRUE(view.Analysed());
+    ASSERT_EQ(view.GetEvaluators().size(), 1u);
+    auto* table = dynamic_cast<CTableView*>(view.Manager()->GetView(view_id::table));
+    ASSERT_NE(table, nullptr);
+    EXPECT_FALSE(table->isHidden());
+    ASSERT_EQ(table->Table()->GetRecordCount(), 1);
+    const auto* unit = table->Table()->GetRecord(0);
+    EXPECT_EQ(unit->text(0).toStdString(), "单元1");
+    ASSERT_EQ(unit->childCount(), 39);
+    // Limits worked from the shipped table: order 3 2.30 A, order 5 1.14 A, order 8 1.84 / 8, order 21
+    // 2.25 / 21; limit 2 is 1.5 times limit 1.
+    using Row = std::vector<std::string>;
+    const std::map<int, Row> expected = {
+        {3, {"3", "2.30000000", "3.45000000", "1.00000000", "是", "是", "1.00000000", "是", "成功"}},
+        {5, {"5", "1.14000000", "1.71000000", "1.30000000", "否", "是", "1.30000000", "是", "失败"}},
+        {7, {"7", "0.77000000", "1.15500000", "0.00400000", "是", "是", "0.00400000", "是", "不可用"}},
+        {8, {"8", "0.23000000", "0.34500000", "0.00000000", "是", "是", "0.00000000", "是", "不可用"}},
+        {9, {"9", "0.40000000", "0.60000000", "0.02000000", "是", "是", "0.02000000", "是", "不可用"}},
+        {21, {"21", "0.10714286", "0.16071429", "0.00000000", "是", "是", "0.00000000", "是", "不可用"}},
+    };
+    for (const auto& [n, texts] : expected) {
+        const QTreeWidgetItem* child = unit->child(n - 2);
+        Row got;
+        for (int c = 0; c < 9; ++c)
+            got.push_back(child->text(c).toStdString());
+        EXPECT_EQ(got, texts) << "order " << n;
+    }
+    Shoot(host.window, "overtonia-table.png");
+
+    // The average chart beside the table: order 5 red, order 7 blue, order 3 in the series colour.
+    view.OnCommand(303, nullptr, nullptr);
+    auto* average = dynamic_cast<COrderChart*>(view.Manager()->GetView(view_id::average));
+    ASSERT_NE(average, nullptr);
+    EXPECT_EQ(view.Manager()->ShownViews().size(), 2u);
+    QApplication::processEvents();
+    const auto& points = average->Chart()->GetContent().GetSeries(0).GetPoints();
+    ASSERT_EQ(points.GetCount(), 39);
+    EXPECT_EQ(points.GetAt(1).GetArgumentValue(), 3);
+    EXPECT_NEAR(points.GetAt(3).GetValue(), 1.3, 1e-12);
+    EXPECT_EQ(points.GetAt(3).GetColor(), QColor(255, 0, 0));
+    EXPECT_EQ(points.GetAt(5).GetColor(), QColor(0, 0, 255));
+    EXPECT_FALSE(points.GetAt(1).GetColor().isValid());
+    Shoot(host.window, "overtonia-average.png");
+
+    // History mode: no measurement group, no "保存本次测试".
+    Bars bars;
+    shell::CommandUpdate update;
+    update.id = 302;
+    view.OnUpdate(&update, &bars);
+    EXPECT_FALSE(bars.groups[1]);
+    EXPECT_TRUE(bars.groups[2]);
+    EXPECT_FALSE(bars.groups[5]);
+    EXPECT_FALSE(bars.actions[402]->isVisible());
+    EXPECT_TRUE(update.enabled);
+    EXPECT_EQ(update.checked, 1);
+}
+
+TEST(View, DamagedFilesSayLoadFailedAndLeaveTheShownTestAsItWas)
+{
+    fs::remove_all(TestFolder());
+    const std::string good = StoreTest("good.ihd_3_2");
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 3176u + 80 * 4136);
+    Answers answers;
+    Host host;
+    COrvixOvertonia view(ViewMode::history);
+    view.Create(&host.window);
+    view.Attach(&host.table, nullptr);
+    view.LoadTestFile(good);
+    ASSERT_EQ(view.Record().FrameCount(), 80u);
+    const std::pair<const char*, std::function<void(std::vector<char>&)>> damage[] = {
+        {"magic", [](auto& b) { b[0] = 'X'; }},
+        {"units9", [](auto& b) { b[2] = 9; }},
+        {"short", [](auto& b) { b.resize(2000); }},
+        {"noframe", [](auto& b) { b.resize(3176 + 4000); }},
+    };
+    for (const auto& [name, change] : damage) {
+        std::vector<char> b = bytes;
+        change(b);
+        const std::string path = (host.folder / (std::string(name) + ".ihd_3_2")).string();
+        std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+        answers.boxes.clear();
+        view.LoadTestFile(path);
+        EXPECT_EQ(answers.boxes, std::vector<std::string>{"加载数据文件失败: 加载失败"}) << name;
+        EXPECT_EQ(view.Record().FrameCount(), 80u) << name;
+        EXPECT_EQ(view.Record().GetFilePath(), good) << name;
+    }
+    EXPECT_FALSE(view.GetEvaluators().empty());
+}
+
+TEST(View, ASaveNameWithAFolderIsRefusedAndAPlainOneIsSavedInTheTestFolder)
+{
+    fs::remove_all(TestFolder());
+    const std::string stored = StoreTest("first.ihd_3_2");
+    Answers answers;
+    Host host;
+    COrvixOvertonia view(ViewMode::history);
+    view.Create(&host.window);
+    view.Attach(&host.table, nullptr);
+    view.LoadTestFile(stored);
+    for (const char* name : {"../outside", "sub/inside", ".."}) {
+        answers.boxes.clear();
+        answers.saveName = name;
+        view.OnCommand(402, nullptr, nullptr);
+        ASSERT_EQ(answers.boxes.size(), 1u) << name;
+        EXPECT_EQ(answers.boxes[0], "保存文件: 文件名不能包含路径分隔符或“..”！") << name;
+    }
+    EXPECT_FALSE(fs::exists(fs::path(TestFolder()).parent_path().parent_path() / "outside.ihd_3_2"));
+    answers.boxes.clear();
+    answers.saveName = "second";
+    view.OnCommand(402, nullptr, nullptr);
+    const std::string saved = TestFolder() + "second.ihd_3_2";
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0], "保存文件: 保存文件成功！保存路径为:\n" + saved);
+    EXPECT_EQ(fs::file_size(saved), 3176u + 80 * 1 * 4136);
+    CHarmonicTestFile back;
+    ASSERT_EQ(back.Read(saved), ReadStatus::ok);
+    EXPECT_EQ(back.GetResult(), "失败");
+    EXPECT_NEAR(back.Average(0, 5), 1.3, 1e-12);
+    EXPECT_DOUBLE_EQ(back.MaxFundamental(0), 5.0);
+}
