@@ -32,6 +32,8 @@ class ViewerWidget;
 // It owns the session. Connecting and the handshake run on a thread of their own and reading on the
 // session's update thread; what they report arrives here through the ViewerHost, queued to the window
 // thread.
+class ExtensionWindows;
+
 class FrameWindow : public QWidget, private ViewerHost {
     Q_OBJECT
 public:
@@ -63,6 +65,7 @@ public:
     void SetViewOnly(bool on);
     QSize ViewExtents() const;
     ClientConnection& Connection() { return *m_conn; }
+    ExtensionWindows& Extensions() { return *m_extensions; }
     ViewerWidget* Viewer() { return m_viewer; }
     QToolBar* Toolbar() { return m_toolbar; }
 
@@ -131,6 +134,9 @@ private:
     // The front panel (after the connection, so that it goes first) and the waiting box while connecting.
     std::unique_ptr<panel::CPanelFrame> m_panel;
     panel::WaitingBox* m_waiting = nullptr;
+    // The file-transfer and chat windows and engines (they go before the connection's objects they use;
+    // the update thread has ended by then).
+    std::unique_ptr<ExtensionWindows> m_extensions;
 };
 
 } // namespace remote
