@@ -81,7 +81,8 @@ Options (--name value or --name=value):
                       the last what is left
   --storage-mode M    the storage mode its device information names, 0 to 255 (default 0 normal;
                       1 FFT, 2 harmonic, 3 IEC harmonic, 4 cycle, 5 flicker); an IEC harmonic
-                      recording's frames carry the IEC harmonic section
+                      recording's frames carry the IEC harmonic section, a cycle recording's the
+                      cycle-by-cycle results
   --store-name NAME   its file name before "_0001.qwd" (default "data")
   --records-per-file N  at most N records in one of its files (default 0: files of up to 50 MiB)
   --fault RULE        arm a fault at start (may be given more than once), see below

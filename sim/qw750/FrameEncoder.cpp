@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <initializer_list>
 #include <numbers>
 
 namespace sim::qw750 {
@@ -206,6 +207,20 @@ void WriteIecSection(Writer& out, const IecSpectrum& s, double lambda, double fu
               });
 }
 
+// A cycle block: reserved words, the offset of the doubles, the doubles.
+void WriteCycleBlock(Writer& out, std::uint32_t id, std::initializer_list<double> values)
+{
+    out.block(id, frame::kCyclePayloadSize + values.size() * 8, [&](ByteWriter& w, std::size_t payload) {
+        const std::size_t first = payload + frame::kCyclePayloadSize;
+        w.u32(payload + 16, static_cast<std::uint32_t>(first));
+        std::size_t at = first;
+        for (const double v : values) {
+            w.f64(at, v);
+            at += 8;
+        }
+    });
+}
+
 } // namespace
 
 std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uint32_t sequence) const
@@ -283,6 +298,10 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
         });
         if (shape.iec)
             WriteIecSection(out, SpectrumOf(m_model, e, sequence), Lambda(v.p, v.s), shape.fundamental);
+        if (shape.cycle)
+            WriteCycleBlock(out, frame::kCycleElement,
+                            {uMax, uMin, iMax, iMin, v.uRms, v.iRms, v.p, v.s, v.q, Lambda(v.p, v.s),
+                             shape.fundamental, shape.fundamental});
     }
     for (std::size_t g = 0; g < shape.groups.size(); ++g) {
         const auto [first, last] = shape.groups[g];
@@ -309,6 +328,10 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
             w.f64(r + f::kLambda, lambda);
             w.f64(r + f::kPhi, PhiDegrees(lambda));
         });
+        if (shape.cycle)
+            WriteCycleBlock(
+                out, frame::kCycleGroup,
+                {sum.uRms / members, sum.iRms / members, sum.p, sum.s, sum.q, Lambda(sum.p, sum.s)});
     }
     if (shape.motor) {
         out.section(0, frame::kMotor);
@@ -324,6 +347,12 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
             w.f64(r + f::kSlip,
                   100.0 * (SignalModel::kSyncSpeedRpm - SignalModel::kSpeedRpm) / SignalModel::kSyncSpeedRpm);
         });
+        if (shape.cycle) {
+            constexpr double kSpeed = SignalModel::kSpeedRpm, kTorque = SignalModel::kTorqueNm;
+            WriteCycleBlock(out, frame::kCycleMotor,
+                            {kTorque, kTorque, kSpeed, kSpeed, kSpeed, kTorque,
+                             2.0 * std::numbers::pi * kSpeed * kTorque / 60.0});
+        }
     }
     out.record(frame::kUserValues, frame::kUserValuesSize, [](ByteWriter&, std::size_t) {});
     out.record(frame::kUserFunctions, frame::kUserFunctionsSize, [](ByteWriter& w, std::size_t r) {

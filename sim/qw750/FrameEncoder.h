@@ -19,6 +19,8 @@ struct FrameShape {
     // the signal runs at the IEC form's fundamental.
     bool iec = false;
     double fundamental = analyser::SignalModel::kFrequency; // Hz
+    // A cycle recording: every element, wiring group and motor section carries its cycle-by-cycle results.
+    bool cycle = false;
     // The waveform display's time window within each update (s): with a length, the samples spread evenly
     // over [start, start + length) of the update, whose updates follow one another interval apart;
     // without one, they are taken at the sample rate from where the previous frame's ended.

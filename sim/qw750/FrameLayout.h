@@ -39,6 +39,15 @@ enum IecBlockId : std::uint32_t {
     kIecPhases = 19,     // table: per spectrum line (kIecLineSpacingHz apart, from 0 Hz) {P, Q, S, phi}
 };
 
+// Block ids of the cycle-by-cycle results, which a cycle recording's sections carry behind their normal
+// blocks: payload words 0 to 3 reserved, word 4 the offset of the doubles right behind it.
+enum CycleBlockId : std::uint32_t {
+    kCycleElement = 10, // UPp, UPn, IPp, IPn, Urms, Irms, P, S, Q, lambda, FreqU, FreqI
+    kCycleMotor = 11,   // TorquePp, TorquePn, SpeedPp, SpeedPn, Speed, Torque, Pm
+    kCycleGroup = 26,   // Urms, Irms, P, S, Q, lambda
+};
+inline constexpr std::uint32_t kCyclePayloadSize = 20;
+
 // Payload of a record-form block: two reserved words, then the record's offset.
 inline constexpr std::uint32_t kRecordPayloadSize = 12;
 inline constexpr std::uint32_t kStatusPayloadSize = 16;

@@ -20,8 +20,9 @@ namespace {
 
 // The display mode (IECHARM) whose frames carry the IEC harmonic section.
 constexpr std::uint32_t kIecHarmonicMode = 12;
-// The storage mode of IEC harmonic recordings.
+// The storage modes of IEC harmonic and of cycle recordings.
 constexpr std::uint8_t kIecStorageMode = 3;
+constexpr std::uint8_t kCycleStorageMode = 4;
 
 // Elements a wiring keyword spans; 0 for an unknown keyword.
 std::uint32_t WiringSpan(std::string_view keyword)
@@ -345,6 +346,7 @@ FrameShape Qw750Instrument::shape()
     s.samples = m_options.blocks.samples / 2;
     // The frames follow the mode the screen shows (a switch still under way sends the old one's).
     s.iec = m_shownMode == kIecHarmonicMode;
+    s.cycle = m_cycleFrames;
     if (s.iec) {
         const auto form = m_table.dispatch(ParseCommand(":HARMonics:IEC:FORM:FREQuency?"));
         if (form && ::strncasecmp(form->reply.text.c_str(), "60", 2) == 0)
@@ -450,9 +452,11 @@ void Qw750Instrument::stopStorage()
 bool Qw750Instrument::writeRecords(const std::string& folder, const std::string& name, std::uint64_t updates,
                                    std::uint32_t recordsPerFile, std::string& error, std::uint8_t storageMode)
 {
-    // An IEC harmonic recording is stored from the IEC harmonic display: its frames carry that section.
+    // An IEC harmonic recording is stored from the IEC harmonic display: its frames carry that section; a
+    // cycle recording's frames carry the cycle-by-cycle results.
     if (storageMode == kIecStorageMode)
         m_displayMode = m_shownMode = kIecHarmonicMode;
+    m_cycleFrames = storageMode == kCycleStorageMode;
     RecordWriter writer(folder, name, std::uint64_t{50} << 20, deviceInfo(storageMode), recordsPerFile);
     const std::uint32_t interval = analyser::ParseRateText(query(":RATE?")).value_or(500);
     // The record times step by the update interval from the start, as the instrument's clock would.

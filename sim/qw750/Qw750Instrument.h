@@ -68,6 +68,7 @@ private:
     std::uint32_t m_sequence = 0;
     std::uint32_t m_displayMode = 0;
     std::uint32_t m_shownMode = 0;
+    bool m_cycleFrames = false; // a cycle recording is being written
     std::uint32_t m_modeDelay = 0;
     std::uint32_t m_delayLeft = 0;
     std::vector<std::string> m_history;

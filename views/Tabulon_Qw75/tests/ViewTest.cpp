@@ -320,6 +320,10 @@ TEST(Qw75TabulonView, TheWorkbookOfKindsOneToThreeEqualsTheTable)
         const QStringList captions = rig.Captions();
         ASSERT_GT(captions.size(), 2);
         ASSERT_EQ(rig.Row(0).size(), captions.size());
+        // The simulator's frames of each kind carry its values: the first item cell reads as a number.
+        bool number = false;
+        rig.Row(0)[2].toDouble(&number);
+        EXPECT_TRUE(number) << rig.Row(0).join('|').toStdString();
 
         rig.saveAnswer = rig.folder.path("报表.xlsx");
         DialogPresser done(QStringLiteral("4022"), QStringLiteral("1"));
