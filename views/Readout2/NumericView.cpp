@@ -611,8 +611,12 @@ void COrvixNumericView::StopView(bool offerDownload)
             views::OfferStorageDownload(this, *m_download, m_storage.GetFileName());
         }
     }
-    if (m_device && wasRunning)
+    if (m_device && wasRunning) {
         m_device->StopView(kViewName, 0);
+        // 开始 asked for the connection; the view's request ends with its run (the connection stays while
+        // another requester holds it).
+        m_device->Disconnect(kViewName);
+    }
     m_running = 0;
 }
 

@@ -125,6 +125,8 @@ TEST(NumericView, ShowsEachElementAndWiringGroupAndMovesRowsWithTheTree)
     EXPECT_EQ(general->CellText(51, 0), L"Pmpp");
     ASSERT_TRUE(PumpUntil([&] { return Number(general->CellText(2, 1), L"V") > 0; }));
 
+    // Another view goes on reading past this one's stop.
+    ASSERT_TRUE(bench.device.StartView(L"other", 0, true));
     v.Command(COrvixNumericView::kStop);
     EXPECT_FALSE(pane.IsRunning());
     const auto shown = pane.FramesShown();
@@ -133,6 +135,11 @@ TEST(NumericView, ShowsEachElementAndWiringGroupAndMovesRowsWithTheTree)
     pane.OnData(frame.data(), static_cast<int>(frame.size()));
     QCoreApplication::processEvents();
     EXPECT_EQ(pane.FramesShown(), shown);
+    // The view's own request for the connection ended with its run: once the other requester lets go,
+    // the connection closes, though the other view still reads.
+    EXPECT_TRUE(bench.device.IsConnected());
+    EXPECT_TRUE(bench.device.Disconnect(L"view"));
+    EXPECT_FALSE(bench.device.IsConnected());
 }
 
 TEST(NumericView, AFrameFindingTheWindowBusyIsDroppedAtOnce)
