@@ -12,6 +12,7 @@
 
 #include "app/device/CQwInfo.h"
 #include "app/sdk/tests/StubDevice.h"
+#include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
@@ -30,6 +31,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 using namespace tabulon;
 using namespace tabulon75;
@@ -189,6 +191,25 @@ struct Rig {
     DialogPresser local{QStringLiteral("HarvesterDlg"), QStringLiteral("8000")};
 };
 
+// The ribbon groups a view's update pass shows (true) or hides (false).
+class GroupBars final : public IToolbarCallback {
+public:
+    QAction* FindControl(int) override { return nullptr; }
+    QWidget* FindGroup(int) override { return nullptr; }
+    bool BindControl(int, Callback) override { return false; }
+    void ShowGroup(int id, bool visible) override { shown[id] = visible; }
+    std::map<int, bool> shown;
+};
+
+std::map<int, bool> GroupsShown(Qw75TabulonView& view)
+{
+    GroupBars bars;
+    shell::CommandUpdate update;
+    update.id = 301;
+    view.OnUpdate(&update, &bars);
+    return bars.shown;
+}
+
 // The file-information pane's text rows, "name=value" and indented children.
 std::vector<std::string> InfoLines(const QTreeWidget& tree)
 {
@@ -288,6 +309,29 @@ TEST(Qw75TabulonView, ImportsTwoFilesAnalysesAndFiltersANormalRecording)
     EXPECT_EQ(rig.Model().rowCount(), 120 - static_cast<int>(above.size()));
     rig.view->OnCommand(401, nullptr, nullptr);
     EXPECT_EQ(rig.Model().rowCount(), 120);
+
+    // The table display shows the filters and the export; the item list opened on element 1 goes to the
+    // build folder's screenshots/qw750-lists.png.
+    EXPECT_EQ(GroupsShown(*rig.view),
+              (std::map<int, bool>{{2, true}, {4, true}, {5, true}, {6, false}, {7, false}}));
+    list->RecordOf(root->children.at(0).get())->setExpanded(true);
+    list->RecordOf(root->children.at(0)->children.at(0).get())->setExpanded(true);
+    rig.window.show();
+    QApplication::processEvents();
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(rig.window.grab().save(QString::fromStdString((shots / "qw750-lists.png").string())));
+
+    // The trend display: no list, no bottom row, the trend groups.
+    rig.view->OnCommand(202, nullptr, nullptr);
+    EXPECT_EQ(rig.view->DisplayMode(), 1);
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_FALSE(rig.view->BottomRowShown());
+    EXPECT_EQ(GroupsShown(*rig.view),
+              (std::map<int, bool>{{2, true}, {4, false}, {5, false}, {6, true}, {7, true}}));
+    rig.view->OnCommand(201, nullptr, nullptr);
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_TRUE(rig.view->BottomRowShown());
 }
 
 // The workbook of each kind 1 to 3 holds the table's captions and every cell on three sheets (all,
@@ -411,6 +455,11 @@ TEST(Qw75TabulonView, AnFftRecordingStaysInTheTableAndAnalysesTwentyOrders)
     rig.view->OnCommand(202, nullptr, nullptr);
     EXPECT_EQ(rig.view->DisplayMode(), 0);
     EXPECT_TRUE(rig.view->BottomRowShown());
+    // Neither the view switch nor the workbook export.
+    EXPECT_EQ(GroupsShown(*rig.view),
+              (std::map<int, bool>{{2, false}, {4, true}, {5, false}, {6, false}, {7, false}}));
+    EXPECT_FALSE(rig.view->List(4)->isHidden());
+    EXPECT_EQ(rig.view->List(4)->objectName(), QStringLiteral("4041"));
     EXPECT_EQ(rig.view->Table()->selectionMode(), QAbstractItemView::SingleSelection);
     rig.view->OnCommand(301, nullptr, nullptr); // no order dialog: it would hold the test
     ASSERT_TRUE(rig.view->Analysed());
