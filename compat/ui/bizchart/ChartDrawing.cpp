@@ -7,6 +7,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,7 @@ std::vector<ChartLegendEntry> CXTPChartContent::GetLegendEntries() const
 std::vector<QString> CXTPChartContent::GetQualitativeArguments() const
 {
     std::vector<QString> texts;
+    QSet<QString> seen;
     for (const auto& s : m_series) {
         if (!s->IsVisible() || !s->IsQualitative())
             continue;
@@ -296,8 +298,10 @@ std::vector<QString> CXTPChartContent::GetQualitativeArguments() const
             const auto& point = points.GetAt(i);
             QString text =
                 point.HasTextArgument() ? point.GetArgument() : NumberText(point.GetArgumentValue());
-            if (std::find(texts.begin(), texts.end(), text) == texts.end())
-                texts.push_back(text);
+            if (!seen.contains(text)) {
+                seen.insert(text);
+                texts.push_back(std::move(text));
+            }
         }
     }
     return texts;
