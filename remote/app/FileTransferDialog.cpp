@@ -169,6 +169,10 @@ FileTransferDialog::FileTransferDialog(ExtensionWindows& owner, filetransfer::Fi
     m_progress->setTextVisible(false);
     m_progress->setRange(0, int(m_engine.BlockSize()));
     m_progressText = label("1129", "");
+    // The progress text keeps to its 180 pixels: a size smaller than the dialog's.
+    QFont small = m_progressText->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_progressText->setFont(small);
     m_counter = label("1075", "");
     m_status = new QStatusBar(this);
     m_status->setObjectName("1046");

@@ -6,8 +6,18 @@
 // and its rectangle blocks. With bits 0x40 and 0x20 it is the test plug-in with an integrated interface,
 // whose server sends its version (3.8) in clear and offers its logon (type 114): the bytes reach the
 // logon's challenges, the result and the streaming session after it.
+// Messages 7 (file transfer) and 11 (chat) reach the file-transfer and chat engines as the window thread
+// would take them; bits 0x0C of the first byte choose the engines' state before the first message: nothing
+// asked, a download queued, an upload of a small file queued, or a listing asked for (with the chat open),
+// and the messages move them on from there (access, versions, blocks, ends).
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Exception.h"
+#include "remote/core/filetransfer/FileTransfer.h"
+#include "remote/core/filetransfer/TextChat.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +49,50 @@ public:
         return true;
     }
 };
+
+// The engines on the message loop's thread (the fuzz target's window thread); the upload pump runs a bounded
+// number of steps after each message.
+class Engines : public remote::ExtensionSink,
+                public remote::filetransfer::TransferObserver,
+                public remote::chat::ChatObserver {
+public:
+    explicit Engines(remote::ClientConnection& conn) : ft(conn, *this), chat(conn, *this, "fuzz") {}
+    void ExtensionMessageArrived(remote::ExtensionMessage m) override
+    {
+        try {
+            if (m.type == 7)
+                ft.Handle(m);
+            else
+                chat.Handle(m);
+            for (int i = 0; i < 64 && pump; ++i) {
+                pump = false;
+                ft.PumpStep();
+            }
+        } catch (const remote::Exception&) {
+        }
+    }
+    void History(const std::string& line) override { lines += line.size(); }
+    void SchedulePump(int ms) override { pump = ms >= 0; }
+    void Show(const std::string& name, const std::string& text, bool) override
+    {
+        lines += name.size() + text.size();
+    }
+    remote::filetransfer::FileTransfer ft;
+    remote::chat::TextChat chat;
+    bool pump = false;
+    std::size_t lines = 0;
+};
+
+// A private folder for the downloads and the upload's source, emptied before each input.
+const std::string& Folder()
+{
+    static const std::string folder = [] {
+        char name[] = "/tmp/remote-protocol-fuzz-XXXXXX";
+        const char* made = ::mkdtemp(name);
+        return std::string(made ? made : "/tmp") + "/";
+    }();
+    return folder;
+}
 
 std::vector<uint8_t> Handshake(uint8_t mode)
 {
@@ -129,12 +183,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     remote::ClientConnection conn(host, options, "127.0.0.1", 1);
     conn.SetResyncTiming({0, 0, 0, 0});
     conn.AdoptSocket(fds[0]);
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(Folder(), ec))
+        fs::remove_all(entry.path(), ec);
+    std::ofstream(Folder() + "up.bin") << std::string(9000, 'u');
+    Engines engines(conn);
+    conn.SetExtensionSink(&engines);
     try {
         conn.NegotiateConnection();
+        switch ((data[0] >> 2) & 3) {
+        case 1:
+            engines.ft.Receive("C:\\f\\", {"a.bin", "[ d ]"}, Folder());
+            break;
+        case 2:
+            engines.ft.Send(Folder(), {"up.bin"}, "C:\\f\\");
+            break;
+        case 3:
+            engines.ft.ListFolder("C:\\f\\");
+            engines.chat.Opened();
+            break;
+        default:
+            break;
+        }
+        engines.ft.RequestAccess();
         conn.ReadLoop();
     } catch (const remote::Exception&) {
     }
     conn.FinalClose();
+    conn.SetExtensionSink(nullptr);
     ::close(fds[1]);
     return 0;
 }

@@ -543,6 +543,10 @@ TEST(FileTransferCodec, SizeTextsAndNames)
     };
     for (const auto& [path, name] : names)
         EXPECT_EQ(SafeLastComponent(path), name) << path;
+    // A listing entry without data reads as the zero-filled record.
+    const filetransfer::ListEntry none = filetransfer::ParseListEntry({});
+    EXPECT_EQ(none.name, "");
+    EXPECT_EQ(none.size, 0u);
     // The detail is the one little-endian field: bytes 01 00 are detail 1, 00 01 detail 256.
     std::array<uint8_t, 12> h{7, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     EXPECT_EQ(filetransfer::DecodeHeader(h).detail, 1);

@@ -103,7 +103,8 @@ std::size_t DataBound(uint8_t kind, uint32_t value)
 ListEntry ParseListEntry(std::span<const uint8_t> data)
 {
     uint8_t r[kEntryRecord] = {};
-    std::memcpy(r, data.data(), data.size() < kEntryRecord ? data.size() : kEntryRecord);
+    if (!data.empty())
+        std::memcpy(r, data.data(), data.size() < kEntryRecord ? data.size() : kEntryRecord);
     ListEntry e;
     e.attributes = Le32(r);
     e.creationTime = Le64(r + 4);

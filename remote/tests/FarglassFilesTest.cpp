@@ -1,0 +1,188 @@
+// Farglass's file-transfer and chat windows on a real X display (Xvfb), against the Python peer's file and
+// chat server: both sides listed, a file received with its progress and history, then a chat both ways;
+// written as farglass_filetransfer.png and farglass_chat.png into the build's screenshots folder. The test
+// runs itself a second time as the child that has the display (QT_QPA_PLATFORM=xcb).
+#include "remote/app/ChatDialog.h"
+#include "remote/app/ExtensionWindows.h"
+#include "remote/app/FileTransferDialog.h"
+#include "remote/app/FrameWindow.h"
+#include "remote/app/RVWviewerApp.h"
+#include "base/ProgramFolder.h"
+#include "remote/tests/X11Peer.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace remote::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ShotFolder()
+{
+    const fs::path folder = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+template <class F> bool ProcessEventsUntil(F done, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+FrameWindow* OnlyFrame()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<FrameWindow*>(w))
+            return f;
+    return nullptr;
+}
+
+bool HasItem(QTreeWidget* list, const QString& text)
+{
+    return !list->findItems(text, Qt::MatchExactly, 0).isEmpty();
+}
+
+TEST(FarglassFiles, WindowsChild)
+{
+    if (!std::getenv("FARGLASS_FILES_CHILD"))
+        GTEST_SKIP() << "run by FarglassFiles.FileTransferAndChatWindows";
+    int argc = 1;
+    char name[] = "FarglassFilesTests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+
+    const fs::path base = fs::path(std::getenv("ORVIX_DATA_DIR")) / "farglass-files";
+    fs::remove_all(base);
+    const fs::path served = base / "served" / "data";
+    const fs::path local = base / "local";
+    fs::create_directories(served / "logs");
+    fs::create_directories(local / "reports");
+    {
+        std::mt19937 gen(5);
+        std::string bytes(3 * 1000 * 1000, '\0');
+        for (char& c : bytes)
+            c = char(gen());
+        std::ofstream(served / "capture.bin", std::ios::binary) << bytes;
+    }
+    std::ofstream(served / "setup.txt") << "range 300 V\n";
+    std::ofstream(local / "notes.txt") << "bench notes\n";
+
+    const std::string script =
+        R"js({"width": 640, "height": 400, "name": "Bench analyser (QW760)", "files": {"root": ")js" +
+        (base / "served").string() + R"js("}, "chat": {"answer": "Measuring: U1 229.8 V, I1 4.91 A\n"}})js";
+    ChildProcess peer({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true);
+    int port = 0;
+    std::string line;
+    while (port == 0 && peer.ReadLine(line, 10000))
+        if (line.rfind("port ", 0) == 0)
+            port = std::stoi(line.substr(5));
+    ASSERT_NE(port, 0);
+
+    RVWviewerApp viewer;
+    viewer.Options().QuickOption = 8;
+    viewer.Options().autoDetect = false;
+    viewer.Options().AutoReconnect = 0;
+    viewer.Options().preferred_encoding = 0;
+    ASSERT_TRUE(viewer.NewConnection("127.0.0.1", port));
+    FrameWindow* frame = OnlyFrame();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().Running(); }));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return frame->Connection().RectanglesDecoded(0) > 0; }));
+
+    const std::string folder = ShotFolder();
+    frame->SysCommand(50100);
+    FileTransferDialog* files = frame->Extensions().FileTransferWindow();
+    ASSERT_NE(files, nullptr);
+    // The access request a second after opening, then the drive list.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return HasItem(files->RemoteList(), "[ C: ]"); }));
+    EXPECT_TRUE(frame->Connection().UpdatesPaused());
+    files->ListLocal(local.string() + "/");
+    files->ListRemote("C:\\data\\");
+    ASSERT_TRUE(ProcessEventsUntil(
+        [&] { return HasItem(files->RemoteList(), "capture.bin") && !frame->Extensions().Files().Busy(); }));
+    files->Select(false, {"capture.bin"});
+    files->Receive();
+    ASSERT_TRUE(ProcessEventsUntil([&] {
+        return !frame->Extensions().Files().Transferring() && HasItem(files->LocalList(), "capture.bin");
+    }));
+    EXPECT_EQ(fs::file_size(local / "capture.bin"), 3u * 1000 * 1000);
+    EXPECT_TRUE(files->findChild<QLabel*>("1075")->text() == "File 1/1");
+    EXPECT_TRUE(files->findChild<QLabel*>("1129")->text().startsWith("100%"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(files->grab().save(QString::fromStdString(folder + "/farglass_filetransfer.png")));
+    // The history holds the whole transfer.
+    QComboBox* history = files->findChild<QComboBox*>("1077");
+    QStringList lines;
+    for (int i = 0; i < history->count(); ++i)
+        lines << history->itemText(i);
+    EXPECT_TRUE(lines.join("\n").contains("Transfer completed")) << lines.join("\n").toStdString();
+    files->close();
+    EXPECT_FALSE(frame->Connection().UpdatesPaused());
+
+    frame->SysCommand(50112);
+    ChatDialog* chat = frame->Extensions().ChatWindow();
+    ASSERT_NE(chat, nullptr);
+    chat->Input()->setPlainText("Which ranges are set?\n");
+    ASSERT_TRUE(ProcessEventsUntil([&] { return chat->Conversation()->toPlainText().contains("229.8 V"); }));
+    const QString all = chat->Conversation()->toPlainText();
+    EXPECT_TRUE(all.startsWith("WARNING: By default, this session does not use any encryption"));
+    EXPECT_TRUE(all.contains("<Bench analyser>: Measuring")) << all.toStdString();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(chat->grab().save(QString::fromStdString(folder + "/farglass_chat.png")));
+    chat->close();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return !frame->Extensions().Chat().Open(); }));
+
+    frame->close();
+    EXPECT_TRUE(ProcessEventsUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return viewer.Connections() == 0;
+    }));
+}
+
+TEST(FarglassFiles, FileTransferAndChatWindows)
+{
+    if (std::getenv("FARGLASS_FILES_CHILD"))
+        GTEST_SKIP();
+    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
+                      true);
+    std::string display;
+    ASSERT_TRUE(xvfb.ReadLine(display, 15000)) << "Xvfb did not start";
+    const std::string self = Utility::JoinPath(Utility::GetProgramFolder(), "FarglassFilesTests");
+    // The X libraries read strings in ways strict_string_checks refuses; the rest of the checks stay.
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    ChildProcess child(
+        {self, "--gtest_filter=FarglassFiles.WindowsChild"},
+        {"FARGLASS_FILES_CHILD=1", "DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=" + asan},
+        true);
+    std::string out, line;
+    while (child.ReadLine(line, 60000))
+        out += line + "\n";
+    child.Wait(10000);
+    EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+    for (const char* png : {"farglass_filetransfer.png", "farglass_chat.png"})
+        EXPECT_TRUE(fs::exists(ShotFolder() + "/" + png)) << png;
+}
+
+} // namespace
+} // namespace remote::test
