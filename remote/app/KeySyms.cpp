@@ -65,17 +65,26 @@ uint32_t KeysymForEvent(const QKeyEvent& event)
     return 0;
 }
 
+namespace {
+int CommandForFunctionKey(int f, bool control, bool alt)
+{
+    if (control && !alt)
+        return f == 11 ? 50107 : 0;
+    if (!control || !alt)
+        return 0;
+    static constexpr int kCommands[] = {113, 108, 153, 1012, 50100, 50112, 50106, 112, 50101, 110};
+    return f >= 3 && f <= 12 ? kCommands[f - 3] : 0;
+}
+} // namespace
+
 int HotKeyCommand(const QKeyEvent& event)
 {
     const Qt::KeyboardModifiers m =
         event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
-    const int f = FunctionKey(event);
-    if (m == Qt::ControlModifier)
-        return f == 11 ? 50107 : 0;
-    if (m != (Qt::ControlModifier | Qt::AltModifier))
+    if (m & (Qt::ShiftModifier | Qt::MetaModifier))
         return 0;
-    static constexpr int kCommands[] = {113, 108, 153, 1012, 50100, 50112, 50106, 112, 50101, 110};
-    return f >= 3 && f <= 12 ? kCommands[f - 3] : 0;
+    return CommandForFunctionKey(FunctionKey(event), (m & Qt::ControlModifier) != 0,
+                                 (m & Qt::AltModifier) != 0);
 }
 
 uint32_t KeyIndex(const QKeyEvent& event)

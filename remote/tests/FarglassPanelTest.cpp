@@ -2,16 +2,24 @@
 // logon window lists the command line's instrument and the simulator that answers discovery, logs on to
 // the Python peer through the connecting box, and the front panel shows the peer's picture in its view;
 // keys, LEDs, the credentials dialog, a macro and the shut-down button work against the peer. Against
-// x11vnc the panel shows that display scaled into its view. Screenshots farglass_logon.png,
-// farglass_connecting.png, farglass_panel.png and farglass_modify.png go to the build's screenshots folder.
+// x11vnc the panel shows that display scaled into its view. Against Xvnc the viewer's keys (on a German
+// layout) and the clipboard reach a window on the served desktop. Screenshots farglass_logon.png,
+// farglass_connecting.png, farglass_panel.png, farglass_modify.png and farglass_keys_clipboard.png go to the
+// build's screenshots folder.
 #include "base/ProgramFolder.h"
 #include "remote/tests/X11Peer.h"
 #include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QRasterWindow>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -380,6 +388,221 @@ TEST(FarglassPanel, ShowsAnXvncDesktopOverTightWithJpeg)
         return green > 1000 && white > 600;
     };
     EXPECT_TRUE(ShotUntil(display, folder + "/farglass_tight_jpeg.png", shows));
+}
+
+// A window for the served desktop (started by the test below as a child on that display): it prints each
+// key it gets ("press <keysym>", "release <keysym>", in hex) and each clipboard change ("clipboard <text>"),
+// and shows what was typed and the clipboard's text, so that the viewer's screenshot shows them.
+class TypingWindow : public QRasterWindow {
+public:
+    TypingWindow()
+    {
+        setTitle("typing");
+        setGeometry(20, 20, 600, 200);
+        QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, [this] {
+            m_clipboard = QGuiApplication::clipboard()->text();
+            std::printf("clipboard %s\n", m_clipboard.toUtf8().toHex().constData());
+            std::fflush(stdout);
+            update();
+        });
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        std::printf("press %x\n", e->nativeVirtualKey());
+        std::fflush(stdout);
+        if (!e->text().isEmpty() && e->text()[0].isPrint())
+            m_typed += e->text();
+        update();
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (!e->isAutoRepeat()) {
+            std::printf("release %x\n", e->nativeVirtualKey());
+            std::fflush(stdout);
+        }
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(QRect(0, 0, width(), height()), QColor(0xFF, 0xF4, 0xC0));
+        QFont f = p.font();
+        f.setPixelSize(22);
+        p.setFont(f);
+        p.setPen(Qt::black);
+        p.drawText(QRect(12, 12, 576, 80), Qt::TextWordWrap, "typed: " + m_typed);
+        p.drawText(QRect(12, 100, 576, 80), Qt::TextWordWrap, "clipboard: " + m_clipboard);
+    }
+
+private:
+    QString m_typed;
+    QString m_clipboard;
+};
+
+TEST(FarglassPanel, TypingWindowChild)
+{
+    if (!std::getenv("FARGLASS_TYPING_CHILD"))
+        GTEST_SKIP() << "run by FarglassPanel.KeysAndTheClipboardReachAnXvncDesktop";
+    int argc = 1;
+    char name[] = "typing";
+    char* argv[] = {name, nullptr};
+    QGuiApplication app(argc, argv);
+    TypingWindow window;
+    window.show();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    app.exec();
+}
+
+// Lines of the typing window up to the one wanted (false when it never comes); seen collects them.
+bool Until(ChildProcess& typing, const std::string& want, std::vector<std::string>* seen = nullptr)
+{
+    return WaitForLine(typing, want, seen);
+}
+
+std::string Hex(const std::string& s)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : s) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
+
+// The local display's clipboard text, waiting up to 20 s for it to become want.
+bool ClipboardBecomes(const std::string& env, const std::string& want)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    do {
+        // A line end after the text: the text itself has none, and only whole lines are read.
+        std::string got = RunAndCapture({"sh", "-c", "timeout 5 xclip -selection clipboard -o; echo"}, {env});
+        if (!got.empty() && got.back() == '\n')
+            got.pop_back();
+        if (got == want)
+            return true;
+    } while (std::chrono::steady_clock::now() < limit);
+    return false;
+}
+
+void SetClipboard(const std::string& env, const std::string& text)
+{
+    // xclip stays behind to serve the selection: its output must not hold the test's pipe open.
+    RunAndCapture({"sh", "-c", "printf '%s' \"$1\" | xclip -selection clipboard >/dev/null 2>&1", "sh", text},
+                  {env});
+}
+
+// Farglass on a German layout connected to Xvnc: xdotool's keys arrive in a window on the served desktop as
+// the keysyms the layout gives (AltGr+Q the at sign, Control+C the letter, the dead circumflex as a dead
+// keysym, each Shift as itself, keypad keys, the hot key's Ctrl+Alt+Del); a key held when the viewer loses
+// the focus is released there; the Windows key reaches the session only with Scroll Lock on. The
+// clipboard, with Chinese text, goes both ways through Xvnc's extended form. The screenshot
+// farglass_keys_clipboard.png shows the window with what was typed and the clipboard text.
+TEST(FarglassPanel, KeysAndTheClipboardReachAnXvncDesktop)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 400, {"-SecurityTypes", "None"});
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const std::string self = Utility::JoinPath(Utility::GetProgramFolder(), "FarglassPanelTests");
+    const std::vector<std::string> childEnv = {"FARGLASS_TYPING_CHILD=1", "QT_QPA_PLATFORM=xcb",
+                                               "LANG=C.UTF-8", AsanOptions(), kLeakOptions};
+    auto envFor = [&](const std::string& d) {
+        std::vector<std::string> env = childEnv;
+        env.push_back(d);
+        return env;
+    };
+    ChildProcess typing({self, "--gtest_filter=FarglassPanel.TypingWindowChild"},
+                        envFor(desktop.DisplayEnv()), true);
+    ASSERT_TRUE(Until(typing, "ready"));
+    RunAndCapture({"timeout", "20", "xdotool", "search", "--sync", "--name", "^typing$", "windowfocus"},
+                  {desktop.DisplayEnv()});
+    const std::string config = ConfigFolder("keys-config");
+    const std::string file = config + "/xvnc.rvw";
+    std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << desktop.Port() << "\n";
+    ChildProcess farglass(
+        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        false);
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    // The layout is set while the viewer is connected to the display: the display goes back to its first
+    // keymap whenever its last client leaves. The viewer follows the change. Without the server's own
+    // Control+Alt+function-key actions (console switches), so that the hot keys reach the viewer.
+    RunAndCapture({"setxkbmap", "de", "-option", "srvrkeys:none"}, {display.env});
+    ASSERT_NE(RunAndCapture({"setxkbmap", "-query"}, {display.env}).find("layout:     de"),
+              std::string::npos);
+    auto focusViewer = [&] {
+        display.Xdo({"search", "--sync", "--onlyvisible", "--name", "RVWviewer$", "windowfocus"});
+    };
+    focusViewer();
+    // The session is up once the desktop's picture shows (the typing window's yellow).
+    ASSERT_TRUE(ShotUntil(display, ShotFolder() + "/farglass_keys_start.png", [&](const QImage& s) {
+        return Near(s.pixel(frame.center().x(), frame.top() + 120), 0xFF, 0xF4, 0xC0, 8);
+    }));
+
+    struct Row {
+        std::vector<std::string> keys; // xdotool's words
+        std::vector<std::string> want; // the typing window's lines, in order
+    };
+    const Row rows[] = {
+        {{"key", "ISO_Level3_Shift+q"}, {"press 40"}},                 // AltGr+Q: @
+        {{"key", "ctrl+c"}, {"press ffe3", "press 63", "release 63"}}, // Control_L, then c, not ^C
+        {{"key", "dead_circumflex", "e"}, {"press fe52", "press 65"}},
+        {{"key", "shift+a"}, {"press ffe1", "press 41"}},
+        {{"key", "Shift_R+b"}, {"press ffe2", "press 42"}},
+        {{"key", "KP_7", "KP_Enter"}, {"press ffb7", "press ff8d"}},
+        {{"key", "ctrl+alt+F4"}, {"press ffe3", "press ffe9", "press ffff", "release ffff"}}, // Ctrl+Alt+Del
+        {{"key", "Scroll_Lock", "Super_L"}, {"press ff14", "press ffeb", "release ffeb"}},
+        {{"key", "Scroll_Lock"}, {"press ff14"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys.back());
+        std::vector<std::string> args = {"key", "--delay", "80"};
+        args.insert(args.end(), row.keys.begin() + 1, row.keys.end());
+        display.Xdo(args);
+        for (const std::string& w : row.want) {
+            std::vector<std::string> got;
+            ASSERT_TRUE(Until(typing, w, &got)) << w << " after " << testing::PrintToString(got);
+        }
+    }
+    // With Scroll Lock off the Windows key stays local: the next key comes without it.
+    display.Xdo({"key", "--delay", "80", "Super_L", "m"});
+    std::vector<std::string> seen;
+    ASSERT_TRUE(Until(typing, "press 6d", &seen));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "press ffeb"), 0);
+
+    // A key held while the focus goes to another local window is released at the server.
+    display.Xdo({"keydown", "x"});
+    ASSERT_TRUE(Until(typing, "press 78"));
+    ChildProcess other({self, "--gtest_filter=FarglassPanel.TypingWindowChild"}, envFor(display.env), true);
+    ASSERT_TRUE(Until(other, "ready"));
+    display.Xdo({"search", "--sync", "--name", "^typing$", "windowfocus"});
+    EXPECT_TRUE(Until(typing, "release 78"));
+    display.Xdo({"keyup", "x"});
+    focusViewer();
+    display.Xdo({"type", "--delay", "80", "Hallo"});
+    ASSERT_TRUE(Until(typing, "press 6f"));
+
+    // The clipboard both ways, as UTF-8 with Chinese.
+    const std::string out = "Farglass \xE5\x89\xAA\xE8\xB4\xB4\xE6\x9D\xBF out"; // 剪贴板
+    SetClipboard(display.env, out);
+    EXPECT_TRUE(Until(typing, "clipboard " + Hex(out)));
+    const std::string in = "Xvnc \xE4\xBD\xA0\xE5\xA5\xBD in"; // 你好
+    SetClipboard(desktop.DisplayEnv(), in);
+    EXPECT_TRUE(Until(typing, "clipboard " + Hex(in)));
+    EXPECT_TRUE(ClipboardBecomes(display.env, in));
+
+    // The viewer's picture of the window with the typed text and the clipboard line.
+    EXPECT_TRUE(ShotUntil(display, ShotFolder() + "/farglass_keys_clipboard.png", [&](const QImage& s) {
+        int dark = 0;
+        for (int y = frame.top(); y < frame.bottom() && y < s.height(); ++y)
+            for (int x = frame.left(); x < frame.right() && x < s.width(); ++x)
+                dark += qGray(s.pixel(x, y)) < 60 && Near(s.pixel(x, frame.top() + 120), 0xFF, 0xF4, 0xC0, 8);
+        return dark > 400;
+    }));
 }
 
 } // namespace
