@@ -131,7 +131,9 @@ QWidget* COrvixOvertonia::Create(QWidget* parent)
     m_area->setWidgetResizable(false);
     m_area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_messages = std::make_unique<wm::QtWindow>(
-        [this](wm::UINT message, wm::WPARAM, wm::LPARAM) -> wm::LRESULT { return OnMessage(message); });
+        [this](wm::UINT message, wm::WPARAM wParam, wm::LPARAM) -> wm::LRESULT {
+            return OnMessage(message, wParam);
+        });
     m_hwnd = m_messages->hwnd();
     m_manager = std::make_unique<CChartViewManager>(m_area, CreateResultView);
     if (m_mode != ViewMode::newTest) {
@@ -242,14 +244,16 @@ void COrvixOvertonia::OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_E
     // The lead-in's updates are not kept: the frames start with the update after 10000 ms.
     if (elapsed > kLeadInMs && extended)
         m_record.AddFrame(m_unitCount, *extended, UnitFlags());
-    wm::PostMessage(static_cast<wm::HWND>(m_hwnd), 1025, 0, 0);
+    // The update's own elapsed time travels with it: the lead-in dialog must see its last update even when
+    // the window handles it after later ones have arrived.
+    wm::PostMessage(static_cast<wm::HWND>(m_hwnd), 1025, static_cast<wm::WPARAM>(elapsed), 0);
 }
 
-long COrvixOvertonia::OnMessage(unsigned message)
+long COrvixOvertonia::OnMessage(unsigned message, std::uintptr_t wParam)
 {
     switch (message) {
     case 1025: {
-        const int elapsed = m_elapsed;
+        const int elapsed = static_cast<int>(wParam);
         m_frames = m_record.Frames();
         m_manager->NotifyViews(notify::frames, &m_frames);
         if (elapsed > kLeadInMs) {
@@ -310,6 +314,7 @@ void COrvixOvertonia::NetworkLoss()
 {
     m_running = false;
     if (m_leadIn) {
+        m_lostInLeadIn = true;
         m_leadIn->Advance(kLeadInMs);
         return; // the lead-in's end tells the user
     }
@@ -484,18 +489,20 @@ void COrvixOvertonia::StartTest()
     BeginTest();
     COrvixTestIECHarmonic leadIn(m_intervalMs, m_window);
     m_leadIn = &leadIn;
+    m_lostInLeadIn = false;
     const int result = leadIn.exec();
     m_leadIn = nullptr;
-    if (result != QDialog::Accepted || !m_running) {
-        if (result != QDialog::Accepted) {
-            m_elapsed = 0;
-            m_record.Clear();
-        } else {
-            Ask(L"网络已断开!", L"IEC61000-3-2分析", wm::MB_OK | wm::MB_ICONWARNING);
-        }
-        StopDevice();
+    if (result != QDialog::Accepted) {
+        // Cancelled: the test does not start; the device stays connected in its view mode.
         m_running = false;
+        m_elapsed = 0;
+        m_record.Clear();
+        StopDevice();
         m_analysed = false;
+    } else if (m_lostInLeadIn) {
+        StopDevice();
+        m_analysed = false;
+        Ask(L"网络已断开!", L"IEC61000-3-2分析", wm::MB_OK | wm::MB_ICONWARNING);
     }
 }
 

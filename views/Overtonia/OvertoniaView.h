@@ -22,6 +22,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -94,7 +95,7 @@ public:
     const std::string& LastVerdict() const { return m_lastVerdict; }
 
 private:
-    long OnMessage(unsigned message);
+    long OnMessage(unsigned message, std::uintptr_t wParam);
     void StartAnalysis(int durationMs);
     void AnalysisJob();
     void SetUp();
@@ -130,6 +131,7 @@ private:
     bool m_analysed = false;
     bool m_setUp = false;
     bool m_guide = false;
+    bool m_lostInLeadIn = false;
     std::array<bool, 8> m_toggles{};
     std::string m_lastVerdict;
 

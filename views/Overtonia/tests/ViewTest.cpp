@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -88,7 +89,7 @@ struct Answers {
     {
         previous = wm::SetAsker([this](const wm::Question& q) {
             boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
-            return wm::IDOK;
+            return (q.type & wm::MB_TYPEMASK) == wm::MB_YESNO ? wm::IDYES : wm::IDOK;
         });
         QObject::connect(&timer, &QTimer::timeout, [this] {
             QWidget* modal = QApplication::activeModalWidget();
@@ -291,4 +292,167 @@ TEST(View, ASaveNameWithAFolderIsRefusedAndAPlainOneIsSavedInTheTestFolder)
     EXPECT_EQ(back.GetResult(), "失败");
     EXPECT_NEAR(back.Average(0, 5), 1.3, 1e-12);
     EXPECT_DOUBLE_EQ(back.MaxFundamental(0), 5.0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// A test run on a device double fed from a thread of its own, as the acquisition thread feeds the view.
+
+#include "app/sdk/tests/StubDevice.h"
+#include "base/MemBuffer.h"
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+class FakeDevice final : public sdktest::StubDevice {
+public:
+    std::wstring GetModel() override { return model; }
+    bool Connect(const std::wstring&) override { return true; }
+    bool StartView(const std::wstring&, int mode, bool) override
+    {
+        started = mode;
+        return true;
+    }
+    bool StopView(const std::wstring&, int) override
+    {
+        stopThreads.push_back(std::this_thread::get_id());
+        return true;
+    }
+    int GetInfoData(int type, Utility::MemBuffer** buffer, int) override
+    {
+        if (type != 0 || !buffer || !*buffer)
+            return 1;
+        (*buffer)->Alloc(4);
+        const int32_t units = 1;
+        std::memcpy((*buffer)->GetBuffer(), &units, 4);
+        return 0;
+    }
+    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
+    {
+        if (event == DevEvent::Disconnected)
+            disconnected = std::move(listener);
+        return "sub";
+    }
+    std::wstring model = L"QW760";
+    int started = -1;
+    std::vector<std::thread::id> stopThreads;
+    std::function<void(void*)> disconnected;
+};
+
+// Calls OnData from a thread of its own until stopped, one update after the other.
+struct Feeder {
+    explicit Feeder(COrvixOvertonia& view)
+        : thread([this, &view] {
+              const QW_DATA_EX ex = Record();
+              while (!stop) {
+                  view.OnData(nullptr, nullptr, &ex, 0, 0, 0);
+                  ++updates;
+                  std::this_thread::sleep_for(std::chrono::microseconds(500));
+              }
+          })
+    {
+    }
+    ~Feeder()
+    {
+        stop = true;
+        thread.join();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> updates{0};
+    std::thread thread;
+};
+
+// Serves the window's events until done holds, at most 60 s (the answering timers wake the loop).
+template <class Done> bool ServeUntil(Done done, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// Accepts the start tip too.
+struct RunAnswers : Answers {
+    RunAnswers()
+    {
+        QObject::connect(&starter, &QTimer::timeout, [] {
+            if (auto* tip = dynamic_cast<CStartTestTip*>(QApplication::activeModalWidget()))
+                tip->accept();
+        });
+        starter.start(5);
+    }
+    QTimer starter;
+};
+
+} // namespace
+
+TEST(Run, TheLeadInIsDroppedAndTheTestEndsAfterItsTimeWithTheDeviceStoppedOnTheWindowsThread)
+{
+    RunAnswers answers;
+    Host host;
+    FakeDevice device;
+    COrvixOvertonia view(ViewMode::newTest);
+    view.Create(&host.window);
+    view.SetSource(&device);
+    view.Attach(&host.table, nullptr);
+    view.OnCommand(101, nullptr, nullptr);
+    ASSERT_NE(view.SettingsDialog(), nullptr);
+    // Without a controller no unit reads as installed: the start refuses, then unit 1 takes part.
+    view.OnCommand(102, nullptr, nullptr);
+    EXPECT_EQ(answers.boxes, std::vector<std::string>{"开始失败: 请设置输入单元！"});
+    view.LiveSettings().unitFlags = kUnit1;
+    view.LiveSettings().standard.testTime = 2;
+    Feeder feeder(view);
+    view.OnCommand(102, nullptr, nullptr); // returns when the lead-in has ended
+    EXPECT_EQ(device.started, 12);
+    ASSERT_TRUE(ServeUntil([&] { return !answers.tips.empty(); }));
+    // 2 s after the 10-second lead-in: the updates at 10250 .. 12000 ms, 8 frames.
+    EXPECT_EQ(view.Record().FrameCount(), 8u);
+    EXPECT_EQ(view.LiveSettings().standard.durationMs, 2000);
+    EXPECT_FALSE(view.Running());
+    ASSERT_EQ(device.stopThreads.size(), 1u);
+    EXPECT_EQ(device.stopThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(answers.tips, std::vector<std::string>{"失败"});
+    EXPECT_EQ(view.GetEvaluators()[0]->GetStatus(5), 1);
+}
+
+TEST(Run, StopAndNetworkLossAnalyseTheFramesSoFar)
+{
+    RunAnswers answers;
+    Host host;
+    FakeDevice device;
+    COrvixOvertonia view(ViewMode::newTest);
+    view.Create(&host.window);
+    view.SetSource(&device);
+    view.Attach(&host.table, nullptr);
+    view.OnCommand(101, nullptr, nullptr);
+    view.LiveSettings().unitFlags = kUnit1;
+    view.LiveSettings().standard.testTime = 3600;
+    {
+        Feeder feeder(view);
+        view.OnCommand(102, nullptr, nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return view.ElapsedMs() >= 15000; }));
+        feeder.stop = true;
+    }
+    ServeUntil([] { return false; }, 200); // the frames posted last reach the window
+    const int elapsed = view.ElapsedMs();
+    view.OnCommand(103, nullptr, nullptr);
+    EXPECT_EQ(view.LiveSettings().standard.durationMs, elapsed - 10000);
+    EXPECT_EQ(static_cast<int>(view.Record().FrameCount()), (elapsed - 10000) / 250);
+    EXPECT_EQ(answers.tips.size(), 1u);
+
+    // A network loss after the lead-in offers the frames captured so far.
+    answers.boxes.clear();
+    {
+        Feeder feeder(view);
+        view.OnCommand(102, nullptr, nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return view.ElapsedMs() >= 12000; }));
+        device.disconnected(nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return answers.tips.size() == 2; }));
+    }
+    EXPECT_EQ(answers.boxes, std::vector<std::string>{"IEC61000-3-2分析: 网络已断开,是否分析当前数据？"});
+    EXPECT_FALSE(view.Running());
+    EXPECT_GT(view.Record().FrameCount(), 0u);
 }
