@@ -4,6 +4,7 @@
 #include "remote/core/Encodings.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Framebuffer.h"
+#include "remote/core/KeyMap.h"
 #include "remote/core/LogonArguments.h"
 #include "remote/core/ParseDisplay.h"
 #include "remote/core/RVWOptions.h"
@@ -367,6 +368,54 @@ TEST(SendQueue, BlocksOf1452Bytes)
     u.conn->SendQueued(data.data(), 4000, false, false, 0);
     EXPECT_EQ(u.conn->BytesSent(), 1452u + 4000u);
     ::close(fds[1]);
+}
+
+// Each key's release releases what its press sent, whatever the key gives by then; a second press of a
+// held key releases the first keysym; the focus loss releases every held key once.
+TEST(KeyMap, ReleasesWhatEachKeysPressSent)
+{
+    struct Step {
+        char op; // p press, r release, a release all
+        uint32_t index;
+        uint32_t keysym;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        {"Shift let go first",
+         {{'p', 50, 0xFFE1}, {'p', 38, 0x41}, {'r', 50, 0}, {'r', 38, 0}},
+         {"+ffe1", "+41", "-ffe1", "-41"}},
+        {"a repeated press", {{'p', 38, 0x61}, {'p', 38, 0x41}, {'r', 38, 0}}, {"+61", "-61", "+41", "-41"}},
+        {"a release without a press", {{'r', 38, 0}}, {}},
+        {"the focus goes",
+         {{'p', 37, 0xFFE3}, {'p', 53, 0x78}, {'a', 0, 0}, {'r', 53, 0}},
+         {"+ffe3", "+78", "-ffe3", "-78"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyMap map;
+        std::vector<std::string> sent;
+        const KeyMap::Send send = [&](uint32_t k, bool down) {
+            std::ostringstream o;
+            o << (down ? '+' : '-') << std::hex << k;
+            sent.push_back(o.str());
+        };
+        for (const Step& s : c.steps) {
+            if (s.op == 'p')
+                map.Press(s.index, s.keysym, send);
+            else if (s.op == 'r')
+                map.Release(s.index, send);
+            else
+                map.ReleaseAllKeys(send);
+        }
+        EXPECT_EQ(sent, c.sent);
+    }
+    EXPECT_EQ(KeysymForCharacter(0x4E00), 0x01004E00u);
+    EXPECT_EQ(KeysymForCharacter(0xE9), 0xE9u);
+    EXPECT_EQ(KeysymForCharacter(0x1B), KeyMap::kNoKeysym);
 }
 
 } // namespace
