@@ -101,8 +101,12 @@ endfunction()
 
 # Sanitizer settings every test runs with: any report ends the process with a failure; the leak checker
 # ignores only the system libraries listed in the suppressions file.
+# intercept_tls_get_addr=0: GCC 12's runtime takes a dynamic TLS block that malloc happens to place 16 bytes
+# past a page boundary for a glibc 2.19 block and reads a bogus range from it, so the leak checker's tracer
+# crashes at exit after every test passed (the trend report's export tests met it); it can go with the
+# GCC 14 runtime, which no longer guesses.
 set(ORVIX_TEST_ENV
-  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1"
+  "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
 

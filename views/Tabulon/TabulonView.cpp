@@ -16,6 +16,7 @@
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TrendDisplay.h"
+#include "views/Tabulon/TrendExportDialog.h"
 #include "views/Tabulon/TrendList.h"
 #include "views/Tabulon/WaveLists.h"
 #include "views/Tabulon/core/FrameTableData.h"
@@ -112,6 +113,7 @@ TabulonView::~TabulonView()
         m_tool->Exit();
     m_tool = nullptr;
     // The charts go before the panes that hold them; the trend's settings are saved.
+    delete m_trendExport.data();
     m_trendModel.reset();
     m_waveDisplay.reset();
     m_iecDisplay.reset();
@@ -479,6 +481,10 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
     case 501:
         ExportTable();
         break;
+    case 701:
+        if (m_displayMode == 1)
+            ExportTrendReport();
+        break;
     case 401:
         m_table->Model()->SetMarking(!m_table->Model()->Marking());
         m_filterMode = 0;
@@ -493,6 +499,19 @@ void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
     default:
         break;
     }
+}
+
+CTrendExportOptionDlg* TabulonView::TrendExport() const
+{
+    return m_trendExport.data();
+}
+
+void TabulonView::ExportTrendReport()
+{
+    if (!m_trendExport)
+        m_trendExport = new CTrendExportOptionDlg(m_window);
+    m_trendExport->SetDataSource(m_reader.get());
+    m_trendExport->exec();
 }
 
 void TabulonView::RunTrendAnalysis()
@@ -700,6 +719,9 @@ void TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
         break;
     case 501:
         update->Enable(m_analysed);
+        break;
+    case 701:
+        update->Enable(m_reader && m_reader->GetFrameCount() > 0);
         break;
     default:
         break;

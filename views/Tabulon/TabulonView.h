@@ -5,7 +5,7 @@
 // or another view never frees a reader this view reads), keeps the report's item configuration in the
 // device's display store, lays out its five panes in nested splitters and dispatches its ribbon tab's
 // commands: 101 import, 201/202 table or trend, 301 table analysis, 302 trend analysis, 401 to 403 the
-// filters, 501 the workbook export, 601 to 609 the trend display.
+// filters, 501 the workbook export, 601 to 609 the trend display, 701 the trend report ("导出趋势").
 //
 // Every operation runs on the user-interface thread; the table analysis runs on a worker behind the modal
 // progress dialog.
@@ -17,6 +17,8 @@
 #include "views/Tabulon/core/MultiFileReader.h"
 #include "views/Tabulon/ReportWaveform.h"
 #include "views/Tabulon/core/SpreadsheetExport.h"
+
+#include <QPointer>
 
 #include <memory>
 #include <string>
@@ -32,6 +34,7 @@ namespace tabulon {
 
 class CConfigList;
 class CPMDriftline;
+class CTrendExportOptionDlg;
 class CTrendCfgList;
 class CIECConfigList;
 class CIECPowerWaveCfgList;
@@ -86,6 +89,8 @@ public:
     // The path of the last spreadsheet export (501) and what it gave.
     const std::string& ExportPath() const { return m_exportPath; }
     const ExportResult& LastExport() const { return m_lastExport; }
+    // The trend report's dialog of command 701 (null until first opened).
+    CTrendExportOptionDlg* TrendExport() const;
 
 private:
     void LoadRecording(const shell::Notification* notification);
@@ -97,6 +102,7 @@ private:
     void ShowPickedFrames();
     void FillWaveList();
     void ExportTable();
+    void ExportTrendReport();
     bool SetDataSource();
     void AlignEntriesWithRecording();
     void FillConfigView();
@@ -128,7 +134,8 @@ private:
     QWidget* m_trend = nullptr; // the trend area: the panes of trend screens 1 to 4
     QWidget* m_trendPanes[4] = {};
     std::unique_ptr<CPMDriftline> m_trendModel;
-    QWidget* m_configView = nullptr; // the item lists' pane
+    QPointer<CTrendExportOptionDlg> m_trendExport; // a child of the view's window, kept for its choices
+    QWidget* m_configView = nullptr;               // the item lists' pane
     CConfigList* m_normalList = nullptr;
     CIECConfigList* m_iecList = nullptr;
     CTrendCfgList* m_trendList = nullptr;

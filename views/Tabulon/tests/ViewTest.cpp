@@ -8,6 +8,7 @@
 #include "views/Tabulon/ExportProgress.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TabulonView.h"
+#include "views/Tabulon/TrendExportDialog.h"
 #include "views/Tabulon/WaveLists.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 
@@ -1046,6 +1047,63 @@ TEST(TabulonView, AnIecRecordingShowsTheIecItemList)
     EXPECT_FALSE(rig.view->IecList()->isVisible());
     rig.view->OnCommand(201, nullptr, nullptr);
     EXPECT_TRUE(rig.view->IecList()->isVisible());
+}
+
+// Drives the trend report's dialog: 导出(&E) once, then 取消(&C); 完成(&D) of its progress dialog.
+class TrendExportDriver {
+public:
+    TrendExportDriver()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            const QString name = modal->objectName();
+            const char* button = name == QStringLiteral("4023")   ? (pressed++ == 0 ? "1" : "2")
+                                 : name == QStringLiteral("4022") ? "1"
+                                                                  : nullptr;
+            if (!button)
+                return;
+            // The dialog's own buttons: its progress dialog, a child of it, has a button "1" too.
+            auto* b = modal->findChild<QAbstractButton*>(
+                QString::fromLatin1(button),
+                name == QStringLiteral("4023") ? Qt::FindDirectChildrenOnly : Qt::FindChildrenRecursively);
+            // Clicked from the event loop, so that this timer runs on inside the dialogs' own loops.
+            if (b && b->isVisible())
+                QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+            else if (name == QStringLiteral("4023"))
+                --pressed;
+        });
+        m_timer.start();
+    }
+    int pressed = 0;
+
+private:
+    QTimer m_timer;
+};
+
+TEST(TabulonView, TheTrendDisplaysReportCommandWritesTheTrendReport)
+{
+    Rig rig;
+    ::setenv("XDG_CONFIG_HOME", rig.folder.path("config").c_str(), 1);
+    const auto files = MakeRecording(rig.folder, "rec", 1, "--frames 8");
+    rig.answers.push_back({files[0]});
+    rig.view->Activate(1);
+    ASSERT_NE(rig.view->Reader(), nullptr);
+    rig.saveAnswer = rig.folder.path("trend.docx");
+    // 趋势图, 开始分析, 报表 and 导出 with the rows the dialog starts with.
+    rig.view->OnCommand(202, nullptr, nullptr);
+    rig.view->OnCommand(302, nullptr, nullptr);
+    TrendExportDriver driver;
+    rig.view->OnCommand(701, nullptr, nullptr);
+    ASSERT_NE(rig.view->TrendExport(), nullptr);
+    EXPECT_EQ(rig.view->TrendExport()->LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+    const std::vector<std::string> dump =
+        RunLines("/usr/bin/python3 " + std::string(TABULON_DOCX_DUMP) + " " + rig.saveAnswer + " 2>&1");
+    EXPECT_EQ(Matching(dump, "B|reportTitle|"), std::vector<std::string>{"常规数据分析报告"});
+    EXPECT_EQ(Matching(dump, "C|3|1|2|").size(), 1u); // the cover's table, then the two rows' tables
+    EXPECT_EQ(Matching(dump, "I|").size(), 2u);
 }
 
 } // namespace
