@@ -189,10 +189,12 @@ void CChartViewManager::LayoutViews()
         return;
     }
     // Five or more: half-height rows under a vertical scroll bar, the width less the bar's.
+    // The client width measured above still holds the bar's room when the bar was not shown yet.
+    const bool hadBar = m_parent->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn;
     m_parent->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_parent->verticalScrollBar()->setValue(0);
     const int bar = m_parent->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const int width = w - (m_parent->verticalScrollBar()->isVisible() ? 0 : bar);
+    const int width = hadBar ? w : w - bar;
     area->resize(width, n * h / 2);
     for (int k = 0; k < n; ++k) {
         m_shown[k]->setGeometry(0, k * (h / 2), width, h / 2);
