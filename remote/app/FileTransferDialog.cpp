@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +22,7 @@
 #include <QStorageInfo>
 #include <QStyle>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <sys/statvfs.h>
 
@@ -70,6 +70,33 @@ QList<std::pair<QString, QString>> SpecialFolders()
             out.append({name, path});
     }
     return out;
+}
+
+// The name dialog (157): a title, a comment and a line of at most 255 characters; OK only while the line
+// holds something other than blanks. Empty when cancelled.
+QString AskName(QWidget* parent, const QString& title, const QString& comment, const QString& initial)
+{
+    QDialog d(parent);
+    d.setObjectName("157");
+    d.setWindowTitle(title);
+    auto* text = new QLabel(comment, &d);
+    text->setObjectName("1111");
+    auto* edit = new QLineEdit(initial, &d);
+    edit->setObjectName("1110");
+    edit->setMaxLength(255);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName("1");
+    auto update = [edit, ok] { ok->setEnabled(!edit->text().trimmed().isEmpty()); };
+    QObject::connect(edit, &QLineEdit::textChanged, &d, update);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    update();
+    auto* layout = new QVBoxLayout(&d);
+    layout->addWidget(text);
+    layout->addWidget(edit);
+    layout->addWidget(buttons);
+    return d.exec() == QDialog::Accepted ? edit->text() : QString();
 }
 
 class SortedItem : public QTreeWidgetItem {
@@ -216,24 +243,15 @@ FileTransferDialog::FileTransferDialog(ExtensionWindows& owner, filetransfer::Fi
     connect(m_receive, &QPushButton::clicked, this, &FileTransferDialog::Receive);
     connect(m_stop, &QPushButton::clicked, this, &FileTransferDialog::StopTransfer);
     connect(m_delete, &QPushButton::clicked, this, &FileTransferDialog::DeleteSelected);
-    connect(m_newFolder, &QPushButton::clicked, this, [this] {
-        bool ok = false;
-        const QString n = QInputDialog::getText(this, T(50270), m_localFocus ? T(50130) : T(50134),
-                                                QLineEdit::Normal, {}, &ok);
-        if (ok)
-            NewFolder(n);
-    });
+    connect(m_newFolder, &QPushButton::clicked, this,
+            [this] { NewFolder(AskName(this, T(50270), m_localFocus ? T(50130) : T(50134), {})); });
     connect(m_rename, &QPushButton::clicked, this, [this] {
         const QStringList sel = SelectedTexts(m_localFocus ? m_localList : m_remoteList);
         if (sel.size() != 1) {
             QMessageBox::information(this, T(50257), T(50256));
             return;
         }
-        bool ok = false;
-        const QString n =
-            QInputDialog::getText(this, T(50258), T(50259), QLineEdit::Normal, Unbracket(sel.front()), &ok);
-        if (ok)
-            RenameSelected(n);
+        RenameSelected(AskName(this, T(50258), T(50259), Unbracket(sel.front())));
     });
     connect(m_minimize, &QPushButton::clicked, this, [this] { showMinimized(); });
     connect(m_close, &QPushButton::clicked, this, [this] { close(); });

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -135,6 +136,21 @@ TEST(FarglassFiles, WindowsChild)
     for (int i = 0; i < history->count(); ++i)
         lines << history->itemText(i);
     EXPECT_TRUE(lines.join("\n").contains("Transfer completed")) << lines.join("\n").toStdString();
+    // Sorting by size: the first click descending, the second ascending with the folders first.
+    QTreeWidget* remoteList = files->RemoteList();
+    emit remoteList->header()->sectionClicked(1);
+    EXPECT_EQ(remoteList->topLevelItem(0)->text(0), "capture.bin");
+    emit remoteList->header()->sectionClicked(1);
+    EXPECT_EQ(remoteList->topLevelItem(0)->text(1), "Folder");
+    EXPECT_EQ(remoteList->topLevelItem(remoteList->topLevelItemCount() - 1)->text(0), "capture.bin");
+    // A remote folder made, a local file renamed.
+    files->Select(false, {});
+    files->NewFolder("made");
+    EXPECT_TRUE(ProcessEventsUntil([&] { return HasItem(files->RemoteList(), "[ made ]"); }));
+    EXPECT_TRUE(fs::is_directory(served / "made"));
+    files->Select(true, {"notes.txt"});
+    files->RenameSelected("notes-old.txt");
+    EXPECT_TRUE(HasItem(files->LocalList(), "notes-old.txt"));
     files->close();
     EXPECT_FALSE(frame->Connection().UpdatesPaused());
 

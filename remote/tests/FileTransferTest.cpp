@@ -376,6 +376,25 @@ const PeerCase kPeerCases[] = {
      [](const fs::path& root, const fs::path& local, const fs::path&) {
          EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
      }},
+    {"MakeFolderRenameDelete",
+     R"({"files":{"root":"@ROOT@"}})",
+     {"--mkdir", "C:\\data\\made", "--mv", "C:\\data\\f.bin", "C:\\data\\g.bin", "--rm", "C:\\data\\[ tree ]",
+      "--rm", "C:\\data\\missing.txt", "--mv", "C:\\data\\a", "C:\\data\\b*c"},
+     {"probe:Folder < C:\\data\\made > has been created on the Remote Machine",
+      "probe:Renamed REMOTE < C:\\data\\f.bin > to < C:\\data\\g.bin >",
+      "probe:Unable to delete the folder < C:\\data\\tree > on the Remote Machine",
+      "probe:Unable to delete the File < C:\\data\\missing.txt >", "probe:rename not sent"},
+     [](const fs::path& root, const fs::path& local) {
+         StandardTree(root, local);
+         fs::remove_all(root / "data" / "tree" / "deep");
+     },
+     [](const fs::path& root, const fs::path&, const fs::path&) {
+         EXPECT_TRUE(fs::is_directory(root / "data" / "made"));
+         EXPECT_TRUE(fs::exists(root / "data" / "g.bin"));
+         EXPECT_FALSE(fs::exists(root / "data" / "f.bin"));
+         // The peer deletes only empty folders: the folder with files stays.
+         EXPECT_TRUE(fs::exists(root / "data" / "tree"));
+     }},
     {"AccessDenied",
      R"({"files":{"root":"@ROOT@","deny":true}})",
      {"--ls", "C:\\data"},
