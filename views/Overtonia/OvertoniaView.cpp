@@ -533,7 +533,11 @@ void COrvixOvertonia::Save()
         Ask(L"文件名不能包含路径分隔符或“..”！", L"保存文件", wm::MB_OK | wm::MB_ICONWARNING);
         return;
     }
-    const std::string path = folder + name + ".ihd_3_2";
+    // A name typed with the extension is not given it twice.
+    const std::string suffix = ".ihd_3_2";
+    const bool hasSuffix =
+        name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
+    const std::string path = folder + name + (hasSuffix ? "" : suffix);
     const int code = m_record.Write(LiveSettings(), path, m_evaluators);
     if (code != 0) {
         const std::wstring text = L"保存文件失败！错误码:" + std::to_wstring(code);

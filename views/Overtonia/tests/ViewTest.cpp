@@ -287,6 +287,9 @@ TEST(View, ASaveNameWithAFolderIsRefusedAndAPlainOneIsSavedInTheTestFolder)
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0], "保存文件: 保存文件成功！保存路径为:\n" + saved);
     EXPECT_EQ(fs::file_size(saved), 3176u + 80 * 1 * 4136);
+    answers.saveName = "third.ihd_3_2";
+    view.OnCommand(402, nullptr, nullptr);
+    EXPECT_TRUE(fs::exists(TestFolder() + "third.ihd_3_2"));
     CHarmonicTestFile back;
     ASSERT_EQ(back.Read(saved), ReadStatus::ok);
     EXPECT_EQ(back.GetResult(), "失败");
