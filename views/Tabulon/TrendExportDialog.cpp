@@ -487,6 +487,8 @@ std::wstring CTrendExportOptionDlg::CaptureRow(int rowKind, int number, const Ro
     m_row->ClearAllData();
     for (const int handle : handles)
         m_row->RemoveChannel(handle);
+    if (m_captured)
+        m_captured(rowKind, number);
     return picture;
 }
 

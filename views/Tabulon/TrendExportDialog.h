@@ -19,6 +19,7 @@
 #include <QDialog>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
     // The points of the last row drawn into the chart, and the writer's task (its template).
     const RowPoints& LastPoints() const { return m_lastPoints; }
     WordReportTask& ReportTask() { return m_task; }
+    // Told on the user-interface thread after each row's picture, while the worker waits (a test cancels
+    // the run there).
+    void SetCaptureObserver(std::function<void(int rowKind, int row)> observer)
+    {
+        m_captured = std::move(observer);
+    }
     // Set up the chart, the cover and the panes (done when the dialog is first shown).
     void Prepare();
 
@@ -98,6 +105,7 @@ private:
     std::wstring m_outputPath;
     std::string m_lastPictureFolder;
     RowPoints m_lastPoints;
+    std::function<void(int, int)> m_captured;
     std::atomic<Outcome> m_outcome{Outcome::None};
 };
 

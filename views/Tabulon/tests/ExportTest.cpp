@@ -225,6 +225,35 @@ TEST(TrendReport, WithoutTheTemplateTheExportEndsAsFailedAndWritesNothing)
     EXPECT_FALSE(rig.dialog.Progress()->isVisible());
 }
 
+TEST(TrendReport, ACancelWhileTheSecondOfThreeRowsRunsLeavesNoDocument)
+{
+    Rig rig("--frames 6");
+    ExportItemConfig& items = rig.dialog.Items();
+    items.normalRows[0].exported = true; // Urms of element 1, then the two default harmonic rows
+    items.normalRows[0].elements[0] = true;
+    int captured = 0;
+    rig.dialog.SetCaptureObserver([&](int, int) {
+        // The user cancels while the first row's picture is taken: the worker stops before the second
+        // row's next frame.
+        if (captured++ == 0)
+            rig.dialog.Progress()->reject();
+    });
+    rig.dialog.OnExport();
+    EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Cancelled);
+    EXPECT_EQ(captured, 1);
+    EXPECT_EQ(rig.boxes, std::vector<std::string>{"正在生成报表，您是否要退出？"});
+    EXPECT_FALSE(rig.closer.openShown);
+    EXPECT_FALSE(fs::exists(rig.output));
+    EXPECT_FALSE(fs::exists(rig.dialog.LastPictureFolder()));
+
+    // The next export starts afresh: extremes reset, every row written.
+    rig.dialog.SetCaptureObserver({});
+    rig.boxes.clear();
+    rig.dialog.OnExport();
+    ASSERT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+    EXPECT_EQ(With(rig.Dump(), "I|").size(), 3u);
+}
+
 TEST(TrendReport, SpeedAndTorqueAreChartedAndComparedAtTheirValues)
 {
     Rig rig("--frames 10 --motor");
