@@ -58,6 +58,8 @@ Options (--name value or --name=value):
                       (and on the QW760 family the smallest current range) of each element follow them
   --wander 0|1        QW760 family and QW750 series: the load drifts a little from update to update, so
                       that live values move (default 0: steady values, as the tests reckon with)
+  --scenario FILE     QW760 family: the signal of each element from the JSON scenario FILE (segments in
+                      time, see sim/README.md) in place of the built-in one
   --extra-trace 0|1   motor input: one more trace behind the channels in the sample block (default 0)
   --mode CODE         measurement-mode code of the updates (default 1): 0-11 normal, 128/129 FFT,
                       130 harmonic, 131 IEC harmonic, 133 flicker, 134 cycle; 127 and 132 have no
@@ -96,6 +98,9 @@ The display mode and the rate set the measurement-mode code as the instrument do
 
 The simulator's own control commands:
   :SIMulator:MEASmode <code>   set the measurement-mode code directly; :SIMulator:MEASmode? reads it
+  :SIMulator:HARMonic:CURRent <e>,<n>,<A>   element e draws A amperes at harmonic order n (2 to 50)
+  :SIMulator:HARMonic:BURSt <e>,<n>,<factor>,<on>,<every>   that current times factor for <on> updates
+                               of every <every>, from the next update; <on> 0 ends the burst
   :SIMulator:FAULt <rule>      arm a fault; :SIMulator:FAULt? lists the armed ones (or NONE);
   :SIMulator:FAULt:CLEar       disarms all
 
@@ -154,6 +159,13 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("0 to 65535");
             out.server.port = static_cast<std::uint16_t>(*v);
+        } else if (name == "--scenario") {
+            std::string why;
+            out.analyser.scenario = analyser::Scenario::Load(value, why);
+            if (!out.analyser.scenario) {
+                error = "bad scenario for --scenario: " + why;
+                return false;
+            }
         } else if (name == "--model") {
             if (value.empty() || value.find_first_of(",;\n") != std::string::npos)
                 return bad("a model name without ',' or ';'");

@@ -494,7 +494,7 @@ void FillProcessed(QW_DATA_EX& ex, const P& p, uint32_t mask, bool scalars, uint
                 std::vector<QwIecPowerSpec> out(spectra, QwIecPowerSpec{nan, nan, nan, nan});
                 for (uint32_t j = 0; j < spectra && static_cast<int>(j) < data.size(); ++j) {
                     const auto& r = data.Get(static_cast<int>(j));
-                    out[j] = QwIecPowerSpec{r.p(), r.s(), r.q(), r.phi()};
+                    out[j] = QwIecPowerSpec{.p = r.p(), .q = r.q(), .s = r.s(), .phi = r.phi()};
                 }
                 ex.set(qwdataex::iec_pwr_spec, i, std::span<const QwIecPowerSpec>(out));
             }

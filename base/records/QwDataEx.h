@@ -177,10 +177,10 @@ struct QwIecHarmonic { // hrm_subgroup and inter_hrm_subgroup entries (32 bytes)
     static constexpr double QwIecHarmonic::*fields[] = {&QwIecHarmonic::u, &QwIecHarmonic::i,
                                                         &QwIecHarmonic::u_100, &QwIecHarmonic::i_100};
 };
-struct QwIecPowerSpec { // pwr_spec entries (32 bytes, in this byte order)
-    double p = 0, s = 0, q = 0, phi = 0;
-    static constexpr double QwIecPowerSpec::*fields[] = {&QwIecPowerSpec::p, &QwIecPowerSpec::s,
-                                                         &QwIecPowerSpec::q, &QwIecPowerSpec::phi};
+struct QwIecPowerSpec { // pwr_spec entries (32 bytes, in this byte order: reactive before apparent)
+    double p = 0, q = 0, s = 0, phi = 0;
+    static constexpr double QwIecPowerSpec::*fields[] = {&QwIecPowerSpec::p, &QwIecPowerSpec::q,
+                                                         &QwIecPowerSpec::s, &QwIecPowerSpec::phi};
 };
 struct QwIecHrmState { // hrm_state block (112 bytes); the last five doubles are carried, never interpreted
     double u_thd = 0, thd_ind = 0, thd_cmp = 0, tdd = 0, din = 0, i_thd = 0, pwhd = 0, thc = 0, pohc = 0,

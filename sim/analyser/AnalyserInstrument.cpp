@@ -5,8 +5,10 @@
 #include "sim/analyser/Integration.h"
 #include "sim/analyser/SettingCommands.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
@@ -251,6 +253,88 @@ void AnalyserInstrument::recomputeModeCode()
         m_modeCode = m_fftPoints == 200000 ? 129 : 128;
 }
 
+std::uint32_t AnalyserInstrument::intervalMs() const
+{
+    return ParseRateText(*m_table.settingValue(":RATE")).value_or(100);
+}
+
+void AnalyserInstrument::beginUpdate()
+{
+    const std::uint32_t update = m_updates++;
+    const double t = static_cast<double>(m_clockMs) / 1000.0;
+    m_clockMs += intervalMs();
+    const std::uint32_t elements = m_encoder.settings().elements;
+    if (!m_options.scenario && m_currents.empty() && m_bursts.empty()) {
+        if (m_options.wander)
+            m_encoder.setLoad(WanderingLoad(update));
+        return;
+    }
+    // A segment that names an order's current takes it back from an earlier :SIMulator:HARMonic:CURRent.
+    std::size_t begun = 0;
+    if (m_options.scenario) {
+        const auto& segments = m_options.scenario->segments();
+        begun = m_options.scenario->segmentsBegun(t);
+        for (std::size_t k = m_segmentsBegun; k < begun; ++k)
+            for (const auto& [order, amps] : segments[k].harm)
+                for (std::uint32_t e = 0; e < amps.size() && e < elements; ++e)
+                    m_currents.erase({e, order});
+        m_segmentsBegun = begun;
+    }
+    std::vector<bool> on;
+    for (const auto& [key, b] : m_bursts)
+        on.push_back(update >= b.first && (update - b.first) % b.every < b.on);
+    if (!m_options.wander && begun == m_builtSegments && m_commandsVersion == m_builtVersion &&
+        on == m_burstsOn)
+        return;
+    m_builtSegments = begun;
+    m_builtVersion = m_commandsVersion;
+    m_burstsOn = on;
+
+    SignalModel model = m_options.scenario
+                            ? SignalModel(elements, m_options.scenario->at(t, elements))
+                            : SignalModel(elements, m_options.wander ? WanderingLoad(update) : 1.0);
+    for (const auto& [key, amps] : m_currents)
+        model.setCurrentMagnitude(key.first, key.second, amps);
+    std::size_t k = 0;
+    for (const auto& [key, b] : m_bursts)
+        if (on[k++])
+            model.setCurrentMagnitude(key.first, key.second,
+                                      std::abs(model.currentAt(key.first, key.second)) * b.factor);
+    m_encoder.setModel(std::move(model));
+}
+
+namespace {
+
+// "<a>,<b>,..." as numbers; nullopt when a piece is not a number or the count differs.
+std::optional<std::vector<double>> NumberList(const std::string& args, std::size_t count)
+{
+    std::vector<double> out;
+    std::size_t at = 0;
+    while (at <= args.size()) {
+        const std::size_t comma = std::min(args.find(',', at), args.size());
+        std::string piece = args.substr(at, comma - at);
+        const std::size_t first = piece.find_first_not_of(' ');
+        const std::size_t last = piece.find_last_not_of(' ');
+        piece = first == std::string::npos ? std::string() : piece.substr(first, last - first + 1);
+        char* end = nullptr;
+        const double v = std::strtod(piece.c_str(), &end);
+        if (piece.empty() || *end != '\0' || !std::isfinite(v))
+            return std::nullopt;
+        out.push_back(v);
+        at = comma + 1;
+    }
+    if (out.size() != count)
+        return std::nullopt;
+    return out;
+}
+
+bool WholeIn(double v, double low, double high)
+{
+    return v == std::floor(v) && v >= low && v <= high;
+}
+
+} // namespace
+
 void AnalyserInstrument::buildTable(FaultPlan& faults)
 {
     CommandTable& t = m_table;
@@ -271,10 +355,9 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
           [this](const Request& r) { return Reply::withText(cardText(r.suffixes[0])); });
 
     t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
-        // The header opens an update: a wandering load moves before it, so the update's three blocks
-        // agree with one another.
-        if (m_options.wander)
-            m_encoder.setLoad(WanderingLoad(m_updates++));
+        // The header opens an update: the signal moves before it, so the update's three blocks agree with
+        // one another.
+        beginUpdate();
         return Reply::withBlock(m_encoder.header(m_modeCode));
     });
     t.add(":SYSTem:QWDAta:SAMPle?", "sample",
@@ -309,6 +392,38 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         const unsigned long code = std::strtoul(r.command.args.c_str(), &end, 10);
         if (end != r.command.args.c_str() && *end == '\0' && code <= 255)
             m_modeCode = static_cast<std::uint32_t>(code);
+        return Reply::none();
+    });
+    // The simulator's own: one harmonic current of an element (amperes), and a burst on it (factor times
+    // its current for `on` updates of every `every`, from the next update; on 0 ends it). A bad argument
+    // is refused and changes nothing.
+    t.add(":SIMulator:HARMonic:CURRent", "sim.harmonic", [this](const Request& r) {
+        const auto v = NumberList(r.command.args, 3);
+        const double elements = m_encoder.settings().elements;
+        if (v && WholeIn((*v)[0], 1, elements) && WholeIn((*v)[1], 2, BlockEncoder::kOrderCount - 1) &&
+            (*v)[2] >= 0) {
+            m_currents[{static_cast<std::uint32_t>((*v)[0]) - 1, static_cast<int>((*v)[1])}] = (*v)[2];
+            ++m_commandsVersion;
+        } else {
+            std::fprintf(stderr, "qwsim: refused :SIMulator:HARMonic:CURRent %s\n", r.command.args.c_str());
+        }
+        return Reply::none();
+    });
+    t.add(":SIMulator:HARMonic:BURSt", "sim.burst", [this](const Request& r) {
+        const auto v = NumberList(r.command.args, 5);
+        const double elements = m_encoder.settings().elements;
+        if (v && WholeIn((*v)[0], 1, elements) && WholeIn((*v)[1], 2, BlockEncoder::kOrderCount - 1) &&
+            (*v)[2] >= 0 && WholeIn((*v)[3], 0, 1e9) && WholeIn((*v)[4], 1, 1e9)) {
+            const Key key{static_cast<std::uint32_t>((*v)[0]) - 1, static_cast<int>((*v)[1])};
+            if ((*v)[3] == 0)
+                m_bursts.erase(key);
+            else
+                m_bursts[key] = Burst{(*v)[2], static_cast<std::uint32_t>((*v)[3]),
+                                      static_cast<std::uint32_t>((*v)[4]), m_updates};
+            ++m_commandsVersion;
+        } else {
+            std::fprintf(stderr, "qwsim: refused :SIMulator:HARMonic:BURSt %s\n", r.command.args.c_str());
+        }
         return Reply::none();
     });
     t.add(":SIMulator:MEASmode?", "sim.measmode",

@@ -4,8 +4,10 @@
 #include "sim/Instrument.h"
 #include "sim/analyser/Blocks.h"
 #include "sim/analyser/CycleByCycle.h"
+#include "sim/analyser/Scenario.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,11 +17,12 @@ namespace sim::analyser {
 
 struct AnalyserOptions {
     std::string model = "QW760";
-    BlockSettings blocks;           // elements, groups, channel-enable, extra trace, samples, group records
-    std::uint32_t modeCode = 1;     // measurement-mode code of the updates (100 ms normal measurement)
-    std::vector<std::string> cards; // current rating of each element's card ("5A"); empty: 5A each
-    bool wander = false;            // the load drifts from update to update (values move); off: steady
-    std::string storeDir;           // QW750 series: the folder its storage writes record files into
+    BlockSettings blocks;             // elements, groups, channel-enable, extra trace, samples, group records
+    std::uint32_t modeCode = 1;       // measurement-mode code of the updates (100 ms normal measurement)
+    std::vector<std::string> cards;   // current rating of each element's card ("5A"); empty: 5A each
+    bool wander = false;              // the load drifts from update to update (values move); off: steady
+    std::string storeDir;             // QW750 series: the folder its storage writes record files into
+    std::optional<Scenario> scenario; // the signal of --scenario, in place of the built-in one
 };
 
 // The smallest current range of a card of that current rating ("2A" 3 mA, "5A" 10 mA, "30A" 300 mA,
@@ -62,10 +65,17 @@ public:
     std::uint32_t modeCode() const { return m_modeCode; }
     const BlockEncoder& encoder() const { return m_encoder; }
     CycleRun& cycleRun() { return m_cycle; }
+    // The update clock: the time of the next update in ms (each update is one update interval after the
+    // one before, from 0 for the first).
+    std::uint64_t clockMs() const { return m_clockMs; }
 
 private:
     void buildTable(FaultPlan& faults);
     void recomputeModeCode();
+    // An update begins (its header block is asked for): the signal of its time, with the harmonic
+    // currents and bursts set by command.
+    void beginUpdate();
+    std::uint32_t intervalMs() const;
     std::string cardText(int card) const;
     std::string cardRating(int card) const;
 
@@ -76,7 +86,22 @@ private:
     std::uint32_t m_modeCode;
     std::uint32_t m_fftPoints = 20000; // :DISPlay:FFT:POINt
     std::uint32_t m_sequence = 0;
-    std::uint32_t m_updates = 0; // updates begun, for the wandering load
+    std::uint32_t m_updates = 0; // updates begun
+    std::uint64_t m_clockMs = 0;
+
+    // :SIMulator:HARMonic:CURRent and :BURSt, by (element index, order).
+    struct Burst {
+        double factor = 1;
+        std::uint32_t on = 0, every = 1;
+        std::uint32_t first = 0; // the update its first "on" stretch begins with
+    };
+    using Key = std::pair<std::uint32_t, int>;
+    std::map<Key, double> m_currents;
+    std::map<Key, Burst> m_bursts;
+    std::size_t m_segmentsBegun = 0;
+    std::uint64_t m_commandsVersion = 0, m_builtVersion = ~std::uint64_t{0};
+    std::vector<bool> m_burstsOn;
+    std::size_t m_builtSegments = ~std::size_t{0};
 };
 
 } // namespace sim::analyser

@@ -284,19 +284,22 @@ std::size_t ExWriter::iec(std::size_t pos)
         }
         array += A * kEntry;
     }
-    // pwr_spec: {p, s, q, phi} by order.
+    // pwr_spec: ten lines {p, q, s, phi} per order, the order's own power on line 10 n; the lines between
+    // the orders hold interharmonic power, which the simulated signal has none of.
     pos = array;
     w.u32(ex::iec_pwr_spec, Offset(pos));
     array = pos + c * kTableRecord;
+    const std::uint32_t lines =
+        static_cast<std::uint32_t>(std::min<std::size_t>(std::size_t{orders} * kLinesPerOrder, B));
     for (std::size_t e = 0; e < c; ++e) {
         const ElementValues& ev = v.element(e);
-        w.u32(pos + e * kTableRecord, orders);
+        w.u32(pos + e * kTableRecord, lines);
         w.u32(pos + e * kTableRecord + 4, Offset(array));
-        for (std::size_t h = 0; h < orders; ++h) {
-            const std::size_t at = array + h * kEntry;
+        for (std::size_t h = 0; h * kLinesPerOrder < lines; ++h) {
+            const std::size_t at = array + h * kLinesPerOrder * kEntry;
             w.f64(at, ev.p[h]);
-            w.f64(at + 8, ev.s[h]);
-            w.f64(at + 16, ev.q[h]);
+            w.f64(at + 8, ev.q[h]);
+            w.f64(at + 16, ev.s[h]);
             w.f64(at + 24, ev.phiDeg[h]);
         }
         array += B * kEntry;
@@ -324,7 +327,8 @@ std::size_t ExWriter::iec(std::size_t pos)
                                                 ithd,
                                                 std::sqrt(pwhd2) / ev.iRms[1] * 100.0,
                                                 std::sqrt(thc2),
-                                                std::sqrt(pohc2)};
+                                                std::sqrt(pohc2),
+                                                ev.power[layout::pw_lambda]};
         for (int k = 0; k < kHrmStateValues; ++k)
             w.f64(pos + e * kHrmState + 8 * k, values[k]);
     }
@@ -445,6 +449,12 @@ std::size_t ExWriter::cycle(std::size_t pos)
 void BlockEncoder::setLoad(double load)
 {
     m_model = SignalModel(m_settings.elements, load);
+    m_values = Measurements(m_model, m_settings.groups, m_settings.extraTrace, m_orderCount);
+}
+
+void BlockEncoder::setModel(SignalModel model)
+{
+    m_model = std::move(model);
     m_values = Measurements(m_model, m_settings.groups, m_settings.extraTrace, m_orderCount);
 }
 

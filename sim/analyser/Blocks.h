@@ -57,6 +57,8 @@ public:
     layout::Dimensions dimensions() const;
     // Recomputes every value for another load (see SignalModel); the blocks encoded after it carry them.
     void setLoad(double load);
+    // Recomputes every value for another signal (a scenario's, or one with changed harmonic currents).
+    void setModel(SignalModel model);
     // The entries of every by-order array, orders 0 to count - 1 (the highest measured order + 1), at most
     // the arrays' capacity and at least 1.
     void setOrderCount(std::uint32_t count);

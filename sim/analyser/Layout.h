@@ -211,14 +211,16 @@ enum MotorEntryField { torque_p_p, torque_p_n, speed_p_p, speed_p_n, m_speed, m_
 } // namespace cyc
 
 // IEC harmonic section: three tables of c records {count, pointer} each followed by their c arrays
-// (hrm_subgroup and inter_hrm_subgroup: A entries {u, i, u_100, i_100}; pwr_spec: B entries {p, s, q, phi}),
-// then c hrm_state blocks and c inter_hrm_state blocks.
+// (hrm_subgroup and inter_hrm_subgroup: A entries {u, i, u_100, i_100}; pwr_spec: B entries {p, q, s, phi},
+// ten lines per harmonic order, the order's own on line 10 n), then c hrm_state blocks and c
+// inter_hrm_state blocks.
 namespace iec {
 inline constexpr std::size_t kTableRecord = 8;
 inline constexpr std::size_t kEntry = 32;
-inline constexpr std::size_t kHrmState = 112; // u_thd, thd_ind, thd_cmp, tdd, din, i_thd, pwhd, thc, pohc, 5 spare
+inline constexpr std::size_t kLinesPerOrder = 10; // pwr_spec lines per harmonic order
+inline constexpr std::size_t kHrmState = 112; // u_thd, thd_ind, thd_cmp, tdd, din, i_thd, pwhd, thc, pohc, pf, 4 spare
 inline constexpr std::size_t kInterHrmState = 64; // u_tdc, u_tdr, u_tid, u_tshd, i_tdc, i_tdr, i_tid, i_tshd
-inline constexpr int kHrmStateValues = 9;
+inline constexpr int kHrmStateValues = 10;
 inline constexpr int kInterHrmStateValues = 8;
 } // namespace iec
 

@@ -1,5 +1,6 @@
 #include "sim/analyser/SignalModel.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -40,6 +41,42 @@ SignalModel::SignalModel(std::uint32_t elements, double load) : m_elements(eleme
             el.i.push_back({s.order, std::polar(i1 * s.percent / 100.0,
                                                 (s.order * (phase - lag) + s.offsetDeg) * kDeg)});
     }
+}
+
+SignalModel::SignalModel(std::uint32_t elements, const std::vector<ElementSignal>& signals)
+    : m_elements(elements), m_model(elements)
+{
+    for (std::uint32_t e = 0; e < elements; ++e) {
+        Element& el = m_model[e];
+        const ElementSignal s = e < signals.size() ? signals[e] : ElementSignal{};
+        const double phase = -120.0 * (e % 3);
+        const double magnitude = std::abs(s.lambda);
+        const double i1 = s.u > 0 && magnitude > 0 ? std::abs(s.p) / (s.u * magnitude) : 0.0;
+        double lag = std::acos(std::min(1.0, magnitude)) / kDeg;
+        if (s.lambda < 0)
+            lag = -lag;
+        if (s.p < 0)
+            lag += 180.0;
+        el.u.push_back({1, std::polar(s.u, phase * kDeg)});
+        el.i.push_back({1, std::polar(i1, (phase - lag) * kDeg)});
+        for (const auto& [order, amps] : s.harm)
+            setCurrentMagnitude(e, order, amps);
+    }
+}
+
+void SignalModel::setCurrentMagnitude(std::uint32_t element, int order, double amps)
+{
+    if (element >= m_elements || order < 2)
+        return;
+    Element& el = m_model[element];
+    for (Component& c : el.i)
+        if (c.order == order) {
+            c.phasor = std::polar(amps, std::arg(c.phasor));
+            return;
+        }
+    const double fundamental = el.i.empty() ? 0.0 : std::arg(el.i.front().phasor);
+    el.i.push_back({order, std::polar(amps, order * fundamental)});
+    m_highestOrder = std::max(m_highestOrder, order);
 }
 
 double SignalModel::evaluate(double dc, const std::vector<Component>& components, double t)

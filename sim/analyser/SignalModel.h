@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sim/analyser/Scenario.h"
+
 #include <complex>
 #include <cstdint>
 #include <vector>
@@ -27,6 +29,15 @@ public:
     // load scales every current and turns it by (load - 1) x 100 degrees more lag: 1 is the steady load
     // the tests reckon with; the run command's simulators let it wander so that live values move.
     explicit SignalModel(std::uint32_t elements, double load = 1.0);
+    // A scenario's signal: element e on phase e mod 3 carries a pure sine of U volts and a current whose
+    // fundamental is P / (U |lambda|), lagging by acos |lambda| (leading for a negative lambda, turned
+    // by half a period for a negative P), with the harmonic currents of harm at n times the
+    // fundamental's phase; no DC.
+    SignalModel(std::uint32_t elements, const std::vector<ElementSignal>& signals);
+
+    // Sets the rms magnitude of one current order (n >= 2) of an element; an order it lacks is added at n
+    // times the fundamental's phase. Element or order out of range: nothing happens.
+    void setCurrentMagnitude(std::uint32_t element, int order, double amps);
 
     std::uint32_t elements() const { return m_elements; }
     double voltage(std::uint32_t element, double t) const;
@@ -36,7 +47,7 @@ public:
     // Phasor (rms) of one harmonic order; order 0 gives the DC value as a real number.
     std::complex<double> voltageAt(std::uint32_t element, int order) const;
     std::complex<double> currentAt(std::uint32_t element, int order) const;
-    int highestOrder() const { return 13; }
+    int highestOrder() const { return m_highestOrder; }
 
 private:
     struct Element {
@@ -50,6 +61,7 @@ private:
 
     std::uint32_t m_elements;
     std::vector<Element> m_model;
+    int m_highestOrder = 13;
 };
 
 } // namespace sim::analyser

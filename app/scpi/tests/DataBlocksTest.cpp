@@ -292,17 +292,21 @@ void SimBlocks::checkIec()
         const auto inter = r.get(qwdataex::iec_inter_hrm_subgroup, e);
         ASSERT_EQ(inter.size(), sim::analyser::BlockEncoder::kIecInterOrders);
         EXPECT_EQ(inter.value(3).i, v.iRms[1] * 0.002 / 4);
+        // Ten power lines per order, the order's own on line 10 n, the lines between empty.
         const auto spectra = r.get(qwdataex::iec_pwr_spec, e);
-        ASSERT_EQ(spectra.size(), sim::analyser::BlockEncoder::kIecOrders);
-        for (uint32_t h = 0; h < spectra.size(); ++h) {
-            ASSERT_EQ(spectra.value(h).p, v.p[h]);
-            ASSERT_EQ(spectra.value(h).s, v.s[h]);
-            ASSERT_EQ(spectra.value(h).q, v.q[h]);
-            ASSERT_EQ(spectra.value(h).phi, v.phiDeg[h]);
+        ASSERT_EQ(spectra.size(), 10 * sim::analyser::BlockEncoder::kIecOrders);
+        for (uint32_t k = 0; k < spectra.size(); ++k) {
+            const uint32_t h = k / 10;
+            const bool own = k % 10 == 0;
+            ASSERT_EQ(spectra.value(k).p, own ? v.p[h] : 0.0) << k;
+            ASSERT_EQ(spectra.value(k).q, own ? v.q[h] : 0.0) << k;
+            ASSERT_EQ(spectra.value(k).s, own ? v.s[h] : 0.0) << k;
+            ASSERT_EQ(spectra.value(k).phi, own ? v.phiDeg[h] : 0.0) << k;
         }
         const QwIecHrmState state = r.get(qwdataex::iec_hrm_state, e).value();
         EXPECT_EQ(state.u_thd, v.harmonic[lay::uthd]);
         EXPECT_EQ(state.thd_cmp, v.harmonic[lay::ithd] * 0.98);
+        EXPECT_EQ(state.extra0, v.power[lay::pw_lambda]) << "the power factor follows POHC";
         const QwIecInterHrmState interState = r.get(qwdataex::iec_inter_hrm_state, e).value();
         EXPECT_EQ(interState.i_tdc, v.harmonic[lay::ithd]);
         EXPECT_EQ(interState.i_tshd, 0.15);

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim::analyser {
+
+// What one element draws in a scenario: a pure sine of U volts (rms) and a current whose fundamental
+// carries the active power P at the power factor lambda, plus harmonic currents by order (amperes rms).
+struct ElementSignal {
+    double u = 230.0;
+    double p = 0.0;
+    double lambda = 1.0;
+    std::map<int, double> harm; // order (2 to the highest simulated order) -> amperes
+};
+
+// A signal a test can predict: segments, each from its time on (seconds of the simulator's update clock),
+// changing the values it names and keeping the others until a later segment changes them. Before the
+// first segment every element draws nothing from a 230 V supply.
+class Scenario {
+public:
+    struct Segment {
+        double t = 0;
+        // Per element; an array shorter than the elements leaves the others as they are.
+        std::vector<double> u, p, lambda;
+        std::map<int, std::vector<double>> harm;
+    };
+
+    // Reads the JSON text {"segments": [{"t": 0, "U": [...], "P": [...], "lambda": [...],
+    // "harm": {"5": [...]}}, ...]}; nullopt with the reason in error when it is not such a text. Segments
+    // are kept in time order.
+    static std::optional<Scenario> Parse(std::string_view json, std::string& error);
+    static std::optional<Scenario> Load(const std::string& path, std::string& error);
+
+    const std::vector<Segment>& segments() const { return m_segments; }
+    // The signal of each element at time t: every segment up to t applied in order.
+    std::vector<ElementSignal> at(double t, std::uint32_t elements) const;
+    // How many segments have begun at time t (what changes the signal).
+    std::size_t segmentsBegun(double t) const;
+
+private:
+    std::vector<Segment> m_segments;
+};
+
+} // namespace sim::analyser
