@@ -80,10 +80,13 @@ CAnalysisProg::CAnalysisProg(QWidget* parent) : QDialog(parent)
     auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
     cancel->setObjectName(QStringLiteral("2"));
     cancel->setGeometry(322, 96, 75, 23);
-    connect(cancel, &QPushButton::clicked, this, [this]() {
-        if (m_cancel)
-            m_cancel();
-    });
+    connect(cancel, &QPushButton::clicked, this, &CAnalysisProg::reject);
+}
+
+void CAnalysisProg::reject()
+{
+    if (m_cancel)
+        m_cancel();
 }
 
 void CAnalysisProg::SetActions(std::function<void()> start, std::function<void()> cancel)

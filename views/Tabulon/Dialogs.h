@@ -31,6 +31,10 @@ public:
     explicit CAnalysisProg(QWidget* parent);
     void SetActions(std::function<void()> start, std::function<void()> cancel);
     int exec() override;
+    // Escape and the window's close box ask as the cancel button does: the dialog ends only on the
+    // worker's own report, so that nothing the worker still sends is lost and a worker waiting on a sent
+    // report is not left waiting for a dialog that is gone.
+    void reject() override;
 
     void Total(int steps);
     void Step();

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QTest>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -219,6 +220,42 @@ TEST(OfflineTrend, ACancelPartWayKeepsTheWalkedFramesWholeAndEndsTheWorker)
     while (rig.reader->NextFrame() && left <= 120)
         ++left;
     EXPECT_EQ(left, 120);
+}
+
+// Escape and the dialog's close box ask the run to stop as its cancel button does, and the dialog waits for
+// the worker's answer: the walked frames keep their points (they arrive after the press), and the closing
+// report of an IEC run, which the worker sends and waits on, still finds the dialog.
+TEST(OfflineTrend, EscapeOrTheCloseBoxStopsTheRunAsTheCancelButtonDoes)
+{
+    struct Case {
+        const char* options;
+        bool escape; // else the close box
+    };
+    for (const Case c :
+         {Case{"--frames 120", true}, Case{"--frames 120", false}, Case{"--frames 120 --mode 131", true}}) {
+        SCOPED_TRACE(std::string(c.options) + (c.escape ? " escape" : " close"));
+        Rig rig(c.options);
+        bool stillUp = false;
+        rig.model->SetFrameObserver([&](uint32_t frames) {
+            if (frames != 50)
+                return;
+            QMetaObject::invokeMethod(
+                qApp,
+                [&]() {
+                    QWidget* dialog = QApplication::activeModalWidget();
+                    ASSERT_NE(dialog, nullptr);
+                    if (c.escape)
+                        QTest::keyClick(dialog, Qt::Key_Escape);
+                    else
+                        dialog->close();
+                    stillUp = dialog->isVisible();
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        EXPECT_FALSE(rig.model->Start(nullptr));
+        EXPECT_TRUE(stillUp);
+        EXPECT_EQ(rig.Points(0).size(), 50u);
+    }
 }
 
 // The trend group of the view's ribbon: the label "分屏设置:" (127) before the screen choice 601 and its
