@@ -147,6 +147,8 @@ QWidget* COrvixOvertonia::Create(QWidget* parent)
     if (parent)
         m_window->resize(parent->size());
     Layout();
+    // A child made after its parent is shown stays hidden until told.
+    m_window->show();
     return m_window;
 }
 
