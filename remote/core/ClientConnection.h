@@ -197,6 +197,10 @@ public:
             m_updatePauses &= ~unsigned(which);
     }
     bool UpdatesPaused() const { return m_updatePauses != 0; }
+    // The socket's receive and send time-outs in milliseconds (0: none; negative: FileTransferTimeout
+    // seconds). A read or write that waits longer fails and ends the session. True when set.
+    bool SetReceiveTimeout(int ms);
+    bool SetSendTimeout(int ms);
 
     // --- pointer input (window thread) ---
     bool OnMouseMessage(MouseMessage message, unsigned flags, int x, int y);

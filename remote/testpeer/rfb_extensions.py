@@ -6,6 +6,7 @@ Script keys:
   files  {"root": folder served as drive C:, "version": 1, 2 or 3 (default 2; 1 answers the access request
           with a Cancel, 3 announces itself with ProtocolVersion), "deny": true refuses access,
           "interrupt_after": n (a download is cancelled by the server after n blocks),
+          "stall_after": n (the server stops sending a download after n blocks, without closing),
           "name": a name sent in place of the requested file's in its download header (hostile names),
           "archive": a zip file sent as the folder archive of any folder requested,
           "size": [high, low] announced in place of the real size (the blocks are the real file's),
@@ -225,6 +226,9 @@ class Extensions:
         counts = [0, 0, 0]
         blocks = [body[i:i + self.block] for i in range(0, len(body), self.block)]
         for n, chunk in enumerate(blocks):
+            if self.files.get("stall_after") is not None and n == self.files["stall_after"]:
+                say("stalled")
+                return
             if self.files.get("interrupt_after") is not None and n == self.files["interrupt_after"]:
                 self.send7(7)
                 say("sent %d %d %d blocks, interrupted" % tuple(counts))

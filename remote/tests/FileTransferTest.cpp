@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -480,6 +481,31 @@ TEST(PeerResume, InterruptedDownloadResumes)
     EXPECT_NE(out.find("sent 8 0 5 blocks"), std::string::npos) << out;
     EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin")) << r.out;
     EXPECT_FALSE(fs::exists(local / "!XFTMPFT-f.bin"));
+}
+
+// A server that stops sending in the middle of a download: the session ends after the transfer time-out
+// (2 s here; the check allows far more) and the partial file stays for a resume.
+TEST(PeerTimeout, StalledDownloadEndsAfterTheTransferTimeOut)
+{
+    const fs::path base = fs::path(Data()) / "peer-stall";
+    fs::remove_all(base);
+    const fs::path root = base / "served", local = base / "local";
+    fs::create_directories(root / "data");
+    fs::create_directories(local);
+    StandardTree(root, local);
+    const fs::path options = base / "options.rvw";
+    std::ofstream(options) << "[options]\nFileTransferTimeout=2\n";
+    PythonPeer peer(R"({"files":{"root":")" + root.string() + R"(","stall_after":3}})");
+    const auto start = std::chrono::steady_clock::now();
+    const ProbeRun r =
+        Probe(peer.Port(), {"--options", options.string(), "--get", "C:\\data\\f.bin", local.string()});
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    EXPECT_NE(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("--get did not finish")) << r.out;
+    EXPECT_LT(seconds.count(), 40) << r.out;
+    EXPECT_NE(peer.Output().find("stalled"), std::string::npos);
+    EXPECT_EQ(fs::file_size(local / "!XFTMPFT-f.bin"), 3u * 8192);
 }
 
 // ---------------------------------------------------------------------------------------------------

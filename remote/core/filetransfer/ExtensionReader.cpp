@@ -7,7 +7,34 @@
 #include "remote/core/filetransfer/FileTransferMessage.h"
 #include "remote/core/filetransfer/TextChatMessage.h"
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
 namespace remote {
+
+namespace {
+
+bool SetSocketTimeout(int sock, int option, int ms, int defaultSeconds)
+{
+    if (sock < 0)
+        return false;
+    if (ms < 0)
+        ms = defaultSeconds * 1000;
+    timeval tv{ms / 1000, (ms % 1000) * 1000};
+    return ::setsockopt(sock, SOL_SOCKET, option, &tv, sizeof tv) == 0;
+}
+
+} // namespace
+
+bool ClientConnection::SetReceiveTimeout(int ms)
+{
+    return SetSocketTimeout(m_sock, SO_RCVTIMEO, ms, m_options.FileTransferTimeout);
+}
+
+bool ClientConnection::SetSendTimeout(int ms)
+{
+    return SetSocketTimeout(m_sock, SO_SNDTIMEO, ms, m_options.FileTransferTimeout);
+}
 
 void ClientConnection::DiscardExact(uint64_t length)
 {

@@ -579,6 +579,8 @@ void FileTransfer::OnDataBlock(const Header& h, const ExtensionMessage& m)
 {
     if (!m_receiving)
         return;
+    // A server that stops sending in the middle of a file ends the session after the transfer time-out.
+    m_conn.SetReceiveTimeout(-1);
     if (m_receiveFailed) {
         EndDownload();
         return;
@@ -636,6 +638,7 @@ void FileTransfer::OnDataBlock(const Header& h, const ExtensionMessage& m)
 void FileTransfer::EndDownload()
 {
     m_receiving = false;
+    m_conn.SetReceiveTimeout(0);
     const off_t at = ::lseek(m_recvFile.get(), 0, SEEK_CUR);
     if (at >= 0 && ::ftruncate(m_recvFile.get(), at) != 0)
         m_receiveFailed = true;
@@ -739,6 +742,7 @@ bool FileTransfer::OfferUpload(const std::string& text)
         m_conn.FlushQueue();
     }
     m_observer.StopButtonShown(true);
+    m_conn.SetSendTimeout(-1);
     return true;
 }
 
@@ -860,6 +864,7 @@ void FileTransfer::PumpStep()
 void FileTransfer::EndUpload()
 {
     m_sending = false;
+    m_conn.SetSendTimeout(0);
     m_sendFile.reset();
     const bool archive = !m_archiveFolder.empty();
     if (!m_sendFailed || m_sendEnded) {
