@@ -5,6 +5,7 @@
 // FarglassStillScreen.png in the program folder of the build.
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/FrameWindow.h"
+#include "remote/app/LocalClipboard.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
 #include "remote/core/ConnectionFile.h"
@@ -83,6 +84,81 @@ protected:
         ::setenv("XDG_DATA_HOME", std::getenv("ORVIX_DATA_DIR"), 1);
     }
 };
+
+std::string Le(std::initializer_list<std::pair<uint32_t, int>> fields)
+{
+    std::string out;
+    for (const auto& [value, bytes] : fields)
+        for (int i = 0; i < bytes; ++i)
+            out += char(uint8_t(value >> (8 * i)));
+    return out;
+}
+
+// The bitmap format of the clipboard: device-independent bitmaps as other programs write them (a 40-byte
+// header with its rows bottom-up, with colour masks after it) read as images, and the viewer's own
+// 124-byte form read back by the BMP reader; the local clipboard keeps text, RTF, HTML and the bitmap.
+TEST_F(FarglassWindow, ClipboardBitmapsAreDeviceIndependentBitmaps)
+{
+    // 2 x 2, 24 bits, bottom row first (blue, green), then the top row (red, white); rows padded to 8.
+    const std::string rgb =
+        Le({{40, 4}, {2, 4}, {2, 4}, {1, 2}, {24, 2}, {0, 4}, {16, 4}, {0, 4}, {0, 4}, {0, 4}, {0, 4}}) +
+        std::string("\xFF\x00\x00\x00\xFF\x00\x00\x00", 8) +
+        std::string("\x00\x00\xFF\xFF\xFF\xFF\x00\x00", 8);
+    // 2 x 1, 32 bits with masks (red in the low byte), top-down (negative height).
+    const std::string masked = Le({{40, 4},
+                                   {2, 4},
+                                   {uint32_t(-1), 4},
+                                   {1, 2},
+                                   {32, 2},
+                                   {3, 4},
+                                   {8, 4},
+                                   {0, 4},
+                                   {0, 4},
+                                   {0, 4},
+                                   {0, 4},
+                                   {0xFF, 4},
+                                   {0xFF00, 4},
+                                   {0xFF0000, 4},
+                                   {0x336699, 4},
+                                   {0x00FF00, 4}});
+    struct Case {
+        const char* name;
+        std::string dib;
+        std::vector<QRgb> pixels; // row by row from the top
+    };
+    const Case cases[] = {
+        {"24 bits", rgb, {0xFFFF0000, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00}},
+        {"masks", masked, {0xFF996633, 0xFF00FF00}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image = ImageFromDib(c.dib).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull());
+        std::vector<QRgb> got;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                got.push_back(image.pixel(x, y));
+        EXPECT_EQ(got, c.pixels);
+    }
+    EXPECT_TRUE(ImageFromDib("short").isNull());
+
+    QImage picture(3, 2, QImage::Format_ARGB32);
+    for (int i = 0; i < 6; ++i)
+        picture.setPixel(i % 3, i / 3, 0xFF000000u | uint32_t(i * 0x2A1B0C));
+    const std::string own = DibFromImage(picture);
+    ASSERT_EQ(own.size(), 124u + 3 * 2 * 4);
+    EXPECT_EQ(own.substr(0, 4), Le({{124, 4}}));
+    EXPECT_EQ(ImageFromDib(own).convertToFormat(QImage::Format_ARGB32), picture);
+
+    ClipboardContents out{"text \xE4\xBD\xA0", "{\\rtf1 x}", "<b>x</b>", own};
+    WriteLocalClipboard(out);
+    ClipboardContents in;
+    ASSERT_TRUE(ReadLocalClipboard(in));
+    EXPECT_EQ(in.text, out.text);
+    EXPECT_EQ(in.rtf, out.rtf);
+    EXPECT_EQ(in.html, out.html);
+    EXPECT_EQ(ImageFromDib(in.dib).convertToFormat(QImage::Format_ARGB32), picture);
+}
 
 TEST_F(FarglassWindow, ShowsTheScreenAndSendsAClick)
 {
