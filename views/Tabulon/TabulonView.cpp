@@ -22,7 +22,6 @@
 #include "views/Tabulon/core/FrameTableData.h"
 
 #include <QLabel>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QMetaObject>
 #include <QPixmap>
@@ -532,12 +531,6 @@ QComboBox* ComboOf(QAction* control)
     return ribbon ? ribbon->ComboBox() : nullptr;
 }
 
-QCheckBox* CheckOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->CheckBox() : nullptr;
-}
-
 // The trend property behind ribbon control 601 to 608.
 int TrendPropertyOf(int id)
 {
@@ -576,13 +569,10 @@ void TabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
         m_trendModel->SetTrendProperty(property, 0, n);
         return;
     }
-    // A check box turns to the opposite of what it shows.
-    bool checked = m_trendModel->GetTrendProperty(property, 0) != 0;
-    if (QCheckBox* box = CheckOf(control))
-        checked = box->isChecked();
-    else if (control && control->isCheckable())
-        checked = control->isChecked();
-    m_trendModel->SetTrendProperty(property, 0, checked ? 0 : 1);
+    // A check box turns to the opposite of what it showed. By the time its command arrives a clicked box
+    // already shows its new state; what it showed before is the property, which the update pass keeps it
+    // on.
+    m_trendModel->SetTrendProperty(property, 0, m_trendModel->GetTrendProperty(property, 0) != 0 ? 0 : 1);
 }
 
 void TabulonView::UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars)

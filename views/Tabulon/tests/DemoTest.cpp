@@ -246,4 +246,28 @@ TEST(TabulonDemo, TheTrendOfALoadedRecordingOnFourScreens)
     EXPECT_NE(text.str().find("s0.rank=0\n"), std::string::npos) << text.str();
 }
 
+// The check boxes 显示标签, 刻度值 and 自动刻度模式 clicked once each (all three start ticked): the settings
+// file the view leaves behind has the three turned off.
+TEST(TabulonDemo, EachTrendCheckBoxClickTurnsItsSetting)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("trendchecks");
+    const std::string out =
+        RunDemo(x, folder,
+                {"--import", folder.file("rec1.qwd") + "," + folder.file("rec2.qwd"), "--ribbon", "605=0",
+                 "--ribbon", "606=0", "--ribbon", "607=0", "--seconds", "1"});
+    for (const char* id : {"605", "606", "607"})
+        EXPECT_NE(out.find(std::string("ribbon ") + id + "=0 picked"), std::string::npos) << out;
+    const fs::path settings = folder.root / "Config" / "Current" / "offline_qw_trend";
+    const std::string command = std::string("/usr/bin/python3 ") + TABULON_TREND_FILE + " read " +
+                                settings.string() + " > " + (folder.root / "fields.txt").string();
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream fields(folder.root / "fields.txt");
+    std::stringstream text;
+    text << fields.rdbuf();
+    for (const char* field : {"labels=0\n", "scaleValues=0\n", "autoScale=0\n"})
+        EXPECT_NE(text.str().find(field), std::string::npos) << field << text.str();
+}
+
 } // namespace
