@@ -404,6 +404,20 @@ const PeerCase kPeerCases[] = {
      nullptr},
 };
 
+// Each line "probe:<text>" or "peer:<text>" must be in that output; "!probe:" and "!peer:" must not.
+void CheckLines(const std::vector<std::string>& expect, const std::string& probe, const std::string& peer)
+{
+    for (const std::string& e : expect) {
+        const bool negative = e[0] == '!';
+        const std::string where = e.substr(negative ? 1 : 0, e.find(':') - (negative ? 1 : 0));
+        const std::string what = e.substr(e.find(':') + 1);
+        const std::string& text = where == "probe" ? probe : peer;
+        EXPECT_EQ(text.find(what) != std::string::npos, !negative) << e.substr(0, 100) << "\n--- probe:\n"
+                                                                   << probe.substr(0, 4000) << "\n--- peer:\n"
+                                                                   << peer;
+    }
+}
+
 void PrintTo(const PeerCase& c, std::ostream* os)
 {
     *os << c.name;
@@ -434,15 +448,7 @@ TEST_P(PeerFiles, Case)
     }
     const ProbeRun r = Probe(peer.Port(), steps);
     const std::string peerOut = peer.Output();
-    for (const std::string& e : c.expect) {
-        const bool negative = e[0] == '!';
-        const std::string where = e.substr(negative ? 1 : 0, e.find(':') - (negative ? 1 : 0));
-        const std::string what = e.substr(e.find(':') + 1);
-        const std::string& text = where == "probe" ? r.out : peerOut;
-        EXPECT_EQ(text.find(what) != std::string::npos, !negative) << e << "\n--- probe:\n"
-                                                                   << r.out << "\n--- peer:\n"
-                                                                   << peerOut;
-    }
+    CheckLines(c.expect, r.out, peerOut);
     if (c.check)
         c.check(root, local, base);
     // Nothing appeared outside the served folder and the destination.
@@ -549,15 +555,7 @@ TEST_P(Chat, Case)
     const ProbeRun r = Probe(peer.Port(), {"--chat", "ping"});
     const std::string peerOut = peer.Output();
     EXPECT_EQ(r.code, 0) << r.out;
-    for (const std::string& e : c.expect) {
-        const bool negative = e[0] == '!';
-        const std::string where = e.substr(negative ? 1 : 0, e.find(':') - (negative ? 1 : 0));
-        const std::string what = e.substr(e.find(':') + 1);
-        const std::string& text = where == "probe" ? r.out : peerOut;
-        EXPECT_EQ(text.find(what) != std::string::npos, !negative) << e.substr(0, 80) << "\n--- probe:\n"
-                                                                   << r.out.substr(0, 3000) << "\n--- peer:\n"
-                                                                   << peerOut;
-    }
+    CheckLines(c.expect, r.out, peerOut);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Chat, testing::ValuesIn(kChatCases),

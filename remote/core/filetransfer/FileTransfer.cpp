@@ -365,36 +365,26 @@ void FileTransfer::OnCommandReply(const Header& h, const ExtensionMessage& m)
 void FileTransfer::Receive(const std::string& remoteFolder, const std::vector<std::string>& items,
                            const std::string& localFolder)
 {
-    if (m_busy || items.empty())
-        return;
-    m_queue.clear();
-    for (const std::string& i : items)
-        m_queue.push_back({i});
-    m_downloading = true;
-    m_sourceFolder = remoteFolder;
-    m_destFolder = localFolder;
-    m_next = 0;
-    m_index = 0;
-    m_queueActive = true;
-    m_stopRequested = m_discardPartial = m_cancelSent = false;
-    m_lastFailed = false;
-    m_busy = true;
-    m_observer.FileCounter(0, int(m_queue.size()));
-    m_observer.StopButtonShown(true);
-    StartItem();
+    StartQueue(true, remoteFolder, items, localFolder);
 }
 
 void FileTransfer::Send(const std::string& localFolder, const std::vector<std::string>& items,
                         const std::string& remoteFolder)
+{
+    StartQueue(false, localFolder, items, remoteFolder);
+}
+
+void FileTransfer::StartQueue(bool download, const std::string& source, const std::vector<std::string>& items,
+                              const std::string& destination)
 {
     if (m_busy || items.empty())
         return;
     m_queue.clear();
     for (const std::string& i : items)
         m_queue.push_back({i});
-    m_downloading = false;
-    m_sourceFolder = localFolder;
-    m_destFolder = remoteFolder;
+    m_downloading = download;
+    m_sourceFolder = source;
+    m_destFolder = destination;
     m_next = 0;
     m_index = 0;
     m_queueActive = true;

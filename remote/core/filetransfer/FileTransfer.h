@@ -122,6 +122,8 @@ private:
     void EndDownload();
     void OnUploadReply(const Header& h, const ExtensionMessage& m);
     void EndUpload();
+    void StartQueue(bool download, const std::string& source, const std::vector<std::string>& items,
+                    const std::string& destination);
     void NextItem();
     void StartItem();
     bool OfferUpload(const std::string& localPath);
