@@ -121,6 +121,14 @@ void ChatDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+void ChatDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // Restored from the window menu or the task bar: shown again, and the screen pauses again.
+    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMinimized())
+        m_chat.SetShown(true);
+}
+
 void ChatDialog::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape)

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QTextEdit>
 #include <QTreeWidget>
 
@@ -164,8 +165,15 @@ TEST(FarglassFiles, WindowsChild)
     EXPECT_TRUE(all.contains("<Bench analyser>: Measuring")) << all.toStdString();
     QCoreApplication::processEvents();
     ASSERT_TRUE(chat->grab().save(QString::fromStdString(folder + "/farglass_chat.png")));
+    // Shown, the chat holds the screen; minimised it lets the updates go on; restored it holds them again.
+    EXPECT_TRUE(frame->Connection().UpdatesPaused());
+    chat->findChild<QPushButton*>("1124")->click();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !frame->Connection().UpdatesPaused(); }));
+    chat->showNormal();
+    EXPECT_TRUE(ProcessEventsUntil([&] { return frame->Connection().UpdatesPaused(); }));
     chat->close();
     ASSERT_TRUE(ProcessEventsUntil([&] { return !frame->Extensions().Chat().Open(); }));
+    EXPECT_FALSE(frame->Connection().UpdatesPaused());
 
     frame->close();
     EXPECT_TRUE(ProcessEventsUntil([&] {
