@@ -153,9 +153,14 @@ bool RunTrendAnalysis(QW_multi_file_reader& reader, const std::vector<TrendRunEn
     for (const TrendRunEntry& entry : entries) {
         if (entry.trend < 0 || entry.trend >= kTrendCount)
             continue;
-        if (kind == 1 && entry.item >= 0 && entry.item < kNormalTrendItems)
-            units[entry.trend] = FuncItem::GetFunctionSI(NormalTrendItems()[entry.item].function);
-        else if (kind == 2 && entry.item >= 0 && entry.item < kIecTrendItems)
+        if (kind == 1 && entry.item >= 0 && entry.item < kNormalTrendItems) {
+            // The item's unit without a prefix, as the recording names it where it does (the motor's
+            // speed, torque and Pm, the user-defined functions, a group's current difference).
+            const NormalTrendItem& row = NormalTrendItems()[entry.item];
+            std::wstring name, elementText, orderText;
+            item.GetItemInfo(info, &groups, row.function, entry.element, row.hasOrder ? entry.order : -1,
+                             name, units[entry.trend], elementText, orderText);
+        } else if (kind == 2 && entry.item >= 0 && entry.item < kIecTrendItems)
             units[entry.trend] = IecTrendItems()[entry.item].unit;
     }
 

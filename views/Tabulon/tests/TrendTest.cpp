@@ -181,6 +181,19 @@ TEST(OfflineTrend, AFrameWhoseTextTakesAnotherPrefixIsPlottedInBaseUnits)
     EXPECT_EQ(rig.model->Caption(0), L"T1 Urms1 min:200.0000V max:1500.0000V");
 }
 
+// The recording names the unit of some items itself (here the motor's speed, 1500 + k in frame k): the
+// caption, the title's row and the cursor label carry that unit, not the catalogue's.
+TEST(OfflineTrend, AnItemWhoseUnitTheRecordingNamesCarriesThatUnit)
+{
+    Rig rig("--frames 3 --motor --speed-unit r/min");
+    rig.model->SetTrendProperty(kTrendItem, 0, 102); // Speed
+    ASSERT_TRUE(rig.model->Start(nullptr));
+    EXPECT_EQ(rig.model->Caption(0), L"T1 Speed1 min:1500.0000r/min max:1502.0000r/min");
+    std::wstring unit;
+    ASSERT_TRUE(rig.model->FindTrendUnit(rig.model->Settings().trendSlots[0].series, 0, unit));
+    EXPECT_EQ(unit, L"r/min");
+}
+
 // Cancelled after 50 of 120 frames: every drawn trend keeps exactly the points of those frames, the
 // captions carry their extremes (the spike of frame 80 was never reached), and Start returns only after
 // the worker has ended: nothing arrives afterwards and the reader is rewound.

@@ -4,6 +4,7 @@
 Usage: make_recording.py <prefix> [--files N] [--frames N] [--elements N] [--interval-ms N] [--mode 0|131]
                          [--motor] [--gap-ms N] [--spike FRAME:VALUE] [--mode-of-file FILE:MODE]
                          [--u-range VOLTS] [--u-range-of-frame FRAME:VOLTS] [--absent ELEMENT]
+                         [--speed-unit TEXT]
 Writes <prefix>1.qwd .. <prefix>N.qwd. Frame k of the recording (counted over all files from 0) has the
 time 2025-03-01 10:00:00 plus k intervals (plus --gap-ms more from the second file on), Urms of every
 element 200 + 10 * (k % 10) V and Irms 1 + 0.1 * (k % 5) A; --spike sets Urms of element 1 of one frame.
@@ -12,6 +13,7 @@ e * 100 + o and current (k % 10) + o / 10; the harmonic index u_thd is k % 10. -
 and samples. --mode-of-file gives one file's header another storage mode. --u-range: the voltage range
 (300 V unless given) of every element; --u-range-of-frame the range one frame reports (the instrument
 switched ranges for it, so its values' texts take another SI prefix). --absent: an element (from 1) the header says is not installed.
+--speed-unit: the unit the header names for the motor's speed.
 """
 
 import argparse
@@ -56,6 +58,8 @@ def header_bytes(qf, args, mode):
     info.device_info.ext_sensor.extend([0] * args.elements)
     info.device_info.wiring.extend([0] * args.elements)
     info.hardware_info.device_name = 'QW760'
+    if args.speed_unit is not None:
+        info.motor_config.speed_unit = args.speed_unit
     info.hardware_info.card_exist.extend([0 if e + 1 in args.absent else 1 for e in range(args.elements)])
     payload = header.SerializeToString()
     head = bytearray(32)
@@ -141,6 +145,7 @@ def main():
     parser.add_argument('--mode-of-file', action='append', default=[])
     parser.add_argument('--u-range-of-frame', action='append', default=[])
     parser.add_argument('--absent', type=int, action='append', default=[])
+    parser.add_argument('--speed-unit')
     args = parser.parse_args()
     args.spikes = {int(a): float(b) for a, b in (s.split(':') for s in args.spike)}
     args.frame_ranges = {int(a): float(b) for a, b in (s.split(':') for s in args.u_range_of_frame)}
