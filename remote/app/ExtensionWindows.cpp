@@ -72,7 +72,10 @@ void ExtensionWindows::Dispatch(const ExtensionMessage& m)
 
 void ExtensionWindows::OpenFileTransfer()
 {
-    if (!m_conn.ExtendedServer() && !m_conn.Running())
+    // Servers outside the viewer's family (x11vnc's UltraVNC-style transfer) speak message 7 without
+    // announcing the family's extensions: a running session is enough; one that does not answer shows no
+    // drives.
+    if (!m_conn.Running())
         return;
     if (m_files && m_files->isVisible()) {
         m_files->showNormal();
@@ -106,6 +109,8 @@ void ExtensionWindows::FileWindowShown(bool open, bool shown)
 
 void ExtensionWindows::OpenChat()
 {
+    if (!m_conn.Running())
+        return;
     if (m_chatWindow && m_chatWindow->isVisible()) {
         m_chatWindow->showNormal();
         m_chatWindow->raise();
