@@ -23,6 +23,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QTimer>
 #include <QTreeWidget>
@@ -397,6 +398,42 @@ TEST(Qw75TabulonView, TheWorkbookOfKindsOneToThreeEqualsTheTable)
         }
         EXPECT_EQ(Matching(book, "styled "), styled);
     }
+}
+
+TEST(Qw75TabulonView, AnIecRecordingAsksForTheOrdersOfItsSubGroupItems)
+{
+    Rig rig;
+    rig.Import(Recording(rig.folder, "iec", 3, 1, 3, 131));
+    ASSERT_EQ(rig.view->ReportKind(), 2);
+    // U of element 1's harmonic sub-groups, per order: the order dialog (orders 0 to 500) asks first.
+    ItemSetting& u = FindItemCategory("SubGroup", *rig.view->Configuration())->channels.at(0).items.at(0);
+    u.show = true;
+    int maximum = -1;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal->objectName() != QStringLiteral("4018"))
+            return;
+        answer.stop();
+        auto* first = modal->findChild<QComboBox*>(QStringLiteral("6013"));
+        maximum = first ? first->itemText(first->count() - 1).toInt() : -2;
+        modal->findChild<QAbstractButton*>(QStringLiteral("1"))->click();
+    });
+    answer.start();
+    rig.view->OnCommand(301, nullptr, nullptr);
+    EXPECT_EQ(maximum, 500);
+    ASSERT_TRUE(rig.view->Analysed());
+    EXPECT_EQ(rig.view->Configuration()->orders, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // Orders 0 and 1 of U1 after the frame columns; the fundamental's line holds the signal's voltage.
+    const QStringList captions = rig.Captions();
+    ASSERT_GE(captions.size(), 12);
+    EXPECT_EQ(captions[2], QStringLiteral("U1-dc[V]"));
+    EXPECT_EQ(captions[3], QStringLiteral("U1-1[V]"));
+    EXPECT_EQ(captions[11], QStringLiteral("U1-9[V]"));
+    bool number = false;
+    EXPECT_GT(rig.Row(0)[3].toDouble(&number), 100.0);
+    EXPECT_TRUE(number);
 }
 
 TEST(Qw75TabulonView, AStorageModeWithoutAReportIsRefused)
