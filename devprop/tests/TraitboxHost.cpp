@@ -3,21 +3,8 @@
 // --address/--port (connected by --comtype: 0 Ethernet, 1 GPIB, 3 USB; a QW750 or QW780 is that family's
 // device, a QW41 .. QW46H a power meter, an MXR900 the data recorder) and attaches it. It connects through
 // the window's own button (the recorder's window has none: the host connects it), unless --no-connect,
-// then plays the --do steps in order:
-//   select:<name>=<item text> or select:<name>=#<position>   choose in a list (also a sheet's navigator)
-//   click:<name>                                             press a button
-//   type:<name>=<text>                                       type into an edit key by key, then leave it
-//   text:<name>=<text>                                       paste into an edit, then leave it
-//   answer:ok|cancel                                         how the next message box is answered
-//   close                                                    Esc to the top dialog
-//   lists                                                    print every list of the panel and its dialogs
-//   enabled:<name>                                           print whether a control can be used
-//   shot:<file>                                              a screenshot of the screen
-//   menu:<item text>                                         choose the item of the open popup menu
-//   mark:<menu>=<item text>                                  print whether a range menu's item is checked
-//   checked:<name>                                           print whether a check box is ticked
-//   text?:<name>                                             print a control's text
-//   wait:<ms>                                                let the event loop run that long
+// then plays the --do steps in order (views/host/HostSteps.h lists them: select, click, type, text, answer,
+// close, lists, enabled, shot, menu, mark, checked, text?, wait).
 // --status <name> prints every change of that control's text with the milliseconds since the start
 // ("status <ms> <text>"), so that a flash of the control can be timed from outside.
 // Controls are found by name in the panel and in the dialogs it opened. Every message box prints its text
@@ -31,21 +18,16 @@
 #include "base/ProgramFolder.h"
 #include "compat/module/Module.h"
 #include "compat/winmsg/qt/QtWindow.h"
+#include "views/host/HostSteps.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
-#include <QDialog>
 #include <QDockWidget>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QListWidget>
 #include <QMainWindow>
-#include <QMenu>
-#include <QProcess>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -69,90 +51,24 @@ struct Options {
     std::deque<std::string> steps;
 };
 
-bool WaitFor(const std::function<bool()>& condition, int limitMs)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll, limit;
-    bool met = false;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (condition()) {
-            met = true;
-            loop.quit();
-        }
-    });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    poll.start(20);
-    limit.start(limitMs);
-    loop.exec();
-    return met;
-}
+using views::steps::WaitFor;
 
 QString Q(const std::string& text)
 {
     return QString::fromUtf8(text.c_str());
 }
 
-// The control of that name in a dialog: a shown one before a hidden one (a dialog's own sub-dialogs may
-// use the same ids).
-template <class T> T* FindIn(QDialog* dialog, const QString& name)
-{
-    if (dialog->objectName() == name)
-        return qobject_cast<T*>(dialog);
-    const QList<T*> found = dialog->findChildren<T*>(name);
-    for (T* control : found)
-        if (control->isVisible())
-            return control;
-    return found.isEmpty() ? nullptr : found.front();
-}
-
-// The control of that name in the panel or in a dialog the panel opened (the modal one on top first).
 template <class T> T* Find(QWidget* panel, const QString& name)
 {
-    if (auto* top = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-        if (T* found = FindIn<T>(top, name))
-            return found;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
-            if (T* found = FindIn<T>(dialog, name))
-                return found;
-    // Both analyser windows have connect buttons: the shown family window's count.
-    const QList<T*> found = panel->findChildren<T*>(name);
-    for (T* control : found)
-        if (control->isVisible())
-            return control;
-    return found.isEmpty() ? nullptr : found.front();
+    return views::steps::Find<T>(panel, name);
 }
 
 template <class T> T* WaitForControl(QWidget* panel, const QString& name)
 {
     T* found = nullptr;
-    WaitFor([&] { return (found = Find<T>(panel, name)) != nullptr && found->isEnabled(); }, 5000);
+    views::steps::WaitFor([&] { return (found = Find<T>(panel, name)) != nullptr && found->isEnabled(); },
+                          5000);
     return found ? found : Find<T>(panel, name);
-}
-
-void Leave(QLineEdit* edit)
-{
-    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
-    QCoreApplication::sendEvent(edit, &out);
-}
-
-void PrintLists(QWidget* panel)
-{
-    // The panel's lists, then those of the dialogs it opened.
-    QList<QComboBox*> lists = panel->findChildren<QComboBox*>();
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
-            lists += dialog->findChildren<QComboBox*>();
-    for (QComboBox* list : lists) {
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items << list->itemText(i);
-        std::printf("list %s [%s] = %s\n", list->objectName().toUtf8().constData(),
-                    items.join(QLatin1Char('|')).toUtf8().constData(),
-                    list->currentText().toUtf8().constData());
-    }
 }
 
 } // namespace
@@ -187,14 +103,12 @@ int main(int argc, char** argv)
     winmsg::QtWindow frameMessages(
         [](winmsg::UINT, winmsg::WPARAM, winmsg::LPARAM) -> winmsg::LRESULT { return 0; });
     winmsg::SetMainWindow(frameMessages.hwnd());
-    int nextAnswer = winmsg::IDOK;
+    views::steps::StepRunner* runner = nullptr;
     winmsg::SetAsker([&](const winmsg::Question& q) {
         std::printf("box %s: %s\n", QString::fromStdWString(q.caption).toUtf8().constData(),
                     QString::fromStdWString(q.text).toUtf8().constData());
         std::fflush(stdout);
-        const int answer = nextAnswer;
-        nextAnswer = winmsg::IDOK;
-        return answer;
+        return runner && runner->TakeCancel() ? winmsg::IDCANCEL : winmsg::IDOK;
     });
 
     std::string error;
@@ -313,169 +227,15 @@ int main(int argc, char** argv)
 
     // The steps, each from the event loop, so that a step that opens a modal dialog leaves the next one
     // to run inside the dialog's loop.
-    std::function<void()> next;
-    bool done = false;
-    next = [&] {
-        if (o.steps.empty()) {
-            done = true;
-            return;
-        }
-        const std::string step = o.steps.front();
-        o.steps.pop_front();
-        const size_t colon = step.find(':');
-        const std::string verb = step.substr(0, colon);
-        const std::string rest = colon == std::string::npos ? std::string() : step.substr(colon + 1);
-        const size_t eq = rest.find('=');
-        const QString name = Q(rest.substr(0, eq));
-        const QString value = eq == std::string::npos ? QString() : Q(rest.substr(eq + 1));
-        std::printf("step %s\n", step.c_str());
+    views::steps::StepRunner steps(window, [](const std::string& line) {
+        std::printf("%s\n", line.c_str());
         std::fflush(stdout);
-        if (verb == "select" && Find<QListWidget>(window, name)) {
-            auto* list = Find<QListWidget>(window, name);
-            const auto items = list->findItems(value, Qt::MatchExactly);
-            if (value.startsWith(QLatin1Char('#')))
-                list->setCurrentRow(value.mid(1).toInt());
-            else if (!items.isEmpty())
-                list->setCurrentItem(items.front());
-            else {
-                std::printf("no entry %s in %s\n", value.toUtf8().constData(), name.toUtf8().constData());
-                code = 4;
-            }
-        } else if (verb == "select") {
-            if (auto* list = WaitForControl<QComboBox>(window, name)) {
-                const int position =
-                    value.startsWith(QLatin1Char('#')) ? value.mid(1).toInt() : list->findText(value);
-                if (position < 0 || position >= list->count()) {
-                    std::printf("no entry %s in %s\n", value.toUtf8().constData(), name.toUtf8().constData());
-                    code = 4;
-                } else {
-                    list->setCurrentIndex(position);
-                }
-            } else {
-                std::printf("no list %s\n", name.toUtf8().constData());
-                code = 4;
-            }
-        } else if (verb == "click") {
-            if (auto* button = WaitForControl<QAbstractButton>(window, name))
-                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-            else {
-                std::printf("no button %s\n", name.toUtf8().constData());
-                code = 4;
-            }
-        } else if (verb == "type" || verb == "text") {
-            if (auto* edit = WaitForControl<QLineEdit>(window, name)) {
-                edit->setFocus();
-                edit->selectAll();
-                if (verb == "type") {
-                    for (QChar c : value) {
-                        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-                        QCoreApplication::sendEvent(edit, &press);
-                    }
-                } else {
-                    QGuiApplication::clipboard()->setText(value);
-                    edit->paste();
-                }
-                Leave(edit);
-            } else {
-                std::printf("no edit %s\n", name.toUtf8().constData());
-                code = 4;
-            }
-        } else if (verb == "answer") {
-            nextAnswer = rest == "cancel" ? winmsg::IDCANCEL : winmsg::IDOK;
-        } else if (verb == "close") {
-            if (QWidget* top = QApplication::activeModalWidget()) {
-                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-                QCoreApplication::sendEvent(top, &escape);
-            }
-        } else if (verb == "lists") {
-            PrintLists(window);
-        } else if (verb == "enabled") {
-            QWidget* control = nullptr;
-            WaitFor([&] { return (control = Find<QWidget>(window, name)) != nullptr; }, 5000);
-            if (control)
-                std::printf("enabled %s %d\n", name.toUtf8().constData(), control->isEnabled() ? 1 : 0);
-            else {
-                std::printf("no control %s\n", name.toUtf8().constData());
-                code = 4;
-            }
-        } else if (verb == "menu") {
-            QMenu* open = nullptr;
-            WaitFor(
-                [&] {
-                    for (QWidget* top : QApplication::topLevelWidgets())
-                        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
-                            open = menu;
-                    return open != nullptr;
-                },
-                5000);
-            QAction* item = nullptr;
-            for (QAction* action : open ? open->actions() : QList<QAction*>())
-                if (action->text() == Q(rest))
-                    item = action;
-            if (item)
-                item->trigger();
-            else {
-                std::printf("no menu item %s\n", rest.c_str());
-                code = 4;
-            }
-        } else if (verb == "mark") {
-            QMenu* menu = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->objectName() == name && qobject_cast<QMenu*>(top))
-                    menu = qobject_cast<QMenu*>(top);
-            QAction* item = nullptr;
-            for (QAction* action : menu ? menu->actions() : QList<QAction*>())
-                if (action->text() == value)
-                    item = action;
-            if (item)
-                std::printf("mark %s %s %d\n", name.toUtf8().constData(), value.toUtf8().constData(),
-                            item->isChecked() ? 1 : 0);
-            else {
-                std::printf("no menu item %s\n", rest.c_str());
-                code = 4;
-            }
-        } else if (verb == "checked") {
-            if (auto* box = Find<QAbstractButton>(window, name))
-                std::printf("checked %s %d\n", name.toUtf8().constData(), box->isChecked() ? 1 : 0);
-            else {
-                std::printf("no box %s\n", name.toUtf8().constData());
-                code = 4;
-            }
-        } else if (verb == "text?") {
-            QWidget* control = Find<QWidget>(window, name);
-            QString text;
-            if (auto* button = qobject_cast<QAbstractButton*>(control))
-                text = button->text();
-            else if (auto* label = qobject_cast<QLabel*>(control))
-                text = label->text();
-            else if (auto* edit = qobject_cast<QLineEdit*>(control))
-                text = edit->text();
-            else if (auto* list = qobject_cast<QComboBox*>(control))
-                text = list->currentText();
-            if (control)
-                std::printf("text %s [%s]\n", name.toUtf8().constData(), text.toUtf8().constData());
-            else {
-                std::printf("no control %s\n", name.toUtf8().constData());
-                code = 4;
-            }
-        } else if (verb == "wait") {
-            WaitFor([] { return false; }, std::atoi(rest.c_str()));
-        } else if (verb == "shot") {
-            const int rc = QProcess::execute(QStringLiteral("import"),
-                                             {QStringLiteral("-window"), QStringLiteral("root"), Q(rest)});
-            std::printf("shot %s rc=%d\n", rest.c_str(), rc);
-            if (rc != 0)
-                code = 5;
-        } else {
-            std::printf("unknown step %s\n", step.c_str());
-            code = 4;
-        }
-        std::fflush(stdout);
-        // A pass of the event loop between steps, so that what a step posted is handled first.
-        QTimer::singleShot(100, next);
-    };
-    QTimer::singleShot(300, next);
-    WaitFor([&] { return done && !QApplication::activeModalWidget(); }, 120000);
+    });
+    runner = &steps;
+    steps.Start(std::move(o.steps));
+    views::steps::WaitFor([&] { return steps.Done() && !QApplication::activeModalWidget(); }, 120000);
+    if (steps.Code() != 0)
+        code = steps.Code();
     std::printf("name %s\n", QString::fromStdWString(device.GetName()).toUtf8().constData());
 
     device.Disconnect(L"ForceConnect");
@@ -484,6 +244,7 @@ int main(int argc, char** argv)
     panel->DetachDevice(&device);
     panel->Exit();
     device.Close(true);
+    runner = nullptr;
     winmsg::SetAsker({});
     winmsg::SetMainWindow(nullptr);
     std::printf("end\n");

@@ -1,0 +1,316 @@
+#include "views/host/HostSteps.h"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+
+#include <cstdlib>
+
+namespace views::steps {
+
+namespace {
+
+QString Q(const std::string& text)
+{
+    return QString::fromUtf8(text.c_str());
+}
+
+std::string U(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+void Leave(QLineEdit* edit)
+{
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+}
+
+// The name before '=' and the value after it.
+std::pair<QString, QString> NameValue(const std::string& rest)
+{
+    const std::size_t eq = rest.find('=');
+    return {Q(rest.substr(0, eq)), eq == std::string::npos ? QString() : Q(rest.substr(eq + 1))};
+}
+
+} // namespace
+
+bool WaitFor(const std::function<bool()>& condition, int limitMs)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll, limit;
+    bool met = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (condition()) {
+            met = true;
+            loop.quit();
+        }
+    });
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    poll.start(20);
+    limit.start(limitMs);
+    loop.exec();
+    return met;
+}
+
+StepRunner::StepRunner(QWidget* root, Print print, Settings settings)
+    : m_root(root), m_print(std::move(print)), m_settings(settings)
+{
+    addBuiltIns();
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { pump(); });
+}
+
+void StepRunner::AddVerb(const std::string& verb, Handler handler, bool call)
+{
+    m_verbs[verb] = Verb{std::move(handler), call};
+}
+
+void StepRunner::Start(std::deque<std::string> steps)
+{
+    m_steps = std::move(steps);
+    QTimer::singleShot(m_settings.firstDelayMs, this, [this] {
+        m_started = true; // the first step goes at once
+        m_timer.start();
+        pump();
+    });
+}
+
+bool StepRunner::Done() const
+{
+    return m_started && m_steps.empty() && !m_inStep && m_callsRunning == 0;
+}
+
+bool StepRunner::TakeCancel()
+{
+    const bool cancel = m_cancelNext;
+    m_cancelNext = false;
+    return cancel;
+}
+
+void StepRunner::pump()
+{
+    // The timer also fires inside the dialogs that a call opened: the steps after it are played there.
+    if (!m_started || m_inStep || m_steps.empty())
+        return;
+    if (m_sinceStep.isValid() && m_sinceStep.elapsed() < m_settings.passMs)
+        return;
+    const std::string step = m_steps.front();
+    const std::string verb = step.substr(0, step.find(':'));
+    const auto found = m_verbs.find(verb);
+    const bool call = found != m_verbs.end() && found->second.call;
+    if (call && m_callsRunning > 0)
+        return;
+    m_steps.pop_front();
+    if (call)
+        ++m_callsRunning;
+    else
+        m_inStep = true;
+    play(step);
+    if (call)
+        --m_callsRunning;
+    else
+        m_inStep = false;
+    // A pass of the event loop before the next step, so that what a step posted is handled first.
+    m_sinceStep.start();
+}
+
+void StepRunner::play(const std::string& step)
+{
+    const std::size_t colon = step.find(':');
+    const std::string verb = step.substr(0, colon);
+    const std::string rest = colon == std::string::npos ? std::string() : step.substr(colon + 1);
+    Say("step " + step);
+    const auto found = m_verbs.find(verb);
+    if (found == m_verbs.end()) {
+        Say("unknown step " + step);
+        m_code = 4;
+        return;
+    }
+    found->second.handler(rest);
+}
+
+void StepRunner::addBuiltIns()
+{
+    AddVerb("select", [this](const std::string& rest) {
+        const auto [name, value] = NameValue(rest);
+        if (auto* list = Find<QListWidget>(m_root, name)) {
+            const auto items = list->findItems(value, Qt::MatchExactly);
+            if (value.startsWith(QLatin1Char('#')))
+                list->setCurrentRow(value.mid(1).toInt());
+            else if (!items.isEmpty())
+                list->setCurrentItem(items.front());
+            else {
+                Say("no entry " + U(value) + " in " + U(name));
+                m_code = 4;
+            }
+            return;
+        }
+        if (auto* list = WaitForControl<QComboBox>(name)) {
+            const int position =
+                value.startsWith(QLatin1Char('#')) ? value.mid(1).toInt() : list->findText(value);
+            if (position < 0 || position >= list->count()) {
+                Say("no entry " + U(value) + " in " + U(name));
+                m_code = 4;
+            } else {
+                list->setCurrentIndex(position);
+            }
+        } else {
+            Say("no list " + U(name));
+            m_code = 4;
+        }
+    });
+    AddVerb("click", [this](const std::string& rest) {
+        const QString name = Q(rest);
+        auto* button = WaitForControl<QAbstractButton>(name);
+        if (button && (!m_settings.shownControls || (button->isVisible() && button->isEnabled()))) {
+            if (m_settings.echoClicks)
+                Say("click " + rest);
+            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+        } else {
+            Say("no button " + rest);
+            m_code = 4;
+        }
+    });
+    auto typing = [this](bool keyByKey) {
+        return [this, keyByKey](const std::string& rest) {
+            const auto [name, value] = NameValue(rest);
+            if (auto* edit = WaitForControl<QLineEdit>(name)) {
+                edit->setFocus();
+                edit->selectAll();
+                if (keyByKey) {
+                    for (QChar c : value) {
+                        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+                        QCoreApplication::sendEvent(edit, &press);
+                    }
+                } else {
+                    QGuiApplication::clipboard()->setText(value);
+                    edit->paste();
+                }
+                Leave(edit);
+            } else {
+                Say("no edit " + U(name));
+                m_code = 4;
+            }
+        };
+    };
+    AddVerb("type", typing(true));
+    AddVerb("text", typing(false));
+    AddVerb("answer", [this](const std::string& rest) { m_cancelNext = rest == "cancel"; });
+    AddVerb("close", [](const std::string&) {
+        if (QWidget* top = QApplication::activeModalWidget()) {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(top, &escape);
+        }
+    });
+    AddVerb("lists", [this](const std::string&) {
+        // The window's lists, then those of the dialogs it opened.
+        QList<QComboBox*> lists = m_root->findChildren<QComboBox*>();
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible())
+                lists += dialog->findChildren<QComboBox*>();
+        for (QComboBox* list : lists) {
+            QStringList items;
+            for (int i = 0; i < list->count(); ++i)
+                items << list->itemText(i);
+            Say("list " + U(list->objectName()) + " [" + U(items.join(QLatin1Char('|'))) +
+                "] = " + U(list->currentText()));
+        }
+    });
+    AddVerb("enabled", [this](const std::string& rest) {
+        QWidget* control = nullptr;
+        WaitFor([&] { return (control = Find<QWidget>(m_root, Q(rest))) != nullptr; },
+                m_settings.controlWaitMs);
+        if (control)
+            Say("enabled " + rest + " " + (control->isEnabled() ? "1" : "0"));
+        else {
+            Say("no control " + rest);
+            m_code = 4;
+        }
+    });
+    AddVerb("menu", [this](const std::string& rest) {
+        QMenu* open = nullptr;
+        WaitFor(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible())
+                        open = menu;
+                return open != nullptr;
+            },
+            m_settings.controlWaitMs);
+        QAction* item = nullptr;
+        for (QAction* action : open ? open->actions() : QList<QAction*>())
+            if (action->text() == Q(rest))
+                item = action;
+        if (item)
+            item->trigger();
+        else {
+            Say("no menu item " + rest);
+            m_code = 4;
+        }
+    });
+    AddVerb("mark", [this](const std::string& rest) {
+        const auto [name, value] = NameValue(rest);
+        QMenu* menu = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == name && qobject_cast<QMenu*>(top))
+                menu = qobject_cast<QMenu*>(top);
+        QAction* item = nullptr;
+        for (QAction* action : menu ? menu->actions() : QList<QAction*>())
+            if (action->text() == value)
+                item = action;
+        if (item)
+            Say("mark " + U(name) + " " + U(value) + " " + (item->isChecked() ? "1" : "0"));
+        else {
+            Say("no menu item " + rest);
+            m_code = 4;
+        }
+    });
+    AddVerb("checked", [this](const std::string& rest) {
+        if (auto* box = Find<QAbstractButton>(m_root, Q(rest)))
+            Say("checked " + rest + " " + (box->isChecked() ? "1" : "0"));
+        else {
+            Say("no box " + rest);
+            m_code = 4;
+        }
+    });
+    AddVerb("text?", [this](const std::string& rest) {
+        QWidget* control = Find<QWidget>(m_root, Q(rest));
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(control))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            text = label->text();
+        else if (auto* edit = qobject_cast<QLineEdit*>(control))
+            text = edit->text();
+        else if (auto* list = qobject_cast<QComboBox*>(control))
+            text = list->currentText();
+        if (control)
+            Say("text " + rest + " [" + U(text) + "]");
+        else {
+            Say("no control " + rest);
+            m_code = 4;
+        }
+    });
+    AddVerb("wait", [](const std::string& rest) { WaitFor([] { return false; }, std::atoi(rest.c_str())); });
+    AddVerb("shot", [this](const std::string& rest) {
+        const int rc = QProcess::execute(QStringLiteral("import"),
+                                         {QStringLiteral("-window"), QStringLiteral("root"), Q(rest)});
+        Say("shot " + rest + " rc=" + std::to_string(rc));
+        if (rc != 0)
+            m_code = 5;
+    });
+}
+
+} // namespace views::steps
