@@ -281,8 +281,10 @@ long COrvixOvertonia::OnMessage(unsigned message, std::uintptr_t wParam)
             m_wait->Step();
             m_wait->SetText(QStringLiteral("正在创建分析视图:"));
         }
-        m_toggles[0] = true;
         m_manager->CreateAllViews(&m_frames, &m_evaluators, EvaluationViewIds());
+        // The limit table stands where the reading view would: the results are what an analysis shows.
+        m_manager->ShowView(view_id::table);
+        m_toggles[1] = true;
         m_manager->SetDataSource(&m_evaluators);
         m_manager->NotifyViews(notify::unitFlags, &UnitFlags());
         break;
@@ -392,8 +394,6 @@ void COrvixOvertonia::LoadTestFile(const std::string& path)
         m_analysed = true;
         HideChildren();
         StartAnalysis(m_record.Settings().standard.durationMs);
-        m_manager->ShowView(view_id::table);
-        m_toggles[1] = true;
         return;
     }
     m_analysed = false;

@@ -1,5 +1,7 @@
 #include "views/Overtonia/framework/BaseChart.h"
 
+#include <QEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -7,6 +9,26 @@
 #include <algorithm>
 
 namespace overtonia {
+
+namespace {
+
+// Lays the views out again whenever the scroll area's client area changes size (the first showing
+// included: before it the area has no size of its own).
+class ResizeWatch final : public QObject {
+public:
+    explicit ResizeWatch(std::function<void()> onResize) : m_onResize(std::move(onResize)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            m_onResize();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onResize;
+};
+
+} // namespace
 
 CBaseChart::CBaseChart(QWidget* parent) : QWidget(parent)
 {
@@ -51,8 +73,12 @@ std::vector<QString> CBaseChart::UnitNames() const
 }
 
 CChartViewManager::CChartViewManager(QScrollArea* parent, Factory factory)
-    : m_parent(parent), m_factory(std::move(factory))
+    : m_parent(parent), m_factory(std::move(factory)), m_watch(std::make_unique<ResizeWatch>([this] {
+          if (!m_layingOut)
+              LayoutViews();
+      }))
 {
+    m_parent->viewport()->installEventFilter(m_watch.get());
 }
 
 CChartViewManager::~CChartViewManager() = default;
@@ -158,6 +184,10 @@ void CChartViewManager::NotifyViews(int id, const void* data)
 
 void CChartViewManager::LayoutViews()
 {
+    // Laying out changes the scroll bar, and so the client area, which asks for a layout again.
+    if (m_layingOut)
+        return;
+    const QScopedValueRollback guard(m_layingOut, true);
     m_shown.erase(std::remove_if(m_shown.begin(), m_shown.end(), [](CBaseChart* v) { return !v->IsShown(); }),
                   m_shown.end());
     QWidget* area = m_parent->widget();

@@ -115,6 +115,8 @@ private:
     std::vector<CBaseChart*> m_shown;
     const Evaluators* m_evaluators = nullptr;
     const FrameList* m_frames = nullptr;
+    std::unique_ptr<QObject> m_watch;
+    bool m_layingOut = false;
 };
 
 } // namespace overtonia

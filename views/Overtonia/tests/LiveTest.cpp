@@ -1,0 +1,165 @@
+// The harmonic test view on a QW760 device connected to the simulator, whose scenario sets unit 1's
+// harmonic currents (order 5 above class A's limit, a burst on order 21): the standard's settings imported
+// from a settings file python wrote (class A, 20 s), a whole run through the lead-in to the verdict, the
+// saved file's size and its table read back.
+#include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "app/sdk/DisplayHostTable.h"
+#include "app/shell/services/TinyXMLConfiger.h"
+#include "compat/winmsg/WinMsg.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/Overtonia/OvertoniaView.h"
+#include "views/Overtonia/ResultViews.h"
+#include "views/Overtonia/framework/Dialogs.h"
+#include "views/Overtonia/framework/SettingsDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace overtonia;
+
+namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("OvertoniaLiveTests"));
+
+std::string Folder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "overtonia-live-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data())) + "/";
+    }();
+    return folder;
+}
+
+// Unit 1: 230 V, 1000 W at λ 0.9 (I1 = 4.83 A), order 3 at 1.0 A, order 5 at 1.3 A (limit 1.14 A), order
+// 21 at 0.05 A; unit 2 draws 200 W without harmonics.
+std::string Scenario()
+{
+    const std::string path = Folder() + "scenario.json";
+    std::ofstream(path) << R"({"segments": [{"t": 0, "U": [230, 230], "P": [1000, 200], "lambda": [0.9, 1.0],
+        "harm": {"3": [1.0, 0], "5": [1.3, 0], "21": [0.05, 0]}}]})";
+    return path;
+}
+
+struct Bench : devtest::AnalyserBench<device::QwDevice> {
+    Bench() : AnalyserBench({"--model", "QW760", "--scenario", Scenario()}, L"QW760-IP:127.0.0.1", L"QW760")
+    {
+    }
+};
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer tick;
+    tick.start(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(Live, AClassATestRunsThroughItsLeadInToTheVerdictAndIsSaved)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+
+    std::vector<std::string> boxes, tips;
+    std::string saveName = "live";
+    wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+        return wm::IDOK;
+    });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* tip = dynamic_cast<CResultTipDlg*>(modal)) {
+            tips.push_back(tip->Result().toStdString());
+            tip->accept();
+        } else if (auto* start = dynamic_cast<CStartTestTip*>(modal)) {
+            start->accept();
+        } else if (auto* save = dynamic_cast<CSaveDlg*>(modal)) {
+            save->findChild<QLineEdit*>(QStringLiteral("6196"))->setText(QString::fromStdString(saveName));
+            save->accept();
+        }
+    });
+    answer.start(10);
+
+    QWidget host;
+    host.resize(1200, 800);
+    TinyXMLConfiger current(Folder() + "current.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
+    DisplayHostTable table;
+    table.currentSettings = &current;
+    table.defaultSettings = &defaults;
+    auto* view = new COrvixOvertonia(ViewMode::newTest);
+    view->Create(&host);
+    view->SetSource(&bench.device);
+    view->Attach(&table, nullptr);
+    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
+    view->OnCommand(101, nullptr, nullptr);
+    ASSERT_NE(view->SettingsDialog(), nullptr);
+    // Order 21 four times as high in one update of every four: 0.2 A, above 1.5 times its limit.
+    ASSERT_EQ(bench.Tell(":SIMulator:HARMonic:BURSt 1,21,4,1,4"), 0);
+
+    const std::string cfg = Folder() + "classA.cfg_3_2";
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 " OVERTONIA_MAKE_CFG " " + cfg + " --class 0 --time 20").c_str()), 0);
+    ASSERT_TRUE(view->SettingsDialog()->ImportFrom(cfg));
+    EXPECT_EQ(view->LiveSettings().standard.testTime, 20);
+    EXPECT_EQ(view->LiveSettings().unitFlags[0], 1);
+
+    view->OnCommand(102, nullptr, nullptr); // through the lead-in
+    ASSERT_TRUE(view->Running()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_TRUE(PumpUntil([&] { return !tips.empty(); }, std::chrono::seconds(90)));
+    EXPECT_EQ(tips, std::vector<std::string>{"失败"});
+    EXPECT_EQ(view->Record().FrameCount(), 80u);
+    EXPECT_EQ(view->LiveSettings().standard.durationMs, 20000);
+    const CQueryLimits& unit1 = *view->GetEvaluators().at(0);
+    EXPECT_NEAR(unit1.GetAverage(5), 1.3, 1e-6);
+    EXPECT_EQ(unit1.GetStatus(5), 1);
+    EXPECT_EQ(unit1.GetStatus(3), 0);
+    EXPECT_NEAR(unit1.GetMax(21), 0.2, 1e-6);
+    // A quarter of the test above 1.5 x limit 1: too long.
+    EXPECT_EQ(unit1.GetStatus(21), 1);
+    EXPECT_EQ(unit1.GetNotes().count(2), 1u);
+    EXPECT_NEAR(unit1.GetMax(1), 1000 / (230 * 0.9), 1e-3);
+
+    boxes.clear();
+    view->OnCommand(402, nullptr, nullptr);
+    const std::string saved = TestFolder() + "live.ihd_3_2";
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(fs::file_size(saved), 3176u + 80 * 1 * 4136);
+
+    auto* table211 = dynamic_cast<CTableView*>(view->Manager()->GetView(view_id::table));
+    ASSERT_NE(table211, nullptr);
+    const auto row5 = table211->RowTexts(0, 5);
+    ASSERT_EQ(row5.size(), 9u);
+    EXPECT_EQ(row5[1].toStdString(), "1.14000000");
+    EXPECT_EQ(row5[8].toStdString(), "失败");
+
+    // Screenshots of the table and of the average chart beside it (into the build folder).
+    host.show();
+    QApplication::processEvents();
+    host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-live-table.png"));
+    view->OnCommand(303, nullptr, nullptr);
+    QApplication::processEvents();
+    host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-live-average.png"));
+
+    bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
+    view->CanClose(1, 0);
+    view->Release();
+    wm::SetAsker({});
+}
