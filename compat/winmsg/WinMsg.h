@@ -181,6 +181,8 @@ struct FileQuestion {
     std::wstring filter;
     // Added (after a dot) to a saved name typed without an extension; empty adds nothing.
     std::wstring defaultSuffix;
+    // Whether saving under the name of an existing file asks first (SaveFile only).
+    bool confirmOverwrite = true;
     // The dialog's object name, by which tests and demos find it.
     std::wstring name;
 };

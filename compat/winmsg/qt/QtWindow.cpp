@@ -210,6 +210,8 @@ std::vector<std::wstring> QtMessageLayer::ShowFileDialog(const FileQuestion& que
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
     }
+    if (save && !question.confirmOverwrite)
+        dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (!question.defaultSuffix.empty())
         dialog.setDefaultSuffix(QString::fromStdWString(question.defaultSuffix));
     if (dialog.exec() != QDialog::Accepted)

@@ -208,6 +208,46 @@ TEST(QtMessageLayer, WorkerFileQuestionIsAnsweredByAFileDialog)
     EXPECT_EQ(files, std::vector<std::wstring>{(folder + QStringLiteral("/saved.rvw")).toStdWString()});
 }
 
+// Saving under the name of an existing file: the dialog asks first unless the question says it must not;
+// either way the chosen name comes back (the test answers the dialog's question with Yes).
+TEST(QtMessageLayer, SavingOverAnExistingFileAsksOnlyWhenTheQuestionSaysSo)
+{
+    Watchdog watchdog(30s, "overwrite question");
+    const QString folder = QString::fromLocal8Bit(qgetenv("ORVIX_DATA_DIR")) + QStringLiteral("/overwrite");
+    QDir().mkpath(folder);
+    const QString existing = folder + QStringLiteral("/shot.bmp");
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    for (const bool confirm : {false, true}) {
+        int asked = 0;
+        QTimer clicker;
+        clicker.setInterval(10);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    ++asked;
+                    box->button(QMessageBox::Yes)->click();
+                    return;
+                }
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            dialog->selectFile(existing);
+            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        });
+        clicker.start();
+        FileQuestion q;
+        q.kind = FileQuestionKind::SaveFile;
+        q.start = folder.toStdWString();
+        q.filter = L"BitMap (*bmp);;All Files (*.*)";
+        q.confirmOverwrite = confirm;
+        EXPECT_EQ(AskFiles(q), std::vector<std::wstring>{existing.toStdWString()}) << confirm;
+        EXPECT_EQ(asked, confirm ? 1 : 0) << confirm;
+    }
+}
+
 // Opening: several existing files come back; a cancel gives none.
 TEST(QtMessageLayer, OpenFilesAndCancel)
 {
