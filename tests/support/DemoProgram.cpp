@@ -12,12 +12,24 @@ namespace support {
 DemoRun RunLiveViewDemo(const XServer& x, const fs::path& root, std::vector<std::string> args,
                         const std::string& preload, std::chrono::seconds limit)
 {
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
     int out[2];
     if (::pipe(out) != 0)
         return {};
-    args.insert(args.begin(), Utility::GetProgramFolder() + "/LiveViewDemo");
+    const pid_t demo = StartDemo("LiveViewDemo", x, root, std::move(args), out[1], preload);
+    ::close(out[1]);
+    DemoRun run;
+    run.out = ReadUntilClosed(out[0], limit);
+    ::close(out[0]);
+    run.code = WaitForExit(demo, 10s);
+    return run;
+}
+
+pid_t StartDemo(const std::string& program, const XServer& x, const fs::path& root,
+                std::vector<std::string> args, int outFd, const std::string& preload)
+{
+    fs::create_directories(root / "run");
+    fs::permissions(root / "run", fs::perms::owner_all);
+    args.insert(args.begin(), Utility::GetProgramFolder() + "/" + program);
     // libxkbcommon's keymap copies trip the strict string checks.
     std::vector<std::string> settings = {x.setting(), "ORVIX_DATA_DIR=" + root.string(),
                                          "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + (root / "run").string()};
@@ -29,13 +41,7 @@ DemoRun RunLiveViewDemo(const XServer& x, const fs::path& root, std::vector<std:
                            "detect_leaks=1:halt_on_error=1");
     }
     settings.push_back("LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS);
-    const pid_t demo = Spawn(args, settings, out[1]);
-    ::close(out[1]);
-    DemoRun run;
-    run.out = ReadUntilClosed(out[0], limit);
-    ::close(out[0]);
-    run.code = WaitForExit(demo, 10s);
-    return run;
+    return Spawn(args, settings, outFd);
 }
 
 } // namespace support

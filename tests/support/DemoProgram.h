@@ -1,5 +1,5 @@
-// LiveViewDemo as the screenshot tests run it: under an X server of the test's own, on a data folder of
-// its own, with its output read until it ends.
+// The demo programs (LiveViewDemo, SnapDemo) as the screenshot tests run them: under an X server of the
+// test's own, on a data folder of its own, with their output read until they end.
 #pragma once
 
 #include "tests/support/XServer.h"
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace support {
@@ -19,6 +20,12 @@ struct DemoRun {
     // Whether the demo printed this whole line.
     bool Says(const std::string& line) const { return out.find(line + "\n") != std::string::npos; }
 };
+
+// Starts the program folder's demo program (LiveViewDemo, SnapDemo, ...) with args under x and root as its
+// data folder (root/run is made, private), its standard output going to outFd; a preload as RunLiveViewDemo
+// says. Its process, 0 when it could not start.
+pid_t StartDemo(const std::string& program, const XServer& x, const std::filesystem::path& root,
+                std::vector<std::string> args, int outFd, const std::string& preload = {});
 
 // Runs the program folder's LiveViewDemo with args under x and root as its data folder (root/run is made,
 // private); its output is read until it ends, at most limit, and its exit waited for 10 s more. A preload
