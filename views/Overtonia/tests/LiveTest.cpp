@@ -22,6 +22,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace fs = std::filesystem;
 namespace wm = compat::winmsg;
@@ -71,8 +72,33 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
 
 } // namespace
 
-TEST(Live, AClassATestRunsThroughItsLeadInToTheVerdictAndIsSaved)
+struct ClassCase {
+    int klass;
+    int seconds;
+    const char* verdict;
+    std::map<int, std::pair<const char*, int>> orders; // order: limit 1 text, status
+};
+
+// Limits worked by hand from the shipped table for unit 1 (I1 = 1000 / (230 x 0.9) = 4.8309 A, power factor
+// 0.9, P = 1000 W): class B 1.5 times class A; class C above 25 W order 3 30 % x 0.9 x I1, order 5 10 % x
+// I1; class D the lesser of class A and 3.4, 1.9 mA/W x 1000 W.
+const ClassCase kCases[] = {
+    {0, 20, "失败", {{3, {"2.30000000", 0}}, {5, {"1.14000000", 1}}, {21, {"0.10714286", 1}}}},
+    {1, 5, "成功", {{3, {"3.45000000", 0}}, {5, {"1.71000000", 0}}, {21, {"0.16071429", 0}}}},
+    {2, 5, "失败", {{3, {"1.30434783", 0}}, {5, {"0.48309179", 1}}, {4, {"------", -1}}}},
+    {3, 5, "失败", {{3, {"2.30000000", 0}}, {5, {"1.14000000", 1}}, {4, {"------", -1}}}},
+};
+
+void PrintTo(const ClassCase& c, std::ostream* out)
 {
+    *out << "class " << static_cast<char>('A' + c.klass) << ", " << c.seconds << " s";
+}
+
+class Live : public testing::TestWithParam<ClassCase> {};
+
+TEST_P(Live, ATestRunsThroughItsLeadInToTheVerdictAndIsSaved)
+{
+    const ClassCase& c = GetParam();
     Bench bench;
     ASSERT_TRUE(bench.sim.started());
     ASSERT_TRUE(bench.device.Create(&bench.info));
@@ -114,52 +140,62 @@ TEST(Live, AClassATestRunsThroughItsLeadInToTheVerdictAndIsSaved)
     // Order 21 four times as high in one update of every four: 0.2 A, above 1.5 times its limit.
     ASSERT_EQ(bench.Tell(":SIMulator:HARMonic:BURSt 1,21,4,1,4"), 0);
 
-    const std::string cfg = Folder() + "classA.cfg_3_2";
-    ASSERT_EQ(
-        std::system(("/usr/bin/python3 " OVERTONIA_MAKE_CFG " " + cfg + " --class 0 --time 20").c_str()), 0);
+    const std::string cfg = Folder() + "class" + std::to_string(c.klass) + ".cfg_3_2";
+    const std::string make = std::string("/usr/bin/python3 ") + OVERTONIA_MAKE_CFG + " " + cfg + " --class " +
+                             std::to_string(c.klass) + " --time " + std::to_string(c.seconds);
+    ASSERT_EQ(std::system(make.c_str()), 0);
     ASSERT_TRUE(view->SettingsDialog()->ImportFrom(cfg));
-    EXPECT_EQ(view->LiveSettings().standard.testTime, 20);
+    EXPECT_EQ(view->LiveSettings().standard.testTime, c.seconds);
+    const size_t frames = static_cast<size_t>(c.seconds) * 4;
     EXPECT_EQ(view->LiveSettings().unitFlags[0], 1);
 
     view->OnCommand(102, nullptr, nullptr); // through the lead-in
     ASSERT_TRUE(view->Running()) << (boxes.empty() ? "" : boxes.back());
     ASSERT_TRUE(PumpUntil([&] { return !tips.empty(); }, std::chrono::seconds(90)));
-    EXPECT_EQ(tips, std::vector<std::string>{"失败"});
-    EXPECT_EQ(view->Record().FrameCount(), 80u);
-    EXPECT_EQ(view->LiveSettings().standard.durationMs, 20000);
+    EXPECT_EQ(tips, std::vector<std::string>{c.verdict});
+    EXPECT_EQ(view->Record().FrameCount(), frames);
+    EXPECT_EQ(view->LiveSettings().standard.durationMs, c.seconds * 1000);
     const CQueryLimits& unit1 = *view->GetEvaluators().at(0);
     EXPECT_NEAR(unit1.GetAverage(5), 1.3, 1e-6);
-    EXPECT_EQ(unit1.GetStatus(5), 1);
-    EXPECT_EQ(unit1.GetStatus(3), 0);
     EXPECT_NEAR(unit1.GetMax(21), 0.2, 1e-6);
-    // A quarter of the test above 1.5 x limit 1: too long.
-    EXPECT_EQ(unit1.GetStatus(21), 1);
-    EXPECT_EQ(unit1.GetNotes().count(2), 1u);
+    EXPECT_NEAR(unit1.GetAverage(21), 0.0875, 1e-6); // 0.2 A one update in four, 0.05 A otherwise
     EXPECT_NEAR(unit1.GetMax(1), 1000 / (230 * 0.9), 1e-3);
+    if (c.klass == 0) { // a quarter of the test above 1.5 x limit 1: too long
+        EXPECT_EQ(unit1.GetNotes().count(2), 1u);
+    }
 
     boxes.clear();
     view->OnCommand(402, nullptr, nullptr);
     const std::string saved = TestFolder() + "live.ihd_3_2";
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(fs::file_size(saved), 3176u + 80 * 1 * 4136);
+    EXPECT_EQ(fs::file_size(saved), 3176u + frames * 1 * 4136);
 
     auto* table211 = dynamic_cast<CTableView*>(view->Manager()->GetView(view_id::table));
     ASSERT_NE(table211, nullptr);
-    const auto row5 = table211->RowTexts(0, 5);
-    ASSERT_EQ(row5.size(), 9u);
-    EXPECT_EQ(row5[1].toStdString(), "1.14000000");
-    EXPECT_EQ(row5[8].toStdString(), "失败");
-
+    const char* kStatus[] = {"成功", "失败", "不可用"};
+    for (const auto& [n, expected] : c.orders) {
+        const auto row = table211->RowTexts(0, n);
+        ASSERT_EQ(row.size(), 9u);
+        EXPECT_EQ(row[1].toStdString(), expected.first) << "order " << n;
+        EXPECT_EQ(row[8].toStdString(), expected.second < 0 ? "------" : kStatus[expected.second])
+            << "order " << n;
+    }
     // Screenshots of the table and of the average chart beside it (into the build folder).
-    host.show();
-    QApplication::processEvents();
-    host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-live-table.png"));
-    view->OnCommand(303, nullptr, nullptr);
-    QApplication::processEvents();
-    host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-live-average.png"));
+    if (c.klass == 0) {
+        host.show();
+        QApplication::processEvents();
+        host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-live-table.png"));
+        view->OnCommand(303, nullptr, nullptr);
+        QApplication::processEvents();
+        host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-live-average.png"));
+    }
 
     bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
     view->CanClose(1, 0);
     view->Release();
     wm::SetAsker({});
 }
+
+INSTANTIATE_TEST_SUITE_P(Classes, Live, testing::ValuesIn(kCases), [](const auto& info) {
+    return std::string(1, static_cast<char>('A' + info.param.klass));
+});
