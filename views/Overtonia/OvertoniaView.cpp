@@ -81,7 +81,9 @@ COrvixOvertonia::~COrvixOvertonia()
         m_device->RemoveDisplay(static_cast<IQwDisplay*>(this));
     m_manager.reset();
     m_messages.reset();
-    delete m_window;
+    // The host may have destroyed the frame, and this window with it, before releasing the view.
+    if (m_windowAlive)
+        delete m_window;
 }
 
 bool COrvixOvertonia::QueryInterface(int id, void** out)
@@ -121,6 +123,7 @@ const std::array<int32_t, 7>& COrvixOvertonia::UnitFlags() const
 QWidget* COrvixOvertonia::Create(QWidget* parent)
 {
     m_window = new Window(*this, parent);
+    m_windowAlive = m_window;
     m_window->setObjectName(QStringLiteral("COrvixOvertonia"));
     m_area = new QScrollArea(m_window);
     m_area->setObjectName(QStringLiteral("59648"));

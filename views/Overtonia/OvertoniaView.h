@@ -20,6 +20,9 @@
 #include "views/Overtonia/core/HarmonicTestFile.h"
 #include "views/Overtonia/framework/BaseChart.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -28,7 +31,6 @@
 
 class IDevice;
 class QScrollArea;
-class QWidget;
 
 namespace compat::winmsg {
 class QtWindow;
@@ -136,6 +138,7 @@ private:
     std::string m_lastVerdict;
 
     Window* m_window = nullptr;
+    QPointer<QWidget> m_windowAlive;
     QScrollArea* m_area = nullptr;
     std::unique_ptr<compat::winmsg::QtWindow> m_messages;
     void* m_hwnd = nullptr;

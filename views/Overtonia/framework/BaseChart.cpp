@@ -81,7 +81,11 @@ CChartViewManager::CChartViewManager(QScrollArea* parent, Factory factory)
     m_parent->viewport()->installEventFilter(m_watch.get());
 }
 
-CChartViewManager::~CChartViewManager() = default;
+CChartViewManager::~CChartViewManager()
+{
+    for (auto& [id, view] : m_views)
+        delete view.data();
+}
 
 std::unique_ptr<CBaseChart> CChartViewManager::CreateView(int id)
 {
@@ -98,7 +102,7 @@ std::unique_ptr<CBaseChart> CChartViewManager::CreateView(int id)
 CBaseChart* CChartViewManager::GetView(int id) const
 {
     const auto it = m_views.find(id);
-    return it == m_views.end() ? nullptr : it->second.get();
+    return it == m_views.end() ? nullptr : it->second.data();
 }
 
 void CChartViewManager::ToggleView(int id)
@@ -109,7 +113,7 @@ void CChartViewManager::ToggleView(int id)
         if (!made)
             return;
         view = made.get();
-        m_views.emplace(id, std::move(made));
+        m_views.emplace(id, made.release());
         m_shown.push_back(view);
         view->SetShown(true);
     } else if (!view->isHidden()) {
@@ -130,7 +134,7 @@ void CChartViewManager::ShowView(int id)
         if (!made)
             return;
         view = made.get();
-        m_views.emplace(id, std::move(made));
+        m_views.emplace(id, made.release());
         m_shown.push_back(view);
         view->SetShown(true);
     } else if (std::find(m_shown.begin(), m_shown.end(), view) == m_shown.end()) {
@@ -156,7 +160,7 @@ void CChartViewManager::CreateAllViews(const FrameList* frames, const Evaluators
         if (GetView(id))
             continue;
         if (auto made = CreateView(id))
-            m_views.emplace(id, std::move(made));
+            m_views.emplace(id, made.release());
     }
 }
 
@@ -166,20 +170,23 @@ void CChartViewManager::SetDataSource(const Evaluators* evaluators)
         return;
     m_evaluators = evaluators;
     for (auto& [id, view] : m_views)
-        view->SetEvaluators(evaluators);
+        if (view)
+            view->SetEvaluators(evaluators);
 }
 
 void CChartViewManager::SetFrames(const FrameList* frames)
 {
     for (auto& [id, view] : m_views)
-        view->SetFrames(frames);
+        if (view)
+            view->SetFrames(frames);
     m_frames = frames;
 }
 
 void CChartViewManager::NotifyViews(int id, const void* data)
 {
     for (auto& [viewId, view] : m_views)
-        view->UpdateData(id, data);
+        if (view)
+            view->UpdateData(id, data);
 }
 
 void CChartViewManager::LayoutViews()

@@ -11,6 +11,7 @@
 
 #include "views/Overtonia/core/QueryLimits.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -111,7 +112,9 @@ public:
 private:
     QScrollArea* m_parent;
     Factory m_factory;
-    std::map<int, std::unique_ptr<CBaseChart>> m_views;
+    // The views live as children of the scroll area's widget; the manager deletes those still alive when
+    // it goes, so a test view whose window went first (with its children) leaves nothing to delete twice.
+    std::map<int, QPointer<CBaseChart>> m_views;
     std::vector<CBaseChart*> m_shown;
     const Evaluators* m_evaluators = nullptr;
     const FrameList* m_frames = nullptr;

@@ -459,3 +459,18 @@ TEST(Run, StopAndNetworkLossAnalyseTheFramesSoFar)
     EXPECT_FALSE(view.Running());
     EXPECT_GT(view.Record().FrameCount(), 0u);
 }
+
+TEST(View, AViewWhoseFrameWentFirstIsReleasedWithoutTouchingIt)
+{
+    fs::remove_all(TestFolder());
+    const std::string stored = StoreTest("one.ihd_3_2");
+    Answers answers;
+    auto* frame = new QWidget;
+    frame->resize(800, 600);
+    auto* view = new COrvixOvertonia(ViewMode::history);
+    view->Create(frame);
+    view->LoadTestFile(stored);
+    ASSERT_NE(view->Manager()->GetView(view_id::table), nullptr);
+    delete frame; // the frame takes the view's window and the result views with it
+    view->Release();
+}
