@@ -87,8 +87,13 @@ bool Pointer(const support::XServer& x, const std::string& script)
 // the demo's window) no longer black at (630, 400) of the screen.
 bool FileDialogShows(const support::XServer& x, const fs::path& shot = {})
 {
-    if (!support::Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Save As$",
-                           "windowfocus", "--sync"}))
+    // A search that meets a window going away (the overlay's) fails: it is made again.
+    if (!support::WaitUntil(
+            [&] {
+                return support::Tool(x, {"xdotool", "search", "--onlyvisible", "--name", "^Save As$",
+                                         "windowfocus", "--sync"});
+            },
+            30s))
         return false;
     const fs::path file = shot.empty() ? support::DataRoot("snapdemo") / "dialog.png" : shot;
     return support::WaitUntil(
