@@ -3,6 +3,7 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/QtWindow.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -16,23 +17,21 @@ namespace tabulon {
 
 namespace {
 
-// The worker's steps reach the progress dialog as queued calls; the worker touches no widget.
-class QueuedSteps final : public AnalysisProgress {
+namespace winmsg = compat::winmsg;
+
+// The worker's steps reach the progress dialog as messages posted to its window; the worker touches no
+// widget.
+class PostedSteps final : public AnalysisProgress {
 public:
-    explicit QueuedSteps(CAnalysisProg* dialog) : m_dialog(dialog) {}
+    explicit PostedSteps(winmsg::HWND dialog) : m_dialog(dialog) {}
     void Started(uint32_t frames) override
     {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog, frames]() { d->Total(static_cast<int>(frames)); }, Qt::QueuedConnection);
+        winmsg::PostMessage(m_dialog, CAnalysisProg::kTotalMessage, frames, 0);
     }
-    void FrameDone() override
-    {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
-    }
+    void FrameDone() override { winmsg::PostMessage(m_dialog, CAnalysisProg::kStepMessage, 0, 0); }
 
 private:
-    CAnalysisProg* m_dialog;
+    winmsg::HWND m_dialog;
 };
 
 } // namespace
@@ -43,16 +42,16 @@ int RunBehindProgress(
 {
     CAnalysisProg progress(parent);
     std::atomic<bool> cancel{false};
-    QueuedSteps steps(&progress);
+    const winmsg::HWND dialog = progress.Handle();
+    PostedSteps steps(dialog);
     std::thread worker;
     progress.SetActions(
         [&]() {
             worker = std::thread([&]() {
                 const bool finished = work(cancel, steps);
-                QMetaObject::invokeMethod(
-                    &progress,
-                    [&progress, finished]() { finished ? progress.Finished() : progress.Stopped(); },
-                    Qt::QueuedConnection);
+                winmsg::PostMessage(
+                    dialog, finished ? CAnalysisProg::kFinishedMessage : CAnalysisProg::kStoppedMessage, 0,
+                    0);
             });
         },
         [&cancel]() { cancel = true; });
@@ -81,6 +80,33 @@ CAnalysisProg::CAnalysisProg(QWidget* parent) : QDialog(parent)
     cancel->setObjectName(QStringLiteral("2"));
     cancel->setGeometry(322, 96, 75, 23);
     connect(cancel, &QPushButton::clicked, this, &CAnalysisProg::reject);
+    m_window = std::make_unique<winmsg::QtWindow>(
+        [this](winmsg::UINT message, winmsg::WPARAM wParam, winmsg::LPARAM) -> winmsg::LRESULT {
+            switch (message) {
+            case kTotalMessage:
+                Total(static_cast<int>(wParam));
+                break;
+            case kStepMessage:
+                Step();
+                break;
+            case kFinishedMessage:
+                Finished();
+                break;
+            case kStoppedMessage:
+                Stopped();
+                break;
+            default:
+                break;
+            }
+            return 0;
+        });
+}
+
+CAnalysisProg::~CAnalysisProg() = default;
+
+winmsg::HWND CAnalysisProg::Handle() const
+{
+    return m_window->hwnd();
 }
 
 void CAnalysisProg::reject()

@@ -19,17 +19,28 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 
+namespace compat::winmsg {
+class QtWindow;
+struct WindowHandle;
+} // namespace compat::winmsg
+
 namespace tabulon {
 
 // Modal while a worker runs: the start action runs when the dialog opens (it starts the worker), the
 // cancel button only runs the cancel action (it asks the worker to stop) and the dialog stays until the
 // worker reports Finished (exec gives 1) or Stopped (exec gives 2). The report operations are called on
-// the user-interface thread (a worker reaches them by queued calls).
+// the user-interface thread. A worker reaches them by posting to the dialog's window (Handle()):
+// 1025 with the total in wParam (Total), 1026 (Step), 1027 (Finished), 1028 (Stopped), or by queued calls.
 class CAnalysisProg final : public QDialog {
     Q_OBJECT
 public:
+    enum Message : unsigned { kTotalMessage = 1025, kStepMessage, kFinishedMessage, kStoppedMessage };
+
     explicit CAnalysisProg(QWidget* parent);
+    ~CAnalysisProg() override;
     void SetActions(std::function<void()> start, std::function<void()> cancel);
+    // The window the worker posts its reports to; valid while the dialog exists.
+    compat::winmsg::WindowHandle* Handle() const;
     int exec() override;
     // Escape and the window's close box ask as the cancel button does: the dialog ends only on the
     // worker's own report, so that nothing the worker still sends is lost and a worker waiting on a sent
@@ -48,10 +59,11 @@ private:
     int m_total = 1;
     QProgressBar* m_bar;
     QLabel* m_percent;
+    std::unique_ptr<compat::winmsg::QtWindow> m_window;
 };
 
 // Runs work on a worker thread behind a modal analysis progress dialog: work gets the cancel flag the
-// dialog's cancel button sets and the steps to report (reaching the dialog by queued calls), and says
+// dialog's cancel button sets and the steps to report (posted to the dialog's window), and says
 // whether it went through. Returns the dialog's result: 1 finished, 2 stopped.
 int RunBehindProgress(
     QWidget* parent,
