@@ -43,12 +43,12 @@ SignalModel::SignalModel(std::uint32_t elements, double load) : m_elements(eleme
     }
 }
 
-SignalModel::SignalModel(std::uint32_t elements, const std::vector<ElementSignal>& signals)
+SignalModel::SignalModel(std::uint32_t elements, const std::vector<ElementSignal>& perElement)
     : m_elements(elements), m_model(elements)
 {
     for (std::uint32_t e = 0; e < elements; ++e) {
         Element& el = m_model[e];
-        const ElementSignal s = e < signals.size() ? signals[e] : ElementSignal{};
+        const ElementSignal s = e < perElement.size() ? perElement[e] : ElementSignal{};
         const double phase = -120.0 * (e % 3);
         const double magnitude = std::abs(s.lambda);
         const double i1 = s.u > 0 && magnitude > 0 ? std::abs(s.p) / (s.u * magnitude) : 0.0;

@@ -33,7 +33,7 @@ public:
     // fundamental is P / (U |lambda|), lagging by acos |lambda| (leading for a negative lambda, turned
     // by half a period for a negative P), with the harmonic currents of harm at n times the
     // fundamental's phase; no DC.
-    SignalModel(std::uint32_t elements, const std::vector<ElementSignal>& signals);
+    SignalModel(std::uint32_t elements, const std::vector<ElementSignal>& perElement);
 
     // Sets the rms magnitude of one current order (n >= 2) of an element; an order it lacks is added at n
     // times the fundamental's phase. Element or order out of range: nothing happens.
