@@ -6,7 +6,12 @@ the client's answers with its own DES (pycryptodome) and its own arithmetic.
 Usage: rfb_peer.py --script <json file or text> [--port N]
 It listens on 127.0.0.1 (port 0 picks a free one), prints "port <n>", serves one client and prints a line
 for every check it made ("chosen <type>", "credentials <scheme> ok|wrong", "accepted <n>", "session <n>",
-"repeater <text>", "clientinit <n>", "update", "pointer <x> <y> <mask>", "closed"). As an instrument's front
+"repeater <text>", "clientinit <n>", "update", "pointer <x> <y> <mask>", "closed"). The client's cut texts
+are printed as "cuttext <bytes in hex>" (plain form) and, for the extended form (RFB's extended clipboard:
+negative length, flags word, zlib-compressed provide), "clip caps <flags> <size>...", "clip provide <flags>
+<text> <rtf> <html> <dib>" (each format in hex, "-" when absent) or "clip <action> <flags>". Standard input
+lines "cut <hex>", "clip caps" (every format up to 10 MiB) and "clip provide <text> <rtf> <html> <dib>" (hex
+or "-") send the server's cut texts. As an instrument's front
 panel it prints "PanelKey <code> <kind>", "PanelShutdown" and "ChangeCredentials <user> <password>" (the
 texts unmasked) for the panel messages 22 and 23, and sends the LED message 22 for each line
 "led <number> <state> [sub-type]" on its standard input. The script (JSON) says what the server does:
@@ -55,6 +60,7 @@ import socket
 import struct
 import sys
 import threading
+import zlib
 
 import rfb_extensions
 
@@ -114,9 +120,16 @@ class Peer:
             self.conn.sendall(data)
 
     def leds_from_input(self, units):
-        # Each "led <number> <state>" line of the standard input becomes one LED message.
+        # Each "led <number> <state>" line of the standard input becomes one LED message; "cut" and "clip"
+        # lines become server cut texts.
         for line in sys.stdin:
             words = line.split()
+            if words and words[0] in ("cut", "clip"):
+                message = self.server_cut_text(words)
+                with self.send_lock:
+                    self.send((bytes([3]) if units else b"") + message)
+                say("sent " + " ".join(words[:2]))
+                continue
             if len(words) not in (3, 4) or words[0] != "led":
                 continue
             sub = int(words[3]) if len(words) == 4 else 1
@@ -127,6 +140,46 @@ class Peer:
                 else:
                     self.send(message)
             say("led sent %s %s" % (words[1], words[2]))
+
+    @staticmethod
+    def server_cut_text(words):
+        def ext(payload):
+            return struct.pack(">BxxxI", 3, (-len(payload)) & 0xFFFFFFFF) + payload
+        if words[0] == "cut":
+            text = bytes.fromhex(words[1]) if len(words) > 1 else b""
+            return struct.pack(">BxxxI", 3, len(text)) + text
+        if words[1] == "caps":
+            return ext(struct.pack(">5I", 0x1F00000F, *([10485760] * 4)))
+        flags = 0x10000000
+        body = b""
+        for bit, data in enumerate(words[2:6]):
+            if data != "-":
+                flags |= 1 << bit
+                raw = bytes.fromhex(data)
+                body += struct.pack(">I", len(raw)) + raw
+        z = zlib.compressobj(9)
+        return ext(struct.pack(">I", flags) + z.compress(body) + z.flush(zlib.Z_SYNC_FLUSH))
+
+    @staticmethod
+    def client_cut_text(payload):
+        flags = struct.unpack(">I", payload[:4])[0]
+        if flags & 0x01000000:
+            count = bin(flags & 0xFFFF).count("1")
+            sizes = struct.unpack(">%dI" % count, payload[4:4 + 4 * count])
+            return "clip caps %08x %s" % (flags, " ".join(str(n) for n in sizes))
+        if flags & 0x10000000:
+            raw = zlib.decompressobj().decompress(payload[4:])
+            formats = []
+            for bit in range(4):
+                if flags & (1 << bit):
+                    n = struct.unpack(">I", raw[:4])[0]
+                    formats.append(raw[4:4 + n].hex())
+                    raw = raw[4 + n:]
+                else:
+                    formats.append("-")
+            return "clip provide %08x %s" % (flags, " ".join(formats))
+        names = {0x02000000: "request", 0x04000000: "peek", 0x08000000: "notify"}
+        return "clip %s %08x" % (names.get(flags & 0xFF000000, "action"), flags)
 
     def u32(self, value):
         return struct.pack(">I", value)
@@ -329,8 +382,11 @@ class Peer:
                 encodings = struct.unpack(">%di" % count, self.recv(4 * count))
                 say("encodings " + " ".join(str(e) for e in encodings))
             elif kind == 6:
-                length = struct.unpack(">3xI", self.recv(7))[0]
-                self.recv(length)
+                length = struct.unpack(">3xi", self.recv(7))[0]
+                if length >= 0:
+                    say("cuttext " + self.recv(length).hex())
+                else:
+                    say(self.client_cut_text(self.recv(-length)))
             elif kind == 3:
                 incremental = self.recv(9)[0]
                 say("update")

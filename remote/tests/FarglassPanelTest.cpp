@@ -3,7 +3,8 @@
 // the Python peer through the connecting box, and the front panel shows the peer's picture in its view;
 // keys, LEDs, the credentials dialog, a macro and the shut-down button work against the peer. Against
 // x11vnc the panel shows that display scaled into its view. Against Xvnc the viewer's keys (on a German
-// layout) and the clipboard reach a window on the served desktop. Screenshots farglass_logon.png,
+// layout) and the clipboard reach a window on the served desktop; against the peer the clipboard's plain
+// and extended forms meet the display's clipboard (xclip). Screenshots farglass_logon.png,
 // farglass_connecting.png, farglass_panel.png, farglass_modify.png and farglass_keys_clipboard.png go to the
 // build's screenshots folder.
 #include "base/ProgramFolder.h"
@@ -472,13 +473,15 @@ std::string Hex(const std::string& s)
     return out;
 }
 
-// The local display's clipboard text, waiting up to 20 s for it to become want.
-bool ClipboardBecomes(const std::string& env, const std::string& want)
+// The display's clipboard in one format (text unless said), waiting up to 20 s for it to become want.
+bool ClipboardBecomes(const std::string& env, const std::string& want,
+                      const std::string& target = "UTF8_STRING")
 {
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     do {
         // A line end after the text: the text itself has none, and only whole lines are read.
-        std::string got = RunAndCapture({"sh", "-c", "timeout 5 xclip -selection clipboard -o; echo"}, {env});
+        std::string got = RunAndCapture(
+            {"sh", "-c", "timeout 5 xclip -selection clipboard -o -t \"$1\"; echo", "sh", target}, {env});
         if (!got.empty() && got.back() == '\n')
             got.pop_back();
         if (got == want)
@@ -487,10 +490,11 @@ bool ClipboardBecomes(const std::string& env, const std::string& want)
     return false;
 }
 
-void SetClipboard(const std::string& env, const std::string& text)
+void SetClipboard(const std::string& env, const std::string& text, const std::string& target = "UTF8_STRING")
 {
     // xclip stays behind to serve the selection: its output must not hold the test's pipe open.
-    RunAndCapture({"sh", "-c", "printf '%s' \"$1\" | xclip -selection clipboard >/dev/null 2>&1", "sh", text},
+    RunAndCapture({"sh", "-c", "printf '%s' \"$1\" | xclip -selection clipboard -t \"$2\" >/dev/null 2>&1",
+                   "sh", text, target},
                   {env});
 }
 
@@ -603,6 +607,68 @@ TEST(FarglassPanel, KeysAndTheClipboardReachAnXvncDesktop)
                 dark += qGray(s.pixel(x, y)) < 60 && Near(s.pixel(x, frame.top() + 120), 0xFF, 0xF4, 0xC0, 8);
         return dark > 400;
     }));
+}
+
+// Farglass against the Python peer with xclip on its display: the plain form places a server text with
+// carriage returns and sends a local one with line feeds alone, the same text once; after the peer's caps
+// the extended form brings text, RTF, HTML and a bitmap to the local clipboard, and local RTF and HTML go to
+// the peer announced by a notify.
+TEST(FarglassPanel, ClipboardFormsTravelBetweenThePeerAndTheLocalClipboard)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    ChildProcess peer(
+        {"/usr/bin/python3", RFB_PEER, "--script", R"({"width": 64, "height": 48, "still": true})"}, {}, true,
+        true);
+    const int port = Port(peer);
+    ASSERT_GT(port, 0);
+    const std::string config = ConfigFolder("clip-config");
+    const std::string file = config + "/peer.rvw";
+    std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << port << "\n";
+    ChildProcess farglass(
+        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        false);
+    ASSERT_TRUE(display.Window("RVWviewer$").isValid());
+    ASSERT_TRUE(WaitForLine(peer, "update"));
+
+    // Plain form.
+    ASSERT_TRUE(peer.WriteLine("cut 610a62"));
+    EXPECT_TRUE(ClipboardBecomes(display.env, "a\r\nb"));
+    SetClipboard(display.env, "c\r\nd");
+    EXPECT_TRUE(WaitForLine(peer, "cuttext 630a64"));
+    SetClipboard(display.env, "c\r\nd"); // the same text again: not sent
+    SetClipboard(display.env, "e");
+    std::vector<std::string> seen;
+    EXPECT_TRUE(WaitForLine(peer, "cuttext 65", &seen));
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), "cuttext 630a64"), 0);
+
+    // Extended form: the caps answered, then every format placed.
+    ASSERT_TRUE(peer.WriteLine("clip caps"));
+    EXPECT_TRUE(WaitForLine(peer, "clip caps 1b00000f 10485760 2097152 2097152 0"));
+    const std::string rtf = "{\\rtf1 peer}", html = "<b>peer</b>";
+    // A 2 x 1 bitmap, 32 bits, bottom-up: red then blue.
+    const std::string dib = "28000000020000000100000001002000000000000800000000000000000000000000000000000000"
+                            "0000ff00ff000000";
+    ASSERT_TRUE(peer.WriteLine("clip provide " + Hex(std::string("peer text") + '\0') + " " + Hex(rtf) + " " +
+                               Hex(html) + " " + dib));
+    EXPECT_TRUE(ClipboardBecomes(display.env, "peer text"));
+    EXPECT_TRUE(ClipboardBecomes(display.env, rtf, "text/rtf"));
+    EXPECT_TRUE(ClipboardBecomes(display.env, html, "text/html"));
+    const std::string png = config + "/clip.png";
+    RunAndCapture({"sh", "-c", "timeout 5 xclip -selection clipboard -o -t image/png > \"$1\"", "sh", png},
+                  {display.env});
+    const QImage image = QImage(QString::fromStdString(png)).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(image.size(), QSize(2, 1));
+    EXPECT_EQ(image.pixel(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(1, 0), 0xFF0000FFu);
+
+    // Local RTF and HTML reach the peer, each announced first.
+    SetClipboard(display.env, html + "2", "text/html");
+    EXPECT_TRUE(WaitForLine(peer, "clip notify 08000004"));
+    EXPECT_TRUE(WaitForLine(peer, "clip provide 10000004 - - " + Hex(html + "2") + " -"));
+    SetClipboard(display.env, rtf + "2", "text/rtf");
+    EXPECT_TRUE(WaitForLine(peer, "clip provide 10000002 - " + Hex(rtf + "2") + " - -"));
 }
 
 } // namespace
