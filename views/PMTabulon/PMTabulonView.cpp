@@ -1,7 +1,8 @@
 #include "views/PMTabulon/PMTabulonView.h"
 
-#include "compat/winmsg/WinMsg.h"
 #include "base/TextConvert.h"
+#include "compat/winmsg/WinMsg.h"
+#include "views/PMTabulon/ConfigList.h"
 #include "views/Tabulon/Dialogs.h"
 
 #include <QBrush>
@@ -10,12 +11,9 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTimer>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 namespace pmtabulon {
@@ -36,16 +34,6 @@ enum Command : int {
 };
 // At most this many segments make one recording.
 constexpr size_t kMaxFiles = 10;
-
-// Configuration tree columns.
-enum TreeColumn : int { kName, kMinimum, kMaximum, kUnit, kCheck };
-// The item a tree row edits: category, list kind (0 channel, 1 group, 2 no channel), list, item.
-constexpr int kItemRole = Qt::UserRole + 1;
-
-QString Limit(double value)
-{
-    return QString::asprintf("%.4lf", value);
-}
 
 QString Text(const std::string& text)
 {
@@ -153,13 +141,8 @@ QWidget* PMTabulonView::Create(QWidget* parent)
     m_tableView->horizontalHeader()->setDefaultSectionSize(100);
     m_tableView->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(162, 193, 233); }"));
 
-    m_configTree = new QTreeWidget(m_splitter);
-    m_configTree->setObjectName(QStringLiteral("4039"));
-    m_configTree->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("最小值"), QStringLiteral("最大值"),
-                                   QStringLiteral("单位"), QStringLiteral("越限")});
-    m_configTree->setColumnWidth(kName, 120);
-    QObject::connect(m_configTree, &QTreeWidget::itemChanged,
-                     [this](QTreeWidgetItem* item, int column) { OnConfigEdited(item, column); });
+    m_configList = new CConfigList(m_splitter);
+    m_configList->SetupColumns();
     m_splitter->setStretchFactor(0, 7);
     m_splitter->setStretchFactor(1, 3);
     m_splitter->setSizes({700, 300});
@@ -168,73 +151,11 @@ QWidget* PMTabulonView::Create(QWidget* parent)
     m_config.LoadNormal();
     m_config.LoadInteg();
     m_config.LoadHarmonic();
-    FillConfigTree();
+    // Before a load the categories stand without groups.
+    m_configList->Rebuild(&m_config, 0, 0);
     // A child made after its parent was shown stays hidden until shown itself.
     m_window->show();
     return m_window;
-}
-
-void PMTabulonView::FillConfigTree()
-{
-    m_filling = true;
-    m_configTree->clear();
-    for (size_t c = 0; c < m_config.categories.size(); ++c) {
-        PMItemCategory& category = m_config.categories[c];
-        auto* top = new QTreeWidgetItem(m_configTree, {Text(category.name)});
-        const std::vector<PMItemList>* kinds[] = {&category.channels, &category.groups, &category.noChannel};
-        for (int kind = 0; kind < 3; ++kind) {
-            for (size_t l = 0; l < kinds[kind]->size(); ++l) {
-                const PMItemList& list = (*kinds[kind])[l];
-                auto* node = new QTreeWidgetItem(top, {Text(list.name)});
-                for (size_t i = 0; i < list.items.size(); ++i) {
-                    const PMItemSetting& item = list.items[i];
-                    auto* row = new QTreeWidgetItem(
-                        node, {Text(item.caption), Limit(item.minimum), Limit(item.maximum),
-                               Text(item.unit == "----" ? std::string() : item.unit), QString()});
-                    row->setFlags(row->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsEditable);
-                    row->setCheckState(kName, item.shown ? Qt::Checked : Qt::Unchecked);
-                    row->setCheckState(kCheck, item.rangeCheck ? Qt::Checked : Qt::Unchecked);
-                    row->setData(kName, kItemRole, QVariantList{int(c), kind, int(l), int(i)});
-                }
-            }
-        }
-        top->setExpanded(true);
-    }
-    m_filling = false;
-}
-
-void PMTabulonView::OnConfigEdited(QTreeWidgetItem* row, int column)
-{
-    if (m_filling)
-        return;
-    const QVariantList where = row->data(kName, kItemRole).toList();
-    if (where.size() != 4)
-        return;
-    PMItemCategory& category = m_config.categories[static_cast<size_t>(where[0].toInt())];
-    std::vector<PMItemList>* kinds[] = {&category.channels, &category.groups, &category.noChannel};
-    PMItemSetting& item = (*kinds[where[1].toInt()])[static_cast<size_t>(where[2].toInt())]
-                              .items[static_cast<size_t>(where[3].toInt())];
-    switch (column) {
-    case kName:
-        item.shown = row->checkState(kName) == Qt::Checked;
-        break;
-    case kCheck:
-        item.rangeCheck = row->checkState(kCheck) == Qt::Checked;
-        break;
-    case kMinimum:
-    case kMaximum: {
-        // A limit is kept as it is shown: four decimals.
-        const QString shown = Limit(std::strtod(row->text(column).toUtf8().constData(), nullptr));
-        (column == kMinimum ? item.minimum : item.maximum) = shown.toDouble();
-        m_filling = true;
-        row->setText(column, shown);
-        m_filling = false;
-        break;
-    }
-    default:
-        return;
-    }
-    m_config.Save();
 }
 
 void PMTabulonView::Activate(int on)
@@ -274,6 +195,7 @@ bool PMTabulonView::LoadFiles()
     m_analysed = false;
     m_shown.Clear();
     ResetTable();
+    m_configList->Rebuild(&m_config, m_parser.GetElementCount(), m_parser.GetSigmaCount());
     return true;
 }
 
@@ -292,21 +214,20 @@ bool PMTabulonView::Analyse()
     tabulon::CAnalysisProg progress(m_window);
     std::atomic<bool> cancel{false};
     std::thread worker;
-    const int frames = static_cast<int>(m_table.Content()->rows.size());
+    const winmsg::HWND dialog = progress.Handle();
+    const auto frames = static_cast<winmsg::WPARAM>(m_table.Content()->rows.size());
     progress.SetActions(
         [&]() {
-            // The worker reaches the dialog only by queued calls; it touches no widget.
-            worker = std::thread([&]() {
-                QMetaObject::invokeMethod(
-                    &progress, [&progress, frames]() { progress.Total(frames); }, Qt::QueuedConnection);
-                const bool finished = m_table.Analyse(cancel, [&progress](int) {
-                    QMetaObject::invokeMethod(
-                        &progress, [&progress]() { progress.Step(); }, Qt::QueuedConnection);
+            // The worker reaches the dialog only by the messages it posts to it; it touches no widget.
+            worker = std::thread([&, dialog, frames]() {
+                winmsg::PostMessage(dialog, tabulon::CAnalysisProg::kTotalMessage, frames, 0);
+                const bool finished = m_table.Analyse(cancel, [dialog](int) {
+                    winmsg::PostMessage(dialog, tabulon::CAnalysisProg::kStepMessage, 0, 0);
                 });
-                QMetaObject::invokeMethod(
-                    &progress,
-                    [&progress, finished]() { finished ? progress.Finished() : progress.Stopped(); },
-                    Qt::QueuedConnection);
+                winmsg::PostMessage(dialog,
+                                    finished ? tabulon::CAnalysisProg::kFinishedMessage
+                                             : tabulon::CAnalysisProg::kStoppedMessage,
+                                    0, 0);
             });
         },
         [&cancel]() { cancel = true; });

@@ -21,10 +21,10 @@
 
 class QSplitter;
 class QTableView;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace pmtabulon {
+
+class CConfigList;
 
 // The frame table as a Qt model: the cells of the shown mode, the abnormal cells red while highlighting is
 // on, odd rows shaded.
@@ -71,18 +71,19 @@ public:
     // Runs the analysis behind the progress dialog; true when it went through every frame.
     bool Analyse();
     void ShowFrames(int mode);
+    bool Analysed() const { return m_analysed; }
+    const tabulon::FrameTableData& ShownTable() const { return m_shown; }
+    CConfigList* ConfigList() const { return m_configList; }
     // Asks for the workbook's path and writes the analysed table into it behind the progress dialog.
     void ExportTable();
 
 private:
-    void FillConfigTree();
     void ResetTable();
-    void OnConfigEdited(QTreeWidgetItem* item, int column);
 
     QPointer<QWidget> m_window;
     QSplitter* m_splitter = nullptr;
     QTableView* m_tableView = nullptr;
-    QTreeWidget* m_configTree = nullptr;
+    CConfigList* m_configList = nullptr;
     PMDisplayConfig m_config;
     CPMCsvFileParaser m_parser;
     PmFrameTable m_table;
@@ -92,7 +93,6 @@ private:
     bool m_loaded = false;
     bool m_analysed = false;
     bool m_highlight = true;
-    bool m_filling = false;
 };
 
 } // namespace pmtabulon
