@@ -356,6 +356,10 @@ bool RunSteps(const std::vector<Step>& steps, ExtensionQueue& queue, ProbeTransf
             ok = ok && run([&] { return obs.chatFinished; });
         }
         std::fflush(stdout);
+        if (queue.Ended()) {
+            std::fprintf(stderr, "the session ended during %s\n", s.what.c_str());
+            return false;
+        }
         if (!ok) {
             std::fprintf(stderr, "%s did not finish\n", s.what.c_str());
             return false;

@@ -508,7 +508,7 @@ TEST(PeerTimeout, StalledDownloadEndsAfterTheTransferTimeOut)
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_NE(r.code, 0) << r.out;
-    EXPECT_TRUE(r.Has("--get did not finish")) << r.out;
+    EXPECT_TRUE(r.Has("the session ended during --get")) << r.out;
     EXPECT_LT(seconds.count(), 40) << r.out;
     EXPECT_NE(peer.Output().find("stalled"), std::string::npos);
     // The three blocks the peer sent (fewer only when a loaded machine let a gap between them pass the

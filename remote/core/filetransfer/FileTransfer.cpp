@@ -425,6 +425,9 @@ void FileTransfer::StartItem()
         }
         if (OfferUpload(text))
             return;
+        // An item that could not be offered counts as handled, as a refused one does.
+        ++m_index;
+        m_observer.FileCounter(m_index, int(m_queue.size()));
         m_lastFailed = true;
     }
 }
@@ -887,12 +890,16 @@ void FileTransfer::SessionEnded()
     }
     m_sending = false;
     m_sendFile.reset();
+    const bool wasTransferring = m_queueActive;
     m_queueActive = false;
     m_busy = false;
     if (m_pumpRunning) {
         m_pumpRunning = false;
         m_observer.SchedulePump(-1);
     }
+    // The window leaves its transfer layout.
+    if (wasTransferring)
+        m_observer.TransferEnded(false);
 }
 
 } // namespace remote::filetransfer
