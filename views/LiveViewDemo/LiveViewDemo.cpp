@@ -2,17 +2,21 @@
 // view or a module can be tried by hand and looked at from outside (tests read what it prints and the
 // pictures it writes).
 //
-//   LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)
-//                [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--elements n]
-//                [--import a,b,...] [--save path] [--click id ...] [--command id ...] [--seconds n
-//                [--screenshot file.png]] [--dump name]
+//   LiveViewDemo [--model M] [--address A --port N | --sim-args "<qwsim options>"]
+//                (--plugin NAME [--view VIEW] | --module NAME)
+//                [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--elements n] [--save path]
+//                [--do step | --command id | --click id | --import a,b,... | --press caption ...]
+//                [--seconds n [--screenshot file.png]] [--dump name]
 //
 // - Without --address it starts the stage's qwsim for the model on a free port of 127.0.0.1 (and ends it
 //   when it ends); with --address and --port it uses a simulator (or instrument) already running there.
+//   --sim-args gives the started simulator further options (split at blanks, quotes group), such as
+//   "--scenario signal.json".
 // - It creates the device of the model's family, as the device list does, with a host of its own.
 // - --plugin NAME: the view plug-in NAME.dll of the program folder, with the view the model's device tree
 //   names for it, its ribbon tab above it, attached to the device as the main window attaches a view.
-//   --start uses the tab's start command (the control whose caption begins with "开始").
+//   --start uses the tab's start command (the control whose caption begins with "开始"). --view VIEW takes
+//   the leaf whose view string is VIEW (its title with it), for a plug-in that serves several views.
 // - --module NAME: the terminal display module Views/qw/NAME.dll in a module pane (the live views' host
 //   base) beside a soft-key column: the column shows what the module's SetSoftKey and menu-title request
 //   give, answers GetSoftKeyRect with a key's rectangle on the screen, and sends a clicked key to the
@@ -25,14 +29,24 @@
 //   once the list holds it, and lets the view handle the pick.
 // - --elements n: the simulator plays an analyser of n elements, and a view's device is connected before
 //   the view is attached, so that the device's information holds the instrument's element count.
-// - --import a,b,...: the file question to open files is answered with these paths (in this order), each
-//   time it is asked; --save path answers the question for a file to save. With either, every message box
-//   is answered with OK and printed: "box <caption>: <text>" (line breaks as blanks), and a document the
-//   view has the desktop open (a finished report) is printed instead: "open <path>".
-// - --click <control id> (repeatable, taken in order): presses the control of that object name in the
-//   topmost dialog once such a dialog shows, each at most once, waiting at most 20 seconds for all.
-// - --command <id> (repeatable, taken in order, after the ribbon picks): the view's tab handles command
-//   id as if its control was used.
+// - The steps, one list in command-line order, played from the view's activation on and each after the one
+//   before (views/host/HostSteps.h: a command may open a modal dialog, in which the steps after it act; the
+//   next command waits until it returns; a step waits at most 60 s for its control, which must be shown):
+//   --do <step> is any step of that list or of the demo's own:
+//     command:<id>          the view's tab handles command id as if its control was used
+//     press:<caption>       presses the shown, usable button with that caption ('&' marks aside): a
+//                           ribbon control or a dialog's button
+//     import:<a,b,...>      from here on the file question to open files is answered with these paths
+//                           (in this order), each time it is asked; a question asked before the first
+//                           import step is reached gets that step's paths
+//   --command id, --click id, --import a,b,... and --press caption are short for command:id, click:id,
+//   import:a,b,... and press:caption. --start, --keys and --ribbon come first, after the activation.
+// - --save path answers the run's questions for a file to save with path, and a view's name dialog (a
+//   modal dialog whose one edit is its only input, with a default button) with the path's last part
+//   ("name <caption>: <text>"), pressing its default button.
+// - With steps or --save, every message box is printed and answered: "box <caption>: <text>" (line breaks
+//   as blanks), OK unless an answer:cancel step comes before it; a document the view has the desktop open
+//   (a finished report) is printed instead: "open <path>".
 // - A view is activated once it is attached, as the main window activates the frame it opens.
 // - --dump <object name>: once the picks and --seconds are done, prints the model of the table or list
 //   with that object name as it shows: "dump <name>", the header, a line per shown row (cells separated by
@@ -61,6 +75,7 @@
 #include "compat/ui/Ribbon.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
+#include "views/host/HostSteps.h"
 #include "views/host/InvokeViewBase.h"
 #include "views/host/ViewLog.h"
 
@@ -73,6 +88,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -81,6 +99,7 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QStringList>
 #include <QTableView>
@@ -94,6 +113,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -133,17 +153,29 @@ struct Options {
     std::vector<std::pair<int, std::string>> ribbon;
     std::string dump;
     int elements = 0;
-    std::vector<std::string> import;
     std::string save;
-    std::vector<std::string> clicks;
-    std::vector<int> commands;
+    std::string view;
+    QStringList simArgs;
+    // The steps in command-line order; import steps' paths also in imports.
+    std::deque<std::string> steps;
+    std::vector<std::vector<std::string>> imports;
 };
 
 constexpr const char* kUsage =
-    "usage: LiveViewDemo [--model M] [--address A --port N] (--plugin NAME | --module NAME)\n"
+    "usage: LiveViewDemo [--model M] [--address A --port N | --sim-args \"<qwsim options>\"]\n"
+    "                    (--plugin NAME [--view VIEW] | --module NAME)\n"
     "                    [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--elements n]\n"
-    "                    [--import a,b,...] [--save path] [--click id ...] [--command id ...]\n"
-    "                    [--seconds n [--screenshot file.png]] [--dump name]\n";
+    "                    [--save path] [--do step | --command id | --click id | --import a,b,... |\n"
+    "                     --press caption ...] [--seconds n [--screenshot file.png]] [--dump name]\n";
+
+// The paths of an import step.
+std::vector<std::string> ImportPaths(const std::string& list)
+{
+    std::vector<std::string> paths;
+    for (const QString& path : QString::fromStdString(list).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        paths.push_back(path.toStdString());
+    return paths;
+}
 
 std::optional<Options> ParseOptions(int argc, char** argv)
 {
@@ -179,14 +211,21 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             o.elements = std::atoi(value.c_str());
         else if (name == "--save")
             o.save = value;
+        else if (name == "--view")
+            o.view = value;
+        else if (name == "--sim-args")
+            o.simArgs = QProcess::splitCommand(QString::fromStdString(value));
         else if (name == "--click")
-            o.clicks.push_back(value);
+            o.steps.push_back("click:" + value);
         else if (name == "--command")
-            o.commands.push_back(std::atoi(value.c_str()));
-        else if (name == "--import") {
-            for (const QString& path :
-                 QString::fromStdString(value).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                o.import.push_back(path.toStdString());
+            o.steps.push_back("command:" + value);
+        else if (name == "--press")
+            o.steps.push_back("press:" + value);
+        else if (name == "--import" || name == "--do") {
+            const std::string step = name == "--do" ? value : "import:" + value;
+            if (step.rfind("import:", 0) == 0)
+                o.imports.push_back(ImportPaths(step.substr(7)));
+            o.steps.push_back(step);
         } else if (name == "--ribbon") {
             const std::size_t equals = value.find('=');
             if (equals == std::string::npos || equals == 0)
@@ -207,7 +246,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
 // The stage's simulator for one model on a free port, ended with the object.
 class Simulator {
 public:
-    bool Start(const std::string& model, int elements)
+    bool Start(const std::string& model, int elements, const QStringList& more)
     {
         m_process.setProgram(QString::fromStdString(Utility::GetProgramFolder() + "/qwsim"));
         QStringList arguments{QStringLiteral("--model"),   QString::fromStdString(model),
@@ -215,6 +254,7 @@ public:
                               QStringLiteral("--port"),    QStringLiteral("0")};
         if (elements > 0)
             arguments << QStringLiteral("--elements") << QString::number(elements);
+        arguments << more;
         m_process.setArguments(arguments);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start();
@@ -470,10 +510,11 @@ private:
 };
 
 // The view name and the title the model's device tree gives the plug-in's leaf (the data folder's tree
-// first, then the program folder's); the plug-in's own name when no leaf names it.
-std::pair<std::wstring, std::wstring> LeafOf(int family, const std::string& plugin)
+// first, then the program folder's), the leaf of that view string when one is given; the plug-in's own
+// name (or the view string) when no leaf names it.
+std::pair<std::wstring, std::wstring> LeafOf(int family, const std::string& plugin, const std::string& wanted)
 {
-    const std::wstring name = QString::fromStdString(plugin).toStdWString();
+    const std::wstring name = QString::fromStdString(wanted.empty() ? plugin : wanted).toStdWString();
     for (const shell::PluginTree& tree : shell::kPluginTrees) {
         if (tree.mask != family)
             continue;
@@ -492,6 +533,8 @@ std::pair<std::wstring, std::wstring> LeafOf(int family, const std::string& plug
                                    Qt::CaseInsensitive))
                     continue;
                 const QString view = attributes.value(QStringLiteral("view")).toString();
+                if (!wanted.empty() && view != QString::fromStdString(wanted))
+                    continue;
                 QString title = attributes.value(QStringLiteral("title")).toString();
                 if (title.isEmpty())
                     title = attributes.value(QStringLiteral("name")).toString();
@@ -628,56 +671,64 @@ int main(int argc, char** argv)
         logger.addAppender(console);
         logger.setLogLevel(log4cplus::INFO_LOG_LEVEL);
     }
-    // The demo answers the questions a view asks: files to open or to save, and every message box.
-    if (!o.import.empty() || !o.save.empty()) {
-        compat::winmsg::SetFileAsker([&o](const compat::winmsg::FileQuestion& q) {
+    // The demo answers the questions a view asks: files to open or to save, and every message box. The
+    // open question takes the paths of the import step reached last (the first before any is reached).
+    views::steps::StepRunner* runner = nullptr;
+    std::size_t importsReached = 0;
+    if (!o.steps.empty() || !o.save.empty()) {
+        compat::winmsg::SetFileAsker([&o, &importsReached](const compat::winmsg::FileQuestion& q) {
             std::vector<std::wstring> answer;
-            if (q.kind == compat::winmsg::FileQuestionKind::OpenFiles)
-                for (const std::string& path : o.import)
-                    answer.push_back(QString::fromStdString(path).toStdWString());
-            else if (!o.save.empty())
+            if (q.kind == compat::winmsg::FileQuestionKind::OpenFiles) {
+                if (!o.imports.empty())
+                    for (const std::string& path : o.imports[std::max<std::size_t>(importsReached, 1) - 1])
+                        answer.push_back(QString::fromStdString(path).toStdWString());
+            } else if (!o.save.empty()) {
                 answer.push_back(QString::fromStdString(o.save).toStdWString());
+            }
             Say("files %s: %zu", q.kind == compat::winmsg::FileQuestionKind::OpenFiles ? "open" : "save",
                 answer.size());
             return answer;
         });
-        compat::winmsg::SetAsker([](const compat::winmsg::Question& q) {
+        compat::winmsg::SetAsker([&runner](const compat::winmsg::Question& q) {
             QString text = QString::fromStdWString(q.text);
             text.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
                 .replace(QLatin1Char('\n'), QLatin1Char(' '));
             Say("box %s: %s", Utf8(q.caption).c_str(), text.toStdString().c_str());
-            return compat::winmsg::IDOK;
+            return runner && runner->TakeCancel() ? compat::winmsg::IDCANCEL : compat::winmsg::IDOK;
         });
         compat::winmsg::SetDocumentOpener([](const std::wstring& path) {
             Say("open %s", Utf8(path).c_str());
             return true;
         });
     }
-    // The controls to press in the dialogs that come up, in order, within a bounded time.
-    QTimer clicker;
-    std::size_t nextClick = 0;
-    QElapsedTimer clicking;
-    clicking.start();
-    if (!o.clicks.empty()) {
-        clicker.setInterval(20);
-        QObject::connect(&clicker, &QTimer::timeout, [&]() {
-            if (nextClick >= o.clicks.size() || clicking.elapsed() > 20000) {
-                for (; nextClick < o.clicks.size(); ++nextClick)
-                    Say("click %s: no dialog", o.clicks[nextClick].c_str());
-                clicker.stop();
+    // A view's name dialog, answered with the last part of --save.
+    QTimer namer;
+    QDialog* named = nullptr;
+    if (!o.save.empty()) {
+        namer.setInterval(50);
+        QObject::connect(&namer, &QTimer::timeout, [&o, &named] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || dialog == named || !dialog->isVisible())
                 return;
-            }
-            QWidget* dialog = QApplication::activeModalWidget();
-            auto* control =
-                dialog ? dialog->findChild<QAbstractButton*>(QString::fromStdString(o.clicks[nextClick]))
-                       : nullptr;
-            if (!control || !control->isVisible())
+            QList<QLineEdit*> edits;
+            for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+                if (edit->isVisible())
+                    edits << edit;
+            QPushButton* button = nullptr;
+            for (QPushButton* b : dialog->findChildren<QPushButton*>())
+                if (b->isVisible() && b->isDefault())
+                    button = b;
+            const bool otherInput = !dialog->findChildren<QComboBox*>().isEmpty() ||
+                                    !dialog->findChildren<QAbstractItemView*>().isEmpty();
+            if (edits.size() != 1 || !button || otherInput)
                 return;
-            Say("click %s", o.clicks[nextClick].c_str());
-            ++nextClick;
-            control->click();
+            named = dialog;
+            const QString name = QFileInfo(QString::fromStdString(o.save)).fileName();
+            edits.front()->setText(name);
+            Say("name %s: %s", dialog->windowTitle().toStdString().c_str(), name.toStdString().c_str());
+            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
         });
-        clicker.start();
+        namer.start();
     }
     shell::CompleteLanguageFilePath(Utility::GetProgramFolder());
     LoadLanguageFile(GetLanguageDocument());
@@ -686,7 +737,7 @@ int main(int argc, char** argv)
     std::string address = o.address;
     int port = o.port;
     if (address.empty()) {
-        if (!simulator.Start(o.model, o.elements)) {
+        if (!simulator.Start(o.model, o.elements, o.simArgs)) {
             Say("the simulator for %s did not start", o.model.c_str());
             return 2;
         }
@@ -756,6 +807,63 @@ int main(int argc, char** argv)
     IQwDisplay* keyTarget = nullptr;
     bool connectedForView = false;
 
+    // The steps: the shared list and the demo's own command, press and import.
+    views::steps::StepRunner::Settings stepSettings;
+    stepSettings.controlWaitMs = 60000;
+    stepSettings.shownControls = true;
+    stepSettings.echoClicks = true;
+    views::steps::StepRunner steps(
+        &window, [](const std::string& line) { Say("%s", line.c_str()); }, stepSettings);
+    runner = &steps;
+    steps.AddVerb(
+        "command",
+        [&view](const std::string& rest) {
+            const int id = std::atoi(rest.c_str());
+            auto* toolbar = view ? sdk::QueryAs<IToolbar>(view.get(), IID_TOOLBAR) : nullptr;
+            Say("command %d%s", id, toolbar ? "" : ": no tab");
+            if (!toolbar)
+                return;
+            shell::Notification notification;
+            notification.id = id;
+            toolbar->OnCommand(id, &notification, nullptr);
+        },
+        true);
+    steps.AddVerb("press", [&steps](const std::string& caption) {
+        const QString wanted = QString::fromStdString(caption);
+        auto matches = [&wanted](QAbstractButton* b) {
+            QString text = b->text();
+            text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))).remove(QLatin1Char('&'));
+            return b->isVisible() && b->isEnabled() && (b->text() == wanted || text == wanted);
+        };
+        QAbstractButton* found = nullptr;
+        views::steps::WaitFor(
+            [&] {
+                QList<QWidget*> tops;
+                if (QWidget* modal = QApplication::activeModalWidget())
+                    tops << modal;
+                tops << QApplication::topLevelWidgets();
+                for (QWidget* top : tops) {
+                    if (!top->isVisible())
+                        continue;
+                    for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
+                        if (matches(b)) {
+                            found = b;
+                            return true;
+                        }
+                }
+                return false;
+            },
+            steps.settings().controlWaitMs);
+        if (!found) {
+            Say("no button %s", caption.c_str());
+            steps.Fail(4);
+            return;
+        }
+        Say("press %s", caption.c_str());
+        QMetaObject::invokeMethod(found, &QAbstractButton::click, Qt::QueuedConnection);
+    });
+    steps.AddVerb("import", [&importsReached](const std::string&) { ++importsReached; });
+
     if (!o.module.empty()) {
         if (!analyser) {
             Say("a %s gives its displays no host table: a display module runs only on an analyser of the "
@@ -782,8 +890,9 @@ int main(int argc, char** argv)
         central->layout()->activate();
         QCoreApplication::processEvents();
         device->AddDisplay(static_cast<IAnalysis*>(pane));
+        steps.Start(o.steps);
     } else {
-        const auto [viewName, title] = LeafOf(family, o.plugin);
+        const auto [viewName, title] = LeafOf(family, o.plugin, o.view);
         std::string error;
         compat::ModuleHandle library =
             compat::LoadModule(o.plugin + ".dll", Utility::GetProgramFolder(), &error);
@@ -845,9 +954,13 @@ int main(int argc, char** argv)
             analysis->SetSource(device.get());
             device->AddAnalysis(analysis);
         }
+        // The steps begin with the activation: a view may ask at once (a report view offers its import).
+        steps.Start(o.steps);
         view->Activate(1);
     }
 
+    // The start, the keys and the ribbon picks come before the steps (those the activation needed aside).
+    steps.Hold(true);
     KeyFilter keys(&window, [&keyTarget](int key) {
         if (keyTarget)
             Say("key %d=%d", key, keyTarget->OnKey(key));
@@ -887,16 +1000,10 @@ int main(int argc, char** argv)
         // The view handles the pick and what it posts before the next one.
         Pause(300);
     }
-    for (const int id : o.commands) {
-        auto* toolbar = view ? sdk::QueryAs<IToolbar>(view.get(), IID_TOOLBAR) : nullptr;
-        Say("command %d%s", id, toolbar ? "" : ": no tab");
-        if (!toolbar)
-            continue;
-        shell::Notification notification;
-        notification.id = id;
-        toolbar->OnCommand(id, &notification, nullptr);
-        Pause(100);
-    }
+    steps.Hold(false);
+    views::steps::WaitFor([&steps] { return steps.Done(); }, 900000);
+    if (!steps.Done())
+        Say("steps: not done in 900 s");
 
     int result = 0;
     if (o.seconds >= 0) {
@@ -932,6 +1039,7 @@ int main(int argc, char** argv)
     if (toolbars)
         toolbars->Destroy();
     device.reset();
+    runner = nullptr;
     compat::winmsg::SetMainWindow(nullptr);
     Say("end %d", result);
     return result;

@@ -68,8 +68,6 @@ StepRunner::StepRunner(QWidget* root, Print print, Settings settings)
     : m_root(root), m_print(std::move(print)), m_settings(settings)
 {
     addBuiltIns();
-    m_timer.setInterval(20);
-    QObject::connect(&m_timer, &QTimer::timeout, this, [this] { pump(); });
 }
 
 void StepRunner::AddVerb(const std::string& verb, Handler handler, bool call)
@@ -82,7 +80,6 @@ void StepRunner::Start(std::deque<std::string> steps)
     m_steps = std::move(steps);
     QTimer::singleShot(m_settings.firstDelayMs, this, [this] {
         m_started = true; // the first step goes at once
-        m_timer.start();
         pump();
     });
 }
@@ -101,8 +98,12 @@ bool StepRunner::TakeCancel()
 
 void StepRunner::pump()
 {
-    // The timer also fires inside the dialogs that a call opened: the steps after it are played there.
-    if (!m_started || m_inStep || m_steps.empty())
+    if (m_steps.empty())
+        return;
+    // The next look goes first: a timer of its own fires inside the dialog that this step's call may
+    // open (Qt never fires a timer again while its own handler runs), so the steps after it play there.
+    QTimer::singleShot(20, this, [this] { pump(); });
+    if (!m_started || m_held || m_inStep)
         return;
     if (m_sinceStep.isValid() && m_sinceStep.elapsed() < m_settings.passMs)
         return;

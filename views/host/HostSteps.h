@@ -94,6 +94,8 @@ public:
     void AddVerb(const std::string& verb, Handler handler, bool call = false);
     // Plays the steps from the event loop, the first after firstDelayMs.
     void Start(std::deque<std::string> steps);
+    // While held, no step starts (the host does something of its own in between).
+    void Hold(bool held) { m_held = held; }
     // Every step played and every call returned.
     bool Done() const;
     // 0, or the code of the last failure: 4 a control or entry not found, 5 a screenshot not taken.
@@ -133,9 +135,9 @@ private:
     Settings m_settings;
     std::map<std::string, Verb> m_verbs;
     std::deque<std::string> m_steps;
-    QTimer m_timer;
     QElapsedTimer m_sinceStep;
     bool m_started = false;
+    bool m_held = false;
     bool m_inStep = false; // a step that is not a call is being played (it may wait for its control)
     int m_callsRunning = 0;
     bool m_cancelNext = false;

@@ -146,7 +146,7 @@ TEST(PMTabulonDemo, TheExportWritesTheWorkbook)
     const std::string out = RunDemo(
         x, folder,
         {"--import", folder.file("PM_CSV_Data_1.csv") + "," + folder.file("PM_CSV_Data_2.csv"), "--save",
-         book, "--click", "4026", "--command", "301", "--command", "501", "--seconds", "0"});
+         book, "--command", "301", "--command", "501", "--click", "4026", "--seconds", "0"});
     EXPECT_NE(out.find("click 4026"), std::string::npos) << out;
     EXPECT_NE(out.find("open " + book), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(book)) << out;

@@ -185,7 +185,7 @@ TEST(TabulonDemo, TheListsOfALoadedRecordingAndTheWorkbookExport)
     const std::string out =
         RunDemo(x, folder,
                 {"--import", folder.file("rec1.qwd") + "," + folder.file("rec2.qwd"), "--save", book,
-                 "--click", "4026", "--command", "301", "--command", "501", "--seconds", "1", "--screenshot",
+                 "--command", "301", "--command", "501", "--click", "4026", "--seconds", "1", "--screenshot",
                  shot.string(), "--dump", "4005"});
     EXPECT_NE(out.find("files save: 1"), std::string::npos) << out;
     EXPECT_NE(out.find("click 4026"), std::string::npos) << out;
