@@ -1,4 +1,5 @@
 #include "views/PMTabulon/core/PmFrameTable.h"
+#include "views/PMTabulon/core/PmConfigList.h"
 
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
@@ -338,3 +339,76 @@ TEST(PmFrameTable, TheWorkbookOfTenFramesWithThreeAbnormal)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> Captions(const PmConfigListModel::Node* node)
+{
+    std::vector<std::string> out;
+    for (const auto& child : node->children)
+        out.push_back(child->caption);
+    return out;
+}
+
+using Captions_t = std::vector<std::string>;
+
+} // namespace
+
+TEST(PmConfigList, TheTreeFollowsTheRecordingAndAClickReachesRelativesAndTheFile)
+{
+    Folder folder;
+    const std::string path = ShippedConfig(folder);
+    PMDisplayConfig config;
+    config.Open(path);
+    ASSERT_TRUE(config.LoadNormal() && config.LoadInteg() && config.LoadHarmonic());
+    PmConfigListModel model;
+
+    // Without configuration or before a load: the categories alone.
+    model.Fill(nullptr, 3, 1);
+    EXPECT_EQ(Captions(model.root()), (Captions_t{"常规", "积分", "谐波"}));
+    for (const auto& category : model.root()->children)
+        EXPECT_TRUE(category->children.empty());
+    // A QW41: one element, no Σ group.
+    model.Fill(&config, 1, 0);
+    EXPECT_EQ(Captions(model.root()->children[0].get()), (Captions_t{"单元1"}));
+    EXPECT_EQ(Captions(model.root()->children[1].get()), (Captions_t{"积分时间", "Math", "单元1"}));
+    EXPECT_EQ(Captions(model.root()->children[2].get()), (Captions_t{"单元1"}));
+    // A QW46: three elements, and ΣA under 常规 and 积分 only.
+    model.Fill(&config, 3, 1);
+    PmConfigListModel::Node* normal = model.root()->children[0].get();
+    PmConfigListModel::Node* integ = model.root()->children[1].get();
+    EXPECT_EQ(Captions(normal), (Captions_t{"单元1", "单元2", "单元3", "ΣA"}));
+    EXPECT_EQ(Captions(integ), (Captions_t{"积分时间", "Math", "单元1", "单元2", "单元3", "ΣA"}));
+    EXPECT_EQ(Captions(model.root()->children[2].get()), (Captions_t{"单元1", "单元2", "单元3"}));
+    EXPECT_EQ(normal->children[0]->children[0]->caption, "U1(V)");
+
+    // Nothing of 积分 is shown: ticking one row ticks its group, 积分 and the root; unticking the last
+    // ticked row of the group clears the group and 积分, and the root stays ticked for 常规.
+    PmConfigListModel::Node* element = integ->children[2].get();
+    PmConfigListModel::Node* wp = element->children[0].get();
+    ASSERT_EQ(wp->caption, "WP1(Wh)");
+    EXPECT_FALSE(integ->checked[0]);
+    ASSERT_TRUE(model.Click(*wp, 0));
+    EXPECT_TRUE(element->checked[0] && integ->checked[0] && model.root()->checked[0]);
+    EXPECT_FALSE(element->checked[1]); // the other column is untouched
+    ASSERT_TRUE(model.Click(*wp, 0));
+    EXPECT_FALSE(element->checked[0] || integ->checked[0]);
+    EXPECT_TRUE(model.root()->checked[0]);
+    // A category's click reaches every row below it; a limit is stored as it is shown.
+    ASSERT_TRUE(model.Click(*integ, 1));
+    ASSERT_TRUE(model.SetLimit(*wp, 4, 5.123456));
+    EXPECT_EQ(wp->max, 5.1235);
+
+    PMDisplayConfig again;
+    again.Open(path);
+    ASSERT_TRUE(again.LoadNormal() && again.LoadInteg() && again.LoadHarmonic());
+    const PMItemCategory* stored = FindItemCategory("Integ", again);
+    ASSERT_NE(stored, nullptr);
+    const std::string text = FormatItemList(stored->channels[0]);
+    EXPECT_EQ(text.rfind("单元1:true WP1:false:0.0000:5.1235:Wh:true:Wh ", 0), 0u) << text;
+    for (const auto* lists : {&stored->channels, &stored->groups, &stored->noChannel})
+        for (const PMItemList& list : *lists)
+            for (const PMItemSetting& item : list.items)
+                EXPECT_TRUE(item.rangeCheck) << item.caption;
+    EXPECT_FALSE(FindItemCategory("Normal", again)->channels[0].items[0].rangeCheck);
+}
