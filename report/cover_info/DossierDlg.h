@@ -8,12 +8,12 @@
 #include "report/cover_info/IReportBase.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <array>
 
 class QLineEdit;
-class QTimer;
 
 namespace dossier {
 
@@ -60,8 +60,9 @@ private:
     void OnTimer();
 
     QPointer<QWidget> m_window;
-    QTimer* m_timer = nullptr;
-    LogoPreview* m_preview = nullptr;
+    // Children of the window: gone with it when its parent destroys it first.
+    QPointer<QTimer> m_timer;
+    QPointer<LogoPreview> m_preview;
     bool m_noLogo = true;
     bool m_checking = false;
     ReportCoverInfo m_info;

@@ -260,3 +260,20 @@ TEST(CoverValue, ATextLongerThanTheValueIsCutAtACharacterAndTheLaterFieldsStay)
 }
 
 } // namespace
+
+TEST(CoverDialog, AWindowItsParentDestroyedFirstIsReleasedWithoutTouchingIt)
+{
+    // A report view's export dialog may go (and its children with it) before the view releases the cover.
+    Rig rig;
+    IReportBase* d = GetDlgObjInterface();
+    auto* parent = new QWidget;
+    ASSERT_NE(d->Create(parent), nullptr);
+    delete parent;
+    EXPECT_EQ(d->GetHwnd(), nullptr);
+    ReportCoverInfo info;
+    info.labName = L"untouched";
+    EXPECT_FALSE(d->GetInfo(&info));
+    EXPECT_EQ(info.labName, L"untouched");
+    d->Show(1);
+    d->Release();
+}
