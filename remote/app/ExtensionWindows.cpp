@@ -72,7 +72,7 @@ void ExtensionWindows::Dispatch(const ExtensionMessage& m)
 
 void ExtensionWindows::OpenFileTransfer()
 {
-    // Servers outside the viewer's family (x11vnc's UltraVNC-style transfer) speak message 7 without
+    // Servers outside the viewer's family (x11vnc's file transfer) speak message 7 without
     // announcing the family's extensions: a running session is enough; one that does not answer shows no
     // drives.
     if (!m_conn.Running())

@@ -1,4 +1,4 @@
-// The viewer's file transfer and text chat through RemoteProbe, against x11vnc (its UltraVNC-style file
+// The viewer's file transfer and text chat through RemoteProbe, against x11vnc (its file
 // transfer, -ultrafilexfer) serving a folder, and against the Python peer (remote/testpeer/rfb_peer.py with
 // rfb_extensions.py), which answers with Python's zlib and zipfile. Files are compared with cmp and diff -r,
 // archives checked with unzip -t, and find shows that nothing lands outside the destination.
