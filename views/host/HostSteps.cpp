@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QTreeWidget>
 
 #include <cstdlib>
 
@@ -275,6 +276,22 @@ void StepRunner::addBuiltIns()
             Say("mark " + U(name) + " " + U(value) + " " + (item->isChecked() ? "1" : "0"));
         else {
             Say("no menu item " + rest);
+            m_code = 4;
+        }
+    });
+    AddVerb("expand", [this](const std::string& rest) {
+        const auto [name, value] = NameValue(rest);
+        auto* tree = WaitForControl<QTreeWidget>(name);
+        QTreeWidgetItem* found = nullptr;
+        for (int column = 0; tree && !found && column < tree->columnCount(); ++column) {
+            const auto items = tree->findItems(value, Qt::MatchExactly | Qt::MatchRecursive, column);
+            if (!items.isEmpty())
+                found = items.front();
+        }
+        if (found) {
+            found->setExpanded(true);
+        } else {
+            Say("no entry " + U(value) + " in " + U(name));
             m_code = 4;
         }
     });

@@ -13,6 +13,7 @@
 //   menu:<item text>                                         choose the item of the open popup menu
 //   mark:<menu>=<item text>                                  print whether a range menu's item is checked
 //   checked:<name>                                           print whether a check box is ticked
+//   expand:<name>=<item text>                                open a tree's first item showing that text
 //   text?:<name>                                             print a control's text
 //   wait:<ms>                                                let the event loop run that long
 //
