@@ -19,7 +19,9 @@ namespace {
 constexpr int kCheckOffset = 4;
 constexpr COLORREF kShade = RGB(227, 239, 255);
 constexpr COLORREF kGrid = RGB(162, 193, 233);
-constexpr int kWidths[] = {80, 80, 60, 60, 60};
+// The columns' shares of the pane's width: the limits get a little more than the others' 60 so that a
+// limit such as 211.7500 shows whole in a pane of 300 pixels.
+constexpr int kWidths[] = {80, 80, 60, 72, 72};
 
 ui::CCheckRecordItem* CheckOf(const ui::ReportRecord* record, int tag)
 {

@@ -2,7 +2,8 @@
 // segments of a QW46 recording (GBK, CR LF) picked in reverse order, the analysis and the filters. The
 // stored configuration checks U of element 1 against 210.25 to 211.75 V, so frames 1, 9 and 10 of the ten
 // are abnormal (U1 = 210 + f / 4 in frame f from 0); frames 2 and 8 sit on the limits and are normal. The
-// window after the analysis goes to the build folder's screenshots/pm-report.png.
+// window after the analysis, the item list opened on 常规's 单元1, goes to the build folder's
+// screenshots/pm-report.png.
 #include "base/ProgramFolder.h"
 #include "tests/support/XServer.h"
 
@@ -101,7 +102,8 @@ TEST(PMTabulonDemo, AnalysedRecordingWithARedCellInTheScreenshot)
     const std::string out =
         RunDemo(x, folder,
                 {"--import", folder.file("PM_CSV_Data_2.csv") + "," + folder.file("PM_CSV_Data_1.csv"),
-                 "--command", "301", "--seconds", "1", "--screenshot", shot.string(), "--dump", "4038"});
+                 "--do", "expand:4039=常规", "--do", "expand:4039=单元1", "--command", "301", "--seconds",
+                 "1", "--screenshot", shot.string(), "--dump", "4038"});
     EXPECT_EQ(DumpedFrames(out), (Frames{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"})) << out;
     EXPECT_NE(out.find("帧序列\t帧时间\tU1[V]\tU2[V]"), std::string::npos) << out;
     EXPECT_NE(out.find("\n10\t2024-3-6  00:00:07:000\t212.250000\t"), std::string::npos) << out;
