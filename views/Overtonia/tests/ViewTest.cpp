@@ -474,3 +474,34 @@ TEST(View, AViewWhoseFrameWentFirstIsReleasedWithoutTouchingIt)
     delete frame; // the frame takes the view's window and the result views with it
     view->Release();
 }
+
+TEST(View, TheRibbonShowsEachModesGroups)
+{
+    struct Case {
+        ViewMode mode;
+        std::map<int, bool> groups;
+    };
+    const Case cases[] = {
+        {ViewMode::newTest, {{1, true}, {2, false}, {3, true}, {4, true}, {5, false}}},
+        {ViewMode::history, {{1, false}, {2, true}, {3, true}, {4, true}, {5, false}}},
+        {ViewMode::compare, {{1, false}, {2, false}, {3, false}, {4, false}, {5, true}}},
+    };
+    Host host;
+    for (const Case& c : cases) {
+        COrvixOvertonia view(c.mode);
+        view.Create(&host.window);
+        Bars bars;
+        shell::CommandUpdate update;
+        update.id = 102;
+        view.OnUpdate(&update, &bars);
+        EXPECT_EQ(bars.groups, c.groups) << static_cast<int>(c.mode);
+        // Before a set-up the start stays disabled; without results the views and the save are.
+        EXPECT_FALSE(update.enabled);
+        for (int id : {301, 308, 401, 402}) {
+            shell::CommandUpdate u;
+            u.id = id;
+            view.OnUpdate(&u, nullptr);
+            EXPECT_FALSE(u.enabled) << id;
+        }
+    }
+}
