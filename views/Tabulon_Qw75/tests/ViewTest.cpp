@@ -530,3 +530,44 @@ TEST(Qw75TabulonView, DescriptorOfThePlugin)
     EXPECT_TRUE(view->QueryInterface(IID_DISPLAY, &display));
     view->Release();
 }
+
+// With every item of every entry shown, each frame's row holds one cell per column of its kind: a cell the
+// filter writes without a column, or a column it writes no cell for, moves every later value under the
+// caption of another item. After the analysis frame 0 is the frame shown (its row yellow) where the waveform
+// pane has a display for it; a cycle recording has none.
+TEST(Qw75TabulonView, EveryShownItemGivesOneCellPerColumn)
+{
+    struct Case {
+        int storageMode, mode, kind;
+        std::vector<int> shown;
+    };
+    const Case cases[] = {{0, 1, 1, {0}}, {3, 131, 2, {0}}, {4, 134, 3, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Rig rig;
+        rig.Import(Recording(rig.folder, "rec", 3, 1, c.storageMode, c.mode));
+        ASSERT_EQ(rig.view->ReportKind(), c.kind);
+        ItemConfiguration* config = rig.view->Configuration();
+        for (ItemCategory& category : config->categories) {
+            for (ItemEntry& entry : category.channels)
+                for (ItemSetting& item : entry.items)
+                    item.show = true;
+            for (ItemEntry& entry : category.groups)
+                for (ItemSetting& item : entry.items)
+                    item.show = true;
+        }
+        // Orders are asked for by kinds 1 and 2: the dialog's OK takes its default orders.
+        DialogPresser orders(QStringLiteral("4018"), QStringLiteral("1"));
+        rig.view->OnCommand(301, nullptr, nullptr);
+        ASSERT_TRUE(rig.view->Analysed());
+        const auto content = rig.view->Table()->Model()->Content();
+        ASSERT_NE(content, nullptr);
+        ASSERT_EQ(content->rows.size(), 3u);
+        for (const auto& row : content->rows)
+            EXPECT_EQ(row.size() + 1, content->columns.size());
+        EXPECT_EQ(rig.Model().ShownFrames(), c.shown);
+        EXPECT_EQ(rig.Model().data(rig.Model().index(0, 2), Qt::BackgroundRole).value<QColor>() ==
+                      QColor(255, 255, 0),
+                  !c.shown.empty());
+    }
+}
