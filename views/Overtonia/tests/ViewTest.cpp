@@ -505,3 +505,51 @@ TEST(View, TheRibbonShowsEachModesGroups)
         }
     }
 }
+
+// ---------------------------------------------------------------------------------------------------
+// The result views' part of the report, written by the document writer and read back by python-docx.
+
+#include "report/word_report/Docwright.h"
+
+TEST(Export, TheTableAndAChartWriteThemselvesIntoTheReport)
+{
+    fs::remove_all(TestFolder());
+    const std::string stored = StoreTest("report.ihd_3_2");
+    Answers answers;
+    Host host;
+    COrvixOvertonia view(ViewMode::history);
+    view.Create(&host.window);
+    view.Attach(&host.table, nullptr);
+    view.LoadTestFile(stored);
+    const std::string blank = (host.folder / "blank.docx").string(),
+                      out = (host.folder / "out.docx").string();
+    ASSERT_EQ(
+        std::system(("/usr/bin/python3 -c \"import docx; docx.Document().save('" + blank + "')\"").c_str()),
+        0);
+    report::IReport* report = CreateReportObj(QString::fromStdString(blank).toStdWString());
+    ASSERT_NE(report, nullptr);
+    view.Manager()->GetView(view_id::table)->ExportTo(report, 0);
+    auto* average = view.Manager()->GetView(view_id::average);
+    const QRect before = average->geometry();
+    average->ExportTo(report, 0);
+    EXPECT_EQ(average->geometry(), before);
+    report->SaveAsDocument(QString::fromStdString(out).toStdWString());
+    DestroyReportObj(report);
+
+    const std::string read =
+        "/usr/bin/python3 -c \"import docx; d = docx.Document('" + out +
+        "'); t = d.tables[0]; print(len(t.rows), len(t.columns)); "
+        "print('|'.join(c.text for c in t.rows[0].cells)); print(t.rows[1].cells[0].text); "
+        "print('|'.join(c.text for c in t.rows[5].cells)); print(len(d.inline_shapes))\"";
+    FILE* pipe = ::popen(read.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        lines.push_back(QString::fromUtf8(line).trimmed().toStdString());
+    EXPECT_EQ(::pclose(pipe), 0);
+    const std::vector<std::string> expected = {
+        "41 9", "谐波次数|限值1|限值2|读数平均值|<限值1|<限值2|读数最大值|<限值2|通过/失败", "单元1",
+        "5|1.14000000|1.71000000|1.30000000|否|是|1.30000000|是|失败", "1"};
+    EXPECT_EQ(lines, expected);
+}
