@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <cstdio>
 
 namespace remote::test {
@@ -572,6 +573,23 @@ TEST(FarglassPanel, KeysAndTheClipboardReachAnXvncDesktop)
             ASSERT_TRUE(Until(typing, w, &got)) << w << " after " << testing::PrintToString(got);
         }
     }
+    // The hot key that makes the session view-only lets go of the Control and Alt it pressed at the
+    // server, and works in view-only mode too: pressed again it gives the keys back to the session, its own
+    // Control and Alt not sent.
+    display.Xdo({"key", "--delay", "80", "ctrl+alt+F3"});
+    {
+        std::set<std::string> unreleased = {"release ffe3", "release ffe9"};
+        std::string line;
+        while (!unreleased.empty() && typing.ReadLine(line, 20000))
+            unreleased.erase(line);
+        EXPECT_TRUE(unreleased.empty()) << testing::PrintToString(unreleased);
+        display.Xdo({"key", "--delay", "80", "ctrl+alt+F3", "n"});
+        std::vector<std::string> seen;
+        ASSERT_TRUE(Until(typing, "press 6e", &seen));
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "press ffe3"), 0) << testing::PrintToString(seen);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "press ffe9"), 0) << testing::PrintToString(seen);
+    }
+
     // With Scroll Lock off the Windows key stays local: the next key comes without it.
     display.Xdo({"key", "--delay", "80", "Super_L", "m"});
     std::vector<std::string> seen;
