@@ -35,6 +35,45 @@ bool HeaderValue(int checked, int rows, bool& toggle)
     return value;
 }
 
+// The columns' own widths, as they were added.
+std::vector<int> ColumnWidths(const ui::ReportControl& control)
+{
+    std::vector<int> widths;
+    for (int c = 0; c < control.columnCount(); ++c)
+        widths.push_back(control.header()->sectionSize(c));
+    return widths;
+}
+
+// Automatic column sizing: the columns share the visible width in proportion to their own widths, so
+// that every column shows without a horizontal scroll bar. Sizing
+// the columns can show or hide a scroll bar and so change the width again (the resize comes back in
+// here): the columns are sized until the width they were sized for is the one there is.
+void FitColumns(ui::ReportControl& control, const std::vector<int>& widths, bool& fitting)
+{
+    int total = 0;
+    for (const int w : widths)
+        total += w;
+    if (fitting || total <= 0 || static_cast<int>(widths.size()) != control.columnCount())
+        return;
+    fitting = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int room = control.viewport()->width();
+        if (room <= 0)
+            break;
+        // Each column ends where its share of the running total ends, so rounding spreads evenly.
+        int before = 0, edge = 0;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            before += widths[c];
+            const int next = (before * room + total / 2) / total;
+            control.header()->resizeSection(static_cast<int>(c), next - edge);
+            edge = next;
+        }
+        if (control.viewport()->width() == room)
+            break;
+    }
+    fitting = false;
+}
+
 void ShadeEvenRows(ui::ReportControl& control)
 {
     for (int r = 0; r < control.GetRecordCount(); r += 2)
@@ -143,6 +182,13 @@ void CItemCfgReport::Build()
                 *ElementFlag(r, e) = false;
     }
     ShadeEvenRows(*this);
+    m_widths = ColumnWidths(*this);
+}
+
+void CItemCfgReport::resizeEvent(QResizeEvent* event)
+{
+    ui::ReportControl::resizeEvent(event);
+    FitColumns(*this, m_widths, m_fitting);
 }
 
 void CItemCfgReport::UpdateExport(int r)
@@ -267,7 +313,14 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, ExportItemConfig* model, const Q
             record->GetOrderCombos()[static_cast<size_t>(k)]->SetCurSel(row->orders[static_cast<size_t>(k)]);
     }
     ShadeEvenRows(*this);
+    m_widths = ColumnWidths(*this);
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
+}
+
+void CHarmCfgReport::resizeEvent(QResizeEvent* event)
+{
+    ui::ReportControl::resizeEvent(event);
+    FitColumns(*this, m_widths, m_fitting);
 }
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const

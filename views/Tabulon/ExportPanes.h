@@ -35,6 +35,9 @@ public:
     // The check of row r in column c (null where the row has none).
     compat::ui::CReportItemCheck* CheckAt(int r, int column) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void Build();
     bool* ElementFlag(int r, int position);
@@ -48,6 +51,8 @@ private:
     bool m_exportToggle = true;
     std::array<bool, 10> m_columnToggles{true, true, true, true, true, true, true, true, true, true};
     std::vector<int> m_columnPositions; // model position of each element column, from column 2
+    std::vector<int> m_widths;          // the columns' own widths, shared out over the width
+    bool m_fitting = false;
 };
 
 class CHarmCfgReport final : public compat::ui::ReportControl,
@@ -60,10 +65,15 @@ public:
     void HeaderClicked(int column);
     compat::ui::CHarmCfgRecord* Row(int r) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     ExportItemConfig* m_model;
     int m_kind;
     bool m_exportToggle = true;
+    std::vector<int> m_widths;
+    bool m_fitting = false;
 };
 
 // The panes: a child widget with its centred caption and its report control below y 30.

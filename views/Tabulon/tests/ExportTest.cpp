@@ -19,12 +19,14 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QHeaderView>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
+#include <numeric>
 
 using namespace tabulon;
 namespace fs = std::filesystem;
@@ -354,6 +356,31 @@ TEST(TrendReport, ThePanesShowThePresentElementsAndHandTheirChecksToTheRecord)
     harmonic->OnComboChanged({7, 5, 1});
     EXPECT_EQ(items.harmonicRows[1].element, 3);
     EXPECT_EQ(items.harmonicRows[1].orders[2], 7);
+}
+
+TEST(TrendReport, ThePanesSizeTheirColumnsToTheirWidth)
+{
+    // Columns share the pane's width in proportion to their widths: the harmonic pane's nine columns
+    // (50 + 70 + 70 + 6 x 60) are wider than it, the general pane's six narrower.
+    Rig rig("--frames 2");
+    QApplication::processEvents();
+    const auto fits = [](compat::ui::ReportControl* control, const std::vector<int>& widths) {
+        const int room = control->viewport()->width();
+        const int total = std::accumulate(widths.begin(), widths.end(), 0);
+        int sum = 0;
+        for (int c = 0; c < control->columnCount(); ++c) {
+            const int expected = widths[static_cast<size_t>(c)] * room / total;
+            EXPECT_LE(std::abs(control->header()->sectionSize(c) - expected), 1) << c;
+            sum += control->header()->sectionSize(c);
+        }
+        EXPECT_EQ(sum, room);
+    };
+    CHarmCfgReport* harmonic = rig.dialog.HarmonicPane()->Report();
+    ASSERT_EQ(harmonic->columnCount(), 9);
+    fits(harmonic, {50, 70, 70, 60, 60, 60, 60, 60, 60});
+    CItemCfgReport* general = rig.dialog.GeneralPane()->Report();
+    ASSERT_EQ(general->columnCount(), 6); // 导出, 趋势项, 单元1..4
+    fits(general, std::vector<int>(6, 60));
 }
 
 } // namespace
