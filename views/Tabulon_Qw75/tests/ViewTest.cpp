@@ -300,6 +300,20 @@ TEST(Qw75TabulonView, ImportsTwoFilesAnalysesAndFiltersANormalRecording)
         ASSERT_TRUE(number) << cells[urmsColumn].toStdString();
         if (value > 100)
             above.push_back(r + 1);
+        // Each value stands under its own caption: the simulator's element e (from 0) draws a fundamental of
+        // (230 + e) V and (5 + 0.5 e) A, the few per cent of harmonics on top.
+        for (int e = 0; e < 2; ++e) {
+            SCOPED_TRACE(e);
+            const int u = static_cast<int>(captions.indexOf(QStringLiteral("Urms%1[V]").arg(e + 1)));
+            const int i = static_cast<int>(captions.indexOf(QStringLiteral("Irms%1[A]").arg(e + 1)));
+            ASSERT_GT(u, 1);
+            ASSERT_GT(i, 1);
+            const double fundamentalU = 230.0 + e, fundamentalI = 5.0 + 0.5 * e;
+            EXPECT_GE(cells[u].toDouble(), fundamentalU);
+            EXPECT_LE(cells[u].toDouble(), fundamentalU * 1.01);
+            EXPECT_GE(cells[i].toDouble(), fundamentalI);
+            EXPECT_LE(cells[i].toDouble(), fundamentalI * 1.05);
+        }
     }
     ASSERT_FALSE(above.empty());
     rig.view->OnCommand(402, nullptr, nullptr);
