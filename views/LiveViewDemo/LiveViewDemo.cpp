@@ -835,9 +835,12 @@ int main(int argc, char** argv)
             text.remove(QRegularExpression(QStringLiteral("\\(&.\\)$"))).remove(QLatin1Char('&'));
             return b->isVisible() && b->isEnabled() && (b->text() == wanted || text == wanted);
         };
-        QAbstractButton* found = nullptr;
+        // Pressed from inside the wait: a dialog that opens meanwhile runs its loop above it.
+        bool pressed = false;
         views::steps::WaitFor(
             [&] {
+                if (pressed)
+                    return true;
                 QList<QWidget*> tops;
                 if (QWidget* modal = QApplication::activeModalWidget())
                     tops << modal;
@@ -847,20 +850,19 @@ int main(int argc, char** argv)
                         continue;
                     for (QAbstractButton* b : top->findChildren<QAbstractButton*>())
                         if (matches(b)) {
-                            found = b;
+                            Say("press %s", caption.c_str());
+                            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+                            pressed = true;
                             return true;
                         }
                 }
                 return false;
             },
             steps.settings().controlWaitMs);
-        if (!found) {
+        if (!pressed) {
             Say("no button %s", caption.c_str());
             steps.Fail(4);
-            return;
         }
-        Say("press %s", caption.c_str());
-        QMetaObject::invokeMethod(found, &QAbstractButton::click, Qt::QueuedConnection);
     });
     steps.AddVerb("import", [&importsReached](const std::string&) { ++importsReached; });
 

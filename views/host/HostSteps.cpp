@@ -174,13 +174,14 @@ void StepRunner::addBuiltIns()
         }
     });
     AddVerb("click", [this](const std::string& rest) {
-        const QString name = Q(rest);
-        auto* button = WaitForControl<QAbstractButton>(name);
-        if (button && (!m_settings.shownControls || (button->isVisible() && button->isEnabled()))) {
+        bool clicked = false;
+        WaitForControl<QAbstractButton>(Q(rest), [&](QAbstractButton* button) {
             if (m_settings.echoClicks)
                 Say("click " + rest);
             QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
-        } else {
+            clicked = true;
+        });
+        if (!clicked) {
             Say("no button " + rest);
             m_code = 4;
         }

@@ -109,14 +109,24 @@ public:
     QWidget* root() const { return m_root; }
 
     // The usable (and, with shownControls, shown) control of that name, waited for controlWaitMs; the
-    // control as found (maybe unusable) or nullptr when it never is.
-    template <class T> T* WaitForControl(const QString& name)
+    // control as found (maybe unusable) or nullptr when it never is. act runs on it as soon as it is usable,
+    // from inside the wait: a dialog that opened meanwhile runs its own loop above the wait, which returns
+    // only once that dialog has closed, so a step that acted only after the wait would never reach it.
+    template <class T> T* WaitForControl(const QString& name, const std::function<void(T*)>& act = {})
     {
         T* found = nullptr;
+        bool acted = false;
         WaitFor(
             [&] {
+                if (acted)
+                    return true;
                 found = Find<T>(m_root, name);
-                return found && found->isEnabled() && (!m_settings.shownControls || found->isVisible());
+                if (!found || !found->isEnabled() || (m_settings.shownControls && !found->isVisible()))
+                    return false;
+                if (act)
+                    act(found);
+                acted = true;
+                return true;
             },
             m_settings.controlWaitMs);
         return found ? found : Find<T>(m_root, name);
