@@ -311,6 +311,12 @@ void ClientConnection::SendExtendedClipboard(const std::vector<uint8_t>& payload
 
 void ClientConnection::SendLocalClipboard(uint32_t requested)
 {
+    // A disabled clipboard or a view-only session gives the server nothing, also when the user asks for
+    // every format (the menu's Send Clipboard).
+    if (ClipboardBlocked()) {
+        Log(6, "Clipboard disabled or view-only: nothing sent\n");
+        return;
+    }
     std::scoped_lock lock(m_clipboardLock);
     ClipboardContents local;
     if (!m_clip.serverSupportsExtended) {

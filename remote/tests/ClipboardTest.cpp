@@ -185,18 +185,42 @@ TEST(Clipboard, ServerCapsAreAnsweredAndAProvidePlacesEveryFormat)
         uint32_t(crc32(0, reinterpret_cast<const Bytef*>((text + '\0').data()), uInt(text.size() + 1))));
 }
 
+// A disabled clipboard, and a view-only session, take nothing and give nothing: not even the menu's Send
+// Clipboard sends the local clipboard, in either form.
 TEST(Clipboard, DisabledClipboardAnnouncesFourZeroSizesAndPlacesNothing)
 {
-    ServerScript s;
-    s.messages.push_back(Join({kServerCaps, Extended(Provide({std::string("x\0", 2)})), kEmptyUpdate}));
-    ScriptedServer server(s);
-    RVWOptions o;
-    o.disableclipboard = true;
-    Session session(server.Port(), o);
-    ASSERT_TRUE(session.host.WaitForUpdates(1));
-    ASSERT_TRUE(server.WaitForClientMessages(6, 1));
-    EXPECT_EQ(CutTexts(server)[0], "caps 0100000f 0 0 0 0");
-    EXPECT_TRUE(session.host.Placed().empty());
+    struct Case {
+        const char* name;
+        bool disabled;
+        bool extended;
+    };
+    for (const Case& c : {Case{"disabled, extended", true, true}, Case{"view-only, extended", false, true},
+                          Case{"disabled, plain", true, false}, Case{"view-only, plain", false, false}}) {
+        SCOPED_TRACE(c.name);
+        ServerScript s;
+        if (c.extended)
+            s.messages.push_back(
+                Join({kServerCaps, Extended(Provide({std::string("x\0", 2)})), kEmptyUpdate}));
+        else
+            s.messages.push_back(Join({{3, 0, 0, 0, 0, 0, 0, 1, 'x'}, kEmptyUpdate}));
+        ScriptedServer server(s);
+        RVWOptions o;
+        o.disableclipboard = c.disabled;
+        o.viewonly = !c.disabled;
+        Session session(server.Port(), o);
+        ASSERT_TRUE(session.host.WaitForUpdates(1));
+        session.host.local.text = "local secret";
+        session.conn->SendLocalClipboard(ClientConnection::kClipAllFormats);
+        session.conn->SendLocalClipboard(0);
+        // A cut text sent after them shows that none went before it.
+        session.conn->SendClientCutText("end");
+        ASSERT_TRUE(server.WaitForClientMessages(6, c.extended ? 2 : 1));
+        const std::vector<std::string> expected =
+            c.extended ? std::vector<std::string>{"caps 0100000f 0 0 0 0", "plain end"}
+                       : std::vector<std::string>{"plain end"};
+        EXPECT_EQ(CutTexts(server), expected);
+        EXPECT_TRUE(session.host.Placed().empty());
+    }
 }
 
 // Payloads the viewer does not take are read past, whatever their size; the next message is read as such.
