@@ -464,12 +464,15 @@ void CWaveformDisplay::Fill(const std::vector<std::pair<int, int>>& items, bool 
     // The series are made here, on the user-interface thread; the worker only reads frames and visits
     // samples, and each frame's points come back to this thread to be added.
     std::vector<std::pair<int, int>> wanted;
+    std::array<std::array<bool, 2>, 8> created{}, reached{};
     for (const auto& [e, k] : items) {
         if (e < 0 || e >= 8 || k < 0 || k >= 2 || !Counts(e))
             continue;
-        if (m_series[e][k] < 0)
+        if (m_series[e][k] < 0) {
             m_series[e][k] =
                 m_row->AddChannel(L"", m_items.wave[static_cast<size_t>(2 * e + k)].colour, 0.0, -1.0);
+            created[e][k] = m_series[e][k] >= 0;
+        }
         wanted.emplace_back(e, k);
     }
     const int total = static_cast<int>(wanted.size() * m_frames.size());
@@ -510,9 +513,10 @@ void CWaveformDisplay::Fill(const std::vector<std::pair<int, int>>& items, bool 
                         },
                         0.0);
                     // The extremes describe the last frame drawn.
-                    reports.Post([this, e = e, k = k, points, maximum, minimum]() {
+                    reports.Post([this, &reached, e = e, k = k, points, maximum, minimum]() {
                         if (m_series[e][k] < 0 || !m_row)
                             return;
+                        reached[e][k] = true;
                         for (const Point& p : *points)
                             m_row->AddSample(m_series[e][k], p.y, p.x, p.join, false);
                         m_extremes[e][k] = {maximum, maximum < minimum ? maximum : minimum};
@@ -523,6 +527,13 @@ void CWaveformDisplay::Fill(const std::vector<std::pair<int, int>>& items, bool 
             }
             return true;
         });
+    // An item the run never reached (cancelled before it, or none of its frames could be read) keeps no
+    // series, as one never drawn: ticking it again then draws it over the picked frames.
+    for (const auto& [e, k] : wanted)
+        if (created[e][k] && !reached[e][k]) {
+            m_row->RemoveChannel(m_series[e][k]);
+            m_series[e][k] = -1;
+        }
     ApplyItemLabels();
     FitItemYRanges();
 }

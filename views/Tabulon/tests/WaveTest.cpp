@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -216,6 +218,37 @@ TEST(ReportWaveform, FramesThreeFourAndSevenShowTheirSamplesOnTheirTimeSlices)
     empty.ShowFrames({1}, rec.reader.get(), 1.0);
     EXPECT_EQ(empty.LastTotal(), 0);
     EXPECT_EQ(empty.Row()->GetChannelCount(), 0);
+}
+
+// A filling cancelled before it reached its items leaves them without a series, as items never drawn:
+// U1 cleared and ticked again is drawn over both picked frames by the item run.
+TEST(ReportWaveform, ItemsACancelledFillingNeverReachedAreDrawnWhenTickedAgain)
+{
+    Recording rec("--frames 4 --interval-ms 1000");
+    WaveItemTables items;
+    PrepareWaveDefaults(items, rec.Info(), false);
+    CWaveformDisplay display(items);
+    ASSERT_TRUE(display.Create(rec.pane));
+    display.SetInfo(rec.Info());
+    display.ResetAxes(1, 3, 1.0);
+    // Cancel is pressed as soon as the dialog is up, before its worker starts.
+    bool pressed = false;
+    QTimer::singleShot(0, [&pressed]() {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+        pressed = true;
+    });
+    display.ShowFrames({1, 2}, rec.reader.get(), 1.0);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(display.Series(0, 0), -1);
+    EXPECT_EQ(display.Row()->GetChannelCount(), 0);
+
+    display.SetItemsVisible({{0, 0}}, false);
+    display.SetItemsVisible({{0, 0}}, true);
+    ASSERT_GE(display.Series(0, 0), 0);
+    EXPECT_EQ(display.Row()->GetSampleCount(display.Series(0, 0)), 2 * 64);
+    EXPECT_EQ(display.Label(0, 0), L"U1 min:0.00V max:15.00V");
 }
 
 TEST(ReportWaveform, AnIecRecordingShowsItsPowerSpectra)
