@@ -25,6 +25,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <numeric>
 
@@ -199,7 +200,24 @@ TEST(TrendReport, TheDefaultRowsGiveTheFilledCoverAndAPagePerHarmonicRow)
             EXPECT_EQ(table[k + 1].at(0), std::to_string(k) + "次");
     }
     EXPECT_TRUE(Table(dump, 4).empty());
-    EXPECT_EQ(With(dump, "I|").size(), 2u);
+    // Two pictures of 600 x 400 pixels: at 96 dpi 5715000 x 3810000 EMU in the text, and JPEG files
+    // whose frame header (read with struct) says 600 x 400.
+    EXPECT_EQ(With(dump, "I|"), std::vector<std::string>(2, "I|5715000|3810000"));
+    const std::string sizes = rig.folder.path("jpeg_sizes.py");
+    std::ofstream(sizes) << "import struct, sys, zipfile\n"
+                            "z = zipfile.ZipFile(sys.argv[1])\n"
+                            "for name in sorted(n for n in z.namelist() if n.startswith('word/media/')):\n"
+                            "    data, i, size = z.read(name), 2, 'not a JPEG'\n"
+                            "    while data[:2] == b'\\xff\\xd8' and i + 9 < len(data):\n"
+                            "        marker, length = struct.unpack('>HH', data[i:i + 4])\n"
+                            "        if marker in (0xFFC0, 0xFFC1, 0xFFC2):\n"
+                            "            h, w = struct.unpack('>HH', data[i + 5:i + 9])\n"
+                            "            size = '%dx%d' % (w, h)\n"
+                            "            break\n"
+                            "        i += 2 + length\n"
+                            "    print(size)\n";
+    EXPECT_EQ(RunLines("/usr/bin/python3 " + sizes + " " + rig.output + " 2>&1"),
+              std::vector<std::string>(2, "600x400"));
     EXPECT_FALSE(With(dump, "P|1|电压谐波次数值").empty());
     EXPECT_FALSE(With(dump, "P|0|开始时间：2025-3-1 10:00:00:000").empty());
     EXPECT_FALSE(With(dump, "P|0|结束时间：2025-3-1 10:00:09:000").empty());
