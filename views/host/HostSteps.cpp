@@ -175,12 +175,17 @@ void StepRunner::addBuiltIns()
     });
     AddVerb("click", [this](const std::string& rest) {
         bool clicked = false;
-        WaitForControl<QAbstractButton>(Q(rest), [&](QAbstractButton* button) {
+        auto click = [&](QAbstractButton* button) {
             if (m_settings.echoClicks)
                 Say("click " + rest);
             QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
             clicked = true;
-        });
+        };
+        QAbstractButton* found = WaitForControl<QAbstractButton>(Q(rest), click);
+        // A button that stayed shut is still pressed (to no effect), unless the control must be shown and
+        // usable.
+        if (!clicked && found && !m_settings.shownControls)
+            click(found);
         if (!clicked) {
             Say("no button " + rest);
             m_code = 4;
