@@ -172,6 +172,35 @@ TEST_P(Live, ATestRunsThroughItsLeadInToTheVerdictAndIsSaved)
 
     auto* table211 = dynamic_cast<CTableView*>(view->Manager()->GetView(view_id::table));
     ASSERT_NE(table211, nullptr);
+    // The table as a reader written apart judges the saved file: every text the same, numbers to 1e-6.
+    {
+        const std::string command = std::string("/usr/bin/python3 ") + OVERTONIA_REF + " " + saved;
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::vector<QStringList> rows;
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe)) {
+            const QString text = QString::fromUtf8(line).trimmed();
+            if (!text.isEmpty() && text[0].isDigit())
+                rows.push_back(text.split(QLatin1Char('\t')));
+        }
+        EXPECT_EQ(::pclose(pipe), 0);
+        ASSERT_EQ(rows.size(), 39u);
+        for (int n = 2; n <= 40; ++n) {
+            const auto mine = table211->RowTexts(0, n);
+            const QStringList& ref = rows[static_cast<size_t>(n - 2)];
+            ASSERT_EQ(ref.size(), 9) << "order " << n;
+            for (int k = 0; k < 9; ++k) {
+                bool a = false, b = false;
+                const double x = mine[static_cast<size_t>(k)].toDouble(&a), y = ref[k].toDouble(&b);
+                if (a && b)
+                    EXPECT_NEAR(x, y, 1e-6) << "order " << n << " column " << k;
+                else
+                    EXPECT_EQ(mine[static_cast<size_t>(k)].toStdString(), ref[k].toStdString())
+                        << "order " << n << " column " << k;
+            }
+        }
+    }
     const char* kStatus[] = {"成功", "失败", "不可用"};
     for (const auto& [n, expected] : c.orders) {
         const auto row = table211->RowTexts(0, n);
