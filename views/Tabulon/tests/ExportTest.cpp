@@ -336,6 +336,45 @@ TEST(TrendReport, AFourElementRecordingWritesNoRowsForElementsFiveToSeven)
     EXPECT_EQ(With(dump, "I|").size(), 2u);
 }
 
+TEST(TrendReport, AnIecHarmonicRecordingGivesItsIndexAndSubGroupPages)
+{
+    // The fixture's IEC frames: u_thd k % 10 for frame k; sub-group order o of element 1 has the voltage o
+    // and the current (k % 10) + o / 10.
+    Rig rig("--frames 10 --mode 131");
+    ExportItemConfig& items = rig.dialog.Items();
+    items.iecRows[0].exported = true; // Uthd of element 2
+    items.iecRows[0].elements[1] = true;
+    rig.dialog.OnExport();
+    ASSERT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written)
+        << testing::PrintToString(rig.boxes);
+    const std::vector<std::string> dump = rig.Dump();
+    EXPECT_EQ(With(dump, "B|reportTitle|"), std::vector<std::string>{"B|reportTitle|IEC谐波分析报告"});
+    EXPECT_EQ(Table(dump, 2),
+              (std::vector<std::vector<std::string>>{
+                  {"Uthd", "最大值", "最大值时间", "最小值", "最小值时间"},
+                  {"单元2", "9.0000%", "2025-3-1 10:00:09:000", "0.0000%", "2025-3-1 10:00:00:000"}}));
+    // The default sub-group rows: HrmU and HrmI of element 1, orders 0 to 5.
+    const auto voltage = Table(dump, 3), current = Table(dump, 4);
+    ASSERT_EQ(voltage.size(), 7u);
+    ASSERT_EQ(current.size(), 7u);
+    EXPECT_EQ(voltage[0].at(0), "HrmU1");
+    EXPECT_EQ(current[0].at(0), "HrmI1");
+    for (int o = 0; o < 6; ++o) {
+        char v[32], high[32], low[32];
+        std::snprintf(v, sizeof v, "%d.0000V", o);
+        std::snprintf(high, sizeof high, "%d.%d000A", 9, o);
+        std::snprintf(low, sizeof low, "0.%d000A", o);
+        // A constant voltage keeps its first frame for both extremes.
+        EXPECT_EQ(voltage[static_cast<size_t>(o) + 1],
+                  (std::vector<std::string>{std::to_string(o) + "次", v, "2025-3-1 10:00:00:000", v,
+                                            "2025-3-1 10:00:00:000"}));
+        EXPECT_EQ(current[static_cast<size_t>(o) + 1],
+                  (std::vector<std::string>{std::to_string(o) + "次", high, "2025-3-1 10:00:09:000", low,
+                                            "2025-3-1 10:00:00:000"}));
+    }
+    EXPECT_EQ(With(dump, "I|").size(), 3u);
+}
+
 TEST(TrendReport, ThePanesShowThePresentElementsAndHandTheirChecksToTheRecord)
 {
     Rig rig("--frames 2");
