@@ -6,7 +6,8 @@ from: the normal, harmonic and motor items by the catalogue functions of the fil
 the catalogue), the IEC items as in the analysers' report, then the cycle, FFT and flicker items. Shown:
 Urms, Irms and P (also of the cycle data), Uthd and Ithd of the harmonics, Uthd of the IEC indices, the
 U and I spectra of the FFT data and PST and PLT of the flicker data; no limit filter is on and no
-order-dependent harmonic item is shown.
+order-dependent harmonic item is shown. The IEC, cycle, FFT and flicker items carry their units (their
+filters caption the columns with them); the others' units come from the catalogue.
 
 Usage: make_qw75_display.py [path, default Config/Current/75_display.xml beside this script]
 """
@@ -42,6 +43,16 @@ FFT = ['U', 'I', 'P', 'Q']
 FFT_GROUP = ['P', 'Q']
 FLICKER = ['Un', 'Freq', 'DC', 'DMAX', 'dt', 'PST', 'PLT']
 
+# The units of the cycle, FFT and flicker items by name: their filters take a column's unit from the item.
+ITEM_UNITS = {
+    'CycleNormal': {'UPp': 'V', 'UPn': 'V', 'IPp': 'A', 'IPn': 'A', 'Urms': 'V', 'Irms': 'A', 'P': 'W',
+                    'S': 'VA', 'Q': 'var', 'FreqU': 'Hz', 'FreqI': 'Hz'},
+    'CycleMotor': {'TorquePp': 'Nm', 'TorquePn': 'Nm', 'SpeedPp': 'rpm', 'SpeedPn': 'rpm', 'Speed': 'rpm',
+                   'Torque': 'Nm', 'Pm': 'W'},
+    'FFTNormal': {'U': 'V', 'I': 'A', 'P': 'W', 'Q': 'var'},
+    'Flicker': {'Un': 'V', 'Freq': 'Hz', 'DC': '%', 'DMAX': '%', 'dt': 'ms'},
+}
+
 SHOWN = {'Normal': {'Urms', 'Irms', 'P'}, 'Harmonic': {'Uthd', 'Ithd'}, 'Stat': {'Uthd'},
          'CycleNormal': {'Urms', 'Irms', 'P'}, 'FFTNormal': {'U', 'I'}, 'Flicker': {'PST', 'PLT'}}
 # The harmonic channel items from this position on are read per selected order.
@@ -56,7 +67,8 @@ def entry(category, name, items, suffix, group=False):
         per_order = ((category == 'Harmonic' and not group and p >= HARMONIC_ORDERED_FROM) or
                      category in ('SubGroup', 'ISubGroup'))
         blocks.append(':'.join([item + suffix, 'true' if shown else 'false', '0.0000', '0.0000',
-                                units[p] if units else '----', 'false', 'true' if per_order else 'false']))
+                                units[p] if units else ITEM_UNITS.get(category, {}).get(item, '----'), 'false',
+                                'true' if per_order else 'false']))
     return ' '.join(blocks)
 
 

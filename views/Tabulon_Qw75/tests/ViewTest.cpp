@@ -580,6 +580,20 @@ TEST(Qw75TabulonView, EveryShownItemGivesOneCellPerColumn)
         for (const auto& row : content->rows)
             EXPECT_EQ(row.size() + 1, content->columns.size());
         EXPECT_EQ(rig.Model().ShownFrames(), c.shown);
+        if (c.kind == 3) {
+            // The cycle columns carry their items' units once the analysis is done.
+            const QStringList captions = rig.Captions();
+            for (const char* caption : {"UPp1[V]", "IPn1[A]", "Urms1[V]", "P1[W]", "S1[VA]", "Q1[var]", "λ1",
+                                        "FreqU1[Hz]", "FreqI2[Hz]"})
+                EXPECT_TRUE(captions.contains(QString::fromUtf8(caption)))
+                    << caption << " in " << captions.join('|').toStdString();
+            // The cycle table without a shown row and without the bottom row: screenshots/qw750-cycle.png.
+            rig.window.show();
+            QApplication::processEvents();
+            const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+            fs::create_directories(shots);
+            EXPECT_TRUE(rig.window.grab().save(QString::fromStdString((shots / "qw750-cycle.png").string())));
+        }
         EXPECT_EQ(rig.Model().data(rig.Model().index(0, 2), Qt::BackgroundRole).value<QColor>() ==
                       QColor(255, 255, 0),
                   !c.shown.empty());
