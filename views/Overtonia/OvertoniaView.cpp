@@ -470,8 +470,8 @@ void COrvixOvertonia::BeginTest()
             .count();
     m_elapsed = 0;
     m_manager->HideAllViews();
+    // The reading view's toggle stays off: that view does not exist in this build.
     m_toggles.fill(false);
-    m_toggles[0] = true;
     HideChildren();
     m_manager->NotifyViews(notify::settings, &settings);
     m_manager->NotifyViews(notify::unitFlags, &settings.unitFlags);
