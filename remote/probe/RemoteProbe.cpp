@@ -260,6 +260,8 @@ bool RunUntil(ExtensionQueue& queue, ProbeTransfer& obs, remote::filetransfer::F
                 chat.Handle(*m);
             std::fflush(stdout);
         } else if (queue.Ended()) {
+            // As the window does: whatever ran is closed (a partial download stays only for a resume).
+            ft.SessionEnded();
             return done();
         }
     }

@@ -10,6 +10,7 @@ Script keys:
           "name": a name sent in place of the requested file's in its download header (hostile names),
           "archive": a zip file sent as the folder archive of any folder requested,
           "size": [high, low] announced in place of the real size (the blocks are the real file's),
+          "hole": n (an "unchanged" block of n bytes is sent before the file's first block),
           "refuse_upload": true refuses every upload offer after printing it,
           "ignored": true sends, after access, messages the viewer must read and ignore (a long rename
           reply, a long drive list, a long listing entry, blocks without a download, a long chat text)}
@@ -225,6 +226,8 @@ class Extensions:
         body, compress = self.pending
         counts = [0, 0, 0]
         blocks = [body[i:i + self.block] for i in range(0, len(body), self.block)]
+        if "hole" in self.files:
+            self.peer.send(struct.pack("<BBH", 7, 5, 0) + struct.pack(">iI", 2, self.files["hole"]))
         for n, chunk in enumerate(blocks):
             if self.files.get("stall_after") is not None and n == self.files["stall_after"]:
                 say("stalled")

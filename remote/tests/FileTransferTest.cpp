@@ -319,6 +319,35 @@ const PeerCase kPeerCases[] = {
          const std::string t = Shell("unzip -t " + Quote((root / "data" / "!XFTMDIR-out.zip").string()));
          EXPECT_NE(t.find("No errors detected"), std::string::npos) << t;
      }},
+    {"UnchangedBlockBeyondTheBufferIgnored",
+     R"({"files":{"root":"@ROOT@","hole":100000}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     // An "unchanged" block longer than any block the viewer takes moves nothing: the file is the source.
+     {"probe:successfully RECEIVED"},
+     StandardTree,
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+     }},
+    {"ShortDownloadIsNotComplete",
+     R"({"files":{"root":"@ROOT@","size":[0,200000]}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     // 200000 bytes announced, the 100000 of the file sent, then the end: failed, the part kept for a resume.
+     {"probe:ERROR: Transfer of File", "!probe:successfully RECEIVED"},
+     StandardTree,
+     [](const fs::path&, const fs::path& local, const fs::path&) {
+         EXPECT_FALSE(fs::exists(local / "f.bin"));
+         EXPECT_TRUE(fs::exists(local / "!XFTMPFT-f.bin") &&
+                     fs::file_size(local / "!XFTMPFT-f.bin") == 100000);
+     }},
+    {"NameWithABackslashByte",
+     // 乗 is 0x81 0x5C in the code page: its second byte is no separator.
+     R"({"files":{"root":"@ROOT@","name":"C:\\data\\乗.bin"}})",
+     {"--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"probe:successfully RECEIVED"},
+     StandardTree,
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "乗.bin", root / "data" / "f.bin"));
+     }},
     {"HostileNameKeepsLastComponent",
      R"({"files":{"root":"@ROOT@","name":"..\\..\\../escape.bin"}})",
      {"--get", "C:\\data\\f.bin", "@LOCAL@"},
@@ -515,6 +544,25 @@ TEST(PeerTimeout, StalledDownloadEndsAfterTheTransferTimeOut)
     // time-out), whole blocks each.
     const auto kept = fs::file_size(local / "!XFTMPFT-f.bin");
     EXPECT_TRUE(kept > 0 && kept <= 3u * 8192 && kept % 8192 == 0) << kept;
+}
+
+// Version 1 keeps no partial file: a session that ends during a download deletes it.
+TEST(PeerTimeout, Version1StalledDownloadLeavesNoPartialFile)
+{
+    const fs::path base = fs::path(Data()) / "peer-stall-v1";
+    fs::remove_all(base);
+    const fs::path root = base / "served", local = base / "local";
+    fs::create_directories(root / "data");
+    fs::create_directories(local);
+    StandardTree(root, local);
+    const fs::path options = base / "options.rvw";
+    std::ofstream(options) << "[options]\nFileTransferTimeout=3\n";
+    PythonPeer peer(R"({"files":{"root":")" + root.string() + R"(","version":1,"stall_after":3}})");
+    const ProbeRun r =
+        Probe(peer.Port(), {"--options", options.string(), "--get", "C:\\data\\f.bin", local.string()});
+    EXPECT_TRUE(r.Has("the session ended during --get")) << r.out;
+    EXPECT_NE(peer.Output().find("stalled"), std::string::npos);
+    EXPECT_TRUE(fs::is_empty(local)) << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -498,15 +498,16 @@ void FileTransfer::OnDownloadHeader(const Header& h, const ExtensionMessage& m)
     }
     const uint64_t size = m_version == 1 ? h.value : (uint64_t(m.sizeHigh) << 32) | h.value;
     // The server chooses the name: only a plain last component may become a local file, whatever
-    // separators or dots it holds, and a folder archive must name a plain folder.
-    const std::string component = SafeLastComponent(wire);
-    const bool archive = StartsWith(component, kFolderMarker);
-    if (component.empty() || (archive && !SafeFolderName(ArchiveFolderName(component)))) {
+    // separators or dots it holds, and a folder archive must name a plain folder. The path is split once
+    // decoded, for the second byte of a double-byte character may be a backslash; a NUL would cut it.
+    const std::string name =
+        wire.find('\0') == std::string::npos ? SafeLastComponent(WireToLocal(wire)) : std::string();
+    const bool archive = StartsWith(name, kFolderMarker);
+    if (name.empty() || (archive && !SafeFolderName(ArchiveFolderName(name)))) {
         Report(" %s < %s > %s", {"ERROR: Invalid remote file name", WireToLocal(wire), T(50091)});
         RefuseDownload();
         return;
     }
-    const std::string name = WireToLocal(component);
     m_finalPath = m_destFolder + name;
     // Free space in bytes against the size in bytes.
     struct statvfs vfs {};
@@ -578,7 +579,9 @@ void FileTransfer::OnDataBlock(const Header& h, const ExtensionMessage& m)
         EndDownload();
         return;
     }
-    if (m.dropped)
+    // A block longer than any the viewer takes is ignored, an "unchanged" one too: its length would move
+    // the file position anywhere.
+    if (m.dropped || (h.value == 2 && h.length > m_blockSize + 1024))
         return;
     if (h.value == 2) {
         if (::lseek(m_recvFile.get(), off_t(h.length), SEEK_CUR) < 0)
@@ -634,6 +637,9 @@ void FileTransfer::EndDownload()
     m_conn.SetReceiveTimeout(0);
     const off_t at = ::lseek(m_recvFile.get(), 0, SEEK_CUR);
     if (at >= 0 && ::ftruncate(m_recvFile.get(), at) != 0)
+        m_receiveFailed = true;
+    // An end before the announced size leaves a file that is not whole: failed, kept for a resume.
+    if (at < 0 || uint64_t(at) < m_recvTotal)
         m_receiveFailed = true;
     const std::string& finalPath = m_finalPath;
     if (m_receiveFailed)
@@ -887,6 +893,10 @@ void FileTransfer::SessionEnded()
     if (m_receiving) {
         m_receiving = false;
         m_recvFile.reset();
+        // As a failed end would: version 1 keeps no partial file, nor does a stopped download or an archive.
+        if (m_version == 1 || m_discardPartial ||
+            StartsWith(m_finalPath.substr(m_destFolder.size()), kFolderMarker))
+            ::unlink(m_tempPath.c_str());
     }
     m_sending = false;
     m_sendFile.reset();
