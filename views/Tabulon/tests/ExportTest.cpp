@@ -5,6 +5,7 @@
 #include "views/Tabulon/ExportPanes.h"
 #include "views/Tabulon/ExportProgress.h"
 #include "views/Tabulon/TrendExportDialog.h"
+#include "views/Tabulon/TrendReportWriter.h"
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
@@ -20,6 +21,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QHeaderView>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 
@@ -28,6 +30,7 @@
 #include <fstream>
 #include <mutex>
 #include <numeric>
+#include <sstream>
 
 using namespace tabulon;
 namespace fs = std::filesystem;
@@ -373,6 +376,40 @@ TEST(TrendReport, AnIecHarmonicRecordingGivesItsIndexAndSubGroupPages)
                                             "2025-3-1 10:00:00:000"}));
     }
     EXPECT_EQ(With(dump, "I|").size(), 3u);
+}
+
+TEST(TrendReport, ARowWithoutAPictureLeavesTheNextRowsPictureOnItsOwnPage)
+{
+    // The two default harmonic rows, only the second with a picture (the first one's capture failed).
+    TempFolder folder;
+    ExportItemConfig items;
+    QImage picture(600, 400, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const std::string jpeg = folder.path("second.jpeg");
+    ASSERT_TRUE(picture.save(QString::fromStdString(jpeg), "JPEG"));
+    const RowPictures pictures{{{kHarmonicRow, 1}, Utility::stringToWstring(jpeg)}};
+    WordReportTask task;
+    const std::string output = folder.path("rows.docx");
+    ReportCoverInfo cover;
+    ExportTimeSpan span;
+    span.frames = 1;
+    ASSERT_TRUE(ExportWordReport(items, cover, task, Utility::stringToWstring(output), 1, span, nullptr,
+                                 pictures, {}));
+    // As LibreOffice lays it out: the cover, the first row's page without a picture, the second's with it.
+    const std::string work = folder.path("lo");
+    fs::create_directories(work);
+    RunLines("HOME=" + work + " soffice -env:UserInstallation=file://" + work +
+             "/profile --headless --norestore --convert-to pdf --outdir " + work + " " + output + " 2>&1");
+    const std::vector<std::string> listed = RunLines("pdfimages -list " + work + "/rows.pdf");
+    ASSERT_GE(listed.size(), 2u) << testing::PrintToString(listed);
+    // After the two header lines, one line per picture, its page first.
+    std::vector<int> pages;
+    for (size_t n = 2; n < listed.size(); ++n) {
+        int page = 0;
+        std::istringstream(listed[n]) >> page;
+        pages.push_back(page);
+    }
+    EXPECT_EQ(pages, std::vector<int>{3}) << testing::PrintToString(listed);
 }
 
 TEST(TrendReport, ThePanesShowThePresentElementsAndHandTheirChecksToTheRecord)
