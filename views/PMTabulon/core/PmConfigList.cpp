@@ -107,13 +107,16 @@ void PmConfigListModel::AddRows(Node* parent, PMItemList& list)
 
 void PmConfigListModel::AddGroups(Node* category, std::vector<PMItemList>& lists, int count, bool sigma)
 {
-    for (int k = 0; k < count && static_cast<size_t>(k) < lists.size(); ++k) {
+    for (int k = 0; k < count; ++k) {
+        PMItemList* list = ListFor(lists, k + 1);
+        if (!list)
+            continue;
         char caption[32];
         if (sigma)
             std::snprintf(caption, sizeof caption, "Σ%c", 'A' + k);
         else
             std::snprintf(caption, sizeof caption, "单元%d", k + 1);
-        AddRows(AddNode(category, Node::Level::Group, caption), lists[static_cast<size_t>(k)]);
+        AddRows(AddNode(category, Node::Level::Group, caption), *list);
     }
 }
 

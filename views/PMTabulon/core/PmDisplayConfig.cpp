@@ -174,4 +174,12 @@ PMItemCategory* FindItemCategory(const std::string& name, PMDisplayConfig& confi
     return nullptr;
 }
 
+PMItemList* ListFor(std::vector<PMItemList>& lists, int number)
+{
+    for (size_t k = 0; k < lists.size(); ++k)
+        if ((lists[k].key > 0 ? lists[k].key : static_cast<int>(k) + 1) == number)
+            return &lists[k];
+    return nullptr;
+}
+
 } // namespace pmtabulon

@@ -72,6 +72,10 @@ private:
 
 // The first category of that name, or null.
 PMItemCategory* FindItemCategory(const std::string& name, PMDisplayConfig& config);
+// The list of element or Σ group number (1-based) among a category's lists: the one read from that
+// number's key, so that a key missing from the file leaves its own element without a list instead of
+// handing it the next element's; a list made without a key stands for the number of its position.
+PMItemList* ListFor(std::vector<PMItemList>& lists, int number);
 // A list's stored value, and the list read from one (an incomplete trailing item is left out).
 std::string FormatItemList(const PMItemList& list);
 PMItemList ParseItemList(const std::string& value);

@@ -63,8 +63,11 @@ int PmFrameTable::Prepare(PMDisplayConfig& config, CPMCsvFileParaser& parser)
     auto walk = [&](PMItemCategory& category, bool harmonic) {
         size_t count = category.channels.empty() ? 0 : category.channels[0].items.size();
         for (size_t i = 0; i < count; ++i) {
-            for (int k = 0; k < elements && static_cast<size_t>(k) < category.channels.size(); ++k) {
-                const auto& items = category.channels[static_cast<size_t>(k)].items;
+            for (int k = 0; k < elements; ++k) {
+                const PMItemList* list = ListFor(category.channels, k + 1);
+                if (!list)
+                    continue;
+                const auto& items = list->items;
                 if (i >= items.size() || !items[i].shown)
                     continue;
                 const PMItemSetting& item = items[i];
@@ -77,8 +80,11 @@ int PmFrameTable::Prepare(PMDisplayConfig& config, CPMCsvFileParaser& parser)
             }
             if (harmonic)
                 continue;
-            for (int g = 0; g < groups && static_cast<size_t>(g) < category.groups.size(); ++g) {
-                const auto& items = category.groups[static_cast<size_t>(g)].items;
+            for (int g = 0; g < groups; ++g) {
+                const PMItemList* list = ListFor(category.groups, g + 1);
+                if (!list)
+                    continue;
+                const auto& items = list->items;
                 if (i < items.size() && items[i].shown)
                     add(items[i], name(items[i], 0, -1, false), items[i].caption);
             }

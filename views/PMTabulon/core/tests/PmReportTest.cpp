@@ -280,6 +280,49 @@ TEST(PmFrameTable, ColumnsAndCellsFromOneWalk)
     EXPECT_EQ(table.Content()->rows[2].size(), 2u);
 }
 
+TEST(PmFrameTable, AListMissingFromTheFileLeavesOnlyItsOwnElementOut)
+{
+    // The stored configuration without element 2's normal list: element 3 keeps its own list in the
+    // table and in the item list, and no element reads under another element's captions.
+    Recording rec(3);
+    std::ifstream in(PM_SHIPPED_DISPLAY);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string xml = text.str();
+    const size_t from = xml.find("<Setting name=\"Normal_Channel_2\">");
+    ASSERT_NE(from, std::string::npos);
+    xml.erase(from, xml.find("</Setting>", from) + std::string("</Setting>").size() - from);
+    const std::string path = rec.folder("partial.xml");
+    std::ofstream(path) << xml;
+    PMDisplayConfig config;
+    config.Open(path);
+    ASSERT_TRUE(config.LoadNormal() && config.LoadInteg() && config.LoadHarmonic());
+
+    PmFrameTable table;
+    ASSERT_GT(table.Prepare(config, rec.parser), 0);
+    const auto captions = Captions(table);
+    EXPECT_EQ(
+        std::vector<std::string>(captions.begin(), captions.begin() + 8),
+        (std::vector<std::string>{"帧序列", "帧时间", "U1[V]", "U3[V]", "UΣ[V]", "I1[A]", "I3[A]", "IΣ[A]"}));
+    std::atomic<bool> cancel = false;
+    ASSERT_TRUE(table.Analyse(cancel));
+    tabulon::FrameTableData data;
+    data.SetContent(table.Content());
+    // U of element n is 200 + 10 n in frame 0, the group's 240.
+    EXPECT_EQ(data.CellText(2, 0), "210.000000");
+    EXPECT_EQ(data.CellText(3, 0), "230.000000");
+    EXPECT_EQ(data.CellText(4, 0), "240.000000");
+
+    PmConfigListModel model;
+    model.Fill(&config, 3, 1);
+    const PmConfigListModel::Node* normal = model.root()->children[0].get();
+    ASSERT_EQ(normal->children.size(), 3u);
+    EXPECT_EQ(normal->children[0]->caption, "单元1");
+    EXPECT_EQ(normal->children[1]->caption, "单元3");
+    EXPECT_EQ(normal->children[1]->children[0]->caption, "U3(V)");
+    EXPECT_EQ(normal->children[2]->caption, "ΣA");
+}
+
 TEST(PmFrameTable, ACancelStopsBeforeTheNextFrame)
 {
     Recording rec;
