@@ -172,14 +172,14 @@ bool PMTabulonView::LoadFiles()
     winmsg::FileQuestion question;
     question.kind = winmsg::FileQuestionKind::OpenFiles;
     question.caption = L"加载数据";
-    question.filter = L"CSV文件(*.csv)";
+    question.filter = L"功率计数据文件 (*.csv)";
     question.name = L"LoadCsvFiles";
     const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
     if (chosen.empty())
         return false;
     if (chosen.size() > kMaxFiles) {
-        winmsg::MessageBox(nullptr, L"最多只能选择10个文件！", L"提示",
-                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        winmsg::MessageBox(nullptr, L"请选择1至10个功率计csv文件！", L"加载",
+                           winmsg::MB_OK | winmsg::MB_ICONWARNING);
         return false;
     }
     std::vector<std::string> paths;
@@ -187,12 +187,14 @@ bool PMTabulonView::LoadFiles()
         paths.push_back(QString::fromStdWString(path).toStdString());
     std::string message;
     if (!m_parser.Load(paths, message)) {
-        winmsg::MessageBox(nullptr, QString::fromStdString(message).toStdWString().c_str(), L"提示",
-                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        winmsg::MessageBox(nullptr, QString::fromStdString(message).toStdWString().c_str(), L"加载失败",
+                           winmsg::MB_OK | winmsg::MB_ICONWARNING);
         return false;
     }
+    m_filesAsked = true;
     m_loaded = true;
     m_analysed = false;
+    m_analysedOnce = false;
     m_shown.Clear();
     ResetTable();
     m_configList->Rebuild(&m_config, m_parser.GetElementCount(), m_parser.GetSigmaCount());
@@ -235,6 +237,8 @@ bool PMTabulonView::Analyse()
     if (worker.joinable())
         worker.join();
     m_analysed = result == QDialog::Accepted;
+    // Once an analysis went through, the command offers to run it again, also after a later cancel.
+    m_analysedOnce = m_analysedOnce || m_analysed;
     // The table takes the content over whole once the worker has ended.
     if (m_analysed)
         m_shown.SetContent(m_table.Content());
@@ -296,17 +300,17 @@ void PMTabulonView::OnCommand(int id, void*, IToolbarCallback*)
         Analyse();
         break;
     case kHighlight:
+        // Highlighting goes with the table of every frame; the filtered tables show their frames plain.
         m_highlight = !m_highlight;
-        ResetTable();
+        ShowFrames(tabulon::kAllFrames);
         break;
     case kShowAbnormal:
-        // A second press shows every frame again.
-        ShowFrames(m_shown.FilterMode() == tabulon::kAbnormalFrames ? tabulon::kAllFrames
-                                                                    : tabulon::kAbnormalFrames);
+        m_highlight = false;
+        ShowFrames(tabulon::kAbnormalFrames);
         break;
     case kShowNormal:
-        ShowFrames(m_shown.FilterMode() == tabulon::kNormalFrames ? tabulon::kAllFrames
-                                                                  : tabulon::kNormalFrames);
+        m_highlight = false;
+        ShowFrames(tabulon::kNormalFrames);
         break;
     default:
         break;
@@ -318,9 +322,13 @@ void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*)
     if (!update)
         return;
     switch (update->id) {
+    case kShowTable:
+        // The frame table is the view's one view.
+        update->SetCheck(1);
+        break;
     case kAnalyse:
         update->Enable(m_loaded);
-        update->SetText(m_analysed ? L"重新分析" : L"开始分析");
+        update->SetText(m_analysedOnce ? L"重新分析" : L"开始分析");
         break;
     case kHighlight:
         update->Enable(m_analysed);
@@ -337,6 +345,7 @@ void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*)
     case kExport:
         update->Enable(m_analysed);
         break;
+    case 202:
     case 302:
     case 701:
         // The trend charts and their Word report are not part of this view yet.

@@ -92,6 +92,7 @@ private:
     bool m_filesAsked = false;
     bool m_loaded = false;
     bool m_analysed = false;
+    bool m_analysedOnce = false; // an analysis of the loaded files went through
     bool m_highlight = true;
 };
 

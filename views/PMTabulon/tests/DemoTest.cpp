@@ -136,7 +136,7 @@ TEST(PMTabulonDemo, FiltersListAbnormalOrNormalFramesUnderTheirNumbers)
     EXPECT_EQ(DumpedFrames(normal), (Frames{"2", "3", "4", "5", "6", "7", "8"})) << normal;
     // A refused load says why.
     const std::string refused = RunDemo(x, folder, {"--import", folder.file("none.csv"), "--seconds", "0"});
-    EXPECT_NE(refused.find("box 提示: 加载的文件不存在!"), std::string::npos) << refused;
+    EXPECT_NE(refused.find("box 加载失败: 加载的文件不存在!"), std::string::npos) << refused;
 }
 
 TEST(PMTabulonDemo, TheExportWritesTheWorkbook)

@@ -69,12 +69,14 @@ struct Rig {
         const std::string command = std::string("/usr/bin/python3 ") + PM_RECORDING_SCRIPT + " --out '" +
                                     recording.string() + "' --segments 2 --frames 5";
         EXPECT_EQ(std::system(command.c_str()), 0);
-        previous = winmsg::SetFileAsker([this](const winmsg::FileQuestion&) {
-            return std::vector<std::wstring>{(recording / "PM_CSV_Data_2.csv").wstring(),
-                                             (recording / "PM_CSV_Data_1.csv").wstring()};
+        picked = {(recording / "PM_CSV_Data_2.csv").wstring(), (recording / "PM_CSV_Data_1.csv").wstring()};
+        previous = winmsg::SetFileAsker([this](const winmsg::FileQuestion& q) {
+            fileQuestion = q;
+            return picked;
         });
         previousAsker = winmsg::SetAsker([this](const winmsg::Question& q) {
             boxes.push_back(q.text);
+            questions.push_back(q);
             return winmsg::IDOK;
         });
         window.resize(1200, 700);
@@ -106,6 +108,9 @@ struct Rig {
     QWidget window;
     PMTabulonView* view = nullptr;
     std::vector<std::wstring> boxes;
+    std::vector<winmsg::Question> questions;
+    std::vector<std::wstring> picked; // what the file question answers
+    winmsg::FileQuestion fileQuestion;
     winmsg::FileAsker previous;
     winmsg::Asker previousAsker;
 };
@@ -322,4 +327,86 @@ TEST(PMTabulonView, TheAnalysisDialogFollowsThePostedMessages)
     const auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("4036"));
     EXPECT_EQ(bar->maximum(), 3);
     EXPECT_EQ(bar->value(), 3);
+}
+
+namespace {
+
+// The state the ribbon shows for a command.
+shell::CommandUpdate Update(PMTabulonView& view, int id)
+{
+    shell::CommandUpdate update;
+    update.id = id;
+    view.OnUpdate(&update, nullptr);
+    return update;
+}
+
+} // namespace
+
+// Loading: more than ten files, and a refused load, each say why with a warning and keep what was loaded;
+// after a load the analysis is offered afresh and the filters wait for it. The filters: 402 and 403 show
+// only the abnormal or the normal frames, plain (the highlight off), a second press changes nothing; 401
+// shows every frame again with the highlight toggled. A cancelled new analysis keeps offering to analyse
+// again but leaves the filters disabled.
+TEST(PMTabulonView, TheRibbonFollowsTheLoadTheAnalysisAndTheFilters)
+{
+    Rig rig;
+    rig.window.show();
+    PMTabulonView& view = *rig.view;
+    ASSERT_TRUE(view.LoadFiles());
+    EXPECT_EQ(rig.fileQuestion.filter, L"功率计数据文件 (*.csv)");
+    EXPECT_TRUE(rig.questions.empty());
+
+    const std::vector<std::wstring> two = rig.picked;
+    rig.picked.assign(11, two[0]);
+    EXPECT_FALSE(view.LoadFiles());
+    rig.picked = {two[0], (rig.recording / "missing.csv").wstring()};
+    EXPECT_FALSE(view.LoadFiles());
+    ASSERT_EQ(rig.questions.size(), 2u);
+    EXPECT_EQ(rig.questions[0].text, L"请选择1至10个功率计csv文件！");
+    EXPECT_EQ(rig.questions[0].caption, L"加载");
+    EXPECT_EQ(rig.questions[1].text, L"加载的文件不存在!");
+    EXPECT_EQ(rig.questions[1].caption, L"加载失败");
+    for (const auto& q : rig.questions)
+        EXPECT_EQ(q.type & 0xF0u, winmsg::MB_ICONWARNING);
+
+    EXPECT_TRUE(Update(view, 301).enabled);
+    EXPECT_EQ(Update(view, 301).text, L"开始分析");
+    EXPECT_EQ(Update(view, 201).checked, 1);
+    for (int id : {401, 402, 403, 501})
+        EXPECT_FALSE(Update(view, id).enabled) << id;
+
+    ASSERT_TRUE(view.Analyse());
+    EXPECT_EQ(Update(view, 301).text, L"重新分析");
+    const tabulon::FrameTableData& table = view.ShownTable();
+    ASSERT_EQ(table.RowCount(), 10);
+    EXPECT_EQ(Update(view, 401).checked, 1);
+    view.OnCommand(402, nullptr, nullptr);
+    EXPECT_EQ(table.FilterMode(), tabulon::kAbnormalFrames);
+    EXPECT_EQ(Update(view, 402).checked, 1);
+    EXPECT_EQ(Update(view, 401).checked, 0);
+    view.OnCommand(402, nullptr, nullptr);
+    EXPECT_EQ(table.FilterMode(), tabulon::kAbnormalFrames);
+    view.OnCommand(403, nullptr, nullptr);
+    EXPECT_EQ(table.FilterMode(), tabulon::kNormalFrames);
+    EXPECT_EQ(Update(view, 403).checked, 1);
+    EXPECT_EQ(Update(view, 402).checked, 0);
+    view.OnCommand(401, nullptr, nullptr);
+    EXPECT_EQ(table.FilterMode(), tabulon::kAllFrames);
+    EXPECT_EQ(table.RowCount(), 10);
+    EXPECT_EQ(Update(view, 401).checked, 1);
+
+    // A cancel before the first frame: the dialog's cancel button pressed as soon as it shows.
+    QTimer::singleShot(0, &rig.window, [&rig]() {
+        if (auto* dialog = rig.window.findChild<tabulon::CAnalysisProg*>(QStringLiteral("4003")))
+            dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+    });
+    EXPECT_FALSE(view.Analyse());
+    EXPECT_EQ(Update(view, 301).text, L"重新分析");
+    for (int id : {401, 402, 403, 501})
+        EXPECT_FALSE(Update(view, id).enabled) << id;
+
+    // A new load offers the first analysis again.
+    rig.picked = two;
+    ASSERT_TRUE(view.LoadFiles());
+    EXPECT_EQ(Update(view, 301).text, L"开始分析");
 }
