@@ -363,11 +363,11 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
         m_item.order = order;
     std::optional<double> number;
     const Qw75ValueStatus status =
-        GetQw75ItemValueText(m_container, m_info, m_update, m_item, m_value, m_unit, number);
+        GetQw75ItemValueText(m_frameContext, m_update, m_item, m_value, m_unit, number);
     if (status == kQw75Value || status == kQw75OverRange) {
         if (item.rangeCheck) {
             // The limits are in the item's unit: compare the value itself, not its prefixed text.
-            const double v = number ? *number : GetQw75ItemValue(m_item, m_container, m_info, m_update).value;
+            const double v = number ? *number : GetQw75ItemValue(m_item, m_frameContext, m_update).value;
             if (v < item.lower || v > item.upper) {
                 MarkAbnormal();
                 m_inRange = false;
@@ -392,6 +392,7 @@ void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
     if (!BeginFrame(frame, record, m_info))
         return;
     UpdateLowSignalMasks(m_container, m_item, m_info, &m_update);
+    m_frameContext = MakeQw75FrameContext(m_container, m_info);
     CurrentRow().reserve(1 + m_cells);
     for (const Step& step : m_plan) {
         if (step.select)

@@ -10,6 +10,7 @@
 #include "data/CQwDataContainer.h"
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75ItemConfig.h"
+#include "data/Qw75ItemValue.h"
 #include "data/Qw75MultiFileReader.h"
 #include "data/Qw75UpdateData.h"
 
@@ -122,7 +123,8 @@ private:
     uint32_t m_motors = 0;
     std::vector<Step> m_plan;
     size_t m_cells = 0;
-    std::wstring m_value, m_unit; // reused from cell to cell
+    std::wstring m_value, m_unit;    // reused from cell to cell
+    Qw75FrameContext m_frameContext; // of the frame being added
 };
 
 // The filters of the other data kinds read one data class of each frame; a frame without it adds no cells

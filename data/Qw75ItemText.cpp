@@ -147,10 +147,11 @@ namespace {
 
 // The item text with or without its caption (the report filters show no caption, and making it is most of
 // a cell's cost); measured receives the value a shown number was made from, in the item's unit.
-Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info, const Qw75UpdateData& update,
+Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& update,
                          const Qw75ItemRecord& original, std::wstring& value, std::wstring* caption,
                          std::wstring& unit, std::optional<double>* measured)
 {
+    const IQwInfo* info = frame.info;
     value = kNoData;
     if (caption)
         *caption = kNoData;
@@ -176,7 +177,7 @@ Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info,
     }
     unit = row ? row->unit : L"";
 
-    const IQwInfo::Bytes config = info->GetConfigBlock();
+    const IQwInfo::Bytes config = frame.config;
     const IQwInfo::Bytes element = info->GetElementInfo(item.index);
     if (!config.empty()) {
         if (id == 0) {
@@ -229,7 +230,7 @@ Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info,
     }
 
     Qw75ValueStatus status = kQw75Value;
-    const uint8_t harmonicMode = records::get(info->GetMeasureInfo(), detail::kHarmonicSettingMode);
+    const uint8_t harmonicMode = frame.harmonicMode;
     const int harmonicGroup = element.empty() ? 0 : records::get(element, layout::element::kHarmonicGroup);
     const uint32_t group = static_cast<uint32_t>(harmonicGroup < 0 ? 0 : harmonicGroup);
     bool settingText = false;
@@ -251,7 +252,7 @@ Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info,
         settingText = true;
     }
 
-    const auto* statusData = container.GetData<CQwDataStatus>();
+    const CQwDataStatus* statusData = frame.status;
     const bool isElement = r.IsElement(item.index) && item.index >= 0;
     if (settingText) {
         // a setting text: no data-valid test, no number
@@ -263,7 +264,7 @@ Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info,
     } else {
         bool number = false;
         if (id == 49) {
-            const auto* normal = container.GetData<CQwNormalData>();
+            const CQwNormalData* normal = frame.normal;
             const bytes::Bytes b3 = normal && isElement
                                         ? normal->GetElementValues(static_cast<uint32_t>(item.index))
                                         : bytes::Bytes{};
@@ -284,7 +285,7 @@ Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info,
                 status = kQw75NoData;
             }
         } else {
-            const Qw75ItemValue v = GetQw75ItemValue(item, container, info, update);
+            const Qw75ItemValue v = GetQw75ItemValue(item, frame, update);
             if (measured)
                 *measured = v.value;
             status = v.status;
@@ -337,7 +338,7 @@ Qw75ValueStatus ItemText(const CQwDataContainer& container, const IQwInfo* info,
         }
         if (!number && update.clearUnitOnNoValue != 0)
             unit.clear();
-        if (number && id != 49 && info->GetDigitMode() != 2 && value.find(L'.') != std::wstring::npos) {
+        if (number && id != 49 && frame.digitMode != 2 && value.find(L'.') != std::wstring::npos) {
             // The last digit is dropped, except for currents on a range below 0.1 A.
             bool trim = true;
             if (IsCurrentFunction(id)) {
@@ -373,15 +374,22 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
                                 const Qw75UpdateData& update, const Qw75ItemRecord& item, std::wstring& value,
                                 std::wstring& caption, std::wstring& unit)
 {
-    return ItemText(container, info, update, item, value, &caption, unit, nullptr);
+    return ItemText(MakeQw75FrameContext(container, info), update, item, value, &caption, unit, nullptr);
 }
 
 Qw75ValueStatus GetQw75ItemValueText(const CQwDataContainer& container, const IQwInfo* info,
                                      const Qw75UpdateData& update, const Qw75ItemRecord& item,
                                      std::wstring& value, std::wstring& unit, std::optional<double>& number)
 {
+    return GetQw75ItemValueText(MakeQw75FrameContext(container, info), update, item, value, unit, number);
+}
+
+Qw75ValueStatus GetQw75ItemValueText(const Qw75FrameContext& frame, const Qw75UpdateData& update,
+                                     const Qw75ItemRecord& item, std::wstring& value, std::wstring& unit,
+                                     std::optional<double>& number)
+{
     number.reset();
-    return ItemText(container, info, update, item, value, nullptr, unit, &number);
+    return ItemText(frame, update, item, value, nullptr, unit, &number);
 }
 
 } // namespace data

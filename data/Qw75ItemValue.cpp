@@ -764,21 +764,54 @@ Qw75ItemValue Ieee1459(const Qw75ItemRecord& item, const CQwDataContainer& conta
 
 } // namespace
 
+Qw75FrameContext MakeQw75FrameContext(const CQwDataContainer& container, const IQwInfo* info)
+{
+    Qw75FrameContext f;
+    f.container = &container;
+    f.info = info;
+    f.status = container.GetData<CQwDataStatus>();
+    f.normal = container.GetData<CQwNormalData>();
+    f.harmonic = container.GetData<CQwHarmonicData>();
+    if (f.normal) {
+        f.userValues = f.normal->GetUserValues();
+        f.userFunctions = f.normal->GetUserFunctions();
+    }
+    if (info == nullptr)
+        return f;
+    f.general = info->GetGeneralInfo();
+    f.measure = info->GetMeasureInfo();
+    f.config = info->GetConfigBlock();
+    f.digitMode = info->GetDigitMode();
+    f.elementCount = detail::ElementCount(f.general);
+    f.motorCount = detail::MotorCount(f.general);
+    f.harmonicMode = records::get(f.measure, detail::kHarmonicSettingMode);
+    f.updatePeriod = records::get(f.measure, layout::measure::kInterval);
+    f.commonLowest = records::get(f.config, detail::kCommonMinOrder);
+    f.commonHighest = records::get(f.config, detail::kCommonMaxOrder);
+    return f;
+}
+
 Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const CQwDataContainer& container,
                                const IQwInfo* info, const Qw75UpdateData& update)
 {
+    return GetQw75ItemValue(item, MakeQw75FrameContext(container, info), update);
+}
+
+Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContext& frame,
+                               const Qw75UpdateData& update)
+{
+    const IQwInfo* info = frame.info;
     if (info == nullptr)
         return Status(kQw75NoData);
-    const IQwInfo::Bytes general = info->GetGeneralInfo();
     Context c(item, update);
-    c.measure = info->GetMeasureInfo();
-    c.config = info->GetConfigBlock();
-    if (general.empty() || c.measure.empty() || c.config.empty())
+    c.measure = frame.measure;
+    c.config = frame.config;
+    if (frame.general.empty() || c.measure.empty() || c.config.empty())
         return Status(kQw75NoData);
-    const uint32_t elementCount = detail::ElementCount(general);
+    const uint32_t elementCount = frame.elementCount;
     const int32_t id = item.function;
     if (id >= 180 && id <= 233)
-        return Ieee1459(item, container, *info, elementCount);
+        return Ieee1459(item, *frame.container, *info, elementCount);
 
     const Qw75IndexRanges& r = item.ranges;
     c.index = item.index;
@@ -789,31 +822,30 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const CQwDataContaine
         if (c.g >= 0 && static_cast<size_t>(c.g) < update.groups.size())
             c.group = &update.groups[static_cast<size_t>(c.g)];
     }
-    c.motorCount = detail::MotorCount(general);
+    c.motorCount = frame.motorCount;
     const int32_t motorIndex = c.motorCount > 1 ? c.index : 0;
-    const IQwInfo::Bytes motorRecord = info->GetGroupInfo(motorIndex);
     const IQwInfo::Bytes indexElement = info->GetElementInfo(c.index);
     if (c.index < static_cast<int64_t>(elementCount) && !detail::IsInstalled(indexElement) &&
-        !detail::IsMotorPresent(motorRecord) && GetQw75FunctionGroup(id) != kQw75IndexNone)
+        !detail::IsMotorPresent(info->GetGroupInfo(motorIndex)) && GetQw75FunctionGroup(id) != kQw75IndexNone)
         return Status(kQw75NoData);
     // The record whose modes and harmonic group serve the index: the element's, a group's first element's.
     c.element = c.isG ? info->GetElementInfo(c.group ? c.group->first : 0) : indexElement;
 
     c.harmonicGroup = indexElement.empty() ? 0 : records::get(indexElement, layout::element::kHarmonicGroup);
-    c.harmonicMode = records::get(c.measure, detail::kHarmonicSettingMode);
-    c.updatePeriod = records::get(c.measure, layout::measure::kInterval);
+    c.harmonicMode = frame.harmonicMode;
+    c.updatePeriod = frame.updatePeriod;
     if (c.harmonicMode == 0) {
-        c.lowest = records::get(c.config, detail::kCommonMinOrder);
-        c.highest = records::get(c.config, detail::kCommonMaxOrder);
+        c.lowest = frame.commonLowest;
+        c.highest = frame.commonHighest;
     } else if (c.harmonicGroup >= 0) {
         const uint32_t g = static_cast<uint32_t>(c.harmonicGroup);
         c.lowest = records::get(c.config, layout::config::HarmonicMinOrder(g));
         c.highest = records::get(c.config, layout::config::HarmonicMaxOrder(g));
     }
 
-    c.status = container.GetData<CQwDataStatus>();
-    c.normal = container.GetData<CQwNormalData>();
-    c.harmonic = container.GetData<CQwHarmonicData>();
+    c.status = frame.status;
+    c.normal = frame.normal;
+    c.harmonic = frame.harmonic;
     if (c.isE)
         c.harmonicElement = static_cast<uint32_t>(c.index);
     else if (c.isG)
@@ -825,8 +857,8 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const CQwDataContaine
         }
     }
     if (c.normal) {
-        c.userValues = c.normal->GetUserValues();
-        c.userFunctions = c.normal->GetUserFunctions();
+        c.userValues = frame.userValues;
+        c.userFunctions = frame.userFunctions;
         if (motorIndex >= 0)
             c.motorValues = c.normal->GetMotorValues(static_cast<uint32_t>(motorIndex));
         if (c.group)

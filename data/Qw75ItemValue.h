@@ -9,6 +9,9 @@
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75UpdateData.h"
 
+#include <cstdint>
+#include <span>
+
 class IQwInfo;
 
 namespace data {
@@ -30,5 +33,32 @@ struct Qw75ItemValue {
 
 Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const CQwDataContainer& container,
                                const IQwInfo* info, const Qw75UpdateData& update);
+
+// What every item of one frame reads alike (the device information's fixed blocks and settings, the
+// frame's data blocks by class), gathered once: a report or trend asks tens of items of each frame. Valid
+// while the container keeps its parse and the device information stays as it was; rebuild it after either.
+struct Qw75FrameContext {
+    using Bytes = std::span<const std::uint8_t>;
+    const CQwDataContainer* container = nullptr;
+    const IQwInfo* info = nullptr;
+    Bytes general, measure, config;
+    uint32_t elementCount = 0;
+    uint32_t motorCount = 0;
+    uint8_t harmonicMode = 0;
+    uint32_t updatePeriod = 0;
+    int32_t commonLowest = 0;
+    int32_t commonHighest = 0;
+    int digitMode = 0;
+    const CQwDataStatus* status = nullptr;
+    const CQwNormalData* normal = nullptr;
+    const CQwHarmonicData* harmonic = nullptr;
+    bytes::Bytes userValues, userFunctions;
+};
+
+Qw75FrameContext MakeQw75FrameContext(const CQwDataContainer& container, const IQwInfo* info);
+
+// GetQw75ItemValue on a frame's context: the same value, without asking the frame-wide blocks again.
+Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContext& frame,
+                               const Qw75UpdateData& update);
 
 } // namespace data

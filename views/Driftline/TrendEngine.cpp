@@ -394,8 +394,8 @@ void CQwSubdisplay::UpdateCaption(int trend, const std::wstring& given)
     m_rows[a.screen]->ShowLegend(m_s.showLabels);
 }
 
-bool CQwSubdisplay::ReadItemValue(int function, int element, int order, double& value,
-                                  std::wstring& unit) const
+bool CQwSubdisplay::ReadItemValue(const data::Qw75FrameContext& frame, int function, int element, int order,
+                                  double& value, std::wstring& unit) const
 {
     data::Qw75ItemRecord item;
     item.function = function;
@@ -404,7 +404,7 @@ bool CQwSubdisplay::ReadItemValue(int function, int element, int order, double& 
     item.ranges.elementCount = ElementCount();
     item.ranges.groupCount = 3;
     // The number itself, in the function's own unit: the shown text is rounded and carries a prefix.
-    const data::Qw75ItemValue v = data::GetQw75ItemValue(item, m_data, m_info, m_update);
+    const data::Qw75ItemValue v = data::GetQw75ItemValue(item, frame, m_update);
     if (v.status != data::kQw75Value && v.status != data::kQw75OverRange)
         return false;
     const auto* f = data::FindQw75Function(function);
@@ -422,6 +422,8 @@ void CQwSubdisplay::ProcessFrame()
     }
     data::Qw75ItemRecord probe;
     data::UpdateLowSignalMasks(m_data, probe, m_info, &m_update);
+    // The frame-wide blocks every trend's item reads, asked once.
+    const data::Qw75FrameContext frame = data::MakeQw75FrameContext(m_data, m_info);
     const double dt = Rate() / 1000.0;
     // Each screen's row is told of its new samples once, after all its traces took theirs.
     std::array<bool, kMaxScreens> added{};
@@ -433,7 +435,7 @@ void CQwSubdisplay::ProcessFrame()
         const TrendItemRow& item = TrendItemTable()[e.item];
         double value = 0;
         std::wstring unit;
-        if (!ReadItemValue(item.function, e.element, item.hasOrder ? e.order : -1, value, unit))
+        if (!ReadItemValue(frame, item.function, e.element, item.hasOrder ? e.order : -1, value, unit))
             continue;
         m_units[t] = unit;
         if (value > e.largest)

@@ -6,6 +6,7 @@
 // only CopyFrame runs on the acquisition thread, while no frame waits.
 
 #include "data/CQwDataContainer.h"
+#include "data/Qw75ItemValue.h"
 #include "data/Qw75UpdateData.h"
 #include "views/Driftline/core/TrendSettings.h"
 
@@ -108,7 +109,8 @@ private:
     void ApplyYRange(int trend, bool widenEqual);
     void ApplyGraticule(int screen);
     void RedrawAll();
-    bool ReadItemValue(int function, int element, int order, double& value, std::wstring& unit) const;
+    bool ReadItemValue(const data::Qw75FrameContext& frame, int function, int element, int order,
+                       double& value, std::wstring& unit) const;
     std::wstring ItemUnit(int trend) const;
     int ElementCount() const;
     unsigned Rate() const { return m_rate ? m_rate() : 0; }
