@@ -257,7 +257,8 @@ int ExportItemConfig::SelectedColumns(int r, const QwInfo* info) const
     const int elements = ExportElementCount(info);
     for (int e = 0; e < elements; ++e)
         n += ExportElementPresent(info, e) && row->elements[static_cast<size_t>(e)] ? 1 : 0;
-    for (int g = 0; g < kExportGroups; ++g)
+    const int groups = ExportGroupCount(info);
+    for (int g = 0; g < groups; ++g)
         n += row->elements[static_cast<size_t>(kExportElements + g)] ? 1 : 0;
     return n;
 }

@@ -78,7 +78,7 @@ public:
     const HarmCfgRow* SubGroupRow(int r) const { return const_cast<ExportItemConfig*>(this)->SubGroupRow(r); }
 
     // The table rows of normal row r: its flagged elements that the recording holds (elements at most 7,
-    // present) and its flagged Σ positions; 0 outside the table.
+    // present) and its flagged Σ groups that it has (at most 3); 0 outside the table.
     int SelectedColumns(int r, const QwInfo* info) const;
 
     // Before an export: the extremes of kind 1 (normal and harmonic rows) or kind 2 (IEC and sub-group

@@ -430,8 +430,7 @@ bool CTrendExportOptionDlg::RunRows(int rowKind)
             item->seriesCount = 0;
             for (int s = 0; s < kExportSlots; ++s)
                 item->seriesCount += item->elements[static_cast<size_t>(s)] &&
-                                             ExportSlotCounts(info, s, rowKind == kIecItemRow) &&
-                                             (s < kExportElements || s - kExportElements < kExportGroups)
+                                             ExportSlotCounts(info, s, rowKind == kIecItemRow)
                                          ? 1
                                          : 0;
         }

@@ -218,7 +218,8 @@ bool ExportSlotCounts(const QwInfo* info, int slot, bool iec)
 {
     if (slot >= 0 && slot < kExportElements)
         return ExportElementPresent(info, slot);
-    return !iec && slot >= kExportElements && slot < kExportSlots;
+    // A Σ group the recording lacks has no values (the worker reads only its groups): no table row.
+    return !iec && slot >= kExportElements && slot - kExportElements < ExportGroupCount(info);
 }
 
 bool ExportWordReport(const ExportItemConfig& items, const ReportCoverInfo& cover, WordReportTask& task,

@@ -59,7 +59,7 @@ std::wstring GetReportKindTitle(int kind);
 std::wstring FormatExtremeTime(const QwFrameTime& time, double value);
 
 // Whether slot s of an item row counts for the recording: an element the recording holds, or (normal
-// items only) a Σ group position.
+// items only) a Σ group it has.
 bool ExportSlotCounts(const QwInfo* info, int slot, bool iec);
 
 } // namespace tabulon

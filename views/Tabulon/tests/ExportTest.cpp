@@ -309,14 +309,14 @@ TEST(TrendReport, SpeedAndTorqueAreChartedAndComparedAtTheirValues)
     EXPECT_EQ(table[1].at(2), "2025-3-1 10:00:00:000");
 }
 
-TEST(TrendReport, AFourElementRecordingWritesNoRowsForElementsFiveToSeven)
+TEST(TrendReport, AFourElementRecordingWritesNoRowsForElementsFiveToSevenNorForAbsentGroups)
 {
     Rig rig("--frames 6 --elements 4", 4);
     ExportItemConfig& items = rig.dialog.Items();
     items.harmonicRows[0].exported = items.harmonicRows[1].exported = false;
-    // Choices kept from a recording of seven elements.
+    // Choices kept from a recording of seven elements and three Σ groups (this one has none).
     items.normalRows[0].exported = true;
-    for (int e = 0; e < 7; ++e)
+    for (int e = 0; e < 10; ++e)
         items.normalRows[0].elements[static_cast<size_t>(e)] = true;
     items.normalRows[1].exported = true; // Irms of element 3 only
     items.normalRows[1].elements[2] = true;
