@@ -203,8 +203,9 @@ TEST(QwDataEx, OtherModesRoundTripTheirSections)
     ASSERT_TRUE(iec->set(qwdataex::iec_inter_hrm_state, 1, {.i_tshd = 6.5}));
     const auto spec = iec->get(qwdataex::iec_pwr_spec, 5);
     ASSERT_EQ(spec.size(), 1025u);
-    EXPECT_EQ(spec.at(0)->s, 2.0);
-    EXPECT_EQ(spec.at(0)->q, 3.0);
+    // Reactive before apparent: {p, q, s, phi}.
+    EXPECT_EQ(spec.at(0)->q, 2.0);
+    EXPECT_EQ(spec.at(0)->s, 3.0);
     EXPECT_EQ(iec->get(qwdataex::iec_hrm_subgroup, 0).at(1)->i_100, 8.0);
     EXPECT_EQ(iec->get(qwdataex::iec_inter_hrm_subgroup, 2).size(), 10u);
     EXPECT_EQ(iec->get(qwdataex::iec_hrm_state, 1)->pohc, 4.5);
