@@ -850,7 +850,9 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContex
         c.harmonicElement = static_cast<uint32_t>(c.index);
     else if (c.isG)
         c.harmonicElement = c.group ? static_cast<uint32_t>(std::max(c.group->first, 0)) : 0;
-    if (c.harmonic) {
+    // Only the harmonic rules read the element's harmonic values and order count.
+    const bool harmonicRule = (id >= 14 && id <= 22) || (id >= 25 && id <= 41) || (id >= 124 && id <= 129);
+    if (c.harmonic && harmonicRule) {
         if (c.isE || c.isG) {
             c.b5 = c.harmonic->GetElementHarmonics(c.harmonicElement);
             c.orders = c.harmonic->GetOrderCount(c.harmonicElement);
@@ -859,13 +861,17 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContex
     if (c.normal) {
         c.userValues = frame.userValues;
         c.userFunctions = frame.userFunctions;
-        if (motorIndex >= 0)
+        // The motor and extra values serve their own rules, and the no-data test of a frame without status.
+        const bool motorRule = (id >= 73 && id <= 77) || id == 107 || (id >= 134 && id <= 140);
+        const bool all = c.status == nullptr;
+        if (motorIndex >= 0 && (all || motorRule))
             c.motorValues = c.normal->GetMotorValues(static_cast<uint32_t>(motorIndex));
         if (c.group)
             c.b23 = c.normal->GetGroupValues(static_cast<uint32_t>(c.g));
         if (c.isE) {
             c.b3 = c.normal->GetElementValues(static_cast<uint32_t>(c.index));
-            c.b27 = c.normal->GetElementExtra(static_cast<uint32_t>(c.index));
+            if (all || id == 155 || id == 156)
+                c.b27 = c.normal->GetElementExtra(static_cast<uint32_t>(c.index));
         }
     }
     if (c.status == nullptr && c.b27.empty() && c.b23.empty() && c.b3.empty() && c.motorValues.empty() &&
