@@ -198,9 +198,7 @@ void CChartView::resizeEvent(QResizeEvent*)
     m_units->setGeometry(38, 3, 60, 24);
     PlaceControls(w);
     m_chart->setGeometry(3, m_chartTop, std::max(0, w - 6), std::max(0, h - m_chartTop));
-    auto& x = m_chart->GetContent().GetDiagram().GetAxisX();
-    if (!x.IsViewAutoRange())
-        x.SetViewRange(0, w / 25);
+    m_chart->GetContent().GetDiagram().GetAxisX().SetViewRange(0, w / 25);
 }
 
 int CChartView::ExportTo(report::IReport* report, int unit)
@@ -314,10 +312,11 @@ void COrderChart::Draw()
                 point.SetColor(QColor(0, 0, 0xFF, 0xFF));
         }
     }
+    // Every order in view after a drawing: the visible ranges follow the points (the normalised chart's
+    // whole value range stays its fixed 0 to 2) until the next resize narrows the argument axis again.
     auto& diagram = Chart()->GetContent().GetDiagram();
-    diagram.GetAxisX().SetAutoRange(true);
-    if (m_kind != Kind::normalisedMax)
-        diagram.GetAxisY().SetAutoRange(true);
+    diagram.GetAxisX().SetViewAutoRange(true);
+    diagram.GetAxisY().SetViewAutoRange(true);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -214,6 +214,23 @@ TEST(View, AStoredTestReopenedFromTheHistoryIsJudgedAndShownInTheTable)
     EXPECT_EQ(points.GetAt(5).GetColor(), QColor(0, 0, 255));
     EXPECT_FALSE(points.GetAt(1).GetColor().isValid());
     Shoot(host.window, "overtonia-average.png");
+    // A drawing puts every order in view, though the chart is narrower than 40 x 25 pixels; the normalised
+    // chart keeps its value axis at 0 to 2.
+    view.OnCommand(305, nullptr, nullptr);
+    auto* normalised = dynamic_cast<COrderChart*>(view.Manager()->GetView(view_id::normalisedMax));
+    ASSERT_NE(normalised, nullptr);
+    QApplication::processEvents();
+    ASSERT_LT(normalised->width(), 1000);
+    double x0 = 0, x1 = 0;
+    normalised->Chart()->GetContent().GetDiagram().GetAxisX().GetViewRange(x0, x1);
+    EXPECT_LE(x0, 2);
+    EXPECT_GE(x1, 40);
+    auto& y = normalised->Chart()->GetContent().GetDiagram().GetAxisY();
+    double lo = 0, hi = 0;
+    y.GetRange(lo, hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(0.0, 2.0));
+    y.GetViewRange(lo, hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(0.0, 2.0));
 
     // History mode: no measurement group, no "保存本次测试".
     Bars bars;
