@@ -551,7 +551,7 @@ void CFftDataFilter::AddPeakCells(const Qw75ConfigItem& item, const records::Arr
     lines.reserve(n);
     for (size_t j = 0; j < n; ++j)
         lines.emplace_back(static_cast<uint32_t>(j), spectrum.value(j));
-    const size_t peaks = std::min<size_t>(n, 10);
+    const size_t peaks = std::min<size_t>(n, kFftPeaks);
     // A line that is no number ranks below every number (compared as it stands it would hold any place
     // and keep a real peak out of the ten).
     std::partial_sort(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(peaks), lines.end(),
@@ -592,6 +592,26 @@ void CFftDataFilter::AddPeakCells(const Qw75ConfigItem& item, const records::Arr
         CurrentRow().push_back(std::move(cell));
         CurrentRow().push_back(FormatFrequency(lines[p].first * step));
     }
+    AddMissingPeaks(item, peaks);
+}
+
+void CFftDataFilter::AddMissingPeaks(const Qw75ConfigItem& item, size_t from)
+{
+    if (!item.shown)
+        return;
+    // The table gives every shown item ten value and frequency columns: lines a spectrum lacks (all of
+    // them when the frame has no spectrum for it) read as no value, so the cells after them stay under
+    // their own captions.
+    for (size_t p = from; p < kFftPeaks; ++p) {
+        ++m_column;
+        if (item.rangeCheck) {
+            MarkAbnormal();
+            m_inRange = false;
+        }
+        ++m_column;
+        CurrentRow().push_back(kNoValue);
+        CurrentRow().push_back(kNoValue);
+    }
 }
 
 void CFftDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
@@ -606,11 +626,14 @@ void CFftDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
         if (!m_config->EntryShown(category, List::Channel, e))
             continue;
         const uint32_t n = data->GetElementPointCount(e);
-        if (n == 0)
-            continue;
         for (uint32_t k = 0; k < 4; ++k) {
-            const records::Array<float> spectrum = data->GetElementSpectrum(e, k);
-            if (!spectrum.empty() && m_config->GetItem(category, List::Channel, e, k, item))
+            if (!m_config->GetItem(category, List::Channel, e, k, item))
+                continue;
+            const records::Array<float> spectrum =
+                n == 0 ? records::Array<float>() : data->GetElementSpectrum(e, k);
+            if (spectrum.empty())
+                AddMissingPeaks(item, 0);
+            else
                 AddPeakCells(item, spectrum, n);
         }
     }
@@ -618,11 +641,14 @@ void CFftDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
         if (!m_config->EntryShown(category, List::Group, g))
             continue;
         const uint32_t n = data->GetGroupPointCount(g);
-        if (n == 0)
-            continue;
         for (uint32_t k = 0; k < 2; ++k) {
-            const records::Array<float> spectrum = data->GetGroupSpectrum(g, k);
-            if (!spectrum.empty() && m_config->GetItem(category, List::Group, g, k, item))
+            if (!m_config->GetItem(category, List::Group, g, k, item))
+                continue;
+            const records::Array<float> spectrum =
+                n == 0 ? records::Array<float>() : data->GetGroupSpectrum(g, k);
+            if (spectrum.empty())
+                AddMissingPeaks(item, 0);
+            else
                 AddPeakCells(item, spectrum, n);
         }
     }

@@ -166,14 +166,18 @@ public:
 };
 
 // Data kind 4: the ten largest spectral lines of every element's and wiring group's spectra, each a value
-// and a frequency cell.
+// and a frequency cell; every shown item of a shown entry gives all twenty cells, "------" where the frame
+// has fewer lines or no spectrum.
 class CFftDataFilter : public CSmallDataFilter {
 public:
     void AddFrame(int frame, const Qw75RecordRef* record) override;
     bool FormatOrderSuffix(std::wstring& out, int order) const override;
 
 private:
+    static constexpr size_t kFftPeaks = 10;
     void AddPeakCells(const Qw75ConfigItem& item, const records::Array<float>& spectrum, uint32_t points);
+    // The value and frequency cells of lines from..9 that the item's spectrum does not have.
+    void AddMissingPeaks(const Qw75ConfigItem& item, size_t from);
 };
 
 // The frequency text of the spectrum cells: "0.000Hz", or "%.3f %s" / "%.3e %s" in mHz, Hz, KHz or MHz.

@@ -367,39 +367,26 @@ TEST(Qw75Filters, FftCellsAreTheLargestLinesWithTheirFrequencies)
     CFftDataFilter filter;
     ASSERT_TRUE(filter.Init(1, &info, &config));
     filter.AddFrame(0, &ref);
-    // U: 1 2 3 4 at lines 0-3, 50 Hz apart; P: 30 31 32; Q: 40 41; the group's P 5 6 and Q 70 71 72.
-    const std::vector<std::wstring> expected = {L"2026-3-7  08:05:09:007",
-                                                L"4.000000",
-                                                L"150.000 Hz",
-                                                L"3.000000",
-                                                L"100.000 Hz",
-                                                L"2.000000",
-                                                L"50.000 Hz",
-                                                L"1.000000",
-                                                L"0.000Hz",
-                                                L"32.000000",
-                                                L"100.000 Hz",
-                                                L"31.000000",
-                                                L"50.000 Hz",
-                                                L"30.000000",
-                                                L"0.000Hz",
-                                                L"41.000000",
-                                                L"50.000 Hz",
-                                                L"40.000000",
-                                                L"0.000Hz",
-                                                L"6.000000",
-                                                L"50.000 Hz",
-                                                L"5.000000",
-                                                L"0.000Hz",
-                                                L"72.000000",
-                                                L"100.000 Hz",
-                                                L"71.000000",
-                                                L"50.000 Hz",
-                                                L"70.000000",
-                                                L"0.000Hz"};
+    // U: 1 2 3 4 at lines 0-3, 50 Hz apart; I: no spectrum; P: 30 31 32; Q: 40 41; the group's P 5 6 and
+    // Q 70 71 72. Every shown item fills its ten value and frequency columns, lines it lacks (or a missing
+    // spectrum) as no value, so that the cells after it stay under their own captions.
+    const auto item = [](std::vector<std::wstring> cells) {
+        cells.resize(20, L"------");
+        return cells;
+    };
+    std::vector<std::wstring> expected = {L"2026-3-7  08:05:09:007"};
+    for (const auto& cells :
+         {item({L"4.000000", L"150.000 Hz", L"3.000000", L"100.000 Hz", L"2.000000", L"50.000 Hz",
+                L"1.000000", L"0.000Hz"}),
+          item({}), item({L"32.000000", L"100.000 Hz", L"31.000000", L"50.000 Hz", L"30.000000", L"0.000Hz"}),
+          item({L"41.000000", L"50.000 Hz", L"40.000000", L"0.000Hz"}),
+          item({L"6.000000", L"50.000 Hz", L"5.000000", L"0.000Hz"}),
+          item({L"72.000000", L"100.000 Hz", L"71.000000", L"50.000 Hz", L"70.000000", L"0.000Hz"})})
+        expected.insert(expected.end(), cells.begin(), cells.end());
     EXPECT_EQ(filter.Rows().at(0), expected);
     EXPECT_EQ(filter.HeaderSuffixes().at(2), L"-Max1[V]");
     EXPECT_EQ(filter.HeaderSuffixes().at(3), L"-Max1");
+    EXPECT_EQ(filter.HeaderSuffixes().at(42), L"-Max1[V]"); // P's first line, after U's and I's columns
 
     // A line that is no number ranks below every number: U with NaN at line 1 gives 4, 3 and 1, then
     // the NaN line as no value.
