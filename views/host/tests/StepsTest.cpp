@@ -1,0 +1,111 @@
+// The demo hosts' step list under the offscreen platform: steps play in their order, a call that opens a
+// modal dialog lets the next steps act inside it while the next call waits for it to return, and a press
+// reaches a dialog that opened while the press waited for its button.
+#include "tests/support/OffscreenQt.h"
+#include "views/host/HostSteps.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const auto* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("HostStepsTests"));
+
+using views::steps::StepRunner;
+
+// A modal dialog with one button "ok" that accepts it.
+int RunDialog(QWidget* parent, std::vector<std::string>& events, const std::string& name)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QString::fromStdString(name));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    ok->setObjectName(QStringLiteral("ok"));
+    layout->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, [&] {
+        events.push_back(name + " ok");
+        dialog.accept();
+    });
+    events.push_back(name + " open");
+    const int result = dialog.exec();
+    events.push_back(name + " closed");
+    return result;
+}
+
+struct Fixture {
+    QWidget root;
+    std::vector<std::string> events, lines;
+    StepRunner::Settings settings;
+    std::unique_ptr<StepRunner> runner;
+
+    Fixture()
+    {
+        settings.controlWaitMs = 5000;
+        settings.shownControls = true;
+        settings.firstDelayMs = 10;
+        settings.passMs = 10;
+        root.show();
+        runner = std::make_unique<StepRunner>(
+            &root, [this](const std::string& l) { lines.push_back(l); }, settings);
+        // call:<name> opens a dialog named so and returns when it closes.
+        runner->AddVerb(
+            "call",
+            [this](const std::string& name) {
+                events.push_back("call " + name);
+                RunDialog(&root, events, name);
+                events.push_back("return " + name);
+            },
+            true);
+        runner->AddVerb("note", [this](const std::string& text) { events.push_back("note " + text); });
+    }
+    bool Play(std::deque<std::string> steps)
+    {
+        runner->Start(std::move(steps));
+        return views::steps::WaitFor([this] { return runner->Done() && !QApplication::activeModalWidget(); },
+                                     20000);
+    }
+};
+
+TEST(HostSteps, StepsActInsideTheDialogOfACallAndTheNextCallWaitsForIt)
+{
+    Fixture f;
+    ASSERT_TRUE(f.Play({"note:first", "call:a", "note:in a", "click:ok", "call:b", "click:ok", "note:last"}));
+    EXPECT_EQ(f.events, (std::vector<std::string>{"note first", "call a", "a open", "note in a", "a ok",
+                                                  "a closed", "return a", "call b", "b open", "b ok",
+                                                  "b closed", "return b", "note last"}));
+    EXPECT_EQ(f.runner->Code(), 0);
+}
+
+TEST(HostSteps, APressReachesADialogThatOpenedWhileItWaited)
+{
+    // The dialog opens from a timer after the click step has begun to wait for its button: the dialog's
+    // loop runs above the wait, and the click must still land in it.
+    Fixture f;
+    QTimer::singleShot(300, &f.root, [&f] { RunDialog(&f.root, f.events, "late"); });
+    ASSERT_TRUE(f.Play({"click:ok", "note:after"}));
+    EXPECT_EQ(f.events, (std::vector<std::string>{"late open", "late ok", "late closed", "note after"}));
+}
+
+TEST(HostSteps, AMissingControlOrVerbFailsTheRunAndTheNextStepsStillPlay)
+{
+    Fixture f;
+    f.settings.controlWaitMs = 200;
+    f.runner = std::make_unique<StepRunner>(
+        &f.root, [&f](const std::string& l) { f.lines.push_back(l); }, f.settings);
+    f.runner->AddVerb("note", [&f](const std::string& text) { f.events.push_back("note " + text); });
+    ASSERT_TRUE(f.Play({"click:nothing", "frobnicate", "note:still"}));
+    EXPECT_EQ(f.runner->Code(), 4);
+    EXPECT_EQ(f.lines, (std::vector<std::string>{"step click:nothing", "no button nothing", "step frobnicate",
+                                                 "unknown step frobnicate", "step note:still"}));
+    EXPECT_EQ(f.events, (std::vector<std::string>{"note still"}));
+}
+
+} // namespace
