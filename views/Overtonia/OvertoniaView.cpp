@@ -189,7 +189,7 @@ int COrvixOvertonia::CanClose(int force, int)
         if (Ask(text.c_str(), L"提示", wm::MB_OKCANCEL) == wm::IDCANCEL)
             return 2;
     }
-    m_running = false;
+    EndCapture();
     if (m_device) {
         m_device->StopView(kRequester, 12);
         m_device->Disconnect(kRequester);
@@ -236,6 +236,7 @@ int COrvixOvertonia::Attach(const void* hostTable, QwInfo*)
 
 void COrvixOvertonia::OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX* extended, int, int, int)
 {
+    const std::scoped_lock lock(m_captureLock);
     if (!m_running)
         return;
     const int elapsed = m_elapsed += m_intervalMs;
@@ -258,6 +259,9 @@ long COrvixOvertonia::OnMessage(unsigned message, std::uintptr_t wParam)
 {
     switch (message) {
     case 1025: {
+        // An update queued before the test ended: the frames are the analysis's now, which its job reads.
+        if (m_analysed)
+            break;
         const int elapsed = static_cast<int>(wParam);
         m_frames = m_record.Frames();
         m_manager->NotifyViews(notify::frames, &m_frames);
@@ -317,9 +321,15 @@ void COrvixOvertonia::StopDevice()
         m_device->StopView(kRequester, 12);
 }
 
+void COrvixOvertonia::EndCapture()
+{
+    const std::scoped_lock lock(m_captureLock);
+    m_running = false;
+}
+
 void COrvixOvertonia::NetworkLoss()
 {
-    m_running = false;
+    EndCapture();
     if (m_leadIn) {
         m_lostInLeadIn = true;
         m_leadIn->Advance(kLeadInMs);
@@ -499,7 +509,7 @@ void COrvixOvertonia::StartTest()
     m_leadIn = nullptr;
     if (result != QDialog::Accepted) {
         // Cancelled: the test does not start; the device stays connected in its view mode.
-        m_running = false;
+        EndCapture();
         m_elapsed = 0;
         m_record.Clear();
         StopDevice();
@@ -513,7 +523,7 @@ void COrvixOvertonia::StartTest()
 
 void COrvixOvertonia::StopTest()
 {
-    m_running = false;
+    EndCapture();
     m_analysed = true;
     StopDevice();
     StartAnalysis(m_elapsed - kLeadInMs);

@@ -8,10 +8,12 @@
 //
 // Threads: OnData runs on the device's acquisition thread and touches only the running flag, the elapsed
 // time (both atomic) and the test record's frame list (behind the record's lock); it posts 1025 per frame
-// and 1026 at the end of the test time, and the device is stopped on the user-interface thread. The
-// analysis job runs on the wait dialog's thread while the user-interface thread waits in that modal
-// dialog; it posts 1027 and 1029 to 1031. The device's event callback only posts 1032. Everything else
-// runs on the user-interface thread.
+// and 1026 at the end of the test time, and the device is stopped on the user-interface thread. A stop
+// clears the running flag under the capture lock OnData holds throughout, so no update is half captured
+// after it. The analysis job runs on the wait dialog's thread while the user-interface thread waits in
+// that modal dialog; it posts 1027 and 1029 to 1031, and the updates still queued for the window (1025)
+// leave the analysed frames alone. The device's event callback only posts 1032. Everything else runs on
+// the user-interface thread.
 
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
@@ -27,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 class IDevice;
@@ -108,6 +111,7 @@ private:
     void Save();
     void NetworkLoss();
     void StopDevice();
+    void EndCapture();
     void HideChildren();
     void ToggleView(int command);
     void Layout();
@@ -126,6 +130,7 @@ private:
     TestFileList m_fileList;
     HarmonicTestSettings m_fallbackSettings; // before the settings dialog exists
 
+    std::mutex m_captureLock; // held by OnData throughout, and by a stop that clears the running flag
     std::atomic<bool> m_running{false};
     std::atomic<int> m_elapsed{0};
     std::atomic<int> m_totalMs{0};

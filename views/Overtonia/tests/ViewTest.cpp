@@ -362,13 +362,13 @@ public:
 
 // Calls OnData from a thread of its own until stopped, one update after the other.
 struct Feeder {
-    explicit Feeder(COrvixOvertonia& view)
-        : thread([this, &view] {
+    explicit Feeder(COrvixOvertonia& view, std::chrono::microseconds pause = std::chrono::microseconds(500))
+        : thread([this, &view, pause] {
               const QW_DATA_EX ex = Record();
               while (!stop) {
                   view.OnData(nullptr, nullptr, &ex, 0, 0, 0);
                   ++updates;
-                  std::this_thread::sleep_for(std::chrono::microseconds(500));
+                  std::this_thread::sleep_for(pause);
               }
           })
     {
@@ -475,6 +475,36 @@ TEST(Run, StopAndNetworkLossAnalyseTheFramesSoFar)
     EXPECT_EQ(answers.boxes, std::vector<std::string>{"IEC61000-3-2分析: 网络已断开,是否分析当前数据？"});
     EXPECT_FALSE(view.Running());
     EXPECT_GT(view.Record().FrameCount(), 0u);
+}
+
+TEST(Run, AStopAmongArrivingUpdatesAnalysesTheFramesTheTestKeeps)
+{
+    RunAnswers answers;
+    Host host;
+    FakeDevice device;
+    COrvixOvertonia view(ViewMode::newTest);
+    view.Create(&host.window);
+    view.SetSource(&device);
+    view.Attach(&host.table, nullptr);
+    view.OnCommand(101, nullptr, nullptr);
+    view.LiveSettings().unitFlags = kUnit1;
+    view.LiveSettings().standard.testTime = 3600;
+    // The device goes on delivering until its stop takes effect, so each stop lands among the updates
+    // (an update caught halfway through its capture, and updates still waiting for the window).
+    Feeder feeder(view, std::chrono::microseconds(20));
+    for (size_t run = 1; run <= 20; ++run) {
+        view.OnCommand(102, nullptr, nullptr);
+        ASSERT_TRUE(ServeUntil([&] { return view.ElapsedMs() >= 10000 + 250 * 8; }));
+        view.OnCommand(103, nullptr, nullptr);
+        ASSERT_EQ(answers.tips.size(), run);
+        // Nothing is captured after the stop: the file would hold frames the analysis never judged.
+        const size_t kept = view.Record().FrameCount();
+        EXPECT_EQ(static_cast<int>(kept) * 250, view.LiveSettings().standard.durationMs) << "run " << run;
+        // Later updates, and those the window still had queued, change nothing either.
+        const int seen = feeder.updates;
+        ServeUntil([&] { return feeder.updates >= seen + 20; });
+        EXPECT_EQ(view.Record().FrameCount(), kept) << "run " << run;
+    }
 }
 
 TEST(View, AViewWhoseFrameWentFirstIsReleasedWithoutTouchingIt)
