@@ -4,6 +4,7 @@
 #include <pugixml.hpp>
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -11,11 +12,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,7 +49,7 @@ constexpr ClassKind kClasses[] = {
     {"CXTPControlButtonPopup", ControlKind::Popup}, {"CXTPControlSplitButtonPopup", ControlKind::SplitPopup},
     {"CXTPControlCheckBox", ControlKind::CheckBox}, {"CXTPControlComboBox", ControlKind::ComboBox},
     {"CXTPControlGallery", ControlKind::Gallery},   {"CXTPControlLabel", ControlKind::Label},
-    {"CXTPControlEdit", ControlKind::Edit},
+    {"CXTPControlEdit", ControlKind::Edit},         {"CXTPControlRadioButton", ControlKind::Radio},
 };
 
 ControlKind KindOf(const QString& className)
@@ -69,7 +72,25 @@ pugi::xml_node ControlsOf(const pugi::xml_node& parent)
     return controls ? controls : parent;
 }
 
+QColor FromBgr(unsigned bgr)
+{
+    return QColor(static_cast<int>(bgr & 0xFF), static_cast<int>((bgr >> 8) & 0xFF),
+                  static_cast<int>((bgr >> 16) & 0xFF));
+}
+
 } // namespace
+
+// The office theme's ten colours and the ten standard colours, as colour pickers of ribbons show them.
+const GalleryColor kThemeColors[10] = {
+    {0xFFFFFF, "White"}, {0x000000, "Black"},  {0xE1ECEE, "Tan"},         {0x7D491F, "Dark Blue"},
+    {0xBD814F, "Blue"},  {0x4D50C0, "Red"},    {0x59BB9B, "Olive Green"}, {0xA26480, "Purple"},
+    {0xC6AC4B, "Aqua"},  {0x4696F7, "Orange"},
+};
+const GalleryColor kStandardColors[10] = {
+    {0x0000C0, "Dark Red"},    {0x0000FF, "Red"},    {0x00C0FF, "Orange"},     {0x00FFFF, "Yellow"},
+    {0x50D092, "Light Green"}, {0x50B000, "Green"},  {0xF0B000, "Light Blue"}, {0xC07000, "Blue"},
+    {0x602000, "Dark Blue"},   {0xA03070, "Purple"},
+};
 
 // ---- RibbonControl ----
 
@@ -81,7 +102,13 @@ RibbonControl::RibbonControl(RibbonBar& bar, ControlKind kind, int id, const QSt
     m_action->setToolTip(tooltip.isEmpty() ? caption : tooltip);
     m_action->setProperty(kControlProperty, QVariant::fromValue(static_cast<void*>(this)));
     m_action->setObjectName(QString::number(id));
-    QObject::connect(m_action, &QAction::triggered, &bar, [this] { m_bar.Fire(m_id, this); });
+    QObject::connect(m_action, &QAction::triggered, &bar, [this] { Use(kCodeUsed); });
+}
+
+void RibbonControl::Use(int code)
+{
+    m_lastCode = code;
+    m_bar.Fire(m_id, this);
 }
 
 RibbonControl::~RibbonControl()
@@ -142,6 +169,11 @@ QCheckBox* RibbonControl::CheckBox() const
     return m_kind == ControlKind::CheckBox && m_widget ? qobject_cast<QCheckBox*>(m_widget) : nullptr;
 }
 
+QRadioButton* RibbonControl::RadioButton() const
+{
+    return m_kind == ControlKind::Radio && m_widget ? qobject_cast<QRadioButton*>(m_widget) : nullptr;
+}
+
 ControlState RibbonControl::State() const
 {
     ControlState state;
@@ -149,6 +181,8 @@ ControlState RibbonControl::State() const
     state.enabled = m_action->isEnabled();
     if (auto* check = CheckBox())
         state.checked = check->checkState() == Qt::Checked ? 1 : check->checkState() == Qt::Unchecked ? 0 : 2;
+    else if (auto* radio = RadioButton())
+        state.checked = radio->isChecked() ? 1 : 0;
     else
         state.checked = m_action->isChecked() ? 1 : 0;
     return state;
@@ -168,7 +202,15 @@ void RibbonControl::Apply(const ControlState& state)
             QSignalBlocker blocker(check);
             check->setCheckState(wanted);
         }
-    } else if (m_kind == ControlKind::Button || m_kind == ControlKind::CheckBox) {
+    } else if (auto* radio = RadioButton()) {
+        // Only the one to tick is set: ticking it clears the other of its run, and an exclusive run never
+        // clears its last ticked one.
+        if (state.checked != 0 && !radio->isChecked()) {
+            QSignalBlocker blocker(radio);
+            radio->setChecked(true);
+        }
+    } else if (m_kind == ControlKind::Button || m_kind == ControlKind::CheckBox ||
+               m_kind == ControlKind::Radio) {
         // Buttons, and the check boxes of pop-up bars, which are checkable menu entries.
         if (state.checked != 0 && !m_action->isCheckable())
             m_action->setCheckable(true);
@@ -191,8 +233,60 @@ void RibbonControl::Apply(const ControlState& state)
 
 void RibbonControl::AddGallerySection(const QString& label)
 {
-    if (m_popup)
-        m_popup->Menu()->addSection(label);
+    if (!m_popup)
+        return;
+    // A label of its own: menu sections show their text only in some styles.
+    auto* action = new QWidgetAction(m_popup->Menu());
+    auto* text = new QLabel(label);
+    text->setStyleSheet(
+        QStringLiteral("QLabel { font-weight: bold; background: #dde4ee; padding: 2px 6px; }"));
+    action->setDefaultWidget(text);
+    m_popup->Menu()->addAction(action);
+}
+
+void RibbonControl::AddGalleryRow(const GalleryColor* colors, int count)
+{
+    QMenu* menu = m_popup->Menu();
+    auto* action = new QWidgetAction(menu);
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 3, 6, 3);
+    layout->setSpacing(3);
+    for (int i = 0; i < count; ++i) {
+        const int value = static_cast<int>(colors[i].bgr);
+        QPixmap swatch(kGalleryCell, kGalleryCell);
+        swatch.fill(FromBgr(colors[i].bgr));
+        {
+            QPainter painter(&swatch);
+            painter.setPen(QColor(0xa0, 0xa0, 0xa0));
+            painter.drawRect(0, 0, kGalleryCell - 1, kGalleryCell - 1);
+        }
+        auto* cell = new QAction(QIcon(swatch), QString::fromLatin1(colors[i].name), menu);
+        cell->setObjectName(QStringLiteral("item%1").arg(value));
+        QObject::connect(cell, &QAction::triggered, &m_bar, [this, menu, value] {
+            menu->hide();
+            m_selected = value;
+            Use(kCodeUsed);
+        });
+        auto* button = new QToolButton;
+        button->setDefaultAction(cell);
+        button->setAutoRaise(true);
+        button->setIconSize(QSize(kGalleryCell, kGalleryCell));
+        button->setFixedSize(kGalleryCell + 4, kGalleryCell + 4);
+        layout->addWidget(button);
+    }
+    action->setDefaultWidget(row);
+    menu->addAction(action);
+}
+
+void RibbonControl::FillColorGallery()
+{
+    if (!m_popup)
+        return;
+    AddGallerySection(QStringLiteral("Theme Colors"));
+    AddGalleryRow(kThemeColors, static_cast<int>(std::size(kThemeColors)));
+    AddGallerySection(QStringLiteral("Standard Colors"));
+    AddGalleryRow(kStandardColors, static_cast<int>(std::size(kStandardColors)));
 }
 
 void RibbonControl::AddGalleryItem(const QIcon& icon, const QString& text, int value)
@@ -203,7 +297,7 @@ void RibbonControl::AddGalleryItem(const QIcon& icon, const QString& text, int v
     item->setObjectName(QStringLiteral("item%1").arg(value));
     QObject::connect(item, &QAction::triggered, &m_bar, [this, value] {
         m_selected = value;
-        m_bar.Fire(m_id, this);
+        Use(kCodeUsed);
     });
 }
 
@@ -247,7 +341,7 @@ RibbonControl* RibbonPopupBar::AddControl(ControlKind kind, int id, const QStrin
         control->Action()->setMenu(popup->Menu());
         control->m_popup = popup;
     }
-    if (kind == ControlKind::CheckBox)
+    if (kind == ControlKind::CheckBox || kind == ControlKind::Radio)
         control->Action()->setCheckable(true);
     m_menu->addAction(control->Action());
     m_bar.ControlCreated(control.get());
@@ -313,7 +407,7 @@ void RibbonGroup::SetOptionId(int id)
 }
 
 RibbonControl* RibbonGroup::AddControl(ControlKind kind, int id, const QString& caption,
-                                       const QString& tooltip, bool large, RibbonPopupBar* popup)
+                                       const QString& tooltip, bool large, RibbonPopupBar* popup, bool spin)
 {
     // A gallery that names no bar still needs a pop-up for its items.
     if (!popup && kind == ControlKind::Gallery)
@@ -327,8 +421,21 @@ RibbonControl* RibbonGroup::AddControl(ControlKind kind, int id, const QString& 
     case ControlKind::CheckBox: {
         auto* check = new QCheckBox(caption);
         check->setToolTip(made->Action()->toolTip());
-        QObject::connect(check, &QCheckBox::clicked, &m_bar, [made] { made->m_bar.Fire(made->Id(), made); });
+        QObject::connect(check, &QCheckBox::clicked, &m_bar, [made] { made->Use(kCodeUsed); });
         widget = check;
+        break;
+    }
+    case ControlKind::Radio: {
+        auto* radio = new QRadioButton(caption);
+        radio->setToolTip(made->Action()->toolTip());
+        // Radio buttons next to each other are one choice; the run ends at any other control.
+        if (!m_radios) {
+            m_radios = new QButtonGroup(this);
+            m_radios->setExclusive(true);
+        }
+        m_radios->addButton(radio);
+        QObject::connect(radio, &QRadioButton::clicked, &m_bar, [made] { made->Use(kCodeUsed); });
+        widget = radio;
         break;
     }
     case ControlKind::ComboBox: {
@@ -342,8 +449,7 @@ RibbonControl* RibbonGroup::AddControl(ControlKind kind, int id, const QString& 
         if (popup)
             for (const QString& item : popup->Items())
                 combo->addItem(item);
-        QObject::connect(combo, &QComboBox::activated, &m_bar,
-                         [made] { made->m_bar.Fire(made->Id(), made); });
+        QObject::connect(combo, &QComboBox::activated, &m_bar, [made] { made->Use(kCodeUsed); });
         layout->addWidget(combo);
         break;
     }
@@ -357,9 +463,24 @@ RibbonControl* RibbonGroup::AddControl(ControlKind kind, int id, const QString& 
         if (!caption.isEmpty())
             layout->addWidget(new QLabel(caption));
         auto* edit = new QLineEdit;
-        QObject::connect(edit, &QLineEdit::editingFinished, &m_bar,
-                         [made] { made->m_bar.Fire(made->Id(), made); });
+        QObject::connect(edit, &QLineEdit::editingFinished, &m_bar, [made] { made->Use(kCodeEditDone); });
         layout->addWidget(edit);
+        if (spin) {
+            // The spin buttons only say which way: their owner steps the value and writes it back.
+            auto* buttons = new QVBoxLayout;
+            buttons->setSpacing(0);
+            for (int code : {kCodeSpinUp, kCodeSpinDown}) {
+                auto* button = new QToolButton;
+                button->setObjectName(code == kCodeSpinUp ? QStringLiteral("spinUp")
+                                                          : QStringLiteral("spinDown"));
+                button->setArrowType(code == kCodeSpinUp ? Qt::UpArrow : Qt::DownArrow);
+                button->setFixedSize(16, 10);
+                button->setAutoRepeat(true);
+                QObject::connect(button, &QToolButton::clicked, &m_bar, [made, code] { made->Use(code); });
+                buttons->addWidget(button);
+            }
+            layout->addLayout(buttons);
+        }
         break;
     }
     default: {
@@ -384,6 +505,8 @@ RibbonControl* RibbonGroup::AddControl(ControlKind kind, int id, const QString& 
         break;
     }
     }
+    if (kind != ControlKind::Radio)
+        m_radios = nullptr;
     widget->setObjectName(QString::number(id));
     made->m_widget = widget;
     if (large) {
@@ -525,8 +648,9 @@ public:
             QString style = Attr(child, "Style").toLower();
             bool large = IsLargeKind(kind) && style != QLatin1String("small");
             RibbonPopupBar* popup = PopupFor(child, 0);
+            const bool spin = IntAttr(child, "ShowSpinButtons", 0) != 0;
             RibbonControl* made = group->AddControl(kind, IntAttr(child, "Id", 0), Attr(child, "Caption"),
-                                                    Attr(child, "TooltipText"), large, popup);
+                                                    Attr(child, "TooltipText"), large, popup, spin);
             int width = IntAttr(child, "Width", 0);
             if (width > 0 && made->Widget())
                 made->Widget()->setMinimumWidth(width);

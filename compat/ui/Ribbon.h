@@ -20,8 +20,10 @@
 #include <vector>
 
 class QAction;
+class QButtonGroup;
 class QComboBox;
 class QCheckBox;
+class QRadioButton;
 class QLabel;
 class QMenu;
 class QStackedWidget;
@@ -37,7 +39,23 @@ namespace compat::ui {
 class RibbonBar;
 class RibbonPopupBar;
 
-enum class ControlKind { Button, Popup, SplitPopup, CheckBox, ComboBox, Gallery, Label, Edit };
+enum class ControlKind { Button, Popup, SplitPopup, CheckBox, ComboBox, Gallery, Label, Edit, Radio };
+
+// How a control was used, as the command's notification code tells it: a click or a selection, an edit
+// that lost the focus, or one of an edit's spin buttons.
+enum ControlCode { kCodeUsed = 1, kCodeEditDone = 512, kCodeSpinUp = 4104, kCodeSpinDown = 4105 };
+
+// One colour of a colour gallery: the colour as 0x00BBGGRR (the value the gallery's command hands over)
+// and its name (the cell's tooltip).
+struct GalleryColor {
+    unsigned bgr;
+    const char* name;
+};
+// The two tables a colour gallery shows: the theme's colours and the standard colours, ten each, a row
+// of cells apiece.
+COMPAT_UI_EXPORT extern const GalleryColor kThemeColors[10];
+COMPAT_UI_EXPORT extern const GalleryColor kStandardColors[10];
+constexpr int kGalleryCell = 17; // side of a gallery cell, in pixels
 
 // What one round of the update pass says about one control. The ribbon fills the current state, the
 // update sink changes what it wants, the ribbon applies it.
@@ -76,6 +94,9 @@ public:
     QWidget* Widget() const { return m_widget; }
     QComboBox* ComboBox() const;
     QCheckBox* CheckBox() const;
+    QRadioButton* RadioButton() const;
+    // How the control was last used (ControlCode): the notification code of the command it sends.
+    int LastCode() const { return m_lastCode; }
 
     ControlState State() const;
     void Apply(const ControlState& state);
@@ -84,6 +105,10 @@ public:
     // the selected one and sends the control's own command; the owner reads the selection then.
     void AddGallerySection(const QString& label);
     void AddGalleryItem(const QIcon& icon, const QString& text, int value);
+    // A colour gallery: "Theme Colors" over the theme colours, "Standard Colors" over the standard ones,
+    // each colour a 17 x 17 cell whose value is its 0x00BBGGRR colour. The cells' actions are named
+    // "item<value>" as a plain item's is.
+    void FillColorGallery();
     int SelectedGalleryItem() const { return m_selected; }
     void SetSelectedGalleryItem(int value) { m_selected = value; }
 
@@ -92,11 +117,15 @@ private:
     friend class RibbonGroup;
     friend class RibbonPopupBar;
 
+    void Use(int code);
+    void AddGalleryRow(const GalleryColor* colors, int count);
+
     RibbonBar& m_bar;
     ControlKind m_kind;
     int m_id;
     bool m_large = true;
     int m_selected = -1;
+    int m_lastCode = kCodeUsed;
     QAction* m_action = nullptr;
     QWidget* m_widget = nullptr;
     RibbonPopupBar* m_popup = nullptr; // owned by the ribbon
@@ -139,8 +168,9 @@ public:
     int Id() const { return m_id; }
     QString Caption() const;
     const std::vector<std::unique_ptr<RibbonControl>>& Controls() const { return m_controls; }
+    // spin: an edit gets spin buttons beside it.
     RibbonControl* AddControl(ControlKind kind, int id, const QString& caption, const QString& tooltip,
-                              bool large, RibbonPopupBar* popup);
+                              bool large, RibbonPopupBar* popup, bool spin = false);
     // The option button; its id is 0 (and the button hidden) until SetOptionId.
     QToolButton* OptionButton() const { return m_option; }
     int OptionId() const { return m_optionId; }
@@ -158,6 +188,7 @@ private:
     QHBoxLayout* m_row = nullptr;
     QWidget* m_smallColumn = nullptr; // the column small controls are stacked into (three per column)
     int m_smallCount = 0;
+    QButtonGroup* m_radios = nullptr; // the run of radio buttons being added: one of them is on
     std::vector<std::unique_ptr<RibbonControl>> m_controls;
 };
 

@@ -10,7 +10,8 @@ namespace tracepane {
 namespace {
 
 // The view's ribbon tab. The trigger group stays hidden (the update pass hides it), so its controls are
-// there for their commands only; 线 and 点 are a pair of which the update pass ticks one.
+// there for their commands only; 线 and 点 are a radio pair of which the update pass ticks one, and the
+// trigger level's spin buttons step it by the codes the view handles.
 const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 <Settings CompactMode="1">
   <CommandBars>
@@ -34,8 +35,8 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
                   <Control Class="CXTPControlCheckBox" Id="201" Caption="显示标签"/>
                   <Control Class="CXTPControlCheckBox" Id="202" Caption="显示网格"/>
                   <Control Class="CXTPControlLabel" Id="210" Caption="填充:"/>
-                  <Control Class="CXTPControlCheckBox" Id="203" Caption="线"/>
-                  <Control Class="CXTPControlCheckBox" Id="204" Caption="点"/>
+                  <Control Class="CXTPControlRadioButton" Id="203" Caption="线"/>
+                  <Control Class="CXTPControlRadioButton" Id="204" Caption="点"/>
                   <Control Class="CXTPControlLabel" Id="211" Caption="分屏设置:"/>
                   <Control Class="CXTPControlComboBox" Id="206" TooltipText="分屏设置" CommandBarId="8" Width="90"/>
                   <Control Class="CXTPControlButton" Id="207" Caption="自动分配屏"/>
@@ -46,7 +47,7 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
                   <Control Class="CXTPControlComboBox" Id="300" Caption="模式:" CommandBarId="9" Width="90"/>
                   <Control Class="CXTPControlComboBox" Id="301" Caption="触发源:" Width="90"/>
                   <Control Class="CXTPControlComboBox" Id="302" Caption="触发斜率:" CommandBarId="10" Width="90"/>
-                  <Control Class="CXTPControlEdit" Id="303" Caption="触发电平(%):" Width="90"/>
+                  <Control Class="CXTPControlEdit" Id="303" Caption="触发电平(%):" ShowSpinButtons="1" Width="90"/>
                 </Controls>
               </Group>
             </Groups>
@@ -87,12 +88,19 @@ protected:
     }
 };
 
+// The ribbon's colour gallery (layout id 106), filled once the host has loaded the layouts.
+void InitRibbon(IToolbarInitParam* param)
+{
+    views::FillColorGalleries(param, {106});
+}
+
 views::PluginApp& App()
 {
     static auto* app = new views::PluginApp({.name = CWaveformInvokeView::kViewName,
                                              .kind = 3,
                                              .ribbon = kRibbon,
                                              .picture = "skin/toolbar/QW41QW44Numeric.png",
+                                             .ribbonInit = InitRibbon,
                                              .create = views::CreateView<WaveformMainView, IView>,
                                              .toolbar = views::ToolbarOf<App>},
                                             compat::CurrentModule());

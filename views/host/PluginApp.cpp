@@ -3,6 +3,7 @@
 #include "base/FileHelpers.h"
 #include "base/ProgramFolder.h"
 #include "compat/resource/Resource.h"
+#include "compat/ui/Ribbon.h"
 
 #include <QImage>
 #include <QPainter>
@@ -66,6 +67,33 @@ int PluginApp::FillToolbarInfo(ToolbarInfo* info)
     if (m_spec.ribbonInit)
         info->init = m_spec.ribbonInit;
     return 1;
+}
+
+int FillColorGalleries(IToolbarInitParam* param, std::initializer_list<int> layoutIds)
+{
+    if (!param)
+        return 0;
+    auto* bars = dynamic_cast<compat::ui::RibbonBar*>(param->GetCommandBars());
+    const int tabId = param->GetTabId();
+    if (!bars || tabId < 0)
+        return 0;
+    int filled = 0;
+    for (int i = 0; i < bars->TabCount(); ++i) {
+        if (bars->Tab(i)->Id() != tabId)
+            continue;
+        for (int layoutId : layoutIds) {
+            const int command = param->MapId(layoutId);
+            if (command < 0)
+                continue;
+            for (compat::ui::RibbonGroup* group : bars->Tab(i)->Groups())
+                for (const auto& control : group->Controls())
+                    if (control->Id() == command && control->Kind() == compat::ui::ControlKind::Gallery) {
+                        control->FillColorGallery();
+                        ++filled;
+                    }
+        }
+    }
+    return filled;
 }
 
 QPixmap LoadRibbonPicture(const std::string& path)

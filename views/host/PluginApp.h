@@ -27,6 +27,7 @@
 #include <QPixmap>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -87,6 +88,10 @@ private:
 
 // The ribbon picture: the PNG at path drawn over opaque black (what it leaves transparent shows black);
 // a null picture when the file is missing or unreadable.
+// A ribbon init callback's work for the colour galleries: every gallery of the provider's tab whose layout
+// id is listed gets the theme and standard colours. Answers how many it filled.
+int FillColorGalleries(IToolbarInitParam* param, std::initializer_list<int> layoutIds);
+
 QPixmap LoadRibbonPicture(const std::string& path);
 
 // A toolbar callback that hands the record to the application object App() returns: the plug-in's

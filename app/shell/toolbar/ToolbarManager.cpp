@@ -288,7 +288,8 @@ bool ToolbarManager::BuildRibbon(compat::ui::RibbonBar* bars)
     m_bars->SetCommandSink([this](int id, compat::ui::RibbonControl* control) {
         if (RoutesCommand(id)) {
             RibbonNotification notification;
-            notification.header = {m_bars.data(), id, 1};
+            // The control's own code: an edit tells a lost focus from its spin buttons.
+            notification.header = {m_bars.data(), id, control ? control->LastCode() : compat::ui::kCodeUsed};
             notification.control = control;
             RouteCommand(id, &notification);
         } else if (m_otherCommand) {

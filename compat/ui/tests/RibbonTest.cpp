@@ -10,9 +10,15 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QPainter>
 #include <QToolButton>
+#include <QWidgetAction>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -292,4 +298,170 @@ TEST(WindowHelpers, BitmapToIconIsOpaqueAndGetProcessWinHanleFindsOnlyOwnWindows
     window.show();
     EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getpid())), window.winId());
     EXPECT_EQ(GetProcessWinHanle(static_cast<std::uint32_t>(::getppid())), 0u);
+}
+
+namespace {
+
+// The pieces of the waveform view's display group: a radio pair between a label and a combo box, a lone
+// radio after it, an edit with spin buttons and a plain one, and a colour gallery.
+const char* const kChoiceLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="4" Caption="波形视图"><Groups>
+  <Group Id="10501" Caption="显示设置"><Controls>
+   <Control Class="CXTPControlLabel" Id="210" Caption="填充:"/>
+   <Control Class="CXTPControlRadioButton" Id="203" Caption="线"/>
+   <Control Class="CXTPControlRadioButton" Id="204" Caption="点"/>
+   <Control Class="CXTPControlComboBox" Id="206"/>
+   <Control Class="CXTPControlRadioButton" Id="205" Caption="另"/>
+   <Control Class="CXTPControlEdit" Id="303" Caption="触发电平(%):" ShowSpinButtons="1" Width="90"/>
+   <Control Class="CXTPControlEdit" Id="304" Caption="名称"/>
+   <Control Class="CXTPControlGallery" Id="106" Caption="颜色"/>
+  </Controls></Group>
+ </Groups></Tab></Tabs></CommandBar>
+</CommandBars></CommandBars></Settings>)";
+
+RibbonControl* ById(RibbonBar& bar, int id)
+{
+    for (const auto& control : bar.Tab(0)->Groups()[0]->Controls())
+        if (control->Id() == id)
+            return control.get();
+    return nullptr;
+}
+
+} // namespace
+
+TEST(Ribbon, ARadioPairKeepsOneOfTwoAndTheUpdatePassTicksTheOneItNames)
+{
+    RibbonBar bar;
+    bar.SetUpdateInterval(0);
+    ASSERT_TRUE(bar.LoadLayout(kChoiceLayout));
+    RibbonControl* lines = ById(bar, 203);
+    RibbonControl* points = ById(bar, 204);
+    RibbonControl* other = ById(bar, 205);
+    ASSERT_EQ(lines->Kind(), ControlKind::Radio);
+    ASSERT_NE(lines->RadioButton(), nullptr);
+    std::vector<int> fired;
+    bar.SetCommandSink([&](int id, RibbonControl*) { fired.push_back(id); });
+
+    points->RadioButton()->click();
+    lines->RadioButton()->click();
+    lines->RadioButton()->click(); // a click on the ticked one leaves it ticked
+    EXPECT_EQ(fired, (std::vector<int>{204, 203, 203}));
+    EXPECT_TRUE(lines->RadioButton()->isChecked());
+    EXPECT_FALSE(points->RadioButton()->isChecked());
+    // The radio after the combo box is a choice of its own: ticking it leaves the pair alone.
+    other->RadioButton()->click();
+    EXPECT_TRUE(other->RadioButton()->isChecked());
+    EXPECT_TRUE(lines->RadioButton()->isChecked());
+
+    // The owner says 点: the pair follows, and an answer of neither keeps the one ticked.
+    int pointMode = 1;
+    bar.SetUpdateSink([&](ControlState& state) {
+        if (state.id == 203 || state.id == 204)
+            state.checked = pointMode < 0 ? 0 : (state.id == 204) == (pointMode == 1) ? 1 : 0;
+    });
+    bar.RunUpdatePass();
+    EXPECT_FALSE(lines->RadioButton()->isChecked());
+    EXPECT_TRUE(points->RadioButton()->isChecked());
+    EXPECT_EQ(lines->State().checked, 0);
+    EXPECT_EQ(points->State().checked, 1);
+    pointMode = -1;
+    bar.RunUpdatePass();
+    EXPECT_TRUE(points->RadioButton()->isChecked());
+}
+
+TEST(Ribbon, AnEditsSpinButtonsAndLostFocusSendItsCommandWithTheirCodes)
+{
+    RibbonBar bar;
+    bar.SetUpdateInterval(0);
+    ASSERT_TRUE(bar.LoadLayout(kChoiceLayout));
+    RibbonControl* level = ById(bar, 303);
+    auto* up = level->Widget()->findChild<QToolButton*>("spinUp");
+    auto* down = level->Widget()->findChild<QToolButton*>("spinDown");
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    EXPECT_EQ(ById(bar, 304)->Widget()->findChild<QToolButton*>("spinUp"), nullptr);
+    auto* edit = level->Widget()->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+
+    // An owner as the waveform view is one: the level steps by the codes, stays within 0-100 and is
+    // written back by the update pass.
+    int value = 98;
+    std::vector<int> codes;
+    bar.SetCommandSink([&](int id, RibbonControl* control) {
+        ASSERT_EQ(id, 303);
+        codes.push_back(control->LastCode());
+        if (control->LastCode() == kCodeSpinUp)
+            value = std::min(value + 1, 100);
+        else if (control->LastCode() == kCodeSpinDown)
+            value = std::max(value - 1, 0);
+        else if (control->LastCode() == kCodeEditDone)
+            value = std::clamp(edit->text().toInt(), 0, 100);
+    });
+    bar.SetUpdateSink([&](ControlState& state) {
+        if (state.id == 303) {
+            state.textSet = true;
+            state.text = std::to_wstring(value);
+        }
+    });
+    for (int i = 0; i < 3; ++i)
+        up->click();
+    EXPECT_EQ(edit->text(), QStringLiteral("100"));
+    down->click();
+    EXPECT_EQ(edit->text(), QStringLiteral("99"));
+    edit->setText(QStringLiteral("7"));
+    emit edit->editingFinished();
+    EXPECT_EQ(edit->text(), QStringLiteral("7"));
+    EXPECT_EQ(codes, (std::vector<int>{kCodeSpinUp, kCodeSpinUp, kCodeSpinUp, kCodeSpinDown, kCodeEditDone}));
+    EXPECT_EQ(codes.front(), 4104);
+    EXPECT_EQ(codes[3], 4105);
+    EXPECT_EQ(codes.back(), 512);
+}
+
+TEST(Ribbon, AColourGalleryCellSendsTheGallerysCommandWithItsColour)
+{
+    RibbonBar bar;
+    bar.SetUpdateInterval(0);
+    ASSERT_TRUE(bar.LoadLayout(kChoiceLayout));
+    RibbonControl* gallery = ById(bar, 106);
+    gallery->FillColorGallery();
+    QMenu* menu = gallery->PopupBar()->Menu();
+    QStringList labels;
+    for (QLabel* label : menu->findChildren<QLabel*>())
+        labels << label->text();
+    EXPECT_EQ(labels, (QStringList{"Theme Colors", "Standard Colors"}));
+
+    // Cells row by row: the theme colours, then the standard ones, ten a row.
+    std::vector<QToolButton*> cells;
+    for (QAction* action : menu->actions())
+        if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
+            for (QToolButton* cell : widgetAction->defaultWidget()->findChildren<QToolButton*>())
+                cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 20u);
+    struct Case {
+        int cell;
+        QColor colour;
+        const char* name;
+    };
+    const Case cases[] = {
+        {0, QColor(255, 255, 255), "White"},     {3, QColor(0x1F, 0x49, 0x7D), "Dark Blue"},
+        {9, QColor(0xF7, 0x96, 0x46), "Orange"}, {11, QColor(255, 0, 0), "Red"},
+        {13, QColor(255, 255, 0), "Yellow"},     {19, QColor(0x70, 0x30, 0xA0), "Purple"},
+    };
+    int selected = -1;
+    bar.SetCommandSink([&](int id, RibbonControl* control) {
+        EXPECT_EQ(id, 106);
+        selected = control->SelectedGalleryItem();
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QToolButton* cell = cells[static_cast<std::size_t>(c.cell)];
+        EXPECT_EQ(cell->toolTip(), QString::fromLatin1(c.name));
+        const QImage swatch = cell->icon().pixmap(kGalleryCell, kGalleryCell).toImage();
+        EXPECT_EQ(swatch.size(), QSize(17, 17));
+        EXPECT_EQ(swatch.pixelColor(8, 8), c.colour);
+        cell->click();
+        // The value is the colour as 0x00BBGGRR.
+        EXPECT_EQ(selected, c.colour.blue() << 16 | c.colour.green() << 8 | c.colour.red());
+    }
 }
