@@ -283,6 +283,7 @@ void ClientConnection::SetSocketOptions()
     if (::setsockopt(m_sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one) != 0)
         throw WarningException(text::Message(50197), 50197);
     m_inStream = std::make_unique<rdr::FdInStream>(m_sock);
+    m_inStream->setTimeoutHook(&ClientConnection::ReceiveTimeoutLifted, this);
     ResetDecoderStreams();
     // A new server may not know the extended clipboard; its state starts afresh with the saved formats.
     {

@@ -421,6 +421,11 @@ private:
     std::atomic<ExtensionSink*> m_extensionSink{nullptr};
     std::atomic<int> m_fileTransferVersion{2};
     std::atomic<unsigned> m_updatePauses{0};
+    // The receive time-out the window thread asked for (ms, 0 none). A read already waiting keeps the
+    // time-out it started with: one that times out after the time-out was lifted reads again.
+    std::mutex m_receiveTimeoutLock;
+    int m_receiveTimeoutMs = 0;
+    static bool ReceiveTimeoutLifted(void* self);
 
     // Socket and input.
     int m_sock = -1;

@@ -14,7 +14,8 @@ Script keys:
           "refuse_upload": true refuses every upload offer after printing it,
           "ignored": true sends, after access, messages the viewer must read and ignore (a long rename
           reply, a long drive list, a long listing entry, blocks without a download, a long chat text)}
-  chat   {"answer": text sent back for each text received, "close": true closes (and ends) the chat from
+  chat   {"answer": text sent back for each text received, "delay": seconds waited before the answer,
+          "close": true closes (and ends) the chat from
           the server when a text arrives, instead of answering, "long": [lengths] texts of these many "x"
           sent when the chat opens}
 Printed: "access", "SessionOpen", "SessionClose", "list <path>", "download <path> compress <0|1>",
@@ -26,6 +27,7 @@ Printed: "access", "SessionOpen", "SessionClose", "list <path>", "download <path
 import io
 import os
 import struct
+import time
 import zipfile
 import zlib
 
@@ -324,4 +326,5 @@ class Extensions:
                 self.send11(-2)
                 self.send11(-3)
             elif "answer" in self.chat:
+                time.sleep(self.chat.get("delay", 0))
                 self.send11(len(self.chat["answer"].encode("gbk")), self.chat["answer"].encode("gbk"))

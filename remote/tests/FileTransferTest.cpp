@@ -546,6 +546,27 @@ TEST(PeerTimeout, StalledDownloadEndsAfterTheTransferTimeOut)
     EXPECT_TRUE(kept > 0 && kept <= 3u * 8192 && kept % 8192 == 0) << kept;
 }
 
+// The time-out holds only while a download runs: a server silent for longer once it ended keeps the session.
+TEST(PeerTimeout, SilenceAfterADownloadKeepsTheSession)
+{
+    const fs::path base = fs::path(Data()) / "peer-quiet";
+    fs::remove_all(base);
+    const fs::path root = base / "served", local = base / "local";
+    fs::create_directories(root / "data");
+    fs::create_directories(local);
+    StandardTree(root, local);
+    const fs::path options = base / "options.rvw";
+    std::ofstream(options) << "[options]\nFileTransferTimeout=2\n";
+    PythonPeer peer(R"({"still":true,"files":{"root":")" + root.string() +
+                    R"("},"chat":{"answer":"late","delay":5}})");
+    const ProbeRun r = Probe(peer.Port(), {"--options", options.string(), "--get", "C:\\data\\f.bin",
+                                           local.string(), "--chat", "ping"});
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("chat in")) << r.out;
+    EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+    peer.Output();
+}
+
 // Version 1 keeps no partial file: a session that ends during a download deletes it.
 TEST(PeerTimeout, Version1StalledDownloadLeavesNoPartialFile)
 {

@@ -28,7 +28,19 @@ bool SetSocketTimeout(int sock, int option, int ms, int defaultSeconds)
 
 bool ClientConnection::SetReceiveTimeout(int ms)
 {
+    std::scoped_lock lock(m_receiveTimeoutLock);
+    m_receiveTimeoutMs = ms < 0 ? m_options.FileTransferTimeout * 1000 : ms;
     return SetSocketTimeout(m_sock, SO_RCVTIMEO, ms, m_options.FileTransferTimeout);
+}
+
+bool ClientConnection::ReceiveTimeoutLifted(void* self)
+{
+    auto* c = static_cast<ClientConnection*>(self);
+    std::scoped_lock lock(c->m_receiveTimeoutLock);
+    if (c->m_receiveTimeoutMs != 0)
+        return false;
+    SetSocketTimeout(c->m_sock, SO_RCVTIMEO, 0, 0);
+    return true;
 }
 
 bool ClientConnection::SetSendTimeout(int ms)

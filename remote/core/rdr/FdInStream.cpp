@@ -111,6 +111,9 @@ int FdInStream::receiveSome(uint8_t* buffer, int length)
             std::fputs("read returned EINTR\n", stderr);
             continue;
         }
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && m_timeoutHook &&
+            m_timeoutHook(m_timeoutHookArg))
+            continue;
         break;
     }
     if (n < 0)

@@ -22,6 +22,13 @@ public:
         m_idleHook = hook;
         m_idleHookArg = arg;
     }
+    // Called when a read waited past the socket's receive time-out: true reads again (the time-out was
+    // lifted while the read waited, which a waiting read does not see), false lets the read fail.
+    void setTimeoutHook(bool (*hook)(void*), void* arg)
+    {
+        m_timeoutHook = hook;
+        m_timeoutHookArg = arg;
+    }
 
     // Line-speed sampling around one framebuffer update.
     void beginRateSample();
@@ -46,6 +53,8 @@ private:
     int m_selectTimeoutMs;
     void (*m_idleHook)(void*) = nullptr;
     void* m_idleHookArg = nullptr;
+    bool (*m_timeoutHook)(void*) = nullptr;
+    void* m_timeoutHookArg = nullptr;
     bool m_measuring = false;
     uint32_t m_waitedTicks = 5; // 100 us units
     uint32_t m_measuredKbits = 0;
