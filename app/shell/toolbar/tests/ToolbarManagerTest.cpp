@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
 #include <QToolButton>
@@ -32,9 +34,10 @@ public:
             *out = ok ? object : nullptr;
         return ok;
     }
-    void OnCommand(int id, void*, IToolbarCallback* bars) override
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override
     {
         commands.push_back(id);
+        codes.push_back(notification ? static_cast<const Notification*>(notification)->code : 0);
         if (onCommand)
             onCommand(id, bars);
     }
@@ -48,6 +51,7 @@ public:
 
     void* object = nullptr;
     std::vector<int> commands;
+    std::vector<int> codes; // the notification code of each command
     std::vector<int> updates;
     int shows = 0;
     std::function<void(int, IToolbarCallback*)> onCommand;
@@ -408,6 +412,36 @@ TEST(ToolbarManager, InitCallbacksFindTheirControlsInTheLoadedRibbon)
     RibbonControl* gallery = f.Control(L"wave", 1, 0);
     ASSERT_NE(gallery->PopupBar(), nullptr);
     EXPECT_NE(gallery->PopupBar()->Menu()->findChild<QAction*>("item0"), nullptr);
+}
+
+// A view with the waveform view's trigger level: an edit with spin buttons, and a check box.
+const wchar_t* const kSpinView = LR"(<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="4" Caption="波形"><Groups><Group Id="1" Caption="触发"><Controls>
+  <Control Class="CXTPControlEdit" Id="303" Caption="触发电平(%):" ShowSpinButtons="1"/>
+  <Control Class="CXTPControlCheckBox" Id="202" Caption="显示网格"/>
+ </Controls></Group></Groups></Tab></Tabs></CommandBar>
+</CommandBars></CommandBars></Settings>)";
+
+int SpinView(ToolbarInfo* info)
+{
+    info->ribbon = kSpinView;
+    return 1;
+}
+
+TEST(ToolbarManager, AnEditsSpinButtonsAndLostFocusReachTheOwnerWithTheirCodes)
+{
+    Frame f({{L"Begin", BeginToolbarInfo}, {L"wave", SpinView}});
+    ASSERT_TRUE(f.Build());
+    FakeToolbar wave;
+    f.manager.SetToolbarHandler(L"wave", &wave);
+    ASSERT_TRUE(f.manager.SelectToolbar(L"wave"));
+    RibbonControl* level = f.Control(L"wave", 1, 0);
+    level->Widget()->findChild<QToolButton*>("spinUp")->click();
+    level->Widget()->findChild<QToolButton*>("spinDown")->click();
+    emit level->Widget()->findChild<QLineEdit*>()->editingFinished();
+    f.Control(L"wave", 1, 1)->CheckBox()->click();
+    EXPECT_EQ(wave.commands, (std::vector<int>{303, 303, 303, 202}));
+    EXPECT_EQ(wave.codes, (std::vector<int>{4104, 4105, 512, 1}));
 }
 
 TEST(ToolbarManager, RefusesALayoutWhoseCommandIdsWouldPassTheRoutedRange)
