@@ -412,6 +412,9 @@ bool CSmallDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw7
         return false;
     m_info = info;
     RecordedCounts(*info, m_elements, m_motors);
+    Qw75UpdateData groups;
+    BuildSigmaGroups(*info, groups, m_elements);
+    m_groups = static_cast<uint32_t>(groups.groups.size());
     m_container.SetLimits(Qw75FrameLimitsFor(*info));
     return true;
 }
@@ -446,7 +449,7 @@ void CCycleDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
     for (uint32_t e = 0; e < m_elements; ++e)
         if (m_config->EntryShown(normal, List::Channel, e))
             AddValues(normal, List::Channel, e, 0, 12, data->GetCycleValues(e));
-    for (uint32_t g = 0; g < data->GetGroupCount(); ++g)
+    for (uint32_t g = 0; g < m_groups; ++g)
         if (m_config->EntryShown(normal, List::Group, g))
             AddValues(normal, List::Group, g, 0, 6, data->GetCycleValuesEx(g));
     for (uint32_t m = 0; m < m_motors; ++m)
@@ -637,7 +640,7 @@ void CFftDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
                 AddPeakCells(item, spectrum, n);
         }
     }
-    for (uint32_t g = 0; g < data->GetGroupCount(); ++g) {
+    for (uint32_t g = 0; g < m_groups; ++g) {
         if (!m_config->EntryShown(category, List::Group, g))
             continue;
         const uint32_t n = data->GetGroupPointCount(g);

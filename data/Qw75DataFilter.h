@@ -145,6 +145,9 @@ protected:
     const IQwInfo* m_info = nullptr;
     uint32_t m_elements = 0;
     uint32_t m_motors = 0;
+    // The recording's wiring groups: the group cells follow them (as the table's columns do), not the
+    // group blocks one frame holds.
+    uint32_t m_groups = 0;
 };
 
 // Data kind 3: the cycle-by-cycle results of every element, wiring group and motor channel.

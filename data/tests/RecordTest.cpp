@@ -284,8 +284,10 @@ std::vector<std::wstring> Cells(int from, int to, const wchar_t* format)
 
 TEST(Qw75Filters, CycleRowsKeepTheirColumnsWhenAnElementsBlockIsMissing)
 {
-    // Two elements on the device; the frame holds element 1's, wiring group A's and motor 1's values.
+    // Two elements on the device wired 1P3W (wiring group A); the frame holds element 1's, group A's and
+    // motor 1's values.
     FakeQwInfo info(2);
+    info.SetWiring({1, 0});
     info.SetMotors(1);
     const auto frame = LoadFrame("cycle");
     const Qw75RecordRef ref = RecordOf(frame);
@@ -317,6 +319,29 @@ TEST(Qw75Filters, CycleRowsKeepTheirColumnsWhenAnElementsBlockIsMissing)
     EXPECT_EQ(filter.HeaderSuffixes().at(2), L"[V]");
     EXPECT_EQ(filter.HeaderSuffixes().count(14), 0u);
 
+    // The group cells follow the recording's wiring groups, as the table's columns do, not the blocks a
+    // frame happens to hold: without a group the frame's group A adds no cells; with two groups group B
+    // (no block) reads as no value before the motor's cells.
+    const auto groupCells = [&](const std::vector<int32_t>& wiring) {
+        FakeQwInfo wired(wiring.size());
+        wired.SetWiring(wiring);
+        wired.SetMotors(1);
+        const TableConfig wide = Shown({"CycleNormal", "CycleMotor"}, 12, wiring.size());
+        CCycleDataFilter f;
+        EXPECT_TRUE(f.Init(1, &wired, &wide));
+        f.AddFrame(0, &ref);
+        return f.Rows().at(0);
+    };
+    const auto none = groupCells({0, 0});
+    ASSERT_EQ(none.size(), 1u + 12 + 12 + 7);
+    EXPECT_EQ(none[25], L"1450.000000"); // the motor's first item right after element 2's
+    const auto two = groupCells({1, 0, 1, 0});
+    ASSERT_EQ(two.size(), 1u + 4 * 12 + 2 * 6 + 7);
+    EXPECT_EQ(std::vector<std::wstring>(two.begin() + 49, two.begin() + 55), Cells(20, 25, L"%.6f"));
+    EXPECT_EQ(std::vector<std::wstring>(two.begin() + 55, two.begin() + 61),
+              std::vector<std::wstring>(6, L"------"));
+    EXPECT_EQ(two[61], L"1450.000000");
+
     // A frame of another class adds no cells and joins neither list.
     const auto other = LoadFrame("flicker");
     const Qw75RecordRef otherRef = RecordOf(other);
@@ -338,6 +363,7 @@ TEST(Qw75Filters, ADeclaredElementCountBeyondTheRecordsAddsNoColumns)
     const TableConfig normal = Shown({"Normal"}, 41, 100000);
     auto rowOf = [&](CDataFilterBase& filter, const TableConfig& config, uint32_t declared) {
         FakeQwInfo info(2);
+        info.SetWiring({1, 0}); // wiring group A, whose block the frame holds
         info.SetMotors(1);
         FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kChannel, declared);
         FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kGroupCount, declared);
@@ -356,7 +382,8 @@ TEST(Qw75Filters, ADeclaredElementCountBeyondTheRecordsAddsNoColumns)
 
 TEST(Qw75Filters, FftCellsAreTheLargestLinesWithTheirFrequencies)
 {
-    FakeQwInfo info(3); // room for a wiring group
+    FakeQwInfo info(3);
+    info.SetWiring({3, 0, 0}); // wiring group A over the three elements
     FakeQwInfo::Put<uint32_t>(info.measure, 20, 1024);
     FakeQwInfo::Put<uint32_t>(info.measure, 24, 51200);
     const auto frame = LoadFrame("fft");
