@@ -9,6 +9,7 @@
 
 #include "chart/ILabelManager.h"
 #include "views/Tabulon/core/MultiFileReader.h"
+#include "views/Tracepane/core/WaveLabels.h"
 
 #include <array>
 #include <cstdint>
@@ -51,11 +52,12 @@ void PrepareWaveDefaults(WaveItemTables& t, const QwInfo* info, bool hasMotor);
 void PrepareIecDefaults(WaveItemTables& t, const QwInfo* info);
 
 // Texts of the waveform display: an item's legend from the extremes of its last frame ("U1 min:1.00V
-// max:2.00V", "Speed min:1480.00rpm max:1502.50rpm"), a point's value, and the two cursors' lines.
+// max:2.00V", "Speed min:1480.00rpm max:1502.50rpm"); a point's value and the two cursors' lines are the
+// waveform view's own.
 std::wstring WaveItemLabel(int element, int kind, double maximum, double minimum);
-std::wstring WaveItemValue(int element, int kind, double v);
-std::array<std::wstring, 2> WavePointText(int element, int kind, double x, double y);
-std::array<std::wstring, 3> WaveCursorText(double x1, double x2);
+using tracepane::WaveCursorText;
+using tracepane::WaveItemValue;
+using tracepane::WavePointText;
 // Texts of the spectrum display ("1.5000kW", "-12.35°", "P1 min:---- max:----").
 std::wstring IecItemValue(int quantity, double v);
 std::wstring IecItemLabel(int element, int quantity, double maximum, double minimum);

@@ -1,4 +1,5 @@
 #include "views/Tracepane/WaveformDisplay.h"
+#include "views/Tracepane/core/WaveLabels.h"
 
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cwchar>
 #include <cfloat>
 #include <string>
 
@@ -26,8 +28,36 @@ CWaveformDisplay::CWaveformDisplay(const WaveformLayout& layout) : m_layout(layo
 
 CWaveformDisplay::~CWaveformDisplay()
 {
+    // The rows' labels stop asking this display before it goes.
+    for (chart::IWaveRow* row : m_rows)
+        if (row)
+            if (chart::ILabelManager* labels = row->GetLabelManager())
+                labels->ClearEventListener();
     if (m_chart)
         DeleteChartform(m_chart);
+}
+
+void CWaveformDisplay::LabelText(int screen, int kind, const chart::LabelValues& values,
+                                 chart::LabelText* text) const
+{
+    const auto put = [text](int line, const std::wstring& value) {
+        std::wcsncpy(text->lines[line], value.c_str(), 99);
+        text->lines[line][99] = 0;
+    };
+    if (kind == chart::LABEL_DOT) {
+        const auto& keys = m_keys[static_cast<std::size_t>(std::clamp(screen, 0, 3))];
+        const auto found = keys.find(values.dot.channel);
+        const auto [element, which] = found != keys.end() ? found->second : std::pair<int, int>{0, 0};
+        const auto lines = WavePointText(element, which, values.dot.x, values.dot.y);
+        put(0, lines[0]);
+        put(1, found != keys.end() ? lines[1] : L"y = ");
+        text->lineCount = 2;
+    } else if (kind == chart::LABEL_RANGE) {
+        const auto lines = WaveCursorText(values.range.first, values.range.second);
+        for (int i = 0; i < 3; ++i)
+            put(i, lines[static_cast<std::size_t>(i)]);
+        text->lineCount = 3;
+    }
 }
 
 bool CWaveformDisplay::Create(QWidget* parent)
@@ -86,6 +116,8 @@ void CWaveformDisplay::BuildRows()
     m_chart->RemoveAllRows();
     for (chart::IWaveRow*& row : m_rows)
         if (row) {
+            if (chart::ILabelManager* labels = row->GetLabelManager())
+                labels->ClearEventListener();
             DeleteChartRow(row);
             row = nullptr;
         }
@@ -95,6 +127,14 @@ void CWaveformDisplay::BuildRows()
             continue;
         row->ShowLegend(m_labels ? 1 : 0);
         row->SetDrawStyle(m_pointMode == 0 ? 1 : 0);
+        // A click pins a dot with its channel's value; the cursors' label gives their distance.
+        Labels& listener = m_listeners[static_cast<std::size_t>(n)];
+        listener.display = this;
+        listener.screen = n;
+        if (chart::ILabelManager* labels = row->GetLabelManager()) {
+            labels->SetAddMode(chart::LABEL_DOT);
+            labels->SetEventListener(&listener);
+        }
         m_chart->AddRow(row);
         m_rows[static_cast<std::size_t>(n)] = row;
     }
@@ -107,6 +147,8 @@ void CWaveformDisplay::LoadData(bool rescaleY)
     for (chart::IWaveRow* row : m_rows)
         if (row)
             row->RemoveAllChannels();
+    for (auto& keys : m_keys)
+        keys.clear();
     const auto place = [&](const WaveformChannel& c, bool motor, int index, int kind) {
         if (!c.shown)
             return;
@@ -121,6 +163,8 @@ void CWaveformDisplay::LoadData(bool rescaleY)
         const int id = row->AddChannel(ChannelName(motor, index, kind).c_str(), c.colour, lo, hi);
         if (id < 0)
             return;
+        m_keys[static_cast<std::size_t>(std::clamp(c.screen, 0, m_screens - 1))][id] = {motor ? 7 : index,
+                                                                                        kind};
         const ISampleData* data = motor ? static_cast<const ISampleData*>(m_motor.get()) : m_sample.get();
         double most = -DBL_MAX, least = DBL_MAX;
         if (data)

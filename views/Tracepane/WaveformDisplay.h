@@ -6,11 +6,14 @@
 // Window thread only.
 
 #include "chart/ChartTypes.h"
+#include "chart/ILabelManager.h"
 #include "views/Tracepane/core/SampleData.h"
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 
 class QWidget;
 namespace chart {
@@ -72,13 +75,35 @@ public:
     // The y range of an element's channel as the last automatic fit put it; false when none was fitted.
     bool FittedRange(int element, int kind, float& lo, float& hi) const;
 
+    // The texts of a label on a screen: a dot's x and its channel's value, or the two cursors and their
+    // distance (what the screens' label managers ask).
+    void LabelText(int screen, int kind, const chart::LabelValues& values, chart::LabelText* text) const;
+
 private:
+    // One screen's label listener: the screen's channel ids are its own.
+    class Labels final : public chart::ILabelEventListener {
+    public:
+        void EditValues(int, int, double*, int, int) override {}
+        void FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text, int) override
+        {
+            if (display && text)
+                display->LabelText(screen, kind, values, text);
+        }
+        void OnLabelAdded(int, int) override {}
+        int OnLabelRemoving(int, int) override { return 1; }
+        const CWaveformDisplay* display = nullptr;
+        int screen = 0;
+    };
+
     void BuildRows();
     void LoadData(bool rescaleY);
 
     const WaveformLayout& m_layout;
     chart::IChartform* m_chart = nullptr;
     std::array<chart::IWaveRow*, 4> m_rows{};
+    std::array<Labels, 4> m_listeners{};
+    // Per screen: channel id -> {element 0-6, or 7 for a motor card; 0 U or speed, 1 I or torque}.
+    std::array<std::map<int, std::pair<int, int>>, 4> m_keys;
     int m_screens = 1;
     bool m_labels = true;
     bool m_grid = true;

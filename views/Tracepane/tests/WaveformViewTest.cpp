@@ -8,6 +8,7 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "tests/support/OffscreenQt.h"
+#include "chart/ILabelManager.h"
 #include "views/Tracepane/WaveformCtrlView.h"
 #include "views/Tracepane/WaveformInvokeView.h"
 
@@ -286,4 +287,64 @@ TEST(WaveformView, AQw45ListsNoElementTwoAndDrawsItsWaves)
     EXPECT_EQ(row->GetSampleCount(id), 1024);
     EXPECT_EQ(ChannelOf(row, L"U2"), -1);
     v.Command(CWaveformInvokeView::kStop);
+}
+
+TEST(WaveformView, LabelsWordADotByItsScreensChannelAndTheCursorsByTheirDistance)
+{
+    // U1 and Speed1 on screen 0, I1 on screen 1: each screen numbers its channels from 0 on its own.
+    WaveformLayout layout;
+    layout.available = [](int element) { return element == 0; };
+    layout.motorCards = 1;
+    layout.autoAmplitude = true;
+    layout.power[0][0] = {true, 0, 0x0000FF, -1};
+    layout.power[0][1] = {true, 1, 0x00C0FF, -1};
+    layout.motor[0][0] = {true, 0, 0xE5F9FF, -1};
+    CWaveformDisplay display(layout);
+    QWidget parent;
+    parent.resize(600, 400);
+    ASSERT_TRUE(display.Create(&parent));
+    display.SetScreenCount(2);
+    display.Refresh(false, false);
+    const int u1 = ChannelOf(display.Row(0), L"U1");
+    const int i1 = ChannelOf(display.Row(1), L"I1");
+    const int speed = ChannelOf(display.Row(0), L"Speed1");
+    ASSERT_GE(u1, 0);
+    ASSERT_GE(i1, 0);
+    ASSERT_GE(speed, 0);
+    ASSERT_NE(display.Row(0)->GetLabelManager(), nullptr);
+
+    struct Case {
+        int screen, channel;
+        double x, y;
+        const wchar_t* xText;
+        const wchar_t* yText;
+    };
+    const Case cases[] = {
+        {0, u1, 0.0125, 311.1, L"x = 12.50ms", L"y = 311.10V"},
+        {1, i1, 0.3, 0.05, L"x = 0.30s", L"y = 50.00mA"},
+        {1, i1, 0.00002, -1234.5, L"x = 20.00us", L"y = -1.23kA"},
+        {0, speed, 0.2, 1500, L"x = 0.20s", L"y = 1500.00rpm"},
+        {0, 99, 0.2, 1, L"x = 0.20s", L"y = "}, // no such channel on the screen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.screen << " " << c.channel << " " << c.y);
+        chart::LabelValues values;
+        values.dot.channel = c.channel;
+        values.dot.x = c.x;
+        values.dot.y = c.y;
+        chart::LabelText text;
+        display.LabelText(c.screen, chart::LABEL_DOT, values, &text);
+        EXPECT_EQ(text.lineCount, 2);
+        EXPECT_EQ(std::wstring(text.lines[0]), c.xText);
+        EXPECT_EQ(std::wstring(text.lines[1]), c.yText);
+    }
+    chart::LabelValues range;
+    range.range.first = 0.00002;
+    range.range.second = 0.00005;
+    chart::LabelText text;
+    display.LabelText(0, chart::LABEL_RANGE, range, &text);
+    ASSERT_EQ(text.lineCount, 3);
+    EXPECT_EQ(std::wstring(text.lines[0]), L"左:20.00us");
+    EXPECT_EQ(std::wstring(text.lines[1]), L"右:50.00us");
+    EXPECT_EQ(std::wstring(text.lines[2]), L"距离:30.00us");
 }
