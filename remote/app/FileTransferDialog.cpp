@@ -845,6 +845,12 @@ void FileTransferDialog::resizeEvent(QResizeEvent* event)
 
 void FileTransferDialog::closeEvent(QCloseEvent* event)
 {
+    // While a transfer runs the window stays (its Close button is hidden): closed, it would leave the
+    // transfer going unseen, and opened again it would ask for access in the middle of it.
+    if (m_engine.Transferring()) {
+        event->ignore();
+        return;
+    }
     m_engine.Close();
     m_owner.FileWindowShown(false, false);
     QDialog::closeEvent(event);

@@ -123,6 +123,10 @@ TEST(FarglassFiles, WindowsChild)
         [&] { return HasItem(files->RemoteList(), "capture.bin") && !frame->Extensions().Files().Busy(); }));
     files->Select(false, {"capture.bin"});
     files->Receive();
+    // The window's own close box does nothing while a transfer runs (its Close button is hidden then).
+    files->close();
+    EXPECT_TRUE(files->isVisible());
+    EXPECT_TRUE(frame->Connection().UpdatesPaused());
     ASSERT_TRUE(ProcessEventsUntil([&] {
         return !frame->Extensions().Files().Transferring() && HasItem(files->LocalList(), "capture.bin");
     }));
