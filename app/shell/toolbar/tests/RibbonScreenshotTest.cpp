@@ -18,11 +18,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QWidgetAction>
 #include <QMainWindow>
 #include <QScreen>
 #include <QTest>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -133,6 +136,91 @@ void ShowRibbon()
     manager.Destroy();
 }
 
+// The waveform view's display and trigger controls with a colour gallery beside them: the radio pair, the
+// edit with its spin buttons and the gallery open over the window.
+const char* const kGalleryLayout = R"(<?xml version="1.0" encoding="UTF-8"?>
+<Settings><CommandBars><CommandBars>
+ <CommandBar Class="CXTPRibbonBar"><Tabs><Tab Id="4" Caption="波形视图"><Groups>
+  <Group Id="10501" Caption="显示设置"><Controls>
+   <Control Class="CXTPControlCheckBox" Id="201" Caption="显示标签"/>
+   <Control Class="CXTPControlLabel" Id="210" Caption="填充:"/>
+   <Control Class="CXTPControlRadioButton" Id="203" Caption="线"/>
+   <Control Class="CXTPControlRadioButton" Id="204" Caption="点"/>
+   <Control Class="CXTPControlGallery" Id="106" Caption="颜色"/>
+  </Controls></Group>
+  <Group Id="10503" Caption="触发设置"><Controls>
+   <Control Class="CXTPControlEdit" Id="303" Caption="触发电平(%):" ShowSpinButtons="1" Width="90"/>
+  </Controls></Group>
+ </Groups></Tab></Tabs></CommandBar>
+</CommandBars></CommandBars></Settings>)";
+
+void CheckOpenGallery(compat::ui::RibbonControl* gallery, QMainWindow& window)
+{
+    QMenu* menu = gallery->PopupBar()->Menu();
+    ASSERT_TRUE(menu->isVisible());
+    std::vector<QToolButton*> cells;
+    for (QAction* action : menu->actions())
+        if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
+            for (QToolButton* cell : widgetAction->defaultWidget()->findChildren<QToolButton*>())
+                cells.push_back(cell);
+    ASSERT_EQ(cells.size(), 20u);
+    const QImage screen = window.screen()->grabWindow(0).toImage();
+    // The standard colours' red cell and the theme's dark blue one, at their centres on the screen.
+    const QPoint red = cells[11]->mapToGlobal(cells[11]->rect().center());
+    const QPoint blue = cells[3]->mapToGlobal(cells[3]->rect().center());
+    EXPECT_EQ(screen.pixelColor(red), QColor(255, 0, 0));
+    EXPECT_EQ(screen.pixelColor(blue), QColor(0x1F, 0x49, 0x7D));
+    ASSERT_TRUE(screen.save(QStringLiteral(GALLERY_SCREENSHOT)));
+}
+
+void ShowGallery()
+{
+    int argc = 1;
+    char name[] = "RibbonScreenshotTests";
+    char* argv[] = {name, nullptr};
+    QApplication app(argc, argv);
+    QFont font = app.font();
+    font.setFamily(QStringLiteral("Noto Sans CJK SC"));
+    app.setFont(font);
+    QMainWindow window;
+    auto* ribbon = new compat::ui::RibbonBar;
+    window.setMenuWidget(ribbon);
+    window.setCentralWidget(new QLabel(QStringLiteral("MDI")));
+    window.setWindowTitle(QStringLiteral("Orvix"));
+    window.resize(700, 420);
+    ASSERT_TRUE(ribbon->LoadLayout(kGalleryLayout));
+    compat::ui::RibbonTab* tab = ribbon->Tab(0);
+    compat::ui::RibbonControl* gallery = tab->FindGroup(10501)->Controls()[4].get();
+    gallery->FillColorGallery();
+    int level = 50;
+    ribbon->SetUpdateSink([&](compat::ui::ControlState& state) {
+        if (state.id == 204)
+            state.checked = 1;
+        if (state.id == 303) {
+            state.textSet = true;
+            state.text = std::to_wstring(level);
+        }
+    });
+    ribbon->RunUpdatePass();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(200);
+    // The spin buttons step the level as its owner would.
+    ribbon->SetCommandSink([&](int id, compat::ui::RibbonControl* control) {
+        if (id == 303 && control->LastCode() == compat::ui::kCodeSpinUp)
+            level = std::min(level + 1, 100);
+    });
+    QTest::mouseClick(tab->FindGroup(10503)->Controls()[0]->Widget()->findChild<QToolButton*>("spinUp"),
+                      Qt::LeftButton);
+    EXPECT_EQ(level, 51);
+    auto* button = static_cast<QToolButton*>(gallery->Widget());
+    QMenu* menu = gallery->PopupBar()->Menu();
+    menu->popup(button->mapToGlobal(button->rect().bottomLeft()));
+    QTest::qWait(300);
+    CheckOpenGallery(gallery, window);
+    menu->hide();
+}
+
 } // namespace
 
 TEST(RibbonScreenshot, BeginTabShowsItsButtonsAndTheToolGroupOfTheModel)
@@ -151,11 +239,36 @@ TEST(RibbonScreenshot, BeginTabShowsItsButtonsAndTheToolGroupOfTheModel)
     ASSERT_GT(length, 0);
     self[length] = '\0';
     pid_t child =
-        support::Spawn({self, "--gtest_filter=RibbonScreenshot.*"},
+        support::Spawn({self, "--gtest_filter=RibbonScreenshot.BeginTab*"},
                        {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", std::string(kChildVariable) + "=1",
                         "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
     ASSERT_GT(child, 0);
     EXPECT_EQ(support::WaitForExit(child, 50s), 0);
     EXPECT_TRUE(std::filesystem::exists(RIBBON_SCREENSHOT));
     EXPECT_GT(std::filesystem::file_size(RIBBON_SCREENSHOT), 1000u);
+}
+
+TEST(RibbonScreenshot, AColourGalleryOpensWithItsCellsBesideARadioPairAndASpinEdit)
+{
+    if (std::getenv(kChildVariable)) {
+        ShowGallery();
+        return;
+    }
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::filesystem::create_directories(std::filesystem::path(GALLERY_SCREENSHOT).parent_path());
+    std::filesystem::remove(GALLERY_SCREENSHOT);
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    asan += (asan.empty() ? "" : ":") + std::string("strict_string_checks=0");
+    char self[4096];
+    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    self[length] = '\0';
+    pid_t child =
+        support::Spawn({self, "--gtest_filter=RibbonScreenshot.AColourGallery*"},
+                       {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", std::string(kChildVariable) + "=1",
+                        "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(support::WaitForExit(child, 50s), 0);
+    EXPECT_TRUE(std::filesystem::exists(GALLERY_SCREENSHOT));
 }
