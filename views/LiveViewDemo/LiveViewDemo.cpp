@@ -38,7 +38,9 @@
 //                           ribbon control or a dialog's button
 //     import:<a,b,...>      from here on the file question to open files is answered with these paths
 //                           (in this order), each time it is asked; a question asked before the first
-//                           import step is reached gets that step's paths
+//                           import step is reached gets that step's paths; an import dialog that
+//                           opens while the run has import steps has its local button (8000) pressed
+//                           by itself (printed "import presses 8000"), unless a click:8000 step does it
 //   --command id, --click id, --import a,b,... and --press caption are short for command:id, click:id,
 //   import:a,b,... and press:caption. --start, --keys and --ribbon come first, after the activation.
 // - --save path answers the run's questions for a file to save with path, and a view's name dialog (a
@@ -485,6 +487,25 @@ int TerminalKey(int key)
 }
 
 // Hands the PC keys pressed in the demo's window to send as terminal keys.
+// Presses the local button of every import dialog that opens, as the user of an import run would.
+class LocalImportPresser final : public QObject {
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() != QEvent::Show)
+            return false;
+        auto* dialog = qobject_cast<QDialog*>(object);
+        if (!dialog)
+            return false;
+        if (auto* local = dialog->findChild<QAbstractButton*>(QStringLiteral("8000"))) {
+            Say("import presses 8000");
+            // Queued: the dialog's own loop has to run before the press.
+            QMetaObject::invokeMethod(local, &QAbstractButton::click, Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
 class KeyFilter final : public QObject {
 public:
     KeyFilter(QWidget* window, std::function<void(int)> send) : m_window(window), m_send(std::move(send)) {}
@@ -865,6 +886,9 @@ int main(int argc, char** argv)
         }
     });
     steps.AddVerb("import", [&importsReached](const std::string&) { ++importsReached; });
+    LocalImportPresser localImport;
+    if (!o.imports.empty() && std::find(o.steps.begin(), o.steps.end(), "click:8000") == o.steps.end())
+        app.installEventFilter(&localImport);
 
     if (!o.module.empty()) {
         if (!analyser) {

@@ -1,7 +1,7 @@
 // The QW750 numeric report view in LiveViewDemo on the simulated QW750, under an X server of the test's own,
-// as a user drives it: the import dialog's local button, a recording of two files and 120 frames that the
-// simulator's storage wrote, the table analysis; what the file-information pane shows is dumped, and the
-// window with the table goes to the build folder's screenshots/qw750-report.png.
+// as a user drives it: --import alone (the demo presses the import dialog's local button), a recording of two
+// files and 120 frames that the simulator's storage wrote, the table analysis; what the file-information pane
+// shows is dumped, and the window with the table goes to the build folder's screenshots/qw750-report.png.
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/XServer.h"
@@ -44,13 +44,8 @@ struct RunFolder {
 
 std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
 {
-    std::vector<std::string> args{Utility::GetProgramFolder() + "/LiveViewDemo",
-                                  "--model",
-                                  "QW750",
-                                  "--plugin",
-                                  "Tabulon_Qw75",
-                                  "--click",
-                                  "8000"};
+    std::vector<std::string> args{Utility::GetProgramFolder() + "/LiveViewDemo", "--model", "QW750",
+                                  "--plugin", "Tabulon_Qw75"};
     args.insert(args.end(), extra.begin(), extra.end());
     int out[2];
     if (::pipe(out) != 0)
@@ -107,7 +102,7 @@ TEST(Qw75TabulonDemo, ImportedRecordingShowsItsTableAndFileInformation)
         RunDemo(x, folder,
                 {"--import", folder.file("run_0001.qwd") + "," + folder.file("run_0002.qwd"), "--command",
                  "301", "--seconds", "1", "--screenshot", shot.string(), "--dump", "4039"});
-    EXPECT_NE(out.find("click 8000"), std::string::npos) << out;
+    EXPECT_NE(out.find("import presses 8000"), std::string::npos) << out;
     EXPECT_NE(out.find("box 完成: 数据导入成功!"), std::string::npos) << out;
     const auto info = Dumped(out, "4039");
     EXPECT_TRUE(Has(info, "文件信息(共120帧)\t打开文件所在目录")) << out;
