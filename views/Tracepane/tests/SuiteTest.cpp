@@ -41,6 +41,7 @@ struct Case {
     const char* label;
     int waveRow; // y of 波形 in the device tree
     const char* shot;
+    const char* labelShot = nullptr; // also a dot label on U1, in this screenshot
 };
 
 void ShowWaves(const Case& c)
@@ -85,6 +86,32 @@ void ShowWaves(const Case& c)
         30s))
         << "the waves stand still";
     fs::copy_file(probe, shots / c.shot, fs::copy_options::overwrite_existing);
+    if (c.labelShot) {
+        // A click on U1's curve pins a dot label: its grey box (x and the value of U1) shows beside it. The
+        // waves move once a second, so the click is tried again on the next drawing until it hits.
+        const QRect plot(300, 200, 400, 500);
+        const auto boxPixels = [&](const QImage& image) {
+            return support::CountPixels(image, chart, [](const QColor& p) {
+                return std::abs(p.red() - 109) < 20 && std::abs(p.green() - 109) < 20 &&
+                       std::abs(p.blue() - 109) < 20;
+            });
+        };
+        const int before = boxPixels(screen);
+        ASSERT_TRUE(support::WaitUntil(
+            [&] {
+                screen = support::Screen(x, probe);
+                for (int py = plot.top(); py < plot.bottom(); ++py)
+                    if (Near(screen, QRect(plot.center().x(), py, 1, 1), kU1) == 1) {
+                        support::Click(x, plot.center().x(), py);
+                        break;
+                    }
+                screen = support::Screen(x, probe);
+                return boxPixels(screen) > before + 800;
+            },
+            30s))
+            << "no label after a click on U1";
+        fs::copy_file(probe, shots / c.labelShot, fs::copy_options::overwrite_existing);
+    }
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
 }
@@ -93,7 +120,8 @@ void ShowWaves(const Case& c)
 
 TEST(WaveformViewInSuite, StartOnAnUnconnectedQw750DrawsU1AndI1Moving)
 {
-    ShowWaves({"QW750", "127.0.3.97", "QW750-IP:127.0.3.97", 224, "waveform-view.png"});
+    ShowWaves(
+        {"QW750", "127.0.3.97", "QW750-IP:127.0.3.97", 224, "waveform-view.png", "waveform-view-label.png"});
 }
 
 TEST(WaveformViewInSuite, StartOnAPowerMeterDrawsU1AndI1Moving)
