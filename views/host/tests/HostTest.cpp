@@ -11,6 +11,7 @@
 #include "base/Logging.h"
 #include "base/ProgramFolder.h"
 #include "compat/resource/Resource.h"
+#include "compat/ui/Ribbon.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "tests/support/OffscreenQt.h"
 
@@ -20,7 +21,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QAction>
 #include <QImage>
+#include <QMenu>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QWidget>
 #include <QXmlStreamReader>
@@ -598,6 +602,46 @@ TEST(PluginFrame, TheDescriptorAndTheToolbarRecordAsTheHostReadsThem)
     ToolbarInfo texted_info{};
     ASSERT_EQ(texted.FillToolbarInfo(&texted_info), 1);
     EXPECT_EQ(texted_info.ribbon, kText);
+}
+
+// The host's ribbon-initialisation object over a loaded ribbon: the view's tab is 4, and its layout ids
+// are moved up by 10000 as the toolbar manager moves them.
+struct InitParam final : IToolbarInitParam {
+    QWidget* GetCommandBars() override { return bars; }
+    int GetTabId() override { return tab; }
+    int MapId(int layoutId) override { return layoutId == 106 || layoutId == 107 ? 10000 + layoutId : -1; }
+    compat::ui::RibbonBar* bars = nullptr;
+    int tab = 4;
+};
+
+TEST(PluginFrame, TheColourGalleryInitFillsTheNamedGalleriesOfTheViewsOwnTabOnly)
+{
+    compat::ui::RibbonBar bar;
+    bar.SetUpdateInterval(0);
+    ASSERT_TRUE(bar.LoadLayout(R"(<Settings><CommandBars><CommandBars><CommandBar Class="CXTPRibbonBar"><Tabs>
+ <Tab Id="3" Caption="其他"><Groups><Group Id="1"><Controls>
+  <Control Class="CXTPControlGallery" Id="10106"/></Controls></Group></Groups></Tab>
+ <Tab Id="4" Caption="波形视图"><Groups><Group Id="1"><Controls>
+  <Control Class="CXTPControlGallery" Id="10106"/>
+  <Control Class="CXTPControlGallery" Id="10107"/>
+  <Control Class="CXTPControlButton" Id="10106"/>
+ </Controls></Group></Groups></Tab>
+</Tabs></CommandBar></CommandBars></CommandBars></Settings>)"));
+    InitParam param;
+    param.bars = &bar;
+    EXPECT_EQ(views::FillColorGalleries(&param, {106}), 1);
+    const auto cells = [&](int tab, int index) {
+        auto* popup = bar.Tab(tab)->Groups()[0]->Controls()[static_cast<std::size_t>(index)]->PopupBar();
+        return popup ? popup->Menu()->findChildren<QAction*>(QRegularExpression("^item")).size() : -1;
+    };
+    EXPECT_EQ(cells(1, 0), 20); // ten theme and ten standard colours
+    EXPECT_EQ(cells(1, 1), 0);  // 107 was not asked for
+    EXPECT_EQ(cells(0, 0), 0);  // another view's tab
+    EXPECT_EQ(bar.Tab(1)->Groups()[0]->Controls()[2]->Kind(), compat::ui::ControlKind::Button);
+    // A provider whose layout was not merged, or no object at all, fills nothing.
+    param.tab = -1;
+    EXPECT_EQ(views::FillColorGalleries(&param, {106}), 0);
+    EXPECT_EQ(views::FillColorGalleries(nullptr, {106}), 0);
 }
 
 // The toolbar callback a spec names reaches the application object its App() returns.
