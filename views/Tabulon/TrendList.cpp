@@ -31,15 +31,18 @@ enum Change : int {
 
 } // namespace
 
-CTrendCfgList::CTrendCfgList(QWidget* parent) : ReportControl(parent)
+TrendRowsList::TrendRowsList(QWidget* parent, const QString& id, const QString& orderCaption,
+                             Qt::Alignment captions)
+    : ReportControl(parent)
 {
-    setObjectName(QStringLiteral("4047"));
+    setObjectName(id);
     AddColumn(QStringLiteral("显示"), 60, Qt::AlignCenter);
-    AddColumn(QStringLiteral("趋势项"), 70, Qt::AlignCenter);
+    AddColumn(QStringLiteral("趋势项"), 70, captions);
+    headerItem()->setTextAlignment(1, Qt::AlignCenter);
     AddColumn(QStringLiteral("颜色"), 60, Qt::AlignCenter);
     AddColumn(QStringLiteral("测试项"), 60, Qt::AlignCenter);
     AddColumn(QStringLiteral("单元/组"), 60, Qt::AlignCenter);
-    AddColumn(QStringLiteral("谐波次数"), 60, Qt::AlignCenter);
+    AddColumn(orderCaption, 60, Qt::AlignCenter);
     AddColumn(QStringLiteral("波形分配"), 60, Qt::AlignCenter);
     SetTreeColumn(1);
     // The trend rows' captions fit their 70 px beside one level of indentation.
@@ -49,30 +52,84 @@ CTrendCfgList::CTrendCfgList(QWidget* parent) : ReportControl(parent)
     setSelectionMode(QAbstractItemView::NoSelection);
 }
 
+void TrendRowsList::BuildRows(bool withRows, const std::vector<QString>& names, ICheckChangedNotify* checks,
+                              IColorChangedNotify* colours, IComboChangedNotify* combos)
+{
+    RemoveAllRecords();
+    m_rows = {};
+    m_group = AddRecord(std::make_unique<CRecordPropertyGroup>(QString(), true, false, checks));
+    if (!withRows)
+        return;
+    for (int i = 0; i < kTrendCount; ++i) {
+        auto* row = m_group->AddChildRecord(std::make_unique<COneRow>(i));
+        Row& cells = m_rows[static_cast<size_t>(i)];
+        cells.shown = row->AddCheck(kShownChange, checks, true, m_group->GetCheck());
+        row->AddText(QStringLiteral("趋势%1").arg(i + 1));
+        cells.colour = row->AddColor(kColourChange, colours, 0x161616);
+        cells.item = row->AddCombo(kItemChange, combos);
+        cells.element = row->AddCombo(kElementChange, combos);
+        cells.order = row->AddCombo(kOrderChange, combos);
+        cells.screen = row->AddCombo(kScreenChange, combos);
+        for (size_t r = 0; r < names.size(); ++r)
+            cells.item->AddComboItem(names[r], static_cast<int>(r));
+        cells.item->ShowComboButton();
+    }
+}
+
+void TrendRowsList::FinishRows()
+{
+    if (m_group->GetCheck())
+        m_group->GetCheck()->UpdateFromChildren();
+    // Even rows are shaded (the colour cell draws its colour over the shade).
+    for (int i = 0; i < kTrendCount; i += 2)
+        if (ReportRecord* row = m_group->GetChildRecord(i))
+            row->SetBackgroundColor(kShadeColour);
+    expandAll();
+    Populate();
+}
+
+void TrendRowsList::FillScreenRows(int screens, const std::function<int(int)>& screenOf,
+                                   const std::function<void(int, int)>& moveTo)
+{
+    if (screens < 1)
+        return;
+    for (int i = 0; i < kTrendCount; ++i) {
+        CPropertyItemCombo* combo = m_rows[static_cast<size_t>(i)].screen;
+        if (!combo)
+            continue;
+        combo->ClearComboItems();
+        for (int j = 0; j < screens; ++j)
+            combo->AddComboItem(QStringLiteral("屏幕%1").arg(j + 1), j);
+        combo->ShowComboButton();
+        int s = screenOf(i);
+        if (s < 0 || s >= screens) {
+            s = i % screens;
+            moveTo(i, s);
+        }
+        combo->SetSelectedValue(s);
+    }
+    Populate();
+}
+
+CTrendCfgList::CTrendCfgList(QWidget* parent)
+    : TrendRowsList(parent, QStringLiteral("4047"), QStringLiteral("谐波次数"), Qt::AlignCenter)
+{
+}
+
 void CTrendCfgList::LoadTrendItems(int kind)
 {
     m_kind = kind;
-    RemoveAllRecords();
-    m_rows = {};
-    m_group = AddRecord(std::make_unique<CRecordPropertyGroup>(QString(), true, false, this));
+    std::vector<QString> names;
+    if (kind == 1)
+        for (const NormalTrendItem& item : NormalTrendItems())
+            names.push_back(QString::fromWCharArray(item.name));
+    else if (kind == 2)
+        for (const IecTrendItem& item : IecTrendItems())
+            names.push_back(QString::fromWCharArray(item.name));
+    BuildRows(m_model != nullptr, names, this, this, this);
     if (m_model) {
         for (int i = 0; i < kTrendCount; ++i) {
-            auto* row = m_group->AddChildRecord(std::make_unique<COneRow>(i));
             Row& cells = m_rows[static_cast<size_t>(i)];
-            cells.shown = row->AddCheck(kShownChange, this, true, m_group->GetCheck());
-            row->AddText(QStringLiteral("趋势%1").arg(i + 1));
-            cells.colour = row->AddColor(kColourChange, this, 0x161616);
-            cells.item = row->AddCombo(kItemChange, this);
-            cells.element = row->AddCombo(kElementChange, this);
-            cells.order = row->AddCombo(kOrderChange, this);
-            cells.screen = row->AddCombo(kScreenChange, this);
-            if (kind == 1)
-                for (int r = 0; r < kNormalTrendItems; ++r)
-                    cells.item->AddComboItem(QString::fromWCharArray(NormalTrendItems()[r].name), r);
-            else if (kind == 2)
-                for (int r = 0; r < kIecTrendItems; ++r)
-                    cells.item->AddComboItem(QString::fromWCharArray(IecTrendItems()[r].name), r);
-            cells.item->ShowComboButton();
             cells.shown->SetChecked(m_model->GetTrendProperty(kTrendShown, i) == 1);
             cells.colour->SetColor(static_cast<COLORREF>(m_model->GetTrendProperty(kTrendColour, i)));
             cells.item->SetSelectedValue(static_cast<int>(m_model->GetTrendProperty(kTrendItem, i)));
@@ -82,14 +139,7 @@ void CTrendCfgList::LoadTrendItems(int kind)
             FillElementCombo(i, kind == 1);
         FillScreenCombos(m_model->ScreenCount());
     }
-    if (m_group->GetCheck())
-        m_group->GetCheck()->UpdateFromChildren();
-    // Even rows are shaded (the colour cell draws its colour over the shade).
-    for (int i = 0; i < kTrendCount; i += 2)
-        if (ReportRecord* row = m_group->GetChildRecord(i))
-            row->SetBackgroundColor(kShadeColour);
-    expandAll();
-    Populate();
+    FinishRows();
 }
 
 void CTrendCfgList::FillOrderCombo(int trend)
@@ -147,24 +197,12 @@ void CTrendCfgList::FillElementCombo(int trend, bool withGroups)
 
 void CTrendCfgList::FillScreenCombos(int screens)
 {
-    if (!m_model || screens < 1)
+    if (!m_model)
         return;
-    for (int i = 0; i < kTrendCount; ++i) {
-        CPropertyItemCombo* combo = m_rows[static_cast<size_t>(i)].screen;
-        if (!combo)
-            continue;
-        combo->ClearComboItems();
-        for (int j = 0; j < screens; ++j)
-            combo->AddComboItem(QStringLiteral("屏幕%1").arg(j + 1), j);
-        combo->ShowComboButton();
-        int s = static_cast<int>(m_model->GetTrendProperty(kTrendScreen, i));
-        if (s < 0 || s >= screens) {
-            s = i % screens;
-            m_model->SetTrendProperty(kTrendScreen, i, s);
-        }
-        combo->SetSelectedValue(s);
-    }
-    Populate();
+    FillScreenRows(
+        screens,
+        [this](int trend) { return static_cast<int>(m_model->GetTrendProperty(kTrendScreen, trend)); },
+        [this](int trend, int screen) { m_model->SetTrendProperty(kTrendScreen, trend, screen); });
 }
 
 void CTrendCfgList::OnCheckChanged(const ItemChangeInfo& info)

@@ -9,6 +9,8 @@
 #include "compat/ui/ReportNotify.h"
 
 #include <array>
+#include <functional>
+#include <vector>
 
 namespace compat::ui {
 class CPropertyItemCombo;
@@ -21,7 +23,43 @@ namespace tabulon {
 
 class CPMDriftline;
 
-class CTrendCfgList final : public compat::ui::ReportControl,
+// The rows every trend item list shares (the QW750 view's too): the columns, the group row that stands for
+// all trends, and under it sixteen rows "趋势1" to "趋势16" with shown, colour, test item, element, order
+// and screen cells, reporting with type codes 0, 1, 3, 4, 5 and 6. What the cells hold is the model's, so
+// the lists fill them.
+class TrendRowsList : public compat::ui::ReportControl {
+public:
+    struct Row {
+        compat::ui::CRecordItemCheck* shown = nullptr;
+        compat::ui::CRecordColorItem* colour = nullptr;
+        compat::ui::CPropertyItemCombo* item = nullptr;
+        compat::ui::CPropertyItemCombo* element = nullptr;
+        compat::ui::CPropertyItemCombo* order = nullptr;
+        compat::ui::CPropertyItemCombo* screen = nullptr;
+    };
+    const Row& GetRow(int trend) const { return m_rows[static_cast<size_t>(trend)]; }
+    compat::ui::CRecordPropertyGroup* Group() const { return m_group; }
+
+protected:
+    // captions: how the 趋势n captions align in their column (every header is centred).
+    TrendRowsList(QWidget* parent, const QString& id, const QString& orderCaption, Qt::Alignment captions);
+
+    // Empties the list and adds the group row; with withRows the sixteen trend rows as well, their item
+    // cells offering names (the position is the value).
+    void BuildRows(bool withRows, const std::vector<QString>& names, compat::ui::ICheckChangedNotify* checks,
+                   compat::ui::IColorChangedNotify* colours, compat::ui::IComboChangedNotify* combos);
+    // After the cells are filled: the group check from its rows, the shading, every row open.
+    void FinishRows();
+    // The screen choices "屏幕1" .. of every row, each selecting the trend's screen (screenOf); a trend on a
+    // screen that is not there goes to its index mod the screen count, told through moveTo.
+    void FillScreenRows(int screens, const std::function<int(int)>& screenOf,
+                        const std::function<void(int, int)>& moveTo);
+
+    compat::ui::CRecordPropertyGroup* m_group = nullptr;
+    std::array<Row, 16> m_rows{};
+};
+
+class CTrendCfgList final : public TrendRowsList,
                             public compat::ui::ICheckChangedNotify,
                             public compat::ui::IColorChangedNotify,
                             public compat::ui::IComboChangedNotify {
@@ -37,25 +75,12 @@ public:
     void OnColorChanged(const compat::ui::ItemChangeInfo& info) override;
     void OnComboChanged(const compat::ui::ItemChangeInfo& info) override;
 
-    struct Row {
-        compat::ui::CRecordItemCheck* shown = nullptr;
-        compat::ui::CRecordColorItem* colour = nullptr;
-        compat::ui::CPropertyItemCombo* item = nullptr;
-        compat::ui::CPropertyItemCombo* element = nullptr;
-        compat::ui::CPropertyItemCombo* order = nullptr;
-        compat::ui::CPropertyItemCombo* screen = nullptr;
-    };
-    const Row& GetRow(int trend) const { return m_rows[static_cast<size_t>(trend)]; }
-    compat::ui::CRecordPropertyGroup* Group() const { return m_group; }
-
 private:
     void FillOrderCombo(int trend);
     void FillElementCombo(int trend, bool withGroups);
 
     CPMDriftline* m_model = nullptr;
     int m_kind = 0;
-    compat::ui::CRecordPropertyGroup* m_group = nullptr;
-    std::array<Row, 16> m_rows{};
 };
 
 } // namespace tabulon

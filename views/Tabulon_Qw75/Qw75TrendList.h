@@ -1,27 +1,17 @@
 #pragma once
 
-// The trend item list of the QW750 view: as the numeric report view's, a group row standing for all trends
+// The trend item list of the QW750 view: the numeric report view's rows, a group row standing for all trends
 // over sixteen rows "趋势1" to "趋势16" with shown, colour, test item, element, order ("次数") and screen,
 // for the normal, IEC harmonic, cycle and flicker kinds. Every cell is read from the QW750 trend model and
 // every edit goes to it; the cycle and flicker kinds have no orders, so their order column is hidden.
 
-#include "compat/ui/ReportControl.h"
-#include "compat/ui/ReportNotify.h"
-
-#include <array>
-
-namespace compat::ui {
-class CPropertyItemCombo;
-class CRecordColorItem;
-class CRecordItemCheck;
-class CRecordPropertyGroup;
-} // namespace compat::ui
+#include "views/Tabulon/TrendList.h"
 
 namespace tabulon75 {
 
 class IQw75TrendModel;
 
-class CQw75TrendCfgList final : public compat::ui::ReportControl,
+class CQw75TrendCfgList final : public tabulon::TrendRowsList,
                                 public compat::ui::ICheckChangedNotify,
                                 public compat::ui::IColorChangedNotify,
                                 public compat::ui::IComboChangedNotify {
@@ -38,22 +28,9 @@ public:
     void OnColorChanged(const compat::ui::ItemChangeInfo& info) override;
     void OnComboChanged(const compat::ui::ItemChangeInfo& info) override;
 
-    struct Row {
-        compat::ui::CRecordItemCheck* shown = nullptr;
-        compat::ui::CRecordColorItem* colour = nullptr;
-        compat::ui::CPropertyItemCombo* item = nullptr;
-        compat::ui::CPropertyItemCombo* element = nullptr;
-        compat::ui::CPropertyItemCombo* order = nullptr;
-        compat::ui::CPropertyItemCombo* screen = nullptr;
-    };
-    const Row& GetRow(int trend) const { return m_rows[static_cast<size_t>(trend)]; }
-    compat::ui::CRecordPropertyGroup* Group() const { return m_group; }
-
 private:
     IQw75TrendModel* m_model = nullptr;
     int m_kind = 0;
-    compat::ui::CRecordPropertyGroup* m_group = nullptr;
-    std::array<Row, 16> m_rows{};
 };
 
 } // namespace tabulon75
