@@ -5,6 +5,8 @@
 
 #include "views/Overtonia/ExportProgress.h"
 
+#include "compat/ui/docpreview/CFramerControl.h"
+
 #include "compat/winmsg/WinMsg.h"
 #include "report/word_report/IReport.h"
 #include "views/Overtonia/framework/BaseChart.h"
@@ -14,10 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPdfDocument>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +31,13 @@
 
 using namespace overtonia;
 namespace wm = compat::winmsg;
+
+// Qt's PDF view keeps its scroller and renderer thread to the end; ctest passes the tests only the first
+// sanitizer setting, so the suppressions file alone does not reach them.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6\n";
+}
 
 namespace {
 
@@ -145,6 +156,16 @@ TEST_F(Export, EveryTickedUnitGetsItsSummaryThenTheViews)
               (std::vector<std::string>{"摘要0", "视图202-单元0", "视图211-单元0"}));
     EXPECT_EQ(Paragraphs(Path("report.a_单元3.docx")),
               (std::vector<std::string>{"摘要1", "视图202-单元1", "视图211-单元1"}));
+    // LibreOffice reads what was written: the preview shows both documents.
+    QWidget parent;
+    parent.resize(400, 500);
+    for (const char* name : {"report.a_单元1.docx", "report.a_单元3.docx"}) {
+        compat::ui::CFramerControl control;
+        bool open = false;
+        EXPECT_TRUE(compat::ui::ShowDocument(control, &parent, QString::fromStdString(Path(name)), open))
+            << name << " " << control.ErrorText().toStdString();
+        EXPECT_TRUE(control.Document() != nullptr && control.Document()->pageCount() >= 1) << name;
+    }
 }
 
 TEST_F(Export, AUnitThatCannotBeWrittenIsNamedAndLeavesNothing)
