@@ -7,8 +7,6 @@
 
 #include <QHeaderView>
 
-#include <iterator>
-
 namespace tabulon {
 
 namespace ui = compat::ui;
@@ -26,12 +24,13 @@ ui::CCheckRecordItem* CheckOf(const ui::ReportRecord* record, int tag)
 
 } // namespace
 
-ItemList::ItemList(int kind, QWidget* parent) : ui::ReportControl(parent), m_model(kind)
+ItemTree::ItemTree(const QString& name, int displayWidth, QWidget* parent)
+    : ui::ReportControl(parent), m_widths{displayWidth, 80, 60, 72, 72}
 {
-    setObjectName(kind == ItemListModel::kNormalList ? QStringLiteral("4005") : QStringLiteral("4044"));
+    setObjectName(name);
 }
 
-void ItemList::InitList()
+void ItemTree::SetupTree()
 {
     SetAllowEdit(true);
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -45,11 +44,11 @@ void ItemList::InitList()
     // (four levels down) inside its width.
     setIndentation(12);
     clear();
-    AddColumn(QStringLiteral("显示"), 100);
-    AddColumn(QStringLiteral("数据项"), 80, Qt::AlignHCenter);
-    AddColumn(QStringLiteral("条件过滤"), 60, Qt::AlignHCenter);
-    AddColumn(QStringLiteral("最小值"), 72, Qt::AlignHCenter);
-    AddColumn(QStringLiteral("最大值"), 72, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("显示"), m_widths[0]);
+    AddColumn(QStringLiteral("数据项"), m_widths[1], Qt::AlignHCenter);
+    AddColumn(QStringLiteral("条件过滤"), m_widths[2], Qt::AlignHCenter);
+    AddColumn(QStringLiteral("最小值"), m_widths[3], Qt::AlignHCenter);
+    AddColumn(QStringLiteral("最大值"), m_widths[4], Qt::AlignHCenter);
     SetTreeColumn(0);
     // The columns share the pane's width in the proportions of their widths (resizeEvent).
     header()->setStretchLastSection(false);
@@ -57,25 +56,24 @@ void ItemList::InitList()
     SetValueChangedHandler([this](ui::ReportRecordItem& item) { OnValueChanged(item); });
 }
 
-void ItemList::resizeEvent(QResizeEvent* event)
+void ItemTree::resizeEvent(QResizeEvent* event)
 {
     ui::ReportControl::resizeEvent(event);
-    static constexpr int kWidths[] = {100, 80, 60, 72, 72};
-    int total = 0;
-    for (const int width : kWidths)
-        total += width;
-    if (columnCount() != static_cast<int>(std::size(kWidths)))
+    if (columnCount() != static_cast<int>(m_widths.size()))
         return;
+    int total = 0;
+    for (const int width : m_widths)
+        total += width;
     const int available = viewport()->width();
     int used = 0;
     for (int c = 0; c < columnCount(); ++c) {
-        const int width = c + 1 == columnCount() ? available - used : kWidths[c] * available / total;
+        const int width = c + 1 == columnCount() ? available - used : m_widths[c] * available / total;
         setColumnWidth(c, width);
         used += width;
     }
 }
 
-ui::ReportRecord* ItemList::RecordOf(const ItemListNode* node) const
+ui::ReportRecord* ItemTree::RecordOf(const ItemListNode* node) const
 {
     for (const auto& [record, shown] : m_nodes)
         if (shown == node)
@@ -83,23 +81,10 @@ ui::ReportRecord* ItemList::RecordOf(const ItemListNode* node) const
     return nullptr;
 }
 
-void ItemList::FillList(ItemConfiguration* config, const QwInfo* info)
-{
-    if (m_model.Fill(config, info))
-        Rebuild();
-}
-
-void ItemList::FillList(ItemConfiguration* config, const RecordingShape* shape)
-{
-    if (m_model.Fill(config, shape))
-        Rebuild();
-}
-
-void ItemList::Rebuild()
+void ItemTree::ShowTree(ItemListNode& root)
 {
     m_nodes.clear();
     RemoveAllRecords();
-    ItemListNode& root = *m_model.root();
     auto* top = AddRecord(std::make_unique<ui::CGroupRecord>(QString::fromStdString(root.caption), kIndent));
     AddRecords(top, root);
     top->setExpanded(true); // only the root: the user opens what he needs
@@ -107,7 +92,7 @@ void ItemList::Rebuild()
     Populate();
 }
 
-void ItemList::AddRecords(ui::ReportRecord* record, ItemListNode& node)
+void ItemTree::AddRecords(ui::ReportRecord* record, ItemListNode& node)
 {
     m_nodes[record] = &node;
     if (node.shaded)
@@ -136,7 +121,7 @@ void ItemList::AddRecords(ui::ReportRecord* record, ItemListNode& node)
     }
 }
 
-void ItemList::ShowState()
+void ItemTree::ShowState()
 {
     for (const auto& [record, node] : m_nodes) {
         CheckOf(record, kDisplayCheck)->SetChecked(node->checked[kDisplayCheck]);
@@ -148,23 +133,42 @@ void ItemList::ShowState()
     }
 }
 
-void ItemList::OnCheck(const ui::ReportRecord* record, int tag)
+void ItemTree::OnCheck(const ui::ReportRecord* record, int tag)
 {
     const auto found = m_nodes.find(record);
     if (found == m_nodes.end())
         return;
     // The cell has toggled itself; the model toggles the node and applies the list's rules to the rest.
-    m_model.Click(*found->second, tag);
+    ClickNode(*found->second, tag);
     ShowState();
 }
 
-void ItemList::OnValueChanged(ui::ReportRecordItem& item)
+void ItemTree::OnValueChanged(ui::ReportRecordItem& item)
 {
     const auto found = m_nodes.find(item.GetRecord());
     if (found == m_nodes.end() || (item.GetIndex() != 3 && item.GetIndex() != 4))
         return;
-    m_model.SetLimit(*found->second, item.GetIndex(), static_cast<ui::CRecordItemNumber&>(item).GetValue());
+    SetNodeLimit(*found->second, item.GetIndex(), static_cast<ui::CRecordItemNumber&>(item).GetValue());
     ShowState();
+}
+
+ItemList::ItemList(int kind, QWidget* parent)
+    : ItemTree(kind == ItemListModel::kNormalList ? QStringLiteral("4005") : QStringLiteral("4044"), 100,
+               parent),
+      m_model(kind)
+{
+}
+
+void ItemList::FillList(ItemConfiguration* config, const QwInfo* info)
+{
+    if (m_model.Fill(config, info))
+        ShowTree(*m_model.root());
+}
+
+void ItemList::FillList(ItemConfiguration* config, const RecordingShape* shape)
+{
+    if (m_model.Fill(config, shape))
+        ShowTree(*m_model.root());
 }
 
 } // namespace tabulon
