@@ -600,3 +600,55 @@ TEST(Export, TheTableAndAChartWriteThemselvesIntoTheReport)
         "5|1.14000000|1.71000000|1.30000000|否|是|1.30000000|是|失败", "1"};
     EXPECT_EQ(lines, expected);
 }
+
+// The whole export of a reopened test: the unit's summary from the shipped template, then the average chart
+// and the limit table, written by the export job behind its progress dialog.
+
+#include "views/Overtonia/ExportProgress.h"
+#include "views/Overtonia/SummaryResult.h"
+
+TEST(Export, ATickedUnitsDocumentIsItsSummaryThenTheTickedViews)
+{
+    fs::remove_all(TestFolder());
+    const std::string stored = StoreTest("export.ihd_3_2");
+    Answers answers;
+    Host host;
+    COrvixOvertonia view(ViewMode::history);
+    view.Create(&host.window);
+    view.Attach(&host.table, nullptr);
+    view.LoadTestFile(stored);
+    ASSERT_EQ(view.GetEvaluators().size(), 1u);
+    CSummaryResult summary(0, host.folder.string(), "20261219000000", OVERTONIA_SUMMARY_TEMPLATE);
+    summary.Generate(view.LiveSettings(), ReportCoverInfo{}, view.GetEvaluators()[0].get());
+    ASSERT_TRUE(summary.Ready());
+    const std::wstring base = CExportProgress::BasePath(
+        QString::fromStdString((host.folder / "report.a.docx").string()).toStdWString());
+    CExportProgress dialog(
+        &host.window, base, {{1, 0, QString::fromStdString(summary.CopyPath()).toStdWString()}},
+        {view.Manager()->GetView(view_id::average), view.Manager()->GetView(view_id::table)});
+    QObject::connect(&dialog, &QWidget::windowTitleChanged, &dialog, [&dialog](const QString& title) {
+        if (title == QStringLiteral("完成"))
+            QMetaObject::invokeMethod(&dialog, &QDialog::accept, Qt::QueuedConnection);
+    });
+    EXPECT_EQ(dialog.StepCount(), 3);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    const std::string out = (host.folder / "report.a_单元1.docx").string();
+    ASSERT_EQ(dialog.Written(), std::vector<std::wstring>{QString::fromStdString(out).toStdWString()});
+
+    const std::string read =
+        "/usr/bin/python3 -c \"import docx; d = docx.Document('" + out +
+        "'); t = d.tables[-1]; print(len(t.rows), len(t.columns)); print(t.rows[1].cells[0].text); "
+        "print('|'.join(c.text for c in t.rows[5].cells)); print(len(d.inline_shapes)); "
+        "print(sum(1 for x in d.tables for r in x.rows for c in r.cells if c.text == '单元1'))\"";
+    FILE* pipe = ::popen(read.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::vector<std::string> lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe))
+        lines.push_back(QString::fromUtf8(line).trimmed().toStdString());
+    EXPECT_EQ(::pclose(pipe), 0);
+    // The summary's unit cell and the table's unit row both say 单元1; the chart is the one picture.
+    const std::vector<std::string> expected = {
+        "41 9", "单元1", "5|1.14000000|1.71000000|1.30000000|否|是|1.30000000|是|失败", "1", "2"};
+    EXPECT_EQ(lines, expected);
+}
