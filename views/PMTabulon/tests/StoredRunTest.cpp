@@ -8,6 +8,7 @@
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/XServer.h"
+#include "views/PMTabulon/core/tests/RunText.h"
 
 #include <gtest/gtest.h>
 
@@ -24,18 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string RunText(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
+using pm_tests::RunText;
 
 std::vector<std::string> Split(const std::string& text, char separator)
 {

@@ -12,6 +12,7 @@
 #include "compat/ui/CCheckRecordItem.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
+#include "views/PMTabulon/core/tests/RunText.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -41,18 +42,7 @@ namespace {
 
 const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("PMTabulonViewTests"));
 
-std::string RunText(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
+using pm_tests::RunText;
 
 // The shipped configuration in the test's config folder, a QW46 recording of two segments of five frames
 // (U of element n in frame f is 200 + 10 n + f / 4), and the view asking for those files.

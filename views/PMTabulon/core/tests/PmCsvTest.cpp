@@ -1,5 +1,6 @@
 #include "views/PMTabulon/core/PmCsvParser.h"
 #include "views/PMTabulon/core/PmTables.h"
+#include "views/PMTabulon/core/tests/RunText.h"
 
 #include <gtest/gtest.h>
 
@@ -52,18 +53,7 @@ std::string Write(const Folder& folder, const std::string& name, const std::stri
     return path;
 }
 
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
+using pm_tests::RunText;
 
 int LoadCode(const std::vector<std::string>& paths)
 {
@@ -281,18 +271,18 @@ TEST(PmCsvDump, AgreesWithAReaderWrittenApartForBothLineEndings)
     Folder folder;
     const auto crlf = Record(folder, "--frames 4 --start '2024-03-05 23:59:58'", 2, "crlf");
     const auto lf = Record(folder, "--frames 4 --lf --start '2024-03-05 23:59:58'", 2, "lf");
-    const std::string dump = Output(std::string(PM_CSV_DUMP) + " '" + crlf[1] + "' '" + crlf[0] + "'");
+    const std::string dump = RunText(std::string(PM_CSV_DUMP) + " '" + crlf[1] + "' '" + crlf[0] + "'");
     const std::string apart =
-        Output(std::string("/usr/bin/python3 ") + PM_DUMP_READER + " '" + crlf[0] + "' '" + crlf[1] + "'");
+        RunText(std::string("/usr/bin/python3 ") + PM_DUMP_READER + " '" + crlf[0] + "' '" + crlf[1] + "'");
     EXPECT_NE(dump.find("model QW46\ninterval 1000\nframes 8\n2024-3-5  23:59:58:000\t210.000000"),
               std::string::npos)
         << dump;
     EXPECT_EQ(dump, apart);
     // The list view's files (LF lines, every field closed by ",") read as the same recording.
-    EXPECT_EQ(Output(std::string(PM_CSV_DUMP) + " '" + lf[0] + "' '" + lf[1] + "'"), dump);
+    EXPECT_EQ(RunText(std::string(PM_CSV_DUMP) + " '" + lf[0] + "' '" + lf[1] + "'"), dump);
 
     const std::string refused =
-        Output(std::string(PM_CSV_DUMP) + " '" + folder.path("none.csv") + "'; echo rc=$?");
+        RunText(std::string(PM_CSV_DUMP) + " '" + folder.path("none.csv") + "'; echo rc=$?");
     EXPECT_EQ(refused, "加载的文件不存在!\nrc=1\n");
 }
 

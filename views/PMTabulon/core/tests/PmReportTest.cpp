@@ -4,6 +4,7 @@
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
 #include "views/Tabulon/core/SpreadsheetExport.h"
+#include "views/PMTabulon/core/tests/RunText.h"
 
 #include <gtest/gtest.h>
 
@@ -32,18 +33,7 @@ struct Folder {
     fs::path path;
 };
 
-std::string RunText(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-            text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
+using pm_tests::RunText;
 
 // A store file holding these settings of display "PMTabulon".
 std::string WriteStore(const Folder& folder, const std::vector<std::pair<std::string, std::string>>& keys)
