@@ -5,21 +5,18 @@
 // is measured too, for scale.
 #include "app/device/CQwInfo.h"
 #include "bench/data/AllItemsConfig.h"
+#include "bench/data/Qw75SimRecording.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75DataFilter.h"
 #include "data/Qw75MultiFileReader.h"
-#include "tests/support/SimProcess.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kUpdates = 100000;
 
 // Urms, Irms and P of each element's normal entry.
@@ -45,31 +42,15 @@ public:
 struct Recording {
     Recording()
     {
-        char name[] = "/tmp/qw75-bench-XXXXXX";
-        if (!::mkdtemp(name))
+        if (!sim.written)
             return;
-        folder = name;
-        const int status = support::SimProcess::runToEnd({"--model", "QW750", "--samples", "1",
-                                                          "--write-records", folder.string(), "--updates",
-                                                          std::to_string(kUpdates), "--store-name", "bench"},
-                                                         std::chrono::seconds(600));
-        if (status != 0)
-            return;
-        std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(folder))
-            files.push_back(entry.path().string());
-        std::sort(files.begin(), files.end());
         std::string failure;
-        ok = reader.LoadFileSet(files, &info, failure) && reader.GetRecordCount() == kUpdates;
+        ok = reader.LoadFileSet(sim.files, &info, failure) && reader.GetRecordCount() == kUpdates;
         if (!ok)
             std::fprintf(stderr, "Qw75FilterBench: %s\n", failure.c_str());
     }
-    ~Recording()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    // Declared first: written before the reader opens it, removed after the reader closed it.
+    qw75_bench::Qw75SimRecording sim{"qw75-bench", kUpdates};
     data::QW75_multi_file_reader reader;
     CQwInfo info;
     bool ok = false;

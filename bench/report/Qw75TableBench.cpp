@@ -9,17 +9,14 @@
 #include "views/Tabulon_Qw75/Qw75Table.h"
 
 #include "data/Qw75DataFilter.h"
-#include "tests/support/SimProcess.h"
+#include "bench/data/Qw75SimRecording.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 namespace {
 
-namespace fs = std::filesystem;
 constexpr int kUpdates = 100000;
 
 // Urms, Irms and P (positions 2, 3 and 20) of each element's normal entry shown, P filtered.
@@ -46,33 +43,16 @@ tabulon::ItemConfiguration ThreeItems()
 struct Recording {
     Recording()
     {
-        char name[] = "/tmp/qw75-table-bench-XXXXXX";
-        if (!::mkdtemp(name))
+        if (!sim.written)
             return;
-        folder = name;
-        const int status = support::SimProcess::runToEnd({"--model", "QW750", "--samples", "1",
-                                                          "--write-records", folder.string(), "--updates",
-                                                          std::to_string(kUpdates), "--store-name", "bench"},
-                                                         std::chrono::seconds(600));
-        if (status != 0)
-            return;
-        std::vector<std::string> files;
-        for (const auto& entry : fs::directory_iterator(folder))
-            files.push_back(entry.path().string());
-        std::sort(files.begin(), files.end());
         reader = tabulon::Qw75ReaderRef(new tabulon::QW75_multi_file_reader);
-        const int code = reader->Open(nullptr, files);
+        const int code = reader->Open(nullptr, sim.files);
         ok = code == tabulon::kReaderOk && reader->GetFrameCount() == kUpdates;
         if (!ok)
             std::fprintf(stderr, "Qw75TableBench: the recording did not open (%d)\n", code);
     }
-    ~Recording()
-    {
-        reader.reset();
-        std::error_code ignored;
-        fs::remove_all(folder, ignored);
-    }
-    fs::path folder;
+    // Declared first: written before the reader opens it, removed after the reader closed it.
+    qw75_bench::Qw75SimRecording sim{"qw75-table-bench", kUpdates};
     tabulon::Qw75ReaderRef reader;
     tabulon::ItemConfiguration config = ThreeItems();
     bool ok = false;
