@@ -9,12 +9,12 @@
 #include "remote/app/RVWviewerApp.h"
 #include "base/ProgramFolder.h"
 #include "remote/tests/X11Peer.h"
+#include "remote/tests/QtWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -36,18 +36,6 @@ std::string ShotFolder()
     const fs::path folder = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
     fs::create_directories(folder);
     return folder.string();
-}
-
-template <class F> bool ProcessEventsUntil(F done, int ms = 20000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 FrameWindow* OnlyFrame()
@@ -92,11 +80,7 @@ TEST(FarglassFiles, WindowsChild)
         R"js({"width": 640, "height": 400, "name": "Bench analyser (QW760)", "files": {"root": ")js" +
         (base / "served").string() + R"js("}, "chat": {"answer": "Measuring: U1 229.8 V, I1 4.91 A\n"}})js";
     ChildProcess peer({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true);
-    int port = 0;
-    std::string line;
-    while (port == 0 && peer.ReadLine(line, 10000))
-        if (line.rfind("port ", 0) == 0)
-            port = std::stoi(line.substr(5));
+    const int port = ReadPeerPort(peer);
     ASSERT_NE(port, 0);
 
     RVWviewerApp viewer;
@@ -190,23 +174,11 @@ TEST(FarglassFiles, FileTransferAndChatWindows)
 {
     if (std::getenv("FARGLASS_FILES_CHILD"))
         GTEST_SKIP();
-    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, {},
-                      true);
-    std::string display;
-    ASSERT_TRUE(xvfb.ReadLine(display, 15000)) << "Xvfb did not start";
     const std::string self = Utility::JoinPath(Utility::GetProgramFolder(), "FarglassFilesTests");
-    // The X libraries read strings in ways strict_string_checks refuses; the rest of the checks stay.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
-    ChildProcess child(
-        {self, "--gtest_filter=FarglassFiles.WindowsChild"},
-        {"FARGLASS_FILES_CHILD=1", "DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=" + asan},
-        true);
-    std::string out, line;
-    while (child.ReadLine(line, 60000))
-        out += line + "\n";
-    child.Wait(10000);
+    std::string out;
+    ASSERT_TRUE(
+        RunOnOwnDisplay(self, "FarglassFiles.WindowsChild", {"FARGLASS_FILES_CHILD=1"}, "1024x768x24", out))
+        << "Xvfb did not start";
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     for (const char* png : {"farglass_filetransfer.png", "farglass_chat.png"})
         EXPECT_TRUE(fs::exists(ShotFolder() + "/" + png)) << png;

@@ -111,24 +111,6 @@ bool WaitForLine(ChildProcess& peer, const std::string& want, std::vector<std::s
     return false;
 }
 
-int Port(ChildProcess& peer)
-{
-    std::string line;
-    while (peer.ReadLine(line, 10000))
-        if (line.rfind("port ", 0) == 0)
-            return std::stoi(line.substr(5));
-    return 0;
-}
-
-std::string AsanOptions()
-{
-    // The X libraries read strings in ways strict_string_checks refuses; the rest of the checks stay.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
-    return "ASAN_OPTIONS=" + asan;
-}
-
 // The program's leak check leaves out the system libraries' leaks, as every test program's does.
 const std::string kLeakOptions = "LSAN_OPTIONS=suppressions=" LSAN_SUPPRESSIONS ":print_suppressions=0";
 
@@ -175,14 +157,14 @@ TEST(FarglassPanel, LogsOnAndWorksAsTheInstrumentsFrontPanel)
                        R"({"width": 640, "height": 400, "still": true, "wait_for_input": true,
                            "name": "QW760 front", "layers": [{"offer": [2], "user": "admin", "password": "secret"}]})"},
                       {}, true, true);
-    const int port = Port(peer);
+    const int port = ReadPeerPort(peer);
     ASSERT_NE(port, 0);
     const std::string config = ConfigFolder("panel-config");
     const std::string folder = ShotFolder();
     ChildProcess farglass(
         {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
          "QW_IP:127.0.0.1::" + std::to_string(port), "QW_TYPE:1"},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
         false);
 
     // The logon window: shaped (its corner shows the black root window), listing both instruments.
@@ -340,7 +322,7 @@ TEST(FarglassPanel, ShowsAnX11vncDesktopScaledIntoItsView)
     ChildProcess farglass(
         {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
          "127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
         false);
     const QRect frame = display.Window("RVWviewer$");
     ASSERT_TRUE(frame.isValid());
@@ -377,7 +359,7 @@ TEST(FarglassPanel, ShowsAnXvncDesktopOverTightWithJpeg)
                         << "\n[options]\npreferred_encoding=7\nquality=5\n";
     ChildProcess farglass(
         {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
         false);
     // The known picture's green block (100 x 60 pixels) and the white disc show in the viewer's window.
     auto shows = [](const QImage& s) {
@@ -513,7 +495,7 @@ TEST(FarglassPanel, KeysAndTheClipboardReachAnXvncDesktop)
     ASSERT_TRUE(desktop.Ok()) << desktop.error;
     const std::string self = Utility::JoinPath(Utility::GetProgramFolder(), "FarglassPanelTests");
     const std::vector<std::string> childEnv = {"FARGLASS_TYPING_CHILD=1", "QT_QPA_PLATFORM=xcb",
-                                               "LANG=C.UTF-8", AsanOptions(), kLeakOptions};
+                                               "LANG=C.UTF-8", XChildAsanOptions(), kLeakOptions};
     auto envFor = [&](const std::string& d) {
         std::vector<std::string> env = childEnv;
         env.push_back(d);
@@ -529,7 +511,7 @@ TEST(FarglassPanel, KeysAndTheClipboardReachAnXvncDesktop)
     std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << desktop.Port() << "\n";
     ChildProcess farglass(
         {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
         false);
     const QRect frame = display.Window("RVWviewer$");
     ASSERT_TRUE(frame.isValid());
@@ -638,14 +620,14 @@ TEST(FarglassPanel, ClipboardFormsTravelBetweenThePeerAndTheLocalClipboard)
     ChildProcess peer(
         {"/usr/bin/python3", RFB_PEER, "--script", R"({"width": 64, "height": 48, "still": true})"}, {}, true,
         true);
-    const int port = Port(peer);
+    const int port = ReadPeerPort(peer);
     ASSERT_GT(port, 0);
     const std::string config = ConfigFolder("clip-config");
     const std::string file = config + "/peer.rvw";
     std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << port << "\n";
     ChildProcess farglass(
         {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, AsanOptions(), kLeakOptions},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
         false);
     ASSERT_TRUE(display.Window("RVWviewer$").isValid());
     ASSERT_TRUE(WaitForLine(peer, "update"));

@@ -13,13 +13,13 @@
 #include "base/ProgramFolder.h"
 #include "remote/tests/BellWatch.h"
 #include "remote/tests/X11Peer.h"
+#include "remote/tests/QtWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCursor>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -40,18 +40,6 @@ std::string ShotFolder()
         std::filesystem::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
     std::filesystem::create_directories(folder);
     return folder.string();
-}
-
-template <class F> bool ProcessEventsUntil(F done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 FrameWindow* OnlyFrame()
@@ -195,25 +183,11 @@ TEST(FarglassScreens, OptionsAboutAndFullScreen)
     // Debian's Xvfb puts the heads of +xinerama on top of each other and cannot add RandR monitors, from
     // which alone Qt's xcb platform makes its screens: the display has one screen, and the session goes
     // full screen on the last one that Qt reports (selectedscreen = its number).
-    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"}, {},
-                      true);
-    std::string display;
-    ASSERT_TRUE(xvfb.ReadLine(display, 15000)) << "Xvfb did not start";
     const std::string self = Utility::JoinPath(Utility::GetProgramFolder(), "FarglassScreenTests");
-    // The X libraries read strings in ways strict_string_checks refuses; the rest of the checks stay.
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
-    ChildProcess child(
-        {self, "--gtest_filter=FarglassScreens.TwoScreensChild"},
-        {"FARGLASS_SCREEN_CHILD=1", "DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", "ASAN_OPTIONS=" + asan},
-        true);
-    std::string out, line;
-    while (child.ReadLine(line, 60000))
-        out += line + "\n";
-    // Under ctest the child ends with 1 after its test passed (not seen when the program is run by hand);
-    // its verdict is taken from its own report.
-    child.Wait(10000);
+    std::string out;
+    ASSERT_TRUE(RunOnOwnDisplay(self, "FarglassScreens.TwoScreensChild", {"FARGLASS_SCREEN_CHILD=1"},
+                                "800x600x24", out))
+        << "Xvfb did not start";
     EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     for (const char* png :
          {"farglass_options.png", "farglass_about.png", "farglass_session.png", "farglass_fullscreen.png"})

@@ -15,6 +15,7 @@
 #include "remote/tests/X11Peer.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/WaitUntil.h"
+#include "remote/tests/QtWait.h"
 
 #include <gtest/gtest.h>
 
@@ -46,18 +47,6 @@ constexpr int kH = 120;
 uint32_t Picture(int x, int y)
 {
     return (x / 20 + y / 20) % 2 ? 0x2060C0 : 0xF0E040;
-}
-
-template <class F> bool ProcessEventsUntil(F done, int ms = 10000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
 }
 
 FrameWindow* OnlyFrame()
@@ -238,10 +227,7 @@ struct ScriptedPeer {
     explicit ScriptedPeer(const std::string& script)
         : child({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true)
     {
-        std::string line;
-        while (port == 0 && child.ReadLine(line, 10000))
-            if (line.rfind("port ", 0) == 0)
-                port = std::stoi(line.substr(5));
+        port = ReadPeerPort(child);
     }
     bool Said(const std::string& want)
     {

@@ -185,10 +185,7 @@ public:
     explicit PythonPeer(const std::string& script)
         : m_child({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true)
     {
-        std::string line;
-        while (m_port == 0 && m_child.ReadLine(line, 10000))
-            if (line.rfind("port ", 0) == 0)
-                m_port = std::stoi(line.substr(5));
+        m_port = ReadPeerPort(m_child);
     }
     int Port() const { return m_port; }
     // Everything the peer printed up to its end.
@@ -518,72 +515,84 @@ TEST(PeerResume, InterruptedDownloadResumes)
     EXPECT_FALSE(fs::exists(local / "!XFTMPFT-f.bin"));
 }
 
+// A served tree and a local folder below the data folder's <name>, with an options file of that transfer
+// time-out in seconds.
+struct TimeoutRig {
+    TimeoutRig(const char* name, int timeout) : base(fs::path(Data()) / name)
+    {
+        fs::remove_all(base);
+        fs::create_directories(root / "data");
+        fs::create_directories(local);
+        StandardTree(root, local);
+        std::ofstream(options) << "[options]\nFileTransferTimeout=" << timeout << "\n";
+    }
+    const fs::path base;
+    const fs::path root = base / "served", local = base / "local", options = base / "options.rvw";
+};
+
 // A server that stops sending in the middle of a download: the session ends after the transfer time-out
-// (3 s here; the check allows far more) and the partial file stays for a resume.
-TEST(PeerTimeout, StalledDownloadEndsAfterTheTransferTimeOut)
+// (3 s here; the check allows far more). Version 2 keeps the partial file for a resume; version 1 keeps
+// none, and a session that ends during a download deletes it.
+struct StallCase {
+    const char* name;
+    const char* folder;
+    const char* files; // the peer's file settings beside its root
+    bool keepsPartial;
+};
+
+const StallCase kStallCases[] = {
+    {"KeepsThePartialFileForAResume", "peer-stall", R"("stall_after":3)", true},
+    {"Version1LeavesNoPartialFile", "peer-stall-v1", R"("version":1,"stall_after":3)", false},
+};
+
+void PrintTo(const StallCase& c, std::ostream* os)
 {
-    const fs::path base = fs::path(Data()) / "peer-stall";
-    fs::remove_all(base);
-    const fs::path root = base / "served", local = base / "local";
-    fs::create_directories(root / "data");
-    fs::create_directories(local);
-    StandardTree(root, local);
-    const fs::path options = base / "options.rvw";
-    std::ofstream(options) << "[options]\nFileTransferTimeout=3\n";
-    PythonPeer peer(R"({"files":{"root":")" + root.string() + R"(","stall_after":3}})");
+    *os << c.name;
+}
+
+class StalledDownload : public testing::TestWithParam<StallCase> {};
+
+TEST_P(StalledDownload, EndsAfterTheTransferTimeOut)
+{
+    const StallCase& c = GetParam();
+    const TimeoutRig rig(c.folder, 3);
+    PythonPeer peer(R"({"files":{"root":")" + rig.root.string() + R"(",)" + c.files + "}}");
     const auto start = std::chrono::steady_clock::now();
-    const ProbeRun r =
-        Probe(peer.Port(), {"--options", options.string(), "--get", "C:\\data\\f.bin", local.string()});
+    const ProbeRun r = Probe(
+        peer.Port(), {"--options", rig.options.string(), "--get", "C:\\data\\f.bin", rig.local.string()});
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
     EXPECT_NE(r.code, 0) << r.out;
     EXPECT_TRUE(r.Has("the session ended during --get")) << r.out;
     EXPECT_LT(seconds.count(), 40) << r.out;
     EXPECT_NE(peer.Output().find("stalled"), std::string::npos);
+    if (!c.keepsPartial) {
+        EXPECT_TRUE(fs::is_empty(rig.local)) << r.out;
+        return;
+    }
     // The three blocks the peer sent (fewer only when a loaded machine let a gap between them pass the
     // time-out), whole blocks each.
-    const auto kept = fs::file_size(local / "!XFTMPFT-f.bin");
+    const auto kept = fs::file_size(rig.local / "!XFTMPFT-f.bin");
     EXPECT_TRUE(kept > 0 && kept <= 3u * 8192 && kept % 8192 == 0) << kept;
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledDownload, testing::ValuesIn(kStallCases),
+                         [](const testing::TestParamInfo<StallCase>& i) {
+                             return std::string(i.param.name);
+                         });
 
 // The time-out holds only while a download runs: a server silent for longer once it ended keeps the session.
 TEST(PeerTimeout, SilenceAfterADownloadKeepsTheSession)
 {
-    const fs::path base = fs::path(Data()) / "peer-quiet";
-    fs::remove_all(base);
-    const fs::path root = base / "served", local = base / "local";
-    fs::create_directories(root / "data");
-    fs::create_directories(local);
-    StandardTree(root, local);
-    const fs::path options = base / "options.rvw";
-    std::ofstream(options) << "[options]\nFileTransferTimeout=2\n";
-    PythonPeer peer(R"({"still":true,"files":{"root":")" + root.string() +
+    const TimeoutRig rig("peer-quiet", 2);
+    PythonPeer peer(R"({"still":true,"files":{"root":")" + rig.root.string() +
                     R"("},"chat":{"answer":"late","delay":5}})");
-    const ProbeRun r = Probe(peer.Port(), {"--options", options.string(), "--get", "C:\\data\\f.bin",
-                                           local.string(), "--chat", "ping"});
+    const ProbeRun r = Probe(peer.Port(), {"--options", rig.options.string(), "--get", "C:\\data\\f.bin",
+                                           rig.local.string(), "--chat", "ping"});
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(r.Has("chat in")) << r.out;
-    EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+    EXPECT_TRUE(SameFile(rig.local / "f.bin", rig.root / "data" / "f.bin"));
     peer.Output();
-}
-
-// Version 1 keeps no partial file: a session that ends during a download deletes it.
-TEST(PeerTimeout, Version1StalledDownloadLeavesNoPartialFile)
-{
-    const fs::path base = fs::path(Data()) / "peer-stall-v1";
-    fs::remove_all(base);
-    const fs::path root = base / "served", local = base / "local";
-    fs::create_directories(root / "data");
-    fs::create_directories(local);
-    StandardTree(root, local);
-    const fs::path options = base / "options.rvw";
-    std::ofstream(options) << "[options]\nFileTransferTimeout=3\n";
-    PythonPeer peer(R"({"files":{"root":")" + root.string() + R"(","version":1,"stall_after":3}})");
-    const ProbeRun r =
-        Probe(peer.Port(), {"--options", options.string(), "--get", "C:\\data\\f.bin", local.string()});
-    EXPECT_TRUE(r.Has("the session ended during --get")) << r.out;
-    EXPECT_NE(peer.Output().find("stalled"), std::string::npos);
-    EXPECT_TRUE(fs::is_empty(local)) << r.out;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -75,11 +75,7 @@ TEST(PanelMessages, ThePeerDecodesKeysAndCredentialsAndItsLedsArrive)
     ChildProcess peer(
         {"/usr/bin/python3", RFB_PEER, "--script", R"({"width": 32, "height": 24, "still": true})"}, {}, true,
         true);
-    int port = 0;
-    std::string line;
-    while (port == 0 && peer.ReadLine(line, 10000))
-        if (line.rfind("port ", 0) == 0)
-            port = std::stoi(line.substr(5));
+    const int port = ReadPeerPort(peer);
     ASSERT_NE(port, 0);
     RVWOptions options;
     options.AutoReconnect = 0;
@@ -105,6 +101,7 @@ TEST(PanelMessages, ThePeerDecodesKeysAndCredentialsAndItsLedsArrive)
     conn.FinalClose();
 
     std::vector<std::string> said;
+    std::string line;
     while (peer.ReadLine(line, 10000) && line != "closed")
         said.push_back(line);
     for (const char* want : {"PanelKey 17 1", "PanelKey 4000000000 3",

@@ -15,12 +15,12 @@
 #include "remote/core/Exception.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
+#include "remote/tests/QtWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,18 +43,6 @@ using namespace remote::panel;
 
 const auto* const kQt =
     testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("FarglassPanelWidgetTests"));
-
-template <class F> bool ProcessEventsUntil(F done, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 // The message boxes the panel shows, answered with OK and kept.
 class Boxes {

@@ -24,10 +24,7 @@ public:
     explicit PythonPeer(const std::string& script)
         : m_child({"/usr/bin/python3", RFB_PEER, "--script", script}, {}, true)
     {
-        std::string line;
-        while (m_port == 0 && m_child.ReadLine(line, 10000))
-            if (line.rfind("port ", 0) == 0)
-                m_port = std::stoi(line.substr(5));
+        m_port = ReadPeerPort(m_child);
     }
     int Port() const { return m_port; }
     // Every line up to the peer's end ("closed").

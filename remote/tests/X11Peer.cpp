@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -127,6 +128,40 @@ int ChildProcess::Wait(int ms)
         // The child gives no other signal of its end than its exit status: poll it in short steps.
         ::usleep(10000);
     }
+}
+
+int ReadPeerPort(ChildProcess& peer, int ms)
+{
+    std::string line;
+    while (peer.ReadLine(line, ms))
+        if (line.rfind("port ", 0) == 0)
+            return std::stoi(line.substr(5));
+    return 0;
+}
+
+std::string XChildAsanOptions()
+{
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
+        asan.replace(at, 22, "strict_string_checks=0");
+    return "ASAN_OPTIONS=" + asan;
+}
+
+bool RunOnOwnDisplay(const std::string& program, const std::string& filter,
+                     const std::vector<std::string>& env, const std::string& screen, std::string& out)
+{
+    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, true);
+    std::string display;
+    if (!xvfb.ReadLine(display, 15000))
+        return false;
+    std::vector<std::string> childEnv = env;
+    childEnv.insert(childEnv.end(), {"DISPLAY=:" + display, "QT_QPA_PLATFORM=xcb", XChildAsanOptions()});
+    ChildProcess child({program, "--gtest_filter=" + filter}, childEnv, true);
+    std::string line;
+    while (child.ReadLine(line, 60000))
+        out += line + "\n";
+    child.Wait(10000);
+    return true;
 }
 
 std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env)

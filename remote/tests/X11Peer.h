@@ -33,6 +33,21 @@ private:
 // Runs a command to its end and returns its standard output.
 std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
+// The port a peer reports on a line "port N" of its output, waiting at most ms for each line; 0 when the
+// peer ends or falls silent first.
+int ReadPeerPort(ChildProcess& peer, int ms = 10000);
+
+// ASAN_OPTIONS for a child that uses the X libraries: they read strings in ways strict_string_checks
+// refuses, so that one check is off; the rest stay as the test's own.
+std::string XChildAsanOptions();
+
+// Runs program (a test program, with --gtest_filter=filter) as a child on an Xvfb display of its own
+// (screen e.g. "1024x768x24") with Qt's xcb platform and the extra environment entries, and gathers all
+// it writes into out. False when Xvfb did not start. The child's exit status says nothing (under ctest it
+// ends with 1 after its test passed): its verdict is its own report in out.
+bool RunOnOwnDisplay(const std::string& program, const std::string& filter,
+                     const std::vector<std::string>& env, const std::string& screen, std::string& out);
+
 // Switches added to x11vnc's command line (e.g. "-ultrafilexfer").
 struct X11vncSwitches {
     std::vector<std::string> extra;
