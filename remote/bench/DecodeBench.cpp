@@ -229,8 +229,10 @@ Bytes EncodeZlib()
     return Data32(m, ZlibStream().Piece(Pixels32(), Z_FULL_FLUSH));
 }
 
-// ZRLE tiles: solid, a packed palette of up to 16 colours, or raw 3-byte pixels.
-std::vector<uint8_t> ZrleTiles(int x0, int y0, int w, int h)
+// ZRLE tiles: solid, a packed palette of up to 16 colours, or raw 3-byte pixels. For ZYWRLE (wavelet) each
+// raw tile goes as wavelet coefficients: the raw mark, then the coefficients as a raw tile. Any bytes are
+// valid coefficients and the synthesis costs the same for every value, so the picture's own bytes stand in.
+std::vector<uint8_t> ZrleTiles(int x0, int y0, int w, int h, bool wavelet = false)
 {
     std::vector<uint8_t> out;
     auto cpixel = [&](uint32_t c) {
@@ -274,6 +276,8 @@ std::vector<uint8_t> ZrleTiles(int x0, int y0, int w, int h)
                 }
             } else {
                 out.push_back(0);
+                if (wavelet)
+                    out.push_back(0);
                 for (int y = ty; y < ty + th; ++y)
                     for (int x = tx; x < tx + tw; ++x)
                         cpixel(Picture(x, y));
@@ -298,6 +302,13 @@ Bytes EncodeZrle()
     Bytes m = UpdateHeader(1);
     m.rect(0, 0, kW, kH, remote::enc::ZRLE);
     return Data32(m, ZrleStream().Piece(ZrleTiles(0, 0, kW, kH), Z_FULL_FLUSH));
+}
+// ZYWRLE shares ZRLE's stream.
+Bytes EncodeZywrle()
+{
+    Bytes m = UpdateHeader(1);
+    m.rect(0, 0, kW, kH, remote::enc::ZYWRLE);
+    return Data32(m, ZrleStream().Piece(ZrleTiles(0, 0, kW, kH, true), Z_FULL_FLUSH));
 }
 
 // Tight: the copy filter of 3-byte pixels on stream 0.
@@ -442,7 +453,7 @@ Bytes (*PreludeOf(Bytes (*encode)()))()
 {
     if (encode == EncodeZlib)
         return PreludeZlib;
-    if (encode == EncodeZrle)
+    if (encode == EncodeZrle || encode == EncodeZywrle)
         return PreludeZrle;
     if (encode == EncodeTight)
         return PreludeTight;
@@ -654,7 +665,7 @@ constexpr Encoding kEncodings[] = {
     {"Raw", EncodeRaw},     {"CopyRect", EncodeCopyRect}, {"RRE", EncodeRreWide},
     {"CoRRE", EncodeCoRre}, {"Hextile", EncodeHextile},   {"Zlib", EncodeZlib},
     {"ZRLE", EncodeZrle},   {"Tight", EncodeTight},       {"TightJpeg", EncodeTightJpeg},
-    {"Lumen", EncodeLumen}, {"Lumen2", EncodeLumen2},
+    {"Lumen", EncodeLumen}, {"Lumen2", EncodeLumen2},     {"ZYWRLE", EncodeZywrle},
 };
 
 const bool kRegistered = [] {
