@@ -9,7 +9,7 @@
 #include "remote/app/RVWviewerApp.h"
 #include "base/ProgramFolder.h"
 #include "remote/tests/X11Peer.h"
-#include "remote/tests/QtWait.h"
+#include "remote/tests/FrameWait.h"
 
 #include <gtest/gtest.h>
 
@@ -30,21 +30,6 @@ namespace remote::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ShotFolder()
-{
-    const fs::path folder = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(folder);
-    return folder.string();
-}
-
-FrameWindow* OnlyFrame()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<FrameWindow*>(w))
-            return f;
-    return nullptr;
-}
 
 bool HasItem(QTreeWidget* list, const QString& text)
 {
@@ -164,10 +149,7 @@ TEST(FarglassFiles, WindowsChild)
     EXPECT_FALSE(frame->Connection().UpdatesPaused());
 
     frame->close();
-    EXPECT_TRUE(ProcessEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return viewer.Connections() == 0;
-    }));
+    EXPECT_TRUE(WaitForNoConnections(viewer));
 }
 
 TEST(FarglassFiles, FileTransferAndChatWindows)

@@ -47,14 +47,6 @@ const QPoint kCh1 = Key(730, 60), kMeas = Key(820, 60), kLeft = Key(850, 250);
 const QPoint kPower = Key(60, 560), kUser = Key(260, 560), kMacro = Key(360, 560), kFull = Key(460, 560);
 const QRect kView(At(40, 40), QSize(512, 320));
 
-std::string ShotFolder()
-{
-    const std::filesystem::path folder =
-        std::filesystem::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
 class Display {
 public:
     Display()

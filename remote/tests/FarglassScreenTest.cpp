@@ -13,7 +13,7 @@
 #include "base/ProgramFolder.h"
 #include "remote/tests/BellWatch.h"
 #include "remote/tests/X11Peer.h"
-#include "remote/tests/QtWait.h"
+#include "remote/tests/FrameWait.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +32,6 @@
 
 namespace remote::test {
 namespace {
-
-std::string ShotFolder()
-{
-    // <build>/stage is the program folder; the pictures go to <build>/screenshots.
-    const std::filesystem::path folder =
-        std::filesystem::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
-FrameWindow* OnlyFrame()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<FrameWindow*>(w))
-            return f;
-    return nullptr;
-}
 
 TEST(FarglassScreens, TwoScreensChild)
 {
@@ -170,10 +153,7 @@ TEST(FarglassScreens, TwoScreensChild)
     EXPECT_TRUE(sent.empty()) << sent.front();
 
     frame->close();
-    EXPECT_TRUE(ProcessEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return viewer.Connections() == 0;
-    }));
+    EXPECT_TRUE(WaitForNoConnections(viewer));
 }
 
 TEST(FarglassScreens, OptionsAboutAndFullScreen)

@@ -15,7 +15,7 @@
 #include "remote/tests/X11Peer.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/WaitUntil.h"
-#include "remote/tests/QtWait.h"
+#include "remote/tests/FrameWait.h"
 
 #include <gtest/gtest.h>
 
@@ -47,14 +47,6 @@ constexpr int kH = 120;
 uint32_t Picture(int x, int y)
 {
     return (x / 20 + y / 20) % 2 ? 0x2060C0 : 0xF0E040;
-}
-
-FrameWindow* OnlyFrame()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* f = qobject_cast<FrameWindow*>(w))
-            return f;
-    return nullptr;
 }
 
 // Options that leave the encoding to the test and never reconnect; the options file of the data folder.
@@ -316,10 +308,7 @@ TEST_F(FarglassWindow, ClosingDuringAPromptEndsTheSessionWithinASecond)
     ASSERT_TRUE(app.NewConnection("127.0.0.1", peer.port));
     ASSERT_TRUE(ProcessEventsUntil([&] { return sinceClose.isValid(); }, 20000));
     // The window was closed inside the prompt's event loop; its deletion waits for a plain loop.
-    EXPECT_TRUE(ProcessEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return app.Connections() == 0;
-    }));
+    EXPECT_TRUE(WaitForNoConnections(app));
     EXPECT_LT(sinceClose.elapsed(), 1000);
 }
 
@@ -509,10 +498,7 @@ TEST_F(FarglassWindow, OptionsChangedInASessionReachTheServer)
     ASSERT_TRUE(ProcessEventsUntil([&] { return !server.ClientMessages(8).empty(); }));
     EXPECT_EQ(server.ClientMessages(8).front()[1], 2);
     frame->close();
-    EXPECT_TRUE(ProcessEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return app.Connections() == 0;
-    }));
+    EXPECT_TRUE(WaitForNoConnections(app));
 }
 
 // A reconnect reloads the data-stream plug-in on the window thread: a plug-in that no longer starts shows
@@ -553,10 +539,7 @@ TEST_F(FarglassWindow, APluginThatNoLongerStartsAtAReconnectShowsItsBoxAndReconn
     ::unsetenv("XOR_PLUGIN_STARTS");
     if (FrameWindow* frame = OnlyFrame())
         frame->close();
-    EXPECT_TRUE(ProcessEventsUntil([&] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return app.Connections() == 0;
-    }));
+    EXPECT_TRUE(WaitForNoConnections(app));
 }
 
 // A saved connection file opens a session to the server it names, with its options; one without a port

@@ -1,5 +1,7 @@
 #include "remote/tests/X11Peer.h"
 
+#include "base/ProgramFolder.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
@@ -128,6 +131,14 @@ int ChildProcess::Wait(int ms)
         // The child gives no other signal of its end than its exit status: poll it in short steps.
         ::usleep(10000);
     }
+}
+
+std::string ShotFolder()
+{
+    const std::filesystem::path folder =
+        std::filesystem::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    return folder.string();
 }
 
 int ReadPeerPort(ChildProcess& peer, int ms)

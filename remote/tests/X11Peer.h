@@ -33,6 +33,10 @@ private:
 // Runs a command to its end and returns its standard output.
 std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env);
 
+// <build>/screenshots (the program folder is <build>/stage), made when missing: where the tests leave the
+// pictures a person checks.
+std::string ShotFolder();
+
 // The port a peer reports on a line "port N" of its output, waiting at most ms for each line; 0 when the
 // peer ends or falls silent first.
 int ReadPeerPort(ChildProcess& peer, int ms = 10000);
