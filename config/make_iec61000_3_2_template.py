@@ -12,48 +12,13 @@ PF_user/_test); the evaluation's notes note1 to note8 (one for each note the jud
 verdict resultName. A4 with 2 cm side margins, so that the charts the export appends fit the text width.
 The texts name no maker: the cover values say who tested what.
 """
-import os
 import sys
-import zipfile
-from xml.sax.saxutils import escape
 
-W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
-R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
+# The shared module stands beside this script in the source tree: the build writes no bytecode there.
+sys.dont_write_bytecode = True
+from dotx_package import BORDERS, bookmark, cell, document, paragraph, run, write  # noqa: E402
 
 NOTE_COUNT = 8
-
-_ids = [0]
-
-
-def bookmark(name):
-    _ids[0] += 1
-    i = str(_ids[0])
-    return '<w:bookmarkStart w:id="%s" w:name="%s"/><w:bookmarkEnd w:id="%s"/>' % (i, name, i)
-
-
-def run(text, size=None, bold=False):
-    props = ''
-    if bold:
-        props += '<w:b/>'
-    if size:
-        props += '<w:sz w:val="%d"/><w:szCs w:val="%d"/>' % (size * 2, size * 2)
-    rpr = '<w:rPr><w:rFonts w:ascii="SimSun" w:eastAsia="SimSun" w:hAnsi="SimSun"/>%s</w:rPr>' % props
-    return '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r>' % (rpr, escape(text))
-
-
-def paragraph(content, align='left', after=120):
-    return ('<w:p><w:pPr><w:spacing w:after="%d"/><w:jc w:val="%s"/></w:pPr>%s</w:p>'
-            % (after, align, content))
-
-
-def cell(content, width, shade=None):
-    fill = '<w:shd w:val="clear" w:color="auto" w:fill="%s"/>' % shade if shade else ''
-    return ('<w:tc><w:tcPr><w:tcW w:w="%d" w:type="dxa"/>%s<w:vAlign w:val="center"/></w:tcPr>%s</w:tc>'
-            % (width, fill, content))
-
-
-BORDERS = ''.join('<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % side
-                  for side in ('top', 'left', 'bottom', 'right', 'insideH', 'insideV'))
 
 
 def table(widths, rows):
@@ -118,7 +83,7 @@ def heading(text):
     return paragraph(run(text, 14, True), 'left', 120)
 
 
-def document():
+def body():
     body = [paragraph(bookmark('LogPic'), 'left', 240),
             paragraph(run('谐波电流发射测试报告', 22, True), 'center', 360),
             heading('测试信息'), pairs(COVER), paragraph(''),
@@ -135,59 +100,7 @@ def document():
         body.append(paragraph(bookmark('note%d' % i), 'left', 0))
     body.append(paragraph(run('测试结论：', 14, True) + bookmark('resultName'), 'left', 240))
     body.append(paragraph(''))
-    sect = ('<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1134" '
-            'w:bottom="1440" w:left="1134" w:header="851" w:footer="992" w:gutter="0"/></w:sectPr>')
-    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-            '<w:document xmlns:w="%s" xmlns:r="%s"><w:body>%s%s</w:body></w:document>'
-            % (W, R, ''.join(body), sect))
+    return body
 
 
-STYLES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-          '<w:styles xmlns:w="%s"><w:docDefaults><w:rPrDefault><w:rPr>'
-          '<w:rFonts w:ascii="SimSun" w:eastAsia="SimSun" w:hAnsi="SimSun" w:cs="SimSun"/>'
-          '<w:sz w:val="21"/><w:szCs w:val="21"/><w:lang w:val="en-US" w:eastAsia="zh-CN"/>'
-          '</w:rPr></w:rPrDefault><w:pPrDefault/></w:docDefaults>'
-          '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
-          '<w:style w:type="table" w:default="1" w:styleId="TableNormal"><w:name w:val="Normal Table"/>'
-          '<w:tblPr><w:tblInd w:w="0" w:type="dxa"/><w:tblCellMar><w:left w:w="108" w:type="dxa"/>'
-          '<w:right w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr></w:style></w:styles>' % W)
-
-CONTENT_TYPES = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-    '<Default Extension="xml" ContentType="application/xml"/>'
-    '<Override PartName="/word/document.xml" '
-    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"/>'
-    '<Override PartName="/word/styles.xml" '
-    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>'
-    '</Types>')
-
-PACKAGE_RELS = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-    '<Relationship Id="rId1" '
-    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-    'Target="word/document.xml"/></Relationships>')
-
-DOCUMENT_RELS = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-    '<Relationship Id="rId1" '
-    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" '
-    'Target="styles.xml"/></Relationships>')
-
-
-def main(out):
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.part'
-    with zipfile.ZipFile(tmp, 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('[Content_Types].xml', CONTENT_TYPES)
-        z.writestr('_rels/.rels', PACKAGE_RELS)
-        z.writestr('word/document.xml', document())
-        z.writestr('word/_rels/document.xml.rels', DOCUMENT_RELS)
-        z.writestr('word/styles.xml', STYLES)
-    os.replace(tmp, out)
-
-
-main(sys.argv[1])
+write(sys.argv[1], document(body()))

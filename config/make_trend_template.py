@@ -8,43 +8,11 @@ temperature, airSpeed, time, mdevName, mdevSerialNumber and mdevManufacturer. A4
 so that the report's 600 x 400 pictures fit the text width. The maker's name, address and logo are left
 to the cover values.
 """
-import os
 import sys
-import zipfile
-from xml.sax.saxutils import escape
 
-W = 'http://schemas.openxmlformats.org/wordprocessingml/2006/main'
-R = 'http://schemas.openxmlformats.org/officeDocument/2006/relationships'
-
-_ids = [0]
-
-
-def bookmark(name):
-    _ids[0] += 1
-    i = str(_ids[0])
-    return '<w:bookmarkStart w:id="%s" w:name="%s"/><w:bookmarkEnd w:id="%s"/>' % (i, name, i)
-
-
-def run(text, size=None, bold=False):
-    props = ''
-    if bold:
-        props += '<w:b/>'
-    if size:
-        props += '<w:sz w:val="%d"/><w:szCs w:val="%d"/>' % (size * 2, size * 2)
-    rpr = '<w:rPr><w:rFonts w:ascii="SimSun" w:eastAsia="SimSun" w:hAnsi="SimSun"/>%s</w:rPr>' % props
-    return '<w:r>%s<w:t xml:space="preserve">%s</w:t></w:r>' % (rpr, escape(text))
-
-
-def paragraph(content, align='left', after=120):
-    return ('<w:p><w:pPr><w:spacing w:after="%d"/><w:jc w:val="%s"/></w:pPr>%s</w:p>'
-            % (after, align, content))
-
-
-def cell(content, width, shade=None):
-    fill = '<w:shd w:val="clear" w:color="auto" w:fill="%s"/>' % shade if shade else ''
-    return ('<w:tc><w:tcPr><w:tcW w:w="%d" w:type="dxa"/>%s<w:vAlign w:val="center"/></w:tcPr>%s</w:tc>'
-            % (width, fill, content))
-
+# The shared module stands beside this script in the source tree: the build writes no bytecode there.
+sys.dont_write_bytecode = True
+from dotx_package import BORDERS, bookmark, cell, document, next_id, paragraph, run, write  # noqa: E402
 
 COVER = [
     ('单位名称', 'labName'), ('测试地点', 'labPosition'), ('测试人员', 'person'), ('测试仪器', 'devName'),
@@ -54,17 +22,14 @@ COVER = [
 ]
 
 
-def document():
+def body():
     body = []
     body.append(paragraph(bookmark('LogPic'), 'left', 240))
     body.append(paragraph('', 'center', 1200))
     title = run('', 26, True)
-    _ids[0] += 1
-    i = str(_ids[0])
+    i = next_id()
     body.append(paragraph('<w:bookmarkStart w:id="%s" w:name="reportTitle"/>%s<w:bookmarkEnd w:id="%s"/>'
                           % (i, title, i), 'center', 1200))
-    borders = ''.join('<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % side
-                      for side in ('top', 'left', 'bottom', 'right', 'insideH', 'insideV'))
     rows = []
     for label, name in COVER:
         rows.append('<w:tr><w:trPr><w:trHeight w:val="480"/></w:trPr>%s%s</w:tr>' % (
@@ -72,61 +37,9 @@ def document():
             cell(paragraph(bookmark(name), 'center', 0), 5200)))
     body.append('<w:tbl><w:tblPr><w:tblW w:w="8000" w:type="dxa"/><w:jc w:val="center"/>'
                 '<w:tblBorders>%s</w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w="2800"/>'
-                '<w:gridCol w:w="5200"/></w:tblGrid>%s</w:tbl>' % (borders, ''.join(rows)))
+                '<w:gridCol w:w="5200"/></w:tblGrid>%s</w:tbl>' % (BORDERS, ''.join(rows)))
     body.append(paragraph(''))
-    sect = ('<w:sectPr><w:pgSz w:w="11906" w:h="16838"/><w:pgMar w:top="1440" w:right="1134" '
-            'w:bottom="1440" w:left="1134" w:header="851" w:footer="992" w:gutter="0"/></w:sectPr>')
-    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-            '<w:document xmlns:w="%s" xmlns:r="%s"><w:body>%s%s</w:body></w:document>'
-            % (W, R, ''.join(body), sect))
+    return body
 
 
-STYLES = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-          '<w:styles xmlns:w="%s"><w:docDefaults><w:rPrDefault><w:rPr>'
-          '<w:rFonts w:ascii="SimSun" w:eastAsia="SimSun" w:hAnsi="SimSun" w:cs="SimSun"/>'
-          '<w:sz w:val="21"/><w:szCs w:val="21"/><w:lang w:val="en-US" w:eastAsia="zh-CN"/>'
-          '</w:rPr></w:rPrDefault><w:pPrDefault/></w:docDefaults>'
-          '<w:style w:type="paragraph" w:default="1" w:styleId="Normal"><w:name w:val="Normal"/></w:style>'
-          '<w:style w:type="table" w:default="1" w:styleId="TableNormal"><w:name w:val="Normal Table"/>'
-          '<w:tblPr><w:tblInd w:w="0" w:type="dxa"/><w:tblCellMar><w:left w:w="108" w:type="dxa"/>'
-          '<w:right w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr></w:style></w:styles>' % W)
-
-CONTENT_TYPES = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
-    '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
-    '<Default Extension="xml" ContentType="application/xml"/>'
-    '<Override PartName="/word/document.xml" '
-    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.template.main+xml"/>'
-    '<Override PartName="/word/styles.xml" '
-    'ContentType="application/vnd.openxmlformats-officedocument.wordprocessingml.styles+xml"/>'
-    '</Types>')
-
-PACKAGE_RELS = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-    '<Relationship Id="rId1" '
-    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" '
-    'Target="word/document.xml"/></Relationships>')
-
-DOCUMENT_RELS = (
-    '<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\n'
-    '<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">'
-    '<Relationship Id="rId1" '
-    'Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles" '
-    'Target="styles.xml"/></Relationships>')
-
-
-def main(out):
-    os.makedirs(os.path.dirname(os.path.abspath(out)), exist_ok=True)
-    tmp = out + '.part'
-    with zipfile.ZipFile(tmp, 'w', zipfile.ZIP_DEFLATED) as z:
-        z.writestr('[Content_Types].xml', CONTENT_TYPES)
-        z.writestr('_rels/.rels', PACKAGE_RELS)
-        z.writestr('word/document.xml', document())
-        z.writestr('word/_rels/document.xml.rels', DOCUMENT_RELS)
-        z.writestr('word/styles.xml', STYLES)
-    os.replace(tmp, out)
-
-
-main(sys.argv[1])
+write(sys.argv[1], document(body()))
