@@ -206,7 +206,8 @@ X11vncPeer::X11vncPeer(int width, int height, const X11vncSwitches& switches)
     : m_width(width), m_height(height)
 {
     // Xvfb picks a free display itself and writes its number to the descriptor given to -displayfd.
-    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string screen =
+        std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(switches.depth);
     m_xvfb = std::make_unique<ChildProcess>(
         std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
         std::vector<std::string>{}, true);

@@ -52,9 +52,11 @@ std::string XChildAsanOptions();
 bool RunOnOwnDisplay(const std::string& program, const std::string& filter,
                      const std::vector<std::string>& env, const std::string& screen, std::string& out);
 
-// Switches added to x11vnc's command line (e.g. "-ultrafilexfer").
+// Switches added to x11vnc's command line (e.g. "-ultrafilexfer"), and the display's depth (16: x11vnc
+// serves 16-bit pixels).
 struct X11vncSwitches {
     std::vector<std::string> extra;
+    int depth = 24;
 };
 
 // An Xvfb display with x11vnc serving it on a loopback port of its own.

@@ -6,6 +6,8 @@
 #include "remote/tests/TestHost.h"
 #include "remote/tests/X11Peer.h"
 
+#include "base/ProgramFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -15,6 +17,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 #include <utility>
 
@@ -251,13 +256,11 @@ double Psnr(ClientConnection& conn, const std::vector<uint32_t>& shot)
     return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
-class X11vncLossy : public X11vnc, public testing::WithParamInterface<std::pair<uint32_t, int>> {};
-
-TEST_P(X11vncLossy, DecodesTheScreenWithinThirtyDecibels)
+// A gradient in both directions with a green block, a white disc and a line of text: every 64 x 64 tile has
+// more colours than a palette holds, so servers send wavelet tiles for ZYWRLE and JPEG for Tight.
+void ShowTwoWayGradient(const X11vncPeer& peer, const std::string& dir)
 {
-    // A gradient in both directions with a green block and a white disc: every 64 x 64 tile has more
-    // colours than a palette holds, so the server sends wavelet tiles.
-    const std::string png = s_dir + "/wavelet.png";
+    const std::string png = dir + "/wavelet.png";
     RunAndCapture({"convert",
                    "-size",
                    std::to_string(kW) + "x" + std::to_string(kH),
@@ -283,9 +286,24 @@ TEST_P(X11vncLossy, DecodesTheScreenWithinThirtyDecibels)
                    "#ffffff",
                    "-draw",
                    "circle 200,150 240,170",
+                   "-fill",
+                   "#000000",
+                   "-font",
+                   "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+                   "-pointsize",
+                   "18",
+                   "-draw",
+                   "text 20,220 'Probe 8 16 32 bits'",
                    png},
                   {});
-    RunAndCapture({"display", "-window", "root", png}, {s_peer->DisplayEnv()});
+    RunAndCapture({"display", "-window", "root", png}, {peer.DisplayEnv()});
+}
+
+class X11vncLossy : public X11vnc, public testing::WithParamInterface<std::pair<uint32_t, int>> {};
+
+TEST_P(X11vncLossy, DecodesTheScreenWithinThirtyDecibels)
+{
+    ShowTwoWayGradient(*s_peer, s_dir);
     const std::vector<uint32_t> shot = Screenshot();
     ASSERT_EQ(shot.size(), std::size_t(kW * kH));
     RVWOptions o = OptionsPreferring(int(GetParam().first));
@@ -315,6 +333,139 @@ INSTANTIATE_TEST_SUITE_P(Quality, X11vncLossy,
                              return std::string(i.param.first == enc::Tight ? "TightJpeg" : "Zywrle") +
                                     std::to_string(i.param.second);
                          });
+
+// RemoteProbe offering one encoding first at a colour level: it names the encoding the server used, and its
+// picture equals the display's screenshot reduced to the pixel format (lossy forms within 30 dB of it), as
+// the Python reference remote/testpeer/reduced_compare.py judges.
+struct ProbeRun {
+    int encoding;
+    int colourLevel; // the options' 8bit: 0 keeps the server's format, 1 is 8-bit blue-green-red 2-3-3
+    int quality;     // 10: none offered (Tight without JPEG)
+    bool lossy;
+};
+struct ProbeDesktop {
+    const char* name;
+    bool xvnc;
+    int depth;
+    int maxima[3]; // red, green, blue of the pixel format the probe gets
+    std::vector<ProbeRun> runs;
+};
+
+struct Verdict {
+    int differ = -2;
+    double psnr = 0;
+};
+
+// half: how the server rounds a channel just at the middle of two levels (x11vnc 127, Xvnc 128).
+Verdict CompareReduced(const std::string& probePng, const std::string& shotPng, const int maxima[3], int half)
+{
+    const std::string out =
+        RunAndCapture({"/usr/bin/python3", REDUCED_COMPARE, probePng, shotPng, std::to_string(maxima[0]),
+                       std::to_string(maxima[1]), std::to_string(maxima[2]), std::to_string(half)},
+                      {});
+    Verdict v;
+    std::istringstream in(out);
+    for (std::string key; in >> key;)
+        if (key == "differ")
+            in >> v.differ;
+        else if (key == "psnr")
+            in >> v.psnr;
+    return v;
+}
+
+class ProbeEncodings : public testing::TestWithParam<ProbeDesktop> {};
+
+TEST_P(ProbeEncodings, ProbePictureEqualsTheReducedScreenshot)
+{
+    const ProbeDesktop& d = GetParam();
+    std::unique_ptr<X11vncPeer> peer;
+    if (d.xvnc)
+        peer = std::make_unique<X11vncPeer>(
+            kW, kH, std::vector<std::string>{"-SecurityTypes", "None", "-depth", std::to_string(d.depth)});
+    else
+        peer = std::make_unique<X11vncPeer>(kW, kH, X11vncSwitches{{}, d.depth});
+    ASSERT_TRUE(peer->Ok()) << peer->error;
+    const std::string dir = std::getenv("ORVIX_DATA_DIR");
+    ShowTwoWayGradient(*peer, dir);
+    const std::string shot = dir + "/import.png";
+    RunAndCapture({"import", "-window", "root", shot}, {peer->DisplayEnv()});
+    for (const ProbeRun& r : d.runs) {
+        SCOPED_TRACE("encoding " + std::to_string(r.encoding) + " colour level " +
+                     std::to_string(r.colourLevel) + " quality " + std::to_string(r.quality));
+        const std::string options = dir + "/probe-options.ini";
+        {
+            std::ofstream o(options);
+            // No automatic choice: the offered encoding stays first for the whole session.
+            o << "[options]\nautoDetect=0\nQuickOption=8\npreferred_encoding=" << r.encoding
+              << "\n8bit=" << r.colourLevel << "\nquality=" << r.quality << "\n";
+        }
+        const std::string png = dir + "/probe.png";
+        std::filesystem::remove(png);
+        const std::string out =
+            RunAndCapture({Utility::JoinPath(Utility::GetProgramFolder(), "RemoteProbe"),
+                           "127.0.0.1::" + std::to_string(peer->Port()), "--options", options, "--shot", png},
+                          {});
+        const auto at = out.find("encodings ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string used = out.substr(at + 9, out.find('\n', at) - at - 9) + " ";
+        EXPECT_NE(used.find(" " + std::to_string(r.encoding) + " "), std::string::npos) << out;
+        const Verdict v = CompareReduced(png, shot, d.maxima, d.xvnc ? 128 : 127);
+        std::printf("%s encoding %d level %d quality %d: differ %d, PSNR %.2f dB, %s\n", d.name, r.encoding,
+                    r.colourLevel, r.quality, v.differ, v.psnr, used.c_str());
+        if (r.lossy)
+            EXPECT_GE(v.psnr, 30.0);
+        else
+            EXPECT_EQ(v.differ, 0) << "pixels whose levels differ from the reduced screenshot";
+    }
+}
+
+// ZYWRLE has no wavelet at 8 bits (servers send it as ZRLE), so it is exact there; Tight at a quality sends
+// JPEG, decoded into the format's levels, so it is lossy at every depth. At 16 bits ZYWRLE's coarsest level
+// (quality 0-2) stays under 30 dB on this picture (27.9 dB), so there the two levels are 1 and 2.
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, ProbeEncodings,
+    testing::Values(
+        ProbeDesktop{"X11vncEightBit",
+                     false,
+                     24,
+                     {7, 7, 3},
+                     {{enc::Zlib, 1, 10, false},
+                      {enc::Tight, 1, 10, false},
+                      {enc::ZRLE, 1, 10, false},
+                      {enc::ZYWRLE, 1, 9, false},
+                      {enc::ZYWRLE, 1, 1, false},
+                      {enc::Lumen, 1, 10, false}}},
+        ProbeDesktop{"X11vncSixteenBit",
+                     false,
+                     16,
+                     {31, 63, 31},
+                     {{enc::Zlib, 0, 10, false},
+                      {enc::Tight, 0, 10, false},
+                      {enc::ZRLE, 0, 10, false},
+                      {enc::ZYWRLE, 0, 9, true},
+                      {enc::ZYWRLE, 0, 4, true},
+                      {enc::Lumen, 0, 10, false}}},
+        ProbeDesktop{"X11vncThirtyTwoBit",
+                     false,
+                     24,
+                     {255, 255, 255},
+                     {{enc::ZYWRLE, 0, 9, true}, {enc::ZYWRLE, 0, 1, true}, {enc::Lumen, 0, 10, false}}},
+        ProbeDesktop{"XvncEightBit",
+                     true,
+                     24,
+                     {7, 7, 3},
+                     {{enc::Tight, 1, 10, false}, {enc::Tight, 1, 5, true}, {enc::ZRLE, 1, 10, false}}},
+        ProbeDesktop{"XvncSixteenBit",
+                     true,
+                     16,
+                     {31, 63, 31},
+                     {{enc::Tight, 0, 10, false}, {enc::Tight, 0, 5, true}, {enc::ZRLE, 0, 10, false}}},
+        ProbeDesktop{"XvncThirtyTwoBit",
+                     true,
+                     24,
+                     {255, 255, 255},
+                     {{enc::Tight, 0, 5, true}, {enc::ZRLE, 0, 10, false}}}),
+    [](const testing::TestParamInfo<ProbeDesktop>& i) { return std::string(i.param.name); });
 
 TEST_F(X11vnc, PointerAndKeyEventsReachTheDisplay)
 {
