@@ -1,6 +1,6 @@
 // Sessions against x11vnc serving an Xvfb display: security None, desktop name and size, the screen decoded
-// in each encoding x11vnc sends (also in 8-bit pixels), and pointer and key events reaching the display;
-// against Xvnc at depth 16, the screen in 16-bit pixels.
+// in each encoding x11vnc sends, and pointer and key events reaching the display; RemoteProbe against x11vnc
+// and Xvnc at 8-, 16- and 32-bit pixels.
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Encodings.h"
 #include "remote/tests/TestHost.h"
@@ -136,99 +136,6 @@ std::string EncodingName(const testing::TestParamInfo<uint32_t>& info)
 INSTANTIATE_TEST_SUITE_P(Encodings, X11vncEncoding,
                          testing::Values(enc::Raw, enc::RRE, enc::CoRRE, enc::Hextile, enc::Zlib, enc::Tight,
                                          enc::Lumen, enc::ZRLE),
-                         EncodingName);
-
-// Pixels of fewer bits: each channel of the decoded framebuffer (its raw level, 0 to the format's maximum)
-// against the screenshot's 8-bit channel reduced to that maximum with rounding, as the servers translate.
-int LevelDifferences(ClientConnection& conn, const std::vector<uint32_t>& shot, int bytesPerPixel)
-{
-    int wrong = 0;
-    conn.WithFramebuffer([&](const Framebuffer* fb) {
-        if (!fb || fb->Width() != kW || fb->Height() != kH || shot.size() != std::size_t(kW * kH) ||
-            fb->BytesPerPixel() != bytesPerPixel) {
-            wrong = -1;
-            return;
-        }
-        const PixelFormat& f = fb->Format();
-        const uint32_t maxes[3] = {f.redMax, f.greenMax, f.blueMax};
-        const int shifts[3] = {f.redShift, f.greenShift, f.blueShift};
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x) {
-                const uint32_t v = fb->PixelValue(x, y), c = shot[std::size_t(y * kW + x)];
-                for (int k = 0; k < 3; ++k) {
-                    const uint32_t eight = (c >> (16 - 8 * k)) & 255;
-                    const uint32_t want = (eight * maxes[k] + 127) / 255;
-                    if (((v >> shifts[k]) & maxes[k]) != want) {
-                        ++wrong;
-                        break;
-                    }
-                }
-            }
-    });
-    return wrong;
-}
-
-// 8-bit pixels (the 256-colour level: blue, green, red in 2, 3, 3 bits) from x11vnc's 24-bit display.
-class X11vncEightBit : public X11vnc, public testing::WithParamInterface<uint32_t> {};
-
-TEST_P(X11vncEightBit, DecodesTheScreenReducedToThreeThreeTwo)
-{
-    const std::vector<uint32_t> shot = Screenshot();
-    ASSERT_EQ(shot.size(), std::size_t(kW * kH));
-    RVWOptions o = OptionsPreferring(int(GetParam()));
-    o.usequality = false;
-    o.eightBit = 1;
-    Session s(s_peer->Port(), o);
-    s.conn->NegotiateConnection();
-    s.conn->StartUpdateThread();
-    int wrong = -1;
-    for (int n = 1; n <= 50 && wrong != 0; ++n) {
-        if (!s.host.WaitForUpdates(n, std::chrono::seconds(10)))
-            break;
-        wrong = LevelDifferences(*s.conn, shot, 1);
-    }
-    EXPECT_EQ(wrong, 0) << "pixels that differ from the reduced screenshot";
-    EXPECT_GT(s.conn->RectanglesDecoded(GetParam()), 0u) << "x11vnc sent no rectangle in " << GetParam();
-}
-
-INSTANTIATE_TEST_SUITE_P(Encodings, X11vncEightBit,
-                         testing::Values(enc::Raw, enc::Hextile, enc::Zlib, enc::Tight, enc::Lumen,
-                                         enc::ZRLE),
-                         EncodingName);
-
-// 16-bit pixels: Xvnc serving a display of depth 16 (red, green, blue in 5, 6, 5 bits). Xvnc sends Raw only
-// when nothing better is offered, so Raw is not among them.
-class XvncSixteenBit : public testing::TestWithParam<uint32_t> {};
-
-TEST_P(XvncSixteenBit, DecodesTheScreenAsTheDisplayHoldsIt)
-{
-    X11vncPeer desktop(kW, kH, {"-SecurityTypes", "None", "-depth", "16"});
-    ASSERT_TRUE(desktop.Ok()) << desktop.error;
-    const std::string dir = std::getenv("ORVIX_DATA_DIR");
-    desktop.ShowKnownPicture(dir);
-    const std::vector<uint32_t> shot = desktop.Screenshot(dir);
-    ASSERT_EQ(shot.size(), std::size_t(kW * kH));
-    RVWOptions o;
-    o.QuickOption = 8;
-    o.autoDetect = false;
-    o.AutoReconnect = 0;
-    o.preferred_encoding = int(GetParam());
-    o.usequality = false;
-    Session s(desktop.Port(), o);
-    s.conn->NegotiateConnection();
-    ASSERT_EQ(s.conn->ServerFormat().bitsPerPixel, 16);
-    s.conn->StartUpdateThread();
-    int wrong = -1;
-    for (int n = 1; n <= 50 && wrong != 0; ++n) {
-        if (!s.host.WaitForUpdates(n, std::chrono::seconds(10)))
-            break;
-        wrong = LevelDifferences(*s.conn, shot, 2);
-    }
-    EXPECT_EQ(wrong, 0) << "pixels that differ from the screenshot";
-    EXPECT_GT(s.conn->RectanglesDecoded(GetParam()), 0u) << "Xvnc sent no rectangle in " << GetParam();
-}
-
-INSTANTIATE_TEST_SUITE_P(Encodings, XvncSixteenBit, testing::Values(enc::Hextile, enc::Tight, enc::ZRLE),
                          EncodingName);
 
 // ZYWRLE and Tight with JPEG are lossy: the decoded screen is compared by its peak signal-to-noise ratio,
@@ -429,7 +336,9 @@ INSTANTIATE_TEST_SUITE_P(
                      false,
                      24,
                      {7, 7, 3},
-                     {{enc::Zlib, 1, 10, false},
+                     {{enc::Raw, 1, 10, false},
+                      {enc::Hextile, 1, 10, false},
+                      {enc::Zlib, 1, 10, false},
                       {enc::Tight, 1, 10, false},
                       {enc::ZRLE, 1, 10, false},
                       {enc::ZYWRLE, 1, 9, false},
@@ -459,7 +368,10 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      16,
                      {31, 63, 31},
-                     {{enc::Tight, 0, 10, false}, {enc::Tight, 0, 5, true}, {enc::ZRLE, 0, 10, false}}},
+                     {{enc::Hextile, 0, 10, false},
+                      {enc::Tight, 0, 10, false},
+                      {enc::Tight, 0, 5, true},
+                      {enc::ZRLE, 0, 10, false}}},
         ProbeDesktop{"XvncThirtyTwoBit",
                      true,
                      24,
