@@ -9,7 +9,7 @@ namespace tabulon {
 
 namespace {
 
-const ReportItemEntry kReportItems[kReportItemCount] = {
+constexpr std::array<ReportItemEntry, kReportItemCount> kReportItems = {{
     {1, L"Urms", L"电压真有效值", 1},
     {2, L"Irms", L"电流真有效值", 1},
     {3, L"Umn", L"电压校准到真有效值的整流平均值", 1},
@@ -123,8 +123,8 @@ const ReportItemEntry kReportItems[kReportItemCount] = {
     {95, L"F18", L"用户自定义测量项18", 0},
     {96, L"F19", L"用户自定义测量项19", 0},
     {97, L"F20", L"用户自定义测量项20", 0},
-};
-const NamedEntry kIecIndices[kIecExportRows] = {
+}};
+constexpr std::array<NamedEntry, kIecExportRows> kIecIndices = {{
     {L"Uthd", L"电压总谐波畸变", L"%"},
     {L"thdInd", L"感性负载应用", L"A"},
     {L"thdCmp", L"无功补偿设备", L"%"},
@@ -142,8 +142,8 @@ const NamedEntry kIecIndices[kIecExportRows] = {
     {L"Itdr", L"电流总畸变率", L"%"},
     {L"Itid", L"电流总间谐波畸变率", L"%"},
     {L"Itshd", L"电流总次谐波畸变率", L"%"},
-};
-const NamedEntry kHarmonicItemsTable[kHarmonicItems] = {
+}};
+constexpr std::array<NamedEntry, kHarmonicItems> kHarmonicItemsTable = {{
     {L"U()", L"电压谐波次数值", L""},
     {L"I()", L"电流谐波次数值", L""},
     {L"P()", L"功率谐波次数值", L""},
@@ -161,8 +161,8 @@ const NamedEntry kHarmonicItemsTable[kHarmonicItems] = {
     {L"Uhdf()", L"电压谐波畸变因数谐波次数值", L""},
     {L"Ihdf()", L"电流谐波畸变因数谐波次数值", L""},
     {L"Phdf()", L"有功功率谐波次数值", L""},
-};
-const NamedEntry kSubGroups[kSubGroupItems] = {
+}};
+constexpr std::array<NamedEntry, kSubGroupItems> kSubGroups = {{
     {L"HrmU", L"谐波子组电压有效值", L"V"},
     {L"HrmI", L"谐波子组电流有效值", L"A"},
     {L"Up100", L"谐波子组电压有效值占基波的百分比", L"%"},
@@ -171,9 +171,9 @@ const NamedEntry kSubGroups[kSubGroupItems] = {
     {L"IhrmI", L"间谐波子组电流有效值", L"A"},
     {L"IUp100", L"间谐波子组电压有效值占基波的百分比", L"%"},
     {L"IIp100", L"间谐波子组电流有效值占基波的百分比", L"%"},
-};
+}};
 
-const HarmonicFunction kHarmonicFunctions[kHarmonicItems] = {
+constexpr std::array<HarmonicFunction, kHarmonicItems> kHarmonicFunctions = {{
     {L"U", 14, L"电压谐波次数值"},
     {L"I", 15, L"电流谐波次数值"},
     {L"P", 16, L"功率谐波次数值"},
@@ -191,7 +191,7 @@ const HarmonicFunction kHarmonicFunctions[kHarmonicItems] = {
     {L"Uhdf", 30, L"电压谐波畸变因数谐波次数值"},
     {L"Ihdf", 31, L"电流谐波畸变因数谐波次数值"},
     {L"Phdf", 32, L"有功功率谐波次数值"},
-};
+}};
 
 void InitItemRow(ItemCfgRow& row, int item)
 {
@@ -302,32 +302,27 @@ int ExportItemConfig::CountExported(int kind) const
 
 const std::array<ReportItemEntry, kReportItemCount>& ReportItemTable()
 {
-    static const std::array<ReportItemEntry, kReportItemCount> table = std::to_array(kReportItems);
-    return table;
+    return kReportItems;
 }
 
 const std::array<NamedEntry, kIecExportRows>& IecIndexTable()
 {
-    static const std::array<NamedEntry, kIecExportRows> table = std::to_array(kIecIndices);
-    return table;
+    return kIecIndices;
 }
 
 const std::array<NamedEntry, kHarmonicItems>& HarmonicItemTable()
 {
-    static const std::array<NamedEntry, kHarmonicItems> table = std::to_array(kHarmonicItemsTable);
-    return table;
+    return kHarmonicItemsTable;
 }
 
 const std::array<NamedEntry, kSubGroupItems>& SubGroupItemTable()
 {
-    static const std::array<NamedEntry, kSubGroupItems> table = std::to_array(kSubGroups);
-    return table;
+    return kSubGroups;
 }
 
 const std::array<HarmonicFunction, kHarmonicItems>& HarmonicFunctionTable()
 {
-    static const std::array<HarmonicFunction, kHarmonicItems> table = std::to_array(kHarmonicFunctions);
-    return table;
+    return kHarmonicFunctions;
 }
 
 int ExportElementCount(const QwInfo* info)
