@@ -271,18 +271,12 @@ void PMTabulonView::ExportTable()
 {
     if (!m_analysed || !m_shown.content())
         return;
-    winmsg::FileQuestion question;
-    question.kind = winmsg::FileQuestionKind::SaveFile;
-    question.filter = L"Excel文件(*.xlsx)";
-    question.defaultSuffix = L"xlsx";
-    question.name = L"ExcelReportFile";
-    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
-    if (chosen.empty())
+    const std::wstring path = tabulon::AskSavePath(L"Excel文件(*.xlsx)", L"xlsx", L"ExcelReportFile");
+    if (path.empty())
         return;
     // A cancelled export leaves no partial workbook at the chosen path.
     tabulon::ExportToSpreadsheet(m_table.Content(),
-                                 Utility::wstringToString(chosen.front(), Utility::lenientConversion),
-                                 m_window, false);
+                                 Utility::wstringToString(path, Utility::lenientConversion), m_window, false);
 }
 
 void PMTabulonView::OnCommand(int id, void*, IToolbarCallback*)

@@ -36,6 +36,17 @@ private:
 
 } // namespace
 
+std::wstring AskSavePath(const std::wstring& filter, const std::wstring& suffix, const std::wstring& name)
+{
+    winmsg::FileQuestion question;
+    question.kind = winmsg::FileQuestionKind::SaveFile;
+    question.filter = filter;
+    question.defaultSuffix = suffix;
+    question.name = name;
+    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
+    return chosen.empty() ? std::wstring() : chosen.front();
+}
+
 int RunBehindProgress(
     QWidget* parent,
     const std::function<bool(const std::atomic<bool>& cancel, AnalysisProgress& steps)>& work)

@@ -62,6 +62,10 @@ private:
     std::unique_ptr<compat::winmsg::QtWindow> m_window;
 };
 
+// Asks under which name to save an exported file: filter offers its type ("Name (*.ext)"), suffix is added
+// to a name typed without one, name is the file dialog's object name. Empty when the user cancelled.
+std::wstring AskSavePath(const std::wstring& filter, const std::wstring& suffix, const std::wstring& name);
+
 // Runs work on a worker thread behind a modal analysis progress dialog: work gets the cancel flag the
 // dialog's cancel button sets and the steps to report (posted to the dialog's window), and says
 // whether it went through. Returns the dialog's result: 1 finished, 2 stopped.

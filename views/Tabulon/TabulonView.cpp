@@ -595,15 +595,10 @@ void TabulonView::ExportTable()
     const FrameTableContent* content = m_table ? m_table->Model()->Data().content() : nullptr;
     if (!m_analysed || !content)
         return;
-    winmsg::FileQuestion question;
-    question.kind = winmsg::FileQuestionKind::SaveFile;
-    question.filter = L"Excel文件(*.xlsx)";
-    question.defaultSuffix = L"xlsx";
-    question.name = L"ExcelReportFile";
-    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
-    if (chosen.empty())
+    const std::wstring path = AskSavePath(L"Excel文件(*.xlsx)", L"xlsx", L"ExcelReportFile");
+    if (path.empty())
         return;
-    m_exportPath = Utility::wstringToString(chosen.front(), Utility::lenientConversion);
+    m_exportPath = Utility::wstringToString(path, Utility::lenientConversion);
     m_lastExport = ExportToSpreadsheet(m_table->Model()->Content(), m_exportPath, m_window);
 }
 

@@ -8,6 +8,7 @@
 #include "chart/Plotsmith.h"
 #include "compat/winmsg/WinMsg.h"
 #include "report/word_report/Docwright.h"
+#include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/ExportProgress.h"
 #include "views/Tabulon/ReportWaveform.h"
 #include "views/Tabulon/core/FrameTableData.h"
@@ -250,15 +251,10 @@ void CTrendExportOptionDlg::OnExport()
         Tell(L"请选择需要导出的趋势项！");
         return;
     }
-    winmsg::FileQuestion question;
-    question.kind = winmsg::FileQuestionKind::SaveFile;
-    question.filter = L"趋势报表 (*.docx)";
-    question.defaultSuffix = L"docx";
-    question.name = L"TrendReportFile";
-    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
-    if (chosen.empty())
+    const std::wstring path = AskSavePath(L"趋势报表 (*.docx)", L"docx", L"TrendReportFile");
+    if (path.empty())
         return;
-    m_outputPath = chosen.front();
+    m_outputPath = path;
     m_outcome = Outcome::None;
     m_cancel = false;
     const QwInfo* info = m_reader->GetFileInfo();
