@@ -1,6 +1,7 @@
 #include "tests/support/XServer.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <poll.h>
 #include <spawn.h>
@@ -113,6 +114,22 @@ XServer::~XServer()
         ::kill(m_pid, SIGTERM);
         WaitForExit(m_pid, std::chrono::seconds(10));
     }
+}
+
+int RunSelfOnDisplay(const std::string& display, const std::string& filter, const std::string& childVariable,
+                     std::chrono::milliseconds limit)
+{
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    asan += (asan.empty() ? "" : ":") + std::string("strict_string_checks=0");
+    char self[4096];
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return -1;
+    self[length] = '\0';
+    const pid_t child = Spawn({self, "--gtest_filter=" + filter},
+                              {"DISPLAY=" + display, "QT_QPA_PLATFORM=xcb", childVariable + "=1",
+                               "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    return child > 0 ? WaitForExit(child, limit) : -1;
 }
 
 bool Screenshot(const std::string& display, const std::filesystem::path& file)

@@ -50,6 +50,13 @@ private:
     std::string m_display;
 };
 
+// Runs this test program again on display with only the tests that filter names (a gtest filter) and
+// childVariable=1 in its environment, so that the child shows the window in place of starting one more: Qt
+// on xcb, strict string checks off (the X libraries read strings in ways they flag) and the suite's leak
+// suppressions. The child's exit code, -1 as WaitForExit says or when it could not start.
+int RunSelfOnDisplay(const std::string& display, const std::string& filter, const std::string& childVariable,
+                     std::chrono::milliseconds limit);
+
 // Writes the whole screen of display into file (ImageMagick's import); false when no picture was written.
 bool Screenshot(const std::string& display, const std::filesystem::path& file);
 

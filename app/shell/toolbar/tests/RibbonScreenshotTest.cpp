@@ -232,18 +232,7 @@ TEST(RibbonScreenshot, BeginTabShowsItsButtonsAndTheToolGroupOfTheModel)
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::filesystem::remove(RIBBON_SCREENSHOT);
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    asan += (asan.empty() ? "" : ":") + std::string("strict_string_checks=0");
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    pid_t child =
-        support::Spawn({self, "--gtest_filter=RibbonScreenshot.BeginTab*"},
-                       {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", std::string(kChildVariable) + "=1",
-                        "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(support::WaitForExit(child, 50s), 0);
+    EXPECT_EQ(support::RunSelfOnDisplay(x.display(), "RibbonScreenshot.BeginTab*", kChildVariable, 50s), 0);
     EXPECT_TRUE(std::filesystem::exists(RIBBON_SCREENSHOT));
     EXPECT_GT(std::filesystem::file_size(RIBBON_SCREENSHOT), 1000u);
 }
@@ -258,17 +247,7 @@ TEST(RibbonScreenshot, AColourGalleryOpensWithItsCellsBesideARadioPairAndASpinEd
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     std::filesystem::create_directories(std::filesystem::path(GALLERY_SCREENSHOT).parent_path());
     std::filesystem::remove(GALLERY_SCREENSHOT);
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    asan += (asan.empty() ? "" : ":") + std::string("strict_string_checks=0");
-    char self[4096];
-    ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    pid_t child =
-        support::Spawn({self, "--gtest_filter=RibbonScreenshot.AColourGallery*"},
-                       {"DISPLAY=" + x.display(), "QT_QPA_PLATFORM=xcb", std::string(kChildVariable) + "=1",
-                        "ASAN_OPTIONS=" + asan, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
-    ASSERT_GT(child, 0);
-    EXPECT_EQ(support::WaitForExit(child, 50s), 0);
+    EXPECT_EQ(support::RunSelfOnDisplay(x.display(), "RibbonScreenshot.AColourGallery*", kChildVariable, 50s),
+              0);
     EXPECT_TRUE(std::filesystem::exists(GALLERY_SCREENSHOT));
 }
