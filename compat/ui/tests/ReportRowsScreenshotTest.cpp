@@ -8,6 +8,7 @@
 #include "compat/ui/COneRow.h"
 #include "compat/ui/CRecordPropertyGroup.h"
 #include "compat/ui/ReportControl.h"
+#include "tests/support/ScreenshotApp.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -30,13 +31,7 @@ constexpr const char* kChildVariable = "ORVIX_REPORT_ROWS_SCREENSHOT_CHILD";
 
 void ShowPane()
 {
-    int argc = 1;
-    char name[] = "CompatUiReportScreenshotTests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QFont font = app.font();
-    font.setFamily(QStringLiteral("Noto Sans CJK SC"));
-    app.setFont(font);
+    support::ScreenshotApp app("CompatUiReportScreenshotTests");
 
     ReportControl control;
     control.setWindowTitle(QStringLiteral("Orvix"));

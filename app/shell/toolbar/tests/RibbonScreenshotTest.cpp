@@ -11,6 +11,7 @@
 #include "app/shell/toolbar/ToolbarManager.h"
 #include "compat/ui/Ribbon.h"
 #include "compat/ui/WindowHelpers.h"
+#include "tests/support/ScreenshotApp.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
@@ -62,13 +63,7 @@ public:
 // The child: the window, the checks of what it shows, and the screenshot.
 void ShowRibbon()
 {
-    int argc = 1;
-    char name[] = "RibbonScreenshotTests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QFont font = app.font();
-    font.setFamily(QStringLiteral("Noto Sans CJK SC"));
-    app.setFont(font);
+    support::ScreenshotApp app("RibbonScreenshotTests");
 
     QMainWindow window;
     auto* ribbon = new compat::ui::RibbonBar;
@@ -175,13 +170,7 @@ void CheckOpenGallery(compat::ui::RibbonControl* gallery, QMainWindow& window)
 
 void ShowGallery()
 {
-    int argc = 1;
-    char name[] = "RibbonScreenshotTests";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    QFont font = app.font();
-    font.setFamily(QStringLiteral("Noto Sans CJK SC"));
-    app.setFont(font);
+    support::ScreenshotApp app("RibbonScreenshotTests");
     QMainWindow window;
     auto* ribbon = new compat::ui::RibbonBar;
     window.setMenuWidget(ribbon);
