@@ -1,7 +1,9 @@
 #include "views/Tabulon/Dialogs.h"
 
+#include "app/shell/sdk/ITools.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "compat/module/DllLoader.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 
@@ -11,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QMetaObject>
+#include <QPixmap>
 #include <QTimer>
 
 namespace tabulon {
@@ -35,6 +38,30 @@ private:
 };
 
 } // namespace
+
+QLabel* MakeReportTip(QWidget* parent)
+{
+    auto* tip = new QLabel(parent);
+    tip->setObjectName(QStringLiteral("TabulonTip"));
+    tip->setAlignment(Qt::AlignCenter);
+    const QPixmap picture(
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
+    if (!picture.isNull())
+        tip->setPixmap(picture);
+    return tip;
+}
+
+ITools* LoadImportTool(const std::string& library, std::unique_ptr<dll_loader>& holder)
+{
+    holder = std::make_unique<dll_loader>(library);
+    ITools* tool = nullptr;
+    if (const auto get = holder->function<GetToolInterfaceFunction>("GetInterface")) {
+        tool = get();
+        if (tool)
+            tool->Init();
+    }
+    return tool;
+}
 
 std::wstring AskSavePath(const std::wstring& filter, const std::wstring& suffix, const std::wstring& name)
 {

@@ -14,8 +14,10 @@
 #include <thread>
 #include <vector>
 
+class ITools;
 class QComboBox;
 class QLabel;
+class dll_loader;
 class QProgressBar;
 class QPushButton;
 
@@ -64,6 +66,14 @@ private:
 
 // Asks under which name to save an exported file: filter offers its type ("Name (*.ext)"), suffix is added
 // to a name typed without one, name is the file dialog's object name. Empty when the user cancelled.
+// The report views' tip shown until a recording is loaded: the program folder's skin/misc/TabulonTip.png,
+// centred (empty where the picture is missing).
+QLabel* MakeReportTip(QWidget* parent);
+
+// Loads the data import tool of the program folder (holder keeps the library mapped) and initialises it;
+// null without the library or its export.
+ITools* LoadImportTool(const std::string& library, std::unique_ptr<dll_loader>& holder);
+
 std::wstring AskSavePath(const std::wstring& filter, const std::wstring& suffix, const std::wstring& name);
 
 // Runs work on a worker thread behind a modal analysis progress dialog: work gets the cancel flag the

@@ -154,13 +154,7 @@ QWidget* TabulonView::Create(QWidget* parent)
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_tip = new QLabel(m_window);
-    m_tip->setObjectName(QStringLiteral("TabulonTip"));
-    m_tip->setAlignment(Qt::AlignCenter);
-    const QPixmap tip(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
-    if (!tip.isNull())
-        m_tip->setPixmap(tip);
+    m_tip = MakeReportTip(m_window);
     layout->addWidget(m_tip);
 
     m_frame = new QWidget(m_window);
@@ -260,12 +254,7 @@ QWidget* TabulonView::Create(QWidget* parent)
     });
 
     // The data import tool of the program folder; without it (or its export) loading does nothing.
-    m_library = std::make_unique<dll_loader>(std::string("Harvester.dll"));
-    if (const auto get = m_library->function<GetToolInterfaceFunction>("GetInterface")) {
-        m_tool = get();
-        if (m_tool)
-            m_tool->Init();
-    }
+    m_tool = LoadImportTool("Harvester.dll", m_library);
     // The parent may be shown already: a child made afterwards is shown only when told.
     m_window->show();
     return m_window;

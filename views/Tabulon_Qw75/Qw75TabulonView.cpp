@@ -105,13 +105,7 @@ QWidget* Qw75TabulonView::Create(QWidget* parent)
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_tip = new QLabel(m_window);
-    m_tip->setObjectName(QStringLiteral("TabulonTip"));
-    m_tip->setAlignment(Qt::AlignCenter);
-    const QPixmap tip(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
-    if (!tip.isNull())
-        m_tip->setPixmap(tip);
+    m_tip = tabulon::MakeReportTip(m_window);
     layout->addWidget(m_tip);
 
     m_frame = new QWidget(m_window);
@@ -171,12 +165,7 @@ QWidget* Qw75TabulonView::Create(QWidget* parent)
     m_frame->hide();
 
     // The QW750 import tool of the program folder; without it (or its export) loading does nothing.
-    m_library = std::make_unique<dll_loader>(std::string("Harvester_75.dll"));
-    if (const auto get = m_library->function<GetToolInterfaceFunction>("GetInterface")) {
-        m_tool = get();
-        if (m_tool)
-            m_tool->Init();
-    }
+    m_tool = tabulon::LoadImportTool("Harvester_75.dll", m_library);
     m_window->show();
     return m_window;
 }
