@@ -76,6 +76,8 @@ Options (--name value or --name=value):
   --store-dir DIR     QW750 series: its storage writes the run's record files into DIR while it runs
                       (":STORe:STARt" to ":STORe:STOP"/":STORe:RESet"), named ":STORe:FILE:NAME"_0001.qwd
                       and on, a new file at the size (MiB) or frame limit of ":STORe:FILE:LIMit"
+  --store-close-ms N  QW750 series: its storage takes N ms to close the run's files at a stop, as a
+                      slow card does (0 to 10000, default 0); the link answers nothing meanwhile
   --write-records DIR QW750 series: write a recording into DIR as its storage does and end
                       (also --write-recording DIR)
   --updates N         its updates, 1 to 10000000 (default 100; also --frames N)
@@ -240,6 +242,11 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             out.history.rate = static_cast<int>(*v);
         } else if (name == "--store-dir") {
             out.analyser.storeDir = value;
+        } else if (name == "--store-close-ms") {
+            auto v = Number(value, 0, 10000);
+            if (!v)
+                return bad("0 to 10000");
+            out.analyser.storeCloseMs = static_cast<std::uint32_t>(*v);
         } else if (name == "--write-records" || name == "--write-recording") {
             out.records.folder = value;
         } else if (name == "--files") {

@@ -22,6 +22,7 @@ struct AnalyserOptions {
     std::vector<std::string> cards;   // current rating of each element's card ("5A"); empty: 5A each
     bool wander = false;              // the load drifts from update to update (values move); off: steady
     std::string storeDir;             // QW750 series: the folder its storage writes record files into
+    std::uint32_t storeCloseMs = 0;   // QW750 series: how long its storage takes to close a run's files
     std::optional<Scenario> scenario; // the signal of --scenario, in place of the built-in one
 };
 

@@ -443,6 +443,8 @@ void Qw750Instrument::stopStorage()
 {
     if (!m_store)
         return;
+    if (m_options.storeCloseMs)
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_options.storeCloseMs));
     std::string error;
     if (!m_store->finish(error))
         std::fprintf(stderr, "qwsim: storage: %s\n", error.c_str());

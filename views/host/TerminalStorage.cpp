@@ -131,7 +131,11 @@ bool TerminalStorage::Reset(std::wstring& text)
     device::IDevController* c = ControllerOf(m_device);
     if (!c)
         return false;
-    if (c->StoreCommand(2) != 0) {
+    // The reset has no answer of its own, and the download that follows lists the run's files, which the
+    // instrument closes only when it carries the reset out: a query behind it on the same link returns
+    // once it has.
+    std::uint32_t count = 0;
+    if (c->StoreCommand(2) != 0 || c->GetStoreCount(count) != 0) {
         text = L"重置存储失败!";
         return false;
     }

@@ -409,7 +409,9 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
     TempFolder store, chosen;
     // An earlier run's file beside the one this run stores.
     Write(store.path / "20200101000000_0001.qwd", "an earlier run");
-    Bench bench({"--model", "QW750", "--samples", "8", "--store-dir", store.path.string()});
+    // The storage takes a while to close the run's files: the download must wait until it has.
+    Bench bench({"--model", "QW750", "--samples", "8", "--store-dir", store.path.string(), "--store-close-ms",
+                 "400"});
     ASSERT_TRUE(bench.Connect());
     FtpPeer peer(store.path);
     ASSERT_GT(peer.port(), 0);
