@@ -509,6 +509,10 @@ RibbonControl* RibbonGroup::AddControl(ControlKind kind, int id, const QString& 
         m_radios = nullptr;
     widget->setObjectName(QString::number(id));
     made->m_widget = widget;
+    // A tool button does not follow its action's visibility as a tool bar would: an owner that hides a
+    // command hides its button.
+    QObject::connect(made->Action(), &QAction::visibleChanged, widget,
+                     [widget, action = made->Action()] { widget->setVisible(action->isVisible()); });
     if (large) {
         m_row->addWidget(widget);
         m_smallColumn = nullptr;

@@ -465,3 +465,20 @@ TEST(Ribbon, AColourGalleryCellSendsTheGallerysCommandWithItsColour)
         EXPECT_EQ(selected, c.colour.blue() << 16 | c.colour.green() << 8 | c.colour.red());
     }
 }
+
+TEST(Ribbon, AHiddenActionHidesItsButtonAndShowingItBringsItBack)
+{
+    RibbonBar bar;
+    ASSERT_TRUE(bar.LoadLayout(kLayout));
+    bar.resize(600, 140);
+    bar.show();
+    RibbonTab* tab = bar.Tab(0);
+    for (int index : {0, 1, 3}) { // a button, a pop-up and a check box
+        RibbonControl* control = ControlOf(tab, 1, index);
+        ASSERT_TRUE(control->Widget()->isVisible());
+        control->Action()->setVisible(false);
+        EXPECT_FALSE(control->Widget()->isVisible()) << control->Id();
+        control->Action()->setVisible(true);
+        EXPECT_TRUE(control->Widget()->isVisible()) << control->Id();
+    }
+}
