@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QPainter>
 #include <QScrollArea>
+#include <QTimer>
 
 #include <chrono>
 #include <cstring>
@@ -27,6 +28,8 @@ namespace {
 namespace wm = compat::winmsg;
 
 constexpr int kLeadInMs = 10000;
+// Twenty update periods without an update end the lead-in.
+constexpr int kLeadInStallMs = 5000;
 constexpr int kToggleViews[8] = {view_id::realTime,  view_id::table,         view_id::average,
                                  view_id::linearMax, view_id::normalisedMax, view_id::singleHarmonic,
                                  view_id::thc,       view_id::pohc};
@@ -270,6 +273,8 @@ long COrvixOvertonia::OnMessage(unsigned message, std::uintptr_t wParam)
             m_manager->NotifyViews(notify::elapsed,
                                    reinterpret_cast<const void*>(static_cast<intptr_t>(elapsed - kLeadInMs)));
         } else if (m_leadIn) {
+            if (m_leadInStall)
+                m_leadInStall->start();
             m_leadIn->Advance(elapsed);
         }
         break;
@@ -452,12 +457,16 @@ bool COrvixOvertonia::ConfirmStart()
 {
     if (!m_device->Connect(kRequester) || !m_device->StartView(kRequester, 12, true))
         return false;
+    // A start that goes no further leaves the analyser out of the harmonic mode, which no test then reads.
     CStartTestTip tip(m_window);
-    if (tip.exec() != QDialog::Accepted)
+    if (tip.exec() != QDialog::Accepted) {
+        StopDevice();
         return false;
+    }
     if (m_setDlg) {
         const std::string refused = m_setDlg->MeasurePage()->ApplyToAnalyser();
         if (!refused.empty()) {
+            StopDevice();
             // A test on inputs the analyser did not take would be judged on the wrong ranges.
             const std::wstring text =
                 L"分析仪未接受设置:" + QString::fromStdString(refused).toStdWString() + L"，测试未开始！";
@@ -505,9 +514,29 @@ void COrvixOvertonia::StartTest()
     COrvixTestIECHarmonic leadIn(m_intervalMs, m_window);
     m_leadIn = &leadIn;
     m_lostInLeadIn = false;
+    m_leadInStalled = false;
+    // An analyser that sends no updates (a link that came back without its view mode, say) would hold the
+    // lead-in open for good: it ends when none has come for a while.
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(kLeadInStallMs);
+    QObject::connect(&stall, &QTimer::timeout, &leadIn, [this, &leadIn] {
+        m_leadInStalled = true;
+        leadIn.reject();
+    });
+    m_leadInStall = &stall;
+    stall.start();
     const int result = leadIn.exec();
+    m_leadInStall = nullptr;
     m_leadIn = nullptr;
-    if (result != QDialog::Accepted) {
+    if (m_leadInStalled) {
+        EndCapture();
+        m_elapsed = 0;
+        m_record.Clear();
+        StopDevice();
+        m_analysed = false;
+        Ask(L"分析仪没有发来测量数据，测试未开始！", L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);
+    } else if (result != QDialog::Accepted) {
         // Cancelled: the test does not start; the device stays connected in its view mode.
         EndCapture();
         m_elapsed = 0;

@@ -34,6 +34,7 @@
 
 class IDevice;
 class QScrollArea;
+class QTimer;
 
 namespace compat::winmsg {
 class QtWindow;
@@ -139,6 +140,7 @@ private:
     bool m_setUp = false;
     bool m_guide = false;
     bool m_lostInLeadIn = false;
+    bool m_leadInStalled = false;
     std::array<bool, 8> m_toggles{};
     std::string m_lastVerdict;
 
@@ -150,6 +152,7 @@ private:
     CSetDlg* m_setDlg = nullptr;
     CFileBrower* m_browser = nullptr;
     COrvixTestIECHarmonic* m_leadIn = nullptr;
+    QTimer* m_leadInStall = nullptr;
     CWaitDlg* m_wait = nullptr;
     std::unique_ptr<CChartViewManager> m_manager;
 };

@@ -20,7 +20,10 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 namespace overtonia {
 namespace {
@@ -459,49 +462,117 @@ void CMeasureSet::Load()
     }
 }
 
+namespace {
+
+// The analyser answers no setting: a write is "done" once it is sent, and one it refuses shows only as the
+// old value (or as a link it closed) when the setting is read back. So each setting is confirmed by its
+// query. 15: the model has no such setting (nothing was sent, nothing to read), which is no refusal.
+
+template <class T> bool Same(T a, T b)
+{
+    if constexpr (std::is_floating_point_v<T>)
+        return std::fabs(static_cast<double>(a) - static_cast<double>(b)) <=
+               1e-5 * std::max(1.0, std::fabs(static_cast<double>(b)));
+    else
+        return a == b;
+}
+
+// The setter's code, then the read-back: a read-back that fails, or answers another value, refuses.
+template <class T, class Set, class Get> bool Taken(Set set, Get get, T expected)
+{
+    const int code = set();
+    if (code == 15)
+        return true;
+    if (code != 0)
+        return false;
+    T value{};
+    const int read = get(value);
+    if (read == 15)
+        return true;
+    return read == 0 && Same(value, expected);
+}
+
+// A setting whose query answers for something else than the write named: a query behind the write, on
+// the same link, shows at least that the analyser did not drop the link over it.
+template <class Set, class Query> bool Answered(Set set, Query query)
+{
+    const int code = set();
+    if (code == 15)
+        return true;
+    return code == 0 && query() == 0;
+}
+
+} // namespace
+
 std::string CMeasureSet::ApplyToAnalyser() const
 {
     if (!m_controller)
         return {};
     device::IDevController& c = *m_controller;
-    // 15: the model has no such setting and nothing was sent; any other failure means the analyser did
-    // not take the setting, and a test on inputs other than those shown would be judged wrongly.
-    auto refused = [](int code) { return code != 0 && code != 15; };
-    if (refused(c.SetRate(250)))
+    // A test on inputs other than those shown would be judged wrongly: the first setting the analyser
+    // does not take stops the start, and is named.
+    if (!Taken<std::uint32_t>([&] { return c.SetRate(250); }, [&](std::uint32_t& v) { return c.GetRate(v); },
+                              250u))
         return "更新周期250ms";
     int first = m_settings.EnabledUnit(0);
     if (first < 0)
         first = 0;
-    if (refused(c.SetHarmonicsPllSource(m_settings.pllSource, first)))
+    const int pll = m_settings.pllSource;
+    // The write names the first enabled unit's group; the family's query answers for the whole instrument.
+    if (!Answered([&] { return c.SetHarmonicsPllSource(pll, first); },
+                  [&] {
+                      int v = 0;
+                      return c.GetHarmonicsPllSource(v, first);
+                  }))
         return "PLL源";
     for (int i = 0; i < kMaxUnits; ++i) {
         if (!m_pages[i])
             continue;
         const UnitChannelSettings& u = m_settings.units[i];
         const std::string unit = "(单元" + std::to_string(i + 1) + ")";
-        if (refused(c.SetInputCurrentExtSensor(i, static_cast<std::int8_t>(u.extSensor))))
+        if (!Taken<bool>([&] { return c.SetInputCurrentExtSensor(i, static_cast<std::int8_t>(u.extSensor)); },
+                         [&](bool& v) { return c.GetInputCurrentExtSensor(i, v); }, u.extSensor != 0))
             return "外部电流传感器" + unit;
-        const int v = std::clamp(u.voltageRange, 0, 7);
-        if (refused(c.SetInputVoltageRange(i, static_cast<float>(kVoltageRanges[v]))))
+        const float volts = static_cast<float>(kVoltageRanges[std::clamp(u.voltageRange, 0, 7)]);
+        if (!Taken<float>([&] { return c.SetInputVoltageRange(i, volts); },
+                          [&](float& v) { return c.GetInputVoltageRange(i, v); }, volts))
             return "电压量程" + unit;
-        const int range = u.extSensor ? c.SetInputCurrentRangeExtSensor(i, static_cast<float>(u.currentRange))
-                                      : c.SetInputCurrentRangeDirect(i, static_cast<float>(u.currentRange));
-        if (refused(range))
+        const float range = static_cast<float>(u.currentRange);
+        const bool rangeTaken =
+            u.extSensor ? Taken<float>([&] { return c.SetInputCurrentRangeExtSensor(i, range); },
+                                       [&](float& v) { return c.GetInputCurrentRangeExtSensor(i, v); }, range)
+                        : Taken<float>([&] { return c.SetInputCurrentRangeDirect(i, range); },
+                                       [&](float& v) { return c.GetInputCurrentRangeDirect(i, v); }, range);
+        if (!rangeTaken)
             return "电流量程" + unit;
-        if (refused(c.SetInputCurrentSensorRatio(i, u.sensorRatio)))
+        if (!Taken<double>([&] { return c.SetInputCurrentSensorRatio(i, u.sensorRatio); },
+                           [&](double& v) { return c.GetInputCurrentSensorRatio(i, v); }, u.sensorRatio))
             return "传感器比例" + unit;
-        if (refused(c.SetInputFilterCurrentFrequency(i, u.currentFreqFilter)) ||
-            refused(c.SetInputFilterVoltageFrequency(i, u.voltageFreqFilter)))
+        if (!Taken<int>([&] { return c.SetInputFilterCurrentFrequency(i, u.currentFreqFilter); },
+                        [&](int& v) { return c.GetInputFilterCurrentFrequency(i, v); },
+                        u.currentFreqFilter) ||
+            !Taken<int>([&] { return c.SetInputFilterVoltageFrequency(i, u.voltageFreqFilter); },
+                        [&](int& v) { return c.GetInputFilterVoltageFrequency(i, v); }, u.voltageFreqFilter))
             return "频率滤波" + unit;
-        if (refused(
-                c.SetInputFilterCurrentLine(i, kLineFilterCodes[std::clamp(u.currentLineFilter, 0, 3)])) ||
-            refused(c.SetInputFilterVoltageLine(i, kLineFilterCodes[std::clamp(u.voltageLineFilter, 0, 3)])))
+        const int currentLine = kLineFilterCodes[std::clamp(u.currentLineFilter, 0, 3)];
+        const int voltageLine = kLineFilterCodes[std::clamp(u.voltageLineFilter, 0, 3)];
+        if (!Taken<int>([&] { return c.SetInputFilterCurrentLine(i, currentLine); },
+                        [&](int& v) { return c.GetInputFilterCurrentLine(i, v); }, currentLine) ||
+            !Taken<int>([&] { return c.SetInputFilterVoltageLine(i, voltageLine); },
+                        [&](int& v) { return c.GetInputFilterVoltageLine(i, v); }, voltageLine))
             return "线路滤波" + unit;
-        if (refused(c.SetInputScalingStateAll(static_cast<std::int8_t>(u.scaling))))
+        if (!Taken<std::uint8_t>(
+                [&] { return c.SetInputScalingStateAll(static_cast<std::int8_t>(u.scaling)); },
+                [&](std::uint8_t& v) { return c.GetInputScalingStateAll(v); },
+                static_cast<std::uint8_t>(u.scaling != 0)))
             return "缩放" + unit;
-        if (refused(c.SetInputScaling(2, i, u.scalingFactor)) ||
-            refused(c.SetInputScaling(1, i, u.ctRatio)) || refused(c.SetInputScaling(0, i, u.vtRatio)))
-            return "缩放比例" + unit;
+        // Kind 2 the scaling factor, 1 the current transformer ratio, 0 the voltage transformer ratio.
+        for (const auto& [kind, value] :
+             {std::pair{2, u.scalingFactor}, std::pair{1, u.ctRatio}, std::pair{0, u.vtRatio}})
+            if (!Taken<double>([&, kind = kind, value = value] { return c.SetInputScaling(kind, i, value); },
+                               [&, kind = kind](double& v) { return c.GetInputScaling(kind, i, v); },
+                               static_cast<double>(value)))
+                return "缩放比例" + unit;
     }
     return {};
 }

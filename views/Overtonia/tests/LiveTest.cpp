@@ -51,8 +51,16 @@ std::string Scenario()
     return path;
 }
 
+std::vector<std::string> SimArgs(std::vector<std::string> more)
+{
+    std::vector<std::string> args{"--model", "QW760", "--scenario", Scenario()};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+}
+
 struct Bench : devtest::AnalyserBench<device::QwDevice> {
-    Bench() : AnalyserBench({"--model", "QW760", "--scenario", Scenario()}, L"QW760-IP:127.0.0.1", L"QW760")
+    explicit Bench(std::vector<std::string> more = {})
+        : AnalyserBench(SimArgs(std::move(more)), L"QW760-IP:127.0.0.1", L"QW760")
     {
     }
 };
@@ -228,3 +236,49 @@ TEST_P(Live, ATestRunsThroughItsLeadInToTheVerdictAndIsSaved)
 INSTANTIATE_TEST_SUITE_P(Classes, Live, testing::ValuesIn(kCases), [](const auto& info) {
     return std::string(1, static_cast<char>('A' + info.param.klass));
 });
+
+// The analyser refuses the first filter setting of the start (unit 1's current frequency filter) and
+// closes its link, as an instrument that rejects a setting does; a setting write gets no answer, so only
+// its read-back shows the refusal. The start stops naming that setting, and the analyser is left out of
+// the harmonic mode.
+TEST(LiveRefusal, ASettingTheAnalyserRefusesStopsTheStartNamingIt)
+{
+    Bench bench({"--fault", "kind=refuse,target=filter"});
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    std::vector<std::string> boxes;
+    wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+        return wm::IDOK;
+    });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* start = dynamic_cast<CStartTestTip*>(QApplication::activeModalWidget()))
+            start->accept();
+    });
+    answer.start(10);
+    QWidget host;
+    TinyXMLConfiger current(Folder() + "refusal.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
+    DisplayHostTable table;
+    table.currentSettings = &current;
+    table.defaultSettings = &defaults;
+    auto* view = new COrvixOvertonia(ViewMode::newTest);
+    view->Create(&host);
+    view->SetSource(&bench.device);
+    view->Attach(&table, nullptr);
+    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
+    view->OnCommand(101, nullptr, nullptr);
+    ASSERT_NE(view->SettingsDialog(), nullptr);
+    view->LiveSettings().standard.testTime = 5;
+    ASSERT_EQ(view->LiveSettings().unitFlags[0], 1);
+
+    view->OnCommand(102, nullptr, nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{"开始失败: 分析仪未接受设置:频率滤波(单元1)，测试未开始！"});
+    EXPECT_FALSE(view->Running());
+    EXPECT_FALSE(bench.device.IsConnected()); // its view mode stopped, nobody else holds it
+
+    bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
+    view->CanClose(1, 0);
+    view->Release();
+    wm::SetAsker({});
+}

@@ -507,6 +507,49 @@ TEST(Run, AStopAmongArrivingUpdatesAnalysesTheFramesTheTestKeeps)
     }
 }
 
+TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndAStartThatGoesNoFurtherLeavesTheHarmonicMode)
+{
+    RunAnswers answers;
+    Host host;
+    FakeDevice device;
+    COrvixOvertonia view(ViewMode::newTest);
+    view.Create(&host.window);
+    view.SetSource(&device);
+    view.Attach(&host.table, nullptr);
+    view.OnCommand(101, nullptr, nullptr);
+    view.LiveSettings().unitFlags = kUnit1;
+    view.LiveSettings().standard.testTime = 2;
+    // No update comes: the lead-in ends by itself (a guard cancels it after 30 s, so that a lead-in that
+    // waits for good fails here rather than hanging).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* leadIn = dynamic_cast<COrvixTestIECHarmonic*>(QApplication::activeModalWidget()))
+            leadIn->reject();
+    });
+    guard.start(30000);
+    view.OnCommand(102, nullptr, nullptr);
+    EXPECT_TRUE(guard.isActive()) << "the guard ended the lead-in";
+    EXPECT_EQ(answers.boxes, std::vector<std::string>{"开始失败: 分析仪没有发来测量数据，测试未开始！"});
+    EXPECT_FALSE(view.Running());
+    EXPECT_EQ(view.Record().FrameCount(), 0u);
+    EXPECT_EQ(device.stopThreads.size(), 1u);
+
+    // The start tip cancelled: the analyser leaves the harmonic mode it was put in for the test.
+    answers.starter.stop();
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [] {
+        if (auto* tip = dynamic_cast<CStartTestTip*>(QApplication::activeModalWidget()))
+            tip->reject();
+    });
+    cancel.start(5);
+    device.started = -1;
+    view.OnCommand(102, nullptr, nullptr);
+    EXPECT_EQ(device.started, 12);
+    EXPECT_EQ(device.stopThreads.size(), 2u);
+    EXPECT_FALSE(view.Running());
+}
+
 TEST(View, AViewWhoseFrameWentFirstIsReleasedWithoutTouchingIt)
 {
     fs::remove_all(TestFolder());
