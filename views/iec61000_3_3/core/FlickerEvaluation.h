@@ -1,0 +1,77 @@
+#pragma once
+
+// Pass and fail of a flicker test: the dc, dmax and d(t) value of every observation period, the Pst list,
+// the Plt, the last voltage and frequency per unit, a verdict per judged quantity and the overall verdict.
+// The one place where verdicts are decided; the views, the result tip, the saved file and the report only
+// read it. Used on the window thread over a copy of the store's frame list.
+//
+// Limits are single-precision values as the user typed them; a value is compared after narrowing it to
+// single precision, so that a value equal to the typed limit passes.
+
+#include "views/iec61000_3_3/core/FlickerDataStore.h"
+#include "views/iec61000_3_3/core/FlickerSettings.h"
+
+#include <array>
+#include <optional>
+#include <vector>
+
+namespace glimmer33 {
+
+// The period values' special readings: no value for this period yet, or no frames at all.
+inline constexpr double kNoValue = -1;
+inline constexpr double kNoFrames = -2;
+
+// True when a value exceeds a limit, compared in single precision. Values not yet there (-1, -2) and
+// values equal to the limit pass.
+bool ExceedsLimit(double value, float limit);
+
+class FlickerEvaluation {
+public:
+    // A new test or a reloaded file: every unit is computed afresh, nothing of the previous test is kept.
+    void Init(FrameList frames, const FlickerSettings& settings);
+    void Release();
+
+    const FlickerSettings& Settings() const { return settings_; }
+    bool HasFrames() const { return hasFrames_; }
+    int PeriodCount() const { return settings_.periodCount; }
+
+    double GetPeriodDc(int period, int unit);
+    double GetPeriodDmax(int period, int unit);
+    double GetPeriodDt(int period, int unit);
+    double GetPst(int period, int unit);
+    int PstCount(int unit);
+    double Plt(int unit);
+    bool HasPlt(int unit); // a frame of this test flagged a new Plt
+    double LastU(int unit);
+    double LastF(int unit);
+    // The mean dmax of the completed periods; nullopt when none is completed.
+    std::optional<double> DmaxAverage(int unit);
+
+    int JudgeDc(int unit);
+    int JudgeDmax(int unit);
+    int JudgeDt(int unit);
+    int JudgePst(int unit);
+    int JudgePlt(int unit);
+    int JudgeDmaxAverage(int unit);
+    int JudgeFrameDmax(int unit, int framePosition);
+    int GetVerdict(int unit);
+
+private:
+    struct Unit {
+        bool computed = false;
+        std::vector<double> pst;
+        std::vector<double> dc, dmax, dt;
+        double plt = 0, lastU = 0, lastF = 0;
+        bool hasPlt = false;
+    };
+    Unit* Compute(int unit);
+    double PeriodValue(const std::vector<double> Unit::*values, int period, int unit);
+    int JudgePeriods(uint8_t check, const std::vector<double> Unit::*values, float limit, int unit);
+
+    bool hasFrames_ = false;
+    FrameList frames_;
+    FlickerSettings settings_;
+    std::array<Unit, kMaxUnits> units_;
+};
+
+} // namespace glimmer33

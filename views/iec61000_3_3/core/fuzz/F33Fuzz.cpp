@@ -1,0 +1,46 @@
+// A result file is outside input: any bytes either load as a store within the limits or are refused with
+// the store cleared; the header reader and the evaluation over a loaded store never read past what they
+// hold.
+#include "views/iec61000_3_3/core/FlickerDataStore.h"
+#include "views/iec61000_3_3/core/FlickerEvaluation.h"
+#include "views/iec61000_3_3/core/NumberTable.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace glimmer33;
+    static std::string folder = [] {
+        char name[] = "/tmp/f33fuzz.XXXXXX";
+        return std::string(mkdtemp(name)) + "/";
+    }();
+    const std::string path = folder + "t.f33";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    (void)ReadFlickerFileHeader(path);
+    FlickerDataStore store;
+    if (store.LoadFile(path)) {
+        const int units = store.UnitCount();
+        if (units < 1 || units > kMaxUnits)
+            std::abort();
+        if (kFileHeaderSize + store.FrameCount() * units * kUnitValuesSize > size)
+            std::abort();
+        FlickerSettings s = store.Settings();
+        if (s.periodCount > 1000)
+            s.periodCount = 1000; // the dialog allows 99
+        FlickerEvaluation e;
+        e.Init(store.Frames(), s);
+        (void)DumpFinalTables(e, store.Frames());
+        for (int u = -1; u <= kMaxUnits; ++u)
+            (void)e.GetVerdict(u);
+    } else if (store.FrameCount() != 0) {
+        std::abort();
+    }
+    return 0;
+}
