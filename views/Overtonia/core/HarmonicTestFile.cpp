@@ -1,5 +1,7 @@
 #include "views/Overtonia/core/HarmonicTestFile.h"
 
+#include "views/Overtonia/core/AnsiText.h"
+
 #include "base/FileHelpers.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
@@ -7,7 +9,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 
 namespace overtonia {
 namespace {
@@ -27,41 +28,6 @@ template <class T> void Put(std::vector<uint8_t>& out, size_t at, T v)
 template <class T> T Get(std::span<const uint8_t> in, size_t at)
 {
     return bytes::readAt<T>(in, at).value_or(T{});
-}
-
-// A UTF-8 text as GBK, cut to fit room - 1 bytes at a character boundary.
-void PutAnsi(std::vector<uint8_t>& out, size_t at, size_t room, const std::string& utf8)
-{
-    std::string ansi;
-    for (wchar_t c : Utility::stringToWstring(utf8, Utility::lenientConversion)) {
-        const wchar_t one[2] = {c, 0};
-        const std::string piece = Unicode2MBCS(one);
-        if (ansi.size() + piece.size() > room - 1)
-            break;
-        ansi += piece;
-    }
-    std::copy(ansi.begin(), ansi.end(), out.begin() + static_cast<ptrdiff_t>(at));
-}
-
-std::string GetAnsi(std::span<const uint8_t> in, size_t at, size_t room)
-{
-    std::string ansi;
-    for (size_t i = 0; i < room && in[at + i] != 0; ++i)
-        ansi += static_cast<char>(in[at + i]);
-    return Utility::wstringToString(MBCS2Unicode(ansi.c_str()), Utility::lenientConversion);
-}
-
-std::string StartTimeText(int64_t seconds)
-{
-    const time_t t = static_cast<time_t>(seconds);
-    tm local{};
-    if (!localtime_r(&t, &local))
-        return {};
-    char text[64];
-    // The C locale's %X, spelt out so that the text does not follow the process locale.
-    if (std::strftime(text, sizeof text, "%Y - %m - %d %H:%M:%S", &local) == 0)
-        return {};
-    return text;
 }
 
 } // namespace
@@ -145,8 +111,8 @@ std::vector<uint8_t> CHarmonicTestFile::EncodeHeader(uint32_t frames,
     Put<uint16_t>(out, hdr::power, static_cast<uint16_t>(m_b));
     Put<uint32_t>(out, hdr::frames, frames);
     Put<uint32_t>(out, hdr::size, kTestFileHeaderSize);
-    PutAnsi(out, hdr::verdict, hdr::verdictSize, m_verdict);
-    PutAnsi(out, hdr::startText, hdr::startTextSize, m_startText);
+    PutAnsiText(out, hdr::verdict, hdr::verdictSize, m_verdict);
+    PutAnsiText(out, hdr::startText, hdr::startTextSize, m_startText);
     for (int i = 0; i < kMaxUnits; ++i) {
         Put<int32_t>(out, hdr::flags + 4 * i, m_unitFlags[i]);
         Put<double>(out, hdr::maxPowerFactor + 8 * i, m_maxPowerFactor[i]);
@@ -213,8 +179,8 @@ ReadStatus CHarmonicTestFile::ReadBytes(std::span<const uint8_t> file, bool with
     m_a = a;
     m_b = b;
     m_settings = *HarmonicTestSettings::Decode(file.subspan(hdr::settings, kSettingsSize));
-    m_verdict = GetAnsi(file, hdr::verdict, hdr::verdictSize);
-    m_startText = GetAnsi(file, hdr::startText, hdr::startTextSize);
+    m_verdict = GetAnsiText(file, hdr::verdict, hdr::verdictSize);
+    m_startText = GetAnsiText(file, hdr::startText, hdr::startTextSize);
     m_unitFlags.fill(0);
     for (int i = 0; i < units; ++i)
         m_unitFlags[i] = Get<int32_t>(file, hdr::flags + 4 * i) == 1 ? 1 : 0;
