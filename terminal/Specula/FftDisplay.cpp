@@ -8,8 +8,11 @@
 #include <QMetaObject>
 #include <QPainter>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -116,8 +119,12 @@ CFftDisplayDlg::CFftDisplayDlg(const DisplayHostTable* host, const QwInfo* recor
     m_record.Assign(record);
     // The trigger's hold-off runs on the display's clock.
     m_settings = std::make_unique<CFftConfiger>(&m_record, host, [this] { return m_clock(); });
-    m_settings->InitTraces(kTraces);
+    m_defaults = std::make_unique<CFftConfiger>(&m_record, host, [this] { return m_clock(); });
     m_settings->SetStore(m_table.currentSettings);
+    m_defaults->SetStore(m_table.defaultSettings);
+    m_defaults->InitTraces(kTraces);
+    m_defaults->Load();
+    m_settings->InitTraces(kTraces);
     m_settings->Load();
     m_points = m_settings->GetPoints();
     m_buffer.CreateHeap();
@@ -125,27 +132,226 @@ CFftDisplayDlg::CFftDisplayDlg(const DisplayHostTable* host, const QwInfo* recor
         m_buffer.SetElementCount(r->get(qwinfo::channel));
         m_buffer.SetGroupCount(r->get(qwinfo::max_element_group));
     }
+    registerCommands();
     m_texts = std::make_unique<CStrResManager>(&m_table, kTextNames,
                                                static_cast<std::uint32_t>(std::size(kTextNames)));
     CCfgDlgBase::Context context;
     context.first = m_settings.get();
-    context.second = m_settings.get();
+    context.second = m_defaults.get();
     context.texts = m_texts.get();
     context.host = FirstNineEntries(&m_table);
     // A change reaches the display after the dialog's handler returned, so that the dialog may go meanwhile.
     QPointer<CFftDisplayDlg> self(this);
     context.notify = [self](int code, int trace) {
         if (self)
-            QMetaObject::invokeMethod(
-                self.data(),
-                [self, code, trace] {
-                    if (self)
-                        self->OnSettingChanged(code, trace);
-                },
-                Qt::QueuedConnection);
+            self->PostChange(code, trace);
     };
     m_factory.SetContext(context);
     buildMenus();
+}
+
+void CFftDisplayDlg::registerCommands()
+{
+    CFftConfiger& s = *m_settings;
+    using I = std::int32_t;
+    using U = std::uint32_t;
+    CQwCmdManager& m = m_commands;
+    m.RemoveAll();
+    // A trace's settings: {trace, value}. An index outside the traces is refused (0).
+    Register<int(I, I&)>(m, 3, -1, -1, [&s](I t, I& v) { return s.GetTraceShown(U(t), &v); });
+    Register<int(I, I)>(m, 259, 3, -1, [&s](I t, I v) { return s.SetTraceShown(U(t), v != 0 ? 1 : 0); });
+    Register<int(I, I&)>(m, 4, -1, -1, [&s](I t, I& v) { return s.GetTraceGraph(U(t), &v); });
+    Register<int(I, I)>(m, 260, 4, -1,
+                        [&s](I t, I v) { return v >= 0 && v < 4 ? s.SetTraceGraph(U(t), v) : 0; });
+    Register<int(I, I&)>(m, 5, -1, -1, [&s](I t, I& v) {
+        U index = 0;
+        const int done = s.GetTraceSourceIndex(U(t), &index);
+        if (done)
+            v = static_cast<I>(index);
+        return done;
+    });
+    Register<int(I, I)>(m, 261, 5, -1,
+                        [&s](I t, I v) { return v >= 0 ? s.SetTraceSourceIndex(U(t), U(v)) : 0; });
+    Register<int(U, char*, U&)>(m, 6, -1, -1, [&s](U t, char* buffer, U& length) {
+        std::string label;
+        if (!buffer || length == 0 || !s.GetTraceLabel(t, &label))
+            return 0;
+        // Cut between characters only, so that the caller never gets half a character.
+        std::size_t n = std::min<std::size_t>(label.size(), length - 1);
+        while (n > 0 && n < label.size() && (static_cast<unsigned char>(label[n]) & 0xC0) == 0x80)
+            --n;
+        std::memcpy(buffer, label.data(), n);
+        buffer[n] = '\0';
+        length = static_cast<U>(n);
+        return 1;
+    });
+    Register<int(U, const char*)>(
+        m, 262, 6, -1, [&s](U t, const char* text) { return text ? s.SetTraceLabelText(t, text) : 0; });
+    Register<int(I, I&)>(m, 8, -1, -1, [&s](I t, I& v) { return s.GetTraceChart(U(t), &v); });
+    Register<int(I, I)>(m, 264, 8, -1, [&s](I t, I v) { return s.SetTraceChart(U(t), v != 0 ? 1 : 0); });
+    // The display's options: one value each.
+    const auto option = [&m](U n, std::function<I()> get, std::function<int(I)> set) {
+        Register<I()>(m, n, -1, -1, std::move(get));
+        Register<int(I)>(m, n + 256, static_cast<I>(n), -1, std::move(set));
+    };
+    option(
+        9, [&s] { return s.GetFormat(); }, [&s](I v) { return s.SetFormat(v); });
+    option(
+        10, [&s] { return s.GetPoints(); }, [&s](I v) { return s.SetPoints(v); });
+    option(
+        11, [&s] { return s.GetWindow(); }, [&s](I v) { return s.SetWindow(v); });
+    option(
+        13, [&s] { return s.GetVerticalScale(); }, [&s](I v) { return s.SetVerticalScale(v != 0 ? 1 : 0); });
+    option(
+        14, [&s] { return s.GetTriggerMode(); }, [&s](I v) { return s.SetTriggerMode(v); });
+    // The trigger source: U and I of element e are 2e and 2e + 1, the trigger input -1; the last choice of
+    // the list (2 x the element count) is the trigger input too.
+    option(
+        15, [&s] { return s.GetTriggerSource(); },
+        [&s](I v) { return s.SetTriggerSource(v == 2 * s.GetElementCount() ? -1 : v); });
+    option(
+        16, [&s] { return s.GetTriggerSlope(); }, [&s](I v) { return s.SetTriggerSlope(v); });
+    option(
+        18, [&s] { return s.GetInterpolation(); }, [&s](I v) { return s.SetInterpolation(v); });
+    option(
+        19, [&s] { return s.GetGraticule(); }, [&s](I v) { return s.SetGraticule(v); });
+    option(
+        20, [&s] { return s.GetScaleValue(); }, [&s](I v) { return s.SetScaleValue(v != 0 ? 1 : 0); });
+    option(
+        21, [&s] { return s.GetSpectrumType(); }, [&s](I v) { return s.SetSpectrumType(v); });
+    option(
+        22, [&s] { return s.GetCursorShow(); }, [&s](I v) { return s.SetCursorShow(v != 0 ? 1 : 0); });
+    Register<float()>(m, 17, -1, -1, [&s] { return s.GetTriggerLevel(); });
+    Register<int(float)>(m, 273, 17, -1, [&s](float v) { return s.SetTriggerLevel(v); });
+    // The display range in lines: {start, end}.
+    Register<int(I&, I&)>(m, 12, -1, -1, [&s](I& start, I& end) {
+        U a = 0, b = 0;
+        const int done = s.GetDisplayRange(&a, &b);
+        start = static_cast<I>(a);
+        end = static_cast<I>(b);
+        return done;
+    });
+    Register<int(I, I)>(m, 268, 12, -1, [&s](I start, I end) {
+        return start >= 0 && end >= 0 ? s.SetDisplayRange(U(start), U(end)) : 0;
+    });
+    // The cursors: {cursor 0 or 1, trace or line}.
+    Register<int(I, I&)>(m, 23, -1, -1, [&s](I c, I& v) { return s.GetCursorTrace(U(c), &v); });
+    Register<int(I, I)>(m, 279, 23, -1,
+                        [&s](I c, I v) { return v >= 0 && v < 4 ? s.SetCursorTrace(U(c), v) : 0; });
+    Register<int(I, I&)>(m, 24, -1, -1, [&s](I c, I& v) {
+        U at = 0;
+        const int done = s.GetCursorPos(U(c), &at);
+        if (done)
+            v = static_cast<I>(at);
+        return done;
+    });
+    Register<int(I, I)>(m, 280, 24, -1, [&s](I c, I v) { return v >= 0 ? s.SetCursorPos(U(c), U(v)) : 0; });
+    // Apply: {change code, trace or -1}.
+    Register<int(I, I)>(m, kApplyCommand, -1, -1,
+                        [this](I code, I trace) { return PostChange(code, trace); });
+}
+
+int CFftDisplayDlg::Command(int code, void* data, std::uint32_t* size)
+{
+    // The zoom of a trace is a double beside its index.
+    if (code == terminal::kIndexedRealRead || code == terminal::kIndexedRealWrite) {
+        if (!data || !size || *size != sizeof(terminal::SettingIndexedReal))
+            return 0;
+        terminal::SettingIndexedReal block;
+        std::memcpy(&block, data, sizeof block);
+        const auto t = static_cast<std::uint32_t>(block.index);
+        if (code == terminal::kIndexedRealRead) {
+            if (!m_settings->GetTraceZoom(t, &block.value))
+                return 0;
+            std::memcpy(data, &block, sizeof block);
+            return 1;
+        }
+        if (!std::isfinite(block.value) || block.value <= 0 || !m_settings->SetTraceZoom(t, block.value))
+            return 0;
+        PostChange(7, block.index);
+        return 1;
+    }
+    return m_commands.ExecCmd(static_cast<std::uint32_t>(code), data, size);
+}
+
+int CFftDisplayDlg::PostChange(int code, int trace)
+{
+    if (!m_windowMade)
+        return 0;
+    QPointer<CFftDisplayDlg> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, code, trace] {
+            if (self)
+                self->OnSettingChanged(code, trace);
+        },
+        Qt::QueuedConnection);
+    return 1;
+}
+
+void CFftDisplayDlg::OnRecordChange(int code, const void* data)
+{
+    if (!m_windowMade || isHidden() || !m_record.record())
+        return;
+    m_record.Update(data, static_cast<std::uint32_t>(code));
+    switch (code) {
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 10:
+    case 21:
+    case 46:
+    case 57:
+    case 58:
+    case 59:
+    case 60:
+    case 62:
+    case 63:
+    case 64:
+    case 65:
+    case 69:
+    case 70:
+    case 71:
+    case 72:
+    case 80:
+    case 81:
+    case 82:
+    case 83:
+    case 84:
+    case 85:
+    case 87:
+    case 88:
+        // Ranges, units and counts the traces' scales and names come from.
+        PostChange(1, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CFftDisplayDlg::TakeDefaults(const QwInfo* record)
+{
+    m_record.Assign(record);
+    m_defaults->Load();
+    CFftConfiger::CopyFrom(*m_defaults, *m_settings);
+    PostChange(9, 0);
+    PostChange(22, 0);
+}
+
+int CFftDisplayDlg::SendModeState(bool forced)
+{
+    if (!m_visible)
+        return 0;
+    const std::int32_t window = m_settings->GetWindow();
+    const FftModeData now{m_settings->GetPoints() == 1 ? 1 : 0, window >= 0 && window <= 4 ? window + 1 : 1};
+    if (!forced && m_modeSent && now.points == m_mode.points && now.window == m_mode.window)
+        return 0;
+    m_mode = now;
+    m_modeSent = true;
+    DisplayModeRecord record{kModeKind, &m_mode};
+    CallRequest(m_table.Request, displayrequest::kMode, &record);
+    return 1;
 }
 
 void CFftDisplayDlg::buildMenus()
@@ -264,13 +470,91 @@ int CFftDisplayDlg::DispatchKey(int key)
     }
 }
 
-void CFftDisplayDlg::OnSettingChanged(int, int)
+void CFftDisplayDlg::OnSettingChanged(int code, int)
 {
-    ApplySettings();
+    switch (code) {
+    case 1:
+        scheduleRebuild();
+        break;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 22:
+    case 23:
+    case 24:
+        // Placement, names, scales, charts and cursors follow at once.
+        ApplySettings();
+        break;
+    case 10:
+    case 11:
+        // The instrument computes other lines now: the old ones stand at other frequencies.
+        m_points = m_settings->GetPoints();
+        SendModeState(false);
+        clearTraceData();
+        ApplySettings();
+        break;
+    case 14:
+    case 15:
+        // A new trigger mode or source: the block drawn was taken by the old one.
+        clearTraceData();
+        updateAxes();
+        scheduleRebuild();
+        break;
+    default:
+        updateAxes();
+        scheduleRebuild();
+        break;
+    }
+    m_settings->Save();
     if (m_currentMenu)
         m_currentMenu->RefreshSelected();
     if (m_dialog)
         m_dialog->raise();
+}
+
+void CFftDisplayDlg::scheduleRebuild()
+{
+    Post([this] { rebuild(); }, kRebuildDelay);
+}
+
+void CFftDisplayDlg::rebuild()
+{
+    ++m_rebuilds;
+    layoutGraphs();
+    if (m_rebuildObserver)
+        m_rebuildObserver();
+}
+
+void CFftDisplayDlg::updateAxes()
+{
+    std::uint32_t start = 0, end = 0;
+    m_settings->GetDisplayRange(&start, &end);
+    for (auto& graph : m_graphs) {
+        if (!graph)
+            continue;
+        graph->SetVisibleRange(end, start);
+        graph->ShowGrid(m_settings->GetGraticule() == 0 ? 1 : 0);
+        graph->SetTopRangeLabels(m_settings->GetScaleValue() != 0);
+        graph->update();
+    }
+}
+
+void CFftDisplayDlg::clearTraceData()
+{
+    for (auto& graph : m_graphs)
+        if (graph) {
+            graph->ClearTraceLayer();
+            graph->update();
+        }
+    for (auto& chart : m_charts)
+        if (chart) {
+            chart->SetValues({}, {});
+            chart->update();
+        }
 }
 
 CFftDisplayDlg::~CFftDisplayDlg()
@@ -300,6 +584,8 @@ int CFftDisplayDlg::ShowDisplay(const QwInfo* record)
     layoutGraphs();
     show();
     m_visible = true;
+    // The instrument hears the points and window each time the display shows.
+    SendModeState(true);
     return 1;
 }
 
@@ -360,15 +646,18 @@ int CFftDisplayDlg::Redraw()
     m_settings->GetDisplayRange(&start, &end);
     for (int g = 0; g < 4; ++g) {
         glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(g)];
-        const int t = m_graphTrace[static_cast<std::size_t>(g)];
-        if (!graph || t < 0)
+        const std::vector<int>& traces = m_graphTraces[static_cast<std::size_t>(g)];
+        if (!graph || traces.empty())
             continue;
-        FftSource source;
-        m_settings->GetTraceSource(static_cast<std::uint32_t>(t), &source);
-        // One pass over the frame's lines into the graph; the graph reduces them to its columns once, and
+        // One pass over the frame's lines into each wave; the graph reduces them to its columns once, and
         // only a graph whose chart is shown has its ten largest searched here.
-        const std::span<const float> lines = LinesOf(*frame, source, start, end);
-        graph->Trace()->SetFloatSamples(lines.size(), lines.data(), start);
+        for (std::size_t w = 0; w < traces.size() && w < graph->WaveCount(); ++w) {
+            FftSource source;
+            m_settings->GetTraceSource(static_cast<std::uint32_t>(traces[w]), &source);
+            const std::span<const float> lines = LinesOf(*frame, source, start, end);
+            graph->Wave(w)->SetFloatSamples(lines.size(), lines.data(), start);
+        }
+        const int t = traces.front();
         m_peaksFound[static_cast<std::size_t>(g)] = false;
         if (CHarmNumChart* chart = m_charts[static_cast<std::size_t>(g)]) {
             const TenLines& peaks = Peaks(g);
@@ -412,48 +701,64 @@ void CFftDisplayDlg::ApplySettings()
 void CFftDisplayDlg::configureGraph(int g)
 {
     glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(g)];
-    const int t = m_settings->FirstShownInGraph(g);
-    m_graphTrace[static_cast<std::size_t>(g)] = t;
+    std::vector<int>& traces = m_graphTraces[static_cast<std::size_t>(g)];
+    traces.clear();
+    for (std::uint32_t i = 0; i < m_settings->GetTraceCount(); ++i) {
+        std::int32_t at = -1, shown = 0;
+        if (m_settings->GetTraceGraph(i, &at) && at == g && m_settings->GetTraceShown(i, &shown) && shown)
+            traces.push_back(static_cast<int>(i));
+    }
     m_peaksFound[static_cast<std::size_t>(g)] = false;
     std::uint32_t start = 0, end = 0;
     m_settings->GetDisplayRange(&start, &end);
     graph->SetVisibleRange(end, start);
-    glgraph::CWaveSingleGraphGL* trace = graph->Trace();
-    if (t < 0) {
+    graph->ShowGrid(m_settings->GetGraticule() == 0 ? 1 : 0);
+    graph->SetTopRangeLabels(m_settings->GetScaleValue() != 0);
+    graph->SetWaveCount(std::max<std::size_t>(traces.size(), 1));
+    if (traces.empty()) {
+        glgraph::CWaveSingleGraphGL* trace = graph->Trace();
         trace->SetName("");
         trace->SetSamples(0, nullptr, 0);
         graph->SetCursors(false, 0, 0, true);
         return;
     }
-    const auto i = static_cast<std::uint32_t>(t);
-    std::string label, unit;
-    FftSource source;
-    std::uint32_t colour = 0;
-    double top = 0, bottom = 0, zoom = 1;
-    m_settings->GetTraceLabel(i, &label);
-    m_settings->GetTraceSource(i, &source);
-    m_settings->GetTraceColour(i, &colour);
-    m_settings->GetTraceUnit(i, &unit);
-    m_settings->GetTraceTop(i, &top);
-    m_settings->GetTraceBottom(i, &bottom);
-    m_settings->GetTraceZoom(i, &zoom);
-    trace->SetName((label + " " + FftSourceName(source)).c_str());
-    trace->SetUnit(unit.c_str());
-    trace->SetColour(colour);
-    trace->SetPrefixMode(1);
-    trace->SetDrawMode(m_settings->GetSpectrumType() == 1 ? glgraph::CWaveSingleGraphGL::kBars
-                                                          : glgraph::CWaveSingleGraphGL::kLine);
-    trace->SetLogarithmic(m_settings->GetVerticalScale() != 0);
-    // A zoom of z shows the lower 1/z of the full scale.
-    trace->SetYRange(zoom > 0 ? top / zoom : top, bottom);
+    for (std::size_t w = 0; w < traces.size(); ++w) {
+        glgraph::CWaveSingleGraphGL* trace = graph->Wave(w);
+        const auto i = static_cast<std::uint32_t>(traces[w]);
+        std::string label, unit;
+        FftSource source;
+        std::uint32_t colour = 0;
+        double top = 0, bottom = 0, zoom = 1;
+        m_settings->GetTraceLabel(i, &label);
+        m_settings->GetTraceSource(i, &source);
+        m_settings->GetTraceColour(i, &colour);
+        m_settings->GetTraceUnit(i, &unit);
+        m_settings->GetTraceTop(i, &top);
+        m_settings->GetTraceBottom(i, &bottom);
+        m_settings->GetTraceZoom(i, &zoom);
+        trace->SetName((label + " " + FftSourceName(source)).c_str());
+        trace->SetUnit(unit.c_str());
+        trace->SetColour(colour);
+        trace->SetPrefixMode(1);
+        trace->SetDrawMode(m_settings->GetSpectrumType() == 1 ? glgraph::CWaveSingleGraphGL::kBars
+                                                              : glgraph::CWaveSingleGraphGL::kLine);
+        trace->SetLogarithmic(m_settings->GetVerticalScale() != 0);
+        // A zoom of z shows the lower 1/z of the full scale.
+        trace->SetYRange(zoom > 0 ? top / zoom : top, bottom);
+    }
 
     // The cursors stand in the graphs of the traces they follow, at spectral lines, read out by frequency
-    // (line k at k x 100000 / N Hz) and the line's measured value.
+    // (line k at k x 100000 / N Hz) and the line's measured value off the wave of the trace followed.
     std::int32_t followed[2] = {-1, -1};
     std::uint32_t at[2] = {0, 0};
+    std::size_t wave[2] = {0, 0};
+    bool here[2] = {false, false};
     for (std::uint32_t c = 0; c < 2; ++c) {
         m_settings->GetCursorTrace(c, &followed[c]);
         m_settings->GetCursorPos(c, &at[c]);
+        const auto found = std::find(traces.begin(), traces.end(), followed[c]);
+        here[c] = found != traces.end();
+        wave[c] = here[c] ? static_cast<std::size_t>(found - traces.begin()) : 0;
     }
     const double hz = 100000.0 / m_settings->GetPointCount();
     graph->SetCursorPlaceText([hz](int line) {
@@ -461,11 +766,13 @@ void CFftDisplayDlg::configureGraph(int g)
         std::snprintf(text, sizeof text, "%.0f Hz", line * hz);
         return std::string(text);
     });
-    graph->SetCursors(m_settings->GetCursorShow() != 0 && (followed[0] == t || followed[1] == t),
-                      static_cast<int>(at[0]), static_cast<int>(at[1]), true);
-    // A cursor following a trace of another graph stands there alone: here it would read this trace.
-    for (int c = 0; c < 2; ++c)
-        graph->SetCursorShown(c, followed[c] == t);
+    graph->SetCursors(m_settings->GetCursorShow() != 0 && (here[0] || here[1]), static_cast<int>(at[0]),
+                      static_cast<int>(at[1]), true);
+    // A cursor following a trace of another graph stands there alone: here it would read another trace.
+    for (int c = 0; c < 2; ++c) {
+        graph->SetCursorShown(c, here[c]);
+        graph->SetCursorWave(c, wave[c]);
+    }
 }
 
 void CFftDisplayDlg::layoutGraphs()
@@ -481,19 +788,18 @@ void CFftDisplayDlg::layoutGraphs()
         if (g >= graphs) {
             delete m_charts[static_cast<std::size_t>(g)].data();
             delete slot.data();
-            m_graphTrace[static_cast<std::size_t>(g)] = -1;
+            m_graphTraces[static_cast<std::size_t>(g)].clear();
             continue;
         }
         if (!slot) {
             slot = new glgraph::CWaveGraphGL(this);
             slot->setObjectName(QStringLiteral("FftGraph%1").arg(g + 1));
-            slot->SetTopRangeLabels(true);
         }
         configureGraph(g);
         // A trace alone in its graph (or in the one graph) with its chart on lists its ten largest lines
         // over the graph's right edge.
         auto& chart = m_charts[static_cast<std::size_t>(g)];
-        const int t = m_graphTrace[static_cast<std::size_t>(g)];
+        const int t = GraphTrace(g);
         if (t >= 0 && m_settings->GetGraphChart(g)) {
             if (!chart) {
                 chart = new CHarmNumChart(this);
@@ -566,43 +872,27 @@ int CFftSubDisplayImpl::OnKey(int key)
 
 void CFftSubDisplayImpl::OnChange(int code, const void* data)
 {
-    if (m_guard && code == terminal::kChangeRectangle && data) {
-        const auto* r = static_cast<const terminal::DisplayRect*>(data);
-        m_guard->setGeometry(r->x, r->y, r->width, r->height);
+    if (!m_guard)
+        return;
+    if (code == terminal::kChangeRectangle) {
+        if (data) {
+            const auto* r = static_cast<const terminal::DisplayRect*>(data);
+            m_guard->setGeometry(r->x, r->y, r->width, r->height);
+        }
+        return;
     }
+    m_guard->OnRecordChange(code, data);
 }
 
 int CFftSubDisplayImpl::OnEvent(int, int code, void* data, std::uint32_t* size)
 {
-    // The hosting view's settings channel: 1 the format, 2 the points option, each one int; kSettingWrite
-    // + n writes it, and the display takes it at once.
-    if (!m_guard || !data || !size || *size != sizeof(std::int32_t))
-        return 0;
-    auto* value = static_cast<std::int32_t*>(data);
-    CFftConfiger& s = m_guard->Settings();
-    switch (code) {
-    case kFormat:
-        *value = s.GetFormat();
-        return 1;
-    case kPoints:
-        *value = s.GetPoints();
-        return 1;
-    case terminal::kSettingWrite + kFormat:
-        s.SetFormat(*value);
-        m_guard->ApplySettings();
-        return 1;
-    case terminal::kSettingWrite + kPoints:
-        s.SetPoints(*value);
-        m_guard->ApplySettings();
-        return 1;
-    default:
-        return 0;
-    }
+    return m_guard ? m_guard->Command(code, data, size) : 0;
 }
 
 int CFftSubDisplayImpl::SetRecord(const QwInfo* record)
 {
-    if (m_guard && record)
-        m_guard->ShowDisplay(record);
+    if (!m_guard || !record)
+        return 0;
+    m_guard->TakeDefaults(record);
     return 1;
 }

@@ -232,17 +232,34 @@ void CWaveGraphGL::SetCursors(bool on, int orderA, int orderB, bool withOrder)
     update();
 }
 
-std::string CWaveGraphGL::CursorText(int order) const
+void CWaveGraphGL::SetWaveCount(std::size_t n)
 {
-    if (!m_trace)
+    while (WaveCount() > std::max<std::size_t>(n, 1)) {
+        CWaveSingleGraphGL* wave = m_waves.back();
+        m_waves.pop_back();
+        RemoveSubGraph(wave);
+        delete wave;
+    }
+    while (WaveCount() < n) {
+        auto* wave = new CWaveSingleGraphGL;
+        m_waves.push_back(wave);
+        AddSubGraph(wave);
+    }
+    update();
+}
+
+std::string CWaveGraphGL::CursorText(int order, int cursor) const
+{
+    const std::size_t w = cursor == 1 ? m_cursorWave[1] : m_cursorWave[0];
+    const CWaveSingleGraphGL* wave = w == 0 ? m_trace : w <= m_waves.size() ? m_waves[w - 1] : nullptr;
+    if (!wave)
         return {};
-    const double index = order - m_trace->Offset();
-    if (index < 0 || index >= static_cast<double>(m_trace->SampleCount()))
+    const double index = order - wave->Offset();
+    if (index < 0 || index >= static_cast<double>(wave->SampleCount()))
         return {};
-    const std::string value =
-        terminal::FormatPrefixedValue(m_trace->Samples()[static_cast<std::size_t>(index)], true,
-                                      terminal::ValueStyle::ReadOut) +
-        m_trace->GetUnit();
+    const std::string value = terminal::FormatPrefixedValue(wave->Samples()[static_cast<std::size_t>(index)],
+                                                            true, terminal::ValueStyle::ReadOut) +
+                              wave->GetUnit();
     if (!m_cursorOrders)
         return value;
     return (m_placeText ? m_placeText(order) : std::to_string(order) + " order") + "  " + value;
@@ -272,7 +289,7 @@ void CWaveGraphGL::drawCursors(int, int h)
             glVertex3d(x, plot.top() + plot.height(), 1);
             glEnd();
         }
-        const std::string text = std::string(marks[c]) + " " + CursorText(order);
+        const std::string text = std::string(marks[c]) + " " + CursorText(order, c);
         m_gl.DrawTextAt(plot.left() + plot.width() - 250 - m_cursorInset, h - kTop - 26 - 24 * c, 1,
                         kTextColour, text);
     }
@@ -282,6 +299,8 @@ void CWaveGraphGL::ClearTraceLayer()
 {
     if (m_trace)
         m_trace->Reset();
+    for (CWaveSingleGraphGL* wave : m_waves)
+        wave->Reset();
 }
 
 QRect CWaveGraphGL::GlPlot() const
@@ -344,13 +363,23 @@ void CWaveGraphGL::drawLabels(int w, int h)
     const int nameWidth = m_gl.GetTextExtent(name).width();
     const std::string value = m_trace->GetValueText(true);
     m_gl.DrawTextAt(kLeft + nameWidth + 16, baseline, 1, kTextColour, value);
+    // Each further wave names itself and its scale one line further down, in its own colour.
+    int lines = 1;
+    for (CWaveSingleGraphGL* wave : m_waves) {
+        if (wave->GetName().empty())
+            continue;
+        const int y = baseline - 26 * lines++;
+        m_gl.DrawTextAt(kLeft, y, 1, wave->GetColour(), wave->GetName());
+        m_gl.DrawTextAt(kLeft + m_gl.GetTextExtent(wave->GetName()).width() + 16, y, 1, kTextColour,
+                        wave->GetValueText(true));
+    }
     if (m_topLabels) {
         char range[64];
         std::snprintf(range, sizeof range, "%.0f - %.0f", std::min(m_xMin, m_xMax), std::max(m_xMin, m_xMax));
         const int width = m_gl.GetTextExtent(range).width();
         const RangeLabelPlace place =
             PlaceRangeLabel(w - kRight, kLeft + nameWidth + 16 + m_gl.GetTextExtent(value).width(), width);
-        m_gl.DrawTextAt(place.x, place.onNameLine ? baseline : baseline - 26, 1, kTextColour, range);
+        m_gl.DrawTextAt(place.x, place.onNameLine ? baseline : baseline - 26 * lines, 1, kTextColour, range);
     }
 }
 

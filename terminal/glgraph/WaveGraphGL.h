@@ -114,6 +114,22 @@ public:
     // The X labels along the top as one range text ("5 - 50").
     void SetTopRangeLabels(bool on) { m_topLabels = on; }
     CWaveSingleGraphGL* Trace() { return m_trace; }
+    // A spectrum graph draws every trace placed in it over the same frame: wave 0 is Trace(), the others
+    // follow it in the order they were added, each named on a legend line of its own.
+    std::size_t WaveCount() const { return 1 + m_waves.size(); }
+    CWaveSingleGraphGL* Wave(std::size_t i)
+    {
+        return i == 0 ? m_trace : i <= m_waves.size() ? m_waves[i - 1] : nullptr;
+    }
+    // Keeps n waves (at least the first): waves beyond n are removed, new ones appended empty.
+    void SetWaveCount(std::size_t n);
+    // The wave a cursor's read-out reads (0 for A, 1 for B); a wave beyond the count reads nothing.
+    void SetCursorWave(int cursor, std::size_t wave)
+    {
+        if (cursor == 0 || cursor == 1)
+            m_cursorWave[cursor] = wave;
+        update();
+    }
     // The two order cursors (A and B) over the bars, each with its read-out: the order and the value, or
     // the value alone when withOrder is false. Off hides both.
     void SetCursors(bool on, int orderA, int orderB, bool withOrder);
@@ -138,9 +154,10 @@ public:
     }
     int CursorA() const { return m_cursorA; }
     int CursorB() const { return m_cursorB; }
-    // The read-out of a cursor: "<order> order  <value>" or the value alone; empty without a bar there.
-    // The value is the sample itself, whatever the scale draws it on.
-    std::string CursorText(int order) const;
+    // The read-out of a cursor (0 A, 1 B) at an order: "<order> order  <value>" or the value alone, read
+    // off the cursor's wave; empty without a sample there. The value is the sample itself, whatever the
+    // scale draws it on.
+    std::string CursorText(int order, int cursor = 0) const;
     // What the read-out names a cursor's place by, in place of "<order> order" ("400 Hz" for a spectrum).
     void SetCursorPlaceText(std::function<std::string(int place)> text) { m_placeText = std::move(text); }
     // Empties the trace's data (the layer drawn over the frame).
@@ -159,7 +176,9 @@ private:
 
     void drawCursors(int w, int h);
 
-    CWaveSingleGraphGL* m_trace = nullptr; // listed in the frame, which deletes it
+    CWaveSingleGraphGL* m_trace = nullptr;    // listed in the frame, which deletes it
+    std::vector<CWaveSingleGraphGL*> m_waves; // the further waves, listed in the frame as well
+    std::size_t m_cursorWave[2] = {0, 0};
     bool m_topLabels = true;
     bool m_cursorsOn = false;
     bool m_cursorShown[2] = {true, true};

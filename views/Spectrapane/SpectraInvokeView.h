@@ -23,16 +23,56 @@ class IDevController;
 
 namespace spectrapane {
 
-// The module's settings: n read with command n, written with 256 + n (taken at once).
+// The module's settings: n read with command n, written with 256 + n; the module takes a written setting
+// when it is applied (command 281 with {n, trace or -1}).
 class CFftCfgInvoker final : public views::CCfgInvokerBase {
 public:
-    enum Setting : int { kFormat = 1, kPoints = 2 };
+    enum Setting : int {
+        kShown = 3,
+        kGraph = 4,
+        kSource = 5,
+        kLabel = 6,
+        kZoom = 7,
+        kChart = 8,
+        kFormat = 9,
+        kPoints = 10,
+        kWindow = 11,
+        kRange = 12,
+        kVerticalScale = 13,
+        kTriggerMode = 14,
+        kTriggerSource = 15,
+        kTriggerSlope = 16,
+        kTriggerLevel = 17,
+        kInterpolation = 18,
+        kGraticule = 19,
+        kScaleValue = 20,
+        kSpectrumType = 21,
+    };
     static constexpr std::uint32_t kWrite = 256;
+    static constexpr std::uint32_t kApply = 281;
 
     int GetFormat() { return GetInt(kFormat); }
-    void SetFormat(int format) { SetInt(kWrite + kFormat, format); }
+    void SetFormat(int format) { Write(kFormat, format); }
     int GetPoints() { return GetInt(kPoints); }
-    void SetPoints(int option) { SetInt(kWrite + kPoints, option); }
+    void SetPoints(int option) { Write(kPoints, option); }
+    // A setting of one int, written and applied.
+    void Write(int setting, int value)
+    {
+        SetInt(kWrite + static_cast<std::uint32_t>(setting), value);
+        Apply(setting);
+    }
+    // A trace's int setting; 0 when the module does not answer.
+    int GetOfTrace(int setting, int trace)
+    {
+        int value = 0;
+        return GetIndexed(static_cast<std::uint32_t>(setting), trace, value) ? value : 0;
+    }
+    void WriteOfTrace(int setting, int trace, int value)
+    {
+        SetPair(kWrite + static_cast<std::uint32_t>(setting), trace, value);
+        Apply(setting, trace);
+    }
+    void Apply(int setting, int trace = -1) { SetPair(kApply, setting, trace); }
 };
 
 class CSpectraInvokeView final : public views::CInvokeViewBase {

@@ -12,10 +12,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
+#include <array>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,13 +55,42 @@ QW_DATA_EX MakeSpectra(std::uint32_t lines)
     return ex;
 }
 
+// What the display asked its host for with request 2 (the mode record's data).
+std::vector<FftModeData>& ModesSent()
+{
+    static std::vector<FftModeData> modes;
+    return modes;
+}
+std::int32_t RecordRequest(std::int32_t code, void* arg)
+{
+    if (code == displayrequest::kMode && arg) {
+        const auto* record = static_cast<const DisplayModeRecord*>(arg);
+        EXPECT_EQ(record->kind, 1);
+        if (record->data)
+            ModesSent().push_back(*static_cast<const FftModeData*>(record->data));
+    }
+    return 0;
+}
+
 class Fixture {
 public:
-    Fixture()
+    // defaults fills the defaults store before the display is made.
+    explicit Fixture(const std::function<void(CFftConfiger&)>& defaults = {})
     {
         std::string pattern = (fs::temp_directory_path() / "speculaXXXXXX").string();
         m_folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
         store = std::make_unique<TinyXMLConfiger>(m_folder + "/display.xml");
+        defaultStore = std::make_unique<TinyXMLConfiger>(m_folder + "/default.xml");
+        host.defaultSettings = defaultStore.get();
+        host.Request = &RecordRequest;
+        ModesSent().clear();
+        if (defaults) {
+            CFftConfiger d(nullptr, &host);
+            d.SetStore(defaultStore.get());
+            d.InitTraces(4);
+            defaults(d);
+            d.Save();
+        }
         window.resize(800, 600);
         record = *QwInfo::Create(2, 1);
         record.set(qwinfo::client_width, 800u);
@@ -72,6 +107,7 @@ public:
     {
         display.reset();
         store.reset();
+        defaultStore.reset();
         fs::remove_all(m_folder);
     }
 
@@ -84,8 +120,31 @@ public:
         return display->OnData(&header, &wave, &ex);
     }
 
+    // Runs the window thread's events until `done` holds (posted notices, the deferred rebuild).
+    void RunUntil(const std::function<bool()>& done)
+    {
+        QEventLoop loop;
+        QTimer poll, limit;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (done())
+                loop.quit();
+        });
+        QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+        poll.start(5);
+        limit.start(5000);
+        if (!done())
+            loop.exec();
+    }
+    // A command of the settings channel with one block.
+    template <class Block> int Command(int code, Block& block)
+    {
+        std::uint32_t size = sizeof block;
+        return display->OnEvent(0, code, &block, &size);
+    }
+
     std::string m_folder;
     std::unique_ptr<TinyXMLConfiger> store;
+    std::unique_ptr<TinyXMLConfiger> defaultStore;
     QWidget window;
     QwInfo record = *QwInfo::Create(2, 1);
     DisplayHostTable host;
@@ -208,9 +267,11 @@ TEST(FftDisplay, CursorsReadTheMeasuredLineByFrequencyAlsoOnALogarithmicScale)
     // (9.5 V at line 40, 10 Hz a line), not one converted from a position on the scale.
     EXPECT_EQ(graph->CursorText(40), "400 Hz  9.500 V");
     EXPECT_EQ(graph->CursorText(12), "120 Hz  9.000 V");
-    // Cursors that follow another trace's graph stand elsewhere.
+    // Cursors that follow hidden traces stand nowhere.
     s.SetCursorTrace(0, 2);
     s.SetCursorTrace(1, 3);
+    s.SetTraceShown(2, 0);
+    s.SetTraceShown(3, 0);
     f.dlg->ApplySettings();
     EXPECT_FALSE(graph->CursorsShown());
 }
@@ -255,4 +316,275 @@ TEST(FftDisplay, EachGraphShowsOnlyTheCursorsThatFollowItsTrace)
     EXPECT_TRUE(first->CursorShown(1));
     EXPECT_FALSE(second->CursorShown(0));
     EXPECT_FALSE(second->CursorShown(1));
+}
+
+TEST(FftDisplay, EveryShownTraceOfAGraphIsDrawnAndCursorsReadTheTraceTheyFollow)
+{
+    // Two graphs: FFT1 on U1 and FFT2 on U2 in the first, FFT3 on U2 in the second, FFT4 hidden there.
+    Fixture f;
+    CFftConfiger& s = f.dlg->Settings();
+    s.SetFormat(1);
+    s.SetTraceGraph(0, 0);
+    s.SetTraceGraph(1, 0);
+    s.SetTraceSource(1, 1, 1);
+    s.SetTraceGraph(2, 1);
+    s.SetTraceSource(2, 1, 1);
+    s.SetTraceGraph(3, 1);
+    s.SetTraceShown(3, 0);
+    s.SetDisplayRange(0, 60);
+    s.SetCursorShow(1);
+    s.SetCursorTrace(0, 0);
+    s.SetCursorTrace(1, 1);
+    s.SetCursorPos(0, 13);
+    s.SetCursorPos(1, 13);
+    f.dlg->ApplySettings();
+    EXPECT_EQ(f.dlg->GraphTraces(0), (std::vector<int>{0, 1}));
+    EXPECT_EQ(f.dlg->GraphTraces(1), (std::vector<int>{2}));
+    glgraph::CWaveGraphGL* first = f.dlg->Graph(0);
+    ASSERT_EQ(first->WaveCount(), 2u);
+    EXPECT_EQ(first->Wave(0)->GetName(), "FFT1 U1");
+    EXPECT_EQ(first->Wave(1)->GetName(), "FFT2 U2");
+    EXPECT_EQ(first->Wave(1)->GetColour(), CFftConfiger::kDefaultColours[1]);
+    EXPECT_EQ(f.dlg->Graph(1)->WaveCount(), 1u);
+
+    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
+    f.dlg->Redraw();
+    // Element e's U line k is 1 + k % 7 + e (9.5 at 40, 9 at 12).
+    for (std::size_t w = 0; w < 2; ++w) {
+        const std::vector<double>& lines = first->Wave(w)->Samples();
+        ASSERT_EQ(lines.size(), 61u);
+        for (std::uint32_t k : {0u, 5u, 13u, 59u})
+            EXPECT_EQ(lines[k], 1.0 + k % 7 + w) << "wave " << w << " line " << k;
+        EXPECT_EQ(lines[40], 9.5);
+    }
+    // Both cursors in the first graph at line 13: C1 reads U1 (7 V), C2 reads U2 (8 V).
+    EXPECT_TRUE(first->CursorShown(0));
+    EXPECT_TRUE(first->CursorShown(1));
+    EXPECT_EQ(first->CursorText(13, 0), "130 Hz  7.000 V");
+    EXPECT_EQ(first->CursorText(13, 1), "130 Hz  8.000 V");
+    EXPECT_FALSE(f.dlg->Graph(1)->CursorShown(1));
+
+    // Hiding FFT2 leaves the first graph one wave.
+    s.SetTraceShown(1, 0);
+    f.dlg->ApplySettings();
+    EXPECT_EQ(first->WaveCount(), 1u);
+    EXPECT_FALSE(first->CursorShown(1));
+}
+
+TEST(FftDisplay, SettingsChannelReadsAndWritesEverySettingAndAppliesOnRequest)
+{
+    Fixture f;
+    CFftConfiger& s = f.dlg->Settings();
+    using terminal::SettingIndexed;
+    using terminal::SettingPair;
+    s.SetFormat(2); // four graphs to place traces in (the layout stays of format 0 until applied)
+    // A trace's settings: {trace, value} written with 256 + n, read back with n.
+    struct Indexed {
+        int n;
+        int trace;
+        int value;
+    };
+    for (const Indexed& c : {Indexed{3, 1, 0}, Indexed{4, 2, 3}, Indexed{5, 3, 6}, Indexed{8, 0, 1}}) {
+        SettingIndexed w{c.trace, c.value};
+        EXPECT_EQ(f.Command(256 + c.n, w), 1) << c.n;
+        SettingIndexed r{c.trace, -7};
+        EXPECT_EQ(f.Command(c.n, r), 1) << c.n;
+        EXPECT_EQ(r.value, c.value) << c.n;
+    }
+    FftSource source;
+    s.GetTraceSource(3, &source);
+    EXPECT_EQ(FftSourceName(source), "P2") << "index 6 of U1 I1 P1 Q1 U2 I2 P2";
+    SettingIndexed outside{4, 1};
+    EXPECT_EQ(f.Command(259, outside), 0) << "a fifth trace";
+
+    // The options, one int each.
+    struct Option {
+        int n;
+        int value;
+        std::function<int()> stored;
+    };
+    const Option options[] = {
+        {9, 2, [&] { return s.GetFormat(); }},        {10, 1, [&] { return s.GetPoints(); }},
+        {11, 3, [&] { return s.GetWindow(); }},       {13, 1, [&] { return s.GetVerticalScale(); }},
+        {14, 1, [&] { return s.GetTriggerMode(); }},  {15, 3, [&] { return s.GetTriggerSource(); }},
+        {16, 2, [&] { return s.GetTriggerSlope(); }}, {18, 1, [&] { return s.GetInterpolation(); }},
+        {19, 2, [&] { return s.GetGraticule(); }},    {20, 0, [&] { return s.GetScaleValue(); }},
+        {21, 1, [&] { return s.GetSpectrumType(); }}, {22, 1, [&] { return s.GetCursorShow(); }}};
+    for (const Option& o : options) {
+        std::int32_t w = o.value;
+        EXPECT_EQ(f.Command(256 + o.n, w), 1) << o.n;
+        EXPECT_EQ(o.stored(), o.value) << o.n;
+        std::int32_t r = -7;
+        EXPECT_EQ(f.Command(o.n, r), 1) << o.n;
+        EXPECT_EQ(r, o.value) << o.n;
+    }
+    // The last trigger source of two elements (U1 I1 U2 I2, then the trigger input) is stored as -1.
+    std::int32_t input = 4;
+    EXPECT_EQ(f.Command(271, input), 1);
+    EXPECT_EQ(s.GetTriggerSource(), -1);
+    float level = 0.25f;
+    EXPECT_EQ(f.Command(273, level), 1);
+    float levelRead = 0;
+    EXPECT_EQ(f.Command(17, levelRead), 1);
+    EXPECT_FLOAT_EQ(levelRead, 0.25f);
+    SettingPair range{100, 900};
+    EXPECT_EQ(f.Command(268, range), 1);
+    SettingPair rangeRead;
+    EXPECT_EQ(f.Command(12, rangeRead), 1);
+    EXPECT_EQ(rangeRead.first, 100);
+    EXPECT_EQ(rangeRead.second, 900);
+    SettingIndexed cursor{1, 2};
+    EXPECT_EQ(f.Command(279, cursor), 1);
+    SettingIndexed at{1, 450};
+    EXPECT_EQ(f.Command(280, at), 1);
+    std::int32_t followed = 0;
+    std::uint32_t position = 0;
+    s.GetCursorTrace(1, &followed);
+    s.GetCursorPos(1, &position);
+    EXPECT_EQ(followed, 2);
+    EXPECT_EQ(position, 450u);
+    // A block of another size runs nothing.
+    std::int64_t wide = 1;
+    EXPECT_EQ(f.Command(265, wide), 0);
+    EXPECT_EQ(s.GetFormat(), 2);
+
+    // Labels: written whole, read back cut between characters to the caller's buffer.
+    const char* label = "电压 A";
+    terminal::SettingText text{2, label};
+    EXPECT_EQ(f.Command(262, text), 1);
+    char buffer[260];
+    terminal::SettingTextQuery query{2, buffer, sizeof buffer};
+    EXPECT_EQ(f.Command(6, query), 1);
+    EXPECT_STREQ(buffer, label);
+    EXPECT_EQ(query.length, std::strlen(label));
+    char small[5]; // room for one three-byte character, not two
+    terminal::SettingTextQuery cut{2, small, sizeof small};
+    EXPECT_EQ(f.Command(6, cut), 1);
+    EXPECT_STREQ(small, "电");
+
+    // A write changes the stored value only: format 2 was written above, and the one graph of format 0
+    // stays until apply 9 lays the four graphs out.
+    EXPECT_EQ(f.dlg->Graph(1), nullptr) << "not applied yet";
+    SettingPair apply{9, -1};
+    EXPECT_EQ(f.Command(281, apply), 1);
+    f.RunUntil([&] { return f.dlg->Graph(3) != nullptr; });
+    EXPECT_NE(f.dlg->Graph(3), nullptr);
+    EXPECT_EQ(f.store->GetInt(f.store->GetDisplay("Specula"), "Format", -1), 2) << "saved by the notice";
+
+    // The zoom is a double beside the trace: 263 sets it and the trace's wave takes it.
+    terminal::SettingIndexedReal zoom;
+    zoom.index = 1;
+    zoom.value = 2.5;
+    s.SetTraceGraph(1, 0);
+    s.SetTraceShown(1, 1);
+    s.SetTraceSource(1, 1, 0);
+    EXPECT_EQ(f.Command(263, zoom), 1);
+    terminal::SettingIndexedReal zoomRead;
+    zoomRead.index = 1;
+    EXPECT_EQ(f.Command(7, zoomRead), 1);
+    EXPECT_EQ(zoomRead.value, 2.5);
+    double top = 0;
+    s.GetTraceTop(1, &top);
+    // Graph 1 then draws FFT1, FFT2 and FFT4 (FFT3 went to graph 4): FFT2 is its second wave.
+    const std::vector<int> drawn{0, 1, 3};
+    f.RunUntil([&] { return f.dlg->GraphTraces(0) == drawn; });
+    ASSERT_EQ(f.dlg->GraphTraces(0), drawn);
+    EXPECT_NEAR(f.dlg->Graph(0)->Wave(1)->Upper(), top / 2.5, 1e-9);
+    zoom.value = -1;
+    EXPECT_EQ(f.Command(263, zoom), 0) << "no zoom below zero";
+}
+
+TEST(FftDisplay, PlacementChangesAreRebuiltOnce400MsAfterTheLast)
+{
+    Fixture f;
+    int rebuilt = 0;
+    f.dlg->SetRebuildObserver([&] { ++rebuilt; });
+    terminal::SettingPair apply{1, -1};
+    EXPECT_EQ(f.Command(281, apply), 1);
+    EXPECT_EQ(f.Command(281, apply), 1);
+    QCoreApplication::processEvents(); // both notices arrive
+    EXPECT_TRUE(f.dlg->TaskWaiting());
+    EXPECT_EQ(rebuilt, 0);
+    f.RunUntil([&] { return rebuilt > 0; });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_FALSE(f.dlg->TaskWaiting());
+
+    // A record change of a range while shown rebuilds the traces; while hidden it changes nothing.
+    std::array<float, 16> range;
+    range.fill(600.0f);
+    f.display->OnChange(3, range.data());
+    f.RunUntil([&] { return rebuilt == 2; });
+    EXPECT_EQ(rebuilt, 2);
+    f.display->Hide();
+    f.display->OnChange(3, range.data());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(f.dlg->TaskWaiting());
+}
+
+TEST(FftDisplay, ModeRecordTellsPointsAndWindowOnEveryShowAndOnTheirChanges)
+{
+    Fixture f;
+    // The fixture's Show: 10000 points, rectangular window.
+    ASSERT_EQ(ModesSent().size(), 1u);
+    EXPECT_EQ(ModesSent()[0].points, 0);
+    EXPECT_EQ(ModesSent()[0].window, 1);
+    // Hanning, then Hamming: each change once, window codes 2 and 3.
+    for (std::int32_t window : {1, 2}) {
+        EXPECT_EQ(f.Command(267, window), 1);
+        terminal::SettingPair apply{11, -1};
+        f.Command(281, apply);
+        const std::size_t before = ModesSent().size();
+        f.RunUntil([&] { return ModesSent().size() > before; });
+    }
+    ASSERT_EQ(ModesSent().size(), 3u);
+    EXPECT_EQ(ModesSent()[2].window, 3);
+    // Applied again unchanged: nothing sent; points 200K: sent with flag 1.
+    terminal::SettingPair again{11, -1};
+    f.Command(281, again);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ModesSent().size(), 3u);
+    std::int32_t points = 1;
+    f.Command(266, points);
+    terminal::SettingPair applyPoints{10, -1};
+    f.Command(281, applyPoints);
+    f.RunUntil([&] { return ModesSent().size() == 4; });
+    ASSERT_EQ(ModesSent().size(), 4u);
+    EXPECT_EQ(ModesSent()[3].points, 1);
+    EXPECT_EQ(ModesSent()[3].window, 3);
+    // Shown again with nothing changed: sent all the same; hidden: never.
+    f.display->Hide();
+    std::int32_t flat = 4;
+    f.Command(267, flat);
+    f.dlg->SendModeState(false);
+    EXPECT_EQ(ModesSent().size(), 4u);
+    std::int32_t hamming = 2;
+    f.Command(267, hamming);
+    EXPECT_EQ(f.display->Show(&f.record), 0);
+    ASSERT_EQ(ModesSent().size(), 5u);
+}
+
+TEST(FftDisplay, SetRecordTakesTheDefaultsStoreAsTheCurrentSettings)
+{
+    Fixture f([](CFftConfiger& d) {
+        d.SetFormat(2);
+        d.SetTraceLabel(1, "默认 二");
+        d.SetDisplayRange(20, 500);
+    });
+    CFftConfiger& s = f.dlg->Settings();
+    EXPECT_EQ(s.GetFormat(), 0) << "the current store is empty";
+    EXPECT_EQ(f.dlg->Defaults().GetFormat(), 2);
+    EXPECT_EQ(f.display->SetRecord(nullptr), 0);
+    EXPECT_EQ(f.display->SetRecord(&f.record), 1);
+    std::string label;
+    s.GetTraceLabel(1, &label);
+    EXPECT_EQ(label, "默认 二");
+    std::uint32_t start = 0, end = 0;
+    s.GetDisplayRange(&start, &end);
+    EXPECT_EQ(start, 20u);
+    EXPECT_EQ(end, 500u);
+    // The notices lay out the four graphs and save the taken settings.
+    f.RunUntil([&] { return f.dlg->Graph(3) != nullptr; });
+    EXPECT_NE(f.dlg->Graph(3), nullptr);
+    EXPECT_EQ(f.store->GetInt(f.store->GetDisplay("Specula"), "Format", -1), 2);
 }
