@@ -1,0 +1,122 @@
+#pragma once
+
+// An IEC 61000-3-12 test as a record: its settings, its frames and the per-unit averages it stores, and the
+// files that keep it:
+// - a test-data file (".ihd_3_12"): a 3000-byte header, then every frame in the 3-2 test's frame layout
+//   (HarmonicFrame; table entries stored as {int32 count, uint32 reserved});
+// - a settings file (".cfg_3_12"): exactly one 600-byte settings record.
+// Header (little-endian): 0 uint16 0x4948, 2 uint16 unit slots (at most 7), 4/6/8 uint16 entry counts of
+// blocks 1, 2 and 3, 10 uint16 and 12 uint32 reserved, 16 uint32 frame count, 20 uint32 header size 3000,
+// 24 char[16] result and 40 char[32] start time (GBK, NUL-terminated), 72 int32[7] unit flags,
+// 100 reserved, 104 double[7][41] average current per order of the k-th present unit (element 0 is -1),
+// 2400 the settings record.
+//
+// Threads: the capture thread appends frames while the windows read them; every access to the frame list
+// goes through the record's lock, and readers take a copy of the list (frames themselves never change).
+
+#include "views/Overtonia/core/HarmonicFrame.h"
+#include "views/iec61000_3_12/core/HarmonicAnalysis.h"
+#include "views/iec61000_3_12/core/TestSettings.h"
+
+#include <array>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+
+class QW_DATA_EX;
+
+namespace iec312 {
+
+inline constexpr uint16_t kTestFileMagic = 0x4948;
+inline constexpr uint32_t kHeaderSize = 3000;
+inline constexpr size_t kSettingsAt = 2400;
+inline constexpr const char* kSuccessText = "成功";
+inline constexpr const char* kFailureText = "失败";
+inline constexpr const char* kTestFileSuffix = ".ihd_3_12";
+inline constexpr const char* kConfigFileSuffix = ".cfg_3_12";
+
+enum class ReadStatus {
+    ok,
+    cannotOpen,
+    badHeader, // shorter than the header, wrong magic or header size
+    badUnits,  // more than 7 unit slots, entry counts below 41, or frames without a present unit
+};
+
+class CHarmonicTestFile {
+public:
+    CHarmonicTestFile();
+
+    // Captures one frame of the record for the units whose flag is 1 among the first unitSlots and
+    // appends it; nullptr (nothing appended) when the record gives no complete frame.
+    std::shared_ptr<const overtonia::HarmonicFrame> AppendLiveFrame(int unitSlots, const QW_DATA_EX& record,
+                                                                    std::span<const int32_t> unitFlags);
+    // Appends a frame made elsewhere (a file, a test); its unit count must match the present units.
+    void AppendFrame(std::shared_ptr<const overtonia::HarmonicFrame> frame);
+    void SetUnits(int unitSlots, std::span<const int32_t> unitFlags);
+    void Clear();
+    overtonia::FrameList Frames() const;
+    size_t FrameCount() const;
+    uint64_t FrameSize() const;
+
+    // 0 on success, -1 without frames, else the system's error number. The file is replaced whole: a failed
+    // write leaves what was there. The result is "失败" when any recorded unit has a verdict message.
+    int Write(const TestSettings& settings, const std::string& path, const Evaluators& evaluators);
+    // Header and frames; the frames end at the last one the file holds whole.
+    ReadStatus Read(const std::string& path);
+    ReadStatus ReadHeader(const std::string& path);
+    ReadStatus ReadBytes(std::span<const uint8_t> file, bool withFrames);
+
+    bool SaveConfigFile(const TestSettings& settings, const std::string& path);
+    bool LoadConfigFile(const std::string& path);
+
+    const TestSettings& Settings() const { return m_settings; }
+    std::string GetTestTime() const { return m_timeText; }
+    std::string GetResult() const { return m_resultText; }
+    std::string GetFileName() const { return m_fileName; }
+    std::string GetFilePath() const { return m_path; }
+    int UnitSlots() const { return m_unitSlots; }
+    int PresentUnits() const;
+    const std::array<int32_t, kMaxUnits>& UnitFlags() const { return m_unitFlags; }
+    // The stored average current of order n (0..40) of the k-th present unit; 0 outside.
+    double UnitAverage(int k, int n) const;
+
+private:
+    void SetPath(const std::string& path);
+
+    mutable std::mutex m_framesLock;
+    overtonia::FrameList m_frames;
+    int m_unitSlots = kMaxUnits;
+    uint32_t m_block1 = 41, m_block3 = 41;
+    std::array<int32_t, kMaxUnits> m_unitFlags{};
+    std::array<std::array<double, kOrders>, kMaxUnits> m_averages{};
+    std::string m_fileName, m_path, m_resultText, m_timeText;
+    TestSettings m_settings;
+};
+
+// The saved tests of the test folder: list index (0.., in the folder listing's order) to a record that
+// holds only its header.
+class TestFileIndex {
+public:
+    int Rescan(const std::string& folder);
+    void Clear() { m_files.clear(); }
+    int Count() const { return static_cast<int>(m_files.size()); }
+    CHarmonicTestFile* Find(int index);
+    // Adds a record read elsewhere (the comparison's "添加其他测试") under the next free index.
+    int Add(std::unique_ptr<CHarmonicTestFile> file);
+    const std::map<int, std::unique_ptr<CHarmonicTestFile>>& Files() const { return m_files; }
+    // False when absent or when the system refuses to delete the file (the entry then stays, so the list
+    // never hides a test that is still on the disk).
+    bool Remove(int index);
+
+private:
+    std::map<int, std::unique_ptr<CHarmonicTestFile>> m_files;
+};
+
+// <app_data>/IEC61000/TestFile_3_12/
+std::string TestFolder();
+// The limit table's name; "------" for none.
+std::string LimitTableName(int table);
+
+} // namespace iec312

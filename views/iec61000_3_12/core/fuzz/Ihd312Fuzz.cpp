@@ -1,0 +1,48 @@
+// A test-data file is outside input: any bytes either give a header and whole frames within the limits or
+// are refused; the evaluation walks every frame of every unit the file names; the index builds an entry for
+// every file, readable or not.
+#include "views/iec61000_3_12/core/TestFile.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    using namespace iec312;
+    const std::span<const uint8_t> in(data, size);
+    CHarmonicTestFile file;
+    if (file.ReadBytes(in, true) == ReadStatus::ok) {
+        if (file.UnitSlots() > kMaxUnits || file.PresentUnits() > kMaxUnits)
+            std::abort();
+        const overtonia::FrameList frames = file.Frames();
+        if (!frames.empty() && kHeaderSize + frames.size() * file.FrameSize() > size)
+            std::abort();
+        TestSettings settings = file.Settings();
+        Evaluators evaluators;
+        for (int k = 0; k < file.PresentUnits(); ++k) {
+            evaluators[k].Evaluate(frames, k, &settings);
+            evaluators[k].CheckSupply(settings);
+            for (int n = 0; n <= 16; ++n)
+                (void)evaluators[k].CheckMaximum(n);
+        }
+    }
+    CHarmonicTestFile header;
+    (void)header.ReadBytes(in, false);
+
+    static std::string folder = [] {
+        char name[] = "/tmp/ihd312fuzz.XXXXXX";
+        return std::string(mkdtemp(name)) + "/";
+    }();
+    const std::string path = folder + "t.ihd_3_12";
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+    TestFileIndex index;
+    if (index.Rescan(folder) != 1 || !index.Find(0))
+        std::abort();
+    return 0;
+}
