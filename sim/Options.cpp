@@ -58,8 +58,8 @@ Options (--name value or --name=value):
                       (and on the QW760 family the smallest current range) of each element follow them
   --wander 0|1        QW760 family and QW750 series: the load drifts a little from update to update, so
                       that live values move (default 0: steady values, as the tests reckon with)
-  --scenario FILE     QW760 family: the signal of each element from the JSON scenario FILE (segments in
-                      time, see sim/README.md) in place of the built-in one
+  --scenario FILE     QW760 family and power meters: the signal of each element from the JSON scenario
+                      FILE (segments in time, see sim/README.md) in place of the built-in one
   --extra-trace 0|1   motor input: one more trace behind the channels in the sample block (default 0)
   --mode CODE         measurement-mode code of the updates (default 1): 0-11 normal, 128/129 FFT,
                       130 harmonic, 131 IEC harmonic, 133 flicker, 134 cycle; 127 and 132 have no

@@ -78,8 +78,8 @@ int main(int argc, char** argv)
         if (recorder)
             instrument = std::make_unique<sim::recorder::RecorderInstrument>(faults);
         else if (powerMeter)
-            instrument =
-                std::make_unique<sim::powermeter::PowerMeterInstrument>(options.analyser.model, faults);
+            instrument = std::make_unique<sim::powermeter::PowerMeterInstrument>(
+                options.analyser.model, faults, options.analyser.scenario);
         else if (sim::qw750::IsQw750Model(options.analyser.model))
             instrument = std::make_unique<sim::qw750::Qw750Instrument>(options.analyser, faults);
         else

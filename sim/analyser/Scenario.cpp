@@ -195,6 +195,15 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
                         error = "lambda lies in [-1, 0) or (0, 1]";
                         return std::nullopt;
                     }
+            } else if (name == "f" || name == "thd" || name == "cf") {
+                std::vector<double>& list = name == "f" ? seg.f : name == "thd" ? seg.thd : seg.cf;
+                if (!Numbers(v, name, list, error))
+                    return std::nullopt;
+                for (double x : list)
+                    if (x < 0 || (name != "thd" && x == 0)) {
+                        error = "f and cf are above 0, thd 0 or more";
+                        return std::nullopt;
+                    }
             } else if (name == "harm") {
                 if (v.kind != Value::Kind::Object) {
                     error = "harm maps an order to its amperes per element";
@@ -220,7 +229,7 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
                         }
                 }
             } else {
-                error = "a segment has t, U, P, lambda and harm, not \"" + name + "\"";
+                error = "a segment has t, U, P, lambda, f, thd, cf and harm, not \"" + name + "\"";
                 return std::nullopt;
             }
         }
@@ -270,6 +279,9 @@ std::vector<ElementSignal> Scenario::at(double t, std::uint32_t elements) const
         apply(s.u, [&](std::size_t e, double v) { out[e].u = v; });
         apply(s.p, [&](std::size_t e, double v) { out[e].p = v; });
         apply(s.lambda, [&](std::size_t e, double v) { out[e].lambda = v; });
+        apply(s.f, [&](std::size_t e, double v) { out[e].f = v; });
+        apply(s.thd, [&](std::size_t e, double v) { out[e].thd = v; });
+        apply(s.cf, [&](std::size_t e, double v) { out[e].cf = v; });
         for (const auto& [order, amps] : s.harm)
             apply(amps, [&, order = order](std::size_t e, double v) { out[e].harm[order] = v; });
     }

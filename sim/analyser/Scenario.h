@@ -16,6 +16,11 @@ struct ElementSignal {
     double p = 0.0;
     double lambda = 1.0;
     std::map<int, double> harm; // order (2 to the highest simulated order) -> amperes
+    // The supply's frequency (Hz), voltage distortion (%) and voltage crest factor as a power meter reports
+    // them; the analysers' signal stays a pure 50 Hz sine whatever these say.
+    double f = 50.0;
+    double thd = 0.0;
+    double cf = 1.4142135623730951;
 };
 
 // A signal a test can predict: segments, each from its time on (seconds of the simulator's update clock),
@@ -26,7 +31,7 @@ public:
     struct Segment {
         double t = 0;
         // Per element; an array shorter than the elements leaves the others as they are.
-        std::vector<double> u, p, lambda;
+        std::vector<double> u, p, lambda, f, thd, cf;
         std::map<int, std::vector<double>> harm;
     };
 

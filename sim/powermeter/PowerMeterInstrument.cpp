@@ -427,10 +427,60 @@ float WaveCurrent(int element, int sample, unsigned reading)
                               std::sin(2 * kPi * 4 * sample / 1024.0 + (element - 1) * 2 * kPi / 3 - 0.45));
 }
 
-PowerMeterInstrument::PowerMeterInstrument(std::string model, FaultPlan& faults)
-    : m_model(std::move(model)), m_elements(ElementCount(m_model))
+PowerMeterInstrument::PowerMeterInstrument(std::string model, FaultPlan& faults,
+                                           std::optional<analyser::Scenario> scenario)
+    : m_model(std::move(model)), m_elements(ElementCount(m_model)), m_scenario(std::move(scenario))
 {
+    if (m_scenario)
+        m_signal = m_scenario->at(0, m_elements);
     buildTable(faults);
+}
+
+void PowerMeterInstrument::received(const Command& command)
+{
+    // Bounded, so that a long poll does not grow the simulator without end.
+    if (m_history.size() < 100000)
+        m_history.push_back(command.header);
+}
+
+double PowerMeterInstrument::elementValue(int function, int element, unsigned reading) const
+{
+    if (!m_scenario || element < 1 || element > static_cast<int>(m_signal.size()))
+        return NormalValue(function, element, reading);
+    const analyser::ElementSignal& g = m_signal[static_cast<std::size_t>(element - 1)];
+    const double s = g.u > 0 ? std::fabs(g.p) / std::fabs(g.lambda) : 0.0;
+    const double i = g.u > 0 ? s / g.u : 0.0;
+    switch (function) {
+    case 1:
+        return g.u;
+    case 2:
+        return i;
+    case 3:
+        return g.p;
+    case 4:
+        return std::sqrt(std::max(0.0, s * s - g.p * g.p));
+    case 5:
+        return s;
+    case 7:
+        return g.lambda;
+    case 8:
+        return std::acos(g.lambda) * 180.0 / kPi;
+    case 9:
+        return g.cf * g.u;
+    case 10:
+        return -g.cf * g.u;
+    case 11:
+        return i * std::sqrt(2.0);
+    case 12:
+        return -i * std::sqrt(2.0);
+    case 22:
+    case 23:
+        return g.f;
+    case 29:
+        return g.thd;
+    default:
+        return NormalValue(function, element, reading);
+    }
 }
 
 std::string PowerMeterInstrument::frame(const Reply& reply) const
@@ -469,8 +519,8 @@ void PowerMeterInstrument::advanceIntegration(unsigned reading)
     }
     g.seconds += dt;
     for (unsigned e = 1; e <= std::min(m_elements, 3u); ++e) {
-        g.wh[e] += NormalValue(3, static_cast<int>(e), reading) * dt / 3600.0;
-        g.ah[e] += NormalValue(2, static_cast<int>(e), reading) * dt / 3600.0;
+        g.wh[e] += elementValue(3, static_cast<int>(e), reading) * dt / 3600.0;
+        g.ah[e] += elementValue(2, static_cast<int>(e), reading) * dt / 3600.0;
     }
 }
 
@@ -503,7 +553,7 @@ double PowerMeterInstrument::sigmaValue(int function, unsigned reading) const
     auto sum = [&](int f) {
         double total = 0;
         for (int e : group)
-            total += IsIntegrationFunction(f) ? integrationValue(f, e) : NormalValue(f, e, reading);
+            total += IsIntegrationFunction(f) ? integrationValue(f, e) : elementValue(f, e, reading);
         return total;
     };
     const double n = static_cast<double>(group.size());
@@ -531,12 +581,12 @@ double PowerMeterInstrument::sigmaValue(int function, unsigned reading) const
     case 21: // the math result is one value for the meter
     case 22: // the group's frequencies are its first element's
     case 23:
-        return NormalValue(function, group.front(), reading);
+        return elementValue(function, group.front(), reading);
     case 25: // the ranges: the largest of the group
     case 26: {
         double largest = 0;
         for (int e : group)
-            largest = std::max(largest, NormalValue(function, e, reading));
+            largest = std::max(largest, elementValue(function, e, reading));
         return largest;
     }
     default: // peaks, harmonic factors: the meter has no sum of them
@@ -548,7 +598,13 @@ std::string PowerMeterInstrument::normalValues()
 {
     const unsigned reading = m_nextReading.fetch_add(1);
     m_reading = reading;
+    // The integration counts the stretch up to now at the values it ran with, then the reading's own
+    // values follow.
     advanceIntegration(reading);
+    if (m_scenario) {
+        m_signal = m_scenario->at(m_clock, m_elements);
+        m_clock += std::atof(m_table.settingValue(":RATE").value_or("0.25").c_str());
+    }
     const int count = std::atoi(m_table.settingValue(":NUMeric:NORMal:NUMBer").value_or("0").c_str());
     std::string text;
     for (int item = 1; item <= count; ++item) {
@@ -558,7 +614,7 @@ std::string PowerMeterInstrument::normalValues()
             const auto [function, element] = it->second;
             v = element == 4                      ? sigmaValue(function, reading)
                 : IsIntegrationFunction(function) ? integrationValue(function, element)
-                                                  : NormalValue(function, element, reading);
+                                                  : elementValue(function, element, reading);
         }
         if (item > 1)
             text += ',';
@@ -858,6 +914,21 @@ void PowerMeterInstrument::buildTable(FaultPlan& faults)
     });
     t.add(":INTEGrate:RESet", "integrate.control", [this](const Request&) {
         m_integration = Integration{};
+        return Reply::none();
+    });
+    t.add(":SIMulator:HISTory?", "sim.history", [this](const Request&) {
+        std::string text;
+        for (const std::string& header : m_history) {
+            if (header.rfind(":SIM", 0) == 0)
+                continue;
+            if (!text.empty())
+                text += ' ';
+            text += header;
+        }
+        return Reply::withText(text);
+    });
+    t.add(":SIMulator:HISTory:CLEar", "sim.history", [this](const Request&) {
+        m_history.clear();
         return Reply::none();
     });
     t.add(":INTEGrate:STATe?", "integrate.state", [this](const Request&) {

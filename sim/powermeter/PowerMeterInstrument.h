@@ -2,12 +2,14 @@
 
 #include "sim/Faults.h"
 #include "sim/Instrument.h"
+#include "sim/analyser/Scenario.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +54,18 @@ std::vector<int> SigmaElements(std::string_view wiring, unsigned elements);
 // charges grow by the element's power and current of the reading each stretch ends in; stopping holds them,
 // resetting sets them to 0. In NORMal mode a timer (":INTEGrate:TIMer h,m,s", 0 = none) stops it when the
 // time reaches it (state TIMEUP); in CONTinuous mode it then starts over from 0.
+//
+// With a scenario (--scenario) every element holds the scenario's U, P, lambda, f, thd and cf steady in
+// place of the drifting model: I = P / (U |lambda|), S = U I, Q = sqrt(S^2 - P^2), the voltage peaks +-cf U,
+// the current peaks +-sqrt(2) I, both frequencies f and the voltage THD thd (%). The scenario's time is the
+// update clock: each numeric reading stands one :RATE interval after the one before, from t = 0.
+//
+// ":SIMulator:HISTory?" answers the headers received since ":SIMulator:HISTory:CLEar", as the QW750 does.
 class PowerMeterInstrument : public Instrument {
 public:
-    PowerMeterInstrument(std::string model, FaultPlan& faults);
+    PowerMeterInstrument(std::string model, FaultPlan& faults,
+                         std::optional<analyser::Scenario> scenario = std::nullopt);
+    void received(const Command& command) override;
 
     CommandTable& commands() override { return m_table; }
     std::string frame(const Reply& reply) const override;
@@ -79,6 +90,8 @@ private:
     void advanceIntegration(unsigned reading);
     double integrationValue(int function, int element) const;
     double sigmaValue(int function, unsigned reading) const;
+    // The value model's value, or the scenario's where it names the function.
+    double elementValue(int function, int element, unsigned reading) const;
     std::string normalValues();
     std::string listValues() const;
     std::vector<std::uint8_t> wave() const;
@@ -95,6 +108,10 @@ private:
     std::mutex m_logLock;
     std::vector<std::string> m_storeLog; // the store items taken, in order
     bool m_remote = true;
+    std::optional<analyser::Scenario> m_scenario;
+    std::vector<analyser::ElementSignal> m_signal; // the scenario's values of the current reading
+    double m_clock = 0;                            // the scenario time of the next reading
+    std::vector<std::string> m_history;
     // The next reading's number, and the number of the last one the normal values were sent for: the list
     // values and the wave that follow belong to the same reading. Sessions may run on their own threads.
     std::atomic<unsigned> m_nextReading{0};

@@ -253,5 +253,36 @@ TEST(QwSimPowerMeter, KeywordRepliesAreWholeWordsInUpperCase)
     }
 }
 
+// The shipped standby scenario: every element holds 231 V, 0.8 W at lambda 0.3, 50 Hz, crest factor 1.41
+// and 0.8 % voltage THD steady, with 2.5 % THD for the readings at 10, 11 and 12 s of the update clock.
+TEST(QwSimPowerMeter, AScenarioHoldsItsValuesSteadyOnTheUpdateClock)
+{
+    SimProcess sim({"--model", "QW46", "--scenario", SIM_SCENARIOS "/standby.json"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    ASSERT_TRUE(link.connected());
+    ASSERT_TRUE(link.command(":RATE 1S"));
+    Items items(link, {"U,2", "I,2", "P,2", "S,2", "Q,2", "LAMBda,2", "UPPeak,2", "FU,2", "UTHD,2"});
+    const double s = 0.8 / 0.3;
+    for (int t = 0; t < 15; ++t) {
+        auto v = items.read();
+        const std::string at = "t " + std::to_string(t);
+        ExpectClose(Number(v["U,2"]), 231, at);
+        ExpectClose(Number(v["P,2"]), 0.8, at);
+        ExpectClose(Number(v["S,2"]), s, at);
+        ExpectClose(Number(v["I,2"]), s / 231, at);
+        ExpectClose(Number(v["Q,2"]), std::sqrt(s * s - 0.64), at);
+        ExpectClose(Number(v["LAMBda,2"]), 0.3, at);
+        ExpectClose(Number(v["UPPeak,2"]), 1.41 * 231, at);
+        ExpectClose(Number(v["FU,2"]), 50, at);
+        ExpectClose(Number(v["UTHD,2"]), t >= 10 && t < 13 ? 2.5 : 0.8, at);
+    }
+    // The history holds the headers received, the simulator's own left out.
+    ASSERT_TRUE(link.command(":SIMulator:HISTory:CLEar"));
+    ASSERT_TRUE(link.command(":RATE 500MS"));
+    EXPECT_EQ(link.query(":RATE?"), "0.5");
+    EXPECT_EQ(link.query(":SIMulator:HISTory?"), ":RATE :RATE?");
+}
+
 } // namespace
 } // namespace sim::test
