@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstddef>
+
+// The records of a ride-through analysis. Every record is a run of doubles in a fixed order (the report and
+// the curve kinds address the fields by position), so each is a plain struct of doubles only.
+
+// The value that marks a quantity that does not exist (a division by a zero duration, power or count).
+inline constexpr double kLvrtMissing = -99999999.0;
+
+// One row of a raw-wave CSV file: the time column, CH1..CH6 and the instrument's own positive-sequence
+// values U, P, Q, IP, IQ, PF and S.
+struct RawWaveRecord {
+    double v[14] = {};
+};
+static_assert(sizeof(RawWaveRecord) == 112);
+
+// The positive-sequence values of one analysis position.
+struct SequenceRecord {
+    double U1 = 0, U2 = 0, U3 = 0; // fundamental RMS voltage per phase, V
+    double I1 = 0, I2 = 0, I3 = 0; // fundamental RMS current per phase, A
+    double UPos = 0;               // positive sequence, line-to-line RMS, V
+    double IPos = 0;               // positive sequence, phase RMS, A
+    double PPos = 0, QPos = 0, SPos = 0;
+    double IpPos = 0, IqPos = 0; // active and reactive current, A
+    double PFPos = 0;
+    double Time = 0; // s from the start of the recording
+};
+static_assert(sizeof(SequenceRecord) == 15 * sizeof(double));
+
+// The values of one window of a full or half cycle.
+struct CycleRecord {
+    double U[3] = {}, I[3] = {};
+    double UMax[4] = {}, UMin[4] = {}; // phases 1..3, then the DC element
+    double IMax[3] = {}, IMin[3] = {};
+    double P[3] = {}, Q[3] = {}, S[3] = {};
+    double Ip[3] = {}, Iq[3] = {}, PF[3] = {};
+    double UAvg = 0, IAvg = 0;
+    double PTotal = 0, QTotal = 0, STotal = 0;
+    double IpTotal = 0, IqTotal = 0, PFTotal = 0;
+    double Time = 0;
+};
+static_assert(sizeof(CycleRecord) == 47 * sizeof(double));
+
+// The judged values of one ride-through test: the time marks, the means before, during and after the dip,
+// the reactive-current response and the active-power recovery.
+struct RideThroughResult {
+    double BeforeDropEnd = 0, StartLowTime = 0, EndLowTime = 0, AfterDropStart = 0;
+    double QRespondStart = 0, QRespondEnd = 0, IQWindowEnd = 0;
+    double PRestoreStart = 0, PRestoreEnd = 0;
+    double RateU = 0, P = 0, Reserved11 = 0, DropDownU = 0;
+    double BeforeDropUa = 0, BeforeDropUb = 0, BeforeDropUc = 0;
+    double BeforeDropIa = 0, BeforeDropIb = 0, BeforeDropIc = 0;
+    double BeforeDropU1 = 0, BeforeDropP = 0, BeforeDropQ = 0, BeforeDropUdc = 0;
+    double BetweenUa = 0, BetweenUb = 0, BetweenUc = 0;
+    double BetweenIa = 0, BetweenIb = 0, BetweenIc = 0;
+    double OnDropU1 = 0, BetweenP = 0, BetweenQ = 0, BetweenUdc = 0;
+    double AfterDropUa = 0, AfterDropUb = 0, AfterDropUc = 0;
+    double AfterDropIa = 0, AfterDropIb = 0, AfterDropIc = 0;
+    double AfterDropU1 = 0, AfterDropP = 0, AfterDropQ = 0, AfterDropUdc = 0;
+    double IQRespondAve = 0, IQRespondMax = 0, IQRespond = 0;
+    double QRespondTime = 0, PRestoreTime = 0, PRespondSpeed = 0, KeepTimes = 0;
+    unsigned char phaseA = 0, phaseB = 0, phaseC = 0;
+};
+static_assert(offsetof(RideThroughResult, KeepTimes) == 49 * sizeof(double));

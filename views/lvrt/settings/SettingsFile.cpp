@@ -1,0 +1,72 @@
+#include "views/lvrt/settings/SettingsFile.h"
+
+#include "base/ProgramFolder.h"
+#include "compat/ini/PrivateProfile.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace lvrt {
+
+namespace {
+
+constexpr const char* kSection = "Config";
+
+double ReadNumber(const char* key, const char* def, const std::string& path)
+{
+    char buffer[20] = {};
+    GetPrivateProfileString(kSection, key, def, buffer, sizeof buffer, path.c_str());
+    return std::strtod(buffer, nullptr);
+}
+
+bool WriteNumber(const char* key, double value, const std::string& path)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.5f", value);
+    return WritePrivateProfileString(kSection, key, buffer, path.c_str());
+}
+
+} // namespace
+
+std::string SettingsFilePath()
+{
+    const std::string folder = Utility::GetConfigFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    return Utility::JoinPath(folder, "LVRT.ini");
+}
+
+std::string DefaultDataDirPath()
+{
+    return Utility::JoinPath(Utility::GetAppDataFolder(), "LVRT/");
+}
+
+void LoadSettingsFile(TestSettings& settings, const std::string& path)
+{
+    settings.ratedVoltage = ReadNumber("RateU", "220.0", path);
+    settings.ratedPower = ReadNumber("RateP", "35.0", path) * 1000;
+    settings.reactiveCurrent = ReadNumber("RateQ", "10.0", path);
+    settings.dropVoltage = ReadNumber("DropDownU", "44", path);
+    settings.autoStopSeconds = static_cast<int>(ReadNumber("AutoStopTimeLong", "59", path));
+    char folder[260] = {};
+    const std::string def = DefaultDataDirPath();
+    GetPrivateProfileString(kSection, "datadirpath", def.c_str(), folder, sizeof folder, path.c_str());
+    settings.dataDirPath = Utility::NormaliseSeparators(folder);
+    if (!settings.dataDirPath.empty() && settings.dataDirPath.back() != '/')
+        settings.dataDirPath += '/';
+}
+
+bool SaveSettingsFile(const TestSettings& settings, const std::string& path)
+{
+    char duration[16];
+    std::snprintf(duration, sizeof duration, "%d", settings.autoStopSeconds);
+    return WriteNumber("RateU", settings.ratedVoltage, path) &&
+           WriteNumber("RateP", settings.ratedPower / 1000, path) &&
+           WriteNumber("RateQ", settings.reactiveCurrent, path) &&
+           WriteNumber("DropDownU", settings.dropVoltage, path) &&
+           WritePrivateProfileString(kSection, "datadirpath", settings.dataDirPath.c_str(), path.c_str()) &&
+           WritePrivateProfileString(kSection, "AutoStopTimeLong", duration, path.c_str());
+}
+
+} // namespace lvrt

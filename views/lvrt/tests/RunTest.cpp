@@ -1,0 +1,175 @@
+// LvrtRun on raw-wave recordings that python wrote in the instrument's layout, judged against lvrt_ref.py
+// (python3 + numpy, written apart from the C++): the marks within one 2 ms step, the means within 0.5 %.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+};
+
+Outcome Execute(const std::string& command)
+{
+    Outcome run;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen((command + " 2>&1").c_str(), "r"), ::pclose);
+    if (!pipe)
+        return run;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        run.out.append(buffer.data(), n);
+    const int status = ::pclose(pipe.release());
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+std::map<std::string, double> Values(const std::string& out)
+{
+    std::map<std::string, double> values;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
+    }
+    return values;
+}
+
+class TempFolder {
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "lvrt-run-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    fs::path m_path;
+};
+
+const char* const kSettings = " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300";
+
+void ExpectLikeReference(const std::map<std::string, double>& got, const std::map<std::string, double>& ref)
+{
+    const char* const marks[] = {"BeforeDropEnd", "StartLowTime", "EndLowTime",   "AfterDropStart",
+                                 "QRespondStart", "QRespondEnd",  "IQWindowEnd",  "PRestoreStart",
+                                 "PRestoreEnd",   "QRespondTime", "PRestoreTime", "KeepTimes"};
+    for (const char* m : marks) {
+        ASSERT_TRUE(got.count(m) && ref.count(m)) << m;
+        EXPECT_NEAR(got.at(m), ref.at(m), 0.002 + 1e-9) << m;
+    }
+    const char* const means[] = {"BeforeDropUa", "BeforeDropIb", "BeforeDropU1", "BeforeDropP",
+                                 "BetweenUa",    "BetweenIc",    "OnDropU1",     "BetweenP",
+                                 "BetweenQ",     "AfterDropUb",  "AfterDropIa",  "AfterDropU1",
+                                 "AfterDropP",   "IQRespondAve", "IQRespondMax", "PRespondSpeed"};
+    for (const char* m : means) {
+        ASSERT_TRUE(got.count(m) && ref.count(m)) << m;
+        EXPECT_NEAR(got.at(m), ref.at(m), 0.005 * std::fabs(ref.at(m)) + 1e-6) << m;
+    }
+    EXPECT_EQ(got.at("sequence_records"), ref.at("sequence_records"));
+    EXPECT_EQ(got.at("half_cycle_records"), ref.at("half_cycle_records"));
+}
+
+TEST(LvrtRun, ADipRecordingIsJudgedAsTheReferenceJudgesItFromTheCsvAndFromItsCache)
+{
+    TempFolder dir;
+    const std::string csv = dir.File("dip.csv");
+    // A dip at 1.0 s for 0.5 s to 20 %, 10 A of reactive current after 30 ms, the power back at 100 %/s.
+    ASSERT_EQ(Execute("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv +
+                      " --seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100")
+                  .status,
+              0);
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    ASSERT_EQ(ref.status, 0) << ref.out;
+    const auto expected = Values(ref.out);
+    // The reference's own marks: the dip a little before 1 s (the cycle window runs ahead of its time
+    // stamp) and the response about 30 ms after it.
+    EXPECT_NEAR(expected.at("StartLowTime"), 0.985, 0.01);
+    EXPECT_NEAR(expected.at("QRespondTime"), 0.04, 0.015);
+
+    const Outcome first = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
+    ASSERT_EQ(first.status, 0) << first.out;
+    {
+        SCOPED_TRACE("from the CSV");
+        ExpectLikeReference(Values(first.out), expected);
+    }
+    EXPECT_EQ(Values(first.out).at("instrument_records"), expected.at("sequence_records"));
+
+    // The parsed rows were kept beside the file; the second evaluation reads them and judges the same.
+    ASSERT_TRUE(fs::exists(dir.File("dip.dqw")));
+    const Outcome second = Execute(std::string(LVRT_RUN) + " --csv " + csv + kSettings);
+    ASSERT_EQ(second.status, 0) << second.out;
+    EXPECT_EQ(second.out, first.out);
+}
+
+TEST(LvrtRun, TwoDipsAreJudgedOnTheLongerAndAChangedCsvIsReadAgain)
+{
+    TempFolder dir;
+    const std::string csv = dir.File("two.csv");
+    // Two dips are made from one by cutting the recording: first a short one.
+    ASSERT_EQ(
+        Execute("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " --seconds 2.0 --dip 0.6,0.2,20").status,
+        0);
+    Outcome run = Execute(std::string(LVRT_RUN) + " --csv " + csv + kSettings);
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_NEAR(Values(run.out).at("StartLowTime"), 0.585, 0.01);
+    // The file is replaced by a longer dip after its cache was written: the cache is not taken for it.
+    fs::last_write_time(dir.File("two.dqw"), fs::last_write_time(csv) - std::chrono::seconds(5));
+    ASSERT_EQ(
+        Execute("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " --seconds 2.2 --dip 0.5,0.8,30").status,
+        0);
+    run = Execute(std::string(LVRT_RUN) + " --csv " + csv + kSettings);
+    ASSERT_EQ(run.status, 0) << run.out;
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    ASSERT_EQ(ref.status, 0) << ref.out;
+    ExpectLikeReference(Values(run.out), Values(ref.out));
+    EXPECT_NEAR(Values(run.out).at("EndLowTime"), 1.29, 0.01);
+}
+
+TEST(LvrtRun, RefusesWhatItCannotJudge)
+{
+    TempFolder dir;
+    const std::string text = dir.File("notes.txt");
+    std::FILE* f = std::fopen(text.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x\n", f);
+    std::fclose(f);
+    struct Case {
+        const char* name;
+        std::string args;
+        int status;
+    };
+    const Case cases[] = {
+        {"no input", "", 2},
+        {"unknown extension", "--files " + text, 1},
+        {"unknown option", "--csv " + text + " --nonsense", 2},
+    };
+    for (const Case& c : cases) {
+        const Outcome run = Execute(std::string(LVRT_RUN) + " " + c.args);
+        EXPECT_EQ(run.status, c.status) << c.name << ": " << run.out;
+    }
+}
+
+} // namespace

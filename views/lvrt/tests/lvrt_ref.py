@@ -1,0 +1,210 @@
+#!/usr/bin/python3
+"""The ride-through evaluation of a raw-wave CSV recording, written apart from the C++ analysis as its
+reference: cycle RMS values and powers, the positive sequence from each cycle's own FFT, the dip marks,
+the reactive-current response and the active-power recovery. Prints name=value lines as LvrtRun does.
+
+Usage: lvrt_ref.py <file.csv> --rate-u V --rate-p kW --rate-q A --drop-u V [--heavy]
+"""
+import argparse
+import math
+
+import numpy as np
+
+BLOCK = 500  # rows gathered before a block is evaluated
+CYCLE = 1000  # rows of one 50 Hz cycle
+STEP = 50  # rows between two analysis positions
+ROWS_PER_S = 100 * BLOCK
+
+ap = argparse.ArgumentParser()
+ap.add_argument("csv")
+ap.add_argument("--rate-u", type=float, required=True)
+ap.add_argument("--rate-p", type=float, required=True)
+ap.add_argument("--rate-q", type=float, required=True)
+ap.add_argument("--drop-u", type=float, required=True)
+ap.add_argument("--heavy", action="store_true")
+args = ap.parse_args()
+
+NAMES = ['"CH1"', '"CH2"', '"CH3"', '"CH4"', '"CH5"', '"CH6"', '"U"', '"P"', '"Q"', '"IP"', '"IQ"', '"PF"', '"S"']
+
+
+def number(text):
+    s = text.lstrip()
+    if (len(s) > 0 and s[0].isdigit()) or (len(s) > 1 and s[1].isdigit()):
+        # the longest leading run that is a number
+        for k in range(len(s), 0, -1):
+            try:
+                return float(s[:k])
+            except ValueError:
+                pass
+        return 0.0
+    if s.startswith("------"):
+        return 92345679872.0
+    if s.startswith(("ERROR", "---OF-", "---OL-", "NAN")):
+        return 82345680896.0
+    return 0.0
+
+
+with open(args.csv, "rb") as f:
+    lines = f.read().split(b"\n")
+if lines and lines[-1] == b"":
+    lines.pop()
+header = lines[2].decode().rstrip("\r").split(",") if len(lines) > 2 else []
+column = {}
+for c, name in enumerate(header[:32]):
+    column[c] = NAMES.index(name) + 1 if name in NAMES else 0
+rows = []
+for raw in lines[10:]:
+    text = raw.decode()
+    # fields are closed by ',' or CR; text after the last one is not a field
+    parts = text.replace("\r", ",").split(",")[:-1]
+    rec = [0.0] * 14
+    for c, field in enumerate(parts[:32]):
+        k = column.get(c, 0)
+        if k < 14:
+            rec[k] = number(field)
+    rows.append(rec)
+data = np.array(rows, dtype=float).reshape(-1, 14)
+
+# The recording starts at the first row whose U differs from the first row's.
+first_u = data[0, 7] if len(data) else 0.0
+differs = np.nonzero(data[:, 7] != first_u)[0]
+acc = data[differs[0]:] if len(differs) else data[:0]
+# Phases: CH1, CH3, CH2 and their currents CH4, CH6, CH5.
+volt = acc[:, [1, 3, 2]].T
+curr = acc[:, [4, 6, 5]].T
+blocks = len(acc) // BLOCK
+
+a = complex(math.cos(2 * math.pi / 3), math.sin(2 * math.pi / 3))
+seq = []  # (Time, UPos, PPos, QPos, IqPos)
+half = []  # (Time, U[3], I[3], PTotal)
+sref = 0.0
+for b in range(3, blocks + 1):
+    for pos in range(0, BLOCK, STEP):
+        s = (b - 3) * BLOCK + pos
+        t = s / ROWS_PER_S
+        # fundamental phasors (peak) of each phase from the cycle's FFT
+        V = [2 * np.fft.rfft(volt[k, s:s + CYCLE])[1] / CYCLE for k in range(3)]
+        I = [2 * np.fft.rfft(curr[k, s:s + CYCLE])[1] / CYCLE for k in range(3)]
+        v1 = (V[0] + a * V[1] + a * a * V[2]) / 3
+        i1 = (I[0] + a * I[1] + a * a * I[2]) / 3
+        power = 1.5 * v1 * np.conj(i1)
+        P, Q = power.real, power.imag
+        S = abs(power)
+        upos = abs(v1) / math.sqrt(2) * math.sqrt(3)
+        ipos = abs(i1) / math.sqrt(2)
+        pf = P / S if S else 0.0
+        if pf > 0.998:
+            sref = S
+        if upos < 25:
+            iq = math.sqrt(max(sref * sref - P * P, 0.0)) * ipos / sref if sref else 0.0
+        else:
+            iq = Q / (math.sqrt(3) * upos)
+        seq.append((t, upos, P, Q, iq))
+        w = slice(s, s + CYCLE // 2)
+        urms = [math.sqrt(np.mean(volt[k, w] ** 2)) for k in range(3)]
+        irms = [math.sqrt(np.mean(curr[k, w] ** 2)) for k in range(3)]
+        ptot = sum(float(np.mean(volt[k, w] * curr[k, w])) for k in range(3))
+        half.append((t, urms, irms, ptot))
+
+out = {}
+T = [r[0] for r in seq]
+UP = [r[1] for r in seq]
+u0 = UP[0] if UP else 0.0
+
+# Dips: runs below the threshold; the longest is evaluated; the voltage is back at the first full-voltage
+# record from that dip's end.
+dips, open_at, before_end = [], None, 0.0
+for k, (t, up) in enumerate(zip(T, UP)):
+    if up < args.drop_u:
+        if open_at is None:
+            open_at = t
+        if before_end == 0.0:
+            for q in range(k - 1, 0, -1):
+                if UP[q] > 0.99 * u0:
+                    before_end = T[q]
+                    break
+    elif open_at is not None:
+        dips.append((open_at, t))
+        open_at = None
+dip_start = dip_end = recovery = 0.0
+if dips:
+    dip_start, dip_end = max(dips, key=lambda d: (d[1] - d[0], -d[0]))
+    for t, up in zip(T, UP):
+        if t >= dip_end and up >= 0.99 * u0:
+            recovery = t
+            break
+
+
+def mean_over(series, lo, hi, value):
+    vals = [value(r) for r in series if lo <= r[0] <= hi]
+    return sum(vals) / len(vals) if vals else 0.0
+
+
+windows = {"BeforeDrop": (0.0, before_end), "Between": (dip_start, dip_end), "AfterDrop": (recovery, 999999.0)}
+for name, (lo, hi) in windows.items():
+    for k, ph in enumerate("abc"):
+        out[name + "U" + ph] = mean_over(half, lo, hi, lambda r: r[1][k])
+        out[name + "I" + ph] = mean_over(half, lo, hi, lambda r: r[2][k])
+    u1 = {"BeforeDrop": "BeforeDropU1", "Between": "OnDropU1", "AfterDrop": "AfterDropU1"}[name]
+    out[u1] = mean_over(seq, lo, hi, lambda r: r[1])
+    out[name + "P"] = mean_over(seq, lo, hi, lambda r: r[2])
+    out[name + "Q"] = mean_over(seq, lo, hi, lambda r: r[3])
+
+# Reactive support: runs of IqPos at or above the threshold after the dip start; a run still open when the
+# voltage is back ends there. The runs are merged from the first start to the last end.
+runs = []
+if args.rate_q != 0 and seq and 0 <= dip_start <= T[-1]:
+    cur = None
+    for k, r in enumerate(seq):
+        t, iqv = r[0], r[4]
+        if iqv >= args.rate_q and t > dip_start:
+            if cur is None:
+                cur = {"start": t, "max": iqv}
+            cur["max"] = max(cur["max"], iqv)
+            if t >= recovery:
+                cur["end"] = t
+                runs.append(cur)
+                cur = None
+                break
+        elif cur is not None:
+            cur["end"] = t
+            runs.append(cur)
+            cur = None
+q_start = q_end = q_window_end = q_delay = q_ave = q_max = 0.0
+if runs:
+    q_end = runs[0]["start"]
+    q_window_end = runs[-1]["end"]
+    q_delay = q_end - dip_start
+    q_start = dip_start
+    q_max = runs[0]["max"]
+    inside = [r[4] for r in seq if q_end < r[0] < q_window_end]
+    q_ave = sum(inside) / len(inside) if inside else -99999999.0
+
+# Active-power recovery over the half cycles: the target is the largest total power up to the end of the
+# dip, the start the first half cycle at the dip end.
+target, start = 0.0, 0
+for k, r in enumerate(half):
+    target = r[3] if k == 0 else max(target, r[3])
+    if r[0] >= dip_end:
+        start = k
+        break
+p_start = p_end = p_time = p_speed = 0.0
+if half:
+    reached = next((k for k in range(start + 1, len(half)) if half[k][3] >= target), None)
+    last = reached if reached is not None else len(half) - 1
+    p_start, p_end = half[start][0], half[last][0]
+    p_time = p_end - p_start
+    base = half[start][3] if reached is not None else target
+    p_speed = (half[last][3] - half[start][3]) * 100 / (base * p_time) if base and p_time else -99999999.0
+
+out.update({
+    "BeforeDropEnd": before_end, "StartLowTime": dip_start, "EndLowTime": dip_end, "AfterDropStart": recovery,
+    "QRespondStart": dip_start if not args.heavy else before_end, "QRespondEnd": q_end,
+    "IQWindowEnd": q_window_end, "PRestoreStart": p_start, "PRestoreEnd": p_end, "RateU": args.rate_u,
+    "P": args.rate_p * 1000, "DropDownU": args.drop_u, "IQRespondAve": q_ave, "IQRespondMax": q_max,
+    "QRespondTime": q_delay, "PRestoreTime": p_time, "PRespondSpeed": p_speed, "KeepTimes": recovery - before_end,
+})
+print("sequence_records=%d" % len(seq))
+print("half_cycle_records=%d" % len(half))
+for k in sorted(out):
+    print("%s=%.6f" % (k, out[k]))
