@@ -1,0 +1,143 @@
+#pragma once
+
+// The lift energy-efficiency view (CLiftEnergyView): one open view on an analyser of the QW760 family. Its
+// pages stand in one stack (the wizard host, the trend chart, the result table) with the splash picture
+// beneath them until the wizard is first opened. Finishing the wizard with typed values evaluates at once
+// behind the wait dialog: LiftEvaluationThread rates the lift and writes the certificates, and posts its
+// four stages (1028 to 1031) to the view, which fills the result table on the user-interface thread.
+//
+// Threads: the device's event callback reads the two test flags (atomic) and only posts 1025; OnData runs
+// on the acquisition thread and only stores a sample under the data lock and posts 1032; the evaluation
+// thread works on the analysis, the certificates and the settings while the modal wait dialog keeps the
+// user away from them, and reports by posted messages only. Everything else runs on the user-interface
+// thread.
+
+#include "app/sdk/IDisplay.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "views/liftgauge/LiftDialogs.h"
+#include "views/liftgauge/core/Certificates.h"
+#include "views/liftgauge/core/LiftEvaluation.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class IDevice;
+class QStackedWidget;
+
+namespace compat::winmsg {
+class QtWindow;
+}
+
+namespace liftgauge {
+
+enum LiftMessage : unsigned {
+    WM_LIFT_LINK_LOST = 1025,
+    WM_LIFT_EVALUATE = 1026,
+    WM_LIFT_PREPARE = 1027,
+    WM_LIFT_EVAL_STEP = 1028,
+    WM_LIFT_CERT_STAGE = 1029,
+    WM_LIFT_TABLE_STAGE = 1030,
+    WM_LIFT_EVAL_DONE = 1031,
+    WM_LIFT_NEW_POINT = 1032,
+};
+
+class CLiftEnergyView final : public IAnalysis, public IToolbar, public IQwDisplay {
+public:
+    static constexpr const wchar_t* kName = L"电梯能效视图";
+    static constexpr int kViewMode = 6;
+
+    explicit CLiftEnergyView(Certificates::Paths paths = Certificates::InstalledPaths());
+    ~CLiftEnergyView();
+    CLiftEnergyView(const CLiftEnergyView&) = delete;
+    CLiftEnergyView& operator=(const CLiftEnergyView&) = delete;
+
+    // IAnalysis
+    bool QueryInterface(int id, void** out) override;
+    void Release() override;
+    QWidget* Create(QWidget* parent) override;
+    QWidget* GetHwnd() override;
+    void Activate(int) override {}
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int force, int reserved) override;
+    void SetSource(void* source) override;
+    void Start() override {}
+    // IToolbar
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
+    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
+    void OnShow(IToolbarCallback*) override {}
+    // IQwDisplay
+    int Attach(const void*, QwInfo*) override { return 1; }
+    void Show(QwInfo*) override {}
+    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int, int,
+                int) override;
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+
+    // For the tests and the demo.
+    int Page() const { return m_page; }
+    int EvaluationMode() const { return m_evaluationMode; }
+    bool TableReady() const { return m_tableReady; }
+    bool ShowsSplash() const { return m_showSplash; }
+    bool RunningTest() const { return m_runningTest; }
+    bool StandbyTest() const { return m_standbyTest; }
+    void SetTestFlags(bool running, bool standby);
+    const CLiftEEAnalysis& Analysis() const { return m_analysis; }
+    const Certificates& GetCertificates() const { return m_certificates; }
+    CBackGroundDlg* Background() const { return m_background; }
+    CTableView* Table() const { return m_table; }
+    CWaitDlg* WaitDialog() const { return m_waitDlg; }
+    void* Handle() const { return m_hwnd; }
+
+private:
+    class Window;
+    long OnMessage(unsigned message);
+    void OnDeviceEvent(int event);
+    void ShowOnly(QWidget* page);
+    void OpenWizard();
+    void RunEvaluation();
+    void EvaluationJob();
+    void BuildResultTable();
+    void PrepareMeasurement();
+    void ShowTrendChart();
+    void WithdrawFromDevice();
+    LIFT_TEST_SETTINGS& Settings();
+
+    IDevice* m_device = nullptr;
+    bool m_supported = false;
+    int m_elementCount = 0;
+    std::string m_eventIds[2];
+    bool m_showSplash = true;
+    std::atomic<bool> m_runningTest{false};
+    std::atomic<bool> m_standbyTest{false};
+    int m_evaluationMode = 0;
+    int m_page = 0;
+    bool m_measureReady = false;
+    bool m_runDone = false;
+    bool m_standbyDone = false;
+    bool m_tableReady = false;
+
+    CLiftEEAnalysis m_analysis;
+    Certificates m_certificates;
+    CEnergyData m_energyData;
+    std::mutex m_dataLock;
+    LIFT_TEST_SETTINGS m_fallback; // before the wizard exists
+
+    Window* m_window = nullptr;
+    QPointer<QWidget> m_windowAlive;
+    QStackedWidget* m_stack = nullptr;
+    CBackGroundDlg* m_background = nullptr;
+    QWidget* m_chart = nullptr;
+    CTableView* m_table = nullptr;
+    CWaitDlg* m_waitDlg = nullptr;
+    std::unique_ptr<compat::winmsg::QtWindow> m_messages;
+    void* m_hwnd = nullptr;
+};
+
+} // namespace liftgauge

@@ -1,0 +1,343 @@
+// The lift view offscreen: the wizard's buttons page by page, its edit checks, the load table and the
+// refused characteristic values; the whole typed-value path to the result table and the colour
+// certificate (read back by python-docx while the view is open); and what a view leaves behind on a
+// device when it goes.
+#include "app/shell/sdk/CommandUpdate.h"
+#include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/liftgauge/LiftDialogs.h"
+#include "views/liftgauge/LiftEnergyView.h"
+#include "views/liftgauge/tests/FakeDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace liftgauge;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("LiftgaugeViewTests"));
+
+// Lets the event loop run (modal dialogs included) until the condition holds, at most 30 s.
+bool Until(const std::function<bool()>& condition)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > 30000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+class LiftViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/lift-view-XXXXXX";
+        ASSERT_TRUE(::mkdtemp(pattern));
+        root = pattern;
+        const fs::path stage = LIFT_STAGE;
+        paths = {(stage / "Config/IEC61000/LiftsEnergyEfficiency.dotx").string(),
+                 (stage / "Config/IEC61000/LiftsEnergyEfficiencyRaw.dotx").string(),
+                 (stage / "skin/EnergyLevel/").string(), (root / "summary_cache").string()};
+        previous = wm::SetAsker([this](const wm::Question& q) {
+            boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+            return wm::IDOK;
+        });
+        frame = std::make_unique<QWidget>();
+        frame->resize(1200, 800);
+        frame->show();
+        view = new CLiftEnergyView(paths);
+        view->Create(frame.get());
+    }
+    void TearDown() override
+    {
+        if (view)
+            view->Release();
+        frame.reset();
+        wm::SetAsker(previous);
+        fs::remove_all(root);
+    }
+
+    CSetPorpertSheet* Sheet() { return view->Background()->Sheet(); }
+    template <class T = QWidget> T* Control(const char* name)
+    {
+        return Sheet()->findChild<T*>(QString::fromLatin1(name));
+    }
+    void Click(const char* name)
+    {
+        auto* button = Control<QAbstractButton>(name);
+        ASSERT_TRUE(button) << name;
+        button->click();
+        QCoreApplication::processEvents();
+    }
+    // The wizard buttons shown: "B", "N", "F" for back, next and finish.
+    std::string Buttons()
+    {
+        std::string shown;
+        for (const auto& [name, mark] :
+             {std::pair{"wizard.back", 'B'}, {"wizard.next", 'N'}, {"wizard.finish", 'F'}})
+            if (Control<QAbstractButton>(name)->isVisible())
+                shown += mark;
+        return shown;
+    }
+    void Leave(const char* edit, const QString& text)
+    {
+        auto* line = Control<QLineEdit>(edit);
+        ASSERT_TRUE(line) << edit;
+        line->setText(text);
+        emit line->editingFinished();
+    }
+
+    fs::path root;
+    Certificates::Paths paths;
+    wm::Asker previous;
+    std::vector<std::string> boxes;
+    std::unique_ptr<QWidget> frame;
+    CLiftEnergyView* view = nullptr;
+};
+
+} // namespace
+
+TEST_F(LiftViewTest, TheWizardOffersTheButtonsOfEachPage)
+{
+    EXPECT_TRUE(view->ShowsSplash());
+    view->OnCommand(101, nullptr, nullptr);
+    EXPECT_EQ(view->Page(), 101);
+    EXPECT_FALSE(view->ShowsSplash());
+    EXPECT_EQ(Sheet()->currentId(), 0);
+    EXPECT_EQ(Buttons(), "N");
+    EXPECT_EQ(Control<QAbstractButton>("wizard.next")->text(), QStringLiteral("下一步"));
+    Click("wizard.next");
+    EXPECT_EQ(Sheet()->currentId(), 1);
+    EXPECT_EQ(Buttons(), "BN");
+    EXPECT_EQ(Control<QAbstractButton>("wizard.back")->text(), QStringLiteral("上一步"));
+    Click("wizard.next");
+    EXPECT_EQ(Sheet()->currentId(), 2);
+    EXPECT_EQ(Buttons(), "BN"); // measuring is the page's first choice
+    EXPECT_FALSE(Control("10033")->isEnabled());
+    Click("10032");
+    EXPECT_EQ(Buttons(), "BF");
+    EXPECT_TRUE(Control("10033")->isEnabled());
+    EXPECT_TRUE(Control("10034")->isEnabled());
+    EXPECT_EQ(Control<QLineEdit>("10034")->text(), QStringLiteral("10.8000"));
+    Click("10031");
+    EXPECT_EQ(Buttons(), "BN");
+    Click("wizard.back");
+    EXPECT_EQ(Sheet()->currentId(), 1);
+}
+
+TEST_F(LiftViewTest, EditsRefuseWhatIsNotAboveZeroAndShowTheStoredValueAgain)
+{
+    view->OnCommand(101, nullptr, nullptr);
+    struct {
+        const char* edit;
+        const char* typed;
+        const char* message;
+        const char* shown;
+    } cases[] = {
+        {"10026", "0", "电梯额定载荷应大于0 kg！", "630.00"},
+        {"10026", "abc", "电梯额定载荷应大于0 kg！", "630.00"},
+        {"10026", "-5", "电梯额定载荷应大于0 kg！", "630.00"},
+        {"10012", "0", "电梯速度应大于0 m/s！", "1.00"},
+        {"10013", "x", "电梯提升高度应大于0 m！", "12.00"},
+        {"10050", "0", "电梯运行行程次数应大于0 次！", "200"},
+        {"10051", "", "电梯平均运行距离应大于0 m！", "6.00"},
+        {"10025", "0", "用户自定义载荷应大于0 kg！", "500.00"},
+        {"10033", "-1", "待机输出需求应大于0 W！", "40.0000"},
+        {"10034", "0", "特定运行能量消耗应大于0 Wh！", "10.8000"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        Leave(c.edit, QString::fromUtf8(c.typed));
+        ASSERT_EQ(boxes.size(), 1u) << c.edit << " " << c.typed;
+        EXPECT_EQ(boxes[0], std::string("参数错误: ") + c.message);
+        EXPECT_EQ(Control<QLineEdit>(c.edit)->text(), QString::fromUtf8(c.shown)) << c.edit;
+    }
+    // A value above 0 is taken, a leading number of a text too.
+    boxes.clear();
+    Leave("10026", QStringLiteral("800"));
+    Leave("10012", QStringLiteral("1.6m/s"));
+    Leave("10050", QStringLiteral("350"));
+    EXPECT_TRUE(boxes.empty());
+    const LIFT_TEST_SETTINGS& s = Sheet()->GetSettings();
+    EXPECT_EQ(s.ratedLoadKg, 800.0f);
+    EXPECT_EQ(s.speedMps, 1.6f);
+    EXPECT_EQ(s.tripsPerDay, 350);
+    Leave("10026", QStringLiteral("0"));
+    EXPECT_EQ(Control<QLineEdit>("10026")->text(), QStringLiteral("800.00"));
+}
+
+TEST_F(LiftViewTest, TheLoadTableChecksOneRowAndTheLoadRadiosSwitchTheirControls)
+{
+    view->OnCommand(101, nullptr, nullptr);
+    Click("wizard.next");
+    auto* table = Control<QTableView>("10023");
+    ASSERT_TRUE(table);
+    auto* model = static_cast<QStandardItemModel*>(table->model());
+    emit table->clicked(model->index(3, 2));
+    EXPECT_EQ(Sheet()->GetSettings().loadRow, 3);
+    for (int r = 0; r < 5; ++r)
+        EXPECT_EQ(model->item(r, 0)->data(Qt::CheckStateRole).toInt(), r == 3 ? Qt::Checked : Qt::Unchecked)
+            << r;
+    EXPECT_EQ(model->item(3, 1)->text(), QStringLiteral("75%"));
+    EXPECT_EQ(model->item(3, 2)->text(), QStringLiteral("10%"));
+
+    EXPECT_FALSE(Control("10003")->isEnabled());
+    Click("10054");
+    EXPECT_FALSE(table->isEnabled());
+    EXPECT_TRUE(Control("10027")->isEnabled());
+    Click("10004");
+    EXPECT_FALSE(Control("10027")->isEnabled());
+    EXPECT_TRUE(Control("10025")->isEnabled());
+    Click("10053");
+    EXPECT_TRUE(table->isEnabled());
+    EXPECT_FALSE(Control("10027")->isEnabled());
+    EXPECT_FALSE(Control("10025")->isEnabled());
+    EXPECT_FALSE(Control("10003")->isEnabled());
+    EXPECT_FALSE(Control("10004")->isEnabled());
+    const LIFT_TEST_SETTINGS& s = Sheet()->GetSettings();
+    EXPECT_EQ(s.loadMode, 0);
+    EXPECT_EQ(s.carMode, 1);
+    Control<QComboBox>("10049")->setCurrentIndex(4);
+    EXPECT_EQ(s.usageCategory, 5);
+}
+
+TEST_F(LiftViewTest, CharacteristicValuesOfMoreThanADayAreRefusedAtThePage)
+{
+    view->OnCommand(101, nullptr, nullptr);
+    Click("wizard.next");
+    Click("10029");
+    EXPECT_FALSE(Control("10049")->isEnabled());
+    Leave("10050", QStringLiteral("20000"));
+    Leave("10051", QStringLiteral("10"));
+    boxes.clear();
+    Click("wizard.next");
+    EXPECT_EQ(Sheet()->currentId(), 1);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with("参数错误: ")) << boxes[0];
+    Leave("10050", QStringLiteral("2000"));
+    Click("wizard.next");
+    EXPECT_EQ(Sheet()->currentId(), 2);
+}
+
+TEST_F(LiftViewTest, TypedValuesEvaluateToTheTableAndTheCertificate)
+{
+    view->OnCommand(101, nullptr, nullptr);
+    Click("wizard.next");
+    Click("wizard.next");
+    Click("10032");
+    Click("wizard.finish");
+    ASSERT_TRUE(Until([&] { return view->Page() == 302 && !view->WaitDialog()->isVisible(); }));
+    // The wizard stays where it was, behind the result page.
+    EXPECT_EQ(Sheet()->currentId(), 2);
+    EXPECT_EQ(view->WaitDialog()->Text(), QStringLiteral("完成"));
+    EXPECT_EQ(view->WaitDialog()->Position(), 4);
+    EXPECT_TRUE(view->TableReady());
+    EXPECT_EQ(view->EvaluationMode(), 1);
+    EXPECT_EQ(view->Analysis().overallClass, 1);
+
+    QAbstractItemModel* classes = view->Table()->ClassTable()->model();
+    EXPECT_EQ(classes->rowCount(), 14);
+    EXPECT_EQ(classes->index(0, 1).data().toString(), QStringLiteral("≤ 3.18"));
+    EXPECT_EQ(classes->index(6, 1).data().toString(), QStringLiteral("> 88.15"));
+    EXPECT_EQ(classes->index(1, 1).data(Qt::BackgroundRole).value<QColor>(), QColor(0, 255, 0));
+    EXPECT_EQ(classes->index(1, 2).data(Qt::BackgroundRole).value<QColor>(), QColor(227, 239, 255));
+    EXPECT_FALSE(classes->index(0, 1).data(Qt::BackgroundRole).isValid());
+    QAbstractItemModel* details = view->Table()->DetailTable()->model();
+    EXPECT_EQ(details->index(5, 3).data().toString(), QStringLiteral("643.130 kWh"));
+
+    // The ribbon: the tests stay off after typed values; the table and the export are offered.
+    const auto enabled = [&](int id) {
+        shell::CommandUpdate u;
+        u.id = id;
+        view->OnUpdate(&u, nullptr);
+        return u.enabled;
+    };
+    EXPECT_TRUE(enabled(101));
+    EXPECT_FALSE(enabled(201));
+    EXPECT_FALSE(enabled(203));
+    EXPECT_FALSE(enabled(301));
+    EXPECT_TRUE(enabled(302));
+    EXPECT_TRUE(enabled(401));
+
+    const Certificates& c = view->GetCertificates();
+    ASSERT_TRUE(c.IsReady());
+    const std::string command =
+        "/usr/bin/python3 " LIFT_READ_CERTIFICATE " " + c.GetColourPath() + " " + paths.pictures;
+    std::string out;
+    {
+        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+        ASSERT_TRUE(pipe);
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+            out.append(buffer, n);
+    }
+    for (const char* text : {"NominalLoad=630.00 kg", "StandByType=A类能效等级", "TravelType=B类能效等级",
+                             "UsageType=电梯属于VDI4707使用类型1", "YearDemand=643.13 kWh",
+                             "TravelDemand=0.71 mWh/(kg \u00b7m)", "picture B"})
+        EXPECT_NE(out.find(std::string(text) + "\n"), std::string::npos) << text << "\n" << out;
+    EXPECT_TRUE(fs::exists(c.GetMonoPath()));
+    const std::string folder = c.Folder();
+    view->Release();
+    view = nullptr;
+    EXPECT_FALSE(fs::exists(folder));
+}
+
+TEST_F(LiftViewTest, AViewGoingAwayDuringATestWithdrawsItsViewAndListeners)
+{
+    fakes::FakeDevice device;
+    view->SetSource(&device);
+    EXPECT_EQ(device.listeners.size(), 2u);
+    // The link lost during a test: told once, both flags down.
+    view->SetTestFlags(true, false);
+    for (auto& [id, listener] : device.listeners)
+        listener(nullptr);
+    ASSERT_TRUE(Until([&] { return !boxes.empty(); }));
+    EXPECT_EQ(boxes, std::vector<std::string>{"电梯能效: 网络已断开!"});
+    EXPECT_FALSE(view->RunningTest());
+
+    EXPECT_EQ(view->CanClose(1, 0), 0);
+    EXPECT_TRUE(device.calls.empty());
+    view->SetTestFlags(false, true);
+    view->Release();
+    view = nullptr;
+    EXPECT_EQ(device.calls, (std::vector<std::wstring>{L"StopView 电梯能效视图 6", L"Disconnect 电梯能效视图",
+                                                       L"RemoveDisplay"}));
+    EXPECT_TRUE(device.listeners.empty());
+}
+
+TEST_F(LiftViewTest, OnlyTheAnalyserFamilyIsListenedTo)
+{
+    fakes::FakeDevice device;
+    device.model = L"QW46";
+    view->SetSource(&device);
+    EXPECT_TRUE(device.listeners.empty());
+    view->SetTestFlags(true, false);
+    // Asked to close while a test runs: Cancel keeps it open and sends nothing.
+    wm::SetAsker([](const wm::Question&) { return wm::IDCANCEL; });
+    EXPECT_EQ(view->CanClose(0, 0), 2);
+    EXPECT_TRUE(device.calls.empty());
+    view->Release();
+    view = nullptr;
+}
