@@ -60,6 +60,11 @@ Options (--name value or --name=value):
                       that live values move (default 0: steady values, as the tests reckon with)
   --scenario FILE     QW760 family and power meters: the signal of each element from the JSON scenario
                       FILE (segments in time, see sim/README.md) in place of the built-in one
+  --flicker-profile FILE  QW760 family: what a flicker test's periods report, lines "element period
+                      pst dc dmax dt" (element from 1, period from 0) and "plt element value"
+  --flicker-init-updates N  QW760 family: updates the flicker initialisation takes (default 5)
+  --flicker-period-updates M  QW760 family: updates per observation period (default: the period's
+                      seconds, at one update a second)
   --extra-trace 0|1   motor input: one more trace behind the channels in the sample block (default 0)
   --mode CODE         measurement-mode code of the updates (default 1): 0-11 normal, 128/129 FFT,
                       130 harmonic, 131 IEC harmonic, 133 flicker, 134 cycle; 127 and 132 have no
@@ -161,6 +166,23 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("0 to 65535");
             out.server.port = static_cast<std::uint16_t>(*v);
+        } else if (name == "--flicker-profile") {
+            std::string why;
+            out.analyser.flickerProfile = analyser::FlickerProfile::Load(value, why);
+            if (!out.analyser.flickerProfile) {
+                error = "bad profile for --flicker-profile: " + why;
+                return false;
+            }
+        } else if (name == "--flicker-init-updates") {
+            auto v = Number(value, 0, 100000);
+            if (!v)
+                return bad("0 to 100000");
+            out.analyser.flickerInitUpdates = static_cast<std::uint32_t>(*v);
+        } else if (name == "--flicker-period-updates") {
+            auto v = Number(value, 1, 100000);
+            if (!v)
+                return bad("1 to 100000");
+            out.analyser.flickerPeriodUpdates = static_cast<std::uint32_t>(*v);
         } else if (name == "--scenario") {
             std::string why;
             out.analyser.scenario = analyser::Scenario::Load(value, why);

@@ -199,7 +199,9 @@ std::uint32_t MeasurementModeCode(std::uint32_t intervalMs, std::uint32_t displa
 
 AnalyserInstrument::AnalyserInstrument(AnalyserOptions options, FaultPlan& faults)
     : m_options(std::move(options)), m_encoder(m_options.blocks),
-      m_cycle(static_cast<int>(m_options.blocks.elements)), m_modeCode(m_options.modeCode)
+      m_cycle(static_cast<int>(m_options.blocks.elements)),
+      m_flicker(m_options.flickerInitUpdates, m_options.flickerPeriodUpdates, m_options.flickerProfile),
+      m_modeCode(m_options.modeCode)
 {
     buildTable(faults);
 }
@@ -253,6 +255,13 @@ void AnalyserInstrument::recomputeModeCode()
         m_modeCode = m_fftPoints == 200000 ? 129 : 128;
 }
 
+std::string AnalyserInstrument::flickerSetting(const std::string& pattern, const std::vector<int>& suffixes,
+                                               const std::string& fallback) const
+{
+    const auto it = m_flickerSettings.find({pattern, suffixes});
+    return it == m_flickerSettings.end() ? fallback : it->second;
+}
+
 std::uint32_t AnalyserInstrument::intervalMs() const
 {
     return ParseRateText(*m_table.settingValue(":RATE")).value_or(100);
@@ -264,6 +273,7 @@ void AnalyserInstrument::beginUpdate()
     const double t = static_cast<double>(m_clockMs) / 1000.0;
     m_clockMs += intervalMs();
     const std::uint32_t elements = m_encoder.settings().elements;
+    m_flicker.beginUpdate(elements);
     if (!m_options.scenario && m_currents.empty() && m_bursts.empty()) {
         if (m_options.wander)
             m_encoder.setLoad(WanderingLoad(update));
@@ -363,7 +373,15 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     t.add(":SYSTem:QWDAta:SAMPle?", "sample",
           [this](const Request&) { return Reply::withBlock(m_encoder.samples(m_sequence++)); });
     t.add(":SYSTem:QWDAta:EX?", "ex", [this](const Request&) {
-        return Reply::withBlock(m_encoder.extended(m_modeCode, m_cycle.content()));
+        if (!m_flickerRan)
+            return Reply::withBlock(m_encoder.extended(m_modeCode, m_cycle.content()));
+        // The elements the flicker measurement leaves out report nothing.
+        std::vector<FlickerElementContent> flicker = m_flicker.content();
+        for (std::size_t e = 0; e < flicker.size(); ++e) {
+            if (flickerSetting(":FLICker:ELEMent#", {static_cast<int>(e) + 1}, "OFF") != "ON")
+                flicker[e] = FlickerElementContent{};
+        }
+        return Reply::withBlock(m_encoder.extended(m_modeCode, m_cycle.content(), &flicker));
     });
     t.add(":SYSTem:QWDAta:EX:CLS", "ex.cls", [](const Request&) { return Reply::none(); });
 
@@ -426,6 +444,49 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         }
         return Reply::none();
     });
+    // The flicker measurement (ahead of the settings table's fixed answers): its state machine runs on
+    // the update clock with the count, interval, Plt count and measurement the settings hold.
+    auto flickerNumber = [this](const char* pattern, std::uint32_t fallback) {
+        const std::string v = flickerSetting(pattern, {}, "");
+        const long n = v.empty() ? -1 : std::strtol(v.c_str(), nullptr, 10);
+        return n >= 0 && n <= 1000000 ? static_cast<std::uint32_t>(n) : fallback;
+    };
+    auto flickerSeconds = [this] {
+        const std::string v = flickerSetting(":FLICker:INTerval", {}, "10,0");
+        unsigned minutes = 1, seconds = 0;
+        if (std::sscanf(v.c_str(), "%u,%u", &minutes, &seconds) < 1)
+            return 60u;
+        return minutes * 60 + seconds;
+    };
+    auto dmaxMeasurement = [this] {
+        const std::string v = flickerSetting(":FLICker:MEASurement", {}, "FLICKER");
+        return v.size() >= 4 && (v[0] == 'D' || v[0] == 'd');
+    };
+    t.add(":FLICker:STARt", "flicker.start", [=, this](const Request&) {
+        m_flickerRan = true;
+        m_flicker.start(dmaxMeasurement(), flickerNumber(":FLICker:COUNt", 12),
+                        flickerNumber(":FLICker:PLT:NVALue", 12), flickerSeconds());
+        return Reply::none();
+    });
+    t.add(":FLICker:INITialize", "flicker.initialize", [=, this](const Request&) {
+        m_flickerRan = true;
+        m_flicker.initialize(flickerNumber(":FLICker:COUNt", 12), flickerNumber(":FLICker:PLT:NVALue", 12),
+                             flickerSeconds());
+        return Reply::none();
+    });
+    t.add(":FLICker:RESet", "flicker.reset", [this](const Request&) {
+        m_flicker.reset();
+        return Reply::none();
+    });
+    t.add(":FLICker:STATe?", "flicker.state",
+          [this](const Request&) { return Reply::withText(m_flicker.stateKeyword()); });
+    t.add(":FLICker:CURRent:COUNt?", "flicker.progress",
+          [this](const Request&) { return Reply::withText(std::to_string(m_flicker.currentCount())); });
+    t.add(":NUMeric:FLICker:COUNt?", "flicker.progress",
+          [this](const Request&) { return Reply::withText(std::to_string(m_flicker.completed())); });
+    for (const char* period : {":FLICker:CURRent:PERiod?", ":NUMeric:FLICker:PERiod?"})
+        t.add(period, "flicker.progress",
+              [this](const Request&) { return Reply::withText(std::to_string(m_flicker.periodTime())); });
     t.add(":SIMulator:MEASmode?", "sim.measmode",
           [this](const Request&) { return Reply::withText(std::to_string(m_modeCode)); });
     // The smallest current range is the card's (ahead of the settings table's fixed answer).
@@ -444,6 +505,9 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
             if (pattern == ":HARMonics#:ORDer" && suffixes == std::vector<int>{0})
                 if (auto highest = HighestOrder(v))
                     m_encoder.setOrderCount(*highest + 1);
+            // The flicker measurement reads its settings when it starts and for every update.
+            if (pattern.rfind(":FLICker:", 0) == 0)
+                m_flickerSettings[{pattern, suffixes}] = v;
             if (pattern == ":DISPlay:FFT:POINt") {
                 m_fftPoints = FftPointCount(v).value_or(m_fftPoints);
                 recomputeModeCode();

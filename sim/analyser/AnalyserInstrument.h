@@ -4,6 +4,7 @@
 #include "sim/Instrument.h"
 #include "sim/analyser/Blocks.h"
 #include "sim/analyser/CycleByCycle.h"
+#include "sim/analyser/Flicker.h"
 #include "sim/analyser/Scenario.h"
 
 #include <cstdint>
@@ -24,6 +25,9 @@ struct AnalyserOptions {
     std::string storeDir;             // QW750 series: the folder its storage writes record files into
     std::uint32_t storeCloseMs = 0;   // QW750 series: how long its storage takes to close a run's files
     std::optional<Scenario> scenario; // the signal of --scenario, in place of the built-in one
+    std::uint32_t flickerInitUpdates = 5;         // updates the flicker initialisation takes
+    std::uint32_t flickerPeriodUpdates = 0;       // updates per observation period; 0: the period's seconds
+    std::optional<FlickerProfile> flickerProfile; // the values a flicker test's periods report
 };
 
 // The smallest current range of a card of that current rating ("2A" 3 mA, "5A" 10 mA, "30A" 300 mA,
@@ -77,12 +81,18 @@ private:
     // currents and bursts set by command.
     void beginUpdate();
     std::uint32_t intervalMs() const;
+    // A flicker setting as last set (its pattern and suffixes), or the fallback.
+    std::string flickerSetting(const std::string& pattern, const std::vector<int>& suffixes,
+                               const std::string& fallback) const;
     std::string cardText(int card) const;
     std::string cardRating(int card) const;
 
     AnalyserOptions m_options;
     BlockEncoder m_encoder;
     CycleRun m_cycle;
+    FlickerRun m_flicker;
+    bool m_flickerRan = false; // a flicker run was started: the flicker section carries its content
+    std::map<std::pair<std::string, std::vector<int>>, std::string> m_flickerSettings;
     CommandTable m_table;
     std::uint32_t m_modeCode;
     std::uint32_t m_fftPoints = 20000; // :DISPlay:FFT:POINt

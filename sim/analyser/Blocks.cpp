@@ -25,9 +25,9 @@ std::uint32_t Offset(std::size_t position)
 class ExWriter {
 public:
     ExWriter(std::vector<std::uint8_t>& bytes, const BlockEncoder& enc, std::uint32_t mode,
-             const CycleContent& cycleContent)
+             const CycleContent& cycleContent, const std::vector<FlickerElementContent>* flickerContent)
         : w(bytes), v(enc.measurements()), d(enc.dimensions()), c(d.elements), g(d.groups), mode(mode),
-          run(cycleContent)
+          run(cycleContent), flk(flickerContent)
     {
     }
 
@@ -52,6 +52,7 @@ private:
     std::size_t g;
     std::uint32_t mode;
     CycleContent run;
+    const std::vector<FlickerElementContent>* flk;
 };
 
 void ExWriter::head()
@@ -355,13 +356,25 @@ std::size_t ExWriter::flicker(std::size_t pos)
         w.u32(rec + status, 4); // measurement complete
         w.f64(rec + u_n, v.element(e).uRms[1]);
         w.f64(rec + freq, SignalModel::kFrequency);
-        w.f64(rec + dc, 0.12);
-        w.f64(rec + d_max, 0.45);
-        w.f64(rec + dt, 0.0);
-        w.f64(rec + pst, 0.35 + 0.01 * e);
-        w.f64(rec + plt, 0.31 + 0.01 * e);
-        w.u32(rec + pst_is_valid, 1);
-        w.u32(rec + plt_is_valid, 1);
+        if (flk) {
+            // A flicker run: the values of its period, the flags only where a period or the Plt count ends.
+            const FlickerElementContent f = e < flk->size() ? (*flk)[e] : FlickerElementContent{};
+            w.f64(rec + dc, f.dc);
+            w.f64(rec + d_max, f.dmax);
+            w.f64(rec + dt, f.dt);
+            w.f64(rec + pst, f.pst);
+            w.f64(rec + plt, f.plt);
+            w.u32(rec + pst_is_valid, f.pstNew ? 1 : 0);
+            w.u32(rec + plt_is_valid, f.pltNew ? 1 : 0);
+        } else {
+            w.f64(rec + dc, 0.12);
+            w.f64(rec + d_max, 0.45);
+            w.f64(rec + dt, 0.0);
+            w.f64(rec + pst, 0.35 + 0.01 * e);
+            w.f64(rec + plt, 0.31 + 0.01 * e);
+            w.u32(rec + pst_is_valid, 1);
+            w.u32(rec + plt_is_valid, 1);
+        }
         w.u32(rec + num_of_ifs, kIfsFloats);
         w.u32(rec + num_of_cpf, kCpfPairs);
         w.u32(rec + ifs, Offset(ifsAt + e * kIfsBytes));
@@ -547,6 +560,12 @@ std::vector<std::uint8_t> BlockEncoder::samples(std::uint32_t sequence) const
 
 std::vector<std::uint8_t> BlockEncoder::extended(std::uint32_t modeCode, const CycleContent& cycle) const
 {
+    return extended(modeCode, cycle, nullptr);
+}
+
+std::vector<std::uint8_t> BlockEncoder::extended(std::uint32_t modeCode, const CycleContent& cycle,
+                                                 const std::vector<FlickerElementContent>* flicker) const
+{
     Dimensions d = dimensions();
     if (!AllowsShortGroups(modeCode))
         d.groupRecord = kGroupRecord;
@@ -554,7 +573,7 @@ std::vector<std::uint8_t> BlockEncoder::extended(std::uint32_t modeCode, const C
     if (size == 0)
         return {};
     std::vector<std::uint8_t> bytes(size, 0);
-    ExWriter writer(bytes, *this, modeCode, cycle);
+    ExWriter writer(bytes, *this, modeCode, cycle, flicker);
     writer.head();
     std::size_t pos = ex::kHead;
     for (Section s : SectionsOf(modeCode))

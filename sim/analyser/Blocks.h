@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/analyser/Flicker.h"
 #include "sim/analyser/Layout.h"
 #include "sim/analyser/Measurements.h"
 #include "sim/analyser/SignalModel.h"
@@ -71,6 +72,10 @@ public:
     std::vector<std::uint8_t> extended(std::uint32_t modeCode) const { return extended(modeCode, {}); }
     // The same with the cycle section's content given (the instrument's cycle-by-cycle run).
     std::vector<std::uint8_t> extended(std::uint32_t modeCode, const CycleContent& cycle) const;
+    // The same with the flicker section's content given per element (the instrument's flicker run);
+    // elements without an entry report nothing.
+    std::vector<std::uint8_t> extended(std::uint32_t modeCode, const CycleContent& cycle,
+                                       const std::vector<FlickerElementContent>* flicker) const;
 
 private:
     BlockSettings m_settings;

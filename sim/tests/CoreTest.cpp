@@ -341,6 +341,103 @@ TEST(QwSimAnalyser, CycleRunEndsAsItsFaultSays)
     }
 }
 
+// The flicker measurement on the update clock: initialisation, one synchronising update, periods of
+// three updates each closing with its Pst from the profile, the Plt after the Plt count, COMPLETE after
+// the period count; the dmax test waits in READY after each switching until the next start.
+TEST(QwSimAnalyser, FlickerRunCountsPeriodsOnTheUpdateClock)
+{
+    std::string why;
+    const auto profile = analyser::FlickerProfile::Parse("# element period pst dc dmax dt\n"
+                                                         "1 1 1.2 0.6 4.5 0.25\n"
+                                                         "plt 1 0.7\n",
+                                                         why);
+    ASSERT_TRUE(profile) << why;
+    EXPECT_FALSE(analyser::FlickerProfile::Parse("1 1 1.2 0.6", why));
+    EXPECT_FALSE(analyser::FlickerProfile::Parse("8 0 1 1 1 1", why));
+    EXPECT_FALSE(analyser::FlickerProfile::Parse("plt 1 x", why));
+
+    for (const bool dmax : {false, true}) {
+        SCOPED_TRACE(dmax ? "dmax test" : "flicker test");
+        FaultPlan faults;
+        analyser::AnalyserOptions options;
+        options.blocks.elements = 2;
+        options.blocks.groups = 1;
+        options.blocks.channelEnable.assign(2, 1);
+        options.flickerInitUpdates = 2;
+        options.flickerPeriodUpdates = 3;
+        options.flickerProfile = profile;
+        analyser::AnalyserInstrument instrument(options, faults);
+        CommandTable& t = instrument.commands();
+        const auto send = [&t](const std::string& text) {
+            std::optional<CommandTable::Match> m = t.dispatch(ParseCommand(text));
+            return m ? m->reply : Reply{};
+        };
+        struct Update {
+            std::string state;
+            std::uint32_t completed;
+            double dmax, pst, plt;
+            std::uint32_t pstNew, pltNew, otherPstNew;
+        };
+        const auto update = [&] {
+            send(":SYSTem:QWDAta:HDR?");
+            const std::vector<std::uint8_t> ex = send(":SYSTem:QWDAta:EX?").block;
+            const std::size_t rec = U32At(ex, 304);
+            auto f64 = [&](std::size_t at) {
+                double v;
+                std::memcpy(&v, &ex[at], 8);
+                return v;
+            };
+            return Update{send(":FLICker:STATe?").text,
+                          static_cast<std::uint32_t>(std::stoul(send(":NUMeric:FLICker:COUNt?").text)),
+                          f64(rec + 28),
+                          f64(rec + 44),
+                          f64(rec + 52),
+                          U32At(ex, rec + 60),
+                          U32At(ex, rec + 64),
+                          U32At(ex, rec + 88 + 60)};
+        };
+        send(":DISPlay:MODE FLICKER");
+        send(":RATE 1000ms");
+        send(":FLICker:ELEMent1 ON");
+        send(":FLICker:COUNt 2");
+        send(":FLICker:PLT:NVALue 2");
+        send(std::string(":FLICker:MEASurement ") + (dmax ? "DMAX" : "FLICKER"));
+        EXPECT_EQ(send(":FLICker:STATe?").text, "RESET");
+        send(dmax ? ":FLICker:INITialize" : ":FLICker:STARt");
+        EXPECT_EQ(send(":FLICker:STATe?").text, "INITIALIZE");
+        EXPECT_EQ(update().state, "INITIALIZE");
+        EXPECT_EQ(update().state, "START"); // the initialisation ends with its second update
+        update();                           // the measurement's synchronising update
+        std::vector<Update> run;
+        for (int k = 0; k < 6; ++k) {
+            run.push_back(update());
+            if (dmax && run.back().state == "READY" && run.back().completed < 2)
+                send(":FLICker:STARt");
+        }
+        for (int k = 0; k < 6; ++k) {
+            SCOPED_TRACE(k);
+            const bool ends = k % 3 == 2;
+            EXPECT_EQ(run[k].pstNew, ends ? 1u : 0u);
+            EXPECT_EQ(run[k].otherPstNew, 0u) << "element 2 takes no part";
+            EXPECT_EQ(run[k].completed, static_cast<std::uint32_t>((k + 1) / 3));
+            EXPECT_EQ(run[k].dmax, k < 3 ? 1.0 : 4.5); // period 0 has the defaults, period 1 the profile's
+        }
+        EXPECT_EQ(run[2].pst, 0.3);
+        EXPECT_EQ(run[5].pst, 1.2);
+        EXPECT_EQ(run[3].pst, 0.3) << "the last Pst stays between periods";
+        EXPECT_EQ(run[5].pltNew, dmax ? 0u : 1u);
+        EXPECT_EQ(run[2].pltNew, 0u);
+        if (!dmax) {
+            EXPECT_EQ(run[5].plt, 0.7);
+        }
+        EXPECT_EQ(run[2].state, dmax ? "READY" : "START");
+        EXPECT_EQ(run[5].state, dmax ? "READY" : "COMPLETE");
+        send(":FLICker:RESet");
+        EXPECT_EQ(send(":FLICker:STATe?").text, "RESET");
+        EXPECT_EQ(send(":NUMeric:FLICker:COUNt?").text, "0");
+    }
+}
+
 TEST(QwSimServer, RunsOnAThreadAndStopsOnRequest)
 {
     FaultPlan faults;
