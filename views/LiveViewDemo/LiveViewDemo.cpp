@@ -50,9 +50,9 @@
 //   as blanks), OK unless an answer:cancel step comes before it; a document the view has the desktop open
 //   (a finished report) is printed instead: "open <path>".
 // - A view is activated once it is attached, as the main window activates the frame it opens.
-// - --dump <object name>: once the picks and --seconds are done, prints the model of the table or list
-//   with that object name as it shows: "dump <name>", the header, a line per shown row (cells separated by
-//   tabs, child rows indented two blanks per level), then "dump end".
+// - --dump <object name> (repeatable, dumped in order): once the picks and --seconds are done, prints the
+//   model of the table or list with that object name as it shows: "dump <name>", the header, a line per
+//   shown row (cells separated by tabs, child rows indented two blanks per level), then "dump end".
 // - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
 //   runs until the window is closed.
 // Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
@@ -153,7 +153,7 @@ struct Options {
     int seconds = -1;
     std::string screenshot;
     std::vector<std::pair<int, std::string>> ribbon;
-    std::string dump;
+    std::vector<std::string> dump;
     int elements = 0;
     std::string save;
     std::string view;
@@ -208,7 +208,7 @@ std::optional<Options> ParseOptions(int argc, char** argv)
         else if (name == "--screenshot")
             o.screenshot = value;
         else if (name == "--dump")
-            o.dump = value;
+            o.dump.push_back(value);
         else if (name == "--elements")
             o.elements = std::atoi(value.c_str());
         else if (name == "--save")
@@ -1040,8 +1040,8 @@ int main(int argc, char** argv)
             Say("pane %d,%d %dx%d", at.x(), at.y(), pane->width(), pane->height());
             Say("softkeys %s", g_column->Labels().c_str());
         }
-        if (!o.dump.empty())
-            Dump(window, o.dump);
+        for (const std::string& name : o.dump)
+            Dump(window, name);
         if (!o.screenshot.empty()) {
             const bool saved = window.grab().save(QString::fromStdString(o.screenshot), "PNG");
             Say("screenshot %s %s", o.screenshot.c_str(), saved ? "written" : "not written");
