@@ -4,6 +4,8 @@
 #include "data/CsvReader.h"
 
 #include <cctype>
+#include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -134,12 +136,17 @@ bool ReadRideThroughCsv(RawWaveSet& set, const std::string& path, const RawWaveP
         for (size_t c = 0; c < fields.size() && c < 32; ++c)
             set.kinds[c] = RawWaveColumnKind(fields[c].data(), fields[c].size());
 
+    // Head values that do not fit their fields (the marker numbers of an "ERROR" cell, a runaway count) are
+    // not taken: the defaults stay.
     std::vector<double> numbers;
-    if (ReadNumbers(reader, kPointCountLine, true, numbers) && numbers.size() >= 2)
+    if (ReadNumbers(reader, kPointCountLine, true, numbers) && numbers.size() >= 2 && numbers[1] >= 0 &&
+        numbers[1] <= std::numeric_limits<int32_t>::max())
         set.PointCount = static_cast<int32_t>(numbers[1]);
-    if (ReadNumbers(reader, kIntervalLine, false, numbers) && numbers.size() >= 2)
+    const auto fitsFloat = [](double v) { return std::fabs(v) <= std::numeric_limits<float>::max(); };
+    if (ReadNumbers(reader, kIntervalLine, false, numbers) && numbers.size() >= 2 && fitsFloat(numbers[1]))
         set.SampleInterval = static_cast<float>(numbers[1]);
-    if (ReadNumbers(reader, kIntervalLine + 1, false, numbers) && numbers.size() >= 2)
+    if (ReadNumbers(reader, kIntervalLine + 1, false, numbers) && numbers.size() >= 2 &&
+        fitsFloat(numbers[1]))
         set.ThirdHeaderValue = static_cast<float>(numbers[1]);
 
     reader.SetLineIndex(kDataLine);

@@ -258,6 +258,8 @@ TEST(RawWaveCsv, ReadsColumnsByNameAndRefusesNothingSilently)
         {"ten lines, no data", Head(fullHeader), 0, 3, {}},
         {"short file", "\"Raw\"\r\n\"Model\"\r\n", 0, 25000, {}},
         {"point count without a value", Head(fullHeader, "\"PointCount\"") + "1,2\r\n", 1, 25000, {}},
+        {"point count that is no count", Head(fullHeader, "\"PointCount\",ERROR") + "1,2\r\n", 1, 25000, {}},
+        {"negative point count", Head(fullHeader, "\"PointCount\",-5") + "1,2\r\n", 1, 25000, {}},
         {"columns by name",
          Head("\"CH3\",\"S\",\"CH1\",\"Stamp\"") + "3,13,1,0.25\r\n",
          1,
