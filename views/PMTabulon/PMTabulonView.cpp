@@ -2,11 +2,15 @@
 
 #include "base/TextConvert.h"
 #include "compat/winmsg/WinMsg.h"
+#include "compat/ui/Ribbon.h"
 #include "views/PMTabulon/ConfigList.h"
+#include "views/PMTabulon/TrendCfgList.h"
+#include "views/PMTabulon/TrendModel.h"
 #include "views/Tabulon/Dialogs.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QSplitter>
 #include <QTableView>
@@ -26,7 +30,9 @@ namespace {
 enum Command : int {
     kLoad = 101,
     kShowTable = 201,
+    kShowTrend = 202,
     kAnalyse = 301,
+    kTrendStart = 302,
     kHighlight = 401,
     kShowAbnormal = 402,
     kShowNormal = 403,
@@ -96,6 +102,8 @@ PMTabulonView::PMTabulonView() = default;
 
 PMTabulonView::~PMTabulonView()
 {
+    // The charts go before the panes that hold them; the trend's settings are saved.
+    m_trend.reset();
     delete m_window.data();
 }
 
@@ -141,11 +149,41 @@ QWidget* PMTabulonView::Create(QWidget* parent)
     m_tableView->horizontalHeader()->setDefaultSectionSize(100);
     m_tableView->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(162, 193, 233); }"));
 
-    m_configList = new CConfigList(m_splitter);
+    // The trend screens stand in the same place as the table, one to four stacked.
+    m_trendArea = new QWidget(m_splitter);
+    m_trendArea->setObjectName(QStringLiteral("TrendScreens"));
+    auto* trendLayout = new QVBoxLayout(m_trendArea);
+    trendLayout->setContentsMargins(0, 0, 0, 0);
+    trendLayout->setSpacing(2);
+    for (int n = 0; n < 4; ++n) {
+        m_trendPanes[n] = new QWidget(m_trendArea);
+        m_trendPanes[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
+        trendLayout->addWidget(m_trendPanes[n]);
+    }
+    m_trendArea->hide();
+
+    auto* configPane = new QWidget(m_splitter);
+    auto* configLayout = new QVBoxLayout(configPane);
+    configLayout->setContentsMargins(0, 0, 0, 0);
+    m_configList = new CConfigList(configPane);
     m_configList->SetupColumns();
+    configLayout->addWidget(m_configList);
+    m_trendList = new CTrendCfgList(configPane);
+    m_trendList->hide();
+    configLayout->addWidget(m_trendList);
+
+    m_trend = std::make_unique<TrendModel>();
+    m_trend->SetPaneProvider([this](int n) { return n >= 0 && n < 4 ? m_trendPanes[n] : nullptr; });
+    m_trend->SetTrendList(m_trendList);
+    m_trend->Attach(&m_parser);
+    m_trendList->SetModel(m_trend.get());
+    LayoutTrendPanes();
+    m_splitter->setCollapsible(0, false);
+    // Table and trend take the left place in turn.
     m_splitter->setStretchFactor(0, 7);
-    m_splitter->setStretchFactor(1, 3);
-    m_splitter->setSizes({700, 300});
+    m_splitter->setStretchFactor(1, 7);
+    m_splitter->setStretchFactor(2, 3);
+    m_splitter->setSizes({700, 0, 300});
 
     m_config.Open();
     m_config.LoadNormal();
@@ -198,7 +236,28 @@ bool PMTabulonView::LoadFiles()
     m_shown.Clear();
     ResetTable();
     m_configList->Rebuild(&m_config, m_parser.GetElementCount(), m_parser.GetSigmaCount());
+    m_trendStartPending = true;
+    m_trend->ResetForRecording();
+    m_trendList->LoadTrends();
     return true;
+}
+
+void PMTabulonView::SetViewMode(int mode)
+{
+    m_viewMode = mode;
+    const QList<int> sizes = m_splitter->sizes();
+    const int left = std::max(sizes.value(0) + sizes.value(1), 1);
+    m_tableView->setVisible(mode == 0);
+    m_trendArea->setVisible(mode == 1);
+    m_splitter->setSizes({mode == 0 ? left : 0, mode == 1 ? left : 0, sizes.value(2)});
+    m_configList->setVisible(mode == 0);
+    m_trendList->setVisible(mode == 1);
+}
+
+void PMTabulonView::LayoutTrendPanes()
+{
+    for (int n = 0; n < 4; ++n)
+        m_trendPanes[n]->setVisible(n < m_trend->ScreenCount());
 }
 
 bool PMTabulonView::Analyse()
@@ -279,13 +338,25 @@ void PMTabulonView::ExportTable()
                                  Utility::wstringToString(path, Utility::lenientConversion), m_window, false);
 }
 
-void PMTabulonView::OnCommand(int id, void*, IToolbarCallback*)
+void PMTabulonView::OnCommand(int id, void*, IToolbarCallback* bars)
 {
+    if ((id >= 601 && id <= 609) || id == 701 || id == 710) {
+        // The trend's settings change only while the trend shows.
+        if (m_viewMode == 1)
+            HandleTrendCommand(id, bars);
+        return;
+    }
     switch (id) {
     case kLoad:
         LoadFiles();
         break;
     case kShowTable:
+    case kShowTrend:
+        SetViewMode(id == kShowTable ? 0 : 1);
+        break;
+    case kTrendStart:
+        if (m_trend->Start(m_window))
+            m_trendStartPending = false;
         break;
     case kExport:
         ExportTable();
@@ -311,14 +382,32 @@ void PMTabulonView::OnCommand(int id, void*, IToolbarCallback*)
     }
 }
 
-void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*)
+void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
 {
+    if (bars) {
+        bars->ShowGroup(4, m_viewMode == 0);
+        bars->ShowGroup(5, m_viewMode == 0);
+        bars->ShowGroup(6, m_viewMode == 1);
+        bars->ShowGroup(7, m_viewMode == 1);
+    }
     if (!update)
         return;
+    if ((update->id >= 601 && update->id <= 609) || update->id == 701) {
+        update->Enable(m_loaded);
+        if (m_loaded && m_viewMode == 1)
+            UpdateTrendCommand(update, bars);
+        return;
+    }
     switch (update->id) {
     case kShowTable:
-        // The frame table is the view's one view.
-        update->SetCheck(1);
+        update->SetCheck(m_viewMode == 0 ? 1 : 0);
+        break;
+    case kShowTrend:
+        update->SetCheck(m_viewMode == 1 ? 1 : 0);
+        break;
+    case kTrendStart:
+        update->Enable(m_loaded);
+        update->SetText(m_trendStartPending ? L"开始分析" : L"重新分析");
         break;
     case kAnalyse:
         update->Enable(m_loaded);
@@ -339,15 +428,69 @@ void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*)
     case kExport:
         update->Enable(m_analysed);
         break;
-    case 202:
-    case 302:
-    case 701:
-        // The trend charts and their Word report are not part of this view yet.
-        update->Enable(false);
-        break;
     default:
         break;
     }
+}
+
+namespace {
+
+QComboBox* ComboOf(QAction* control)
+{
+    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
+    return ribbon ? ribbon->ComboBox() : nullptr;
+}
+
+// The trend property behind ribbon control 601 to 608.
+int TrendPropertyOf(int id)
+{
+    static constexpr int properties[8] = {kPmScreenLayout, kPmTimePerDiv,  kPmFillMode,  kPmScaleMode,
+                                          kPmShowLabels,   kPmScaleValues, kPmAutoScale, kPmMarkerType};
+    return id >= 601 && id <= 608 ? properties[id - 601] : 0;
+}
+
+} // namespace
+
+void PMTabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
+{
+    if (id == 609) {
+        m_trend->OnCommand(609, 0);
+        return;
+    }
+    // 701 (the trend's Word report) and 710 (the view colours) open dialogs this view does not have yet.
+    const int property = TrendPropertyOf(id);
+    if (!property)
+        return;
+    if (id <= 604 || id == 608) {
+        QComboBox* list = ComboOf(bars ? bars->FindControl(id) : nullptr);
+        if (!list || list->currentIndex() < 0)
+            return;
+        if (id == 601)
+            for (int k = 0; k <= list->currentIndex() && k < 4; ++k)
+                m_trendPanes[k]->show();
+        m_trend->OnCommand(id, list->currentIndex());
+        if (id == 601)
+            LayoutTrendPanes();
+        return;
+    }
+    // A check box turns to the opposite of what it showed: by the time its command arrives a clicked box
+    // shows its new state already, and what it showed before is the property.
+    m_trend->OnCommand(id, m_trend->GetProperty(0, property) != 0 ? 0 : 1);
+}
+
+void PMTabulonView::UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars)
+{
+    const int property = TrendPropertyOf(update->id);
+    if (!property)
+        return;
+    const int value = static_cast<int>(m_trend->GetProperty(0, property));
+    if (update->id <= 604 || update->id == 608) {
+        QComboBox* list = ComboOf(bars ? bars->FindControl(update->id) : nullptr);
+        if (list && !list->hasFocus() && list->currentIndex() != value)
+            list->setCurrentIndex(value);
+        return;
+    }
+    update->SetCheck(value ? 1 : 0);
 }
 
 } // namespace pmtabulon

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ class QTableView;
 namespace pmtabulon {
 
 class CConfigList;
+class CTrendCfgList;
+class TrendModel;
 
 // The frame table as a Qt model: the cells of the shown mode, the abnormal cells red while highlighting is
 // on, odd rows shaded.
@@ -76,14 +79,29 @@ public:
     CConfigList* ConfigList() const { return m_configList; }
     // Asks for the workbook's path and writes the analysed table into it behind the progress dialog.
     void ExportTable();
+    // 201 (0) and 202 (1): the frame table and item list, or the trend screens and trend list.
+    void SetViewMode(int mode);
+    int ViewMode() const { return m_viewMode; }
+    TrendModel* Trend() const { return m_trend.get(); }
+    CTrendCfgList* TrendList() const { return m_trendList; }
+    QWidget* TrendArea() const { return m_trendArea; }
 
 private:
     void ResetTable();
+    void LayoutTrendPanes();
+    void HandleTrendCommand(int id, IToolbarCallback* bars);
+    void UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars);
 
     QPointer<QWidget> m_window;
     QSplitter* m_splitter = nullptr;
     QTableView* m_tableView = nullptr;
     CConfigList* m_configList = nullptr;
+    QWidget* m_trendArea = nullptr;
+    std::array<QWidget*, 4> m_trendPanes{};
+    CTrendCfgList* m_trendList = nullptr;
+    std::unique_ptr<TrendModel> m_trend;
+    int m_viewMode = 0;
+    bool m_trendStartPending = true;
     PMDisplayConfig m_config;
     CPMCsvFileParaser m_parser;
     PmFrameTable m_table;
