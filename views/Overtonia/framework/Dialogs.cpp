@@ -132,11 +132,12 @@ int COrvixTestIECHarmonic::Position() const
     return m_bar->value();
 }
 
-CResultTipDlg::CResultTipDlg(const QString& result, QWidget* parent) : QDialog(parent)
+CResultTipDlg::CResultTipDlg(const QString& result, QWidget* parent, const QString& successText)
+    : QDialog(parent)
 {
     setObjectName(QStringLiteral("6032"));
     setWindowTitle(QStringLiteral("测试结果"));
-    const bool success = result == QStringLiteral("成功");
+    const bool success = result == successText;
     m_colour = success ? QColor(29, 191, 69) : QColor(255, 0, 0);
     auto* layout = new QHBoxLayout(this);
     auto* picture = new QLabel(this);

@@ -58,10 +58,13 @@ private:
     QProgressBar* m_bar;
 };
 
-// "测试结果": the verdict in its colour and the matching picture.
+// "测试结果": the verdict in its colour and the matching picture. The success text (the 3-2 test's "成功",
+// the flicker test's "通过") gets the success picture in green; every other text, an empty one too, the
+// fail picture in red.
 class CResultTipDlg : public QDialog {
 public:
-    CResultTipDlg(const QString& result, QWidget* parent = nullptr);
+    CResultTipDlg(const QString& result, QWidget* parent = nullptr,
+                  const QString& successText = QStringLiteral("成功"));
     QString Result() const;
     QColor ResultColour() const { return m_colour; }
 
