@@ -8,7 +8,8 @@ view, 18 the table, 19 the averages, 20 the linear maxima, 21 the normalised max
 23 the total harmonic current, 24 the partial odd harmonic current, 26 the export; the others are spare),
 misc/Guide1.png (what a new test view shows before it is set up: an analyser feeding a bar chart of
 orders under a limit line), misc/AnalysisSuccess.png and misc/AnalysisFail.png (the result tip's tick
-and cross). With --icon, also the plug-in's 32 x 32 icon at that path. Draws with make_strips.py's canvas.
+and cross), misc/SummayPreview.png (the report preview's button of a unit: a summary page with its lines
+and a small bar chart). With --icon, also the plug-in's 32 x 32 icon at that path. Draws with make_strips.py's canvas.
 """
 import os
 import sys
@@ -162,6 +163,15 @@ def cross(c):
     c.line(43, 21, 21, 43, 6, ms.WHITE)
 
 
+def summary_page(c):
+    c.rect(6, 4, 72, 78, ms.WHITE, radius=2)
+    for k in range(5):
+        c.line(14, 14 + k * 7, 64 - (k % 2) * 14, 14 + k * 7, 2, ms.DARK)
+    for k, h in enumerate([22, 14, 9, 6, 4, 3]):
+        c.rect(16 + k * 8, 70 - h, 21 + k * 8, 70, LIMIT if k == 1 else BAR)
+    c.line(12, 70.5, 66, 70.5, 1.2, ms.DARK)
+
+
 def plugin_icon(c, ox):
     c.rect(ox + 2, 2, ox + 30, 30, ms.WHITE, radius=4)
     bars(c, ox, [18, 12, 8, 5, 3])
@@ -176,6 +186,7 @@ def main():
     ms.picture(os.path.join(out, 'misc', 'Guide1.png'), 320, 160, guide)
     ms.picture(os.path.join(out, 'misc', 'AnalysisSuccess.png'), 64, 64, tick)
     ms.picture(os.path.join(out, 'misc', 'AnalysisFail.png'), 64, 64, cross)
+    ms.picture(os.path.join(out, 'misc', 'SummayPreview.png'), 78, 82, summary_page)
     if '--icon' in sys.argv:
         ms.single(sys.argv[sys.argv.index('--icon') + 1], plugin_icon, 32)
 
