@@ -9,8 +9,10 @@
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "views/Overtonia/ResultViews.h"
+#include "views/Overtonia/SummaryResult.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/Overtonia/framework/FileBrowser.h"
+#include "views/Overtonia/framework/ReportExport.h"
 #include "views/Overtonia/framework/SettingsDialog.h"
 
 #include <QAction>
@@ -39,6 +41,29 @@ int Ask(const wchar_t* text, const wchar_t* caption, wm::UINT type)
 {
     return wm::MessageBox(nullptr, text, caption, type);
 }
+
+// A unit's summary from the view's settings and its evaluation, read when the summary job runs (the view
+// waits in the modal report dialog meanwhile).
+class UnitSummary final : public ISummaryDocument {
+public:
+    UnitSummary(COrvixOvertonia& view, int unit, const std::string& folder, const std::string& stamp)
+        : m_view(view), m_result(unit, folder, stamp, view.SummaryTemplatePath())
+    {
+    }
+    void Generate(const ReportCoverInfo& cover) override
+    {
+        const Evaluators& e = m_view.GetEvaluators();
+        const size_t u = static_cast<size_t>(m_result.Unit());
+        m_result.Generate(m_view.LiveSettings(), cover, u < e.size() ? e[u].get() : nullptr);
+    }
+    bool Ready() const override { return m_result.Ready(); }
+    std::string DocumentPath() const override { return m_result.DocumentPath(); }
+    std::string CopyPath() const override { return m_result.CopyPath(); }
+
+private:
+    COrvixOvertonia& m_view;
+    CSummaryResult m_result;
+};
 
 } // namespace
 
@@ -82,6 +107,7 @@ COrvixOvertonia::~COrvixOvertonia()
     }
     if (m_device)
         m_device->RemoveDisplay(static_cast<IQwDisplay*>(this));
+    m_export.reset();
     m_manager.reset();
     m_messages.reset();
     // The host may have destroyed the frame, and this window with it, before releasing the view.
@@ -360,6 +386,7 @@ void COrvixOvertonia::StartAnalysis(int durationMs)
         Ask(L"无法获取分析数据!", L"分析失败", wm::MB_OK | wm::MB_ICONINFORMATION);
         return;
     }
+    ++m_analyses;
     HarmonicTestSettings& settings = LiveSettings();
     // The views still point at the old objects: they are told of the new ones before they draw again.
     m_evaluators.clear();
@@ -620,14 +647,57 @@ void COrvixOvertonia::OnCommand(int id, void*, IToolbarCallback*)
             m_manager->HideAllViews();
         }
         break;
+    case 401:
+        Report();
+        break;
     case 402:
         Save();
+        break;
+    case 501:
+        ExportComparison();
         break;
     default:
         if (id >= 301 && id <= 308)
             ToggleView(id);
         break;
     }
+}
+
+std::string COrvixOvertonia::SummaryTemplate()
+{
+    return Utility::JoinPath(Utility::GetProgramFolder(), "Config/IEC61000/IEC61000-3-2.dotx");
+}
+
+std::string COrvixOvertonia::AnalysisKey()
+{
+    const auto block = LiveSettings().Encode();
+    return std::to_string(m_analyses) + ":" + std::string(block.begin(), block.end());
+}
+
+std::unique_ptr<CExportOption> COrvixOvertonia::MakeReportDialog()
+{
+    auto dialog = std::make_unique<CExportOption>(
+        m_window, [this](int unit, const std::string& folder, const std::string& stamp) {
+            return std::make_unique<UnitSummary>(*this, unit, folder, stamp);
+        });
+    dialog->SetSources(LiveSettings().unitFlags, m_manager.get(), m_evaluators.size(), AnalysisKey());
+    return dialog;
+}
+
+void COrvixOvertonia::Report()
+{
+    if (!m_export)
+        m_export = MakeReportDialog();
+    // The sources of this showing: a new analysis or new settings make the summaries again.
+    m_export->SetSources(LiveSettings().unitFlags, m_manager.get(), m_evaluators.size(), AnalysisKey());
+    m_export->exec();
+}
+
+void COrvixOvertonia::ExportComparison()
+{
+    std::unique_ptr<CExportOption> dialog = MakeReportDialog();
+    dialog->SelectView(view_id::repeat, true);
+    dialog->ExportDirect();
 }
 
 void COrvixOvertonia::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)

@@ -42,6 +42,7 @@ class QtWindow;
 
 namespace overtonia {
 
+class CExportOption;
 class CFileBrower;
 class COrvixTestIECHarmonic;
 class CSetDlg;
@@ -99,6 +100,14 @@ public:
     const HarmonicLimitTable& Limits() const { return m_limits; }
     // The last result tip's verdict.
     const std::string& LastVerdict() const { return m_lastVerdict; }
+    // The report dialog of command 401 (made on its first use).
+    CExportOption* ReportDialog() const { return m_export.get(); }
+    // What the units' summaries are made from: the analysis and its settings.
+    std::string AnalysisKey();
+    // The units' summary template: the program folder's, unless a test names another.
+    static std::string SummaryTemplate();
+    void SetSummaryTemplate(std::string path) { m_summaryTemplate = std::move(path); }
+    const std::string& SummaryTemplatePath() const { return m_summaryTemplate; }
 
 private:
     long OnMessage(unsigned message, std::uintptr_t wParam);
@@ -116,6 +125,9 @@ private:
     void HideChildren();
     void ToggleView(int command);
     void Layout();
+    void Report();
+    void ExportComparison();
+    std::unique_ptr<CExportOption> MakeReportDialog();
     const std::array<int32_t, 7>& UnitFlags() const;
 
     class Window;
@@ -143,6 +155,8 @@ private:
     bool m_leadInStalled = false;
     std::array<bool, 8> m_toggles{};
     std::string m_lastVerdict;
+    int m_analyses = 0; // analyses started, so that the report knows a new one
+    std::string m_summaryTemplate = SummaryTemplate();
 
     Window* m_window = nullptr;
     QPointer<QWidget> m_windowAlive;
@@ -155,6 +169,7 @@ private:
     QTimer* m_leadInStall = nullptr;
     CWaitDlg* m_wait = nullptr;
     std::unique_ptr<CChartViewManager> m_manager;
+    std::unique_ptr<CExportOption> m_export;
 };
 
 } // namespace overtonia

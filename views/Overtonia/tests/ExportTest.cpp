@@ -3,7 +3,7 @@
 // thread), a unit without summary or with an unreadable one left out with a message naming it and nothing
 // half-written kept, a cancel that lets the job end before the dialog closes, and the comparison document.
 
-#include "views/Overtonia/ExportProgress.h"
+#include "views/Overtonia/framework/ExportProgress.h"
 
 #include "compat/ui/docpreview/CFramerControl.h"
 

@@ -11,12 +11,18 @@
 #include "views/Overtonia/OvertoniaView.h"
 #include "views/Overtonia/ResultViews.h"
 #include "views/Overtonia/framework/Dialogs.h"
+#include "views/Overtonia/framework/ExportProgress.h"
+#include "views/Overtonia/framework/ReportExport.h"
 #include "views/Overtonia/framework/SettingsDialog.h"
+#include "compat/ui/docpreview/CFramerControl.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPushButton>
 #include <QTimer>
 
 #include <chrono>
@@ -26,6 +32,12 @@
 
 namespace fs = std::filesystem;
 namespace wm = compat::winmsg;
+
+// Qt PDF's view leaves its scroller and render thread behind at exit.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6\n";
+}
 using namespace overtonia;
 
 namespace {
@@ -40,6 +52,12 @@ std::string Folder()
     }();
     return folder;
 }
+
+// The test folder and the summary cache of this run's own (the data root is read once, at first use).
+const bool kOwnData = [] {
+    ::setenv("ORVIX_DATA_DIR", (Folder() + "data").c_str(), 1);
+    return true;
+}();
 
 // Unit 1: 230 V, 1000 W at λ 0.9 (I1 = 4.83 A), order 3 at 1.0 A, order 5 at 1.3 A (limit 1.14 A), order
 // 21 at 0.05 A; unit 2 draws 200 W without harmonics.
@@ -281,4 +299,193 @@ TEST(LiveRefusal, ASettingTheAnalyserRefusesStopsTheStartNamingIt)
     view->CanClose(1, 0);
     view->Release();
     wm::SetAsker({});
+}
+
+namespace {
+
+// Every line a command prints.
+std::vector<std::string> Lines(const std::string& command)
+{
+    std::vector<std::string> lines;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe)
+        return lines;
+    char line[8192];
+    while (std::fgets(line, sizeof line, pipe))
+        lines.push_back(QString::fromUtf8(line).trimmed().toStdString());
+    ::pclose(pipe);
+    return lines;
+}
+
+template <class T> T* Child(QWidget* parent, int id)
+{
+    return parent->findChild<T*>(QString::number(id));
+}
+
+} // namespace
+
+// A class A test of units 1 and 2 (20 s), then its report: the preview of the first unit's summary, and
+// the export with the average chart and the limit table ticked, one document per unit, each read back by
+// python-docx against the reference's judgement of the saved file and converted by LibreOffice.
+TEST(LiveReport, ATwoUnitTestIsPreviewedAndExportedOneDocumentPerUnit)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    std::vector<std::string> boxes, tips;
+    wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+        return wm::IDOK;
+    });
+    const std::string chosen = Folder() + "report.a.docx";
+    wm::SetFileAsker([&](const wm::FileQuestion&) {
+        return std::vector<std::wstring>{QString::fromStdString(chosen).toStdWString()};
+    });
+    std::vector<std::wstring> opened;
+    wm::SetDocumentOpener([&](const std::wstring& path) {
+        opened.push_back(path);
+        return true;
+    });
+    // The report dialog's steps, one per tick while it is the modal window: preview, then export.
+    enum class Stage { start, previewAsked, previewSeen, exportAsked, exported, closed };
+    Stage stage = Stage::start;
+    int previewOpens = 0, previewTicks = 0, buttons = 0;
+    QString previewFailure;
+    bool pageShown = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* tip = dynamic_cast<CResultTipDlg*>(modal)) {
+            tips.push_back(tip->Result().toStdString());
+            tip->accept();
+        } else if (auto* start = dynamic_cast<CStartTestTip*>(modal)) {
+            start->accept();
+        } else if (auto* save = dynamic_cast<CSaveDlg*>(modal)) {
+            save->findChild<QLineEdit*>(QStringLiteral("6196"))->setText(QStringLiteral("two"));
+            save->accept();
+        } else if (auto* report = dynamic_cast<CExportOption*>(modal)) {
+            if (stage == Stage::start) {
+                report->ViewBox(0)->click(); // 表格视图 211
+                report->ViewBox(1)->click(); // 平均值视图 202
+                report->AllUnits()->click();
+                stage = Stage::previewAsked;
+                QMetaObject::invokeMethod(Child<QPushButton>(report, 6193), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            } else if (stage == Stage::previewSeen) {
+                stage = Stage::exportAsked;
+                QMetaObject::invokeMethod(Child<QPushButton>(report, 6301), &QPushButton::click,
+                                          Qt::QueuedConnection);
+            } else if (stage == Stage::exported) {
+                stage = Stage::closed;
+                report->reject();
+            }
+        } else if (auto* preview = dynamic_cast<CSummayPreview*>(modal)) {
+            if (stage != Stage::previewAsked)
+                return;
+            previewOpens = preview->Opens();
+            previewFailure = preview->FailureText();
+            buttons = 0;
+            for (int k = 0; k < 7; ++k)
+                buttons += preview->Picture(k)->isVisible() ? 1 : 0;
+            // The page is drawn by the viewer's own thread: the dialog is shot once its page shows ink
+            // inside the control (at most 10 s of ticks).
+            const QWidget* framer = preview->Framer().GetSafeHwnd();
+            const QImage shot = preview->grab().toImage();
+            int inked = 0;
+            if (framer) {
+                const QRect frame = framer->geometry();
+                for (int y = frame.top(); y < frame.bottom(); y += 3)
+                    for (int x = frame.left(); x < frame.right(); x += 3)
+                        inked += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+            }
+            pageShown = inked > 50;
+            if (!pageShown && framer && ++previewTicks < 500)
+                return;
+            shot.save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-summary-preview.png"));
+            stage = Stage::previewSeen;
+            Child<QPushButton>(preview, 2)->click();
+        } else if (auto* progress = dynamic_cast<CExportProgress*>(modal)) {
+            if (progress->Finished()) {
+                stage = Stage::exported;
+                Child<QPushButton>(progress, 6022)->click(); // 打开报表(&O)
+            }
+        }
+    });
+    answer.start(20);
+
+    QWidget host;
+    host.resize(1200, 800);
+    TinyXMLConfiger current(Folder() + "report.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
+    DisplayHostTable table;
+    table.currentSettings = &current;
+    table.defaultSettings = &defaults;
+    auto* view = new COrvixOvertonia(ViewMode::newTest);
+    view->Create(&host);
+    view->SetSource(&bench.device);
+    view->Attach(&table, nullptr);
+    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
+    view->OnCommand(101, nullptr, nullptr);
+    ASSERT_NE(view->SettingsDialog(), nullptr);
+    const std::string cfg = Folder() + "report.cfg_3_2";
+    ASSERT_EQ(std::system(
+                  (std::string("/usr/bin/python3 ") + OVERTONIA_MAKE_CFG + " " + cfg + " --class 0 --time 20")
+                      .c_str()),
+              0);
+    ASSERT_TRUE(view->SettingsDialog()->ImportFrom(cfg));
+    view->LiveSettings().unitFlags[1] = 1;
+    view->OnCommand(102, nullptr, nullptr);
+    ASSERT_TRUE(view->Running()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_TRUE(PumpUntil([&] { return !tips.empty(); }, std::chrono::seconds(90)));
+    EXPECT_EQ(tips, std::vector<std::string>{"失败"});
+    view->OnCommand(402, nullptr, nullptr);
+    const std::string saved = TestFolder() + "two.ihd_3_2";
+    ASSERT_TRUE(fs::exists(saved));
+
+    boxes.clear();
+    view->OnCommand(401, nullptr, nullptr);
+    EXPECT_EQ(stage, Stage::closed);
+    EXPECT_EQ(boxes, std::vector<std::string>{});
+    EXPECT_TRUE(pageShown) << previewFailure.toStdString();
+    EXPECT_EQ(previewOpens, 1);
+    EXPECT_EQ(buttons, 2); // one picture button per enabled unit
+    ASSERT_NE(view->ReportDialog(), nullptr);
+    EXPECT_EQ(view->ReportDialog()->Generations(), 1); // the export used the summaries the preview made
+
+    const std::string unit1 = Folder() + "report.a_单元1.docx", unit2 = Folder() + "report.a_单元2.docx";
+    EXPECT_EQ(opened, std::vector<std::wstring>{QString::fromStdString(unit1).toStdWString()});
+    struct Expected {
+        std::string path;
+        int channel;
+        const char* verdict;
+        const char* colour;
+    };
+    // Unit 1 fails on orders 5 and 21; unit 2 draws no harmonic current.
+    for (const Expected& e : {Expected{unit1, 1, "失败", "FF0000"}, Expected{unit2, 2, "成功", "008000"}}) {
+        ASSERT_TRUE(fs::exists(e.path)) << e.path;
+        const auto lines = Lines(std::string("/usr/bin/python3 ") + OVERTONIA_CHECK_REPORT + " '" + e.path +
+                                 "' '" + saved + "' " + std::to_string(e.channel));
+        auto has = [&](const std::string& line) {
+            return std::find(lines.begin(), lines.end(), line) != lines.end();
+        };
+        EXPECT_TRUE(has("bookmark element\t单元" + std::to_string(e.channel) + "\t000000")) << e.path;
+        EXPECT_TRUE(has(std::string("bookmark resultName\t") + e.verdict + "\t" + e.colour)) << e.path;
+        EXPECT_TRUE(has("bookmark TestDuration\t00:00:20:000\t000000")) << e.path;
+        EXPECT_TRUE(has("table 41 9")) << e.path;
+        EXPECT_TRUE(has("cells ok")) << e.path << ": " << (lines.empty() ? "" : lines.back());
+        EXPECT_TRUE(has("inline 1")) << e.path; // the average chart
+        compat::ui::CFramerControl office;
+        QWidget shown;
+        ASSERT_TRUE(office.Create(&shown, QRect(0, 0, 400, 500)));
+        EXPECT_TRUE(office.OpenDocument(QString::fromStdString(e.path))) << office.ErrorText().toStdString();
+        ASSERT_NE(office.Document(), nullptr);
+        EXPECT_GT(office.Document()->pageCount(), 0);
+        office.DestroyWindow();
+    }
+
+    bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
+    view->CanClose(1, 0);
+    view->Release();
+    wm::SetAsker({});
+    wm::SetFileAsker({});
+    wm::SetDocumentOpener({});
 }

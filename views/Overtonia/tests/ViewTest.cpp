@@ -647,7 +647,7 @@ TEST(Export, TheTableAndAChartWriteThemselvesIntoTheReport)
 // The whole export of a reopened test: the unit's summary from the shipped template, then the average chart
 // and the limit table, written by the export job behind its progress dialog.
 
-#include "views/Overtonia/ExportProgress.h"
+#include "views/Overtonia/framework/ExportProgress.h"
 #include "views/Overtonia/SummaryResult.h"
 
 TEST(Export, ATickedUnitsDocumentIsItsSummaryThenTheTickedViews)

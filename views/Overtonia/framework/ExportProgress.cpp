@@ -1,4 +1,4 @@
-#include "views/Overtonia/ExportProgress.h"
+#include "views/Overtonia/framework/ExportProgress.h"
 
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
