@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -320,6 +321,8 @@ void StepRunner::addBuiltIns()
             text = edit->text();
         else if (auto* list = qobject_cast<QComboBox*>(control))
             text = list->currentText();
+        else if (auto* log = qobject_cast<QPlainTextEdit*>(control)) // one line per line of the text
+            text = log->toPlainText();
         if (control)
             Say("text " + rest + " [" + U(text) + "]");
         else {

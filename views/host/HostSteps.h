@@ -14,7 +14,7 @@
 //   mark:<menu>=<item text>                                  print whether a range menu's item is checked
 //   checked:<name>                                           print whether a check box is ticked
 //   expand:<name>=<item text>                                open a tree's first item showing that text
-//   text?:<name>                                             print a control's text
+//   text?:<name>                                             print a control's text (a log's lines)
 //   wait:<ms>                                                let the event loop run that long
 //
 // A host adds steps of its own. A step that is a call (a command of a view, say) may open a modal dialog
