@@ -10,7 +10,7 @@
 
 #include <vector>
 
-struct IQwInfo;
+class IQwInfo;
 
 namespace lvrt {
 

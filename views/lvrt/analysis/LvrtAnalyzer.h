@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-struct IQwInfo;
+class IQwInfo;
 
 namespace lvrt {
 

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-struct IQwInfo;
+class IQwInfo;
 
 namespace lvrt {
 
