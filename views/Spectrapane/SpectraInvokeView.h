@@ -5,15 +5,29 @@
 // the ribbon: the graph format (单屏, 双屏, 四分屏) and the FFT points (20K, 200K), which the instrument is
 // told as well (20000 or 200000 points), so that its updates carry the lines the module draws.
 //
+// The ribbon also sets the window, the vertical scale, the display range, the drawing (spectrum type, fill,
+// graticule, scale values) and the trigger (its group, 10503, stays hidden: the instrument's hardware
+// trigger is set on the instrument); the control pane sets each trace's shown flag, label, source, position
+// and zoom. Each write is followed by the module's apply command, so that the display takes it. Point
+// counts go to the instrument on a worker thread of the view's own (FFT_Set).
+//
+// Sources: with the instrument connected the source lists name only the items of its installed elements
+// (then speed, torque and the groups' ΣP and ΣQ), and list positions are mapped to the module's source
+// indices; the trigger-source list likewise lists U and I of the installed elements and "ExtClk", mapped to
+// the module's numbering (2e and 2e + 1 for element e, -1 for the trigger input) both ways.
+//
 // Device events: SetSource subscribes to "connected" (7) and "disconnected" (8); the callbacks come on the
 // device's threads and only post to this pane, whose window thread does the work. The subscriptions end
 // with the view (LeaveDevice), so that no callback reaches a view that has gone.
 
+#include "views/Spectrapane/FftSet.h"
 #include "views/host/CfgInvokerBase.h"
 #include "views/host/InvokeViewBase.h"
 
+#include <array>
 #include <atomic>
 #include <string>
+#include <vector>
 
 class IDevice;
 class IBase;
@@ -22,6 +36,8 @@ class IDevController;
 }
 
 namespace spectrapane {
+
+class CFFTControlView;
 
 // The module's settings: n read with command n, written with 256 + n; the module takes a written setting
 // when it is applied (command 281 with {n, trace or -1}).
@@ -87,17 +103,66 @@ public:
     static constexpr int kQuad = 7103;
     static constexpr int kPoints20K = 7201;
     static constexpr int kPoints200K = 7202;
+    static constexpr int kTraceList = 120; // the trace controls, handled though not in the layout
+    static constexpr int kTraceShown = 121;
+    static constexpr int kTraceGraph = 122;
+    static constexpr int kTraceSource = 123;
+    static constexpr int kTraceLabel = 124;
+    static constexpr int kWindow = 127;
+    static constexpr int kVerticalScale = 128;
+    static constexpr int kRangeStart = 129;
+    static constexpr int kRangeEnd = 130;
+    static constexpr int kFill = 131;
+    static constexpr int kGraticule = 132;
+    static constexpr int kSpectrumType = 133;
+    static constexpr int kScaleValue = 134;
+    static constexpr int kTriggerMode = 135;
+    static constexpr int kTriggerSource = 136;
+    static constexpr int kTriggerSlope = 137;
+    static constexpr int kTriggerLevel = 138;
+    static constexpr int kTraceZoom = 139;
+    static constexpr int kTriggerGroup = 10503;
+    static constexpr int kMaxElements = 7;
+
+    // One entry of a source list: its name and the module's source index (or trigger source code).
+    struct SourceEntry {
+        std::string name;
+        int index;
+    };
 
     CSpectraInvokeView();
     ~CSpectraInvokeView() override;
 
     int Attach(const void* hostTable, QwInfo* info) override;
+    void Show(QwInfo* info) override;
     void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
                 int headerLength, int sampleLength, int extendedLength) override;
     void SetSource(void* source) override;
     bool IsRunning() const override { return m_running.load(); }
     void StopMeasure() override;
+    void SetControlPane(QWidget* control) override;
     void LeaveDevice(IBase* view);
+
+    // The source list of the pane and ribbon: every index of the record's elements and groups, or with the
+    // instrument connected those of its installed elements and the rest.
+    std::vector<SourceEntry> SourceList();
+    // The list position of a module source index (-1 when it is not listed).
+    int SourcePositionOf(int index);
+    // The trigger-source list: U and I of each (installed) element, then "ExtClk" (-1).
+    std::vector<SourceEntry> TriggerSourceList();
+    int TriggerPositionOf(int code);
+    // The graphs of the module's format: 1, 2 or 4.
+    int GraphCount();
+    std::string TraceLabel(int trace);
+    // Control-pane changes: each writes the module's setting and applies it. A source is a list position.
+    void ChangeTrace(int trace, int setting, int value);
+    void ChangeLabel(int trace, const std::string& label);
+    // False when the module refused the zoom.
+    bool ChangeZoom(int trace, double zoom);
+    CFFTControlView* ControlPane() const { return m_ctrl; }
+    bool Connected() const { return m_connected; }
+    int CurrentTrace() const { return m_currentTrace; }
+    FFT_Set& PointSender() { return m_fftSet; }
 
     void StartMeasure();
     void StopView();
@@ -110,11 +175,16 @@ public:
 
     CFftCfgInvoker& Invoker() { return m_invoker; }
 
+    void FillRibbonList(int id, QAction* control) override;
     void UpdateRibbonControl(shell::CommandUpdate* update, QAction* control) override;
     void OnRibbonCommand(int id, QAction* control) override;
 
 private:
     void onDeviceEvent(int event);
+    void sendPoints(int option);
+    void refreshInstalled();
+    void refillPane();
+    bool isInstalled(int element) const;
 
     CFftCfgInvoker m_invoker;
     IDevice* m_device = nullptr;
@@ -123,6 +193,12 @@ private:
     std::atomic<bool> m_running{false};
     QwInfo* m_lastRecord = nullptr;
     int m_instrumentPoints = -1; // the option the instrument computes; -1 not known
+    int m_currentTrace = 0;
+    int m_sourcePosition = -1; // the list position last chosen in 123
+    std::array<unsigned char, kMaxElements> m_installed{1, 1, 1, 1, 1, 1, 1};
+    std::vector<int> m_sourceMap; // list position -> source index
+    CFFTControlView* m_ctrl = nullptr;
+    FFT_Set m_fftSet;
 };
 
 } // namespace spectrapane

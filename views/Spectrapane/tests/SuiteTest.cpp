@@ -147,18 +147,19 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
         60s))
         << "the FFT view did not open";
     Click(x, 30, 50); // 开始 on the view's ribbon tab
-    const QRect plot(240, 180, 520, 580);
+    // Below the four traces' names, which the one graph lists one under another. The lines 1 .. 33 (10 Hz
+    // each) hold the 50, 150 and 250 Hz lines: they stand in the low strip at the plot's left, where the
+    // connection's progress box never is.
+    const QRect plot(240, 260, 520, 500);
+    const QRect low(238, 260, 60, 500);
     const bool lines = support::WaitUntil(
         [&] {
             screen = Screen(x, probe);
-            return Coloured(screen, plot) > 300;
+            return Coloured(screen, plot) > 300 && Coloured(screen, low) > 100;
         },
         60s);
     fs::copy_file(probe, shots / "fft-view.png", fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(lines) << "no spectrum";
-    // The lines 1 .. 33 (10 Hz each) hold the 50, 150 and 250 Hz lines.
-    const QRect low(238, 180, 60, 580);
-    EXPECT_GT(Coloured(screen, low), 100);
+    ASSERT_TRUE(lines) << "no spectrum at 50 Hz and the odd harmonics";
 
     // 200K: the instrument computes 200000 points and the module draws the 100000-line updates, where
     // the same 300 lines are 1 Hz each: the 50 Hz line stands at line 50, right of that strip.
