@@ -120,6 +120,33 @@ TEST(PMTabulonDemo, AnalysedRecordingWithARedCellInTheScreenshot)
     EXPECT_GT(red, 50);
 }
 
+// 202 and 302: trend 1 (U of element 1, red on black) over the ten frames, its caption above it; the window
+// goes to the build folder's screenshots/pm-trend.png.
+TEST(PMTabulonDemo, TheTrendDrawsTrendOneInRed)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("trend");
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "pm-trend.png";
+    fs::remove(shot);
+    RunDemo(x, folder,
+            {"--import", folder.file("PM_CSV_Data_1.csv") + "," + folder.file("PM_CSV_Data_2.csv"),
+             "--command", "202", "--command", "302", "--seconds", "1", "--screenshot", shot.string()});
+    QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // Pure red in the left pane, below the ribbon: the trace of trend 1 and its caption.
+    int red = 0;
+    for (int y = 100; y < image.height(); ++y)
+        for (int x0 = 0; x0 < image.width() * 7 / 10; ++x0) {
+            const QColor c = image.pixelColor(x0, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                ++red;
+        }
+    EXPECT_GE(red, 200);
+}
+
 TEST(PMTabulonDemo, FiltersListAbnormalOrNormalFramesUnderTheirNumbers)
 {
     support::XServer x;
