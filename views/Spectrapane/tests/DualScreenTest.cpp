@@ -1,0 +1,84 @@
+// The FFT view in LiveViewDemo on the simulated QW760 under an X server of the test's own: its stored
+// traces, FFT1 (U1) and FFT3 (P1) in the first of two screens and FFT2 (I1) and FFT4 (U2) in the second,
+// each screen drawing both its traces; the ribbon's 窗函数 reaches the module's stored settings. Writes
+// screenshots/fft-view-dual.png.
+#include "tests/support/DemoProgram.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const char* kAddress = "127.0.5.1";
+
+// Strong pixels of a hue range (degrees).
+int Hued(const QImage& image, const QRect& area, int from, int to)
+{
+    return support::CountPixels(image, area, [from, to](const QColor& c) {
+        return c.hsvSaturation() > 120 && c.value() > 120 && c.hsvHue() >= from && c.hsvHue() <= to;
+    });
+}
+
+} // namespace
+
+TEST(FftDualScreen, EachScreenDrawsBothItsTracesAndTheRibbonsWindowIsStored)
+{
+    support::SimProcess sim({"--address", kAddress, "--port", "0"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = support::DataRoot("fft-dual");
+    fs::create_directories(root / "Config" / "Current");
+    // Two screens; the traces as stored: shown, function, element, label, screen, colour, zoom, chart.
+    std::ofstream(root / "Config" / "Current" / "display.xml")
+        << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
+           "<Setting name=\"Format\">1</Setting><Setting name=\"Disp Range\">0 300</Setting>"
+           "<Setting name=\"Vert Scale\">1</Setting>"
+           "<Setting name=\"FFTWave_0\">1 1 0 FFT1 0 4298236 1 0</Setting>"
+           "<Setting name=\"FFTWave_1\">1 2 0 FFT2 1 897704 1 0</Setting>"
+           "<Setting name=\"FFTWave_2\">1 3 0 FFT3 0 14933510 1 0</Setting>"
+           "<Setting name=\"FFTWave_3\">1 1 1 FFT4 1 16738513 1 0</Setting>"
+           "</Display></Displays>\n";
+    const fs::path shot = support::ScreenshotFolder() / "fft-view-dual.png";
+    const support::DemoRun demo = support::RunLiveViewDemo(
+        x, root,
+        {"--plugin", "Spectrapane", "--address", kAddress, "--port", std::to_string(sim.port()), "--start",
+         "--ribbon", "127=汉宁窗", "--seconds", "8", "--screenshot", shot.string()},
+        ORVIX_GL_DRIVER, 150s);
+    EXPECT_EQ(demo.code, 0) << demo.out;
+    const QImage screen(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(screen.isNull());
+    ASSERT_GT(screen.height(), 400);
+    // The module's pane fills the left three quarters below the ribbon; its two screens are its halves.
+    const int left = 8, width = screen.width() * 3 / 4 - 16;
+    const int top = 150, middle = top + (screen.height() - top) / 2;
+    const QRect first(left, top, width, middle - top - 8),
+        second(left, middle + 8, width, screen.height() - middle - 16);
+    // Orange FFT1 (hue near 25) and cyan FFT3 (near 180) above, yellow-green FFT2 (near 63) and violet
+    // FFT4 (near 285) below; neither screen draws the other's.
+    EXPECT_GT(Hued(screen, first, 15, 35), 100) << "FFT1";
+    EXPECT_GT(Hued(screen, first, 170, 195), 100) << "FFT3";
+    EXPECT_GT(Hued(screen, second, 50, 75), 100) << "FFT2";
+    EXPECT_GT(Hued(screen, second, 270, 300), 100) << "FFT4";
+    EXPECT_LT(Hued(screen, first, 270, 300), 20);
+    EXPECT_LT(Hued(screen, second, 170, 195), 20);
+    // 汉宁窗 is the second window, stored as 1.
+    std::ifstream stored(root / "Config" / "Current" / "display.xml");
+    std::stringstream text;
+    text << stored.rdbuf();
+    EXPECT_NE(text.str().find("<Setting name=\"FFT Window\">1</Setting>"), std::string::npos) << text.str();
+}
