@@ -90,6 +90,22 @@ private:
     QPixmap m_checked, m_unchecked;
 };
 
+// The load table: with w a third of its width, the radio column w / 3 and the two text columns 4w / 3.
+class LoadTable : public QTableView {
+public:
+    using QTableView::QTableView;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableView::resizeEvent(event);
+        const int w = viewport()->width() / 3;
+        setColumnWidth(0, w / 3);
+        setColumnWidth(1, 4 * w / 3);
+        setColumnWidth(2, 4 * w / 3);
+    }
+};
+
 } // namespace
 
 double CheckedEdit::Parse(const QString& text)
@@ -210,7 +226,7 @@ CSetLiftInfo::CSetLiftInfo(LIFT_TEST_SETTINGS& settings, QWidget* parent)
     auto* load = new QGroupBox(QStringLiteral("运行需求"), this);
     auto* loadGrid = new QGridLayout(load);
     m_specificLoad = Radio(load, 10053, "使用特定的载荷");
-    m_loadTable = Named(new QTableView(load), 10023);
+    m_loadTable = Named(new LoadTable(load), 10023);
     m_loadModel = new QStandardItemModel(5, 3, m_loadTable);
     m_loadModel->setHorizontalHeaderLabels(
         {QString(), QStringLiteral("载荷(/额定载荷)"), QStringLiteral("行程比例")});

@@ -2,7 +2,7 @@
 // wizard's three pages keep their defaults, "否，使用指定值" keeps 40 W and 10.8 Wh, Finish. The class-limit
 // and detail tables the view then shows equal vdi4707_ref.py's rating (numpy, written from the guideline's
 // tables apart from the C++), and the screenshot screenshots/lift-table.png shows the lift's own class,
-// row B of category 1, green.
+// row B of category 1, green; the wizard's three pages go to screenshots/lift-wizard-1.png to -3.png.
 #include "base/ProgramFolder.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
@@ -76,14 +76,31 @@ TEST(LiftgaugeDemo, TypedValuesShowTheReferenceRatingWithTheLiftsClassGreen)
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     const fs::path shot = support::ScreenshotFolder() / "lift-table.png";
     fs::remove(shot);
-    const support::DemoRun run = support::RunLiveViewDemo(
-        x, root,
-        {"--model", "QW760",  "--plugin", "Liftgauge", "--command",    "101",        "--press",   "下一步",
-         "--press", "下一步", "--click",  "10032",     "--press",      "完成",       "--seconds", "1",
-         "--dump",  "10035",  "--dump",   "10036",     "--screenshot", shot.string()},
-        {}, 240s);
+    std::vector<std::string> pages;
+    for (int k = 1; k <= 3; ++k) {
+        pages.push_back(
+            (support::ScreenshotFolder() / ("lift-wizard-" + std::to_string(k) + ".png")).string());
+        fs::remove(pages.back());
+    }
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",      "QW760",
+                                                                    "--plugin",     "Liftgauge",
+                                                                    "--press",      "配置向导",
+                                                                    "--do",         "shot:" + pages[0],
+                                                                    "--press",      "下一步",
+                                                                    "--do",         "shot:" + pages[1],
+                                                                    "--press",      "下一步",
+                                                                    "--click",      "10032",
+                                                                    "--do",         "shot:" + pages[2],
+                                                                    "--press",      "完成",
+                                                                    "--seconds",    "1",
+                                                                    "--dump",       "10035",
+                                                                    "--dump",       "10036",
+                                                                    "--screenshot", shot.string()},
+                                                          {}, 240s);
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
+    for (const std::string& page : pages)
+        EXPECT_TRUE(fs::exists(page)) << page;
 
     const auto ref = Reference();
     ASSERT_TRUE(ref.count("overall_class"));

@@ -3,6 +3,8 @@
 // certificate (read back by python-docx while the view is open); and what a view leaves behind on a
 // device when it goes.
 #include "app/shell/sdk/CommandUpdate.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
@@ -21,6 +23,7 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -340,4 +343,29 @@ TEST_F(LiftViewTest, OnlyTheAnalyserFamilyIsListenedTo)
     EXPECT_TRUE(device.calls.empty());
     view->Release();
     view = nullptr;
+}
+
+TEST(LiftPlugin, ExportsTheViewWithItsRibbon)
+{
+    void* module = ::dlopen(LIFT_STAGE "/Liftgauge.so", RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_TRUE(module) << ::dlerror();
+    using Export = int (*)(const wchar_t*, ViewPluginDesc*);
+    auto getInterface = reinterpret_cast<Export>(::dlsym(module, "GetInterface"));
+    ASSERT_TRUE(getInterface);
+    EXPECT_EQ(getInterface(L"电梯能效视图", nullptr), 0);
+    ViewPluginDesc desc{};
+    ASSERT_EQ(getInterface(nullptr, &desc), 1);
+    EXPECT_EQ(std::wstring(desc.name), L"电梯能效视图");
+    EXPECT_EQ(desc.kind, 1);
+    EXPECT_TRUE(desc.create);
+    ASSERT_TRUE(desc.toolbar);
+    ToolbarInfo info{};
+    ASSERT_EQ(desc.toolbar(&info), 1);
+    ASSERT_TRUE(info.ribbon);
+    const std::wstring ribbon = info.ribbon;
+    for (const wchar_t* caption : {L"配置向导", L"开始运行测量", L"停止待机测量", L"数据分析", L"导出证书"})
+        EXPECT_NE(ribbon.find(caption), std::wstring::npos) << QString::fromWCharArray(caption).toStdString();
+    ASSERT_TRUE(info.image);
+    EXPECT_EQ(info.image->width(), 320);
+    ::dlclose(module);
 }
