@@ -1,0 +1,621 @@
+#include "views/gaugepane/GaugepaneView.h"
+
+#include "base/records/QwInfo.h"
+#include "app/device/IDevController.h"
+#include "app/scpi/PmMeasureData.h"
+#include "app/sdk/IPMDevController.h"
+#include "base/FileHelpers.h"
+#include "base/ProgramFolder.h"
+#include "compat/winmsg/WinMsg.h"
+#include "views/gaugepane/MeasureConfigPane.h"
+#include "views/gaugepane/MeasurePanel.h"
+#include "views/gaugepane/core/MeasureMethod.h"
+#include "views/gaugepane/core/StandbyTables.h"
+
+#include <QAction>
+#include <QMetaObject>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace gaugepane {
+
+namespace wm = compat::winmsg;
+
+namespace {
+
+const wchar_t* const kDataItemNames[] = {
+    L"电压有效值(U)",    L"电压频率(FU)",     L"电压峰值因数(UCF)", L"电压总谐波畸变率(UTHD)", L"有功功率(P)",
+    L"功率因数(LAMBDA)", L"积分能量累积(WP)", L"积分时间(TIME)",    L"电流有效值(I)",          L"视在功率(S)",
+};
+
+// The catalogue's functions the analyser frames are read through.
+enum Function : int {
+    kUrms = 1,
+    kIrms = 2,
+    kP = 9,
+    kS = 10,
+    kLambda = 12,
+    kFreqU = 23,
+    kUthd = 33,
+    kCfU = 46,
+    kTime = 49,
+    kWP = 50
+};
+
+} // namespace
+
+GaugepaneWindow::GaugepaneWindow(CQwGaugepane* view, QWidget* parent) : QWidget(parent), m_view(view)
+{
+    setObjectName(QStringLiteral("0xE900"));
+    setAutoFillBackground(true);
+}
+
+void GaugepaneWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_view->Draw(painter);
+}
+
+void GaugepaneWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_view->OnSize(event->size().width(), event->size().height());
+}
+
+CQwGaugepane::CQwGaugepane(int mode) : m_mode(mode), m_poster(std::make_unique<QObject>())
+{
+    m_guide.load(
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/Guide2.png")));
+}
+
+CQwGaugepane::~CQwGaugepane()
+{
+    if (m_running && m_stopAvailable) {
+        m_reportAllowed = true;
+        StopTest();
+    }
+    // No device event and no frame reaches a view that goes: the listeners and the display go first.
+    RemoveListeners();
+    m_running = false;
+    if (m_device) {
+        m_device->RemoveDisplay(static_cast<IAnalysis*>(this));
+        if (m_device->IsConnected()) {
+            m_device->StopView(ViewName(m_mode), 0);
+            m_device->Disconnect(ViewName(m_mode));
+        }
+    }
+    m_poster.reset();
+    delete m_panel.data();
+    delete m_config.data();
+    delete m_window.data();
+}
+
+void CQwGaugepane::Post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_poster.get(), std::move(work), Qt::QueuedConnection);
+}
+
+MeasureConfigPane* CQwGaugepane::Config() const
+{
+    return m_config;
+}
+MeasurePanel* CQwGaugepane::Panel() const
+{
+    return m_panel;
+}
+
+TestDevice CQwGaugepane::Target() const
+{
+    return {m_device, m_analyser, m_meter};
+}
+
+bool CQwGaugepane::QueryInterface(int id, void** out)
+{
+    void* part = nullptr;
+    switch (id) {
+    case IID_DISPLAY:
+        part = static_cast<IQwDisplay*>(this);
+        break;
+    case IID_VIEW:
+    case IID_ANALYSIS:
+        part = static_cast<IAnalysis*>(this);
+        break;
+    case IID_TOOLBAR:
+        part = static_cast<IToolbar*>(this);
+        break;
+    case IID_DEV_CONTROLLER:
+        part = this;
+        break;
+    case IID_PM_VIEW:
+        part = static_cast<IPMView*>(this);
+        break;
+    default:
+        break;
+    }
+    if (out)
+        *out = part;
+    return part != nullptr;
+}
+
+void CQwGaugepane::Release()
+{
+    delete this;
+}
+
+QWidget* CQwGaugepane::Create(QWidget* parent)
+{
+    if (!m_window) {
+        m_window = new GaugepaneWindow(this, parent);
+        if (parent)
+            m_window->setGeometry(parent->rect());
+        m_window->show();
+    }
+    return m_window;
+}
+
+void CQwGaugepane::SetSource(void* source)
+{
+    if (!source)
+        return;
+    m_device = static_cast<IDevice*>(source);
+    void* controller = nullptr;
+    m_device->QueryInterface(IID_DEV_CONTROLLER, &controller);
+    m_family = IsAnalyserModel(m_device->GetModel()) ? 0 : 1;
+    if (m_family == 0)
+        m_analyser = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
+    else
+        m_meter = static_cast<IPMDevController*>(controller);
+    if (!m_subscribed) {
+        for (auto [i, event] : {std::pair{0, DevEvent::Connected}, std::pair{1, DevEvent::Disconnected},
+                                std::pair{2, DevEvent::ReadingStopped}, std::pair{3, DevEvent::Closed}})
+            m_subscriptions[i] =
+                m_device->Subscribe(event, [this, event = event](void*) { OnDeviceEvent(event); });
+        m_subscribed = true;
+    }
+    if (!m_window || m_config)
+        return;
+    m_config = new MeasureConfigPane(m_window, m_device->GetModel(), m_mode, [this](int pane) {
+        // Handled after the pane's button handler returns, as its posted message was.
+        Post([this, pane] { ShowPane(pane); });
+    });
+    m_config->setGeometry(m_window->rect());
+    m_config->show();
+    m_config->OnInitialUpdate();
+    m_panel = new MeasurePanel(
+        m_window, m_config->Settings(), [this] { OnTestStateChanged(2); },
+        [this] {
+            // The power test reached its time: the panel goes on only after the view stopped the test.
+            OnTestFinished();
+        });
+    m_panel->setGeometry(m_window->rect());
+    m_panel->show();
+    m_config->SetDevice(Target(), m_info);
+    m_config->FillDeviceLists();
+}
+
+void CQwGaugepane::RemoveListeners()
+{
+    if (!m_subscribed || !m_device)
+        return;
+    for (std::string& id : m_subscriptions)
+        if (!id.empty()) {
+            m_device->Unsubscribe(id);
+            id.clear();
+        }
+}
+
+void CQwGaugepane::OnDeviceEvent(DevEvent event)
+{
+    // The device's threads: only clear running and post; the stop happens on the user-interface thread.
+    if (event == DevEvent::Connected) {
+        Post([this] {
+            if (m_config)
+                m_config->FillDeviceLists();
+        });
+    } else if (event == DevEvent::Disconnected || event == DevEvent::ReadingStopped) {
+        if (m_running.exchange(false))
+            Post([this] { OnTestError(0, 0); });
+    }
+}
+
+void CQwGaugepane::ShowPane(int pane)
+{
+    if (!m_config || !m_panel || !m_window)
+        return;
+    m_pane = pane;
+    const QRect all = m_window->rect();
+    if (pane == 1) {
+        m_config->setGeometry(all);
+        m_config->show();
+        m_panel->hide();
+        m_reportAllowed = false;
+    } else if (pane == 2) {
+        m_panel->setGeometry(all);
+        m_panel->show();
+        m_config->hide();
+        m_panel->LoadConfiguration();
+        m_panel->ResetTest();
+    } else {
+        m_config->hide();
+        m_panel->hide();
+    }
+    m_window->update();
+}
+
+void CQwGaugepane::OnSize(int width, int height)
+{
+    if (!m_config || !m_panel)
+        return;
+    const QRect all(0, 0, width, height);
+    if (m_pane == 1)
+        m_config->setGeometry(all);
+    else if (m_pane == 2)
+        m_panel->setGeometry(all);
+    else {
+        m_config->setGeometry(all);
+        m_panel->setGeometry(all);
+        m_config->hide();
+        m_panel->hide();
+    }
+}
+
+void CQwGaugepane::Draw(QPainter& painter)
+{
+    if (m_pane != 0 || m_guide.isNull() || !m_window)
+        return;
+    painter.drawPixmap((m_window->width() - m_guide.width()) / 2, (m_window->height() - m_guide.height()) / 2,
+                       m_guide);
+}
+
+void CQwGaugepane::OnCommand(int id, void*, IToolbarCallback*)
+{
+    switch (id) {
+    case 6001:
+        if (m_device && (m_device->IsConnected() || m_device->Connect(ViewName(m_mode))))
+            ShowPane(1);
+        break;
+    case 6002: {
+        if (m_running && m_stopAvailable)
+            return;
+        if (!m_device || !m_device->Connect(ViewName(m_mode)) ||
+            !m_device->StartView(ViewName(m_mode), 0, true))
+            return;
+        m_frameFree = true;
+        if (m_panel) {
+            if (m_pane == 2)
+                m_panel->LoadConfiguration();
+            m_panel->ResetTest();
+            if (m_panel->StartMeasureMethod() == 1) {
+                m_powerSkip = 0;
+                m_stabilitySkip = 0;
+                m_testState = 1;
+                m_running = true;
+                SetTestRate(m_family, Target(), m_savedRate);
+            } else {
+                m_device->StopView(ViewName(m_mode), 0);
+            }
+        }
+        m_reportAllowed = false;
+        if (m_family == 0 && m_info)
+            UpdateElementGroup(*m_info, m_groups, m_info->channel());
+        break;
+    }
+    case 6003:
+        if (m_running && m_stopAvailable) {
+            m_reportAllowed = true;
+            StopTest();
+        }
+        break;
+    case 6004:
+        // The report dialog belongs to the report of this view; the button keeps its place and its state.
+        break;
+    default:
+        break;
+    }
+}
+
+void CQwGaugepane::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
+{
+    if (bars && (m_mode == 0 || m_mode == 1)) {
+        if (QWidget* group = bars->FindGroup(1))
+            if (QWidget* tab = group->parentWidget())
+                tab->setWindowTitle(QString::fromStdWString(TestName(m_mode)));
+        m_mode = m_mode == 0 ? -1 : -2;
+    }
+    if (!update)
+        return;
+    switch (update->id) {
+    case 6001:
+        update->Enable(!m_running);
+        break;
+    case 6002:
+        if (!m_running && m_pane == 2) {
+            update->Enable(true);
+            m_stopAvailable = false;
+        } else {
+            update->Enable(false);
+            m_stopAvailable = true;
+        }
+        break;
+    case 6003:
+        if (m_running && m_pane == 2) {
+            update->Enable(true);
+            m_stopAvailable = true;
+        } else {
+            update->Enable(false);
+            m_stopAvailable = false;
+        }
+        break;
+    case 6004:
+        update->Enable(!m_running && m_reportAllowed && m_pane != 1 && m_testState == 2);
+        break;
+    default:
+        break;
+    }
+}
+
+void CQwGaugepane::OnTestStateChanged(int state)
+{
+    m_testState = state;
+    if (m_config && m_config->Settings().method == 2)
+        ControlIntegration(m_family, Target(), true);
+}
+
+int CQwGaugepane::StopTest()
+{
+    if (m_panel) {
+        if (m_testState == 1)
+            m_panel->StopStabilityTest();
+        else if (m_testState == 2 && m_panel->FinishPowerTest() != 1)
+            return 0;
+    }
+    m_running = false;
+    m_powerSkip = 0;
+    m_stabilitySkip = 0;
+    m_frameFree = true;
+    if (!m_device || !m_device->IsConnected())
+        return 0;
+    if (m_config && m_config->Settings().method == 2 && m_testState == 2)
+        ControlIntegration(m_family, Target(), false);
+    if (m_config)
+        RestoreRate(m_family, Target(), m_savedRate);
+    return m_device->StopView(ViewName(m_mode), 0) ? 1 : 0;
+}
+
+void CQwGaugepane::OnTestFinished()
+{
+    m_running = false;
+    m_reportAllowed = true;
+    StopTest();
+}
+
+void CQwGaugepane::OnTestError(int item, int kind)
+{
+    StopTest();
+    std::wstring text;
+    if (m_device)
+        text = m_device->GetName() + L": ";
+    text += L"[" + TestName(m_mode) + L"]";
+    if (item != 0 || kind != 0)
+        text += std::wstring(L" 终端设备测量数据“") + kDataItemNames[item] +
+                L"”异常;\n测试已停止,请先确认已正确接入被测设备且网络正常!";
+    else
+        text += L" 终端设备测量数据异常;\n测试已停止,请确认网络是否正常!";
+    wm::MessageBox(nullptr, text, L"异常提示", wm::MB_ICONWARNING);
+}
+
+void CQwGaugepane::PostDataError(int item)
+{
+    m_running = false;
+    Post([this, item] { OnTestError(item, 1); });
+}
+
+void CQwGaugepane::OnFrameReady()
+{
+    if (m_panel && m_running) {
+        if (m_testState == 1)
+            m_panel->OnStabilityData();
+        else if (m_testState == 2)
+            m_panel->OnPowerData();
+    }
+    m_frameFree = true;
+}
+
+int CanCloseAsk(const std::wstring& text)
+{
+    return wm::MessageBox(nullptr, text, L"提示", wm::MB_OKCANCEL | wm::MB_ICONQUESTION);
+}
+
+int CQwGaugepane::CanClose(int force, int)
+{
+    if (force)
+        return 0;
+    if (m_running && m_stopAvailable) {
+        std::wstring text = m_device ? m_device->GetName() + L": " : std::wstring();
+        text += L"[" + TestName(m_mode) + L"] 正在测试;\n关闭窗口将停止测试,是否继续关闭当前视图窗口?";
+        if (CanCloseAsk(text) != wm::IDOK)
+            return 2;
+        m_reportAllowed = true;
+        StopTest();
+    }
+    if (m_device) {
+        m_device->StopView(ViewName(m_mode), 0);
+        m_device->Disconnect(ViewName(m_mode));
+    }
+    return 0;
+}
+
+void CQwGaugepane::Hide()
+{
+    if (m_running)
+        ResetIntegrationOnHide(m_family, Target());
+    m_running = false;
+    m_testState = 0;
+    RemoveListeners();
+}
+
+// The data path (acquisition thread).
+
+void CQwGaugepane::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int,
+                          int, int)
+{
+    if (!m_running || !m_frameFree.load())
+        return;
+    const int state = m_testState;
+    if (state == 2) {
+        if (m_config->Settings().method != 2 && m_powerSkip < 3) {
+            ++m_powerSkip;
+            return;
+        }
+    } else if (state == 1) {
+        if (m_stabilitySkip == 0) {
+            ++m_stabilitySkip;
+            return;
+        }
+    } else {
+        return;
+    }
+    bool expected = true;
+    if (!m_frameFree.compare_exchange_strong(expected, false))
+        return;
+    if (TakeAnalyserValues(header, samples, extended))
+        Post([this] { OnFrameReady(); });
+}
+
+void CQwGaugepane::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data)
+{
+    if (!m_running || !m_frameFree.load())
+        return;
+    const int state = m_testState;
+    if (state == 2) {
+        if (m_config->Settings().method != 2 && m_powerSkip < 3) {
+            ++m_powerSkip;
+            return;
+        }
+    } else if (state == 1) {
+        if (m_stabilitySkip == 0) {
+            ++m_stabilitySkip;
+            return;
+        }
+    }
+    bool expected = true;
+    if (!m_frameFree.compare_exchange_strong(expected, false))
+        return;
+    if (state != 1 && state != 2) {
+        Post([this] { OnFrameReady(); });
+        return;
+    }
+    if (TakePMValues(data.get()))
+        Post([this] { OnFrameReady(); });
+}
+
+bool CQwGaugepane::TakeAnalyserValues(const QW_DATA_HDR* header, const QW_DATA* samples,
+                                      const QW_DATA_EX* extended)
+{
+    // A frame without the device information or the processed record cannot be read: it is dropped and
+    // the hand-over released, so that the next frame is taken.
+    if (!m_info || !header || !extended) {
+        m_frameFree = true;
+        return false;
+    }
+    UpdateElementGroup(*m_info, m_groups, m_info->channel());
+    FuncItem::UpdateUIRangeUnder(header, extended, m_info, &m_groups);
+    m_item.SetElementLayout(static_cast<int>(m_info->channel()), static_cast<int>(m_groups.groups.size()));
+    const int element = m_config->Settings().element;
+    m_item.SetElement(element);
+    const bool energy = m_config->Settings().method == 2;
+    bool failed = false;
+    auto take = [&](int function, int item, bool validated, double& field) {
+        if (failed)
+            return;
+        double value = 0;
+        const int status =
+            m_item.GetValue(header, samples, extended, m_info, &m_groups, function, element, 0, value);
+        if (validated && status != 0) {
+            failed = true;
+            PostDataError(item);
+            return;
+        }
+        field = std::fabs(value);
+    };
+    MeasureLogic& logic = m_panel->Logic();
+    if (m_testState == 1) {
+        StabilityRecord& s = logic.stability;
+        take(kUrms, 0, true, s.voltage);
+        take(kFreqU, 1, true, s.frequency);
+        take(kCfU, 2, true, s.crestFactor);
+        take(kUthd, 3, true, s.thd);
+    } else {
+        PowerRecord& p = logic.power;
+        double time = 0;
+        take(kP, 4, true, p.power);
+        take(kCfU, 2, true, p.crestFactor);
+        take(kLambda, 5, true, p.powerFactor);
+        take(kWP, 6, energy, p.energy);
+        take(kTime, 7, energy, time);
+        p.integrationTime = static_cast<int>(time);
+        take(kUrms, 0, true, p.voltage);
+        take(kIrms, 8, true, p.current);
+        take(kFreqU, 1, true, p.frequency);
+        take(kS, 9, true, p.apparentPower);
+    }
+    return !failed;
+}
+
+bool CQwGaugepane::TakePMValues(const qw40::MeasureData* data)
+{
+    const int element = m_config->Settings().element;
+    // A missing record, or one without the element's readings, harmonics or integration values, is
+    // dropped and the hand-over released.
+    if (!data || element < 0 || static_cast<std::size_t>(element) >= data->normal.size() ||
+        static_cast<std::size_t>(element) >= data->harmonics.size() ||
+        static_cast<std::size_t>(element) >= data->integ.size()) {
+        m_frameFree = true;
+        return false;
+    }
+    const auto& normal = data->normal[static_cast<std::size_t>(element)];
+    const auto& integ = data->integ[static_cast<std::size_t>(element)];
+    const auto& harmonic = data->harmonics[static_cast<std::size_t>(element)];
+    const bool energy = m_config->Settings().method == 2;
+    auto check = [this](double value, int item) {
+        if (IsInvalidMeasuredValue(value)) {
+            PostDataError(item);
+            return false;
+        }
+        return true;
+    };
+    const double u = normal[qw40::kU];
+    MeasureLogic& logic = m_panel->Logic();
+    if (m_testState == 1) {
+        StabilityRecord& s = logic.stability;
+        if (!check(u, 0) || !check(normal[qw40::kFu], 1) || !check(normal[qw40::kUPPeak], 2) ||
+            !check(harmonic.thdU, 3))
+            return false;
+        s.voltage = std::fabs(u);
+        s.frequency = std::fabs(normal[qw40::kFu]);
+        s.crestFactor = std::fabs(u) < 1e-12 ? 0.0 : std::fabs(normal[qw40::kUPPeak] / u);
+        s.thd = std::fabs(harmonic.thdU);
+        return true;
+    }
+    PowerRecord& p = logic.power;
+    if (!check(normal[qw40::kP], 4) || !check(normal[qw40::kUPPeak], 2) || !check(normal[qw40::kLambda], 5))
+        return false;
+    if (energy && (!check(integ[qw40::kWh], 6) || !check(integ[qw40::kTime], 7)))
+        return false;
+    if (!check(normal[qw40::kI], 8) || !check(normal[qw40::kS], 9))
+        return false;
+    p.power = std::fabs(normal[qw40::kP]);
+    p.crestFactor = std::fabs(u) < 1e-12 ? 0.0 : std::fabs(normal[qw40::kUPPeak] / u);
+    p.powerFactor = std::fabs(normal[qw40::kLambda]);
+    p.energy = std::fabs(integ[qw40::kWh]);
+    p.integrationTime = static_cast<int>(std::fabs(integ[qw40::kTime]));
+    p.voltage = std::fabs(u);
+    p.current = std::fabs(normal[qw40::kI]);
+    p.frequency = std::fabs(normal[qw40::kFu]);
+    p.apparentPower = std::fabs(normal[qw40::kS]);
+    return true;
+}
+
+} // namespace gaugepane

@@ -1,0 +1,218 @@
+// The standby-power test as a person runs it: LiveViewDemo opens 待机功耗测试视图 on a simulated QW46 that
+// plays sim/scenarios/standby.json, 测试配置 with the region 欧洲 (230 V, 50 Hz), 20 s of stability and 40 s
+// of power test with the direct method, OK (the advice answered OK), 开始. The tables and the log's
+// violations the panel shows equal standby_reference.py's judging of the scenario's readings (written apart
+// from the C++); the meter's rate is back at what it was, set twice in all; screenshots/standby-power.png.
+#include "base/ProgramFolder.h"
+#include "tests/support/DemoProgram.h"
+#include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
+#include "tests/support/XServer.h"
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One query on a fresh link to the simulator (the demo's link has closed): its reply line.
+std::string Ask(std::uint16_t port, const std::string& query)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+        const std::string line = query + "\n";
+        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+            char c = 0;
+            while (::read(fd, &c, 1) == 1 && c != '\n')
+                reply += c;
+        }
+    }
+    ::close(fd);
+    return reply;
+}
+
+std::vector<QStringList> Rows(const std::string& out, const std::string& name)
+{
+    std::vector<QStringList> rows;
+    bool in = false;
+    for (const QString& line : QString::fromStdString(out).split(QLatin1Char('\n'))) {
+        if (in && line == QStringLiteral("dump end"))
+            return rows;
+        if (in)
+            rows.push_back(line.split(QLatin1Char('\t')));
+        else if (line == QString::fromStdString("dump " + name))
+            in = true;
+    }
+    return {};
+}
+
+// The log as text? printed it: from "text 5159 [" to the closing "]".
+std::vector<std::string> LogLines(const std::string& out)
+{
+    const std::string start = "text 5159 [";
+    const size_t from = out.find(start);
+    if (from == std::string::npos)
+        return {};
+    const size_t end = out.find("]\n", out.find("< 已停止功耗测试 >", from));
+    std::istringstream in(out.substr(from + start.size(), end - from - start.size()));
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty())
+            lines.push_back(line);
+    return lines;
+}
+
+// The meter's 7 significant digits, as its replies carry them.
+double Meter(double v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6E", v);
+    return std::strtod(text, nullptr);
+}
+
+std::string Reference(int thdExcursions)
+{
+    // The scenario's readings: 231 V, 50 Hz, crest factor 1.41 (peak over rms), 0.8 W at lambda 0.3.
+    const double u = 231, s = Meter(0.8 / 0.3), i = Meter(0.8 / 0.3 / 231), cf = Meter(1.41 * 231) / 231;
+    std::ostringstream j;
+    j.precision(17);
+    j << "{\"rated_u\":230,\"rated_f\":50,\"method\":0,\"stability_s\":20,\"power_s\":40,\"stability\":[";
+    for (int k = 0; k < 20; ++k)
+        j << (k ? "," : "") << "{\"U\":" << u << ",\"f\":50,\"cf\":" << cf
+          << ",\"thd\":" << (k >= 8 && k < 8 + thdExcursions ? 2.5 : 0.8) << "}";
+    j << "],\"power\":[";
+    for (int k = 0; k < 40; ++k)
+        j << (k ? "," : "") << "{\"P\":0.8,\"cf\":" << cf << ",\"lambda\":0.3,\"U\":" << u << ",\"I\":" << i
+          << ",\"f\":50,\"S\":" << s << ",\"WP\":0,\"time\":0}";
+    j << "]}";
+    const fs::path input = support::DataRoot("gaugepane-ref") / "standby.json";
+    fs::create_directories(input.parent_path());
+    std::ofstream(input) << j.str();
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        ::popen(("/usr/bin/python3 " GAUGEPANE_REFERENCE " " + input.string()).c_str(), "r"), ::pclose);
+    char buffer[4096];
+    size_t n;
+    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+        out.append(buffer, n);
+    return out;
+}
+
+} // namespace
+
+TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW46", "--scenario", GAUGEPANE_SCENARIO});
+    ASSERT_TRUE(sim.started());
+    const std::string rateBefore = Ask(sim.port(), ":RATE?");
+    ASSERT_EQ(Ask(sim.port(), ":SIMulator:HISTory:CLEar;:RATE?"), rateBefore);
+    const fs::path root = support::DataRoot("gaugepane-demo");
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    const fs::path shot = support::ScreenshotFolder() / "standby-power.png";
+    fs::remove(shot);
+    // The 报表 button is usable only once the power test has ended by itself: pressing it waits for the end.
+    const support::DemoRun run =
+        support::RunLiveViewDemo(x, root, {"--model",      "QW46",
+                                           "--address",    "127.0.0.1",
+                                           "--port",       std::to_string(sim.port()),
+                                           "--plugin",     "Gaugepane",
+                                           "--view",       "待机功耗测试视图",
+                                           "--do",         "command:6001",
+                                           "--do",         "select:5023=欧洲",
+                                           "--do",         "text:5135=0",
+                                           "--do",         "text:5137=20",
+                                           "--do",         "text:5139=0",
+                                           "--do",         "text:5140=40",
+                                           "--do",         "click:5114",
+                                           "--do",         "command:6002",
+                                           "--do",         "wait:20000",
+                                           "--press",      "报表",
+                                           "--do",         "text?:5159",
+                                           "--do",         "text?:5152",
+                                           "--seconds",    "1",
+                                           "--dump",       "5161",
+                                           "--dump",       "5162",
+                                           "--screenshot", shot.string()},
+                                 {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(
+        run.Says("box 设置测试时间提示: 标准建议:       电源稳定性测量时间应不小于5分钟     "
+                 "直接抄表法功耗测量时间应不小于10分钟  测试结果将不可信,是否仍使用当前配置进行测试?"));
+    EXPECT_TRUE(run.Says("text 5152 [功耗测试完成]"));
+
+    // The THD excursion: three updates of 2.5 % inside the stability phase, each a logged violation.
+    const std::vector<std::string> log = LogLines(run.out);
+    int thdLines = 0;
+    for (const std::string& line : log)
+        if (line.find("总谐波畸变率超过标准的0%-2%限定    [2.500000%]") != std::string::npos)
+            ++thdLines;
+    EXPECT_EQ(thdLines, 3);
+
+    std::istringstream ref(Reference(thdLines));
+    std::string line;
+    std::vector<std::string> violations;
+    const auto stability = Rows(run.out, "5161");
+    const auto power = Rows(run.out, "5162");
+    ASSERT_EQ(stability.size(), 5u);
+    ASSERT_EQ(power.size(), 10u);
+    int cells = 0;
+    while (std::getline(ref, line)) {
+        char table = 0;
+        int r = -1, c = -1, used = 0;
+        if (std::sscanf(line.c_str(), "%c %d %d %n", &table, &r, &c, &used) == 3 &&
+            (table == 'S' || table == 'P')) {
+            const auto& rows = table == 'S' ? stability : power;
+            ASSERT_LT(static_cast<size_t>(r + 1), rows.size());
+            ASSERT_LT(c, rows[r + 1].size());
+            const QString expected = QString::fromStdString(line.substr(static_cast<size_t>(used)));
+            EXPECT_EQ(rows[r + 1][c], expected.trimmed()) << line;
+            ++cells;
+        } else if (line.rfind("L ", 0) == 0) {
+            violations.push_back(line.substr(2));
+        }
+    }
+    EXPECT_EQ(cells, 4 * 7 + 9 * 7);
+    // Every violation the reference finds is in the log, in order.
+    std::vector<std::string> logged;
+    for (const std::string& l : log)
+        if (l.size() > 11 && l[0] == '[' && l[9] == ']' && l[10] == '\t' && l[11] != '<')
+            logged.push_back(l.substr(11));
+    EXPECT_EQ(logged, violations);
+
+    // The rate is what it was before the start, set twice: 1 s for the test, then back.
+    EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
+    std::istringstream history(Ask(sim.port(), ":SIMulator:HISTory?"));
+    int rates = 0;
+    for (std::string header; history >> header;)
+        rates += header == ":RATE";
+    EXPECT_EQ(rates, 2);
+    EXPECT_TRUE(fs::exists(shot));
+}
