@@ -85,7 +85,8 @@ std::string ResultsDump(const std::string& name, const Evaluators& evaluators, c
         out += std::string(c ? "\t" : "") + kResultCaptions[c];
     out += "\n";
     for (size_t k = 0; k < units.size() && k < evaluators.size(); ++k) {
-        out += "单元" + std::to_string(units[k]) + "\n";
+        // The group row's other cells are empty, as a table dump shows them.
+        out += "单元" + std::to_string(units[k]) + std::string(kResultColumns - 1, '\t') + "\n";
         for (const auto& row : ResultRows(evaluators[k])) {
             out += "  ";
             for (int c = 0; c < kResultColumns; ++c)

@@ -6,7 +6,7 @@ and prints the results table as the view's --dump prints it:
 
     dump NAME
     谐波次数<TAB>短路比平均值<TAB>...<TAB>分析结果
-    单元1                                (a group row per recorded unit)
+    单元1<TAB>...<TAB>                   (a group row per recorded unit, its other cells empty)
       2<TAB>------<TAB>...               (orders 2 to 13, THD, PWHD)
     dump end
 
@@ -285,7 +285,7 @@ def main():
         for number, (h, pw, s) in zip(units, data):
             u = Unit(h, pw, s, dict(settings))
             judged.append((number, u))
-            print("单元%d" % number)
+            print("单元%d" % number + "\t" * 10)
             for row in u.rows():
                 print("  " + "\t".join(row))
     print("dump end")

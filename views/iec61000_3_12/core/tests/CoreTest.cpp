@@ -418,7 +418,7 @@ TEST(Iec312File, WrittenFileReadsBackAndItsTableEqualsTheReferenceScript)
     const std::string mine = ResultsDump("6012", r, {1, 3});
     const std::string theirs = Capture(std::string("/usr/bin/python3 ") + IEC312_REF + " " + path);
     EXPECT_EQ(mine, theirs);
-    EXPECT_NE(mine.find("单元3\n  2\t"), std::string::npos);
+    EXPECT_NE(mine.find("单元3\t\t\t\t\t\t\t\t\t\t\n  2\t"), std::string::npos);
     const std::string verdict = Capture(std::string("/usr/bin/python3 ") + IEC312_REF + " --verdict " + path);
     EXPECT_NE(verdict.find("verdict 1 成功"), std::string::npos) << verdict;
     EXPECT_NE(verdict.find("verdict 3 失败"), std::string::npos) << verdict;

@@ -1,0 +1,120 @@
+#include "views/iec61000_3_12/FileList.h"
+
+#include "compat/winmsg/WinMsg.h"
+#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/Overtonia/framework/FileBrowser.h"
+#include "views/iec61000_3_12/core/TestFile.h"
+
+#include <QPushButton>
+
+namespace iec312 {
+namespace {
+
+namespace wm = compat::winmsg;
+using compat::ui::ReportRecord;
+using compat::ui::ReportRecordItem;
+
+void Text(ReportRecord& row, const std::string& text)
+{
+    auto* item = row.AddItem(std::make_unique<ReportRecordItem>(QString::fromStdString(text)));
+    item->SetEditable(false);
+}
+
+} // namespace
+
+CFileList::CFileList(TestFileIndex* index, Loader load, QWidget* parent)
+    : QWidget(parent), m_index(index), m_load(std::move(load))
+{
+    setObjectName(QStringLiteral("8020"));
+    setAutoFillBackground(true);
+    m_report = new compat::ui::ReportControl(this);
+    m_report->setObjectName(QStringLiteral("8044"));
+    m_report->SetGridColor(RGB(162, 193, 233));
+    m_report->setRootIsDecorated(false);
+    m_report->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const char* caption : {"文件名称", "测试时间", "测试时长", "限值类型", "操作"})
+        m_report->AddColumn(QString::fromUtf8(caption), 120, Qt::AlignCenter);
+    auto* button = new QPushButton(QStringLiteral("加载其他测试"), this);
+    button->setObjectName(QStringLiteral("8043"));
+    m_button = button;
+    connect(button, &QPushButton::clicked, this, [this] { LoadOther(); });
+    Fill();
+}
+
+void CFileList::Fill()
+{
+    m_report->RemoveAllRecords();
+    if (m_index) {
+        int r = 0;
+        for (const auto& [index, file] : m_index->Files()) {
+            auto row = std::make_unique<ReportRecord>();
+            const StandardSettings& s = file->Settings().standard;
+            Text(*row, file->GetFileName());
+            Text(*row, file->GetTestTime());
+            Text(*row, overtonia::DurationText(s.testTimeMs));
+            Text(*row, LimitTableName(s.limitTable));
+            row->AddItem(std::make_unique<overtonia::CLinkRecordItem>([this, index = index](int link) {
+                if (link == 0)
+                    Delete(index);
+                else
+                    Analyse(index);
+            }));
+            if (r++ % 2 == 1)
+                row->SetBackgroundColor(RGB(227, 239, 255));
+            m_report->AddRecord(std::move(row));
+        }
+    }
+    m_report->Populate();
+}
+
+void CFileList::Delete(int index)
+{
+    if (wm::MessageBox(nullptr, L"确定删除该测试文件？", L"删除", wm::MB_OKCANCEL | wm::MB_ICONQUESTION) !=
+            wm::IDOK ||
+        !m_index)
+        return;
+    if (!m_index->Remove(index) && m_index->Find(index)) {
+        wm::MessageBox(nullptr, L"删除测试文件失败，文件仍保留在测试目录中！", L"删除",
+                       wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
+    Fill();
+}
+
+void CFileList::Analyse(int index)
+{
+    CHarmonicTestFile* file = m_index ? m_index->Find(index) : nullptr;
+    if (!file || !m_load)
+        return;
+    const std::string path = file->GetFilePath();
+    hide();
+    m_load(path);
+}
+
+void CFileList::LoadOther()
+{
+    if (!m_load)
+        return;
+    wm::FileQuestion q;
+    q.kind = wm::FileQuestionKind::OpenFiles;
+    q.filter = L"IEC谐波数据 (*.ihd_3_12)";
+    q.name = L"LoadTest";
+    const auto paths = wm::AskFiles(q);
+    if (paths.empty())
+        return;
+    hide();
+    m_load(QString::fromStdWString(paths.front()).toStdString());
+}
+
+void CFileList::resizeEvent(QResizeEvent*)
+{
+    m_report->setGeometry(0, 0, width(), std::max(0, height() - 30));
+    const QSize size = m_button->sizeHint();
+    m_button->setGeometry((width() - size.width()) / 2, height() - 4 - size.height(), size.width(),
+                          size.height());
+    const int w = width() / 5;
+    for (int c = 0; c < 5; ++c)
+        m_report->setColumnWidth(c, w);
+}
+
+} // namespace iec312

@@ -1,0 +1,56 @@
+// IECTOTOvertonia: the IEC 61000-3-12 harmonic test view plug-in. The export hands the host the descriptor
+// of the view its name asks for ("新测试视图", "历史测试视图", "对比测试视图"); the application object holds
+// the ribbon layout (resource 7999), the plug-in's icon (resource 8000) and the ribbon's picture.
+#include "compat/resource/Resource.h"
+#include "views/host/PluginApp.h"
+#include "views/iec61000_3_12/IECOvertonia.h"
+
+#include <string>
+
+namespace iec312 {
+namespace {
+
+constexpr unsigned kIconResource = 8000;
+constexpr unsigned kRibbonResource = 7999;
+
+template <ViewMode Mode> IView* CreateView()
+{
+    try {
+        return static_cast<IAnalysis*>(new CIECOvertonia(Mode));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+views::PluginApp& App();
+
+views::PluginApp& App()
+{
+    static auto* app = new views::PluginApp({.name = L"IEC61000-3-12谐波测试",
+                                             .kind = 1,
+                                             .iconId = kIconResource,
+                                             .layoutId = kRibbonResource,
+                                             .picture = "skin/toolbar/IEC61000-3-2ToobBar.png",
+                                             .pictureTime = views::PictureTime::FirstCall,
+                                             .create = nullptr,
+                                             .toolbar = views::ToolbarOf<App>},
+                                            compat::CurrentModule());
+    return *app;
+}
+
+} // namespace
+} // namespace iec312
+
+extern "C" ORVIX_EXPORT int GetInterface(const wchar_t* view, ViewPluginDesc* desc)
+{
+    using namespace iec312;
+    if (!App().FillDesc(desc))
+        return 0;
+    const std::wstring name = view ? view : L"";
+    // Any other name (a trailing blank too) leaves the create function empty.
+    desc->create = name == L"新测试视图"     ? CreateView<ViewMode::newTest>
+                   : name == L"历史测试视图" ? CreateView<ViewMode::history>
+                   : name == L"对比测试视图" ? CreateView<ViewMode::compare>
+                                             : nullptr;
+    return 1;
+}

@@ -1,0 +1,521 @@
+#include "views/iec61000_3_12/ResultViews.h"
+
+#include "report/word_report/IReport.h"
+#include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_12/core/ResultTexts.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+
+#include <cmath>
+
+namespace iec312 {
+namespace {
+
+using compat::ui::ChartSeriesKind;
+using compat::ui::ReportRecord;
+using compat::ui::ReportRecordItem;
+using overtonia::view_id::average;
+using overtonia::view_id::linearMax;
+using overtonia::view_id::normalisedMax;
+using overtonia::view_id::pohc;
+using overtonia::view_id::singleHarmonic;
+using overtonia::view_id::table;
+using overtonia::view_id::thc;
+
+const QColor kOverColour(255, 0, 0), kUnassessedColour(0, 0, 255), kLimitColour(255, 255, 0),
+    kNoLimitColour(192, 192, 192), kNormal(211, 155, 101), kGreenLine(0, 255, 0);
+
+QComboBox* List(QWidget* parent, int id, const QStringList& items)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QString::number(id));
+    box->setMaxVisibleItems(10);
+    box->addItems(items);
+    return box;
+}
+
+QColor Colour(uint32_t rgb)
+{
+    return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+// A table cell whose text has a colour of its own.
+class CColourItem : public ReportRecordItem {
+public:
+    CColourItem(const QString& text, const QColor& colour) : ReportRecordItem(text), m_colour(colour)
+    {
+        SetEditable(false);
+    }
+    void Draw(compat::ui::ReportDrawArgs& args) const override
+    {
+        DrawBackground(args);
+        args.painter->save();
+        args.painter->setPen(m_colour);
+        args.painter->drawText(args.option.rect.adjusted(2, 0, -2, 0), Qt::AlignCenter, GetCaption());
+        args.painter->restore();
+    }
+
+private:
+    QColor m_colour;
+};
+
+QString Argument(int index)
+{
+    return index == kThdIndex    ? QStringLiteral("THD")
+           : index == kPwhdIndex ? QStringLiteral("PWHD")
+                                 : QString::number(index);
+}
+
+// Draws a NaN as 0: a chart has no place for it.
+double Drawn(double v)
+{
+    return std::isnan(v) ? 0.0 : v;
+}
+
+} // namespace
+
+const std::vector<int>& EvaluationViewIds()
+{
+    static const std::vector<int> ids = {linearMax, normalisedMax, average, singleHarmonic, pohc, thc, table};
+    return ids;
+}
+
+std::unique_ptr<overtonia::CBaseChart> CreateResultView(int id, QWidget* parent, const ViewData* data)
+{
+    switch (id) {
+    case average:
+        return std::make_unique<COrderView>(COrderView::Kind::average, data, parent);
+    case linearMax:
+        return std::make_unique<COrderView>(COrderView::Kind::maximum, data, parent);
+    case normalisedMax:
+        return std::make_unique<COrderView>(COrderView::Kind::normalised, data, parent);
+    case singleHarmonic:
+        return std::make_unique<CSingleHarmCurveView>(parent);
+    case pohc:
+        return std::make_unique<CFrameView>(true, data, parent);
+    case thc:
+        return std::make_unique<CFrameView>(false, data, parent);
+    case table:
+        return std::make_unique<CTableView>(data, parent);
+    default:
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+COrderView::COrderView(Kind kind, const ViewData* data, QWidget* parent)
+    : CChartView(kind == Kind::average   ? 6042
+                 : kind == Kind::maximum ? 6043
+                                         : 6044,
+                 parent),
+      m_kind(kind), m_data(data)
+{
+    const QString title = kind == Kind::average   ? QStringLiteral("In/I1平均值")
+                          : kind == Kind::maximum ? QStringLiteral("In/I1最大值")
+                                                  : QStringLiteral("归一化最大值");
+    InitChart(title, ChartSeriesKind::Bar, QStringLiteral("谐波次数"),
+              kind == Kind::normalised ? QString() : QStringLiteral("%"));
+    auto& content = Chart()->GetContent();
+    auto& y = content.GetDiagram().GetAxisY();
+    if (kind == Kind::normalised) {
+        y.SetRange(0, 2);
+        y.AddConstantLine(QStringLiteral("归一化限值"), 1.0).SetShowInLegend(false);
+        y.AddConstantLine(QStringLiteral("1.5 x 归一化限值"), 1.5).SetShowInLegend(false);
+        for (int k = 0; k < 2; ++k)
+            y.GetConstantLine(k).SetColor(kGreenLine);
+    } else {
+        auto& limit = content.AddSeries(QStringLiteral("限值"), ChartSeriesKind::Bar);
+        limit.SetColor(kLimitColour);
+        limit.SetPointLabelsVisible(false);
+        for (auto* s : {&Series(), &limit})
+            s->SetSideBySide(true);
+        y.AddConstantLine(QStringLiteral("33"), 33).SetShowInLegend(false);
+        y.AddConstantLine(QStringLiteral("350"), 350).SetShowInLegend(false);
+        for (int k = 0; k < 2; ++k)
+            y.GetConstantLine(k).SetColor(kGreenLine);
+        m_optionLabel = new QLabel(QStringLiteral("选项:"), this);
+        m_options = List(this, kind == Kind::average ? 6049 : 6050,
+                         {QStringLiteral("In/I1"), QStringLiteral("短路比")});
+        connect(m_options, &QComboBox::currentIndexChanged, this, [this](int) {
+            if (isVisible())
+                Draw();
+        });
+    }
+    const std::pair<QColor, QString> legend[5] = {{kNormal, QStringLiteral("正常值")},
+                                                  {kUnassessedColour, QStringLiteral("不可用")},
+                                                  {kOverColour, QStringLiteral("超出限值")},
+                                                  {kLimitColour, QStringLiteral("限值")},
+                                                  {kNoLimitColour, QStringLiteral("无限值")}};
+    const int entries = kind == Kind::normalised ? 3 : 5;
+    for (int k = 0; k < entries; ++k) {
+        auto* swatch = new overtonia::COwnStatic(Chart());
+        swatch->SetBackColor(legend[k].first);
+        auto* text = new overtonia::COwnStatic(Chart());
+        text->setText(legend[k].second);
+        m_legend.push_back(swatch);
+        m_legend.push_back(text);
+    }
+}
+
+void COrderView::PlaceControls(int)
+{
+    if (m_options) {
+        m_optionLabel->setGeometry(101, 6, 35, 18);
+        m_options->setGeometry(136, 3, 70, 24);
+    }
+    const int right = Chart()->width();
+    const int rows[3] = {0, 14, 29};
+    for (size_t k = 0; k * 2 < m_legend.size(); ++k) {
+        const int column = k < 3 ? 0 : 1, row = rows[k % 3];
+        m_legend[2 * k]->setGeometry(right - (column == 0 ? 140 : 70), row + 2, 10, 10);
+        m_legend[2 * k + 1]->setGeometry(right - (column == 0 ? 125 : 55), row, 50, 14);
+    }
+}
+
+const CHarmonicAnalysis* COrderView::Unit312() const
+{
+    if (!m_data || !m_data->evaluators)
+        return nullptr;
+    const int u = Unit();
+    return u >= 0 && u < kMaxUnits ? &(*m_data->evaluators)[static_cast<size_t>(u)] : nullptr;
+}
+
+int COrderView::SetFrames(const overtonia::FrameList*)
+{
+    if (isVisible())
+        Draw();
+    return 0;
+}
+
+void COrderView::Draw()
+{
+    PlaceControls(width());
+    auto& content = Chart()->GetContent();
+    auto& values = Series().GetPoints();
+    values.RemoveAll();
+    const bool rsce = m_options && m_options->currentIndex() == 1;
+    auto& y = content.GetDiagram().GetAxisY();
+    if (m_kind != Kind::normalised) {
+        content.GetSeries(1).GetPoints().RemoveAll();
+        content.GetTitle(0).SetText(
+            m_kind == Kind::average
+                ? (rsce ? QStringLiteral("短路比平均值") : QStringLiteral("In/I1平均值"))
+                : (rsce ? QStringLiteral("短路比最大值") : QStringLiteral("In/I1最大值")));
+        y.SetTitle(rsce ? QString() : QStringLiteral("%"));
+        y.SetTitleVisible(!rsce);
+        y.SetRange(0, rsce ? 400 : 100);
+        for (int k = 0; k < 2; ++k)
+            y.GetConstantLine(k).SetVisible(rsce);
+    }
+    const CHarmonicAnalysis* e = Unit312();
+    if (!e || !e->Evaluated())
+        return;
+    const bool maximum = m_kind != Kind::average;
+    auto& limits = m_kind == Kind::normalised ? values : content.GetSeries(1).GetPoints();
+    for (int index = 2; index <= kPwhdIndex; ++index) {
+        const double value = maximum ? e->MaximumValue(index) : e->AverageValue(index);
+        const double limit = e->GetLimit(index);
+        if (m_kind == Kind::normalised) {
+            if (limit == -1 || limit == 0 || value == -1)
+                continue;
+            auto& point = values.Add(index, Drawn(value / limit));
+            if (value < 1)
+                point.SetColor(kUnassessedColour);
+            else if (value > 1.5 * limit)
+                point.SetColor(kOverColour);
+            continue;
+        }
+        if (rsce) {
+            const bool odd = index >= 3 && index <= 13 && index % 2 == 1;
+            if (!odd && index < kThdIndex)
+                continue;
+            const SummaryValues& s = e->Summary();
+            const double needed = index == kThdIndex ? (maximum ? s.rsceMaxThd : s.rsceAvgThd)
+                                  : index == kPwhdIndex
+                                      ? (maximum ? s.rsceMaxPwhd : s.rsceAvgPwhd)
+                                      : (maximum ? e->Order(index).rsceForMax : e->Order(index).rsceForAvg);
+            if (needed == -1)
+                continue;
+            values.Add(Argument(index), Drawn(needed));
+            limits.Add(Argument(index), e->LimitRsce()).SetColor(kLimitColour);
+            continue;
+        }
+        const int check = maximum ? e->CheckMaximum(index) : e->CheckAverage(index);
+        auto& point = values.Add(Argument(index), Drawn(value));
+        if (check == 0)
+            point.SetColor(kOverColour);
+        else if (check == 2)
+            point.SetColor(kUnassessedColour);
+        else if (check == -1)
+            point.SetColor(kNoLimitColour);
+        const double shown = limit == -1 ? 0.0 : (maximum ? 1.5 * limit : limit);
+        limits.Add(Argument(index), shown).SetColor(kLimitColour);
+    }
+    // Every index in view after a drawing (the fixed value range stays) until the next resize narrows the
+    // argument axis again.
+    content.GetDiagram().GetAxisX().SetViewAutoRange(true);
+}
+
+int COrderView::ExportTo(report::IReport* report, int unit)
+{
+    if (!m_options)
+        return CChartView::ExportTo(report, unit);
+    const int kept = m_options->currentIndex();
+    for (int option = 0; option < 2; ++option) {
+        {
+            const QSignalBlocker block(m_options);
+            m_options->setCurrentIndex(option);
+        }
+        CChartView::ExportTo(report, unit);
+    }
+    const QSignalBlocker block(m_options);
+    m_options->setCurrentIndex(kept);
+    Draw();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CFrameView::CFrameView(bool pwhd, const ViewData*, QWidget* parent)
+    : CChartView(pwhd ? 6045 : 6046, parent), m_pwhd(pwhd)
+{
+    InitChart(pwhd ? QStringLiteral("部分加权谐波畸变") : QStringLiteral("电流总谐波畸变"),
+              ChartSeriesKind::Bar, QStringLiteral("帧数"), QStringLiteral("%"));
+    if (!pwhd) {
+        m_optionLabel = new QLabel(QStringLiteral("选项:"), this);
+        m_options = List(this, 6051, {QStringLiteral("电流总谐波畸变"), QStringLiteral("电压总谐波畸变")});
+        connect(m_options, &QComboBox::currentIndexChanged, this, [this](int) {
+            if (isVisible())
+                Draw();
+        });
+    }
+    m_pageLabel = new QLabel(QStringLiteral("显示:"), this);
+    m_pages = List(this, pwhd ? 6048 : 6047, {});
+    connect(m_pages, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (isVisible())
+            Draw();
+    });
+}
+
+void CFrameView::PlaceControls(int)
+{
+    int x = 101;
+    if (m_options) {
+        m_optionLabel->setGeometry(x, 6, 35, 18);
+        m_options->setGeometry(x + 35, 3, 110, 24);
+        x += 150;
+    }
+    m_pageLabel->setGeometry(x, 6, 35, 18);
+    m_pages->setGeometry(x + 35, 3, 90, 24);
+}
+
+int CFrameView::SetFrames(const overtonia::FrameList* frames)
+{
+    m_frames = frames ? *frames : overtonia::FrameList{};
+    const int n = static_cast<int>(m_frames.size());
+    {
+        const QSignalBlocker block(m_pages);
+        m_pages->clear();
+        m_pages->addItem(QStringLiteral("全部显示"));
+        if (n > 0) {
+            int end = 40;
+            for (; end < n; end += 40)
+                m_pages->addItem(QStringLiteral("%1-%2帧").arg(end - 39).arg(end));
+            m_pages->addItem(QStringLiteral("%1-%2帧").arg(end - 39).arg(n));
+        }
+        m_pages->setCurrentIndex(0);
+    }
+    {
+        const QSignalBlocker block(UnitList());
+        UnitList()->setCurrentIndex(UnitList()->count() > 0 ? 0 : -1);
+    }
+    if (isVisible())
+        Draw();
+    return 0;
+}
+
+void CFrameView::Draw()
+{
+    const bool voltage = m_options && m_options->currentIndex() == 1;
+    if (!m_pwhd)
+        Chart()->GetContent().GetTitle(0).SetText(voltage ? QStringLiteral("电压总谐波畸变")
+                                                          : QStringLiteral("电流总谐波畸变"));
+    auto& points = Series().GetPoints();
+    points.RemoveAll();
+    const int n = static_cast<int>(m_frames.size()), page = std::max(0, m_pages->currentIndex());
+    const int first = page == 0 ? 1 : (page - 1) * 40 + 1, last = page == 0 ? n : std::min(page * 40, n);
+    const auto u = static_cast<uint32_t>(Unit());
+    const auto which = m_pwhd    ? overtonia::Summary::pwhd
+                       : voltage ? overtonia::Summary::thdv
+                                 : overtonia::Summary::thdc;
+    for (int k = first; k <= last; ++k)
+        points.Add(k, Drawn(m_frames[static_cast<size_t>(k - 1)]->summary(u, which)));
+    Chart()->GetContent().GetDiagram().GetAxisY().SetAutoRange(true);
+}
+
+int CFrameView::ExportTo(report::IReport* report, int unit)
+{
+    if (!m_options)
+        return CChartView::ExportTo(report, unit);
+    const int kept = m_options->currentIndex();
+    for (int option = 0; option < 2; ++option) {
+        {
+            const QSignalBlocker block(m_options);
+            m_options->setCurrentIndex(option);
+        }
+        CChartView::ExportTo(report, unit);
+    }
+    const QSignalBlocker block(m_options);
+    m_options->setCurrentIndex(kept);
+    Draw();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CSingleHarmCurveView::CSingleHarmCurveView(QWidget* parent) : CChartView(6039, parent)
+{
+    m_chartTop = 27;
+    InitChart(QStringLiteral("0次谐波Irms曲线"), ChartSeriesKind::Line, QStringLiteral("帧数"),
+              QStringLiteral("Amps"));
+    Series().SetMarkersVisible(false);
+    Series().SetArgumentScaleType(compat::ui::ChartScaleType::Numerical);
+    m_optionLabel = new QLabel(QStringLiteral("选项:"), this);
+    m_options = List(this, 6041,
+                     {QStringLiteral("电流rms"), QStringLiteral("电压rms"), QStringLiteral("In/I1"),
+                      QStringLiteral("Un/U1")});
+    m_orderLabel = new QLabel(QStringLiteral("谐波次数:"), this);
+    QStringList orders;
+    for (int n = 0; n <= 40; ++n)
+        orders << QString::number(n);
+    m_order = List(this, 6040, orders);
+    for (QComboBox* box : {m_options, m_order}) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this](int) {
+            if (isVisible())
+                Draw();
+        });
+    }
+}
+
+void CSingleHarmCurveView::PlaceControls(int)
+{
+    m_optionLabel->setGeometry(101, 6, 35, 18);
+    m_options->setGeometry(136, 3, 80, 24);
+    m_orderLabel->setGeometry(224, 6, 60, 18);
+    m_order->setGeometry(284, 3, 60, 24);
+}
+
+int CSingleHarmCurveView::SetFrames(const overtonia::FrameList* frames)
+{
+    m_frames = frames ? *frames : overtonia::FrameList{};
+    return 0;
+}
+
+void CSingleHarmCurveView::Draw()
+{
+    static const char* const kTitles[4] = {"%1次谐波Irms曲线", "%1次谐波Urms曲线", "%1次谐波In/I1曲线",
+                                           "%1次谐波Un/U1曲线"};
+    static const char* const kAxes[4] = {"Amps", "V", "%", "%"};
+    static constexpr uint32_t kField[4] = {1, 0, 3, 2};
+    const int order = std::max(0, m_order->currentIndex()), option = std::max(0, m_options->currentIndex());
+    auto& content = Chart()->GetContent();
+    content.GetTitle(0).SetText(QString::fromUtf8(kTitles[option]).arg(order));
+    content.GetDiagram().GetAxisY().SetTitle(QString::fromUtf8(kAxes[option]));
+    auto& points = Series().GetPoints();
+    points.Resize(static_cast<int>(m_frames.size()));
+    const auto u = static_cast<uint32_t>(Unit());
+    for (int k = 0; k < static_cast<int>(m_frames.size()); ++k) {
+        auto& point = points.GetAt(k);
+        point.SetArgumentValue(k + 1);
+        point.SetValue(Drawn(
+            m_frames[static_cast<size_t>(k)]->harmonic(u, static_cast<uint32_t>(order), kField[option])));
+    }
+    content.GetDiagram().GetAxisY().SetAutoRange(true);
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+CTableView::CTableView(const ViewData* data, QWidget* parent) : CBaseChart(parent), m_data(data)
+{
+    m_table = new compat::ui::ReportControl(this);
+    m_table->setObjectName(QStringLiteral("6012"));
+    m_table->SetAllowEdit(false);
+    m_table->SetGridColor(RGB(162, 193, 233));
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const char* caption : kResultCaptions)
+        m_table->AddColumn(QString::fromUtf8(caption), 100, Qt::AlignCenter);
+    m_table->SetTreeColumn(0);
+}
+
+void CTableView::UpdateData(int id, const void* data)
+{
+    if (id == overtonia::notify::unitFlags)
+        TakeUnitFlags(data);
+}
+
+int CTableView::SetFrames(const overtonia::FrameList*)
+{
+    m_table->RemoveAllRecords();
+    int unit = 0;
+    for (int channel = 0; channel < kMaxUnits; ++channel) {
+        if (UnitFlags()[channel] != 1)
+            continue;
+        const int k = unit++;
+        auto parent = std::make_unique<ReportRecord>();
+        parent->AddItem(std::make_unique<CColourItem>(QStringLiteral("单元%1").arg(channel + 1), Qt::black));
+        for (int c = 1; c < kResultColumns; ++c)
+            parent->AddItem(std::make_unique<CColourItem>(QString(), Qt::black));
+        parent->SetBackgroundColor(RGB(162, 193, 233));
+        ReportRecord* row = m_table->AddRecord(std::move(parent));
+        if (m_data && m_data->evaluators && (*m_data->evaluators)[static_cast<size_t>(k)].Evaluated()) {
+            int r = 0;
+            for (const auto& cells : ResultRows((*m_data->evaluators)[static_cast<size_t>(k)])) {
+                auto child = std::make_unique<ReportRecord>();
+                for (const Cell& cell : cells)
+                    child->AddItem(
+                        std::make_unique<CColourItem>(QString::fromStdString(cell.text), Colour(cell.rgb)));
+                if (r++ % 2 == 1)
+                    child->SetBackgroundColor(RGB(227, 239, 255));
+                row->AddChildRecord(std::move(child));
+            }
+        }
+        row->setExpanded(true);
+    }
+    m_table->Populate();
+    return 0;
+}
+
+void CTableView::resizeEvent(QResizeEvent*)
+{
+    m_table->setGeometry(3, 3, std::max(0, width() - 6), std::max(0, height() - 6));
+    const int c = std::max(10, (width() - 9) / kResultColumns);
+    for (int k = 0; k < kResultColumns; ++k)
+        m_table->setColumnWidth(k, c);
+}
+
+int CTableView::ExportTo(report::IReport* report, int unit)
+{
+    if (!report || !m_data || !m_data->evaluators || unit < 0 || unit >= kMaxUnits)
+        return 0;
+    report::ReportTable* t = report->AddTable(16, kResultColumns, 1);
+    for (int c = 0; c < kResultColumns; ++c)
+        report->SetCellText(t, 1, c + 1,
+                            QString::fromUtf8(kResultCaptions[static_cast<size_t>(c)]).toStdWString(), false,
+                            false);
+    if (ReportRecord* parent = m_table->GetRecord(unit); parent && parent->GetItem(0))
+        report->SetCellText(t, 2, 1, parent->GetItem(0)->GetCaption().toStdWString(), false, false);
+    int r = 3;
+    for (const auto& cells : ResultRows((*m_data->evaluators)[static_cast<size_t>(unit)])) {
+        for (int c = 0; c < kResultColumns; ++c)
+            report->SetCellText(t, r, c + 1,
+                                QString::fromStdString(cells[static_cast<size_t>(c)].text).toStdWString(),
+                                false, false);
+        ++r;
+    }
+    return 0;
+}
+
+} // namespace iec312

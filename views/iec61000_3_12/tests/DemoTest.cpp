@@ -1,0 +1,185 @@
+// The whole 3-12 test as a person runs it: LiveViewDemo opens 新测试视图 on the simulated QW760 with units 1
+// and 2, the standard's settings come from a settings file, the test runs its 10-second preparation and
+// its 20 s (80 frames) and is saved. Unit 2 draws order 5 at 25 % of its 20 A fundamental, unit 1 little:
+// the test fails on unit 2 alone, and the results table the view shows equals what iec61000_3_12_ref.py
+// judges on the saved file. Short tests at supply voltages around the ±2 % bounds: the test fails above
+// and below them and passes inside. Screenshots of the table and the average view go to the build
+// folder's screenshots/iec312-demo-*.png.
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
+#include "tests/support/DemoProgram.h"
+#include "tests/support/SuiteProgram.h"
+#include "tests/support/XServer.h"
+#include "views/iec61000_3_12/core/TestSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Case {
+    const char* name;
+    double u;           // supply voltage of both units
+    double fifth;       // unit 2's order 5, amperes (of 20 A)
+    int seconds;        // test duration
+    const char* result; // the saved file's result
+};
+
+// Both units draw 4600 W at 1.0 from the supply (I1 = 20 A): unit 1 orders 3, 5, 7, 11, 13 at 1 %, 5 %, 3 %,
+// 1.5 % and 1 %; unit 2 order 5 as the case says and 1 %, 2 %, 1 %, 0.5 % at the others.
+std::string Scenario(const Case& c)
+{
+    std::ostringstream s;
+    s << R"({"segments": [{"t": 0, "U": [)" << c.u << ", " << c.u
+      << R"(], "P": [4600, 4600], "lambda": [1.0, 1.0], "harm": {"3": [0.2, 0.2], "5": [1.0, )" << c.fifth
+      << R"(], "7": [0.6, 0.4], "11": [0.3, 0.2], "13": [0.2, 0.1]}}]})"
+      << "\n";
+    return s.str();
+}
+
+std::vector<std::string> Dump(const std::string& out, const std::string& name)
+{
+    std::vector<std::string> rows;
+    std::istringstream in(out);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        if (inside && line == "dump end")
+            return rows;
+        if (inside)
+            rows.push_back(line);
+        else if (line == "dump " + name)
+            inside = true;
+    }
+    return {};
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+    if (!pipe)
+        return out;
+    std::array<char, 4096> buffer{};
+    size_t n = 0;
+    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
+        out.append(buffer.data(), n);
+    return out;
+}
+
+std::string SavedPath(const std::string& out)
+{
+    const std::string mark = "保存文件成功！保存路径为:";
+    const size_t at = out.find(mark);
+    if (at == std::string::npos)
+        return {};
+    std::string path = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
+    while (!path.empty() && path.front() == ' ')
+        path.erase(0, 1);
+    return path;
+}
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class Iec312Demo : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
+{
+    const Case c = GetParam();
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const fs::path root = support::DataRoot(std::string("iec312-") + c.name);
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    const fs::path scenario = root / "scenario.json";
+    std::ofstream(scenario) << Scenario(c);
+    // The standard's part as a settings file: rated 230 V, automatic table choice, the case's duration.
+    iec312::TestSettings settings;
+    settings.standard.durationS = c.seconds;
+    const auto block = settings.Encode();
+    const fs::path cfg = root / "standard.cfg_3_12";
+    std::ofstream(cfg, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
+    const fs::path table =
+        support::ScreenshotFolder() / (std::string("iec312-demo-") + c.name + "-table.png");
+    const fs::path average =
+        support::ScreenshotFolder() / (std::string("iec312-demo-") + c.name + "-average.png");
+    fs::remove(table);
+    fs::remove(average);
+    const support::DemoRun run =
+        support::RunLiveViewDemo(x, root, {"--model",      "QW760",
+                                           "--plugin",     "IECTOTOvertonia",
+                                           "--view",       "新测试视图",
+                                           "--sim-args",   "--scenario " + scenario.string(),
+                                           "--save",       (root / c.name).string(),
+                                           "--command",    "101",
+                                           "--do",         "click:6159",
+                                           "--import",     cfg.string(),
+                                           "--press",      "导入标准配置",
+                                           "--command",    "102",
+                                           "--press",      "开始",
+                                           "--press",      "确定",
+                                           "--do",         "shot:" + table.string(),
+                                           "--command",    "302",
+                                           "--command",    "303",
+                                           "--do",         "select:6042=单元2",
+                                           "--command",    "402",
+                                           "--seconds",    "1",
+                                           "--dump",       "6012",
+                                           "--screenshot", average.string()},
+                                 {}, 240s);
+    std::printf("---- %s ----\n%s", c.name, run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    const std::string saved = SavedPath(run.out);
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(fs::path(saved).filename(), std::string(c.name) + ".ihd_3_12");
+
+    // The frames after the preparation, 4136 bytes per unit each; the result in the header.
+    std::ifstream file(saved, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GE(bytes.size(), 3000u);
+    EXPECT_EQ(bytes[72], 1);
+    EXPECT_EQ(bytes[76], 1);
+    EXPECT_EQ(bytes.size(), 3000u + 4u * c.seconds * 2u * 4136u);
+    const std::string result =
+        QString::fromStdWString(MBCS2Unicode(std::string(bytes.data() + 24, 16).c_str())).toStdString();
+    EXPECT_EQ(result, c.result);
+
+    const std::vector<std::string> shown = Dump(run.out, "6012");
+    const std::string ref = Output("/usr/bin/python3 " IEC312_REF " '" + saved + "' --verdict");
+    const std::vector<std::string> judged = Dump(ref, "6012");
+    ASSERT_EQ(judged.size(), 1u + 2u * 15u) << ref;
+    EXPECT_EQ(shown, judged) << run.out << ref;
+    EXPECT_NE(ref.find(std::string("verdict test ") + c.result), std::string::npos) << ref;
+    EXPECT_FALSE(QImage(QString::fromStdString(table.string())).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(average.string())).isNull());
+}
+
+// "fifth": unit 2's order 5 at 25 % fails it; the supply cases keep both units low, so only the voltage
+// decides (230 V rated: 225.4 .. 234.6 V).
+INSTANTIATE_TEST_SUITE_P(Tests, Iec312Demo,
+                         ::testing::Values(Case{"fifth", 230.0, 5.0, 20, "失败"},
+                                           Case{"u2253", 225.3, 0.4, 1, "失败"},
+                                           Case{"u2347", 234.7, 0.4, 1, "失败"},
+                                           Case{"u2345", 234.5, 0.4, 1, "成功"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
