@@ -83,6 +83,8 @@ Options (--name value or --name=value):
                       and on, a new file at the size (MiB) or frame limit of ":STORe:FILE:LIMit"
   --store-close-ms N  QW750 series: its storage takes N ms to close the run's files at a stop, as a
                       slow card does (0 to 10000, default 0); the link answers nothing meanwhile
+  --update-ms N       QW750 series: its update interval (":RATE") at start, 10 to 60000 ms (default 500);
+                      a recording written with --write-records names it in its device information
   --write-records DIR QW750 series: write a recording into DIR as its storage does and end
                       (also --write-recording DIR)
   --updates N         its updates, 1 to 10000000 (default 100; also --frames N)
@@ -269,6 +271,11 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("0 to 10000");
             out.analyser.storeCloseMs = static_cast<std::uint32_t>(*v);
+        } else if (name == "--update-ms") {
+            auto v = Number(value, 10, 60000);
+            if (!v)
+                return bad("10 to 60000");
+            out.analyser.updateMs = *v;
         } else if (name == "--write-records" || name == "--write-recording") {
             out.records.folder = value;
         } else if (name == "--files") {

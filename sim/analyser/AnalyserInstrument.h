@@ -24,6 +24,7 @@ struct AnalyserOptions {
     bool wander = false;              // the load drifts from update to update (values move); off: steady
     std::string storeDir;             // QW750 series: the folder its storage writes record files into
     std::uint32_t storeCloseMs = 0;   // QW750 series: how long its storage takes to close a run's files
+    std::uint32_t updateMs = 0;       // QW750 series: its update interval at start; 0 keeps its 500 ms
     std::optional<Scenario> scenario; // the signal of --scenario, in place of the built-in one
     std::uint32_t flickerInitUpdates = 5;         // updates the flicker initialisation takes
     std::uint32_t flickerPeriodUpdates = 0;       // updates per observation period; 0: the period's seconds
@@ -85,6 +86,8 @@ private:
     std::string flickerSetting(const std::string& pattern, const std::vector<int>& suffixes,
                                const std::string& fallback) const;
     std::string cardText(int card) const;
+    // The waveform trigger as :DISPlay:WAVE:TRIGger:SOURce, SLOPe and LEVel set it.
+    WaveTrigger waveTrigger() const;
     std::string cardRating(int card) const;
 
     AnalyserOptions m_options;
@@ -93,6 +96,7 @@ private:
     FlickerRun m_flicker;
     bool m_flickerRan = false; // a flicker run was started: the flicker section carries its content
     std::map<std::pair<std::string, std::vector<int>>, std::string> m_flickerSettings;
+    std::map<std::string, std::string, std::less<>> m_triggerSettings; // :DISPlay:WAVE:TRIGger:... as set
     CommandTable m_table;
     std::uint32_t m_modeCode;
     std::uint32_t m_fftPoints = 20000; // :DISPlay:FFT:POINt

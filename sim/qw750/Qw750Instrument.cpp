@@ -131,6 +131,8 @@ Qw750Instrument::Qw750Instrument(analyser::AnalyserOptions options, FaultPlan& f
     : m_options(std::move(options)), m_encoder(m_options.blocks.elements)
 {
     buildTable(faults);
+    if (m_options.updateMs)
+        m_table.setSettingValue(":RATE", analyser::FormatRateText(m_options.updateMs));
 }
 
 std::string Qw750Instrument::frame(const Reply& reply) const
