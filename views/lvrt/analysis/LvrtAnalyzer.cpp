@@ -1,6 +1,14 @@
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
 
+#include "app/device/CQwInfo.h"
+#include "data/CQwData.h"
+#include "data/CQwDataContainer.h"
+#include "data/Qw75FileLoad.h"
 #include "views/lvrt/analysis/RawWaveCsv.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
 
 #include <algorithm>
 #include <cstdlib>
@@ -43,10 +51,23 @@ CLVRTAnalyzer& CLVRTAnalyzer::Instance()
     return analyzer;
 }
 
-CLVRTAnalyzer::CLVRTAnalyzer() : m_calculator(std::make_unique<CLVRTCalculator>())
+IQwInfo* ReadFileDeviceInfo(const data::CFileLoad_75& loader, CQwInfo& cache)
+{
+    if (loader.GetBaseAddress().empty() || loader.GetHeader().empty())
+        return nullptr;
+    const auto blob = loader.GetDeviceInfo();
+    if (blob.empty())
+        return nullptr;
+    return cache.Deserialize(blob.data(), blob.size());
+}
+
+CLVRTAnalyzer::CLVRTAnalyzer()
+    : m_fileInfo(std::make_unique<CQwInfo>()), m_calculator(std::make_unique<CLVRTCalculator>())
 {
     m_calculator->SetTable(m_math.table());
 }
+
+CLVRTAnalyzer::~CLVRTAnalyzer() = default;
 
 bool CLVRTAnalyzer::Prepare(const IQwInfo* info, int enabled, const TestSettings& settings)
 {
@@ -130,17 +151,81 @@ bool CLVRTAnalyzer::ParseRawWaveCsv(CLVRTDataSet& dataSet, const std::string& pa
     return true;
 }
 
-bool CLVRTAnalyzer::ParseQwdFiles(CLVRTDataSet&, std::vector<std::string>& files, int, const ParseProgress&,
+bool CLVRTAnalyzer::ParseQwdFiles(CLVRTDataSet& dataSet, std::vector<std::string>& files,
+                                  int referenceElement, const ParseProgress& progress,
                                   const ParseError& error)
 {
     m_dataSets.clear();
     m_running.store(true);
     if (m_enabled == 0)
         return false;
+    const auto refuse = [&](const std::wstring& message) {
+        if (error)
+            error(message);
+        return false;
+    };
     SortRecordFiles(files);
-    if (error)
-        error(L"数据导入失败!");
-    return false;
+    constexpr int kWaveBuffer = 2000;
+    std::vector<std::vector<double>> voltages(7, std::vector<double>(kWaveBuffer)),
+        currents(7, std::vector<double>(kWaveBuffer));
+    double* vp[7];
+    double* ip[7];
+    for (int k = 0; k < 7; ++k) {
+        vp[k] = voltages[k].data();
+        ip[k] = currents[k].data();
+    }
+    data::CQwDataContainer container;
+    const double fileCount = static_cast<double>(files.size());
+    for (size_t index = 0; index < files.size(); ++index) {
+        data::CFileLoad_75 loader;
+        loader.SetUnmapFlag(true);
+        loader.SetFileName(files[index]);
+        if (loader.Open() != 1 || !m_running.load())
+            return refuse(L"数据导入失败!");
+        IQwInfo* info = ReadFileDeviceInfo(loader, *m_fileInfo);
+        if (!info)
+            return refuse(L"数据导入失败!");
+        const auto measure = info->GetMeasureInfo();
+        uint32_t interval = 0;
+        if (measure.size() >= 4)
+            std::memcpy(&interval, measure.data(), 4);
+        // The analysis windows assume one frame per 20 ms update.
+        if (interval != 20)
+            return refuse(L"文件更新率不是20ms，无法进行低穿测试");
+        m_calculator->SetDeviceInfo(info);
+        if (referenceElement >= 0 && referenceElement < 7)
+            m_calculator->setReferenceElement(referenceElement);
+        const int count = loader.GetRecordCount();
+        for (int h = 0; h < count; ++h) {
+            if (!m_running.load(std::memory_order_relaxed))
+                return false;
+            const auto record = loader.GetRecord(static_cast<uint64_t>(h));
+            if (!record)
+                continue;
+            container.Reset();
+            container.Parse(*record);
+            const auto* normal = container.GetData<data::CQwNormalData>();
+            if (!normal)
+                continue;
+            int samples = 0;
+            for (uint32_t e = 0; e < 7 && samples == 0; ++e)
+                samples = static_cast<int>(normal->GetElementWave(e).size() / 2);
+            if (samples > kWaveBuffer)
+                continue;
+            int phases = 0;
+            if (m_calculator->ProcessQwdFrame(*normal, samples, dataSet, vp, ip, &phases))
+                dataSet.PushWaves(vp, ip, samples, 0.01 / samples, phases);
+            if (h % 10 == 0 && progress) {
+                const double x = (static_cast<double>(h) / count + static_cast<double>(index)) / fileCount;
+                if (x != 1)
+                    progress(&x);
+            }
+        }
+    }
+    const double done = 1.0;
+    if (progress)
+        progress(&done);
+    return true;
 }
 
 } // namespace lvrt

@@ -20,6 +20,10 @@
 #include <vector>
 
 class IQwInfo;
+class CQwInfo;
+namespace data {
+class CFileLoad_75;
+}
 
 namespace lvrt {
 
@@ -50,11 +54,14 @@ public:
 
 private:
     CLVRTAnalyzer();
+    ~CLVRTAnalyzer();
     bool ParseRawWaveCsv(CLVRTDataSet& dataSet, const std::string& path, const ParseProgress& progress,
                          const ParseError& error);
     bool ParseQwdFiles(CLVRTDataSet& dataSet, std::vector<std::string>& files, int referenceElement,
                        const ParseProgress& progress, const ParseError& error);
 
+    // The device information read from a record file; every read replaces the one before.
+    std::unique_ptr<CQwInfo> m_fileInfo;
     MathTable m_math;
     std::unique_ptr<CLVRTCalculator> m_calculator;
     std::map<std::wstring, std::shared_ptr<CLVRTDataSet>> m_dataSets;
@@ -63,6 +70,10 @@ private:
     TestSettings m_settings;
     std::atomic<bool> m_running{false};
 };
+
+// Reads the device information stored behind the header of a mapped record file into `cache`; the cache,
+// or null when the file has none or it cannot be read.
+IQwInfo* ReadFileDeviceInfo(const data::CFileLoad_75& loader, CQwInfo& cache);
 
 // Sorts record files by the number between the last '_' of the name and the extension (_1, _2, _10).
 void SortRecordFiles(std::vector<std::string>& files);

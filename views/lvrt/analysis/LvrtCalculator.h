@@ -16,8 +16,21 @@
 #include <vector>
 
 class IQwInfo;
+namespace data {
+class CQwNormalData;
+}
 
 namespace lvrt {
+
+// The cycle length found in a buffer of samples: the nominal length perFrame * 100 / frequency, or the
+// distance of two zero crossings two apart that lies within 10 % of it. `start` is the first rising
+// crossing (0 when none). Samples of a recording whose frame is 10 ms long.
+struct CycleDetection {
+    int length = 0;
+    bool found = false;
+    int start = 0;
+};
+CycleDetection DetectCycle(const double* samples, int count, int perFrame, int frequency);
 
 class CLVRTDataSet;
 
@@ -37,6 +50,12 @@ public:
     // Finds the test group from the wiring of the device information; false when it has no group.
     bool SetDeviceInfo(const IQwInfo* info);
 
+    // One record of a .qwd recording (its parsed normal data, N samples per element); false for a frame
+    // without samples. The new frame's samples of the group go to the wave buffers (voltages 0..2 and the
+    // DC element's at 3).
+    bool ProcessQwdFrame(const data::CQwNormalData& frame, int N, CLVRTDataSet& set,
+                         double* const* voltageBuffers, double* const* currentBuffers, int* phases);
+
     void ResetCsv();
     // One row of a raw-wave CSV recording (its columns already in phase order); true when the row
     // completed a block and the block's records were appended.
@@ -54,6 +73,8 @@ public:
 
 private:
     void ConfigureCalculators();
+    void ResetQwd(const data::CQwNormalData& frame, int N);
+    void FillQwdWindows();
 
     MathFunctionTable m_table{};
     const IQwInfo* m_info = nullptr;
@@ -67,6 +88,16 @@ private:
     // Staging windows: measured voltage, measured current, phase voltage, phase current per element.
     std::vector<double> m_stage[4][kElements];
     const double* m_stagePointers[4][kElements] = {};
+
+    // .qwd state: rings of the last four frames (measured voltage, measured current, phase voltage, phase
+    // current) per element.
+    std::vector<double> m_ring[4][kElements];
+    int m_N = 0;
+    int m_L = 0;
+    int m_slot = 3;
+    int m_frameCount = 0;
+    int m_position = 0;
+    double m_windowTime = 0;
 
     // CSV state.
     int m_pointCount = 0;

@@ -4,6 +4,7 @@
 
 #include "views/lvrt/analysis/CycleCalculator.h"
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
+#include "views/lvrt/analysis/LvrtCalculator.h"
 #include "views/lvrt/analysis/LvrtDataSet.h"
 #include "views/lvrt/analysis/MathTable.h"
 #include "views/lvrt/analysis/RawWaveCsv.h"
@@ -206,6 +207,28 @@ TEST(CycleCalculator, KeepsThePreviousRecordForAWindowPastItsSamplesAndOnePhaseF
     EXPECT_EQ(first.PTotal, 0);
     const CycleRecord past = calc.Compute(5000, 6000, 1000, 3, -1, 2.0, 1.0);
     EXPECT_EQ(past.Time, 1.0);
+}
+
+// ---- cycle detection ----
+
+TEST(CycleDetection, AcceptsCrossingsWithinTenPercentOfTheNominalCycle)
+{
+    // Four frames of 500 samples (10 ms each): a nominal cycle of 1000 samples at 50 Hz.
+    struct Case {
+        double period; // samples per cycle of the wave
+        bool found;
+        int length;
+    };
+    const Case cases[] = {{1030, true, 1030}, {1120, false, 1000}, {1000, true, 1000}, {940, true, 940}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.period);
+        std::vector<double> b(2000);
+        for (size_t n = 0; n < b.size(); ++n)
+            b[n] = std::sin(2 * kPi * (static_cast<double>(n) + 0.5) / c.period);
+        const CycleDetection d = DetectCycle(b.data(), 2000, 500, 50);
+        EXPECT_EQ(d.found, c.found);
+        EXPECT_NEAR(d.length, c.length, 1);
+    }
 }
 
 // ---- raw-wave reader ----

@@ -148,6 +148,39 @@ TEST(LvrtRun, TwoDipsAreJudgedOnTheLongerAndAChangedCsvIsReadAgain)
     EXPECT_NEAR(Values(run.out).at("EndLowTime"), 1.29, 0.01);
 }
 
+TEST(LvrtRun, RecordFilesOfTheSimulatorAreTakenOnlyAt20Milliseconds)
+{
+    TempFolder dir;
+    struct Case {
+        const char* updateMs;
+        int status;
+        const char* line; // what it prints
+    };
+    const Case cases[] = {
+        {"200", 1, "文件更新率不是20ms，无法进行低穿测试"},
+        {"20", 0, "test=load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.updateMs);
+        const std::string folder = dir.File(std::string("rec") + c.updateMs);
+        ASSERT_EQ(Execute(std::string(LVRT_QWSIM) + " --model QW750 --write-recording " + folder +
+                          " --updates 30 --files 2 --update-ms " + c.updateMs)
+                      .status,
+                  0);
+        // Given in the wrong order: the parse puts _0001 first.
+        const Outcome run = Execute(std::string(LVRT_RUN) + " --files " + folder + "/data_0002.qwd," +
+                                    folder + "/data_0001.qwd");
+        EXPECT_EQ(run.status, c.status) << run.out;
+        EXPECT_NE(run.out.find(std::string(c.line) + "\n"), std::string::npos) << run.out;
+        if (c.status == 0) {
+            // Records start with the fourth frame, every 100 samples of the 30 frames that follow.
+            const auto values = Values(run.out);
+            EXPECT_GT(values.at("half_cycle_records"), 0);
+            EXPECT_EQ(values.at("half_cycle_records"), values.at("sequence_records"));
+        }
+    }
+}
+
 TEST(LvrtRun, RefusesWhatItCannotJudge)
 {
     TempFolder dir;

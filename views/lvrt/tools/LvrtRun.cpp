@@ -6,6 +6,8 @@
 // Values not given come from the settings file (Config/LVRT.ini of the data folder). Prints the record
 // counts and every result field as name=value; a refused recording prints its message and exits with 1.
 
+#include "app/device/CQwInfo.h"
+#include "data/Qw75FileLoad.h"
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
 #include "views/lvrt/settings/SettingsFile.h"
 
@@ -91,8 +93,19 @@ int main(int argc, char** argv)
 
     auto& analyzer = lvrt::CLVRTAnalyzer::Instance();
     std::wstring refusal;
-    if (csv)
+    // The record files name their instrument: its information stands for the device of an offline test.
+    CQwInfo deviceInfo;
+    data::CFileLoad_75 first;
+    if (csv) {
         analyzer.SetSettings(settings);
+    } else {
+        first.SetFileName(files.front());
+        IQwInfo* info = first.Open() == 1 ? lvrt::ReadFileDeviceInfo(first, deviceInfo) : nullptr;
+        if (!info || !analyzer.Prepare(info, 1, settings)) {
+            std::printf("数据导入失败!\n");
+            return 1;
+        }
+    }
     auto set = analyzer.CreateDataSet(L"TEST1");
     const bool parsed = analyzer.ParseFiles(*set, files, -1, {}, [&](const std::wstring& m) { refusal = m; });
     if (!parsed) {
