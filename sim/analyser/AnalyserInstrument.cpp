@@ -233,6 +233,28 @@ std::string AnalyserInstrument::cardRating(int card) const
     return index < m_options.cards.size() ? m_options.cards[index] : std::string("5A");
 }
 
+WaveTrigger AnalyserInstrument::waveTrigger() const
+{
+    WaveTrigger trigger;
+    const auto setting = [this](const char* pattern, const char* initial) {
+        const auto it = m_triggerSettings.find(pattern);
+        return it == m_triggerSettings.end() ? std::string(initial) : it->second;
+    };
+    const std::string source = setting(":DISPlay:WAVE:TRIGger:SOURce", "U1");
+    // U1 .. I7; EXT and NONE have no signal here.
+    if (source.size() == 2 && (source[0] == 'U' || source[0] == 'I') && source[1] >= '1' && source[1] <= '7')
+        trigger.source = 2 * (source[1] - '1') + (source[0] == 'I' ? 1 : 0);
+    else
+        trigger.source = -1;
+    const std::string slope = setting(":DISPlay:WAVE:TRIGger:SLOPe", "RISE");
+    trigger.slope = slope.rfind("FALL", 0) == 0 ? 1 : slope.rfind("BOTH", 0) == 0 ? 2 : 0;
+    const std::string level = setting(":DISPlay:WAVE:TRIGger:LEVel", "0");
+    char* end = nullptr;
+    const double value = std::strtod(level.c_str(), &end);
+    trigger.level = end != level.c_str() && std::isfinite(value) ? value : 0;
+    return trigger;
+}
+
 std::string AnalyserInstrument::cardText(int card) const
 {
     // Slots 1 to c hold the power cards, the slot behind them the motor card when there is one.
@@ -370,8 +392,9 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         beginUpdate();
         return Reply::withBlock(m_encoder.header(m_modeCode));
     });
-    t.add(":SYSTem:QWDAta:SAMPle?", "sample",
-          [this](const Request&) { return Reply::withBlock(m_encoder.samples(m_sequence++)); });
+    t.add(":SYSTem:QWDAta:SAMPle?", "sample", [this](const Request&) {
+        return Reply::withBlock(m_encoder.samples(m_sequence++, waveTrigger()));
+    });
     t.add(":SYSTem:QWDAta:EX?", "ex", [this](const Request&) {
         if (!m_flickerRan)
             return Reply::withBlock(m_encoder.extended(m_modeCode, m_cycle.content()));
@@ -508,6 +531,9 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
             // The flicker measurement reads its settings when it starts and for every update.
             if (pattern.rfind(":FLICker:", 0) == 0)
                 m_flickerSettings[{pattern, suffixes}] = v;
+            // The waveform trigger marks the trigger event of every sample block.
+            if (pattern.rfind(":DISPlay:WAVE:TRIGger:", 0) == 0)
+                m_triggerSettings[pattern] = v;
             if (pattern == ":DISPlay:FFT:POINt") {
                 m_fftPoints = FftPointCount(v).value_or(m_fftPoints);
                 recomputeModeCode();

@@ -523,7 +523,34 @@ std::vector<std::uint8_t> BlockEncoder::header(std::uint32_t modeCode) const
     return bytes;
 }
 
-std::vector<std::uint8_t> BlockEncoder::samples(std::uint32_t sequence) const
+TriggerEvent BlockEncoder::findTrigger(const WaveTrigger& trigger) const
+{
+    if (trigger.source < 0 || static_cast<std::uint32_t>(trigger.source / 2) >= m_settings.elements)
+        return {};
+    const auto element = static_cast<std::uint32_t>(trigger.source / 2);
+    const bool current = trigger.source % 2 == 1;
+    const double level = trigger.level * (current ? kCurrentRange : kVoltageRange);
+    const std::uint32_t points = m_settings.samples / 2;
+    const auto value = [&](std::uint32_t k) {
+        const double t = static_cast<double>(k) / kSampleRate;
+        return current ? m_model.current(element, t) : m_model.voltage(element, t);
+    };
+    const bool rising = trigger.slope == 0 || trigger.slope == 2;
+    const bool falling = trigger.slope == 1 || trigger.slope == 2;
+    double before = points > 0 ? value(0) : 0;
+    for (std::uint32_t k = 1; k < points; ++k) {
+        const double now = value(k);
+        // A block that starts on the level counts its first point when the signal leaves it the slope's way.
+        const bool up = (before < level && now >= level) || (k == 1 && before == level && now > level);
+        const bool down = (before > level && now <= level) || (k == 1 && before == level && now < level);
+        if ((rising && up) || (falling && down))
+            return {1, before == level && k == 1 ? 0 : k};
+        before = now;
+    }
+    return {};
+}
+
+std::vector<std::uint8_t> BlockEncoder::samples(std::uint32_t sequence, const WaveTrigger& trigger) const
 {
     std::uint32_t enabled = 0;
     for (std::uint8_t flag : m_settings.channelEnable)
@@ -533,9 +560,10 @@ std::vector<std::uint8_t> BlockEncoder::samples(std::uint32_t sequence) const
     ByteWriter w(bytes);
     w.u32(sample::word0, sequence);
     w.u32(sample::count, n);
-    w.u32(sample::flag, 1);
+    const TriggerEvent event = findTrigger(trigger);
+    w.u32(sample::flag, event.event);
     w.u32(sample::word3, kSampleRate);
-    w.u32(sample::trigge_pos, 0);
+    w.u32(sample::trigge_pos, event.position);
     // Every enabled element carries its waveforms in element order as N values that pair up in time:
     // value 2k is the voltage (V) and value 2k + 1 the current (A) of sample point k, taken at k / rate.
     // The motor trace pairs speed (rpm) and torque (Nm) the same way.

@@ -31,6 +31,23 @@ struct CycleContent {
     std::uint32_t status = 0;
 };
 
+// The waveform trigger the instrument evaluates in every sample block (:DISPlay:WAVE:TRIGger:...): the
+// source 2e is U and 2e + 1 is I of element e (counting from 0), -1 the external input, on which the
+// simulator has no signal; the slope 0 rising, 1 falling, 2 either; the level a fraction of the source's
+// range (between -1 and 1, as the displays set it).
+struct WaveTrigger {
+    std::int32_t source = 0;
+    std::int32_t slope = 0;
+    double level = 0;
+};
+
+// Where a block's trigger event stands: event 1 and the sample point of the first crossing of the level in
+// the slope's direction, or event 0 and position 0 when the block has none.
+struct TriggerEvent {
+    std::uint32_t event = 0;
+    std::uint32_t position = 0;
+};
+
 // Encodes the three data blocks of one update from the simulator's own layout tables.
 class BlockEncoder {
 public:
@@ -66,7 +83,10 @@ public:
     std::uint32_t orderCount() const { return m_orderCount; }
 
     std::vector<std::uint8_t> header(std::uint32_t modeCode) const;
-    std::vector<std::uint8_t> samples(std::uint32_t sequence) const;
+    // The sample block with the trigger event of `trigger` (by default U1 rising through 0).
+    std::vector<std::uint8_t> samples(std::uint32_t sequence, const WaveTrigger& trigger = {}) const;
+    // The trigger event among the block's points (point k at k / kSampleRate s after the block's start).
+    TriggerEvent findTrigger(const WaveTrigger& trigger) const;
     // Empty for a mode code without an extended layout. Group records are cut to 368 bytes only in the
     // modes that allow it.
     std::vector<std::uint8_t> extended(std::uint32_t modeCode) const { return extended(modeCode, {}); }

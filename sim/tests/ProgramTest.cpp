@@ -99,6 +99,61 @@ void PrintTo(const LayoutCase& c, std::ostream* os)
     *os << c.elements << " elements, channels " << c.channels << ", extra trace " << c.extraTrace;
 }
 
+// The sample block's trigger word and position follow the instrument's waveform trigger: the first point
+// where the source's samples (as the block carries them) cross the level in the slope's direction.
+TEST(QwSimProgram, SampleBlocksCarryTheTriggerEventOfTheWaveTrigger)
+{
+    SimProcess sim({"--elements", "2", "--channels", "11"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    const auto f64 = [](const std::vector<std::uint8_t>& b, std::size_t at) {
+        std::uint64_t bits = 0;
+        for (int i = 7; i >= 0; --i)
+            bits = bits << 8 | b.at(at + i);
+        double v = 0;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    };
+    struct Case {
+        const char* source;
+        const char* slope;
+        const char* level;
+        int channel; // -1 none
+        bool current;
+        double threshold; // level x range (300 V, 10 A)
+    };
+    const Case cases[] = {{"U1", "RISE", "0", 0, false, 0.0},     {"U1", "FALL", "0.5", 0, false, 150.0},
+                          {"I2", "RISE", "-0.2", 1, true, -2.0},  {"U2", "BOTH", "0.1", 1, false, 30.0},
+                          {"U1", "RISE", "1.5", 0, false, 450.0}, {"EXT", "RISE", "0", -1, false, 0.0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.source) + " " + c.slope + " " + c.level);
+        ASSERT_TRUE(link.command(std::string(":DISPlay:WAVE:TRIGger:SOURce ") + c.source));
+        ASSERT_TRUE(link.command(std::string(":DISPlay:WAVE:TRIGger:SLOPe ") + c.slope));
+        ASSERT_TRUE(link.command(std::string(":DISPlay:WAVE:TRIGger:LEVel ") + c.level));
+        QueryBlock(link, ":SYSTem:QWDAta:HDR?"); // a new update: the signal moves on
+        const std::vector<std::uint8_t> sample = QueryBlock(link, ":SYSTem:QWDAta:SAMPle?");
+        const std::uint32_t n = U32At(sample, 4), points = n / 2;
+        std::uint32_t event = 0, position = 0;
+        for (std::uint32_t k = 1; c.channel >= 0 && k < points && !event; ++k) {
+            const std::size_t base =
+                20 + std::size_t{8} * n * static_cast<std::size_t>(c.channel) + (c.current ? 8 : 0);
+            const double a = f64(sample, base + 16 * (k - 1)), b = f64(sample, base + 16 * k);
+            const bool up = a < c.threshold && b >= c.threshold, down = a > c.threshold && b <= c.threshold;
+            const bool both = std::strcmp(c.slope, "BOTH") == 0;
+            if ((std::strcmp(c.slope, "RISE") == 0 || both) ? up || (both && down) : down) {
+                event = 1;
+                position = k;
+            }
+        }
+        EXPECT_EQ(U32At(sample, 8), event);
+        EXPECT_EQ(U32At(sample, 16), position);
+        if (c.threshold > 400 || c.channel < 0)
+            EXPECT_EQ(event, 0u) << "beyond the peak, or the external input";
+        else
+            EXPECT_EQ(event, 1u) << "one whole period holds every level within the peaks";
+    }
+}
+
 class QwSimBlockSizes : public testing::TestWithParam<LayoutCase> {};
 
 TEST_P(QwSimBlockSizes, MatchTheDocumentedFormulasInEveryMode)
