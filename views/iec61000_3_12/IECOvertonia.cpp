@@ -9,9 +9,11 @@
 #include "compat/winmsg/qt/QtWindow.h"
 #include "views/Overtonia/core/HarmonicTestFile.h"
 #include "views/Overtonia/framework/Dialogs.h"
+#include "views/Overtonia/framework/ReportExport.h"
 #include "views/Overtonia/framework/SettingsDialog.h"
 #include "views/iec61000_3_12/FileList.h"
 #include "views/iec61000_3_12/SettingsPages.h"
+#include "views/iec61000_3_12/UnitReport.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,6 +40,29 @@ int Ask(const wchar_t* text, const wchar_t* caption, wm::UINT type)
 {
     return wm::MessageBox(nullptr, text, caption, type);
 }
+
+// A recorded unit's report from the view's settings and its evaluator, read when the summary job runs (the
+// view waits in the modal report dialog meanwhile).
+class UnitSummary final : public overtonia::ISummaryDocument {
+public:
+    UnitSummary(CIECOvertonia& view, int unit, const std::string& folder, const std::string& stamp)
+        : m_view(view), m_report(unit, folder, stamp, ReportTemplatePath())
+    {
+    }
+    void Generate(const ReportCoverInfo& cover) override
+    {
+        const size_t u = static_cast<size_t>(m_report.Unit());
+        if (u < m_view.GetEvaluators().size())
+            m_report.Generate(m_view.LiveSettings(), cover, m_view.GetEvaluators()[u]);
+    }
+    bool Ready() const override { return m_report.Ready(); }
+    std::string DocumentPath() const override { return m_report.DocumentPath(); }
+    std::string CopyPath() const override { return m_report.CopyPath(); }
+
+private:
+    CIECOvertonia& m_view;
+    CUnitReport m_report;
+};
 
 } // namespace
 
@@ -81,6 +106,7 @@ CIECOvertonia::~CIECOvertonia()
     }
     if (m_device)
         m_device->RemoveDisplay(static_cast<IQwDisplay*>(this));
+    m_export.reset();
     m_manager.reset();
     m_messages.reset();
     // The host may have destroyed the frame, and this window with it, before releasing the view.
@@ -351,6 +377,7 @@ void CIECOvertonia::Evaluate(int testTimeMs)
         Ask(L"无法获取分析数据!", L"分析失败", wm::MB_OK | wm::MB_ICONINFORMATION);
         return;
     }
+    ++m_analyses;
     LiveSettings().standard.testTimeMs = testTimeMs;
     overtonia::CWaitDlg wait(m_window);
     wait.SetStepCount(3);
@@ -544,6 +571,26 @@ void CIECOvertonia::Save()
     Ask(text.c_str(), L"保存文件", wm::MB_OK | wm::MB_ICONINFORMATION);
 }
 
+std::string CIECOvertonia::AnalysisKey()
+{
+    const auto block = LiveSettings().Encode();
+    return std::to_string(m_analyses) + ":" + std::string(block.begin(), block.end());
+}
+
+void CIECOvertonia::Report()
+{
+    if (!m_export) {
+        m_export = std::make_unique<overtonia::CExportOption>(
+            m_window, [this](int unit, const std::string& folder, const std::string& stamp) {
+                return std::make_unique<UnitSummary>(*this, unit, folder, stamp);
+            });
+    }
+    // The sources of this showing: a new evaluation or new settings make the unit reports again.
+    m_export->SetSources(UnitFlags(), m_manager.get(), static_cast<size_t>(LiveSettings().EnabledUnitCount()),
+                         AnalysisKey());
+    m_export->exec();
+}
+
 void CIECOvertonia::ToggleView(int command)
 {
     const int k = command - 301;
@@ -571,6 +618,9 @@ void CIECOvertonia::OnCommand(int id, void*, IToolbarCallback*)
             m_toggles.fill(false);
             m_manager->HideAllViews();
         }
+        break;
+    case 401:
+        Report();
         break;
     case 402:
         Save();
@@ -607,8 +657,6 @@ void CIECOvertonia::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bar
         update->Enable(!m_running && m_setUp);
         break;
     case 401:
-        update->Enable(false); // the report is not built yet
-        break;
     case 402:
         update->Enable(ready);
         break;

@@ -39,6 +39,7 @@ class QtWindow;
 }
 
 namespace overtonia {
+class CExportOption;
 class COrvixTestIECHarmonic;
 class CWaitDlg;
 } // namespace overtonia
@@ -94,6 +95,8 @@ public:
     overtonia::CChartViewManager* Manager() const { return m_manager.get(); }
     CSetDlg* SettingsDialog() const { return m_setDlg; }
     const std::string& LastVerdict() const { return m_lastVerdict; }
+    // The report dialog of command 401 (made on its first use).
+    overtonia::CExportOption* ReportDialog() const { return m_export.get(); }
 
 private:
     long OnMessage(unsigned message, std::uintptr_t wParam);
@@ -112,6 +115,8 @@ private:
     void ToggleView(int command);
     void Layout();
     void Rescan();
+    void Report();
+    std::string AnalysisKey();
     const std::array<int32_t, 7>& UnitFlags() const;
 
     class Window;
@@ -138,6 +143,7 @@ private:
     bool m_lostInLeadIn = false;
     std::array<bool, 8> m_toggles{};
     std::string m_lastVerdict;
+    int m_analyses = 0;
 
     Window* m_window = nullptr;
     QPointer<QWidget> m_windowAlive;
@@ -149,6 +155,7 @@ private:
     overtonia::COrvixTestIECHarmonic* m_leadIn = nullptr;
     overtonia::CWaitDlg* m_wait = nullptr;
     std::unique_ptr<overtonia::CChartViewManager> m_manager;
+    std::unique_ptr<overtonia::CExportOption> m_export;
 };
 
 } // namespace iec312
