@@ -46,7 +46,7 @@ TEST(ShellLoad, ThePowerMeterTreeLoadsTheListView)
         // the load failure naming its library, and nothing else goes wrong.
         std::vector<std::wstring> expected;
         std::size_t staged = 1;
-        for (const char* other : {"Tracepane", "Columnpane", "PMTabulon"}) {
+        for (const char* other : {"Tracepane", "Columnpane", "PMTabulon", "Gaugepane"}) {
             if (fs::exists(fs::path(Utility::GetProgramFolder()) / (std::string(other) + ".so")))
                 ++staged;
             else
