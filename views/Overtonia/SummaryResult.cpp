@@ -42,9 +42,12 @@ const char* const kVoltageRanges[] = {"0.3V", "1V", "3V", "10V", "30V", "100V", 
 } // namespace
 
 CSummaryResult::CSummaryResult(int unit, std::string folder, std::string stamp, std::string templatePath)
-    : m_unit(unit), m_document(folder + "/" + stamp + std::to_string(unit) + ".docx"),
-      m_copy(folder + "/" + stamp + std::to_string(unit) + "bak.docx"), m_template(std::move(templatePath))
+    : m_unit(unit), m_template(std::move(templatePath))
 {
+    if (folder.empty() || folder.back() != '/')
+        folder += '/';
+    m_document = folder + stamp + std::to_string(unit) + ".docx";
+    m_copy = folder + stamp + std::to_string(unit) + "bak.docx";
 }
 
 CSummaryResult::~CSummaryResult()

@@ -1,0 +1,205 @@
+// The report dialog of a reopened test (offscreen, the real LibreOffice behind the preview): when the units'
+// summaries are made again, and a missing summary template, which the preview and the export name and
+// which both get over once the template is back.
+#include "views/Overtonia/OvertoniaView.h"
+#include "views/Overtonia/framework/Dialogs.h"
+#include "views/Overtonia/framework/ExportProgress.h"
+#include "views/Overtonia/framework/ReportExport.h"
+
+#include "base/records/QwDataEx.h"
+#include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+#include <functional>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace overtonia;
+
+// Qt PDF's view leaves its scroller and render thread behind at exit.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6\n";
+}
+
+namespace {
+
+std::string Folder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "overtonia-report-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data())) + "/";
+    }();
+    return folder;
+}
+
+// The test folder and the summary cache of this run's own.
+const bool kOwnData = [] {
+    ::setenv("ORVIX_DATA_DIR", (Folder() + "data").c_str(), 1);
+    return true;
+}();
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("OvertoniaReportTests"));
+
+// A stored one-unit class A test of 8 frames, order 5 above its limit.
+std::string StoreTest()
+{
+    fs::create_directories(TestFolder());
+    QwDataExShape shape;
+    shape.elements = 1;
+    shape.iec = true;
+    shape.iec_subgroups = 41;
+    shape.iec_spectra = 410;
+    auto ex = QW_DATA_EX::Create(shape);
+    std::vector<QwIecHarmonic> h(41);
+    h[1] = {230, 5, 100, 100};
+    h[5].i = 1.3;
+    std::vector<QwIecPowerSpec> lines(410);
+    lines[10].p = 1000;
+    lines[10].s = 1100;
+    ex->set(qwdataex::iec_hrm_subgroup, 0, std::span<const QwIecHarmonic>(h));
+    ex->set(qwdataex::iec_pwr_spec, 0, std::span<const QwIecPowerSpec>(lines));
+    const std::array<int32_t, 7> unit1{1, 0, 0, 0, 0, 0, 0};
+    CHarmonicTestFile record;
+    for (int f = 0; f < 8; ++f)
+        record.AddFrame(1, *ex, unit1);
+    HarmonicTestSettings s;
+    s.SetModelName("QW760");
+    s.unitFlags = unit1;
+    s.standard.testTime = 2;
+    s.standard.durationMs = 2000;
+    const std::string path = TestFolder() + "stored.ihd_3_2";
+    EXPECT_EQ(record.Write(s, path, Evaluators{}), 0);
+    return path;
+}
+
+// Runs the view's report command; while the report dialog is the modal window, act (once) with it, then
+// close it. The result tips of analyses are accepted, the message boxes kept.
+struct Rig {
+    Rig()
+    {
+        previous = wm::SetAsker([this](const wm::Question& q) {
+            boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+            return wm::IDOK;
+        });
+        wm::SetFileAsker([](const wm::FileQuestion&) {
+            return std::vector<std::wstring>{QString::fromStdString(Folder() + "report.docx").toStdWString()};
+        });
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* tip = dynamic_cast<CResultTipDlg*>(modal))
+                tip->accept();
+            else if (auto* progress = dynamic_cast<CExportProgress*>(modal); progress && progress->Finished())
+                progress->accept();
+            else if (auto* preview = dynamic_cast<CSummayPreview*>(modal)) {
+                failure = preview->FailureText();
+                shown = preview->ShownIndex();
+                preview->reject();
+            } else if (auto* report = dynamic_cast<CExportOption*>(modal); report && act) {
+                // Queued: the dialogs it opens are answered by later ticks of this timer, which does not
+                // fire again while its handler runs.
+                QMetaObject::invokeMethod(
+                    report,
+                    [report, once = std::move(act)] {
+                        once(*report);
+                        report->reject();
+                    },
+                    Qt::QueuedConnection);
+                act = nullptr;
+            }
+        });
+        timer.start(10);
+        host.resize(1000, 700);
+        view.Create(&host);
+    }
+    ~Rig()
+    {
+        wm::SetAsker(previous);
+        wm::SetFileAsker({});
+    }
+    void Report(std::function<void(CExportOption&)> with)
+    {
+        act = std::move(with);
+        view.OnCommand(401, nullptr, nullptr);
+    }
+    wm::Asker previous;
+    QTimer timer;
+    QWidget host;
+    COrvixOvertonia view{ViewMode::history};
+    std::function<void(CExportOption&)> act;
+    std::vector<std::string> boxes;
+    QString failure;
+    int shown = -2;
+};
+
+} // namespace
+
+TEST(Report, TheSummariesAreMadeAgainAfterANewAnalysisOrNewSettingsAndNotWhenNothingChanged)
+{
+    const std::string stored = StoreTest();
+    Rig rig;
+    rig.view.LoadTestFile(stored);
+    ASSERT_EQ(rig.view.GetEvaluators().size(), 1u);
+    int generations = -1;
+    auto prepareTwice = [&](CExportOption& report) {
+        report.AllUnits()->click();
+        EXPECT_TRUE(report.PrepareSummaries());
+        EXPECT_TRUE(report.PrepareSummaries()); // nothing changed in between
+        generations = report.Generations();
+    };
+    rig.Report(prepareTwice);
+    EXPECT_EQ(generations, 1);
+    // The same test analysed anew (a reopened file, a new run): its summary is made again.
+    rig.view.LoadTestFile(stored);
+    rig.Report(prepareTwice);
+    EXPECT_EQ(generations, 2);
+    // New settings with the same analysis.
+    rig.view.LiveSettings().standard.powerLimit = 1;
+    rig.Report(prepareTwice);
+    EXPECT_EQ(generations, 3);
+    rig.Report(prepareTwice);
+    EXPECT_EQ(generations, 3);
+    EXPECT_EQ(rig.boxes, std::vector<std::string>{});
+}
+
+TEST(Report, AMissingTemplateIsNamedByThePreviewAndTheExportAndBothWorkOnceItIsBack)
+{
+    const std::string stored = StoreTest();
+    const std::string templ = Folder() + "summary.dotx";
+    fs::copy_file(COrvixOvertonia::SummaryTemplate(), templ);
+    fs::rename(templ, templ + ".away");
+    Rig rig;
+    rig.view.SetSummaryTemplate(templ);
+    rig.view.LoadTestFile(stored);
+    const std::string unit1 = Folder() + "report_单元1.docx";
+    auto previewAndExport = [](CExportOption& report) {
+        report.ViewBox(0)->click(); // the limit table
+        report.AllUnits()->click();
+        report.Preview();
+        report.Export();
+    };
+    rig.Report(previewAndExport);
+    EXPECT_EQ(rig.shown, -1);
+    EXPECT_FALSE(rig.failure.isEmpty());
+    ASSERT_EQ(rig.boxes.size(), 2u);
+    EXPECT_EQ(rig.boxes[0].rfind("预览失败: 单元1的摘要文档无法显示：", 0), 0u) << rig.boxes[0];
+    EXPECT_EQ(rig.boxes[1], "导出报表: 单元1没有摘要文档，未导出。");
+    EXPECT_FALSE(fs::exists(unit1));
+
+    fs::rename(templ + ".away", templ);
+    rig.boxes.clear();
+    rig.Report(previewAndExport);
+    EXPECT_EQ(rig.shown, 0) << rig.failure.toStdString();
+    EXPECT_EQ(rig.boxes, std::vector<std::string>{});
+    EXPECT_TRUE(fs::exists(unit1));
+}
