@@ -639,9 +639,14 @@ int CFftDisplayDlg::Redraw()
         return 1;
     std::int32_t position = 0;
     const TriggerBlock trigger = frame->Trigger();
-    // A frame the trigger does not take leaves every trace as it was.
-    if (m_settings->GetTrigger() && m_settings->GetTrigger()->Check(&trigger, &position) == 0)
-        return 0;
+    // A frame the trigger does not take leaves every trace as it was. In normal mode the block that
+    // triggered stays on the screen until a trigger setting changes (which rearms the trigger): the later
+    // blocks are not taken; in automatic mode the hold-off lets blocks through.
+    if (CQwHardwareTrigger* t = m_settings->GetTrigger()) {
+        const bool held = t->GetMode() == 1 && t->IsTriggered();
+        if (t->Check(&trigger, &position) == 0 || held)
+            return 0;
+    }
     std::uint32_t start = 0, end = 0;
     m_settings->GetDisplayRange(&start, &end);
     for (int g = 0; g < 4; ++g) {

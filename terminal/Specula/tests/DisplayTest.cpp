@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 // An FFT update of kind `kind` for two elements and one group: element e's U line k is 1 + k % 7 + e,
 // except line 40 (9.5) and line 12 (9.0).
-QW_DATA_EX MakeSpectra(std::uint32_t lines)
+QW_DATA_EX MakeSpectra(std::uint32_t lines, float shift = 0)
 {
     QwDataExShape shape;
     shape.elements = 2;
@@ -46,7 +46,7 @@ QW_DATA_EX MakeSpectra(std::uint32_t lines)
     for (std::uint32_t e = 0; e < 2; ++e) {
         std::vector<float> u(lines);
         for (std::uint32_t k = 0; k < lines; ++k)
-            u[k] = static_cast<float>(1 + k % 7 + e);
+            u[k] = static_cast<float>(1 + k % 7 + e) + shift;
         u[40] = 9.5f;
         u[12] = 9.0f;
         ex.set(qwdataex::fft_channel_count, e, lines);
@@ -111,12 +111,13 @@ public:
         fs::remove_all(m_folder);
     }
 
-    // 0 when the display took the update.
-    int Offer(std::uint32_t kind, const QW_DATA_EX& ex)
+    // 0 when the display took the update; event is the waveform block's trigger word.
+    int Offer(std::uint32_t kind, const QW_DATA_EX& ex, std::uint32_t event = 0)
     {
         QW_DATA_HDR header = QW_DATA_HDR::Create(2);
         header.set(qwdatahdr::current_meas_mode, kind);
-        const QW_DATA wave = *QW_DATA::Create(2, 16);
+        QW_DATA wave = *QW_DATA::Create(2, 16);
+        wave.set(qwdata::flag, event);
         return display->OnData(&header, &wave, &ex);
     }
 
@@ -587,4 +588,43 @@ TEST(FftDisplay, SetRecordTakesTheDefaultsStoreAsTheCurrentSettings)
     f.RunUntil([&] { return f.dlg->Graph(3) != nullptr; });
     EXPECT_NE(f.dlg->Graph(3), nullptr);
     EXPECT_EQ(f.store->GetInt(f.store->GetDisplay("Specula"), "Format", -1), 2);
+}
+
+TEST(FftDisplay, InNormalTriggerModeTheTriggeredBlockStaysUntilATriggerSettingChanges)
+{
+    Fixture f;
+    std::int32_t normal = 1;
+    ASSERT_EQ(f.Command(270, normal), 1);
+    const auto drawn = [&] {
+        const std::vector<double>& lines = f.dlg->Graph(0)->Trace()->Samples();
+        return lines.size() > 20 ? lines[20] : -1.0; // line 20 of U1: 1 + 20 % 7 plus the frame's shift
+    };
+    // No event: nothing is drawn however long the wait.
+    ASSERT_EQ(f.Offer(128, MakeSpectra(10000, 0), 0), 0);
+    f.dlg->Redraw();
+    EXPECT_EQ(drawn(), -1.0);
+    // The block with the event is drawn, and stays while later ones arrive, with or without events.
+    for (const auto& [shift, event] : {std::pair{10.0f, 1u}, {20.0f, 1u}, {30.0f, 0u}}) {
+        f.now += 600;
+        ASSERT_EQ(f.Offer(128, MakeSpectra(10000, shift), event), 0);
+        f.dlg->Redraw();
+        EXPECT_EQ(drawn(), 7.0 + 10) << "after the block shifted by " << shift;
+    }
+    // A new slope rearms the trigger: the next block with an event is drawn.
+    std::int32_t falling = 1;
+    ASSERT_EQ(f.Command(272, falling), 1);
+    f.now += 600;
+    ASSERT_EQ(f.Offer(128, MakeSpectra(10000, 40), 1), 0);
+    f.dlg->Redraw();
+    EXPECT_EQ(drawn(), 7.0 + 40);
+
+    // Automatic mode draws the later blocks as they come.
+    std::int32_t automatic = 0;
+    ASSERT_EQ(f.Command(270, automatic), 1);
+    for (float shift : {50.0f, 60.0f}) {
+        f.now += 1100;
+        ASSERT_EQ(f.Offer(128, MakeSpectra(10000, shift), 1), 0);
+        f.dlg->Redraw();
+        EXPECT_EQ(drawn(), 7.0 + shift);
+    }
 }
