@@ -3,6 +3,7 @@
 // worked by hand, the test-data and settings files, and the results table against the reference script on
 // a written file.
 #include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/iec61000_3_12/core/Comparison.h"
 #include "views/iec61000_3_12/core/ResultTexts.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 
@@ -526,4 +527,63 @@ TEST(Iec312Texts, ReportValuesTakeTheirForms)
     EXPECT_EQ(overtonia::DurationText(3723456), "01:02:03:456");
     EXPECT_EQ(LimitTableName(-1), "------");
     EXPECT_EQ(LimitTableName(2), "特定条件下的平衡三相设备");
+}
+
+// Three saved tests whose order-n averages are 2.0, 2.16 and 1.84 A: mean 2.0, deviations 8.00 % and
+// -8.00 %, red at order 5 (bound 5 %) and not at order 9 (bound 10 %); 2.0, 2.3 and 1.7 A are red at
+// every order. An order no test draws has no deviation.
+TEST(Iec312Comparison, DeviationsFromTheMeanOfTheSavedTests)
+{
+    const std::string folder = TempFolder();
+    auto save = [&](const std::string& name, double amperes, float impedance) {
+        CHarmonicTestFile t;
+        const int32_t flags[7] = {1};
+        t.SetUnits(7, flags);
+        UnitValues v;
+        v.i1 = 20;
+        for (int n : {5, 9})
+            v.ratio[n] = amperes / 20 * 100;
+        t.AppendFrame(MakeFrame({v}));
+        TestSettings s = Defaults();
+        s.standard.testTimeMs = 20000;
+        s.standard.impedance = impedance;
+        Evaluators e;
+        e[0].Evaluate(t.Frames(), 0, &s);
+        EXPECT_EQ(t.Write(s, folder + name, e), 0);
+        auto header = std::make_unique<CHarmonicTestFile>();
+        EXPECT_EQ(header->ReadHeader(folder + name), ReadStatus::ok);
+        return header;
+    };
+    std::vector<std::unique_ptr<CHarmonicTestFile>> files;
+    for (auto [name, a] : {std::pair{"a.ihd_3_12", 2.0}, {"b.ihd_3_12", 2.16}, {"c.ihd_3_12", 1.84}})
+        files.push_back(save(name, a, 0.12f));
+    std::vector<const CHarmonicTestFile*> three = {files[0].get(), files[1].get(), files[2].get()};
+    Comparison c = CompareTests(three);
+    ASSERT_EQ(c.status, Comparison::Status::ok);
+    EXPECT_NEAR(c.rows[5].average, 2.0, 1e-12);
+    EXPECT_EQ(DeviationText(c.rows[5], true), "8.00 %");
+    EXPECT_EQ(DeviationText(c.rows[5], false), "-8.00 %");
+    EXPECT_TRUE(c.rows[5].maxOver);
+    EXPECT_TRUE(c.rows[5].minOver);
+    EXPECT_EQ(DeviationText(c.rows[9], true), "8.00 %");
+    EXPECT_FALSE(c.rows[9].maxOver);
+    EXPECT_FALSE(c.rows[9].minOver);
+    EXPECT_EQ(DeviationText(c.rows[1], true), "0.00 %");
+    EXPECT_FALSE(c.rows[20].hasDeviation);
+    EXPECT_EQ(DeviationText(c.rows[20], false), "------");
+    EXPECT_FALSE(c.rows[20].maxOver);
+
+    std::vector<std::unique_ptr<CHarmonicTestFile>> wide;
+    for (auto [name, a] : {std::pair{"d.ihd_3_12", 2.0}, {"e.ihd_3_12", 2.3}, {"f.ihd_3_12", 1.7}})
+        wide.push_back(save(name, a, 0.12f));
+    c = CompareTests({wide[0].get(), wide[1].get(), wide[2].get()});
+    EXPECT_EQ(DeviationText(c.rows[9], true), "15.00 %");
+    EXPECT_TRUE(c.rows[9].maxOver && c.rows[9].minOver && c.rows[5].maxOver);
+
+    EXPECT_EQ(CompareTests({three[0]}).status, Comparison::Status::count);
+    EXPECT_EQ(CompareTests(std::vector<const CHarmonicTestFile*>(11, three[0])).status,
+              Comparison::Status::count);
+    const auto other = save("g.ihd_3_12", 2.0, 0.5f);
+    EXPECT_EQ(CompareTests({three[0], other.get()}).status, Comparison::Status::conditions);
+    fs::remove_all(folder);
 }
