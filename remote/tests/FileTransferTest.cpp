@@ -53,7 +53,8 @@ ProbeRun Probe(int port, const std::vector<std::string>& args)
         cmd += " " + Quote(a);
     cmd += " 2>&1; echo \"exit $?\"";
     ProbeRun r;
-    r.out = RunAndCapture({"sh", "-c", cmd}, {});
+    // A probe may sit silent through a whole transfer time-out (a stalled download) on a loaded machine.
+    r.out = RunAndCapture({"sh", "-c", cmd}, {}, 60000);
     const auto at = r.out.rfind("exit ");
     if (at != std::string::npos)
         r.code = std::atoi(r.out.c_str() + at + 5);

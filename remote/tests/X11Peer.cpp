@@ -175,11 +175,12 @@ bool RunOnOwnDisplay(const std::string& program, const std::string& filter,
     return true;
 }
 
-std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env)
+std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          int lineWaitMs)
 {
     ChildProcess child(argv, env, true);
     std::string all, line;
-    while (child.ReadLine(line, 10000))
+    while (child.ReadLine(line, lineWaitMs))
         all += line + "\n";
     child.Wait(10000);
     return all;

@@ -31,7 +31,10 @@ private:
 };
 
 // Runs a command to its end and returns its standard output.
-std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env);
+// Runs argv and returns what it wrote on stdout and stderr; it stops reading when the child is silent for
+// lineWaitMs.
+std::string RunAndCapture(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                          int lineWaitMs = 10000);
 
 // <build>/screenshots (the program folder is <build>/stage), made when missing: where the tests leave the
 // pictures a person checks.
