@@ -175,6 +175,10 @@ QWidget* CIECOvertonia::Create(QWidget* parent)
     if (m_mode != ViewMode::newTest) {
         Rescan();
         m_guide = false;
+        if (m_mode == ViewMode::compare) {
+            m_manager->ShowView(vid::repeat);
+            m_manager->NotifyViews(note::fileList, &m_index);
+        }
         if (m_mode == ViewMode::history) {
             m_browser = new CFileList(
                 &m_index, [this](const std::string& path) { LoadTestFile(path); }, m_window);
@@ -209,6 +213,8 @@ void CIECOvertonia::Activate(int on)
     Rescan();
     if (m_mode == ViewMode::history && m_browser)
         m_browser->Fill();
+    if (m_mode == ViewMode::compare && m_manager)
+        m_manager->NotifyViews(note::fileList, &m_index);
 }
 
 int CIECOvertonia::CanClose(int force, int)
@@ -255,6 +261,8 @@ void CIECOvertonia::SetSource(void* source)
 
 int CIECOvertonia::Attach(const void*, QwInfo*)
 {
+    if (m_mode == ViewMode::compare && m_manager)
+        m_manager->NotifyViews(note::fileList, &m_index);
     return 1;
 }
 
@@ -577,14 +585,26 @@ std::string CIECOvertonia::AnalysisKey()
     return std::to_string(m_analyses) + ":" + std::string(block.begin(), block.end());
 }
 
+std::unique_ptr<overtonia::CExportOption> CIECOvertonia::MakeReportDialog()
+{
+    return std::make_unique<overtonia::CExportOption>(
+        m_window, [this](int unit, const std::string& folder, const std::string& stamp) {
+            return std::make_unique<UnitSummary>(*this, unit, folder, stamp);
+        });
+}
+
+void CIECOvertonia::ExportComparison()
+{
+    std::unique_ptr<overtonia::CExportOption> dialog = MakeReportDialog();
+    dialog->SetSources(UnitFlags(), m_manager.get(), 0, AnalysisKey());
+    dialog->SelectView(vid::repeat, true);
+    dialog->ExportDirect();
+}
+
 void CIECOvertonia::Report()
 {
-    if (!m_export) {
-        m_export = std::make_unique<overtonia::CExportOption>(
-            m_window, [this](int unit, const std::string& folder, const std::string& stamp) {
-                return std::make_unique<UnitSummary>(*this, unit, folder, stamp);
-            });
-    }
+    if (!m_export)
+        m_export = MakeReportDialog();
     // The sources of this showing: a new evaluation or new settings make the unit reports again.
     m_export->SetSources(UnitFlags(), m_manager.get(), static_cast<size_t>(LiveSettings().EnabledUnitCount()),
                          AnalysisKey());
@@ -625,6 +645,9 @@ void CIECOvertonia::OnCommand(int id, void*, IToolbarCallback*)
     case 402:
         Save();
         break;
+    case 501:
+        ExportComparison();
+        break;
     default:
         if (id >= 302 && id <= 308)
             ToggleView(id);
@@ -660,9 +683,11 @@ void CIECOvertonia::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bar
     case 402:
         update->Enable(ready);
         break;
-    case 501:
-        update->Enable(false);
+    case 501: {
+        const overtonia::CBaseChart* repeat = m_manager ? m_manager->GetRepeatView() : nullptr;
+        update->Enable(compare && repeat && repeat->CanExport());
         break;
+    }
     default:
         if (update->id >= 301 && update->id <= 308) {
             update->Enable(ready && update->id != 301);

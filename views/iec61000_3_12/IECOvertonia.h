@@ -116,6 +116,8 @@ private:
     void Layout();
     void Rescan();
     void Report();
+    void ExportComparison();
+    std::unique_ptr<overtonia::CExportOption> MakeReportDialog();
     std::string AnalysisKey();
     const std::array<int32_t, 7>& UnitFlags() const;
 

@@ -2,11 +2,20 @@
 
 #include "report/word_report/IReport.h"
 #include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_12/core/Comparison.h"
 #include "views/iec61000_3_12/core/ResultTexts.h"
+#include "views/iec61000_3_12/core/TestFile.h"
+
+#include "base/ProgramFolder.h"
+#include "compat/ui/CCheckRecordItem.h"
+#include "compat/winmsg/WinMsg.h"
+#include "views/Overtonia/core/HarmonicTestFile.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QDir>
 #include <QPainter>
+#include <QPushButton>
 
 #include <cmath>
 
@@ -99,6 +108,8 @@ std::unique_ptr<overtonia::CBaseChart> CreateResultView(int id, QWidget* parent,
         return std::make_unique<CFrameView>(false, data, parent);
     case table:
         return std::make_unique<CTableView>(data, parent);
+    case overtonia::view_id::repeat:
+        return std::make_unique<CRepeatView>(parent);
     default:
         return nullptr;
     }
@@ -515,6 +526,246 @@ int CTableView::ExportTo(report::IReport* report, int unit)
                                 false, false);
         ++r;
     }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// A file row: the list index of its test and the check box with its name.
+class CFileRecord : public ReportRecord {
+public:
+    explicit CFileRecord(int index) : m_index(index) {}
+    int Index() const { return m_index; }
+    compat::ui::CCheckRecordItem* check = nullptr;
+
+private:
+    int m_index;
+};
+
+const char* const kFileColumns[8] = {"结果名称", "测试时间",   "测试时长", "限值类型",
+                                     "系统阻抗", "额定线电流", "接线方式", "限值判定"};
+const char* const kDeviationColumns[4] = {"谐波次数", "平均值(A)", "最大平均值溢出", "最小平均值溢出"};
+
+void Text(ReportRecord& row, const QString& text)
+{
+    row.AddItem(std::make_unique<ReportRecordItem>(text))->SetEditable(false);
+}
+
+} // namespace
+
+CRepeatView::CRepeatView(QWidget* parent) : CBaseChart(parent)
+{
+    m_files = new compat::ui::ReportControl(this);
+    m_files->setObjectName(QStringLiteral("6010"));
+    m_files->SetGridColor(RGB(162, 193, 233));
+    m_files->setRootIsDecorated(false);
+    m_files->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const char* c : kFileColumns)
+        m_files->AddColumn(QString::fromUtf8(c), 100, Qt::AlignCenter);
+    m_deviations = new compat::ui::ReportControl(this);
+    m_deviations->setObjectName(QStringLiteral("6011"));
+    m_deviations->SetGridColor(RGB(162, 193, 233));
+    m_deviations->setRootIsDecorated(false);
+    m_deviations->setSelectionMode(QAbstractItemView::NoSelection);
+    for (const char* c : kDeviationColumns)
+        m_deviations->AddColumn(QString::fromUtf8(c), 80, Qt::AlignCenter);
+    auto* add = new QPushButton(QStringLiteral("添加其他测试"), this);
+    add->setObjectName(QStringLiteral("30"));
+    auto* start = new QPushButton(QStringLiteral("开始分析"), this);
+    start->setObjectName(QStringLiteral("33"));
+    m_add = add;
+    m_start = start;
+    connect(add, &QPushButton::clicked, this, [this] { AddOther(); });
+    connect(start, &QPushButton::clicked, this, [this] { Analyse(); });
+    m_chart = new compat::ui::CXTPChartControl(this);
+    m_chart->setObjectName(QStringLiteral("chart"));
+    auto& content = m_chart->GetContent();
+    content.AddTitle(QStringLiteral("重复性测试"));
+    auto& high = content.AddSeries(QStringLiteral("最大平均值溢出"), ChartSeriesKind::Bar);
+    high.SetColor(QColor(211, 155, 101));
+    auto& low = content.AddSeries(QStringLiteral("最小平均值溢出"), ChartSeriesKind::Bar);
+    low.SetColor(QColor(153, 166, 109));
+    for (auto* series : {&high, &low}) {
+        series->SetPointLabelsVisible(false);
+        series->SetSideBySide(true);
+        series->SetArgumentScaleType(compat::ui::ChartScaleType::Numerical);
+    }
+    auto& diagram = content.GetDiagram();
+    diagram.GetAxisX().SetTitle(QStringLiteral("谐波次数"));
+    diagram.GetAxisX().SetRange(0, 20);
+    auto& y = diagram.GetAxisY();
+    y.SetTitle(QStringLiteral("%"));
+    y.SetRange(-20, 20);
+    for (auto [text, value] : {std::pair{"限值1", 5.0}, {"限值1", -5.0}, {"限值2", 10.0}, {"限值2", -10.0}}) {
+        auto& line = y.AddConstantLine(QString::fromUtf8(text), value);
+        line.SetShowInLegend(false);
+        line.SetColor(kGreenLine);
+    }
+}
+
+void CRepeatView::UpdateData(int id, const void* data)
+{
+    if (id == overtonia::notify::fileList) {
+        m_index = static_cast<TestFileIndex*>(const_cast<void*>(data));
+        FillFiles();
+    }
+}
+
+void CRepeatView::FillFiles()
+{
+    m_files->RemoveAllRecords();
+    if (!m_index)
+        return;
+    // In the order of their start times.
+    std::vector<std::pair<std::string, int>> order;
+    for (const auto& [index, file] : m_index->Files())
+        order.emplace_back(file->GetTestTime(), index);
+    std::stable_sort(order.begin(), order.end());
+    for (const auto& [time, index] : order) {
+        const CHarmonicTestFile* file = m_index->Find(index);
+        const StandardSettings& s = file->Settings().standard;
+        auto row = std::make_unique<CFileRecord>(index);
+        auto* check = row->AddItem(std::make_unique<compat::ui::CCheckRecordItem>(0, 4));
+        check->SetCaption(QString::fromStdString(file->GetFileName()));
+        row->check = check;
+        Text(*row, QString::fromStdString(file->GetTestTime()));
+        Text(*row, QString::fromStdString(overtonia::DurationText(s.testTimeMs)));
+        Text(*row, QString::fromStdString(LimitTableName(s.limitTable)));
+        Text(*row, QString::asprintf("%.4f", s.impedance));
+        Text(*row, QString::asprintf("%.4f", s.ratedCurrent));
+        Text(*row, file->Settings().Supply() == 1 ? QStringLiteral("3相4线") : QStringLiteral("1相2线"));
+        Text(*row, QString::fromStdString(file->GetResult()));
+        m_files->AddRecord(std::move(row));
+    }
+    m_files->Populate();
+}
+
+void CRepeatView::Tick(int index, bool on)
+{
+    for (int r = 0; r < m_files->GetRecordCount(); ++r) {
+        auto* row = dynamic_cast<CFileRecord*>(m_files->GetRecord(r));
+        if (row && row->Index() == index && row->check)
+            row->check->SetChecked(on);
+    }
+}
+
+void CRepeatView::AddOther()
+{
+    if (!m_index)
+        return;
+    compat::winmsg::FileQuestion q;
+    q.kind = compat::winmsg::FileQuestionKind::OpenFiles;
+    q.filter = L"IEC谐波数据 (*.ihd_3_12)";
+    q.name = L"AddTests";
+    for (const std::wstring& path : compat::winmsg::AskFiles(q)) {
+        auto file = std::make_unique<CHarmonicTestFile>();
+        if (file->ReadHeader(QString::fromStdWString(path).toStdString()) == ReadStatus::ok)
+            m_index->Add(std::move(file));
+    }
+    FillFiles();
+}
+
+void CRepeatView::Analyse()
+{
+    std::vector<const CHarmonicTestFile*> tests;
+    std::vector<int> indices;
+    for (int r = 0; r < m_files->GetRecordCount(); ++r) {
+        auto* row = dynamic_cast<CFileRecord*>(m_files->GetRecord(r));
+        if (!row || !row->check || !row->check->IsChecked() || !m_index)
+            continue;
+        if (const CHarmonicTestFile* file = m_index->Find(row->Index())) {
+            tests.push_back(file);
+            indices.push_back(row->Index());
+        }
+    }
+    const Comparison c = CompareTests(tests);
+    if (c.status == Comparison::Status::count) {
+        compat::winmsg::MessageBox(nullptr, L"请选择2-10个测试文件进行对比分析!", L"对比文件",
+                                   compat::winmsg::MB_OK | compat::winmsg::MB_ICONWARNING);
+        return;
+    }
+    if (c.status == Comparison::Status::conditions) {
+        compat::winmsg::MessageBox(nullptr, L"请加载相同测试条件下的测试结果文件!", L"对比文件",
+                                   compat::winmsg::MB_OK | compat::winmsg::MB_ICONWARNING);
+        return;
+    }
+    m_deviations->RemoveAllRecords();
+    auto& content = m_chart->GetContent();
+    auto& high = content.GetSeries(0).GetPoints();
+    auto& low = content.GetSeries(1).GetPoints();
+    high.RemoveAll();
+    low.RemoveAll();
+    for (int n = 1; n <= 40; ++n) {
+        const ComparisonRow& r = c.rows[static_cast<size_t>(n)];
+        auto row = std::make_unique<ReportRecord>();
+        Text(*row, QString::number(n));
+        Text(*row, QString::asprintf("%f", r.average));
+        Text(*row, QString::fromStdString(DeviationText(r, true)));
+        Text(*row, QString::fromStdString(DeviationText(r, false)));
+        m_deviations->AddRecord(std::move(row));
+        // An order without deviation gets no point: there is nothing to draw for it.
+        if (!r.hasDeviation)
+            continue;
+        auto& hp = high.Add(n, r.maxDeviation);
+        if (r.maxOver)
+            hp.SetColor(QColor(255, 0, 0));
+        auto& lp = low.Add(n, r.minDeviation);
+        if (r.minOver)
+            lp.SetColor(QColor(255, 0, 0));
+    }
+    m_deviations->Populate();
+    content.GetDiagram().GetAxisX().SetAutoRange(true);
+    content.GetDiagram().GetAxisY().SetAutoRange(true);
+    m_analysedFiles = indices;
+    m_analysed = true;
+}
+
+void CRepeatView::resizeEvent(QResizeEvent*)
+{
+    const int w = width(), h = height(), third = h / 3;
+    m_files->setGeometry(3, 3, std::max(0, w - 6), std::max(0, third - 36));
+    m_add->setGeometry(3, third - 30, 110, 26);
+    m_start->setGeometry(118, third - 30, 90, 26);
+    m_deviations->setGeometry(3, third, std::max(0, w / 3 - 3), std::max(0, h - third - 3));
+    m_chart->setGeometry(w / 3 + 3, third, std::max(0, w - w / 3 - 6), std::max(0, h - third - 3));
+}
+
+int CRepeatView::ExportTo(report::IReport* report, int)
+{
+    if (!report || !m_analysed)
+        return 0;
+    report::ReportTable* files = report->AddTable(static_cast<int>(m_analysedFiles.size()) + 1, 8, 1);
+    for (int c = 0; c < 8; ++c)
+        report->SetCellText(files, 1, c + 1, QString::fromUtf8(kFileColumns[c]).toStdWString(), false, false);
+    int r = 2;
+    for (int index : m_analysedFiles) {
+        for (int row = 0; row < m_files->GetRecordCount(); ++row) {
+            auto* rec = dynamic_cast<CFileRecord*>(m_files->GetRecord(row));
+            if (!rec || rec->Index() != index)
+                continue;
+            for (int c = 0; c < 8 && c < rec->GetItemCount(); ++c)
+                report->SetCellText(files, r, c + 1, rec->GetItem(c)->GetCaption().toStdWString(), false,
+                                    false);
+        }
+        ++r;
+    }
+    report::ReportTable* table = report->AddTable(41, 4, 1);
+    for (int c = 0; c < 4; ++c)
+        report->SetCellText(table, 1, c + 1, QString::fromUtf8(kDeviationColumns[c]).toStdWString(), false,
+                            false);
+    for (int row = 0; row < m_deviations->GetRecordCount() && row < 40; ++row) {
+        ReportRecord* rec = m_deviations->GetRecord(row);
+        for (int c = 0; c < 4 && rec && c < rec->GetItemCount(); ++c)
+            report->SetCellText(table, row + 2, c + 1, rec->GetItem(c)->GetCaption().toStdWString(), false,
+                                false);
+    }
+    const std::string folder = Utility::JoinPath(Utility::GetAppDataFolder(), "IEC61000");
+    QDir().mkpath(QString::fromStdString(folder));
+    const std::string path = Utility::JoinPath(folder, "temp.jpg");
+    if (m_chart->SaveAsImage(QString::fromStdString(path), size()))
+        report->InsertPicture(QString::fromStdString(path).toStdWString());
     return 0;
 }
 

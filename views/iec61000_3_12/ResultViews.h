@@ -97,4 +97,36 @@ private:
     compat::ui::ReportControl* m_table;
 };
 
+class TestFileIndex;
+
+// The comparison of saved tests (213): the test-file table with a check box per file, "添加其他测试" and
+// "开始分析", the deviation table of orders 1..40 and the deviation chart.
+class CRepeatView : public overtonia::CBaseChart {
+public:
+    explicit CRepeatView(QWidget* parent);
+    void UpdateData(int id, const void* data) override;
+    int ExportTo(report::IReport* report, int unit) override;
+    bool CanExport() const override { return m_analysed; }
+    // Ticks the file rows (by list index) as a user does; Analyse is "开始分析".
+    void Tick(int index, bool on);
+    void Analyse();
+    void AddOther();
+    compat::ui::ReportControl* Files() const { return m_files; }
+    compat::ui::ReportControl* Deviations() const { return m_deviations; }
+    compat::ui::CXTPChartControl* Chart() const { return m_chart; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FillFiles();
+    TestFileIndex* m_index = nullptr;
+    bool m_analysed = false;
+    std::vector<int> m_analysedFiles;
+    compat::ui::ReportControl* m_files;
+    compat::ui::ReportControl* m_deviations;
+    compat::ui::CXTPChartControl* m_chart;
+    QWidget *m_add, *m_start;
+};
+
 } // namespace iec312

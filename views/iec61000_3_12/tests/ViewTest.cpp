@@ -1,0 +1,191 @@
+// The 3-12 view without an instrument (offscreen): saved tests reopened from the history and judged, damaged
+// files refused with the shown test kept, and the comparison of three saved tests; screenshots into the
+// build folder.
+#include "views/iec61000_3_12/IECOvertonia.h"
+
+#include "app/shell/sdk/CommandUpdate.h"
+#include "base/records/QwDataEx.h"
+#include "compat/ui/ReportControl.h"
+#include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/Overtonia/framework/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace iec312;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("Iec61000_3_12ViewTests"));
+
+// A one-unit analyser record: U1 = 230 V, I1 = 20 A, order 5 at the given current, 4600 W.
+QW_DATA_EX Record(double fifth)
+{
+    QwDataExShape shape;
+    shape.elements = 1;
+    shape.iec = true;
+    shape.iec_subgroups = 41;
+    shape.iec_spectra = 410;
+    auto ex = QW_DATA_EX::Create(shape);
+    std::vector<QwIecHarmonic> h(41);
+    h[1] = {230, 20, 100, 100};
+    h[5] = {0, fifth, 0, fifth / 20 * 100};
+    std::vector<QwIecPowerSpec> lines(410);
+    lines[10].p = 4600;
+    lines[10].s = 4600;
+    ex->set(qwdataex::iec_hrm_subgroup, 0, std::span<const QwIecHarmonic>(h));
+    ex->set(qwdataex::iec_pwr_spec, 0, std::span<const QwIecPowerSpec>(lines));
+    QwIecHrmState state;
+    state.i_thd = fifth / 20 * 100;
+    ex->set(qwdataex::iec_hrm_state, 0, state);
+    ex->set(qwdataex::iec_inter_hrm_state, 0, QwIecInterHrmState{});
+    return std::move(*ex);
+}
+
+constexpr std::array<int32_t, 7> kUnit1{1, 0, 0, 0, 0, 0, 0};
+
+// A saved 20-second test of 80 frames in the test folder, evaluated as the view does.
+std::string StoreTest(const std::string& name, double fifth, int64_t start)
+{
+    fs::create_directories(TestFolder());
+    CHarmonicTestFile record;
+    const QW_DATA_EX ex = Record(fifth);
+    for (int f = 0; f < 80; ++f)
+        EXPECT_TRUE(record.AppendLiveFrame(1, ex, kUnit1));
+    TestSettings s;
+    s.instrument.SetModelName("QW760");
+    s.instrument.unitFlags = kUnit1;
+    s.standard.durationS = 20;
+    s.standard.testTimeMs = 20000;
+    s.standard.startTime = start;
+    Evaluators e;
+    e[0].Evaluate(record.Frames(), 0, &s);
+    const std::string path = TestFolder() + name;
+    EXPECT_EQ(record.Write(s, path, e), 0);
+    return path;
+}
+
+struct Answers {
+    Answers()
+    {
+        previous = wm::SetAsker([this](const wm::Question& q) {
+            boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+            return (q.type & wm::MB_TYPEMASK) == wm::MB_YESNO ? wm::IDYES : wm::IDOK;
+        });
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            if (auto* tip = dynamic_cast<overtonia::CResultTipDlg*>(QApplication::activeModalWidget())) {
+                tips.push_back(tip->Result().toStdString());
+                tip->accept();
+            }
+        });
+        timer.start(10);
+    }
+    ~Answers() { wm::SetAsker(previous); }
+    wm::Asker previous;
+    QTimer timer;
+    std::vector<std::string> boxes;
+    std::vector<std::string> tips;
+};
+
+void Shoot(QWidget& window, const char* name)
+{
+    window.grab().save(QString::fromUtf8(IEC312_SHOTS) + "/" + name);
+}
+
+std::string Cell(compat::ui::ReportControl* table, int row, int column)
+{
+    compat::ui::ReportRecord* r = table->GetRecord(row);
+    return r && r->GetItem(column) ? r->GetItem(column)->GetCaption().toStdString() : std::string();
+}
+
+} // namespace
+
+TEST(Iec312View, SavedTestsReopenAndDamagedFilesAreRefusedWithTheShownTestKept)
+{
+    fs::remove_all(TestFolder());
+    const std::string good = StoreTest("good.ihd_3_12", 5.0, 1700000000); // 25 %: fails
+    Answers answers;
+    QWidget window;
+    window.resize(1280, 800);
+    CIECOvertonia view(ViewMode::history);
+    view.Create(&window);
+    window.show();
+    view.LoadTestFile(good);
+    EXPECT_EQ(answers.tips, std::vector<std::string>{"失败"});
+    ASSERT_TRUE(view.Analysed());
+    EXPECT_EQ(view.Record().FrameCount(), 80u);
+    EXPECT_TRUE(view.GetEvaluators()[0].Failed());
+    EXPECT_NEAR(view.GetEvaluators()[0].GetLimit(5), 0.04 * ((25.0 - 21) / 0.075) + 10, 1e-9);
+    Shoot(window, "iec312-view-table.png");
+
+    std::ifstream in(good, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto damaged = [&](const char* name, auto change) {
+        std::vector<char> b = bytes;
+        change(b);
+        const std::string path = TestFolder() + name;
+        std::ofstream(path, std::ios::binary).write(b.data(), static_cast<std::streamsize>(b.size()));
+        return path;
+    };
+    const std::string files[] = {
+        damaged("slots.ihd_3_12", [](auto& b) { b[2] = 9; }),
+        damaged("cut.ihd_3_12", [](auto& b) { b.resize(3000 + 100); }),
+        damaged("empty.ihd_3_12", [](auto& b) { std::memset(b.data() + 16, 0, 4); }),
+    };
+    for (const std::string& path : files) {
+        answers.boxes.clear();
+        view.LoadTestFile(path);
+        EXPECT_EQ(answers.boxes, std::vector<std::string>{"加载数据文件失败: 加载失败"}) << path;
+        EXPECT_EQ(view.Record().FrameCount(), 80u) << path;
+    }
+}
+
+TEST(Iec312View, TheComparisonOfThreeSavedTestsShowsTheirDeviations)
+{
+    fs::remove_all(TestFolder());
+    StoreTest("a.ihd_3_12", 2.0, 1700000000);
+    StoreTest("b.ihd_3_12", 2.16, 1700000100);
+    StoreTest("c.ihd_3_12", 1.84, 1700000200);
+    Answers answers;
+    QWidget window;
+    window.resize(1280, 800);
+    CIECOvertonia view(ViewMode::compare);
+    view.Create(&window);
+    window.show();
+    auto* repeat = dynamic_cast<CRepeatView*>(view.Manager()->GetRepeatView());
+    ASSERT_NE(repeat, nullptr);
+    ASSERT_EQ(repeat->Files()->GetRecordCount(), 3);
+    EXPECT_EQ(Cell(repeat->Files(), 0, 0), "a.ihd_3_12");
+    EXPECT_EQ(Cell(repeat->Files(), 0, 2), "00:00:20:000");
+    EXPECT_EQ(Cell(repeat->Files(), 0, 7), "成功");
+    repeat->Tick(0, true);
+    repeat->Analyse();
+    EXPECT_EQ(answers.boxes, std::vector<std::string>{"对比文件: 请选择2-10个测试文件进行对比分析!"});
+    EXPECT_FALSE(repeat->CanExport());
+    for (int k = 0; k < 3; ++k)
+        repeat->Tick(k, true);
+    repeat->Analyse();
+    ASSERT_TRUE(repeat->CanExport());
+    ASSERT_EQ(repeat->Deviations()->GetRecordCount(), 40);
+    EXPECT_EQ(Cell(repeat->Deviations(), 4, 0), "5");
+    EXPECT_EQ(Cell(repeat->Deviations(), 4, 1), "2.000000");
+    EXPECT_EQ(Cell(repeat->Deviations(), 4, 2), "8.00 %");
+    EXPECT_EQ(Cell(repeat->Deviations(), 4, 3), "-8.00 %");
+    EXPECT_EQ(Cell(repeat->Deviations(), 0, 2), "0.00 %");
+    EXPECT_EQ(Cell(repeat->Deviations(), 8, 2), "------"); // order 9: every average 0
+    auto& points = repeat->Chart()->GetContent().GetSeries(0).GetPoints();
+    ASSERT_EQ(points.GetCount(), 2); // orders 1 and 5 have a mean
+    EXPECT_EQ(points.GetAt(1).GetColor(), QColor(255, 0, 0));
+    Shoot(window, "iec312-view-compare.png");
+}
