@@ -4,6 +4,7 @@
 
 #include "app/scpi/PmMeasureData.h"
 #include "app/sdk/tests/StubDevice.h"
+#include "base/ProgramFolder.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "tests/support/OffscreenQt.h"
 
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QWidget>
+
+#include <dlfcn.h>
 
 #include <map>
 
@@ -126,4 +129,36 @@ TEST(GaugepaneView, ALostLinkStopsTheTestAndTheListenersGoWithTheView)
     rig.view->Release();
     rig.view = nullptr;
     EXPECT_TRUE(rig.device.listeners.empty());
+}
+
+TEST(GaugepaneView, TheExportNamesEitherViewAndLeavesAnotherAlone)
+{
+    const std::string path = Utility::JoinPath(Utility::GetProgramFolder(), "Gaugepane.so");
+    void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    auto* get = reinterpret_cast<GetViewInterfaceFunction>(::dlsym(module, "GetInterface"));
+    ASSERT_NE(get, nullptr);
+    EXPECT_EQ(get(L"待机功耗测试视图", nullptr), 0);
+    struct Case {
+        const wchar_t* view;
+        const wchar_t* name;
+    };
+    for (const Case c : {Case{L"待机功耗测试视图", L"IEC62301待机功耗测量"},
+                         Case{L"电器能效视图", L"电器能效测量"}, Case{L"其他视图", nullptr}}) {
+        ViewPluginDesc desc{};
+        EXPECT_EQ(get(c.view, &desc), 1);
+        EXPECT_EQ(desc.kind, 3);
+        EXPECT_NE(desc.toolbar, nullptr);
+        if (!c.name) {
+            EXPECT_EQ(desc.name, nullptr);
+            EXPECT_EQ(desc.create, nullptr);
+            continue;
+        }
+        EXPECT_EQ(std::wstring(desc.name), c.name);
+        ASSERT_NE(desc.create, nullptr);
+        IView* view = desc.create();
+        ASSERT_NE(view, nullptr);
+        view->Release();
+    }
+    ::dlclose(module);
 }
