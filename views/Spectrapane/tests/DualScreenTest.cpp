@@ -82,3 +82,37 @@ TEST(FftDualScreen, EachScreenDrawsBothItsTracesAndTheRibbonsWindowIsStored)
     text << stored.rdbuf();
     EXPECT_NE(text.str().find("<Setting name=\"FFT Window\">1</Setting>"), std::string::npos) << text.str();
 }
+
+// With element 2 of three not installed the lists leave its items out; list positions still name the
+// module's sources and trigger inputs: the stored U3 shows as U3 in the pane, and "U3" picked in the trigger
+// list is stored as the module's 4 (U of the third element), not as its list position 2.
+TEST(FftDualScreen, AMissingElementShiftsNoSourceOrTriggerInput)
+{
+    support::SimProcess sim(
+        {"--address", "127.0.5.2", "--port", "0", "--elements", "3", "--channels", "1,0,1"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = support::DataRoot("fft-missing");
+    fs::create_directories(root / "Config" / "Current");
+    std::ofstream(root / "Config" / "Current" / "display.xml")
+        << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
+           "<Setting name=\"FFTWave_1\">1 1 2 FFT2 0 897704 1 0</Setting>"
+           "</Display></Displays>\n";
+    const support::DemoRun demo = support::RunLiveViewDemo(
+        x, root,
+        {"--plugin", "Spectrapane", "--address", "127.0.5.2", "--port", std::to_string(sim.port()),
+         "--elements", "3", "--start", "--ribbon", "136=U3", "--seconds", "4", "--dump", "FFTControlView"},
+        ORVIX_GL_DRIVER, 150s);
+    EXPECT_EQ(demo.code, 0) << demo.out;
+    EXPECT_TRUE(demo.Says("ribbon 136=U3 picked")) << demo.out;
+    // The dump's row of FFT2: shown, name, label, source, position, zoom.
+    const std::size_t row = demo.out.find("FFT2\tFFT2\t");
+    ASSERT_NE(row, std::string::npos) << demo.out;
+    EXPECT_EQ(demo.out.substr(row, demo.out.find('\n', row) - row).find("\tU3\t") != std::string::npos, true)
+        << demo.out.substr(row, 60);
+    std::ifstream stored(root / "Config" / "Current" / "display.xml");
+    std::stringstream text;
+    text << stored.rdbuf();
+    EXPECT_NE(text.str().find("<Setting name=\"Source\">4</Setting>"), std::string::npos) << text.str();
+}
