@@ -319,10 +319,10 @@ long COrvixOvertonia::OnMessage(unsigned message, std::uintptr_t wParam)
             m_wait->Step();
             m_wait->SetText(QStringLiteral("正在创建分析视图:"));
         }
+        m_toggles.fill(false);
+        m_toggles[0] = true;
+        m_manager->ShowView(view_id::realTime);
         m_manager->CreateAllViews(&m_frames, &m_evaluators, EvaluationViewIds());
-        // The limit table stands where the reading view would: the results are what an analysis shows.
-        m_manager->ShowView(view_id::table);
-        m_toggles[1] = true;
         m_manager->SetDataSource(&m_evaluators);
         m_manager->NotifyViews(notify::unitFlags, &UnitFlags());
         break;
@@ -516,9 +516,10 @@ void COrvixOvertonia::BeginTest()
             .count();
     m_elapsed = 0;
     m_manager->HideAllViews();
-    // The reading view's toggle stays off: that view does not exist in this build.
     m_toggles.fill(false);
+    m_toggles[0] = true;
     HideChildren();
+    m_manager->ShowView(view_id::realTime);
     m_manager->NotifyViews(notify::settings, &settings);
     m_manager->NotifyViews(notify::unitFlags, &settings.unitFlags);
     m_running = true;

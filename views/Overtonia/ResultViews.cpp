@@ -1,5 +1,7 @@
 #include "views/Overtonia/ResultViews.h"
 
+#include "views/Overtonia/RealTimeView.h"
+
 #include "base/ProgramFolder.h"
 #include "report/word_report/IReport.h"
 #include "views/Overtonia/framework/Dialogs.h"
@@ -131,6 +133,8 @@ std::unique_ptr<CBaseChart> CreateResultView(int id, QWidget* parent)
         return std::make_unique<CSingleHarmonicPlot>(parent);
     case view_id::table:
         return std::make_unique<CTableView>(parent);
+    case view_id::realTime:
+        return std::make_unique<CRealTimeView>(parent);
     default:
         return nullptr;
     }

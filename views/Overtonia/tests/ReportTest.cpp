@@ -2,11 +2,14 @@
 // summaries are made again, and a missing summary template, which the preview and the export name and
 // which both get over once the template is back.
 #include "views/Overtonia/OvertoniaView.h"
+#include "views/Overtonia/RealTimeView.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/Overtonia/framework/ExportProgress.h"
 #include "views/Overtonia/framework/ReportExport.h"
 
 #include "base/records/QwDataEx.h"
+#include "compat/ui/ReportControl.h"
+#include "compat/ui/bizchart/CXTPChartControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
@@ -16,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSlider>
+#include <QComboBox>
 #include <QTimer>
 
 #include <filesystem>
@@ -51,34 +56,49 @@ const bool kOwnData = [] {
 const auto* const kQt =
     testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("OvertoniaReportTests"));
 
-// A stored one-unit class A test of 8 frames, order 5 above its limit.
-std::string StoreTest()
+// A stored one-unit class A test, order 5 above its limit; every frame's readings differ, so that a shown
+// frame tells which it is.
+std::string StoreTest(int frames = 8)
 {
     fs::create_directories(TestFolder());
-    QwDataExShape shape;
-    shape.elements = 1;
-    shape.iec = true;
-    shape.iec_subgroups = 41;
-    shape.iec_spectra = 410;
-    auto ex = QW_DATA_EX::Create(shape);
-    std::vector<QwIecHarmonic> h(41);
-    h[1] = {230, 5, 100, 100};
-    h[5].i = 1.3;
-    std::vector<QwIecPowerSpec> lines(410);
-    lines[10].p = 1000;
-    lines[10].s = 1100;
-    ex->set(qwdataex::iec_hrm_subgroup, 0, std::span<const QwIecHarmonic>(h));
-    ex->set(qwdataex::iec_pwr_spec, 0, std::span<const QwIecPowerSpec>(lines));
     const std::array<int32_t, 7> unit1{1, 0, 0, 0, 0, 0, 0};
     CHarmonicTestFile record;
-    for (int f = 0; f < 8; ++f)
+    for (int f = 0; f < frames; ++f) {
+        QwDataExShape shape;
+        shape.elements = 1;
+        shape.iec = true;
+        shape.iec_subgroups = 41;
+        shape.iec_spectra = 410;
+        auto ex = QW_DATA_EX::Create(shape);
+        std::vector<QwIecHarmonic> h(41);
+        h[1] = {230 + f * 0.01, 5 + f * 0.001, 100, 100};
+        h[5].i = 1.3 + f * 0.0001;
+        h[7] = {0.5 + f * 0.002, 0.04 + f * 1e-5, 0, 0};
+        std::vector<QwIecPowerSpec> lines(410);
+        lines[10].p = 1000 + f;
+        lines[10].q = -(300 + f * 0.5);
+        lines[10].s = 1100 + f;
+        ex->set(qwdataex::iec_hrm_subgroup, 0, std::span<const QwIecHarmonic>(h));
+        ex->set(qwdataex::iec_pwr_spec, 0, std::span<const QwIecPowerSpec>(lines));
+        QwIecHrmState state;
+        state.u_thd = 1.5 + f * 0.001;
+        state.thc = 1.7 + f * 0.01;
+        state.pohc = 0.01 * f;
+        state.din = 3.25;
+        state.extra0 = 0.9 + f * 1e-4;
+        ex->set(qwdataex::iec_hrm_state, 0, state);
         record.AddFrame(1, *ex, unit1);
+    }
     HarmonicTestSettings s;
     s.SetModelName("QW760");
     s.unitFlags = unit1;
-    s.standard.testTime = 2;
-    s.standard.durationMs = 2000;
-    const std::string path = TestFolder() + "stored.ihd_3_2";
+    s.units[0].voltageRange = 6;
+    s.units[0].currentRange = 5;
+    s.standard.testTime = frames / 4;
+    s.standard.durationMs = frames * 250;
+    s.standard.useSetRatedPower = 1;
+    s.standard.setRatedPower = 50;
+    const std::string path = TestFolder() + "stored" + std::to_string(frames) + ".ihd_3_2";
     EXPECT_EQ(record.Write(s, path, Evaluators{}), 0);
     return path;
 }
@@ -202,4 +222,68 @@ TEST(Report, AMissingTemplateIsNamedByThePreviewAndTheExportAndBothWorkOnceItIsB
     EXPECT_EQ(rig.shown, 0) << rig.failure.toStdString();
     EXPECT_EQ(rig.boxes, std::vector<std::string>{});
     EXPECT_TRUE(fs::exists(unit1));
+}
+
+// Every shown row of a table, its cells separated by tabs.
+std::vector<std::string> Rows(compat::ui::ReportControl* table)
+{
+    std::vector<std::string> rows;
+    for (int r = 0; r < table->topLevelItemCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < table->columnCount(); ++c)
+            cells << table->topLevelItem(r)->text(c);
+        rows.push_back(cells.join(QLatin1Char('\t')).toStdString());
+    }
+    return rows;
+}
+
+TEST(RealTime, AtReadBackTheSliderShowsTheFrameItIsSetToAsTheFileHoldsIt)
+{
+    const std::string stored = StoreTest(600);
+    Rig rig;
+    rig.view.LoadTestFile(stored);
+    auto* view = dynamic_cast<CRealTimeView*>(rig.view.Manager()->GetView(view_id::realTime));
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->Slider()->minimum(), 0);
+    EXPECT_EQ(view->Slider()->maximum(), 600);
+    EXPECT_EQ(view->FrameNumber().toStdString(), "1");
+    EXPECT_EQ(view->TimeText().toStdString(), "00:02:30:000  /  00:02:30");
+
+    view->Slider()->setValue(599);
+    EXPECT_EQ(view->FrameNumber().toStdString(), "600");
+    std::vector<std::string> expected;
+    {
+        FILE* pipe =
+            ::popen(("/usr/bin/python3 " OVERTONIA_REALTIME_REF " '" + stored + "' 600").c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[4096];
+        while (std::fgets(line, sizeof line, pipe))
+            expected.push_back(QString::fromUtf8(line).trimmed().toStdString());
+        EXPECT_EQ(::pclose(pipe), 0);
+    }
+    ASSERT_EQ(expected.size(), 49u);
+    EXPECT_EQ(Rows(view->Readings()), std::vector<std::string>(expected.begin(), expected.begin() + 9));
+    EXPECT_EQ(Rows(view->Harmonics()), std::vector<std::string>(expected.begin() + 9, expected.end()));
+    const auto& points = view->Chart()->GetContent().GetSeries(0).GetPoints();
+    ASSERT_EQ(points.GetCount(), 40);
+    EXPECT_NEAR(points.GetAt(4).GetValue(), 1.3 + 599 * 0.0001, 1e-9); // order 5's current
+
+    // Beyond the last frame nothing changes; the voltage at scale 0.5x ends the value axis at 250.
+    view->Slider()->setValue(600);
+    EXPECT_EQ(view->FrameNumber().toStdString(), "600");
+    view->Slider()->setValue(599);
+    view->Quantity()->setCurrentIndex(1);
+    emit view->Quantity()->activated(1);
+    view->Scale()->setCurrentIndex(3);
+    emit view->Scale()->activated(3);
+    double lo = 0, hi = 0;
+    view->Chart()->GetContent().GetDiagram().GetAxisY().GetRange(lo, hi);
+    EXPECT_EQ(hi, 250.0);
+    EXPECT_NEAR(points.GetAt(6).GetValue(), 0.5 + 599 * 0.002, 1e-9); // order 7's voltage
+    EXPECT_EQ(CRealTimeView::ElapsedText(3723456).toStdString(), "01:02:03:456  /  ");
+    rig.host.resize(1200, 800);
+    rig.host.show();
+    QApplication::processEvents();
+    rig.host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-readback.png"));
 }

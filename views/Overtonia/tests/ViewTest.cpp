@@ -173,6 +173,12 @@ TEST(View, AStoredTestReopenedFromTheHistoryIsJudgedAndShownInTheTable)
     EXPECT_EQ(answers.tips, std::vector<std::string>{"失败"});
     EXPECT_TRUE(view.Analysed());
     ASSERT_EQ(view.GetEvaluators().size(), 1u);
+    // An analysis shows the readings of its frames; the table is one toggle away.
+    ASSERT_NE(view.Manager()->GetView(view_id::realTime), nullptr);
+    EXPECT_EQ(view.Manager()->ShownViews(),
+              std::vector<CBaseChart*>{view.Manager()->GetView(view_id::realTime)});
+    view.OnCommand(301, nullptr, nullptr);
+    view.OnCommand(302, nullptr, nullptr);
     auto* table = dynamic_cast<CTableView*>(view.Manager()->GetView(view_id::table));
     ASSERT_NE(table, nullptr);
     EXPECT_FALSE(table->isHidden());
