@@ -369,3 +369,43 @@ TEST(LiftPlugin, ExportsTheViewWithItsRibbon)
     EXPECT_EQ(info.image->width(), 320);
     ::dlclose(module);
 }
+
+TEST(LiftWaitDialog, ProgressStandsAtEachStageAndEndsFullWithDone)
+{
+    CWaitDlg dialog;
+    std::vector<std::pair<int, QString>> seen;
+    wm::QtWindow window([&](wm::UINT message, wm::WPARAM, wm::LPARAM) -> wm::LRESULT {
+        switch (message) {
+        case WM_LIFT_EVAL_STEP:
+            dialog.Step();
+            break;
+        case WM_LIFT_CERT_STAGE:
+            dialog.ShowCertificateStage();
+            break;
+        case WM_LIFT_TABLE_STAGE:
+            dialog.ShowTableStage();
+            break;
+        case WM_LIFT_EVAL_DONE:
+            dialog.Finish();
+            break;
+        }
+        seen.emplace_back(dialog.Position(), dialog.Text());
+        return 0;
+    });
+    const wm::HWND hwnd = window.hwnd();
+    dialog.SetTask(
+        [hwnd] {
+            for (wm::UINT m : {WM_LIFT_EVAL_STEP, WM_LIFT_CERT_STAGE, WM_LIFT_TABLE_STAGE, WM_LIFT_EVAL_DONE})
+                wm::PostMessage(hwnd, m, 0, 0);
+        },
+        4);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    const std::vector<std::pair<int, QString>> expected = {{1, QStringLiteral("正在进行数据分析:")},
+                                                           {1, QStringLiteral("正在生成能效等级证书:")},
+                                                           {2, QStringLiteral("正在创建分析表格:")},
+                                                           {4, QStringLiteral("完成")}};
+    EXPECT_EQ(seen, expected);
+    // Closed: the stages change nothing more.
+    dialog.Step();
+    EXPECT_EQ(dialog.Position(), 4);
+}
