@@ -745,8 +745,10 @@ void CFftDisplayDlg::configureGraph(int g)
         trace->SetUnit(unit.c_str());
         trace->SetColour(colour);
         trace->SetPrefixMode(1);
-        trace->SetDrawMode(m_settings->GetSpectrumType() == 1 ? glgraph::CWaveSingleGraphGL::kBars
-                                                              : glgraph::CWaveSingleGraphGL::kLine);
+        // A bar spectrum, or a line spectrum drawn joined (line) or as its points.
+        trace->SetDrawMode(m_settings->GetSpectrumType() == 1    ? glgraph::CWaveSingleGraphGL::kBars
+                           : m_settings->GetInterpolation() == 1 ? glgraph::CWaveSingleGraphGL::kPoints
+                                                                 : glgraph::CWaveSingleGraphGL::kLine);
         trace->SetLogarithmic(m_settings->GetVerticalScale() != 0);
         // A zoom of z shows the lower 1/z of the full scale.
         trace->SetYRange(zoom > 0 ? top / zoom : top, bottom);

@@ -206,7 +206,11 @@ void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
     GlColour(m_colour);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
-    glDrawArrays(GL_LINE_STRIP, 0, static_cast<GLsizei>(m_lastVertices));
+    if (m_mode == kPoints)
+        glPointSize(3);
+    glDrawArrays(m_mode == kPoints ? GL_POINTS : GL_LINE_STRIP, 0, static_cast<GLsizei>(m_lastVertices));
+    if (m_mode == kPoints)
+        glPointSize(1);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 

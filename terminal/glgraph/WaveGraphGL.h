@@ -36,7 +36,8 @@ class CWaveGraphGL;
 
 class CWaveSingleGraphGL final : public CQwSubGraphGL {
 public:
-    enum DrawMode : int { kLine = 0, kBars = 2 };
+    // A line joins the columns; points mark each column's extent without joining them.
+    enum DrawMode : int { kLine = 0, kPoints = 1, kBars = 2 };
     static constexpr double kLogDecades = 5.0;
 
     // Copies count samples (the first sits at X = offset); count 0 empties the trace.

@@ -365,6 +365,16 @@ TEST(FftDisplay, EveryShownTraceOfAGraphIsDrawnAndCursorsReadTheTraceTheyFollow)
     EXPECT_EQ(first->CursorText(13, 1), "130 Hz  8.000 V");
     EXPECT_FALSE(f.dlg->Graph(1)->CursorShown(1));
 
+    // Line spectra drawn as points; a bar spectrum is bars whatever the interpolation.
+    using Wave = glgraph::CWaveSingleGraphGL;
+    EXPECT_EQ(first->Wave(1)->DrawMode(), Wave::kLine);
+    s.SetInterpolation(1);
+    f.dlg->ApplySettings();
+    EXPECT_EQ(first->Wave(1)->DrawMode(), Wave::kPoints);
+    s.SetSpectrumType(1);
+    f.dlg->ApplySettings();
+    EXPECT_EQ(first->Wave(1)->DrawMode(), Wave::kBars);
+
     // Hiding FFT2 leaves the first graph one wave.
     s.SetTraceShown(1, 0);
     f.dlg->ApplySettings();
