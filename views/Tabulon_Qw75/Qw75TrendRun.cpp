@@ -1,0 +1,141 @@
+#include "views/Tabulon_Qw75/Qw75TrendRun.h"
+
+#include "app/device/IQwInfo.h"
+#include "app/device/QwInfoLayout.h"
+#include "data/CQwDataContainer.h"
+#include "data/Qw75Catalogue.h"
+#include "data/Qw75ItemValue.h"
+#include "data/Qw75UpdateData.h"
+#include "views/Tabulon_Qw75/FileInfo.h"
+
+#include <cmath>
+
+namespace tabulon75 {
+
+namespace {
+
+struct Span {
+    int rows;
+    int firstFunction;
+    bool hasOrder;
+    bool motor;
+};
+
+// The normal rows as runs of consecutive item numbers. Row 20 (λ(), item 19) takes orders as the
+// catalogue's item does.
+constexpr Span kNormalSpans[] = {
+    {6, 1, false, false},   {2, 120, false, false}, {7, 7, false, false},   {9, 14, true, false},
+    {2, 23, false, false},  {8, 25, true, false},   {9, 33, false, false},  {2, 122, false, false},
+    {6, 124, true, false},  {6, 42, false, false},  {2, 98, false, false},  {10, 48, false, false},
+    {3, 108, false, false}, {3, 142, false, false}, {10, 58, false, false}, {1, 118, false, false},
+    {3, 113, false, false}, {1, 119, false, false}, {6, 145, false, false}, {5, 68, false, false},
+    {5, 73, false, true},   {1, 107, false, true},  {4, 134, false, true},  {1, 140, false, true},
+    {1, 139, false, true},  {20, 78, false, false},
+};
+
+int ChannelCount(const IQwInfo& info)
+{
+    const auto n = records::get(info.GetGeneralInfo(), device::layout::general::kChannel);
+    return n >= 1 && n <= 7 ? static_cast<int>(n) : 7;
+}
+
+} // namespace
+
+const std::vector<Qw75NormalTrendRow>& Qw75NormalTrendRows()
+{
+    static const std::vector<Qw75NormalTrendRow> rows = [] {
+        std::vector<Qw75NormalTrendRow> out;
+        for (const Span& s : kNormalSpans)
+            for (int i = 0; i < s.rows; ++i)
+                out.push_back({s.firstFunction + i, s.hasOrder, s.motor});
+        return out;
+    }();
+    return rows;
+}
+
+double Qw75TrendSecondsPerFrame(const IQwInfo& info, int kind)
+{
+    if (kind == 2)
+        return 0.2;
+    if (kind == 5)
+        return 2.0;
+    return UpdateRateOf(info) / 1000.0;
+}
+
+bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
+                          const std::vector<tabulon::TrendRunEntry>& entries, const std::atomic<bool>& cancel,
+                          tabulon::TrendRunSink& sink)
+{
+    const IQwInfo& info = reader.FileInfo();
+    const int channels = ChannelCount(info);
+    const double step = Qw75TrendSecondsPerFrame(info, kind);
+    const uint32_t frames = reader.GetFrameCount();
+    std::array<std::wstring, tabulon::kTrendCount> units;
+    for (const tabulon::TrendRunEntry& e : entries) {
+        if (e.trend < 0 || e.trend >= tabulon::kTrendCount)
+            continue;
+        if (kind == 1 && e.item >= 0 && e.item < static_cast<int>(Qw75NormalTrendRows().size()))
+            if (const auto* f =
+                    data::FindQw75Function(Qw75NormalTrendRows()[static_cast<size_t>(e.item)].function))
+                units[static_cast<size_t>(e.trend)] = f->unit ? f->unit : L"";
+    }
+    data::QW75_multi_file_reader& records = reader.Records();
+    records.Rewind();
+    sink.Started(frames);
+    data::CQwDataContainer container;
+    data::Qw75UpdateData update;
+    std::vector<tabulon::TrendPoint> batch;
+    double time = 0;
+    bool finished = true;
+    for (uint32_t k = 0; k < frames; ++k) {
+        if (cancel) {
+            finished = false;
+            break;
+        }
+        const data::Qw75RecordRef* record = records.NextRecord();
+        container.Reset();
+        // A record that does not parse adds nothing and takes no time.
+        bool counted = false;
+        if (record && container.Parse(record->data)) {
+            if (kind == 1) {
+                data::Qw75ItemRecord probe;
+                data::UpdateLowSignalMasks(container, probe, &info, &update);
+                const data::Qw75FrameContext frame = data::MakeQw75FrameContext(container, &info);
+                for (const tabulon::TrendRunEntry& e : entries) {
+                    if (e.item < 0 || e.item >= static_cast<int>(Qw75NormalTrendRows().size()))
+                        continue;
+                    const Qw75NormalTrendRow& row = Qw75NormalTrendRows()[static_cast<size_t>(e.item)];
+                    data::Qw75ItemRecord item;
+                    item.function = row.function;
+                    item.index = e.element;
+                    item.order = row.hasOrder ? e.order : -1;
+                    item.ranges.elementCount = channels;
+                    item.ranges.groupCount = 3;
+                    const data::Qw75ItemValue v = data::GetQw75ItemValue(item, frame, update);
+                    double value = v.value;
+                    if ((v.status == data::kQw75Value || v.status == data::kQw75OverRange) &&
+                        tabulon::IsPlottableTrendValue(value))
+                        batch.push_back({e.trend, value, time});
+                }
+                counted = true;
+            }
+        }
+        container.Reset();
+        if (counted)
+            time += step;
+        sink.Frame();
+        if ((k + 1) % tabulon::kTrendBatchFrames == 0) {
+            sink.Points(std::move(batch), units);
+            batch.clear();
+        }
+    }
+    records.Rewind();
+    sink.Points(std::move(batch), units);
+    if (finished)
+        sink.Finished();
+    else
+        sink.Stopped();
+    return finished;
+}
+
+} // namespace tabulon75

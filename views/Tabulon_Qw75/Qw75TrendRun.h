@@ -1,0 +1,38 @@
+#pragma once
+
+// The QW750 offline trend's analysis run for normal recordings (data kind 1): which QW750 item each normal
+// trend row shows, and the walk over every frame of a recording. Like the numeric report view's run it
+// touches no chart: its points go to a sink in batches (the same sink and points), which the trend model
+// applies to its rows on the user-interface thread. Values are in the item's base unit, so a curve does not
+// step when the instrument's prefix changes. No Qt.
+
+#include "views/Tabulon/core/OfflineTrendRun.h"
+#include "views/Tabulon/core/Qw75Reader.h"
+
+#include <atomic>
+#include <vector>
+
+namespace tabulon75 {
+
+struct Qw75NormalTrendRow {
+    int function; // the QW750 item number
+    bool hasOrder;
+    bool motor;
+};
+
+// The 133 normal trend rows in the order of Qw75TrendItemNames(1).
+const std::vector<Qw75NormalTrendRow>& Qw75NormalTrendRows();
+
+// Seconds each frame advances the trend of a recording of the data kind (its frame interval; 0.2 s for
+// IEC harmonic, 2 s for flicker recordings).
+double Qw75TrendSecondsPerFrame(const IQwInfo& info, int kind);
+
+// Walks every record of the reader from the first (rewinding before and after) and gives each entry one
+// point per frame at which its value exists; a record that does not parse gives no point and does not
+// advance the time. Kinds other than 1 give no points (their values are not read here yet). Stops before the
+// next frame once cancel is set; true when every frame was walked. Reports in the sink's order.
+bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
+                          const std::vector<tabulon::TrendRunEntry>& entries, const std::atomic<bool>& cancel,
+                          tabulon::TrendRunSink& sink);
+
+} // namespace tabulon75
