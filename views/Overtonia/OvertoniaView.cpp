@@ -170,6 +170,10 @@ QWidget* COrvixOvertonia::Create(QWidget* parent)
     m_manager = std::make_unique<CChartViewManager>(m_area, CreateResultView);
     if (m_mode != ViewMode::newTest) {
         LoadTestFileList(m_fileList);
+        if (m_mode == ViewMode::compare) {
+            m_manager->ShowView(view_id::repeat);
+            m_manager->NotifyViews(notify::fileList, &m_fileList);
+        }
         if (m_mode == ViewMode::history) {
             m_browser = new CFileBrower(
                 &m_fileList, [this](const std::string& path) { LoadTestFile(path); }, m_window);

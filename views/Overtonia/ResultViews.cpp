@@ -1,6 +1,7 @@
 #include "views/Overtonia/ResultViews.h"
 
 #include "views/Overtonia/RealTimeView.h"
+#include "views/Overtonia/RepeatView.h"
 
 #include "base/ProgramFolder.h"
 #include "report/word_report/IReport.h"
@@ -135,6 +136,8 @@ std::unique_ptr<CBaseChart> CreateResultView(int id, QWidget* parent)
         return std::make_unique<CTableView>(parent);
     case view_id::realTime:
         return std::make_unique<CRealTimeView>(parent);
+    case view_id::repeat:
+        return std::make_unique<CRepeatView>(parent);
     default:
         return nullptr;
     }

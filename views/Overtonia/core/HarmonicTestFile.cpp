@@ -295,6 +295,13 @@ TestFileList::Removal TestFileList::Remove(int index)
     return Removal::removed;
 }
 
+int TestFileList::Add(std::unique_ptr<CHarmonicTestFile> file)
+{
+    const int key = m_files.empty() ? 0 : m_files.rbegin()->first + 1;
+    m_files.emplace(key, std::move(file));
+    return key;
+}
+
 std::string TestFolder()
 {
     return Utility::JoinPath(Utility::GetAppDataFolder(), "IEC61000/TestFile_3_2/");

@@ -115,6 +115,8 @@ public:
     // with empty texts. Returns the count.
     int Load(const std::string& folder);
     int Count() const { return static_cast<int>(m_files.size()); }
+    // A file added by hand (the comparison's "添加其他测试"): its key, one above the highest so far.
+    int Add(std::unique_ptr<CHarmonicTestFile> file);
     CHarmonicTestFile* Find(int index);
     const std::map<int, std::unique_ptr<CHarmonicTestFile>>& Files() const { return m_files; }
     // Deletes the entry's file and then the entry. A file the system refuses to delete keeps its entry

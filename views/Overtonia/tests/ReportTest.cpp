@@ -3,6 +3,12 @@
 // which both get over once the template is back.
 #include "views/Overtonia/OvertoniaView.h"
 #include "views/Overtonia/RealTimeView.h"
+#include "views/Overtonia/RepeatView.h"
+#include "app/sdk/DisplayHostTable.h"
+#include "app/shell/services/TinyXMLConfiger.h"
+#include "compat/ui/CCheckRecordItem.h"
+#include "compat/ui/docpreview/CFramerControl.h"
+#include "views/Overtonia/core/QueryLimits.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/Overtonia/framework/ExportProgress.h"
 #include "views/Overtonia/framework/ReportExport.h"
@@ -18,6 +24,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPdfDocument>
 #include <QPushButton>
 #include <QSlider>
 #include <QComboBox>
@@ -286,4 +293,156 @@ TEST(RealTime, AtReadBackTheSliderShowsTheFrameItIsSetToAsTheFileHoldsIt)
     rig.host.show();
     QApplication::processEvents();
     rig.host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-readback.png"));
+}
+
+namespace {
+
+// A stored 2-second class A test whose order 5 draws `order5` A in every frame and order 3 a little more
+// in each later frame; its header holds the averages its evaluation found.
+std::string StoreComparable(const std::string& name, double order5, const HarmonicLimitTable& limits)
+{
+    fs::create_directories(TestFolder());
+    const std::array<int32_t, 7> unit1{1, 0, 0, 0, 0, 0, 0};
+    CHarmonicTestFile record;
+    for (int f = 0; f < 8; ++f) {
+        QwDataExShape shape;
+        shape.elements = 1;
+        shape.iec = true;
+        shape.iec_subgroups = 41;
+        shape.iec_spectra = 410;
+        auto ex = QW_DATA_EX::Create(shape);
+        std::vector<QwIecHarmonic> h(41);
+        h[1] = {230, 5, 100, 100};
+        h[3].i = 0.5 + 0.01 * f;
+        h[5].i = order5;
+        std::vector<QwIecPowerSpec> lines(410);
+        lines[10].p = 1000;
+        lines[10].s = 1100;
+        ex->set(qwdataex::iec_hrm_subgroup, 0, std::span<const QwIecHarmonic>(h));
+        ex->set(qwdataex::iec_pwr_spec, 0, std::span<const QwIecPowerSpec>(lines));
+        record.AddFrame(1, *ex, unit1);
+    }
+    HarmonicTestSettings s;
+    s.SetModelName("QW760");
+    s.unitFlags = unit1;
+    s.standard.testTime = 2;
+    s.standard.durationMs = 2000;
+    Evaluators evaluators;
+    evaluators.push_back(CreateQueryLimits(0));
+    evaluators[0]->SetLimitTable(&limits, 0);
+    evaluators[0]->Evaluate(record.Frames(), 0, 2000);
+    const std::string path = TestFolder() + name;
+    EXPECT_EQ(record.Write(s, path, evaluators), 0);
+    return path;
+}
+
+// Ticks the rows of the named files (and clears the others).
+void TickFiles(CRepeatView& view, const std::vector<std::string>& names)
+{
+    for (int r = 0; r < view.Files()->topLevelItemCount(); ++r) {
+        const std::string name = view.Files()->topLevelItem(r)->text(0).toStdString();
+        view.Tick(r, std::find(names.begin(), names.end(), name) != names.end());
+    }
+}
+
+} // namespace
+
+TEST(Repeat, ThreeTestsCompareOrderByOrderAndTheCountAndTheDocumentAreChecked)
+{
+    TinyXMLConfiger current(Folder() + "current.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
+    HarmonicLimitTable limits;
+    limits.Load(&current, &defaults);
+    std::vector<std::string> paths;
+    for (const auto& [name, order5] :
+         {std::pair{"r1.ihd_3_2", 1.0}, std::pair{"r2.ihd_3_2", 1.1}, std::pair{"r3.ihd_3_2", 0.9}})
+        paths.push_back(StoreComparable(name, order5, limits));
+    for (int k = 4; k <= 11; ++k)
+        StoreComparable("r" + std::to_string(k) + ".ihd_3_2", 1.0, limits);
+
+    Rig rig; // a history view, not used here
+    DisplayHostTable table;
+    table.currentSettings = &current;
+    table.defaultSettings = &defaults;
+    COrvixOvertonia compare(ViewMode::compare);
+    QWidget host;
+    host.resize(1200, 800);
+    compare.Create(&host);
+    compare.Attach(&table, nullptr);
+    auto* view = dynamic_cast<CRepeatView*>(compare.Manager()->GetRepeatView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(view->CanExport());
+
+    // One ticked file, and eleven: the count warning, nothing analysed.
+    std::vector<std::string> eleven;
+    for (int k = 1; k <= 11; ++k)
+        eleven.push_back("r" + std::to_string(k) + ".ihd_3_2");
+    for (const auto& ticked : {std::vector<std::string>{"r1.ihd_3_2"}, eleven}) {
+        rig.boxes.clear();
+        TickFiles(*view, ticked);
+        view->Analyse();
+        EXPECT_EQ(rig.boxes, std::vector<std::string>{"对比文件: 请选择2-10个测试文件进行对比分析!"});
+        EXPECT_FALSE(view->CanExport());
+    }
+
+    rig.boxes.clear();
+    TickFiles(*view, {"r1.ihd_3_2", "r2.ihd_3_2", "r3.ihd_3_2"});
+    view->Analyse();
+    EXPECT_EQ(rig.boxes, std::vector<std::string>{});
+    ASSERT_TRUE(view->CanExport());
+    EXPECT_NEAR(view->Mean(5), 1.0, 1e-9);
+    auto texts = [&](int n) {
+        QStringList cells;
+        for (int c = 0; c < 5; ++c)
+            cells << view->Results()->topLevelItem(n - 2)->text(c);
+        return cells;
+    };
+    EXPECT_EQ(texts(5)[3].toStdString(), "10.00 %");
+    EXPECT_EQ(texts(5)[4].toStdString(), "-10.00 %");
+    EXPECT_EQ(texts(5)[2].toStdString(), "1.140000"); // class A's limit
+    EXPECT_EQ(texts(4)[3].toStdString(), "------");   // no test drew order 4
+    // Both bars of order 5 are red; the chart holds orders 2 to 40.
+    const auto& high = view->Chart()->GetContent().GetSeries(0).GetPoints();
+    ASSERT_EQ(high.GetCount(), 39);
+    EXPECT_EQ(high.GetAt(3).GetColor(), QColor(255, 0, 0));
+
+    // Every order as python reads the three files.
+    {
+        std::string command = "/usr/bin/python3 " OVERTONIA_REPEAT_REF;
+        for (const std::string& p : paths)
+            command += " '" + p + "'";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char line[1024];
+        int n = 2;
+        while (std::fgets(line, sizeof line, pipe)) {
+            const QStringList ref = QString::fromUtf8(line).trimmed().split(QLatin1Char('\t'));
+            ASSERT_EQ(ref.size(), 4);
+            const QStringList mine = texts(n);
+            EXPECT_EQ(mine[0], ref[0]);
+            EXPECT_NEAR(mine[1].toDouble(), ref[1].toDouble(), 1e-6) << "order " << n;
+            EXPECT_EQ(mine[3], ref[2]) << "order " << n;
+            EXPECT_EQ(mine[4], ref[3]) << "order " << n;
+            ++n;
+        }
+        EXPECT_EQ(::pclose(pipe), 0);
+        EXPECT_EQ(n, 41);
+    }
+
+    // The comparison document (command 501), opened by LibreOffice.
+    const std::string chosen = Folder() + "compare.docx";
+    wm::SetFileAsker([&](const wm::FileQuestion&) {
+        return std::vector<std::wstring>{QString::fromStdString(chosen).toStdWString()};
+    });
+    compare.OnCommand(501, nullptr, nullptr);
+    ASSERT_TRUE(fs::exists(chosen));
+    compat::ui::CFramerControl office;
+    QWidget shown;
+    ASSERT_TRUE(office.Create(&shown, QRect(0, 0, 400, 500)));
+    EXPECT_TRUE(office.OpenDocument(QString::fromStdString(chosen))) << office.ErrorText().toStdString();
+    ASSERT_NE(office.Document(), nullptr);
+    EXPECT_GT(office.Document()->pageCount(), 0);
+    office.DestroyWindow();
+    host.show();
+    QApplication::processEvents();
+    host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-repeat.png"));
 }
