@@ -1,5 +1,6 @@
 #include "views/gaugepane/GaugepaneView.h"
 
+#include "base/records/QwDataEx.h"
 #include "base/records/QwInfo.h"
 #include "app/device/IDevController.h"
 #include "app/scpi/PmMeasureData.h"
@@ -530,14 +531,20 @@ bool CQwGaugepane::TakeAnalyserValues(const QW_DATA_HDR* header, const QW_DATA* 
     auto take = [&](int function, int item, bool validated, double& field) {
         if (failed)
             return;
-        double value = 0;
-        const int status =
-            m_item.GetValue(header, samples, extended, m_info, &m_groups, function, element, 0, value);
-        if (validated && status != 0) {
-            failed = true;
-            PostDataError(item);
-            return;
+        if (validated) {
+            std::wstring name, text, unit, elementText, prefix, orderText;
+            if (m_item.GetItemContents(header, samples, extended, m_info, &m_groups, function, element, -1,
+                                       name, text, unit, elementText, prefix, orderText) != 0) {
+                failed = true;
+                PostDataError(item);
+                return;
+            }
         }
+        double value = 0;
+        if (function == kTime) // the instrument's integration time, whole seconds
+            value = static_cast<double>(extended->get(qwdataex::integ_time) & 0xffffffffu);
+        else
+            m_item.GetValue(header, samples, extended, m_info, &m_groups, function, element, -1, value);
         field = std::fabs(value);
     };
     MeasureLogic& logic = m_panel->Logic();

@@ -21,7 +21,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace gaugepane {
 
@@ -364,18 +366,20 @@ void MeasureConfigPane::FillDeviceLists()
     m_combos[5103]->setCurrentIndex(0);
     QComboBox* channels = m_combos[5102];
     if (m_settings.family == 0) {
+        // The element count from the device information, the installed elements (one byte each) from the
+        // controller.
         Utility::SmartPtr<Utility::MemBuffer> countBuffer(new Utility::MemBuffer);
-        Utility::SmartPtr<Utility::MemBuffer> installedBuffer(new Utility::MemBuffer);
         Utility::MemBuffer* count = countBuffer.get();
-        Utility::MemBuffer* installed = installedBuffer.get();
-        if (m_device.device->GetInfoData(0, &count, 0) == 0 && count && count->GetSize() >= 4 &&
-            m_device.device->GetInfoData(6, &installed, 0) == 0 && installed) {
+        if (m_device.analyser && m_device.device->GetInfoData(0, &count, 0) == 0 && count &&
+            count->GetSize() >= 4) {
             std::int32_t n = 0;
             std::memcpy(&n, count->GetBuffer(), 4);
-            const auto* flags = static_cast<const std::uint8_t*>(installed->GetBuffer());
-            for (std::int32_t i = 0; i < n && static_cast<std::size_t>(i) < installed->GetSize(); ++i)
-                if (flags[i] == 1)
-                    channels->addItem(QString::number(i + 1));
+            std::vector<std::uint8_t> installed(static_cast<std::size_t>(std::clamp(n, 0, 64)));
+            if (!installed.empty() && m_device.analyser->GetElementInstalledList(
+                                          installed.data(), static_cast<int>(installed.size())) == 0)
+                for (std::size_t i = 0; i < installed.size(); ++i)
+                    if (installed[i] == 1)
+                        channels->addItem(QString::number(i + 1));
         }
     } else if (m_device.meter) {
         int n = 1, second = 0;
