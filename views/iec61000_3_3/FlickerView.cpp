@@ -1,0 +1,675 @@
+#include "views/iec61000_3_3/FlickerView.h"
+
+#include "app/device/IDevController.h"
+#include "app/sdk/IBase.h"
+#include "app/sdk/IDevice.h"
+#include "app/shell/sdk/CommandUpdate.h"
+#include "base/ProgramFolder.h"
+#include "base/records/QwDataEx.h"
+#include "compat/winmsg/WinMsg.h"
+#include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_3/FlickerPanes.h"
+#include "views/iec61000_3_3/FlickerTest.h"
+
+#include <QAction>
+#include <QPainter>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+namespace glimmer33 {
+
+// The device reservation map and the views' keys: one per process, kept by the plug-in.
+std::map<IDevice*, int64_t>& FlickerDeviceOwners();
+int64_t NextCreationKey();
+
+namespace {
+
+namespace wm = compat::winmsg;
+
+void Tell(const std::wstring& text, const std::wstring& caption, wm::UINT type = wm::MB_OK)
+{
+    wm::MessageBox(nullptr, text, caption, type);
+}
+
+std::wstring Wide(const std::string& utf8)
+{
+    return QString::fromStdString(utf8).toStdWString();
+}
+
+// One update's flicker records as the store keeps them: per unit the 88-byte values, and the IFS samples
+// and CPF points of the update.
+FlickerFrame FrameOf(const QW_DATA_EX& ex, int units)
+{
+    FlickerFrame frame;
+    frame.units.resize(static_cast<size_t>(units));
+    frame.ifs.resize(static_cast<size_t>(units));
+    frame.cpf.resize(static_cast<size_t>(units));
+    bool anyPst = false;
+    for (int e = 0; e < units; ++e) {
+        const auto rec = ex.get(qwdataex::flicker, static_cast<uint32_t>(e));
+        if (!rec)
+            continue;
+        FlickerUnitValues& v = frame.units[e];
+        const uint32_t status = rec->status;
+        for (int b = 0; b < 4; ++b)
+            v.head[b] = static_cast<uint8_t>(status >> (8 * b));
+        v.u = rec->u_n;
+        v.f = rec->freq;
+        v.dc = rec->dc;
+        v.dmax = rec->d_max;
+        v.dt = rec->dt;
+        v.pst = rec->pst;
+        v.plt = rec->plt;
+        v.pstNew = rec->pst_is_valid ? 1 : 0;
+        v.pltNew = rec->plt_is_valid ? 1 : 0;
+        v.ifsCount = static_cast<int32_t>(rec->num_of_ifs);
+        v.cpfCount = static_cast<int32_t>(rec->num_of_cpf);
+        anyPst = anyPst || v.pstNew;
+    }
+    // The samples are kept only with a new Pst: copy them only then.
+    if (anyPst) {
+        for (int e = 0; e < units; ++e) {
+            const auto ifs = ex.get(qwdataex::flicker_ifs, static_cast<uint32_t>(e));
+            for (size_t k = 0; k < ifs.size(); ++k)
+                frame.ifs[e].push_back(ifs.at(k).value_or(0.0f));
+            const auto cpf = ex.get(qwdataex::flicker_cpf, static_cast<uint32_t>(e));
+            for (size_t k = 0; k < cpf.size(); ++k) {
+                const auto p = cpf.at(k).value_or(records::FloatPair{});
+                frame.cpf[e].push_back({p.first, p.second});
+            }
+        }
+    }
+    return frame;
+}
+
+} // namespace
+
+// The view's window: the guide picture while the view has nothing else to show; its children follow its
+// size.
+class COrvixFlickerView::Window : public QWidget {
+public:
+    Window(COrvixFlickerView& view, QWidget* parent) : QWidget(parent), m_view(view)
+    {
+        m_guide.load(
+            QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/Guide1.png")));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_view.m_showGuide || m_guide.isNull())
+            return;
+        QPainter painter(this);
+        const int W = width(), H = height(), w = m_guide.width(), h = m_guide.height();
+        if (W < w) {
+            const int shown = W * h / w;
+            painter.drawPixmap(QRect(0, (H - shown) / 2, W, shown), m_guide);
+        } else {
+            painter.drawPixmap((W - w) / 2, (H - h) / 2, m_guide);
+        }
+    }
+    void resizeEvent(QResizeEvent*) override { m_view.Layout(); }
+
+private:
+    COrvixFlickerView& m_view;
+    QPixmap m_guide;
+};
+
+COrvixFlickerView::COrvixFlickerView(ViewMode mode) : m_mode(mode), m_creationKey(NextCreationKey()) {}
+
+COrvixFlickerView::~COrvixFlickerView()
+{
+    if (m_device)
+        m_device->RemoveDisplay(static_cast<IQwDisplay*>(this));
+    m_manager.reset();
+    // The host may have destroyed the frame, and this window with it, before releasing the view.
+    if (m_windowAlive)
+        delete m_window;
+}
+
+bool COrvixFlickerView::QueryInterface(int id, void** out)
+{
+    void* part = nullptr;
+    if (id == IID_DISPLAY)
+        part = static_cast<IQwDisplay*>(this);
+    else if (id == IID_VIEW || id == IID_ANALYSIS)
+        part = static_cast<IAnalysis*>(this);
+    else if (id == IID_TOOLBAR)
+        part = static_cast<IToolbar*>(this);
+    else if (out)
+        *out = nullptr;
+    if (part && out)
+        *out = part;
+    return part != nullptr;
+}
+
+void COrvixFlickerView::Release()
+{
+    m_running = false;
+    if (m_test)
+        m_test->StopFlickerTest();
+    if (m_device)
+        for (const std::string& id : m_subscriptions)
+            if (!id.empty())
+                m_device->Unsubscribe(id);
+    delete this;
+}
+
+QWidget* COrvixFlickerView::GetHwnd()
+{
+    return m_window;
+}
+
+QWidget* COrvixFlickerView::Create(QWidget* parent)
+{
+    m_window = new Window(*this, parent);
+    m_windowAlive = m_window;
+    m_window->setObjectName(QStringLiteral("59648"));
+    m_manager = std::make_unique<CResultViewManager>(m_window);
+    m_setDlg = new CSetDlg(m_window);
+    m_setDlg->hide();
+    m_setDlg->SetStartCallback([this] { emit m_messages.startTest(); });
+    m_test = new COrvixFlickerTest(m_window);
+    m_test->SetStoppedCallback([this] { m_running = false; });
+    QObject::connect(
+        &m_messages, &FlickerMessages::startTest, m_window, [this] { StartTest(); }, Qt::QueuedConnection);
+    QObject::connect(
+        &m_messages, &FlickerMessages::updataInit, m_window,
+        [this](unsigned seconds) { m_test->OnInitUpdate(seconds); }, Qt::QueuedConnection);
+    QObject::connect(
+        &m_messages, &FlickerMessages::updataView, m_window,
+        [this](int periodTime) { m_manager->OnPeriodData(m_store.Frames(), periodTime * 1000); },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &m_messages, &FlickerMessages::networkOffline, m_window, [this] { m_running = false; },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &m_messages, &FlickerMessages::finishTest, m_window, [this] { FinishTest(); }, Qt::QueuedConnection);
+    if (parent)
+        m_window->resize(parent->size());
+    if (m_mode == ViewMode::newTest)
+        EnterNewTestMode();
+    else
+        EnterHistoryMode();
+    m_window->show();
+    return m_window;
+}
+
+void COrvixFlickerView::Layout()
+{
+    if (!m_window)
+        return;
+    const QRect all(QPoint(0, 0), m_window->size());
+    if (m_setDlg)
+        m_setDlg->setGeometry(all);
+    if (m_manager)
+        m_manager->Layout();
+}
+
+void COrvixFlickerView::EnterNewTestMode()
+{
+    m_marker = MARK_NEW_TEST;
+    HideAllPanes();
+    m_manager->NotifyViews(300, 104, nullptr);
+    m_manager->showProgress = true;
+    m_manager->testFinished = false;
+}
+
+void COrvixFlickerView::EnterHistoryMode()
+{
+    m_marker = MARK_HISTORY;
+    m_store.Clear();
+    m_manager->SetEvaluation(&m_eval);
+    m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
+    m_manager->NotifyViews(300, 1004, nullptr);
+    m_manager->showProgress = false;
+    m_manager->testFinished = true;
+    HideAllPanes();
+    m_pane = PANE_TEST_LIST;
+}
+
+void COrvixFlickerView::Activate(int on)
+{
+    if (m_marker == MARK_NEW_TEST || m_marker == 1200) {
+        if (on)
+            m_showGuide = m_device && !m_running;
+    } else {
+        m_showGuide = false;
+    }
+    if (m_window)
+        m_window->update();
+}
+
+void COrvixFlickerView::HideAllPanes()
+{
+    if (m_setDlg)
+        m_setDlg->hide();
+    if (m_manager)
+        m_manager->HideAll();
+    m_pane = PANE_NONE;
+}
+
+void COrvixFlickerView::ShowPane(PaneState pane)
+{
+    HideAllPanes();
+    m_pane = pane;
+    m_showGuide = false;
+    if (pane == PANE_SETTINGS && m_setDlg) {
+        m_setDlg->setGeometry(QRect(QPoint(0, 0), m_window->size()));
+        m_setDlg->show();
+        m_setDlg->raise();
+        m_setDlg->SetDefaultTestName();
+    }
+    m_window->update();
+}
+
+void COrvixFlickerView::SetSource(void* source)
+{
+    m_device = static_cast<IDevice*>(source);
+    if (!m_device)
+        return;
+    std::atomic<bool>* running = &m_running;
+    FlickerMessages* messages = &m_messages;
+    int k = 0;
+    for (DevEvent event : {DevEvent::Disconnected, DevEvent::ReadingStopped})
+        m_subscriptions[k++] = m_device->Subscribe(event, [running, messages](void*) {
+            if (*running)
+                emit messages->networkOffline();
+        });
+}
+
+int COrvixFlickerView::CanClose(int, int)
+{
+    auto& owners = FlickerDeviceOwners();
+    const auto it = owners.find(m_device);
+    if (it != owners.end() && it->second == m_creationKey)
+        it->second = 0;
+    if (m_mode == ViewMode::history)
+        return 1;
+    if (m_device && m_device->IsConnected()) {
+        if (m_running) {
+            if (wm::MessageBox(nullptr, L"测试正在进行中，是否停止", L"提示", wm::MB_YESNO) == wm::IDYES) {
+                m_running = false;
+                m_test->StopFlickerTest();
+                HideAllPanes();
+                m_started = false;
+                return 1;
+            }
+            if (it != owners.end())
+                it->second = m_creationKey;
+            return 2;
+        }
+        m_test->StopFlickerTest();
+        HideAllPanes();
+    }
+    return 1;
+}
+
+void COrvixFlickerView::PrepareSettings()
+{
+    m_marker = MARK_NEW_TEST;
+    auto& owners = FlickerDeviceOwners();
+    const auto it = owners.find(m_device);
+    if (it != owners.end() && it->second != 0 && it->second != m_creationKey) {
+        const std::wstring name = m_device ? m_device->GetName() : std::wstring();
+        Tell(L"设备[" + name + L"]已经有其他闪变视图正在运行了，同设备同时刻只能运行一个闪变测试",
+             L"连接提示", wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
+    if (m_pane != PANE_SETTINGS)
+        HideAllPanes();
+    if (m_test->QueryUnits(m_device, m_installedUnits, m_unitCount) != 1)
+        return;
+    m_setDlg->SetUnits(m_installedUnits);
+    m_setDlg->SetUnitCount(m_unitCount);
+    ShowPane(PANE_SETTINGS);
+    owners[m_device] = m_creationKey;
+}
+
+bool COrvixFlickerView::SetUpInstrument()
+{
+    m_settings = m_setDlg->GetSettings();
+    m_test->SetInitDone(false);
+    if (!m_device)
+        return false;
+    std::array<uint8_t, kMaxUnits> scratch{};
+    const int r = m_test->StartFlickerTest(m_device, m_settings, scratch);
+    if (r == 0 || r == 2 || r == 3)
+        return false;
+    m_settings.startTime =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    m_manager->SetSettings(m_settings);
+    // The new test's frames start empty: the evaluation holds nothing of the previous test.
+    m_store.Clear();
+    m_eval.Init(m_store.Frames(), m_settings);
+    m_manager->SetEvaluation(&m_eval);
+    return true;
+}
+
+void COrvixFlickerView::StartTest()
+{
+    FlickerSettings s = m_setDlg->GetSettings();
+    m_lastCount = s.testMode == TEST_MODE_DMAX ? -1 : 0;
+    m_manager->SetSettings(s);
+    m_marker = MARK_NEW_TEST;
+    m_manualActive = true;
+    m_finishing = false;
+    if (!SetUpInstrument())
+        return;
+    m_running = true;
+    HideAllPanes();
+    m_showGuide = false;
+    m_manager->showProgress = true;
+    m_manager->testFinished = false;
+    const auto units = UnitFlags();
+    if (s.testMode == TEST_MODE_FLICKER) {
+        m_manager->SetViewVisible(301, true);
+        m_manager->NotifyViews(300, 1004, nullptr);
+        m_manager->NotifyViews(301, 100, &units);
+    } else {
+        m_manager->SetViewVisible(302, true);
+        m_manager->NotifyViews(300, 1004, nullptr);
+        m_manager->NotifyViews(302, 1002, &m_settings);
+        m_manager->NotifyViews(302, 106, m_device);
+        m_manager->NotifyViews(302, 102, &units);
+    }
+    m_pane = PANE_RESULTS;
+    m_manager->NotifyViews(300, 1004, nullptr);
+    m_manager->NotifyViews(300, 104, nullptr);
+    m_elapsedMs = 0;
+    const int result = m_test->exec();
+    m_reportReady = false;
+    m_saveReady = false;
+    if (result == QDialog::Accepted) {
+        m_started = true;
+    } else {
+        m_running = false;
+        m_started = false;
+        m_elapsedMs = -1;
+        m_test->StopFlickerTest();
+        m_manualActive = false;
+    }
+    m_window->update();
+}
+
+void COrvixFlickerView::OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX* extended, int, int, int)
+{
+    if (!m_running || m_elapsedMs == -1 || !m_test)
+        return;
+    const int elapsed = m_elapsedMs += 1000;
+    if (!m_test->InitDone()) {
+        emit m_messages.updataInit(static_cast<unsigned>(elapsed) / 1000u);
+        return;
+    }
+    const int state = m_test->GetTestState();
+    if (state == kStateRunning)
+        m_running = true;
+    const int units = extended ? std::min<int>(m_unitCount, static_cast<int>(extended->elements())) : 0;
+    if (extended && units > 0 && extended->get(qwdataex::flicker, 0)) {
+        const int count = m_test->GetMeasuredCount();
+        if (!m_manager->EndReached()) {
+            if (m_settings.testMode == TEST_MODE_FLICKER || m_lastCount >= 0) {
+                m_store.AddFrame(FrameOf(*extended, units), units);
+                emit m_messages.updataView(m_test->GetPeriodTime());
+            }
+        } else if (m_running.exchange(false) && !m_finishing.exchange(true)) {
+            // The end is finished on the window thread, never here on the acquisition thread.
+            emit m_messages.finishTest();
+        }
+        if (count > m_lastCount)
+            m_lastCount = count;
+    }
+    if (state == kStateWaitingNext && m_settings.testMode == TEST_MODE_DMAX) {
+        m_running = false;
+        if (m_lastCount >= m_settings.periodCount && !m_finishing.exchange(true))
+            emit m_messages.finishTest();
+    }
+}
+
+void COrvixFlickerView::FinishTest()
+{
+    m_reportReady = true;
+    m_saveReady = true;
+    m_elapsedMs = -1;
+    m_manualActive = false;
+    // The final tables are judged on every frame of the test.
+    const FrameList frames = m_store.Frames();
+    m_eval.Init(frames, m_settings);
+    m_manager->SetFrames(frames);
+    m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
+    const int unit = m_setDlg->GetSettings().FirstUnit();
+    ShowResult(m_eval.GetVerdict(unit));
+    if (m_ribbonSave)
+        m_ribbonSave->setEnabled(true);
+    const auto units = UnitFlags();
+    m_manager->NotifyViews(300, 100, &units);
+    if (m_device) {
+        m_device->StopView(kRequester, FLICKER_VIEW_MODE);
+        m_device->Disconnect(kRequester);
+    }
+}
+
+void COrvixFlickerView::ShowResult(int verdict)
+{
+    m_lastVerdict = ResultText(verdict);
+    overtonia::CResultTipDlg tip(QString::fromUtf8(m_lastVerdict.c_str()), nullptr, QStringLiteral("通过"));
+    tip.exec();
+}
+
+void COrvixFlickerView::StopTest()
+{
+    m_elapsedMs = -1;
+    m_running = false;
+    m_test->StopFlickerTest();
+    m_manualActive = false;
+}
+
+void COrvixFlickerView::StartNextManualPeriod()
+{
+    m_running = true;
+    void* controller = nullptr;
+    if (m_device && m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller) {
+        auto* c = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
+        if (c->FlickerStart() != 0)
+            Tell(L"启动闪变失败", L"错误");
+    }
+}
+
+std::string COrvixFlickerView::DataFolder()
+{
+    return Utility::JoinPath(Utility::GetAppDataFolder(), "IEC61000/TempFile_3_3/DataList/");
+}
+
+std::string COrvixFlickerView::ResultFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
+        name.find("..") != std::string::npos)
+        return {};
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && name.substr(dot + 1) == "f33")
+        return name;
+    return name + ".f33";
+}
+
+std::string COrvixFlickerView::SaveTest()
+{
+    if (m_store.FrameCount() == 0) {
+        Tell(L"当前无数据可以保存！", L"保存数据失败");
+        return {};
+    }
+    CFilePathDialog dialog(m_window);
+    dialog.SetFileName(m_setDlg->GetTestName());
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const std::string typed = dialog.GetFileName().toStdString();
+    const std::string name = ResultFileName(typed);
+    if (name.empty()) {
+        // An empty name would write ".f33", and a name with a separator or ".." would leave the folder.
+        Tell(typed.empty() ? L"文件名不能为空！" : L"文件名不能包含路径分隔符或“..”！", L"保存数据失败",
+             wm::MB_OK | wm::MB_ICONWARNING);
+        return {};
+    }
+    const std::string folder = DataFolder();
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const std::string path = folder + name;
+    const int verdict = m_eval.GetVerdict(m_setDlg->GetSettings().FirstUnit());
+    if (!m_store.SaveFile(verdict, path, m_settings)) {
+        Tell(L"数据保存失败，文件未能写入：" + Wide(path), L"保存数据失败", wm::MB_OK | wm::MB_ICONWARNING);
+        return {};
+    }
+    Tell(L"数据保存路径为：" + Wide(path), L"数据保存成功");
+    return path;
+}
+
+bool COrvixFlickerView::LoadResultFile(const std::string& path)
+{
+    if (!m_store.LoadFile(path)) {
+        Tell(L"数据文件不存在或者被破坏", L"提示");
+        m_store.Clear();
+        return false;
+    }
+    m_settings = m_store.Settings();
+    m_installedUnits = m_settings.units;
+    const FrameList frames = m_store.Frames();
+    m_manager->SetSettings(m_settings);
+    m_eval.Init(frames, m_settings);
+    m_manager->SetEvaluation(&m_eval);
+    m_manager->CreateAllViews(frames, &m_eval);
+    m_manager->SetFrames(frames);
+    m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
+    m_manager->OnPeriodData(frames, 0);
+    if (m_pane != PANE_RESULTS)
+        HideAllPanes();
+    const auto units = UnitFlags();
+    const int view = m_settings.testMode == TEST_MODE_FLICKER ? 301 : 302;
+    m_manager->ToggleView(view);
+    m_manager->NotifyViews(view, view == 301 ? 100 : 102, &units);
+    m_manager->NotifyViews(300, 102, &units);
+    m_pane = PANE_RESULTS;
+    int u = m_settings.FirstUnit();
+    if (u < 0)
+        Tell(L"无测试单元", L"");
+    else
+        m_manager->NotifyViews(300, 1003, reinterpret_cast<const void*>(static_cast<intptr_t>(u)));
+    if (view == 302)
+        m_manager->NotifyViews(302, 104, reinterpret_cast<const void*>(1));
+    ShowResult(m_eval.GetVerdict(u));
+    m_fileLoaded = true;
+    return true;
+}
+
+void COrvixFlickerView::ToggleResultView(int command)
+{
+    if (m_pane != PANE_RESULTS)
+        HideAllPanes();
+    const auto units = UnitFlags();
+    if (command == 301 && m_settings.testMode == TEST_MODE_FLICKER) {
+        m_manager->SetViewVisible(302, false);
+        m_manager->ToggleView(301);
+        m_manager->NotifyViews(301, 100, &units);
+        m_manager->NotifyViews(301, m_reportReady || m_fileLoaded ? 104 : 1000,
+                               reinterpret_cast<const void*>(m_reportReady || m_fileLoaded ? 1 : 0x7F));
+    } else if (command == 301) {
+        m_manager->SetViewVisible(301, false);
+        m_manager->ToggleView(302);
+        m_manager->NotifyViews(302, 102, &units);
+        m_manager->NotifyViews(302, 106, m_device);
+    }
+    m_pane = PANE_RESULTS;
+    m_showGuide = false;
+    m_window->update();
+}
+
+void COrvixFlickerView::OnCommand(int id, void*, IToolbarCallback*)
+{
+    m_marker = id;
+    switch (id) {
+    case 1200:
+        PrepareSettings();
+        break;
+    case 101:
+        if (m_settings.testMode == TEST_MODE_DMAX && m_manualActive) {
+            StartNextManualPeriod();
+        } else {
+            m_setDlg->SetDefaultTestName();
+            StartTest();
+        }
+        break;
+    case 103:
+        StopTest();
+        break;
+    case 301:
+    case 306:
+    case 307:
+    case 308:
+        ToggleResultView(id);
+        break;
+    case 1204:
+        SaveTest();
+        break;
+    default:
+        break;
+    }
+}
+
+void COrvixFlickerView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
+{
+    if (bars) {
+        m_ribbonSave = bars->FindControl(1204);
+        const struct {
+            int marker;
+            bool shown[6];
+        } groups[] = {{MARK_NEW_TEST, {true, false, true, false, true, true}},
+                      {MARK_HISTORY, {false, true, false, true, false, true}},
+                      {MARK_IDLE, {false, false, false, false, false, false}}};
+        const int ids[6] = {10200, 10201, 10202, 10203, 10300, 10303};
+        for (const auto& g : groups)
+            if (g.marker == m_marker)
+                for (int k = 0; k < 6; ++k)
+                    bars->ShowGroup(ids[k], g.shown[k]);
+    }
+    if (!update)
+        return;
+    const bool viewsOn = m_mode == ViewMode::history ? m_fileLoaded : m_started;
+    switch (update->id) {
+    case 101:
+        update->Enable(!m_running && m_started);
+        break;
+    case 103:
+        update->Enable(m_running);
+        break;
+    case 1200:
+        update->Enable(!m_running && m_pane != PANE_SETTINGS);
+        break;
+    case 1203:
+        update->Enable(m_reportReady);
+        break;
+    case 1204:
+        update->Enable(m_saveReady);
+        break;
+    case 1212:
+        update->Enable(m_fileLoaded);
+        break;
+    case 1210:
+        update->SetCheck(m_pane == PANE_TEST_LIST ? 1 : 0);
+        break;
+    case 301:
+        update->Enable(viewsOn);
+        update->SetCheck(m_manager->IsViewVisible(301) || m_manager->IsViewVisible(302) ? 1 : 0);
+        break;
+    case 306:
+    case 307:
+    case 308:
+        update->Enable(viewsOn);
+        update->SetCheck(m_manager->IsViewVisible(update->id) ? 1 : 0);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace glimmer33
