@@ -15,6 +15,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/PMTabulon/core/tests/RunText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -335,4 +336,36 @@ TEST(PMTabulonTrend, TheSettingsFileAfterARunAsPythonsStructReadsIt)
     EXPECT_EQ(f["A2"], "0 1 1");
     EXPECT_EQ(f["head"], "1");
     EXPECT_EQ(f["count"], "2");
+}
+
+// Cancelled after 4 of 10 frames: the trends keep exactly the points of those frames, the captions their
+// extremes, and nothing arrives after Start has returned.
+TEST(PMTabulonTrend, ACancelPartWayKeepsTheFramesReadSoFar)
+{
+    Rig rig;
+    TrendModel& trend = rig.Trend();
+    trend.SetProperty(kPmShown, 1, 1);
+    uint32_t walked = 0;
+    trend.SetFrameObserver([&](uint32_t frames) {
+        walked = frames;
+        if (frames != 4)
+            return;
+        // The run waits here until the dialog's cancel button has been pressed.
+        QMetaObject::invokeMethod(
+            qApp,
+            []() {
+                QWidget* dialog = QApplication::activeModalWidget();
+                ASSERT_NE(dialog, nullptr);
+                dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
+            },
+            Qt::BlockingQueuedConnection);
+    });
+    EXPECT_FALSE(trend.Start(&rig.window));
+    EXPECT_EQ(walked, 4u);
+    const std::vector<std::string> u = rig.Column("U<E-1>"), i = rig.Column("I<E-1>");
+    EXPECT_EQ(rig.Drawn(0), std::vector<std::string>(u.begin(), u.begin() + 4));
+    EXPECT_EQ(rig.Drawn(1), std::vector<std::string>(i.begin(), i.begin() + 4));
+    EXPECT_EQ(QString::fromStdWString(trend.Caption(0)).toStdString(), "T1 U1 min:210.0000V max:210.7500V");
+    QApplication::processEvents();
+    EXPECT_EQ(rig.Drawn(0).size(), 4u);
 }
