@@ -1,0 +1,257 @@
+// The flicker test view on a QW760 device connected to the simulator, whose profile puts unit 1's Pst of
+// period 4 at 1.2 (over the standard's 1.0): units 1 and 3 of four, 12 periods of 3 updates, run from the
+// settings pane through the initialisation to the verdict, saved, and the final table of unit 1 equal to
+// what flicker_ref.py, written apart, judges on the saved file; the saved file reopened; damaged files and
+// save names refused. A screenshot of the number view goes to the build folder.
+#include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "compat/winmsg/WinMsg.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_3/FlickerPanes.h"
+#include "views/iec61000_3_3/FlickerView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace glimmer33;
+
+namespace glimmer33 {
+// The plug-in keeps these once per process; the test program is that process here.
+std::map<IDevice*, int64_t>& FlickerDeviceOwners()
+{
+    static std::map<IDevice*, int64_t> owners;
+    return owners;
+}
+int64_t NextCreationKey()
+{
+    static int64_t next = 1;
+    return next++;
+}
+} // namespace glimmer33
+
+namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("Glimmer33LiveTests"));
+
+std::string Folder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "glimmer33-live-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data())) + "/";
+    }();
+    return folder;
+}
+
+// The result folder of this run's own (the data root is read once, at first use).
+const bool kOwnData = [] {
+    ::setenv("ORVIX_DATA_DIR", (Folder() + "data").c_str(), 1);
+    return true;
+}();
+
+std::string Profile()
+{
+    const std::string path = Folder() + "profile.txt";
+    std::ofstream(path) << "# element period pst dc dmax dt\n"
+                           "1 4 1.2 0.6 1.5 0.2\n"
+                           "3 2 0.5 3.3 4.0 0.1\n"
+                           "plt 1 0.5\n"
+                           "plt 3 0.4\n";
+    return path;
+}
+
+struct Bench : devtest::AnalyserBench<device::QwDevice> {
+    Bench()
+        : AnalyserBench({"--model", "QW760", "--elements", "4", "--flicker-period-updates", "3",
+                         "--flicker-profile", Profile()},
+                        L"QW760-IP:127.0.0.1", L"QW760")
+    {
+    }
+};
+
+bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    QTimer tick;
+    tick.start(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        ::pclose(p);
+    }
+    return out;
+}
+
+// The shown table's rows as the dump prints them: cells joined by tabs.
+std::vector<std::string> Rows(const CColorListCtrl& table)
+{
+    std::vector<std::string> rows;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << table.Text(r, c);
+        rows.push_back(cells.join(QLatin1Char('\t')).toStdString());
+    }
+    return rows;
+}
+
+// Unit 1's block of the reference's final tables, from its limits row to its Plt row.
+std::vector<std::string> ReferenceRows(const std::string& ref, int unit)
+{
+    std::vector<std::string> rows;
+    bool in = false;
+    size_t at = 0;
+    while (at < ref.size()) {
+        const size_t end = ref.find('\n', at);
+        const std::string line = ref.substr(at, end - at);
+        at = end == std::string::npos ? ref.size() : end + 1;
+        if (line == "单元" + std::to_string(unit)) {
+            in = true;
+            continue;
+        }
+        if (in && line.rfind("U(V):", 0) == 0)
+            break;
+        if (in)
+            rows.push_back(line);
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudgesOnTheSavedFile)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    std::vector<std::string> boxes, tips;
+    std::string saveName = "live";
+    wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+        return wm::IDOK;
+    });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* tip = dynamic_cast<overtonia::CResultTipDlg*>(modal)) {
+            tips.push_back(tip->Result().toStdString());
+            tip->accept();
+        } else if (auto* name = dynamic_cast<CFilePathDialog*>(modal)) {
+            name->findChild<QLineEdit*>(QStringLiteral("9153"))->setText(QString::fromStdString(saveName));
+            name->accept();
+        }
+    });
+    answer.start(10);
+
+    QWidget host;
+    host.resize(900, 600);
+    auto* view = new COrvixFlickerView(ViewMode::newTest);
+    view->Create(&host);
+    view->SetSource(&bench.device);
+    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
+    host.show();
+    view->OnCommand(1200, nullptr, nullptr);
+    CSetDlg* settings = view->SettingsDialog();
+    ASSERT_TRUE(settings->isVisible()) << (boxes.empty() ? "" : boxes.back());
+    // Units 1 to 4 are installed and ticked; the test takes units 1 and 3.
+    for (const char* unit : {"9051", "9053"}) {
+        auto* box = settings->findChild<QCheckBox*>(QString::fromLatin1(unit));
+        ASSERT_TRUE(box && box->isEnabled() && box->isChecked()) << unit;
+        box->setChecked(false);
+    }
+    ASSERT_EQ(settings->GetSettings().FirstUnit(), 0);
+
+    // Through the initialisation: the analyser reports its measurement running.
+    view->StartTest();
+    ASSERT_TRUE(view->Started()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_TRUE(PumpUntil([&] { return !tips.empty(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(tips, std::vector<std::string>{"失败"});
+    EXPECT_FALSE(view->Running());
+    EXPECT_EQ(view->Evaluation().PstCount(0), 12);
+    EXPECT_EQ(view->Evaluation().GetPst(4, 0), 1.2);
+    EXPECT_EQ(view->Evaluation().JudgePst(0), VERDICT_FAIL);
+    EXPECT_EQ(view->Evaluation().JudgePst(2), VERDICT_PASS);
+
+    // The number view after the test: its final table of unit 1.
+    auto* numbers = dynamic_cast<CGeneralNumberView*>(view->Manager()->View(301));
+    ASSERT_NE(numbers, nullptr);
+    ASSERT_TRUE(numbers->isVisible());
+    const std::vector<std::string> shown = Rows(*numbers->Table());
+    ASSERT_EQ(shown.size(), 14u);
+    EXPECT_EQ(numbers->Table()->Color(5, 4), QColor(0xEE, 0, 0)); // period 5's Pst: over the limit
+    const std::string shots = std::string(GLIMMER33_SHOTS) + "/screenshots";
+    fs::create_directories(shots);
+    EXPECT_TRUE(host.grab().save(QString::fromStdString(shots + "/glimmer33-live-numbers.png")));
+
+    boxes.clear();
+    const std::string saved = view->SaveTest();
+    ASSERT_EQ(saved, COrvixFlickerView::DataFolder() + "live.f33");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "数据保存成功: 数据保存路径为：" + saved);
+    const uint64_t frames = view->Store().FrameCount();
+    EXPECT_EQ(fs::file_size(saved), 796 + 4 * 8192 + frames * 4 * 88);
+
+    // The reference reads the saved file itself and judges it: the shown table is its table.
+    const std::string ref = Output(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " " + saved);
+    ASSERT_FALSE(ref.empty());
+    EXPECT_EQ(shown, ReferenceRows(ref, 1)) << ref;
+    EXPECT_NE(ref.find("单元1\n"), std::string::npos);
+    EXPECT_NE(ref.find("单元3\n"), std::string::npos);
+    EXPECT_EQ(Output(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " --verdict " + saved),
+              "单元1\t失败\n单元3\t通过\n");
+
+    // Names that would write ".f33" or leave the folder are refused, nothing written.
+    for (const std::string name : {"", "../out", "a/b", ".."}) {
+        boxes.clear();
+        saveName = name;
+        EXPECT_EQ(view->SaveTest(), "") << name;
+        ASSERT_EQ(boxes.size(), 1u) << name;
+        EXPECT_EQ(boxes[0].rfind("保存数据失败: ", 0), 0u) << boxes[0];
+    }
+    EXPECT_FALSE(fs::exists(COrvixFlickerView::DataFolder() + ".f33"));
+    EXPECT_FALSE(fs::exists(COrvixFlickerView::DataFolder() + "../out.f33"));
+
+    // A damaged file is refused with the store cleared; the saved one reopens with its verdict.
+    const std::string cut = Folder() + "cut.f33";
+    fs::copy_file(saved, cut);
+    fs::resize_file(cut, fs::file_size(saved) - 1);
+    boxes.clear();
+    EXPECT_FALSE(view->LoadResultFile(cut));
+    EXPECT_EQ(boxes, std::vector<std::string>{"提示: 数据文件不存在或者被破坏"});
+    EXPECT_EQ(view->Store().FrameCount(), 0u);
+    tips.clear();
+    ASSERT_TRUE(view->LoadResultFile(saved));
+    EXPECT_EQ(tips, std::vector<std::string>{"失败"});
+    EXPECT_EQ(Rows(*numbers->Table()), shown);
+
+    bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
+    view->CanClose(0, 0);
+    view->Release();
+    answer.stop();
+    wm::SetAsker({});
+}
