@@ -42,6 +42,8 @@ public:
     // Every trace's source and position read again.
     void ReadSourcesAndPositions();
     bool IsBuilt() const { return m_built; }
+    // How many entries the position lists hold.
+    int PositionCount() const { return m_positions; }
 
     void OnCheckChanged(const compat::ui::ItemChangeInfo& info) override;
     void OnComboChanged(const compat::ui::ItemChangeInfo& info) override;

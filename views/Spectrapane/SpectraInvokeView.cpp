@@ -396,6 +396,10 @@ void CSpectraInvokeView::UpdateRibbonControl(shell::CommandUpdate* update, QActi
     case kQuad:
         update->Enable(m_invoker.IsBound());
         update->SetCheck(m_invoker.GetFormat() == update->id - kSingle ? 1 : 0);
+        // The module's own format menu changes the number of screens without the ribbon: the pane's
+        // positions follow here, so that every screen can be chosen and each trace shows its own.
+        if (m_ctrl && m_ctrl->IsBuilt() && m_ctrl->PositionCount() != GraphCount())
+            m_ctrl->RefillPositions(GraphCount());
         break;
     case kPoints20K:
     case kPoints200K:

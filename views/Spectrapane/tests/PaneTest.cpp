@@ -30,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 
 using namespace spectrapane;
 namespace fs = std::filesystem;
@@ -266,4 +267,28 @@ TEST(FftViewPane, TracesRowsWriteTheModuleAndFourScreensGiveFourPositions)
     r.pane.OnCommand(CSpectraInvokeView::kSingle, nullptr, &r.bars);
     EXPECT_EQ(second.position->GetEntries().size(), 1u);
     EXPECT_EQ(second.position->GetSelectedValue(), 0);
+}
+
+// The format chosen in the module's own format menu (not on the ribbon): the next update pass gives the
+// pane's position lists as many screens and shows each trace's screen, so that a trace can be moved to any
+// of them from the pane.
+TEST(FftViewPane, AFormatChosenInTheModuleGivesThePanesPositionsAtTheNextUpdate)
+{
+    Rig r;
+    CFftConfiger& s = r.Settings();
+    // FFT4 placed in the fourth screen of four; one screen now.
+    s.SetFormat(2);
+    s.SetTraceGraph(3, 3);
+    s.SetFormat(0);
+    const CFFTControlView::Row& fourth = r.ctrl.RowAt(3);
+    ASSERT_EQ(fourth.position->GetEntries().size(), 1u);
+    for (const auto& [format, screens, at] :
+         {std::tuple{1, 2u, 1}, std::tuple{2, 4u, 3}, std::tuple{0, 1u, 0}}) {
+        uint32_t size = sizeof(std::int32_t);
+        std::int32_t value = format;
+        ASSERT_EQ(r.display->OnEvent(0, CFftCfgInvoker::kWrite + CFftCfgInvoker::kFormat, &value, &size), 1);
+        r.Update(CSpectraInvokeView::kSingle + format);
+        EXPECT_EQ(fourth.position->GetEntries().size(), screens) << format;
+        EXPECT_EQ(fourth.position->GetSelectedValue(), at) << format;
+    }
 }
