@@ -1,6 +1,8 @@
 #include "views/lvrt/settings/SettingDlg.h"
 
 #include "app/sdk/IDevice.h"
+#include "base/MemBuffer.h"
+#include "base/SmartPtr.h"
 #include "views/lvrt/settings/SettingsFile.h"
 #include "views/lvrt/settings/WireType.h"
 
@@ -267,6 +269,11 @@ void CSettingDlg::OnDeviceConfigChanged()
 {
     if (!m_device)
         return;
+    // Block 2 of the device information: byte 4 allows groups of elements with different inputs.
+    Utility::SmartPtr<Utility::MemBuffer> holder(new Utility::MemBuffer);
+    Utility::MemBuffer* block = holder.get();
+    if (m_device->GetInfoData(2, &block, 0) == 0 && block && block->GetSize() > 4)
+        m_mixedElementsAllowed = static_cast<const unsigned char*>(block->GetBuffer())[4];
     if (m_controller) {
         m_installed.fill(0);
         m_controller->GetElementInstalledList(m_installed.data(), 7);

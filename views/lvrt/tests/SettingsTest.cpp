@@ -2,6 +2,8 @@
 // round trip (read back by python's configparser), the duration's range, the messages to the test view,
 // the wiring groups and the DC-channel list, and the progress texts.
 
+#include "app/sdk/tests/StubDevice.h"
+#include "base/MemBuffer.h"
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "tests/support/OffscreenQt.h"
@@ -189,6 +191,52 @@ TEST_F(SettingsForm, TheDcChannelsLeaveOutTheFirstThreePhaseGroup)
         EXPECT_EQ(settings.groupCount, c.count);
         EXPECT_EQ(window.Delivered().size(), c.moved ? 1u : 0u);
     }
+}
+
+// The instrument's side of the form: which elements are installed, and whether groups may mix inputs.
+class Controller final : public IDevController {
+public:
+    bool QueryInterface(int, void** out) override
+    {
+        if (out)
+            *out = nullptr;
+        return false;
+    }
+    int GetElementInstalledList(std::uint8_t* buffer, int length) override
+    {
+        for (int k = 0; k < length && k < 7; ++k)
+            buffer[k] = installed[k];
+        return 0;
+    }
+    int GetSystemVersionCardMotor(char*) override { return 1; }
+    std::array<std::uint8_t, 7> installed{};
+};
+
+class ConfigDevice final : public sdktest::StubDevice {
+public:
+    int GetInfoData(int type, Utility::MemBuffer** buffer, int) override
+    {
+        if (type != 2 || !buffer || !*buffer)
+            return 1;
+        const std::uint8_t block[8] = {0, 0, 0, 0, 1, 0, 0, 0};
+        (*buffer)->CopyData(block, sizeof block);
+        return 0;
+    }
+};
+
+TEST_F(SettingsForm, TheInstrumentsInstalledElementsEnableTheirButtonsAndChannels)
+{
+    CSettingDlg form;
+    form.SetViewWindow(view.hwnd());
+    Controller controller;
+    controller.installed = {1, 1, 1, 1, 0, 1, 1};
+    ConfigDevice device;
+    form.SetDevice(6, &controller, &device);
+    const int ids[7] = {1047, 10069, 10070, 10071, 10072, 10073, 10089};
+    const bool enabled[7] = {true, true, true, true, false, true, false}; // 7 lies beyond six elements
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(form.findChild<QPushButton*>(QString::number(ids[k]))->isEnabled(), enabled[k]) << k;
+    EXPECT_EQ(form.DcChannels(), (QStringList{"单元1", "单元2", "单元3", "单元4", "单元6"}));
 }
 
 TEST(WiringGroups, GroupsThatDoNotFitAreRefused)
