@@ -25,7 +25,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace liftgauge {
 namespace {
@@ -114,8 +116,22 @@ double CheckedEdit::Parse(const QString& text)
     return std::strtod(bytes.constData(), nullptr);
 }
 
-QLineEdit* CheckedEdit::Make(QWidget* parent, int id, const char* format, bool integer,
-                             const wchar_t* message, Load load, Store store)
+bool CheckedEdit::Take(const QString& text, Kind kind, double& value)
+{
+    const QByteArray bytes = text.trimmed().toUtf8();
+    if (kind == Kind::Integer) {
+        const long long whole = std::strtoll(bytes.constData(), nullptr, 10);
+        value = static_cast<double>(whole);
+        return whole > 0 && whole <= std::numeric_limits<std::int32_t>::max();
+    }
+    value = std::strtod(bytes.constData(), nullptr);
+    if (kind == Kind::Single)
+        return value > 0 && value <= std::numeric_limits<float>::max() && static_cast<float>(value) > 0;
+    return value > 0 && std::isfinite(value);
+}
+
+QLineEdit* CheckedEdit::Make(QWidget* parent, int id, const char* format, Kind kind, const wchar_t* message,
+                             Load load, Store store)
 {
     auto* edit = Named(new QLineEdit(parent), id);
     auto busy = std::make_shared<bool>(false);
@@ -123,14 +139,14 @@ QLineEdit* CheckedEdit::Make(QWidget* parent, int id, const char* format, bool i
         // The box takes the focus from the edit, which must not check it a second time.
         if (*busy)
             return;
-        const double value = Parse(edit->text());
-        if (value > 0) {
+        double value = 0;
+        if (Take(edit->text(), kind, value)) {
             store(value);
             return;
         }
         *busy = true;
         wm::MessageBox(nullptr, message, L"参数错误", wm::MB_OK | wm::MB_ICONWARNING);
-        edit->setText(Text(format, load(), integer));
+        edit->setText(Text(format, load(), kind == Kind::Integer));
         *busy = false;
     });
     return edit;
@@ -164,7 +180,8 @@ CLiftBaseInfo::CLiftBaseInfo(LIFT_TEST_SETTINGS& settings, QWidget* parent)
     auto* paramForm = new QFormLayout(params);
     auto floatField = [this, params](int id, float LIFT_TEST_SETTINGS::*field, const wchar_t* message) {
         return CheckedEdit::Make(
-            params, id, "%.2f", false, message, [this, field] { return double(m_settings.*field); },
+            params, id, "%.2f", CheckedEdit::Kind::Single, message,
+            [this, field] { return double(m_settings.*field); },
             [this, field](double v) { m_settings.*field = static_cast<float>(v); });
     };
     m_load = floatField(10026, &LIFT_TEST_SETTINGS::ratedLoadKg, L"电梯额定载荷应大于0 kg！");
@@ -200,11 +217,11 @@ CSetLiftInfo::CSetLiftInfo(LIFT_TEST_SETTINGS& settings, QWidget* parent)
         m_category->addItem(QString::number(k));
     m_characteristic = Radio(usage, 10029, "使用特征值");
     m_trips = CheckedEdit::Make(
-        usage, 10050, "%d", true, L"电梯运行行程次数应大于0 次！",
+        usage, 10050, "%d", CheckedEdit::Kind::Integer, L"电梯运行行程次数应大于0 次！",
         [this] { return double(m_settings.tripsPerDay); },
         [this](double v) { m_settings.tripsPerDay = static_cast<int>(v); });
     m_distance = CheckedEdit::Make(
-        usage, 10051, "%.2f", false, L"电梯平均运行距离应大于0 m！",
+        usage, 10051, "%.2f", CheckedEdit::Kind::Single, L"电梯平均运行距离应大于0 m！",
         [this] { return double(m_settings.averageTravelM); },
         [this](double v) { m_settings.averageTravelM = static_cast<float>(v); });
     usageGrid->addWidget(m_given, 0, 0);
@@ -260,7 +277,7 @@ CSetLiftInfo::CSetLiftInfo(LIFT_TEST_SETTINGS& settings, QWidget* parent)
                       QStringLiteral("没有补偿重量或补偿重量小于30%轿厢质量")});
     m_loadedCar = Radio(load, 10004, "使用非空载轿厢");
     m_userKg = CheckedEdit::Make(
-        load, 10025, "%.2f", false, L"用户自定义载荷应大于0 kg！",
+        load, 10025, "%.2f", CheckedEdit::Kind::Single, L"用户自定义载荷应大于0 kg！",
         [this] { return double(m_settings.userLoadKg); },
         [this](double v) { m_settings.userLoadKg = static_cast<float>(v); });
     loadGrid->addWidget(m_specificLoad, 0, 0, 1, 3);
@@ -368,10 +385,10 @@ CEnergyConfig::CEnergyConfig(LIFT_TEST_SETTINGS& settings, QWidget* parent)
     m_measure = Radio(this, 10031, "是，我需要重新测量(使用在线测量功能)");
     m_typed = Radio(this, 10032, "否，使用指定值(不使用在线测量功能)");
     m_standby = CheckedEdit::Make(
-        this, 10033, "%.4f", false, L"待机输出需求应大于0 W！", [this] { return m_settings.standbyPowerW; },
-        [this](double v) { m_settings.standbyPowerW = v; });
+        this, 10033, "%.4f", CheckedEdit::Kind::Double, L"待机输出需求应大于0 W！",
+        [this] { return m_settings.standbyPowerW; }, [this](double v) { m_settings.standbyPowerW = v; });
     m_energy = CheckedEdit::Make(
-        this, 10034, "%.4f", false, L"特定运行能量消耗应大于0 Wh！",
+        this, 10034, "%.4f", CheckedEdit::Kind::Double, L"特定运行能量消耗应大于0 Wh！",
         [this] { return m_settings.runEnergyWh; }, [this](double v) { m_settings.runEnergyWh = v; });
     auto* group = new QButtonGroup(this);
     group->addButton(m_measure, 0);
@@ -390,10 +407,15 @@ CEnergyConfig::CEnergyConfig(LIFT_TEST_SETTINGS& settings, QWidget* parent)
 
 void CEnergyConfig::initializePage()
 {
-    m_standby->setText(Text("%.4f", m_settings.standbyPowerW, false));
-    m_energy->setText(Text("%.4f", m_settings.runEnergyWh, false));
-    m_measure->setChecked(true);
-    ApplyMode(0);
+    // Opened the first time: the two values, and measuring chosen. Entered again: the user's choice
+    // stands, and the buttons follow it.
+    if (!m_opened) {
+        m_opened = true;
+        m_standby->setText(Text("%.4f", m_settings.standbyPowerW, false));
+        m_energy->setText(Text("%.4f", m_settings.runEnergyWh, false));
+        m_measure->setChecked(true);
+    }
+    ApplyMode(m_typed->isChecked() ? 1 : 0);
 }
 
 void CEnergyConfig::ApplyMode(int mode)
@@ -535,13 +557,24 @@ int CWaitDlg::exec()
     m_bar->setValue(0);
     m_text->setText(QStringLiteral("正在进行数据分析:"));
     QTimer::singleShot(0, this, [this] {
-        if (m_job && !m_thread.joinable())
-            m_thread = std::thread(m_job);
+        if (m_job && !m_thread.joinable()) {
+            m_running = true;
+            m_thread = std::thread([this] {
+                m_job();
+                m_running = false;
+            });
+        }
     });
     const int result = QDialog::exec();
     if (m_thread.joinable())
-        m_thread.join();
+        wm::JoinServingSends([this] { m_thread.join(); });
     return result;
+}
+
+void CWaitDlg::reject()
+{
+    if (!m_running)
+        QDialog::reject();
 }
 
 void CWaitDlg::Step()

@@ -16,6 +16,7 @@
 #include <QWizard>
 #include <QWizardPage>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -35,12 +36,18 @@ namespace liftgauge {
 // (a text that is not a number reads as 0) brings a warning box "参数错误" and the stored value again.
 class CheckedEdit {
 public:
+    // The type of the field the edit stores into.
+    enum class Kind { Integer, Single, Double };
     using Store = std::function<void(double)>;
     using Load = std::function<double()>;
-    static QLineEdit* Make(QWidget* parent, int id, const char* format, bool integer, const wchar_t* message,
+    static QLineEdit* Make(QWidget* parent, int id, const char* format, Kind kind, const wchar_t* message,
                            Load load, Store store);
     // The edit's text as the wizard reads it: the leading number, 0 when there is none.
     static double Parse(const QString& text);
+    // The value the field would hold, and whether it is above 0: an integer field reads only the leading
+    // whole number ("0.5" is 0), and a value the field's type cannot hold (it would become 0, infinite or
+    // wrap) is refused like 0.
+    static bool Take(const QString& text, Kind kind, double& value);
 };
 
 class CLiftBaseInfo : public QWizardPage {
@@ -95,6 +102,7 @@ private:
 
     LIFT_TEST_SETTINGS& m_settings;
     IDevice* m_device = nullptr;
+    bool m_opened = false;
     QRadioButton *m_measure, *m_typed;
     QLineEdit *m_standby, *m_energy;
 };
@@ -142,12 +150,15 @@ private:
 };
 
 // "请稍后...": the progress of one evaluation; starts the job when it opens and joins it when it closes.
+// It cannot be closed (Escape, the close button) while the job runs: the view's result and certificates
+// are still being made, and the job may be waiting for the user-interface thread.
 class CWaitDlg : public QDialog {
 public:
     explicit CWaitDlg(QWidget* parent = nullptr);
     ~CWaitDlg() override;
     void SetTask(std::function<void()> job, int steps);
     int exec() override;
+    void reject() override;
     void Step();
     void ShowCertificateStage();
     void ShowTableStage();
@@ -158,6 +169,7 @@ public:
 private:
     std::function<void()> m_job;
     std::thread m_thread;
+    std::atomic<bool> m_running{false};
     int m_steps = 4;
     QLabel* m_text;
     QProgressBar* m_bar;

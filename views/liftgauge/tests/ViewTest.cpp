@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -25,6 +26,7 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +149,16 @@ TEST_F(LiftViewTest, TheWizardOffersTheButtonsOfEachPage)
     EXPECT_EQ(Buttons(), "BN");
     Click("wizard.back");
     EXPECT_EQ(Sheet()->currentId(), 1);
+    // Entered again, the energy page keeps what was chosen there: typed values still offer Finish.
+    Click("wizard.next");
+    Click("10032");
+    Click("wizard.back");
+    Click("wizard.next");
+    EXPECT_EQ(Sheet()->currentId(), 2);
+    EXPECT_EQ(Buttons(), "BF");
+    EXPECT_TRUE(Control<QAbstractButton>("10032")->isChecked());
+    EXPECT_TRUE(Control("10033")->isEnabled());
+    EXPECT_EQ(Sheet()->GetSettings().energyMode, 1);
 }
 
 TEST_F(LiftViewTest, EditsRefuseWhatIsNotAboveZeroAndShowTheStoredValueAgain)
@@ -168,6 +180,13 @@ TEST_F(LiftViewTest, EditsRefuseWhatIsNotAboveZeroAndShowTheStoredValueAgain)
         {"10025", "0", "用户自定义载荷应大于0 kg！", "500.00"},
         {"10033", "-1", "待机输出需求应大于0 W！", "40.0000"},
         {"10034", "0", "特定运行能量消耗应大于0 Wh！", "10.8000"},
+        // What the field's type would turn into 0 (or cannot hold) is refused like 0: a trip count
+        // reads as its whole number, a load too small or too large for the field is no load.
+        {"10050", "0.5", "电梯运行行程次数应大于0 次！", "200"},
+        {"10050", "3000000000", "电梯运行行程次数应大于0 次！", "200"},
+        {"10026", "1e-50", "电梯额定载荷应大于0 kg！", "630.00"},
+        {"10013", "1e39", "电梯提升高度应大于0 m！", "12.00"},
+        {"10033", "inf", "待机输出需求应大于0 W！", "40.0000"},
     };
     for (const auto& c : cases) {
         boxes.clear();
@@ -408,4 +427,36 @@ TEST(LiftWaitDialog, ProgressStandsAtEachStageAndEndsFullWithDone)
     // Closed: the stages change nothing more.
     dialog.Step();
     EXPECT_EQ(dialog.Position(), 4);
+}
+
+TEST(LiftWaitDialog, NeitherEscapeNorClosingEndsItWhileTheJobRuns)
+{
+    CWaitDlg dialog;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool openAfterEscape = false;
+    wm::QtWindow window([&](wm::UINT message, wm::WPARAM, wm::LPARAM) -> wm::LRESULT {
+        if (message == WM_LIFT_EVAL_STEP) {
+            // The job is under way: the user presses Escape and closes the dialog.
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&dialog, &escape);
+            dialog.close();
+            openAfterEscape = dialog.isVisible();
+            release.set_value();
+        } else if (message == WM_LIFT_EVAL_DONE) {
+            dialog.Finish();
+        }
+        return 0;
+    });
+    const wm::HWND hwnd = window.hwnd();
+    dialog.SetTask(
+        [hwnd, released] {
+            wm::PostMessage(hwnd, WM_LIFT_EVAL_STEP, 0, 0);
+            released.wait();
+            wm::PostMessage(hwnd, WM_LIFT_EVAL_DONE, 0, 0);
+        },
+        4);
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(openAfterEscape);
+    EXPECT_EQ(dialog.Text(), QStringLiteral("完成"));
 }
