@@ -1,0 +1,167 @@
+// The flicker view's panes without an instrument (offscreen): the settings dialog's record, its settings
+// file and its corrections, the period progress texts and the result tip's colours.
+#include "compat/winmsg/WinMsg.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_3/FlickerPanes.h"
+#include "views/iec61000_3_3/FlickerView.h"
+
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace glimmer33;
+
+namespace glimmer33 {
+// The plug-in keeps these once per process; the test program is that process here.
+std::map<IDevice*, int64_t>& FlickerDeviceOwners()
+{
+    static std::map<IDevice*, int64_t> owners;
+    return owners;
+}
+int64_t NextCreationKey()
+{
+    static int64_t next = 1;
+    return next++;
+}
+} // namespace glimmer33
+
+namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("Glimmer33PaneTests"));
+
+std::string Folder()
+{
+    static const std::string folder = [] {
+        std::string pattern = (fs::temp_directory_path() / "glimmer33-pane-XXXXXX").string();
+        return std::string(::mkdtemp(pattern.data())) + "/";
+    }();
+    return folder;
+}
+
+void Type(CSetDlg& dlg, const char* id, const QString& text)
+{
+    auto* edit = dlg.findChild<QLineEdit*>(QString::fromLatin1(id));
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(text);
+    emit edit->editingFinished();
+}
+
+} // namespace
+
+TEST(Glimmer33Panes, TheSettingsFileIsTheRecordsBytesUnderItsOwnSuffix)
+{
+    CSetDlg dlg;
+    dlg.SetUnits({1, 1, 1, 0, 0, 0, 0});
+    // The name as chosen: .c33 kept, anything else (the other case too) gets it.
+    const struct {
+        const char* chosen;
+        const char* written;
+    } names[] = {{"a.c33", "a.c33"}, {"b", "b.c33"}, {"c.C33", "c.C33.c33"}};
+    for (const auto& n : names) {
+        ASSERT_TRUE(dlg.SaveSettingsFile(Folder() + n.chosen)) << n.chosen;
+        EXPECT_EQ(fs::file_size(Folder() + n.written), 436u) << n.chosen;
+    }
+    std::ifstream in(Folder() + "a.c33", std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(b.size(), 436u);
+    EXPECT_EQ(b[6] | b[7] | b[83], 0);
+    EXPECT_TRUE(std::all_of(b.begin() + 428, b.end(), [](uint8_t x) { return x == 0; })); // no start time
+    const auto back = FlickerSettings::Decode(b);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->periodCount, 12);
+    EXPECT_EQ(back->units[2], 1);
+
+    // A file whose mode is neither test shows the dmax mode with its manual check.
+    FlickerSettings odd = *back;
+    odd.testMode = 7;
+    odd.manualDmaxCheck = 0;
+    const auto block = odd.Encode();
+    std::ofstream(Folder() + "odd.c33", std::ios::binary)
+        .write(reinterpret_cast<const char*>(block.data()), 436);
+    ASSERT_TRUE(dlg.LoadSettingsFile(Folder() + "odd.c33"));
+    EXPECT_EQ(dlg.GetSettings().testMode, TEST_MODE_DMAX);
+    EXPECT_EQ(dlg.GetSettings().manualDmaxCheck, 1);
+    EXPECT_TRUE(dlg.findChild<QRadioButton*>(QStringLiteral("9003"))->isChecked());
+    EXPECT_FALSE(dlg.LoadSettingsFile(Folder() + "missing.c33"));
+}
+
+TEST(Glimmer33Panes, TypedValuesOutOfRangeAreReplacedByTheirBound)
+{
+    std::vector<std::string> boxes;
+    wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(QString::fromStdWString(q.text).toStdString());
+        return wm::IDOK;
+    });
+    CSetDlg dlg;
+    // Edit, typed text, the value kept, the message (empty: none).
+    const struct {
+        const char* id;
+        const char* typed;
+        const char* kept;
+        const char* message;
+    } cases[] = {
+        {"9023", "", "1.0000", ""},            // a cleared dc limit: reset silently
+        {"9031", "", "1", "超出范围:1~99999"}, // a cleared d(t) time: told
+        {"9048", "150", "99", "超出范围:1~99"},
+        {"9007", "1200", "999.9900", "超出范围:0.10~999.99"},
+        {"9010", "7", "6", "周期秒数必须为偶数"},
+        {"9010", "59", "58", "超出范围:0~58"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        Type(dlg, c.id, QString::fromUtf8(c.typed));
+        EXPECT_EQ(dlg.findChild<QLineEdit*>(QString::fromLatin1(c.id))->text().toStdString(), c.kept) << c.id;
+        EXPECT_EQ(boxes, *c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{})
+            << c.id;
+    }
+    // 15 minutes with 20 seconds: leaving the seconds clears them.
+    Type(dlg, "9010", QStringLiteral("0"));
+    Type(dlg, "9009", QStringLiteral("15"));
+    boxes.clear();
+    Type(dlg, "9010", QStringLiteral("20"));
+    EXPECT_EQ(dlg.GetSettings().periodSeconds, 0);
+    EXPECT_EQ(boxes, std::vector<std::string>{"周期时间范围为1-15分钟"});
+    // Seconds 1 become 2 in the record and in the dialog.
+    Type(dlg, "9009", QStringLiteral("2"));
+    dlg.findChild<QLineEdit*>(QStringLiteral("9010"))->setText(QStringLiteral("1"));
+    EXPECT_EQ(dlg.GetSettings().periodSeconds, 2);
+    EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("9010"))->text(), QStringLiteral("2"));
+    wm::SetAsker({});
+}
+
+TEST(Glimmer33Panes, ProgressTextsAndTheTipsColours)
+{
+    CPeriodProgressDlg progress;
+    progress.Start(1, 0, 12);
+    progress.Reset();
+    EXPECT_EQ(progress.CountText(), QStringLiteral("0/12"));
+    EXPECT_EQ(progress.TimeText(), QStringLiteral("00:00/01:00"));
+    progress.Tick(7, 2); // an odd second: nothing
+    EXPECT_EQ(progress.TimeText(), QStringLiteral("00:00/01:00"));
+    progress.elapsedMs = 128000;
+    progress.Tick(8, 2);
+    EXPECT_EQ(progress.TimeText(), QStringLiteral("02:08/01:00"));
+    progress.SetCompletedPeriods(12);
+    EXPECT_EQ(progress.CountText(), QStringLiteral("12/12"));
+
+    // 通过 is the flicker test's success; any other text, an empty one too, fails in red.
+    for (const auto& [text, green] :
+         {std::pair{"通过", true}, {"失败", false}, {"", false}, {"成功", false}}) {
+        overtonia::CResultTipDlg tip(QString::fromUtf8(text), nullptr, QStringLiteral("通过"));
+        EXPECT_EQ(tip.ResultColour(), green ? QColor(29, 191, 69) : QColor(255, 0, 0)) << text;
+    }
+    // The save name: .f33 added once; empty names and names leaving the folder refused.
+    EXPECT_EQ(COrvixFlickerView::ResultFileName("abc"), "abc.f33");
+    EXPECT_EQ(COrvixFlickerView::ResultFileName("abc.f33"), "abc.f33");
+    EXPECT_EQ(COrvixFlickerView::ResultFileName("abc.F33"), "abc.F33.f33");
+    for (const char* bad : {"", "..", "../x", "a/b", "a\\b"})
+        EXPECT_EQ(COrvixFlickerView::ResultFileName(bad), "") << bad;
+}
