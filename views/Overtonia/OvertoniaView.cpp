@@ -556,6 +556,9 @@ void COrvixOvertonia::StartTest()
         m_leadInStalled = true;
         leadIn.reject();
     });
+    // The dialog's loop may return later than the lead-in's end (a nested loop inside it has to end
+    // first): the watch ends with the lead-in itself.
+    QObject::connect(&leadIn, &QDialog::finished, &stall, &QTimer::stop);
     m_leadInStall = &stall;
     stall.start();
     const int result = leadIn.exec();

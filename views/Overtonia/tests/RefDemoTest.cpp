@@ -128,6 +128,7 @@ TEST_P(OvertoniaDemo, TheShownLimitTableIsTheStandardsJudgementOfTheSavedTest)
                                            "--press",      "开始",
                                            "--press",      "确定",
                                            "--command",    "402",
+                                           "--command",    "302", // the table beside the readings
                                            "--seconds",    "1",
                                            "--dump",       "6012",
                                            "--screenshot", shot.string()},

@@ -556,6 +556,36 @@ TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndAStartThatGoesNoFurtherLeavesT
     EXPECT_FALSE(view.Running());
 }
 
+TEST(Run, ALeadInWhoseLoopReturnsLateIsNoStalledLeadIn)
+{
+    RunAnswers answers;
+    Host host;
+    FakeDevice device;
+    COrvixOvertonia view(ViewMode::newTest);
+    view.Create(&host.window);
+    view.SetSource(&device);
+    view.Attach(&host.table, nullptr);
+    view.OnCommand(101, nullptr, nullptr);
+    view.LiveSettings().unitFlags = kUnit1;
+    view.LiveSettings().standard.testTime = 7;
+    Feeder feeder(view, std::chrono::milliseconds(250));
+    // A loop nested inside the lead-in's own (a step runner waiting for the result, say) holds the lead-in's
+    // loop beyond its end, for the whole test: the updates go on, and the test reaches its verdict.
+    bool nested = false;
+    QTimer inside;
+    inside.setSingleShot(true);
+    QObject::connect(&inside, &QTimer::timeout, [&] {
+        nested = true;
+        ServeUntil([&] { return !answers.tips.empty(); }, 30000);
+    });
+    inside.start(100);
+    view.OnCommand(102, nullptr, nullptr);
+    EXPECT_TRUE(nested);
+    EXPECT_EQ(answers.boxes, std::vector<std::string>{});
+    EXPECT_EQ(answers.tips.size(), 1u);
+    EXPECT_EQ(view.LiveSettings().standard.durationMs, 7000);
+}
+
 TEST(View, AViewWhoseFrameWentFirstIsReleasedWithoutTouchingIt)
 {
     fs::remove_all(TestFolder());
