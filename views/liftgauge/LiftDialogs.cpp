@@ -457,7 +457,11 @@ CSetPorpertSheet::CSetPorpertSheet(QWidget* parent) : QWizard(parent)
     setWizardStyle(QWizard::ClassicStyle);
     setOption(QWizard::NoCancelButton, true);
     setOption(QWizard::NoDefaultButton, true);
-    setOption(QWizard::NoBackButtonOnStartPage, true);
+    // Back and Next share the row evenly: with w a button's width, a third of the rest of the row before
+    // Back, between them and after Next; Finish takes Next's place. On the first page Back is there but
+    // off.
+    setButtonLayout({QWizard::Stretch, QWizard::BackButton, QWizard::Stretch, QWizard::NextButton,
+                     QWizard::FinishButton, QWizard::Stretch});
     button(QWizard::BackButton)->setObjectName(QStringLiteral("wizard.back"));
     button(QWizard::NextButton)->setObjectName(QStringLiteral("wizard.next"));
     button(QWizard::FinishButton)->setObjectName(QStringLiteral("wizard.finish"));

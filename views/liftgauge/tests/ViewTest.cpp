@@ -95,13 +95,13 @@ protected:
         button->click();
         QCoreApplication::processEvents();
     }
-    // The wizard buttons shown: "B", "N", "F" for back, next and finish.
+    // The wizard buttons offered (shown and on): "B", "N", "F" for back, next and finish.
     std::string Buttons()
     {
         std::string shown;
         for (const auto& [name, mark] :
              {std::pair{"wizard.back", 'B'}, {"wizard.next", 'N'}, {"wizard.finish", 'F'}})
-            if (Control<QAbstractButton>(name)->isVisible())
+            if (Control<QAbstractButton>(name)->isVisible() && Control<QAbstractButton>(name)->isEnabled())
                 shown += mark;
         return shown;
     }
@@ -131,10 +131,20 @@ TEST_F(LiftViewTest, TheWizardOffersTheButtonsOfEachPage)
     EXPECT_FALSE(view->ShowsSplash());
     EXPECT_EQ(Sheet()->currentId(), 0);
     EXPECT_EQ(Buttons(), "N");
+    EXPECT_TRUE(Control("wizard.back")->isVisible()); // there, but off
     EXPECT_EQ(Control<QAbstractButton>("wizard.next")->text(), QStringLiteral("下一步"));
     Click("wizard.next");
     EXPECT_EQ(Sheet()->currentId(), 1);
     EXPECT_EQ(Buttons(), "BN");
+    // Back and Next a third of the free row apart from the edges and from each other, near the bottom.
+    const auto at = [&](const char* name) { return Control(name)->mapTo(Sheet(), QPoint(0, 0)); };
+    const int W = Sheet()->width(), H = Sheet()->height();
+    const int w = Control("wizard.back")->width(), h = Control("wizard.back")->height();
+    const int x = (W - 2 * w) / 3;
+    EXPECT_NEAR(at("wizard.back").x(), x, 12);
+    EXPECT_NEAR(at("wizard.next").x(), W - x - w, 12);
+    EXPECT_NEAR(at("wizard.back").y(), H - h - 10, 12);
+    const QPoint next = at("wizard.next");
     EXPECT_EQ(Control<QAbstractButton>("wizard.back")->text(), QStringLiteral("上一步"));
     Click("wizard.next");
     EXPECT_EQ(Sheet()->currentId(), 2);
@@ -142,6 +152,8 @@ TEST_F(LiftViewTest, TheWizardOffersTheButtonsOfEachPage)
     EXPECT_FALSE(Control("10033")->isEnabled());
     Click("10032");
     EXPECT_EQ(Buttons(), "BF");
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(at("wizard.finish").x(), next.x(), 12); // in Next's place
     EXPECT_TRUE(Control("10033")->isEnabled());
     EXPECT_TRUE(Control("10034")->isEnabled());
     EXPECT_EQ(Control<QLineEdit>("10034")->text(), QStringLiteral("10.8000"));
