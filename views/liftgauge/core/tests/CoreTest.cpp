@@ -145,7 +145,19 @@ TEST(LiftRating, TheWorkedExampleRoundsAsTheCertificatePrintsIt)
     for (int j = 0; j < 7; ++j)
         EXPECT_NEAR(a.classLimits[0][j], limits[j], 0.005) << j;
     EXPECT_EQ(a.overallClass, 1);
-    EXPECT_EQ(a.runningEnergyPerDay, a.specificTravelEnergy * 1800 * 630 / 1000);
+    EXPECT_NEAR(a.runningEnergyPerDay, 810, 1e-9);
+
+    // Another category and speed move the daily distance, the total specific energy and the limits, but
+    // not the daily running energy.
+    LIFT_TEST_SETTINGS other;
+    other.usageCategory = 4;
+    other.speedMps = 2.5f;
+    CLiftEEAnalysis b;
+    ASSERT_TRUE(b.Evaluate(other));
+    EXPECT_NEAR(b.runningEnergyPerDay, 810, 1e-9);
+    EXPECT_NEAR(b.distancePerDay, 3 * 2.5 * 3600, 1e-3);
+    EXPECT_NE(b.totalSpecificEnergy, a.totalSpecificEnergy);
+    EXPECT_NE(b.classLimits[0][0], a.classLimits[0][0]);
 }
 
 TEST(LiftRating, CharacteristicValuesBeyondADayGiveNoCategoryAndNoRating)
