@@ -316,22 +316,26 @@ TEST_F(LiftViewTest, TypedValuesEvaluateToTheTableAndTheCertificate)
 
     const Certificates& c = view->GetCertificates();
     ASSERT_TRUE(c.IsReady());
-    const std::string command =
-        "/usr/bin/python3 " LIFT_READ_CERTIFICATE " " + c.GetColourPath() + " " + paths.pictures;
-    std::string out;
-    {
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        ASSERT_TRUE(pipe);
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-            out.append(buffer, n);
+    // Both documents, the colour one and the black-and-white one, carry the same texts and picture.
+    for (const std::string& document : {c.GetColourPath(), c.GetMonoPath()}) {
+        SCOPED_TRACE(document);
+        const std::string command =
+            "/usr/bin/python3 " LIFT_READ_CERTIFICATE " " + document + " " + paths.pictures;
+        std::string out;
+        {
+            std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
+            ASSERT_TRUE(pipe);
+            char buffer[4096];
+            size_t n = 0;
+            while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
+                out.append(buffer, n);
+        }
+        for (const char* text :
+             {"NominalLoad=630.00 kg", "NominalSpeed=1.00 m/s", "StandbyDemand=40.00 W",
+              "StandByType=A类能效等级", "TravelType=B类能效等级", "UsageType=电梯属于VDI4707使用类型1",
+              "YearDemand=643.13 kWh", "TravelDemand=0.71 mWh/(kg \u00b7m)", "picture B"})
+            EXPECT_NE(out.find(std::string(text) + "\n"), std::string::npos) << text << "\n" << out;
     }
-    for (const char* text : {"NominalLoad=630.00 kg", "StandByType=A类能效等级", "TravelType=B类能效等级",
-                             "UsageType=电梯属于VDI4707使用类型1", "YearDemand=643.13 kWh",
-                             "TravelDemand=0.71 mWh/(kg \u00b7m)", "picture B"})
-        EXPECT_NE(out.find(std::string(text) + "\n"), std::string::npos) << text << "\n" << out;
-    EXPECT_TRUE(fs::exists(c.GetMonoPath()));
     const std::string folder = c.Folder();
     view->Release();
     view = nullptr;
