@@ -335,6 +335,43 @@ void AnalyserInstrument::beginUpdate()
     m_encoder.setModel(std::move(model));
 }
 
+double AnalyserInstrument::queryNumber(const std::string& query, double fallback)
+{
+    const std::optional<CommandTable::Match> match = m_table.dispatch(ParseCommand(query));
+    if (!match || match->reply.kind != Reply::Kind::Text)
+        return fallback;
+    char* end = nullptr;
+    const double v = std::strtod(match->reply.text.c_str(), &end);
+    return end != match->reply.text.c_str() && std::isfinite(v) ? v : fallback;
+}
+
+void AnalyserInstrument::reportSettings()
+{
+    const std::uint32_t elements = m_encoder.settings().elements;
+    std::vector<double> voltage, current;
+    IntegrationContent integration;
+    for (std::uint32_t e = 1; e <= elements; ++e) {
+        const std::string n = std::to_string(e);
+        voltage.push_back(queryNumber(":INPut:VOLTage:RANGe:ELEMent" + n + "?", BlockEncoder::kVoltageRange));
+        // The range query answers for the input the element measures on; a sensor's range counts through
+        // its ratio.
+        double amps = queryNumber(":INPut:CURRent:RANGe:ELEMent" + n + "?", BlockEncoder::kCurrentRange);
+        const std::optional<CommandTable::Match> sensor =
+            m_table.dispatch(ParseCommand(":INPut:CURRent:EXTSensor:ELEMent" + n + "?"));
+        if (sensor && sensor->reply.text == "1")
+            amps *= queryNumber(":INPut:CURRent:SRATio:ELEMent" + n + "?", 1.0);
+        current.push_back(amps);
+        integration.elements.push_back(m_integration->values(static_cast<int>(e)));
+    }
+    // The section carries one time: the whole instrument's, the longest any element has run.
+    double seconds = 0;
+    for (std::uint32_t e = 1; e <= elements; ++e)
+        seconds = std::max(seconds, m_integration->seconds(static_cast<int>(e)));
+    integration.seconds = static_cast<std::uint64_t>(seconds);
+    m_encoder.setRanges(std::move(voltage), std::move(current));
+    m_encoder.setIntegration(std::move(integration));
+}
+
 namespace {
 
 // "<a>,<b>,..." as numbers; nullopt when a piece is not a number or the count differs.
@@ -389,7 +426,10 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     t.add(":SYSTem:QWDAta:HDR?", "hdr", [this](const Request&) {
         // The header opens an update: the signal moves before it, so the update's three blocks agree with
         // one another.
+        // The integration counts the stretch up to now at the values it ran with.
+        m_integration->advanceAll();
         beginUpdate();
+        reportSettings();
         return Reply::withBlock(m_encoder.header(m_modeCode));
     });
     t.add(":SYSTem:QWDAta:SAMPle?", "sample", [this](const Request&) {
@@ -518,7 +558,14 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         std::snprintf(text, sizeof text, "%E", CardMinimumRange(cardRating(r.suffixes[0])).value_or(0.01));
         return Reply::withText(text);
     });
-    AddIntegrationCommands(t, static_cast<int>(blocks.elements));
+    // The integration gains each element's values per second: the fixed run's values spread over its time.
+    m_integration = AddIntegrationCommands(t, static_cast<int>(blocks.elements), [this](int element) {
+        IntegrationFields rate =
+            m_encoder.measurements().element(static_cast<std::uint32_t>(element - 1)).integration;
+        for (std::size_t k = 0; k < layout::p_max; ++k)
+            rate[k] /= Measurements::kIntegrationSeconds;
+        return rate;
+    });
     AddCycleCommands(t, m_cycle);
     AddSettingCommands(
         t, static_cast<int>(blocks.elements),

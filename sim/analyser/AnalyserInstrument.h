@@ -5,10 +5,12 @@
 #include "sim/analyser/Blocks.h"
 #include "sim/analyser/CycleByCycle.h"
 #include "sim/analyser/Flicker.h"
+#include "sim/analyser/Integration.h"
 #include "sim/analyser/Scenario.h"
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +91,10 @@ private:
     // The waveform trigger as :DISPlay:WAVE:TRIGger:SOURce, SLOPe and LEVel set it.
     WaveTrigger waveTrigger() const;
     std::string cardRating(int card) const;
+    // What the header and the integration section report for the update being begun: each element's
+    // ranges as set, and the integration counted so far.
+    void reportSettings();
+    double queryNumber(const std::string& query, double fallback);
 
     AnalyserOptions m_options;
     BlockEncoder m_encoder;
@@ -99,6 +105,7 @@ private:
     std::map<std::string, std::string, std::less<>> m_triggerSettings; // :DISPlay:WAVE:TRIGger:... as set
     CommandTable m_table;
     std::uint32_t m_modeCode;
+    std::shared_ptr<IntegrationTotals> m_integration;
     std::uint32_t m_fftPoints = 20000; // :DISPlay:FFT:POINt
     std::uint32_t m_sequence = 0;
     std::uint32_t m_updates = 0; // updates begun

@@ -27,7 +27,7 @@ public:
     ExWriter(std::vector<std::uint8_t>& bytes, const BlockEncoder& enc, std::uint32_t mode,
              const CycleContent& cycleContent, const std::vector<FlickerElementContent>* flickerContent)
         : w(bytes), v(enc.measurements()), d(enc.dimensions()), c(d.elements), g(d.groups), mode(mode),
-          run(cycleContent), flk(flickerContent)
+          run(cycleContent), flk(flickerContent), integ(enc.integration() ? &*enc.integration() : nullptr)
     {
     }
 
@@ -53,6 +53,7 @@ private:
     std::uint32_t mode;
     CycleContent run;
     const std::vector<FlickerElementContent>* flk;
+    const IntegrationContent* integ;
 };
 
 void ExWriter::head()
@@ -227,16 +228,33 @@ std::size_t ExWriter::group(std::size_t pos)
 std::size_t ExWriter::integration(std::size_t pos)
 {
     const std::size_t groupsAt = pos + c * kIntegElement;
-    w.u64(ex::integ_time, static_cast<std::uint64_t>(Measurements::kIntegrationSeconds));
+    w.u64(ex::integ_time,
+          integ ? integ->seconds : static_cast<std::uint64_t>(Measurements::kIntegrationSeconds));
     w.u32(ex::integ_elements, Offset(pos));
     w.u32(ex::integ_groups, Offset(groupsAt));
     w.u32(ex::integ_validate, 1);
-    for (std::size_t e = 0; e < c; ++e)
+    const auto element = [this](std::size_t e) -> std::array<double, kIntegrationFields> {
+        if (!integ)
+            return v.element(static_cast<std::uint32_t>(e)).integration;
+        return e < integ->elements.size() ? integ->elements[e] : std::array<double, kIntegrationFields>{};
+    };
+    for (std::size_t e = 0; e < c; ++e) {
+        const auto values = element(e);
         for (int k = 0; k < kIntegrationFields; ++k)
-            w.f64(pos + e * kIntegElement + 8 * k, v.element(e).integration[k]);
-    for (std::size_t j = 0; j < g; ++j)
+            w.f64(pos + e * kIntegElement + 8 * k, values[k]);
+    }
+    for (std::size_t j = 0; j < g; ++j) {
+        const GroupValues& gv = v.group(static_cast<std::uint32_t>(j));
+        std::array<double, kIntegGroupFields> sums = gv.integration;
+        if (integ) {
+            sums = {};
+            for (std::uint32_t e : gv.members)
+                for (std::size_t k = 0; k < kIntegGroupFields; ++k)
+                    sums[k] += element(e)[k];
+        }
         for (std::size_t k = 0; k < kIntegGroupFields; ++k)
-            w.f64(groupsAt + j * kIntegGroup + 8 * k, v.group(j).integration[k]);
+            w.f64(groupsAt + j * kIntegGroup + 8 * k, sums[k]);
+    }
     return groupsAt + g * kIntegGroup;
 }
 
@@ -489,6 +507,12 @@ BlockEncoder::BlockEncoder(BlockSettings settings)
         throw std::invalid_argument("at most 4096 samples per channel");
 }
 
+void BlockEncoder::setRanges(std::vector<double> voltage, std::vector<double> current)
+{
+    m_voltageRanges = std::move(voltage);
+    m_currentRanges = std::move(current);
+}
+
 Dimensions BlockEncoder::dimensions() const
 {
     return Dimensions{m_settings.elements, m_settings.groups, m_settings.caps, m_settings.groupRecord};
@@ -512,8 +536,8 @@ std::vector<std::uint8_t> BlockEncoder::header(std::uint32_t modeCode) const
         w.u8(at[2] + e, 0);
         w.u8(at[3] + e, 0);
         w.u8(at[4] + e, m_settings.channelEnable[e] ? 1 : 0);
-        w.f64(at[5] + 8 * e, kVoltageRange);
-        w.f64(at[6] + 8 * e, kCurrentRange);
+        w.f64(at[5] + 8 * e, e < m_voltageRanges.size() ? m_voltageRanges[e] : kVoltageRange);
+        w.f64(at[6] + 8 * e, e < m_currentRanges.size() ? m_currentRanges[e] : kCurrentRange);
     }
     w.u32(hdr::current_meas_mode, modeCode);
     if (m_settings.extraTrace) {

@@ -5,7 +5,9 @@
 #include "sim/analyser/Measurements.h"
 #include "sim/analyser/SignalModel.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sim::analyser {
@@ -49,6 +51,14 @@ struct TriggerEvent {
 };
 
 // Encodes the three data blocks of one update from the simulator's own layout tables.
+// What the integration section of an update carries when the instrument's integration counts it: the
+// integrated time in whole seconds and each element's totals (IntegrationField order); the groups carry
+// their members' sums.
+struct IntegrationContent {
+    std::uint64_t seconds = 0;
+    std::vector<std::array<double, layout::kIntegrationFields>> elements;
+};
+
 class BlockEncoder {
 public:
     // Sample points per second: the default 2048 values of a trace are 1024 points, one period of 50 Hz.
@@ -82,6 +92,14 @@ public:
     void setOrderCount(std::uint32_t count);
     std::uint32_t orderCount() const { return m_orderCount; }
 
+    // The ranges each element's header reports (by element, from 0); an element without one reports
+    // kVoltageRange and kCurrentRange.
+    void setRanges(std::vector<double> voltage, std::vector<double> current);
+    // The integration section's content; without it the section carries the values of a fixed
+    // kIntegrationSeconds run.
+    void setIntegration(std::optional<IntegrationContent> content) { m_integration = std::move(content); }
+    const std::optional<IntegrationContent>& integration() const { return m_integration; }
+
     std::vector<std::uint8_t> header(std::uint32_t modeCode) const;
     // The sample block with the trigger event of `trigger` (by default U1 rising through 0).
     std::vector<std::uint8_t> samples(std::uint32_t sequence, const WaveTrigger& trigger = {}) const;
@@ -102,6 +120,8 @@ private:
     std::uint32_t m_orderCount = kOrderCount;
     SignalModel m_model;
     Measurements m_values;
+    std::vector<double> m_voltageRanges, m_currentRanges;
+    std::optional<IntegrationContent> m_integration;
 };
 
 } // namespace sim::analyser

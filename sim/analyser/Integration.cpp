@@ -81,14 +81,34 @@ double TimerSeconds(const std::string& text)
 struct Element {
     State state = State::Reset;
     double seconds = 0; // integrated time up to `since`
+    IntegrationFields totals{};
     Clock::time_point since;
 };
 
-class Machine {
+// The fields that add up over time; the rest (the maximum power, the efficiencies) are taken as they stand.
+constexpr std::size_t kSummedFields = layout::p_max;
+
+class Machine : public IntegrationTotals {
 public:
-    Machine(CommandTable& table, int elements)
-        : m_table(table), m_elements(static_cast<size_t>(std::max(elements, 1)))
+    Machine(CommandTable& table, int elements, IntegrationRates rates)
+        : m_table(table), m_elements(static_cast<size_t>(std::max(elements, 1))), m_rates(std::move(rates))
     {
+    }
+
+    void advanceAll() override
+    {
+        for (size_t e = 1; e <= m_elements.size(); ++e)
+            advance(static_cast<int>(e));
+    }
+    double seconds(int e) override
+    {
+        advance(e);
+        return at(e).seconds;
+    }
+    IntegrationFields values(int e) override
+    {
+        advance(e);
+        return at(e).totals;
     }
 
     // The elements an argument names (1-based), all for none; nullopt when it names one not fitted.
@@ -167,29 +187,40 @@ private:
         if (el.state != State::Start)
             return;
         const Clock::time_point now = Clock::now();
-        el.seconds += std::chrono::duration<double>(now - el.since).count();
+        double dt = std::chrono::duration<double>(now - el.since).count();
         el.since = now;
         const double timer = TimerSeconds(m_table.settingValue(":INTEGrate:TIMer#", {e}).value_or("0,0,0"));
-        if (timer <= 0 || el.seconds < timer)
-            return;
-        const std::string mode = m_table.settingValue(":INTEGrate:MODE").value_or("NORM");
-        if (mode == "CONT" || mode == "RCON") {
-            el.seconds = std::fmod(el.seconds, timer);
-        } else {
-            el.seconds = timer;
-            el.state = State::TimeUp;
+        if (timer > 0 && el.seconds + dt >= timer) {
+            const std::string mode = m_table.settingValue(":INTEGrate:MODE").value_or("NORM");
+            if (mode == "CONT" || mode == "RCON") {
+                // It starts over at the timer: what ran past it belongs to the new run.
+                dt = std::fmod(el.seconds + dt, timer);
+                el.seconds = 0;
+                el.totals = {};
+            } else {
+                dt = timer - el.seconds;
+                el.state = State::TimeUp;
+            }
         }
+        el.seconds += dt;
+        if (!m_rates)
+            return;
+        const IntegrationFields rate = m_rates(e);
+        for (std::size_t k = 0; k < rate.size(); ++k)
+            el.totals[k] = k < kSummedFields ? el.totals[k] + rate[k] * dt : rate[k];
     }
 
     CommandTable& m_table;
     std::vector<Element> m_elements;
+    IntegrationRates m_rates;
 };
 
 } // namespace
 
-void AddIntegrationCommands(CommandTable& t, int elements)
+std::shared_ptr<IntegrationTotals> AddIntegrationCommands(CommandTable& t, int elements,
+                                                          IntegrationRates rates)
 {
-    auto machine = std::make_shared<Machine>(t, elements);
+    auto machine = std::make_shared<Machine>(t, elements, std::move(rates));
     t.addSetting(":INTEGrate:MODE", "integrate.mode", "NORM", ModeKeyword);
     // The timer without a number is the whole instrument's: it sets every element's.
     t.addSetting(":INTEGrate:TIMer#", "integrate.timer", "0,0,0", TimerText,
@@ -229,6 +260,7 @@ void AddIntegrationCommands(CommandTable& t, int elements)
             return Reply::withText("ERROR");
         return Reply::withText(StateText(machine->state(list->front())));
     });
+    return machine;
 }
 
 } // namespace sim::analyser

@@ -1,6 +1,11 @@
 #pragma once
 
 #include "sim/CommandTable.h"
+#include "sim/analyser/Layout.h"
+
+#include <array>
+#include <functional>
+#include <memory>
 
 namespace sim::analyser {
 
@@ -13,6 +18,24 @@ namespace sim::analyser {
 // a running integration reaches its timer and is then "TIMEUP", or, in the continuous modes, starts over.
 // The state query without an argument answers for the instrument: "START" while any element runs, else
 // "STOP" while any is stopped, else "TIMEUP" while any has timed up, else "RESET".
-void AddIntegrationCommands(CommandTable& table, int elements);
+//
+// While an element's integration runs it counts each stretch of time at the element's values of that
+// stretch: `rates` gives, for an element (1-based), what each integration field gains per second (WP in Wh
+// per second, and so on; the maximum and the efficiencies are taken as they stand). The totals answer the
+// integrated time and values up to now; a reset clears them.
+using IntegrationFields = std::array<double, layout::kIntegrationFields>;
+using IntegrationRates = std::function<IntegrationFields(int element)>;
+
+class IntegrationTotals {
+public:
+    virtual ~IntegrationTotals() = default;
+    // Counts every running element up to now at the rates it ran with; call it before the values change.
+    virtual void advanceAll() = 0;
+    virtual double seconds(int element) = 0;
+    virtual IntegrationFields values(int element) = 0;
+};
+
+std::shared_ptr<IntegrationTotals> AddIntegrationCommands(CommandTable& table, int elements,
+                                                          IntegrationRates rates = {});
 
 } // namespace sim::analyser

@@ -432,6 +432,110 @@ TEST(QwSimProgram, IntegrationTimesUpAtEachElementsTimer)
     EXPECT_EQ(link.query(":INTEGrate:STATe?"), "TIMEUP");
 }
 
+// The header reports each element's ranges as set: the voltage range, the current range of the input the
+// element measures on, a sensor's range through its ratio.
+TEST(QwSimProgram, HeaderReportsTheRangesAsSet)
+{
+    SimProcess sim({"--elements", "2"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    const auto ranges = [&] {
+        const std::vector<std::uint8_t> hdr = QueryBlock(link, ":SYSTem:QWDAta:HDR?");
+        // Slots 28 and 32 point at the per-element voltage and current ranges (doubles).
+        std::vector<double> out;
+        for (std::size_t slot : {28u, 32u})
+            for (std::size_t e = 0; e < 2; ++e) {
+                double v = 0;
+                std::memcpy(&v, hdr.data() + U32At(hdr, slot) + 8 * e, sizeof v);
+                out.push_back(v);
+            }
+        return out;
+    };
+    struct Step {
+        const char* command;
+        std::vector<double> expected; // U1, U2, I1, I2
+    };
+    const Step steps[] = {
+        {"", {600, 600, 5, 5}}, // the instrument's initial ranges
+        {":INPut:VOLTage:RANGe:ELEMent1 150V", {150, 600, 5, 5}},
+        {":INPut:CURRent:RANGe:ELEMent2 50MA", {150, 600, 5, 0.05}},
+        {":INPut:CURRent:RANGe:ALL 500MA", {150, 600, 0.5, 0.5}},
+        {":INPut:CURRent:EXTSensor:ELEMent1 ON", {150, 600, 1, 0.5}}, // the sensor input's own range, 1 V
+        {":INPut:CURRent:SRATio:ELEMent1 10", {150, 600, 10, 0.5}},
+        {":INPut:CURRent:EXTSensor:ELEMent1 OFF", {150, 600, 0.5, 0.5}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        if (*step.command) {
+            ASSERT_TRUE(link.command(step.command));
+        }
+        EXPECT_EQ(ranges(), step.expected);
+    }
+}
+
+// The integration section counts the time and each element's energy while the integration runs: WP is P
+// times the integrated time, held while stopped, cleared by a reset.
+TEST(QwSimProgram, IntegrationSectionCountsWhileTheIntegrationRuns)
+{
+    SimProcess sim({"--elements", "2"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    struct Reading {
+        std::uint64_t seconds = 0;
+        double p[2] = {}, wp[2] = {}, iq[2] = {}, irms[2] = {};
+    };
+    const auto read = [&] {
+        QueryBlock(link, ":SYSTem:QWDAta:HDR?");
+        const std::vector<std::uint8_t> ex = QueryBlock(link, ":SYSTem:QWDAta:EX?");
+        const auto f64 = [&](std::size_t at) {
+            double v = 0;
+            std::memcpy(&v, ex.data() + at, sizeof v);
+            return v;
+        };
+        Reading r;
+        std::memcpy(&r.seconds, ex.data() + 48, sizeof r.seconds);
+        for (std::size_t e = 0; e < 2; ++e) {
+            // Normal records of 22 doubles (P the 20th, I rms the 4th); integration records of 14 (WP first,
+            // IQ the 6th).
+            r.p[e] = f64(U32At(ex, 0) + 176 * e + 8 * 19);
+            r.irms[e] = f64(U32At(ex, 0) + 176 * e + 8 * 3);
+            r.wp[e] = f64(U32At(ex, 56) + 112 * e);
+            r.iq[e] = f64(U32At(ex, 56) + 112 * e + 8 * 5);
+        }
+        return r;
+    };
+    Reading r = read();
+    EXPECT_EQ(r.seconds, 0u);
+    EXPECT_EQ(r.wp[0], 0.0);
+    // A one-second timer: the run ends at exactly 1 s, whatever the time of the reading.
+    ASSERT_TRUE(link.command(":INTEGrate:TIMer 0,0,1"));
+    ASSERT_TRUE(link.command(":INTEGrate:STARt"));
+    ASSERT_TRUE(support::WaitUntil([&] { return link.query(":INTEGrate:STATe?") == "TIMEUP"; }));
+    r = read();
+    EXPECT_EQ(r.seconds, 1u);
+    for (int e = 0; e < 2; ++e) {
+        EXPECT_GT(r.p[e], 0.0);
+        EXPECT_NEAR(r.wp[e], r.p[e] / 3600.0, 1e-12 * r.p[e]);
+        EXPECT_NEAR(r.iq[e], r.irms[e] / 3600.0, 1e-12 * r.irms[e]);
+    }
+    // A reset clears the section; a run without a timer held by a stop stays as it is.
+    ASSERT_TRUE(link.command(":INTEGrate:RESet"));
+    r = read();
+    EXPECT_EQ(r.seconds, 0u);
+    EXPECT_EQ(r.wp[1], 0.0);
+    ASSERT_TRUE(link.command(":INTEGrate:TIMer 0,0,0"));
+    ASSERT_TRUE(link.command(":INTEGrate:STARt 2"));
+    ASSERT_TRUE(support::WaitUntil([&] { return read().seconds >= 1; }));
+    ASSERT_TRUE(link.command(":INTEGrate:STOP"));
+    const Reading held = read();
+    EXPECT_EQ(held.wp[0], 0.0); // element 1 never ran
+    EXPECT_GT(held.wp[1], held.p[1] / 3600.0 * 0.999);
+    EXPECT_LT(held.wp[1], held.p[1] / 3600.0 * (static_cast<double>(held.seconds) + 1));
+    const Reading later = read();
+    EXPECT_EQ(later.wp[1], held.wp[1]);
+    EXPECT_EQ(later.seconds, held.seconds);
+}
+
 // The record files a storage run leaves: each file's header, records and index, read field by field.
 struct StoredFile {
     std::uint32_t count = 0;
