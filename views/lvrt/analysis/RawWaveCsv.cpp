@@ -50,8 +50,19 @@ bool ReadFields(data::csv_reader& reader, std::vector<const char*>& starts,
     out.clear();
     if (!reader.SplitLine(starts))
         return false;
-    for (size_t k = 0; k + 1 < starts.size(); ++k)
-        out.emplace_back(starts[k], static_cast<size_t>(starts[k + 1] - starts[k] - 1));
+    // The reader gives the starts of the closed fields and then the line's end. A field runs up to the
+    // separator or carriage return that closes it; for the last closed field that is not the byte before
+    // the end when text follows it (a line without its CR): that text is no field.
+    const size_t closed = starts.size() - 1;
+    for (size_t k = 0; k < closed; ++k) {
+        const char* end = starts[k];
+        if (k + 1 < closed)
+            end = starts[k + 1] - 1;
+        else
+            while (end < starts[closed] && *end != ',' && *end != '\r')
+                ++end;
+        out.emplace_back(starts[k], static_cast<size_t>(end - starts[k]));
+    }
     return true;
 }
 

@@ -297,6 +297,14 @@ TEST(RawWaveCsv, ReadsColumnsByNameAndRefusesNothingSilently)
          1,
          3,
          {{12, 12}, {13, 0}}},
+        // lines ended by LF alone: every field a comma closes keeps its name and value, the text after
+        // the last comma is none (so the point count of line 4 is not given)
+        {"lines without CR",
+         "\"Raw\"\n\"Model\"\n\"CH1\",\"PF\",\"Time\"\n\"PointCount\",3\n5\n6\n7\n\"SampleInterval\",0.0001\n"
+         "\"Offset\",0.5\n\"Data\"\n1,0.9,0.25\n",
+         1,
+         25000,
+         {{1, 1}, {12, 0.9}, {0, 0}}},
         {"a line over 24,576 bytes",
          Head("\"CH1\",\"Pad\"") + "1," + std::string(30000, '9') + "\r\n4,5\r\n",
          2,
