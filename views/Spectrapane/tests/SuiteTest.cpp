@@ -54,6 +54,29 @@ QImage Screen(const support::XServer& x, const fs::path& file)
     return support::Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
 }
 
+// The ribbon's toggle buttons show a darker face while checked.
+bool Checked(const QImage& image, int px, int py)
+{
+    return !image.isNull() && image.pixel(px, py) == qRgb(219, 219, 219);
+}
+
+// The FFT view in its tab: the tab's warm title bar over the display's black. A main window the X server
+// has mapped but not yet painted is black all over, and would pass for the display alone.
+bool ViewShown(const QImage& image)
+{
+    if (image.isNull() || image.pixel(300, 300) != qRgb(0, 0, 0))
+        return false;
+    const QColor title = image.pixelColor(300, 133);
+    return title.red() > 200 && title.blue() < 170;
+}
+
+// 开始 on the view's ribbon tab is green while it can be pressed and grey once the reading runs.
+bool StartOffered(const QImage& image)
+{
+    const QColor c = image.pixelColor(20, 50);
+    return c.green() > c.red() + 60 && c.green() > c.blue() + 60;
+}
+
 // Pixels of a strong colour (the traces; grid, frame and texts are grey or white).
 int Coloured(const QImage& image, const QRect& area)
 {
@@ -137,16 +160,23 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     fs::create_directories(shots);
     const fs::path probe = root / "probe.png";
     QImage screen;
+    // Under load the window is mapped a while before it is painted; clicks meanwhile reach nothing.
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return !screen.isNull() && screen.pixel(100, 700) == qRgb(255, 255, 255);
+        },
+        60s))
+        << "the main window was not painted (the device list)";
     Click(x, 1043, 233); // 连接 on the device panel
     ASSERT_TRUE(support::WaitUntil(
         [&] {
             Click(x, 76, 203, 2); // FFT in the device tree
             screen = Screen(x, probe);
-            return !screen.isNull() && screen.pixel(300, 300) == qRgb(0, 0, 0);
+            return ViewShown(screen);
         },
         60s))
         << "the FFT view did not open";
-    Click(x, 30, 50); // 开始 on the view's ribbon tab
     // Below the four traces' names, which the one graph lists one under another. The lines 1 .. 33 (10 Hz
     // each) hold the 50, 150 and 250 Hz lines: they stand in the low strip at the plot's left, where the
     // connection's progress box never is.
@@ -154,6 +184,10 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     const QRect low(238, 260, 60, 500);
     const bool lines = support::WaitUntil(
         [&] {
+            // 开始 on the view's ribbon tab, again while the view still offers it (a click the busy
+            // window took before its tab was up went elsewhere).
+            if (ViewShown(screen) && StartOffered(screen))
+                Click(x, 30, 50);
             screen = Screen(x, probe);
             return Coloured(screen, plot) > 300 && Coloured(screen, low) > 100;
         },
@@ -163,9 +197,11 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
 
     // 200K: the instrument computes 200000 points and the module draws the 100000-line updates, where
     // the same 300 lines are 1 Hz each: the 50 Hz line stands at line 50, right of that strip.
-    Click(x, 346, 63);
+    // Pressed until the button shows the module's points option as 200K.
     const bool moved = support::WaitUntil(
         [&] {
+            if (!Checked(screen, 330, 40))
+                Click(x, 346, 63);
             screen = Screen(x, probe);
             return Coloured(screen, low) < 20 && Coloured(screen, plot) > 100;
         },
@@ -175,7 +211,6 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
 
     // 四分屏: four graphs, FFT1 .. FFT4 each in its own quarter: FFT2 (I1) in its green in the upper right
     // one, FFT4 (U2) in its violet in the lower right one.
-    Click(x, 238, 63);
     // Strong pixels of a hue range (degrees); FFT1's orange is near 25.
     const auto hued = [](const QImage& image, const QRect& area, int from, int to) {
         int n = 0;
@@ -188,6 +223,8 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     };
     EXPECT_TRUE(support::WaitUntil(
         [&] {
+            if (!Checked(screen, 225, 40))
+                Click(x, 238, 63); // 四分屏, until its button shows the module's four graphs
             screen = Screen(x, probe);
             return hued(screen, QRect(510, 190, 250, 260), 50, 110) > 30 &&
                    hued(screen, QRect(510, 500, 250, 260), 260, 310) > 30;
