@@ -294,8 +294,12 @@ void CSpectraInvokeView::StartMeasure()
         m_instrumentPoints = m_invoker.GetPoints() == 1 ? 1 : 0;
         m_controller->SetDisplayFftPoint(m_instrumentPoints == 1 ? 200000 : 20000);
     }
-    if (!m_device->StartView(kViewName, kViewMode, true))
+    // A reading the device refuses (another view holds it in another mode) leaves the view nothing to
+    // keep the connection for: it lets it go, so that the link closes once every other requester has.
+    if (!m_device->StartView(kViewName, kViewMode, true)) {
+        m_device->Disconnect(kViewName);
         return;
+    }
     m_running.exchange(true);
     views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
 }

@@ -1,6 +1,7 @@
 // The FFT view's ribbon and control pane on the FFT display's own settings channel (the module itself, on
 // a window of its own): what each control writes into the module, what the update pass shows of it, and
 // that the trigger group stays hidden.
+#include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/CommandUpdate.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/services/TinyXMLConfiger.h"
@@ -290,5 +291,41 @@ TEST(FftViewPane, AFormatChosenInTheModuleGivesThePanesPositionsAtTheNextUpdate)
         r.Update(CSpectraInvokeView::kSingle + format);
         EXPECT_EQ(fourth.position->GetEntries().size(), screens) << format;
         EXPECT_EQ(fourth.position->GetSelectedValue(), at) << format;
+    }
+}
+
+// 开始 asks the device for the view's connection and then for its FFT reading: when the reading is refused
+// (another view holds the instrument in another mode), the view lets the connection go again, so that it
+// closes once every other requester has let go; a reading that starts keeps it.
+TEST(FftViewStart, AReadingTheDeviceRefusesLetsTheViewsConnectionGo)
+{
+    struct Device final : sdktest::StubDevice {
+        bool Connect(const std::wstring& who) override
+        {
+            requests.push_back(L"connect " + who);
+            return true;
+        }
+        bool StartView(const std::wstring&, int mode, bool) override { return mode == 11 && reads; }
+        bool Disconnect(const std::wstring& who) override
+        {
+            requests.push_back(L"disconnect " + who);
+            return true;
+        }
+        bool reads = false;
+        std::vector<std::wstring> requests;
+    };
+    for (const bool reads : {false, true}) {
+        Device device;
+        device.reads = reads;
+        {
+            CSpectraInvokeView pane;
+            pane.SetSource(&device);
+            pane.StartMeasure();
+            EXPECT_EQ(pane.IsRunning(), reads);
+            const std::vector<std::wstring> expected =
+                reads ? std::vector<std::wstring>{L"connect FFT视图"}
+                      : std::vector<std::wstring>{L"connect FFT视图", L"disconnect FFT视图"};
+            EXPECT_EQ(device.requests, expected) << reads;
+        }
     }
 }
