@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cmath>
+#include <complex>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -179,6 +180,37 @@ TEST(LvrtRun, RecordFilesOfTheSimulatorAreTakenOnlyAt20Milliseconds)
             EXPECT_EQ(values.at("half_cycle_records"), values.at("sequence_records"));
         }
     }
+}
+
+// The analysis takes a record's waveform as 10 ms of the supply. The simulator's waveform runs on at
+// 51.2 kHz from one update to the next, so 512 points a record (--samples 1024) are 10 ms; its
+// elements carry 230, 231 and 232 V at 0, -120 and -240 degrees with 5, 5.5 and 6 A lagging by 20, 23 and
+// 26 degrees, which gives the positive sequence below (phasors, apart from the analysis' correlation).
+TEST(LvrtRun, ASimulatorRecordingOfTenMillisecondFramesGivesItsPositiveSequence)
+{
+    TempFolder dir;
+    const std::string folder = dir.File("rec");
+    ASSERT_EQ(Execute(std::string(LVRT_QWSIM) + " --model QW750 --write-recording " + folder +
+                      " --updates 40 --files 1 --update-ms 20 --samples 1024")
+                  .status,
+              0);
+    const Outcome run = Execute(std::string(LVRT_RUN) + " --files " + folder + "/data_0001.qwd");
+    ASSERT_EQ(run.status, 0) << run.out;
+    const auto values = Values(run.out);
+
+    using C = std::complex<double>;
+    const double deg = std::acos(-1.0) / 180;
+    const C a = std::polar(1.0, 120 * deg);
+    const C u[3] = {std::polar(230.0, 0.0), std::polar(231.0, -120 * deg), std::polar(232.0, -240 * deg)};
+    const C i[3] = {std::polar(5.0, -20 * deg), std::polar(5.5, -143 * deg), std::polar(6.0, -266 * deg)};
+    const C uPos = (u[0] + a * u[1] + a * a * u[2]) / 3.0;
+    const C iPos = (i[0] + a * i[1] + a * a * i[2]) / 3.0;
+    const C sPos = 3.0 * uPos * std::conj(iPos);
+    // No dip: the after-dip window is the whole recording.
+    EXPECT_NEAR(values.at("AfterDropU1"), std::abs(uPos) * std::sqrt(3.0),
+                0.005 * std::abs(uPos) * std::sqrt(3.0));
+    EXPECT_NEAR(values.at("AfterDropP"), sPos.real(), 0.005 * sPos.real());
+    EXPECT_NEAR(values.at("AfterDropQ"), sPos.imag(), 0.005 * std::abs(sPos.imag()));
 }
 
 TEST(LvrtRun, RefusesWhatItCannotJudge)
