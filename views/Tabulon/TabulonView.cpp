@@ -18,6 +18,7 @@
 #include "views/Tabulon/TrendDisplay.h"
 #include "views/Tabulon/TrendExportDialog.h"
 #include "views/Tabulon/TrendList.h"
+#include "views/Tabulon/TrendRibbon.h"
 #include "views/Tabulon/WaveLists.h"
 #include "views/Tabulon/core/FrameTableData.h"
 
@@ -512,71 +513,20 @@ void TabulonView::RunTrendAnalysis()
         m_trendCaption = false;
 }
 
-namespace {
-
-QComboBox* ComboOf(QAction* control)
-{
-    compat::ui::RibbonControl* ribbon = compat::ui::RibbonControl::FromAction(control);
-    return ribbon ? ribbon->ComboBox() : nullptr;
-}
-
-// The trend property behind ribbon control 601 to 608.
-int TrendPropertyOf(int id)
-{
-    static constexpr int properties[8] = {kTrendScreens,   kTrendTimeBase,    kTrendFill,
-                                          kTrendGrid,      kTrendLabels,      kTrendScaleValues,
-                                          kTrendAutoScale, kTrendAutoWaveform};
-    return id >= 601 && id <= 608 ? properties[id - 601] : 0;
-}
-
-} // namespace
-
 void TabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
 {
-    QAction* control = bars ? bars->FindControl(id) : nullptr;
-    if (id == 609) {
-        m_trendModel->ClearTrends();
-        return;
-    }
-    const int property = TrendPropertyOf(id);
-    if (id >= 601 && id <= 604) {
-        QComboBox* list = ComboOf(control);
-        if (!list || list->currentIndex() < 0)
-            return;
-        const int n = list->currentIndex();
-        if (id == 601) {
-            if (n == m_trendModel->GetTrendProperty(kTrendScreens, 0))
-                return;
-            // The panes of the new count show; the model creates or removes the screens.
+    if (HandleTrendRibbonCommand(*m_trendModel, id, bars, [this](int n) {
             for (int k = 0; k <= n && k < 4; ++k)
                 m_trendPanes[k]->show();
-            m_trendModel->SetTrendProperty(kTrendScreens, 0, n);
-            LayoutTrendPanes();
-            m_trendList->FillScreenCombos(m_trendModel->ScreenCount());
-            return;
-        }
-        m_trendModel->SetTrendProperty(property, 0, n);
-        return;
+        })) {
+        LayoutTrendPanes();
+        m_trendList->FillScreenCombos(m_trendModel->ScreenCount());
     }
-    // A check box turns to the opposite of what it showed. By the time its command arrives a clicked box
-    // already shows its new state; what it showed before is the property, which the update pass keeps it
-    // on.
-    m_trendModel->SetTrendProperty(property, 0, m_trendModel->GetTrendProperty(property, 0) != 0 ? 0 : 1);
 }
 
 void TabulonView::UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars)
 {
-    const int property = TrendPropertyOf(update->id);
-    if (!property)
-        return;
-    const int value = static_cast<int>(m_trendModel->GetTrendProperty(property, 0));
-    QAction* control = bars ? bars->FindControl(update->id) : nullptr;
-    if (update->id <= 604) {
-        if (QComboBox* list = ComboOf(control); list && !list->hasFocus() && list->currentIndex() != value)
-            list->setCurrentIndex(value);
-        return;
-    }
-    update->SetCheck(value ? 1 : 0);
+    UpdateTrendRibbonCommand(*m_trendModel, update, bars);
 }
 
 void TabulonView::ExportTable()

@@ -117,17 +117,35 @@ CPMDriftline::CPMDriftline(std::string settingsPath)
 {
 }
 
+CPMDriftline::CPMDriftline(std::string settingsPath, const OfflineTrendSettings& settings)
+    : m_path(std::move(settingsPath)), m_s(settings)
+{
+}
+
 CPMDriftline::~CPMDriftline()
 {
     for (int n = 0; n < kMaxTrendScreens; ++n)
         RemoveTrendScreen(n);
     // A file that cannot be written keeps the earlier one whole.
-    SaveOfflineTrendSettings(m_path, m_s);
+    if (!m_path.empty())
+        SaveOfflineTrendSettings(m_path, m_s);
 }
 
 std::array<OfflineTrendEntry, kTrendCount>& CPMDriftline::Entries()
 {
-    return GetTrendDataKind() == 2 ? m_s.iec : m_s.normal;
+    if (const auto* entries = EntriesOf(GetTrendDataKind()))
+        return *const_cast<std::array<OfflineTrendEntry, kTrendCount>*>(entries);
+    return m_s.normal;
+}
+
+int CPMDriftline::TrendItemCount(int kind) const
+{
+    return kind == 2 ? kIecTrendItems : kNormalTrendItems;
+}
+
+int CPMDriftline::TrendMaxOrder(int kind) const
+{
+    return kind == 2 ? kMaxIecTrendOrder : kMaxNormalTrendOrder;
 }
 
 const std::array<OfflineTrendEntry, kTrendCount>* CPMDriftline::EntriesOf(int kind) const
@@ -284,7 +302,7 @@ double CPMDriftline::GetTrendProperty(int id, int index) const
 void CPMDriftline::SetTrendProperty(int id, int index, double value)
 {
     const int kind = GetTrendDataKind();
-    if (!m_info || (kind != 1 && kind != 2))
+    if (!HasTrendRecording() || !EntriesOf(kind))
         return;
     SetKindProperty(kind, id, index, value);
 }
@@ -302,7 +320,7 @@ void CPMDriftline::HideSeries(int index)
 
 void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
 {
-    auto& entries = kind == 2 ? m_s.iec : m_s.normal;
+    auto& entries = *const_cast<std::array<OfflineTrendEntry, kTrendCount>*>(EntriesOf(kind));
     const int v = static_cast<int>(value);
     const bool perEntry = (id >= kTrendShown && id <= kTrendColour) || id == kTrendScreen;
     if (perEntry && (index < 0 || index >= kTrendCount))
@@ -331,9 +349,9 @@ void CPMDriftline::SetKindProperty(int kind, int id, int index, double value)
         int& field = id == kTrendElement ? e->element : id == kTrendItem ? e->item : e->order;
         if (v == field)
             return;
-        if (id == kTrendItem && (v < 0 || v >= (kind == 2 ? kIecTrendItems : kNormalTrendItems)))
+        if (id == kTrendItem && (v < 0 || v >= TrendItemCount(kind)))
             return;
-        if (id == kTrendOrder && (v < 0 || v > (kind == 2 ? kMaxIecTrendOrder : kMaxNormalTrendOrder)))
+        if (id == kTrendOrder && (v < 0 || v > TrendMaxOrder(kind)))
             return;
         if (id == kTrendElement && (v < 0 || v > 15))
             return;
@@ -620,7 +638,7 @@ void CPMDriftline::FitTrendYRange(int index)
     if (!entries || !row || m_s.trendSlots[index].series < 0)
         return;
     const double hi = (*entries)[index].largest, lo = (*entries)[index].smallest;
-    if (lo == hi)
+    if (lo == hi || std::fabs(hi - lo) < ExtremesTolerance())
         row->SetChannelRange(m_s.trendSlots[index].series, lo - 1, hi + 1);
     else
         row->SetChannelRange(m_s.trendSlots[index].series, 1.01 * lo - 0.01 * hi, 1.01 * hi - 0.01 * lo);
@@ -677,7 +695,7 @@ void CPMDriftline::UpdateTrendCaption(int index)
     std::wstring text =
         L"T" + std::to_wstring(index + 1) + L" " + ItemText(index) + ElementText(index) + OrderText(index);
     if (m_s.autoScale && e.smallest == kNoSmallest) {
-        text += L" min:--- max:---";
+        text += NoPointCaption();
     } else {
         const double lo = m_s.autoScale ? e.smallest : e.lower;
         const double hi = m_s.autoScale ? e.largest : e.upper;
@@ -782,11 +800,27 @@ void CPMDriftline::AddTrendPoints(const std::vector<TrendPoint>& points,
     }
 }
 
-bool CPMDriftline::Start(QWidget* parent)
+bool CPMDriftline::PlanTrendRun(TrendRunPlan& plan) const
 {
     if (!m_info || !m_source)
         return false;
-    const uint32_t count = m_source->GetFrameCount();
+    plan.frames = m_source->GetFrameCount();
+    plan.secondsPerFrame = TrendSecondsPerFrame(m_info);
+    // For an IEC harmonic recording the closing report is a send.
+    plan.sendLast = GetTrendDataKind() == 2;
+    plan.run = [reader = m_source](const std::vector<TrendRunEntry>& entries, const std::atomic<bool>& cancel,
+                                   TrendRunSink& sink) {
+        return RunTrendAnalysis(*reader, entries, cancel, sink);
+    };
+    return true;
+}
+
+bool CPMDriftline::Start(QWidget* parent)
+{
+    TrendRunPlan plan;
+    if (!PlanTrendRun(plan))
+        return false;
+    const uint32_t count = plan.frames;
     if (count == 0) {
         winmsg::MessageBox(nullptr, L"数据文件中无数据可显示!", L"提示",
                            winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
@@ -797,8 +831,7 @@ bool CPMDriftline::Start(QWidget* parent)
                            winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
         return false;
     }
-    const int kind = GetTrendDataKind();
-    const double msPerFrame = TrendSecondsPerFrame(m_info) * 1000;
+    const double msPerFrame = plan.secondsPerFrame * 1000;
     for (chart::IChartform* c : m_charts)
         if (c)
             c->SetXRange(0, TrendSpanSeconds(count, msPerFrame));
@@ -812,13 +845,11 @@ bool CPMDriftline::Start(QWidget* parent)
             run.push_back({t, entries[t].element, entries[t].item, entries[t].order});
 
     CAnalysisProg progress(parent);
-    DialogTrendSink sink(&progress, this, kind == 2, m_frameObserver);
+    DialogTrendSink sink(&progress, this, plan.sendLast, m_frameObserver);
     std::atomic<bool> cancel{false};
     std::thread worker;
-    QwReaderRef reader = m_source;
-    progress.SetActions(
-        [&]() { worker = std::thread([&, reader]() { RunTrendAnalysis(*reader, run, cancel, sink); }); },
-        [&cancel]() { cancel = true; });
+    progress.SetActions([&]() { worker = std::thread([&]() { plan.run(run, cancel, sink); }); },
+                        [&cancel]() { cancel = true; });
     const int result = progress.exec();
     // The worker is joined only now that the dialog is closed: its last report may be a send.
     if (worker.joinable())

@@ -5,7 +5,9 @@
 // area, every shown trend one series of the row of its screen. CPMDriftline owns the settings (loaded at
 // construction, saved at destruction), the screens, the series bookkeeping (a list of the drawn trends,
 // newest first), the captions and cursor labels, and the analysis run, whose worker hands its points to
-// the user-interface thread in batches: only that thread touches a row.
+// the user-interface thread in batches: only that thread touches a row. A report whose recordings hold
+// more kinds of data (the QW750's) derives from it and answers the kinds, their entries, item tables,
+// caption texts and the run through the protected hooks; the bookkeeping stays this class's.
 
 #include "chart/ILabelManager.h"
 #include "views/Tabulon/core/MultiFileReader.h"
@@ -13,6 +15,7 @@
 #include "views/Tabulon/core/OfflineTrendSettings.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -77,10 +80,19 @@ private:
     int m_screen = 0;
 };
 
+// What a run needs of the bound recording: its frame count, the seconds each frame advances the trend,
+// whether the closing report waits for the dialog, and the walk itself.
+struct TrendRunPlan {
+    uint32_t frames = 0;
+    double secondsPerFrame = 0;
+    bool sendLast = false;
+    std::function<bool(const std::vector<TrendRunEntry>&, const std::atomic<bool>&, TrendRunSink&)> run;
+};
+
 class CPMDriftline {
 public:
     explicit CPMDriftline(std::string settingsPath = OfflineTrendSettingsPath());
-    ~CPMDriftline();
+    virtual ~CPMDriftline();
     CPMDriftline(const CPMDriftline&) = delete;
     CPMDriftline& operator=(const CPMDriftline&) = delete;
 
@@ -93,7 +105,7 @@ public:
     void SetTrendTimeSpan(int screen, int timeBase);
 
     void BindTrendSource(QW_multi_file_reader* reader);
-    int GetTrendDataKind() const { return TrendDataKind(m_info); }
+    virtual int GetTrendDataKind() const { return TrendDataKind(m_info); }
 
     double GetTrendProperty(int id, int index) const;
     void SetTrendProperty(int id, int index, double value);
@@ -135,9 +147,29 @@ public:
     const std::string& SettingsPath() const { return m_path; }
     const QwInfo* Info() const { return m_info; }
 
+protected:
+    // settingsPath empty: the deriving report keeps its own file, loaded into settings and saved by it.
+    CPMDriftline(std::string settingsPath, const OfflineTrendSettings& settings);
+
+    // The entries of a data kind; null for a kind without trends.
+    virtual const std::array<OfflineTrendEntry, kTrendCount>* EntriesOf(int kind) const;
+    virtual bool HasTrendRecording() const { return m_info != nullptr; }
+    // The number of items of a kind's table and its highest order.
+    virtual int TrendItemCount(int kind) const;
+    virtual int TrendMaxOrder(int kind) const;
+    virtual std::wstring ElementText(int index) const;
+    virtual std::wstring ItemText(int index) const;
+    virtual std::wstring OrderText(int index) const;
+    // The caption's tail while auto scale is on and no point has been seen.
+    virtual std::wstring NoPointCaption() const { return L" min:--- max:---"; }
+    // Extremes closer than this count as equal when the y range is fitted.
+    virtual double ExtremesTolerance() const { return 0; }
+    // False without a recording to walk.
+    virtual bool PlanTrendRun(TrendRunPlan& plan) const;
+    OfflineTrendSettings& MutableSettings() { return m_s; }
+
 private:
     std::array<OfflineTrendEntry, kTrendCount>& Entries();
-    const std::array<OfflineTrendEntry, kTrendCount>* EntriesOf(int kind) const;
     chart::IWaveRow* RowOf(int index) const;
     void SetKindProperty(int kind, int id, int index, double value);
     void ApplyGrid(int screen);
@@ -145,9 +177,6 @@ private:
     void RestartXRanges();
     void HideSeries(int index);
     void UnlinkSlot(int index);
-    std::wstring ElementText(int index) const;
-    std::wstring ItemText(int index) const;
-    std::wstring OrderText(int index) const;
 
     std::string m_path;
     OfflineTrendSettings m_s;
