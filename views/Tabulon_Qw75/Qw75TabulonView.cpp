@@ -10,10 +10,13 @@
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/ExportProgress.h"
 #include "views/Tabulon/FrameTable.h"
+#include "views/Tabulon/TrendRibbon.h"
 #include "views/Tabulon_Qw75/FileInfo.h"
 #include "views/Tabulon_Qw75/FileInfoPane.h"
 #include "views/Tabulon_Qw75/Qw75Configuration.h"
 #include "views/Tabulon_Qw75/Qw75Table.h"
+#include "views/Tabulon_Qw75/Qw75TrendList.h"
+#include "views/Tabulon_Qw75/Qw75TrendModel.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -52,6 +55,8 @@ Qw75TabulonView::~Qw75TabulonView()
     if (m_tool)
         m_tool->Exit();
     m_tool = nullptr;
+    // The charts go before the panes that hold them; the trend's settings are saved.
+    m_trendModel.reset();
     // The window goes with its Qt parent, the library (kept mapped) with its holder.
     m_library.reset();
 }
@@ -128,8 +133,21 @@ QWidget* Qw75TabulonView::Create(QWidget* parent)
     displayLayout->addWidget(m_table);
     m_trend = new QWidget(m_displayView);
     m_trend->setObjectName(QStringLiteral("TrendScreens"));
+    auto* trendLayout = new QVBoxLayout(m_trend);
+    trendLayout->setContentsMargins(0, 0, 0, 0);
+    trendLayout->setSpacing(2);
+    for (int n = 0; n < 4; ++n) {
+        m_trendPanes[n] = new QWidget(m_trend);
+        m_trendPanes[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
+        m_trendPanes[n]->hide();
+        trendLayout->addWidget(m_trendPanes[n]);
+    }
     m_trend->hide();
     displayLayout->addWidget(m_trend);
+    m_trendModel = std::make_unique<CQw75Driftline>();
+    m_trendModel->SetPaneProvider([this](int n) { return n >= 0 && n < 4 ? m_trendPanes[n] : nullptr; });
+    m_trendModel->CreateDriftlinePanes();
+    LayoutTrendPanes();
 
     // The waveform pane's five chart pages (waveform, IEC power spectrum, FFT, flicker IFS and CPF).
     m_tracePane = new QWidget(m_left);
@@ -157,6 +175,9 @@ QWidget* Qw75TabulonView::Create(QWidget* parent)
         m_lists[k]->hide();
         configLayout->addWidget(m_lists[k]);
     }
+    m_trendList = new CQw75TrendCfgList(m_configView);
+    m_trendList->hide();
+    configLayout->addWidget(m_trendList);
     m_waveConfigView = new QWidget(m_right);
     m_waveConfigView->setObjectName(QStringLiteral("WaveFormConfigView"));
 
@@ -243,7 +264,7 @@ void Qw75TabulonView::ShowTip()
 
 void Qw75TabulonView::Start()
 {
-    m_tableCaption = true;
+    m_tableCaption = m_trendCaption = true;
     m_hasData = true;
     m_analysed = false;
     Refresh();
@@ -279,6 +300,19 @@ void Qw75TabulonView::Refresh()
     for (int n = 0; n < 5; ++n)
         m_pages[n]->setVisible(n + 1 == m_kind && m_kind != 3);
     m_fileInfo->SetReader(m_reader.get());
+    // A new recording sends every trend back to the first element its item offers.
+    m_trendModel->BindQw75Source(m_reader.get());
+    m_trendModel->ResetForRecording();
+    m_trendList->SetTrendModel(m_trendModel.get());
+    m_trendList->LoadTrendItems(m_trendModel->GetTrendDataKind());
+    m_trendList->setVisible(m_displayMode == 1);
+}
+
+void Qw75TabulonView::LayoutTrendPanes()
+{
+    const int count = m_trendModel ? m_trendModel->ScreenCount() : 1;
+    for (int n = 0; n < 4; ++n)
+        m_trendPanes[n]->setVisible(n < count);
 }
 
 void Qw75TabulonView::ApplyBottomRow()
@@ -313,10 +347,21 @@ void Qw75TabulonView::SetDisplayMode(int mode)
         list->hide();
     if (tabulon::ItemList* list = List(m_kind); list && m_displayMode == 0 && m_reader)
         list->show();
+    m_trendList->setVisible(m_displayMode == 1 && m_reader);
 }
 
-void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
+void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
 {
+    if (id >= 601 && id <= 609) {
+        if (tabulon::HandleTrendRibbonCommand(*m_trendModel, id, bars, [this](int n) {
+                for (int k = 0; k <= n && k < 4; ++k)
+                    m_trendPanes[k]->show();
+            })) {
+            LayoutTrendPanes();
+            m_trendList->FillScreenCombos(m_trendModel->ScreenCount());
+        }
+        return;
+    }
     switch (id) {
     case 101:
         LoadRecording(static_cast<const shell::Notification*>(notification));
@@ -327,6 +372,9 @@ void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback*)
         break;
     case 301:
         RunTableAnalysis();
+        break;
+    case 302:
+        RunTrendAnalysis();
         break;
     case 401:
         m_table->Model()->SetMarking(!m_table->Model()->Marking());
@@ -427,6 +475,16 @@ void Qw75TabulonView::ExportTable()
     m_lastExport = tabulon::ExportToSpreadsheet(content, m_exportPath, m_window);
 }
 
+void Qw75TabulonView::RunTrendAnalysis()
+{
+    if (!m_reader) {
+        winmsg::MessageBox(nullptr, kNoDataText, kTip, kWarning);
+        return;
+    }
+    if (m_trendModel->Start(m_window))
+        m_trendCaption = false;
+}
+
 void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
 {
     if (bars) {
@@ -439,6 +497,10 @@ void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* b
     }
     if (!update)
         return;
+    if (update->id >= 601 && update->id <= 608) {
+        tabulon::UpdateTrendRibbonCommand(*m_trendModel, update, bars);
+        return;
+    }
     switch (update->id) {
     case 201:
         update->SetCheck(m_displayMode == 0 ? 1 : 0);
@@ -451,7 +513,8 @@ void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* b
         update->SetText(m_tableCaption ? L"开始分析" : L"重新分析");
         break;
     case 302:
-        update->Enable(false); // the QW750 trend is not part of this view yet
+        update->Enable(m_hasData);
+        update->SetText(m_trendCaption ? L"开始分析" : L"重新分析");
         break;
     case 401:
         update->Enable(m_analysed);

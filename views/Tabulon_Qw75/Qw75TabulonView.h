@@ -8,11 +8,12 @@
 // display view (frame table) over the waveform pane on the left, the file information over the item lists
 // and the waveform item lists on the right. The table's rows come from the kind's data filter.
 //
-// Commands: 101 import, 201/202 table or trend, 301 table analysis, 401 to 403 the filters, 501 the workbook
-// export. The waveform pane, its item lists and the trend screens stand empty.
+// Commands: 101 import, 201/202 table or trend (the trend screens with the trend item list), 301 table
+// analysis, 302 trend analysis, 401 to 403 the filters, 501 the workbook export, 601 to 609 the trend's
+// display. The waveform pane and its item lists stand empty.
 //
-// Every operation runs on the user-interface thread; the table analysis runs on a worker behind the modal
-// progress dialog.
+// Every operation runs on the user-interface thread; the table and trend analyses run on a worker behind
+// the modal progress dialog.
 
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
@@ -43,6 +44,8 @@ class ItemList;
 
 namespace tabulon75 {
 
+class CQw75Driftline;
+class CQw75TrendCfgList;
 class FileInfoPane;
 class Qw75Configuration;
 
@@ -88,6 +91,9 @@ public:
     bool Analysed() const { return m_analysed; }
     bool HasData() const { return m_hasData; }
     int DisplayMode() const { return m_displayMode; }
+    CQw75Driftline* TrendModel() const { return m_trendModel.get(); }
+    CQw75TrendCfgList* TrendList() const { return m_trendList; }
+    QWidget* TrendArea() const { return m_trend; }
     bool BottomRowShown() const;
     const std::string& ExportPath() const { return m_exportPath; }
     const tabulon::ExportResult& LastExport() const { return m_lastExport; }
@@ -102,6 +108,8 @@ private:
     void RunTableAnalysis();
     bool SetDataSource();
     void ExportTable();
+    void RunTrendAnalysis();
+    void LayoutTrendPanes();
 
     std::unique_ptr<dll_loader> m_library;
     ITools* m_tool = nullptr;
@@ -115,6 +123,8 @@ private:
     bool m_hasData = false;
     bool m_loadOffered = false;
     bool m_tableCaption = true;
+    bool m_trendCaption = true;
+    std::unique_ptr<CQw75Driftline> m_trendModel;
     int m_displayMode = 0;
     int m_filterMode = 0;
     std::string m_exportPath;
@@ -130,6 +140,8 @@ private:
     QWidget* m_displayView = nullptr;
     tabulon::FrameTable* m_table = nullptr;
     QWidget* m_trend = nullptr;
+    QWidget* m_trendPanes[4] = {};
+    CQw75TrendCfgList* m_trendList = nullptr;
     QWidget* m_tracePane = nullptr;
     QWidget* m_pages[5] = {};
     QWidget* m_waveConfigView = nullptr;

@@ -2,6 +2,8 @@
 
 #include "app/device/IQwInfo.h"
 #include "app/device/QwInfoLayout.h"
+#include "base/bytes/Codec.h"
+#include "data/CQwData.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75ItemValue.h"
@@ -33,6 +35,64 @@ constexpr Span kNormalSpans[] = {
     {1, 139, false, true},  {20, 78, false, false},
 };
 
+struct CycleItem {
+    const wchar_t* unit;
+    int type;
+};
+
+constexpr CycleItem kCycleItems[19] = {{L"V", 0},   {L"V", 0},   {L"A", 0},  {L"A", 0},   {L"V", 1},
+                                       {L"A", 1},   {L"W", 1},   {L"VA", 1}, {L"var", 1}, {L"", 1},
+                                       {L"Hz", 0},  {L"Hz", 0},  {L"Nm", 2}, {L"Nm", 2},  {L"rpm", 2},
+                                       {L"rpm", 2}, {L"rpm", 2}, {L"Nm", 2}, {L"W", 2}};
+
+constexpr const wchar_t* kFlickerUnits[7] = {L"V", L"Hz", L"%", L"%", L"ms", L"", L""};
+
+// Value `index` of a block of doubles; NaN where the block does not reach.
+double ValueAt(bytes::Bytes values, int64_t index)
+{
+    if (index < 0)
+        return NAN;
+    return bytes::readAt<double>(values, 8 * static_cast<size_t>(index)).value_or(NAN);
+}
+
+// The value of IEC item `item` (orders for rows 0 to 7) of element e, or NaN.
+double IecValue(const data::CQwIECHarmonicData& data, uint32_t e, int item, int order)
+{
+    if (item >= 0 && item < 8) {
+        const bool inter = item >= 4;
+        // An order past those the block carries reads as no value, never past the frame.
+        const uint32_t carried = inter ? data.GetISubGroupCount(e) : data.GetSubGroupCount(e);
+        if (order < 0 || static_cast<uint32_t>(order) >= carried)
+            return NAN;
+        return ValueAt(inter ? data.GetISubGroupValues(e) : data.GetSubGroupValues(e),
+                       4 * int64_t{order} + (inter ? item - 4 : item));
+    }
+    if (item >= 8 && item <= 16)
+        return ValueAt(data.GetStatValues(e), item - 8);
+    if (item >= 17 && item <= 24)
+        return ValueAt(data.GetInterStatValues(e), item - 17);
+    return NAN;
+}
+
+double CycleValue(const data::CQwCycleData& data, int channels, int element, int item)
+{
+    if (element < 0)
+        return NAN;
+    const auto e = static_cast<uint32_t>(element);
+    switch (Qw75CycleItemType(item)) {
+    case 0:
+        return ValueAt(data.GetCycleValues(e), item);
+    case 1:
+        return element < channels
+                   ? ValueAt(data.GetCycleValues(e), item)
+                   : ValueAt(data.GetCycleValuesEx(e - static_cast<uint32_t>(channels)), item - 4);
+    case 2:
+        return ValueAt(data.GetCycleMotorValues(e), item - 12);
+    default:
+        return NAN;
+    }
+}
+
 int ChannelCount(const IQwInfo& info)
 {
     const auto n = records::get(info.GetGeneralInfo(), device::layout::general::kChannel);
@@ -53,6 +113,31 @@ const std::vector<Qw75NormalTrendRow>& Qw75NormalTrendRows()
     return rows;
 }
 
+int Qw75CycleItemType(int item)
+{
+    return item >= 0 && item < 19 ? kCycleItems[item].type : -1;
+}
+
+std::wstring Qw75TrendItemUnit(int kind, int item)
+{
+    switch (kind) {
+    case 1:
+        if (item >= 0 && item < static_cast<int>(Qw75NormalTrendRows().size()))
+            if (const auto* f =
+                    data::FindQw75Function(Qw75NormalTrendRows()[static_cast<size_t>(item)].function))
+                return f->unit ? f->unit : L"";
+        return {};
+    case 2:
+        return item >= 0 && item < tabulon::kIecTrendItems ? tabulon::IecTrendItems()[item].unit : L"";
+    case 3:
+        return item >= 0 && item < 19 ? kCycleItems[item].unit : L"";
+    case 5:
+        return item >= 0 && item < 7 ? kFlickerUnits[item] : L"";
+    default:
+        return {};
+    }
+}
+
 double Qw75TrendSecondsPerFrame(const IQwInfo& info, int kind)
 {
     if (kind == 2)
@@ -71,14 +156,9 @@ bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
     const double step = Qw75TrendSecondsPerFrame(info, kind);
     const uint32_t frames = reader.GetFrameCount();
     std::array<std::wstring, tabulon::kTrendCount> units;
-    for (const tabulon::TrendRunEntry& e : entries) {
-        if (e.trend < 0 || e.trend >= tabulon::kTrendCount)
-            continue;
-        if (kind == 1 && e.item >= 0 && e.item < static_cast<int>(Qw75NormalTrendRows().size()))
-            if (const auto* f =
-                    data::FindQw75Function(Qw75NormalTrendRows()[static_cast<size_t>(e.item)].function))
-                units[static_cast<size_t>(e.trend)] = f->unit ? f->unit : L"";
-    }
+    for (const tabulon::TrendRunEntry& e : entries)
+        if (e.trend >= 0 && e.trend < tabulon::kTrendCount)
+            units[static_cast<size_t>(e.trend)] = Qw75TrendItemUnit(kind, e.item);
     data::QW75_multi_file_reader& records = reader.Records();
     records.Rewind();
     sink.Started(frames);
@@ -118,6 +198,28 @@ bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
                         batch.push_back({e.trend, value, time});
                 }
                 counted = true;
+            } else if (kind == 2 || kind == 3 || kind == 5) {
+                // A frame without the kind's block adds nothing and takes no time.
+                const data::CQwData* block = container.GetData(kind == 2 ? 5 : kind == 3 ? 6 : 7);
+                counted = block != nullptr;
+                for (const tabulon::TrendRunEntry& e : entries) {
+                    if (!block || e.element < 0)
+                        break;
+                    const auto element = static_cast<uint32_t>(e.element);
+                    double value = NAN;
+                    if (kind == 2)
+                        value = IecValue(*static_cast<const data::CQwIECHarmonicData*>(block), element,
+                                         e.item, e.order);
+                    else if (kind == 3)
+                        value = CycleValue(*static_cast<const data::CQwCycleData*>(block), channels,
+                                           e.element, e.item);
+                    else if (e.item >= 0 && e.item < 7)
+                        value = ValueAt(
+                            static_cast<const data::CQwFlickerData*>(block)->GetFlickerValues(element),
+                            e.item + 1);
+                    if (tabulon::IsPlottableTrendValue(value))
+                        batch.push_back({e.trend, value, time});
+                }
             }
         }
         container.Reset();

@@ -23,14 +23,23 @@ struct Qw75NormalTrendRow {
 // The 133 normal trend rows in the order of Qw75TrendItemNames(1).
 const std::vector<Qw75NormalTrendRow>& Qw75NormalTrendRows();
 
+// What a cycle item (0 to 18) is read for: 0 an element, 1 an element or a wiring group, 2 a motor; -1
+// outside the table.
+int Qw75CycleItemType(int item);
+
+// The unit of an item of a data kind ("" where it has none or outside the table); normal items take their
+// catalogue item's base unit.
+std::wstring Qw75TrendItemUnit(int kind, int item);
+
 // Seconds each frame advances the trend of a recording of the data kind (its frame interval; 0.2 s for
 // IEC harmonic, 2 s for flicker recordings).
 double Qw75TrendSecondsPerFrame(const IQwInfo& info, int kind);
 
 // Walks every record of the reader from the first (rewinding before and after) and gives each entry one
 // point per frame at which its value exists; a record that does not parse gives no point and does not
-// advance the time. Kinds other than 1 give no points (their values are not read here yet). Stops before the
-// next frame once cancel is set; true when every frame was walked. Reports in the sink's order.
+// advance the time, nor does a frame without the kind's block (IEC harmonic, cycle or flicker); a value that
+// cannot be drawn gives no point. Kind 4 (FFT) and unknown kinds give no points. Stops before the next frame
+// once cancel is set; true when every frame was walked. Reports in the sink's order.
 bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
                           const std::vector<tabulon::TrendRunEntry>& entries, const std::atomic<bool>& cancel,
                           tabulon::TrendRunSink& sink);
