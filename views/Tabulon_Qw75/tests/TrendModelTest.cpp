@@ -8,7 +8,9 @@
 #include "views/Tabulon_Qw75/Qw75TrendModel.h"
 #include "views/Tabulon_Qw75/Qw75TrendRun.h"
 
+#include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
+#include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
@@ -286,4 +288,38 @@ TEST(Qw75Trend, TheSettingsFileAfterARunReadsBackThroughStruct)
     rig.Open();
     EXPECT_EQ(rig.model->ScreenCount(), 2);
     EXPECT_EQ(rig.model->GetTrendProperty(kTrendColour, 5), 0x123456u);
+}
+
+// A flicker recording's frames stand 2 s apart, so ten frames and five more span 30 s; the simulator's
+// flicker frames carry no flicker section, so its trends stay empty. The flicker table has seven items:
+// an item beyond them is refused. An FFT recording has no trend: the run asks for one.
+TEST(Qw75Trend, FlickerAndFftRecordingsTakeTheirTimeBaseAndRefusals)
+{
+    std::vector<std::wstring> boxes;
+    compat::winmsg::SetAsker([&](const compat::winmsg::Question& q) {
+        boxes.push_back(q.text);
+        return compat::winmsg::IDOK;
+    });
+    {
+        Rig rig(5, 10);
+        ASSERT_EQ(rig.model->GetTrendDataKind(), 5);
+        rig.model->SetTrendProperty(kTrendItem, 0, 6);
+        rig.model->SetTrendProperty(kTrendItem, 0, 7);
+        EXPECT_EQ(rig.model->GetTrendProperty(kTrendItem, 0), 6u);
+        EXPECT_TRUE(rig.model->Start(&rig.window));
+        double lo = -1, hi = -1;
+        rig.model->Chart(0)->GetXRange(&lo, &hi);
+        EXPECT_EQ(lo, 0);
+        EXPECT_EQ(hi, 30);
+        EXPECT_TRUE(rig.Drawn(0).empty());
+        EXPECT_EQ(rig.Caption(0), "T1 PLT1 min:--- max:---");
+        EXPECT_TRUE(boxes.empty());
+    }
+    {
+        Rig rig(1, 2);
+        EXPECT_EQ(rig.model->GetTrendDataKind(), 4);
+        EXPECT_FALSE(rig.model->Start(&rig.window));
+        EXPECT_EQ(boxes, (std::vector<std::wstring>{L"请选择显示至少一项数据趋势!"}));
+    }
+    compat::winmsg::SetAsker({});
 }
