@@ -1,6 +1,7 @@
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
 
 #include "app/device/CQwInfo.h"
+#include "base/bytes/File.h"
 #include "data/CQwData.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75FileLoad.h"
@@ -114,9 +115,16 @@ bool CLVRTAnalyzer::ParseFiles(CLVRTDataSet& dataSet, std::vector<std::string> f
 }
 
 bool CLVRTAnalyzer::ParseRawWaveCsv(CLVRTDataSet& dataSet, const std::string& path,
-                                    const ParseProgress& progress, const ParseError&)
+                                    const ParseProgress& progress, const ParseError& error)
 {
     m_running.store(true);
+    // A file that cannot be read is no recording without a dip: it is refused, and no cache is written
+    // for it.
+    if (!bytes::File::Open(path, bytes::File::Access::read)) {
+        if (error)
+            error(L"数据导入失败!");
+        return false;
+    }
     const auto report = [&](double v) {
         if (progress)
             progress(&v);

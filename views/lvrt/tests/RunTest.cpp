@@ -230,11 +230,14 @@ TEST(LvrtRun, RefusesWhatItCannotJudge)
         {"no input", "", 2},
         {"unknown extension", "--files " + text, 1},
         {"unknown option", "--csv " + text + " --nonsense", 2},
+        {"CSV file that is not there", "--csv " + dir.File("gone.csv"), 1},
     };
     for (const Case& c : cases) {
         const Outcome run = Execute(std::string(LVRT_RUN) + " " + c.args);
         EXPECT_EQ(run.status, c.status) << c.name << ": " << run.out;
     }
+    // Nothing is left beside a file that could not be read.
+    EXPECT_FALSE(fs::exists(dir.File("gone.dqw")));
 }
 
 } // namespace
