@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QImage>
 
 #include <chrono>
@@ -114,4 +115,34 @@ TEST(Qw75TabulonDemo, ImportedRecordingShowsItsTableAndFileInformation)
     EXPECT_NE(out.find("screenshot " + shot.string() + " written"), std::string::npos) << out;
     const QImage image(QString::fromStdString(shot.string()));
     EXPECT_FALSE(image.isNull());
+}
+
+// 202 and 302 over the normal recording: trend 1 (Urms of element 1, red on the first start) is drawn on
+// the black trend screen of the left column, the trend item list beside it; the window goes to
+// screenshots/qw750-trend.png.
+TEST(Qw75TabulonDemo, TheTrendDrawsTrendOneInRed)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const RunFolder folder("trend");
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "qw750-trend.png";
+    fs::remove(shot);
+    const std::string out =
+        RunDemo(x, folder,
+                {"--import", folder.file("run_0001.qwd") + "," + folder.file("run_0002.qwd"), "--command",
+                 "202", "--command", "302", "--seconds", "1", "--screenshot", shot.string()});
+    EXPECT_NE(out.find("screenshot " + shot.string() + " written"), std::string::npos) << out;
+    const QImage image(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(image.isNull());
+    // Pure red in the left column, below the ribbon: the trace of trend 1 and its caption.
+    int red = 0;
+    for (int y = 100; y < image.height(); ++y)
+        for (int x0 = 0; x0 < image.width() * 7 / 10; ++x0) {
+            const QColor c = image.pixelColor(x0, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() < 60)
+                ++red;
+        }
+    EXPECT_GE(red, 200);
 }
