@@ -149,7 +149,10 @@ bool CFFTControlView::OnTextChanged(const TextChangeInfo& info)
     if (info.row < 0 || info.row >= kTraces)
         return false;
     if (info.kind == kLabel) {
+        // The cell shows what the module kept: an empty label names the trace, a long one is cut.
         m_pane->ChangeLabel(info.row, info.text.toStdString());
+        m_rows[static_cast<std::size_t>(info.row)].label->SetCaption(
+            QString::fromStdString(m_pane->TraceLabel(info.row)));
         return true;
     }
     if (info.kind != kZoom)

@@ -169,7 +169,8 @@ int CSpectraInvokeView::GraphCount()
 
 std::string CSpectraInvokeView::TraceLabel(int trace)
 {
-    char buffer[260] = {};
+    // A label keeps up to 128 characters of UTF-8, up to four bytes each.
+    char buffer[4 * 128 + 1] = {};
     std::uint32_t length = sizeof buffer;
     return m_invoker.GetText(trace, buffer, length) ? std::string(buffer) : std::string();
 }

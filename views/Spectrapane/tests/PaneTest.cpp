@@ -294,6 +294,23 @@ TEST(FftViewPane, AFormatChosenInTheModuleGivesThePanesPositionsAtTheNextUpdate)
     }
 }
 
+// A label typed into the pane shows as the module keeps it: an empty one is the trace's name (FFT2), a long
+// one its first 128 characters, whole Chinese characters.
+TEST(FftViewPane, ALabelCellShowsTheLabelTheModuleKept)
+{
+    Rig r;
+    const CFFTControlView::Row& second = r.ctrl.RowAt(1);
+    second.label->OnEditChanged(QStringLiteral("电流"));
+    EXPECT_EQ(second.label->GetCaption(), QStringLiteral("电流"));
+    second.label->OnEditChanged(QString());
+    EXPECT_EQ(second.label->GetCaption(), QStringLiteral("FFT2"));
+    std::string kept;
+    r.Settings().GetTraceLabel(1, &kept);
+    EXPECT_EQ(kept, "FFT2");
+    second.label->OnEditChanged(QString(130, QChar(0x7535))); // 电 x 130
+    EXPECT_EQ(second.label->GetCaption(), QString(128, QChar(0x7535)));
+}
+
 // 开始 asks the device for the view's connection and then for its FFT reading: when the reading is refused
 // (another view holds the instrument in another mode), the view lets the connection go again, so that it
 // closes once every other requester has let go; a reading that starts keeps it.
