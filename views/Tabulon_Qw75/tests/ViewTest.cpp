@@ -9,6 +9,9 @@
 #include "views/Tabulon_Qw75/FileInfoPane.h"
 #include "views/Tabulon_Qw75/Qw75Configuration.h"
 #include "views/Tabulon_Qw75/Qw75TabulonView.h"
+#include "views/Tabulon_Qw75/Qw75Trend.h"
+#include "views/Tabulon_Qw75/Qw75TrendList.h"
+#include "views/Tabulon_Qw75/Qw75TrendModel.h"
 
 #include "app/device/CQwInfo.h"
 #include "app/sdk/tests/StubDevice.h"
@@ -16,6 +19,8 @@
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "chart/IWaveRow.h"
+#include "compat/ui/CPropertyItemCombo.h"
 #include "compat/module/DllLoader.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
@@ -598,4 +603,57 @@ TEST(Qw75TabulonView, EveryShownItemGivesOneCellPerColumn)
                       QColor(255, 255, 0),
                   !c.shown.empty());
     }
+}
+
+// 202 over a normal recording shows the trend screens and the trend item list in place of the table and the
+// item list; the list's rows come from the trend model (elements and wiring groups for Urms, 无 for a motor
+// item of a recording without motors); 302 runs the trend over every frame and then reads 重新分析; 201
+// goes back to the table.
+TEST(Qw75TabulonView, TheTrendDisplayRunsTheTrendOfTheRecording)
+{
+    fs::remove(Qw75TrendSettingsPath());
+    Rig rig;
+    rig.answers.push_back(Recording(rig.folder, "trend", 20, 2));
+    rig.view->Activate(1);
+    ASSERT_NE(rig.view->Reader(), nullptr);
+    rig.view->OnCommand(202, nullptr, nullptr);
+    EXPECT_EQ(rig.view->DisplayMode(), 1);
+    CQw75TrendCfgList* list = rig.view->TrendList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_FALSE(list->isHidden());
+    EXPECT_FALSE(rig.view->TrendArea()->isHidden());
+    EXPECT_TRUE(rig.view->List(1)->isHidden());
+    EXPECT_TRUE(rig.view->Table()->isHidden());
+    const auto choices = [&](int trend) {
+        QStringList texts;
+        for (const auto& entry : list->GetRow(trend).element->GetEntries())
+            texts << entry.text;
+        return texts.join(',').toStdString();
+    };
+    EXPECT_EQ(choices(0), "单元1,单元2,单元3,单元4,单元5,单元6,单元7,ΣA,ΣB");
+    // Trend 3 on Speed: a motor item offers the motors, here none.
+    const std::vector<std::wstring> names = Qw75TrendItemNames(1);
+    const int speed = static_cast<int>(std::find(names.begin(), names.end(), L"Speed") - names.begin());
+    list->GetRow(2).item->SetSelectedValue(speed);
+    compat::ui::ItemChangeInfo change;
+    change.kind = kTrendItemCell;
+    change.row = 2;
+    change.value = speed;
+    list->OnComboChanged(change);
+    EXPECT_EQ(choices(2), "无");
+    EXPECT_EQ(rig.view->TrendModel()->GetTrendProperty(tabulon::kTrendItem, 2), static_cast<uint32_t>(speed));
+
+    shell::CommandUpdate update;
+    update.id = 302;
+    rig.view->OnUpdate(&update, nullptr);
+    EXPECT_EQ(update.text, L"开始分析");
+    rig.view->OnCommand(302, nullptr, nullptr);
+    chart::IWaveRow* row = rig.view->TrendModel()->Row(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->GetSampleCount(rig.view->TrendModel()->Settings().trendSlots[0].series), 20);
+    rig.view->OnUpdate(&update, nullptr);
+    EXPECT_EQ(update.text, L"重新分析");
+    rig.view->OnCommand(201, nullptr, nullptr);
+    EXPECT_TRUE(list->isHidden());
+    EXPECT_TRUE(rig.view->TrendArea()->isHidden());
 }
