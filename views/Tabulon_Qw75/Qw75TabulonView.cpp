@@ -353,7 +353,7 @@ void Qw75TabulonView::SetDisplayMode(int mode)
 void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
 {
     if (id >= 601 && id <= 609) {
-        if (tabulon::HandleTrendRibbonCommand(*m_trendModel, id, bars, [this](int n) {
+        if (m_trendModel && tabulon::HandleTrendRibbonCommand(*m_trendModel, id, bars, [this](int n) {
                 for (int k = 0; k <= n && k < 4; ++k)
                     m_trendPanes[k]->show();
             })) {
@@ -498,7 +498,8 @@ void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* b
     if (!update)
         return;
     if (update->id >= 601 && update->id <= 608) {
-        tabulon::UpdateTrendRibbonCommand(*m_trendModel, update, bars);
+        if (m_trendModel)
+            tabulon::UpdateTrendRibbonCommand(*m_trendModel, update, bars);
         return;
     }
     switch (update->id) {
