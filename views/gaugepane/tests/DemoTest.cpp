@@ -19,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,8 @@ double Meter(double v)
     return std::strtod(text, nullptr);
 }
 
+std::string RunReference(const std::string& json, const std::string& name);
+
 std::string Reference(int thdExcursions)
 {
     // The scenario's readings: 231 V, 50 Hz, crest factor 1.41 (peak over rms), 0.8 W at lambda 0.3.
@@ -108,9 +111,15 @@ std::string Reference(int thdExcursions)
         j << (k ? "," : "") << "{\"P\":0.8,\"cf\":" << cf << ",\"lambda\":0.3,\"U\":" << u << ",\"I\":" << i
           << ",\"f\":50,\"S\":" << s << ",\"WP\":0,\"time\":0}";
     j << "]}";
-    const fs::path input = support::DataRoot("gaugepane-ref") / "standby.json";
+    return RunReference(j.str(), "standby.json");
+}
+
+// standby_reference.py's lines for a test given as its JSON input.
+std::string RunReference(const std::string& json, const std::string& name)
+{
+    const fs::path input = support::DataRoot("gaugepane-ref") / name;
     fs::create_directories(input.parent_path());
-    std::ofstream(input) << j.str();
+    std::ofstream(input) << json;
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(
         ::popen(("/usr/bin/python3 " GAUGEPANE_REFERENCE " " + input.string()).c_str(), "r"), ::pclose);
@@ -215,4 +224,100 @@ TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
         rates += header == ":RATE";
     EXPECT_EQ(rates, 2);
     EXPECT_TRUE(fs::exists(shot));
+}
+
+// The same test on a simulated QW760 with the energy method: the analyser integrates the scenario's 0.8 W
+// from the start of the power phase; the result is 3600 x WP / time of the last update taken, as python
+// computes it from the energy the table shows and the time the bar shows.
+TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTime)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW760", "--scenario", GAUGEPANE_SCENARIO});
+    ASSERT_TRUE(sim.started());
+    const std::string rateBefore = Ask(sim.port(), ":RATE?");
+    const fs::path root = support::DataRoot("gaugepane-demo-qw760");
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",   "QW760",
+                                                                    "--address", "127.0.0.1",
+                                                                    "--port",    std::to_string(sim.port()),
+                                                                    "--plugin",  "Gaugepane",
+                                                                    "--view",    "待机功耗测试视图",
+                                                                    "--do",      "command:6001",
+                                                                    "--do",      "select:5023=欧洲",
+                                                                    "--do",      "select:5107=能量累积法",
+                                                                    "--do",      "select:5105=30mA",
+                                                                    "--do",      "text:5135=0",
+                                                                    "--do",      "text:5137=20",
+                                                                    "--do",      "text:5139=0",
+                                                                    "--do",      "text:5140=40",
+                                                                    "--do",      "click:5114",
+                                                                    "--do",      "command:6002",
+                                                                    "--do",      "wait:20000",
+                                                                    "--press",   "报表",
+                                                                    "--do",      "text?:5159",
+                                                                    "--do",      "text?:5152",
+                                                                    "--do",      "text?:5156",
+                                                                    "--seconds", "1",
+                                                                    "--dump",    "5161",
+                                                                    "--dump",    "5162"},
+                                                          {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Says("text 5152 [功耗测试完成]"));
+    EXPECT_TRUE(run.Says("text 5156 [00:00:40]"));
+    const auto stability = Rows(run.out, "5161");
+    const auto power = Rows(run.out, "5162");
+    ASSERT_EQ(stability.size(), 5u);
+    ASSERT_EQ(power.size(), 10u);
+
+    // The energy of the last update taken: its integration had run for 40 s (the time it reports, whole
+    // seconds) and less than 41 s, at 0.8 W.
+    const double wp = power[4][1].toDouble();
+    EXPECT_GE(wp, 0.8 * 40 / 3600 - 0.5e-7);
+    EXPECT_LT(wp, 0.8 * 41 / 3600 + 0.5e-7);
+
+    // The analyser's readings of the scenario: a pure sine of 231 V at 50 Hz (crest factor the square root
+    // of 2, no harmonics), 0.8 W at lambda 0.3; the last update's energy as the table shows it.
+    std::ostringstream j;
+    j.precision(17);
+    const double u = 231, cf = std::sqrt(2.0), s = 0.8 / 0.3, i = s / u;
+    j << "{\"rated_u\":230,\"rated_f\":50,\"method\":2,\"stability_s\":20,\"power_s\":40,\"stability\":[";
+    for (int k = 0; k < 20; ++k)
+        j << (k ? "," : "") << "{\"U\":" << u << ",\"f\":50,\"cf\":" << cf << ",\"thd\":0}";
+    j << "],\"power\":[";
+    for (int k = 0; k < 40; ++k)
+        j << (k ? "," : "") << "{\"P\":0.8,\"cf\":" << cf << ",\"lambda\":0.3,\"U\":" << u << ",\"I\":" << i
+          << ",\"f\":50,\"S\":" << s << ",\"WP\":" << wp << ",\"time\":" << 1 + k << "}";
+    j << "]}";
+    std::istringstream ref(RunReference(j.str(), "standby-qw760.json"));
+    int cells = 0;
+    for (std::string line; std::getline(ref, line);) {
+        char table = 0;
+        int r = -1, c = -1, used = 0;
+        if (std::sscanf(line.c_str(), "%c %d %d %n", &table, &r, &c, &used) != 3 ||
+            (table != 'S' && table != 'P'))
+            continue;
+        const auto& rows = table == 'S' ? stability : power;
+        ASSERT_LT(static_cast<size_t>(r + 1), rows.size());
+        ASSERT_LT(c, rows[r + 1].size());
+        const QString expected = QString::fromStdString(line.substr(static_cast<size_t>(used))).trimmed();
+        if (table == 'P' && r == 8 && c == 1) {
+            // 3600 x WP / time from the shown energy, good to the rounding of its seven decimals.
+            EXPECT_NEAR(rows[r + 1][c].toDouble(), expected.toDouble(), 3600 * 0.5e-7 / 40) << line;
+        } else {
+            EXPECT_EQ(rows[r + 1][c], expected) << line;
+        }
+        ++cells;
+    }
+    EXPECT_EQ(cells, 4 * 7 + 9 * 7);
+    // Nothing was out of bounds: the log holds only the phases' own lines, the power phase's end stamped
+    // with the integration time.
+    const std::vector<std::string> expectedLog = {"[开始记录]", "< 电源稳定性测试开始 >",
+                                                  "[00:00:20]\t< 已停止电源稳定性测试 >", "< 功耗测试开始 >",
+                                                  "[00:00:40]\t< 已停止功耗测试 >"};
+    EXPECT_EQ(LogLines(run.out), expectedLog);
+    EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
 }
