@@ -2,6 +2,7 @@
 // files refused with the shown test kept, and the comparison of three saved tests; screenshots into the
 // build folder.
 #include "views/iec61000_3_12/IECOvertonia.h"
+#include "views/iec61000_3_12/SettingsPages.h"
 
 #include "app/shell/sdk/CommandUpdate.h"
 #include "base/records/QwDataEx.h"
@@ -188,4 +189,40 @@ TEST(Iec312View, TheComparisonOfThreeSavedTestsShowsTheirDeviations)
     ASSERT_EQ(points.GetCount(), 2); // orders 1 and 5 have a mean
     EXPECT_EQ(points.GetAt(1).GetColor(), QColor(255, 0, 0));
     Shoot(window, "iec312-view-compare.png");
+}
+
+// The export writes the whole 600-byte record (the suffix added once); the import takes the standard part
+// only, so the unit records and the model stay as set (the unit flags follow the instrument page's
+// installed units, none here).
+TEST(Iec312View, SettingsFilesCarryTheRecordAndTheImportKeepsTheInstrumentPart)
+{
+    const fs::path folder = fs::temp_directory_path() / ("iec312-cfg-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    CHarmonicTestFile record;
+    CSetDlg dialog;
+    dialog.SetUp(nullptr, 0, &record);
+    TestSettings& live = dialog.Settings();
+    live.instrument.SetModelName("QW760");
+    live.instrument.unitFlags = {1, 1, 0, 0, 0, 0, 0};
+    live.instrument.units[1].currentRange = 50;
+    live.standard.impedance = 0.3f;
+    live.standard.durationS = 20;
+    ASSERT_TRUE(dialog.ExportTo((folder / "a").string()));
+    ASSERT_TRUE(dialog.ExportTo((folder / "b.cfg_3_12").string()));
+    EXPECT_EQ(fs::file_size(folder / "a.cfg_3_12"), 600u);
+    EXPECT_TRUE(fs::exists(folder / "b.cfg_3_12"));
+    EXPECT_FALSE(fs::exists(folder / "b.cfg_3_12.cfg_3_12"));
+
+    live.instrument.SetModelName("QW770");
+    live.instrument.unitFlags = {0, 0, 1, 0, 0, 0, 0};
+    live.instrument.units[1].currentRange = 5;
+    live.standard.impedance = 1.0f;
+    live.standard.durationS = 150;
+    ASSERT_TRUE(dialog.ImportFrom((folder / "a.cfg_3_12").string()));
+    EXPECT_EQ(live.standard.impedance, 0.3f);
+    EXPECT_EQ(live.standard.durationS, 20);
+    EXPECT_EQ(live.instrument.ModelName(), "QW770");
+    EXPECT_EQ(live.instrument.units[1].currentRange, 5);
+    EXPECT_FALSE(dialog.ImportFrom((folder / "missing.cfg_3_12").string()));
+    fs::remove_all(folder);
 }
