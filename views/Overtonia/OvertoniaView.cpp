@@ -488,12 +488,11 @@ bool COrvixOvertonia::ConfirmStart()
 {
     if (!m_device->Connect(kRequester) || !m_device->StartView(kRequester, 12, true))
         return false;
-    // A start that goes no further leaves the analyser out of the harmonic mode, which no test then reads.
+    // Cancelling the tip leaves the analyser in the harmonic mode, ready for the next start: its updates are
+    // ignored while no test runs, and closing the view or ending a test leaves the mode.
     CStartTestTip tip(m_window);
-    if (tip.exec() != QDialog::Accepted) {
-        StopDevice();
+    if (tip.exec() != QDialog::Accepted)
         return false;
-    }
     if (m_setDlg) {
         const std::string refused = m_setDlg->MeasurePage()->ApplyToAnalyser();
         if (!refused.empty()) {

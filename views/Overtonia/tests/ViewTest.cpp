@@ -513,7 +513,7 @@ TEST(Run, AStopAmongArrivingUpdatesAnalysesTheFramesTheTestKeeps)
     }
 }
 
-TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndAStartThatGoesNoFurtherLeavesTheHarmonicMode)
+TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndACancelledStartTipKeepsTheHarmonicMode)
 {
     RunAnswers answers;
     Host host;
@@ -541,7 +541,8 @@ TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndAStartThatGoesNoFurtherLeavesT
     EXPECT_EQ(view.Record().FrameCount(), 0u);
     EXPECT_EQ(device.stopThreads.size(), 1u);
 
-    // The start tip cancelled: the analyser leaves the harmonic mode it was put in for the test.
+    // The start tip cancelled: the analyser stays in the harmonic mode it was put in, ready for the next
+    // start, and nothing is captured from its updates.
     answers.starter.stop();
     QTimer cancel;
     QObject::connect(&cancel, &QTimer::timeout, [] {
@@ -552,8 +553,15 @@ TEST(Run, ALeadInWithoutUpdatesEndsWithAMessageAndAStartThatGoesNoFurtherLeavesT
     device.started = -1;
     view.OnCommand(102, nullptr, nullptr);
     EXPECT_EQ(device.started, 12);
-    EXPECT_EQ(device.stopThreads.size(), 2u);
+    EXPECT_EQ(device.stopThreads.size(), 1u);
     EXPECT_FALSE(view.Running());
+    {
+        Feeder feeder(view);
+        while (feeder.updates < 20)
+            std::this_thread::yield();
+    }
+    EXPECT_EQ(view.Record().FrameCount(), 0u);
+    EXPECT_EQ(answers.boxes.size(), 1u);
 }
 
 TEST(Run, ALeadInWhoseLoopReturnsLateIsNoStalledLeadIn)
