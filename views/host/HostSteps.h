@@ -20,14 +20,19 @@
 // A host adds steps of its own. A step that is a call (a command of a view, say) may open a modal dialog
 // and return only when it closes: the steps after it then act inside that dialog, but the next call waits
 // until every call before it has returned. So each step comes after the one before, whatever dialogs the
-// steps open. Controls are found by object name in the modal dialog on top, then in the other shown
-// dialogs, then in the host's window; a step waits a bounded time for its control.
+// steps open. A step plays only from the loop it belongs to: the host's own, or the loop of a modal dialog
+// or popup menu that opened meanwhile; while anything else runs a loop of its own (a view waiting for its
+// instrument, say), the next step waits for that loop to return, so it neither acts on a window that is
+// not there yet nor holds the work it interrupted. Controls are found by object name in the modal dialog
+// on top, then in the other shown dialogs, then in the host's window; a step waits a bounded time for its
+// control.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <QWidget>
@@ -36,6 +41,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace views::steps {
 
@@ -97,6 +104,7 @@ public:
     void Start(std::deque<std::string> steps);
     // While held, no step starts (the host does something of its own in between).
     void Hold(bool held) { m_held = held; }
+    bool Held() const { return m_held; }
     // Every step played and every call returned.
     bool Done() const;
     // 0, or the code of the last failure: 4 a control or entry not found, 5 a screenshot not taken.
@@ -138,6 +146,9 @@ private:
         bool call = false;
     };
     void pump();
+    // Whether the loop running now is one a step may play in (see above).
+    bool inStepLoop();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void play(const std::string& step);
     void addBuiltIns();
 
@@ -151,6 +162,9 @@ private:
     bool m_held = false;
     bool m_inStep = false; // a step that is not a call is being played (it may wait for its control)
     int m_callsRunning = 0;
+    int m_baseLevel = -1; // the host's loop: the lowest level the steps were looked at from
+    // The loop level each shown modal dialog or popup menu runs its own loop at.
+    std::vector<std::pair<QPointer<QWidget>, int>> m_ownLoops;
     bool m_cancelNext = false;
     int m_code = 0;
 };
