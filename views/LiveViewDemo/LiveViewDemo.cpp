@@ -304,6 +304,20 @@ public:
     {
         if (done())
             return;
+        // A step started inside this wait (a press that waits for its button, say) would hold the call,
+        // and all the view does after it, until the step ended: no step starts while a call waits for
+        // the link.
+        struct Held {
+            views::steps::StepRunner* steps;
+            bool was;
+            ~Held()
+            {
+                if (steps)
+                    steps->Hold(was);
+            }
+        } held{steps, steps && steps->Held()};
+        if (steps)
+            steps->Hold(true);
         QEventLoop loop;
         QTimer poll;
         poll.setInterval(5);
@@ -324,6 +338,8 @@ public:
     {
         return static_cast<int (*)(int, void*)>(&LookupLanguageText);
     }
+    // The step runner, while it plays.
+    views::steps::StepRunner* steps = nullptr;
 };
 
 // The soft-key column beside a module: the menu title on top, then the nine soft keys.
@@ -836,6 +852,7 @@ int main(int argc, char** argv)
     views::steps::StepRunner steps(
         &window, [](const std::string& line) { Say("%s", line.c_str()); }, stepSettings);
     runner = &steps;
+    host.steps = &steps;
     steps.AddVerb(
         "command",
         [&view](const std::string& rest) {
@@ -1066,6 +1083,7 @@ int main(int argc, char** argv)
         toolbars->Destroy();
     device.reset();
     runner = nullptr;
+    host.steps = nullptr;
     compat::winmsg::SetMainWindow(nullptr);
     Say("end %d", result);
     return result;
