@@ -13,8 +13,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
+#include <QThread>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace views::steps {
@@ -70,6 +72,37 @@ StepRunner::StepRunner(QWidget* root, Print print, Settings settings)
     : m_root(root), m_print(std::move(print)), m_settings(settings)
 {
     addBuiltIns();
+    qApp->installEventFilter(this);
+}
+
+bool StepRunner::eventFilter(QObject* watched, QEvent* event)
+{
+    // A modal dialog's exec() and a menu's exec() show it, then run their loop one level above the
+    // loop that shows it.
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto* widget = static_cast<QWidget*>(watched);
+        const bool modal = qobject_cast<QDialog*>(widget) && widget->isModal();
+        if (widget->isWindow() && (modal || qobject_cast<QMenu*>(widget)))
+            m_ownLoops.emplace_back(widget, QThread::currentThread()->loopLevel() + 1);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool StepRunner::inStepLoop()
+{
+    const int level = QThread::currentThread()->loopLevel();
+    if (m_baseLevel < 0 || level < m_baseLevel)
+        m_baseLevel = level;
+    std::erase_if(m_ownLoops, [](const auto& own) { return !own.first || !own.first->isVisible(); });
+    int allowed = m_baseLevel;
+    for (const auto& [widget, ownLevel] : m_ownLoops)
+        allowed = std::max(allowed, ownLevel);
+    // A modal window shown before the runner looked is taken as its own loop, as it always was.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        if (std::none_of(m_ownLoops.begin(), m_ownLoops.end(),
+                         [modal](const auto& own) { return own.first == modal; }))
+            return true;
+    return level <= allowed;
 }
 
 void StepRunner::AddVerb(const std::string& verb, Handler handler, bool call)
@@ -105,7 +138,7 @@ void StepRunner::pump()
     // The next look goes first: a timer of its own fires inside the dialog that this step's call may
     // open (Qt never fires a timer again while its own handler runs), so the steps after it play there.
     QTimer::singleShot(20, this, [this] { pump(); });
-    if (!m_started || m_held || m_inStep)
+    if (!m_started || m_held || m_inStep || !inStepLoop())
         return;
     if (m_sinceStep.isValid() && m_sinceStep.elapsed() < m_settings.passMs)
         return;

@@ -1,6 +1,7 @@
 // The demo hosts' step list under the offscreen platform: steps play in their order, a call that opens a
 // modal dialog lets the next steps act inside it while the next call waits for it to return, and a press
-// reaches a dialog that opened while the press waited for its button.
+// reaches a dialog that opened while the press waited for its button; a step waits for a loop that is no
+// dialog's.
 #include "tests/support/OffscreenQt.h"
 #include "views/host/HostSteps.h"
 
@@ -92,6 +93,33 @@ TEST(HostSteps, APressReachesADialogThatOpenedWhileItWaited)
     QTimer::singleShot(300, &f.root, [&f] { RunDialog(&f.root, f.events, "late"); });
     ASSERT_TRUE(f.Play({"click:ok", "note:after"}));
     EXPECT_EQ(f.events, (std::vector<std::string>{"late open", "late ok", "late closed", "note after"}));
+}
+
+TEST(HostSteps, AStepWaitsForALoopThatIsNoDialogOfItsOwn)
+{
+    // A button whose work waits in an event loop of its own (as a view waits for its instrument), then asks
+    // in a dialog: the steps after the press play in that dialog, not inside the wait, which they would
+    // hold until they returned.
+    Fixture f;
+    auto* busy = new QPushButton(QStringLiteral("busy"), &f.root);
+    busy->setObjectName(QStringLiteral("busy"));
+    busy->show();
+    QObject::connect(busy, &QPushButton::clicked, &f.root, [&f] {
+        f.events.push_back("work begins");
+        views::steps::WaitFor([] { return false; }, 400);
+        f.events.push_back("work waited");
+        // A run whose steps went astray leaves the dialog unanswered: it is closed, so that the run ends.
+        QTimer::singleShot(12000, &f.root, [] {
+            if (auto* open = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                open->reject();
+        });
+        RunDialog(&f.root, f.events, "asked");
+        f.events.push_back("work ends");
+    });
+    ASSERT_TRUE(f.Play({"click:busy", "note:in asked", "click:ok", "note:after"}));
+    EXPECT_EQ(f.events, (std::vector<std::string>{"work begins", "work waited", "asked open", "note in asked",
+                                                  "asked ok", "asked closed", "work ends", "note after"}));
+    EXPECT_EQ(f.runner->Code(), 0);
 }
 
 TEST(HostSteps, AMissingControlOrVerbFailsTheRunAndTheNextStepsStillPlay)
