@@ -9,6 +9,7 @@
 #include "views/lvrt/analysis/MathTable.h"
 #include "views/lvrt/analysis/RawWaveCsv.h"
 #include "views/lvrt/analysis/SequenceCalculator.h"
+#include "views/lvrt/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,28 +25,10 @@
 namespace {
 
 using namespace lvrt;
+using lvrt::test::TempFolder;
 namespace fs = std::filesystem;
 
 constexpr double kPi = std::numbers::pi;
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lvrt-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
 
 void Write(const std::string& path, const std::string& text)
 {

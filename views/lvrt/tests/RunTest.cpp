@@ -1,6 +1,8 @@
 // LvrtRun on raw-wave recordings that python wrote in the instrument's layout, judged against lvrt_ref.py
 // (python3 + numpy, written apart from the C++): the marks within one 2 ms step, the means within 0.5 %.
 
+#include "views/lvrt/tests/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using lvrt::test::TempFolder;
 
 struct Outcome {
     int status = -1;
@@ -50,25 +53,6 @@ std::map<std::string, double> Values(const std::string& out)
     }
     return values;
 }
-
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "lvrt-run-XXXXXX").string();
-        if (::mkdtemp(pattern.data()))
-            m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
-    std::string File(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    fs::path m_path;
-};
 
 const char* const kSettings = " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300";
 
