@@ -1,9 +1,9 @@
 #pragma once
 
 // A device that records what a view asks of it: its model, the element count in its information record,
-// the listeners it holds, and the view and connection calls in order.
+// the listeners it holds, and the view and connection calls in order. Everything else answers inertly.
 
-#include "app/sdk/IDevice.h"
+#include "app/sdk/tests/StubDevice.h"
 #include "base/MemBuffer.h"
 
 #include <cstring>
@@ -13,7 +13,7 @@
 
 namespace liftgauge::fakes {
 
-class FakeDevice final : public IDevice {
+class FakeDevice final : public sdktest::StubDevice {
 public:
     std::wstring model = L"QW760";
     int elements = 4;
@@ -22,12 +22,6 @@ public:
     std::map<std::string, std::function<void(void*)>> listeners;
     int nextId = 0;
 
-    bool QueryInterface(int, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return false;
-    }
     std::wstring GetModel() override { return model; }
     bool Connect(const std::wstring& requester) override
     {
@@ -65,29 +59,6 @@ public:
     }
     int Unsubscribe(const std::string& id) override { return listeners.erase(id) ? 0 : 1; }
     void RemoveDisplay(IBase*) override { calls.push_back(L"RemoveDisplay"); }
-
-    bool Create(const DeviceCreateInfo*) override { return false; }
-    std::wstring GetId() override { return {}; }
-    void SetName(const std::wstring&) override {}
-    std::wstring GetName() override { return {}; }
-    void SetConnectInfo(const std::wstring&, int, const TCP_PARAM&, const GPIB_PARAM&, const RS232_PARAM&,
-                        const USB_PARAM&) override
-    {
-    }
-    void GetConnectInfo(std::wstring&, int&, TCP_PARAM&, GPIB_PARAM&, RS232_PARAM&, USB_PARAM&) override {}
-    void SetIpAddress(const std::wstring&) override {}
-    std::wstring GetIpAddress() override { return {}; }
-    bool IsConnected() override { return false; }
-    int GetState() override { return 0; }
-    bool SetState(int) override { return false; }
-    int OpenRecordFile(const wchar_t*, IRecordSet**) override { return 0; }
-    int Reserved19() override { return 0; }
-    void Reserved20() override {}
-    int GetInfoDataEx(int, Utility::MemBuffer**, int) override { return 0; }
-    void AddDisplay(IBase*) override {}
-    void AddAnalysis(IBase*) override {}
-    bool Close(bool) override { return false; }
-    void SetDataCallback(std::function<void(const std::wstring&, void*)>) override {}
 };
 
 } // namespace liftgauge::fakes
