@@ -120,6 +120,24 @@ public:
         wave.set(qwdata::flag, event);
         return display->OnData(&header, &wave, &ex);
     }
+    // Offer's answer to an FFT update of kind 128 (10000 points), which the window thread then draws.
+    int Draw(const QW_DATA_EX& ex, std::uint32_t event = 0)
+    {
+        const int taken = Offer(128, ex, event);
+        dlg->Redraw();
+        return taken;
+    }
+    // Both cursors shown, C1 following trace first at line firstLine and C2 trace second at secondLine
+    // (stored, not yet applied).
+    void ShowCursors(int first, std::uint32_t firstLine, int second, std::uint32_t secondLine)
+    {
+        CFftConfiger& s = dlg->Settings();
+        s.SetCursorShow(1);
+        s.SetCursorTrace(0, first);
+        s.SetCursorTrace(1, second);
+        s.SetCursorPos(0, firstLine);
+        s.SetCursorPos(1, secondLine);
+    }
 
     // Runs the window thread's events until `done` holds (posted notices, the deferred rebuild).
     void RunUntil(const std::function<bool()>& done)
@@ -212,8 +230,7 @@ TEST(FftDisplay, EachGraphDrawsItsFirstShownTraceOverTheDisplayRange)
     EXPECT_EQ(f.dlg->Graph(2), nullptr);
     EXPECT_EQ(f.dlg->Graph(0)->Trace()->GetName(), "FFT2 U2");
 
-    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
-    f.dlg->Redraw();
+    ASSERT_EQ(f.Draw(MakeSpectra(10000)), 0);
     const glgraph::CWaveSingleGraphGL* u2 = f.dlg->Graph(0)->Trace();
     ASSERT_EQ(u2->SampleCount(), 41u);
     EXPECT_EQ(u2->Offset(), 10.0);
@@ -235,8 +252,7 @@ TEST(FftDisplay, EachGraphDrawsItsFirstShownTraceOverTheDisplayRange)
     f.dlg->ApplySettings();
     ASSERT_NE(f.dlg->Chart(0), nullptr);
     f.now += 1100;
-    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
-    f.dlg->Redraw();
+    ASSERT_EQ(f.Draw(MakeSpectra(10000)), 0);
     const std::vector<histogram::ListEntry>& chart = f.dlg->Chart(0)->Values();
     ASSERT_EQ(chart.size(), 10u);
     EXPECT_EQ(chart[0].order, 400);
@@ -253,14 +269,9 @@ TEST(FftDisplay, CursorsReadTheMeasuredLineByFrequencyAlsoOnALogarithmicScale)
     Fixture f;
     CFftConfiger& s = f.dlg->Settings();
     s.SetVerticalScale(1);
-    s.SetCursorShow(1);
-    s.SetCursorTrace(0, 0);
-    s.SetCursorTrace(1, 0);
-    s.SetCursorPos(0, 40);
-    s.SetCursorPos(1, 12);
+    f.ShowCursors(0, 40, 0, 12);
     f.dlg->ApplySettings();
-    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
-    f.dlg->Redraw();
+    ASSERT_EQ(f.Draw(MakeSpectra(10000)), 0);
     glgraph::CWaveGraphGL* graph = f.dlg->Graph(0);
     EXPECT_TRUE(graph->CursorsShown());
     EXPECT_EQ(graph->CursorA(), 40);
@@ -287,14 +298,9 @@ TEST(FftDisplay, EachGraphShowsOnlyTheCursorsThatFollowItsTrace)
     s.SetTraceSource(1, 1, 1);
     s.SetTraceShown(2, 0);
     s.SetTraceShown(3, 0);
-    s.SetCursorShow(1);
-    s.SetCursorTrace(0, 0);
-    s.SetCursorTrace(1, 1);
-    s.SetCursorPos(0, 40);
-    s.SetCursorPos(1, 12);
+    f.ShowCursors(0, 40, 1, 12);
     f.dlg->ApplySettings();
-    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
-    f.dlg->Redraw();
+    ASSERT_EQ(f.Draw(MakeSpectra(10000)), 0);
     glgraph::CWaveGraphGL* first = f.dlg->Graph(0);
     glgraph::CWaveGraphGL* second = f.dlg->Graph(1);
     ASSERT_TRUE(first && second);
@@ -333,11 +339,7 @@ TEST(FftDisplay, EveryShownTraceOfAGraphIsDrawnAndCursorsReadTheTraceTheyFollow)
     s.SetTraceGraph(3, 1);
     s.SetTraceShown(3, 0);
     s.SetDisplayRange(0, 60);
-    s.SetCursorShow(1);
-    s.SetCursorTrace(0, 0);
-    s.SetCursorTrace(1, 1);
-    s.SetCursorPos(0, 13);
-    s.SetCursorPos(1, 13);
+    f.ShowCursors(0, 13, 1, 13);
     f.dlg->ApplySettings();
     EXPECT_EQ(f.dlg->GraphTraces(0), (std::vector<int>{0, 1}));
     EXPECT_EQ(f.dlg->GraphTraces(1), (std::vector<int>{2}));
@@ -348,8 +350,7 @@ TEST(FftDisplay, EveryShownTraceOfAGraphIsDrawnAndCursorsReadTheTraceTheyFollow)
     EXPECT_EQ(first->Wave(1)->GetColour(), CFftConfiger::kDefaultColours[1]);
     EXPECT_EQ(f.dlg->Graph(1)->WaveCount(), 1u);
 
-    ASSERT_EQ(f.Offer(128, MakeSpectra(10000)), 0);
-    f.dlg->Redraw();
+    ASSERT_EQ(f.Draw(MakeSpectra(10000)), 0);
     // Element e's U line k is 1 + k % 7 + e (9.5 at 40, 9 at 12).
     for (std::size_t w = 0; w < 2; ++w) {
         const std::vector<double>& lines = first->Wave(w)->Samples();
@@ -610,22 +611,19 @@ TEST(FftDisplay, InNormalTriggerModeTheTriggeredBlockStaysUntilATriggerSettingCh
         return lines.size() > 20 ? lines[20] : -1.0; // line 20 of U1: 1 + 20 % 7 plus the frame's shift
     };
     // No event: nothing is drawn however long the wait.
-    ASSERT_EQ(f.Offer(128, MakeSpectra(10000, 0), 0), 0);
-    f.dlg->Redraw();
+    ASSERT_EQ(f.Draw(MakeSpectra(10000, 0), 0), 0);
     EXPECT_EQ(drawn(), -1.0);
     // The block with the event is drawn, and stays while later ones arrive, with or without events.
     for (const auto& [shift, event] : {std::pair{10.0f, 1u}, {20.0f, 1u}, {30.0f, 0u}}) {
         f.now += 600;
-        ASSERT_EQ(f.Offer(128, MakeSpectra(10000, shift), event), 0);
-        f.dlg->Redraw();
+        ASSERT_EQ(f.Draw(MakeSpectra(10000, shift), event), 0);
         EXPECT_EQ(drawn(), 7.0 + 10) << "after the block shifted by " << shift;
     }
     // A new slope rearms the trigger: the next block with an event is drawn.
     std::int32_t falling = 1;
     ASSERT_EQ(f.Command(272, falling), 1);
     f.now += 600;
-    ASSERT_EQ(f.Offer(128, MakeSpectra(10000, 40), 1), 0);
-    f.dlg->Redraw();
+    ASSERT_EQ(f.Draw(MakeSpectra(10000, 40), 1), 0);
     EXPECT_EQ(drawn(), 7.0 + 40);
 
     // Automatic mode draws the later blocks as they come.
@@ -633,8 +631,7 @@ TEST(FftDisplay, InNormalTriggerModeTheTriggeredBlockStaysUntilATriggerSettingCh
     ASSERT_EQ(f.Command(270, automatic), 1);
     for (float shift : {50.0f, 60.0f}) {
         f.now += 1100;
-        ASSERT_EQ(f.Offer(128, MakeSpectra(10000, shift), 1), 0);
-        f.dlg->Redraw();
+        ASSERT_EQ(f.Draw(MakeSpectra(10000, shift), 1), 0);
         EXPECT_EQ(drawn(), 7.0 + shift);
     }
 }
