@@ -33,6 +33,24 @@ int Hued(const QImage& image, const QRect& area, int from, int to)
     });
 }
 
+// The FFT module's settings file in root's Config/Current, holding these <Setting> elements.
+void StoreSettings(const fs::path& root, const std::string& settings)
+{
+    fs::create_directories(root / "Config" / "Current");
+    std::ofstream(root / "Config" / "Current" / "display.xml")
+        << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">" << settings
+        << "</Display></Displays>\n";
+}
+
+// What the settings file holds after the run.
+std::string StoredSettings(const fs::path& root)
+{
+    std::ifstream stored(root / "Config" / "Current" / "display.xml");
+    std::stringstream text;
+    text << stored.rdbuf();
+    return text.str();
+}
+
 } // namespace
 
 TEST(FftDualScreen, EachScreenDrawsBothItsTracesAndTheRibbonsWindowIsStored)
@@ -42,17 +60,13 @@ TEST(FftDualScreen, EachScreenDrawsBothItsTracesAndTheRibbonsWindowIsStored)
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path root = support::DataRoot("fft-dual");
-    fs::create_directories(root / "Config" / "Current");
     // Two screens; the traces as stored: shown, function, element, label, screen, colour, zoom, chart.
-    std::ofstream(root / "Config" / "Current" / "display.xml")
-        << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
-           "<Setting name=\"Format\">1</Setting><Setting name=\"Disp Range\">0 300</Setting>"
-           "<Setting name=\"Vert Scale\">1</Setting>"
-           "<Setting name=\"FFTWave_0\">1 1 0 FFT1 0 4298236 1 0</Setting>"
-           "<Setting name=\"FFTWave_1\">1 2 0 FFT2 1 897704 1 0</Setting>"
-           "<Setting name=\"FFTWave_2\">1 3 0 FFT3 0 14933510 1 0</Setting>"
-           "<Setting name=\"FFTWave_3\">1 1 1 FFT4 1 16738513 1 0</Setting>"
-           "</Display></Displays>\n";
+    StoreSettings(root, "<Setting name=\"Format\">1</Setting><Setting name=\"Disp Range\">0 300</Setting>"
+                        "<Setting name=\"Vert Scale\">1</Setting>"
+                        "<Setting name=\"FFTWave_0\">1 1 0 FFT1 0 4298236 1 0</Setting>"
+                        "<Setting name=\"FFTWave_1\">1 2 0 FFT2 1 897704 1 0</Setting>"
+                        "<Setting name=\"FFTWave_2\">1 3 0 FFT3 0 14933510 1 0</Setting>"
+                        "<Setting name=\"FFTWave_3\">1 1 1 FFT4 1 16738513 1 0</Setting>");
     const fs::path shot = support::ScreenshotFolder() / "fft-view-dual.png";
     const support::DemoRun demo = support::RunLiveViewDemo(
         x, root,
@@ -77,10 +91,8 @@ TEST(FftDualScreen, EachScreenDrawsBothItsTracesAndTheRibbonsWindowIsStored)
     EXPECT_LT(Hued(screen, first, 270, 300), 20);
     EXPECT_LT(Hued(screen, second, 170, 195), 20);
     // 汉宁窗 is the second window, stored as 1.
-    std::ifstream stored(root / "Config" / "Current" / "display.xml");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_NE(text.str().find("<Setting name=\"FFT Window\">1</Setting>"), std::string::npos) << text.str();
+    const std::string stored = StoredSettings(root);
+    EXPECT_NE(stored.find("<Setting name=\"FFT Window\">1</Setting>"), std::string::npos) << stored;
 }
 
 // With element 2 of three not installed the lists leave its items out; list positions still name the
@@ -94,11 +106,7 @@ TEST(FftDualScreen, AMissingElementShiftsNoSourceOrTriggerInput)
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path root = support::DataRoot("fft-missing");
-    fs::create_directories(root / "Config" / "Current");
-    std::ofstream(root / "Config" / "Current" / "display.xml")
-        << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
-           "<Setting name=\"FFTWave_1\">1 1 2 FFT2 0 897704 1 0</Setting>"
-           "</Display></Displays>\n";
+    StoreSettings(root, "<Setting name=\"FFTWave_1\">1 1 2 FFT2 0 897704 1 0</Setting>");
     const support::DemoRun demo = support::RunLiveViewDemo(
         x, root,
         {"--plugin", "Spectrapane", "--address", "127.0.5.2", "--port", std::to_string(sim.port()),
@@ -111,8 +119,6 @@ TEST(FftDualScreen, AMissingElementShiftsNoSourceOrTriggerInput)
     ASSERT_NE(row, std::string::npos) << demo.out;
     EXPECT_EQ(demo.out.substr(row, demo.out.find('\n', row) - row).find("\tU3\t") != std::string::npos, true)
         << demo.out.substr(row, 60);
-    std::ifstream stored(root / "Config" / "Current" / "display.xml");
-    std::stringstream text;
-    text << stored.rdbuf();
-    EXPECT_NE(text.str().find("<Setting name=\"Source\">4</Setting>"), std::string::npos) << text.str();
+    const std::string stored = StoredSettings(root);
+    EXPECT_NE(stored.find("<Setting name=\"Source\">4</Setting>"), std::string::npos) << stored;
 }
