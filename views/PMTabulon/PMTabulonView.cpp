@@ -457,7 +457,11 @@ void PMTabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
         m_trend->OnCommand(609, 0);
         return;
     }
-    // 701 (the trend's Word report) and 710 (the view colours) open dialogs this view does not have yet.
+    if (id == 710) {
+        m_trend->ConfigureColours(m_window);
+        return;
+    }
+    // 701 (the trend's Word report) opens a dialog this view does not have yet.
     const int property = TrendPropertyOf(id);
     if (!property)
         return;

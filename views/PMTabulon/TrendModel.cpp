@@ -30,12 +30,6 @@ constexpr int kScreens = trend::kMaxScreens;
 // Frames per batch of points handed to the user-interface thread.
 constexpr uint32_t kBatchFrames = 200;
 
-// The view colours (0x00BBGGRR): background, grid, ruler ticks, vertical ruler area.
-constexpr COLORREF kBackground = 0x000000;
-constexpr COLORREF kGrid = 0x4E4643; // RGB(67, 70, 78)
-constexpr COLORREF kRulerTicks = 0xFFFFFF;
-constexpr COLORREF kRulerArea = 0x172335; // RGB(53, 35, 23)
-
 std::wstring Wide(const std::string& utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<int>(utf8.size())).toStdWString();
@@ -151,10 +145,10 @@ void TrendModel::CreateScreen(int n)
     QWidget* window = c->Create(pane, 0, L"", 1);
     m_charts[n] = c;
     c->SetXLabelFormat(1);
-    c->SetBackColor(kBackground);
-    c->SetAxisColor(kRulerTicks);
-    c->SetReserveColor(kRulerArea);
-    c->SetGridColor(kGrid);
+    c->SetBackColor(m_colours.background);
+    c->SetAxisColor(m_colours.rulerTicks);
+    c->SetReserveColor(m_colours.rulerArea);
+    c->SetGridColor(m_colours.grid);
     c->SetAxisFlags(0, 2);
     c->SetAxisFlags(m_s.scaleValues, 1);
     const double span = tabulon::TrendTimeSpan(m_s.timeBase);
@@ -164,8 +158,8 @@ void TrendModel::CreateScreen(int n)
     // empty instead of pulling the later frames one step earlier.
     chart::IWaveRow* row = chart::ToWaveRow(CreateChartRow(L"", window, 0, L"", 0.0, 0));
     if (row) {
-        row->SetGridColor(kGrid);
-        row->SetAxisColor(kRulerTicks);
+        row->SetGridColor(m_colours.grid);
+        row->SetAxisColor(m_colours.rulerTicks);
         row->ShowLegend(m_s.showLabels);
         row->SetDrawStyle(m_s.pointMode == 0 ? 1 : 0);
         if (chart::ILabelManager* labels = row->GetLabelManager()) {
@@ -692,6 +686,32 @@ void TrendModel::OnCommand(int id, int choice)
     SetProperty(properties[id - 601], 0, choice);
     if (id == 601 && m_list)
         m_list->UpdateScreenOptions(m_s.screenCount);
+}
+
+bool TrendModel::ConfigureColours(QWidget* parent)
+{
+    CWndColorDlg dialog(parent, m_colours);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    SetViewColours(dialog.Colours());
+    return true;
+}
+
+void TrendModel::SetViewColours(const TrendViewColours& colours)
+{
+    m_colours = colours;
+    for (int n = 0; n < kScreens; ++n) {
+        chart::IChartform* c = m_charts[n];
+        if (!c)
+            continue;
+        c->SetBackColor(m_colours.background);
+        c->SetGridColor(m_colours.grid);
+        c->SetReserveColor(m_colours.rulerArea);
+        c->SetAxisColor(m_colours.rulerTicks);
+        if (m_rows[n])
+            m_rows[n]->SetGridColor(m_colours.grid);
+    }
+    RedrawAll();
 }
 
 void TrendModel::AddPoints(const std::vector<PmTrendPoint>& points)

@@ -8,6 +8,7 @@
 // frames and hands the points to the user-interface thread in batches: only that thread touches a row.
 
 #include "chart/ILabelManager.h"
+#include "views/PMTabulon/WndColorDlg.h"
 #include "views/PMTabulon/core/PmTrend.h"
 
 #include <array>
@@ -98,6 +99,12 @@ public:
     void SetFrameObserver(std::function<void(uint32_t)> observer) { m_frameObserver = std::move(observer); }
     // 601 to 609 with the ribbon control's choice (combo index, or a check box's shown state); 609 clears.
     void OnCommand(int id, int choice);
+    // 710: the colour dialog over parent; on its acceptance every screen takes the colours. False when
+    // the dialog was closed otherwise.
+    bool ConfigureColours(QWidget* parent);
+    // The four colours of every screen (not kept over a restart: each model starts with the defaults).
+    void SetViewColours(const TrendViewColours& colours);
+    const TrendViewColours& ViewColours() const { return m_colours; }
 
     double GetProperty(int trend, int id) const;
     void SetProperty(int id, int trend, double value);
@@ -149,6 +156,7 @@ private:
     std::array<CLabelEventListener, trend::kMaxScreens> m_listeners;
     std::array<int, trend::kMaxScreens> m_selected{};
     bool m_rangesStale = false;
+    TrendViewColours m_colours = DefaultTrendViewColours();
 };
 
 } // namespace pmtabulon

@@ -3,12 +3,14 @@
 // caption checked against the recording's files as a python reader written apart reads them; the trend
 // list's element and order choices of a QW45 and a QW46 recording; moving and reassigning trends between
 // screens; the channel label of a series that another trend's index would name; the settings file as
-// python's struct reads it after the view closes.
+// python's struct reads it after the view closes; the screens' colours through the colour dialog (build
+// folder's screenshots/pm-trend-colours.png).
 #include "views/PMTabulon/PMTabulonView.h"
 #include "views/PMTabulon/TrendCfgList.h"
 #include "views/PMTabulon/TrendModel.h"
 
 #include "base/ProgramFolder.h"
+#include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "compat/ui/CPropertyItemCombo.h"
 #include "compat/winmsg/WinMsg.h"
@@ -17,6 +19,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -368,4 +372,82 @@ TEST(PMTabulonTrend, ACancelPartWayKeepsTheFramesReadSoFar)
     EXPECT_EQ(QString::fromStdWString(trend.Caption(0)).toStdString(), "T1 U1 min:210.0000V max:210.7500V");
     QApplication::processEvents();
     EXPECT_EQ(rig.Drawn(0).size(), 4u);
+}
+
+// 710 on two screens: what the colour dialog shows when it is accepted is what every screen draws with
+// (background, grid of the screen and of its row, ruler ticks); closed otherwise it changes nothing, and
+// "默认设置" brings back the colours the screens started with.
+TEST(PMTabulonTrend, TheColourDialogRecoloursEveryScreenOnlyWhenApplied)
+{
+    const TrendViewColours defaults{RGB(0, 0, 0), RGB(67, 70, 78), RGB(255, 255, 255), RGB(53, 35, 23)};
+    const TrendViewColours picked{RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90), RGB(100, 110, 120)};
+    struct Case {
+        const char* name;
+        bool pick;
+        bool defaults;
+        const char* close; // the button that ends the dialog, or null for its close box
+        TrendViewColours expect;
+    };
+    const Case cases[] = {
+        {"picked and applied", true, false, "5004", picked},
+        {"picked and closed", true, false, nullptr, defaults},
+        {"picked, defaults, applied", true, true, "5004", defaults},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        TrendModel& trend = rig.Trend();
+        trend.OnCommand(601, 1);
+        ASSERT_NE(trend.Chart(1), nullptr);
+        std::vector<QString> titles;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            titles.push_back(dialog->windowTitle());
+            if (c.pick) {
+                const COLORREF colours[4] = {picked.background, picked.grid, picked.rulerTicks,
+                                             picked.rulerArea};
+                for (int k = 0; k < 4; ++k) {
+                    QTimer::singleShot(0, [&, k] {
+                        auto* chooser = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+                        ASSERT_NE(chooser, nullptr);
+                        chooser->setCurrentColor(QColor(int(GetRValue(colours[k])),
+                                                        int(GetGValue(colours[k])),
+                                                        int(GetBValue(colours[k]))));
+                        chooser->accept();
+                    });
+                    dialog->findChild<QAbstractButton*>(QString::number(5000 + k))->click();
+                }
+            }
+            if (c.pick && c.close) {
+                // The swatches with the picked colours, for a look at the dialog.
+                const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+                fs::create_directories(shots);
+                EXPECT_TRUE(
+                    dialog->grab().save(QString::fromStdString((shots / "pm-trend-colours.png").string())));
+            }
+            if (c.defaults)
+                dialog->findChild<QAbstractButton*>(QStringLiteral("5009"))->click();
+            if (c.close)
+                dialog->findChild<QAbstractButton*>(QString::fromLatin1(c.close))->click();
+            else
+                dialog->reject();
+        });
+        rig.view->OnCommand(710, nullptr, nullptr);
+        EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("视图配置")});
+        const TrendViewColours& now = trend.ViewColours();
+        EXPECT_EQ(now.background, c.expect.background);
+        EXPECT_EQ(now.grid, c.expect.grid);
+        EXPECT_EQ(now.rulerTicks, c.expect.rulerTicks);
+        EXPECT_EQ(now.rulerArea, c.expect.rulerArea);
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(trend.Chart(s)->GetGridColor(), c.expect.grid) << s;
+            EXPECT_EQ(trend.Chart(s)->GetAxisColor(), c.expect.rulerTicks) << s;
+            EXPECT_EQ(trend.Row(s)->GetGridColor(), c.expect.grid) << s;
+        }
+        // A screen made later draws with them too.
+        trend.OnCommand(601, 3);
+        ASSERT_NE(trend.Chart(3), nullptr);
+        EXPECT_EQ(trend.Chart(3)->GetGridColor(), c.expect.grid);
+    }
 }
