@@ -321,3 +321,44 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
     EXPECT_EQ(LogLines(run.out), expectedLog);
     EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
 }
+
+// On the analyser's 5 A range the standby current (11.5 mA) is under range, so the power factor is no
+// valid reading: the first power update stops the test with that item's warning, after a stability phase
+// that ran through.
+TEST(GaugepaneDemo, AnAnalyserReadingUnderRangeStopsThePowerTestWithTheItemsWarning)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW760", "--scenario", GAUGEPANE_SCENARIO});
+    ASSERT_TRUE(sim.started());
+    const fs::path root = support::DataRoot("gaugepane-demo-range");
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    // 测试配置 is usable again once the test has stopped: pressing it waits for the stop.
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",   "QW760",
+                                                                    "--address", "127.0.0.1",
+                                                                    "--port",    std::to_string(sim.port()),
+                                                                    "--plugin",  "Gaugepane",
+                                                                    "--view",    "待机功耗测试视图",
+                                                                    "--do",      "command:6001",
+                                                                    "--do",      "select:5023=欧洲",
+                                                                    "--do",      "select:5105=5A",
+                                                                    "--do",      "text:5135=0",
+                                                                    "--do",      "text:5137=5",
+                                                                    "--do",      "text:5139=0",
+                                                                    "--do",      "text:5140=40",
+                                                                    "--do",      "click:5114",
+                                                                    "--do",      "command:6002",
+                                                                    "--do",      "wait:2000",
+                                                                    "--press",   "测试配置",
+                                                                    "--do",      "text?:5159",
+                                                                    "--seconds", "1"},
+                                                          {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Says(
+        "box 异常提示: QW760-IP:127.0.0.1: [IEC62301待机功耗测试] 终端设备测量数据“功率因数(LAMBDA)”异常; "
+        "测试已停止,请先确认已正确接入被测设备且网络正常!"));
+    EXPECT_NE(run.out.find("[00:00:05]\t< 已停止电源稳定性测试 >"), std::string::npos);
+}
