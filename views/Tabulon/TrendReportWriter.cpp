@@ -48,28 +48,6 @@ bool IsFile(const std::wstring& path)
     return std::filesystem::is_regular_file(p, ec);
 }
 
-void WriteCoverBookmarks(WordReportTask& task, const std::wstring& title, const ReportCoverInfo& cover,
-                         report::IReport& r)
-{
-    r.SetBookmarkText(L"reportTitle", title, 0);
-    const std::wstring now = NowText();
-    if (IsFile(cover.logoPath))
-        r.InsertPictureAtBookmark(L"LogPic", cover.logoPath);
-    r.SetBookmarkText(L"labName", cover.labName, 0);
-    r.SetBookmarkText(L"labPosition", cover.labPosition, 0);
-    r.SetBookmarkText(L"person", cover.person, 0);
-    r.SetBookmarkText(L"devName", cover.devName, 0);
-    r.SetBookmarkText(L"lightSensor", Fixed2(cover.lightSensor), 0);
-    r.SetBookmarkText(L"temperature", Fixed2(cover.temperature), 0);
-    r.SetBookmarkText(L"airSpeed", Fixed2(cover.airSpeed), 0);
-    r.SetBookmarkText(L"time", now, 0);
-    r.SetBookmarkText(L"mdevName", cover.mdevName, 0);
-    r.SetBookmarkText(L"mdevSerialNumber", cover.mdevSerialNumber, 0);
-    r.SetBookmarkText(L"mdevManufacturer", cover.mdevManufacturer, 0);
-    if (task.step)
-        task.step();
-}
-
 void WriteReportHeader(report::IReport& r, const std::wstring& heading, const ExportTimeSpan& span)
 {
     r.SetFontBold(true);
@@ -91,14 +69,6 @@ void WriteTableHeader(report::IReport& r, report::ReportTable* table, const std:
     r.SetCellText(table, 1, 3, L"最大值时间", false, true);
     r.SetCellText(table, 1, 4, L"最小值", false, true);
     r.SetCellText(table, 1, 5, L"最小值时间", false, true);
-}
-
-void WriteExtremeCells(report::IReport& r, report::ReportTable* table, int row, const ExportExtreme& x)
-{
-    r.SetCellText(table, row, 2, x.maxText, false, false);
-    r.SetCellText(table, row, 3, FormatExtremeTime(x.maxTime, x.max), false, false);
-    r.SetCellText(table, row, 4, x.minText, false, false);
-    r.SetCellText(table, row, 5, FormatExtremeTime(x.minTime, x.min), false, false);
 }
 
 std::wstring SlotCaption(int slot)
@@ -127,12 +97,12 @@ public:
         report::ReportTable* table =
             Begin(heading, single ? 2 : static_cast<int>(counted.size()) + 1, symbol);
         if (table && single) {
-            WriteExtremeCells(m_r, table, 2, row.extremes[0]);
+            WriteTrendExtremeCells(m_r, table, 2, row.extremes[0]);
         } else if (table) {
             int line = 2;
             for (const int s : counted) {
                 m_r.SetCellText(table, line, 1, SlotCaption(s), false, true);
-                WriteExtremeCells(m_r, table, line, row.extremes[static_cast<size_t>(s)]);
+                WriteTrendExtremeCells(m_r, table, line, row.extremes[static_cast<size_t>(s)]);
                 ++line;
             }
         }
@@ -146,7 +116,7 @@ public:
         for (int k = 0; table && k < kExportOrders; ++k) {
             m_r.SetCellText(table, k + 2, 1, std::to_wstring(row.orders[static_cast<size_t>(k)]) + L"次",
                             false, true);
-            WriteExtremeCells(m_r, table, k + 2, row.extremes[static_cast<size_t>(k)]);
+            WriteTrendExtremeCells(m_r, table, k + 2, row.extremes[static_cast<size_t>(k)]);
         }
         End(rowKind, number);
     }
@@ -154,17 +124,7 @@ public:
 private:
     report::ReportTable* Begin(const std::wstring& heading, int rows, const std::wstring& symbol)
     {
-        m_r.MoveToEnd();
-        m_r.InsertPageBreak();
-        WriteReportHeader(m_r, heading, m_span);
-        report::ReportTable* table = m_r.AddTable(rows, 5, 1);
-        if (!table)
-            return nullptr;
-        m_r.SetTableAlignment(table, 1);
-        m_r.MoveToEnd();
-        m_r.NewParagraphs(1);
-        WriteTableHeader(m_r, table, symbol);
-        return table;
+        return BeginTrendReportPage(m_r, heading, m_span, rows, symbol);
     }
 
     // The row's own picture; a row without one leaves the pictures of the others where they belong.
@@ -186,11 +146,68 @@ private:
     const RowPictures& m_pictures;
 };
 
-struct ReportDeleter {
-    void operator()(report::IReport* r) const { DestroyReportObj(r); }
-};
-
 } // namespace
+
+void ReportDeleter::operator()(report::IReport* r) const
+{
+    DestroyReportObj(r);
+}
+
+TrendReportPtr OpenTrendReport(const std::wstring& templatePath)
+{
+    if (!IsFile(templatePath)) {
+        winmsg::MessageBox(nullptr, L"报表模板丢失！", L"提示", winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        return nullptr;
+    }
+    TrendReportPtr r(CreateReportObj(templatePath));
+    if (!r)
+        winmsg::MessageBox(nullptr, L"导出报表功能异常！", L"提示",
+                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+    return r;
+}
+
+void WriteTrendReportCover(report::IReport& r, const std::wstring& title, const ReportCoverInfo& cover)
+{
+    r.SetBookmarkText(L"reportTitle", title, 0);
+    const std::wstring now = NowText();
+    if (IsFile(cover.logoPath))
+        r.InsertPictureAtBookmark(L"LogPic", cover.logoPath);
+    r.SetBookmarkText(L"labName", cover.labName, 0);
+    r.SetBookmarkText(L"labPosition", cover.labPosition, 0);
+    r.SetBookmarkText(L"person", cover.person, 0);
+    r.SetBookmarkText(L"devName", cover.devName, 0);
+    r.SetBookmarkText(L"lightSensor", Fixed2(cover.lightSensor), 0);
+    r.SetBookmarkText(L"temperature", Fixed2(cover.temperature), 0);
+    r.SetBookmarkText(L"airSpeed", Fixed2(cover.airSpeed), 0);
+    r.SetBookmarkText(L"time", now, 0);
+    r.SetBookmarkText(L"mdevName", cover.mdevName, 0);
+    r.SetBookmarkText(L"mdevSerialNumber", cover.mdevSerialNumber, 0);
+    r.SetBookmarkText(L"mdevManufacturer", cover.mdevManufacturer, 0);
+}
+
+report::ReportTable* BeginTrendReportPage(report::IReport& r, const std::wstring& heading,
+                                          const ExportTimeSpan& span, int rows, const std::wstring& symbol)
+{
+    r.MoveToEnd();
+    r.InsertPageBreak();
+    WriteReportHeader(r, heading, span);
+    report::ReportTable* table = r.AddTable(rows, 5, 1);
+    if (!table)
+        return nullptr;
+    r.SetTableAlignment(table, 1);
+    r.MoveToEnd();
+    r.NewParagraphs(1);
+    WriteTableHeader(r, table, symbol);
+    return table;
+}
+
+void WriteTrendExtremeCells(report::IReport& r, report::ReportTable* table, int row, const ExportExtreme& x)
+{
+    r.SetCellText(table, row, 2, x.maxText, false, false);
+    r.SetCellText(table, row, 3, FormatExtremeTime(x.maxTime, x.max), false, false);
+    r.SetCellText(table, row, 4, x.minText, false, false);
+    r.SetCellText(table, row, 5, FormatExtremeTime(x.minTime, x.min), false, false);
+}
 
 WordReportTask::WordReportTask()
     : templatePath(Utility::stringToWstring(
@@ -227,18 +244,13 @@ bool ExportWordReport(const ExportItemConfig& items, const ReportCoverInfo& cove
                       const QwInfo* info, const RowPictures& pictures, std::function<void()> step)
 {
     task.cancel = false;
-    if (!IsFile(task.templatePath)) {
-        winmsg::MessageBox(nullptr, L"报表模板丢失！", L"提示", winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+    TrendReportPtr r = OpenTrendReport(task.templatePath);
+    if (!r)
         return false;
-    }
-    std::unique_ptr<report::IReport, ReportDeleter> r(CreateReportObj(task.templatePath));
-    if (!r) {
-        winmsg::MessageBox(nullptr, L"导出报表功能异常！", L"提示",
-                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
-        return false;
-    }
     task.step = std::move(step);
-    WriteCoverBookmarks(task, GetReportKindTitle(kind), cover, *r);
+    WriteTrendReportCover(*r, GetReportKindTitle(kind), cover);
+    if (task.step)
+        task.step();
     if (task.cancel)
         return false;
     PageWriter pages(*r, task, span, info, pictures);
