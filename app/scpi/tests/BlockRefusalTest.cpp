@@ -62,6 +62,8 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
     ASSERT_EQ(comm.GetDataExBlock(ex, 1), 0);
     const double uRms = ex.record().get(qwdataex::normal, 2).value().u_rms;
     ASSERT_GT(uRms, 0.0);
+    const double goodRange = hdr.record().get(qwdatahdr::u_real_range).value(0);
+    ASSERT_GT(goodRange, 0.0);
 
     auto arm = [&](const std::string& rule) {
         std::string reply;
@@ -74,7 +76,7 @@ TEST(BlockRefusal, ShortAndLongBlocksFromTheSimulator)
         EXPECT_EQ(comm.GetDataHdrBlock(hdr), 0);
         EXPECT_EQ(hdr.received_length(), 0u);
         EXPECT_EQ(hdr.record().get(qwdatahdr::u_real_range).value(0),
-                  300.0); // the record keeps the last good header
+                  goodRange); // the record keeps the last good header
         arm(std::string("kind=") + kind + ",target=sample,bytes=8");
         if (std::string(kind) == "short") {
             EXPECT_EQ(comm.GetSampleData(samples), 16);

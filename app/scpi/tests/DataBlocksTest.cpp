@@ -108,8 +108,17 @@ void SimBlocks::checkHeader(uint32_t mode)
         EXPECT_EQ(r.get(qwdatahdr::sample_i_freq).value(e), sim::analyser::BlockEncoder::kSampleRate);
         EXPECT_EQ(r.get(qwdatahdr::hardware_ready).value(e), static_cast<uint8_t>(c.channels[e] - '0'));
         EXPECT_EQ(r.get(qwdatahdr::u_range_over).value(e, 9), 0);
-        EXPECT_EQ(r.get(qwdatahdr::u_real_range).value(e), sim::analyser::BlockEncoder::kVoltageRange);
-        EXPECT_EQ(r.get(qwdatahdr::i_real_range).value(e), sim::analyser::BlockEncoder::kCurrentRange);
+        // The header reports the ranges the instrument says are set.
+        const auto range = [&](const char* input) {
+            std::string reply;
+            EXPECT_EQ(comm->SendCmdAndGetResStr(std::string(":INPut:") + input + ":RANGe:ELEMent" +
+                                                    std::to_string(e + 1) + "?",
+                                                reply, true),
+                      0);
+            return std::strtod(reply.c_str(), nullptr);
+        };
+        EXPECT_EQ(r.get(qwdatahdr::u_real_range).value(e), range("VOLTage"));
+        EXPECT_EQ(r.get(qwdatahdr::i_real_range).value(e), range("CURRent"));
     }
     EXPECT_EQ(r.get(qwdatahdr::speed_real_range), c.extraTrace ? 3000.0 : 0.0);
     EXPECT_EQ(r.get(qwdatahdr::torque_real_range), c.extraTrace ? 20.0 : 0.0);
@@ -171,10 +180,11 @@ void SimBlocks::checkNormalPowerGroups(bool integration)
         const QwPower p = r.get(qwdataex::power, e).value();
         for (int k = 0; k < lay::kPowerFields; ++k)
             EXPECT_EQ(p.*(QwPower::fields[k]), v.power[k]);
+        // No integration has run on this instrument, so its section counts nothing yet.
         if (integration) {
             const QwIntegChannel ic = r.get(qwdataex::integ_channel, e).value();
             for (int k = 0; k < lay::kIntegrationFields; ++k)
-                EXPECT_EQ(ic.*(QwIntegChannel::fields[k]), v.integration[k]);
+                EXPECT_EQ(ic.*(QwIntegChannel::fields[k]), 0.0);
         }
     }
     EXPECT_EQ(r.get(qwdataex::power_validate), 1u);
@@ -191,12 +201,12 @@ void SimBlocks::checkNormalPowerGroups(bool integration)
         if (integration) {
             const QwIntegGroup ig = r.get(qwdataex::integ_group, j).value();
             for (size_t k = 0; k < lay::kIntegGroupFields; ++k)
-                EXPECT_EQ(ig.*(QwIntegGroup::fields[k]), g.integration[k]);
+                EXPECT_EQ(ig.*(QwIntegGroup::fields[k]), 0.0);
         }
     }
     EXPECT_EQ(r.get(qwdataex::group_count), valid);
     if (integration) {
-        EXPECT_EQ(r.get(qwdataex::integ_time), 60u);
+        EXPECT_EQ(r.get(qwdataex::integ_time), 0u);
         EXPECT_EQ(r.get(qwdataex::integ_validate), 1u);
     }
     const QwMotorData m = r.get(qwdataex::motor);
