@@ -1,5 +1,6 @@
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace iec312 {
@@ -163,21 +164,16 @@ bool CHarmonicAnalysis::Evaluate(const overtonia::FrameList& frames, int row, Te
     const double maxThd = m_summary.maxSummary[5], maxPwhd = m_summary.maxSummary[6];
 
     if (m_table >= 0 && m_table <= 2) {
+        // The Rsce for the limits is the largest Rsce any quantity needs. The quantities are compared by
+        // the Rsce their lines give, not by their percentages: THD is never below a single order's share
+        // of the fundamental, so a comparison of percentages always let THD choose, and an order needing
+        // Rsce 375 was judged at the Rsce 55 of THD's own line.
         const auto odd = OddOrders(m_table);
-        // The quantity that sets the Rsce for the limits: the largest average of the listed odd orders
-        // against the larger of the THD and PWHD maxima.
-        int oddIndex = odd[0];
-        for (int n : odd) {
-            if (m_orders[n].avgRatio > m_orders[oddIndex].avgRatio)
-                oddIndex = n;
-        }
-        int index = maxPwhd > maxThd ? kPwhdIndex : kThdIndex;
-        double value = index == kPwhdIndex ? maxPwhd : maxThd;
-        if (m_orders[oddIndex].avgRatio > value) {
-            index = oddIndex;
-            value = m_orders[oddIndex].avgRatio;
-        }
-        m_summary.rsceForLimits = RsceFor(m_table, index, value);
+        double oddRsce = RsceFor(m_table, odd[0], m_orders[odd[0]].avgRatio);
+        for (int n : odd)
+            oddRsce = std::max(oddRsce, RsceFor(m_table, n, m_orders[n].avgRatio));
+        double rsce = std::max(RsceFor(m_table, kThdIndex, maxThd), RsceFor(m_table, kPwhdIndex, maxPwhd));
+        m_summary.rsceForLimits = std::max(rsce, oddRsce);
     } else {
         m_summary.rsceForLimits = -1;
     }

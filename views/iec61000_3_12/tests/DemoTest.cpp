@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -169,6 +170,25 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     ASSERT_EQ(judged.size(), 1u + 2u * 15u) << ref;
     EXPECT_EQ(shown, judged) << run.out << ref;
     EXPECT_NE(ref.find(std::string("verdict test ") + c.result), std::string::npos) << ref;
+    if (std::string(c.name) == "fifth") {
+        // Unit 2's order 5 at 25 % needs Rsce (25 - 10) / 0.04 = 375, more than its THD's line needs;
+        // clamped to 350 it is judged against 0.04 x 350 + 10 = 24 % and the bound 36 %.
+        const auto unit2 = std::find(shown.begin(), shown.end(), std::string("单元2\t\t\t\t\t\t\t\t\t\t"));
+        ASSERT_NE(unit2, shown.end());
+        const auto row5 =
+            std::find_if(unit2, shown.end(), [](const std::string& r) { return r.starts_with("  5\t"); });
+        ASSERT_NE(row5, shown.end());
+        std::vector<std::string> cells;
+        std::istringstream cols(*row5);
+        for (std::string cell; std::getline(cols, cell, '\t');)
+            cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 11u) << *row5;
+        EXPECT_EQ(cells[1], "375.0000");
+        EXPECT_EQ(cells[3], "350.0000");
+        EXPECT_EQ(cells[4], "24.0000");
+        EXPECT_EQ(cells[5], "36.0000");
+        EXPECT_EQ(cells[7], "否");
+    }
     EXPECT_FALSE(QImage(QString::fromStdString(table.string())).isNull());
     EXPECT_FALSE(QImage(QString::fromStdString(average.string())).isNull());
 }

@@ -127,7 +127,8 @@ TEST(Iec312View, SavedTestsReopenAndDamagedFilesAreRefusedWithTheShownTestKept)
     ASSERT_TRUE(view.Analysed());
     EXPECT_EQ(view.Record().FrameCount(), 80u);
     EXPECT_TRUE(view.GetEvaluators()[0].Failed());
-    EXPECT_NEAR(view.GetEvaluators()[0].GetLimit(5), 0.04 * ((25.0 - 21) / 0.075) + 10, 1e-9);
+    // Order 5 at 25 % needs Rsce 375, clamped to 350: limit 0.04 x 350 + 10.
+    EXPECT_NEAR(view.GetEvaluators()[0].GetLimit(5), 24.0, 1e-9);
     Shoot(window, "iec312-view-table.png");
 
     std::ifstream in(good, std::ios::binary);

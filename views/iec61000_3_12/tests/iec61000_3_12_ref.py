@@ -121,15 +121,10 @@ class Unit:
         t = self.table
         max_thd, max_pwhd = self.max_sum[5], self.max_sum[6]
         if t in LINES:
-            odd = ODD[t]
-            best = odd[0]
-            for k in odd:
-                if self.avg_r[k] > self.avg_r[best]:
-                    best = k
-            index, value = (PWHD, max_pwhd) if max_pwhd > max_thd else (THD, max_thd)
-            if self.avg_r[best] > value:
-                index, value = best, self.avg_r[best]
-            self.rsce = rsce_for(t, index, value)
+            # Every candidate by the Rsce its own line needs; the largest need sets the limits.
+            needs = [rsce_for(t, k, self.avg_r[k]) for k in ODD[t]]
+            needs += [rsce_for(t, THD, max_thd), rsce_for(t, PWHD, max_pwhd)]
+            self.rsce = max(needs)
         else:
             self.rsce = -1.0
         self.rsce_max = {k: rsce_for(t, k, self.max_r[k]) for k in range(3, 14, 2)}

@@ -236,7 +236,7 @@ TEST(Iec312Lines, TableChoiceMatchesTheReferenceScript)
     }
 }
 
-// Table 0 with order 5 averaging 25 % and every other candidate lower: Rsce (25 - 10) / 0.04 = 375,
+// Table 0 with order 5 averaging 25 % and every other candidate needing less: Rsce (25 - 10) / 0.04 = 375,
 // clamped to 350 for the lines, so order 5's limit is 24 % and its maximum's bound 36 %.
 TEST(Iec312Evaluation, TheLargestQuantityChoosesTheRsceForTheLimits)
 {
@@ -272,15 +272,30 @@ TEST(Iec312Evaluation, TheLargestQuantityChoosesTheRsceForTheLimits)
     EXPECT_DOUBLE_EQ(e.Summary().minRequiredRsce, 375.0);
     EXPECT_DOUBLE_EQ(e.Order(3).rsceForAvg, (10.0 - 20.0) / 0.06);
 
-    // The maximum THD at or above the largest odd average takes the choice (THD wins a tie).
-    v.thd = 25.0;
+    // A measured THD is never below order 5's share: at 25.5 % it needs only Rsce 60, so order 5's
+    // need of 375 still sets the limits, and order 5 is judged at 24 %, not at THD's 12.4 %.
+    v.thd = 25.5;
+    v.pwhd = 25.2;
     ASSERT_TRUE(e.Evaluate(Frames({{v}}), 0, &s));
-    EXPECT_NEAR(e.Summary().rsceForLimits, (25.0 - 21.0) / 0.075, 1e-9);
-    EXPECT_DOUBLE_EQ(e.LimitRsce(), 53.333333333333336);
-    // PWHD above THD takes it from THD.
-    v.pwhd = 27.0;
+    EXPECT_DOUBLE_EQ(e.Summary().rsceForLimits, 375.0);
+    EXPECT_NEAR(e.GetLimit(5), 24.0, 1e-12);
+    // THD or PWHD set the limits when their lines need more: THD 60 % needs (60 - 21) / 0.075 = 520,
+    // PWHD 70 % needs 653.3.
+    v.thd = 60.0;
     ASSERT_TRUE(e.Evaluate(Frames({{v}}), 0, &s));
-    EXPECT_NEAR(e.Summary().rsceForLimits, (27.0 - 21.0) / 0.075, 1e-9);
+    EXPECT_NEAR(e.Summary().rsceForLimits, 520.0, 1e-9);
+    v.pwhd = 70.0;
+    ASSERT_TRUE(e.Evaluate(Frames({{v}}), 0, &s));
+    EXPECT_NEAR(e.Summary().rsceForLimits, 49.0 / 0.075, 1e-9);
+    // Table 1, order 3 outside the table: order 5 at 15 % needs (15 - 8) / 0.09 = 77.8 against THD
+    // 16 %'s 63.6; order 3's 40 % takes no part.
+    s.standard.balanced = 1;
+    v.ratio = {{3, 40.0}, {5, 15.0}};
+    v.thd = 16.0;
+    v.pwhd = 5.0;
+    ASSERT_TRUE(e.Evaluate(Frames({{v}}), 0, &s));
+    EXPECT_EQ(e.Table(), 1);
+    EXPECT_NEAR(e.Summary().rsceForLimits, 7.0 / 0.09, 1e-9);
 }
 
 TEST(Iec312Evaluation, TablesWithoutALineLeaveTheOrderUnjudgedAndEvenOrdersAlwaysJudged)
