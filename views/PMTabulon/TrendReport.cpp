@@ -1,0 +1,169 @@
+#include "views/PMTabulon/TrendReport.h"
+
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
+#include "report/word_report/IReport.h"
+
+#include <filesystem>
+
+namespace pmtabulon {
+
+namespace {
+
+struct ItemText {
+    const wchar_t* key;
+    const wchar_t* caption;
+};
+
+constexpr ItemText kItems[kReportItems + kReportHarmonics] = {
+    {L"U", L"电压"},
+    {L"I", L"电流"},
+    {L"P", L"有功功率"},
+    {L"S", L"视在功率"},
+    {L"Q", L"无功功率"},
+    {L"PF", L"功率因数"},
+    {L"Angle", L"相位差"},
+    {L"Ufreq", L"电压频率"},
+    {L"Ifreq", L"电流频率"},
+    {L"Upeak+", L"电压测量区间内最大值"},
+    {L"Upeak-", L"电压测量区间内最小值"},
+    {L"Ipeak-", L"电流测量区间内最小值"},
+    {L"Ipeak+", L"电流测量区间内最大值"},
+    {L"Ppeak+", L"功率测量区间内最大值"},
+    {L"Ppeak-", L"功率测量区间内最小值"},
+    {L"Math", L"Math"},
+    {L"WP", L"正负瓦时之和"},
+    {L"WP+", L"正瓦时"},
+    {L"WP-", L"负瓦时"},
+    {L"q", L"正负安时之和"},
+    {L"q+", L"正安时"},
+    {L"q-", L"负安时"},
+    {L"Harm_U", L"谐波电压有效值"},
+    {L"Harm_I", L"谐波电流有效值"},
+    {L"Harm_P", L"谐波有功功率有效值"},
+    {L"Harm_Lambda", L"谐波功率因数"},
+    {L"Harm_Phi", L"电压和电流间的相位角"},
+    {L"Harm_Phiu", L"谐波电压相位角"},
+    {L"Harm_Phii", L"谐波电流相位角"},
+    {L"Harm_Uhdf", L"谐波电压含有率"},
+    {L"Harm_Ihdf", L"谐波电流含有率"},
+    {L"Harm_Phdf", L"有功功率含有率"},
+};
+
+std::wstring SlotCaption(int slot)
+{
+    return slot < 3 ? L"单元" + std::to_wstring(slot + 1) : std::wstring(L"ΣA");
+}
+
+bool Cancelled(const std::atomic<bool>* cancel)
+{
+    return cancel && cancel->load();
+}
+
+} // namespace
+
+TrendReportData::TrendReportData()
+{
+    for (int i = 0; i < kReportItems; ++i)
+        normal[static_cast<size_t>(i)].itemIndex = i;
+    normal[0].chosen = true;
+    normal[0].elementChosen[0] = true;
+    for (int i = 0; i < kReportHarmonics; ++i)
+        harmonic[static_cast<size_t>(i)].itemIndex = i;
+    harmonic[0].chosen = harmonic[1].chosen = true;
+}
+
+void TrendReportData::Reset()
+{
+    for (TrendReportItem& item : normal) {
+        item.elementCount = 0;
+        for (tabulon::ExportExtreme& x : item.extremes)
+            x.Reset();
+    }
+    for (TrendReportHarmonic& h : harmonic)
+        for (tabulon::ExportExtreme& x : h.extremes)
+            x.Reset();
+}
+
+std::wstring TrendReportTemplatePath()
+{
+    return Utility::stringToWstring(
+        Utility::JoinPath(Utility::GetProgramFolder(), "Config/IEC61000/QW_offline_trend.dotx"),
+        Utility::lenientConversion);
+}
+
+std::wstring PmReportItemCaption(int item)
+{
+    return item >= 0 && item < kReportItems + kReportHarmonics ? kItems[item].caption : L"";
+}
+
+std::wstring PmReportItemKey(int item)
+{
+    return item >= 0 && item < kReportItems + kReportHarmonics ? kItems[item].key : L"";
+}
+
+bool ExportWordReport(const ReportCoverInfo& cover, const tabulon::ExportTimeSpan& span,
+                      const std::wstring& outputPath, const std::wstring& templatePath,
+                      const TrendReportData& data, const TrendReportPictures& pictures,
+                      const std::atomic<bool>* cancel, const std::function<void()>& step)
+{
+    tabulon::TrendReportPtr r = tabulon::OpenTrendReport(templatePath);
+    if (!r)
+        return false;
+    tabulon::WriteTrendReportCover(*r, L"功率计趋势图报告", cover);
+    if (step)
+        step();
+    // A page's picture is its own entry's: with one missing the others stay under their own items.
+    auto endPage = [&](int entry) {
+        const auto found = pictures.find(entry);
+        if (found != pictures.end()) {
+            r->MoveToEnd();
+            r->InsertPicture(found->second);
+        }
+        if (step)
+            step();
+    };
+    for (int i = 0; i < kReportItems && !Cancelled(cancel); ++i) {
+        const TrendReportItem& item = data.normal[static_cast<size_t>(i)];
+        if (!item.chosen)
+            continue;
+        int rows = 0;
+        for (const bool chosen : item.elementChosen)
+            rows += chosen ? 1 : 0;
+        const int index = item.itemIndex >= 0 && item.itemIndex < kReportItems ? item.itemIndex : i;
+        report::ReportTable* table = tabulon::BeginTrendReportPage(*r, PmReportItemCaption(index), span,
+                                                                   rows + 1, PmReportItemKey(index));
+        for (int e = 0, row = 2; table && e < kReportSlots; ++e) {
+            if (!item.elementChosen[static_cast<size_t>(e)])
+                continue;
+            r->SetCellText(table, row, 1, SlotCaption(e), false, true);
+            tabulon::WriteTrendExtremeCells(*r, table, row, item.extremes[static_cast<size_t>(e)]);
+            ++row;
+        }
+        endPage(i);
+    }
+    for (int i = 0; i < kReportHarmonics && !Cancelled(cancel); ++i) {
+        const TrendReportHarmonic& h = data.harmonic[static_cast<size_t>(i)];
+        if (!h.chosen)
+            continue;
+        const int index = h.itemIndex >= 0 && h.itemIndex < kReportHarmonics ? h.itemIndex : i;
+        report::ReportTable* table = tabulon::BeginTrendReportPage(
+            *r, PmReportItemCaption(kReportItems + index), span, 7,
+            PmReportItemKey(kReportItems + index) + std::to_wstring(h.element + 1) + L"()");
+        for (int k = 0; table && k < kReportOrders; ++k) {
+            r->SetCellText(table, k + 2, 1, std::to_wstring(h.orders[static_cast<size_t>(k)]) + L"次", false,
+                           true);
+            tabulon::WriteTrendExtremeCells(*r, table, k + 2, h.extremes[static_cast<size_t>(k)]);
+        }
+        endPage(kReportItems + i);
+    }
+    if (Cancelled(cancel))
+        return false;
+    r->SaveAsDocument(outputPath);
+    std::error_code ec;
+    return r->ErrorText().empty() &&
+           std::filesystem::is_regular_file(Utility::wstringToString(outputPath, Utility::lenientConversion),
+                                            ec);
+}
+
+} // namespace pmtabulon
