@@ -237,33 +237,37 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
     ASSERT_TRUE(sim.started());
     const std::string rateBefore = Ask(sim.port(), ":RATE?");
     const fs::path root = support::DataRoot("gaugepane-demo-qw760");
+    const fs::path shot = support::ScreenshotFolder() / "standby-power-qw760.png";
+    fs::remove(shot);
     fs::create_directories(root);
     fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
              fs::copy_options::recursive | fs::copy_options::skip_existing);
-    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",   "QW760",
-                                                                    "--address", "127.0.0.1",
-                                                                    "--port",    std::to_string(sim.port()),
-                                                                    "--plugin",  "Gaugepane",
-                                                                    "--view",    "待机功耗测试视图",
-                                                                    "--do",      "command:6001",
-                                                                    "--do",      "select:5023=欧洲",
-                                                                    "--do",      "select:5107=能量累积法",
-                                                                    "--do",      "select:5105=30mA",
-                                                                    "--do",      "text:5135=0",
-                                                                    "--do",      "text:5137=20",
-                                                                    "--do",      "text:5139=0",
-                                                                    "--do",      "text:5140=40",
-                                                                    "--do",      "click:5114",
-                                                                    "--do",      "command:6002",
-                                                                    "--do",      "wait:20000",
-                                                                    "--press",   "报表",
-                                                                    "--do",      "text?:5159",
-                                                                    "--do",      "text?:5152",
-                                                                    "--do",      "text?:5156",
-                                                                    "--seconds", "1",
-                                                                    "--dump",    "5161",
-                                                                    "--dump",    "5162"},
-                                                          {}, 240s);
+    const support::DemoRun run =
+        support::RunLiveViewDemo(x, root, {"--model",      "QW760",
+                                           "--address",    "127.0.0.1",
+                                           "--port",       std::to_string(sim.port()),
+                                           "--plugin",     "Gaugepane",
+                                           "--view",       "待机功耗测试视图",
+                                           "--do",         "command:6001",
+                                           "--do",         "select:5023=欧洲",
+                                           "--do",         "select:5107=能量累积法",
+                                           "--do",         "select:5105=30mA",
+                                           "--do",         "text:5135=0",
+                                           "--do",         "text:5137=20",
+                                           "--do",         "text:5139=0",
+                                           "--do",         "text:5140=40",
+                                           "--do",         "click:5114",
+                                           "--do",         "command:6002",
+                                           "--do",         "wait:20000",
+                                           "--press",      "报表",
+                                           "--do",         "text?:5159",
+                                           "--do",         "text?:5152",
+                                           "--do",         "text?:5156",
+                                           "--seconds",    "1",
+                                           "--dump",       "5161",
+                                           "--dump",       "5162",
+                                           "--screenshot", shot.string()},
+                                 {}, 240s);
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says("text 5152 [功耗测试完成]"));
@@ -320,6 +324,7 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
                                                   "[00:00:40]\t< 已停止功耗测试 >"};
     EXPECT_EQ(LogLines(run.out), expectedLog);
     EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 // On the analyser's 5 A range the standby current (11.5 mA) is under range, so the power factor is no
