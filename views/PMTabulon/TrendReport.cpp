@@ -3,7 +3,11 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "report/word_report/IReport.h"
+#include "views/PMTabulon/core/PmCsvParser.h"
+#include "views/PMTabulon/core/PmTrend.h"
 
+#include <cfloat>
+#include <cmath>
 #include <filesystem>
 
 namespace pmtabulon {
@@ -50,6 +54,8 @@ constexpr ItemText kItems[kReportItems + kReportHarmonics] = {
     {L"Harm_Phdf", L"有功功率含有率"},
 };
 
+bool Cancelled(const std::atomic<bool>* cancel);
+
 std::wstring SlotCaption(int slot)
 {
     return slot < 3 ? L"单元" + std::to_wstring(slot + 1) : std::wstring(L"ΣA");
@@ -58,6 +64,41 @@ std::wstring SlotCaption(int slot)
 bool Cancelled(const std::atomic<bool>* cancel)
 {
     return cancel && cancel->load();
+}
+
+// The value of a harmonic item at order k (0 the DC row) of an element position, the way the recording
+// keeps it: orders 1 to 50 in rows 0 to 49, the DC row last.
+bool HarmonicValue(const qw40::MeasureData& frame, int position, int item, int order, double& value)
+{
+    if (position < 0 || static_cast<size_t>(position) >= frame.harmonics.size() || order < 0 || order > 50 ||
+        item < 0 || item >= kReportHarmonics)
+        return false;
+    const qw40::HarmonicRecord& h = frame.harmonics[static_cast<size_t>(position)];
+    value = h.table[static_cast<size_t>(order == 0 ? qw40::kHarmonicRows - 1 : order - 1)]
+                   [static_cast<size_t>(item)];
+    return true;
+}
+
+bool IsUsableValue(double value)
+{
+    return !std::isnan(value) && std::fabs(value - DBL_MAX) > 1e-6 && std::fabs(value + DBL_MAX) > 1e-6;
+}
+
+// A usable value of the slot: the largest and the smallest with their text and frame time.
+void UpdateMinMax(tabulon::ExportExtreme& x, double value, const std::wstring& text, const QwFrameTime& time)
+{
+    if (!IsUsableValue(value))
+        return;
+    if (value > x.max) {
+        x.max = value;
+        x.maxText = text;
+        x.maxTime = time;
+    }
+    if (value < x.min) {
+        x.min = value;
+        x.minText = text;
+        x.minTime = time;
+    }
 }
 
 } // namespace
@@ -100,6 +141,83 @@ std::wstring PmReportItemCaption(int item)
 std::wstring PmReportItemKey(int item)
 {
     return item >= 0 && item < kReportItems + kReportHarmonics ? kItems[item].key : L"";
+}
+
+bool ReadTrendReportSpan(CPMCsvFileParaser& source, tabulon::ExportTimeSpan& span)
+{
+    const uint32_t frames = source.GetFrameCount();
+    span = {};
+    if (frames == 0)
+        return false;
+    bool ok = static_cast<bool>(source.GetFrameAt(0));
+    span.first = source.FrameTime();
+    ok = ok && static_cast<bool>(source.GetFrameAt(frames - 1));
+    span.last = source.FrameTime();
+    span.frames = static_cast<int>(frames);
+    source.Rewind();
+    return ok;
+}
+
+bool CollectTrendReportEntry(CPMCsvFileParaser& source, TrendReportData& data, int kind, int entry,
+                             const std::atomic<bool>* cancel,
+                             const std::function<void(int slot, double value, uint32_t frame)>& point)
+{
+    const bool harmonic = kind == 1;
+    if (entry < 0 || entry >= (harmonic ? kReportHarmonics : kReportItems))
+        return true;
+    TrendReportItem* item = harmonic ? nullptr : &data.normal[static_cast<size_t>(entry)];
+    TrendReportHarmonic* harm = harmonic ? &data.harmonic[static_cast<size_t>(entry)] : nullptr;
+    const int index = harmonic ? std::clamp(harm->itemIndex, 0, kReportHarmonics - 1)
+                               : std::clamp(item->itemIndex, 0, kReportItems - 1);
+    const std::wstring unit = Utility::stringToWstring(
+        PmTrendItems()[static_cast<size_t>(harmonic ? kReportItems + index : index)].unit,
+        Utility::lenientConversion);
+    const int model = source.ModelType();
+    const uint32_t frames = source.GetFrameCount();
+    source.Rewind();
+    bool finished = true;
+    for (uint32_t k = 0; k < frames; ++k) {
+        if (Cancelled(cancel)) {
+            finished = false;
+            break;
+        }
+        const Utility::SmartPtr<qw40::MeasureData> frame = source.GetNextFrame();
+        if (!frame)
+            continue;
+        const QwFrameTime time = source.FrameTime();
+        const int slots = harmonic ? kReportOrders : kReportSlots;
+        for (int s = 0; s < slots; ++s) {
+            if (!harmonic && !item->elementChosen[static_cast<size_t>(s)])
+                continue;
+            double value = 0;
+            bool found = false;
+            if (harmonic)
+                found = HarmonicValue(*frame, ElementPositionOf(model, harm->element), index,
+                                      harm->orders[static_cast<size_t>(s)], value);
+            else
+                found = PmTrendValue(*frame, ElementPositionOf(model, s), index, 0, value);
+            std::string text;
+            // A state value (over range, no data) is no value: the trend leaves it out, and so does the
+            // table, instead of reading it as 0.
+            if (!found || !CPMCsvFileParaser::FormatValue(value, text) || !std::isfinite(value)) {
+                if (point)
+                    point(s, std::nan(""), k);
+                continue;
+            }
+            UpdateMinMax(harmonic ? harm->extremes[static_cast<size_t>(s)]
+                                  : item->extremes[static_cast<size_t>(s)],
+                         value, Utility::stringToWstring(text, Utility::lenientConversion) + unit, time);
+            if (point)
+                point(s, value, k);
+        }
+    }
+    if (!harmonic) {
+        item->elementCount = 0;
+        for (const bool chosen : item->elementChosen)
+            item->elementCount += chosen ? 1 : 0;
+    }
+    source.Rewind();
+    return finished;
 }
 
 bool ExportWordReport(const ReportCoverInfo& cover, const tabulon::ExportTimeSpan& span,

@@ -19,6 +19,8 @@
 
 namespace pmtabulon {
 
+class CPMCsvFileParaser;
+
 inline constexpr int kReportItems = 22;
 inline constexpr int kReportHarmonics = 10;
 inline constexpr int kReportSlots = 4; // elements 1 to 3 and the Σ group
@@ -62,6 +64,20 @@ std::wstring TrendReportTemplatePath();
 // The caption (the page heading) and the key (the table's first cell) of item 0 to 31.
 std::wstring PmReportItemCaption(int item);
 std::wstring PmReportItemKey(int item);
+
+// The first and last frame times and the frame count; false without frames. Leaves sequential reading
+// at the start.
+bool ReadTrendReportSpan(CPMCsvFileParaser& source, tabulon::ExportTimeSpan& span);
+
+// One pass over every frame for normal entry (kind 0) or harmonic entry (kind 1) `entry`: each chosen
+// element slot (or each order slot of the harmonic entry's element) keeps its largest and smallest usable
+// value with its text (six decimals and the unit) and frame time. The instrument's state values are no
+// values: they neither enter the extremes nor draw, so a slot without a usable value keeps "------".
+// point (slot, value or NaN for none, frame index) feeds the chart. A normal entry counts its chosen
+// slots as its table rows. False when cancelled; the reading is back at the start either way.
+bool CollectTrendReportEntry(CPMCsvFileParaser& source, TrendReportData& data, int kind, int entry,
+                             const std::atomic<bool>* cancel,
+                             const std::function<void(int slot, double value, uint32_t frame)>& point = {});
 
 // Writes and saves the document; true only when it was saved. A missing template or a report object that
 // cannot be made is told in a box and writes nothing; a cancel (read between pages) saves nothing; a save

@@ -3,6 +3,7 @@
 // only its own picture; a cancel, a missing template and a save that cannot be made each give false and
 // no document.
 #include "views/PMTabulon/TrendReport.h"
+#include "views/PMTabulon/core/PmCsvParser.h"
 
 #include "base/TextConvert.h"
 #include "compat/winmsg/WinMsg.h"
@@ -13,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <filesystem>
 #include <sstream>
 
@@ -165,4 +169,78 @@ TEST(PMTabulonReport, ACancelAMissingTemplateAndAFailedSaveGiveFalseAndNoDocumen
             EXPECT_EQ(rig.boxes, c.boxes);
         }
     }
+}
+
+// Over a recording of the fixture script (frame 2 holds "------" for I of element 1): every chosen slot's
+// largest and smallest value are those python reads from the files, the state text is left out (it is no
+// 0), a slot the model lacks keeps "------", and the harmonic orders come from their own rows.
+TEST(PMTabulonReport, TheExtremesAreThoseOfTheFilesWithoutTheStateValues)
+{
+    Rig rig;
+    const fs::path recording = rig.folder / "rec";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " PM_RECORDING_SCRIPT " --out '" + recording.string() +
+                           "' --segments 2 --frames 5 --model QW46")
+                              .c_str()),
+              0);
+    const std::vector<std::string> files = {(recording / "PM_CSV_Data_1.csv").string(),
+                                            (recording / "PM_CSV_Data_2.csv").string()};
+    CPMCsvFileParaser source;
+    std::string message;
+    ASSERT_TRUE(source.Load(files, message)) << message;
+    // What python reads: the largest and smallest number of a column, the state texts left out.
+    auto extremes = [&](const std::string& column) {
+        std::istringstream lines(RunText("/usr/bin/python3 " TREND_COLUMN_READER " '" + column + "' '" +
+                                         files[0] + "' '" + files[1] + "'"));
+        std::vector<double> values;
+        int gaps = 0;
+        for (std::string line; std::getline(lines, line);)
+            line == "gap" ? ++gaps : (values.push_back(std::stod(line)), 0);
+        EXPECT_FALSE(values.empty()) << column;
+        return std::tuple{*std::max_element(values.begin(), values.end()),
+                          *std::min_element(values.begin(), values.end()), gaps};
+    };
+    TrendReportData data;
+    data.Reset();
+    data.normal[1].chosen = true;
+    data.normal[1].elementChosen = {true, true, false, true};
+    data.harmonic[0].element = 1;
+    data.harmonic[0].orders = {1, 2, 3, 1, 2, 3};
+    tabulon::ExportTimeSpan span;
+    ASSERT_TRUE(ReadTrendReportSpan(source, span));
+    EXPECT_EQ(span.frames, 10);
+    int drawn = 0, gaps = 0;
+    auto point = [&](int, double value, uint32_t) { std::isnan(value) ? ++gaps : ++drawn; };
+    ASSERT_TRUE(CollectTrendReportEntry(source, data, 0, 1, nullptr, point));
+    EXPECT_EQ(data.normal[1].elementCount, 3);
+    struct Slot {
+        int slot;
+        const char* column;
+    };
+    for (const Slot& s : {Slot{0, "I<E-1>"}, Slot{1, "I<E-2>"}, Slot{3, "I<E-Σ>"}}) {
+        SCOPED_TRACE(s.column);
+        const auto [max, min, columnGaps] = extremes(s.column);
+        const tabulon::ExportExtreme& x = data.normal[1].extremes[static_cast<size_t>(s.slot)];
+        EXPECT_NEAR(x.max, max, 1e-4);
+        EXPECT_NEAR(x.min, min, 1e-4);
+        EXPECT_EQ(x.minText.back(), L'A');
+        EXPECT_NEAR(std::stod(Utility::wstringToString(x.minText, Utility::lenientConversion)), min, 1e-4);
+        if (s.slot == 0) {
+            EXPECT_EQ(columnGaps, 1);
+        }
+    }
+    EXPECT_EQ(gaps, std::get<2>(extremes("I<E-1>")) + std::get<2>(extremes("I<E-2>")) +
+                        std::get<2>(extremes("I<E-Σ>")));
+    EXPECT_EQ(drawn + gaps, 30);
+    EXPECT_EQ(data.normal[1].extremes[2].maxText, L"------");
+
+    ASSERT_TRUE(CollectTrendReportEntry(source, data, 1, 0, nullptr));
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        const std::string column = "Uk<E-2><K-" + std::to_string(k + 1) + ">";
+        const auto [max, min, columnGaps] = extremes(column);
+        EXPECT_NEAR(data.harmonic[0].extremes[static_cast<size_t>(k)].max, max, 1e-4);
+        EXPECT_NEAR(data.harmonic[0].extremes[static_cast<size_t>(k + 3)].min, min, 1e-4);
+    }
+    std::atomic<bool> cancel{true};
+    EXPECT_FALSE(CollectTrendReportEntry(source, data, 0, 0, &cancel));
 }
