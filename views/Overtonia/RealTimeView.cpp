@@ -36,7 +36,7 @@ QString Value(const char* format, double value)
 }
 
 ReportControl* Table(QWidget* parent, const char* name,
-                     std::initializer_list<std::pair<const char*, int>> columns, int rows)
+                     const std::vector<std::pair<const char*, int>>& columns, int rows)
 {
     auto* table = new ReportControl(parent);
     table->setObjectName(QString::fromLatin1(name));
@@ -64,6 +64,26 @@ void SetCell(ReportControl* table, int row, int column, const QString& text)
             item->SetCaption(text);
 }
 
+const RealTimeForm& HarmonicForm()
+{
+    static const RealTimeForm form{
+        .orderColumns = {{"电流有效值(A)", 105}, {"电压有效值(V)", 105}},
+        .readingColumns = {{"显示项", 60}, {"显示值", 85}, {"显示项", 87}, {"显示值", 85}},
+        .readingLabels = {{"分析标准", "THC"},
+                          {"设备类型", "POHC"},
+                          {"有功功率", "THDV"},
+                          {"无功功率", "THDC"},
+                          {"视在功率", "PWHD"},
+                          {"功率因数", "量程"},
+                          {"畸变因数", "设定功率因数"},
+                          {"感性负载", "设定额定功率"},
+                          {"无功补偿", "设定基波电流"}},
+        .quantities = {QStringLiteral("电流"), QStringLiteral("电压")},
+        .standard = "IEC61000-3-2",
+    };
+    return form;
+}
+
 QComboBox* List(QWidget* parent, int id, const QStringList& items)
 {
     auto* list = new QComboBox(parent);
@@ -74,23 +94,23 @@ QComboBox* List(QWidget* parent, int id, const QStringList& items)
 
 } // namespace
 
-CRealTimeView::CRealTimeView(QWidget* parent) : CBaseChart(parent)
+CRealTimeView::CRealTimeView(QWidget* parent) : CRealTimeView(parent, HarmonicForm()) {}
+
+CRealTimeView::CRealTimeView(QWidget* parent, const RealTimeForm& form)
+    : CBaseChart(parent), m_tableWidth(form.tableWidth), m_pixelsPerOrder(form.pixelsPerOrder)
 {
-    m_harmonics = Table(this, "RealTimeHarmonics",
-                        {{"谐波次数", 90}, {"电流有效值(A)", 105}, {"电压有效值(V)", 105}}, 40);
+    std::vector<std::pair<const char*, int>> columns = {{"谐波次数", 90}};
+    columns.insert(columns.end(), form.orderColumns.begin(), form.orderColumns.end());
+    m_harmonics = Table(this, "RealTimeHarmonics", columns, 40);
     for (int n = 1; n <= 40; ++n)
         SetCell(m_harmonics, n - 1, 0, QString::number(n));
-    m_readings =
-        Table(this, "RealTimeReadings", {{"显示项", 60}, {"显示值", 85}, {"显示项", 87}, {"显示值", 85}}, 9);
-    const char* const labels[9][2] = {
-        {"分析标准", "THC"},          {"设备类型", "POHC"},         {"有功功率", "THDV"},
-        {"无功功率", "THDC"},         {"视在功率", "PWHD"},         {"功率因数", "量程"},
-        {"畸变因数", "设定功率因数"}, {"感性负载", "设定额定功率"}, {"无功补偿", "设定基波电流"}};
-    for (int r = 0; r < 9; ++r) {
-        SetCell(m_readings, r, 0, QString::fromUtf8(labels[r][0]));
-        SetCell(m_readings, r, 2, QString::fromUtf8(labels[r][1]));
+    const int rows = static_cast<int>(form.readingLabels.size());
+    m_readings = Table(this, "RealTimeReadings", form.readingColumns, rows);
+    for (int r = 0; r < rows; ++r) {
+        SetCell(m_readings, r, 0, QString::fromUtf8(form.readingLabels[static_cast<size_t>(r)][0]));
+        SetCell(m_readings, r, 2, QString::fromUtf8(form.readingLabels[static_cast<size_t>(r)][1]));
     }
-    SetCell(m_readings, 0, 1, QStringLiteral("IEC61000-3-2"));
+    SetCell(m_readings, 0, 1, QString::fromUtf8(form.standard));
 
     m_chart = new compat::ui::CXTPChartControl(this);
     auto& content = m_chart->GetContent();
@@ -99,8 +119,8 @@ CRealTimeView::CRealTimeView(QWidget* parent) : CBaseChart(parent)
         .SetPointLabelsVisible(false);
     auto& diagram = content.GetDiagram();
     diagram.GetAxisX().SetTitle(QStringLiteral("谐波次数"));
-    diagram.GetAxisY().SetTitle(QStringLiteral("Amps"));
-    diagram.GetAxisY().SetRange(0, 16);
+    diagram.GetAxisY().SetTitle(QString::fromUtf8(form.initialTitle));
+    diagram.GetAxisY().SetRange(0, form.initialMaximum);
     diagram.SetAllowScroll(true);
     diagram.SetAllowZoom(true);
     diagram.SetPaneFillMode(1);
@@ -113,7 +133,7 @@ CRealTimeView::CRealTimeView(QWidget* parent) : CBaseChart(parent)
                    {QStringLiteral("0.001x"), QStringLiteral("0.01x"), QStringLiteral("0.1x"),
                     QStringLiteral("0.5x"), QStringLiteral("1.0x"), QStringLiteral("2.0x")});
     m_scale->setCurrentIndex(4);
-    m_quantity = List(this, 6038, {QStringLiteral("电流"), QStringLiteral("电压")});
+    m_quantity = List(this, 6038, form.quantities);
     m_frameNumber = new QLineEdit(QStringLiteral("0"), this);
     m_frameNumber->setReadOnly(true);
     m_progress = new QProgressBar(this);
@@ -129,8 +149,6 @@ CRealTimeView::CRealTimeView(QWidget* parent) : CBaseChart(parent)
     });
     connect(m_scale, &QComboBox::activated, this, [this] { SetValueMaximum(); });
     connect(m_quantity, &QComboBox::activated, this, [this] {
-        m_chart->GetContent().GetDiagram().GetAxisY().SetTitle(
-            m_quantity->currentIndex() == 1 ? QStringLiteral("V") : QStringLiteral("Amps"));
         SetValueMaximum();
         if (m_slider->isEnabled())
             ShowFrameAt(m_slider->value());
@@ -164,13 +182,42 @@ QString CRealTimeView::TimeText() const
     return m_time->text();
 }
 
+void CRealTimeView::SetText(ReportControl* table, int row, int column, const QString& text)
+{
+    SetCell(table, row, column, text);
+}
+
+double CRealTimeView::ScaleFactor() const
+{
+    const double s = m_scale->currentText().chopped(1).toDouble(); // "0.5x"
+    return s <= 0 ? 1.0 : s;
+}
+
+void CRealTimeView::TakeSettings(const void* data)
+{
+    m_settings = static_cast<const HarmonicTestSettings*>(data);
+}
+
+bool CRealTimeView::TestTimes(int& seconds, int& reachedMs) const
+{
+    if (!m_settings)
+        return false;
+    seconds = m_settings->standard.testTime;
+    reachedMs = m_settings->standard.durationMs;
+    return true;
+}
+
+double CRealTimeView::BarValue(const HarmonicFrame& frame, uint32_t u, uint32_t n) const
+{
+    return m_quantity->currentIndex() == 1 ? frame.voltage(u, n) : frame.current(u, n);
+}
+
 void CRealTimeView::SetValueMaximum()
 {
-    double s = m_scale->currentText().chopped(1).toDouble(); // "0.5x"
-    if (s <= 0)
-        s = 1.0;
+    const bool voltage = m_quantity->currentIndex() == 1;
     auto& diagram = m_chart->GetContent().GetDiagram();
-    diagram.GetAxisY().SetRange(0, (m_quantity->currentIndex() == 1 ? 500.0 : 16.0) * s);
+    diagram.GetAxisY().SetTitle(voltage ? QStringLiteral("V") : QStringLiteral("Amps"));
+    diagram.GetAxisY().SetRange(0, (voltage ? 500.0 : 16.0) * ScaleFactor());
     diagram.GetAxisX().SetViewAutoRange(true);
     diagram.GetAxisY().SetViewAutoRange(true);
     m_chart->Redraw();
@@ -194,16 +241,17 @@ void CRealTimeView::UpdateData(int id, const void* data)
         m_time->setText(ElapsedText(reinterpret_cast<intptr_t>(data)) + m_total);
         m_progress->setValue(std::min(m_progress->maximum(), m_progress->value() + 250));
         break;
-    case notify::settings:
-        m_settings = static_cast<const HarmonicTestSettings*>(data);
-        if (m_settings) {
-            const int t = m_settings->standard.testTime;
+    case notify::settings: {
+        TakeSettings(data);
+        int t = 0, reached = 0;
+        if (TestTimes(t, reached)) {
             m_total = TotalText(t);
             m_time->setText(QStringLiteral("00:00:00:000  /  ") + m_total);
             m_progress->setRange(0, t * 1000);
             m_progress->setValue(0);
         }
         break;
+    }
     case notify::unitFlags:
         TakeUnitFlags(data);
         m_units->clear();
@@ -222,12 +270,12 @@ void CRealTimeView::UpdateData(int id, const void* data)
         }
         m_slider->setEnabled(true);
         ShowFrameAt(0);
-        if (m_settings) {
-            const int t = m_settings->standard.testTime;
+        int t = 0, reached = 0;
+        if (TestTimes(t, reached)) {
             m_total = TotalText(t);
-            m_time->setText(ElapsedText(m_settings->standard.durationMs) + m_total);
+            m_time->setText(ElapsedText(reached) + m_total);
             m_progress->setRange(0, t);
-            m_progress->setValue(m_settings->standard.durationMs / 1000);
+            m_progress->setValue(reached / 1000);
         }
         break;
     }
@@ -258,6 +306,18 @@ void CRealTimeView::Display(const HarmonicFrame& frame)
             channel = c + 1;
     if (channel == 0)
         channel = 1;
+    FillTables(frame, u, channel);
+    for (uint32_t n = 1; n <= 40; ++n) {
+        const double shown = BarValue(frame, u, n);
+        points.Add(static_cast<double>(n), std::isfinite(shown) ? shown : 0.0);
+    }
+    m_harmonics->viewport()->update();
+    m_readings->viewport()->update();
+    m_chart->Redraw();
+}
+
+void CRealTimeView::FillTables(const HarmonicFrame& frame, uint32_t u, int channel)
+{
     auto summary = [&](Summary which) { return frame.summary(u, which); };
     const HarmonicTestSettings* s = m_settings;
     const int klass = s ? std::clamp(s->standard.equipmentClass, 0, 3) : 0;
@@ -291,26 +351,20 @@ void CRealTimeView::Display(const HarmonicFrame& frame)
     SetCell(m_readings, 6, 3, pf);
     SetCell(m_readings, 7, 3, rated);
     SetCell(m_readings, 8, 3, fundamental);
-    const bool voltage = m_quantity->currentIndex() == 1;
     for (uint32_t n = 1; n <= 40; ++n) {
-        const double i = frame.current(u, n), v = frame.voltage(u, n);
-        SetCell(m_harmonics, static_cast<int>(n) - 1, 1, Value("%.6lf", i));
-        SetCell(m_harmonics, static_cast<int>(n) - 1, 2, Value("%.6lf", v));
-        const double shown = voltage ? v : i;
-        points.Add(static_cast<double>(n), std::isfinite(shown) ? shown : 0.0);
+        SetCell(m_harmonics, static_cast<int>(n) - 1, 1, Value("%.6lf", frame.current(u, n)));
+        SetCell(m_harmonics, static_cast<int>(n) - 1, 2, Value("%.6lf", frame.voltage(u, n)));
     }
-    m_harmonics->viewport()->update();
-    m_readings->viewport()->update();
-    m_chart->Redraw();
 }
 
 void CRealTimeView::resizeEvent(QResizeEvent*)
 {
     const int w = width(), h = height();
-    m_chart->setGeometry(323, 30, std::max(0, w - 323), std::max(0, h - 25));
-    m_harmonics->setGeometry(3, 30, 320, std::max(0, 2 * h / 3 - 18));
-    m_readings->setGeometry(3, 2 * h / 3 + 13, 320, std::max(0, h / 3 - 15));
-    m_chart->GetContent().GetDiagram().GetAxisX().SetViewRange(0, w / 30.0);
+    const int tables = m_tableWidth;
+    m_chart->setGeometry(tables + 3, 30, std::max(0, w - tables - 3), std::max(0, h - 25));
+    m_harmonics->setGeometry(3, 30, tables, std::max(0, 2 * h / 3 - 18));
+    m_readings->setGeometry(3, 2 * h / 3 + 13, tables, std::max(0, h / 3 - 15));
+    m_chart->GetContent().GetDiagram().GetAxisX().SetViewRange(0, w / m_pixelsPerOrder);
     m_labels[0]->setGeometry(3, 8, 32, 20);
     m_units->setGeometry(35, 5, 65, 22);
     m_labels[1]->setGeometry(105, 8, 28, 20);

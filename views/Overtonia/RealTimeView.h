@@ -9,6 +9,11 @@
 #include "views/Overtonia/framework/BaseChart.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <array>
+#include <utility>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -24,6 +29,21 @@ class ReportControl;
 namespace overtonia {
 
 struct HarmonicTestSettings;
+
+// What a test's form of the view shows: the per-order table's columns after the order column, the
+// summary table's columns and captions (left and right of each row), the chart's options, the tables'
+// width and how many pixels of chart an order takes.
+struct RealTimeForm {
+    std::vector<std::pair<const char*, int>> orderColumns;
+    std::vector<std::pair<const char*, int>> readingColumns;
+    std::vector<std::array<const char*, 2>> readingLabels;
+    QStringList quantities;
+    const char* standard = "";
+    int tableWidth = 320;
+    double pixelsPerOrder = 30;
+    double initialMaximum = 16;
+    const char* initialTitle = "Amps";
+};
 
 class CRealTimeView : public CBaseChart {
 public:
@@ -51,11 +71,26 @@ public:
     QProgressBar* Progress() const { return m_progress; }
 
 protected:
+    CRealTimeView(QWidget* parent, const RealTimeForm& form);
     void resizeEvent(QResizeEvent* event) override;
+
+    // The test's own settings record (notification 107), and the test time in seconds and the time
+    // reached in ms it holds; false without a record.
+    virtual void TakeSettings(const void* data);
+    virtual bool TestTimes(int& seconds, int& reachedMs) const;
+    // Fills both tables from unit u (enabled-unit index) of the frame; channel is the unit's number.
+    virtual void FillTables(const HarmonicFrame& frame, uint32_t u, int channel);
+    // The bar of order n for the chosen option.
+    virtual double BarValue(const HarmonicFrame& frame, uint32_t u, uint32_t n) const;
+    // The y axis after a choice of option or scale: its title and its maximum.
+    virtual void SetValueMaximum();
+
+    static void SetText(compat::ui::ReportControl* table, int row, int column, const QString& text);
+    // The scale factor the scale list shows ("0.5x" is 0.5; 1 when it reads no number).
+    double ScaleFactor() const;
 
 private:
     void Display(const HarmonicFrame& frame);
-    void SetValueMaximum();
 
     compat::ui::ReportControl* m_harmonics;
     compat::ui::ReportControl* m_readings;
@@ -68,6 +103,8 @@ private:
     QLabel* m_time;
     QSlider* m_slider;
     QLabel* m_labels[5] = {};
+    int m_tableWidth;
+    double m_pixelsPerOrder;
     const HarmonicTestSettings* m_settings = nullptr;
     QString m_total = QStringLiteral("00:00:00");
     FrameList m_frames;
