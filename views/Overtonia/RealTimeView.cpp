@@ -67,7 +67,7 @@ void SetCell(ReportControl* table, int row, int column, const QString& text)
 const RealTimeForm& HarmonicForm()
 {
     static const RealTimeForm form{
-        .orderColumns = {{"电流有效值(A)", 105}, {"电压有效值(V)", 105}},
+        .orderColumns = {{"谐波次数", 90}, {"电流有效值(A)", 105}, {"电压有效值(V)", 105}},
         .readingColumns = {{"显示项", 60}, {"显示值", 85}, {"显示项", 87}, {"显示值", 85}},
         .readingLabels = {{"分析标准", "THC"},
                           {"设备类型", "POHC"},
@@ -99,9 +99,7 @@ CRealTimeView::CRealTimeView(QWidget* parent) : CRealTimeView(parent, HarmonicFo
 CRealTimeView::CRealTimeView(QWidget* parent, const RealTimeForm& form)
     : CBaseChart(parent), m_tableWidth(form.tableWidth), m_pixelsPerOrder(form.pixelsPerOrder)
 {
-    std::vector<std::pair<const char*, int>> columns = {{"谐波次数", 90}};
-    columns.insert(columns.end(), form.orderColumns.begin(), form.orderColumns.end());
-    m_harmonics = Table(this, "RealTimeHarmonics", columns, 40);
+    m_harmonics = Table(this, "RealTimeHarmonics", form.orderColumns, 40);
     for (int n = 1; n <= 40; ++n)
         SetCell(m_harmonics, n - 1, 0, QString::number(n));
     const int rows = static_cast<int>(form.readingLabels.size());
@@ -185,6 +183,11 @@ QString CRealTimeView::TimeText() const
 void CRealTimeView::SetText(ReportControl* table, int row, int column, const QString& text)
 {
     SetCell(table, row, column, text);
+}
+
+QString CRealTimeView::VoltageRangeName(int range)
+{
+    return QString::fromUtf8(kVoltageRanges[std::clamp(range, 0, 7)]);
 }
 
 double CRealTimeView::ScaleFactor() const
@@ -338,7 +341,7 @@ void CRealTimeView::FillTables(const HarmonicFrame& frame, uint32_t u, int chann
                    fundamental = QStringLiteral("------");
     if (s) {
         const UnitChannelSettings& unit = s->units[static_cast<size_t>(channel - 1)];
-        range = QString::fromUtf8(kVoltageRanges[std::clamp(unit.voltageRange, 0, 7)]) + QStringLiteral("/") +
+        range = VoltageRangeName(unit.voltageRange) + QStringLiteral("/") +
                 Value(unit.extSensor ? "%0.4fV" : "%0.4fA", unit.currentRange);
         if (s->standard.useSetFundamental == 1) {
             pf = Value("%.4f", s->standard.setPowerFactor);

@@ -30,7 +30,7 @@ namespace overtonia {
 
 struct HarmonicTestSettings;
 
-// What a test's form of the view shows: the per-order table's columns after the order column, the
+// What a test's form of the view shows: the per-order table's columns (the first shows the order), the
 // summary table's columns and captions (left and right of each row), the chart's options, the tables'
 // width and how many pixels of chart an order takes.
 struct RealTimeForm {
@@ -86,6 +86,8 @@ protected:
     virtual void SetValueMaximum();
 
     static void SetText(compat::ui::ReportControl* table, int row, int column, const QString& text);
+    // A unit's voltage range by its index: "0.3V" .. "1000V" (indices clamped to 0..7).
+    static QString VoltageRangeName(int range);
     // The scale factor the scale list shows ("0.5x" is 0.5; 1 when it reads no number).
     double ScaleFactor() const;
 
