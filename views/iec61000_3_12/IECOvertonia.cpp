@@ -319,10 +319,9 @@ long CIECOvertonia::OnMessage(unsigned message, std::uintptr_t wParam)
             m_wait->Step();
             m_wait->SetText(QStringLiteral("正在创建分析视图:"));
         }
+        m_toggles[0] = true;
+        m_manager->ShowView(vid::realTime);
         m_manager->CreateAllViews(&m_frames, nullptr, EvaluationViewIds());
-        // The results table stands where the live view would: the results are what an evaluation shows.
-        m_manager->ShowView(vid::table);
-        m_toggles[1] = true;
         m_manager->NotifyViews(note::unitFlags, &UnitFlags());
         break;
     case 1030:
@@ -500,7 +499,9 @@ void CIECOvertonia::BeginTest()
     m_elapsed = 0;
     m_manager->HideAllViews();
     m_toggles.fill(false);
+    m_toggles[0] = true;
     HideChildren();
+    m_manager->ShowView(vid::realTime);
     m_manager->NotifyViews(note::settings, &settings);
     m_manager->NotifyViews(note::unitFlags, &settings.instrument.unitFlags);
     m_running = true;
@@ -649,7 +650,7 @@ void CIECOvertonia::OnCommand(int id, void*, IToolbarCallback*)
         ExportComparison();
         break;
     default:
-        if (id >= 302 && id <= 308)
+        if (id >= 301 && id <= 308)
             ToggleView(id);
         break;
     }
@@ -690,7 +691,7 @@ void CIECOvertonia::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bar
     }
     default:
         if (update->id >= 301 && update->id <= 308) {
-            update->Enable(ready && update->id != 301);
+            update->Enable(ready);
             update->SetCheck(m_toggles[static_cast<size_t>(update->id - 301)] ? 1 : 0);
         }
         break;

@@ -108,11 +108,163 @@ std::unique_ptr<overtonia::CBaseChart> CreateResultView(int id, QWidget* parent,
         return std::make_unique<CFrameView>(false, data, parent);
     case table:
         return std::make_unique<CTableView>(data, parent);
+    case overtonia::view_id::realTime:
+        return std::make_unique<CRealTimeView>(parent);
     case overtonia::view_id::repeat:
         return std::make_unique<CRepeatView>(parent);
     default:
         return nullptr;
     }
+}
+
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+const overtonia::RealTimeForm& LiveForm()
+{
+    static const overtonia::RealTimeForm form{
+        // Both tables fit the 415 pixels with the vertical scroll bar beside them.
+        .orderColumns = {{"次数", 45},
+                         {"电流Rms(A)", 75},
+                         {"电压Rms(V)", 75},
+                         {"In/I1(%)", 65},
+                         {"Un/U1(%)", 65},
+                         {"相位角(°)", 70}},
+        .readingColumns = {{"显示项", 75}, {"显示值", 120}, {"显示项", 90}, {"显示值", 110}},
+        .readingLabels = {{"分析标准", "THC"},
+                          {"限值类型", "POHC"},
+                          {"有功功率", "THDV"},
+                          {"无功功率", "THDC"},
+                          {"视在功率", "PWHD"},
+                          {"功率因数", "量程"},
+                          {"畸变因数", "额定线电流"},
+                          {"感性负载", "5次谐波相位角"},
+                          {"I7/I1", "I5/I1"},
+                          {"无功补偿", "设定基波电流"},
+                          {"额定电压", "最小短路比"},
+                          {"系统阻抗", "电源短路比"}},
+        .quantities = {QStringLiteral("电流rms"), QStringLiteral("电压rms"), QStringLiteral("In/I1"),
+                       QStringLiteral("Un/U1")},
+        .standard = "IEC61000-3-12",
+        .tableWidth = 415,
+        .pixelsPerOrder = 35,
+        .initialMaximum = 75,
+        .initialTitle = "A",
+    };
+    return form;
+}
+
+QString Text(const char* format, double value)
+{
+    return QString::fromStdString(Number(format, value));
+}
+
+} // namespace
+
+CRealTimeView::CRealTimeView(QWidget* parent) : overtonia::CRealTimeView(parent, LiveForm()) {}
+
+void CRealTimeView::TakeSettings(const void* data)
+{
+    m_settings312 = static_cast<const TestSettings*>(data);
+}
+
+bool CRealTimeView::TestTimes(int& seconds, int& reachedMs) const
+{
+    if (!m_settings312)
+        return false;
+    seconds = m_settings312->standard.durationS;
+    reachedMs = m_settings312->standard.testTimeMs;
+    return true;
+}
+
+void CRealTimeView::FillTables(const overtonia::HarmonicFrame& frame, uint32_t u, int channel)
+{
+    using overtonia::Summary;
+    auto summary = [&](Summary which) { return frame.summary(u, which); };
+    compat::ui::ReportControl* r = Readings();
+    const TestSettings* s = m_settings312;
+    QString table = QStringLiteral("------"), range, ratedCurrent = QStringLiteral("------"),
+            reference = QStringLiteral("------"), rated = QStringLiteral("------"),
+            impedance = QStringLiteral("------");
+    if (s) {
+        // The table a manual choice names; an automatic choice is only known once a test is evaluated.
+        if (s->standard.autoLimit != 1)
+            table = QString::fromStdString(LimitTableName(s->standard.limitTable));
+        const auto& unit = s->instrument.units[static_cast<size_t>(std::clamp(channel, 1, kMaxUnits) - 1)];
+        range = VoltageRangeName(unit.voltageRange) + QStringLiteral("/") +
+                Text(unit.extSensor == 1 ? "%0.4fV" : "%0.4fA", unit.currentRange);
+        ratedCurrent = Text("%.4f A", s->standard.ratedCurrent);
+        if (s->standard.referenceSource == 1)
+            reference = Text("%.4f A", s->standard.setReference);
+        rated = QString::number(s->standard.ratedVoltage) + QStringLiteral(" V");
+        impedance = Text("%.4f Ω", s->standard.impedance);
+    }
+    const QString left[12] = {QStringLiteral("IEC61000-3-12"),
+                              table,
+                              Text("%.4lf W", std::fabs(frame.power(u, 1, 0))),
+                              Text("%.4lf var", std::fabs(frame.power(u, 1, 1))),
+                              Text("%.4lf VA", std::fabs(frame.power(u, 1, 2))),
+                              Text("%.4lf", summary(Summary::pf)),
+                              Text("%.4lf", summary(Summary::din)),
+                              Text("%.4lf", summary(Summary::thdInd)),
+                              Text("%.4lf %%", frame.harmonic(u, 7, 3)),
+                              Text("%.4lf", summary(Summary::thdCmp)),
+                              rated,
+                              impedance};
+    const QString right[12] = {Text("%.4lf A", summary(Summary::thc)),
+                               Text("%.4lf A", summary(Summary::pohc)),
+                               Text("%.4lf %%", summary(Summary::thdv)),
+                               Text("%.4lf %%", summary(Summary::thdc)),
+                               Text("%.4lf %%", summary(Summary::pwhd)),
+                               range,
+                               ratedCurrent,
+                               Text("%.4f°", frame.power(u, 5, 3)),
+                               Text("%.4lf %%", frame.harmonic(u, 5, 3)),
+                               reference,
+                               QStringLiteral("------"),
+                               QStringLiteral("------")};
+    for (int row = 0; row < 12; ++row) {
+        SetText(r, row, 1, left[row]);
+        SetText(r, row, 3, right[row]);
+    }
+    compat::ui::ReportControl* orders = Harmonics();
+    for (uint32_t n = 1; n <= 40; ++n) {
+        const int row = static_cast<int>(n) - 1;
+        SetText(orders, row, 1, Text("%.6lf", frame.current(u, n)));
+        SetText(orders, row, 2, Text("%.6lf", frame.voltage(u, n)));
+        SetText(orders, row, 3, Text("%.4lf", frame.harmonic(u, n, 3)));
+        SetText(orders, row, 4, Text("%.4lf", frame.harmonic(u, n, 2)));
+        SetText(orders, row, 5, Text("%.4lf", frame.power(u, n, 3)));
+    }
+}
+
+double CRealTimeView::BarValue(const overtonia::HarmonicFrame& frame, uint32_t u, uint32_t n) const
+{
+    switch (Quantity()->currentIndex()) {
+    case 1:
+        return frame.voltage(u, n);
+    case 2:
+        return frame.harmonic(u, n, 3); // In/I1
+    case 3:
+        return frame.harmonic(u, n, 2); // Un/U1
+    default:
+        return frame.current(u, n);
+    }
+}
+
+void CRealTimeView::SetValueMaximum()
+{
+    const int option = Quantity()->currentIndex();
+    const double span = option == 0 ? 76.0 : option == 1 ? 500.0 : 100.0;
+    auto& diagram = Chart()->GetContent().GetDiagram();
+    diagram.GetAxisY().SetTitle(option == 0   ? QStringLiteral("Amps")
+                                : option == 1 ? QStringLiteral("V")
+                                              : QStringLiteral("%"));
+    diagram.GetAxisY().SetRange(0, span * ScaleFactor());
+    diagram.GetAxisX().SetViewAutoRange(true);
+    diagram.GetAxisY().SetViewAutoRange(true);
+    Chart()->Redraw();
 }
 
 // ---------------------------------------------------------------------------------------------------

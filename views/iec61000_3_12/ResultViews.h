@@ -9,6 +9,7 @@
 // User-interface thread only.
 
 #include "compat/ui/ReportControl.h"
+#include "views/Overtonia/RealTimeView.h"
 #include "views/Overtonia/ResultViews.h"
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
 
@@ -26,6 +27,23 @@ struct ViewData {
 std::unique_ptr<overtonia::CBaseChart> CreateResultView(int id, QWidget* parent, const ViewData* data);
 // The views an evaluation creates at once: 200, 201, 202, 205, 208, 209, 211.
 const std::vector<int>& EvaluationViewIds();
+
+// The live view (212) in the 3-12 form: per order current and voltage rms, In/I1, Un/U1 and the phase
+// angle; the summary beside the rated supply and the limit table; bars of any of the four quantities.
+class CRealTimeView : public overtonia::CRealTimeView {
+public:
+    explicit CRealTimeView(QWidget* parent);
+
+protected:
+    void TakeSettings(const void* data) override;
+    bool TestTimes(int& seconds, int& reachedMs) const override;
+    void FillTables(const overtonia::HarmonicFrame& frame, uint32_t u, int channel) override;
+    double BarValue(const overtonia::HarmonicFrame& frame, uint32_t u, uint32_t n) const override;
+    void SetValueMaximum() override;
+
+private:
+    const TestSettings* m_settings312 = nullptr;
+};
 
 class COrderView : public overtonia::CChartView {
 public:

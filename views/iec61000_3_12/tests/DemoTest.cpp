@@ -123,8 +123,10 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
         support::ScreenshotFolder() / (std::string("iec312-demo-") + c.name + "-table.png");
     const fs::path average =
         support::ScreenshotFolder() / (std::string("iec312-demo-") + c.name + "-average.png");
+    const fs::path live = support::ScreenshotFolder() / (std::string("iec312-demo-") + c.name + "-live.png");
     fs::remove(table);
     fs::remove(average);
+    fs::remove(live);
     const support::DemoRun run =
         support::RunLiveViewDemo(x, root, {"--model",      "QW760",
                                            "--plugin",     "IECTOTOvertonia",
@@ -138,6 +140,9 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
                                            "--command",    "102",
                                            "--press",      "开始",
                                            "--press",      "确定",
+                                           "--do",         "shot:" + live.string(),
+                                           "--command",    "301",
+                                           "--command",    "302",
                                            "--do",         "shot:" + table.string(),
                                            "--command",    "302",
                                            "--command",    "303",
@@ -191,6 +196,7 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     }
     EXPECT_FALSE(QImage(QString::fromStdString(table.string())).isNull());
     EXPECT_FALSE(QImage(QString::fromStdString(average.string())).isNull());
+    EXPECT_FALSE(QImage(QString::fromStdString(live.string())).isNull());
 }
 
 // "fifth": unit 2's order 5 at 25 % fails it; the supply cases keep both units low, so only the voltage

@@ -10,13 +10,16 @@
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
+#include "views/Overtonia/RealTimeView.h"
 #include "views/Overtonia/framework/Dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QTimer>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +154,63 @@ TEST(Iec312View, SavedTestsReopenAndDamagedFilesAreRefusedWithTheShownTestKept)
         EXPECT_EQ(answers.boxes, std::vector<std::string>{"加载数据文件失败: 加载失败"}) << path;
         EXPECT_EQ(view.Record().FrameCount(), 80u) << path;
     }
+}
+
+// An evaluation shows the live view at the first frame of the test: the record's U1 230 V, I1 20 A, order 5
+// at 5 A (25 %), 4600 W, with the test's rated supply; the option list turns the bars into In/I1.
+TEST(Iec312View, TheLiveViewShowsTheFirstFrameOfAReopenedTestInThe312Form)
+{
+    fs::remove_all(TestFolder());
+    const std::string good = StoreTest("live.ihd_3_12", 5.0, 1700000000);
+    Answers answers;
+    QWidget window;
+    window.resize(1280, 800);
+    CIECOvertonia view(ViewMode::history);
+    view.Create(&window);
+    window.show();
+    view.LoadTestFile(good);
+    auto* live =
+        dynamic_cast<overtonia::CRealTimeView*>(view.Manager()->GetView(overtonia::view_id::realTime));
+    ASSERT_NE(live, nullptr);
+    EXPECT_TRUE(live->isVisible());
+    EXPECT_EQ(live->FrameNumber().toStdString(), "1");
+    EXPECT_EQ(live->TimeText().toStdString(), "00:00:20:000  /  00:00:20");
+    compat::ui::ReportControl* orders = live->Harmonics();
+    ASSERT_EQ(orders->columnCount(), 6);
+    EXPECT_EQ(orders->headerItem()->text(5).toStdString(), "相位角(°)");
+    const std::vector<std::string> order1 = {"1",        "20.000000", "230.000000",
+                                             "100.0000", "100.0000",  "0.0000"};
+    const std::vector<std::string> order5 = {"5", "5.000000", "0.000000", "25.0000", "0.0000", "0.0000"};
+    for (int c = 0; c < 6; ++c) {
+        EXPECT_EQ(Cell(orders, 0, c), order1[static_cast<size_t>(c)]) << c;
+        EXPECT_EQ(Cell(orders, 4, c), order5[static_cast<size_t>(c)]) << c;
+    }
+    compat::ui::ReportControl* readings = live->Readings();
+    const std::vector<std::array<std::string, 4>> rows = {
+        {"分析标准", "IEC61000-3-12", "THC", "0.0000 A"},  {"限值类型", "------", "POHC", "0.0000 A"},
+        {"有功功率", "4600.0000 W", "THDV", "0.0000 %"},   {"视在功率", "4600.0000 VA", "PWHD", "0.0000 %"},
+        {"畸变因数", "0.0000", "额定线电流", "15.0000 A"}, {"I7/I1", "0.0000 %", "I5/I1", "25.0000 %"},
+        {"无功补偿", "0.0000", "设定基波电流", "------"},  {"额定电压", "230 V", "最小短路比", "------"},
+        {"系统阻抗", "0.1200 Ω", "电源短路比", "------"},
+    };
+    for (const auto& row : rows) {
+        int r = 0;
+        while (r < 12 && Cell(readings, r, 0) != row[0])
+            ++r;
+        ASSERT_LT(r, 12) << row[0];
+        for (int c = 1; c < 4; ++c)
+            EXPECT_EQ(Cell(readings, r, c), row[static_cast<size_t>(c)]) << row[0] << " " << c;
+    }
+    EXPECT_EQ(Cell(readings, 3, 3), "25.0000 %"); // THDC: the record's current THD
+    EXPECT_EQ(live->Quantity()->count(), 4);
+    live->Quantity()->setCurrentIndex(2);
+    emit live->Quantity()->activated(2);
+    auto& chart = live->Chart()->GetContent();
+    EXPECT_EQ(chart.GetDiagram().GetAxisY().GetTitle().toStdString(), "%");
+    EXPECT_DOUBLE_EQ(chart.GetSeries(0).GetPoints().GetAt(4).GetValue(), 25.0);
+    Shoot(window, "iec312-view-live.png");
+    view.OnCommand(301, nullptr, nullptr);
+    EXPECT_TRUE(live->isHidden());
 }
 
 TEST(Iec312View, TheComparisonOfThreeSavedTestsShowsTheirDeviations)
