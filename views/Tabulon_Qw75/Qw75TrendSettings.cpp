@@ -2,11 +2,9 @@
 
 #include "base/ProgramFolder.h"
 #include "base/bytes/Codec.h"
-#include "base/bytes/File.h"
 #include "views/Tabulon_Qw75/Qw75Trend.h"
 
 #include <cmath>
-#include <filesystem>
 
 namespace tabulon75 {
 
@@ -197,19 +195,15 @@ Qw75TrendSettings DecodeQw75TrendSettings(std::span<const uint8_t> in)
 
 Qw75TrendSettings LoadQw75TrendSettings(const std::string& path)
 {
-    const std::optional<std::string> text = bytes::ReadWholeFile(path);
-    if (!text)
+    const std::optional<std::vector<uint8_t>> in = tabulon::ReadTrendSettingsFile(path);
+    if (!in)
         return Qw75TrendSettings::Defaults();
-    const auto* p = reinterpret_cast<const uint8_t*>(text->data());
-    return DecodeQw75TrendSettings(std::span<const uint8_t>(p, text->size()));
+    return DecodeQw75TrendSettings(*in);
 }
 
 bool SaveQw75TrendSettings(const std::string& path, const Qw75TrendSettings& s)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::vector<uint8_t> out = EncodeQw75TrendSettings(s);
-    return bytes::WriteFileAtomically(path, bytes::Bytes(out));
+    return tabulon::WriteTrendSettingsFile(path, EncodeQw75TrendSettings(s));
 }
 
 std::string Qw75TrendSettingsPath()

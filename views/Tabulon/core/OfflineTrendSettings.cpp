@@ -181,22 +181,32 @@ std::optional<OfflineTrendSettings> DecodeOfflineTrendSettings(std::span<const u
     return s;
 }
 
-OfflineTrendSettings LoadOfflineTrendSettings(const std::string& path)
+std::optional<std::vector<uint8_t>> ReadTrendSettingsFile(const std::string& path)
 {
     const std::optional<std::string> text = bytes::ReadWholeFile(path);
     if (!text)
+        return std::nullopt;
+    return std::vector<uint8_t>(text->begin(), text->end());
+}
+
+bool WriteTrendSettingsFile(const std::string& path, std::span<const uint8_t> out)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    return bytes::WriteFileAtomically(path, bytes::Bytes(out));
+}
+
+OfflineTrendSettings LoadOfflineTrendSettings(const std::string& path)
+{
+    const std::optional<std::vector<uint8_t>> in = ReadTrendSettingsFile(path);
+    if (!in)
         return OfflineTrendSettings::Defaults();
-    const auto* p = reinterpret_cast<const uint8_t*>(text->data());
-    return DecodeOfflineTrendSettings(std::span<const uint8_t>(p, text->size()))
-        .value_or(OfflineTrendSettings::Defaults());
+    return DecodeOfflineTrendSettings(*in).value_or(OfflineTrendSettings::Defaults());
 }
 
 bool SaveOfflineTrendSettings(const std::string& path, const OfflineTrendSettings& s)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::vector<uint8_t> out = EncodeOfflineTrendSettings(s);
-    return bytes::WriteFileAtomically(path, bytes::Bytes(out));
+    return WriteTrendSettingsFile(path, EncodeOfflineTrendSettings(s));
 }
 
 std::string OfflineTrendSettingsPath()

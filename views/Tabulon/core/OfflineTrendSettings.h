@@ -100,4 +100,11 @@ ORVIX_EXPORT bool SaveOfflineTrendSettings(const std::string& path, const Offlin
 // <data folder>/Config/Current/offline_qw_trend.
 ORVIX_EXPORT std::string OfflineTrendSettingsPath();
 
+// A trend settings file's bytes as they stand, or nothing where it cannot be read: each view's decoder
+// then says what of them it takes.
+ORVIX_EXPORT std::optional<std::vector<uint8_t>> ReadTrendSettingsFile(const std::string& path);
+
+// Replaces path with out whole or not at all, making its folder first (the first save of a new install).
+ORVIX_EXPORT bool WriteTrendSettingsFile(const std::string& path, std::span<const uint8_t> out);
+
 } // namespace tabulon
