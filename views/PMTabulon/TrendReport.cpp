@@ -6,7 +6,6 @@
 #include "views/PMTabulon/core/PmCsvParser.h"
 #include "views/PMTabulon/core/PmTrend.h"
 
-#include <cfloat>
 #include <cmath>
 #include <filesystem>
 
@@ -77,28 +76,6 @@ bool HarmonicValue(const qw40::MeasureData& frame, int position, int item, int o
     value = h.table[static_cast<size_t>(order == 0 ? qw40::kHarmonicRows - 1 : order - 1)]
                    [static_cast<size_t>(item)];
     return true;
-}
-
-bool IsUsableValue(double value)
-{
-    return !std::isnan(value) && std::fabs(value - DBL_MAX) > 1e-6 && std::fabs(value + DBL_MAX) > 1e-6;
-}
-
-// A usable value of the slot: the largest and the smallest with their text and frame time.
-void UpdateMinMax(tabulon::ExportExtreme& x, double value, const std::wstring& text, const QwFrameTime& time)
-{
-    if (!IsUsableValue(value))
-        return;
-    if (value > x.max) {
-        x.max = value;
-        x.maxText = text;
-        x.maxTime = time;
-    }
-    if (value < x.min) {
-        x.min = value;
-        x.minText = text;
-        x.minTime = time;
-    }
 }
 
 } // namespace
@@ -204,9 +181,8 @@ bool CollectTrendReportEntry(CPMCsvFileParaser& source, TrendReportData& data, i
                     point(s, std::nan(""), k);
                 continue;
             }
-            UpdateMinMax(harmonic ? harm->extremes[static_cast<size_t>(s)]
-                                  : item->extremes[static_cast<size_t>(s)],
-                         value, Utility::stringToWstring(text, Utility::lenientConversion) + unit, time);
+            (harmonic ? harm->extremes[static_cast<size_t>(s)] : item->extremes[static_cast<size_t>(s)])
+                .Take(value, Utility::stringToWstring(text, Utility::lenientConversion) + unit, time);
             if (point)
                 point(s, value, k);
         }

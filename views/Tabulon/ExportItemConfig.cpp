@@ -1,6 +1,7 @@
 #include "views/Tabulon/ExportItemConfig.h"
 
 #include "base/records/QwInfo.h"
+#include "views/Tabulon/ReportWaveform.h"
 #include "views/Tabulon/core/FrameTableData.h"
 
 #include <algorithm>
@@ -341,6 +342,22 @@ bool ExportElementPresent(const QwInfo* info, int e)
     if (!info || e < 0 || e >= ExportElementCount(info))
         return false;
     return info->get(qwinfo::card_exist).value(static_cast<size_t>(e), 0) == 1;
+}
+
+void ExportExtreme::Take(double value, const std::wstring& text, const QwFrameTime& time)
+{
+    if (!IsValidExtreme(value))
+        return;
+    if (value > max) {
+        max = value;
+        maxText = text;
+        maxTime = time;
+    }
+    if (value < min) {
+        min = value;
+        minText = text;
+        minTime = time;
+    }
 }
 
 } // namespace tabulon

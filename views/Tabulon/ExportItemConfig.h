@@ -37,6 +37,9 @@ struct ExportExtreme {
     std::wstring minText = L"------";
     QwFrameTime maxTime{};
     QwFrameTime minTime{};
+    // A valid value (IsValidExtreme) below the lowest or above the highest so far takes its place, with its
+    // text and frame time; equal values keep the earlier frame.
+    void Take(double value, const std::wstring& text, const QwFrameTime& time);
     void Reset()
     {
         max = -DBL_MAX;

@@ -63,24 +63,6 @@ std::wstring Fixed4(double value, const wchar_t* unit)
     return QString::fromLatin1(text).toStdWString() + unit;
 }
 
-// The extreme of a slot: a value below the lowest or above the highest so far takes its place, with its
-// text and frame time; equal values keep the earlier frame.
-void UpdateMinMaxRecord(ExportExtreme& x, double value, const std::wstring& text, const QwFrameTime& time)
-{
-    if (!IsValidExtreme(value))
-        return;
-    if (value > x.max) {
-        x.max = value;
-        x.maxText = text;
-        x.maxTime = time;
-    }
-    if (value < x.min) {
-        x.min = value;
-        x.minText = text;
-        x.minTime = time;
-    }
-}
-
 // The series caption: prefix, then the element ("1" ..) or group ("ΣA" ..), then "(order)".
 std::wstring FormatSeriesName(const std::wstring& prefix, int slot, int order)
 {
@@ -358,7 +340,7 @@ bool CTrendExportOptionDlg::RunRows(int rowKind)
             time += m_secondsPerFrame;
             const auto take = [&](ExportExtreme& x, std::vector<std::pair<double, double>>& line,
                                   double value, const std::wstring& text) {
-                UpdateMinMaxRecord(x, value, text, f->frame_time);
+                x.Take(value, text, f->frame_time);
                 line.emplace_back(time, value);
             };
             if (rowKind == kNormalItemRow) {
