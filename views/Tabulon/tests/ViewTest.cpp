@@ -11,6 +11,7 @@
 #include "views/Tabulon/TrendExportDialog.h"
 #include "views/Tabulon/WaveLists.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/Tabulon/tests/RunLines.h"
 
 #include "app/sdk/DisplayHostTable.h"
 #include "app/sdk/tests/StubDevice.h"
@@ -595,22 +596,7 @@ TEST(TabulonView, PickedFramesAreDrawnWithTheItemsOfTheWaveformList)
 
 namespace {
 
-std::vector<std::string> RunLines(const std::string& command)
-{
-    std::vector<std::string> lines;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    char line[8192];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        lines.push_back(text);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return lines;
-}
+using tabulon_tests::RunLines;
 
 // One setting of the section as python's XML reader sees display.xml.
 std::string StoredSetting(const std::string& file, const std::string& key)

@@ -14,6 +14,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/Tabulon/tests/RunLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -44,22 +45,7 @@ std::string Utf8(const std::wstring& text)
     return QString::fromStdWString(text).toStdString();
 }
 
-std::vector<std::string> RunLines(const std::string& command)
-{
-    std::vector<std::string> lines;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    char line[4096];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        lines.push_back(text);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return lines;
-}
+using tabulon_tests::RunLines;
 
 struct Point {
     double x, y;

@@ -6,6 +6,7 @@
 #include "views/Tabulon/ConfigLists.h"
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/Tabulon/tests/RunLines.h"
 #include "views/Tabulon_Qw75/FileInfoPane.h"
 #include "views/Tabulon_Qw75/Qw75Configuration.h"
 #include "views/Tabulon_Qw75/Qw75TabulonView.h"
@@ -96,22 +97,7 @@ std::vector<std::string> Recording(const TempFolder& folder, const std::string& 
     return paths;
 }
 
-std::vector<std::string> RunLines(const std::string& command)
-{
-    std::vector<std::string> lines;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        return lines;
-    char line[16384];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        if (!text.empty() && text.back() == '\n')
-            text.pop_back();
-        lines.push_back(text);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << command;
-    return lines;
-}
+using tabulon_tests::RunLines;
 
 std::vector<std::string> Matching(const std::vector<std::string>& lines, const std::string& prefix)
 {
