@@ -459,25 +459,29 @@ void CQwGaugepane::Hide()
 
 // The data path (acquisition thread).
 
+bool CQwGaugepane::SkipSettlingFrame(int state)
+{
+    // The first frames after a start are left out: three of a power test (none when the instrument
+    // integrates), one of the stability test.
+    if (state == 2 && m_config->Settings().method != 2 && m_powerSkip < 3) {
+        ++m_powerSkip;
+        return true;
+    }
+    if (state == 1 && m_stabilitySkip == 0) {
+        ++m_stabilitySkip;
+        return true;
+    }
+    return false;
+}
+
 void CQwGaugepane::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int,
                           int, int)
 {
     if (!m_running || !m_frameFree.load())
         return;
     const int state = m_testState;
-    if (state == 2) {
-        if (m_config->Settings().method != 2 && m_powerSkip < 3) {
-            ++m_powerSkip;
-            return;
-        }
-    } else if (state == 1) {
-        if (m_stabilitySkip == 0) {
-            ++m_stabilitySkip;
-            return;
-        }
-    } else {
+    if ((state != 1 && state != 2) || SkipSettlingFrame(state))
         return;
-    }
     bool expected = true;
     if (!m_frameFree.compare_exchange_strong(expected, false))
         return;
@@ -490,17 +494,8 @@ void CQwGaugepane::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& dat
     if (!m_running || !m_frameFree.load())
         return;
     const int state = m_testState;
-    if (state == 2) {
-        if (m_config->Settings().method != 2 && m_powerSkip < 3) {
-            ++m_powerSkip;
-            return;
-        }
-    } else if (state == 1) {
-        if (m_stabilitySkip == 0) {
-            ++m_stabilitySkip;
-            return;
-        }
-    }
+    if (SkipSettlingFrame(state))
+        return;
     bool expected = true;
     if (!m_frameFree.compare_exchange_strong(expected, false))
         return;

@@ -88,6 +88,8 @@ private:
     void OnTestStateChanged(int state);
     void Post(std::function<void()> work);
     void PostDataError(int item);
+    // True (and counted) for one of the first frames of a test state, which are left out.
+    bool SkipSettlingFrame(int state);
     // The frame's values into the panel's records; false when the frame is dropped (the hand-over is
     // released) or a value failed its check (the test stops).
     bool TakeAnalyserValues(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended);
