@@ -44,6 +44,18 @@ QString Id(int id)
     return QString::number(id);
 }
 
+// The configuration file's asker, the same for loading and saving but for its kind and its name.
+std::vector<std::wstring> AskConfigFile(wm::FileQuestionKind kind, const wchar_t* name)
+{
+    wm::FileQuestion q;
+    q.kind = kind;
+    q.start = L"IEC62301View_Config.icfg";
+    q.filter = L"配置文件 (*.icfg)";
+    q.defaultSuffix = L"icfg";
+    q.name = name;
+    return wm::AskFiles(q);
+}
+
 } // namespace
 
 MeasureConfigPane::MeasureConfigPane(QWidget* parent, const std::wstring& model, int viewMode,
@@ -439,13 +451,7 @@ void MeasureConfigPane::OnCancel()
 
 void MeasureConfigPane::OnImport()
 {
-    wm::FileQuestion q;
-    q.kind = wm::FileQuestionKind::OpenFiles;
-    q.start = L"IEC62301View_Config.icfg";
-    q.filter = L"配置文件 (*.icfg)";
-    q.defaultSuffix = L"icfg";
-    q.name = L"5117";
-    const auto files = wm::AskFiles(q);
+    const auto files = AskConfigFile(wm::FileQuestionKind::OpenFiles, L"5117");
     if (files.empty())
         return;
     if (m_file.Load(QString::fromStdWString(files.front()).toStdString()) == 0) {
@@ -461,13 +467,7 @@ void MeasureConfigPane::OnImport()
 void MeasureConfigPane::OnExport()
 {
     ReadControls();
-    wm::FileQuestion q;
-    q.kind = wm::FileQuestionKind::SaveFile;
-    q.start = L"IEC62301View_Config.icfg";
-    q.filter = L"配置文件 (*.icfg)";
-    q.defaultSuffix = L"icfg";
-    q.name = L"5118";
-    const auto files = wm::AskFiles(q);
+    const auto files = AskConfigFile(wm::FileQuestionKind::SaveFile, L"5118");
     if (files.empty())
         return;
     const bool saved = m_file.Save(QString::fromStdWString(files.front()).toStdString()) == 0;
