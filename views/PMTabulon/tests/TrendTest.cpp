@@ -16,6 +16,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/PMTabulon/core/tests/RunText.h"
+#include "views/Tabulon/tests/CancelFromRun.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -355,14 +356,7 @@ TEST(PMTabulonTrend, ACancelPartWayKeepsTheFramesReadSoFar)
         if (frames != 4)
             return;
         // The run waits here until the dialog's cancel button has been pressed.
-        QMetaObject::invokeMethod(
-            qApp,
-            []() {
-                QWidget* dialog = QApplication::activeModalWidget();
-                ASSERT_NE(dialog, nullptr);
-                dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
-            },
-            Qt::BlockingQueuedConnection);
+        tabulon_tests::CancelFromRun();
     });
     EXPECT_FALSE(trend.Start(&rig.window));
     EXPECT_EQ(walked, 4u);

@@ -19,6 +19,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/Tabulon/Ribbon.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/Tabulon/tests/CancelFromRun.h"
 
 #include <gtest/gtest.h>
 
@@ -207,15 +208,7 @@ TEST(OfflineTrend, ACancelPartWayKeepsTheWalkedFramesWholeAndEndsTheWorker)
         if (frames != 50)
             return;
         // The run waits here until the dialog's cancel button has been pressed.
-        QMetaObject::invokeMethod(
-            qApp,
-            []() {
-                QWidget* dialog = QApplication::activeModalWidget();
-                ASSERT_NE(dialog, nullptr);
-                ASSERT_EQ(dialog->objectName(), QStringLiteral("4003"));
-                dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
-            },
-            Qt::BlockingQueuedConnection);
+        tabulon_tests::CancelFromRun(QStringLiteral("4003"));
     });
     EXPECT_FALSE(rig.model->Start(nullptr));
     EXPECT_EQ(walked, 50u);

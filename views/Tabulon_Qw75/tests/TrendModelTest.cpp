@@ -14,6 +14,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/Tabulon/tests/CancelFromRun.h"
 #include "views/Tabulon/tests/RunLines.h"
 
 #include <QAbstractButton>
@@ -225,14 +226,7 @@ TEST(Qw75Trend, ACancelPartWayKeepsTheFramesWalked)
         if (frames != 4)
             return;
         // The run waits here until the dialog's cancel button has been pressed.
-        QMetaObject::invokeMethod(
-            qApp,
-            []() {
-                QWidget* dialog = QApplication::activeModalWidget();
-                ASSERT_NE(dialog, nullptr);
-                dialog->findChild<QAbstractButton*>(QStringLiteral("2"))->click();
-            },
-            Qt::BlockingQueuedConnection);
+        tabulon_tests::CancelFromRun();
     });
     EXPECT_FALSE(rig.model->Start(&rig.window));
     EXPECT_EQ(walked, 4u);
