@@ -102,6 +102,20 @@ struct Answers {
     std::vector<std::string> tips;
 };
 
+// A history view in a window with a saved test opened; the message boxes and tips it raised are answered.
+struct Reopened {
+    explicit Reopened(const std::string& path)
+    {
+        window.resize(1280, 800);
+        view.Create(&window);
+        window.show();
+        view.LoadTestFile(path);
+    }
+    Answers answers;
+    QWidget window;
+    CIECOvertonia view{ViewMode::history};
+};
+
 void Shoot(QWidget& window, const char* name)
 {
     window.grab().save(QString::fromUtf8(IEC312_SHOTS) + "/" + name);
@@ -119,13 +133,8 @@ TEST(Iec312View, SavedTestsReopenAndDamagedFilesAreRefusedWithTheShownTestKept)
 {
     fs::remove_all(TestFolder());
     const std::string good = StoreTest("good.ihd_3_12", 5.0, 1700000000); // 25 %: fails
-    Answers answers;
-    QWidget window;
-    window.resize(1280, 800);
-    CIECOvertonia view(ViewMode::history);
-    view.Create(&window);
-    window.show();
-    view.LoadTestFile(good);
+    Reopened shown(good);
+    auto& [answers, window, view] = shown;
     EXPECT_EQ(answers.tips, std::vector<std::string>{"失败"});
     ASSERT_TRUE(view.Analysed());
     EXPECT_EQ(view.Record().FrameCount(), 80u);
@@ -161,14 +170,8 @@ TEST(Iec312View, SavedTestsReopenAndDamagedFilesAreRefusedWithTheShownTestKept)
 TEST(Iec312View, TheLiveViewShowsTheFirstFrameOfAReopenedTestInThe312Form)
 {
     fs::remove_all(TestFolder());
-    const std::string good = StoreTest("live.ihd_3_12", 5.0, 1700000000);
-    Answers answers;
-    QWidget window;
-    window.resize(1280, 800);
-    CIECOvertonia view(ViewMode::history);
-    view.Create(&window);
-    window.show();
-    view.LoadTestFile(good);
+    Reopened shown(StoreTest("live.ihd_3_12", 5.0, 1700000000));
+    auto& [answers, window, view] = shown;
     auto* live =
         dynamic_cast<overtonia::CRealTimeView*>(view.Manager()->GetView(overtonia::view_id::realTime));
     ASSERT_NE(live, nullptr);
