@@ -144,6 +144,14 @@ int MeasureLogic::StartMeasureMethod()
     return 1;
 }
 
+void MeasureLogic::Judge(bool exceeded, std::wstring& verdict, VerdictWords words, const wchar_t* text,
+                         const char* format, double value)
+{
+    verdict = exceeded ? words.failed : words.passed;
+    if (exceeded)
+        AppendLog(L"[" + Stamp() + L"]\t" + text + L"    [" + Printf(format, value) + L"]\r\n");
+}
+
 std::wstring MeasureLogic::Stamp() const
 {
     if (m_inPowerTest && m_settings.method == 2)
@@ -171,37 +179,18 @@ int MeasureLogic::OnStabilityData()
         m_status = L"正在进行电源稳定性测试";
     }
     StabilityRecord& s = stability;
-    auto violation = [&](const wchar_t* text, const std::wstring& value) {
-        AppendLog(L"[" + Stamp() + L"]\t" + text + L"    [" + value + L"]\r\n");
-    };
     m_voltageFluctuation = Fluctuation(m_ratedVoltage, s.voltage);
-    if (m_voltageFluctuation > kSupplyLimit) {
-        s.voltageVerdict = L"不稳定";
-        violation(L"供电电压超过标准的1%限定               ", Printf("%fV", s.voltage));
-    } else {
-        s.voltageVerdict = L"稳定";
-    }
+    Judge(m_voltageFluctuation > kSupplyLimit, s.voltageVerdict, kSteadiness,
+          L"供电电压超过标准的1%限定               ", "%fV", s.voltage);
     m_frequencyFluctuation = Fluctuation(m_ratedFrequency, s.frequency);
-    if (m_frequencyFluctuation > kSupplyLimit) {
-        s.frequencyVerdict = L"不稳定";
-        violation(L"供电频率超过标准的1%限定               ", Printf("%fHz", s.frequency));
-    } else {
-        s.frequencyVerdict = L"稳定";
-    }
+    Judge(m_frequencyFluctuation > kSupplyLimit, s.frequencyVerdict, kSteadiness,
+          L"供电频率超过标准的1%限定               ", "%fHz", s.frequency);
     m_crestExcess = RelativeExcess(s.crestFactor, kCrestLower, kCrestUpper);
-    if (m_crestExcess > kExcessLimit) {
-        s.crestVerdict = L"超出范围";
-        violation(L"峰值因数超过标准的1.34~1.49限定   ", Printf("%f", s.crestFactor));
-    } else {
-        s.crestVerdict = L"通过";
-    }
+    Judge(m_crestExcess > kExcessLimit, s.crestVerdict, kRange, L"峰值因数超过标准的1.34~1.49限定   ", "%f",
+          s.crestFactor);
     m_thdExcess = RelativeExcess(s.thd, kThdLower, kThdUpper);
-    if (m_thdExcess > kExcessLimit) {
-        s.thdVerdict = L"超出范围";
-        violation(L"总谐波畸变率超过标准的0%-2%限定", Printf("%f%%", s.thd));
-    } else {
-        s.thdVerdict = L"通过";
-    }
+    Judge(m_thdExcess > kExcessLimit, s.thdVerdict, kRange, L"总谐波畸变率超过标准的0%-2%限定", "%f%%",
+          s.thd);
     RefreshStabilityTable();
     m_stable = s.crestVerdict == L"通过" && s.thdVerdict == L"通过" && s.voltageVerdict == L"稳定" &&
                s.frequencyVerdict == L"稳定";
@@ -255,9 +244,6 @@ int MeasureLogic::OnPowerData()
     m_inPowerTest = true;
     m_elapsed += kStep;
     PowerRecord& p = power;
-    auto violation = [&](const wchar_t* text, const std::wstring& value) {
-        AppendLog(L"[" + Stamp() + L"]\t" + text + L"    [" + value + L"]\r\n");
-    };
     if (m_firstUpdate) {
         m_firstUpdate = false;
         p.powerMin = p.powerMax = p.power;
@@ -270,39 +256,23 @@ int MeasureLogic::OnPowerData()
         m_powerFluctuation = std::fabs(m_previousPower) < 1e-6
                                  ? 0.0
                                  : std::fabs(m_previousPower - p.power) / std::fabs(m_previousPower);
-        if (m_powerFluctuation > kPowerLimit) {
-            p.powerVerdict = L"不稳定";
-            violation(L"有效功率超过标准的5%限定               ", Printf("%fW", p.power));
-        } else {
-            p.powerVerdict = L"稳定";
-        }
+        Judge(m_powerFluctuation > kPowerLimit, p.powerVerdict, kSteadiness,
+              L"有效功率超过标准的5%限定               ", "%fW", p.power);
         m_previousPower = p.power;
         p.powerMin = std::min(p.powerMin, p.power);
         p.powerMax = std::max(p.powerMax, p.power);
         p.crestMin = std::min(p.crestMin, p.crestFactor);
         p.crestMax = std::max(p.crestMax, p.crestFactor);
         m_crestExcess = RelativeExcess(p.crestFactor, kCrestLower, kCrestUpper);
-        if (m_crestExcess > kExcessLimit) {
-            p.crestVerdict = L"超出范围";
-            violation(L"峰值因数超过标准的1.34~1.49限定   ", Printf("%f", p.crestFactor));
-        } else {
-            p.crestVerdict = L"通过";
-        }
+        Judge(m_crestExcess > kExcessLimit, p.crestVerdict, kRange, L"峰值因数超过标准的1.34~1.49限定   ",
+              "%f", p.crestFactor);
     }
     m_voltageFluctuation = Fluctuation(m_ratedVoltage, p.voltage);
-    if (m_voltageFluctuation > kSupplyLimit) {
-        m_powerVoltageVerdict = L"不稳定";
-        violation(L"供电电压超过标准的1%限定               ", Printf("%fV", p.voltage));
-    } else {
-        m_powerVoltageVerdict = L"稳定";
-    }
+    Judge(m_voltageFluctuation > kSupplyLimit, m_powerVoltageVerdict, kSteadiness,
+          L"供电电压超过标准的1%限定               ", "%fV", p.voltage);
     m_frequencyFluctuation = Fluctuation(m_ratedFrequency, p.frequency);
-    if (m_frequencyFluctuation > kSupplyLimit) {
-        m_powerFrequencyVerdict = L"不稳定";
-        violation(L"供电频率超过标准的1%限定               ", Printf("%fHz", p.frequency));
-    } else {
-        m_powerFrequencyVerdict = L"稳定";
-    }
+    Judge(m_frequencyFluctuation > kSupplyLimit, m_powerFrequencyVerdict, kSteadiness,
+          L"供电频率超过标准的1%限定               ", "%fHz", p.frequency);
     UpdatePowerTable();
     return 1;
 }

@@ -105,6 +105,17 @@ public:
     bool hasMethod() const { return m_method != nullptr; }
 
 private:
+    // The verdicts a quantity gets within and past its limit.
+    struct VerdictWords {
+        const wchar_t* failed;
+        const wchar_t* passed;
+    };
+    static constexpr VerdictWords kSteadiness{L"不稳定", L"稳定"};
+    static constexpr VerdictWords kRange{L"超出范围", L"通过"};
+
+    // The quantity's verdict; past its limit also a log line with its value, printed by format.
+    void Judge(bool exceeded, std::wstring& verdict, VerdictWords words, const wchar_t* text,
+               const char* format, double value);
     void AppendLog(const std::wstring& line, bool startMarker = false);
     std::wstring Stamp() const;
     void RefreshStabilityTable();
