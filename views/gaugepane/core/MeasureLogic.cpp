@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace gaugepane {
 namespace {
@@ -60,6 +61,20 @@ Cell Verdict(const std::wstring& text)
 {
     const bool pass = text == L"通过" || text == L"稳定";
     return {text, pass ? kPassColour : kFailColour, false};
+}
+
+// A judged quantity's row after its name: its value, the two cells beside it (its bounds, or its smallest
+// and largest value), its limit, its deviation as a percentage and its verdict.
+template <typename Row>
+void JudgedRow(Row& row, double value, Cell second, Cell third, Cell limit, double deviation,
+               const std::wstring& verdict)
+{
+    row[1] = Plain(NumberText(value));
+    row[2] = std::move(second);
+    row[3] = std::move(third);
+    row[4] = std::move(limit);
+    row[5] = Plain(NumberText(deviation * 100));
+    row[6] = Verdict(verdict);
 }
 
 template <typename Table> void EmptyCells(Table& table)
@@ -213,30 +228,13 @@ void MeasureLogic::RefreshStabilityTable()
     const StabilityRecord& s = stability;
     auto& t = m_stabilityTable;
     // Each limit stands under its own heading: the upper one under "上界", the lower one under "下界".
-    t[0][1] = Plain(NumberText(s.crestFactor));
-    t[0][2] = Plain(L"1.49");
-    t[0][3] = Plain(L"1.34");
-    t[0][4] = Plain(L"1.34~1.49");
-    t[0][5] = Plain(NumberText(m_crestExcess * 100));
-    t[0][6] = Verdict(s.crestVerdict);
-    t[1][1] = Plain(NumberText(s.thd));
-    t[1][2] = Plain(L"2");
-    t[1][3] = Plain(L"0");
-    t[1][4] = Plain(L"0~2");
-    t[1][5] = Plain(NumberText(m_thdExcess * 100));
-    t[1][6] = Verdict(s.thdVerdict);
-    t[2][1] = Plain(NumberText(s.voltage));
-    t[2][2] = Unavailable();
-    t[2][3] = Unavailable();
-    t[2][4] = Plain(IntText(m_ratedVoltage));
-    t[2][5] = Plain(NumberText(m_voltageFluctuation * 100));
-    t[2][6] = Verdict(s.voltageVerdict);
-    t[3][1] = Plain(NumberText(s.frequency));
-    t[3][2] = Unavailable();
-    t[3][3] = Unavailable();
-    t[3][4] = Plain(IntText(m_ratedFrequency));
-    t[3][5] = Plain(NumberText(m_frequencyFluctuation * 100));
-    t[3][6] = Verdict(s.frequencyVerdict);
+    JudgedRow(t[0], s.crestFactor, Plain(L"1.49"), Plain(L"1.34"), Plain(L"1.34~1.49"), m_crestExcess,
+              s.crestVerdict);
+    JudgedRow(t[1], s.thd, Plain(L"2"), Plain(L"0"), Plain(L"0~2"), m_thdExcess, s.thdVerdict);
+    JudgedRow(t[2], s.voltage, Unavailable(), Unavailable(), Plain(IntText(m_ratedVoltage)),
+              m_voltageFluctuation, s.voltageVerdict);
+    JudgedRow(t[3], s.frequency, Unavailable(), Unavailable(), Plain(IntText(m_ratedFrequency)),
+              m_frequencyFluctuation, s.frequencyVerdict);
 }
 
 int MeasureLogic::OnPowerData()
@@ -282,18 +280,10 @@ void MeasureLogic::UpdatePowerTable()
     PowerRecord& p = power;
     auto& t = m_powerTable;
     const bool energyMethod = m_settings.method == 2;
-    t[0][1] = Plain(NumberText(p.power));
-    t[0][2] = Plain(NumberText(p.powerMin));
-    t[0][3] = Plain(NumberText(p.powerMax));
-    t[0][4] = Unavailable();
-    t[0][5] = Plain(NumberText(m_powerFluctuation * 100));
-    t[0][6] = Verdict(p.powerVerdict);
-    t[1][1] = Plain(NumberText(p.crestFactor));
-    t[1][2] = Plain(NumberText(p.crestMin));
-    t[1][3] = Plain(NumberText(p.crestMax));
-    t[1][4] = Plain(L"1.34~1.49");
-    t[1][5] = Plain(NumberText(m_crestExcess * 100));
-    t[1][6] = Verdict(p.crestVerdict);
+    JudgedRow(t[0], p.power, Plain(NumberText(p.powerMin)), Plain(NumberText(p.powerMax)), Unavailable(),
+              m_powerFluctuation, p.powerVerdict);
+    JudgedRow(t[1], p.crestFactor, Plain(NumberText(p.crestMin)), Plain(NumberText(p.crestMax)),
+              Plain(L"1.34~1.49"), m_crestExcess, p.crestVerdict);
     t[2][1] = Plain(NumberText(p.powerFactor));
     t[2][4] = Unavailable();
     t[3][1] = energyMethod ? Plain(NumberText(p.energy)) : Unavailable();
