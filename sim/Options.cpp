@@ -110,6 +110,10 @@ The simulator's own control commands:
   :SIMulator:HARMonic:CURRent <e>,<n>,<A>   element e draws A amperes at harmonic order n (2 to 50)
   :SIMulator:HARMonic:BURSt <e>,<n>,<factor>,<on>,<every>   that current times factor for <on> updates
                                of every <every>, from the next update; <on> 0 ends the burst
+  :SIMulator:INVAlid <e>,<reading>   element e sends 9.9e37 (the invalid-value code) in that reading of
+                               the processed block until :SIMulator:INVAlid:CLEar; readings: the normal
+                               fields u_freq ... p_pk_p (u_rms, i_rms, p, u_cf, ...) and s, q, lambda, phi;
+                               :SIMulator:INVAlid? lists them (or NONE)
   :SIMulator:FAULt <rule>      arm a fault; :SIMulator:FAULt? lists the armed ones (or NONE);
   :SIMulator:FAULt:CLEar       disarms all
 

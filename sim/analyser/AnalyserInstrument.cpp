@@ -402,6 +402,37 @@ bool WholeIn(double v, double low, double high)
     return v == std::floor(v) && v >= low && v <= high;
 }
 
+// The readings :SIMulator:INVAlid names: the processed block's normal and power fields.
+struct InvalidReading {
+    const char* name;
+    bool power;
+    int field;
+};
+constexpr InvalidReading kInvalidReadings[] = {
+    {"u_freq", false, layout::u_freq},   {"i_freq", false, layout::i_freq}, {"u_rms", false, layout::u_rms},
+    {"i_rms", false, layout::i_rms},     {"u_mn", false, layout::u_mn},     {"i_mn", false, layout::i_mn},
+    {"u_dc", false, layout::u_dc},       {"i_dc", false, layout::i_dc},     {"u_rmn", false, layout::u_rmn},
+    {"i_rmn", false, layout::i_rmn},     {"u_pk_p", false, layout::u_pk_p}, {"i_pk_p", false, layout::i_pk_p},
+    {"u_pk_n", false, layout::u_pk_n},   {"i_pk_n", false, layout::i_pk_n}, {"u_cf", false, layout::u_cf},
+    {"i_cf", false, layout::i_cf},       {"u_ff", false, layout::u_ff},     {"i_ff", false, layout::i_ff},
+    {"u_rmc", false, layout::u_rmc},     {"p", false, layout::p},           {"pc", false, layout::pc},
+    {"p_pk_p", false, layout::p_pk_p},   {"s", true, layout::pw_s},         {"q", true, layout::pw_q},
+    {"lambda", true, layout::pw_lambda}, {"phi", true, layout::pw_phi}};
+
+// The reading a name stands for, in any case and with spaces around it.
+std::optional<InvalidReading> FindInvalidReading(std::string name)
+{
+    const std::size_t first = name.find_first_not_of(' ');
+    const std::size_t last = name.find_last_not_of(' ');
+    name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+    for (char& ch : name)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const InvalidReading& reading : kInvalidReadings)
+        if (name == reading.name)
+            return reading;
+    return std::nullopt;
+}
+
 } // namespace
 
 void AnalyserInstrument::buildTable(FaultPlan& faults)
@@ -505,6 +536,42 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         } else {
             std::fprintf(stderr, "qwsim: refused :SIMulator:HARMonic:BURSt %s\n", r.command.args.c_str());
         }
+        return Reply::none();
+    });
+    // The simulator's own: element e sends the instrument's invalid-value code in one reading of the
+    // processed block, from the next update until cleared (a reading the instrument cannot give). The
+    // readings are named as the block's fields: the normal section's, then s, q, lambda, phi.
+    t.add(":SIMulator:INVAlid", "sim.invalid", [this](const Request& r) {
+        const std::string& args = r.command.args;
+        const std::size_t comma = args.find(',');
+        const auto element = NumberList(args.substr(0, std::min(comma, args.size())), 1);
+        const std::optional<InvalidReading> reading =
+            comma == std::string::npos ? std::nullopt : FindInvalidReading(args.substr(comma + 1));
+        if (element && WholeIn((*element)[0], 1, m_encoder.settings().elements) && reading) {
+            BlockEncoder::InvalidReadings invalid = m_encoder.invalid();
+            const std::pair<std::uint32_t, int> key{static_cast<std::uint32_t>((*element)[0]) - 1,
+                                                    reading->field};
+            (reading->power ? invalid.power : invalid.normal).insert(key);
+            m_encoder.setInvalid(std::move(invalid));
+        } else {
+            std::fprintf(stderr, "qwsim: refused :SIMulator:INVAlid %s\n", args.c_str());
+        }
+        return Reply::none();
+    });
+    t.add(":SIMulator:INVAlid?", "sim.invalid", [this](const Request&) {
+        std::string text;
+        const BlockEncoder::InvalidReadings& invalid = m_encoder.invalid();
+        for (const InvalidReading& reading : kInvalidReadings) {
+            for (std::uint32_t e = 0; e < m_encoder.settings().elements; ++e) {
+                const auto& set = reading.power ? invalid.power : invalid.normal;
+                if (set.contains({e, reading.field}))
+                    text += (text.empty() ? "" : ";") + std::to_string(e + 1) + "," + reading.name;
+            }
+        }
+        return Reply::withText(text.empty() ? "NONE" : text);
+    });
+    t.add(":SIMulator:INVAlid:CLEar", "sim.invalid", [this](const Request&) {
+        m_encoder.setInvalid({});
         return Reply::none();
     });
     // The flicker measurement (ahead of the settings table's fixed answers): its state machine runs on

@@ -27,7 +27,8 @@ public:
     ExWriter(std::vector<std::uint8_t>& bytes, const BlockEncoder& enc, std::uint32_t mode,
              const CycleContent& cycleContent, const std::vector<FlickerElementContent>* flickerContent)
         : w(bytes), v(enc.measurements()), d(enc.dimensions()), c(d.elements), g(d.groups), mode(mode),
-          run(cycleContent), flk(flickerContent), integ(enc.integration() ? &*enc.integration() : nullptr)
+          run(cycleContent), flk(flickerContent), integ(enc.integration() ? &*enc.integration() : nullptr),
+          invalid(enc.invalid())
     {
     }
 
@@ -54,6 +55,7 @@ private:
     CycleContent run;
     const std::vector<FlickerElementContent>* flk;
     const IntegrationContent* integ;
+    const BlockEncoder::InvalidReadings& invalid;
 };
 
 void ExWriter::head()
@@ -96,7 +98,9 @@ std::size_t ExWriter::normal(std::size_t pos)
     w.u32(ex::normal, Offset(pos));
     for (std::size_t e = 0; e < c; ++e)
         for (int k = 0; k < kNormalFields; ++k)
-            w.f64(pos + e * kNormalRecord + 8 * k, v.element(e).normal[k]);
+            w.f64(pos + e * kNormalRecord + 8 * k, invalid.normal.contains({static_cast<std::uint32_t>(e), k})
+                                                       ? BlockEncoder::kInvalidValue
+                                                       : v.element(e).normal[k]);
     return pos + c * kNormalRecord;
 }
 
@@ -106,7 +110,9 @@ std::size_t ExWriter::power(std::size_t pos)
     w.u32(ex::power_validate, 1);
     for (std::size_t e = 0; e < c; ++e)
         for (int k = 0; k < kPowerFields; ++k)
-            w.f64(pos + e * kPowerRecord + 8 * k, v.element(e).power[k]);
+            w.f64(pos + e * kPowerRecord + 8 * k, invalid.power.contains({static_cast<std::uint32_t>(e), k})
+                                                      ? BlockEncoder::kInvalidValue
+                                                      : v.element(e).power[k]);
     return pos + c * kPowerRecord;
 }
 

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace sim::analyser {
@@ -100,6 +102,16 @@ public:
     void setIntegration(std::optional<IntegrationContent> content) { m_integration = std::move(content); }
     const std::optional<IntegrationContent>& integration() const { return m_integration; }
 
+    // The number the instrument sends for a reading it cannot give (its display's "INF").
+    static constexpr double kInvalidValue = 9.9e37;
+    // Readings the processed block carries as kInvalidValue instead of their values: element (from 0) and
+    // field of the normal section (NormalField) or the power section (PowerField).
+    struct InvalidReadings {
+        std::set<std::pair<std::uint32_t, int>> normal, power;
+    };
+    void setInvalid(InvalidReadings readings) { m_invalid = std::move(readings); }
+    const InvalidReadings& invalid() const { return m_invalid; }
+
     std::vector<std::uint8_t> header(std::uint32_t modeCode) const;
     // The sample block with the trigger event of `trigger` (by default U1 rising through 0).
     std::vector<std::uint8_t> samples(std::uint32_t sequence, const WaveTrigger& trigger = {}) const;
@@ -122,6 +134,7 @@ private:
     Measurements m_values;
     std::vector<double> m_voltageRanges, m_currentRanges;
     std::optional<IntegrationContent> m_integration;
+    InvalidReadings m_invalid;
 };
 
 } // namespace sim::analyser

@@ -536,6 +536,58 @@ TEST(QwSimProgram, IntegrationSectionCountsWhileTheIntegrationRuns)
     EXPECT_EQ(later.seconds, held.seconds);
 }
 
+// A reading asked to be invalid carries the instrument's invalid-value code 9.9e37 in the processed block,
+// on that element only, until cleared; the element's other readings keep their values.
+TEST(QwSimProgram, SendsTheInvalidValueCodeInTheReadingsAskedFor)
+{
+    SimProcess sim({"--elements", "2"});
+    ASSERT_TRUE(sim.started());
+    SimLink link(sim.port());
+    // Normal records of 22 doubles at the head's first offset (U rms the 3rd, P the 20th); power records
+    // of 4 at the second (lambda the 3rd).
+    struct Reading {
+        double urms[2] = {}, p[2] = {}, lambda[2] = {};
+    };
+    const auto read = [&] {
+        QueryBlock(link, ":SYSTem:QWDAta:HDR?");
+        const std::vector<std::uint8_t> ex = QueryBlock(link, ":SYSTem:QWDAta:EX?");
+        const auto f64 = [&](std::size_t at) {
+            double v = 0;
+            std::memcpy(&v, ex.data() + at, sizeof v);
+            return v;
+        };
+        Reading r;
+        for (std::size_t e = 0; e < 2; ++e) {
+            r.urms[e] = f64(U32At(ex, 0) + 176 * e + 8 * 2);
+            r.p[e] = f64(U32At(ex, 0) + 176 * e + 8 * 19);
+            r.lambda[e] = f64(U32At(ex, 4) + 32 * e + 8 * 2);
+        }
+        return r;
+    };
+    const Reading before = read();
+    EXPECT_EQ(link.query(":SIMulator:INVAlid?"), "NONE");
+    ASSERT_TRUE(link.command(":SIMulator:INVAlid 1,P"));
+    ASSERT_TRUE(link.command(":SIMulator:INVAlid 2,lambda"));
+    EXPECT_EQ(link.query(":SIMulator:INVAlid?"), "1,p;2,lambda");
+    const Reading invalid = read();
+    EXPECT_EQ(invalid.p[0], 9.9e37);
+    EXPECT_EQ(invalid.lambda[1], 9.9e37);
+    EXPECT_EQ(invalid.p[1], before.p[1]);
+    EXPECT_EQ(invalid.lambda[0], before.lambda[0]);
+    EXPECT_EQ(invalid.urms[0], before.urms[0]);
+    EXPECT_GT(before.p[0], 0.0);
+    EXPECT_LT(before.p[0], 1e30);
+    // A reading or element the instrument does not have is refused and changes nothing.
+    for (const char* bad : {"3,p", "0,p", "1,power", "1", ",p", "1,p,2"})
+        ASSERT_TRUE(link.command(std::string(":SIMulator:INVAlid ") + bad));
+    EXPECT_EQ(link.query(":SIMulator:INVAlid?"), "1,p;2,lambda");
+    ASSERT_TRUE(link.command(":SIMulator:INVAlid:CLEar"));
+    EXPECT_EQ(link.query(":SIMulator:INVAlid?"), "NONE");
+    const Reading after = read();
+    EXPECT_EQ(after.p[0], before.p[0]);
+    EXPECT_EQ(after.lambda[1], before.lambda[1]);
+}
+
 // The record files a storage run leaves: each file's header, records and index, read field by field.
 struct StoredFile {
     std::uint32_t count = 0;
