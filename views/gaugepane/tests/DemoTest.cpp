@@ -367,3 +367,50 @@ TEST(GaugepaneDemo, AnAnalyserReadingUnderRangeStopsThePowerTestWithTheItemsWarn
         "测试已停止,请先确认已正确接入被测设备且网络正常!"));
     EXPECT_NE(run.out.find("[00:00:05]\t< 已停止电源稳定性测试 >"), std::string::npos);
 }
+
+// The analyser sends its invalid-value code in the active power: the stability phase, which does not read
+// it, runs through; the first power update (none is skipped with the energy method) stops the test with
+// the power's warning, and the integration the test started is stopped and reset.
+TEST(GaugepaneDemo, AnAnalyserSendingTheInvalidValueCodeStopsThePowerTestWithTheItemsWarning)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW760", "--scenario", GAUGEPANE_SCENARIO});
+    ASSERT_TRUE(sim.started());
+    ASSERT_EQ(Ask(sim.port(), ":SIMulator:INVAlid 1,p;:SIMulator:INVAlid?"), "1,p");
+    const fs::path root = support::DataRoot("gaugepane-demo-invalid");
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    // 测试配置 is usable again once the test has stopped: pressing it waits for the stop.
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",   "QW760",
+                                                                    "--address", "127.0.0.1",
+                                                                    "--port",    std::to_string(sim.port()),
+                                                                    "--plugin",  "Gaugepane",
+                                                                    "--view",    "待机功耗测试视图",
+                                                                    "--do",      "command:6001",
+                                                                    "--do",      "select:5023=欧洲",
+                                                                    "--do",      "select:5107=能量累积法",
+                                                                    "--do",      "select:5105=30mA",
+                                                                    "--do",      "text:5135=0",
+                                                                    "--do",      "text:5137=5",
+                                                                    "--do",      "text:5139=0",
+                                                                    "--do",      "text:5140=40",
+                                                                    "--do",      "click:5114",
+                                                                    "--do",      "command:6002",
+                                                                    "--do",      "wait:2000",
+                                                                    "--press",   "测试配置",
+                                                                    "--do",      "text?:5159",
+                                                                    "--do",      "text?:5152",
+                                                                    "--seconds", "1"},
+                                                          {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Says(
+        "box 异常提示: QW760-IP:127.0.0.1: [IEC62301待机功耗测试] 终端设备测量数据“有功功率(P)”异常; "
+        "测试已停止,请先确认已正确接入被测设备且网络正常!"));
+    EXPECT_NE(run.out.find("[00:00:05]\t< 已停止电源稳定性测试 >"), std::string::npos);
+    EXPECT_NE(run.out.find("[00:00:00]\t< 已停止功耗测试 >"), std::string::npos);
+    EXPECT_TRUE(run.Says("text 5152 [已停止功耗测试]"));
+    EXPECT_EQ(Ask(sim.port(), ":INTEGrate:STATe?"), "RESET");
+}
