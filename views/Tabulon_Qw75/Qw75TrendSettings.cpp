@@ -99,32 +99,11 @@ int Qw75TrendItemCount(int kind)
 std::vector<uint8_t> EncodeQw75TrendSettings(const Qw75TrendSettings& s)
 {
     std::vector<uint8_t> out(kQw75TrendFileSize, 0);
-    const bytes::MutableBytes b(out);
-    const tabulon::OfflineTrendSettings& h = s.base;
-    const int head[8] = {h.autoScale, h.screenChoice, h.timeBase,    h.fill,
-                         h.grid,      h.labels,       h.scaleValues, h.autoWaveform};
-    for (int i = 0; i < 8; ++i)
-        bytes::writeAt<int32_t>(b, 4u * i, head[i]);
+    tabulon::WriteTrendRecordFrame(out, s.base);
     for (int i = 0; i < kTrendCount; ++i)
-        for (int k = 0; k < 4; ++k) {
-            const OfflineTrendEntry& e = (*s.EntriesOf(kKinds[k]))[i];
-            const uint64_t at = kEntriesAt + kEntrySize * (4u * i + k);
-            bytes::writeAt<uint32_t>(b, at, e.colour);
-            bytes::writeAt<int32_t>(b, at + 4, e.item);
-            bytes::writeAt<int32_t>(b, at + 8, e.order);
-            bytes::writeAt<int32_t>(b, at + 12, e.shown);
-            bytes::writeAt<double>(b, at + 16, e.upper);
-            bytes::writeAt<double>(b, at + 24, e.lower);
-        }
-    bytes::writeAt<int32_t>(b, kNewestAt, h.newest);
-    for (int i = 0; i < kTrendCount; ++i) {
-        const tabulon::OfflineTrendSlot& slot = h.trendSlots[i];
-        const uint64_t at = kSlotsAt + kSlotSize * i;
-        bytes::writeAt<int32_t>(b, at, slot.previous);
-        bytes::writeAt<int32_t>(b, at + 4, slot.rank);
-        bytes::writeAt<int32_t>(b, at + 8, slot.screen);
-    }
-    bytes::writeAt<int32_t>(b, kScreenCountAt, h.screenCount);
+        for (int k = 0; k < 4; ++k)
+            tabulon::WriteTrendEntry(out, kEntriesAt + kEntrySize * (4u * i + k),
+                                     (*s.EntriesOf(kKinds[k]))[i]);
     return out;
 }
 

@@ -32,16 +32,6 @@ bool IsFlag(int v)
     return v == 0 || v == 1;
 }
 
-void WriteEntry(const bytes::MutableBytes& b, uint64_t at, const OfflineTrendEntry& e)
-{
-    bytes::writeAt<uint32_t>(b, at, e.colour);
-    bytes::writeAt<int32_t>(b, at + 4, e.item);
-    bytes::writeAt<int32_t>(b, at + 8, e.order);
-    bytes::writeAt<int32_t>(b, at + 12, e.shown);
-    bytes::writeAt<double>(b, at + 16, e.upper);
-    bytes::writeAt<double>(b, at + 24, e.lower);
-}
-
 // Reads one entry; false when a field lies outside its range. A colour of 0 is refused when set, so a
 // stored 0 was not written by the view.
 bool ReadEntry(const bytes::Bytes& b, uint64_t at, int items, int maxOrder, OfflineTrendEntry& e)
@@ -72,27 +62,44 @@ OfflineTrendSettings OfflineTrendSettings::Defaults()
     return s;
 }
 
-std::vector<uint8_t> EncodeOfflineTrendSettings(const OfflineTrendSettings& s)
+void WriteTrendRecordFrame(std::vector<uint8_t>& out, const OfflineTrendSettings& s)
 {
-    std::vector<uint8_t> out(kOfflineTrendFileSize, 0);
     const bytes::MutableBytes b(out);
     const int head[8] = {s.autoScale, s.screenChoice, s.timeBase,    s.fill,
                          s.grid,      s.labels,       s.scaleValues, s.autoWaveform};
     for (int i = 0; i < 8; ++i)
         bytes::writeAt<int32_t>(b, 4u * i, head[i]);
+    const uint64_t newestAt = out.size() - (kOfflineTrendFileSize - kNewestAt);
+    bytes::writeAt<int32_t>(b, newestAt, s.newest);
     for (int i = 0; i < kTrendCount; ++i) {
-        const uint64_t at = kEntriesAt + kEntryPairStride * i;
-        WriteEntry(b, at, s.normal[i]);
-        WriteEntry(b, at + 32, s.iec[i]);
-    }
-    bytes::writeAt<int32_t>(b, kNewestAt, s.newest);
-    for (int i = 0; i < kTrendCount; ++i) {
-        const uint64_t at = kSlotsAt + kSlotStride * i;
+        const uint64_t at = newestAt + 4 + kSlotStride * i;
         bytes::writeAt<int32_t>(b, at, s.trendSlots[i].previous);
         bytes::writeAt<int32_t>(b, at + 4, s.trendSlots[i].rank);
         bytes::writeAt<int32_t>(b, at + 8, s.trendSlots[i].screen);
     }
-    bytes::writeAt<int32_t>(b, kScreenCountAt, s.screenCount);
+    bytes::writeAt<int32_t>(b, out.size() - 4, s.screenCount);
+}
+
+void WriteTrendEntry(std::vector<uint8_t>& out, uint64_t at, const OfflineTrendEntry& e)
+{
+    const bytes::MutableBytes b(out);
+    bytes::writeAt<uint32_t>(b, at, e.colour);
+    bytes::writeAt<int32_t>(b, at + 4, e.item);
+    bytes::writeAt<int32_t>(b, at + 8, e.order);
+    bytes::writeAt<int32_t>(b, at + 12, e.shown);
+    bytes::writeAt<double>(b, at + 16, e.upper);
+    bytes::writeAt<double>(b, at + 24, e.lower);
+}
+
+std::vector<uint8_t> EncodeOfflineTrendSettings(const OfflineTrendSettings& s)
+{
+    std::vector<uint8_t> out(kOfflineTrendFileSize, 0);
+    WriteTrendRecordFrame(out, s);
+    for (int i = 0; i < kTrendCount; ++i) {
+        const uint64_t at = kEntriesAt + kEntryPairStride * i;
+        WriteTrendEntry(out, at, s.normal[i]);
+        WriteTrendEntry(out, at + 32, s.iec[i]);
+    }
     return out;
 }
 

@@ -91,6 +91,14 @@ ORVIX_EXPORT bool IsTrendSlotChain(const OfflineTrendSettings& s);
 // leaves it empty): the shown trends chained in index order, each on screen index mod screen count.
 ORVIX_EXPORT void RebuildTrendSlots(OfflineTrendSettings& s, int kind);
 
+// What the QW750 trend file shares with this one, written into out (a zeroed record of its file's size):
+// the eight display words at its start and, in its last 200 bytes, the newest trend, the sixteen slots
+// (previous, rank, screen) and the screen count. The entries between are each file's own arrangement.
+ORVIX_EXPORT void WriteTrendRecordFrame(std::vector<uint8_t>& out, const OfflineTrendSettings& s);
+
+// One entry's 32 bytes at `at`: colour, item, order, shown, upper, lower.
+ORVIX_EXPORT void WriteTrendEntry(std::vector<uint8_t>& out, uint64_t at, const OfflineTrendEntry& e);
+
 // The file's settings, or the defaults when there is no file or it does not decode.
 ORVIX_EXPORT OfflineTrendSettings LoadOfflineTrendSettings(const std::string& path);
 
