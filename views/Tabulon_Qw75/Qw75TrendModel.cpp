@@ -14,25 +14,6 @@ namespace tabulon75 {
 
 using tabulon::kTrendCount;
 
-int Qw75TrendDataKind(uint8_t storageMode)
-{
-    switch (storageMode) {
-    case 0:
-    case 2:
-        return 1;
-    case 3:
-        return 2;
-    case 4:
-        return 3;
-    case 1:
-        return 4;
-    case 5:
-        return 5;
-    default:
-        return 0;
-    }
-}
-
 CQw75Driftline::CQw75Driftline(std::string settingsPath)
     : CQw75Driftline(settingsPath, LoadQw75TrendSettings(settingsPath))
 {
@@ -64,7 +45,8 @@ Qw75TrendSettings CQw75Driftline::Qw75Settings() const
 void CQw75Driftline::BindQw75Source(tabulon::QW75_multi_file_reader* reader)
 {
     m_reader = tabulon::Qw75ReaderRef(reader);
-    m_kind = reader ? Qw75TrendDataKind(StorageModeOf(reader->FileInfo())) : 0;
+    // The trend data kind is the report kind: 1 normal, 2 IEC harmonic, 3 cycle, 4 FFT (no trend), 5 flicker.
+    m_kind = reader ? ReportKindOf(StorageModeOf(reader->FileInfo())) : 0;
 }
 
 const std::array<tabulon::OfflineTrendEntry, kTrendCount>* CQw75Driftline::EntriesOf(int kind) const

@@ -14,10 +14,6 @@
 
 namespace tabulon75 {
 
-// The trend data kind of a storage mode: 1 normal (0, 2), 2 IEC harmonic (3), 3 cycle (4), 4 FFT (1, no
-// trend), 5 flicker (5), 0 for any other.
-int Qw75TrendDataKind(uint8_t storageMode);
-
 class CQw75Driftline final : public tabulon::CPMDriftline, public IQw75TrendModel {
 public:
     explicit CQw75Driftline(std::string settingsPath = Qw75TrendSettingsPath());
