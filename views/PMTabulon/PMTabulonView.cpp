@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <atomic>
-#include <thread>
 
 namespace pmtabulon {
 
@@ -272,29 +271,13 @@ bool PMTabulonView::Analyse()
                            winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
         return false;
     }
-    tabulon::CAnalysisProg progress(m_window);
-    std::atomic<bool> cancel{false};
-    std::thread worker;
-    const winmsg::HWND dialog = progress.Handle();
-    const auto frames = static_cast<winmsg::WPARAM>(m_table.Content()->rows.size());
-    progress.SetActions(
-        [&]() {
-            // The worker reaches the dialog only by the messages it posts to it; it touches no widget.
-            worker = std::thread([&, dialog, frames]() {
-                winmsg::PostMessage(dialog, tabulon::CAnalysisProg::kTotalMessage, frames, 0);
-                const bool finished = m_table.Analyse(cancel, [dialog](int) {
-                    winmsg::PostMessage(dialog, tabulon::CAnalysisProg::kStepMessage, 0, 0);
-                });
-                winmsg::PostMessage(dialog,
-                                    finished ? tabulon::CAnalysisProg::kFinishedMessage
-                                             : tabulon::CAnalysisProg::kStoppedMessage,
-                                    0, 0);
-            });
-        },
-        [&cancel]() { cancel = true; });
-    const int result = progress.exec();
-    if (worker.joinable())
-        worker.join();
+    const auto frames = static_cast<uint32_t>(m_table.Content()->rows.size());
+    // The worker reaches the dialog only by the steps it posts to it; it touches no widget.
+    const int result = tabulon::RunBehindProgress(
+        m_window, [&](const std::atomic<bool>& cancel, tabulon::AnalysisProgress& steps) {
+            steps.Started(frames);
+            return m_table.Analyse(cancel, [&steps](int) { steps.FrameDone(); });
+        });
     m_analysed = result == QDialog::Accepted;
     // Once an analysis went through, the command offers to run it again, also after a later cancel.
     m_analysedOnce = m_analysedOnce || m_analysed;
