@@ -27,13 +27,21 @@ Printed: "access", "SessionOpen", "SessionClose", "list <path>", "download <path
 import io
 import os
 import struct
+import sys
+import threading
 import time
 import zipfile
 import zlib
 
+_say_lock = threading.Lock()
+
 
 def say(line):
-    print(line, flush=True)
+    # The peer's session and the thread reading its stdin both report; print writes the text and its line
+    # end apart, so one line could take the other's text between them: one write per line, under a lock.
+    with _say_lock:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
 
 
 def filetime(t):

@@ -67,8 +67,8 @@ import rfb_extensions
 from Cryptodome.Cipher import DES
 
 
-def say(line):
-    print(line, flush=True)
+# One line-writer for the peer and its extensions, so that their reports never interleave.
+say = rfb_extensions.say
 
 
 def mirror(b):
