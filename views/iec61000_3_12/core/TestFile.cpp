@@ -1,6 +1,7 @@
 #include "views/iec61000_3_12/core/TestFile.h"
 
 #include "views/Overtonia/core/AnsiText.h"
+#include "views/Overtonia/core/TestFileBytes.h"
 
 #include "base/FileHelpers.h"
 #include "base/ProgramFolder.h"
@@ -197,16 +198,8 @@ ReadStatus CHarmonicTestFile::ReadBytes(std::span<const uint8_t> file, bool with
     if (present == 0)
         return claimed == 0 ? ReadStatus::ok : ReadStatus::badUnits;
     const uint64_t frameSize = FrameSize();
-    // The frames the file really holds: a file cut short ends at its last whole frame.
-    const uint64_t held = std::min<uint64_t>(claimed, (file.size() - kHeaderSize) / frameSize);
-    overtonia::FrameList frames;
-    frames.reserve(static_cast<size_t>(held));
-    for (uint64_t f = 0; f < held; ++f) {
-        const auto part =
-            file.subspan(static_cast<size_t>(kHeaderSize + f * frameSize), static_cast<size_t>(frameSize));
-        frames.push_back(overtonia::HarmonicFrame::FromBytes(std::vector<uint8_t>(part.begin(), part.end()),
-                                                             static_cast<uint32_t>(present), a, b));
-    }
+    overtonia::FrameList frames =
+        overtonia::SliceFrames(file, kHeaderSize, frameSize, claimed, static_cast<uint32_t>(present), a, b);
     std::scoped_lock lock(m_framesLock);
     m_frames = std::move(frames);
     return ReadStatus::ok;
@@ -226,15 +219,10 @@ ReadStatus CHarmonicTestFile::ReadHeader(const std::string& path)
 {
     Clear();
     SetPath(path);
-    auto file = bytes::File::Open(path, bytes::File::Access::read);
-    if (!file)
+    const auto head = overtonia::ReadFileHead(path, kHeaderSize);
+    if (!head)
         return ReadStatus::cannotOpen;
-    std::vector<uint8_t> head(kHeaderSize);
-    const int64_t got = file->readSomeAt(0, head);
-    if (got < 0)
-        return ReadStatus::cannotOpen;
-    head.resize(static_cast<size_t>(got));
-    return ReadBytes(head, false);
+    return ReadBytes(*head, false);
 }
 
 bool CHarmonicTestFile::SaveConfigFile(const TestSettings& settings, const std::string& path)
