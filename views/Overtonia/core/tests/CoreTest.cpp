@@ -3,6 +3,7 @@
 // an analyser record and the test-file list.
 #include "views/Overtonia/core/HarmonicLimitTable.h"
 #include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/Overtonia/core/tests/TestFiles.h"
 #include "views/Overtonia/core/QueryLimits.h"
 
 #include "app/shell/services/TinyXMLConfiger.h"
@@ -22,16 +23,11 @@ using namespace overtonia;
 
 namespace {
 
+using overtonia::test_files::FileBytes;
+
 std::string TempFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "overtonia-XXXXXX").string();
-    return std::string(::mkdtemp(pattern.data())) + "/";
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return overtonia::test_files::TempFolder("overtonia");
 }
 
 int Shell(const std::string& command)

@@ -3,6 +3,7 @@
 // worked by hand, the test-data and settings files, and the results table against the reference script on
 // a written file.
 #include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/Overtonia/core/tests/TestFiles.h"
 #include "views/iec61000_3_12/core/Comparison.h"
 #include "views/iec61000_3_12/core/ResultTexts.h"
 #include "views/iec61000_3_12/core/TestFile.h"
@@ -21,16 +22,11 @@ using namespace iec312;
 
 namespace {
 
+using overtonia::test_files::FileBytes;
+
 std::string TempFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "iec312-XXXXXX").string();
-    return std::string(::mkdtemp(pattern.data())) + "/";
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return overtonia::test_files::TempFolder("iec312");
 }
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
