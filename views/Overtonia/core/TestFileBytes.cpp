@@ -1,5 +1,7 @@
 #include "views/Overtonia/core/TestFileBytes.h"
 
+#include "base/FileHelpers.h"
+#include "base/TextConvert.h"
 #include "base/bytes/File.h"
 
 #include <algorithm>
@@ -32,6 +34,23 @@ std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t
         return std::nullopt;
     head.resize(static_cast<size_t>(got));
     return head;
+}
+
+std::vector<std::string> TestFilePaths(const std::string& folder, const wchar_t* pattern)
+{
+    int count = 0;
+    uint64_t size = 0;
+    std::vector<std::wstring> found;
+    const std::wstring wide = Utility::stringToWstring(folder, Utility::lenientConversion);
+    if (!SumDirFilesHelper(wide.c_str(), pattern, 0, count, size, found))
+        return {};
+    std::vector<std::string> paths;
+    for (const std::wstring& p : found) {
+        if (!p.empty() && p.back() == L'/')
+            continue;
+        paths.push_back(Utility::wstringToString(p, Utility::lenientConversion));
+    }
+    return paths;
 }
 
 } // namespace overtonia

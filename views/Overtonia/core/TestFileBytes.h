@@ -23,4 +23,8 @@ FrameList SliceFrames(std::span<const uint8_t> file, uint64_t headerSize, uint64
 // read.
 std::optional<std::vector<uint8_t>> ReadFileHead(const std::string& path, size_t headerSize);
 
+// The test-data files matching `pattern` (L"*.ihd_3_2") in a folder, as the file list lists them; none where
+// the folder cannot be read.
+std::vector<std::string> TestFilePaths(const std::string& folder, const wchar_t* pattern);
+
 } // namespace overtonia

@@ -248,18 +248,10 @@ bool CHarmonicTestFile::LoadConfigFile(const std::string& path)
 int TestFileIndex::Rescan(const std::string& folder)
 {
     m_files.clear();
-    int count = 0;
-    uint64_t size = 0;
-    std::vector<std::wstring> paths;
-    const std::wstring wide = Utility::stringToWstring(folder, Utility::lenientConversion);
-    if (!SumDirFilesHelper(wide.c_str(), L"*.ihd_3_12", 0, count, size, paths))
-        return 0;
     int index = 0;
-    for (const std::wstring& p : paths) {
-        if (!p.empty() && p.back() == L'/')
-            continue;
+    for (const std::string& p : overtonia::TestFilePaths(folder, L"*.ihd_3_12")) {
         auto record = std::make_unique<CHarmonicTestFile>();
-        record->ReadHeader(Utility::wstringToString(p, Utility::lenientConversion));
+        record->ReadHeader(p);
         m_files.emplace(index++, std::move(record));
     }
     return index;
