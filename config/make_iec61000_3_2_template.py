@@ -16,52 +16,10 @@ import sys
 
 # The shared module stands beside this script in the source tree: the build writes no bytecode there.
 sys.dont_write_bytecode = True
-from dotx_package import BORDERS, bookmark, cell, document, paragraph, run, write  # noqa: E402
+from dotx_package import HARMONIC_COVER, bookmark, document, label, pairs, paragraph, run, table, write  # noqa: E402
 
 NOTE_COUNT = 8
 
-
-def table(widths, rows):
-    """rows: lists of cells, each a (text, bold, shade) label or a bookmark name given as ('#name',)."""
-    out = []
-    for row in rows:
-        cells = []
-        for width, content in zip(widths, row):
-            if content[0].startswith('#'):
-                cells.append(cell(paragraph(bookmark(content[0][1:]), 'center', 0), width))
-            else:
-                cells.append(cell(paragraph(run(content[0], 10.5, content[1]), 'center', 0), width,
-                                  content[2]))
-        out.append('<w:tr><w:trPr><w:trHeight w:val="400"/></w:trPr>%s</w:tr>' % ''.join(cells))
-    grid = ''.join('<w:gridCol w:w="%d"/>' % w for w in widths)
-    return ('<w:tbl><w:tblPr><w:tblW w:w="%d" w:type="dxa"/><w:jc w:val="center"/>'
-            '<w:tblBorders>%s</w:tblBorders></w:tblPr><w:tblGrid>%s</w:tblGrid>%s</w:tbl>'
-            % (sum(widths), BORDERS, grid, ''.join(out)))
-
-
-def label(text):
-    return (text, True, 'D9D9D9')
-
-
-def pairs(items):
-    """Two label/value pairs a row."""
-    rows = []
-    for i in range(0, len(items), 2):
-        row = []
-        for text, name in items[i:i + 2]:
-            row += [label(text), ('#' + name,)]
-        while len(row) < 4:
-            row.append(('', False, None))
-        rows.append(row)
-    return table([2200, 2300, 2200, 2300], rows)
-
-
-COVER = [
-    ('单位名称', 'labName'), ('测试地点', 'labPosition'), ('测试人员', 'person'), ('测试仪器', 'devName'),
-    ('光照强度(lx)', 'lightSensor'), ('温度(℃)', 'temperature'), ('风速(m/s)', 'airSpeed'),
-    ('测试时间', 'time'), ('被测设备名称', 'mdevName'), ('被测设备编号', 'mdevSerialNumber'),
-    ('被测设备制造商', 'mdevManufacturer'), ('接线方式', 'wiring'),
-]
 
 SETTINGS = [
     ('测试单元', 'element'), ('设备类别', 'ClassType'), ('电压量程', 'VolRange'), ('电流量程', 'CurrentRange'),
@@ -86,7 +44,7 @@ def heading(text):
 def body():
     body = [paragraph(bookmark('LogPic'), 'left', 240),
             paragraph(run('谐波电流发射测试报告', 22, True), 'center', 360),
-            heading('测试信息'), pairs(COVER), paragraph(''),
+            heading('测试信息'), pairs(HARMONIC_COVER), paragraph(''),
             heading('测试设置'), pairs(SETTINGS), paragraph(''),
             heading('测量结果'), pairs(MEASURED), paragraph(''),
             heading('设定值与测量值')]
