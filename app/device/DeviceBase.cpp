@@ -365,6 +365,7 @@ void DeviceBase::ConnectSucceeded()
 {
     PostStatus(kConnected);
     Popup(kConnected);
+    ++m_session;
     m_connected = true;
     Notify(DevEvent::Connected);
 }
@@ -401,6 +402,7 @@ void DeviceBase::StartReading()
 {
     if (!SetState(1))
         return;
+    ++m_session;
     m_reading = true;
     UpdatePollInterval();
     if (!m_acquisition.joinable()) {
@@ -480,12 +482,15 @@ void DeviceBase::SleepPollInterval()
 
 void DeviceBase::ReadCycle()
 {
+    const unsigned session = m_session.load();
     if (!m_connected || !m_reading || m_state != 1)
         return;
     UpdatePollInterval();
+    // A stop, or a stop and a new start, while this cycle reads ends it: its failures are the old link's.
+    auto current = [&] { return m_running && m_reading && m_session.load() == session; };
     for (int attempt = 0; attempt < 3; ++attempt) {
         // Close ends the tries: nobody waits for this update any more.
-        if (!m_running)
+        if (!current())
             return;
         bool read = false;
         try {
@@ -496,6 +501,8 @@ void DeviceBase::ReadCycle()
         if (read)
             return;
     }
+    if (!current())
+        return;
     DoDisconnect();
     CloseLink();
 }

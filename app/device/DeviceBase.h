@@ -192,6 +192,9 @@ private:
 
     std::atomic<int> m_state{0};
     std::atomic<bool> m_connected{false};
+    // Counts connections and reading starts: a read cycle that began before the latest of them belongs to a
+    // session that is over, and its failed reads say nothing about the link in use now.
+    std::atomic<unsigned> m_session{0};
     std::atomic<bool> m_reading{false};
     std::atomic<bool> m_closing{false};
     std::atomic<int> m_pollInterval{30};

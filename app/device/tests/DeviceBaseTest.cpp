@@ -254,6 +254,33 @@ TEST_F(DeviceTest, ThreeFailedReadsInACycleDisconnectOnce)
     }
 }
 
+// A view closed and opened again at once: the cycle that was reading when the first connection closed fails
+// its reads on the closed link, and those failures must not end the new connection.
+TEST_F(DeviceTest, AReadCycleOfAnEndedConnectionLeavesTheNextOneAlone)
+{
+    std::atomic<bool> release{false};
+    device.readScript = [&release](int read) {
+        if (read == 1)
+            while (!release)
+                std::this_thread::sleep_for(1ms);
+        return read > 3;
+    };
+    EventLog log(device);
+    ASSERT_TRUE(device.Connect(L"v"));
+    ASSERT_TRUE(device.StartView(L"v", 0, true));
+    ASSERT_TRUE(device.WaitReads(1));
+    EXPECT_TRUE(device.StopView(L"v", 0));
+    EXPECT_TRUE(device.Disconnect(L"v"));
+    ASSERT_TRUE(device.Connect(L"v"));
+    ASSERT_TRUE(device.StartView(L"v", 0, true));
+    release = true;
+    ASSERT_TRUE(device.WaitReads(8));
+    EXPECT_TRUE(device.IsConnected());
+    EXPECT_EQ(device.GetState(), 1);
+    EXPECT_EQ(log.Count(8), 1); // the one disconnect the view asked for
+    device.Close(true);
+}
+
 TEST_F(DeviceTest, AUserInterfaceCallWaitsOnlyForTheExchangeInFlight)
 {
     // The first read holds the link until the call waits; the call must run as soon as that exchange ends,
