@@ -25,6 +25,10 @@ CExportProgress::CExportProgress(QWidget* parent) : QDialog(parent)
     m_bar->setTextVisible(false);
     m_bar->setRange(0, m_total);
     m_bar->setValue(0);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("failure"));
+    m_failure->setGeometry(22, 62, 428, 16);
+    m_failure->hide();
     m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
     m_cancelButton->setObjectName(QStringLiteral("2"));
     m_cancelButton->setGeometry(324, 81, 75, 23);
@@ -56,6 +60,13 @@ int CExportProgress::exec()
 {
     m_doneButton->hide();
     m_openButton->hide();
+    // A dialog run again starts as new, whatever the last run ended with.
+    m_cancelButton->setText(QStringLiteral("取消(&C)"));
+    m_cancelButton->show();
+    setWindowTitle(QStringLiteral("正在生成中..."));
+    m_failure->hide();
+    m_finished = false;
+    m_failed = false;
     // The worker starts once the dialog runs, so that its first report finds the dialog up.
     QTimer::singleShot(0, this, [this]() {
         if (m_start)
@@ -83,6 +94,8 @@ void CExportProgress::Reset(int total)
     m_bar->setRange(0, m_total);
     m_bar->setValue(0);
     m_finished = false;
+    m_failed = false;
+    m_failure->hide();
 }
 
 QString CExportProgress::PercentText() const
@@ -105,6 +118,21 @@ void CExportProgress::Finished()
     m_doneButton->show();
     m_openButton->show();
     m_cancelButton->hide();
+    m_finished = true;
+}
+
+void CExportProgress::Failed(const QString& path)
+{
+    setWindowTitle(QStringLiteral("导出失败"));
+    m_failure->setText(QStringLiteral("报表未生成：%1").arg(path));
+    m_failure->setToolTip(path);
+    m_failure->show();
+    m_doneButton->hide();
+    m_openButton->hide();
+    m_cancelButton->setText(QStringLiteral("关闭(&C)"));
+    m_cancelButton->show();
+    m_failed = true;
+    // Finished in the sense that nothing runs any more: a cancel closes without asking.
     m_finished = true;
 }
 

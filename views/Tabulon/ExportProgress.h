@@ -6,7 +6,8 @@
 // Finished and Close, reaching them by queued calls on the user-interface thread only. Finished shows
 // "完成", "100%" and the buttons 完成(&D) and 打开报表(&O). A cancel while the worker runs asks first and
 // then only runs the cancel action: the dialog waits for the worker's Finished; after it, a cancel closes
-// at once. Empty actions are skipped.
+// at once. Failed is the end of a run that wrote no document: it names the path, offers neither 完成(&D)
+// nor 打开报表(&O), and its cancel button only closes. Empty actions are skipped.
 
 #include <QDialog>
 
@@ -31,9 +32,11 @@ public:
     void Reset(int total);
     void Step();
     void Finished();
+    void Failed(const QString& path);
     void Close();
 
     bool IsFinished() const { return m_finished; }
+    bool IsFailed() const { return m_failed; }
     int Total() const { return m_total; }
     QString PercentText() const;
 
@@ -43,7 +46,9 @@ private:
     std::function<void()> m_open;
     int m_total = 1;
     bool m_finished = false;
+    bool m_failed = false;
     QProgressBar* m_bar;
+    QLabel* m_failure;
     QLabel* m_percent;
     QPushButton* m_cancelButton;
     QPushButton* m_doneButton;
