@@ -2,6 +2,7 @@
 
 #include "sim/ByteWriter.h"
 #include "sim/qw750/FrameLayout.h"
+#include "sim/qw750/ReportBlocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -255,9 +256,14 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
                       const double first = double(sequence) * shape.interval + shape.windowStart;
                       const double step = shape.windowLength / shape.samples;
                       for (std::uint32_t k = 0; k < shape.samples; ++k) {
-                          const double t =
-                              (windowed ? first + k * step : (start + k) / kSampleRate) * stretch;
-                          const double u = m_model.voltage(e, t), i = m_model.current(e, t);
+                          const double own = shape.frameSeconds > 0
+                                                 ? (sequence + double(k) / shape.samples) * shape.frameSeconds
+                                                 : (start + k) / kSampleRate;
+                          const double t = (windowed ? first + k * step : own) * stretch;
+                          double u = m_model.voltage(e, t), i = m_model.current(e, t);
+                          if (shape.dip)
+                              shape.dip->sample(e, shape.dipTime + k * shape.frameSeconds / shape.samples, u,
+                                                i);
                           uMax = std::max(uMax, u), uMin = std::min(uMin, u);
                           iMax = std::max(iMax, i), iMin = std::min(iMin, i);
                           w.f32(samples + 8 * std::size_t{k}, static_cast<float>(u));
@@ -359,6 +365,7 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
         for (std::uint32_t n = 0; n < 20; ++n)
             w.f64(r + 8 * n, n + 1.0);
     });
+    report::AppendReportBlocks(bytes, shape, m_model, sequence);
     return bytes;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/analyser/SignalModel.h"
+#include "sim/qw750/DipModel.h"
 
 #include <cstdint>
 #include <utility>
@@ -21,12 +22,22 @@ struct FrameShape {
     double fundamental = analyser::SignalModel::kFrequency; // Hz
     // A cycle recording: every element, wiring group and motor section carries its cycle-by-cycle results.
     bool cycle = false;
+    // An FFT recording: every element and wiring group carries its spectra (ReportBlocks.h).
+    bool fft = false;
+    // A flicker recording: every element carries its flicker results (ReportBlocks.h).
+    bool flicker = false;
     // The waveform display's time window within each update (s): with a length, the samples spread evenly
     // over [start, start + length) of the update, whose updates follow one another interval apart;
     // without one, they are taken at the sample rate from where the previous frame's ended.
     double windowStart = 0;
     double windowLength = 0;
     double interval = 0;
+    // The ride-through update rate: each frame holds frameSeconds of the supply, its samples spread evenly
+    // over it and one frame following the other (0: the samples are taken at kSampleRate).
+    double frameSeconds = 0;
+    // The dip model drives the waveforms of its elements; dipTime is its time of the frame's first sample.
+    const DipModel* dip = nullptr;
+    double dipTime = 0;
 };
 
 // Lays out the raw update frame of a normal measurement from the simulated signal: per installed element

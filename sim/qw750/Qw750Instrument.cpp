@@ -1,5 +1,7 @@
 #include "sim/qw750/Qw750Instrument.h"
 
+#include "sim/qw750/ReportBlocks.h"
+
 #include "sim/HexBlock.h"
 #include "sim/Session.h"
 #include "sim/analyser/Integration.h"
@@ -20,9 +22,13 @@ namespace {
 
 // The display mode (IECHARM) whose frames carry the IEC harmonic section.
 constexpr std::uint32_t kIecHarmonicMode = 12;
+// The update interval of the ride-through test, whose updates carry 10 ms of waveform each.
+constexpr std::uint32_t kRideThroughMs = 20;
 // The storage modes of IEC harmonic and of cycle recordings.
 constexpr std::uint8_t kIecStorageMode = 3;
 constexpr std::uint8_t kCycleStorageMode = 4;
+constexpr std::uint8_t kFftStorageMode = 1;
+constexpr std::uint8_t kFlickerStorageMode = 5;
 
 // Elements a wiring keyword spans; 0 for an unknown keyword.
 std::uint32_t WiringSpan(std::string_view keyword)
@@ -349,6 +355,8 @@ FrameShape Qw750Instrument::shape()
     // The frames follow the mode the screen shows (a switch still under way sends the old one's).
     s.iec = m_shownMode == kIecHarmonicMode;
     s.cycle = m_cycleFrames;
+    s.fft = m_fftFrames;
+    s.flicker = m_flickerFrames;
     if (s.iec) {
         const auto form = m_table.dispatch(ParseCommand(":HARMonics:IEC:FORM:FREQuency?"));
         if (form && ::strncasecmp(form->reply.text.c_str(), "60", 2) == 0)
@@ -372,12 +380,40 @@ FrameShape Qw750Instrument::shape()
     return s;
 }
 
+void Qw750Instrument::startDip()
+{
+    if (!m_dipPlan)
+        return;
+    // The first three-phase group (3P4W or 3V3A span three elements); the first element without one.
+    std::uint32_t first = 0;
+    for (const auto& [from, to] : shape().groups)
+        if (to - from == 2) {
+            first = from;
+            break;
+        }
+    m_dip = std::make_unique<DipModel>(*m_dipPlan, first);
+    m_dipSequence = m_sequence;
+}
+
 std::vector<std::uint8_t> Qw750Instrument::nextFrame(bool windowed)
 {
     // A wandering load moves before each update, so that the live values change from one to the next.
     if (m_options.wander)
         m_encoder.setLoad(analyser::WanderingLoad(m_sequence));
     FrameShape s = shape();
+    // The ride-through rate: 10 ms of the supply an update, one after the other, whatever the display's
+    // time window.
+    const std::uint32_t intervalMs = analyser::ParseRateText(query(":RATE?")).value_or(500);
+    if (intervalMs == kRideThroughMs) {
+        s.frameSeconds = 0.01;
+        windowed = false;
+    }
+    if (m_dip) {
+        if (s.frameSeconds == 0)
+            s.frameSeconds = s.samples / FrameEncoder::kSampleRate;
+        s.dip = m_dip.get();
+        s.dipTime = (m_sequence - m_dipSequence) * s.frameSeconds;
+    }
     if (!windowed)
         return m_encoder.encode(s, m_sequence++);
     // Live updates show the time window the waveform display set (its start and its length in ms).
@@ -417,6 +453,10 @@ std::vector<std::uint8_t> Qw750Instrument::deviceInfo(std::uint8_t storageMode)
     if (auto ms = analyser::ParseRateText(query(":RATE?")))
         info.intervalMs = *ms;
     info.storageMode = storageMode;
+    if (storageMode == kFftStorageMode) {
+        info.fftPoints = report::kFftPoints;
+        info.fftRate = report::kFftRate;
+    }
     return DeviceInfoBlob(info);
 }
 
@@ -461,6 +501,8 @@ bool Qw750Instrument::writeRecords(const std::string& folder, const std::string&
     if (storageMode == kIecStorageMode)
         m_displayMode = m_shownMode = kIecHarmonicMode;
     m_cycleFrames = storageMode == kCycleStorageMode;
+    m_fftFrames = storageMode == kFftStorageMode;
+    m_flickerFrames = storageMode == kFlickerStorageMode;
     RecordWriter writer(folder, name, std::uint64_t{50} << 20, deviceInfo(storageMode), recordsPerFile);
     const std::uint32_t interval = analyser::ParseRateText(query(":RATE?")).value_or(500);
     // The record times step by the update interval from the start, as the instrument's clock would.
@@ -566,6 +608,36 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
             m_modeDelay = static_cast<std::uint32_t>(n);
         return Reply::none();
     });
+    t.add(":SIMulator:DIP", "sim.dip", [this](const Request& r) {
+        const std::string& a = r.command.args;
+        if (::strcasecmp(a.c_str(), "OFF") == 0) {
+            m_dipPlan.reset();
+            m_dip.reset();
+            return Reply::none();
+        }
+        // The dip itself, then optionally the reactive current, its delay and the power's ramp.
+        std::vector<std::string> fields;
+        for (std::size_t at = 0; at <= a.size();) {
+            const std::size_t comma = std::min(a.find(',', at), a.size());
+            fields.push_back(a.substr(at, comma - at));
+            at = comma + 1;
+        }
+        DipPlan plan = m_dipPlan.value_or(DipPlan{});
+        if (fields.size() < 3 || fields.size() > 6 ||
+            !ParseDipText(fields[0] + "," + fields[1] + "," + fields[2], plan))
+            return Reply::none();
+        const char* const options[] = {"--dip-iq", "--dip-q-delay", "--p-ramp"};
+        for (std::size_t k = 3; k < fields.size(); ++k) {
+            std::string error;
+            ParseDipOption(options[k - 3], fields[k], plan, error);
+            if (!error.empty())
+                return Reply::none(); // refused: the plan stays
+        }
+        m_dipPlan = plan;
+        return Reply::none();
+    });
+    t.add(":SIMulator:DIP?", "sim.dip",
+          [this](const Request&) { return Reply::withText(m_dipPlan ? DipText(*m_dipPlan) : "NONE"); });
     t.add(":SIMulator:SENDtime?", "sim.sendtime", [this](const Request&) {
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(m_sendTime).count();
         return Reply::withText(std::to_string(m_frames) + "," + std::to_string(us));

@@ -3,6 +3,7 @@
 #include "sim/Faults.h"
 #include "sim/Instrument.h"
 #include "sim/analyser/AnalyserInstrument.h"
+#include "sim/qw750/DipModel.h"
 #include "sim/qw750/FrameEncoder.h"
 #include "sim/qw750/RecordWriter.h"
 
@@ -10,6 +11,7 @@
 #include <memory>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,12 @@ bool IsQw750Model(const std::string& model);
 //                                change, as an instrument still switching its screen does
 //   :SIMulator:SENDtime?         "<frames>,<microseconds>": frames sent and the time spent laying them out
 //                                and encoding them as hex text
+//   :SIMulator:DIP <start s>,<length s>,<residual %>[,<iq A>,<q delay ms>,<ramp %/s>]   the dip model's
+//                                plan (DipModel.h), run from the next storage start; OFF forgets it and
+//                                ends a dip model that runs; :SIMulator:DIP? answers the plan or NONE
+//
+// At the 20 ms update rate (the ride-through test's) each update's waveform is 10 ms of the supply, one
+// update following the other, as the test reads the instrument's records.
 //
 // Storage (":STORe:STARt" to ":STORe:STOP" or ":STORe:RESet"): with a storage folder (--store-dir), every
 // update it lays out while storage runs also goes into the run's record files there, named by
@@ -49,6 +57,16 @@ public:
     bool writeRecords(const std::string& folder, const std::string& name, std::uint64_t updates,
                       std::uint32_t recordsPerFile, std::string& error, std::uint8_t storageMode = 0);
 
+    // The dip model's plan (--dip and its options, or :SIMulator:DIP); it runs once startDip is called.
+    void setDipPlan(const DipPlan& plan) { m_dipPlan = plan; }
+    const std::optional<DipPlan>& dipPlan() const { return m_dipPlan; }
+    // Starts the dip model of the plan set (nothing without one): its time 0 is the next update, and it
+    // drives the first three-phase wiring group and the element behind it from then on. The storage start
+    // calls it, so that a recording's time 0 is its first record; a recording written at once starts it
+    // before its first update.
+    void startDip();
+    bool dipRunning() const { return m_dip != nullptr; }
+
 private:
     void buildTable(FaultPlan& faults);
     void addCheckedSettings(CommandTable& t);
@@ -68,7 +86,9 @@ private:
     std::uint32_t m_sequence = 0;
     std::uint32_t m_displayMode = 0;
     std::uint32_t m_shownMode = 0;
-    bool m_cycleFrames = false; // a cycle recording is being written
+    bool m_cycleFrames = false;   // a cycle recording is being written
+    bool m_fftFrames = false;     // an FFT recording
+    bool m_flickerFrames = false; // a flicker recording
     std::uint32_t m_modeDelay = 0;
     std::uint32_t m_delayLeft = 0;
     std::vector<std::string> m_history;
@@ -77,6 +97,9 @@ private:
     mutable std::uint64_t m_frames = 0;
     mutable std::chrono::nanoseconds m_sendTime{0};
     mutable std::chrono::steady_clock::time_point m_frameStart;
+    std::optional<DipPlan> m_dipPlan;
+    std::unique_ptr<DipModel> m_dip; // while the dip model runs
+    std::uint32_t m_dipSequence = 0; // the update at its time 0
     // When the update after the one last sent is complete: a data query before then waits for it.
     std::chrono::steady_clock::time_point m_nextUpdate;
 };
