@@ -96,6 +96,14 @@ Options (--name value or --name=value):
                       cycle-by-cycle results
   --store-name NAME   its file name before "_0001.qwd" (default "data")
   --records-per-file N  at most N records in one of its files (default 0: files of up to 50 MiB)
+  --dip S,L,R         QW750 series: the dip model, a voltage dip at S s for L s to R % on the first
+                      three-phase group (sim/README.md); a recording written with --write-records has
+                      it from its first update, a running simulator from its next storage start
+  --dip-iq A          its reactive current (A rms a phase) during the dip (default 0)
+  --dip-q-delay MS    the reactive current begins MS ms after the dip's start (default 0)
+  --p-ramp PCT        the active power comes back at PCT % a second after the dip (default 0: at once)
+  --write-rawwave FILE  QW750 series: write the dip model's raw-wave CSV file (a row every 20 us for
+                      --updates x 10 ms, the time the records of a 20 ms recording hold) and end
   --fault RULE        arm a fault at start (may be given more than once), see below
   --verbose           log every command on stderr
   --help              this text
@@ -307,6 +315,16 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("0 to 100000000");
             out.records.perFile = *v;
+        } else if (std::string why; qw750::ParseDipOption(name, value, out.dip, why)) {
+            if (!why.empty()) {
+                error = why;
+                return false;
+            }
+            out.dipGiven = true;
+        } else if (name == "--write-rawwave") {
+            if (value.empty())
+                return bad("a file name");
+            out.rawWave = value;
         } else if (name == "--fault") {
             std::string why;
             auto rule = ParseFaultRule(value, why);

@@ -3,6 +3,7 @@
 #include "sim/Faults.h"
 #include "sim/Server.h"
 #include "sim/analyser/AnalyserInstrument.h"
+#include "sim/qw750/DipModel.h"
 #include "sim/recorder/HistoryWriter.h"
 
 #include <string>
@@ -30,6 +31,11 @@ struct ProgramOptions {
         // --storage-mode: the mode the device information names.
         std::uint8_t storageMode = 0;
     } records;
+    // QW750 series: the dip model (--dip, --dip-iq, --dip-q-delay, --p-ramp), given when dipGiven.
+    qw750::DipPlan dip;
+    bool dipGiven = false;
+    // --write-rawwave: write the dip model's raw-wave CSV file for --updates x 10 ms and end.
+    std::string rawWave;
 };
 
 // Reads the command line (arguments after the program name). "--name value" and "--name=value" both work.

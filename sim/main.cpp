@@ -47,6 +47,22 @@ int main(int argc, char** argv)
         std::printf("wrote %s\n", options.history.folder.c_str());
         return 0;
     }
+    if (!options.rawWave.empty()) {
+        if (!sim::qw750::IsQw750Model(options.analyser.model)) {
+            std::fprintf(stderr, "qwsim: --write-rawwave is the QW750 series' (--model QW750)\n");
+            return 2;
+        }
+        // The raw-wave file covers the time the records of a 20 ms recording of as many updates hold.
+        const sim::qw750::DipModel model(options.dip);
+        if (!sim::qw750::WriteRawWave(options.rawWave, model, 0.01 * double(options.records.updates),
+                                      error)) {
+            std::fprintf(stderr, "qwsim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("wrote %s\n", options.rawWave.c_str());
+        if (options.records.folder.empty())
+            return 0;
+    }
     if (!options.records.folder.empty()) {
         if (!sim::qw750::IsQw750Model(options.analyser.model)) {
             std::fprintf(stderr, "qwsim: --write-records is the QW750 series' (--model QW750)\n");
@@ -54,6 +70,10 @@ int main(int argc, char** argv)
         }
         sim::FaultPlan faults;
         sim::qw750::Qw750Instrument instrument(options.analyser, faults);
+        if (options.dipGiven) {
+            instrument.setDipPlan(options.dip);
+            instrument.startDip();
+        }
         const auto& r = options.records;
         std::error_code made;
         std::filesystem::create_directories(r.folder, made);
@@ -80,9 +100,13 @@ int main(int argc, char** argv)
         else if (powerMeter)
             instrument = std::make_unique<sim::powermeter::PowerMeterInstrument>(
                 options.analyser.model, faults, options.analyser.scenario);
-        else if (sim::qw750::IsQw750Model(options.analyser.model))
-            instrument = std::make_unique<sim::qw750::Qw750Instrument>(options.analyser, faults);
-        else
+        else if (sim::qw750::IsQw750Model(options.analyser.model)) {
+            auto qw750 = std::make_unique<sim::qw750::Qw750Instrument>(options.analyser, faults);
+            // The dip model waits for the storage start.
+            if (options.dipGiven)
+                qw750->setDipPlan(options.dip);
+            instrument = std::move(qw750);
+        } else
             instrument = std::make_unique<sim::analyser::AnalyserInstrument>(options.analyser, faults);
         std::unique_ptr<sim::Server> server = sim::Server::create(options.server, *instrument, faults, error);
         if (!server) {
