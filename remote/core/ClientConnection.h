@@ -269,6 +269,9 @@ public:
     void WriteExactQueue(const void* data, std::size_t length, bool queueOnly = false);
     void WriteExactTyped(const void* data, uint8_t type, std::size_t length, bool queueOnly = false);
     void WriteExactQueueTyped(const void* data, uint8_t type, std::size_t length, bool queueOnly = false);
+    // A message written in several calls holds this across them: another thread's message (an update
+    // request, a pointer event) must never land between its header and its body.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> HoldSend() { return std::unique_lock(m_sendLock); }
     // Makes the network buffer hold at least size bytes (plus 256); above 100 MiB is an error.
     void CheckBufferSize(std::size_t size);
     std::size_t NetBufferSize() const { return m_netbuf.size(); }

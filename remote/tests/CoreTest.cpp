@@ -9,6 +9,7 @@
 #include "remote/core/ParseDisplay.h"
 #include "remote/core/RVWOptions.h"
 #include "remote/core/ScrollTarget.h"
+#include "remote/core/filetransfer/TextChat.h"
 #include "remote/core/rdr/Exception.h"
 #include "remote/core/rdr/FdInStream.h"
 #include "remote/texts/MessageTexts.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -367,6 +369,66 @@ TEST(SendQueue, BlocksOf1452Bytes)
     EXPECT_EQ(u.conn->BytesSent(), 1452u);
     u.conn->SendQueued(data.data(), 4000, false, false, 0);
     EXPECT_EQ(u.conn->BytesSent(), 1452u + 4000u);
+    ::close(fds[1]);
+}
+
+// A chat text goes out in two writes (its header, then its text) while another thread sends update
+// requests: the reader must see whole messages only, never a request between a header and its text.
+TEST(SendQueue, AMessageInTwoWritesIsNeverSplitByAnotherThreadsMessage)
+{
+    struct Silent : chat::ChatObserver {
+        void Show(const std::string&, const std::string&, bool) override {}
+    } observer;
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    Unconnected u(RVWOptions{});
+    u.conn->AdoptSocket(fds[0]);
+    chat::TextChat textChat(*u.conn, observer, "me");
+    constexpr int kEach = 20000;
+    const std::string text = "nine char";
+    int chats = 0, requests = 0;
+    std::string bad;
+    std::thread reader([&] {
+        std::size_t left = kEach * (10 + 8 + text.size());
+        auto read = [&](uint8_t* to, std::size_t n) {
+            std::size_t got = 0;
+            while (got < n && left > 0) {
+                const ssize_t r = ::read(fds[1], to + got, std::min(n - got, left));
+                if (r <= 0)
+                    return false;
+                got += std::size_t(r);
+                left -= std::size_t(r);
+            }
+            return got == n;
+        };
+        uint8_t m[32];
+        while (chats + requests < 2 * kEach && bad.empty() && read(m, 1)) {
+            if (m[0] == 3 && read(m + 1, 9)) {
+                ++requests;
+            } else if (m[0] == 11 && read(m + 1, 7 + text.size())) {
+                if (m[7] != text.size() || std::string(reinterpret_cast<char*>(m + 8), text.size()) != text)
+                    bad = "a chat message without its text";
+                ++chats;
+            } else {
+                bad = "a message of type " + std::to_string(m[0]);
+            }
+        }
+        // Out of step, the rest is drained so that the writers end.
+        while (left > 0 && read(m, std::min<std::size_t>(left, sizeof m))) {
+        }
+    });
+    std::thread requester([&] {
+        const uint8_t request[10] = {3, 1, 0, 0, 0, 0, 0, 64, 0, 48};
+        for (int i = 0; i < kEach; ++i)
+            u.conn->WriteExactTyped(request, 3, sizeof request);
+    });
+    for (int i = 0; i < kEach; ++i)
+        textChat.SendText(text);
+    requester.join();
+    reader.join();
+    EXPECT_EQ(bad, "");
+    EXPECT_EQ(chats, kEach);
+    EXPECT_EQ(requests, kEach);
     ::close(fds[1]);
 }
 

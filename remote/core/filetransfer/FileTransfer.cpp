@@ -122,6 +122,7 @@ void FileTransfer::Report(const char* format, std::initializer_list<std::string>
 void FileTransfer::WriteBytes(const Header& h, const uint8_t* data, std::size_t length, bool typed)
 {
     const std::array<uint8_t, 12> header = EncodeHeader(h);
+    const auto whole = m_conn.HoldSend();
     if (typed)
         m_conn.WriteExactTyped(header.data(), kMessageType, header.size(), length > 0);
     else
@@ -732,13 +733,16 @@ bool FileTransfer::OfferUpload(const std::string& text)
     m_checksumCursor = 0;
     Header offer{kUploadOffer, 0, uint32_t(m_sendTotal), uint32_t(remote.size())};
     const std::array<uint8_t, 12> header = EncodeHeader(offer);
-    m_conn.WriteExactTyped(header.data(), kMessageType, header.size(), true);
-    m_conn.WriteExact(remote.data(), remote.size(), true);
-    if (m_version != 1) {
-        const std::string high = Be32Bytes(uint32_t(m_sendTotal >> 32));
-        m_conn.WriteExact(high.data(), high.size(), false);
-    } else {
-        m_conn.FlushQueue();
+    {
+        const auto whole = m_conn.HoldSend();
+        m_conn.WriteExactTyped(header.data(), kMessageType, header.size(), true);
+        m_conn.WriteExact(remote.data(), remote.size(), true);
+        if (m_version != 1) {
+            const std::string high = Be32Bytes(uint32_t(m_sendTotal >> 32));
+            m_conn.WriteExact(high.data(), high.size(), false);
+        } else {
+            m_conn.FlushQueue();
+        }
     }
     m_observer.StopButtonShown(true);
     m_conn.SetSendTimeout(-1);

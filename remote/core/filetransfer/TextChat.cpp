@@ -83,6 +83,7 @@ void TextChat::SendText(const std::string& text)
         wire.resize(kMaxText - 1);
     m_observer.Show(m_localName, filetransfer::WireToLocal(wire), false);
     const auto h = EncodeHeader(uint32_t(wire.size()));
+    const auto whole = m_conn.HoldSend();
     m_conn.WriteExactTyped(h.data(), kMessageType, h.size(), !wire.empty());
     if (!wire.empty())
         m_conn.WriteExact(wire.data(), wire.size(), false);
