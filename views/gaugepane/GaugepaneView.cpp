@@ -9,6 +9,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
 #include "views/gaugepane/MeasureConfigPane.h"
+#include "views/gaugepane/MeasureReport.h"
 #include "views/gaugepane/MeasurePanel.h"
 #include "views/gaugepane/core/MeasureMethod.h"
 #include "views/gaugepane/core/StandbyTables.h"
@@ -310,7 +311,12 @@ void CQwGaugepane::OnCommand(int id, void*, IToolbarCallback*)
         }
         break;
     case 6004:
-        // The report dialog belongs to the report of this view; the button keeps its place and its state.
+        if (m_config && m_panel) {
+            // The mode as the report names it: -1 the standby-power test, -2 the appliance efficiency.
+            const int mode = m_mode == 0 || m_mode == -1 ? -1 : -2;
+            CMeasureReport dialog(m_config, m_panel, m_window, mode);
+            dialog.exec();
+        }
         break;
     default:
         break;

@@ -1,0 +1,48 @@
+#!/usr/bin/python3
+"""Reads a standby-power report with python-docx and prints what a reader finds in it, one item a line:
+"header <text>" for the page header, "bookmark <name>=<text>" for every bookmark (the text of the runs
+between its start and its end), "paragraph <text>" for every non-empty body paragraph outside the tables,
+and for each table "table <n>" followed by "row <cell 1>|<cell 2>..." per row.
+
+Usage: read_report.py <document.docx>
+"""
+import sys
+
+import docx
+from docx.oxml.ns import qn
+
+
+def bookmark_texts(document):
+    out = {}
+    open_marks = {}
+    for element in document.element.body.iter():
+        if element.tag == qn('w:bookmarkStart'):
+            open_marks[element.get(qn('w:id'))] = [element.get(qn('w:name')), []]
+        elif element.tag == qn('w:bookmarkEnd'):
+            mark = open_marks.pop(element.get(qn('w:id')), None)
+            if mark:
+                out[mark[0]] = ''.join(mark[1])
+        elif element.tag == qn('w:t'):
+            for mark in open_marks.values():
+                mark[1].append(element.text or '')
+    return out
+
+
+def main():
+    document = docx.Document(sys.argv[1])
+    for section in document.sections:
+        for p in section.header.paragraphs:
+            if p.text:
+                print('header %s' % p.text)
+    for name, text in bookmark_texts(document).items():
+        print('bookmark %s=%s' % (name, text))
+    for p in document.paragraphs:
+        if p.text.strip():
+            print('paragraph %s' % p.text)
+    for n, t in enumerate(document.tables):
+        print('table %d' % n)
+        for row in t.rows:
+            print('row ' + '|'.join(c.text for c in row.cells))
+
+
+main()
