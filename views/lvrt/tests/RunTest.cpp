@@ -56,7 +56,9 @@ std::map<std::string, double> Values(const std::string& out)
 
 const char* const kSettings = " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300";
 
-void ExpectLikeReference(const std::map<std::string, double>& got, const std::map<std::string, double>& ref)
+// sameRecords: the recording has the reference's rows (a raw-wave CSV); record files have their own step.
+void ExpectLikeReference(const std::map<std::string, double>& got, const std::map<std::string, double>& ref,
+                         bool sameRecords = true)
 {
     const char* const marks[] = {"BeforeDropEnd", "StartLowTime", "EndLowTime",   "AfterDropStart",
                                  "QRespondStart", "QRespondEnd",  "IQWindowEnd",  "PRestoreStart",
@@ -73,6 +75,8 @@ void ExpectLikeReference(const std::map<std::string, double>& got, const std::ma
         ASSERT_TRUE(got.count(m) && ref.count(m)) << m;
         EXPECT_NEAR(got.at(m), ref.at(m), 0.005 * std::fabs(ref.at(m)) + 1e-6) << m;
     }
+    if (!sameRecords)
+        return;
     EXPECT_EQ(got.at("sequence_records"), ref.at("sequence_records"));
     EXPECT_EQ(got.at("half_cycle_records"), ref.at("half_cycle_records"));
 }
@@ -195,6 +199,46 @@ TEST(LvrtRun, ASimulatorRecordingOfTenMillisecondFramesGivesItsPositiveSequence)
                 0.005 * std::abs(uPos) * std::sqrt(3.0));
     EXPECT_NEAR(values.at("AfterDropP"), sPos.real(), 0.005 * sPos.real());
     EXPECT_NEAR(values.at("AfterDropQ"), sPos.imag(), 0.005 * std::abs(sPos.imag()));
+}
+
+// The simulator's dip model: a dip at 1.0 s for 0.5 s to 20 %, 10 A of reactive current after 30 ms, the
+// power back at 10 %/s, written once as 20 ms record files (10 ms of the supply a record, 500 points) and
+// once as the instrument's raw-wave CSV. The reference reads the CSV; the analysis of either file judges
+// the dip as the reference does.
+TEST(LvrtRun, ASimulatedDipIsJudgedFromItsRecordFilesAndFromItsRawWaveFileAsTheReferenceJudgesIt)
+{
+    TempFolder dir;
+    const std::string folder = dir.File("rec"), csv = dir.File("dip.csv");
+    const Outcome sim = Execute(std::string(LVRT_QWSIM) +
+                                " --model QW750 --update-ms 20 --samples 1000 --updates 1000 --files 2"
+                                " --dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --p-ramp 10"
+                                " --write-recording " +
+                                folder + " --write-rawwave " + csv);
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    ASSERT_EQ(ref.status, 0) << ref.out;
+    const auto expected = Values(ref.out);
+    // The reference's own reading of the plan: the dip found where the cycle window first reaches it,
+    // the response 30 ms on (plus the window's run-in), the power back after 80 % at 10 %/s.
+    EXPECT_NEAR(expected.at("StartLowTime"), 0.985, 0.01);
+    EXPECT_NEAR(expected.at("EndLowTime"), 1.49, 0.01);
+    EXPECT_NEAR(expected.at("QRespondTime"), 0.04, 0.015);
+    EXPECT_NEAR(expected.at("PRestoreTime"), 8.0, 0.05);
+    EXPECT_NEAR(expected.at("OnDropU1"), 0.2 * 230 * std::sqrt(3.0), 0.1 * 0.2 * 230 * std::sqrt(3.0));
+
+    const Outcome fromCsv = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
+    ASSERT_EQ(fromCsv.status, 0) << fromCsv.out;
+    {
+        SCOPED_TRACE("from the raw-wave CSV");
+        ExpectLikeReference(Values(fromCsv.out), expected);
+    }
+    const Outcome fromRecords = Execute(std::string(LVRT_RUN) + " --files " + folder + "/data_0002.qwd," +
+                                        folder + "/data_0001.qwd --load" + kSettings);
+    ASSERT_EQ(fromRecords.status, 0) << fromRecords.out;
+    {
+        SCOPED_TRACE("from the record files");
+        ExpectLikeReference(Values(fromRecords.out), expected, false);
+    }
 }
 
 TEST(LvrtRun, RefusesWhatItCannotJudge)
