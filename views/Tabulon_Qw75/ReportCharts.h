@@ -1,0 +1,407 @@
+#pragma once
+
+// The waveform pane's charts of the QW750 report view, each over the frames picked in the frame table:
+// - CWaveformDisplay: the sampled U and I of every element and speed and torque of the motor, frame f over
+//   f T .. (f + 1) T seconds (T the update interval), up to 100 frames one after the other;
+// - CHarmControl with its CFFTChartGraph: the FFT spectra of one frame, up to eight channels (U, I, P, Q of
+//   an element, P, Q of a wiring group) as curves or bars over frequency;
+// - CIECPowerWaveDisplay: the IEC harmonic power spectra P, Q, S and Phi of every element, 1024 x units
+//   per frame;
+// - CFlickerIFSView: the instantaneous flicker sensation of every element, 2 s per frame;
+// - CFlickerCPFView: the cumulative probability function of one frame, percentage over ln(level).
+// What each draws, and in which colour, lives in Qw75ChartTables (the chart lists edit it).
+//
+// Threads: a load reads and decodes the frames on a worker. The worker never touches a chart row: each
+// frame's points come back to the user-interface thread as a queued call, which appends them. The waveform,
+// FFT, IEC and IFS loads run behind the modal analysis progress dialog, whose cancel button sets an atomic
+// flag the worker polls; the worker is joined once the dialog has closed. The CPF load has no dialog: a
+// reload cancels and joins the running worker before it clears the channels, and points of an earlier
+// load that are still queued are dropped.
+
+#include "chart/IChartform.h"
+#include "chart/ILabelManager.h"
+#include "chart/IViewport.h"
+#include "views/Tabulon_Qw75/ChartTables.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class QMenu;
+class QWidget;
+
+namespace chart {
+class IWaveRow;
+}
+
+namespace tabulon75 {
+
+// ---- the waveform display ----
+
+// One frame's samples for the waveform display: wave channel c (0-6 element c's (U, I) pairs, 7 and above
+// the motor channel c - 7's (torque, speed) pairs), copied out of the frame, laid over the frame's time span.
+class QWSampleData {
+public:
+    QWSampleData(std::vector<std::vector<float>> waves, int elementCount);
+    // The span [startMs, endMs) of the frame; gap: the frame's last pair does not join the next frame.
+    void SetTimeRange(double endMs, double startMs, bool gap);
+    size_t GetSampleCount(int channel) const;
+    int GetElementCount() const { return m_elements; }
+    bool HasData() const { return !m_waves.empty(); }
+    bool HasGapAtEnd() const { return m_gap; }
+    double GetDuration() const { return m_duration; }
+    double GetStartTime() const { return m_start; }
+    double GetEndTime() const { return m_end; }
+    // Calls visit(y, x, join) for every plotted value of channel c, mode m (0 voltage / speed, 1 current /
+    // torque), from startX (0: the start time) on.
+    void VisitSamples(int channel, int mode, const std::function<void(double, double, bool)>& visit,
+                      double startX = 0) const;
+
+private:
+    std::vector<std::vector<float>> m_waves;
+    int m_elements = 0;
+    double m_step = 0, m_duration = 0, m_start = 0, m_end = 0;
+    bool m_gap = true;
+};
+
+class CWaveformDisplay final : public chart::ILabelEventListener {
+public:
+    explicit CWaveformDisplay(Qw75ChartTables& tables);
+    ~CWaveformDisplay() override;
+    CWaveformDisplay(const CWaveformDisplay&) = delete;
+    CWaveformDisplay& operator=(const CWaveformDisplay&) = delete;
+
+    bool CreateChart(QWidget* parent);
+    void Reset();
+    void ClearChannels();
+    // 1 to 100 frames of source (the frame list refuses other counts).
+    void LoadFrames(const std::vector<int>& frames, Qw75FrameSource* source);
+    void ApplyColors();
+    void SetChannelsVisible(const std::vector<std::pair<int, int>>& pairs, bool show);
+    int CountChannels() const;
+
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+    chart::IChartform* Chart() const { return m_chart; }
+    chart::IWaveRow* Row() const { return m_row; }
+    QWidget* Window() const { return m_window; }
+    int ChannelId(int i, int j) const { return m_ids[static_cast<size_t>(2 * i + j)]; }
+    const std::wstring& Caption(int i, int j) const { return m_captions[static_cast<size_t>(2 * i + j)]; }
+    int LastTotal() const { return m_lastTotal; }
+
+private:
+    bool Takes(int i) const;
+    void Load(const std::vector<std::pair<int, int>>& pairs, bool cancellable);
+    void ApplyCaptions();
+    void ApplyYRanges();
+    void FitXRange();
+    bool SelectAxisChannel(int id);
+    bool FindPair(int id, int& i, int& j) const;
+
+    Qw75ChartTables& m_tables;
+    chart::IChartform* m_chart = nullptr;
+    chart::IWaveRow* m_row = nullptr;
+    QWidget* m_window = nullptr;
+    Qw75FrameSource* m_source = nullptr;
+    std::vector<int> m_frames;
+    int m_axisChannel = 0;
+    int m_lastTotal = 0;
+    std::array<int, 28> m_ids;
+    std::array<std::wstring, 28> m_captions;
+    std::array<std::pair<double, double>, 28> m_extents; // maximum, minimum
+};
+
+// ---- the FFT display ----
+
+class CFFTChartGraph final : public chart::IChartEventSink {
+public:
+    CFFTChartGraph() = default;
+    ~CFFTChartGraph();
+    CFFTChartGraph(const CFFTChartGraph&) = delete;
+    CFFTChartGraph& operator=(const CFFTChartGraph&) = delete;
+
+    void Create(QWidget* parent, QWidget* menuOwner, chart::ILabelEventListener* labels);
+    void AddChannel(FftWaveConfig& config, int entry);
+    void AddPoint(FftWaveConfig& config, int entry, double y);
+    void ShowScreen(int screen, bool show);
+    void SetXStep(FftWaveConfig& config, int entry, double step);
+    void SetXSpanLimits(double min, double max);
+    void ResetXRange();
+    void SetChannelCaption(FftWaveConfig& config, int entry, const std::wstring& text);
+    void ClearChannels();
+    void Resize(int width, int height);
+    void SetChannelYRange(FftWaveConfig& config, int entry, double max, double min);
+    void SetBarMode(bool bars);
+    bool BarMode() const { return m_bars; }
+    void ShowYAxis(bool show);
+    void SetYUnit(int screen, const std::wstring& unit);
+    void SetAxisColor(int screen, uint32_t colour);
+    void SetAxisChannel(int screen, bool on, int id);
+    void SetScreenTitle(int screen, const std::wstring& title);
+
+    // The context menu of the chart: 32779 "曲线(&W)" and 32778 "棒状图(&B)", the current style checked;
+    // its commands go to the menu owner's handler.
+    std::unique_ptr<QMenu> MakeContextMenu() const;
+    void SetMenuHandler(std::function<void(int)> handler) { m_menuHandler = std::move(handler); }
+
+    // IChartEventSink
+    void OnLeftDown(const chart::POINT*) override {}
+    void OnLeftUp(const chart::POINT*) override {}
+    void OnRightDown(const chart::POINT*) override {}
+    void OnRightUp(const chart::POINT* point) override;
+    void OnDrag(const chart::POINT*) override {}
+    void OnZoomBegin(int, double, double) override {}
+    void OnZoomEnd(int) override {}
+
+    chart::IChartform* Chart() const { return m_chart; }
+    chart::IWaveRow* Row(int screen) const;
+    QWidget* Window() const { return m_window; }
+
+private:
+    chart::IChartform* m_chart = nullptr;
+    std::array<chart::IWaveRow*, 4> m_rows{};
+    QWidget* m_window = nullptr;
+    QWidget* m_menuOwner = nullptr;
+    bool m_bars = false;
+    std::function<void(int)> m_menuHandler;
+};
+
+class CHarmControl;
+
+class CFFTLabelSetter final : public chart::ILabelEventListener {
+public:
+    void SetOwner(CHarmControl* owner) { m_owner = owner; }
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+private:
+    CHarmControl* m_owner = nullptr;
+};
+
+class CFFTWaveConfigList;
+
+class CHarmControl {
+public:
+    CHarmControl();
+    ~CHarmControl();
+    CHarmControl(const CHarmControl&) = delete;
+    CHarmControl& operator=(const CHarmControl&) = delete;
+
+    void CreateGraph(QWidget* pane, QWidget* view);
+    // The configuration list as a child of parent, its choices for the source's recording.
+    CFFTWaveConfigList* CreateConfigList(QWidget* parent, Qw75FrameSource* source);
+    void FillScreenChoices();
+    void FillChannelChoices(Qw75FrameSource* source);
+    void ResetChannels(Qw75FrameSource* source);
+    // False when no entry is shown.
+    bool LoadFrame(Qw75FrameSource* source, int frame);
+    bool SelectAxisChannel(int id);
+    bool FormatChannelValue(int id, std::wstring& text, double value) const;
+    // The function id (14, 15, 16, 18) and element (n + k: group k) the entry's source choice names.
+    bool EntrySource(int entry, int& function, int& element) const;
+    double ChannelFullScale(int element, int function) const;
+
+    FftWaveConfig& Config() { return m_config; }
+    CFFTChartGraph* Graph() const { return m_graph.get(); }
+    CFFTWaveConfigList* List() const { return m_list; }
+    Qw75FrameSource* Source() const { return m_source; }
+    int Frame() const { return m_frame; }
+    // The x step of the last reset (Hz) and the progress total of the last load.
+    double XStep() const { return m_xStep; }
+    int LastTotal() const { return m_lastTotal; }
+
+private:
+    void UpdateChannelCaption(int function, int entry, int element);
+    void ApplyYRanges();
+    int ElementCount() const;
+
+    Qw75FrameSource* m_source = nullptr;
+    std::unique_ptr<CFFTChartGraph> m_graph;
+    int m_frame = -1;
+    FftWaveConfig m_config;
+    CFFTWaveConfigList* m_list = nullptr;
+    CFFTLabelSetter m_labels;
+    QWidget* m_view = nullptr;
+    double m_xStep = 1;
+    int m_lastTotal = 0;
+};
+
+// ---- the IEC power-spectrum display ----
+
+class CIECPowerWaveDisplay final : public chart::ILabelEventListener {
+public:
+    explicit CIECPowerWaveDisplay(Qw75ChartTables& tables);
+    ~CIECPowerWaveDisplay() override;
+    CIECPowerWaveDisplay(const CIECPowerWaveDisplay&) = delete;
+    CIECPowerWaveDisplay& operator=(const CIECPowerWaveDisplay&) = delete;
+
+    bool CreateChart(QWidget* parent);
+    // The pane's reset on entering the mode: every channel removed.
+    void Reset();
+    void ClearChannels();
+    void LoadFrames(Qw75FrameSource* source, const std::vector<int>& frames);
+    void ApplyColors();
+    void SetChannelsVisible(const std::vector<std::pair<int, int>>& pairs, bool show);
+    int CountChannels() const;
+    bool FormatChannelValue(int id, std::wstring& text, double value) const;
+
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+    chart::IChartform* Chart() const { return m_chart; }
+    chart::IWaveRow* Row() const { return m_row; }
+    QWidget* Window() const { return m_window; }
+    int ChannelId(int i, int j) const { return m_ids[static_cast<size_t>(4 * i + j)]; }
+
+private:
+    void AddChannelIfShown(int j, int i);
+    void Load(const std::vector<std::pair<int, int>>& pairs, bool cancellable);
+    void UpdateCaptions();
+    void ApplyYRanges();
+    void FitXRange();
+    bool SelectAxisChannel(int id);
+
+    Qw75ChartTables& m_tables;
+    chart::IChartform* m_chart = nullptr;
+    chart::IWaveRow* m_row = nullptr;
+    QWidget* m_window = nullptr;
+    Qw75FrameSource* m_source = nullptr;
+    std::vector<int> m_frames;
+    int m_axisChannel = 0;
+    std::array<int, 28> m_ids;
+    std::array<std::pair<double, double>, 28> m_extents;
+};
+
+// ---- the flicker displays ----
+
+class CFlickerIFSView final : public chart::ILabelEventListener {
+public:
+    explicit CFlickerIFSView(Qw75ChartTables& tables);
+    ~CFlickerIFSView() override;
+    CFlickerIFSView(const CFlickerIFSView&) = delete;
+    CFlickerIFSView& operator=(const CFlickerIFSView&) = delete;
+
+    bool CreateChart(QWidget* parent);
+    void Reset();
+    void ClearChannels();
+    void LoadFrames(Qw75FrameSource* source, const std::vector<int>& frames);
+    void SetChannelsVisible(const std::vector<int>& elements, bool show);
+    int CountChannels() const;
+
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+    chart::IChartform* Chart() const { return m_chart; }
+    chart::IWaveRow* Row() const { return m_row; }
+    QWidget* Window() const { return m_window; }
+
+private:
+    void Load(const std::vector<int>& elements, bool cancellable);
+    void ApplyYRanges();
+    void FitXRange();
+    void UpdateCaptions();
+    bool SelectAxisChannel(int id);
+
+    Qw75ChartTables& m_tables;
+    chart::IChartform* m_chart = nullptr;
+    chart::IWaveRow* m_row = nullptr;
+    QWidget* m_window = nullptr;
+    Qw75FrameSource* m_source = nullptr;
+    std::vector<int> m_frames;
+};
+
+class CCPFLabelSetter final : public chart::ILabelEventListener {
+public:
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+};
+
+class CFlickerCPFView {
+public:
+    explicit CFlickerCPFView(Qw75ChartTables& tables);
+    ~CFlickerCPFView();
+    CFlickerCPFView(const CFlickerCPFView&) = delete;
+    CFlickerCPFView& operator=(const CFlickerCPFView&) = delete;
+
+    bool CreateChart(QWidget* parent);
+    void Reset();
+    // Cancels and joins a running load first, so that nothing of it lands in the cleared channels.
+    void ClearChannels();
+    // Starts the load of one frame on a worker (no dialog); its captions follow when it has handed its
+    // points over (then the loaded handler runs, on the user-interface thread).
+    void LoadFrame(Qw75FrameSource* source, int frame);
+    // The chart list's reload after a change of a shown flag or an element.
+    void Reload();
+    void UpdateCaptions();
+    int CountChannels() const;
+    void SetLoadedHandler(std::function<void()> handler) { m_loaded = std::move(handler); }
+
+    chart::IChartform* Chart() const { return m_chart; }
+    chart::IWaveRow* Row() const { return m_row; }
+    QWidget* Window() const { return m_window; }
+    Qw75FrameSource* Source() const { return m_source; }
+    int Frame() const { return m_frame; }
+
+private:
+    void StartWorker();
+    void StopWorker();
+
+    Qw75ChartTables& m_tables;
+    chart::IChartform* m_chart = nullptr;
+    chart::IWaveRow* m_row = nullptr;
+    QWidget* m_window = nullptr;
+    Qw75FrameSource* m_source = nullptr;
+    int m_frame = -1;
+    CCPFLabelSetter m_labels;
+    std::thread m_worker;
+    std::shared_ptr<std::atomic<bool>> m_cancel;
+    unsigned m_generation = 0;
+    std::function<void()> m_loaded;
+};
+
+// Whether frame index of source carries the CPF of an element.
+bool FrameHasCpf(Qw75FrameSource& source, int index);
+
+// ---- texts ----
+
+// A value with its unit and prefix: "k" from 1000, "m" below 0.1 (zero included).
+std::wstring FftValueText(double value, const std::wstring& unit);
+std::wstring FftCaption(const std::wstring& caption, int function, const std::wstring& element, double max);
+std::wstring WaveCaption(int i, int j, double maximum, double minimum);
+std::wstring WaveValueText(int i, int j, double value);
+// The point label's x line of the time charts: "x = 30.00ms" (fmt "x = %.2f%ss").
+std::wstring TimeLabelText(double x);
+std::array<std::wstring, 3> TimeCursorText(double left, double right);
+std::wstring IecValueText(int quantity, double value);
+std::wstring IecCaption(int i, int j, double maximum, double minimum);
+std::wstring IfsCaption(const std::wstring& caption, double maximum, double minimum);
+std::wstring CpfCaption(const std::wstring& caption, double maximum, double minimum);
+// The y range a channel gets from its extents (maximum, minimum) and its current range (lo, hi).
+std::pair<double, double> FitChannelRange(double maximum, double minimum, double lo, double hi);
+// A value the charts draw: finite and at most 9999 x 10^9 in magnitude (anything else is drawn as 0).
+double PlotValue(double v);
+bool IsUsable(double v);
+
+} // namespace tabulon75
