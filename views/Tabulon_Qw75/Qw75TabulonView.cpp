@@ -17,6 +17,8 @@
 #include "views/Tabulon_Qw75/Qw75Table.h"
 #include "views/Tabulon_Qw75/Qw75TrendList.h"
 #include "views/Tabulon_Qw75/Qw75TrendModel.h"
+#include "views/Tabulon_Qw75/ChartLists.h"
+#include "views/Tabulon_Qw75/ReportCharts.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -48,14 +50,20 @@ constexpr ListSpec kListSpecs[5] = {{tabulon::ItemListModel::kNormalList, "4028"
 
 } // namespace
 
-Qw75TabulonView::Qw75TabulonView() = default;
+Qw75TabulonView::Qw75TabulonView() : m_chartTables(std::make_unique<Qw75ChartTables>()) {}
 
 Qw75TabulonView::~Qw75TabulonView()
 {
     if (m_tool)
         m_tool->Exit();
     m_tool = nullptr;
-    // The charts go before the panes that hold them; the trend's settings are saved.
+    // The charts go before the panes that hold them (a CPF load still running is joined); the trend's
+    // settings are saved.
+    m_cpfView.reset();
+    m_ifsView.reset();
+    m_harm.reset();
+    m_iecDisplay.reset();
+    m_waveDisplay.reset();
     m_trendModel.reset();
     // The window goes with its Qt parent, the library (kept mapped) with its holder.
     m_library.reset();
@@ -180,6 +188,7 @@ QWidget* Qw75TabulonView::Create(QWidget* parent)
     configLayout->addWidget(m_trendList);
     m_waveConfigView = new QWidget(m_right);
     m_waveConfigView->setObjectName(QStringLiteral("WaveFormConfigView"));
+    CreateCharts();
 
     frameLayout->addWidget(m_columns);
     layout->addWidget(m_frame);
@@ -300,6 +309,7 @@ void Qw75TabulonView::Refresh()
     for (int n = 0; n < 5; ++n)
         m_pages[n]->setVisible(n + 1 == m_kind && m_kind != 3);
     m_fileInfo->SetReader(m_reader.get());
+    PrepareCharts();
     // A new recording sends every trend back to the first element its item offers.
     m_trendModel->BindQw75Source(m_reader.get());
     m_trendModel->ResetForRecording();
@@ -451,11 +461,160 @@ bool Qw75TabulonView::SetDataSource()
     if (result != QDialog::Accepted)
         return false;
     m_table->Model()->SetContent(std::move(content));
+    ShowPickedFrames();
     // The table marks frame 0 as the frame the waveform pane shows; a cycle recording's pane has no display,
     // so no row may look shown.
     if (m_kind == 3)
         m_table->Model()->SetShownFrames({});
     return true;
+}
+
+void Qw75TabulonView::CreateCharts()
+{
+    m_waveDisplay = std::make_unique<CWaveformDisplay>(*m_chartTables);
+    m_iecDisplay = std::make_unique<CIECPowerWaveDisplay>(*m_chartTables);
+    m_harm = std::make_unique<CHarmControl>();
+    m_ifsView = std::make_unique<CFlickerIFSView>(*m_chartTables);
+    m_cpfView = std::make_unique<CFlickerCPFView>(*m_chartTables);
+    // Each chart fills its page; the flicker page holds the IFS chart over the CPF pane, which shows only
+    // while a CPF frame is drawn.
+    for (QWidget* page : m_pages) {
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    auto host = [](QWidget* page, const char* name) {
+        auto* pane = new QWidget(page);
+        pane->setObjectName(QLatin1String(name));
+        page->layout()->addWidget(pane);
+        auto* layout = new QVBoxLayout(pane);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return pane;
+    };
+    QWidget* wavePane = host(m_pages[0], "WavePane");
+    QWidget* iecPane = host(m_pages[1], "IecPane");
+    QWidget* fftPane = host(m_pages[3], "FftPane");
+    QWidget* ifsPane = host(m_pages[4], "IfsPane");
+    m_cpfPane = host(m_pages[4], "CpfPane");
+    m_cpfPane->hide();
+    m_waveDisplay->CreateChart(wavePane);
+    m_iecDisplay->CreateChart(iecPane);
+    m_harm->CreateGraph(fftPane, m_window);
+    m_ifsView->CreateChart(ifsPane);
+    m_cpfView->CreateChart(m_cpfPane);
+    for (auto [pane, chart] : {std::pair{wavePane, m_waveDisplay->Window()},
+                               {iecPane, m_iecDisplay->Window()},
+                               {fftPane, m_harm->Graph() ? m_harm->Graph()->Window() : nullptr},
+                               {ifsPane, m_ifsView->Window()},
+                               {m_cpfPane, m_cpfView->Window()}})
+        if (chart)
+            pane->layout()->addWidget(chart);
+
+    auto* lists = new QVBoxLayout(m_waveConfigView);
+    lists->setContentsMargins(0, 0, 0, 0);
+    m_waveList = new CWaveConfigList(*m_chartTables, m_waveConfigView);
+    m_iecList = new CIECPowerWaveCfgList(*m_chartTables, m_waveConfigView);
+    m_ifsList = new CFlickerIFSConfigList(*m_chartTables, m_waveConfigView);
+    m_cpfList = new CFlickerCPFConfigList(*m_chartTables, m_waveConfigView);
+    m_waveList->SetOwner(m_waveDisplay.get());
+    m_iecList->SetOwner(m_iecDisplay.get());
+    m_ifsList->SetOwner(m_ifsView.get());
+    m_cpfList->SetOwner(m_cpfView.get());
+    for (QWidget* list : std::initializer_list<QWidget*>{m_waveList, m_iecList, m_ifsList, m_cpfList}) {
+        list->hide();
+        lists->addWidget(list);
+    }
+    QObject::connect(m_table->Model(), &tabulon::FrameTableModel::shownFramesChanged, m_window,
+                     [this]() { ShowPickedFrames(); });
+}
+
+void Qw75TabulonView::PrepareCharts()
+{
+    // A new recording: every chart starts empty, the list of its kind shows its channels.
+    m_cpfView->Reset();
+    m_frames = std::make_unique<ReaderFrameSource>(*m_reader);
+    const IQwInfo& info = m_reader->FileInfo();
+    m_waveDisplay->Reset();
+    m_iecDisplay->Reset();
+    m_ifsView->Reset();
+    if (m_harm->Graph())
+        m_harm->Graph()->ClearChannels();
+    m_cpfPane->hide();
+    for (QWidget* list : std::initializer_list<QWidget*>{m_waveList, m_iecList, m_ifsList, m_cpfList})
+        list->hide();
+    if (QWidget* fftList = m_harm->List())
+        fftList->hide();
+    switch (m_kind) {
+    case 1:
+        m_waveList->AttachSource(&info);
+        m_waveList->show();
+        break;
+    case 2:
+        m_iecList->AttachSource(&info);
+        m_iecList->show();
+        break;
+    case 4:
+        if (QWidget* fftList = m_harm->CreateConfigList(m_waveConfigView, m_frames.get())) {
+            if (m_waveConfigView->layout()->indexOf(fftList) < 0)
+                m_waveConfigView->layout()->addWidget(fftList);
+            fftList->show();
+        }
+        break;
+    case 5:
+        m_ifsList->AttachSource(&info);
+        m_cpfList->AttachSource(&info);
+        m_ifsList->show();
+        break;
+    default:
+        break;
+    }
+}
+
+void Qw75TabulonView::ShowPickedFrames()
+{
+    if (!m_reader || !m_frames || !m_table->Model()->Content())
+        return;
+    const std::vector<int> frames = m_table->Model()->ShownFrames();
+    if (frames.empty())
+        return;
+    const bool single = frames.size() == 1;
+    if ((m_kind == 1 || m_kind == 2 || m_kind == 5) && frames.size() > 100) {
+        winmsg::MessageBox(nullptr, L"一次最多显示100帧数据，请重新选择！", L"重新选择", kWarning);
+        return;
+    }
+    switch (m_kind) {
+    case 1:
+        m_waveDisplay->ClearChannels();
+        m_waveDisplay->LoadFrames(frames, m_frames.get());
+        break;
+    case 2:
+        m_iecDisplay->ClearChannels();
+        m_iecDisplay->LoadFrames(m_frames.get(), frames);
+        break;
+    case 4:
+        if (!single) {
+            winmsg::MessageBox(nullptr, L"只能查看一帧FFT数据，请重新选择！", L"重新选择", kWarning);
+            return;
+        }
+        m_harm->ResetChannels(m_frames.get());
+        m_harm->LoadFrame(m_frames.get(), frames.front());
+        break;
+    case 5: {
+        m_ifsView->ClearChannels();
+        m_ifsView->LoadFrames(m_frames.get(), frames);
+        // A single frame that carries the CPF shows it below the IFS, with the CPF list.
+        const bool cpf = single && FrameHasCpf(*m_frames, frames.front());
+        m_cpfPane->setVisible(cpf);
+        m_ifsList->setVisible(!cpf);
+        m_cpfList->setVisible(cpf);
+        if (cpf) {
+            m_cpfView->ClearChannels();
+            m_cpfView->LoadFrame(m_frames.get(), frames.front());
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void Qw75TabulonView::ExportTable()

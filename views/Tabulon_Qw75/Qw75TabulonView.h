@@ -10,7 +10,9 @@
 //
 // Commands: 101 import, 201/202 table or trend (the trend screens with the trend item list), 301 table
 // analysis, 302 trend analysis, 401 to 403 the filters, 501 the workbook export, 601 to 609 the trend's
-// display. The waveform pane and its item lists stand empty.
+// display. The waveform pane draws the frames picked in the table (frame 0 after an analysis) by the
+// recording's kind: waveforms, IEC power spectra, the FFT spectrum of one frame, or the flicker IFS (and
+// the CPF of a single frame that carries one); the chart list of that kind stands beside it.
 //
 // Every operation runs on the user-interface thread; the table and trend analyses run on a worker behind
 // the modal progress dialog.
@@ -44,8 +46,19 @@ class ItemList;
 
 namespace tabulon75 {
 
+class CFlickerCPFConfigList;
+class CFlickerCPFView;
+class CFlickerIFSConfigList;
+class CFlickerIFSView;
+class CHarmControl;
+class CIECPowerWaveCfgList;
+class CIECPowerWaveDisplay;
 class CQw75Driftline;
 class CQw75TrendCfgList;
+class CWaveConfigList;
+class CWaveformDisplay;
+class Qw75FrameSource;
+struct Qw75ChartTables;
 class FileInfoPane;
 class Qw75Configuration;
 
@@ -95,6 +108,19 @@ public:
     CQw75TrendCfgList* TrendList() const { return m_trendList; }
     QWidget* TrendArea() const { return m_trend; }
     bool BottomRowShown() const;
+    // The waveform pane's charts and their lists.
+    CWaveformDisplay* WaveDisplay() const { return m_waveDisplay.get(); }
+    CIECPowerWaveDisplay* IecDisplay() const { return m_iecDisplay.get(); }
+    CHarmControl* Harm() const { return m_harm.get(); }
+    CFlickerIFSView* IfsView() const { return m_ifsView.get(); }
+    CFlickerCPFView* CpfView() const { return m_cpfView.get(); }
+    CWaveConfigList* WaveList() const { return m_waveList; }
+    CIECPowerWaveCfgList* IecList() const { return m_iecList; }
+    CFlickerIFSConfigList* IfsList() const { return m_ifsList; }
+    CFlickerCPFConfigList* CpfList() const { return m_cpfList; }
+    Qw75ChartTables& ChartTables() const { return *m_chartTables; }
+    // Draws the frames picked in the table in the waveform pane.
+    void ShowPickedFrames();
     const std::string& ExportPath() const { return m_exportPath; }
     const tabulon::ExportResult& LastExport() const { return m_lastExport; }
 
@@ -110,6 +136,8 @@ private:
     void ExportTable();
     void RunTrendAnalysis();
     void LayoutTrendPanes();
+    void CreateCharts();
+    void PrepareCharts();
 
     std::unique_ptr<dll_loader> m_library;
     ITools* m_tool = nullptr;
@@ -145,6 +173,18 @@ private:
     QWidget* m_tracePane = nullptr;
     QWidget* m_pages[5] = {};
     QWidget* m_waveConfigView = nullptr;
+    QWidget* m_cpfPane = nullptr;
+    std::unique_ptr<Qw75ChartTables> m_chartTables;
+    std::unique_ptr<Qw75FrameSource> m_frames;
+    std::unique_ptr<CWaveformDisplay> m_waveDisplay;
+    std::unique_ptr<CIECPowerWaveDisplay> m_iecDisplay;
+    std::unique_ptr<CHarmControl> m_harm;
+    std::unique_ptr<CFlickerIFSView> m_ifsView;
+    std::unique_ptr<CFlickerCPFView> m_cpfView;
+    CWaveConfigList* m_waveList = nullptr;
+    CIECPowerWaveCfgList* m_iecList = nullptr;
+    CFlickerIFSConfigList* m_ifsList = nullptr;
+    CFlickerCPFConfigList* m_cpfList = nullptr;
     FileInfoPane* m_fileInfo = nullptr;
     QWidget* m_configView = nullptr;
     tabulon::ItemList* m_lists[5] = {};
