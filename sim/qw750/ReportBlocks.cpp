@@ -95,11 +95,9 @@ void WriteFlicker(std::vector<std::uint8_t>& bytes, std::uint32_t e, std::uint32
     Block(bytes, kFlickerValues, frame::kRecordPayloadSize, kFlickerDoubles * 8,
           [&](ByteWriter& w, std::size_t payload, std::size_t values) {
               w.u32(payload + 8, static_cast<std::uint32_t>(values));
-              double top = 0;
-              for (std::uint32_t s = 0; s < kIfsSamples; ++s)
-                  top = std::max(top, IfsValue(e, sequence, s));
               const double pst = PstValue(e, sequence);
-              const double row[kFlickerDoubles] = {top, pst, pst * 0.9, 0.5, 1.2, 0.1, 0.8};
+              const double row[kFlickerDoubles] = {0.0, 230.0,    SignalModel::kFrequency, 0.5, 1.2, 20.0,
+                                                   pst, pst * 0.9};
               for (std::uint32_t k = 0; k < kFlickerDoubles; ++k)
                   w.f64(values + 8 * k, row[k]);
           });

@@ -29,11 +29,11 @@ inline constexpr std::uint32_t kFftPayloadSize = 32;
 inline constexpr std::uint32_t kFftPoints = 4096;
 inline constexpr std::uint32_t kFftRate = 100000;
 
-// Flicker blocks: 12 a record of kFlickerDoubles doubles (word 2 of the payload its offset): Pinst max,
-// Pst, Plt, dc, dmax, Tmax, d(t); 13 and 14 tables: word 2 the count, word 3 the offset of the floats
-// (13: one IFS value each; 14: {level, percentage} pairs).
+// Flicker blocks: 12 a record of kFlickerDoubles doubles (word 2 of the payload its offset): reserved, Un
+// (V), frequency (Hz), dc (%), dmax (%), d(t) over the limit (ms), Pst, Plt (0.9 Pst); 13 and 14 tables: word
+// 2 the count, word 3 the offset of the floats (13: one IFS value each; 14: {level, percentage} pairs).
 inline constexpr std::uint32_t kFlickerValues = 12, kFlickerIfs = 13, kFlickerCpf = 14;
-inline constexpr std::uint32_t kFlickerDoubles = 7;
+inline constexpr std::uint32_t kFlickerDoubles = 8;
 inline constexpr std::uint32_t kIfsSamples = 1000;
 inline constexpr std::uint32_t kCpfEvery = 4; // updates 0, 4, 8, ... carry the CPF
 inline constexpr std::uint32_t kCpfPairs = 32;
