@@ -1,22 +1,36 @@
 // LvrtRun: a ride-through recording judged from a shell as the test view judges it.
 //
-//   LvrtRun --csv <file.csv> | --files <a.qwd,b.qwd,...>  [--load | --noload]
+//   LvrtRun --csv <file.csv> | --files <a.qwd,b.qwd,...> | --online <host[:port]> --seconds <n>
+//           [--dc <element>] [--save <folder>] [--load | --noload]
 //           [--rate-u V] [--rate-p kW] [--rate-q A] [--drop-u V] [--heavy]
 //
 // Values not given come from the settings file (Config/LVRT.ini of the data folder). Prints the record
 // counts and every result field as name=value; a refused recording prints its message and exits with 1.
+//
+// --online records on a QW750-series analyser as an online test does: the storage set-up, n seconds of
+// recording, the stop and the FTP download (account and port from Config/Ftp.ini) into the data folder's
+// app_data/LVRT/online/, then the analysis of the downloaded files as --files does it. The download's
+// progress goes to stderr; --save keeps copies of the files in a folder (named with the storage stem), which
+// leave the data folder when the run ends. --dc names the 0-based element of the DC link (-1 none).
 
 #include "app/device/CQwInfo.h"
+#include "app/device/Qw750Device.h"
+#include "app/sdk/DeviceCreateInfo.h"
+#include "base/ProgramFolder.h"
 #include "data/Qw75FileLoad.h"
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
+#include "views/lvrt/online/OnlineAnalystControl.h"
 #include "views/lvrt/settings/SettingsFile.h"
 
 #include <codecvt>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <locale>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -46,9 +60,62 @@ std::vector<std::string> Split(const std::string& list)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: LvrtRun --csv <file> | --files <a,b,...> [--load|--noload] [--rate-u V] "
-                         "[--rate-p kW] [--rate-q A] [--drop-u V] [--heavy]\n");
+    std::fprintf(stderr,
+                 "usage: LvrtRun --csv <file> | --files <a,b,...> | --online <host[:port]> --seconds <n> "
+                 "[--dc <e>] [--save <folder>] [--load|--noload] [--rate-u V] [--rate-p kW] [--rate-q A] "
+                 "[--drop-u V] [--heavy]\n");
     return 2;
+}
+
+struct Online {
+    std::string host;
+    int port = 9988;
+    int seconds = 0;
+    int dcElement = -1;
+    std::string saveFolder;
+};
+
+// The recording made on the instrument and downloaded: the local files, or empty after a refusal, which it
+// prints. The control (which deletes its downloads when it goes) and the device stay with the caller.
+std::vector<std::string> RecordOnline(const Online& online, device::Qw750Device& device,
+                                      lvrt::COnlineAnalystControl& control)
+{
+    const std::wstring host(online.host.begin(), online.host.end());
+    const std::wstring name = L"QW750-IP:" + host;
+    DeviceCreateInfo info;
+    info.name = name.c_str();
+    info.model = L"QW750";
+    info.ethernet.SetHost(online.host.c_str());
+    info.ethernet.port = online.port;
+    if (!device.Create(&info) || !device.Connect(L"LvrtRun")) {
+        std::printf("设备连接失败\n");
+        return {};
+    }
+    const std::string folder = Utility::JoinPath(Utility::GetAppDataFolder(), "LVRT/online/");
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    control.Init(&device, device.Cache(), online.dcElement);
+    std::wstring error;
+    if (!control.StartStorage(std::wstring(folder.begin(), folder.end()), error)) {
+        std::printf("%s\n", Narrow(error).c_str());
+        return {};
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(online.seconds));
+    control.SetProgressCallback(std::make_shared<lvrt::COnlineAnalystControl::ProgressCallback>(
+        [](const double* value) { std::fprintf(stderr, "download=%.4f\n", *value); }));
+    if (!control.StopAndDownload(error)) {
+        std::printf("%s\n", error.empty() ? "下载失败" : Narrow(error).c_str());
+        return {};
+    }
+    control.ResetProgressCallback();
+    std::vector<std::string> files;
+    for (const std::wstring& local : control.LocalFiles())
+        files.push_back(Narrow(local));
+    if (!control.FailedNames().empty()) {
+        std::printf("%s\n", "下载失败");
+        return {};
+    }
+    return files;
 }
 
 } // namespace
@@ -58,6 +125,7 @@ int main(int argc, char** argv)
     std::vector<std::string> files;
     bool csv = false;
     bool load = true;
+    Online online;
     TestSettings settings;
     lvrt::LoadSettingsFile(settings, lvrt::SettingsFilePath());
     // The settings form marks every loaded test as light-load.
@@ -70,6 +138,18 @@ int main(int argc, char** argv)
             csv = true;
         } else if (arg == "--files" && hasValue) {
             files = Split(argv[++k]);
+        } else if (arg == "--online" && hasValue) {
+            const std::string target = argv[++k];
+            const size_t colon = target.rfind(':');
+            online.host = target.substr(0, colon);
+            if (colon != std::string::npos)
+                online.port = std::atoi(target.c_str() + colon + 1);
+        } else if (arg == "--seconds" && hasValue) {
+            online.seconds = std::atoi(argv[++k]);
+        } else if (arg == "--dc" && hasValue) {
+            online.dcElement = std::atoi(argv[++k]);
+        } else if (arg == "--save" && hasValue) {
+            online.saveFolder = argv[++k];
         } else if (arg == "--load") {
             load = true;
         } else if (arg == "--noload") {
@@ -86,6 +166,26 @@ int main(int argc, char** argv)
             settings.dropVoltage = std::strtod(argv[++k], nullptr);
         } else {
             return Usage();
+        }
+    }
+    if (!online.host.empty() && (!files.empty() || online.seconds <= 0 || online.port <= 0))
+        return Usage();
+    // Declared before the analysis so that the downloads outlive it.
+    device::Qw750Device device;
+    lvrt::COnlineAnalystControl control;
+    if (!online.host.empty()) {
+        files = RecordOnline(online, device, control);
+        if (files.empty())
+            return 1;
+        for (const std::string& file : files)
+            std::fprintf(stderr, "downloaded=%s\n", file.c_str());
+        if (!online.saveFolder.empty()) {
+            control.SaveData(std::wstring(online.saveFolder.begin(), online.saveFolder.end()),
+                             control.StorageStem());
+            if (!control.WaitSave()) {
+                std::printf("保存数据失败\n");
+                return 1;
+            }
         }
     }
     if (files.empty())
