@@ -403,17 +403,14 @@ std::size_t ExWriter::flicker(std::size_t pos)
         w.u32(rec + num_of_cpf, kCpfPairs);
         w.u32(rec + ifs, Offset(ifsAt + e * kIfsBytes));
         w.u32(rec + cpf, Offset(cpfAt + e * kCpfBytes));
-        // Instantaneous flicker sensation: a slow wander around a small level.
+        // The sensation's samples and their cumulative probability follow the Pst this update reports.
+        const double pstNow = flk ? (e < flk->size() ? (*flk)[e].pst : 0.0) : 0.35 + 0.01 * e;
+        std::vector<float> ifsSamples(kIfsFloats), cpfPairs(2 * kCpfPairs);
+        FlickerCurves(pstNow, ifsSamples.data(), cpfPairs.data());
         for (std::size_t k = 0; k < kIfsFloats; ++k)
-            w.f32(ifsAt + e * kIfsBytes + 4 * k,
-                  static_cast<float>(0.05 + 0.03 * std::sin(2.0 * std::numbers::pi * k / 600.0 + e)));
-        // Cumulative probability: the share of time the sensation exceeds each level, falling from 100 %.
-        for (std::size_t k = 0; k < kCpfPairs; ++k) {
-            const double level = 0.1 * k / kCpfPairs;
-            const std::size_t at = cpfAt + e * kCpfBytes + 8 * k;
-            w.f32(at, static_cast<float>(level));
-            w.f32(at + 4, static_cast<float>(100.0 * std::exp(-level / 0.03)));
-        }
+            w.f32(ifsAt + e * kIfsBytes + 4 * k, ifsSamples[k]);
+        for (std::size_t k = 0; k < 2 * kCpfPairs; ++k)
+            w.f32(cpfAt + e * kCpfBytes + 4 * k, cpfPairs[k]);
     }
     return cpfAt + c * kCpfBytes;
 }

@@ -189,4 +189,22 @@ void FlickerRun::beginUpdate(std::uint32_t elements)
         m_state = Complete;
 }
 
+void FlickerCurves(double pst, float* ifs, float* cpf)
+{
+    constexpr int kRamp = 480, kSamples = 4800, kPairs = 1024;
+    const double amplitude = 0.1 + 2.0 * std::max(0.0, pst);
+    float ramp[kRamp];
+    for (int m = 0; m < kRamp; ++m)
+        ramp[m] = static_cast<float>(amplitude * (m + 1) / kRamp);
+    for (int k = 0; k < kSamples; ++k)
+        ifs[k] = ramp[k % kRamp];
+    for (int j = 0; j < kPairs; ++j) {
+        const auto level = static_cast<float>(0.01 * std::pow(10.0, 6.0 * j / (kPairs - 1)));
+        // The ramp rises, so the samples above a level are those after its last sample at or below it.
+        const auto above = static_cast<int>(ramp + kRamp - std::upper_bound(ramp, ramp + kRamp, level));
+        cpf[2 * j] = level;
+        cpf[2 * j + 1] = static_cast<float>(100.0 * above * (kSamples / kRamp) / kSamples);
+    }
+}
+
 } // namespace sim::analyser

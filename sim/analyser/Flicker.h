@@ -38,6 +38,13 @@ private:
     std::map<std::uint32_t, double> m_plt;
 };
 
+// The instantaneous flicker sensation (IFS) samples and cumulative probability (CPF) points that an update
+// carries for an element whose Pst reads pst, in a closed form a test predicts: the samples are ten rising
+// ramps A × m / 480 (m = 1 … 480, in single precision) with A = 0.1 + 2 × pst; the levels are 0.01 ×
+// 10^(6 j / 1023) (j = 0 … 1023, 0.01 to 10000), each with the exact share in percent of the samples above
+// it. ifs holds 4800 samples, cpf 1024 (level, percent) pairs one after the other.
+void FlickerCurves(double pst, float* ifs, float* cpf);
+
 // The flicker section's content of one update, per element.
 struct FlickerElementContent {
     double dc = 0, dmax = 0, dt = 0, pst = 0, plt = 0;

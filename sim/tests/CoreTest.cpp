@@ -5,6 +5,7 @@
 #include "sim/HexBlock.h"
 #include "sim/Server.h"
 #include "sim/analyser/AnalyserInstrument.h"
+#include "sim/analyser/Flicker.h"
 #include "sim/tests/SimLink.h"
 #include "tests/support/WaitUntil.h"
 
@@ -344,6 +345,34 @@ TEST(QwSimAnalyser, CycleRunEndsAsItsFaultSays)
 // The flicker measurement on the update clock: initialisation, one synchronising update, periods of
 // three updates each closing with its Pst from the profile, the Plt after the Plt count, COMPLETE after
 // the period count; the dmax test waits in READY after each switching until the next start.
+TEST(QwSimAnalyser, FlickerCurvesAreRampsAndTheExactShareAboveEachLevel)
+{
+    for (double pst : {0.0, 0.5, 1.2}) {
+        SCOPED_TRACE(pst);
+        std::vector<float> ifs(4800), cpf(2048);
+        sim::analyser::FlickerCurves(pst, ifs.data(), cpf.data());
+        const double top = 0.1 + 2 * pst;
+        // Ten ramps up to 0.1 + 2 Pst.
+        EXPECT_FLOAT_EQ(ifs[0], static_cast<float>(top / 480));
+        EXPECT_FLOAT_EQ(ifs[479], static_cast<float>(top));
+        EXPECT_FLOAT_EQ(ifs[480], ifs[0]);
+        EXPECT_FLOAT_EQ(ifs[4799], static_cast<float>(top));
+        for (int j = 0; j < 1024; ++j) {
+            const float level = cpf[2 * static_cast<size_t>(j)];
+            EXPECT_FLOAT_EQ(level, static_cast<float>(0.01 * std::pow(10.0, 6.0 * j / 1023))) << j;
+            // Counted sample by sample here; the simulator counts along its ramp.
+            int above = 0;
+            for (float v : ifs)
+                above += v > level ? 1 : 0;
+            ASSERT_FLOAT_EQ(cpf[2 * static_cast<size_t>(j) + 1], static_cast<float>(100.0 * above / 4800))
+                << j;
+        }
+        // Falling from nearly all samples at 0.01 to none at 10000.
+        EXPECT_GE(cpf[1], 90.0f);
+        EXPECT_FLOAT_EQ(cpf[2047], 0.0f);
+    }
+}
+
 TEST(QwSimAnalyser, FlickerRunCountsPeriodsOnTheUpdateClock)
 {
     std::string why;
