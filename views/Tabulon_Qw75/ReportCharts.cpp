@@ -1034,8 +1034,10 @@ double CHarmControl::ChannelFullScale(int element, int function) const
     if (k >= update.groups.size())
         return 0;
     double sum = 0;
+    // A group may reach over an element that is not installed: it adds nothing.
     for (int32_t e = update.groups[k].first; e <= update.groups[k].last && e < n; ++e)
-        sum += ElementFullScale(info, e, function);
+        if (ElementPresent(info, e))
+            sum += ElementFullScale(info, e, function);
     return sum;
 }
 

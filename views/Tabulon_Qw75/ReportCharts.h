@@ -357,6 +357,12 @@ public:
     void UpdateCaptions();
     int CountChannels() const;
     void SetLoadedHandler(std::function<void()> handler) { m_loaded = std::move(handler); }
+    // Waits for a running load to end; what it handed over then waits in the window thread's queue.
+    void JoinWorker()
+    {
+        if (m_worker.joinable())
+            m_worker.join();
+    }
 
     chart::IChartform* Chart() const { return m_chart; }
     chart::IWaveRow* Row() const { return m_row; }

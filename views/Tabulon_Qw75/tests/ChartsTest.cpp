@@ -1,0 +1,393 @@
+// The QW750 report's charts in one process, offscreen, over recordings of the simulator's storage: the
+// waveform display over normal frames (the simulator's element e draws a fundamental of 230 + e V rms and
+// 5 + 0.5 e A rms with a few per cent of harmonics, the motor 1480 rpm), the FFT display over an FFT
+// recording (4096 points at 100 kS/s: lines 24.4140625 Hz apart, the fundamental on line 2), the IEC power
+// spectra and the flicker IFS and CPF charts over their recordings (the simulator's CPF starts with a class
+// of level 0, 100 %); the label texts and y-range rule in tables.
+#include "views/Tabulon_Qw75/ChartLists.h"
+#include "views/Tabulon_Qw75/ReportCharts.h"
+
+#include "app/device/CQwInfo.h"
+#include "chart/IChartform.h"
+#include "chart/IWaveRow.h"
+#include "compat/ui/CReportRows.h"
+#include "data/CQwDataContainer.h"
+#include "data/Qw75UpdateData.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/SimProcess.h"
+#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/Tabulon/core/tests/RecordingFixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using namespace tabulon75;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("TabulonQw75ChartTests"));
+
+std::string Utf8(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toStdString();
+}
+
+// A simulator recording of one file in a storage mode, opened as the view opens it.
+struct Recording {
+    explicit Recording(int storageMode, int frames = 12, std::vector<std::string> extra = {})
+    {
+        const std::string dir = folder.path("rec");
+        std::vector<std::string> args{"--model",           "QW750",
+                                      "--samples",         "1024",
+                                      "--write-recording", dir,
+                                      "--frames",          std::to_string(frames),
+                                      "--storage-mode",    std::to_string(storageMode),
+                                      "--store-name",      "run"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        EXPECT_EQ(support::SimProcess::runToEnd(args), 0);
+        std::vector<std::string> paths;
+        for (const auto& entry : fs::directory_iterator(dir))
+            paths.push_back(entry.path().string());
+        std::sort(paths.begin(), paths.end());
+        reader = tabulon::Qw75ReaderRef(new tabulon::QW75_multi_file_reader);
+        EXPECT_EQ(reader->Open(nullptr, paths), tabulon::kReaderOk);
+        source = std::make_unique<ReaderFrameSource>(*reader);
+        window.resize(900, 400);
+        window.show();
+    }
+    TempFolder folder;
+    tabulon::Qw75ReaderRef reader;
+    std::unique_ptr<ReaderFrameSource> source;
+    QWidget window;
+};
+
+// Frames of a recording with some bytes changed: the fixture of a value the instrument should not send.
+class PatchedFrames final : public Qw75FrameSource {
+public:
+    PatchedFrames(Qw75FrameSource& base) : m_base(base) {}
+    int FrameCount() const override { return m_base.FrameCount(); }
+    std::vector<uint8_t> Frame(int index) override
+    {
+        return index == m_index ? m_frame : m_base.Frame(index);
+    }
+    const IQwInfo& Info() const override { return m_base.Info(); }
+    // Frame index with double `value` at byte offset of its bytes (on top of earlier patches of it).
+    void Patch(int index, size_t offset, double value)
+    {
+        if (m_index != index) {
+            m_index = index;
+            m_frame = m_base.Frame(index);
+        }
+        std::memcpy(m_frame.data() + offset, &value, sizeof value);
+    }
+
+private:
+    Qw75FrameSource& m_base;
+    int m_index = -1;
+    std::vector<uint8_t> m_frame;
+};
+
+std::vector<std::pair<double, double>> Samples(chart::IWaveRow* row, int id)
+{
+    std::vector<std::pair<double, double>> out;
+    if (!row || id < 0)
+        return out;
+    for (int i = 0; i < row->GetSampleCount(id); ++i) {
+        double x = 0, y = 0;
+        row->GetSample(id, static_cast<unsigned>(i), &x, &y);
+        out.emplace_back(x, y);
+    }
+    return out;
+}
+
+std::string ChannelName(chart::IWaveRow* row, int id)
+{
+    wchar_t name[300] = {};
+    row->GetChannelName(id, name, 300);
+    return Utf8(name);
+}
+
+} // namespace
+
+TEST(Qw75ChartTexts, ValuesCaptionsAndLabelsFollowTheirPrefixRules)
+{
+    struct Case {
+        std::wstring text;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {FftValueText(0.05, L"V"), "50.0000mV"},
+        {FftValueText(0, L"V"), "0.0000mV"},
+        {FftValueText(12345, L"W"), "12.3450kW"},
+        {IecValueText(1, -2500), "-2.5000kVar"},
+        {IecValueText(3, 12.5), "12.50°"},
+        {IecCaption(0, 0, -DBL_MAX, DBL_MAX), "P1 min:---- max:----"},
+        {WaveValueText(0, 0, 325.4), "325.40V"},
+        {WaveValueText(7, 0, 1480), "1480.00rpm"},
+        {WaveCaption(0, 0, 325.4, -325.12), "U1 min:-325.12V max:325.40V"},
+        {WaveCaption(1, 1, 0.05, -0.02), "I2 min:-20.00mA max:50.00mA"},
+        {WaveCaption(0, 0, -DBL_MAX, -DBL_MAX), "U1 min:-- max:--"},
+        {WaveCaption(7, 1, 12.9, 12.1), "Torque1 min:12.10Nm max:12.90Nm"},
+        {TimeLabelText(0.00005), "x = 50.00us"},
+        {TimeLabelText(0.0005), "x = 0.50ms"},
+        {TimeLabelText(0.03), "x = 30.00ms"},
+        {TimeLabelText(1.5), "x = 1.50s"},
+        {IfsCaption(L"IFS_1", 0.7, 0.1), "IFS_1 min:0.1000 max:0.7000"},
+        {IfsCaption(L"IFS_2", -DBL_MAX, DBL_MAX), "IFS_2 min:---- max:----"},
+        {CpfCaption(L"CPF_0", 100, 4.98), "CPF_0 min:4.98% max:100.00%"},
+        {CpfCaption(L"CPF_3", -DBL_MAX, DBL_MAX), "CPF_3 min:-- max:--"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Utf8(c.text), c.expected);
+    const auto cursors = TimeCursorText(0.001, 0.0025);
+    EXPECT_EQ(Utf8(cursors[0]), "左:1.00ms");
+    EXPECT_EQ(Utf8(cursors[1]), "右:2.50ms");
+    EXPECT_EQ(Utf8(cursors[2]), "距离:1.50ms");
+}
+
+TEST(Qw75ChartTexts, TheYRangeTakesHalfASpanEachSideAndKeepsARangeThatStillFits)
+{
+    struct Case {
+        double maximum, minimum, lo, hi, expectLo, expectHi;
+    };
+    const Case cases[] = {
+        {1, -1, 0, 1, -2, 2},            // half = 1
+        {0.9, -1.2, -2, 2, -2, 2},       // a later frame inside the bands keeps the range
+        {5, 5, 0, 1, 3, 7},              // a constant: half 2
+        {-DBL_MAX, DBL_MAX, 3, 4, 0, 1}, // no value
+    };
+    for (const Case& c : cases) {
+        const auto [lo, hi] = FitChannelRange(c.maximum, c.minimum, c.lo, c.hi);
+        EXPECT_DOUBLE_EQ(lo, c.expectLo) << c.maximum << " " << c.minimum;
+        EXPECT_DOUBLE_EQ(hi, c.expectHi) << c.maximum << " " << c.minimum;
+    }
+}
+
+// Frames 3, 4 and 9 of a normal recording (500 ms): each frame's samples fill its own half second, the x
+// range takes a fiftieth either side, U1 and I1 (the first attach's channels) lie within the simulator's
+// signal, and the motor's speed is its 1480 rpm.
+TEST(Qw75Charts, TheWaveformDrawsEachPickedFrameOverItsOwnInterval)
+{
+    Recording rec(0, 12, {"--extra-trace", "1"});
+    Qw75ChartTables tables;
+    CWaveConfigList list(tables, &rec.window);
+    CWaveformDisplay display(tables);
+    ASSERT_TRUE(display.CreateChart(&rec.window));
+    list.SetOwner(&display);
+    list.AttachSource(&rec.source->Info());
+    std::vector<std::string> names;
+    for (auto* row : list.ItemRows())
+        names.push_back(row->text(1).toStdString());
+    ASSERT_GE(names.size(), 4u);
+    EXPECT_EQ(names[0], "U1");
+    EXPECT_EQ(names[1], "I1");
+    EXPECT_EQ(names[names.size() - 2], "速度1");
+    EXPECT_EQ(names.back(), "扭矩1");
+    EXPECT_TRUE(tables.wave[0].shown && tables.wave[1].shown);
+    EXPECT_FALSE(tables.wave[2].shown); // only the first present channel starts shown
+    EXPECT_EQ(tables.wave[0].colour, Rgb(255, 0, 0));
+    EXPECT_EQ(tables.wave[1].colour, Rgb(0, 255, 0));
+    tables.wave[14].shown = true; // speed
+
+    display.ClearChannels();
+    display.LoadFrames({3, 4, 9}, rec.source.get());
+    EXPECT_EQ(display.LastTotal(), 3 * 3);
+    double a = 0, b = 0;
+    display.Chart()->GetXRange(&a, &b);
+    EXPECT_NEAR(a, 1.5 - 0.07, 1e-9);
+    EXPECT_NEAR(b, 5.0 + 0.07, 1e-9);
+
+    const auto u = Samples(display.Row(), display.ChannelId(0, 0));
+    const auto i = Samples(display.Row(), display.ChannelId(0, 1));
+    // --samples 1024 gives 512 sample points of U and I each per frame: one point per sample.
+    constexpr size_t kPoints = 512;
+    ASSERT_EQ(u.size(), 3 * kPoints);
+    for (size_t f = 0; f < 3; ++f) {
+        const double start = (f == 2 ? 9 : 3 + f) * 0.5;
+        for (size_t s = 0; s < kPoints; ++s) {
+            const auto [x, y] = u[f * kPoints + s];
+            ASSERT_GT(x, start);
+            ASSERT_LE(x, start + 0.5 + 1e-9);
+            ASSERT_LE(std::fabs(y), 230 * std::sqrt(2.0) * 1.1);
+        }
+    }
+    double top = 0;
+    for (const auto& [x, y] : i)
+        top = std::max(top, std::fabs(y));
+    EXPECT_GT(top, 5 * std::sqrt(2.0) * 0.5);
+    EXPECT_LE(top, 5 * std::sqrt(2.0) * 1.1);
+    for (const auto& [x, y] : Samples(display.Row(), display.ChannelId(7, 0)))
+        ASSERT_NEAR(y, 1480, 1e-3);
+    // The caption names the extents of the last frame loaded.
+    EXPECT_EQ(Utf8(display.Caption(0, 0)).rfind("U1 min:-", 0), 0u) << Utf8(display.Caption(0, 0));
+    EXPECT_EQ(ChannelName(display.Row(), display.ChannelId(7, 0)), "Speed1 min:1480.00rpm max:1480.00rpm");
+}
+
+// Two present elements and one wiring group (3P4W over elements 1 to 3, the third not installed): every row
+// offers U1 .. Q2, P∑A and Q∑A; the row's choices
+// read the FFT spectra 24.4140625 Hz apart, the voltage's fundamental on line 2.
+TEST(Qw75Charts, TheFftDrawsOneFramesSpectraAtTheRecordingsLineSpacing)
+{
+    Recording rec(1, 3, {"--elements", "4", "--channels", "1100"});
+    QWidget view;
+    CHarmControl harm;
+    harm.CreateGraph(&rec.window, &view);
+    ASSERT_NE(harm.Graph(), nullptr);
+    CFFTWaveConfigList* list = harm.CreateConfigList(&rec.window, rec.source.get());
+    ASSERT_NE(list, nullptr);
+    std::vector<std::string> offered;
+    for (const auto& entry : list->SourceCell(5)->GetEntries())
+        offered.push_back(entry.text.toStdString());
+    EXPECT_EQ(offered,
+              (std::vector<std::string>{"U1", "I1", "P1", "Q1", "U2", "I2", "P2", "Q2", "P∑A", "Q∑A"}));
+    // Row i starts on choice i: FFT1 U1, FFT2 I1, ...
+    EXPECT_EQ(list->SourceCell(0)->GetCaption().toStdString(), "U1");
+    EXPECT_EQ(list->SourceCell(1)->GetCaption().toStdString(), "I1");
+    EXPECT_EQ(list->SourceCell(4)->GetCaption().toStdString(), "U2");
+
+    harm.ResetChannels(rec.source.get());
+    EXPECT_DOUBLE_EQ(harm.XStep(), 24.4140625);
+    ASSERT_TRUE(harm.LoadFrame(rec.source.get(), 1));
+    EXPECT_EQ(harm.LastTotal(), 8 * 2);
+    chart::IWaveRow* row = harm.Graph()->Row(0);
+    const FftWaveEntry& u1 = harm.Config().entries[0];
+    const auto u = Samples(row, u1.channel);
+    ASSERT_EQ(u.size(), 2048u);
+    EXPECT_DOUBLE_EQ(u[2].first, 2 * 24.4140625);
+    EXPECT_NEAR(u[2].second, 230.0, 230.0 * 1e-5);
+    EXPECT_EQ(ChannelName(row, u1.channel), "FFT1 U1 min:0.00V max:600.00V");
+    EXPECT_EQ(ChannelName(row, harm.Config().entries[1].channel), "FFT2 I1 min:0.00A max:5.00A");
+    // P∑A is the sum of both elements' active power on the fundamental's line.
+    harm.Config().selected[7] = 8; // P∑A
+    harm.ResetChannels(rec.source.get());
+    ASSERT_TRUE(harm.LoadFrame(rec.source.get(), 1));
+    const auto p1 = Samples(row, harm.Config().entries[2].channel);
+    const auto p2 = Samples(row, harm.Config().entries[6].channel);
+    const auto sum = Samples(row, harm.Config().entries[7].channel);
+    ASSERT_EQ(sum.size(), 2048u);
+    EXPECT_NEAR(sum[2].second, p1[2].second + p2[2].second, 0.05);
+    EXPECT_EQ(ChannelName(row, harm.Config().entries[7].channel), "FFT8 P∑A min:0.00W max:6000.00W");
+
+    std::wstring text;
+    ASSERT_TRUE(harm.FormatChannelValue(u1.channel, text, 0.05));
+    EXPECT_EQ(Utf8(text), "50.0000mV");
+
+    // The context menu checks the style in use; 棒状图 switches every row to bars, 曲线 back.
+    for (const bool bars : {true, false}) {
+        const auto menu = harm.Graph()->MakeContextMenu();
+        QAction* pick = menu->findChild<QAction*>(bars ? "32778" : "32779");
+        ASSERT_NE(pick, nullptr);
+        EXPECT_FALSE(pick->isChecked());
+        pick->trigger();
+        EXPECT_EQ(harm.Graph()->BarMode(), bars);
+        EXPECT_EQ(row->GetDrawMode(), bars ? 1 : 0);
+    }
+}
+
+// A power value beyond 9999 x 10^9 is drawn as 0 whether its channel comes with the frame's load or is
+// ticked afterwards.
+TEST(Qw75Charts, AnIecValueBeyondTheLimitIsDrawnAsZeroOnBothPaths)
+{
+    Recording rec(3, 3);
+    // Element 1's first spectrum line: P and Q set to 1e13.
+    std::vector<uint8_t> frame = rec.source->Frame(1);
+    data::CQwDataContainer container;
+    ASSERT_TRUE(container.Parse(frame));
+    const auto* iec = container.GetData<data::CQwIECHarmonicData>();
+    ASSERT_NE(iec, nullptr);
+    const size_t at = static_cast<size_t>(iec->GetPhaseValues(0).data() - frame.data());
+    PatchedFrames frames(*rec.source);
+    frames.Patch(1, at, 1e13);     // P
+    frames.Patch(1, at + 8, 1e13); // Q
+
+    Qw75ChartTables tables;
+    tables.iec[0].shown = true; // P1 only at first
+    CIECPowerWaveDisplay display(tables);
+    ASSERT_TRUE(display.CreateChart(&rec.window));
+    display.ClearChannels();
+    display.LoadFrames(&frames, {1});
+    const auto p = Samples(display.Row(), display.ChannelId(0, 0));
+    ASSERT_FALSE(p.empty());
+    EXPECT_DOUBLE_EQ(p[0].first, 1024.0);
+    EXPECT_EQ(p[0].second, 0.0);
+    tables.iec[1].shown = true;
+    display.SetChannelsVisible({{0, 1}}, true);
+    const auto q = Samples(display.Row(), display.ChannelId(0, 1));
+    ASSERT_EQ(q.size(), p.size());
+    EXPECT_EQ(q[0].second, 0.0);
+    EXPECT_DOUBLE_EQ(q.back().first, 1024.0 + static_cast<double>(q.size() - 1));
+}
+
+// The CPF of a frame: pairs of level 0 (the first class) have no logarithm and are left out; the others lie
+// at ln(level) with their percentage. A reload while a load still runs leaves exactly one load's points.
+TEST(Qw75Charts, TheCpfLeavesOutLevelsWithoutALogarithmAndAReloadReplacesTheRunningLoad)
+{
+    Recording rec(5, 5);
+    Qw75ChartTables tables;
+    CFlickerCPFConfigList list(tables, &rec.window);
+    CFlickerCPFView cpf(tables);
+    ASSERT_TRUE(cpf.CreateChart(&rec.window));
+    list.SetOwner(&cpf);
+    list.AttachSource(&rec.source->Info());
+    int element = -1;
+    ASSERT_TRUE(list.GetRowElement(3, element));
+    EXPECT_EQ(element, 0);
+    EXPECT_EQ(list.ElementCell(3)->GetCaption().toStdString(), "单元1");
+    for (int r = 1; r < 12; ++r)
+        tables.cpf[static_cast<size_t>(r)].shown = false;
+    int loaded = 0;
+    cpf.SetLoadedHandler([&]() { ++loaded; });
+    cpf.ClearChannels();
+    cpf.LoadFrame(rec.source.get(), 0);
+    cpf.Reload();
+    while (loaded == 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    // Whatever the first load handed over is in the queue once its worker has ended.
+    cpf.JoinWorker();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loaded, 1);
+    const auto points = Samples(cpf.Row(), tables.cpf[0].id);
+    ASSERT_EQ(points.size(), 31u);
+    EXPECT_NEAR(points[0].first, std::log(0.01), 1e-6);
+    EXPECT_NEAR(points[0].second, 100.0, 1e-4);
+    for (const auto& [x, y] : points)
+        ASSERT_TRUE(std::isfinite(x));
+    EXPECT_EQ(ChannelName(cpf.Row(), tables.cpf[0].id).rfind("CPF_0 min:", 0), 0u);
+}
+
+// IFS frames 2 and 3: 1000 samples each over 2 s per frame, captions from the extents.
+TEST(Qw75Charts, TheIfsDrawsTwoSecondsPerFrame)
+{
+    Recording rec(5, 5);
+    Qw75ChartTables tables;
+    CFlickerIFSConfigList list(tables, &rec.window);
+    CFlickerIFSView ifs(tables);
+    ASSERT_TRUE(ifs.CreateChart(&rec.window));
+    list.SetOwner(&ifs);
+    list.AttachSource(&rec.source->Info());
+    ASSERT_TRUE(tables.ifs[0].shown);
+    EXPECT_FALSE(tables.ifs[1].shown);
+    ifs.ClearChannels();
+    ifs.LoadFrames(rec.source.get(), {2, 3});
+    const auto points = Samples(ifs.Row(), tables.ifs[0].id);
+    ASSERT_EQ(points.size(), 2000u);
+    EXPECT_DOUBLE_EQ(points[0].first, 4.0);
+    EXPECT_DOUBLE_EQ(points[1].first, 4.002);
+    EXPECT_NEAR(points.back().first, 7.998, 1e-9);
+    double a = 0, b = 0;
+    ifs.Chart()->GetXRange(&a, &b);
+    EXPECT_NEAR(a, 4 - 0.08, 1e-9);
+    EXPECT_NEAR(b, 8 + 0.08, 1e-9);
+    EXPECT_EQ(ChannelName(ifs.Row(), tables.ifs[0].id).rfind("IFS_1 min:0.", 0), 0u);
+}
