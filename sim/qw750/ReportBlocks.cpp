@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <numbers>
 
 namespace sim::qw750::report {
@@ -69,7 +70,8 @@ void WriteFftElement(std::vector<std::uint8_t>& bytes, const SignalModel& model,
 }
 
 void WriteFftGroup(std::vector<std::uint8_t>& bytes, const SignalModel& model, std::uint32_t g,
-                   std::uint32_t first, std::uint32_t last, double fundamental)
+                   std::uint32_t first, std::uint32_t last, double fundamental,
+                   const std::function<bool(std::uint32_t)>& installed)
 {
     constexpr std::uint32_t lines = kFftPoints / 2;
     Section(bytes, g, frame::kGroup);
@@ -82,7 +84,8 @@ void WriteFftGroup(std::vector<std::uint8_t>& bytes, const SignalModel& model, s
                   for (std::uint32_t n = 0; n < lines; ++n) {
                       double sum = 0;
                       for (std::uint32_t e = first; e <= last && e < model.elements(); ++e)
-                          sum += FftLine(model, e, 2 + kind, n, fundamental);
+                          if (installed(e))
+                              sum += FftLine(model, e, 2 + kind, n, fundamental);
                       w.f32(values + 4 * (std::size_t{kind} * lines + n), static_cast<float>(sum));
                   }
               }
@@ -189,7 +192,9 @@ void AppendReportBlocks(std::vector<std::uint8_t>& bytes, const FrameShape& shap
                         std::uint32_t sequence)
 {
     const std::uint32_t elements = std::min(shape.elements, model.elements());
-    auto installed = [&](std::uint32_t e) { return e >= shape.installed.size() || shape.installed[e]; };
+    const std::function<bool(std::uint32_t)> installed = [&](std::uint32_t e) {
+        return e >= shape.installed.size() || shape.installed[e];
+    };
     if (shape.fft) {
         for (std::uint32_t e = 0; e < elements; ++e)
             if (installed(e))
@@ -197,7 +202,7 @@ void AppendReportBlocks(std::vector<std::uint8_t>& bytes, const FrameShape& shap
         for (std::size_t g = 0; g < shape.groups.size(); ++g)
             if (shape.groups[g].first < elements)
                 WriteFftGroup(bytes, model, static_cast<std::uint32_t>(g), shape.groups[g].first,
-                              shape.groups[g].second, shape.fundamental);
+                              shape.groups[g].second, shape.fundamental, installed);
     }
     if (shape.flicker)
         for (std::uint32_t e = 0; e < elements; ++e)
