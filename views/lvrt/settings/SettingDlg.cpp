@@ -145,7 +145,12 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent)
     RecomputeGroups();
 }
 
-CSettingDlg::~CSettingDlg() = default;
+CSettingDlg::~CSettingDlg()
+{
+    // No refresh may reach a form that is gone.
+    if (m_device && !m_configSubscription.empty())
+        m_device->Unsubscribe(m_configSubscription);
+}
 
 void CSettingDlg::Send(unsigned message, bool post, int wParam)
 {
@@ -257,12 +262,22 @@ void CSettingDlg::ChooseFolder()
 
 void CSettingDlg::SetDevice(int elementCount, IDevController* controller, IDevice* device)
 {
+    if (m_device && !m_configSubscription.empty())
+        m_device->Unsubscribe(m_configSubscription);
+    m_configSubscription.clear();
     m_elementCount = elementCount;
     m_controller = controller;
     m_device = device;
     m_elementButtons[6]->setEnabled(elementCount == 7);
-    if (device)
-        OnDeviceConfigChanged();
+    if (!device)
+        return;
+    // The device may tell from its reading thread; the refresh touches the controls, so it is carried to
+    // the form's thread (and dropped there when the form has gone by then).
+    m_configSubscription = device->Subscribe(DevEvent::SettingsChanged, [this](void*) {
+        QMetaObject::invokeMethod(
+            this, [this] { OnDeviceConfigChanged(); }, Qt::QueuedConnection);
+    });
+    OnDeviceConfigChanged();
 }
 
 void CSettingDlg::OnDeviceConfigChanged()

@@ -51,7 +51,9 @@ public:
     // and marks the test light-load. Null does nothing.
     void LoadSettings(TestSettings* settings);
     // The instrument: its element count (button "7" only with seven), controller and device. The installed
-    // elements come from the controller.
+    // elements come from the controller, read now and again whenever the device tells that its settings
+    // changed (event 2, on whatever thread raises it: the refresh runs on the form's thread). A new device
+    // or none ends the subscription to the old one, as the form's end does.
     void SetDevice(int elementCount, IDevController* controller, IDevice* device);
     // Sends a wiring list (one kind per group, in element order) to the instrument; 0 when it took it. The
     // test view provides it over its controller; without one a wiring change is not sent.
@@ -86,6 +88,7 @@ private:
     compat::winmsg::HWND m_view = nullptr;
     IDevController* m_controller = nullptr;
     IDevice* m_device = nullptr;
+    std::string m_configSubscription; // of m_device's event 2
     TestSettings* m_settings = nullptr;
     std::string m_iniPath;
     double m_ratedVoltage = 220, m_ratedPowerKw = 35, m_reactiveCurrent = 10, m_dropVoltage = 44;

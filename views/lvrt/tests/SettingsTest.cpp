@@ -7,6 +7,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/WaitUntil.h"
 #include "views/lvrt/settings/SettingDlg.h"
 #include "views/lvrt/settings/SettingView.h"
 #include "views/lvrt/settings/SettingsFile.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,7 +25,9 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -237,6 +241,63 @@ TEST_F(SettingsForm, TheInstrumentsInstalledElementsEnableTheirButtonsAndChannel
     for (int k = 0; k < 7; ++k)
         EXPECT_EQ(form.findChild<QPushButton*>(QString::number(ids[k]))->isEnabled(), enabled[k]) << k;
     EXPECT_EQ(form.DcChannels(), (QStringList{"单元1", "单元2", "单元3", "单元4", "单元6"}));
+}
+
+// A device that keeps the listeners it was given, by subscription id.
+class ListeningDevice final : public sdktest::StubDevice {
+public:
+    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
+    {
+        const std::string id = std::to_string(++m_next);
+        listeners[id] = {event, std::move(listener)};
+        return id;
+    }
+    int Unsubscribe(const std::string& id) override { return listeners.erase(id) ? 0 : 1; }
+    int Count(DevEvent event) const
+    {
+        int n = 0;
+        for (const auto& [id, l] : listeners)
+            n += l.first == event;
+        return n;
+    }
+    std::map<std::string, std::pair<DevEvent, std::function<void(void*)>>> listeners;
+
+private:
+    int m_next = 0;
+};
+
+TEST_F(SettingsForm, ASettingsChangeOfTheDeviceRefreshesTheElementsOnTheFormsThread)
+{
+    Controller controller;
+    controller.installed = {1, 1, 1, 1, 0, 1, 1};
+    ListeningDevice first, second;
+    {
+        CSettingDlg form;
+        form.SetViewWindow(view.hwnd());
+        form.SetDevice(6, &controller, &first);
+        auto* five = form.findChild<QPushButton*>("10072");
+        ASSERT_NE(five, nullptr);
+        EXPECT_FALSE(five->isEnabled());
+        ASSERT_EQ(first.Count(DevEvent::SettingsChanged), 1);
+        // The card in slot 5 arrives; the device tells so from a thread of its own.
+        controller.installed[4] = 1;
+        std::thread([&first] {
+            for (auto& [id, l] : first.listeners)
+                if (l.first == DevEvent::SettingsChanged)
+                    l.second(nullptr);
+        }).join();
+        EXPECT_TRUE(support::WaitUntil([&] {
+            QCoreApplication::processEvents();
+            return five->isEnabled();
+        }));
+        EXPECT_EQ(form.DcChannels(), (QStringList{"单元1", "单元2", "单元3", "单元4", "单元5", "单元6"}));
+        // Another device: the first one's subscription ends.
+        form.SetDevice(6, &controller, &second);
+        EXPECT_EQ(first.Count(DevEvent::SettingsChanged), 0);
+        EXPECT_EQ(second.Count(DevEvent::SettingsChanged), 1);
+    }
+    // The form's end ends it too.
+    EXPECT_TRUE(second.listeners.empty());
 }
 
 TEST(WiringGroups, GroupsThatDoNotFitAreRefused)
