@@ -626,13 +626,16 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         return Reply::withText(text);
     });
     // The integration gains each element's values per second: the fixed run's values spread over its time.
-    m_integration = AddIntegrationCommands(t, static_cast<int>(blocks.elements), [this](int element) {
-        IntegrationFields rate =
-            m_encoder.measurements().element(static_cast<std::uint32_t>(element - 1)).integration;
-        for (std::size_t k = 0; k < layout::p_max; ++k)
-            rate[k] /= Measurements::kIntegrationSeconds;
-        return rate;
-    });
+    m_integration = AddIntegrationCommands(
+        t, static_cast<int>(blocks.elements),
+        [this](int element) {
+            IntegrationFields rate =
+                m_encoder.measurements().element(static_cast<std::uint32_t>(element - 1)).integration;
+            for (std::size_t k = 0; k < layout::p_max; ++k)
+                rate[k] /= Measurements::kIntegrationSeconds;
+            return rate;
+        },
+        UpdateClock());
     AddCycleCommands(t, m_cycle);
     AddSettingCommands(
         t, static_cast<int>(blocks.elements),
@@ -656,7 +659,22 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
     // An instrument started in the 100000-line FFT mode computes 200000 points.
     if (m_modeCode == 129)
         t.dispatch(ParseCommand(":DISPlay:FFT:POINt 200000"));
+    m_history.addCommands(t);
     AddControlCommands(t, faults);
+}
+
+IntegrationClock AnalyserInstrument::UpdateClock()
+{
+    if (!m_options.scenario || !m_options.scenario->integratesOnUpdates())
+        return {};
+    // The start of the next update: the header of each update counts the stretch before it at the
+    // values that update showed, and a start or stop takes effect from the next update on.
+    return [this] { return static_cast<double>(m_clockMs) / 1000.0; };
+}
+
+void AnalyserInstrument::received(const Command& command)
+{
+    m_history.record(command);
 }
 
 } // namespace sim::analyser

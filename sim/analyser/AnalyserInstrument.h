@@ -5,6 +5,7 @@
 #include "sim/analyser/Blocks.h"
 #include "sim/analyser/CycleByCycle.h"
 #include "sim/analyser/Flicker.h"
+#include "sim/analyser/History.h"
 #include "sim/analyser/Integration.h"
 #include "sim/analyser/Scenario.h"
 
@@ -69,6 +70,7 @@ public:
 
     CommandTable& commands() override { return m_table; }
     std::string frame(const Reply& reply) const override;
+    void received(const Command& command) override;
 
     std::uint32_t modeCode() const { return m_modeCode; }
     const BlockEncoder& encoder() const { return m_encoder; }
@@ -79,6 +81,8 @@ public:
 
 private:
     void buildTable(FaultPlan& faults);
+    // The integration's clock: the update clock when the scenario asks for it, else the wall clock.
+    IntegrationClock UpdateClock();
     void recomputeModeCode();
     // An update begins (its header block is asked for): the signal of its time, with the harmonic
     // currents and bursts set by command.
@@ -104,6 +108,7 @@ private:
     std::map<std::pair<std::string, std::vector<int>>, std::string> m_flickerSettings;
     std::map<std::string, std::string, std::less<>> m_triggerSettings; // :DISPlay:WAVE:TRIGger:... as set
     CommandTable m_table;
+    CommandHistory m_history;
     std::uint32_t m_modeCode;
     std::shared_ptr<IntegrationTotals> m_integration;
     std::uint32_t m_fftPoints = 20000; // :DISPlay:FFT:POINt

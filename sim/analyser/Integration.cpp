@@ -82,7 +82,7 @@ struct Element {
     State state = State::Reset;
     double seconds = 0; // integrated time up to `since`
     IntegrationFields totals{};
-    Clock::time_point since;
+    double since = 0; // seconds of the machine's clock
 };
 
 // The fields that add up over time; the rest (the maximum power, the efficiencies) are taken as they stand.
@@ -90,8 +90,9 @@ constexpr std::size_t kSummedFields = layout::p_max;
 
 class Machine : public IntegrationTotals {
 public:
-    Machine(CommandTable& table, int elements, IntegrationRates rates)
-        : m_table(table), m_elements(static_cast<size_t>(std::max(elements, 1))), m_rates(std::move(rates))
+    Machine(CommandTable& table, int elements, IntegrationRates rates, IntegrationClock clock)
+        : m_table(table), m_elements(static_cast<size_t>(std::max(elements, 1))), m_rates(std::move(rates)),
+          m_clock(std::move(clock))
     {
     }
 
@@ -143,7 +144,7 @@ public:
         advance(e);
         if (el.state == State::Reset || el.state == State::Stop) {
             el.state = State::Start;
-            el.since = Clock::now();
+            el.since = now();
         }
     }
     void stop(int e)
@@ -178,6 +179,12 @@ public:
 
 private:
     Element& at(int e) { return m_elements[static_cast<size_t>(e - 1)]; }
+    double now() const
+    {
+        if (m_clock)
+            return m_clock();
+        return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+    }
 
     // Brings a running element's time up to now: at its timer it times up, or starts over in the
     // continuous modes.
@@ -186,9 +193,9 @@ private:
         Element& el = at(e);
         if (el.state != State::Start)
             return;
-        const Clock::time_point now = Clock::now();
-        double dt = std::chrono::duration<double>(now - el.since).count();
-        el.since = now;
+        const double at = now();
+        double dt = std::max(0.0, at - el.since);
+        el.since = at;
         const double timer = TimerSeconds(m_table.settingValue(":INTEGrate:TIMer#", {e}).value_or("0,0,0"));
         if (timer > 0 && el.seconds + dt >= timer) {
             const std::string mode = m_table.settingValue(":INTEGrate:MODE").value_or("NORM");
@@ -213,14 +220,15 @@ private:
     CommandTable& m_table;
     std::vector<Element> m_elements;
     IntegrationRates m_rates;
+    IntegrationClock m_clock;
 };
 
 } // namespace
 
 std::shared_ptr<IntegrationTotals> AddIntegrationCommands(CommandTable& t, int elements,
-                                                          IntegrationRates rates)
+                                                          IntegrationRates rates, IntegrationClock clock)
 {
-    auto machine = std::make_shared<Machine>(t, elements, std::move(rates));
+    auto machine = std::make_shared<Machine>(t, elements, std::move(rates), std::move(clock));
     t.addSetting(":INTEGrate:MODE", "integrate.mode", "NORM", ModeKeyword);
     // The timer without a number is the whole instrument's: it sets every element's.
     t.addSetting(":INTEGrate:TIMer#", "integrate.timer", "0,0,0", TimerText,

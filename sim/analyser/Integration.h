@@ -25,6 +25,9 @@ namespace sim::analyser {
 // integrated time and values up to now; a reset clears them.
 using IntegrationFields = std::array<double, layout::kIntegrationFields>;
 using IntegrationRates = std::function<IntegrationFields(int element)>;
+// The time the integration counts in, in seconds; empty: the wall clock. A simulator whose values follow
+// its update clock counts on that clock, so that a stretch of constant values integrates exactly.
+using IntegrationClock = std::function<double()>;
 
 class IntegrationTotals {
 public:
@@ -36,6 +39,7 @@ public:
 };
 
 std::shared_ptr<IntegrationTotals> AddIntegrationCommands(CommandTable& table, int elements,
-                                                          IntegrationRates rates = {});
+                                                          IntegrationRates rates = {},
+                                                          IntegrationClock clock = {});
 
 } // namespace sim::analyser

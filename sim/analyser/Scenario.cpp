@@ -157,15 +157,27 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
         return std::nullopt;
     }
     const Value* segments = nullptr;
+    const Value* integration = nullptr;
     if (doc.kind == Value::Kind::Object)
-        for (const auto& [name, v] : doc.members)
+        for (const auto& [name, v] : doc.members) {
             if (name == "segments")
                 segments = &v;
+            if (name == "integration")
+                integration = &v;
+        }
     if (!segments || segments->kind != Value::Kind::Array) {
         error = "a scenario is an object with an array \"segments\"";
         return std::nullopt;
     }
     Scenario out;
+    if (integration) {
+        if (integration->kind != Value::Kind::String ||
+            (integration->text != "updates" && integration->text != "wall")) {
+            error = "integration is \"updates\" or \"wall\"";
+            return std::nullopt;
+        }
+        out.m_integratesOnUpdates = integration->text == "updates";
+    }
     for (const Value& s : segments->items) {
         if (s.kind != Value::Kind::Object) {
             error = "each segment is an object";

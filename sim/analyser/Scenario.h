@@ -37,7 +37,9 @@ public:
 
     // Reads the JSON text {"segments": [{"t": 0, "U": [...], "P": [...], "lambda": [...],
     // "harm": {"5": [...]}}, ...]}; nullopt with the reason in error when it is not such a text. Segments
-    // are kept in time order.
+    // are kept in time order. A top-level "integration": "updates" makes the analysers integrate on the
+    // update clock (each update's values over its interval, exactly); "wall" (the default) on the wall
+    // clock.
     static std::optional<Scenario> Parse(std::string_view json, std::string& error);
     static std::optional<Scenario> Load(const std::string& path, std::string& error);
 
@@ -46,9 +48,11 @@ public:
     std::vector<ElementSignal> at(double t, std::uint32_t elements) const;
     // How many segments have begun at time t (what changes the signal).
     std::size_t segmentsBegun(double t) const;
+    bool integratesOnUpdates() const { return m_integratesOnUpdates; }
 
 private:
     std::vector<Segment> m_segments;
+    bool m_integratesOnUpdates = false;
 };
 
 } // namespace sim::analyser
