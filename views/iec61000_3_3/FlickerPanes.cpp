@@ -1,5 +1,7 @@
 #include "views/iec61000_3_3/FlickerPanes.h"
 
+#include "views/iec61000_3_3/CurveViews.h"
+
 #include "app/device/IDevController.h"
 #include "app/sdk/IBase.h"
 #include "app/sdk/IDevice.h"
@@ -1050,6 +1052,11 @@ CResultViewManager::CResultViewManager(QWidget* parent) : m_parent(parent) {}
 
 CResultViewManager::~CResultViewManager() = default; // the views are children of the parent window
 
+int CResultView::ExportTo(report::IReport*, int, const std::string&)
+{
+    return 0;
+}
+
 CResultView* CResultViewManager::CreateView(int id)
 {
     CResultView* view = nullptr;
@@ -1057,6 +1064,12 @@ CResultView* CResultViewManager::CreateView(int id)
         view = new CGeneralNumberView(m_parent);
     else if (id == 302)
         view = new CManualNumberView(m_parent);
+    else if (id >= 305 && id <= 308)
+        view = new CResultTrend(static_cast<TrendKind>(id), m_parent);
+    else if (id == 309)
+        view = new CCPFView(m_parent);
+    else if (id == 310)
+        view = new CCXTPIFSView(m_parent);
     if (view && m_eval)
         view->SetEvaluation(m_eval);
     if (view)
@@ -1224,7 +1237,7 @@ int CResultViewManager::CreateAllViews(const FrameList& frames, FlickerEvaluatio
 {
     m_frames = frames;
     m_eval = evaluation;
-    for (int id : {301, 302}) {
+    for (int id : {301, 302, 308, 307, 306}) {
         if (m_views.count(id))
             continue;
         CResultView* v = CreateView(id);

@@ -24,6 +24,9 @@
 #include <vector>
 
 class IDevice;
+namespace report {
+class IReport;
+}
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -134,8 +137,13 @@ public:
     CResultView(int id, QWidget* parent) : QWidget(parent), m_id(id) {}
     int Id() const { return m_id; }
     virtual void UpdateData(int viewId, int code, const void* data) = 0;
-    void SetData(const FrameList& frames) { m_frames = frames; }
+    virtual void SetData(const FrameList& frames) { m_frames = frames; }
     virtual void SetSettings(const FlickerSettings& settings) { m_settings = settings; }
+    // The report's picture of the view for unit (0-6): the chart views draw themselves into a picture
+    // file in folder (temp.bmp or temp.jpg, overwritten by every export) and insert it into the report at
+    // its current place. The number views insert nothing. The result is the chart's own (the report does
+    // not look at it).
+    virtual int ExportTo(report::IReport* report, int unit, const std::string& folder);
     void SetEvaluation(FlickerEvaluation* evaluation) { m_eval = evaluation; }
     bool shownMark = false;
 

@@ -440,6 +440,9 @@ void COrvixFlickerView::FinishTest()
     m_eval.Init(frames, m_settings);
     m_manager->SetFrames(frames);
     m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
+    // The curve views take the kept CPF points and IFS samples of the last Pst update.
+    m_manager->NotifyViews(309, 103, &m_store);
+    m_manager->NotifyViews(310, 105, &m_store);
     const int unit = m_setDlg->GetSettings().FirstUnit();
     ShowResult(m_eval.GetVerdict(unit));
     if (m_ribbonSave)
@@ -541,6 +544,8 @@ bool COrvixFlickerView::LoadResultFile(const std::string& path)
     m_manager->CreateAllViews(frames, &m_eval);
     m_manager->SetFrames(frames);
     m_manager->NotifyViews(300, 104, reinterpret_cast<const void*>(1));
+    m_manager->NotifyViews(309, 103, &m_store);
+    m_manager->NotifyViews(310, 105, &m_store);
     m_manager->OnPeriodData(frames, 0);
     if (m_pane != PANE_RESULTS)
         HideAllPanes();
@@ -578,6 +583,10 @@ void COrvixFlickerView::ToggleResultView(int command)
         m_manager->ToggleView(302);
         m_manager->NotifyViews(302, 102, &units);
         m_manager->NotifyViews(302, 106, m_device);
+    } else if (command >= 306 && command <= 308) {
+        m_manager->ToggleView(command);
+        m_manager->NotifyViews(command, 100, &units);
+        m_manager->OnPeriodData(m_store.Frames(), 0);
     }
     m_pane = PANE_RESULTS;
     m_showGuide = false;
