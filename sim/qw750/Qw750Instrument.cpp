@@ -462,7 +462,11 @@ std::vector<std::uint8_t> Qw750Instrument::deviceInfo(std::uint8_t storageMode)
 
 void Qw750Instrument::startStorage()
 {
-    if (m_store || m_options.storeDir.empty())
+    if (m_store)
+        return;
+    // A ride-through recording's time 0 is its first record.
+    startDip();
+    if (m_options.storeDir.empty())
         return;
     std::string name = query(":STORe:FILE:NAME?");
     if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
@@ -479,12 +483,27 @@ void Qw750Instrument::startStorage()
         limit = static_cast<std::uint64_t>(
             std::max(1L, std::strtol(query(":STORe:FILE:SIZE?").c_str(), nullptr, 10)));
     m_store = std::make_unique<RecordWriter>(m_options.storeDir, name, limit << 20, deviceInfo(), records);
+    m_storeClock.start(std::chrono::milliseconds(analyser::ParseRateText(query(":RATE?")).value_or(500)));
+}
+
+void Qw750Instrument::storeMade(std::uint64_t upTo)
+{
+    while (m_store && m_storeClock.stored() < upTo) {
+        std::string error;
+        if (!m_store->add(nextFrame(true), RecordWriter::Time::At(m_storeClock.nextTime()), error)) {
+            std::fprintf(stderr, "qwsim: storage stopped: %s\n", error.c_str());
+            m_store.reset();
+            return;
+        }
+        m_storeClock.countStored();
+    }
 }
 
 void Qw750Instrument::stopStorage()
 {
     if (!m_store)
         return;
+    storeMade(m_storeClock.made(std::chrono::steady_clock::now()));
     if (m_options.storeCloseMs)
         std::this_thread::sleep_for(std::chrono::milliseconds(m_options.storeCloseMs));
     std::string error;
@@ -542,12 +561,18 @@ void Qw750Instrument::buildTable(FaultPlan& faults)
             std::this_thread::sleep_until(m_nextUpdate);
         m_nextUpdate = std::max(m_nextUpdate, std::chrono::steady_clock::now() - interval / 2) + interval;
         m_frameStart = std::chrono::steady_clock::now();
+        // The updates nobody asked for since the last query are stored first, then the one sent.
+        const std::uint64_t made = m_storeClock.made(m_frameStart);
+        if (made > 0)
+            storeMade(made - 1);
         std::vector<std::uint8_t> frame = nextFrame(true);
         if (m_store) {
             std::string error;
             if (!m_store->add(frame, RecordWriter::Time::Now(), error)) {
                 std::fprintf(stderr, "qwsim: storage stopped: %s\n", error.c_str());
                 m_store.reset();
+            } else {
+                m_storeClock.countStored();
             }
         }
         return Reply::withBlock(std::move(frame));

@@ -6,6 +6,7 @@
 #include "sim/qw750/DipModel.h"
 #include "sim/qw750/FrameEncoder.h"
 #include "sim/qw750/RecordWriter.h"
+#include "sim/qw750/StorageClock.h"
 
 #include <chrono>
 #include <memory>
@@ -41,7 +42,9 @@ bool IsQw750Model(const std::string& model);
 // Storage (":STORe:STARt" to ":STORe:STOP" or ":STORe:RESet"): with a storage folder (--store-dir), every
 // update it lays out while storage runs also goes into the run's record files there, named by
 // ":STORe:FILE:NAME", "_" and a four-digit number; a new file starts at the size limit (":STORe:FILE:LIMit
-// SIZE", ":STORe:FILE:SIZE" in MiB) or the frame limit (FRAM, ":STORe:COUNt" records).
+// SIZE", ":STORe:FILE:SIZE" in MiB) or the frame limit (FRAM, ":STORe:COUNt" records). The storage keeps
+// every update of the run, also those nobody reads: a data query stores the updates made before the one it
+// sends, and the stop those made up to it. The storage start starts the dip model of a plan set (startDip).
 class Qw750Instrument : public Instrument {
 public:
     Qw750Instrument(analyser::AnalyserOptions options, FaultPlan& faults);
@@ -79,6 +82,8 @@ private:
     std::string query(const std::string& header);
     void startStorage();
     void stopStorage();
+    // Lays out and stores the updates made before the `upTo`-th of the run that are not stored yet.
+    void storeMade(std::uint64_t upTo);
 
     analyser::AnalyserOptions m_options;
     FrameEncoder m_encoder;
@@ -93,6 +98,7 @@ private:
     std::uint32_t m_delayLeft = 0;
     std::vector<std::string> m_history;
     std::unique_ptr<RecordWriter> m_store; // while storage runs into the storage folder
+    StorageClock m_storeClock;             // the updates of the run under way
     // Frames are laid out in the handler and encoded in frame(): both count as the time to send one.
     mutable std::uint64_t m_frames = 0;
     mutable std::chrono::nanoseconds m_sendTime{0};
