@@ -400,6 +400,12 @@ void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* ba
     case 501:
         ExportTable();
         break;
+    case 32778:
+    case 32779:
+        // The FFT chart's context menu: bars or curves.
+        if (m_harm && m_harm->Graph())
+            m_harm->Graph()->SetBarMode(id == 32778);
+        break;
     default:
         break;
     }
@@ -499,6 +505,8 @@ void Qw75TabulonView::CreateCharts()
     m_waveDisplay->CreateChart(wavePane);
     m_iecDisplay->CreateChart(iecPane);
     m_harm->CreateGraph(fftPane, m_window);
+    if (m_harm->Graph())
+        m_harm->Graph()->SetMenuHandler([this](int command) { OnCommand(command, nullptr, nullptr); });
     m_ifsView->CreateChart(ifsPane);
     m_cpfView->CreateChart(m_cpfPane);
     for (auto [pane, chart] : {std::pair{wavePane, m_waveDisplay->Window()},

@@ -10,9 +10,10 @@
 //
 // Commands: 101 import, 201/202 table or trend (the trend screens with the trend item list), 301 table
 // analysis, 302 trend analysis, 401 to 403 the filters, 501 the workbook export, 601 to 609 the trend's
-// display. The waveform pane draws the frames picked in the table (frame 0 after an analysis) by the
-// recording's kind: waveforms, IEC power spectra, the FFT spectrum of one frame, or the flicker IFS (and
-// the CPF of a single frame that carries one); the chart list of that kind stands beside it.
+// display, 32778/32779 the FFT chart's bars or curves. The waveform pane draws the frames picked in the table
+// (frame 0 after an analysis) by the recording's kind: waveforms, IEC power spectra, the FFT spectrum of one
+// frame, or the flicker IFS (and the CPF of a single frame that carries one); the chart list of that kind
+// stands beside it.
 //
 // Every operation runs on the user-interface thread; the table and trend analyses run on a worker behind
 // the modal progress dialog.

@@ -26,7 +26,9 @@ namespace {
 
 // A data folder of its own: the shipped item configuration and the recording.
 struct RunFolder {
-    explicit RunFolder(const std::string& name) : root(fs::path(std::getenv("ORVIX_DATA_DIR")) / name)
+    explicit RunFolder(const std::string& name, int storageMode = 0, int frames = 120, int files = 2,
+                       int samples = 4)
+        : root(fs::path(std::getenv("ORVIX_DATA_DIR")) / name)
     {
         fs::remove_all(root);
         fs::create_directories(root / "run");
@@ -34,8 +36,10 @@ struct RunFolder {
         fs::create_directories(root / "Config" / "Current");
         fs::copy_file(Utility::GetProgramFolder() + "/Config/Current/75_display.xml",
                       root / "Config" / "Current" / "75_display.xml");
-        EXPECT_EQ(support::SimProcess::runToEnd({"--model", "QW750", "--samples", "4", "--write-recording",
-                                                 (root / "rec").string(), "--frames", "120", "--files", "2",
+        EXPECT_EQ(support::SimProcess::runToEnd({"--model", "QW750", "--samples", std::to_string(samples),
+                                                 "--write-recording", (root / "rec").string(), "--frames",
+                                                 std::to_string(frames), "--files", std::to_string(files),
+                                                 "--storage-mode", std::to_string(storageMode),
                                                  "--store-name", "run"}),
                   0);
     }
@@ -145,4 +149,71 @@ TEST(Qw75TabulonDemo, TheTrendDrawsTrendOneInRed)
                 ++red;
         }
     EXPECT_GE(red, 200);
+}
+
+namespace {
+
+// Pixels of the colour (within 60 per channel) in the waveform pane: the left column's lower third.
+int PanePixels(const QImage& image, QColor colour)
+{
+    int n = 0;
+    for (int y = image.height() * 2 / 3 + 20; y < image.height(); ++y)
+        for (int x = 0; x < image.width() * 7 / 10; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+                std::abs(c.blue() - colour.blue()) < 60)
+                ++n;
+        }
+    return n;
+}
+
+QImage Shoot(const std::string& name, int storageMode, std::vector<std::string> commands)
+{
+    support::XServer x;
+    EXPECT_FALSE(x.display().empty());
+    const RunFolder folder(name, storageMode, 10, 1, 1024);
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / (name + ".png");
+    fs::remove(shot);
+    std::vector<std::string> args{"--import", folder.file("run_0001.qwd"), "--command", "301"};
+    for (const std::string& c : commands) {
+        args.push_back("--command");
+        args.push_back(c);
+    }
+    args.insert(args.end(), {"--seconds", "1", "--screenshot", shot.string()});
+    const std::string out = RunDemo(x, folder, args);
+    EXPECT_NE(out.find("screenshot " + shot.string() + " written"), std::string::npos) << out;
+    return QImage(QString::fromStdString(shot.string()));
+}
+
+} // namespace
+
+// 301 over a normal recording draws frame 0 in the waveform pane: U1 in red, I1 in green, on black.
+TEST(Qw75TabulonDemo, TheWaveformPaneDrawsFrameZerosU1InRedAndI1InGreen)
+{
+    const QImage image = Shoot("qw750-wave", 0, {});
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(PanePixels(image, QColor(255, 0, 0)), 200);
+    EXPECT_GE(PanePixels(image, QColor(0, 255, 0)), 200);
+    EXPECT_GE(PanePixels(image, QColor(0, 0, 0)), 10000);
+}
+
+// An FFT recording draws frame 0's spectra, FFT1 in red on black; 32778 switches to bars.
+TEST(Qw75TabulonDemo, TheFftPaneDrawsFftOneInRedAsBars)
+{
+    const QImage image = Shoot("qw750-fft", 1, {"32778"});
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GE(PanePixels(image, QColor(255, 0, 0)), 200);
+    EXPECT_GE(PanePixels(image, QColor(0, 0, 0)), 10000);
+}
+
+// An IEC recording draws element 1's P (its first trace) in red; a flicker recording its IFS_1 in red.
+TEST(Qw75TabulonDemo, TheIecAndFlickerPanesDrawTheirFirstTraceInRed)
+{
+    for (const auto& [name, mode] : {std::pair{"qw750-iec", 3}, {"qw750-flicker", 5}}) {
+        const QImage image = Shoot(name, mode, {});
+        ASSERT_FALSE(image.isNull()) << name;
+        EXPECT_GE(PanePixels(image, QColor(255, 0, 0)), 200) << name;
+    }
 }
