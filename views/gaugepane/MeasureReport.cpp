@@ -11,10 +11,13 @@
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -150,7 +153,10 @@ ReportReview::ReportReview(QWidget* parent, const QString& path)
     setObjectName(QStringLiteral("5028"));
     setWindowTitle(QStringLiteral("测试报告——预览"));
     setSizeGripEnabled(true);
-    resize(900, 1000);
+    // A page's width, and as tall as the screen leaves room for.
+    const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    const int height = screen ? std::min(1000, screen->availableGeometry().height() - 60) : 720;
+    resize(900, std::max(400, height));
 }
 
 ReportReview::~ReportReview()

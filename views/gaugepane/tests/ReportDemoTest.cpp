@@ -1,9 +1,10 @@
 // The standby-power report as a person makes it: LiveViewDemo runs the standby test on a simulated QW46
 // playing sim/scenarios/standby.json (direct method), 报表 opens 报表配置, the cover is typed into the
-// cover dialog, items are unticked, 预览报表 shows the document (screenshots/standby-report-preview.png),
-// 导出报表 saves it. python-docx reads the saved document back: its bookmarks equal the panel's tables and
-// report_reference.py's values computed from the scenario file; without the template in the data folder the
-// document is written as tables of the ticked rows. LibreOffice reads the document too.
+// cover dialog, items are unticked (screenshots/standby-report-dialog.png), 预览报表 shows the document
+// (screenshots/standby-report-preview.png), 导出报表 saves it. python-docx reads the saved document back:
+// its bookmarks equal the panel's tables and report_reference.py's values computed from the scenario file;
+// without the template in the data folder the document is written as tables of the ticked rows.
+// LibreOffice reads the document too.
 #include "base/ProgramFolder.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SimProcess.h"
@@ -160,11 +161,16 @@ const std::vector<std::pair<std::string, std::string>> kCover = {
 TEST(GaugepaneReportDemo, TheExportedReportCarriesTheTestByTheTemplatesBookmarks)
 {
     const fs::path shot = support::ScreenshotFolder() / "standby-report-preview.png";
+    const fs::path dialogShot = support::ScreenshotFolder() / "standby-report-dialog.png";
     fs::remove(shot);
+    fs::remove(dialogShot);
     std::vector<std::string> steps;
     for (const auto& [id, text] : kCover)
         steps.push_back("text:" + id + "=" + text);
-    for (const char* step : {"click:6010", "click:6020", "click:6030", "click:5120", "wait:1500"})
+    for (const char* step : {"click:6010", "click:6020", "click:6030"})
+        steps.push_back(step);
+    steps.push_back("shot:" + dialogShot.string());
+    for (const char* step : {"click:5120", "wait:1500"})
         steps.push_back(step);
     steps.push_back("shot:" + shot.string());
     for (const char* step : {"close", "click:5122", "click:1"})
@@ -174,6 +180,7 @@ TEST(GaugepaneReportDemo, TheExportedReportCarriesTheTestByTheTemplatesBookmarks
     EXPECT_TRUE(run.demo.Says("box 保存提示: 报表已成功保存!"));
     EXPECT_EQ(run.demo.out.find("缺失部分安装文件"), std::string::npos);
     EXPECT_TRUE(fs::exists(shot));
+    EXPECT_TRUE(fs::exists(dialogShot));
 
     const std::map<std::string, std::string> marks = NameValues(ReadReport(run.document), "bookmark ");
     // From the scenario file alone.

@@ -57,6 +57,7 @@ struct Document {
     std::map<std::string, std::string> bookmarks;
     std::vector<std::string> paragraphs;
     std::vector<std::vector<std::string>> tables; // rows as "cell|cell"
+    int pictures = 0;
 };
 
 Document Read(const fs::path& path)
@@ -76,6 +77,8 @@ Document Read(const fs::path& path)
             d.tables.emplace_back();
         else if (line.rfind("row ", 0) == 0 && !d.tables.empty())
             d.tables.back().push_back(line.substr(4));
+        else if (line.rfind("pictures ", 0) == 0)
+            d.pictures = std::atoi(line.c_str() + 9);
     }
     return d;
 }
@@ -259,8 +262,16 @@ TEST(GaugepaneReport, TheTemplateGetsTheTickedItemsAndTheCoverByItsBookmarks)
         edit->setText(text);
         edit->editingFinished();
     }
+    // The logo: a picture file the cover names is placed on the cover.
+    auto* logo = dialog->findChild<QLineEdit*>(QStringLiteral("7001"));
+    ASSERT_NE(logo, nullptr);
+    logo->setText(QString::fromStdString(Utility::GetProgramFolder() + "/skin/misc/Guide2.png"));
+    logo->editingFinished();
     rig.Untick(*dialog, {6010, 6020, 6030});
     dialog->OnExport();
+    // The progress window went to 100 % and is gone again.
+    EXPECT_EQ(dialog->Progress()->PercentText(), QStringLiteral("100 %"));
+    EXPECT_FALSE(dialog->Progress()->isVisible());
     ASSERT_EQ(rig.questions.size(), 1u);
     EXPECT_TRUE(rig.questions[0].confirmOverwrite);
     EXPECT_EQ(rig.questions[0].start, L"Reports.docx");
@@ -319,6 +330,7 @@ TEST(GaugepaneReport, TheTemplateGetsTheTickedItemsAndTheCoverByItsBookmarks)
         ASSERT_TRUE(d.bookmarks.count(name)) << name;
         EXPECT_EQ(d.bookmarks.at(name), text) << name;
     }
+    EXPECT_EQ(d.pictures, 1);
     // The cover's test time is the dialog's clock: a date and a time.
     EXPECT_EQ(d.bookmarks.at("time").size(), std::string("2026-12-20  03:40:00").size());
     ASSERT_EQ(d.header.rfind("IEC62301 待机功耗测试编号: ", 0), 0u) << d.header;
@@ -391,12 +403,23 @@ TEST(GaugepaneReport, WithoutTheTemplateTheSectionsAreTablesOfTheTickedRows)
         fs::remove(States());
         Rig rig;
         rig.target = Fresh("tables") / "r.docx";
-        // A cover library that is not there: no cover dialog, said in its place, an empty cover.
-        auto dialog = rig.Dialog(monitoringGroup ? -1 : -2, "NoSuchDossier.dll");
-        EXPECT_FALSE(dialog->HasCover());
+        // Once with the cover dialog, which names a missing logo by a text (no picture is placed, nothing
+        // more is said); once with a cover library that is not there: no cover dialog, said in its place,
+        // an empty cover.
+        const bool withCover = monitoringGroup;
+        auto dialog = rig.Dialog(monitoringGroup ? -1 : -2, withCover ? "Dossier.dll" : "NoSuchDossier.dll");
+        EXPECT_EQ(dialog->HasCover(), withCover);
         auto* missing = dialog->findChild<QLabel*>(QStringLiteral("5100-missing"));
-        ASSERT_NE(missing, nullptr);
-        EXPECT_TRUE(missing->text().contains(QStringLiteral("封面")));
+        if (withCover) {
+            EXPECT_EQ(missing, nullptr);
+            auto* logo = dialog->findChild<QLineEdit*>(QStringLiteral("7001"));
+            ASSERT_NE(logo, nullptr);
+            logo->setText(QString::fromWCharArray(kNoLogoText));
+            logo->editingFinished();
+        } else {
+            ASSERT_NE(missing, nullptr);
+            EXPECT_TRUE(missing->text().contains(QStringLiteral("封面")));
+        }
         // Every rated item unticked by its "全选"; the monitoring data whole, or only U and the result
         // (which unticks its "全选").
         dialog->Box(5085)->click();
@@ -413,7 +436,15 @@ TEST(GaugepaneReport, WithoutTheTemplateTheSectionsAreTablesOfTheTickedRows)
         const Document d = Read(rig.target);
         const size_t tables = monitoringGroup ? 5 : 4;
         ASSERT_EQ(d.tables.size(), tables);
-        EXPECT_EQ(d.tables[0], coverRows);
+        if (withCover) {
+            ASSERT_EQ(d.tables[0].size(), coverRows.size());
+            for (size_t r = 0; r < coverRows.size(); ++r)
+                EXPECT_EQ(d.tables[0][r].substr(0, d.tables[0][r].find('|')),
+                          coverRows[r].substr(0, coverRows[r].find('|')));
+        } else {
+            EXPECT_EQ(d.tables[0], coverRows);
+        }
+        EXPECT_EQ(d.pictures, 0);
         EXPECT_EQ(d.tables[1], std::vector<std::string>{"项目|数据"});
         EXPECT_EQ(d.tables[2], stability);
         std::vector<std::string> instrumentRows = instrument;

@@ -2,7 +2,8 @@
 """Reads a standby-power report with python-docx and prints what a reader finds in it, one item a line:
 "header <text>" for the page header, "bookmark <name>=<text>" for every bookmark (the text of the runs
 between its start and its end), "paragraph <text>" for every non-empty body paragraph outside the tables,
-and for each table "table <n>" followed by "row <cell 1>|<cell 2>..." per row.
+for each table "table <n>" followed by "row <cell 1>|<cell 2>..." per row, and "pictures <n>" for the
+number of pictures the document holds.
 
 Usage: read_report.py <document.docx>
 """
@@ -43,6 +44,7 @@ def main():
         print('table %d' % n)
         for row in t.rows:
             print('row ' + '|'.join(c.text for c in row.cells))
+    print('pictures %d' % sum(1 for p in document.part.package.parts if p.content_type.startswith('image/')))
 
 
 main()
