@@ -189,7 +189,8 @@ void BaseWaveView::SetCurveShown(int curveId, bool shown)
     if (WaveShowItem* c = FindCurve(curveId))
         c->shown = shown ? 1 : 0;
     if (shown) {
-        if (m_autoFitY)
+        // A trace without points would fit the row to the empty store's -1 and lose the others' range.
+        if (m_autoFitY && row->GetSampleCount(b->traceId) > 0)
             row->FitChannel(b->traceId);
         row->SetAxisChannel(1, b->traceId);
     }
@@ -200,7 +201,7 @@ void BaseWaveView::SetCurveShown(int curveId, bool shown)
             break;
         }
     if (!shown && firstVisible >= 0) {
-        if (m_autoFitY)
+        if (m_autoFitY && row->GetSampleCount(firstVisible) > 0)
             row->FitChannel(firstVisible);
         row->SetAxisChannel(1, firstVisible);
     }
