@@ -436,12 +436,6 @@ bool CEnergyConfig::validatePage()
     return !m_device || m_device->Connect(kRequester);
 }
 
-CMeasureSet::CMeasureSet(QWidget* parent) : QWizardPage(parent)
-{
-    setObjectName(QStringLiteral("10017"));
-    setTitle(QStringLiteral("测量设置"));
-}
-
 // --- the wizard and its host ----------------------------------------------------------------------
 
 CSetPorpertSheet::CSetPorpertSheet(QWidget* parent) : QWizard(parent)
@@ -470,10 +464,11 @@ CSetPorpertSheet::CSetPorpertSheet(QWidget* parent) : QWizard(parent)
     setButtonText(QWizard::FinishButton, QStringLiteral("完成"));
 }
 
-void CSetPorpertSheet::CreateWizard(IDevice* device, int)
+void CSetPorpertSheet::CreateWizard(IDevice* device, int elementCount)
 {
     m_settings = LIFT_TEST_SETTINGS{};
     m_energy->SetDevice(device);
+    m_measure->Bind(&m_settings, device, elementCount);
     restart();
 }
 

@@ -9,6 +9,7 @@
 // User-interface thread only; the wait dialog's job runs on a thread of its own, which reaches the dialog
 // only through messages posted to the view.
 
+#include "views/liftgauge/LiftSetup.h"
 #include "views/liftgauge/core/LiftEvaluation.h"
 
 #include <QAbstractTableModel>
@@ -107,19 +108,13 @@ private:
     QLineEdit *m_standby, *m_energy;
 };
 
-// The measurement set-up's place: the online measurement fills it.
-class CMeasureSet : public QWizardPage {
-public:
-    explicit CMeasureSet(QWidget* parent = nullptr);
-    int nextId() const override { return -1; }
-};
-
 class CSetPorpertSheet : public QWizard {
 public:
     explicit CSetPorpertSheet(QWidget* parent = nullptr);
     // Binds the pages to a fresh record and the device; the buttons get their names and texts.
     void CreateWizard(IDevice* device, int elementCount);
     LIFT_TEST_SETTINGS& GetSettings() { return m_settings; }
+    CMeasureSet* MeasurePage() const { return m_measure; }
     // What Finish does (the wizard stays open): page 2 evaluates, page 3 prepares the measurement.
     void SetFinish(std::function<void(int page)> finish) { m_finish = std::move(finish); }
     void done(int result) override;

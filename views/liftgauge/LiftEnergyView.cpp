@@ -7,6 +7,10 @@
 #include "base/SmartPtr.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
+#include "chart/IChartform.h"
+#include "chart/IWaveRow.h"
+#include "chart/Plotsmith.h"
+#include "views/liftgauge/LiftExport.h"
 
 #include <QAction>
 #include <QPainter>
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ctime>
 
 namespace liftgauge {
 namespace {
@@ -70,6 +75,9 @@ CLiftEnergyView::~CLiftEnergyView()
     }
     WithdrawFromDevice();
     m_messages.reset();
+    // The chart's window goes with it (the chart keeps a guarded pointer to it).
+    if (m_chartform)
+        DeleteChartform(m_chartform);
     // The host may have destroyed the frame, and this window with it, before releasing the view.
     if (m_windowAlive)
         delete m_window;
@@ -172,6 +180,7 @@ void CLiftEnergyView::SetSource(void* source)
         std::memcpy(&count, buffer->GetBuffer(), 4);
         m_elementCount = std::clamp(count, 0, kMaxElements);
     }
+    m_control.Attach(m_device, m_elementCount);
     m_eventIds[0] = m_device->Subscribe(DevEvent::Disconnected, [this](void*) { OnDeviceEvent(8); });
     m_eventIds[1] = m_device->Subscribe(DevEvent::ReadingStopped, [this](void*) { OnDeviceEvent(10); });
 }
@@ -226,6 +235,9 @@ long CLiftEnergyView::OnMessage(unsigned message)
         break;
     case WM_LIFT_EVAL_DONE:
         m_waitDlg->Finish();
+        break;
+    case WM_LIFT_NEW_POINT:
+        OnNewPoint();
         break;
     default:
         break;
@@ -293,15 +305,42 @@ void CLiftEnergyView::BuildResultTable()
     m_table->SetData(m_analysis, Settings());
 }
 
+double CLiftEnergyView::SamplePeriod()
+{
+    return Settings().updateRateMs / 1000.0;
+}
+
 void CLiftEnergyView::ShowTrendChart()
 {
     if (!m_chart) {
-        m_chart = new QWidget(m_stack);
+        m_chartform = CreateChartform();
+        m_chart = m_chartform ? m_chartform->Create(m_stack, 117, L"", 1) : nullptr;
+        if (!m_chart)
+            return;
         m_chart->setObjectName(QStringLiteral("117"));
-        m_chart->setAutoFillBackground(true);
-        QPalette palette = m_chart->palette();
-        palette.setColor(QPalette::Window, Qt::black);
-        m_chart->setPalette(palette);
+        m_chartform->SetXLabelFormat(1);
+        m_chartform->SetBackColor(0);
+        const double period = SamplePeriod();
+        m_energyRow =
+            static_cast<chart::IWaveRow*>(CreateChartRow(L"运行能耗", m_chart, 0, L"Wh", period, 1));
+        m_powerRow = static_cast<chart::IWaveRow*>(CreateChartRow(L"功率", m_chart, 0, L"W", period, 1));
+        if (m_energyRow) {
+            m_energyRow->SetTitle(L"运行能耗");
+            m_energyTrace = m_energyRow->AddChannel(L"累计能耗", 65280, 0.0, -1.0);
+            m_energyRow->SetAllChannelsRange(0, 10);
+            m_energyRow->EnableCursors(1);
+            m_chartform->AddRow(m_energyRow);
+        }
+        if (m_powerRow) {
+            m_powerRow->SetTitle(L"功率");
+            m_runPowerTrace = m_powerRow->AddChannel(L"运行功率", 6659027, 0.0, -1.0);
+            m_standbyPowerTrace = m_powerRow->AddChannel(L"待机功率", 16776960, 0.0, -1.0);
+            m_powerRow->SetAllChannelsRange(0, 10);
+            m_powerRow->EnableCursors(1);
+            m_chartform->AddRow(m_powerRow);
+        }
+        m_chartform->ShowCursors(1);
+        m_chartform->SetXRange(0, 60);
         m_stack->addWidget(m_chart);
     }
     m_page = 301;
@@ -310,6 +349,13 @@ void CLiftEnergyView::ShowTrendChart()
 
 void CLiftEnergyView::PrepareMeasurement()
 {
+    if (m_chart) {
+        for (chart::IWaveRow* row : {m_energyRow, m_powerRow})
+            if (row) {
+                row->ClearAllData();
+                row->SetXStep(SamplePeriod());
+            }
+    }
     {
         const std::scoped_lock lock(m_dataLock);
         m_energyData.Clear();
@@ -321,6 +367,94 @@ void CLiftEnergyView::PrepareMeasurement()
     m_runDone = m_standbyDone = false;
 }
 
+void CLiftEnergyView::OnNewPoint()
+{
+    double energy = 0, power = 0;
+    bool running = false, standby = false;
+    {
+        const std::scoped_lock lock(m_dataLock);
+        if (m_runningTest)
+            running = m_energyData.GetLastRunning(energy, power);
+        else if (m_standbyTest)
+            standby = m_energyData.GetLastStandby(power);
+    }
+    const auto add = [this](chart::IWaveRow* row, int trace, double value) {
+        if (!row || trace < 0)
+            return;
+        row->AddSample(trace, value, 0.0, true, true);
+        double lo = 0, hi = 0;
+        // A value at or above the top of the trace's range rescales the rows.
+        if (row->GetChannelRange(trace, &lo, &hi) && hi <= value && m_chartform)
+            m_chartform->UpdateRows();
+    };
+    if (running) {
+        add(m_energyRow, m_energyTrace, energy);
+        add(m_powerRow, m_runPowerTrace, power);
+    } else if (standby) {
+        add(m_powerRow, m_standbyPowerTrace, power);
+    }
+}
+
+bool CLiftEnergyView::Confirm(const wchar_t* text, const wchar_t* caption)
+{
+    return Ask(text, caption, wm::MB_OKCANCEL | wm::MB_ICONQUESTION) == wm::IDOK;
+}
+
+void CLiftEnergyView::StampStartTime()
+{
+    char text[64] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(text, sizeof text, "%X", &local);
+    if (m_chartform)
+        m_chartform->SetUnit(QString::fromLocal8Bit(text).toStdWString().c_str());
+}
+
+// Starts the instrument for a test. A set-up the instrument refused is named in a warning: the test does
+// not start on an instrument set up otherwise than the wizard says.
+bool CLiftEnergyView::StartTest(const wchar_t* caption)
+{
+    if (m_control.Start(Settings()))
+        return true;
+    if (!m_control.RefusedSetting().empty()) {
+        const std::wstring text = L"仪器未接受设置“" + m_control.RefusedSetting() + L"”，测试未开始！";
+        Ask(text.c_str(), caption, wm::MB_OK | wm::MB_ICONWARNING);
+    }
+    return false;
+}
+
+void CLiftEnergyView::DataAnalysis()
+{
+    ShowTrendChart();
+    if (!m_energyRow || !m_powerRow)
+        return;
+    double runLeft = m_energyRow->GetLeftCursor().x, runRight = m_energyRow->GetRightCursor().x;
+    double standbyLeft = m_powerRow->GetLeftCursor().x, standbyRight = m_powerRow->GetRightCursor().x;
+    LIFT_TEST_SETTINGS& settings = Settings();
+    const double period = SamplePeriod();
+    bool runOk = false, standbyOk = false;
+    {
+        const std::scoped_lock lock(m_dataLock);
+        runOk = m_energyData.RunningEnergyInInterval(runLeft, runRight, settings.runEnergyWh, period);
+        standbyOk =
+            m_energyData.StandbyPowerInInterval(standbyLeft, standbyRight, settings.standbyPowerW, period);
+    }
+    if (!runOk) {
+        Ask(L"运行消耗数据区间有误，请重新选择区间!", L"区间错误", wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
+    if (!standbyOk) {
+        Ask(L"待机功率数据区间有误，请重新选择区间!", L"区间错误", wm::MB_OK | wm::MB_ICONWARNING);
+        return;
+    }
+    CDataRegion region(m_window);
+    region.SetValues(runLeft, runRight, standbyLeft, standbyRight, settings.runEnergyWh,
+                     settings.standbyPowerW);
+    if (region.exec() == QDialog::Accepted)
+        RunEvaluation();
+}
+
 void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
 {
     switch (id) {
@@ -328,10 +462,53 @@ void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
         if (m_page != 101)
             OpenWizard();
         break;
+    case 201:
+        if (!m_runningTest && Confirm(L"确认开始测试电梯运行时能耗值？", L"运行测试")) {
+            StampStartTime();
+            if (StartTest(L"运行测试")) {
+                ShowTrendChart();
+                m_runningTest = true;
+                m_page = 301;
+            }
+        }
+        break;
+    case 202:
+        if (m_runningTest && Confirm(L"确认停止测试电梯运行时能耗值？", L"运行测试")) {
+            m_runningTest = false;
+            m_runDone = true;
+            m_control.Stop();
+        }
+        break;
+    case 203:
+        if (!m_standbyTest && Confirm(L"确认开始测试电梯待机功率？", L"待机测试")) {
+            if (StartTest(L"待机测试")) {
+                ShowTrendChart();
+                m_standbyTest = true;
+                m_page = 301;
+            }
+        }
+        break;
+    case 204:
+        if (m_standbyTest && Confirm(L"确认停止测试电梯待机功率？", L"待机测试")) {
+            m_standbyTest = false;
+            m_standbyDone = true;
+            m_control.Stop();
+        }
+        break;
+    case 205:
+        if (m_runDone && m_standbyDone)
+            DataAnalysis();
+        break;
     case 301:
         if (m_page != 301)
             ShowTrendChart();
         break;
+    case 401: {
+        CExportOption options;
+        options.SetCertificates(&m_certificates);
+        options.exec();
+        break;
+    }
     case 302:
         if (m_page != 302 && m_table) {
             m_page = 302;
@@ -339,7 +516,6 @@ void CLiftEnergyView::OnCommand(int id, void*, IToolbarCallback*)
         }
         break;
     default:
-        // The online tests, their analysis and the certificate export come with the measurement.
         break;
     }
 }

@@ -18,6 +18,7 @@
 #include "views/liftgauge/LiftDialogs.h"
 #include "views/liftgauge/core/Certificates.h"
 #include "views/liftgauge/core/LiftEvaluation.h"
+#include "views/liftgauge/core/QWControl.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -29,6 +30,11 @@
 
 class IDevice;
 class QStackedWidget;
+
+namespace chart {
+class IChartform;
+class IWaveRow;
+} // namespace chart
 
 namespace compat::winmsg {
 class QtWindow;
@@ -94,6 +100,12 @@ public:
     CTableView* Table() const { return m_table; }
     CWaitDlg* WaitDialog() const { return m_waitDlg; }
     void* Handle() const { return m_hwnd; }
+    chart::IWaveRow* EnergyRow() const { return m_energyRow; }
+    chart::IWaveRow* PowerRow() const { return m_powerRow; }
+    chart::IChartform* Chart() const { return m_chartform; }
+    CQWControl& Control() { return m_control; }
+    bool RunDone() const { return m_runDone; }
+    bool StandbyDone() const { return m_standbyDone; }
 
 private:
     class Window;
@@ -107,6 +119,12 @@ private:
     void PrepareMeasurement();
     void ShowTrendChart();
     void WithdrawFromDevice();
+    bool Confirm(const wchar_t* text, const wchar_t* caption);
+    bool StartTest(const wchar_t* caption);
+    void StampStartTime();
+    void OnNewPoint();
+    void DataAnalysis();
+    double SamplePeriod();
     LIFT_TEST_SETTINGS& Settings();
 
     IDevice* m_device = nullptr;
@@ -134,6 +152,11 @@ private:
     QStackedWidget* m_stack = nullptr;
     CBackGroundDlg* m_background = nullptr;
     QWidget* m_chart = nullptr;
+    chart::IChartform* m_chartform = nullptr;
+    chart::IWaveRow* m_energyRow = nullptr;
+    chart::IWaveRow* m_powerRow = nullptr;
+    int m_energyTrace = -1, m_runPowerTrace = -1, m_standbyPowerTrace = -1;
+    CQWControl m_control;
     CTableView* m_table = nullptr;
     CWaitDlg* m_waitDlg = nullptr;
     std::unique_ptr<compat::winmsg::QtWindow> m_messages;
