@@ -5,6 +5,7 @@
 #include "compat/ui/Ribbon.h"
 #include "views/PMTabulon/ConfigList.h"
 #include "views/PMTabulon/TrendCfgList.h"
+#include "views/PMTabulon/TrendExportDialog.h"
 #include "views/PMTabulon/TrendModel.h"
 #include "views/Tabulon/Dialogs.h"
 
@@ -444,7 +445,10 @@ void PMTabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
         m_trend->ConfigureColours(m_window);
         return;
     }
-    // 701 (the trend's Word report) opens a dialog this view does not have yet.
+    if (id == 701) {
+        ExportTrendReport();
+        return;
+    }
     const int property = TrendPropertyOf(id);
     if (!property)
         return;
@@ -463,6 +467,21 @@ void PMTabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
     // A check box turns to the opposite of what it showed: by the time its command arrives a clicked box
     // shows its new state already, and what it showed before is the property.
     m_trend->OnCommand(id, m_trend->GetProperty(0, property) != 0 ? 0 : 1);
+}
+
+void PMTabulonView::ExportTrendReport()
+{
+    if (!m_loaded || !m_window)
+        return;
+    if (!m_trendExport)
+        m_trendExport = new CTrendExportOptionDlg(m_window);
+    TrendExportDialog()->SetSource(&m_parser, m_trend->ViewColours());
+    TrendExportDialog()->exec();
+}
+
+CTrendExportOptionDlg* PMTabulonView::TrendExportDialog() const
+{
+    return static_cast<CTrendExportOptionDlg*>(m_trendExport.data());
 }
 
 void PMTabulonView::UpdateTrendCommand(shell::CommandUpdate* update, IToolbarCallback* bars)

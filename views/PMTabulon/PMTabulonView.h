@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class QDialog;
 class QSplitter;
 class QTableView;
 
@@ -27,6 +28,7 @@ namespace pmtabulon {
 
 class CConfigList;
 class CTrendCfgList;
+class CTrendExportOptionDlg;
 class TrendModel;
 
 // The frame table as a Qt model: the cells of the shown mode, the abnormal cells red while highlighting is
@@ -85,6 +87,9 @@ public:
     TrendModel* Trend() const { return m_trend.get(); }
     CTrendCfgList* TrendList() const { return m_trendList; }
     QWidget* TrendArea() const { return m_trendArea; }
+    // 701: the trend report's export dialog over the loaded recording (made at its first opening).
+    void ExportTrendReport();
+    CTrendExportOptionDlg* TrendExportDialog() const;
 
 private:
     void ResetTable();
@@ -99,6 +104,7 @@ private:
     QWidget* m_trendArea = nullptr;
     std::array<QWidget*, 4> m_trendPanes{};
     CTrendCfgList* m_trendList = nullptr;
+    QPointer<QDialog> m_trendExport; // the CTrendExportOptionDlg, a child of the window
     std::unique_ptr<TrendModel> m_trend;
     int m_viewMode = 0;
     bool m_trendStartPending = true;

@@ -123,10 +123,10 @@ void CExportProgress::Finished()
 
 void CExportProgress::Failed(const QString& path)
 {
-    setWindowTitle(QStringLiteral("导出失败"));
     m_failure->setText(QStringLiteral("报表未生成：%1").arg(path));
     m_failure->setToolTip(path);
     m_failure->show();
+    setWindowTitle(QStringLiteral("导出失败"));
     m_doneButton->hide();
     m_openButton->hide();
     m_cancelButton->setText(QStringLiteral("关闭(&C)"));

@@ -13,6 +13,7 @@
 #include <QImage>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -179,6 +180,33 @@ TEST(PMTabulonDemo, TheExportWritesTheWorkbook)
     EXPECT_NE(out.find("click 4026"), std::string::npos) << out;
     EXPECT_NE(out.find("open " + book), std::string::npos) << out;
     EXPECT_TRUE(fs::exists(book)) << out;
+}
+
+// 202, 302, 701 and 导出(&E) with the default choice, then 打开报表(&O) and 取消(&C): the document it opens
+// holds the cover and the pages of U, Harm_U and Harm_I, each with its picture.
+TEST(PMTabulonDemo, TheTrendReportExportWritesTheDefaultPages)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("trend-report");
+    const std::string document = (folder.root / "trend.docx").string();
+    const std::string out =
+        RunDemo(x, folder,
+                {"--import", folder.file("PM_CSV_Data_1.csv") + "," + folder.file("PM_CSV_Data_2.csv"),
+                 "--save", document, "--command", "202", "--command", "302", "--command", "701", "--click",
+                 "1", "--click", "4026", "--click", "2", "--seconds", "0"});
+    EXPECT_NE(out.find("open " + document), std::string::npos) << out;
+    std::string pages;
+    if (FILE* p = ::popen(("/usr/bin/python3 " PM_REPORT_READER " '" + document + "'").c_str(), "r")) {
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
+            pages.append(buffer, n);
+        ::pclose(p);
+    }
+    EXPECT_NE(pages.find("B|reportTitle|功率计趋势图报告\n"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("PAGE|电压|2|U,单元1|"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("PAGE|谐波电压有效值|7|"), std::string::npos) << pages;
+    EXPECT_NE(pages.find("PAGE|谐波电流有效值|7|"), std::string::npos) << pages;
 }
 
 } // namespace

@@ -1,0 +1,331 @@
+#include "views/PMTabulon/TrendExportPanes.h"
+
+#include "compat/ui/CCheckRecordItem.h"
+#include "compat/ui/CReportPaintManager.h"
+#include "compat/ui/CReportRows.h"
+#include "views/PMTabulon/TrendReport.h"
+
+#include <QHeaderView>
+#include <QLabel>
+
+namespace pmtabulon {
+
+namespace ui = compat::ui;
+
+namespace {
+
+constexpr COLORREF kShade = RGB(227, 239, 255);
+constexpr COLORREF kGrid = RGB(162, 193, 233);
+constexpr int kFirstSlotColumn = 2;
+
+// A check column's header: check all when none is checked, clear all when all are, otherwise alternate
+// beginning with the toggle's state.
+bool HeaderValue(int checked, int rows, bool& toggle)
+{
+    bool value = toggle;
+    if (checked == 0)
+        value = true;
+    else if (checked == rows)
+        value = false;
+    toggle = !value;
+    return value;
+}
+
+std::vector<int> ColumnWidths(const ui::ReportControl& control)
+{
+    std::vector<int> widths;
+    for (int c = 0; c < control.columnCount(); ++c)
+        widths.push_back(control.header()->sectionSize(c));
+    return widths;
+}
+
+// Automatic column sizing: the columns share the visible width in proportion to their own widths. A
+// scroll bar that comes or goes changes the width again, so the sizing repeats until it holds.
+void FitColumns(ui::ReportControl& control, const std::vector<int>& widths, bool& fitting)
+{
+    int total = 0;
+    for (const int w : widths)
+        total += w;
+    if (fitting || total <= 0 || static_cast<int>(widths.size()) != control.columnCount())
+        return;
+    fitting = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        const int room = control.viewport()->width();
+        if (room <= 0)
+            break;
+        int before = 0, edge = 0;
+        for (size_t c = 0; c < widths.size(); ++c) {
+            before += widths[c];
+            const int next = (before * room + total / 2) / total;
+            control.header()->resizeSection(static_cast<int>(c), next - edge);
+            edge = next;
+        }
+        if (control.viewport()->width() == room)
+            break;
+    }
+    fitting = false;
+}
+
+void PrepareControl(ui::ReportControl& control, std::unique_ptr<ui::CReportPaintManager> paint)
+{
+    // The checks and combos take clicks only in a control that allows editing.
+    control.SetAllowEdit(true);
+    control.setSelectionMode(QAbstractItemView::NoSelection);
+    control.header()->setSectionsMovable(false);
+    control.setSortingEnabled(false);
+    control.setRootIsDecorated(false);
+    control.SetPaintManager(std::move(paint));
+    control.SetGridColor(kGrid);
+}
+
+void ShadeEvenRows(ui::ReportControl& control)
+{
+    for (int r = 0; r < control.GetRecordCount(); r += 2)
+        control.GetRecord(r)->SetBackgroundColor(kShade);
+}
+
+QLabel* MakeCaption(QWidget* pane, const char* id, const char* text)
+{
+    auto* caption = new QLabel(QString::fromUtf8(text), pane);
+    caption->setObjectName(QString::fromLatin1(id));
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setGeometry(0, 10, pane->width(), 15);
+    return caption;
+}
+
+} // namespace
+
+CItemCfgReport::CItemCfgReport(QWidget* parent, TrendReportData* table, int groupCount, int elementCount)
+    : ui::ReportControl(parent), m_table(table), m_groups(groupCount), m_elements(elementCount)
+{
+    setObjectName(QStringLiteral("4041"));
+    PrepareControl(
+        *this, std::make_unique<ui::CReportPaintManager>(std::vector<int>{0, 2, 3, 4, 5}, 0, false, true));
+    AddColumn(QStringLiteral("导出"), 60, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("趋势项"), 60, Qt::AlignHCenter);
+    for (int k = 1; k <= 3; ++k)
+        AddColumn(QStringLiteral("单元%1").arg(k), 60, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("ΣA"), 60, Qt::AlignHCenter);
+    for (int r = 0; r < kReportItems; ++r) {
+        TrendReportItem& item = m_table->normal[static_cast<size_t>(r)];
+        auto* record = AddRecord(std::make_unique<ui::ReportRecord>());
+        auto* chosen = record->AddItem(std::make_unique<ui::CReportItemCheck>());
+        chosen->SetTarget(0, r, this);
+        chosen->SetChecked(item.chosen);
+        record->AddItem(std::make_unique<ui::ReportRecordItem>(QString::fromStdWString(PmReportItemKey(r))))
+            ->SetEditable(false);
+        for (int s = 0; s < kReportSlots; ++s) {
+            auto* check = record->AddItem(std::make_unique<ui::CReportItemCheck>());
+            check->SetTarget(s + 1, r, this);
+            const bool present = s < 3 ? s + 1 <= m_elements : m_groups > 0;
+            bool& flag = item.elementChosen[static_cast<size_t>(s)];
+            if (present) {
+                check->SetChecked(flag);
+            } else {
+                // A slot the model lacks is never chosen.
+                flag = false;
+                check->DisableCheck();
+            }
+        }
+    }
+    ShadeEvenRows(*this);
+    m_widths = ColumnWidths(*this);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
+}
+
+ui::CReportItemCheck* CItemCfgReport::CheckAt(int r, int column) const
+{
+    ui::ReportRecord* record = r >= 0 && r < GetRecordCount() ? GetRecord(r) : nullptr;
+    return record ? dynamic_cast<ui::CReportItemCheck*>(record->GetItem(column)) : nullptr;
+}
+
+void CItemCfgReport::resizeEvent(QResizeEvent* event)
+{
+    ui::ReportControl::resizeEvent(event);
+    FitColumns(*this, m_widths, m_fitting);
+}
+
+void CItemCfgReport::UpdateChosen(int r)
+{
+    TrendReportItem& item = m_table->normal[static_cast<size_t>(r)];
+    bool any = false;
+    for (const bool flag : item.elementChosen)
+        any = any || flag;
+    item.chosen = any;
+    if (ui::CReportItemCheck* check = CheckAt(r, 0))
+        check->SetChecked(any);
+}
+
+void CItemCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
+{
+    const int r = info.row;
+    if (r < 0 || r >= kReportItems)
+        return;
+    TrendReportItem& item = m_table->normal[static_cast<size_t>(r)];
+    const bool value = info.value == 1;
+    if (info.kind == 0) {
+        item.chosen = value;
+        if (ui::CReportItemCheck* check = CheckAt(r, 0))
+            check->SetChecked(value);
+        for (int s = 0; s < kReportSlots; ++s) {
+            ui::CReportItemCheck* check = CheckAt(r, kFirstSlotColumn + s);
+            if (!check || !check->IsCheckEnabled())
+                continue;
+            check->SetChecked(value);
+            item.elementChosen[static_cast<size_t>(s)] = value;
+        }
+    } else if (info.kind >= 1 && info.kind <= kReportSlots) {
+        item.elementChosen[static_cast<size_t>(info.kind - 1)] = value;
+        UpdateChosen(r);
+    }
+    viewport()->update();
+}
+
+void CItemCfgReport::HeaderClicked(int column)
+{
+    if (column == 0) {
+        int checked = 0;
+        for (const TrendReportItem& item : m_table->normal)
+            checked += item.chosen ? 1 : 0;
+        const bool value = HeaderValue(checked, kReportItems, m_exportToggle);
+        for (int r = 0; r < kReportItems; ++r)
+            OnCheckChanged({value ? 1 : 0, 0, r});
+        return;
+    }
+    const int slot = column - kFirstSlotColumn;
+    if (slot < 0 || slot >= kReportSlots)
+        return;
+    int checked = 0;
+    for (int r = 0; r < kReportItems; ++r)
+        if (ui::CReportItemCheck* check = CheckAt(r, column))
+            checked += check->IsChecked() ? 1 : 0;
+    const bool value = HeaderValue(checked, kReportItems, m_columnToggles[static_cast<size_t>(slot)]);
+    for (int r = 0; r < kReportItems; ++r) {
+        ui::CReportItemCheck* check = CheckAt(r, column);
+        if (check && check->IsCheckEnabled()) {
+            check->SetChecked(value);
+            m_table->normal[static_cast<size_t>(r)].elementChosen[static_cast<size_t>(slot)] = value;
+        }
+        UpdateChosen(r);
+    }
+    viewport()->update();
+}
+
+CHarmCfgReport::CHarmCfgReport(QWidget* parent, TrendReportData* table, int elementCount)
+    : ui::ReportControl(parent), m_table(table)
+{
+    setObjectName(QStringLiteral("5006"));
+    auto paint = std::make_unique<ui::CReportPaintManager>(std::vector<int>{0}, 0, false, true);
+    paint->SetFixedRowHeight();
+    PrepareControl(*this, std::move(paint));
+    header()->setFixedHeight(22);
+    AddColumn(QStringLiteral("导出"), 50, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("趋势项"), 70, Qt::AlignHCenter);
+    AddColumn(QStringLiteral("单元"), 70, Qt::AlignHCenter);
+    for (int k = 1; k <= kReportOrders; ++k)
+        AddColumn(QStringLiteral("次数%1").arg(k), 60, Qt::AlignHCenter);
+    for (int r = 0; r < kReportHarmonics; ++r) {
+        TrendReportHarmonic& entry = m_table->harmonic[static_cast<size_t>(r)];
+        auto* record = AddRecord(std::make_unique<ui::CHarmCfgRecord>(0));
+        record->GetCheck()->SetTarget(0, r, this);
+        ui::CReportItemCombox* item = record->GetItemCombo();
+        item->SetTarget(1, r, this);
+        for (int h = 0; h < kReportHarmonics; ++h)
+            item->AddComboItem(QString::fromStdWString(PmReportItemKey(kReportItems + h)), h);
+        ui::CReportItemCombox* element = record->GetUnitCombo();
+        element->SetTarget(2, r, this);
+        for (int e = 0; e < elementCount; ++e)
+            element->AddComboItem(QStringLiteral("单元%1").arg(e + 1), e);
+        element->ShowComboButton();
+        ui::ItemChangeInfo start{0, 3, r};
+        record->BindOrderCombos(start, this);
+        for (ui::CReportItemCombox* order : record->GetOrderCombos()) {
+            for (int o = 0; o <= 50; ++o)
+                order->AddComboItem(QString::number(o), o);
+            order->ShowComboButton();
+        }
+        // Each opening starts every entry on the first element.
+        entry.element = 0;
+        record->GetCheck()->SetChecked(entry.chosen);
+        item->SetCurSel(entry.itemIndex);
+        element->SetCurSel(entry.element);
+        for (int k = 0; k < kReportOrders; ++k)
+            record->GetOrderCombos()[static_cast<size_t>(k)]->SetCurSel(entry.orders[static_cast<size_t>(k)]);
+    }
+    ShadeEvenRows(*this);
+    m_widths = ColumnWidths(*this);
+    connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
+}
+
+void CHarmCfgReport::resizeEvent(QResizeEvent* event)
+{
+    ui::ReportControl::resizeEvent(event);
+    FitColumns(*this, m_widths, m_fitting);
+}
+
+ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const
+{
+    return r >= 0 && r < GetRecordCount() ? static_cast<ui::CHarmCfgRecord*>(GetRecord(r)) : nullptr;
+}
+
+void CHarmCfgReport::OnCheckChanged(const ui::ItemChangeInfo& info)
+{
+    if (info.row >= 0 && info.row < kReportHarmonics && info.kind == 0)
+        m_table->harmonic[static_cast<size_t>(info.row)].chosen = info.value == 1;
+}
+
+void CHarmCfgReport::OnComboChanged(const ui::ItemChangeInfo& info)
+{
+    if (info.row < 0 || info.row >= kReportHarmonics)
+        return;
+    TrendReportHarmonic& entry = m_table->harmonic[static_cast<size_t>(info.row)];
+    if (info.kind == 1)
+        entry.itemIndex = info.value;
+    else if (info.kind == 2)
+        entry.element = info.value;
+    else if (info.kind >= 3 && info.kind < 3 + kReportOrders)
+        entry.orders[static_cast<size_t>(info.kind - 3)] = info.value;
+}
+
+void CHarmCfgReport::HeaderClicked(int column)
+{
+    if (column != 0)
+        return;
+    int checked = 0;
+    for (const TrendReportHarmonic& entry : m_table->harmonic)
+        checked += entry.chosen ? 1 : 0;
+    const bool value = HeaderValue(checked, kReportHarmonics, m_exportToggle);
+    for (int r = 0; r < kReportHarmonics; ++r) {
+        Row(r)->GetCheck()->SetChecked(value);
+        OnCheckChanged({value ? 1 : 0, 0, r});
+    }
+    viewport()->update();
+}
+
+bool CNoOrderCfgDlg::Open(TrendReportData* table, const QRect& rect, int elementCount, int groupCount)
+{
+    if (!parentWidget() || !table)
+        return false;
+    setObjectName(QStringLiteral("5006"));
+    setGeometry(rect);
+    MakeCaption(this, "4050", "综合");
+    m_report = new CItemCfgReport(this, table, groupCount, elementCount);
+    m_report->setGeometry(0, 30, rect.width(), rect.height() - 30);
+    show();
+    return true;
+}
+
+bool CHarmCfgDlg::Open(TrendReportData* table, const QRect& rect, int elementCount)
+{
+    if (!parentWidget() || !table)
+        return false;
+    setObjectName(QStringLiteral("5007"));
+    setGeometry(rect);
+    MakeCaption(this, "4051", "谐波配置");
+    m_report = new CHarmCfgReport(this, table, elementCount);
+    m_report->setGeometry(0, 30, rect.width(), std::min(224, rect.height() - 30));
+    show();
+    return true;
+}
+
+} // namespace pmtabulon
