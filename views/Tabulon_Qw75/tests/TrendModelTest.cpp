@@ -270,8 +270,8 @@ TEST(Qw75Trend, TheSettingsFileAfterARunReadsBackThroughStruct)
     EXPECT_EQ(rig.model->GetTrendProperty(kTrendColour, 5), 0x123456u);
 }
 
-// A flicker recording's frames stand 2 s apart, so ten frames and five more span 30 s; the simulator's
-// flicker frames carry no flicker section, so its trends stay empty. The flicker table has seven items:
+// A flicker recording's frames stand 2 s apart, so ten frames and five more span 30 s; a Plt trend draws
+// each frame's value 2 s apart. The flicker table has seven items:
 // an item beyond them is refused. An FFT recording has no trend: the run asks for one.
 TEST(Qw75Trend, FlickerAndFftRecordingsTakeTheirTimeBaseAndRefusals)
 {
@@ -291,8 +291,14 @@ TEST(Qw75Trend, FlickerAndFftRecordingsTakeTheirTimeBaseAndRefusals)
         rig.model->Chart(0)->GetXRange(&lo, &hi);
         EXPECT_EQ(lo, 0);
         EXPECT_EQ(hi, 30);
-        EXPECT_TRUE(rig.Drawn(0).empty());
-        EXPECT_EQ(rig.Caption(0), "T1 PLT1 min:--- max:---");
+        // The simulator's Plt of element 1 at update k is 0.9 x (0.6 + 0.01 x (k mod 10)).
+        const auto points = rig.Drawn(0);
+        ASSERT_EQ(points.size(), 10u);
+        for (size_t k = 0; k < points.size(); ++k) {
+            EXPECT_DOUBLE_EQ(points[k].x, 2.0 * static_cast<double>(k));
+            EXPECT_NEAR(points[k].y, 0.9 * (0.6 + 0.01 * static_cast<double>(k)), 1e-9);
+        }
+        EXPECT_EQ(rig.Caption(0), "T1 PLT1 min:0.5400 max:0.6210");
         EXPECT_TRUE(boxes.empty());
     }
     {

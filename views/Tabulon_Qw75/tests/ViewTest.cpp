@@ -507,13 +507,13 @@ TEST(Qw75TabulonView, AnFftRecordingStaysInTheTableAndAnalysesTwentyOrders)
     ASSERT_TRUE(rig.view->Analysed());
     EXPECT_EQ(rig.view->Configuration()->orders.size(), 20u);
     const QStringList captions = rig.Captions();
-    // Each shown spectrum: ten value and frequency columns, the value column under the item's name. (The
-    // simulator's frames carry no spectra, so no peak suffix or unit joins the captions.)
+    // Each shown spectrum: ten value and frequency columns, the value column under the item's name with
+    // its peak number and unit.
     ASSERT_EQ((captions.size() - 2) % 20, 0) << captions.join('|').toStdString();
     ASSERT_GT(captions.size(), 2);
-    EXPECT_EQ(captions[2], QStringLiteral("U1"));
-    EXPECT_EQ(captions[3], QStringLiteral("Freq"));
-    EXPECT_EQ(captions[4], QStringLiteral("U1"));
+    EXPECT_EQ(captions[2], QStringLiteral("U1-Max1[V]"));
+    EXPECT_EQ(captions[3], QStringLiteral("Freq-Max1"));
+    EXPECT_EQ(captions[4], QStringLiteral("U1-Max2[V]"));
 }
 
 TEST(Qw75TabulonView, DescriptorOfThePlugin)
