@@ -1,0 +1,172 @@
+// The wizard's measurement page offscreen on a simulated QW760 of four elements: the element tabs and data
+// units it builds from the instrument, the wiring chooser's choice and refusal, and the copies of one
+// element's ranges to an element on another current-range list.
+#include "app/device/IDevController.h"
+#include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/Watchdog.h"
+#include "views/liftgauge/LiftSetup.h"
+#include "views/liftgauge/core/Channels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+using namespace liftgauge;
+using namespace std::chrono_literals;
+namespace wm = compat::winmsg;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("LiftgaugeSetupTests"));
+
+using Bench = devtest::AnalyserBench<device::QwDevice>;
+
+QStringList Items(QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+// Clicks the chooser's picture of that wiring name once the chooser is open.
+void ClickPictureWhenOpen(CMeasureSet& page, const QString& name)
+{
+    QTimer::singleShot(0, &page, [&page, name] {
+        QLabel* picture = page.WireTypeDialog()->findChild<QLabel*>(name);
+        ASSERT_NE(picture, nullptr);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(picture, &press);
+        QApplication::sendEvent(picture, &release);
+    });
+}
+
+// The page opened on a connected instrument whose elements are wired as single elements: the page starts
+// from the instrument's own wiring.
+struct PageOnSim {
+    explicit PageOnSim(const char* cards)
+        : bench({"--elements", "4", "--cards", cards}, L"analyser", L"QW760", 1)
+    {
+        connected = bench.Connect();
+        const std::int32_t single[7] = {};
+        if (auto* c = sdk::QueryAs<device::IDevController>(&bench.device, IID_DEV_CONTROLLER))
+            connected = connected && c->SetInputWiring(single, 4) == 0;
+        page.Bind(&settings, &bench.device, 4);
+        page.resize(700, 560);
+        page.show();
+        page.initializePage();
+    }
+    Bench bench;
+    bool connected = false;
+    LIFT_TEST_SETTINGS settings;
+    CMeasureSet page;
+};
+
+} // namespace
+
+TEST(LiftMeasurePage, ThreePhaseOnElementOneGroupsThreeAndAFourthStaysAlone)
+{
+    Watchdog watchdog(120s, "the measurement page's wiring");
+    PageOnSim s("5A,5A,5A,5A");
+    EXPECT_EQ(s.page.Wiring().wiring, (WiringCodes{}));
+    ASSERT_TRUE(s.connected);
+    ASSERT_EQ(s.page.Tabs()->count(), 4);
+    EXPECT_EQ(s.page.Tabs()->tabText(3), QStringLiteral("单元4"));
+    EXPECT_EQ(Items(s.page.DataUnits()), (QStringList{"单元1", "单元2", "单元3", "单元4"}));
+    EXPECT_EQ(s.settings.updateRateMs, 250);
+    // Element button 1, the 3P4W picture.
+    ClickPictureWhenOpen(s.page, QStringLiteral("3P4W"));
+    s.page.ChooseWiring(0);
+    EXPECT_EQ(s.settings.wiring, (WiringCodes{3, 3, 3, 0, 0, 0, 0}));
+    EXPECT_EQ(Items(s.page.DataUnits()), (QStringList{"ΣA", "单元4"}));
+    EXPECT_EQ(s.settings.dataUnit, 0);
+    s.page.DataUnits()->setCurrentIndex(1);
+    EXPECT_EQ(s.settings.dataUnit, 6);
+    // Element button 3, 3P4W again: two elements left, refused, and nothing changes.
+    ClickPictureWhenOpen(s.page, QStringLiteral("3P4W"));
+    s.page.ChooseWiring(2);
+    EXPECT_EQ(s.settings.wiring, (WiringCodes{3, 3, 3, 0, 0, 0, 0}));
+    const auto boxes = s.bench.Boxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), L"接线方式有误,请核对后重新设置！");
+    EXPECT_EQ(Items(s.page.DataUnits()), (QStringList{"ΣA", "单元4"}));
+}
+
+TEST(LiftMeasurePage, UnequalCardsAreNotGroupedWithoutTheMixingFlag)
+{
+    Watchdog watchdog(120s, "the measurement page's card check");
+    PageOnSim s("5A,30A,5A,5A");
+    ASSERT_TRUE(s.connected);
+    EXPECT_FALSE(s.page.TakeWiring(0, 1)); // 1P3W over a 5 A and a 30 A card
+    EXPECT_TRUE(s.page.TakeWiring(2, 1));  // 1P3W over elements 3 and 4, both 5 A
+    EXPECT_EQ(s.settings.wiring, (WiringCodes{0, 0, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(Items(s.page.DataUnits()), (QStringList{"单元1", "单元2", "ΣA"}));
+}
+
+// Element 1 (5 A, list 1) and element 2 (30 A, list 2): the sensor list travels with the copy, and back on
+// the direct input each element takes its own list's first range when the lists differ.
+TEST(LiftMeasurePage, RangesCopyBetweenAnElementOnTheSensorListAndOneNot)
+{
+    Watchdog watchdog(120s, "the measurement page's range copies");
+    PageOnSim s("5A,30A,5A,5A");
+    ASSERT_TRUE(s.connected);
+    CChannelSet* first = s.page.ChannelPage(0);
+    CChannelSet* second = s.page.ChannelPage(1);
+    ASSERT_TRUE(first && second);
+    EXPECT_DOUBLE_EQ(s.settings.channels[0].currentRange, 3.0);  // entry 5 of list 1
+    EXPECT_DOUBLE_EQ(s.settings.channels[1].currentRange, 30.0); // entry 5 of list 2
+    auto* sensor = first->findChild<QComboBox*>(QStringLiteral("6200"));
+    auto* secondRanges = second->findChild<QComboBox*>(QStringLiteral("10014"));
+    ASSERT_TRUE(sensor && secondRanges);
+    s.page.Tabs()->setCurrentIndex(0);
+    sensor->setCurrentIndex(1);
+    emit sensor->activated(1);
+    EXPECT_EQ(first->GetRangeList(), kSensorRangeList);
+    s.settings.channels[0].voltageRangeIndex = 4;
+    s.page.ApplyRangesToAll();
+    EXPECT_EQ(s.settings.channels[1].sensorOn, 1);
+    EXPECT_EQ(s.settings.channels[1].currentRangeIndex, 0);
+    EXPECT_DOUBLE_EQ(s.settings.channels[1].currentRange, 0.03);
+    EXPECT_EQ(s.settings.channels[1].voltageRangeIndex, 4);
+    EXPECT_EQ(secondRanges->itemText(0), QStringLiteral("0.0300V"));
+
+    sensor->setCurrentIndex(0);
+    emit sensor->activated(0);
+    EXPECT_DOUBLE_EQ(s.settings.channels[0].currentRange, 0.01);
+    s.page.ApplyRangesToAll();
+    EXPECT_EQ(s.settings.channels[1].sensorOn, 0);
+    EXPECT_EQ(s.settings.channels[1].currentRangeIndex, 0);
+    EXPECT_DOUBLE_EQ(s.settings.channels[1].currentRange, 0.3);
+    EXPECT_EQ(secondRanges->itemText(0), QStringLiteral("0.3000A"));
+    // Element 3, on list 1 like element 1, takes element 1's range.
+    EXPECT_DOUBLE_EQ(s.settings.channels[2].currentRange, 0.01);
+}
+
+// The page takes the instrument's wiring as it stands when it opens.
+TEST(LiftMeasurePage, ItStartsFromTheInstrumentsWiring)
+{
+    Watchdog watchdog(120s, "the measurement page's first wiring");
+    Bench bench({"--elements", "4"}, L"analyser", L"QW760", 1);
+    ASSERT_TRUE(bench.Connect());
+    auto* c = sdk::QueryAs<device::IDevController>(&bench.device, IID_DEV_CONTROLLER);
+    const std::int32_t wiring[7] = {0, 1, 1, 0};
+    ASSERT_EQ(c->SetInputWiring(wiring, 4), 0);
+    LIFT_TEST_SETTINGS settings;
+    CMeasureSet page;
+    page.Bind(&settings, &bench.device, 4);
+    page.initializePage();
+    EXPECT_EQ(settings.wiring, (WiringCodes{0, 1, 1, 0, 0, 0, 0}));
+    EXPECT_EQ(Items(page.DataUnits()), (QStringList{"单元1", "ΣA", "单元4"}));
+}
