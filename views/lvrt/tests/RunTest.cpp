@@ -1,6 +1,7 @@
 // LvrtRun on raw-wave recordings that python wrote in the instrument's layout, judged against lvrt_ref.py
 // (python3 + numpy, written apart from the C++): the marks within one 2 ms step, the means within 0.5 %.
 
+#include "views/lvrt/tests/RecordFiles.h"
 #include "views/lvrt/tests/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -239,6 +240,29 @@ TEST(LvrtRun, ASimulatedDipIsJudgedFromItsRecordFilesAndFromItsRawWaveFileAsTheR
         SCOPED_TRACE("from the record files");
         ExpectLikeReference(Values(fromRecords.out), expected, false);
     }
+}
+
+// A record file of a seven-element and one of a four-element instrument, one second apart as one recording
+// would be: the import's check refuses them before anything is parsed.
+TEST(LvrtRun, RecordFilesOfTwoInstrumentsAreRefusedWithTheImportsMessage)
+{
+    TempFolder dir;
+    const std::string seven = dir.File("seven"), four = dir.File("four");
+    for (const auto& [folder, elements] : {std::pair{seven, "7"}, std::pair{four, "4"}})
+        ASSERT_EQ(Execute(std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --samples 64 --updates 1" +
+                          " --elements " + elements + " --write-recording " + folder)
+                      .status,
+                  0);
+    const std::string a = seven + "/data_0001.qwd", b = four + "/data_0002.qwd";
+    fs::rename(four + "/data_0001.qwd", b);
+    lvrt::test::StampRecords(a, 0);
+    lvrt::test::StampRecords(b, 1000);
+    const Outcome run = Execute(std::string(LVRT_RUN) + " --files " + a + "," + b + kSettings);
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("通道数据或者文件头不一致!\r\n数据文件可能来自不同设备或配置\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("test="), std::string::npos) << run.out;
 }
 
 TEST(LvrtRun, RefusesWhatItCannotJudge)

@@ -6,6 +6,8 @@
 //
 // Values not given come from the settings file (Config/LVRT.ini of the data folder). Prints the record
 // counts and every result field as name=value; a refused recording prints its message and exits with 1.
+// Record files are first checked as an import checks them (one continuous recording of the instrument the
+// first file names): a refused set prints the import's message.
 //
 // --online records on a QW750-series analyser as an online test does: the storage set-up, n seconds of
 // recording, the stop and the FTP download (account and port from Config/Ftp.ini) into the data folder's
@@ -19,6 +21,7 @@
 #include "base/ProgramFolder.h"
 #include "data/Qw75FileLoad.h"
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
+#include "views/lvrt/analysis/Qw75FileSet.h"
 #include "views/lvrt/online/OnlineAnalystControl.h"
 #include "views/lvrt/settings/SettingsFile.h"
 
@@ -203,6 +206,12 @@ int main(int argc, char** argv)
         IQwInfo* info = first.Open() == 1 ? lvrt::ReadFileDeviceInfo(first, deviceInfo) : nullptr;
         if (!info || !analyzer.Prepare(info, 1, settings)) {
             std::printf("数据导入失败!\n");
+            return 1;
+        }
+        // The files are checked as the import checks them: one recording of that instrument.
+        tabulon::ReaderRef<lvrt::QW75_multi_file_reader> check(new lvrt::QW75_multi_file_reader);
+        if (const int code = check->Open(files, info); code != tabulon::kReaderOk) {
+            std::printf("%s\n", lvrt::OpenResultText(code));
             return 1;
         }
     }
