@@ -8,6 +8,7 @@
 #include "base/records/QwDataEx.h"
 #include "compat/winmsg/WinMsg.h"
 #include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_3/DataListPane.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 #include "views/iec61000_3_3/FlickerTest.h"
 
@@ -170,6 +171,10 @@ QWidget* COrvixFlickerView::Create(QWidget* parent)
     m_manager = std::make_unique<CResultViewManager>(m_window);
     m_setDlg = new CSetDlg(m_window);
     m_setDlg->hide();
+    m_dataList = new CDataList(m_window);
+    m_dataList->hide();
+    m_dataList->SetOpenCallback([this](const std::string& path) { return LoadResultFile(path); });
+    m_dataList->Attach(DataListIndex(), DataFolder());
     m_setDlg->SetStartCallback([this] { emit m_messages.startTest(); });
     m_test = new COrvixFlickerTest(m_window);
     m_test->SetStoppedCallback([this] { m_running = false; });
@@ -204,6 +209,8 @@ void COrvixFlickerView::Layout()
     const QRect all(QPoint(0, 0), m_window->size());
     if (m_setDlg)
         m_setDlg->setGeometry(all);
+    if (m_dataList)
+        m_dataList->setGeometry(all);
     if (m_manager)
         m_manager->Layout();
 }
@@ -226,8 +233,20 @@ void COrvixFlickerView::EnterHistoryMode()
     m_manager->NotifyViews(300, 1004, nullptr);
     m_manager->showProgress = false;
     m_manager->testFinished = true;
+    ShowTestList();
+}
+
+void COrvixFlickerView::ShowTestList()
+{
     HideAllPanes();
     m_pane = PANE_TEST_LIST;
+    m_showGuide = false;
+    if (m_dataList) {
+        m_dataList->setGeometry(QRect(QPoint(0, 0), m_window->size()));
+        m_dataList->Refresh();
+        m_dataList->show();
+        m_dataList->raise();
+    }
 }
 
 void COrvixFlickerView::Activate(int on)
@@ -246,6 +265,8 @@ void COrvixFlickerView::HideAllPanes()
 {
     if (m_setDlg)
         m_setDlg->hide();
+    if (m_dataList)
+        m_dataList->hide();
     if (m_manager)
         m_manager->HideAll();
     m_pane = PANE_NONE;
@@ -486,6 +507,11 @@ std::string COrvixFlickerView::DataFolder()
     return Utility::JoinPath(Utility::GetAppDataFolder(), "IEC61000/TempFile_3_3/DataList/");
 }
 
+std::string COrvixFlickerView::DataListIndex()
+{
+    return Utility::JoinPath(Utility::GetConfigFolder(), "IEC61000/IEC61000-3-3/DataList.xml");
+}
+
 std::string COrvixFlickerView::ResultFileName(const std::string& name)
 {
     if (name.empty() || name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos ||
@@ -533,6 +559,8 @@ bool COrvixFlickerView::LoadResultFile(const std::string& path)
     if (!m_store.LoadFile(path)) {
         Tell(L"数据文件不存在或者被破坏", L"提示");
         m_store.Clear();
+        if (m_dataList)
+            m_dataList->Refresh();
         return false;
     }
     m_settings = m_store.Settings();
@@ -619,6 +647,9 @@ void COrvixFlickerView::OnCommand(int id, void*, IToolbarCallback*)
         break;
     case 1204:
         SaveTest();
+        break;
+    case 1210:
+        ShowTestList();
         break;
     default:
         break;

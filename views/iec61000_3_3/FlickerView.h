@@ -34,6 +34,7 @@ namespace glimmer33 {
 class COrvixFlickerTest;
 class CResultViewManager;
 class CSetDlg;
+class CDataList;
 
 // The view's messages between its threads and its window, as signals with the messages' names (queued
 // into the window thread when emitted elsewhere).
@@ -105,6 +106,10 @@ public:
     FlickerEvaluation& Evaluation() { return m_eval; }
     CResultViewManager* Manager() const { return m_manager.get(); }
     CSetDlg* SettingsDialog() const { return m_setDlg; }
+    CDataList* DataList() const { return m_dataList; }
+    // The index of the result-file list: IEC61000/IEC61000-3-3/DataList.xml in the configuration folder
+    // (installed with the program; the list never makes it).
+    static std::string DataListIndex();
     const FlickerSettings& TestSettings() const { return m_settings; }
     const std::string& LastVerdict() const { return m_lastVerdict; }
 
@@ -113,6 +118,7 @@ private:
     void EnterHistoryMode();
     void HideAllPanes();
     void ShowPane(PaneState pane);
+    void ShowTestList();
     bool SetUpInstrument();
     void FinishTest();
     void ShowResult(int verdict);
@@ -149,6 +155,7 @@ private:
     QPointer<QWidget> m_windowAlive;
     FlickerMessages m_messages;
     CSetDlg* m_setDlg = nullptr;
+    CDataList* m_dataList = nullptr;
     COrvixFlickerTest* m_test = nullptr;
     std::unique_ptr<CResultViewManager> m_manager;
 };

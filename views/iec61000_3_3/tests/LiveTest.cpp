@@ -9,6 +9,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
+#include "views/iec61000_3_3/DataListPane.h"
 #include "views/iec61000_3_3/FlickerView.h"
 
 #include <gtest/gtest.h>
@@ -241,9 +242,24 @@ TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudge
     fs::copy_file(saved, cut);
     fs::resize_file(cut, fs::file_size(saved) - 1);
     boxes.clear();
+    // The result-file list (its index installed in this test's configuration folder) lists the saved file
+    // and keeps it after the failed load.
+    const std::string index = COrvixFlickerView::DataListIndex();
+    fs::create_directories(fs::path(index).parent_path());
+    std::ofstream(index) << "<DataList />";
+    view->DataList()->Refresh();
+    const auto listed = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : view->DataList()->Store().Entries())
+            names.push_back(e.name);
+        return names;
+    };
+    const std::vector<std::string> before = listed();
+    EXPECT_NE(std::find(before.begin(), before.end(), fs::path(saved).filename().string()), before.end());
     EXPECT_FALSE(view->LoadResultFile(cut));
     EXPECT_EQ(boxes, std::vector<std::string>{"提示: 数据文件不存在或者被破坏"});
     EXPECT_EQ(view->Store().FrameCount(), 0u);
+    EXPECT_EQ(listed(), before);
     tips.clear();
     ASSERT_TRUE(view->LoadResultFile(saved));
     EXPECT_EQ(tips, std::vector<std::string>{"失败"});

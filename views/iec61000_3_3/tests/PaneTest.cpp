@@ -1,8 +1,10 @@
 // The flicker view's panes without an instrument (offscreen): the settings dialog's record, its settings
-// file and its corrections, the period progress texts and the result tip's colours.
+// file and its corrections, the period progress texts and the result tip's colours, the result-file list's
+// delete and import.
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_3/DataListPane.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 #include "views/iec61000_3_3/FlickerView.h"
 
@@ -10,6 +12,7 @@
 
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTableWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -164,4 +167,108 @@ TEST(Glimmer33Panes, ProgressTextsAndTheTipsColours)
     EXPECT_EQ(COrvixFlickerView::ResultFileName("abc.F33"), "abc.F33.f33");
     for (const char* bad : {"", "..", "../x", "a/b", "a\\b"})
         EXPECT_EQ(COrvixFlickerView::ResultFileName(bad), "") << bad;
+}
+
+namespace {
+
+// A result file of one frame in a folder of its own.
+void WriteResult(const std::string& path)
+{
+    FlickerDataStore store;
+    FlickerFrame frame;
+    frame.units.resize(1);
+    store.AddFrame(frame, 1);
+    FlickerSettings s = FlickerSettings::Defaults();
+    s.units[0] = 1;
+    s.startTime = 1798761600;
+    fs::create_directories(fs::path(path).parent_path());
+    ASSERT_TRUE(store.SaveFile(VERDICT_PASS, path, s));
+}
+
+} // namespace
+
+TEST(Glimmer33Panes, TheListDeletesOnlyResultFilesAndOnlyWhenTheUserAgrees)
+{
+    const std::string root = Folder() + "list-delete/";
+    const std::string data = root + "DataList/";
+    WriteResult(data + "a.f33");
+    // An index may name any path: here a file that is no result file.
+    std::ofstream(root + "notes.txt") << "keep me";
+    std::ofstream(root + "DataList.xml")
+        << "<DataList><Path path=\"" + data + "\" /><File file=\"" + root + "notes.txt\" /></DataList>";
+    std::vector<wm::Question> asked;
+    int answer = wm::IDNO;
+    wm::SetAsker([&](const wm::Question& q) {
+        asked.push_back(q);
+        return q.type & wm::MB_YESNO ? answer : wm::IDOK;
+    });
+    CDataList list;
+    list.Attach(root + "DataList.xml", data);
+    ASSERT_EQ(list.Table()->rowCount(), 2);
+    EXPECT_EQ(list.Table()->item(0, 0)->text(), QStringLiteral("a.f33"));
+    EXPECT_EQ(list.Table()->item(1, 0)->text(), QStringLiteral("notes.txt"));
+
+    // Not a result file: refused with a message, nothing asked, the file stays.
+    list.ActivateLink(1, 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, L"只能删除闪变结果文件（*.f33）：" +
+                                 QString::fromStdString(root).toStdWString() + L"notes.txt");
+    EXPECT_TRUE(fs::exists(root + "notes.txt"));
+    // A result file: asked first; "否" keeps it.
+    list.ActivateLink(0, 0);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].caption, L"提示");
+    EXPECT_NE(asked[1].text.find(L"确定要删除结果文件“a.f33”吗？"), std::wstring::npos);
+    EXPECT_TRUE(fs::exists(data + "a.f33"));
+    EXPECT_EQ(list.Table()->rowCount(), 2);
+    // "是" deletes it and the list follows.
+    answer = wm::IDYES;
+    list.ActivateLink(0, 0);
+    EXPECT_FALSE(fs::exists(data + "a.f33"));
+    ASSERT_EQ(list.Table()->rowCount(), 1);
+    EXPECT_EQ(list.Table()->item(0, 0)->text(), QStringLiteral("notes.txt"));
+    wm::SetAsker(nullptr);
+}
+
+TEST(Glimmer33Panes, ImportsTellAListedFileFromAnIndexThatCannotBeRead)
+{
+    const std::string root = Folder() + "list-import/";
+    const std::string data = root + "DataList/";
+    WriteResult(data + "in.f33");
+    WriteResult(root + "out.f33");
+    std::ofstream(root + "DataList.xml") << "<?xml version=\"1.0\" ?>\n<DataList />\n";
+    std::vector<std::wstring> boxes;
+    wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(q.text);
+        return wm::IDOK;
+    });
+    std::vector<std::wstring> chosen;
+    wm::SetFileAsker([&](const wm::FileQuestion&) { return chosen; });
+    CDataList list;
+    list.Attach(root + "DataList.xml", data);
+    EXPECT_EQ(list.Table()->rowCount(), 1); // the new index lists the data folder
+
+    // A file of the listed folder adds nothing and says nothing; one outside is added once.
+    const std::wstring out = QString::fromStdString(root + "out.f33").toStdWString();
+    chosen = {QString::fromStdString(data + "in.f33").toStdWString(), out};
+    list.Import();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(list.Table()->rowCount(), 2);
+    chosen = {out};
+    list.Import();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], out + L"\n已存在列表中!");
+    EXPECT_EQ(list.Table()->rowCount(), 2);
+
+    // The index damaged: the import says the list cannot be read, not that the file is listed.
+    boxes.clear();
+    std::ofstream(root + "DataList.xml") << "<DataList><File";
+    list.Import();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].find(L"已存在列表中"), std::wstring::npos);
+    EXPECT_EQ(boxes[0].rfind(L"结果文件列表无法读取：", 0), 0u);
+    EXPECT_NE(boxes[0].find(out), std::wstring::npos);
+    EXPECT_EQ(list.Table()->rowCount(), 0);
+    wm::SetAsker(nullptr);
+    wm::SetFileAsker(nullptr);
 }
