@@ -415,6 +415,13 @@ bool BaseWaveView::SaveChartPicture(const std::wstring& path, double cursorA, do
     return image.save(file);
 }
 
+void BaseWaveView::CursorPositions(double* a, double* b) const
+{
+    *a = *b = 0;
+    if (m_chart)
+        m_chart->GetCursorPositions(a, b);
+}
+
 std::wstring BaseWaveView::GetCurveLabel(int row, int traceId, double x)
 {
     std::wstring name;

@@ -99,6 +99,10 @@ public:
     const std::vector<CurveBinding>& Bindings() const { return m_bindings; }
     const CurveBinding* FindBinding(int curveId) const;
     int AutoFitY() const { return m_autoFitY; }
+    int GridVisible() const { return m_gridVisible; }
+    int LineMode() const { return m_lineMode; }
+    int IntervalLinesVisible() const { return m_intervalLinesVisible; }
+    void CursorPositions(double* a, double* b) const;
     void SetAutoFitY(int on) { m_autoFitY = on; }
 
     // IChartEventSink

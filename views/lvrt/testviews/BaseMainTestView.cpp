@@ -1,0 +1,591 @@
+#include "views/lvrt/testviews/BaseMainTestView.h"
+
+#include "views/lvrt/analysis/LvrtAnalyzer.h"
+#include "views/lvrt/analysis/LvrtDataSet.h"
+#include "views/lvrt/settings/SettingDlg.h"
+#include "views/lvrt/settings/SettingView.h"
+#include "views/lvrt/settings/TestProgressView.h"
+
+#include "app/device/CQwInfo.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "base/TextConvert.h"
+#include "data/Qw75FileLoad.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+
+namespace lvrt {
+
+namespace wm = compat::winmsg;
+
+namespace {
+
+struct Ask {
+    std::wstring text;
+    std::wstring caption;
+};
+
+bool EndsWith(const std::string& s, const char* suffix)
+{
+    const std::size_t n = std::char_traits<char>::length(suffix);
+    if (s.size() < n)
+        return false;
+    std::string tail = s.substr(s.size() - n);
+    std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return std::tolower(c); });
+    return tail == suffix;
+}
+
+} // namespace
+
+CBaseMainTestView::CBaseMainTestView(WaveSplitPane::Test test) : m_test(test)
+{
+    m_progress.showPercent = 1;
+}
+
+CBaseMainTestView::~CBaseMainTestView()
+{
+    // A parse still running ends first: it reads the panes' curves and the cache.
+    CLVRTAnalyzer::Instance().CancelParse();
+    KillTestThread();
+}
+
+int CBaseMainTestView::OnViewCreated()
+{
+    m_wavePane = new WaveSplitPane(m_test, this);
+    m_wavePane->setObjectName(QStringLiteral("WaveSplitPane"));
+    m_progressWindow = new TestProgressView(this);
+    m_progressWindow->hide();
+    m_settingsPane = new CSettingView(this);
+    m_settingsPane->settingsDialog()->SetViewWindow(GetHwnd());
+    m_settingsPane->settingsDialog()->LoadSettings(&m_settings);
+    m_snapshot = m_settings;
+    m_wavePane->BuildCurveList(0, m_settings.dcElement);
+    m_paneFlags[0] = 1;
+    ShowPanes(1, 0, 0, 0);
+    return 1;
+}
+
+void CBaseMainTestView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    ShowPanes(m_paneFlags[0], m_paneFlags[1], m_paneFlags[2], m_paneFlags[3]);
+}
+
+void CBaseMainTestView::ShowPanes(int settings, int wave, int report, int progress)
+{
+    if (m_wavePane && m_wavePane->isVisible() && !wave && m_adjustMode) {
+        m_resultsAdjusted = true;
+        m_wavePane->Wave()->ReadAdjustedTimes(m_adjustMode);
+        m_adjustMode = 0;
+    }
+    m_paneFlags[0] = settings, m_paneFlags[1] = wave, m_paneFlags[2] = report, m_paneFlags[3] = progress;
+    const QRect area = rect();
+    for (auto [pane, shown] : {std::pair<QWidget*, int>{m_wavePane, wave},
+                               {m_settingsPane, settings},
+                               {m_progressWindow, progress}}) {
+        if (!pane)
+            continue;
+        if (shown) {
+            pane->setGeometry(area);
+            pane->show();
+            pane->raise();
+        } else {
+            pane->hide();
+        }
+    }
+}
+
+void CBaseMainTestView::PostAsk(const std::wstring& text, const std::wstring& caption)
+{
+    wm::PostOwned(GetHwnd(), kMsgAsk, std::make_unique<Ask>(Ask{text, caption}));
+}
+
+int CBaseMainTestView::UpdateCommandState(shell::CommandUpdate* update, IToolbarCallback* host)
+{
+    if (host)
+        if (QWidget* group = host->FindGroup(10101))
+            if (auto* caption = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                if (caption->text() != QString::fromWCharArray(TestCaption()))
+                    caption->setText(QString::fromWCharArray(TestCaption()));
+    if (!update)
+        return 0;
+    const bool idle = m_testStatus == 0, running = m_testStatus == 1, paused = m_testStatus == 2;
+    const bool exporting = m_flowFlags[3] != 0;
+    const bool waveVisible = m_wavePane && m_wavePane->isVisible();
+    BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
+    const bool lines = wave && wave->IntervalLinesVisible();
+    switch (update->id) {
+    case 1100:
+        update->Enable((idle || paused) && !exporting);
+        break;
+    case 1101:
+        update->Enable(running);
+        break;
+    case 1102:
+        update->Enable(!idle && !m_flowFlags[1] && !m_flowFlags[2] &&
+                       std::chrono::steady_clock::now() - m_startTime > std::chrono::milliseconds(2000));
+        break;
+    case 1103:
+        update->Enable(!m_paneFlags[1] && !running && !exporting);
+        break;
+    case 1104:
+        update->Enable(!m_progressWindow || !m_progressWindow->isVisible());
+        break;
+    case 1105:
+        update->Enable(false);
+        break;
+    case 1106:
+        update->SetCheck(wave && wave->GridVisible());
+        update->Enable(waveVisible);
+        break;
+    case 1107:
+        update->SetCheck(wave && wave->AutoFitY());
+        update->Enable(waveVisible);
+        break;
+    case 1108:
+        update->SetCheck(!m_listHidden);
+        update->Enable(waveVisible);
+        break;
+    case 1110:
+        update->SetCheck(wave && wave->LineMode() == 1);
+        update->Enable(waveVisible);
+        break;
+    case 1111:
+        update->SetCheck(wave && wave->LineMode() == 0);
+        update->Enable(waveVisible);
+        break;
+    case 1112:
+        update->SetCheck(m_testMode == 1);
+        update->Enable(idle && !exporting);
+        break;
+    case 1113:
+        update->SetCheck(m_testMode == 0);
+        update->Enable(idle && !exporting);
+        break;
+    case 1114:
+        update->Enable(idle && !exporting);
+        break;
+    case 1115:
+        update->SetCheck(lines);
+        update->Enable(waveVisible);
+        break;
+    case 1116:
+        update->Enable(lines && waveVisible);
+        break;
+    case 1117:
+        update->Enable(lines && !m_flowFlags[0] && waveVisible);
+        break;
+    case 1118:
+        update->Enable(waveVisible && !exporting);
+        break;
+    case 1119:
+        update->Enable(waveVisible);
+        break;
+    case 1120:
+    case 1121:
+    case 1122:
+    case 1123: {
+        static constexpr int kModes[] = {1, 2, 4, 3};
+        update->SetCheck(m_adjustMode == kModes[update->id - 1120]);
+        update->Enable(waveVisible);
+        break;
+    }
+    case 1124:
+        update->Enable(waveVisible && !exporting && m_testMode == 1);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
+{
+    BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
+    switch (id) {
+    case 1100:
+        if (m_testStatus == 0)
+            StartTest();
+        else if (m_testStatus == 2)
+            m_testStatus = 1;
+        PublishStatus(m_testStatus, 0, 0);
+        m_startTime = std::chrono::steady_clock::now();
+        break;
+    case 1102:
+        StopTest();
+        break;
+    case 1103:
+        ShowPanes(0, 1, 0, 0);
+        break;
+    case 1106:
+        if (wave)
+            wave->SetGridVisible(!wave->GridVisible());
+        break;
+    case 1107:
+        if (wave)
+            wave->SetAutoFitY(!wave->AutoFitY());
+        break;
+    case 1108:
+        if (m_wavePane) {
+            m_listHidden = !m_listHidden;
+            m_wavePane->List()->setVisible(!m_listHidden);
+        }
+        break;
+    case 1110:
+        if (wave)
+            wave->SetLineMode(1);
+        break;
+    case 1111:
+        if (wave)
+            wave->SetLineMode(0);
+        break;
+    case 1112:
+        m_testMode = 1;
+        wm::PostMessage(GetHwnd(), kMsgTestMode, 1, 0);
+        break;
+    case 1113:
+        m_testMode = 0;
+        wm::PostMessage(GetHwnd(), kMsgTestMode, 0, 0);
+        break;
+    case 1114:
+        m_snapshot = m_settings;
+        ShowPanes(1, 0, 0, 0);
+        break;
+    case 1115:
+        if (wave)
+            wave->ShowIntervalLines(!wave->IntervalLinesVisible());
+        break;
+    case 1116:
+        if (wave)
+            wave->CentreIntervalLines();
+        break;
+    case 1117:
+        if (wave && !m_flowFlags[0]) {
+            double a = 0, b = 0;
+            wave->CursorPositions(&a, &b);
+            if (b < a)
+                std::swap(a, b);
+            m_flowFlags[0] = 1;
+            // The statistics are worked out here: the list posts its cells to itself.
+            m_wavePane->List()->UpdateStatistics(a, b);
+            m_flowFlags[0] = 0;
+        }
+        break;
+    case 1118:
+        if (m_wavePane) {
+            m_flowFlags[3] = 1;
+            m_wavePane->Cache().ExportRawWave(L"原始电压电流波形.csv", nullptr);
+            m_flowFlags[3] = 0;
+        }
+        break;
+    case 1120:
+        Adjust(1);
+        break;
+    case 1121:
+        Adjust(2);
+        break;
+    case 1122:
+        Adjust(4);
+        break;
+    case 1123:
+        Adjust(3);
+        break;
+    case 1124:
+        wm::PostMessage(GetHwnd(), kMsgSaveFiles, 0, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+void CBaseMainTestView::Adjust(int mode)
+{
+    BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
+    if (!wave)
+        return;
+    m_resultsAdjusted = true;
+    wave->ReadAdjustedTimes(m_adjustMode);
+    if (m_adjustMode == mode) {
+        m_adjustMode = 0;
+    } else {
+        m_adjustMode = mode;
+        wave->SetAdjustMode(mode);
+    }
+}
+
+void CBaseMainTestView::StartTest()
+{
+    std::error_code ec;
+    if (!std::filesystem::is_directory(m_settings.dataDirPath, ec)) {
+        wm::MessageBox(GetHwnd(), L"测试数据缓存路径不存在。请重新设置！", L"操作提示", wm::MB_OK);
+        return;
+    }
+    if (m_testMode == 1) {
+        if (!m_device)
+            return;
+        if (m_settings.groupCount > 1) {
+            wm::MessageBox(GetHwnd(), L"仅支持一个接线组测试。请重新设置！", L"操作提示", wm::MB_OK);
+            return;
+        }
+        if (m_settings.groupCount == 0) {
+            wm::MessageBox(GetHwnd(), L"需要有3P4W或者3V3A的接线组！", L"操作提示", wm::MB_OK);
+            return;
+        }
+        // The online recording is started by the online control, which this view does not drive yet.
+        return;
+    }
+    m_progress.caption = L"离线测试准备中... ... ";
+    m_progress.statusText = L"请打开qwd文件......";
+    m_progress.percent = 0;
+    m_progress.elapsedSeconds = 0;
+    m_progress.showPercent = 1;
+    ShowProgress(m_progress, m_progressWindow);
+    ShowPanes(0, 0, 0, 1);
+    if (m_files.empty()) {
+        wm::MessageBox(GetHwnd(), L"请先在设置页面加载数据之后再启动测试！", L"提示", wm::MB_OK);
+        ShowPanes(1, 0, 0, 0);
+        return;
+    }
+    // The cache is made here, on the user-interface thread, so that its failure is asked here and the view
+    // stays idle.
+    if (!m_wavePane->CreateCache(m_settings.dataDirPath)) {
+        wm::MessageBox(GetHwnd(), L"创建临时文件失败。", L"操作提示", wm::MB_OK);
+        ShowPanes(1, 0, 0, 0);
+        return;
+    }
+    KillTestThread(); // the previous test's worker has ended; its thread is joined
+    m_stopping = false;
+    m_parsing = true;
+    m_testStatus = 1;
+    StartTestThread();
+}
+
+int CBaseMainTestView::TestThreadMain()
+{
+    {
+        std::scoped_lock lock(m_progressLock);
+        m_parseProgress = 0;
+    }
+    wm::PostMessage(GetHwnd(), kMsgWorkerStarted, 0, 0);
+    const std::vector<std::string> files = m_files;
+    m_resultsAdjusted = false;
+    CLVRTAnalyzer& analyzer = CLVRTAnalyzer::Instance();
+    const bool csv = !files.empty() && EndsWith(files.front(), ".csv");
+    if (csv) {
+        analyzer.SetSettings(m_settings);
+    } else if (!analyzer.Prepare(m_deviceInfo, 1, m_settings)) {
+        if (!m_stopping)
+            wm::PostOwned(GetHwnd(), kMsgParseFailed, std::make_unique<std::wstring>(L"数据导入失败!"));
+        return 0;
+    }
+    std::shared_ptr<CLVRTDataSet> set = analyzer.CreateDataSet(L"TEST1");
+    std::wstring refusal;
+    bool parsed = false;
+    {
+        std::scoped_lock lock(m_wavePane->Lock());
+        m_wavePane->PrepareDataSet(*set);
+        parsed = analyzer.ParseFiles(
+            *set, files, -1,
+            [this](const double* progress) {
+                {
+                    std::scoped_lock progressLock(m_progressLock);
+                    m_parseProgress = progress ? *progress : 0;
+                }
+                wm::PostMessage(GetHwnd(), kMsgParseProgress, 0, 0);
+            },
+            [&refusal](const std::wstring& text) { refusal = text; });
+        if (parsed && !m_wavePane->Access().CacheRefused())
+            m_wavePane->TakeDataSet(*set);
+    }
+    // A stopped parse ends quietly: the stop has reset the view.
+    if (m_stopping || testCancelled())
+        return 0;
+    if (m_wavePane->Access().CacheRefused()) {
+        wm::PostOwned(GetHwnd(), kMsgParseFailed, std::make_unique<std::wstring>(kRecordingTooLongText));
+        return 0;
+    }
+    if (!parsed) {
+        wm::PostOwned(GetHwnd(), kMsgParseFailed,
+                      std::make_unique<std::wstring>(
+                          refusal.empty() ? L"加载文件失败,文件异常或可用进程空间不足!" : refusal));
+        return 0;
+    }
+    m_dataSet = set;
+    ComputeResult();
+    wm::PostMessage(GetHwnd(), kMsgCurvesFilled, 0, 0);
+    return 0;
+}
+
+void CBaseMainTestView::ComputeResult()
+{
+    if (!m_dataSet)
+        return;
+    RideThroughResult r = m_dataSet->AnalyzeDip(m_settings.ratedVoltage, m_settings.dropVoltage,
+                                                m_settings.reactiveCurrent, m_settings.ratedPower);
+    r.QRespondStart = m_snapshot.lightLoad ? r.StartLowTime : r.BeforeDropEnd;
+    m_result = r;
+}
+
+void CBaseMainTestView::ParseFailed(const std::wstring& text)
+{
+    KillTestThread();
+    m_parsing = false;
+    ShowPanes(0, 1, 0, 0);
+    m_testStatus = 0;
+    m_dataSet.reset();
+    m_files.clear();
+    wm::MessageBox(GetHwnd(), text, L"加载提示", wm::MB_OK);
+}
+
+void CBaseMainTestView::StopTest()
+{
+    if (m_importBusy)
+        return;
+    if (m_parsing) {
+        m_stopping = true;
+        CLVRTAnalyzer::Instance().CancelParse();
+        KillTestThread();
+        m_parsing = false;
+        m_testStatus = 0;
+        m_dataSet.reset();
+        m_files.clear();
+        m_wavePane->Cache().Close();
+        ShowPanes(0, 1, 0, 0);
+        return;
+    }
+    KillTestThread();
+}
+
+int CBaseMainTestView::QueryClose()
+{
+    if (m_progressWindow && m_progressWindow->isVisible() &&
+        wm::MessageBox(GetHwnd(), L"测试正在进行中，是否停止", L"提示", wm::MB_YESNO) == wm::IDNO)
+        return 0;
+    if (m_settingsPane)
+        m_settingsPane->settingsDialog()->SetOfflineMode();
+    m_testStatus = 0;
+    m_testMode = 0;
+    m_stopping = true;
+    CLVRTAnalyzer::Instance().CancelParse();
+    KillTestThread();
+    m_parsing = false;
+    m_dataSet.reset();
+    m_files.clear();
+    if (m_wavePane)
+        m_wavePane->Cache().Close();
+    ShowPanes(1, 0, 0, 0);
+    return 1;
+}
+
+void CBaseMainTestView::OnDeviceEvent(int event)
+{
+    if (event == 8 && m_testStatus != 0)
+        wm::PostMessage(GetHwnd(), kMsgDeviceLost, 0, 0);
+}
+
+int CBaseMainTestView::Import()
+{
+    m_importBusy = 1;
+    wm::FileQuestion question;
+    question.owner = GetHwnd();
+    question.kind = wm::FileQuestionKind::OpenFiles;
+    question.defaultSuffix = L"qwd";
+    question.name = L"LvrtImport";
+    const std::vector<std::wstring> chosen = wm::AskFiles(question);
+    m_importBusy = 0;
+    if (chosen.empty())
+        return 0;
+    m_files.clear();
+    for (const std::wstring& path : chosen)
+        m_files.push_back(Utility::wstringToString(path));
+    // A raw-wave recording carries no device information; record files name their instrument.
+    if (EndsWith(m_files.front(), ".csv"))
+        return 1;
+    static CQwInfo fileInfo;
+    data::CFileLoad_75 loader;
+    loader.SetFileName(m_files.front());
+    IQwInfo* info = loader.Open() == 1 ? ReadFileDeviceInfo(loader, fileInfo) : nullptr;
+    if (!info) {
+        // The chosen paths stay: the user sees what was refused and may start again.
+        wm::MessageBox(GetHwnd(), L"数据导入失败!", L"出错提示", wm::MB_OK | wm::MB_ICONINFORMATION);
+        return 0;
+    }
+    m_deviceInfo = info;
+    return 1;
+}
+
+wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM)
+{
+    switch (message) {
+    case kMsgDeviceLost:
+        m_testStatus = 0;
+        return 0;
+    case kMsgWorkerStarted:
+        ShowPanes(0, 0, 0, 1);
+        return 0;
+    case kMsgParseProgress: {
+        std::scoped_lock lock(m_progressLock);
+        m_progress.percent = static_cast<int>(m_parseProgress * 100);
+        if (m_testMode == 0) {
+            m_progress.caption = L"离线测试正在进行中... ... ";
+            m_progress.statusText = L"数据解析计算中......";
+            m_progress.showPercent = 1;
+        }
+        ShowProgress(m_progress, m_progressWindow);
+        return 0;
+    }
+    case kMsgCurvesFilled:
+        KillTestThread();
+        m_parsing = false;
+        m_wavePane->Wave()->SetResult(m_result);
+        m_wavePane->ReloadCurves();
+        wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
+        return 0;
+    case kMsgReportProgress:
+        if (wParam >= 100) {
+            ShowPanes(0, 1, 0, 0);
+            m_testStatus = 0;
+        }
+        return 1;
+    case kMsgParseFailed: {
+        auto text = wm::TakePosted<std::wstring>(wParam);
+        ParseFailed(text ? *text : std::wstring(L"加载文件失败,文件异常或可用进程空间不足!"));
+        return 0;
+    }
+    case kMsgAsk: {
+        auto ask = wm::TakePosted<Ask>(wParam);
+        if (ask)
+            wm::MessageBox(GetHwnd(), ask->text, ask->caption, wm::MB_OK);
+        return 0;
+    }
+    case kMsgSettingsApplied: {
+        const bool changed = m_settings.ratedVoltage != m_snapshot.ratedVoltage ||
+                             m_settings.ratedPower != m_snapshot.ratedPower ||
+                             m_settings.reactiveCurrent != m_snapshot.reactiveCurrent ||
+                             m_settings.dropVoltage != m_snapshot.dropVoltage ||
+                             m_settings.lightLoad != m_snapshot.lightLoad;
+        if (changed && m_dataSet) {
+            ComputeResult();
+            m_wavePane->Wave()->SetResult(m_result);
+        }
+        ShowPanes(0, 1, 0, 0);
+        return 0;
+    }
+    case kMsgSettingsCancelled:
+        ShowPanes(0, 1, 0, 0);
+        return 0;
+    case kMsgTestMode:
+        m_testMode = wParam == 1 && m_device ? 1 : 0;
+        return 1;
+    case kMsgLoadFiles:
+        return Import();
+    default:
+        return 0;
+    }
+}
+
+} // namespace lvrt

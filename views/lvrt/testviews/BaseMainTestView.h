@@ -1,0 +1,125 @@
+#pragma once
+
+// The common part of the two ride-through test views: the settings pane, the wave layout (chart and curve
+// list) and the progress window, laid out one at a time; the offline test (files loaded in the settings
+// form, parsed on the test worker behind the progress window); the ribbon's commands and their states.
+//
+// Threads: everything on the user-interface thread except the test worker, which parses with the wave
+// pane's lock held and posts every progress step, message box and layout change to the view's window, so
+// that windows are touched on the user-interface thread only. The cache file is made on the
+// user-interface thread before the worker starts: a failure is asked there and the view stays idle.
+
+#include "views/lvrt/analysis/LvrtRecords.h"
+#include "views/lvrt/framework/TestViewBase.h"
+#include "views/lvrt/testviews/WaveSplitPane.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lvrt {
+
+class CLVRTDataSet;
+class CSettingView;
+class TestProgressView;
+
+// The view's own window messages; the settings form's (1136, 1137, 1141, 1146, 1149) are its own.
+enum TestViewMessage : compat::winmsg::UINT {
+    kMsgCurveShown = 1127,
+    kMsgDeviceLost = 1129,
+    kMsgParseProgress = 1132,
+    kMsgCurvesFilled = 1138,
+    kMsgWorkerStarted = 1140,
+    kMsgExportProgress = 1142,
+    kMsgReportProgress = 1145,
+    kMsgSaveFiles = 1150,
+    kMsgParseFailed = 1151, // ours: the worker's failure, wParam: an owned message text or 0
+    kMsgAsk = 1152,         // ours: a message box for the worker, wParam: an owned question
+};
+
+// Our text when a recording holds more samples than a region of the wave cache.
+inline constexpr const wchar_t* kRecordingTooLongText =
+    L"测试数据过长，超出波形缓存容量！请在Config/App.ini的[LVRT] CacheMiB中加大缓存后重新测试。";
+
+class CBaseMainTestView : public CTestViewBase {
+public:
+    explicit CBaseMainTestView(WaveSplitPane::Test test);
+    ~CBaseMainTestView() override;
+
+    int OnViewCreated() override;
+    int UpdateCommandState(shell::CommandUpdate* update, IToolbarCallback* host) override;
+    void OnToolbarCommand(int id, const void* notify, int extra) override;
+    void Start() override {}
+    int OnData(int, int) override { return 0; }
+    int QueryClose() override;
+    void StopTest() override;
+    int TestThreadMain() override;
+    void OnDeviceEvent(int event) override;
+    compat::winmsg::LRESULT OnMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
+                                      compat::winmsg::LPARAM lParam) override;
+
+    // The ribbon group 10101's caption: "空载测试" or "负载测试".
+    virtual const wchar_t* TestCaption() const = 0;
+
+    // The panes: settings, wave, report (not built yet), progress; 1 shown.
+    void ShowPanes(int settings, int wave, int report, int progress);
+    const int* PaneFlags() const { return m_paneFlags; }
+    WaveSplitPane* WavePane() const { return m_wavePane; }
+    CSettingView* SettingsPane() const { return m_settingsPane; }
+    TestProgressView* ProgressWindow() const { return m_progressWindow; }
+    const std::vector<std::string>& Files() const { return m_files; }
+    const RideThroughResult& Result() const { return m_result; }
+    int AdjustMode() const { return m_adjustMode; }
+    bool Parsing() const { return m_parsing.load(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void StartTest();
+    int Import();
+    void ComputeResult();
+    void ParseFailed(const std::wstring& text);
+    void Adjust(int mode);
+    void PostAsk(const std::wstring& text, const std::wstring& caption);
+
+    WaveSplitPane::Test m_test;
+    CSettingView* m_settingsPane = nullptr;
+    WaveSplitPane* m_wavePane = nullptr;
+    TestProgressView* m_progressWindow = nullptr;
+    int m_paneFlags[4] = {};
+    std::vector<std::string> m_files;
+    std::shared_ptr<CLVRTDataSet> m_dataSet;
+    RideThroughResult m_result;
+    TestSettings m_snapshot;
+    std::mutex m_progressLock;
+    double m_parseProgress = 0;
+    std::atomic<bool> m_parsing{false};
+    int m_importBusy = 0;
+    int m_adjustMode = 0;
+    bool m_resultsAdjusted = false;
+    bool m_listHidden = false;
+    std::atomic<bool> m_stopping{false};
+    std::chrono::steady_clock::time_point m_startTime;
+};
+
+// The no-load test: the three phase voltages, their full- and half-cycle RMS values.
+class NoLoadTestView final : public CBaseMainTestView {
+public:
+    NoLoadTestView() : CBaseMainTestView(WaveSplitPane::Test::NoLoad) {}
+    ~NoLoadTestView() override { KillTestThread(); }
+    const wchar_t* TestCaption() const override { return L"空载测试"; }
+};
+
+// The load test: voltages, currents, powers, the positive sequence and the totals.
+class LoadTestView final : public CBaseMainTestView {
+public:
+    LoadTestView() : CBaseMainTestView(WaveSplitPane::Test::Load) {}
+    ~LoadTestView() override { KillTestThread(); }
+    const wchar_t* TestCaption() const override { return L"负载测试"; }
+};
+
+} // namespace lvrt
