@@ -196,6 +196,23 @@ bool SaveRawWaveCache(const RawWaveSet& set, const std::string& path)
     return bytes::WriteFileAtomically(path, bytes::Bytes(bytes.data(), bytes.size()));
 }
 
+namespace {
+
+// Reads the cache's head; true when the file holds exactly the records the head announces.
+bool ReadCompleteHead(const bytes::File& file, uint8_t (&head)[kHeadSize], int32_t& count)
+{
+    if (!file.readAt(0, bytes::MutableBytes(head, kHeadSize)))
+        return false;
+    std::memcpy(&count, head, 4);
+    if (count < 0)
+        return false;
+    const int64_t size = file.size();
+    const uint64_t wanted = kHeadSize + static_cast<uint64_t>(count) * kRecordSize;
+    return size >= 0 && static_cast<uint64_t>(size) == wanted;
+}
+
+} // namespace
+
 bool LoadRawWaveCache(RawWaveSet& set, const std::string& path)
 {
     set.records.clear();
@@ -203,15 +220,8 @@ bool LoadRawWaveCache(RawWaveSet& set, const std::string& path)
     if (!file)
         return false;
     uint8_t head[kHeadSize];
-    if (!file->readAt(0, bytes::MutableBytes(head, kHeadSize)))
-        return false;
     int32_t count = 0;
-    std::memcpy(&count, head, 4);
-    if (count < 0)
-        return false;
-    const int64_t size = file->size();
-    const uint64_t wanted = kHeadSize + static_cast<uint64_t>(count) * kRecordSize;
-    if (size < 0 || static_cast<uint64_t>(size) != wanted)
+    if (!ReadCompleteHead(*file, head, count))
         return false;
     std::vector<RawWaveRecord> records(static_cast<size_t>(count));
     if (count > 0 && !file->readAt(kHeadSize, bytes::MutableBytes(reinterpret_cast<uint8_t*>(records.data()),
@@ -240,8 +250,11 @@ bool RawWaveCacheIsCurrent(const std::string& csvPath)
     const int64_t csvTime = ModifiedNanoseconds(csvPath);
     if (cacheTime < 0 || csvTime < 0 || cacheTime < csvTime)
         return false;
-    RawWaveSet probe;
-    return LoadRawWaveCache(probe, cache);
+    // The head and the size tell whether it is complete; its records are read once, by the load.
+    const auto file = bytes::File::Open(cache, bytes::File::Access::read);
+    uint8_t head[kHeadSize];
+    int32_t count = 0;
+    return file && ReadCompleteHead(*file, head, count);
 }
 
 } // namespace lvrt
