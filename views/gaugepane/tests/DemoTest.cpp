@@ -146,7 +146,8 @@ TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
              fs::copy_options::recursive | fs::copy_options::skip_existing);
     const fs::path shot = support::ScreenshotFolder() / "standby-power.png";
     fs::remove(shot);
-    // The 报表 button is usable only once the power test has ended by itself: pressing it waits for the end.
+    // The 报表 button is usable only once the power test has ended by itself: pressing it waits for the end;
+    // the report dialog it opens is closed again.
     const support::DemoRun run =
         support::RunLiveViewDemo(x, root, {"--model",      "QW46",
                                            "--address",    "127.0.0.1",
@@ -163,6 +164,7 @@ TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
                                            "--do",         "command:6002",
                                            "--do",         "wait:20000",
                                            "--press",      "报表",
+                                           "--do",         "close",
                                            "--do",         "text?:5159",
                                            "--do",         "text?:5152",
                                            "--seconds",    "1",
@@ -260,6 +262,7 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
                                            "--do",         "command:6002",
                                            "--do",         "wait:20000",
                                            "--press",      "报表",
+                                           "--do",         "close",
                                            "--do",         "text?:5159",
                                            "--do",         "text?:5152",
                                            "--do",         "text?:5156",
