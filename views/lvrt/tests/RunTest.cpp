@@ -171,16 +171,16 @@ TEST(LvrtRun, RecordFilesOfTheSimulatorAreTakenOnlyAt20Milliseconds)
     }
 }
 
-// The analysis takes a record's waveform as 10 ms of the supply. The simulator's waveform runs on at
-// 51.2 kHz from one update to the next, so 512 points a record (--samples 1024) are 10 ms; its
-// elements carry 230, 231 and 232 V at 0, -120 and -240 degrees with 5, 5.5 and 6 A lagging by 20, 23 and
-// 26 degrees, which gives the positive sequence below (phasors, apart from the analysis' correlation).
+// The analysis takes a record's waveform as 10 ms of the supply, as the simulator writes it at the 20 ms
+// update rate (the default 1024 points a record, one after the other); its elements carry 230, 231 and 232 V
+// at 0, -120 and -240 degrees with 5, 5.5 and 6 A lagging by 20, 23 and 26 degrees, which gives the positive
+// sequence below (phasors, apart from the analysis' correlation).
 TEST(LvrtRun, ASimulatorRecordingOfTenMillisecondFramesGivesItsPositiveSequence)
 {
     TempFolder dir;
     const std::string folder = dir.File("rec");
     ASSERT_EQ(Execute(std::string(LVRT_QWSIM) + " --model QW750 --write-recording " + folder +
-                      " --updates 40 --files 1 --update-ms 20 --samples 1024")
+                      " --updates 40 --files 1 --update-ms 20")
                   .status,
               0);
     const Outcome run = Execute(std::string(LVRT_RUN) + " --files " + folder + "/data_0001.qwd");
