@@ -7,6 +7,7 @@
 #include "views/gaugepane/MeasureReport.h"
 
 #include "base/ProgramFolder.h"
+#include "compat/ui/docpreview/CFramerControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "tests/support/OffscreenQt.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -501,6 +503,38 @@ TEST(GaugepaneReport, AnExportThatCannotBeWrittenSaysSoAndLeavesNothing)
     EXPECT_EQ(rig.boxes, std::vector<std::wstring>{L"保存提示: 报表已成功保存!"});
     EXPECT_EQ(Read(rig.target).bookmarks.at("rated_voltage"), "230");
     InstallTemplate(false);
+}
+
+// The preview says why it shows nothing: the document missing (or a folder in its place), or the preview
+// control unable to convert it; the dialog still opens and closes.
+TEST(GaugepaneReport, APreviewThatCannotShowTheDocumentSaysWhy)
+{
+    Rig rig;
+    const fs::path folder = Fresh("preview");
+    std::ofstream(folder / "PreViewReports.docx") << "not looked at";
+    const struct {
+        fs::path path;
+        const char* converter;
+        std::wstring box;
+    } cases[] = {
+        {folder / "missing.docx", nullptr,
+         L"预览提示: 生成临时文件PreViewReports.docx 异常或被删除,预览失败!"},
+        {folder, nullptr, L"预览提示: 生成临时文件PreViewReports.docx 异常或被删除,预览失败!"},
+        {folder / "PreViewReports.docx", "/nonexistent/converter",
+         L"预览提示: 预览失败!(原因可能为文档预览组件不可用)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        rig.boxes.clear();
+        ReportReview review(&rig.parent, QString::fromStdString(c.path.string()));
+        if (c.converter)
+            review.Framer().SetConverter(QString::fromUtf8(c.converter));
+        QTimer::singleShot(0, &review, [&review] { review.reject(); });
+        review.exec();
+        ASSERT_EQ(rig.boxes.size(), 1u);
+        EXPECT_EQ(rig.boxes[0].substr(0, c.box.size()), c.box);
+        EXPECT_FALSE(review.Shown());
+    }
 }
 
 } // namespace
