@@ -1,5 +1,6 @@
 #include "views/iec61000_3_3/FlickerPanes.h"
 
+#include "views/iec61000_3_3/ConditionPage.h"
 #include "views/iec61000_3_3/CurveViews.h"
 
 #include "app/device/IDevController.h"
@@ -86,6 +87,8 @@ CSetDlg::CSetDlg(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("9005"));
     setAutoFillBackground(true);
+    // A child of the dialog's own parent, as its template has it; it stays hidden.
+    m_conditionPage = new CQWMeasurementConditionSet(parent ? parent : this);
     auto* grid = new QGridLayout(this);
     auto edit = [this](int id) {
         auto* e = new QLineEdit(this);
@@ -503,6 +506,7 @@ FlickerSettings CSetDlg::GetSettings()
     if (rewrite)
         RefreshValueTexts();
     FlickerSettings s = m_values;
+    s.conditions = m_conditionPage->Conditions();
     s.startTime = 0;
     return s;
 }
@@ -547,6 +551,7 @@ void CSetDlg::SetUnits(const std::array<uint8_t, kMaxUnits>& units)
         m_unitBoxes[u]->setChecked(units[u] != 0);
         m_unitBoxes[u]->setEnabled(units[u] != 0);
     }
+    m_conditionPage->SetUnits(units);
     ReadControls();
 }
 

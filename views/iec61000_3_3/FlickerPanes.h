@@ -38,6 +38,8 @@ class QRadioButton;
 
 namespace glimmer33 {
 
+class CQWMeasurementConditionSet;
+
 // The test's settings (dialog 9005), a child pane of the view. "开始测试" calls the start callback, the view
 // then takes the settings with GetSettings.
 class CSetDlg : public QWidget {
@@ -52,6 +54,8 @@ public:
     QString GetTestName() const;
     void RefreshValueTexts();
     void SetStartCallback(std::function<void()> start) { m_start = std::move(start); }
+    // The hidden measurement-condition page whose block every record carries.
+    CQWMeasurementConditionSet* ConditionPage() const { return m_conditionPage; }
 
     // The settings file (.c33): the name as chosen, with ".c33" added unless it ends in it; false when the
     // file could not be written or read whole.
@@ -74,6 +78,7 @@ private:
     std::map<int, QRadioButton*> m_radios;
     std::array<QCheckBox*, kMaxUnits> m_unitBoxes{};
     QLineEdit* m_name = nullptr;
+    CQWMeasurementConditionSet* m_conditionPage = nullptr;
     std::function<void()> m_start;
     bool m_refreshing = false;
 };

@@ -1,16 +1,20 @@
 // The flicker view's panes without an instrument (offscreen): the settings dialog's record, its settings
-// file and its corrections, the period progress texts and the result tip's colours, the result-file list's
-// delete and import.
+// file and its corrections, the period progress texts, the result tip's colours, the result-file list's
+// delete and import, and the hidden measurement-condition page.
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/framework/Dialogs.h"
+#include "views/iec61000_3_3/ConditionPage.h"
 #include "views/iec61000_3_3/DataListPane.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 #include "views/iec61000_3_3/FlickerView.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QTabBar>
 #include <QRadioButton>
 #include <QTableWidget>
 
@@ -271,4 +275,53 @@ TEST(Glimmer33Panes, ImportsTellAListedFileFromAnIndexThatCannotBeRead)
     EXPECT_EQ(list.Table()->rowCount(), 0);
     wm::SetAsker(nullptr);
     wm::SetFileAsker(nullptr);
+}
+
+TEST(Glimmer33Panes, TheHiddenConditionPageCarriesItsDefaultsWithTheAnalysersUnits)
+{
+    QWidget parent;
+    CSetDlg dlg(&parent);
+    CQWMeasurementConditionSet* page = dlg.ConditionPage();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->parentWidget(), &parent);
+    EXPECT_TRUE(page->isHidden());
+    // Units 1, 3 and 7 present.
+    dlg.SetUnits({1, 0, 1, 0, 0, 0, 1});
+    EXPECT_EQ(page->Conditions().unitUsed, (std::array<int32_t, kMaxUnits>{1, 0, 1, 0, 0, 0, 1}));
+    ASSERT_EQ(page->Tabs()->count(), 3);
+    EXPECT_EQ(page->Tabs()->tabText(0), QStringLiteral("单元1"));
+    EXPECT_EQ(page->Tabs()->tabText(1), QStringLiteral("单元3"));
+    EXPECT_EQ(page->Tabs()->tabText(2), QStringLiteral("单元7"));
+    EXPECT_FALSE(page->findChild<QCheckBox*>(QStringLiteral("6245"))->isEnabled());
+    EXPECT_TRUE(page->findChild<QCheckBox*>(QStringLiteral("6246"))->isChecked());
+    // The page shows "300V", "30A" and "10V" for the ranges it holds.
+    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("6228"))->currentText(), QStringLiteral("300V"));
+    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("6229"))->currentText(), QStringLiteral("30A"));
+    EXPECT_EQ(page->findChild<QComboBox*>(QStringLiteral("6243"))->currentText(), QStringLiteral("10V"));
+
+    // A .c33 written now carries the defaults for every unit, unitUsed as the analyser's.
+    ASSERT_TRUE(dlg.SaveSettingsFile(Folder() + "conditions.c33"));
+    std::ifstream in(Folder() + "conditions.c33", std::ios::binary);
+    const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto back = FlickerSettings::Decode(b);
+    ASSERT_TRUE(back);
+    const MeasurementConditions& c = back->conditions;
+    EXPECT_EQ(c.confirmed, 0);
+    EXPECT_EQ(c.unitUsed, (std::array<int32_t, kMaxUnits>{1, 0, 1, 0, 0, 0, 1}));
+    for (int u = 0; u < kMaxUnits; ++u) {
+        SCOPED_TRACE(u);
+        EXPECT_EQ(c.voltageRange[u], 6);
+        EXPECT_EQ(c.currentRange[u], 5);
+        EXPECT_EQ(c.sensorRange[u], 5);
+        EXPECT_EQ(c.sensorOn[u] | c.frequencyFilter[u] | c.lineFilter[u] | c.scalingOn[u], 0);
+        EXPECT_EQ(c.sensorRatio[u], 1.0f);
+        EXPECT_EQ(c.vtRatio[u], 1.0f);
+        EXPECT_EQ(c.ctRatio[u], 1.0f);
+        EXPECT_EQ(c.scalingFactor[u], 1.0f);
+    }
+    // Applying a record keeps the page's block.
+    FlickerSettings other = *back;
+    other.conditions.voltageRange[0] = 2;
+    dlg.ApplySettings(other);
+    EXPECT_EQ(dlg.GetSettings().conditions.voltageRange[0], 6);
 }
