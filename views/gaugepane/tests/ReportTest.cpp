@@ -38,6 +38,14 @@ using namespace gaugepane;
 namespace fs = std::filesystem;
 namespace wm = compat::winmsg;
 
+// Qt's PDF view (the preview) leaks its scroller's gesture registration and its renderer's thread until the
+// process ends; the suppressions file names them too, but ctest hands the tests only the first of the
+// sanitizer settings.
+extern "C" __attribute__((visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libQt6\n";
+}
+
 namespace {
 
 const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("GaugepaneReportTests"));
