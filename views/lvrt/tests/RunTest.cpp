@@ -240,6 +240,8 @@ TEST(LvrtRun, ASimulatedDipIsJudgedFromItsRecordFilesAndFromItsRawWaveFileAsTheR
         SCOPED_TRACE("from the record files");
         ExpectLikeReference(Values(fromRecords.out), expected, false);
     }
+    // The element behind the group (elements 1 to 3), which carries the DC link, is the DC element.
+    EXPECT_EQ(Values(fromRecords.out).at("dc_element"), 3);
 }
 
 // A record file of a seven-element and one of a four-element instrument, one second apart as one recording

@@ -233,6 +233,8 @@ int main(int argc, char** argv)
     std::printf("instrument_records=%zu\n", set->InstrumentSequenceCount());
     std::printf("half_cycle_records=%zu\n", set->HalfCycleCount());
     std::printf("full_cycle_records=%zu\n", set->FullCycleCount());
+    // The element that carried the DC link (0-based; -1 none).
+    std::printf("dc_element=%d\n", set->dcElement());
     struct Field {
         const char* name;
         double value;
