@@ -278,6 +278,8 @@ TEST(GaugepaneReport, TheTemplateGetsTheTickedItemsAndTheCoverByItsBookmarks)
     logo->setText(QString::fromStdString(Utility::GetProgramFolder() + "/skin/misc/Guide2.png"));
     logo->editingFinished();
     rig.Untick(*dialog, {6010, 6020, 6030});
+    // An earlier file of that name is replaced without a further question.
+    std::ofstream(rig.target) << "an earlier file";
     dialog->OnExport();
     // The progress window went to 100 % and is gone again.
     EXPECT_EQ(dialog->Progress()->PercentText(), QStringLiteral("100 %"));
