@@ -208,6 +208,24 @@ TEST(OnlineRecording, SetsTheStorageUpStepByStepAndRecordsTheTestGroupAndTheDcEl
     }
 }
 
+TEST(OnlineRecording, AnInstrumentThatKeepsAnotherRateStopsTheSetUpBeforeTheStorageStarts)
+{
+    // The instrument refuses the rate (the old one stays) and resets its interface, as one without the
+    // 20 ms rate does: the rate reads back as 500 ms.
+    Bench bench({"--model", "QW750", "--samples", "8", "--fault", "kind=refuse,target=rate"});
+    ASSERT_TRUE(bench.Connect());
+    TempFolder local;
+    COnlineAnalystControl control;
+    control.Init(&bench.device, bench.device.Cache(), -1);
+    bench.Ask(":SIMulator:HISTory:CLEar;*IDN?");
+    std::wstring error;
+    EXPECT_FALSE(control.StartStorage(local.path.wstring(), error));
+    EXPECT_EQ(error, L"设置更新率失败，请确认设备或者网络是否运行正常且设备是否支持20ms更新率");
+    const std::vector<std::string> history = bench.History();
+    EXPECT_EQ(std::count(history.begin(), history.end(), ":STORe:START"), 0);
+    EXPECT_EQ(std::count(history.begin(), history.end(), ":STORe:WAVE:U1"), 0);
+}
+
 TEST(OnlineRecording, ADeviceThatCannotConnectIsReportedAndNothingIsSent)
 {
     // No simulator listens where this device looks.
