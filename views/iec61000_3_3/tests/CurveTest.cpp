@@ -3,11 +3,13 @@
 // RGB(227, 227, 227) and each unit's curve where cpf_pixels.py (written apart, reading the file's CPF
 // blocks) puts its points; its bitmap export opens in PIL with the header's fields; a 401-pixel chart
 // captures rows of 404 pixels with white beyond the window; paints within 300 ms render once. The trends
-// and the IFS view read the same file. Writes screenshots/glimmer33-cpf.png into the build folder.
+// and the IFS view read the same file, the result-file list lists it. Writes screenshots/glimmer33-cpf.png,
+// glimmer33-dmax.png and glimmer33-list.png into the build folder.
 
 #include "tests/support/ScreenshotApp.h"
 #include "tests/support/XServer.h"
 #include "views/iec61000_3_3/CurveViews.h"
+#include "views/iec61000_3_3/DataListPane.h"
 
 #include "compat/ui/bizchart/CXTPChartControl.h"
 
@@ -15,6 +17,7 @@
 
 #include <QComboBox>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 
 #include <chrono>
@@ -109,6 +112,9 @@ void ShowCurves()
 {
     // Mesa's driver stays loaded until the process ends, so that what it keeps shows under its own name
     // in the leak report (the suite's suppressions name system libraries only).
+    // Its software renderer draws on this thread: worker threads still ending when the process ends upset
+    // the leak check's stop of all threads.
+    ::setenv("LP_NUM_THREADS", "0", 1);
     for (const char* driver : {"libGLX_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
         ::dlopen(driver, RTLD_NOW | RTLD_NODELETE);
     support::ScreenshotApp app("Glimmer33CurveTests");
@@ -238,6 +244,27 @@ void ShowCurves()
     EXPECT_TRUE(dmax->Chart()->GetContent().GetDiagram().IsAllowScroll());
     EXPECT_EQ(dmax->SelectedUnit(), 2);
     EXPECT_DOUBLE_EQ(dmax->Chart()->GetContent().GetSeries(0).GetPoints().GetAt(3).GetValue(), 0.6);
+
+    // The trend and the result-file list as a person sees them.
+    manager.SetViewVisible(309, false);
+    manager.SetViewVisible(310, false);
+    manager.Layout();
+    QTest::qWait(300);
+    QPixmap trend = window.screen()->grabWindow(window.winId());
+    ASSERT_TRUE(trend.save(QString::fromStdString(
+        fs::path(GLIMMER33_CPF_SHOT).replace_filename("glimmer33-dmax.png").string())));
+    std::ofstream(folder / "DataList.xml") << "<DataList />";
+    CDataList list;
+    list.resize(760, 300);
+    list.Attach((folder / "DataList.xml").string(), folder.string());
+    ASSERT_EQ(list.Table()->rowCount(), 1);
+    EXPECT_EQ(list.Table()->item(0, 1)->text(), QStringLiteral("常规模式"));
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    QTest::qWait(200);
+    QPixmap listShot = list.screen()->grabWindow(list.winId());
+    ASSERT_TRUE(listShot.save(QString::fromStdString(
+        fs::path(GLIMMER33_CPF_SHOT).replace_filename("glimmer33-list.png").string())));
     fs::remove_all(folder);
 }
 
