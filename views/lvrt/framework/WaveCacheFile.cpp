@@ -311,15 +311,23 @@ bool CWaveCacheFile::ExportRawWave(const std::wstring& defaultName, IPercent* pr
     const uint32_t count = m_regionCount[0];
     static constexpr std::array<int, kRegionCount> kColumns = {0, 1, 2, 4, 5, 6, 3};
     for (uint32_t i = 0; i < count; ++i) {
-        std::array<double, kRegionCount> v{};
-        for (std::size_t c = 0; c < kColumns.size(); ++c)
-            if (!ReadRegionSample(kColumns[c], i, &v[c])) {
+        std::string line;
+        for (std::size_t c = 0; c < kColumns.size(); ++c) {
+            if (c)
+                line += ',';
+            // A channel the recording does not hold (a raw-wave recording has no DC voltage) stays an
+            // empty column; one that holds fewer samples than U1 ends the export.
+            if (m_regionCount[static_cast<std::size_t>(kColumns[c])] == 0)
+                continue;
+            double v = 0;
+            if (!ReadRegionSample(kColumns[c], i, &v)) {
                 writer->Close();
                 return false;
             }
-        char line[256];
-        std::snprintf(line, sizeof line, "%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f", v[0], v[1], v[2], v[3], v[4],
-                      v[5], v[6]);
+            char value[64];
+            std::snprintf(value, sizeof value, "%.5f", v);
+            line += value;
+        }
         if (!writer->WriteRawLine(line))
             return failed();
         if (i > 0 && i % 100 == 0 && progress)

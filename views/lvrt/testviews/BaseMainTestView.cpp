@@ -524,10 +524,14 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
     case kMsgDeviceLost:
         m_testStatus = 0;
         return 0;
+    // Steps a stopped worker posted before it ended change nothing any more.
     case kMsgWorkerStarted:
-        ShowPanes(0, 0, 0, 1);
+        if (m_parsing)
+            ShowPanes(0, 0, 0, 1);
         return 0;
     case kMsgParseProgress: {
+        if (!m_parsing)
+            return 0;
         std::scoped_lock lock(m_progressLock);
         m_progress.percent = static_cast<int>(m_parseProgress * 100);
         if (m_testMode == 0) {
@@ -539,6 +543,8 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         return 0;
     }
     case kMsgCurvesFilled:
+        if (!m_parsing)
+            return 0;
         KillTestThread();
         m_parsing = false;
         m_wavePane->Wave()->SetResult(m_result);

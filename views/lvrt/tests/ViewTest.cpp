@@ -1,0 +1,323 @@
+// The ride-through plug-in and its test views offscreen: the export's choice of view and its ribbon tab
+// as the host builds it, the views' curve lists, and the offline test from a python-written recording
+// (import through the form's button, parse on the worker, the result against lvrt_ref.py), a recording
+// too long for a small cache, refused files, a stopped parse, and the test-data folder after the view.
+
+#include "compat/ui/Ribbon.h"
+#include "compat/winmsg/headless/HeadlessWindow.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/lvrt/settings/SettingDlg.h"
+#include "views/lvrt/settings/SettingView.h"
+#include "views/lvrt/testviews/BaseMainTestView.h"
+#include "views/lvrt/tests/TempFolder.h"
+
+#include "app/shell/sdk/IView.h"
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
+#include "chart/IWaveRow.h"
+#include "compat/ini/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+namespace {
+
+namespace wm = compat::winmsg;
+using wm::HeadlessUser;
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("LvrtViewTests"));
+
+bool WaitFor(const std::function<bool()>& done, int ms = 60000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+std::string Shell(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+std::map<std::string, double> Values(const std::string& text)
+{
+    std::map<std::string, double> values;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return values;
+}
+
+int LeafRows(const QTreeWidget* tree)
+{
+    int n = 0;
+    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
+        if (item->childCount() == 0)
+            ++n;
+        for (int c = 0; c < item->childCount(); ++c)
+            walk(item->child(c));
+    };
+    for (int k = 0; k < tree->topLevelItemCount(); ++k)
+        walk(tree->topLevelItem(k));
+    return n;
+}
+
+class FileAnswer {
+public:
+    explicit FileAnswer(std::vector<std::wstring> answer)
+    {
+        m_previous = wm::SetFileAsker([this, answer](const wm::FileQuestion& q) {
+            questions.push_back(q);
+            return answer;
+        });
+    }
+    ~FileAnswer() { wm::SetFileAsker(m_previous); }
+    std::vector<wm::FileQuestion> questions;
+
+private:
+    wm::FileAsker m_previous;
+};
+
+TEST(SagriderPlugin, TheExportChoosesTheViewAndTheRibbonHoldsEveryControl)
+{
+    void* module = dlopen(LVRT_SAGRIDER, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(module) << dlerror();
+    auto get = reinterpret_cast<GetViewInterfaceFunction>(dlsym(module, "GetInterface"));
+    ASSERT_TRUE(get);
+    EXPECT_EQ(get(L"空载视图", nullptr), 0);
+    ViewPluginDesc noLoad{}, blank{}, load{};
+    ASSERT_EQ(get(L"空载视图", &noLoad), 1);
+    ASSERT_EQ(get(L"空载视图 ", &blank), 1);
+    ASSERT_EQ(get(L"负载视图", &load), 1);
+    EXPECT_EQ(noLoad.kind, 8);
+    EXPECT_EQ(std::wstring(noLoad.name), L"低电压穿越测试");
+    EXPECT_NE(noLoad.create, load.create);
+    EXPECT_EQ(blank.create, load.create); // only the exact name opens the no-load test
+
+    ToolbarInfo info{};
+    ASSERT_EQ(load.toolbar(&info), 1);
+    ASSERT_TRUE(info.ribbon);
+    compat::ui::RibbonBar bar;
+    std::string error;
+    ASSERT_TRUE(bar.LoadLayout(Utility::wstringToString(info.ribbon), &error)) << error;
+    ASSERT_EQ(bar.TabCount(), 1);
+    EXPECT_EQ(bar.Tab(0)->Caption(), QStringLiteral("低电压穿越测试"));
+    std::set<int> ids;
+    for (const compat::ui::RibbonGroup* g : bar.Tab(0)->Groups())
+        for (const auto& c : g->Controls())
+            ids.insert(c->Id());
+    EXPECT_EQ(ids, (std::set<int>{1100, 1102, 1103, 1104, 1106, 1107, 1108, 1109, 1110, 1111, 1114,
+                                  1115, 1116, 1117, 1118, 1119, 1120, 1121, 1122, 1123, 1124}));
+    // The two groups of id 10106 both reach the tab: the host gathers their controls in one group.
+    std::set<int> shared;
+    for (const auto& c : bar.Tab(0)->FindGroup(10106)->Controls())
+        shared.insert(c->Id());
+    EXPECT_EQ(shared, (std::set<int>{1116, 1117, 1120, 1121, 1122, 1123}));
+
+    // The view object: made at its window's first non-empty size, its interfaces by id.
+    for (auto [create, rows] : {std::pair{noLoad.create, 9}, std::pair{load.create, 72}}) {
+        IView* view = create();
+        ASSERT_TRUE(view);
+        void* part = nullptr;
+        EXPECT_TRUE(view->QueryInterface(IID_VIEW, &part));
+        EXPECT_EQ(part, view);
+        EXPECT_FALSE(view->QueryInterface(0, &part));
+        EXPECT_EQ(part, nullptr);
+        EXPECT_FALSE(view->QueryInterface(10, &part));
+        QWidget parent;
+        parent.resize(0, 0);
+        parent.show();
+        QWidget* window = view->Create(&parent);
+        ASSERT_TRUE(window);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window->findChild<QTreeWidget*>(QStringLiteral("WaveShowControlView")), nullptr);
+        window->resize(1000, 700);
+        QCoreApplication::processEvents();
+        auto* list = window->findChild<QTreeWidget*>(QStringLiteral("WaveShowControlView"));
+        ASSERT_TRUE(list);
+        EXPECT_EQ(LeafRows(list), rows);
+        EXPECT_EQ(view->CanClose(0, 0), 1);
+        view->Release();
+    }
+}
+
+// A load test view over a data folder of its own, offscreen, with the answers of a test's user.
+struct ViewFixture {
+    lvrt::test::TempFolder dir;
+    HeadlessUser user;
+    QWidget host;
+    std::unique_ptr<lvrt::LoadTestView> view = std::make_unique<lvrt::LoadTestView>();
+
+    explicit ViewFixture(int cacheMiB = 16)
+    {
+        const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "App.ini");
+        std::filesystem::create_directories(Utility::GetConfigFolder());
+        WritePrivateProfileString("LVRT", "CacheMiB", std::to_string(cacheMiB).c_str(), ini.c_str());
+        user.AnswerWith([](const wm::Question&) { return wm::IDOK; });
+        host.resize(1200, 800);
+        view->Create(&host);
+        TestSettings& s = view->settings();
+        s.ratedVoltage = 230;
+        s.ratedPower = 6900;
+        s.reactiveCurrent = 9;
+        s.dropVoltage = 300;
+        s.dataDirPath = dir.File("") + "/";
+    }
+    std::string Recording(const std::string& name, const char* options)
+    {
+        const std::string csv = dir.File(name);
+        EXPECT_EQ(std::system(("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " " + options).c_str()), 0);
+        return csv;
+    }
+    void Import(const std::string& path)
+    {
+        FileAnswer files({std::filesystem::path(path).wstring()});
+        auto* button = view->SettingsPane()->findChild<QPushButton*>(QStringLiteral("1062"));
+        ASSERT_TRUE(button);
+        button->click();
+        ASSERT_TRUE(WaitFor([&] { return !files.questions.empty(); }));
+        QCoreApplication::processEvents();
+    }
+    bool Asked(const std::wstring& text) const
+    {
+        for (const wm::Question& q : user.Questions())
+            if (q.text == text)
+                return true;
+        return false;
+    }
+};
+
+TEST(LvrtTestView, AnOfflineTestParsesAndJudgesTheRecording)
+{
+    ViewFixture f;
+    const std::string csv =
+        f.Recording("dip.csv", "--seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100");
+    f.Import(csv);
+    ASSERT_EQ(f.view->Files(), std::vector<std::string>{csv});
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    EXPECT_EQ(f.view->PaneFlags()[3], 1); // behind the progress window
+    ASSERT_TRUE(WaitFor([&] { return f.view->testStatus() == 0 && f.view->PaneFlags()[1] == 1; }));
+    EXPECT_TRUE(f.user.Questions().empty()) << Utility::wstringToString(f.user.Questions().front().text);
+
+    const auto ref = Values(
+        Shell("/usr/bin/python3 " LVRT_REF " " + csv + " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300"));
+    ASSERT_TRUE(ref.count("StartLowTime"));
+    const RideThroughResult& r = f.view->Result();
+    EXPECT_NEAR(r.StartLowTime, ref.at("StartLowTime"), 0.002);
+    EXPECT_NEAR(r.EndLowTime, ref.at("EndLowTime"), 0.002);
+    EXPECT_NEAR(r.QRespondTime, ref.at("QRespondTime"), 0.002);
+    EXPECT_NEAR(r.AfterDropU1, ref.at("AfterDropU1"), ref.at("AfterDropU1") * 0.005);
+
+    // The curves: 73, the phase voltages with samples in their traces.
+    lvrt::WaveSplitPane* pane = f.view->WavePane();
+    ASSERT_EQ(pane->Curves().size(), 73u);
+    for (const WaveShowItem& c : pane->Curves())
+        if (c.kind == 5) {
+            const lvrt::CurveBinding* b = pane->Wave()->FindBinding(c.id);
+            ASSERT_TRUE(b);
+            EXPECT_GT(b->row->GetSampleCount(b->traceId), 100);
+        }
+    const uint32_t samples = pane->Cache().SampleCount(0);
+    EXPECT_GT(samples, 129000u);                 // 2.6 s at 20 us, in whole blocks
+    EXPECT_EQ(pane->Cache().SampleCount(3), 0u); // no DC voltage in a raw-wave recording
+
+    // The raw-wave export of the parsed test: one line per sample and the header.
+    const std::string out = f.dir.File("raw.csv");
+    {
+        FileAnswer files({std::filesystem::path(out).wstring()});
+        f.view->OnToolbarCommand(1118, nullptr, 0);
+    }
+    EXPECT_EQ(Shell("/usr/bin/python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
+                    "print(len(r), len(r[1]), r[1][6] == '')\" " +
+                    out),
+              std::to_string(samples + 1) + " 7 True\n");
+
+    // Closing the view leaves the folder's recordings; only its cache goes.
+    const std::string cache = f.dir.File("LVRTLOADWAVE.dat");
+    EXPECT_TRUE(std::filesystem::exists(cache));
+    f.view.reset();
+    EXPECT_FALSE(std::filesystem::exists(cache));
+    EXPECT_TRUE(std::filesystem::exists(csv));
+    EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+TEST(LvrtTestView, ARecordingTooLongForTheCacheIsRefused)
+{
+    ViewFixture f(1); // 1 MiB: 149 796 samples a channel
+    const std::string csv = f.Recording("long.csv", "--seconds 3.5 --dip 1.0,0.5,20");
+    f.Import(csv);
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    ASSERT_TRUE(WaitFor([&] { return f.user.Questions().size() == 1; }));
+    EXPECT_EQ(f.user.Questions()[0].text, lvrt::kRecordingTooLongText);
+    ASSERT_TRUE(WaitFor([&] { return f.view->testStatus() == 0; }));
+    EXPECT_TRUE(std::filesystem::exists(csv));
+}
+
+TEST(LvrtTestView, RefusedFilesKeepTheirPathsAndAStoppedParseIsNotAFailure)
+{
+    ViewFixture f;
+    // A record file that is no recording: refused, the chosen path kept.
+    const std::string junk = f.dir.File("junk_0001.qwd");
+    ASSERT_TRUE(
+        bytes::WriteFileAtomically(junk, bytes::Bytes(reinterpret_cast<const uint8_t*>("not a record"), 12)));
+    f.Import(junk);
+    ASSERT_TRUE(WaitFor([&] { return f.Asked(L"数据导入失败!"); }));
+    EXPECT_EQ(f.view->Files(), std::vector<std::string>{junk});
+    EXPECT_TRUE(std::filesystem::exists(junk));
+
+    // Stopped while it parses: back to idle on the wave pane, no failure told.
+    const std::string csv = f.Recording("dip.csv", "--seconds 2.6");
+    f.Import(csv);
+    const std::size_t asked = f.user.Questions().size();
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    ASSERT_TRUE(f.view->Parsing());
+    f.view->OnToolbarCommand(1102, nullptr, 0);
+    EXPECT_EQ(f.view->testStatus(), 0);
+    EXPECT_FALSE(f.view->Parsing());
+    // The worker is joined: whatever it posted is queued already and is handled now.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.user.Questions().size(), asked);
+    EXPECT_EQ(f.view->PaneFlags()[1], 1);
+}
+
+TEST(LvrtTestView, NoLoadViewHoldsNineCurves)
+{
+    QWidget host;
+    host.resize(900, 600);
+    lvrt::NoLoadTestView view;
+    view.Create(&host);
+    EXPECT_EQ(view.WavePane()->Curves().size(), 9u);
+    EXPECT_EQ(view.WavePane()->List()->CurveCount(), 9);
+    EXPECT_EQ(view.PaneFlags()[0], 1); // the settings pane first
+}
+
+} // namespace
