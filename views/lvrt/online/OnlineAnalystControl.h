@@ -57,7 +57,9 @@ protected:
 
 class COnlineAnalystControl : public IFileManagerObserver {
 public:
-    // Receives the download's progress: the fraction done (0 to 1), or -1 after a failed transfer.
+    // Receives the download's progress: the fraction done (0 to 1), or -1 after a failed transfer. Called
+    // on the download thread and on the file manager's monitor thread (with the manager's lock held): it
+    // hands the value on (the test view posts it to its window) and never calls back into the control.
     using ProgressCallback = std::function<void(const double*)>;
 
     static constexpr int kTargetRateMs = 20;
