@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <string>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -1056,6 +1057,16 @@ bool CChartformWnd::chartMessage(int id, IChartRow* row, RowLayout* layout)
         layout->rowRect = rowRect(index, client);
     }
     return true;
+}
+
+bool CChartformWnd::rowLayoutOf(const wchar_t* title, RowLayout& layout)
+{
+    for (IChartRow* row : m_rows) {
+        const wchar_t* own = row->GetTitle();
+        if (own && std::wstring(own) == title)
+            return chartMessage(WM_CHART_GET_ROW_LAYOUT, row, &layout);
+    }
+    return false;
 }
 
 } // namespace chart

@@ -21,6 +21,7 @@ namespace detail {
 class ChartformWidget : public QWidget {
 public:
     ChartformWidget(CChartformWnd& chart, QWidget* parent);
+    CChartformWnd& Chart() { return m_chart; }
 
 protected:
     bool event(QEvent* e) override;
@@ -119,6 +120,9 @@ public:
     void mouseLeft();
     void parentResized(int width, int height);
     bool chartMessage(int id, IChartRow* row, RowLayout* layout);
+    // The layout of the row with that title (its plot rectangle and the x range shown); false when no row
+    // has it.
+    bool rowLayoutOf(const wchar_t* title, RowLayout& layout);
 
     // The x label text of a value in the current format (number with suffix, time, frequency).
     QString xLabelText(double value) const;

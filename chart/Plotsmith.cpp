@@ -43,4 +43,12 @@ void DeleteChartRow(chart::IViewport* object)
     if (object)
         object->Release();
 }
+
+int GetChartRowLayout(QWidget* chartWindow, const wchar_t* title, chart::RowLayout* layout)
+{
+    auto* widget = dynamic_cast<chart::detail::ChartformWidget*>(chartWindow);
+    if (!widget || !title || !layout)
+        return 0;
+    return widget->Chart().rowLayoutOf(title, *layout) ? 1 : 0;
+}
 }

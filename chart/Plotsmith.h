@@ -4,6 +4,7 @@
 #include "chart/Export.h"
 
 namespace chart {
+struct RowLayout;
 class IViewport;
 class IChartform;
 class IChartRow;
@@ -20,4 +21,8 @@ PLOTSMITH_API chart::IChartRow* CreateChartRow(const wchar_t* name, QWidget* cha
 // Both call the object's Release; null is ignored.
 PLOTSMITH_API void DeleteChartform(chart::IViewport* object);
 PLOTSMITH_API void DeleteChartRow(chart::IViewport* object);
+// For scripted users (demos, tests) that act on a chart as a user would: the layout of the row titled
+// `title` on a chart's window (made by IChartform::Create), in the window's coordinates, with the x range
+// shown; 0 when the window is no chart's or has no such row.
+PLOTSMITH_API int GetChartRowLayout(QWidget* chartWindow, const wchar_t* title, chart::RowLayout* layout);
 }
