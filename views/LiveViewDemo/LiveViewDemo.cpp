@@ -41,6 +41,8 @@
 //                           import step is reached gets that step's paths; an import dialog that
 //                           opens while the run has import steps has its local button (8000) pressed
 //                           by itself (printed "import presses 8000"), unless a click:8000 step does it
+//     cursors:<row>=<l>,<r> places the two cursors of the chart row titled <row> at x = l and x = r
+//                           (seconds), by a left and a right click where the chart shows those values
 //   --command id, --click id, --import a,b,... and --press caption are short for command:id, click:id,
 //   import:a,b,... and press:caption. --start, --keys and --ribbon come first, after the activation.
 // - --save path answers the run's questions for a file to save with path, and a view's name dialog (a
@@ -61,6 +63,8 @@
 #include "app/device/QwDevice.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "app/sdk/IConnectingDialog.h"
+#include "chart/ChartTypes.h"
+#include "chart/Plotsmith.h"
 #include "app/sdk/IDeviceHost.h"
 #include "app/shell/PluginTrees.h"
 #include "app/shell/ProgramDevices.h"
@@ -88,6 +92,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -113,6 +118,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdarg>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -903,6 +909,51 @@ int main(int argc, char** argv)
         }
     });
     steps.AddVerb("import", [&importsReached](const std::string&) { ++importsReached; });
+    // cursors:<row title>=<left>,<right>: the row's two cursors placed at those x values (seconds) as the
+    // user places them, a left click for the left one and a right click for the right one, at the pixels
+    // the chart shows the values at.
+    steps.AddVerb("cursors", [&steps](const std::string& rest) {
+        const std::size_t equals = rest.rfind('=');
+        const std::wstring title = QString::fromStdString(rest.substr(0, equals)).toStdWString();
+        double left = 0, right = 0;
+        if (equals == std::string::npos ||
+            std::sscanf(rest.c_str() + equals + 1, "%lf,%lf", &left, &right) != 2) {
+            Say("bad cursors step %s", rest.c_str());
+            steps.Fail(4);
+            return;
+        }
+        QWidget* chartWindow = nullptr;
+        chart::RowLayout layout;
+        views::steps::WaitFor(
+            [&] {
+                for (QWidget* w : QApplication::allWidgets())
+                    if (w->isVisible() && GetChartRowLayout(w, title.c_str(), &layout)) {
+                        chartWindow = w;
+                        return true;
+                    }
+                return false;
+            },
+            steps.settings().controlWaitMs);
+        if (!chartWindow || !(layout.xMax > layout.xMin)) {
+            Say("no chart row %s", rest.substr(0, equals).c_str());
+            steps.Fail(4);
+            return;
+        }
+        const auto& r = layout.rowRect;
+        const auto click = [&](double x, Qt::MouseButton button) {
+            const double at = r.left + (x - layout.xMin) / (layout.xMax - layout.xMin) * (r.right - r.left);
+            const QPointF point(std::round(at), (r.top + r.bottom) / 2.0);
+            const QPointF global = chartWindow->mapToGlobal(point);
+            QMouseEvent press(QEvent::MouseButtonPress, point, global, button, button, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, point, global, button, Qt::NoButton,
+                                Qt::NoModifier);
+            QApplication::sendEvent(chartWindow, &press);
+            QApplication::sendEvent(chartWindow, &release);
+        };
+        click(left, Qt::LeftButton);
+        click(right, Qt::RightButton);
+        Say("cursors %s", rest.c_str());
+    });
     LocalImportPresser localImport;
     if (!o.imports.empty() && std::find(o.steps.begin(), o.steps.end(), "click:8000") == o.steps.end())
         app.installEventFilter(&localImport);
