@@ -243,6 +243,8 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
         // The waveform: sample point k is a voltage and a current value; the window moves on with every
         // update, so that a display shows the wave running.
         double uMax = -1e300, uMin = 1e300, iMax = -1e300, iMin = 1e300;
+        // Sums over the samples of an element the dip model drives, whose values follow from them.
+        double driven = 0, uSum = 0, iSum = 0, u2 = 0, i2 = 0, ui = 0;
         const std::uint32_t count = shape.samples * 2;
         out.block(frame::kWave, frame::kWavePayloadSize + std::size_t{count} * 4,
                   [&](ByteWriter& w, std::size_t payload) {
@@ -261,15 +263,22 @@ std::vector<std::uint8_t> FrameEncoder::encode(const FrameShape& shape, std::uin
                                                  : (start + k) / kSampleRate;
                           const double t = (windowed ? first + k * step : own) * stretch;
                           double u = m_model.voltage(e, t), i = m_model.current(e, t);
-                          if (shape.dip)
-                              shape.dip->sample(e, shape.dipTime + k * shape.frameSeconds / shape.samples, u,
-                                                i);
+                          const double at = shape.dipTime + k * shape.frameSeconds / shape.samples;
+                          if (shape.dip && shape.dip->sample(e, at, u, i))
+                              driven += 1, uSum += u, iSum += i, u2 += u * u, i2 += i * i, ui += u * i;
                           uMax = std::max(uMax, u), uMin = std::min(uMin, u);
                           iMax = std::max(iMax, i), iMin = std::min(iMin, i);
                           w.f32(samples + 8 * std::size_t{k}, static_cast<float>(u));
                           w.f32(samples + 8 * std::size_t{k} + 4, static_cast<float>(i));
                       }
                   });
+        if (driven > 0) {
+            Values& d = values[e];
+            d.uDc = uSum / driven, d.iDc = iSum / driven, d.p = ui / driven;
+            d.uRms = std::sqrt(u2 / driven), d.iRms = std::sqrt(i2 / driven);
+            d.s = d.uRms * d.iRms;
+            d.q = std::sqrt(std::max(0.0, d.s * d.s - d.p * d.p));
+        }
         out.record(frame::kElementValues, frame::kElementRecordSize, [&](ByteWriter& w, std::size_t r) {
             namespace f = frame::element;
             const double lambda = Lambda(v.p, v.s);

@@ -56,6 +56,28 @@ std::vector<std::pair<float, float>> Wave(const std::vector<std::uint8_t>& frame
     return wave;
 }
 
+// A double of element e's values record (block 3, its record at payload word 2) at byte offset at.
+double ElementValue(const std::vector<std::uint8_t>& frame, std::uint32_t e, std::size_t at)
+{
+    bool inside = false;
+    for (std::size_t p = 4; p + 8 <= frame.size();) {
+        if (Word(frame, p) == 0xABCDABCD) {
+            inside = Word(frame, p + 4) == e && Word(frame, p + 8) == 2;
+            p += 12;
+            continue;
+        }
+        if (inside && Word(frame, p) == 3) {
+            double v = 0;
+            std::memcpy(&v, &frame[Word(frame, p + 16) + at], 8);
+            return v;
+        }
+        if (Word(frame, p + 4) <= p)
+            break;
+        p = Word(frame, p + 4);
+    }
+    return -1;
+}
+
 analyser::AnalyserOptions TwentyMilliseconds()
 {
     analyser::AnalyserOptions options;
@@ -140,6 +162,12 @@ TEST(QwSimDip, TwentyMillisecondUpdatesCarryTenMillisecondsOfTheDipModelEach)
         EXPECT_NEAR(largest(wave), peak * (f >= 5 && f < 8 ? 0.2 : 1.0), 0.01);
         // 10 A active, with 10 A reactive on top while it is fed: the rms of half a period.
         EXPECT_NEAR(currentRms(wave), f >= 6 && f < 8 ? std::sqrt(200.0) : 10.0, 0.01);
+        // The element's values follow its waveform: U and I rms, P (offsets 16, 24, 152 of the record).
+        const bool low = f >= 5 && f < 8, fed = f >= 6 && f < 8;
+        EXPECT_NEAR(ElementValue(frames[f], 0, 16), low ? 46.0 : 230.0, 0.01);
+        EXPECT_NEAR(ElementValue(frames[f], 0, 24), fed ? std::sqrt(200.0) : 10.0, 0.01);
+        EXPECT_NEAR(ElementValue(frames[f], 0, 152), low ? 460.0 : 2300.0, 0.05);
+        EXPECT_NEAR(ElementValue(frames[f], 3, 16), 650.0, 0.01);
         // The DC link on the element after the group.
         const auto link = Wave(frames[f], 3);
         ASSERT_FALSE(link.empty());
