@@ -2,11 +2,14 @@
 
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
 #include "views/lvrt/analysis/LvrtDataSet.h"
+#include "views/lvrt/online/OnlineAnalystControl.h"
 #include "views/lvrt/settings/SettingDlg.h"
 #include "views/lvrt/settings/SettingView.h"
 #include "views/lvrt/settings/TestProgressView.h"
 
 #include "app/device/CQwInfo.h"
+#include "app/sdk/IDevice.h"
+#include "compat/winmsg/Messages.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "base/TextConvert.h"
 #include "data/Qw75FileLoad.h"
@@ -41,7 +44,11 @@ bool EndsWith(const std::string& s, const char* suffix)
 
 } // namespace
 
-CBaseMainTestView::CBaseMainTestView(WaveSplitPane::Test test) : m_test(test)
+constexpr wm::UINT_PTR kRecordingTimer = 1;
+constexpr const wchar_t* kRequester = L"低电压穿越测试";
+
+CBaseMainTestView::CBaseMainTestView(WaveSplitPane::Test test)
+    : m_test(test), m_online(std::make_unique<COnlineAnalystControl>())
 {
     m_progress.showPercent = 1;
 }
@@ -51,6 +58,9 @@ CBaseMainTestView::~CBaseMainTestView()
     // A parse still running ends first: it reads the panes' curves and the cache.
     CLVRTAnalyzer::Instance().CancelParse();
     KillTestThread();
+    if (m_downloadThread.joinable())
+        wm::JoinServingSends([this] { m_downloadThread.join(); });
+    m_online->ResetProgressCallback();
 }
 
 int CBaseMainTestView::OnViewCreated()
@@ -335,7 +345,21 @@ void CBaseMainTestView::StartTest()
             wm::MessageBox(GetHwnd(), L"需要有3P4W或者3V3A的接线组！", L"操作提示", wm::MB_OK);
             return;
         }
-        // The online recording is started by the online control, which this view does not drive yet.
+        m_onlinePhase = 0;
+        m_progress.caption = L"在线测试进行中... ...";
+        m_progress.statusText = L"QW数据采集存储中";
+        m_progress.percent = 0;
+        m_progress.elapsedSeconds = 0;
+        m_progress.autoStopSeconds = m_settings.autoStopSeconds;
+        m_progress.showPercent = 0;
+        ShowProgress(m_progress, m_progressWindow);
+        m_downloadFailureShown = false;
+        m_tick = 0;
+        ShowPanes(0, 0, 0, 1);
+        KillTestThread();
+        m_stopping = false;
+        m_testStatus = 1;
+        StartTestThread();
         return;
     }
     m_progress.caption = L"离线测试准备中... ... ";
@@ -350,18 +374,25 @@ void CBaseMainTestView::StartTest()
         ShowPanes(1, 0, 0, 0);
         return;
     }
+    if (StartParse())
+        m_testStatus = 1;
+}
+
+bool CBaseMainTestView::StartParse()
+{
     // The cache is made here, on the user-interface thread, so that its failure is asked here and the view
-    // stays idle.
+    // goes back to idle.
     if (!m_wavePane->CreateCache(m_settings.dataDirPath)) {
         wm::MessageBox(GetHwnd(), L"创建临时文件失败。", L"操作提示", wm::MB_OK);
+        m_testStatus = 0;
         ShowPanes(1, 0, 0, 0);
-        return;
+        return false;
     }
-    KillTestThread(); // the previous test's worker has ended; its thread is joined
+    KillTestThread(); // the previous worker has ended; its thread is joined
     m_stopping = false;
     m_parsing = true;
-    m_testStatus = 1;
     StartTestThread();
+    return true;
 }
 
 int CBaseMainTestView::TestThreadMain()
@@ -371,6 +402,16 @@ int CBaseMainTestView::TestThreadMain()
         m_parseProgress = 0;
     }
     wm::PostMessage(GetHwnd(), kMsgWorkerStarted, 0, 0);
+    if (m_testMode == 1 && m_onlinePhase == 0) {
+        m_online->Init(m_device, m_deviceInfo, m_settings.dcElement);
+        std::wstring error;
+        const std::string folder = m_settings.dataDirPath;
+        if (m_online->StartStorage(std::wstring(folder.begin(), folder.end()), error))
+            wm::PostMessage(GetHwnd(), kMsgRecordingStarted, 0, 0);
+        else
+            wm::PostOwned(GetHwnd(), kMsgRecordingFailed, std::make_unique<std::wstring>(error));
+        return 0;
+    }
     const std::vector<std::string> files = m_files;
     m_resultsAdjusted = false;
     CLVRTAnalyzer& analyzer = CLVRTAnalyzer::Instance();
@@ -445,6 +486,11 @@ void CBaseMainTestView::StopTest()
 {
     if (m_importBusy)
         return;
+    if (m_testMode == 1 && m_testStatus == 1 && m_onlinePhase == 0 && m_recording) {
+        // Cut short: what was recorded so far is downloaded and parsed as usual.
+        StartDownload();
+        return;
+    }
     if (m_parsing) {
         m_stopping = true;
         CLVRTAnalyzer::Instance().CancelParse();
@@ -465,8 +511,16 @@ int CBaseMainTestView::QueryClose()
     if (m_progressWindow && m_progressWindow->isVisible() &&
         wm::MessageBox(GetHwnd(), L"测试正在进行中，是否停止", L"提示", wm::MB_YESNO) == wm::IDNO)
         return 0;
+    if (m_recording)
+        wm::KillTimer(GetHwnd(), kRecordingTimer);
+    m_recording = false;
     if (m_settingsPane)
         m_settingsPane->settingsDialog()->SetOfflineMode();
+    m_online->StopAndResetStorage();
+    if (m_device) {
+        m_device->StopView(kRequester, 0);
+        m_device->Disconnect(kRequester);
+    }
     m_testStatus = 0;
     m_testMode = 0;
     m_stopping = true;
@@ -515,6 +569,165 @@ int CBaseMainTestView::Import()
         return 0;
     }
     m_deviceInfo = info;
+    return 1;
+}
+
+void CBaseMainTestView::RecordingTick()
+{
+    bool due = false;
+    {
+        std::scoped_lock lock(m_progressLock);
+        const int n = m_tick;
+        std::wstring dots;
+        for (int k = 0; k < n; ++k) {
+            dots += L'.';
+            if (k == 2)
+                dots += L' ';
+        }
+        m_progress.caption = L"在线测试进行中... ... ";
+        m_progress.statusText = L"QW数据采集存储中" + dots;
+        m_progress.elapsedSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - m_recordStart).count();
+        m_tick = n + 1 > 6 ? 0 : n + 1;
+        m_progress.percent = 20 * m_tick - 20;
+        m_progress.showPercent = 0;
+        m_settings.autoStopSeconds = std::clamp(m_settings.autoStopSeconds, 5, 59);
+        m_progress.autoStopSeconds = m_settings.autoStopSeconds;
+        ShowProgress(m_progress, m_progressWindow);
+        due = m_progress.elapsedSeconds >= m_progress.autoStopSeconds;
+    }
+    if (due)
+        StartDownload();
+}
+
+void CBaseMainTestView::StartDownload()
+{
+    if (m_recording)
+        wm::KillTimer(GetHwnd(), kRecordingTimer);
+    m_recording = false;
+    m_onlinePhase = 1;
+    m_flowFlags[1] = 1;
+    m_downloadProgress = 0;
+    const wm::HWND window = GetHwnd();
+    m_online->SetProgressCallback(
+        std::make_shared<COnlineAnalystControl::ProgressCallback>([this, window](const double* fraction) {
+            m_downloadProgress = fraction ? *fraction : -1.0;
+            wm::PostMessage(window, kMsgDownloadProgress, 0, 0);
+        }));
+    m_progress.caption = L"在线测试进行中... ...";
+    m_progress.statusText = L"数据文件下载中... ...";
+    m_progress.percent = 0;
+    m_progress.showPercent = 1;
+    ShowProgress(m_progress, m_progressWindow);
+    if (m_downloadThread.joinable())
+        m_downloadThread.join();
+    m_flowFlags[2] = 1;
+    m_downloadThread = std::thread([this, window] {
+        std::wstring error;
+        const bool ok = m_online->StopAndDownload(error);
+        m_downloadError = error;
+        // The view parses once, when the whole download has ended.
+        wm::PostMessage(window, kMsgDownloaded, ok ? 1 : 0, 0);
+    });
+}
+
+void CBaseMainTestView::ResetOnline()
+{
+    if (m_settingsPane)
+        m_settingsPane->settingsDialog()->SetOfflineMode();
+    m_online->StopAndResetStorage();
+    if (m_device) {
+        m_device->StopView(kRequester, 0);
+        m_device->Disconnect(kRequester);
+    }
+    ShowPanes(1, 0, 0, 0);
+    m_testStatus = 0;
+    m_testMode = 0;
+    m_flowFlags[2] = 0;
+}
+
+void CBaseMainTestView::DownloadEnded(bool ok, const std::wstring& error)
+{
+    if (m_downloadThread.joinable())
+        m_downloadThread.join();
+    m_online->ResetProgressCallback();
+    m_flowFlags[1] = 0;
+    m_flowFlags[2] = 0;
+    if (m_testStatus == 0)
+        return; // the view was reset meanwhile
+    if (!ok || m_downloadProgress < 0) {
+        const bool shown = m_downloadFailureShown;
+        m_downloadFailureShown = true;
+        ResetOnline();
+        if (!shown)
+            wm::MessageBox(GetHwnd(), ok ? std::wstring(L"下载文件异常，终止测试！") : error,
+                           ok ? L"提示" : L"错误", wm::MB_OK);
+        return;
+    }
+    m_onlinePhase = 2;
+    m_progress.caption = L"在线测试进行中... ...";
+    m_progress.statusText = L"数据解析计算中... ...";
+    m_progress.showPercent = 1;
+    ShowProgress(m_progress, m_progressWindow);
+    m_files.clear();
+    for (const std::wstring& f : m_online->LocalFiles())
+        m_files.push_back(Utility::wstringToString(f));
+    if (m_files.empty()) {
+        m_testStatus = 0;
+        ShowPanes(0, 1, 0, 0);
+        return;
+    }
+    StartParse();
+}
+
+int CBaseMainTestView::SwitchMode(int online)
+{
+    if (online != 1 || !m_device) {
+        m_testMode = 0;
+        return 1;
+    }
+    m_testMode = 1;
+    if (!m_device->IsConnected() && !m_device->Connect(kRequester)) {
+        m_testMode = 0;
+        if (m_settingsPane)
+            m_settingsPane->settingsDialog()->SetOfflineMode();
+    }
+    if (!m_device->IsConnected())
+        return 1;
+    if (!m_device->StartView(kRequester, 1, false)) {
+        m_testMode = 0;
+        wm::MessageBox(GetHwnd(), L"切换到常规模式波形重新连接，或者手动将QW切换到常规模式", L"错误",
+                       wm::MB_OK);
+        return 0;
+    }
+    if (!m_device->StartView(kRequester, 0, false)) {
+        m_testMode = 0;
+        return 0;
+    }
+    m_testMode = 1;
+    OnDeviceChanged();
+    return 1;
+}
+
+int CBaseMainTestView::SaveTestFiles()
+{
+    wm::FileQuestion question;
+    question.owner = GetHwnd();
+    question.kind = wm::FileQuestionKind::SaveFile;
+    question.filter = L"QW数据文件 (*.qwd)";
+    question.confirmOverwrite = false;
+    question.name = L"LvrtSaveTestFiles";
+    const std::vector<std::wstring> chosen = wm::AskFiles(question);
+    if (chosen.empty())
+        return 1;
+    const std::filesystem::path path(chosen.front());
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        wm::MessageBox(GetHwnd(), L"文件已存在", L"错误", wm::MB_OK);
+        return 1;
+    }
+    std::filesystem::create_directories(path, ec);
+    m_online->SaveData(path.wstring(), path.filename().wstring());
     return 1;
 }
 
@@ -585,13 +798,64 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         ShowPanes(0, 1, 0, 0);
         return 0;
     case kMsgTestMode:
-        m_testMode = wParam == 1 && m_device ? 1 : 0;
-        return 1;
+        return SwitchMode(static_cast<int>(wParam));
+    case kMsgSaveFiles:
+        return SaveTestFiles();
+    case kMsgRecordingStarted:
+        KillTestThread();
+        m_recordStart = std::chrono::steady_clock::now();
+        m_startTime = m_recordStart;
+        m_recording = true;
+        wm::SetTimer(GetHwnd(), kRecordingTimer, 300);
+        return 0;
+    case kMsgRecordingFailed: {
+        KillTestThread();
+        auto text = wm::TakePosted<std::wstring>(wParam);
+        m_flowFlags[2] = 0;
+        m_testStatus = 0;
+        m_dataSet.reset();
+        m_files.clear();
+        ShowPanes(1, 0, 0, 0);
+        wm::MessageBox(GetHwnd(), text ? *text : std::wstring(), L"", wm::MB_OK);
+        return 0;
+    }
+    case wm::WM_TIMER:
+        if (wParam == kRecordingTimer && m_recording)
+            RecordingTick();
+        return 0;
+    case kMsgDownloadProgress: {
+        const double fraction = m_downloadProgress;
+        TestProgressInfo status = m_progress;
+        status.percent = static_cast<int>(fraction * 100);
+        status.caption = L"在线测试进行中... ...";
+        status.statusText = L"数据文件下载中... ...";
+        status.showPercent = 1;
+        if (fraction >= 0 && m_onlinePhase == 1)
+            ShowProgress(status, m_progressWindow);
+        return 0;
+    }
+    case kMsgDownloaded:
+        DownloadEnded(wParam == 1, m_downloadError);
+        return 0;
+
     case kMsgLoadFiles:
         return Import();
     default:
         return 0;
     }
+}
+
+// The worker reads the concrete view's curves: it ends before that part goes.
+NoLoadTestView::~NoLoadTestView()
+{
+    CLVRTAnalyzer::Instance().CancelParse();
+    KillTestThread();
+}
+
+LoadTestView::~LoadTestView()
+{
+    CLVRTAnalyzer::Instance().CancelParse();
+    KillTestThread();
 }
 
 } // namespace lvrt

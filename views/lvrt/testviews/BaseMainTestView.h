@@ -18,11 +18,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace lvrt {
 
 class CLVRTDataSet;
+class COnlineAnalystControl;
 class CSettingView;
 class TestProgressView;
 
@@ -38,6 +40,10 @@ enum TestViewMessage : compat::winmsg::UINT {
     kMsgSaveFiles = 1150,
     kMsgParseFailed = 1151, // ours: the worker's failure, wParam: an owned message text or 0
     kMsgAsk = 1152,         // ours: a message box for the worker, wParam: an owned question
+    kMsgDownloadProgress = 1135,
+    kMsgRecordingStarted = 1153, // ours: the instrument records
+    kMsgRecordingFailed = 1154,  // ours: wParam an owned error text of the online control
+    kMsgDownloaded = 1155,       // ours: the download thread ended; wParam 1 success, 0 failure
 };
 
 // Our text when a recording holds more samples than a region of the wave cache.
@@ -85,6 +91,14 @@ private:
     void ParseFailed(const std::wstring& text);
     void Adjust(int mode);
     void PostAsk(const std::wstring& text, const std::wstring& caption);
+    // The online test: the recording timer, the download and its end, the reset after a failure.
+    void RecordingTick();
+    void StartDownload();
+    void DownloadEnded(bool ok, const std::wstring& error);
+    void ResetOnline();
+    bool StartParse();
+    int SwitchMode(int online);
+    int SaveTestFiles();
 
     WaveSplitPane::Test m_test;
     CSettingView* m_settingsPane = nullptr;
@@ -103,6 +117,15 @@ private:
     bool m_resultsAdjusted = false;
     bool m_listHidden = false;
     std::atomic<bool> m_stopping{false};
+    std::unique_ptr<COnlineAnalystControl> m_online;
+    int m_onlinePhase = 0; // 0 recording, 1 downloading, 2 parsing
+    std::chrono::steady_clock::time_point m_recordStart;
+    bool m_recording = false;
+    int m_tick = 0;
+    std::thread m_downloadThread;
+    std::atomic<double> m_downloadProgress{0};
+    std::wstring m_downloadError;
+    bool m_downloadFailureShown = false;
     std::chrono::steady_clock::time_point m_startTime;
 };
 
@@ -110,7 +133,7 @@ private:
 class NoLoadTestView final : public CBaseMainTestView {
 public:
     NoLoadTestView() : CBaseMainTestView(WaveSplitPane::Test::NoLoad) {}
-    ~NoLoadTestView() override { KillTestThread(); }
+    ~NoLoadTestView() override;
     const wchar_t* TestCaption() const override { return L"空载测试"; }
 };
 
@@ -118,7 +141,7 @@ public:
 class LoadTestView final : public CBaseMainTestView {
 public:
     LoadTestView() : CBaseMainTestView(WaveSplitPane::Test::Load) {}
-    ~LoadTestView() override { KillTestThread(); }
+    ~LoadTestView() override;
     const wchar_t* TestCaption() const override { return L"负载测试"; }
 };
 
