@@ -1,0 +1,535 @@
+#include "views/Tabulon_Qw75/Qw75TrendExport.h"
+
+#include "app/device/IQwInfo.h"
+#include "base/bytes/Codec.h"
+#include "chart/IChartform.h"
+#include "chart/IWaveRow.h"
+#include "chart/Plotsmith.h"
+#include "compat/winmsg/WinMsg.h"
+#include "data/CQwData.h"
+#include "data/CQwDataContainer.h"
+#include "data/Qw75Catalogue.h"
+#include "data/Qw75ItemText.h"
+#include "data/Qw75ItemValue.h"
+#include "data/Qw75UpdateData.h"
+#include "report/word_report/Docwright.h"
+#include "report/word_report/IReport.h"
+#include "views/Tabulon/Dialogs.h"
+#include "views/Tabulon/ExportProgress.h"
+#include "views/Tabulon/core/OfflineTrendRun.h"
+#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/Tabulon_Qw75/Qw75ExportPanes.h"
+#include "views/Tabulon_Qw75/Qw75TrendRun.h"
+
+#include <QGroupBox>
+#include <QMetaObject>
+#include <QPushButton>
+
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+namespace tabulon75 {
+
+namespace winmsg = compat::winmsg;
+
+namespace {
+
+constexpr COLORREF kSeriesColours[16] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF, 0x0080FF, 0xFFFF00,
+                                         0x004080, 0x808080, 0xFF0080, 0xFF80FF, 0x00FFFF, 0x808000,
+                                         0x008080, 0x800080, 0x8000FF, 0x80FF00};
+
+COLORREF SeriesColour(int n)
+{
+    return kSeriesColours[((n % 16) + 16) % 16];
+}
+
+void Tell(const wchar_t* text)
+{
+    winmsg::MessageBox(nullptr, text, L"导出提示", winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+}
+
+bool IsMotorSection(int section)
+{
+    return section == kSectionMotor || section == kSectionCycleMotor;
+}
+
+double ValueAt(bytes::Bytes values, int64_t index)
+{
+    if (index < 0)
+        return NAN;
+    return bytes::readAt<double>(values, 8 * static_cast<size_t>(index)).value_or(NAN);
+}
+
+std::wstring Fixed4(double value, const wchar_t* unit)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.4lf", value);
+    return QString::fromLatin1(text).toStdWString() + unit;
+}
+
+// "1" .. "7" for wanted 0 to 6, "ΣA" .. "ΣC" for 7 to 9.
+std::wstring SlotText(int slot)
+{
+    return slot < tabulon::kExportElements ? std::to_wstring(slot + 1)
+                                           : std::wstring(L"Σ") + static_cast<wchar_t>(L'A' + slot - 7);
+}
+
+// The table row caption of a slot: "电机%d" in the motor sections, "单元%d" or "Σ%c" elsewhere.
+std::wstring SlotCaption(int section, int slot)
+{
+    if (IsMotorSection(section))
+        return L"电机" + std::to_wstring(slot + 1);
+    return slot < tabulon::kExportElements ? L"单元" + std::to_wstring(slot + 1)
+                                           : std::wstring(L"Σ") + static_cast<wchar_t>(L'A' + slot - 7);
+}
+
+// The entry that names a row: its item's (harmonic and sub-group rows choose theirs).
+const Qw75ItemEntry* EntryOfRow(const Qw75ExportItemConfig& items, int section, int r)
+{
+    if (const tabulon::HarmCfgRow* h = items.HarmRow(section, r))
+        return Qw75ExportEntry(section, h->item);
+    const tabulon::ItemCfgRow* row = items.ItemRow(section, r);
+    return row ? Qw75ExportEntry(section, row->item) : nullptr;
+}
+
+// One value of a slot: the number the extremes compare, its text, the value drawn.
+struct SlotValue {
+    int slot;
+    double number;
+    std::wstring text;
+    double drawn;
+};
+
+} // namespace
+
+CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent)
+    : QDialog(parent), m_cover(GetDlgObjInterface()), m_templatePath(tabulon::WordReportTask().templatePath)
+{
+    setObjectName(QStringLiteral("6008"));
+    setWindowTitle(QStringLiteral("导出趋势"));
+    // 674 x 364 dialog units of an 8-point font.
+    resize(1011, 592);
+    m_coverBox = new QGroupBox(QStringLiteral("封面信息"), this);
+    m_coverBox->setGeometry(10, 5, 433, 546);
+    auto* exportButton = new QPushButton(QStringLiteral("导出(&E)"), this);
+    exportButton->setObjectName(QStringLiteral("1"));
+    exportButton->setDefault(true);
+    exportButton->setGeometry(780, 561, 100, 24);
+    auto* cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancelButton->setObjectName(QStringLiteral("2"));
+    cancelButton->setGeometry(890, 561, 100, 24);
+    connect(exportButton, &QPushButton::clicked, this, [this]() { OnExport(); });
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_progress = new tabulon::CExportProgress(this);
+}
+
+CTrendExportOptionDlg::~CTrendExportOptionDlg()
+{
+    m_pictures.End();
+    if (m_chart)
+        DeleteChartform(m_chart);
+    m_cover.reset();
+}
+
+void CTrendExportOptionDlg::SetSource(tabulon::QW75_multi_file_reader* reader, int kind)
+{
+    m_reader = reader;
+    m_kind = kind;
+}
+
+int CTrendExportOptionDlg::exec()
+{
+    Prepare();
+    return QDialog::exec();
+}
+
+void CTrendExportOptionDlg::Prepare()
+{
+    CreateTrendChart();
+    CreateCoverPane();
+    CreatePanes();
+}
+
+void CTrendExportOptionDlg::CreateTrendChart()
+{
+    if (m_chart)
+        return;
+    m_chart = CreateChartform();
+    if (!m_chart)
+        return;
+    QWidget* window = m_chart->Create(this, 0, L"", 1);
+    m_chart->SetXLabelFormat(1);
+    m_chart->SetBackColor(0);
+    m_row = chart::ToWaveRow(CreateChartRow(L"", window, 0, L"", 0.0, 0));
+    if (m_row) {
+        m_row->ShowLegend(1);
+        m_chart->AddRow(m_row);
+    }
+    // The chart is only ever painted into the pictures.
+    if (window)
+        window->hide();
+}
+
+void CTrendExportOptionDlg::CreateCoverPane()
+{
+    if (!m_cover || m_cover->GetHwnd())
+        return;
+    if (QWidget* window = m_cover->Create(this)) {
+        window->move(20, 25);
+        window->show();
+    }
+}
+
+void CTrendExportOptionDlg::CreatePanes()
+{
+    if (!m_reader || (!m_panes.empty() && m_panesReader == m_reader))
+        return;
+    // A new recording: panes of its kind and elements (the choices stay in the record).
+    for (Qw75ExportPane* pane : m_panes)
+        delete pane;
+    m_panes.clear();
+    m_panesReader = m_reader;
+    m_layout = ExportLayoutOf(&m_reader->FileInfo());
+    for (const Qw75PanePlace& place : Qw75PanesOfKind(m_kind)) {
+        auto* pane = new Qw75ExportPane(this);
+        if (pane->CreatePane(place.which, place.rect, &m_items, m_layout, m_kind, place.rows))
+            m_panes.push_back(pane);
+        else
+            delete pane;
+    }
+}
+
+void CTrendExportOptionDlg::OnExport()
+{
+    if (!TestInstallWord()) {
+        winmsg::MessageBox(nullptr, L"建立word应用程序错误,请确认已安装Word产品!", L"提示",
+                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
+        return;
+    }
+    if (!m_chart || !m_row || !m_reader) {
+        Tell(L"导出报表功能异常，请联系开发商！");
+        return;
+    }
+    m_reader->Records().Rewind();
+    const uint32_t frames = m_reader->GetFrameCount();
+    if (frames == 0) {
+        Tell(L"数据文件中没有数据！");
+        return;
+    }
+    if (m_items.CountExported(m_kind) == 0) {
+        Tell(L"请选择需要导出的趋势项！");
+        return;
+    }
+    const std::wstring path = tabulon::AskSavePath(L"趋势报表 (*.docx)", L"docx", L"TrendReportFile");
+    if (path.empty())
+        return;
+    m_outputPath = path;
+    m_outcome = Outcome::None;
+    m_cancel = false;
+    m_layout = ExportLayoutOf(&m_reader->FileInfo());
+    m_secondsPerFrame = Qw75TrendSecondsPerFrame(m_reader->FileInfo(), m_kind);
+    m_chart->SetXRange(0, (frames + 5) * m_secondsPerFrame);
+    m_pictures.Begin(m_chart);
+    m_rowPictures.clear();
+    if (m_cover)
+        m_cover->GetInfo(&m_coverInfo);
+
+    std::thread worker;
+    m_progress->SetActions([this, &worker]() { worker = std::thread([this]() { ExportThread(); }); },
+                           [this]() { m_cancel = true; }, [this]() { winmsg::OpenDocument(m_outputPath); });
+    m_progress->exec();
+    if (worker.joinable())
+        winmsg::JoinServingSends([&worker]() { worker.join(); });
+    m_reader->Records().Rewind();
+    m_pictures.End();
+}
+
+void CTrendExportOptionDlg::ExportThread()
+{
+    tabulon::CExportProgress* progress = m_progress;
+    const auto post = [progress](auto call) {
+        QMetaObject::invokeMethod(progress, call, Qt::QueuedConnection);
+    };
+    data::QW75_multi_file_reader& records = m_reader->Records();
+    const uint32_t n = m_reader->GetFrameCount();
+    tabulon::ExportTimeSpan span;
+    span.frames = static_cast<int>(n);
+    const auto timeOf = [](const data::Qw75RecordRef* r) {
+        const data::Qw75RecordTime& t = r->time;
+        return QwFrameTime{t.year, t.month, t.dayOfWeek, t.day, t.hour, t.minute, t.second, t.milliseconds};
+    };
+    if (const data::Qw75RecordRef* r = n ? records.GetRecordAt(0) : nullptr)
+        span.first = timeOf(r);
+    if (const data::Qw75RecordRef* r = n ? records.GetRecordAt(static_cast<int>(n) - 1) : nullptr)
+        span.last = timeOf(r);
+    records.Rewind();
+    const int rows = m_items.CountExported(m_kind);
+    post([progress, rows]() { progress->Reset(2 * rows + 1); });
+    m_items.Reset(m_kind);
+    for (const int section : SectionsOfKind(m_kind))
+        if (!CollectSection(section)) {
+            m_outcome = Outcome::Cancelled;
+            post([progress]() { progress->Close(); });
+            return;
+        }
+    const bool written = WriteDocument(span);
+    if (!written && m_cancel) {
+        m_outcome = Outcome::Cancelled;
+        post([progress]() { progress->Close(); });
+        return;
+    }
+    if (!written) {
+        m_outcome = Outcome::Failed;
+        const QString path = QString::fromStdWString(m_outputPath);
+        post([progress, path]() { progress->Failed(path); });
+        return;
+    }
+    m_outcome = Outcome::Written;
+    post([progress]() { progress->Finished(); });
+}
+
+bool CTrendExportOptionDlg::CollectSection(int section)
+{
+    const IQwInfo* info = &m_reader->FileInfo();
+    data::QW75_multi_file_reader& records = m_reader->Records();
+    const uint32_t n = m_reader->GetFrameCount();
+    const int channels = m_layout.channels;
+    tabulon::CExportProgress* progress = m_progress;
+    for (int r = 0; r < Qw75ExportItemConfig::RowCount(section); ++r) {
+        tabulon::ItemCfgRow* item = m_items.ItemRow(section, r);
+        tabulon::HarmCfgRow* harm = m_items.HarmRow(section, r);
+        const Qw75ItemEntry* entry = EntryOfRow(m_items, section, r);
+        if ((item && !item->exported) || (harm && !harm->exported) || !entry)
+            continue;
+        const std::vector<int> wanted = SlotsOfRow(section, r);
+        Qw75RowPoints points(harm ? tabulon::kExportOrders : tabulon::kExportSlots);
+        data::CQwDataContainer container;
+        data::Qw75UpdateData update;
+        double time = 0;
+        records.Rewind();
+        for (uint32_t k = 0; k < n; ++k) {
+            if (m_cancel)
+                return false;
+            const data::Qw75RecordRef* record = records.NextRecord();
+            if (section == kSectionFlicker)
+                time += m_secondsPerFrame;
+            container.Reset();
+            if (!record || !container.Parse(record->data))
+                continue;
+            if (section != kSectionFlicker)
+                time += m_secondsPerFrame;
+            const data::Qw75RecordTime& t = record->time;
+            const QwFrameTime when{t.year, t.month,  t.dayOfWeek, t.day,
+                                   t.hour, t.minute, t.second,    t.milliseconds};
+            std::vector<SlotValue> values;
+            if (section == kSectionNormal || section == kSectionMotor || section == kSectionHarmonic) {
+                data::Qw75ItemRecord probe;
+                data::UpdateLowSignalMasks(container, probe, info, &update);
+                const data::Qw75FrameContext frame = data::MakeQw75FrameContext(container, info);
+                for (const int s : wanted) {
+                    data::Qw75ItemRecord one;
+                    data::InitQw75Item(entry->function, one);
+                    one.ranges.elementCount = channels;
+                    one.ranges.groupCount = 3;
+                    one.index = harm ? harm->element : s < tabulon::kExportElements ? s : channels + s - 7;
+                    if (section == kSectionNormal && entry->elementKind == 0)
+                        one.index = 0;
+                    one.order = harm ? harm->orders[static_cast<size_t>(s)] : -1;
+                    std::wstring text, unit;
+                    std::optional<double> number;
+                    const data::Qw75ValueStatus status =
+                        data::GetQw75ItemValueText(frame, update, one, text, unit, number);
+                    if ((status == data::kQw75Value || status == data::kQw75OverRange) && number &&
+                        tabulon::IsPlottableTrendValue(*number))
+                        values.push_back({s, *number, text + unit, *number});
+                }
+            } else {
+                const int dataClass = section == kSectionFlicker                                  ? 7
+                                      : section == kSectionCycle || section == kSectionCycleMotor ? 6
+                                                                                                  : 5;
+                const data::CQwData* block = container.GetData(dataClass);
+                if (!block)
+                    continue;
+                for (const int s : wanted) {
+                    double v = NAN;
+                    const int row = harm ? harm->item : item->item;
+                    if (section == kSectionFlicker) {
+                        v = ValueAt(static_cast<const data::CQwFlickerData*>(block)->GetFlickerValues(
+                                        static_cast<uint32_t>(s)),
+                                    row + 1);
+                    } else if (section == kSectionCycle) {
+                        const auto* cycle = static_cast<const data::CQwCycleData*>(block);
+                        v = s < tabulon::kExportElements
+                                ? ValueAt(cycle->GetCycleValues(static_cast<uint32_t>(s)), row)
+                                : ValueAt(cycle->GetCycleValuesEx(static_cast<uint32_t>(s - 7)), row - 4);
+                    } else if (section == kSectionCycleMotor) {
+                        v = ValueAt(static_cast<const data::CQwCycleData*>(block)->GetCycleMotorValues(
+                                        static_cast<uint32_t>(s)),
+                                    row);
+                    } else if (section == kSectionIec) {
+                        const auto* iec = static_cast<const data::CQwIECHarmonicData*>(block);
+                        v = row < 9 ? ValueAt(iec->GetStatValues(static_cast<uint32_t>(s)), row)
+                                    : ValueAt(iec->GetInterStatValues(static_cast<uint32_t>(s)), row - 9);
+                    } else if (section == kSectionSubGroup) {
+                        const auto* iec = static_cast<const data::CQwIECHarmonicData*>(block);
+                        const auto e = static_cast<uint32_t>(harm->element);
+                        const int order = harm->orders[static_cast<size_t>(s)];
+                        v = row < 4 ? ValueAt(iec->GetSubGroupValues(e), 4 * int64_t{order} + row)
+                                    : ValueAt(iec->GetISubGroupValues(e), 4 * int64_t{order} + row - 4);
+                    }
+                    if (tabulon::IsPlottableTrendValue(v))
+                        values.push_back({s, v, Fixed4(v, entry->unit), v});
+                }
+            }
+            for (const SlotValue& v : values) {
+                tabulon::ExportExtreme& x = harm ? harm->extremes[static_cast<size_t>(v.slot)]
+                                                 : item->extremes[static_cast<size_t>(v.slot)];
+                x.Take(v.number, v.text, when);
+                points[static_cast<size_t>(v.slot)].emplace_back(time, v.drawn);
+            }
+        }
+        container.Reset();
+        records.Rewind();
+        QMetaObject::invokeMethod(
+            progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
+        std::wstring picture;
+        QMetaObject::invokeMethod(
+            this, [&]() { picture = OnCaptureItem(section, r, points); }, Qt::BlockingQueuedConnection);
+        if (!picture.empty())
+            m_rowPictures[{section, r}] = picture;
+        if (item)
+            item->seriesCount = static_cast<int>(wanted.size());
+    }
+    return true;
+}
+
+std::vector<int> CTrendExportOptionDlg::SlotsOfRow(int section, int r) const
+{
+    // The slots the row reads and reports, bounded by what a row holds and the recording has.
+    const tabulon::ItemCfgRow* item = m_items.ItemRow(section, r);
+    const tabulon::HarmCfgRow* harm = m_items.HarmRow(section, r);
+    const Qw75ItemEntry* entry = EntryOfRow(m_items, section, r);
+    const int channels = m_layout.channels;
+    std::vector<int> wanted;
+    if (!entry || (!item && !harm))
+        return wanted;
+    if (harm) {
+        for (int k = 0; k < tabulon::kExportOrders; ++k)
+            wanted.push_back(k);
+    } else if (IsMotorSection(section)) {
+        for (int m = 0; m < m_layout.motors; ++m)
+            if (item->elements[static_cast<size_t>(m)])
+                wanted.push_back(m);
+    } else if (section == kSectionNormal && entry->elementKind == 0) {
+        wanted.push_back(0);
+    } else {
+        for (int e = 0; e < channels; ++e)
+            if (item->elements[static_cast<size_t>(e)] && m_layout.present[static_cast<size_t>(e)])
+                wanted.push_back(e);
+        const bool groups =
+            section == kSectionNormal || (section == kSectionCycle && entry->elementKind == 1);
+        for (int g = 0; groups && g < m_layout.groups; ++g)
+            if (item->elements[static_cast<size_t>(tabulon::kExportElements + g)])
+                wanted.push_back(tabulon::kExportElements + g);
+    }
+    return wanted;
+}
+
+std::wstring CTrendExportOptionDlg::OnCaptureItem(int section, int r, const Qw75RowPoints& points)
+{
+    if (!m_row)
+        return {};
+    const Qw75ItemEntry* entry = EntryOfRow(m_items, section, r);
+    const tabulon::HarmCfgRow* harm = m_items.HarmRow(section, r);
+    std::vector<int> handles;
+    for (size_t s = 0; s < points.size(); ++s) {
+        if (points[s].empty())
+            continue;
+        const int slot = static_cast<int>(s);
+        const COLORREF colour = !harm && slot >= tabulon::kExportElements
+                                    ? SeriesColour(m_layout.channels + slot - tabulon::kExportElements)
+                                    : SeriesColour(slot);
+        const int handle = m_row->AddChannel(L"", colour, 0.0, -1.0);
+        if (handle < 0)
+            continue;
+        handles.push_back(handle);
+        for (const auto& [x, y] : points[s])
+            m_row->AddSample(handle, y, x, true, false);
+        std::wstring name = entry ? entry->name : L"";
+        name +=
+            harm ? SlotText(harm->element) + L"(" + std::to_wstring(harm->orders[s]) + L")" : SlotText(slot);
+        m_row->SetChannelName(handle, name.c_str());
+        m_row->FitChannel(handle);
+    }
+    m_chart->Redraw();
+    const std::wstring picture = m_pictures.Capture();
+    m_row->ClearAllData();
+    for (const int handle : handles)
+        m_row->RemoveChannel(handle);
+    if (m_captured)
+        m_captured(section, r);
+    return picture;
+}
+
+bool CTrendExportOptionDlg::WriteDocument(const tabulon::ExportTimeSpan& span)
+{
+    tabulon::TrendReportPtr r = tabulon::OpenTrendReport(m_templatePath);
+    if (!r)
+        return false;
+    tabulon::WriteTrendReportCover(*r, Qw75ReportKindTitle(m_kind), m_coverInfo);
+    tabulon::CExportProgress* progress = m_progress;
+    const auto step = [progress]() {
+        QMetaObject::invokeMethod(
+            progress, [progress]() { progress->Step(); }, Qt::QueuedConnection);
+    };
+    step();
+    for (const int section : SectionsOfKind(m_kind)) {
+        for (int row = 0; row < Qw75ExportItemConfig::RowCount(section) && !m_cancel; ++row) {
+            const tabulon::ItemCfgRow* item = m_items.ItemRow(section, row);
+            const tabulon::HarmCfgRow* harm = m_items.HarmRow(section, row);
+            const Qw75ItemEntry* entry = EntryOfRow(m_items, section, row);
+            if ((item && !item->exported) || (harm && !harm->exported) || !entry)
+                continue;
+            std::wstring symbol = entry->name;
+            if (section == kSectionHarmonic)
+                symbol += std::to_wstring(harm->element + 1) + L"()";
+            else if (section == kSectionSubGroup)
+                symbol += std::to_wstring(harm->element + 1);
+            const int rows = harm ? tabulon::kExportOrders : item->seriesCount;
+            report::ReportTable* table =
+                tabulon::BeginTrendReportPage(*r, entry->caption, span, rows + 1, symbol);
+            int line = 2;
+            if (harm)
+                for (int k = 0; table && k < tabulon::kExportOrders; ++k) {
+                    r->SetCellText(table, line, 1,
+                                   std::to_wstring(harm->orders[static_cast<size_t>(k)]) + L"次", false,
+                                   true);
+                    tabulon::WriteTrendExtremeCells(*r, table, line++,
+                                                    harm->extremes[static_cast<size_t>(k)]);
+                }
+            else
+                for (const int s : SlotsOfRow(section, row)) {
+                    if (!table)
+                        break;
+                    r->SetCellText(table, line, 1, SlotCaption(section, s), IsMotorSection(section), true);
+                    tabulon::WriteTrendExtremeCells(*r, table, line++,
+                                                    item->extremes[static_cast<size_t>(s)]);
+                }
+            const auto found = m_rowPictures.find({section, row});
+            if (found != m_rowPictures.end()) {
+                r->MoveToEnd();
+                r->InsertPicture(found->second);
+            }
+            step();
+        }
+    }
+    if (m_cancel)
+        return false;
+    r->SaveAsDocument(m_outputPath);
+    std::error_code ec;
+    return r->ErrorText().empty() &&
+           std::filesystem::is_regular_file(QString::fromStdWString(m_outputPath).toStdString(), ec);
+}
+
+} // namespace tabulon75

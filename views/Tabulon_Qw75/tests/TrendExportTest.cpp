@@ -1,0 +1,183 @@
+// The QW750 trend report's export dialog offscreen over recordings of the simulator's storage: a flicker
+// recording's document titled 闪变分析报告 with a page per chosen flicker item, a cycle recording's
+// 周期分析报告 with its cycle and motor pages, an FFT recording refused; the documents read back by
+// python-docx (read_report_pages.py).
+#include "views/Tabulon_Qw75/FileInfo.h"
+#include "views/Tabulon_Qw75/Qw75TrendExport.h"
+
+#include "chart/IWaveRow.h"
+#include "compat/winmsg/WinMsg.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/SimProcess.h"
+#include "views/Tabulon/ExportProgress.h"
+#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/Tabulon/tests/RunLines.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+namespace winmsg = compat::winmsg;
+using namespace tabulon75;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("TabulonQw75TrendExportTests"));
+
+// A simulator recording of one file in a storage mode, opened as the view opens it; boxes noted and
+// answered OK, the save question answered with the folder's trend.docx.
+struct Rig {
+    explicit Rig(int storageMode, int frames = 6)
+    {
+        const std::string dir = folder.path("rec");
+        EXPECT_EQ(support::SimProcess::runToEnd({"--model", "QW750", "--samples", "1024", "--write-recording",
+                                                 dir, "--frames", std::to_string(frames), "--storage-mode",
+                                                 std::to_string(storageMode), "--store-name", "run"}),
+                  0);
+        std::vector<std::string> paths;
+        for (const auto& entry : fs::directory_iterator(dir))
+            paths.push_back(entry.path().string());
+        std::sort(paths.begin(), paths.end());
+        reader = tabulon::Qw75ReaderRef(new tabulon::QW75_multi_file_reader);
+        EXPECT_EQ(reader->Open(nullptr, paths), tabulon::kReaderOk);
+        kind = ReportKindOf(StorageModeOf(reader->FileInfo()));
+        save = folder.path("trend.docx");
+        previousFiles = winmsg::SetFileAsker([this](const winmsg::FileQuestion&) {
+            ++saveQuestions;
+            return std::vector<std::wstring>{fs::path(save).wstring()};
+        });
+        previousAsker = winmsg::SetAsker([this](const winmsg::Question& q) {
+            boxes.push_back(QString::fromStdWString(q.text).toStdString());
+            return winmsg::IDOK;
+        });
+    }
+    ~Rig()
+    {
+        winmsg::SetFileAsker(previousFiles);
+        winmsg::SetAsker(previousAsker);
+    }
+    std::vector<std::string> Pages() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& line :
+             tabulon_tests::RunLines("/usr/bin/python3 " QW75_REPORT_READER " '" + save + "' 2>&1"))
+            if (line.rfind("PAGE|", 0) == 0 || line.rfind("B|reportTitle|", 0) == 0)
+                out.push_back(line);
+        return out;
+    }
+    TempFolder folder;
+    tabulon::Qw75ReaderRef reader;
+    int kind = 0;
+    std::string save;
+    int saveQuestions = 0;
+    std::vector<std::string> boxes;
+    winmsg::FileAsker previousFiles;
+    winmsg::Asker previousAsker;
+};
+
+// Runs the dialog as a user: choose runs once it is shown, 导出(&E) is pressed, the progress dialog's
+// 完成(&D) (or its close button after a failure) closes it, then 取消(&C) closes the dialog.
+void RunExport(CTrendExportOptionDlg& dialog, const std::function<void(CTrendExportOptionDlg&)>& choose)
+{
+    int pressed = 0;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        QAbstractButton* b = nullptr;
+        if (modal == &dialog) {
+            if (pressed == 0 && choose)
+                choose(dialog);
+            b = modal->findChild<QAbstractButton*>(pressed++ == 0 ? QStringLiteral("1") : QStringLiteral("2"),
+                                                   Qt::FindDirectChildrenOnly);
+        } else if (auto* progress = dynamic_cast<tabulon::CExportProgress*>(modal)) {
+            if (progress->IsFailed() || progress->IsFinished())
+                b = modal->findChild<QAbstractButton*>(progress->IsFailed() ? QStringLiteral("2")
+                                                                            : QStringLiteral("1"));
+        }
+        if (b && b->isVisible())
+            QMetaObject::invokeMethod(b, &QAbstractButton::click, Qt::QueuedConnection);
+    });
+    timer.start();
+    dialog.exec();
+}
+
+} // namespace
+
+// Flicker items PST and PLT of element 1 and DC of elements 1 and 2: the title, three pages in item order
+// with their captions, row counts and pictures; no series stays in the chart.
+TEST(Qw75TrendExport, AFlickerRecordingExportsItsChosenItems)
+{
+    Rig rig(5);
+    ASSERT_EQ(rig.kind, 5);
+    CTrendExportOptionDlg dialog;
+    dialog.SetSource(rig.reader.get(), rig.kind);
+    RunExport(dialog, [](CTrendExportOptionDlg& d) {
+        Qw75ExportItemConfig& items = d.Items();
+        for (int r : {2, 5, 6})
+            items.flickerRows[static_cast<size_t>(r)].exported = true;
+        items.flickerRows[2].elements[0] = items.flickerRows[2].elements[1] = true;
+        items.flickerRows[5].elements[0] = true;
+        items.flickerRows[6].elements[0] = true;
+    });
+    EXPECT_EQ(dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+    EXPECT_TRUE(rig.boxes.empty()) << rig.boxes.front();
+    EXPECT_EQ(dialog.ChartRow()->GetChannelId(0), -1);
+    const std::vector<std::string> pages = rig.Pages();
+    ASSERT_EQ(pages.size(), 4u) << testing::PrintToString(pages);
+    EXPECT_EQ(pages[0], "B|reportTitle|闪变分析报告");
+    EXPECT_EQ(pages[1].rfind("PAGE|相对稳态电压变化|3|DC,单元1,单元2|单元1,", 0), 0u) << pages[1];
+    EXPECT_EQ(pages[2].rfind("PAGE|短时间闪变值|2|PST,单元1|单元1,", 0), 0u) << pages[2];
+    EXPECT_EQ(pages[3].rfind("PAGE|长时间闪变值|2|PLT,单元1|单元1,", 0), 0u) << pages[3];
+    for (size_t p = 1; p < pages.size(); ++p)
+        EXPECT_EQ(pages[p].back(), '1') << pages[p];
+}
+
+// A cycle recording: Urms of element 1 and ΣA, FreqU (no Σ values: its ΣA choice is dropped), the cycle
+// motor item Speed of motor 1: the title and the pages with their rows.
+TEST(Qw75TrendExport, ACycleRecordingExportsCycleAndMotorPages)
+{
+    Rig rig(4);
+    ASSERT_EQ(rig.kind, 3);
+    CTrendExportOptionDlg dialog;
+    dialog.SetSource(rig.reader.get(), rig.kind);
+    RunExport(dialog, [](CTrendExportOptionDlg& d) {
+        Qw75ExportItemConfig& items = d.Items();
+        items.cycleRows[4].exported = true;
+        items.cycleRows[4].elements[0] = items.cycleRows[4].elements[7] = true;
+        items.cycleRows[10].exported = true;
+        items.cycleRows[10].elements[0] = items.cycleRows[10].elements[7] = true;
+        items.cycleMotorRows[4].exported = true;
+        items.cycleMotorRows[4].elements[0] = true;
+    });
+    EXPECT_EQ(dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+    const std::vector<std::string> pages = rig.Pages();
+    ASSERT_GE(pages.size(), 3u) << testing::PrintToString(pages);
+    EXPECT_EQ(pages[0], "B|reportTitle|周期分析报告");
+    EXPECT_EQ(pages[1].rfind("PAGE|电压真有效值|3|Urms,单元1,ΣA|单元1,", 0), 0u) << pages[1];
+    EXPECT_EQ(pages[2].rfind("PAGE|电压频率|2|FreqU,单元1|单元1,", 0), 0u) << pages[2];
+    ASSERT_EQ(pages.size(), 4u) << testing::PrintToString(pages);
+    EXPECT_EQ(pages[3].rfind("PAGE|转速|", 0), 0u) << pages[3];
+}
+
+// An FFT recording has no panes and nothing to export: refused before the save question.
+TEST(Qw75TrendExport, AnFftRecordingIsRefused)
+{
+    Rig rig(1, 3);
+    ASSERT_EQ(rig.kind, 4);
+    CTrendExportOptionDlg dialog;
+    dialog.SetSource(rig.reader.get(), rig.kind);
+    RunExport(dialog, {});
+    EXPECT_TRUE(dialog.Panes().empty());
+    EXPECT_EQ(rig.boxes, std::vector<std::string>{"请选择需要导出的趋势项！"});
+    EXPECT_EQ(rig.saveQuestions, 0);
+    EXPECT_FALSE(fs::exists(rig.save));
+}
