@@ -15,6 +15,7 @@
 #include "views/Tabulon_Qw75/FileInfoPane.h"
 #include "views/Tabulon_Qw75/Qw75Configuration.h"
 #include "views/Tabulon_Qw75/Qw75Table.h"
+#include "views/Tabulon_Qw75/Qw75TrendExport.h"
 #include "views/Tabulon_Qw75/Qw75TrendList.h"
 #include "views/Tabulon_Qw75/Qw75TrendModel.h"
 #include "views/Tabulon_Qw75/ChartLists.h"
@@ -360,6 +361,21 @@ void Qw75TabulonView::SetDisplayMode(int mode)
     m_trendList->setVisible(m_displayMode == 1 && m_reader);
 }
 
+void Qw75TabulonView::ExportTrendReport()
+{
+    if (!m_hasData || !m_reader || !m_window)
+        return;
+    if (!m_trendExport)
+        m_trendExport = new CTrendExportOptionDlg(m_window);
+    TrendExport()->SetSource(m_reader.get(), m_kind);
+    TrendExport()->exec();
+}
+
+CTrendExportOptionDlg* Qw75TabulonView::TrendExport() const
+{
+    return static_cast<CTrendExportOptionDlg*>(m_trendExport.data());
+}
+
 void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
 {
     if (id >= 601 && id <= 609) {
@@ -385,6 +401,9 @@ void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* ba
         break;
     case 302:
         RunTrendAnalysis();
+        break;
+    case 701:
+        ExportTrendReport();
         break;
     case 401:
         m_table->Model()->SetMarking(!m_table->Model()->Marking());
@@ -683,6 +702,9 @@ void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* b
     case 302:
         update->Enable(m_hasData);
         update->SetText(m_trendCaption ? L"开始分析" : L"重新分析");
+        break;
+    case 701:
+        update->Enable(m_hasData && m_displayMode == 1);
         break;
     case 401:
         update->Enable(m_analysed);

@@ -24,10 +24,13 @@
 #include "views/Tabulon/core/Qw75Reader.h"
 #include "views/Tabulon/core/SpreadsheetExport.h"
 
+#include <QPointer>
+
 #include <memory>
 #include <string>
 
 class IDevice;
+class QDialog;
 class IQwInfo;
 class ITools;
 class QLabel;
@@ -56,6 +59,7 @@ class CIECPowerWaveCfgList;
 class CIECPowerWaveDisplay;
 class CQw75Driftline;
 class CQw75TrendCfgList;
+class CTrendExportOptionDlg;
 class CWaveConfigList;
 class CWaveformDisplay;
 class Qw75FrameSource;
@@ -107,6 +111,9 @@ public:
     int DisplayMode() const { return m_displayMode; }
     CQw75Driftline* TrendModel() const { return m_trendModel.get(); }
     CQw75TrendCfgList* TrendList() const { return m_trendList; }
+    // 701: the trend report's export dialog over the recording (made at its first opening).
+    void ExportTrendReport();
+    CTrendExportOptionDlg* TrendExport() const;
     QWidget* TrendArea() const { return m_trend; }
     bool BottomRowShown() const;
     // The waveform pane's charts and their lists.
@@ -160,6 +167,7 @@ private:
     tabulon::ExportResult m_lastExport;
 
     QWidget* m_window = nullptr;
+    QPointer<QDialog> m_trendExport; // the CTrendExportOptionDlg, a child of the window
     QLabel* m_tip = nullptr;
     QWidget* m_frame = nullptr;
     QSplitter* m_columns = nullptr;     // splitter 1: the left and the right column
