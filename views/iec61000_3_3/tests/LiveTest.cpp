@@ -225,6 +225,13 @@ TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudge
     EXPECT_NE(ref.find("单元3\n"), std::string::npos);
     EXPECT_EQ(Output(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " --verdict " + saved),
               "单元1\t失败\n单元3\t通过\n");
+    // The file keeps the CPF points of the last period's Pst update (0.3 for both units): python predicts
+    // them from the simulator's closed form.
+    for (const char* unit : {"0", "2"})
+        EXPECT_EQ(Output(std::string("/usr/bin/python3 ") + GLIMMER33_CPF_PIXELS + " --closed-form " + saved +
+                         " " + unit + " 0.3"),
+                  "cpf closed form ok\n")
+            << unit;
 
     // Names that would write ".f33" or leave the folder are refused, nothing written.
     for (const std::string name : {"", "../out", "a/b", ".."}) {

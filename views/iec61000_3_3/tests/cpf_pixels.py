@@ -2,6 +2,11 @@
 """Checks a CPF chart's bitmap against a flicker result file, worked out apart from the suite.
 
 cpf_pixels.py <file.f33> <chart.bmp> <unit>
+cpf_pixels.py --closed-form <file.f33> <unit> <pst>
+
+The second form checks a file saved from the simulator: the unit's CPF block holds, at 1024 levels
+0.01 x 10^(6j/1023), the share in percent of the simulator's IFS samples (ten ramps A m / 480, m = 1 ... 480,
+as float32, A = 0.1 + 2 Pst) above each level.
 
 Reads the unit's CPF block from the result file (796-byte header: the unit count at 4, the CPF offset at
 20, the CPF counts per unit at 56; each block 1024 pairs of float32 level and percent), maps each point into
@@ -18,7 +23,29 @@ import sys
 from PIL import Image
 
 
+def closed_form(f33, unit, pst):
+    data = open(f33, 'rb').read()
+    cpf_offset = struct.unpack_from('<I', data, 20)[0]
+    count = struct.unpack_from('<i', data, 56 + 4 * unit)[0]
+    amplitude = 0.1 + 2.0 * max(0.0, pst)
+    ramp = [struct.unpack('<f', struct.pack('<f', amplitude * m / 480.0))[0] for m in range(1, 481)]
+    wrong = []
+    for j in range(1024):
+        level, percent = struct.unpack_from('<ff', data, cpf_offset + unit * 8192 + 8 * j)
+        expected_level = 0.01 * 10.0 ** (6.0 * j / 1023.0)
+        share = 100.0 * 10 * sum(1 for v in ramp if v > level) / 4800.0
+        if abs(level - expected_level) > 1e-6 * expected_level or abs(percent - share) > 1e-4:
+            wrong.append((j, level, percent, expected_level, share))
+    if count == 1024 and not wrong:
+        print('cpf closed form ok')
+    else:
+        print('cpf count %d, %d points differ, first %r' % (count, len(wrong), wrong[:3]))
+
+
 def main():
+    if sys.argv[1] == '--closed-form':
+        closed_form(sys.argv[2], int(sys.argv[3]), float(sys.argv[4]))
+        return
     f33, bmp, unit = sys.argv[1], sys.argv[2], int(sys.argv[3])
     data = open(f33, 'rb').read()
     cpf_offset = struct.unpack_from('<I', data, 20)[0]
