@@ -181,3 +181,43 @@ TEST(Qw75TrendExport, AnFftRecordingIsRefused)
     EXPECT_EQ(rig.saveQuestions, 0);
     EXPECT_FALSE(fs::exists(rig.save));
 }
+
+// A normal recording with the default choice (harmonic rows 0 and 1) and Urms of element 1 and ΣA; an IEC
+// recording with its default sub-group rows: the kind's title, the pages in section order, six order rows
+// per harmonic page.
+TEST(Qw75TrendExport, NormalAndIecRecordingsExportTheirSections)
+{
+    struct Case {
+        int storageMode;
+        int kind;
+        const char* title;
+        std::vector<const char*> pages;
+    };
+    const Case cases[] = {
+        {0, 1, "常规数据分析报告", {"PAGE|电压真有效值|3|Urms,单元1,ΣA|", "PAGE|", "PAGE|"}},
+        {3, 2, "IEC谐波分析报告", {"PAGE|", "PAGE|"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Rig rig(c.storageMode, 4);
+        ASSERT_EQ(rig.kind, c.kind);
+        CTrendExportOptionDlg dialog;
+        dialog.SetSource(rig.reader.get(), rig.kind);
+        RunExport(dialog, [](CTrendExportOptionDlg& d) {
+            tabulon::ItemCfgRow& urms = d.Items().normalRows[0];
+            urms.exported = urms.elements[0] = urms.elements[7] = true;
+        });
+        EXPECT_EQ(dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Written);
+        EXPECT_TRUE(rig.boxes.empty()) << rig.boxes.front();
+        const std::vector<std::string> pages = rig.Pages();
+        ASSERT_EQ(pages.size(), c.pages.size() + 1) << testing::PrintToString(pages);
+        EXPECT_EQ(pages[0], std::string("B|reportTitle|") + c.title);
+        for (size_t p = 0; p < c.pages.size(); ++p)
+            EXPECT_EQ(pages[p + 1].rfind(c.pages[p], 0), 0u) << pages[p + 1];
+        // The first page's first row holds measured extremes (Urms of element 1; a sub-group value).
+        EXPECT_EQ(pages[1].find("|------"), std::string::npos) << pages[1];
+        // The harmonic pages: a header and six order rows.
+        for (size_t p = pages.size() - 2; p < pages.size(); ++p)
+            EXPECT_NE(pages[p].find("|7|"), std::string::npos) << pages[p];
+    }
+}
