@@ -1,4 +1,5 @@
 #include "views/iec61000_3_3/FlickerView.h"
+#include "views/iec61000_3_3/ReportDialogs.h"
 
 #include "app/device/IDevController.h"
 #include "app/sdk/IBase.h"
@@ -645,6 +646,10 @@ void COrvixFlickerView::OnCommand(int id, void*, IToolbarCallback*)
     case 308:
         ToggleResultView(id);
         break;
+    case 1203:
+    case 1212:
+        OpenReportOptions();
+        break;
     case 1204:
         SaveTest();
         break;
@@ -654,6 +659,17 @@ void COrvixFlickerView::OnCommand(int id, void*, IToolbarCallback*)
     default:
         break;
     }
+}
+
+void COrvixFlickerView::OpenReportOptions()
+{
+    m_manager->CreateAllViews(m_store.Frames(), &m_eval);
+    CSummaryChannelDlg dialog(m_window);
+    std::array<int, 7> units{};
+    for (size_t u = 0; u < units.size(); ++u)
+        units[u] = m_settings.units[u] == 1 ? 1 : 0;
+    dialog.SetTestData(units, &m_eval, m_manager.get(), m_device);
+    dialog.exec();
 }
 
 void COrvixFlickerView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)

@@ -92,6 +92,8 @@ public:
     std::string SaveTest();
     bool LoadResultFile(const std::string& path);
     void ToggleResultView(int command);
+    // 报表 (1203, after a test) and the loaded file's report (1212): the report options, modal.
+    void OpenReportOptions();
 
     // The folder result files are saved in and listed from.
     static std::string DataFolder();
