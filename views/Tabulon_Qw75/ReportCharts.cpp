@@ -5,6 +5,7 @@
 #include "base/bytes/Codec.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
+#include "chart/IWaveData.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75UpdateData.h"
@@ -100,6 +101,46 @@ struct ParsedFrame {
             container.Reset();
     }
     template <class T> const T* Get() const { return ok ? container.GetData<T>() : nullptr; }
+};
+
+// A channel's samples as the waveform worker fills them, handed to the row whole: a growable array whose
+// y extremes are kept as samples come.
+class SampleStore final : public chart::IWaveData {
+public:
+    int GetCount() override { return static_cast<int>(m_samples.size()); }
+    int IsEmpty() override { return m_samples.empty() ? 1 : 0; }
+    void Clear() override
+    {
+        m_samples.clear();
+        m_min = DBL_MAX, m_max = -DBL_MAX;
+    }
+    void Append(chart::WaveSample sample) override
+    {
+        m_samples.push_back(sample);
+        m_min = std::min(m_min, sample.y), m_max = std::max(m_max, sample.y);
+    }
+    int LowerBound(unsigned first, unsigned last, double x) override
+    {
+        const auto end = m_samples.begin() + std::min<size_t>(last, m_samples.size());
+        const auto at = std::lower_bound(m_samples.begin() + std::min<size_t>(first, m_samples.size()), end,
+                                         x, [](const chart::WaveSample& s, double v) { return s.x < v; });
+        return static_cast<int>(at - m_samples.begin());
+    }
+    int UpperBound(unsigned first, unsigned last, double x) override
+    {
+        const auto end = m_samples.begin() + std::min<size_t>(last, m_samples.size());
+        const auto at = std::upper_bound(m_samples.begin() + std::min<size_t>(first, m_samples.size()), end,
+                                         x, [](double v, const chart::WaveSample& s) { return v < s.x; });
+        return static_cast<int>(at - m_samples.begin());
+    }
+    double GetMinY() override { return m_samples.empty() ? -1.0 : m_min; }
+    double GetMaxY() override { return m_samples.empty() ? -1.0 : m_max; }
+    chart::WaveSample GetAt(unsigned index) override { return m_samples[index]; }
+    void Reserve(size_t n) { m_samples.reserve(n); }
+
+private:
+    std::vector<chart::WaveSample> m_samples;
+    double m_min = DBL_MAX, m_max = -DBL_MAX;
 };
 
 bool GapAfter(const std::vector<int>& frames, size_t i)
@@ -342,22 +383,7 @@ void QWSampleData::SetTimeRange(double endMs, double startMs, bool gap)
 void QWSampleData::VisitSamples(int channel, int mode, const std::function<void(double, double, bool)>& visit,
                                 double startX) const
 {
-    if (channel < 0 || static_cast<size_t>(channel) >= m_waves.size())
-        return;
-    const std::vector<float>& wave = m_waves[static_cast<size_t>(channel)];
-    const size_t count = wave.size() / 2;
-    // Element waves hold (U, I), the motor's (torque, speed).
-    const size_t pick = channel < 7 ? static_cast<size_t>(mode) : static_cast<size_t>(1 - mode);
-    double x = startX == 0 ? m_start : startX;
-    for (size_t s = 0; s + 1 < count; s += 2) {
-        x += m_step;
-        const bool join = !(m_gap && s + 2 >= count);
-        const double a = wave[2 * s + pick], b = wave[2 * (s + 1) + pick];
-        if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a) > kPlotLimit || std::fabs(b) > kPlotLimit)
-            continue;
-        visit(a, x, join);
-        visit(b, x, join);
-    }
+    ForEachSample(channel, mode, visit, startX);
 }
 
 // ---- CWaveformDisplay ----
@@ -455,12 +481,22 @@ void CWaveformDisplay::LoadFrames(const std::vector<int>& frames, Qw75FrameSourc
 
 void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool cancellable)
 {
-    // The channels are made here; the worker copies each frame's samples and visits them, and the points
-    // of each (channel, frame) come back to this thread.
+    // The channels are made here. The worker fills a sample store of its own for each channel, frame by
+    // frame; the stores go to the channels in one queued call on this thread when the worker ends (also when
+    // it was cancelled: what was read stays drawn). Every channel loaded here starts empty.
+    struct Channel {
+        size_t k;
+        int i, j;
+        std::shared_ptr<SampleStore> store;
+        std::pair<double, double> extents{-DBL_MAX, -DBL_MAX};
+        bool reached = false;
+    };
+    auto channels = std::make_shared<std::vector<Channel>>();
     for (const auto& [i, j] : pairs) {
         const size_t k = static_cast<size_t>(2 * i + j);
         if (m_ids[k] < 0)
             m_ids[k] = m_row->AddChannel(L"", m_tables.wave[k].colour, 0.0, -1.0);
+        channels->push_back({k, i, j, std::make_shared<SampleStore>()});
     }
     const int total = static_cast<int>(pairs.size() * m_frames.size());
     m_lastTotal = total;
@@ -468,45 +504,66 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
     const std::vector<int> frames = m_frames;
     const double interval = IntervalMsOf(source->Info());
     const int n = ElementCountOf(source->Info());
+    bool motor = false;
+    for (const Channel& c : *channels)
+        motor = motor || c.i >= 7;
     RunBehindDialog(
         m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const Reports& reports) {
+            auto hand = [this, channels]() {
+                if (!m_row)
+                    return;
+                for (Channel& c : *channels) {
+                    if (m_ids[c.k] < 0 || !c.reached)
+                        continue;
+                    m_row->ReplaceChannelData(m_ids[c.k], c.store);
+                    m_extents[c.k] = c.extents;
+                    m_captions[c.k] = WaveCaption(c.i, c.j, c.extents.first, c.extents.second);
+                }
+            };
             for (size_t f = 0; f < frames.size(); ++f) {
-                if (cancellable && cancel)
+                if (cancellable && cancel) {
+                    reports.Post(hand);
                     return false;
+                }
                 const ParsedFrame frame(*source, frames[f]);
                 const auto* normal = frame.Get<data::CQwNormalData>();
                 if (!normal)
                     continue;
-                std::vector<std::vector<float>> waves(14);
-                for (int c = 0; c < 14; ++c)
-                    waves[static_cast<size_t>(c)] = (c < 7 ? normal->GetElementWave(static_cast<uint32_t>(c))
-                                                           : normal->GetAuxWave(static_cast<uint32_t>(c - 7)))
-                                                        .toVector();
+                // Only the waves a channel reads are copied out.
+                std::vector<std::vector<float>> waves(motor ? 14 : 7);
+                for (size_t c = 0; c < waves.size(); ++c)
+                    waves[c] = (c < 7 ? normal->GetElementWave(static_cast<uint32_t>(c))
+                                      : normal->GetAuxWave(static_cast<uint32_t>(c - 7)))
+                                   .toVector();
                 QWSampleData samples(std::move(waves), n);
                 samples.SetTimeRange((frames[f] + 1) * interval, frames[f] * interval, GapAfter(frames, f));
-                for (const auto& [i, j] : pairs) {
-                    if (cancellable && cancel)
+                for (Channel& c : *channels) {
+                    if (cancellable && cancel) {
+                        reports.Post(hand);
                         return false;
-                    auto points = std::make_shared<std::vector<Point>>();
+                    }
                     double maximum = -DBL_MAX, minimum = DBL_MAX;
-                    samples.VisitSamples(i, j, [&](double y, double x, bool join) {
-                        points->push_back({y, x, join});
+                    SampleStore& store = *c.store;
+                    if (f == 0)
+                        store.Reserve(frames.size() * samples.GetSampleCount(c.i));
+                    bool any = false;
+                    samples.ForEachSample(c.i, c.j, [&](double y, double x, bool join) {
+                        store.Append(chart::WaveSample{y, x, static_cast<uint8_t>(join ? 1 : 0)});
                         maximum = std::max(maximum, y);
                         minimum = std::min(minimum, y);
+                        any = true;
                     });
                     // The extents describe the last frame loaded.
-                    reports.Post(
-                        [this, k = static_cast<size_t>(2 * i + j), points, maximum, minimum, i = i, j = j]() {
-                            if (m_ids[k] < 0 || !m_row)
-                                return;
-                            for (const Point& p : *points)
-                                m_row->AddSample(m_ids[k], p.y, p.x, p.join, false);
-                            m_extents[k] = {maximum, points->empty() ? -DBL_MAX : minimum};
-                            m_captions[k] = WaveCaption(i, j, m_extents[k].first, m_extents[k].second);
-                        });
-                    reports.Step();
+                    c.extents = {maximum, any ? minimum : -DBL_MAX};
+                    c.reached = true;
                 }
+                // One report for the frame's channels: a queued call per step would flood the window thread.
+                reports.Post([d = reports.dialog, steps = channels->size()]() {
+                    for (size_t s = 0; s < steps; ++s)
+                        d->Step();
+                });
             }
+            reports.Post(hand);
             return true;
         });
 }

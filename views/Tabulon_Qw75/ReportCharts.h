@@ -25,6 +25,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -62,6 +63,27 @@ public:
     // torque), from startX (0: the start time) on.
     void VisitSamples(int channel, int mode, const std::function<void(double, double, bool)>& visit,
                       double startX = 0) const;
+    // VisitSamples without the call through a function object, for the loads.
+    template <class Visit> void ForEachSample(int channel, int mode, Visit&& visit, double startX = 0) const
+    {
+        if (channel < 0 || static_cast<size_t>(channel) >= m_waves.size())
+            return;
+        const std::vector<float>& wave = m_waves[static_cast<size_t>(channel)];
+        const size_t count = wave.size() / 2;
+        // Element waves hold (U, I), the motor's (torque, speed); the samples go two at a time to one x, and
+        // a pair with a value that is no number or beyond 9999 x 10^9 is not drawn.
+        const size_t pick = channel < 7 ? static_cast<size_t>(mode) : static_cast<size_t>(1 - mode);
+        double x = startX == 0 ? m_start : startX;
+        for (size_t s = 0; s + 1 < count; s += 2) {
+            x += m_step;
+            const bool join = !(m_gap && s + 2 >= count);
+            const double a = wave[2 * s + pick], b = wave[2 * (s + 1) + pick];
+            if (!std::isfinite(a) || !std::isfinite(b) || std::fabs(a) > 9999e9 || std::fabs(b) > 9999e9)
+                continue;
+            visit(a, x, join);
+            visit(b, x, join);
+        }
+    }
 
 private:
     std::vector<std::vector<float>> m_waves;
