@@ -646,10 +646,10 @@ CResultTrend::CResultTrend(TrendKind kind, QWidget* parent)
     m_min = new QLabel(this);
     m_min->setObjectName(QStringLiteral("9577"));
     // Beside the selector.
-    maxLabel->setGeometry(110, 6, 34, 18);
-    m_max->setGeometry(146, 6, 110, 18);
-    minLabel->setGeometry(260, 6, 34, 18);
-    m_min->setGeometry(296, 6, 110, 18);
+    maxLabel->setGeometry(130, 6, 34, 18);
+    m_max->setGeometry(166, 6, 110, 18);
+    minLabel->setGeometry(280, 6, 34, 18);
+    m_min->setGeometry(316, 6, 110, 18);
     m_chart->GetContent().GetDiagram().SetPaneFillMode(1);
 }
 
@@ -716,13 +716,17 @@ int CResultTrend::ExportTo(report::IReport* report, int unit, const std::string&
     diagram.SetAllowScroll(false);
     diagram.SetAllowZoom(false);
     diagram.GetAxisX().SetViewAutoRange(true);
-    if (m_kind != TrendKind::Trend && unit >= 0 && unit < kMaxUnits) {
+    if (m_kind != TrendKind::Trend && unit >= 0 && unit < kMaxUnits && unit != m_unit) {
         m_unit = unit;
         for (int k = 0; k < m_units->count(); ++k)
             if (UnitOfEntry(k) == unit)
                 m_units->setCurrentIndex(k);
+        // Another unit's largest and smallest value would stand beside this unit's curve.
+        m_largest = 0;
+        m_smallest = 999999999.0;
     }
     RefreshSeries();
+    ShowExtremes();
     const QSize picture = m_kind == TrendKind::Trend ? QSize(1280, 1024) : QSize(550, 440);
     ExportPicture(report, folder, geometry(), picture);
     return m_kind == TrendKind::Dmax || m_kind == TrendKind::Dt ? 1 : 0;

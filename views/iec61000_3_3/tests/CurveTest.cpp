@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
@@ -243,6 +244,10 @@ void ShowCurves()
     EXPECT_EQ(hi, 20);
     EXPECT_TRUE(dmax->Chart()->GetContent().GetDiagram().IsAllowScroll());
     EXPECT_EQ(dmax->SelectedUnit(), 2);
+    // The largest and smallest value beside the curve are unit 3's, not unit 1's.
+    EXPECT_EQ(dmax->LargestText(), QStringLiteral("0.600000"));
+    EXPECT_EQ(dmax->SmallestText(), QStringLiteral("0.600000"));
+    EXPECT_EQ(dmax->findChild<QLabel*>(QStringLiteral("9577"))->text(), QStringLiteral("0.600000"));
     EXPECT_DOUBLE_EQ(dmax->Chart()->GetContent().GetSeries(0).GetPoints().GetAt(3).GetValue(), 0.6);
 
     // The trend and the result-file list as a person sees them.

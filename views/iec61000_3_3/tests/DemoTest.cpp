@@ -2,7 +2,8 @@
 // units whose profile puts unit 1's Pst of period 4 at 1.2, 参数配置 with units 2 and 4 cleared, 开始测试;
 // the 12 periods of 3 updates run to their end by themselves, the tip is answered, 保存本次测试 saves under
 // the name the demo gives. The number view's final table equals flicker_ref.py's on the saved file, which
-// is 796 + U x 8192 + F x U x 88 bytes; screenshots/glimmer33-demo-numbers.png.
+// is 796 + U x 8192 + F x U x 88 bytes; DMAX视图 then shows the dmax of every update below the table
+// (screenshots/glimmer33-demo-numbers.png).
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
@@ -108,6 +109,7 @@ TEST(Glimmer33Demo, ATestStartedFromItsSettingsEndsByItselfAndItsTableEqualsTheR
                   "--press",      "确定",
                   "--do",         "command:1204",
                   "--do",         "wait:1000",
+                  "--do",         "command:306",
                   "--seconds",    "1",
                   "--dump",       "9550",
                   "--screenshot", shot.string()},
