@@ -73,10 +73,15 @@ public:
     void Activate(int) override {}
     QWidget* GetSideWindow() override { return nullptr; }
     int CanClose(int, int) override { return !m_current || m_current->QueryClose() ? 1 : 2; }
+    // The host may hand the device and its information after the first test view exists (it is made at
+    // the window's first size): the current test view takes them too, so that an online test can run.
     void SetSource(void* source) override
     {
-        if (source)
-            m_device = static_cast<IDevice*>(source);
+        if (!source)
+            return;
+        m_device = static_cast<IDevice*>(source);
+        if (m_current)
+            m_current->SetDevice(m_device);
     }
     void Start() override
     {
@@ -104,7 +109,12 @@ public:
 
     // IQw750Display
     int Attach(const void*, IQwInfo*) override { return 1; }
-    void Show(IQwInfo* info) override { m_info = info; }
+    void Show(IQwInfo* info) override
+    {
+        m_info = info;
+        if (m_current && info)
+            m_current->SetDeviceInfo(info);
+    }
     void OnData(const void*, int) override {}
     void Hide() override
     {

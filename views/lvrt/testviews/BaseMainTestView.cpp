@@ -541,6 +541,12 @@ void CBaseMainTestView::OnDeviceEvent(int event)
         wm::PostMessage(GetHwnd(), kMsgDeviceLost, 0, 0);
 }
 
+void CBaseMainTestView::OnDeviceChanged()
+{
+    if (m_settingsPane)
+        m_settingsPane->settingsDialog()->SetDevice(m_elementCount, m_controller, m_device);
+}
+
 int CBaseMainTestView::Import()
 {
     m_importBusy = 1;

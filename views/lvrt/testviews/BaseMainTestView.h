@@ -64,6 +64,7 @@ public:
     void StopTest() override;
     int TestThreadMain() override;
     void OnDeviceEvent(int event) override;
+    void OnDeviceChanged() override;
     compat::winmsg::LRESULT OnMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
                                       compat::winmsg::LPARAM lParam) override;
 
