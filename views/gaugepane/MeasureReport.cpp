@@ -469,7 +469,10 @@ int CMeasureReport::GenerateReport()
             return 0;
         }
         m_previewFile = folder + "/" + kPreviewName;
-        SaveReportAs(*report, Wide(m_previewFile), L"doc");
+        // A document that was not written leaves the previous one in its place: showing or exporting that
+        // would pass an earlier report off as this one.
+        if (!SaveReportAs(*report, Wide(m_previewFile), L"doc"))
+            return 0;
     } catch (const std::exception&) {
         m_progress->hide();
         Tell(L"创建报表失败!", L"提示");

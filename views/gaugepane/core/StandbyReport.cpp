@@ -361,7 +361,7 @@ void WriteReport(report::IReport& report, bool templateMode, const ReportInput& 
     step(100);
 }
 
-void SaveReportAs(report::IReport& report, const std::wstring& path, const std::wstring& type)
+bool SaveReportAs(report::IReport& report, const std::wstring& path, const std::wstring& type)
 {
     if (type == L"rtf")
         report.SaveAsRtf(path);
@@ -371,6 +371,8 @@ void SaveReportAs(report::IReport& report, const std::wstring& path, const std::
         report.SaveAsText(path);
     else
         report.SaveAsDocument(path);
+    // The writers leave the reason of a failure, and only then, in the object's error text.
+    return report.ErrorText().empty();
 }
 
 } // namespace gaugepane

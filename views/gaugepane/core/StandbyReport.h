@@ -92,7 +92,8 @@ struct ReportInput {
 // item tables into an empty one; progress gets 20, 40, 70, 80 and 100 between the steps.
 void WriteReport(report::IReport& report, bool templateMode, const ReportInput& input,
                  const std::function<void(int)>& progress);
-// "rtf", "html", "txt" by their writers, anything else as the engine's document.
-void SaveReportAs(report::IReport& report, const std::wstring& path, const std::wstring& type);
+// "rtf", "html", "txt" by their writers, anything else as the engine's document. False when the file was
+// not written (the report object has said why in its box).
+bool SaveReportAs(report::IReport& report, const std::wstring& path, const std::wstring& type);
 
 } // namespace gaugepane

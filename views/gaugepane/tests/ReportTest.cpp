@@ -21,9 +21,12 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -513,6 +516,48 @@ TEST(GaugepaneReport, AnExportThatCannotBeWrittenSaysSoAndLeavesNothing)
     EXPECT_EQ(rig.boxes, std::vector<std::wstring>{L"保存提示: 报表已成功保存!"});
     EXPECT_EQ(Read(rig.target).bookmarks.at("rated_voltage"), "230");
     InstallTemplate(false);
+}
+
+// A document that cannot be written (here a file-size limit, standing for a full disk, that lets the
+// earlier, smaller document through but not this one) fails the generation: the export says "报表保存失败!"
+// and writes nothing, instead of passing the previous document off as this report; nor is there anything
+// to preview.
+TEST(GaugepaneReport, AReportThatCannotBeWrittenIsNeitherExportedNorShown)
+{
+    fs::remove(States());
+    InstallTemplate(false);
+    Rig rig;
+    const fs::path out = Fresh("unwritten");
+    auto dialog = rig.Dialog();
+    rig.target = out / "whole.docx";
+    dialog->OnExport();
+    rig.Untick(*dialog, {5087, 5088, 5089});
+    rig.target = out / "short.docx";
+    dialog->OnExport();
+    ASSERT_EQ(std::count(rig.boxes.begin(), rig.boxes.end(), L"保存提示: 报表已成功保存!"), 2);
+    const auto whole = fs::file_size(out / "whole.docx");
+    const auto shorter = fs::file_size(out / "short.docx");
+    ASSERT_GT(whole, shorter + 40);
+
+    rig.Untick(*dialog, {5087, 5088, 5089});
+    rig.boxes.clear();
+    rig.target = out / "again.docx";
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto previousSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = before;
+    limit.rlim_cur = (whole + shorter) / 2;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    dialog->OnExport();
+    const std::vector<std::wstring> said = rig.boxes;
+    const int generated = dialog->GenerateReport();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, previousSignal);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), L"保存提示: 报表保存失败!");
+    EXPECT_FALSE(rig.Said(L"保存提示: 报表已成功保存!"));
+    EXPECT_FALSE(fs::exists(rig.target));
+    EXPECT_EQ(generated, 0);
 }
 
 // The preview says why it shows nothing: the document missing (or a folder in its place), or the preview
