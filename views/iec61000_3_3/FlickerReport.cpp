@@ -136,7 +136,7 @@ bool FlickerReport::Generate(const ReportTexts& texts, FlickerEvaluation& e, int
     m_error.clear();
     m_unit = unit;
     const std::string folder = FlickerWorkFolder();
-    const std::string templatePath = FlickerTemplatePath();
+    const std::string templatePath = m_template.empty() ? FlickerTemplatePath() : m_template;
     if (!QFileInfo(QString::fromStdString(templatePath)).isFile()) {
         m_error = L"报表模板丢失，无法生成结果报表！";
         wm::MessageBox(nullptr, m_error, L"开始失败", wm::MB_OK | wm::MB_ICONWARNING);

@@ -43,6 +43,9 @@ public:
     bool Generate(const ReportTexts& texts, FlickerEvaluation& evaluation, int unit,
                   CResultViewManager* views, const ViewFlags& flags, const std::function<void()>& step = {});
 
+    // The template the report is made from (FlickerTemplatePath() unless set).
+    void SetTemplatePath(std::string path) { m_template = std::move(path); }
+
     const std::string& GetDocumentPath() const { return m_document; }
     const std::string& GetBackupPath() const { return m_backup; }
     // The last generation wrote both files.
@@ -53,6 +56,7 @@ public:
 private:
     void RemoveFiles();
 
+    std::string m_template;
     std::string m_document;
     std::string m_backup;
     std::wstring m_error;
