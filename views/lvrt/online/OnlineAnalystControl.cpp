@@ -454,10 +454,11 @@ bool COnlineAnalystControl::Fetch(const std::wstring& remote, const std::wstring
         return false;
     }
     std::unique_lock lock(m_fetchLock);
+    // The monitor may already have told the end while Download returned: the state, reset above, says it.
+    unsigned seen = 0;
     for (;;) {
-        const unsigned seen = m_fetchReports;
         const bool ended = m_fetchWake.wait_for(lock, kSilentTransferLimit, [&] {
-            return m_fetchReports != seen && m_fetchState != kFtpDownloading && m_fetchState != kFtpWaiting;
+            return m_fetchState != kFtpDownloading && m_fetchState != kFtpWaiting;
         });
         if (ended)
             break;
@@ -465,6 +466,7 @@ bool COnlineAnalystControl::Fetch(const std::wstring& remote, const std::wstring
             m_fetchState = kFtpFailed;
             break;
         }
+        seen = m_fetchReports;
     }
     const bool ok = m_fetchState == kFtpFinished;
     m_fetchLocal.clear();
@@ -482,37 +484,44 @@ int COnlineAnalystControl::OnProgress(std::list<FTP_TRANSFER_INFO>* transfers)
     // The manager's lock is held here: note what is needed and return.
     if (!transfers)
         return 0;
-    double sum = 0;
-    bool ok = true;
+    std::optional<FTP_TRANSFER_INFO> current;
     {
         std::scoped_lock lock(m_fetchLock);
-        for (const FTP_TRANSFER_INFO& t : *transfers) {
-            if (m_fetchLocal.empty() || t.local != m_fetchLocal)
-                continue;
-            m_fetchState = t.state;
-            m_fetchPercent = t.percent;
-            m_fetchId = t.id;
-            m_fetchIndex = t.fileIndex;
-            ++m_fetchReports;
-            if (t.state == kFtpDownloading || t.state == kFtpWaiting)
-                sum += std::max(0.0, t.percent);
-            else if (t.state != kFtpFinished)
-                ok = false;
-        }
+        for (const FTP_TRANSFER_INFO& t : *transfers)
+            if (!m_fetchLocal.empty() && t.local == m_fetchLocal)
+                current = t;
     }
-    m_fetchWake.notify_all();
+    if (!current)
+        return 0;
+    // The download thread counts a file that arrived once it hears of it, and then reports the count
+    // itself; what is told here is told before that thread is woken, so that a report of the monitor
+    // never comes after the download thread's newer count.
+    const bool running = current->state == kFtpDownloading || current->state == kFtpWaiting;
+    const bool failed = !running && current->state != kFtpFinished;
     const int files = m_nFilesCount;
     const int finished = m_FinishDownloadCount;
-    if (files == 0)
-        return 0;
-    double percent = (100.0 * finished + sum) / files;
-    if (percent >= 99.9)
-        percent = 100;
-    const double value = ok ? percent / 100 : -1;
-    ReportProgress(value);
-    LOG4CPLUS_DEBUG(Trace(), "msg.size():" << transfers->size() << " percent:" << value
-                                           << " m_FinishDownloadCount:" << finished
-                                           << ",m_nFilesCount:" << files);
+    if (files != 0 && (running || failed)) {
+        double percent = (100.0 * finished + (running ? std::max(0.0, current->percent) : 0.0)) / files;
+        if (percent >= 99.9)
+            percent = 100;
+        const double value = failed ? -1 : percent / 100;
+        ReportProgress(value);
+        LOG4CPLUS_DEBUG(Trace(), "msg.size():" << transfers->size() << " percent:" << value
+                                               << " m_FinishDownloadCount:" << finished
+                                               << ",m_nFilesCount:" << files);
+    }
+    {
+        std::scoped_lock lock(m_fetchLock);
+        // The download thread may have given the transfer up meanwhile and begun the next one.
+        if (m_fetchLocal.empty() || current->local != m_fetchLocal)
+            return 0;
+        m_fetchState = current->state;
+        m_fetchPercent = current->percent;
+        m_fetchId = current->id;
+        m_fetchIndex = current->fileIndex;
+        ++m_fetchReports;
+    }
+    m_fetchWake.notify_all();
     return 0;
 }
 

@@ -12,11 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 using lvrt::COnlineAnalystControl;
 using namespace lvrttest;
@@ -44,12 +47,22 @@ struct Bench : devtest::AnalyserBench<device::Qw750Device> {
     }
 };
 
-// Keeps every progress value the download reports.
+// Keeps every progress value the download reports. A value from the file manager's monitor is kept only
+// once the download thread (the test's own) has reported again or a while has gone by, so that a monitor
+// report racing the download thread's count lands in the order that shows a regression.
 struct Progress {
     std::shared_ptr<COnlineAnalystControl::ProgressCallback> Callback()
     {
         return std::make_shared<COnlineAnalystControl::ProgressCallback>([this](const double* value) {
-            std::scoped_lock lock(m_lock);
+            std::unique_lock lock(m_lock);
+            if (std::this_thread::get_id() == m_downloader) {
+                ++m_downloaderReports;
+                m_reported.notify_all();
+            } else {
+                const unsigned seen = m_downloaderReports;
+                m_reported.wait_for(lock, std::chrono::seconds(2),
+                                    [&] { return m_downloaderReports != seen; });
+            }
             values.push_back(*value);
         });
     }
@@ -60,6 +73,9 @@ struct Progress {
     }
     std::vector<double> values;
     std::mutex m_lock;
+    std::condition_variable m_reported;
+    unsigned m_downloaderReports = 0;
+    const std::thread::id m_downloader = std::this_thread::get_id();
 };
 
 } // namespace
@@ -267,8 +283,11 @@ TEST(OnlineRecording, FetchesTheRecordingsFilesOverFtpSavesCopiesAndDeletesOnlyW
         ASSERT_EQ(control.LocalFiles(), std::vector<std::wstring>{(local / run).wstring()});
         EXPECT_EQ(Read(local / run), Read(store.path / run));
         EXPECT_GT(Read(local / run).size(), 448u);
-        ASSERT_FALSE(progress.Values().empty());
-        EXPECT_EQ(progress.Values().back(), 1.0);
+        // The progress only grows and ends at the whole, whichever thread reported last.
+        const std::vector<double> values = progress.Values();
+        ASSERT_FALSE(values.empty());
+        EXPECT_TRUE(std::is_sorted(values.begin(), values.end())) << ::testing::PrintToString(values);
+        EXPECT_EQ(values.back(), 1.0);
 
         // Copies under the chosen base name, never over a file that is there.
         ASSERT_TRUE(control.SaveData(chosen.path.wstring(), L"test"));
@@ -351,7 +370,12 @@ TEST(OnlineRecording, AFileThatFailsWaitsInTheRetryListAndTheProgressStaysBelowT
     EXPECT_NE(std::find(values.begin(), values.end(), -1.0), values.end())
         << ::testing::PrintToString(values);
     EXPECT_NEAR(values.back(), 2.0 / 3.0, 1e-9);
-    for (double v : values)
+    std::vector<double> counted;
+    for (double v : values) {
         EXPECT_TRUE(v == -1.0 || (v >= 0 && v < 1.0)) << v;
+        if (v != -1.0)
+            counted.push_back(v);
+    }
+    EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end())) << ::testing::PrintToString(values);
     control.StopAndResetStorage();
 }
