@@ -261,9 +261,10 @@ void COrvixChartControl::initializeGL()
     });
 }
 
-void COrvixChartControl::resizeGL(int, int)
+void COrvixChartControl::resizeGL(int w, int h)
 {
     m_gl.OnSize();
+    m_bufferSize = QSize(w, h);
 }
 
 void COrvixChartControl::resizeEvent(QResizeEvent* event)
@@ -332,7 +333,12 @@ const uint8_t* COrvixChartControl::CaptureImage(int& width, int& height)
     DrawScene();
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, w);
-    glReadPixels(0, 0, windowWidth, h, GL_RGB, GL_UNSIGNED_BYTE, m_capture.data());
+    // A hidden chart that was given a new size keeps its frame buffer of the old size until it shows: only
+    // what the buffer holds is read, the rest stays white.
+    const int readWidth = std::min(windowWidth, m_bufferSize.width());
+    const int readHeight = std::min(h, m_bufferSize.height());
+    if (readWidth > 0 && readHeight > 0)
+        glReadPixels(0, 0, readWidth, readHeight, GL_RGB, GL_UNSIGNED_BYTE, m_capture.data());
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     doneCurrent();
     // Red and blue change places: a 24-bit bitmap's pixels are blue, green, red.

@@ -121,6 +121,7 @@ private:
     int m_paints = 0;
     std::function<uint32_t()> m_clock;
     std::vector<uint8_t> m_capture;
+    QSize m_bufferSize;
 };
 
 // The unit selector of the curve views: "单元%d" for every measured unit, in unit order.
