@@ -114,7 +114,9 @@ std::wstring Wide(const std::string& text)
 
 // ---- progress window ----------------------------------------------------------------------------------
 
-CProcessDlg::CProcessDlg(QWidget* owner) : QDialog(owner, Qt::Popup | Qt::FramelessWindowHint)
+// A frameless window that stays over its owner; not a pop-up, which would hold the keyboard and the next
+// click for itself while a box shown during the writing waits for them.
+CProcessDlg::CProcessDlg(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("5304"));
     // 280 x 31 dialog units.

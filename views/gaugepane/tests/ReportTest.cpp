@@ -360,6 +360,39 @@ TEST(GaugepaneReport, TheTemplateGetsTheTickedItemsAndTheCoverByItsBookmarks)
     InstallTemplate(false);
 }
 
+// A box the report object shows while the document is written (here: the logo names a file that is no
+// picture) stands over the progress window, and the progress window must not hold the keyboard and the
+// next click to itself as a pop-up menu would: the box takes them.
+TEST(GaugepaneReport, ABoxDuringTheWritingGetsTheUsersKeysAndClicks)
+{
+    fs::remove(States());
+    InstallTemplate(true);
+    Rig rig;
+    const fs::path out = Fresh("progress");
+    std::ofstream(out / "logo.png") << "no picture";
+    rig.target = out / "r.docx";
+    auto dialog = rig.Dialog();
+    auto* logo = dialog->findChild<QLineEdit*>(QStringLiteral("7001"));
+    ASSERT_NE(logo, nullptr);
+    logo->setText(QString::fromStdString((out / "logo.png").string()));
+    logo->editingFinished();
+    bool progressShown = false;
+    QWidget* popup = nullptr;
+    const wm::Asker noting = wm::SetAsker([&](const wm::Question& q) {
+        if (q.caption != L"保存提示") {
+            progressShown = dialog->Progress()->isVisible();
+            popup = QApplication::activePopupWidget();
+        }
+        return wm::IDOK;
+    });
+    dialog->OnExport();
+    wm::SetAsker(noting);
+    EXPECT_TRUE(progressShown);
+    EXPECT_EQ(popup, nullptr);
+    EXPECT_FALSE(dialog->Progress()->isVisible());
+    InstallTemplate(false);
+}
+
 // Without the template the document is written as tables: each section's heading and header row (also
 // for a section with nothing ticked), the ticked rows only; with "全选" of the monitoring data unticked its
 // ticked rows go on in the instrument table. The appliance-efficiency mode titles it so.
