@@ -5,6 +5,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/iec61000_3_3/ConditionPage.h"
+#include "views/iec61000_3_3/CurveViews.h"
 #include "views/iec61000_3_3/DataListPane.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 #include "views/iec61000_3_3/FlickerView.h"
@@ -324,4 +325,31 @@ TEST(Glimmer33Panes, TheHiddenConditionPageCarriesItsDefaultsWithTheAnalysersUni
     other.conditions.voltageRange[0] = 2;
     dlg.ApplySettings(other);
     EXPECT_EQ(dlg.GetSettings().conditions.voltageRange[0], 6);
+}
+
+TEST(Glimmer33Panes, EveryCurveViewSelectsTheKthMeasuredUnit)
+{
+    QWidget parent;
+    CResultViewManager manager(&parent);
+    const std::array<uint8_t, kMaxUnits> units = {0, 1, 0, 0, 1, 0, 0}; // units 2 and 5
+    const std::array<uint8_t, kMaxUnits> others = {1, 1, 1, 0, 0, 0, 0};
+    for (int id : {305, 306, 307, 308, 309, 310}) {
+        SCOPED_TRACE(id);
+        manager.SetViewVisible(id, true);
+        auto* view = dynamic_cast<CurveViewBase*>(manager.View(id));
+        ASSERT_NE(view, nullptr);
+        const int code = id == 309 ? 102 : 100;
+        manager.NotifyViews(id, code, &units);
+        ASSERT_EQ(view->Units()->count(), 2);
+        EXPECT_EQ(view->Units()->itemText(0), QStringLiteral("单元2"));
+        EXPECT_EQ(view->Units()->itemText(1), QStringLiteral("单元5"));
+        EXPECT_EQ(view->SelectedUnit(), 1);
+        emit view->Units()->activated(1);
+        EXPECT_EQ(view->SelectedUnit(), 4);
+        // Another view's id, or a code the view does not know, changes nothing.
+        manager.NotifyViews(id == 305 ? 306 : 305, code, &others);
+        manager.NotifyViews(id, 4242, &others);
+        EXPECT_EQ(view->Units()->count(), 2);
+        EXPECT_EQ(view->SelectedUnit(), 4);
+    }
 }
