@@ -242,6 +242,27 @@ void CFlickerIFSConfigList::ShowItems(const std::vector<std::pair<int, int>>& it
 
 // ---- the FFT list ----
 
+CFftRow::CFftRow(int row, const QString& caption, bool shown, ui::CRecordItemCheck* parent,
+                 ui::ICheckChangedNotify* checks, ui::ITextChangedNotify* texts,
+                 ui::IComboChangedNotify* combos)
+{
+    m_check = AddItem(std::make_unique<ui::CRecordItemCheck>(0, row, checks, shown, parent));
+    m_item = AddItem(std::make_unique<ui::ReportRecordItem>(caption));
+    m_item->SetEditable(false);
+    m_caption = AddItem(std::make_unique<ui::CRecordItemEdit>(2, row, texts, caption));
+    m_source = AddItem(std::make_unique<CFftPropertyItemCombo>(3, row, combos));
+    m_screen = AddItem(std::make_unique<CFftPropertyItemCombo>(4, row, combos));
+    m_screen->AddChoice(QStringLiteral("屏幕1"), 0);
+    m_screen->FinishChoices();
+    m_screen->Select(0);
+}
+
+void CFftRow::SetLabelText(const QString& caption)
+{
+    m_item->SetCaption(caption);
+    m_caption->SetCaption(caption);
+}
+
 CFFTWaveConfigList::CFFTWaveConfigList(QWidget* parent) : ui::ReportControl(parent) {}
 
 void CFFTWaveConfigList::SetupList()
@@ -264,15 +285,7 @@ void CFFTWaveConfigList::SetupList()
     for (int i = 0; i < 8; ++i) {
         const FftWaveEntry& e = config.entries[static_cast<size_t>(i)];
         const QString caption = QString::fromStdWString(e.caption);
-        auto row = std::make_unique<ui::ReportRecord>();
-        row->AddItem(std::make_unique<ui::CRecordItemCheck>(0, i, this, e.shown, m_header->GetCheck()));
-        row->AddItem(std::make_unique<ui::ReportRecordItem>(caption))->SetEditable(false);
-        row->AddItem(std::make_unique<ui::CRecordItemEdit>(2, i, this, caption));
-        row->AddItem(std::make_unique<CFftPropertyItemCombo>(3, i, this));
-        auto* screen = row->AddItem(std::make_unique<CFftPropertyItemCombo>(4, i, this));
-        screen->AddChoice(QStringLiteral("屏幕1"), 0);
-        screen->FinishChoices();
-        screen->Select(0);
+        auto row = std::make_unique<CFftRow>(i, caption, e.shown, m_header->GetCheck(), this, this, this);
         m_rows[static_cast<size_t>(i)] = m_header->AddChildRecord(std::move(row));
     }
     m_header->GetCheck()->UpdateFromChildren();
@@ -286,14 +299,14 @@ CFftPropertyItemCombo* CFFTWaveConfigList::SourceCell(int row) const
 {
     if (row < 0 || row >= 8 || !m_rows[static_cast<size_t>(row)])
         return nullptr;
-    return static_cast<CFftPropertyItemCombo*>(m_rows[static_cast<size_t>(row)]->GetItem(3));
+    return m_rows[static_cast<size_t>(row)]->Source();
 }
 
 ui::CRecordItemCheck* CFFTWaveConfigList::RowCheck(int row) const
 {
     if (row < 0 || row >= 8 || !m_rows[static_cast<size_t>(row)])
         return nullptr;
-    return static_cast<ui::CRecordItemCheck*>(m_rows[static_cast<size_t>(row)]->GetItem(0));
+    return m_rows[static_cast<size_t>(row)]->Check();
 }
 
 ui::CRecordItemCheck* CFFTWaveConfigList::HeaderCheck() const
@@ -365,8 +378,11 @@ bool CFFTWaveConfigList::OnTextChanged(const ui::TextChangeInfo& info)
 {
     if (!m_owner)
         return false;
-    if (info.row >= 0 && info.row < 8)
+    if (info.row >= 0 && info.row < 8) {
         m_owner->Config().entries[static_cast<size_t>(info.row)].caption = info.text.toStdWString();
+        if (CFftRow* row = m_rows[static_cast<size_t>(info.row)])
+            row->SetLabelText(info.text);
+    }
     Reload();
     return true;
 }

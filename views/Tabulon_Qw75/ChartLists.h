@@ -50,6 +50,27 @@ private:
     std::vector<int> m_data;
 };
 
+// A row of the FFT list: check (type 0), item text, caption (type 2), source choice (type 3) and the hidden
+// screen choice (type 4), each reporting to the list with the row's index.
+class CFftRow final : public compat::ui::ReportRecord {
+public:
+    CFftRow(int row, const QString& caption, bool shown, compat::ui::CRecordItemCheck* parent,
+            compat::ui::ICheckChangedNotify* checks, compat::ui::ITextChangedNotify* texts,
+            compat::ui::IComboChangedNotify* combos);
+    compat::ui::CRecordItemCheck* Check() const { return m_check; }
+    CFftPropertyItemCombo* Source() const { return m_source; }
+    CFftPropertyItemCombo* Screen() const { return m_screen; }
+    // The item text and the caption cell show the entry's caption.
+    void SetLabelText(const QString& caption);
+
+private:
+    compat::ui::CRecordItemCheck* m_check;
+    compat::ui::ReportRecordItem* m_item;
+    compat::ui::CRecordItemEdit* m_caption;
+    CFftPropertyItemCombo* m_source;
+    CFftPropertyItemCombo* m_screen;
+};
+
 class CWaveConfigList final : public tabulon::WaveItemList {
 public:
     CWaveConfigList(Qw75ChartTables& tables, QWidget* parent);
@@ -134,7 +155,7 @@ private:
     void Reload();
     CHarmControl* m_owner = nullptr;
     compat::ui::CRecordPropertyGroup* m_header = nullptr;
-    std::array<compat::ui::ReportRecord*, 8> m_rows{};
+    std::array<CFftRow*, 8> m_rows{};
 };
 
 class CFlickerCPFConfigList final : public compat::ui::ReportControl,

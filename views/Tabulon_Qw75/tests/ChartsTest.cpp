@@ -279,6 +279,12 @@ TEST(Qw75Charts, TheFftDrawsOneFramesSpectraAtTheRecordingsLineSpacing)
     EXPECT_NEAR(sum[2].second, p1[2].second + p2[2].second, 0.05);
     EXPECT_EQ(ChannelName(row, harm.Config().entries[7].channel), "FFT8 P∑A min:0.00W max:6000.00W");
 
+    // A caption edited in row 4 renames entry 4 and reloads the frame under the new name.
+    ASSERT_TRUE(list->OnTextChanged({QStringLiteral("Q-one"), 2, 3}));
+    EXPECT_EQ(Utf8(harm.Config().entries[3].caption), "Q-one");
+    EXPECT_EQ(ChannelName(row, harm.Config().entries[3].channel), "Q-one Q1 min:0.00var max:3000.00var");
+    EXPECT_EQ(Samples(row, harm.Config().entries[3].channel).size(), 2048u);
+
     std::wstring text;
     ASSERT_TRUE(harm.FormatChannelValue(u1.channel, text, 0.05));
     EXPECT_EQ(Utf8(text), "50.0000mV");
