@@ -19,6 +19,7 @@
 #include "app/device/Qw750Device.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
 #include "data/Qw75FileLoad.h"
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
 #include "views/lvrt/analysis/Qw75FileSet.h"
@@ -42,6 +43,12 @@ std::string Narrow(const std::wstring& text)
 {
     std::wstring_convert<std::codecvt_utf8<wchar_t>> convert;
     return convert.to_bytes(text);
+}
+
+// Paths and names are UTF-8 on the command line and in the data folder.
+std::wstring Wide(const std::string& text)
+{
+    return Utility::stringToWstring(text, Utility::lenientConversion);
 }
 
 std::vector<std::string> Split(const std::string& list)
@@ -83,8 +90,7 @@ struct Online {
 std::vector<std::string> RecordOnline(const Online& online, device::Qw750Device& device,
                                       lvrt::COnlineAnalystControl& control)
 {
-    const std::wstring host(online.host.begin(), online.host.end());
-    const std::wstring name = L"QW750-IP:" + host;
+    const std::wstring name = L"QW750-IP:" + Wide(online.host);
     DeviceCreateInfo info;
     info.name = name.c_str();
     info.model = L"QW750";
@@ -99,7 +105,7 @@ std::vector<std::string> RecordOnline(const Online& online, device::Qw750Device&
     std::filesystem::create_directories(folder, ignored);
     control.Init(&device, device.Cache(), online.dcElement);
     std::wstring error;
-    if (!control.StartStorage(std::wstring(folder.begin(), folder.end()), error)) {
+    if (!control.StartStorage(Wide(folder), error)) {
         std::printf("%s\n", Narrow(error).c_str());
         return {};
     }
@@ -183,8 +189,7 @@ int main(int argc, char** argv)
         for (const std::string& file : files)
             std::fprintf(stderr, "downloaded=%s\n", file.c_str());
         if (!online.saveFolder.empty()) {
-            control.SaveData(std::wstring(online.saveFolder.begin(), online.saveFolder.end()),
-                             control.StorageStem());
+            control.SaveData(Wide(online.saveFolder), control.StorageStem());
             if (!control.WaitSave()) {
                 std::printf("保存数据失败\n");
                 return 1;

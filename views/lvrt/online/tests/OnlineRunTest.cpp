@@ -66,16 +66,19 @@ TEST(LvrtRunOnline, RecordsOnTheInstrumentDownloadsAndJudgesAsFromTheFilesAndAsT
     FtpPeer peer(store.path);
     ASSERT_GT(peer.port(), 0);
 
+    // A tester's folder is often named in Chinese.
+    const fs::path keep = saved.path / "穿越测试";
+    fs::create_directories(keep);
     const Outcome online =
         Execute(std::string(LVRT_RUN) + " --online 127.0.0.1:" + std::to_string(sim.port()) +
-                " --seconds 5 --dc 3 --save " + saved.path.string() + kSettings);
+                " --seconds 5 --dc 3 --save " + keep.string() + kSettings);
     ASSERT_EQ(online.status, 0) << online.out;
     // The recording's files, kept where --save put them (the downloads left with the run).
     std::vector<std::string> files;
-    for (const std::string& name : Names(saved.path))
-        files.push_back((saved.path / name).string());
+    for (const std::string& name : Names(keep))
+        files.push_back((keep / name).string());
     ASSERT_FALSE(files.empty());
-    EXPECT_EQ(Names(saved.path), Names(store.path));
+    EXPECT_EQ(Names(keep), Names(store.path));
     EXPECT_EQ(Names(fs::path(Utility::GetAppDataFolder()) / "LVRT" / "online"), std::set<std::string>{});
     std::string list;
     for (const std::string& file : files)
