@@ -5,6 +5,7 @@
 #include "views/Tabulon_Qw75/FileInfo.h"
 #include "views/Tabulon_Qw75/Qw75TrendExport.h"
 
+#include "base/ProgramFolder.h"
 #include "chart/IWaveRow.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
@@ -142,14 +143,20 @@ TEST(Qw75TrendExport, AFlickerRecordingExportsItsChosenItems)
 }
 
 // A cycle recording: Urms of element 1 and ΣA, FreqU (no Σ values: its ΣA choice is dropped), the cycle
-// motor item Speed of motor 1: the title and the pages with their rows.
+// motor item Speed of motor 1: the title and the pages with their rows. The dialog with its general and
+// motor panes goes to the build folder's screenshots/qw750-trend-export-dialog.png.
 TEST(Qw75TrendExport, ACycleRecordingExportsCycleAndMotorPages)
 {
     Rig rig(4);
     ASSERT_EQ(rig.kind, 3);
     CTrendExportOptionDlg dialog;
     dialog.SetSource(rig.reader.get(), rig.kind);
-    RunExport(dialog, [](CTrendExportOptionDlg& d) {
+    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
+    fs::create_directories(shots);
+    const fs::path shot = shots / "qw750-trend-export-dialog.png";
+    fs::remove(shot);
+    RunExport(dialog, [&shot](CTrendExportOptionDlg& d) {
+        d.grab().save(QString::fromStdString(shot.string()), "PNG");
         Qw75ExportItemConfig& items = d.Items();
         items.cycleRows[4].exported = true;
         items.cycleRows[4].elements[0] = items.cycleRows[4].elements[7] = true;
@@ -166,6 +173,7 @@ TEST(Qw75TrendExport, ACycleRecordingExportsCycleAndMotorPages)
     EXPECT_EQ(pages[2].rfind("PAGE|电压频率|2|FreqU,单元1|单元1,", 0), 0u) << pages[2];
     ASSERT_EQ(pages.size(), 4u) << testing::PrintToString(pages);
     EXPECT_EQ(pages[3].rfind("PAGE|转速|", 0), 0u) << pages[3];
+    EXPECT_TRUE(fs::exists(shot));
 }
 
 // An FFT recording has no panes and nothing to export: refused before the save question.
