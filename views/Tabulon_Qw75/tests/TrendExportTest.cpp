@@ -229,3 +229,35 @@ TEST(Qw75TrendExport, NormalAndIecRecordingsExportTheirSections)
             EXPECT_NE(pages[p].find("|7|"), std::string::npos) << pages[p];
     }
 }
+
+// A cancel once the first flicker row's picture is taken: no document, no series in the chart; a missing
+// template ends the run failed with the path and no 打开报表(&O).
+TEST(Qw75TrendExport, ACancelLeavesNoDocumentAndAMissingTemplateFails)
+{
+    const auto choose = [](CTrendExportOptionDlg& d) {
+        for (int r : {5, 6})
+            d.Items().flickerRows[static_cast<size_t>(r)].exported =
+                d.Items().flickerRows[static_cast<size_t>(r)].elements[0] = true;
+    };
+    {
+        Rig rig(5);
+        CTrendExportOptionDlg dialog;
+        dialog.SetSource(rig.reader.get(), rig.kind);
+        dialog.SetCaptureObserver([&dialog](int, int) { dialog.Progress()->reject(); });
+        RunExport(dialog, choose);
+        EXPECT_EQ(dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Cancelled);
+        EXPECT_EQ(rig.boxes, std::vector<std::string>{"正在生成报表，您是否要退出？"});
+        EXPECT_FALSE(fs::exists(rig.save));
+        EXPECT_EQ(dialog.ChartRow()->GetChannelId(0), -1);
+    }
+    Rig rig(5);
+    CTrendExportOptionDlg dialog;
+    dialog.SetSource(rig.reader.get(), rig.kind);
+    dialog.SetTemplatePath(fs::path(rig.folder.path("none.dotx")).wstring());
+    RunExport(dialog, choose);
+    EXPECT_EQ(dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Failed);
+    EXPECT_EQ(rig.boxes, std::vector<std::string>{"报表模板丢失！"});
+    EXPECT_TRUE(dialog.Progress()->IsFailed());
+    EXPECT_FALSE(dialog.Progress()->findChild<QAbstractButton*>(QStringLiteral("4026"))->isVisible());
+    EXPECT_FALSE(fs::exists(rig.save));
+}
