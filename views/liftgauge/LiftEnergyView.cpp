@@ -339,7 +339,6 @@ void CLiftEnergyView::ShowTrendChart()
             m_powerRow->EnableCursors(1);
             m_chartform->AddRow(m_powerRow);
         }
-        m_chartform->ShowCursors(1);
         m_chartform->SetXRange(0, 60);
         m_stack->addWidget(m_chart);
     }
@@ -392,6 +391,15 @@ void CLiftEnergyView::OnNewPoint()
         add(m_powerRow, m_runPowerTrace, power);
     } else if (standby) {
         add(m_powerRow, m_standbyPowerTrace, power);
+    }
+    // The shown stretch grows with the samples past its first minute, so that every sample stays in
+    // reach of the cursors.
+    if ((running || standby) && m_chartform && m_powerRow) {
+        double lo = 0, hi = 0;
+        m_chartform->GetXRange(&lo, &hi);
+        const double last = m_powerRow->GetLastX(-1);
+        if (last > hi)
+            m_chartform->SetXRange(lo, last);
     }
 }
 

@@ -20,6 +20,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -73,13 +74,16 @@ CWireType::CWireType(QWidget* parent) : QDialog(parent, Qt::Popup | Qt::Frameles
         const QString name = QString::fromStdWString(WiringName(k));
         m_pictures[static_cast<std::size_t>(k)].load(folder + name + QStringLiteral(".png"));
         m_selectedPictures[static_cast<std::size_t>(k)].load(folder + name + QStringLiteral("Sel.png"));
-        auto* label = new QLabel(this);
-        // The control's id stays with the picture's wiring name: tests and the demo pick by name.
-        label->setObjectName(name);
-        label->setProperty("controlId", kPictureIds[k]);
-        label->installEventFilter(this);
-        m_statics[static_cast<std::size_t>(k)] = label;
-        grid->addWidget(label, k / 3, k % 3);
+        // A flat button that only shows its picture; its object name is the wiring's name (tests and the
+        // demo pick by it), the control id stays with it as a property.
+        auto* picture = new QToolButton(this);
+        picture->setObjectName(name);
+        picture->setProperty("controlId", kPictureIds[k]);
+        picture->setAutoRaise(true);
+        picture->setIconSize(QSize(140, 111));
+        connect(picture, &QToolButton::clicked, this, [this, k] { Select(k); });
+        m_statics[static_cast<std::size_t>(k)] = picture;
+        grid->addWidget(picture, k / 3, k % 3);
     }
 }
 
@@ -98,7 +102,7 @@ QPixmap CWireType::Picture(int index, bool chosen) const
 void CWireType::ShowPictures()
 {
     for (int k = 0; k < 5; ++k)
-        m_statics[static_cast<std::size_t>(k)]->setPixmap(Picture(k, k == m_selection));
+        m_statics[static_cast<std::size_t>(k)]->setIcon(QIcon(Picture(k, k == m_selection)));
 }
 
 void CWireType::showEvent(QShowEvent* event)
@@ -115,17 +119,6 @@ void CWireType::Select(int index)
     m_selection = index;
     ShowPictures();
     accept();
-}
-
-bool CWireType::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonRelease)
-        for (int k = 0; k < 5; ++k)
-            if (watched == m_statics[static_cast<std::size_t>(k)]) {
-                Select(k);
-                return true;
-            }
-    return QDialog::eventFilter(watched, event);
 }
 
 // --- one element's inputs -------------------------------------------------------------------------

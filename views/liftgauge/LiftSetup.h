@@ -28,6 +28,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+class QToolButton;
 
 namespace device {
 class IDevController;
@@ -39,7 +40,7 @@ class CMeasureSet;
 
 // The wiring chooser: five pictures named by their wiring ("1P2W" … "3V3A"), 1P2W, 1P3W, 3P3W on top and
 // 3P4W, 3V3A below; a click chooses and closes it with Accepted (the chosen picture too), losing the focus
-// closes it with Rejected.
+// closes it with Rejected (a popup).
 class CWireType : public QDialog {
 public:
     explicit CWireType(QWidget* parent = nullptr);
@@ -52,7 +53,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ShowPictures();
@@ -61,7 +61,7 @@ private:
     int m_selection = 0;
     std::array<QPixmap, 5> m_pictures;
     std::array<QPixmap, 5> m_selectedPictures;
-    std::array<QLabel*, 5> m_statics{};
+    std::array<QToolButton*, 5> m_statics{};
 };
 
 // The input settings of one element (dialog 10002) over its CHANNEL_SETTINGS record.

@@ -14,8 +14,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLabel>
-#include <QMouseEvent>
+#include <QAbstractButton>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -42,14 +41,9 @@ QStringList Items(QComboBox* box)
 void ClickPictureWhenOpen(CMeasureSet& page, const QString& name)
 {
     QTimer::singleShot(0, &page, [&page, name] {
-        QLabel* picture = page.WireTypeDialog()->findChild<QLabel*>(name);
+        auto* picture = page.WireTypeDialog()->findChild<QAbstractButton*>(name);
         ASSERT_NE(picture, nullptr);
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(picture, &press);
-        QApplication::sendEvent(picture, &release);
+        picture->click();
     });
 }
 
