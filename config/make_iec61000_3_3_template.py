@@ -16,7 +16,7 @@ import sys
 
 # The shared module stands beside this script in the source tree: the build writes no bytecode there.
 sys.dont_write_bytecode = True
-from dotx_package import bookmark, document, pairs, paragraph, run, table, write  # noqa: E402
+from dotx_package import bookmark, document, label, pairs, paragraph, run, table, write  # noqa: E402
 
 TITLE = [
     ('报告名称', 'SummaryName'), ('报告编号', 'SummaryNumber'), ('报告描述', 'SummaryDescription'),
@@ -30,9 +30,11 @@ COVER = [
     ('被测设备制造商', 'mdevManufacturer'),
 ]
 
+# The period count's label is a bookmark too: the report writes its text.
 SETTINGS = [
-    ('测试标准', 'Standard'), ('测试单元', 'Channel'), ('接线方式', 'Wiring'), ('额定电压', 'RatedVoltage'),
-    ('额定频率', 'RatedFrequency'),
+    [label('测试标准'), ('#Standard',), label('测试单元'), ('#Channel',)],
+    [label('接线方式'), ('#Wiring',), label('额定电压'), ('#RatedVoltage',)],
+    [label('额定频率'), ('#RatedFrequency',), ('#PeriodCountTitle',), ('#PeriodCount',)],
 ]
 
 LIMITS = [
@@ -50,13 +52,11 @@ def heading(text):
 
 
 def body():
-    # The period count's label is a bookmark too: the report writes its text.
-    period_row = table([2200, 2300], [[('#PeriodCountTitle',), ('#PeriodCount',)]])
     return [paragraph(bookmark('LogoImage'), 'left', 240),
             paragraph(run('IEC61000-3-3闪变测试报告', 22, True), 'center', 360),
             heading('报告信息'), pairs(TITLE), paragraph(''),
             heading('测试信息'), pairs(COVER), paragraph(''),
-            heading('测试设置'), pairs(SETTINGS), period_row, paragraph(''),
+            heading('测试设置'), table([2200, 2300, 2200, 2300], SETTINGS), paragraph(''),
             heading('限值'), pairs(LIMITS), paragraph(''),
             heading('测试结果'), pairs(RESULTS),
             paragraph(run('测试结论：', 14, True) + bookmark('IsPass'), 'left', 240),

@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPdfDocument>
+#include <QPdfPageRenderer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QSignalSpy>
@@ -62,9 +64,15 @@ bool Child()
     return std::getenv(kChildVariable) != nullptr;
 }
 
+constexpr const char* kFolderVariable = "ORVIX_GLIMMER33_REPORT_FOLDER";
+
+// The parent's folder, which the child inherits and the parent removes.
 fs::path Folder()
 {
-    static const fs::path f = fs::temp_directory_path() / ("glimmer33-report-" + std::to_string(::getpid()));
+    if (!std::getenv(kFolderVariable))
+        ::setenv(kFolderVariable,
+                 (fs::temp_directory_path() / ("glimmer33-report-" + std::to_string(::getpid()))).c_str(), 1);
+    const fs::path f = std::getenv(kFolderVariable);
     fs::create_directories(f);
     return f;
 }
@@ -247,10 +255,21 @@ std::string Check(const std::string& file, int unit, const fs::path& document)
 
 void Shoot(QWidget& widget, const char* name)
 {
-    QPixmap shot = widget.screen()->grabWindow(widget.winId());
+    // The widget draws itself as it stands now (ticks just set included).
+    const QImage shot = widget.grab().toImage();
     const fs::path path = fs::path(GLIMMER33_SHOTS) / name;
     fs::create_directories(path.parent_path());
     EXPECT_TRUE(shot.save(QString::fromStdString(path.string())));
+}
+
+// Dark pixels of a picture: a page with text has many.
+int DarkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            n += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    return n;
 }
 
 } // namespace
@@ -261,7 +280,9 @@ TEST(Glimmer33Report, RunsUnderAnXServerOfItsOwn)
         GTEST_SKIP() << "the child runs the report tests";
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path folder = Folder();
     EXPECT_EQ(support::RunSelfOnDisplay(x.display(), "Glimmer33ReportChild.*", kChildVariable, 280s), 0);
+    fs::remove_all(folder);
 }
 
 TEST(Glimmer33ReportChild, TheExportOfUnits1And3WritesTheirDocumentsAsTheReferenceReadsThem)
@@ -365,7 +386,15 @@ TEST(Glimmer33ReportChild, ThePreviewShowsTheFirstUnitsDocumentAndAMissingTempla
     EXPECT_TRUE(preview.Thumbnail(1)->isVisible());
     EXPECT_FALSE(preview.Thumbnail(2)->isVisible());
     EXPECT_EQ(preview.Progress()->Bar()->value(), preview.Progress()->Bar()->maximum());
-    QTest::qWait(0);
+    ASSERT_NE(preview.Framer(0).Document(), nullptr);
+    EXPECT_GT(DarkPixels(preview.Framer(0).Document()->render(0, QSize(595, 842))), 500);
+    // The page is drawn by the viewer's own renderer: the shot waits for it.
+    if (auto* renderer = preview.Framer(0).GetSafeHwnd()->findChild<QPdfPageRenderer*>()) {
+        QSignalSpy rendered(renderer, &QPdfPageRenderer::pageRendered);
+        preview.Framer(0).GetSafeHwnd()->repaint();
+        if (rendered.isEmpty())
+            rendered.wait(30000);
+    }
     Shoot(preview, "glimmer33-report-preview.png");
 
     // The second thumbnail shows unit 3's document.
