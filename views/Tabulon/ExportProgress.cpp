@@ -126,7 +126,6 @@ void CExportProgress::Failed(const QString& path)
     m_failure->setText(QStringLiteral("报表未生成：%1").arg(path));
     m_failure->setToolTip(path);
     m_failure->show();
-    setWindowTitle(QStringLiteral("导出失败"));
     m_doneButton->hide();
     m_openButton->hide();
     m_cancelButton->setText(QStringLiteral("关闭(&C)"));
@@ -134,6 +133,7 @@ void CExportProgress::Failed(const QString& path)
     m_failed = true;
     // Finished in the sense that nothing runs any more: a cancel closes without asking.
     m_finished = true;
+    setWindowTitle(QStringLiteral("导出失败"));
 }
 
 void CExportProgress::Close()

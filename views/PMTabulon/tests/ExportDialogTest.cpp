@@ -357,8 +357,9 @@ TEST(PMTabulonExportDialog, ACancelDuringTheHarmonicPassLeavesNoDocumentAndNoSer
 }
 
 // A missing template is told, and the progress dialog ends failed: its caption and text name the run as
-// failed with the path, 完成(&D) and 打开报表(&O) never show; nothing is written. Nothing chosen is refused
-// before the save question.
+// failed with the path, 完成(&D) and 打开报表(&O) never show; nothing is written (the failed dialog goes to
+// the build folder's screenshots/pm-trend-export-failed.png). Nothing chosen is refused before the save
+// question.
 TEST(PMTabulonExportDialog, AMissingTemplateFailsWithThePathAndNothingChosenIsRefused)
 {
     Rig rig;
@@ -368,11 +369,16 @@ TEST(PMTabulonExportDialog, AMissingTemplateFailsWithThePathAndNothingChosenIsRe
         dialog.SetTemplatePath((rig.folder / "none.dotx").wstring());
         QObject::connect(dialog.Progress(), &QWidget::windowTitleChanged, [&](const QString& title) {
             sawDone = sawDone || title == QStringLiteral("完成");
-            if (title == QStringLiteral("导出失败"))
+            if (title == QStringLiteral("导出失败")) {
                 failure = dialog.Progress()
                               ->findChild<QWidget*>(QStringLiteral("failure"))
                               ->property("text")
                               .toString();
+                dialog.Progress()->grab().save(
+                    QString::fromStdString((fs::path(Utility::GetProgramFolder()).parent_path() /
+                                            "screenshots" / "pm-trend-export-failed.png")
+                                               .string()));
+            }
         });
     });
     rig.view->OnCommand(701, nullptr, nullptr);
