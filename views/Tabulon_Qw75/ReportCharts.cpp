@@ -1213,6 +1213,9 @@ bool CHarmControl::SelectAxisChannel(int id)
         m_graph->SetYUnit(e.screen, std::wstring(data::GetQw75FunctionSI(function)));
         m_graph->SetAxisColor(e.screen, e.colour);
         m_graph->SetAxisChannel(e.screen, true, id);
+        // The channels share their lines: the one whose axis shows is drawn over the others.
+        if (chart::IWaveRow* row = m_graph->Row(e.screen))
+            row->SetTopChannel(id);
         m_graph->SetScreenTitle(
             e.screen, e.caption + L"  " + std::wstring(data::GetQw75FunctionName(function)) + elementText);
         return true;
