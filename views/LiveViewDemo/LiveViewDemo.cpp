@@ -48,6 +48,8 @@
 // - --save path answers the run's questions for a file to save with path, and a view's name dialog (a
 //   modal dialog whose one edit is its only input, with a default button) with the path's last part
 //   ("name <caption>: <text>"), pressing its default button.
+// - --folder path answers the run's folder questions (an export's target folder) with path ("files
+//   folder: 1"); without it a folder question gets the --save path as before.
 // - With steps or --save, every message box is printed and answered: "box <caption>: <text>" (line breaks
 //   as blanks), OK unless an answer:cancel step comes before it; a document the view has the desktop open
 //   (a finished report) is printed instead: "open <path>".
@@ -162,6 +164,7 @@ struct Options {
     std::vector<std::string> dump;
     int elements = 0;
     std::string save;
+    std::string folder;
     std::string view;
     QStringList simArgs;
     // The steps in command-line order; import steps' paths also in imports.
@@ -173,7 +176,8 @@ constexpr const char* kUsage =
     "usage: LiveViewDemo [--model M] [--address A --port N | --sim-args \"<qwsim options>\"]\n"
     "                    (--plugin NAME [--view VIEW] | --module NAME)\n"
     "                    [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--elements n]\n"
-    "                    [--save path] [--do step | --command id | --click id | --import a,b,... |\n"
+    "                    [--save path] [--folder path] [--do step | --command id | --click id | --import "
+    "a,b,... |\n"
     "                     --press caption ...] [--seconds n [--screenshot file.png]] [--dump name]\n";
 
 // The paths of an import step.
@@ -219,6 +223,8 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             o.elements = std::atoi(value.c_str());
         else if (name == "--save")
             o.save = value;
+        else if (name == "--folder")
+            o.folder = value;
         else if (name == "--view")
             o.view = value;
         else if (name == "--sim-args")
@@ -718,17 +724,23 @@ int main(int argc, char** argv)
     // open question takes the paths of the import step reached last (the first before any is reached).
     views::steps::StepRunner* runner = nullptr;
     std::size_t importsReached = 0;
-    if (!o.steps.empty() || !o.save.empty()) {
+    if (!o.steps.empty() || !o.save.empty() || !o.folder.empty()) {
         compat::winmsg::SetFileAsker([&o, &importsReached](const compat::winmsg::FileQuestion& q) {
             std::vector<std::wstring> answer;
             if (q.kind == compat::winmsg::FileQuestionKind::OpenFiles) {
                 if (!o.imports.empty())
                     for (const std::string& path : o.imports[std::max<std::size_t>(importsReached, 1) - 1])
                         answer.push_back(QString::fromStdString(path).toStdWString());
+            } else if (q.kind == compat::winmsg::FileQuestionKind::Folder && !o.folder.empty()) {
+                answer.push_back(QString::fromStdString(o.folder).toStdWString());
             } else if (!o.save.empty()) {
                 answer.push_back(QString::fromStdString(o.save).toStdWString());
             }
-            Say("files %s: %zu", q.kind == compat::winmsg::FileQuestionKind::OpenFiles ? "open" : "save",
+            const bool folder = q.kind == compat::winmsg::FileQuestionKind::Folder && !o.folder.empty();
+            Say("files %s: %zu",
+                q.kind == compat::winmsg::FileQuestionKind::OpenFiles ? "open"
+                : folder                                              ? "folder"
+                                                                      : "save",
                 answer.size());
             return answer;
         });
