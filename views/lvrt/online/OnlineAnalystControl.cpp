@@ -352,6 +352,12 @@ bool COnlineAnalystControl::StopAndDownload(std::wstring& errorText)
 bool COnlineAnalystControl::DownloadFiles(std::wstring& errorText)
 {
     m_FinishDownloadCount = 0;
+    {
+        // The retry list is this download's: a file of an earlier recording fetched now would count as
+        // one of this recording's and stay in the data folder, which no list of ours names any more.
+        std::scoped_lock lock(m_listLock);
+        m_failedNames.clear();
+    }
     std::vector<std::pair<std::wstring, std::wstring>> selected; // remote name, local path
     if (m_manager) {
         std::list<FTP_FILE_ITEM> listing;

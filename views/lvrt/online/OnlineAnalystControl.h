@@ -83,7 +83,8 @@ public:
     // STOP then RESET when the device is connected and has a controller; results ignored.
     void StopAndResetStorage();
     // Stops the recording and downloads its files into the local folder. True when the listing worked and
-    // at least one file of the recording was selected (files that failed wait in FailedNames()).
+    // at least one file of the recording was selected (files that failed wait in FailedNames(), the names of
+    // this download only: the next download starts its own list).
     bool StopAndDownload(std::wstring& errorText);
     // Starts copying the downloaded files into destFolder as baseName + each file's "_<n>.<ext>"; the
     // outcome is told by a message box ("保存数据成功" / "保存数据失败"). True.

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -29,6 +30,11 @@ namespace {
 std::string Narrow(const std::wstring& text)
 {
     return {text.begin(), text.end()}; // the stems are digits
+}
+
+std::wstring Wide(const std::string& text)
+{
+    return {text.begin(), text.end()};
 }
 
 struct Bench : devtest::AnalyserBench<device::Qw750Device> {
@@ -378,4 +384,50 @@ TEST(OnlineRecording, AFileThatFailsWaitsInTheRetryListAndTheProgressStaysBelowT
     }
     EXPECT_TRUE(std::is_sorted(counted.begin(), counted.end())) << ::testing::PrintToString(values);
     control.StopAndResetStorage();
+}
+
+TEST(OnlineRecording, ARetryListIsTheDownloadsOwnAndAnEarlierRecordingsFileIsNeitherFetchedNorCounted)
+{
+    TempFolder store, local;
+    Bench bench({"--model", "QW750", "--samples", "8", "--update-ms", "20"});
+    ASSERT_TRUE(bench.Connect());
+    FtpPeer peer(store.path);
+    auto files = [&](const std::string& stem) {
+        for (int k = 1; k <= 2; ++k)
+            Write(store.path / (stem + "_000" + std::to_string(k) + ".qwd"),
+                  stem + " file " + std::to_string(k));
+    };
+    std::optional<COnlineAnalystControl> control(std::in_place);
+    control->Init(&bench.device, bench.device.Cache(), -1);
+    std::wstring error;
+    ASSERT_TRUE(control->StartStorage(local.path.wstring(), error)) << Narrow(error);
+    const std::string first = Narrow(control->StorageStem());
+    files(first);
+    // The first recording's second file cannot be fetched this time.
+    Write(store.path / (first + "_0002.qwd.cut"), "");
+    ASSERT_TRUE(control->StopAndDownload(error)) << Narrow(error);
+    ASSERT_EQ(control->FailedNames(), std::vector<std::wstring>{Wide(first) + L"_0002.qwd"});
+    fs::remove(store.path / (first + "_0002.qwd.cut"));
+
+    // The next recording, under a stem of its own (the stem counts seconds).
+    std::string second = first;
+    for (int tries = 0; tries < 100 && second == first; ++tries) {
+        ASSERT_TRUE(control->StartStorage(local.path.wstring(), error)) << Narrow(error);
+        second = Narrow(control->StorageStem());
+    }
+    ASSERT_NE(second, first);
+    files(second);
+    Progress progress;
+    control->SetProgressCallback(progress.Callback());
+    ASSERT_TRUE(control->StopAndDownload(error)) << Narrow(error);
+    EXPECT_EQ(control->RemoteNames(),
+              (std::vector<std::wstring>{Wide(second) + L"_0001.qwd", Wide(second) + L"_0002.qwd"}));
+    EXPECT_EQ(control->FailedNames(), std::vector<std::wstring>{});
+    // One file of two, then both: the earlier recording's file adds nothing.
+    EXPECT_EQ(progress.Values(), (std::vector<double>{0.5, 1.0}));
+    EXPECT_EQ(Names(local.path), (std::set<std::string>{second + "_0001.qwd", second + "_0002.qwd"}));
+    control->StopAndResetStorage();
+    control.reset();
+    // What the control fetched went with it.
+    EXPECT_EQ(Names(local.path), std::set<std::string>{});
 }
