@@ -637,7 +637,7 @@ void CSummaryChannelDlg::Export()
     const ReportCoverInfo cover = GetCoverInfo();
     if (!QFileInfo(QString::fromStdWString(cover.logoPath)).isFile() &&
         wm::MessageBox(nullptr, L"Logo图片路径无效，是否继续生成报表？", L"提示",
-                       wm::MB_YESNO | wm::MB_ICONQUESTION) != wm::IDYES)
+                       wm::MB_YESNO | wm::MB_ICONQUESTION) == wm::IDNO)
         return;
     wm::FileQuestion question;
     question.kind = wm::FileQuestionKind::Folder;

@@ -109,12 +109,13 @@ struct Boxes {
     std::mutex lock;
     std::vector<std::pair<std::wstring, std::wstring>> seen; // caption, text
     std::wstring folder;
+    int yesNo = wm::IDYES;
     Boxes()
     {
         wm::SetAsker([this](const wm::Question& q) {
             std::lock_guard<std::mutex> hold(lock);
             seen.emplace_back(q.caption, q.text);
-            return wm::IDYES;
+            return (q.type & 0xF) == wm::MB_YESNO ? yesNo : wm::IDOK;
         });
         wm::SetFileAsker([this](const wm::FileQuestion& q) {
             std::lock_guard<std::mutex> hold(lock);
@@ -135,13 +136,14 @@ struct Boxes {
                 return true;
         return false;
     }
-    bool SawCaption(const std::wstring& caption)
+    bool SawCaption(const std::wstring& caption) { return Count(caption) > 0; }
+    int Count(const std::wstring& caption)
     {
         std::lock_guard<std::mutex> hold(lock);
+        int n = 0;
         for (const auto& [c, t] : seen)
-            if (c == caption)
-                return true;
-        return false;
+            n += c == caption ? 1 : 0;
+        return n;
     }
 };
 
@@ -312,8 +314,15 @@ TEST(Glimmer33ReportChild, TheExportOfUnits1And3WritesTheirDocumentsAsTheReferen
     EXPECT_TRUE(boxes.Saw(L"错误", L"请选择导出报表的单元"));
     EXPECT_FALSE(boxes.SawCaption(L"选择文件夹"));
 
-    // The folder question cancelled: nothing exported.
+    // "No" to the logo question stops before the folder question.
     Tick(dialog, {0, 2});
+    boxes.yesNo = wm::IDNO;
+    dialog.Export();
+    EXPECT_TRUE(boxes.Saw(L"提示", L"Logo图片路径无效，是否继续生成报表？"));
+    EXPECT_FALSE(boxes.SawCaption(L"选择文件夹"));
+    boxes.yesNo = wm::IDYES;
+
+    // The folder question cancelled: nothing exported.
     dialog.Export();
     EXPECT_TRUE(boxes.SawCaption(L"选择文件夹"));
     EXPECT_EQ(dialog.PreviewDialog().ExportDialog(), nullptr);
@@ -322,8 +331,15 @@ TEST(Glimmer33ReportChild, TheExportOfUnits1And3WritesTheirDocumentsAsTheReferen
     fs::create_directories(out);
     boxes.folder = QString::fromStdString(out.string()).toStdWString();
     dialog.Export();
-    ASSERT_TRUE(WaitForExport(dialog));
     CExportDlg* progress = dialog.PreviewDialog().ExportDialog();
+    ASSERT_NE(progress, nullptr);
+    // While it runs, a second export and a regeneration of the reports it reads are refused.
+    EXPECT_TRUE(progress->Running());
+    EXPECT_FALSE(dialog.PreviewDialog().GeneratePreviews());
+    EXPECT_FALSE(dialog.PreviewDialog().ExportReports(out.string() + "/", {}));
+    progress->reject();
+    EXPECT_TRUE(progress->isVisible()) << "the dialog closed while its export ran";
+    ASSERT_TRUE(WaitForExport(dialog));
     EXPECT_EQ(progress->Text(), QStringLiteral("        导出完成"));
     // Two steps a unit and one for each of the views DMAX, DT, DC and CPF.
     EXPECT_EQ(progress->Maximum(), 2 * 6);
