@@ -5,6 +5,9 @@ here.
 
 Usage: report_check.py FILE.f33 UNIT DOCUMENT.docx   (UNIT counted from 1)
 Prints one line per difference and exits 1 when there is any; prints "ok" otherwise.
+       report_check.py --values DOCUMENT.docx
+Prints the document's labelled values ("label<TAB>value"), the conclusion ("测试结论<TAB>...") and the
+period table's rows (cells joined by TAB).
 """
 import os
 import sys
@@ -20,6 +23,8 @@ def labelled_values(document):
     """The label/value pairs of the document's two-column-pair tables."""
     values = {}
     for table in document.tables:
+        if table.rows[0].cells[0].text == 'No.':
+            continue
         for row in table.rows:
             cells = [c.text for c in row.cells]
             for i in range(0, len(cells) - 1, 2):
@@ -57,6 +62,16 @@ def expected_rows(f, unit):
 
 
 def main(argv):
+    if len(argv) == 3 and argv[1] == '--values':
+        document = docx.Document(argv[2])
+        for label, value in labelled_values(document).items():
+            print('%s\t%s' % (label, value))
+        for p in document.paragraphs:
+            if p.text.startswith('测试结论：'):
+                print('测试结论\t%s' % p.text[len('测试结论：'):])
+        for row in period_table(document) or []:
+            print('\t'.join(row))
+        return 0
     if len(argv) != 4:
         print(__doc__, file=sys.stderr)
         return 2

@@ -33,6 +33,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -443,4 +444,76 @@ TEST(Glimmer33ReportChild, ThePreviewShowsTheFirstUnitsDocumentAndAMissingTempla
     EXPECT_TRUE(fs::exists(
         out / (QString::fromStdWString(dialog.GetReportName(2)).toStdString() + "_Element_3.docx")));
     preview.hide();
+}
+
+namespace {
+
+// The document's labelled values, its conclusion ("测试结论") and its period rows (by their number).
+std::map<std::string, std::string> Values(const std::string& document)
+{
+    std::map<std::string, std::string> values;
+    const std::string out = Output("/usr/bin/python3 " GLIMMER33_REPORT_CHECK " --values '" + document + "'");
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            values.emplace(line.substr(0, tab), line.substr(tab + 1));
+    }
+    return values;
+}
+
+} // namespace
+
+TEST(Glimmer33ReportChild, TheDocumentsTextsFollowTheTestModeAndThePltCheck)
+{
+    if (!Child())
+        GTEST_SKIP();
+    App();
+    FlickerDataStore store;
+    ASSERT_TRUE(store.LoadFile(WriteResultFile(Folder() / "texts.f33")));
+    struct Case {
+        const char* name;
+        std::function<void(FlickerSettings&)> change;
+        std::map<std::string, std::string> expected;
+    };
+    const Case cases[] = {
+        {"dmax test",
+         [](FlickerSettings& s) {
+             s.testMode = TEST_MODE_DMAX;
+             s.manualDmaxLimit = 6;
+             s.manualDmaxCheck = 1;
+         },
+         {{"dc限值", "dc (NA)"},
+          {"dmax限值", "dmax (6.000000%)"},
+          {"d(t)限值", "dt (NA)"},
+          {"dc", "dmax模式下不测量"},
+          {"d(t)", "dmax模式下不测量"}}},
+        {"Plt not checked, rated 230.0 V",
+         [](FlickerSettings& s) {
+             s.pltCheck = 0;
+             s.unValue = 230.0f;
+         },
+         {{"Plt", "0.652000无效数据"}, {"额定电压", "230 V"}, {"测试结论", "通过"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FlickerSettings settings = store.Settings();
+        c.change(settings);
+        FlickerEvaluation eval;
+        eval.Init(store.Frames(), settings);
+        FlickerReport report;
+        int steps = 0;
+        ASSERT_TRUE(report.Generate(ReportTexts{}, eval, 0, nullptr, ViewFlags{1, 1, 1, 1, 1, 1},
+                                    [&steps] { ++steps; }));
+        EXPECT_EQ(steps, 8);
+        const auto values = Values(report.GetDocumentPath());
+        for (const auto& [label, text] : c.expected) {
+            const auto found = values.find(label);
+            ASSERT_NE(found, values.end()) << label;
+            EXPECT_EQ(found->second, text) << label;
+        }
+    }
 }
