@@ -22,6 +22,11 @@ public:
     virtual void receivedBytes(std::string& bytes) { (void)bytes; }
     // Every command as received, before it is dispatched.
     virtual void received(const Command&) {}
+    // What the instrument does by itself as time goes (a storage that runs while nobody asks). The server
+    // calls idle() between commands and, while no command comes, at least every idleMs() ms (-1: never
+    // while it waits).
+    virtual int idleMs() const { return -1; }
+    virtual void idle() {}
 };
 
 } // namespace sim

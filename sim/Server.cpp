@@ -91,7 +91,8 @@ void Server::run()
 {
     while (!stopRequested()) {
         pollfd fds[2] = {{m_listenFd.get(), POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, m_instrument.idleMs());
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             std::perror("qwsim: poll");
@@ -99,6 +100,7 @@ void Server::run()
         }
         if (stopRequested())
             return;
+        m_instrument.idle();
         if (!(fds[0].revents & POLLIN))
             continue;
         Fd conn(::accept4(m_listenFd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
@@ -123,13 +125,15 @@ void Server::serve(int fd)
     std::string command;
     while (!stopRequested()) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_stopRead.get(), POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
+        const int ready = ::poll(fds, 2, m_instrument.idleMs());
+        if (ready < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
         if (stopRequested())
             return;
+        m_instrument.idle();
         if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
