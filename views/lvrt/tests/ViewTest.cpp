@@ -10,6 +10,7 @@
 #include "views/lvrt/settings/SettingDlg.h"
 #include "views/lvrt/settings/SettingView.h"
 #include "views/lvrt/testviews/BaseMainTestView.h"
+#include "views/lvrt/tests/RecordFiles.h"
 #include "views/lvrt/tests/TempFolder.h"
 
 #include "app/shell/sdk/IView.h"
@@ -198,9 +199,13 @@ struct ViewFixture {
         EXPECT_EQ(std::system(("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " " + options).c_str()), 0);
         return csv;
     }
-    void Import(const std::string& path)
+    void Import(const std::string& path) { Import(std::vector<std::string>{path}); }
+    void Import(const std::vector<std::string>& paths)
     {
-        FileAnswer files({std::filesystem::path(path).wstring()});
+        std::vector<std::wstring> answer;
+        for (const std::string& p : paths)
+            answer.push_back(std::filesystem::path(p).wstring());
+        FileAnswer files(answer);
         auto* button = view->SettingsPane()->findChild<QPushButton*>(QStringLiteral("1062"));
         ASSERT_TRUE(button);
         button->click();
@@ -293,6 +298,22 @@ TEST(LvrtTestView, RefusedFilesKeepTheirPathsAndAStoppedParseIsNotAFailure)
     ASSERT_TRUE(WaitFor([&] { return f.Asked(L"数据导入失败!"); }));
     EXPECT_EQ(f.view->Files(), std::vector<std::string>{junk});
     EXPECT_TRUE(std::filesystem::exists(junk));
+
+    // Record files that do not continue each other: "数据文件不连续!", both paths kept.
+    const std::string folder = f.dir.File("rec");
+    ASSERT_EQ(std::system((std::string(LVRT_QWSIM) +
+                           " --model QW750 --update-ms 20 --samples 64 --elements 7 "
+                           "--updates 20 --files 2 --store-name gap --write-recording " +
+                           folder + " > /dev/null")
+                              .c_str()),
+              0);
+    const std::string f1 = folder + "/gap_0001.qwd", f2 = folder + "/gap_0002.qwd";
+    lvrt::test::StampRecords(f1, 0);
+    lvrt::test::StampRecords(f2, 150); // starts before the first one ends
+    f.Import({f1, f2});
+    ASSERT_TRUE(WaitFor([&] { return f.Asked(L"数据文件不连续!"); }));
+    EXPECT_EQ(f.view->Files(), (std::vector<std::string>{f1, f2}));
+    EXPECT_TRUE(std::filesystem::exists(f1) && std::filesystem::exists(f2));
 
     // Stopped while it parses: back to idle on the wave pane, no failure told.
     const std::string csv = f.Recording("dip.csv", "--seconds 2.6");

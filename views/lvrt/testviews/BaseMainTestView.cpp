@@ -2,6 +2,7 @@
 
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
 #include "views/lvrt/analysis/LvrtDataSet.h"
+#include "views/lvrt/analysis/Qw75FileSet.h"
 #include "views/lvrt/online/OnlineAnalystControl.h"
 #include "views/lvrt/settings/SettingDlg.h"
 #include "views/lvrt/settings/SettingView.h"
@@ -48,7 +49,8 @@ constexpr wm::UINT_PTR kRecordingTimer = 1;
 constexpr const wchar_t* kRequester = L"低电压穿越测试";
 
 CBaseMainTestView::CBaseMainTestView(WaveSplitPane::Test test)
-    : m_test(test), m_online(std::make_unique<COnlineAnalystControl>())
+    : m_test(test), m_online(std::make_unique<COnlineAnalystControl>()),
+      m_fileInfo(std::make_unique<CQwInfo>())
 {
     m_progress.showPercent = 1;
 }
@@ -565,13 +567,21 @@ int CBaseMainTestView::Import()
     // A raw-wave recording carries no device information; record files name their instrument.
     if (EndsWith(m_files.front(), ".csv"))
         return 1;
-    static CQwInfo fileInfo;
     data::CFileLoad_75 loader;
     loader.SetFileName(m_files.front());
-    IQwInfo* info = loader.Open() == 1 ? ReadFileDeviceInfo(loader, fileInfo) : nullptr;
+    IQwInfo* info = loader.Open() == 1 ? ReadFileDeviceInfo(loader, *m_fileInfo) : nullptr;
     if (!info) {
         // The chosen paths stay: the user sees what was refused and may start again.
         wm::MessageBox(GetHwnd(), L"数据导入失败!", L"出错提示", wm::MB_OK | wm::MB_ICONINFORMATION);
+        return 0;
+    }
+    // The files must form one recording of the instrument the test runs on; offline without a device,
+    // of the instrument the first file names.
+    tabulon::ReaderRef<QW75_multi_file_reader> check(new QW75_multi_file_reader);
+    if (const int code = check->Open(m_files, m_deviceInfo ? m_deviceInfo : info);
+        code != tabulon::kReaderOk) {
+        wm::MessageBox(GetHwnd(), Utility::stringToWstring(OpenResultText(code)), L"出错提示",
+                       wm::MB_OK | wm::MB_ICONINFORMATION);
         return 0;
     }
     m_deviceInfo = info;

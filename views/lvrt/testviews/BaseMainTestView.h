@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+class CQwInfo;
+
 namespace lvrt {
 
 class CLVRTDataSet;
@@ -119,7 +121,8 @@ private:
     bool m_listHidden = false;
     std::atomic<bool> m_stopping{false};
     std::unique_ptr<COnlineAnalystControl> m_online;
-    int m_onlinePhase = 0; // 0 recording, 1 downloading, 2 parsing
+    std::unique_ptr<CQwInfo> m_fileInfo; // the device information an offline import read from its files
+    int m_onlinePhase = 0;               // 0 recording, 1 downloading, 2 parsing
     std::chrono::steady_clock::time_point m_recordStart;
     bool m_recording = false;
     int m_tick = 0;
