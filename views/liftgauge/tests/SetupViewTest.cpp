@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <thread>
+
 using namespace liftgauge;
 using namespace std::chrono_literals;
 namespace wm = compat::winmsg;
@@ -163,4 +165,24 @@ TEST(LiftMeasurePage, ItStartsFromTheInstrumentsWiring)
     page.initializePage();
     EXPECT_EQ(settings.wiring, (WiringCodes{0, 1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(Items(page.DataUnits()), (QStringList{"单元1", "ΣA", "单元4"}));
+}
+
+// The instrument's configuration event comes on the thread that changed a setting: the page takes the new
+// wiring only on its own thread, from a copy handed over, never while the event runs.
+TEST(LiftMeasurePage, TheDevicesNewWiringReachesThePageOnItsOwnThread)
+{
+    Watchdog watchdog(120s, "the measurement page's device event");
+    PageOnSim s("5A,5A,5A,5A");
+    ASSERT_TRUE(s.connected);
+    auto* c = sdk::QueryAs<device::IDevController>(&s.bench.device, IID_DEV_CONTROLLER);
+    const std::int32_t wiring[7] = {1, 1, 0, 0};
+    int result = -1;
+    // The wiring is kept quietly; the voltage range that follows announces the settings.
+    std::thread other([&] { result = c->SetInputWiring(wiring, 4) + c->SetInputVoltageRange(0, 300.0f); });
+    other.join();
+    ASSERT_EQ(result, 0);
+    // The event has run on the other thread: the page's wiring is still its own until its thread runs.
+    EXPECT_EQ(s.page.Wiring().wiring, (WiringCodes{}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.page.Wiring().wiring, (WiringCodes{1, 1, 0, 0, 0, 0, 0}));
 }
