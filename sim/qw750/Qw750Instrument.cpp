@@ -499,6 +499,14 @@ void Qw750Instrument::storeMade(std::uint64_t upTo)
     }
 }
 
+void Qw750Instrument::idle()
+{
+    // The update being made now is left to a data query that may come for it.
+    const std::uint64_t made = m_storeClock.made(std::chrono::steady_clock::now());
+    if (m_store && made > 0)
+        storeMade(made - 1);
+}
+
 void Qw750Instrument::stopStorage()
 {
     if (!m_store)

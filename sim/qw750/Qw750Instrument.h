@@ -44,7 +44,9 @@ bool IsQw750Model(const std::string& model);
 // ":STORe:FILE:NAME", "_" and a four-digit number; a new file starts at the size limit (":STORe:FILE:LIMit
 // SIZE", ":STORe:FILE:SIZE" in MiB) or the frame limit (FRAM, ":STORe:COUNt" records). The storage keeps
 // every update of the run, also those nobody reads: a data query stores the updates made before the one it
-// sends, and the stop those made up to it. The storage start starts the dip model of a plan set (startDip).
+// sends, and the stop those made up to it; while nobody asks, the server's idle calls store them as they
+// are made, so that a stop only closes the last file. The storage start starts the dip model of a plan set
+// (startDip).
 class Qw750Instrument : public Instrument {
 public:
     Qw750Instrument(analyser::AnalyserOptions options, FaultPlan& faults);
@@ -52,6 +54,9 @@ public:
     CommandTable& commands() override { return m_table; }
     std::string frame(const Reply& reply) const override;
     void received(const Command& command) override;
+    // While the storage runs, the updates made so far are stored as time goes, not all at the stop.
+    int idleMs() const override { return m_store ? 100 : -1; }
+    void idle() override;
 
     // Writes a recording of updates updates into folder, named name, as the storage does (the frame limit
     // recordsPerFile, 0 for the 50 MiB size limit), the record times interval ms apart from now, the

@@ -87,10 +87,22 @@ TEST(LvrtRunOnline, RecordsOnTheInstrumentDownloadsAndJudgesAsFromTheFilesAndAsT
     ASSERT_EQ(fromFiles.status, 0) << fromFiles.out;
     EXPECT_EQ(online.out, fromFiles.out);
 
-    // 5 s of 20 ms updates: 250 updates of 10 ms of the supply.
+    // About 5 s of 20 ms updates of 10 ms of the supply each; the reference takes as many as the instrument
+    // stored (each file's header counts its records at byte 440), since how long the recording ran past
+    // the 5 s depends on the machine, and the after-dip means on it.
+    std::uint64_t updates = 0;
+    for (const std::string& file : files) {
+        const std::string bytes = Read(file);
+        ASSERT_GE(bytes.size(), 448u);
+        std::uint32_t records = 0;
+        for (size_t b = 0; b < 4; ++b)
+            records |= std::uint32_t(static_cast<unsigned char>(bytes[440 + b])) << (8 * b);
+        updates += records;
+    }
+    EXPECT_GE(updates, 250u);
     const std::string csv = (dir.path / "dip.csv").string();
-    ASSERT_EQ(Execute(std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --samples 1000 --updates 250" +
-                      kDip + " --write-rawwave " + csv)
+    ASSERT_EQ(Execute(std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --samples 1000 --updates " +
+                      std::to_string(updates) + kDip + " --write-rawwave " + csv)
                   .status,
               0);
     const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);

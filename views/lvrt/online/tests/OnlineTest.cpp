@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -430,4 +434,48 @@ TEST(OnlineRecording, ARetryListIsTheDownloadsOwnAndAnEarlierRecordingsFileIsNei
     control.reset();
     // What the control fetched went with it.
     EXPECT_EQ(Names(local.path), std::set<std::string>{});
+}
+
+namespace {
+
+// Waits (at most `limit`) until the folder holds a file; inotify tells each change.
+bool WaitForAFile(const fs::path& folder, std::chrono::milliseconds limit)
+{
+    const int fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0 || ::inotify_add_watch(fd, folder.c_str(), IN_CREATE | IN_MODIFY | IN_MOVED_TO) < 0)
+        return false;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool found = false;
+    while (!(found = !Names(folder).empty())) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(left.count())) > 0) {
+            char events[4096];
+            while (::read(fd, events, sizeof events) > 0) {
+            }
+        }
+    }
+    ::close(fd);
+    return found;
+}
+
+} // namespace
+
+TEST(OnlineRecording, TheInstrumentStoresAsTheRecordingGoesWhileNobodyAsksForItsUpdates)
+{
+    // A long recording laid out only at the stop would keep the instrument busy past the download's
+    // listing, which would then miss the recording's later files.
+    TempFolder store, local;
+    Bench bench(
+        {"--model", "QW750", "--samples", "8", "--update-ms", "20", "--store-dir", store.path.string()});
+    ASSERT_TRUE(bench.Connect());
+    COnlineAnalystControl control;
+    control.Init(&bench.device, bench.device.Cache(), -1);
+    std::wstring error;
+    ASSERT_TRUE(control.StartStorage(local.path.wstring(), error)) << Narrow(error);
+    EXPECT_TRUE(WaitForAFile(store.path, std::chrono::seconds(5)));
+    control.StopAndResetStorage();
 }
