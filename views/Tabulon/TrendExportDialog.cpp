@@ -298,10 +298,17 @@ void CTrendExportOptionDlg::Worker()
     const bool written =
         ExportWordReport(m_items, m_coverInfo, m_task, m_outputPath, kind, span, m_reader->GetFileInfo(),
                          m_rowPictures, [post, progress]() { post([progress]() { progress->Step(); }); });
-    if (!written) {
-        // Nothing to open: the dialog closes as failed (what failed was told in a box).
-        m_outcome = m_task.cancel ? Outcome::Cancelled : Outcome::Failed;
+    if (!written && m_task.cancel) {
+        m_outcome = Outcome::Cancelled;
         post([progress]() { progress->Close(); });
+        return;
+    }
+    if (!written) {
+        // Nothing to open: the dialog names what was not written and offers only to close, so a failed
+        // report never looks like a finished one.
+        m_outcome = Outcome::Failed;
+        const QString failedPath = QString::fromStdWString(m_outputPath);
+        post([progress, failedPath]() { progress->Failed(failedPath); });
         return;
     }
     m_outcome = Outcome::Written;

@@ -89,7 +89,8 @@ std::vector<std::vector<std::string>> Table(const std::vector<std::string>& dump
     return rows;
 }
 
-// Presses 完成(&D) of the report progress dialog whenever it shows it, for the test's lifetime.
+// Presses 完成(&D) of the report progress dialog whenever it shows it, or 关闭(&C) once it shows a failure
+// (remembering the failure's text), for the test's lifetime.
 class ProgressCloser {
 public:
     ProgressCloser()
@@ -101,14 +102,28 @@ public:
                 return;
             auto* done = modal->findChild<QAbstractButton*>(QStringLiteral("1"));
             auto* open = modal->findChild<QAbstractButton*>(QStringLiteral("4026"));
+            auto* progress = dynamic_cast<CExportProgress*>(modal);
             if (done && done->isVisible()) {
                 openShown = open && open->isVisible();
                 done->click();
+            } else if (progress && progress->IsFailed()) {
+                failedCaption = modal->windowTitle().toStdString();
+                failure = modal->findChild<QWidget*>(QStringLiteral("failure"))
+                              ->property("text")
+                              .toString()
+                              .toStdString();
+                auto* close = modal->findChild<QAbstractButton*>(QStringLiteral("2"));
+                closeText = close ? close->text().toStdString() : std::string();
+                if (close && close->isVisible())
+                    close->click();
             }
         });
         m_timer.start();
     }
     bool openShown = false;
+    std::string failedCaption;
+    std::string failure;
+    std::string closeText;
 
 private:
     QTimer m_timer;
@@ -244,6 +259,10 @@ TEST(TrendReport, WithoutTheTemplateTheExportEndsAsFailedAndWritesNothing)
     EXPECT_EQ(rig.dialog.LastOutcome(), CTrendExportOptionDlg::Outcome::Failed);
     EXPECT_EQ(rig.boxes, std::vector<std::string>{"报表模板丢失！"});
     EXPECT_FALSE(rig.closer.openShown);
+    // The progress dialog stays up as failed and names the document that was not written.
+    EXPECT_EQ(rig.closer.failedCaption, "导出失败");
+    EXPECT_EQ(rig.closer.failure, "报表未生成：" + rig.output);
+    EXPECT_EQ(rig.closer.closeText, "关闭(&C)");
     EXPECT_FALSE(fs::exists(rig.output));
     EXPECT_FALSE(rig.dialog.Progress()->isVisible());
 }
