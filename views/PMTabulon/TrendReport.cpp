@@ -78,6 +78,16 @@ bool HarmonicValue(const qw40::MeasureData& frame, int position, int item, int o
     return true;
 }
 
+// The row of the frame that an element slot of the report reads: the panes' 单元k is the recording's k-th
+// element (the way the trend list counts them), ΣA the group row after the elements; a slot the model
+// lacks reads nothing (-1).
+int SlotPosition(int elements, int groups, int slot)
+{
+    if (slot >= 0 && slot < 3)
+        return slot < elements ? slot : -1;
+    return groups > 0 ? elements : -1;
+}
+
 } // namespace
 
 TrendReportData::TrendReportData()
@@ -149,7 +159,8 @@ bool CollectTrendReportEntry(CPMCsvFileParaser& source, TrendReportData& data, i
     const std::wstring unit = Utility::stringToWstring(
         PmTrendItems()[static_cast<size_t>(harmonic ? kReportItems + index : index)].unit,
         Utility::lenientConversion);
-    const int model = source.ModelType();
+    const int elements = source.GetElementCount();
+    const int groups = source.GetSigmaCount();
     const uint32_t frames = source.GetFrameCount();
     source.Rewind();
     bool finished = true;
@@ -169,10 +180,13 @@ bool CollectTrendReportEntry(CPMCsvFileParaser& source, TrendReportData& data, i
             double value = 0;
             bool found = false;
             if (harmonic)
-                found = HarmonicValue(*frame, ElementPositionOf(model, harm->element), index,
-                                      harm->orders[static_cast<size_t>(s)], value);
+                // The harmonic pane's element is already a position among the recording's elements.
+                found =
+                    harm->element < elements &&
+                    HarmonicValue(*frame, harm->element, index, harm->orders[static_cast<size_t>(s)], value);
             else
-                found = PmTrendValue(*frame, ElementPositionOf(model, s), index, 0, value);
+                found = SlotPosition(elements, groups, s) >= 0 &&
+                        PmTrendValue(*frame, SlotPosition(elements, groups, s), index, 0, value);
             std::string text;
             // A state value (over range, no data) is no value: the trend leaves it out, and so does the
             // table, instead of reading it as 0.

@@ -244,3 +244,45 @@ TEST(PMTabulonReport, TheExtremesAreThoseOfTheFilesWithoutTheStateValues)
     std::atomic<bool> cancel{true};
     EXPECT_FALSE(CollectTrendReportEntry(source, data, 0, 0, &cancel));
 }
+
+// A QW45 recording has two elements and ΣA: the panes' 单元2 (the only second element they offer, in the
+// item pane and in the harmonic pane's element choice) is the recording's second element, ΣA its group
+// row, and 单元3, which the model lacks, reads nothing.
+TEST(PMTabulonReport, TheSecondElementOfAQw45RecordingIsItsOwn)
+{
+    Rig rig;
+    const fs::path recording = rig.folder / "rec45";
+    ASSERT_EQ(std::system(("/usr/bin/python3 " PM_RECORDING_SCRIPT " --out '" + recording.string() +
+                           "' --frames 6 --model QW45")
+                              .c_str()),
+              0);
+    const std::string file = (recording / "PM_CSV_Data_1.csv").string();
+    CPMCsvFileParaser source;
+    std::string message;
+    ASSERT_TRUE(source.Load({file}, message)) << message;
+    auto maxOf = [&](const std::string& column) {
+        std::istringstream lines(
+            RunText("/usr/bin/python3 " TREND_COLUMN_READER " '" + column + "' '" + file + "'"));
+        double max = -1e300;
+        for (std::string line; std::getline(lines, line);)
+            if (line != "gap")
+                max = std::max(max, std::stod(line));
+        return max;
+    };
+    TrendReportData data;
+    data.Reset();
+    data.normal[0].elementChosen = {true, true, true, true};
+    ASSERT_TRUE(CollectTrendReportEntry(source, data, 0, 0, nullptr));
+    const std::pair<int, const char*> columns[] = {{0, "U<E-1>"}, {1, "U<E-2>"}, {3, "U<E-Σ>"}};
+    for (const auto& [slot, column] : columns)
+        EXPECT_NEAR(data.normal[0].extremes[static_cast<size_t>(slot)].max, maxOf(column), 1e-4) << column;
+    EXPECT_EQ(data.normal[0].extremes[2].maxText, L"------");
+
+    data.harmonic[0].element = 1;
+    data.harmonic[0].orders = {1, 2, 3, 1, 2, 3};
+    ASSERT_TRUE(CollectTrendReportEntry(source, data, 1, 0, nullptr));
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_NEAR(data.harmonic[0].extremes[static_cast<size_t>(k - 1)].max,
+                    maxOf("Uk<E-2><K-" + std::to_string(k) + ">"), 1e-4)
+            << k;
+}
