@@ -138,11 +138,15 @@ void CTrendExportOptionDlg::CreateCoverPane()
 
 void CTrendExportOptionDlg::CreatePanes()
 {
-    if (!m_parser || (m_items && m_panesParser == m_parser))
-        return;
+    // Opened afresh on every opening: the parser is the view's one object whatever recording it holds now,
+    // so the panes take the model's counts again (clearing the slots it lacks), and every harmonic entry
+    // starts on the first element.
     delete m_items;
     delete m_harmonics;
-    m_panesParser = m_parser;
+    m_items = nullptr;
+    m_harmonics = nullptr;
+    if (!m_parser)
+        return;
     m_harmonics = new CHarmCfgDlg(this);
     m_harmonics->Open(&m_data, QRect(QPoint(460, 270), QPoint(1000, 540)), m_parser->GetElementCount());
     m_items = new CNoOrderCfgDlg(this);

@@ -89,7 +89,6 @@ private:
     std::wstring OnItemDone(int kind, int entry, const EntryPoints& points);
 
     CPMCsvFileParaser* m_parser = nullptr;
-    const CPMCsvFileParaser* m_panesParser = nullptr;
     TrendViewColours m_colours;
     chart::IChartform* m_chart = nullptr;
     chart::IWaveRow* m_row = nullptr;

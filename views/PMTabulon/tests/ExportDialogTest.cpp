@@ -8,6 +8,8 @@
 #include "views/PMTabulon/TrendExportDialog.h"
 #include "views/PMTabulon/TrendExportPanes.h"
 #include "views/PMTabulon/TrendReport.h"
+#include "views/PMTabulon/WndColorDlg.h"
+#include "views/PMTabulon/core/PmCsvParser.h"
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
@@ -288,6 +290,48 @@ TEST(PMTabulonExportPanes, TheHarmonicPaneStartsOnTheFirstElementAndWritesItsEnt
     EXPECT_TRUE(
         std::none_of(data.harmonic.begin(), data.harmonic.end(), [](const auto& h) { return h.chosen; }));
     EXPECT_FALSE(report.Row(0)->GetCheck()->IsChecked());
+}
+
+// The view keeps one parser for whatever it loads: each opening of the dialog opens its panes again, so a
+// QW41 recording after a QW46 one disables and clears 单元2, 单元3 and ΣA, and every harmonic entry
+// starts on element 1 again also when the same recording stays loaded.
+TEST(PMTabulonExportDialog, EachOpeningTakesTheLoadedModelAndTheFirstElement)
+{
+    char pattern[] = "/tmp/pm-reopen-XXXXXX";
+    const fs::path folder = ::mkdtemp(pattern);
+    const auto files = [&](const std::string& model) {
+        const fs::path out = folder / model;
+        EXPECT_EQ(std::system(("/usr/bin/python3 " PM_RECORDING_SCRIPT " --out '" + out.string() +
+                               "' --frames 3 --model " + model)
+                                  .c_str()),
+                  0);
+        return std::vector<std::string>{(out / "PM_CSV_Data_1.csv").string()};
+    };
+    CPMCsvFileParaser parser;
+    std::string message;
+    ASSERT_TRUE(parser.Load(files("QW46"), message)) << message;
+    CTrendExportOptionDlg dialog;
+    dialog.SetSource(&parser, DefaultTrendViewColours());
+    dialog.Prepare();
+    ASSERT_NE(dialog.ItemPane(), nullptr);
+    dialog.ItemPane()->Report()->OnCheckChanged({1, 3, 0});
+    dialog.ItemPane()->Report()->OnCheckChanged({1, 4, 0});
+    dialog.HarmonicPane()->Report()->OnComboChanged({2, 2, 0});
+    EXPECT_TRUE(dialog.Data().normal[0].elementChosen[2]);
+    EXPECT_EQ(dialog.Data().harmonic[0].element, 2);
+
+    dialog.Prepare();
+    EXPECT_EQ(dialog.Data().harmonic[0].element, 0);
+    EXPECT_TRUE(dialog.Data().normal[0].elementChosen[2]);
+
+    ASSERT_TRUE(parser.Load(files("QW41"), message)) << message;
+    dialog.Prepare();
+    for (int s = 1; s < 4; ++s) {
+        EXPECT_FALSE(dialog.ItemPane()->Report()->CheckAt(0, 2 + s)->IsCheckEnabled()) << s;
+        EXPECT_FALSE(dialog.Data().normal[0].elementChosen[static_cast<size_t>(s)]) << s;
+    }
+    EXPECT_EQ(dialog.HarmonicPane()->Report()->Row(0)->GetUnitCombo()->GetItemCount(), 1);
+    fs::remove_all(folder);
 }
 
 // 701 with the default choice (U of element 1, Harm_U and Harm_I of element 1): the cover titled
