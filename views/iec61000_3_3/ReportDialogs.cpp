@@ -512,6 +512,20 @@ CSummaryChannelDlg::CSummaryChannelDlg(QWidget* parent)
         m_flagBoxes[static_cast<size_t>(k)] = box;
     }
     flags->hide();
+    // Hidden like the view options: store and reload the current unit's three texts.
+    auto* store = new QPushButton(QStringLiteral("确定"), this);
+    store->setObjectName(QStringLiteral("9133"));
+    store->hide();
+    connect(store, &QPushButton::clicked, this, [this] {
+        const size_t u = static_cast<size_t>(m_current);
+        m_eutNames[u] = m_edits[0]->text().toStdWString();
+        m_reportNames[u] = m_edits[1]->text().toStdWString();
+        m_descriptions[u] = m_edits[2]->text().toStdWString();
+    });
+    auto* reload = new QPushButton(QStringLiteral("取消"), this);
+    reload->setObjectName(QStringLiteral("9134"));
+    reload->hide();
+    connect(reload, &QPushButton::clicked, this, [this] { LoadTexts(); });
     auto* preview = new QPushButton(QStringLiteral("预览报表"), this);
     preview->setObjectName(QStringLiteral("1"));
     preview->setGeometry(590, 555, 110, 30);
