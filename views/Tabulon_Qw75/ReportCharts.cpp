@@ -1903,8 +1903,9 @@ void CFlickerCPFView::StartWorker()
                         m_row->AddSample(c.id, p.y, p.x, p.join, false);
                     }
                 }
-                // The levels' logarithms lie far below the chart's first x range: the range follows the
-                // points, and each channel's y range its percentages.
+                // The levels' logarithms lie below the chart's first x range (0 to 100), where none would
+                // show: the x range follows the points. The percentages keep the row's one scale, so that
+                // the curves of different elements can be compared.
                 double lo = DBL_MAX, hi = -DBL_MAX;
                 for (const auto& [r, points] : all)
                     for (const Point& p : *points)
@@ -1913,8 +1914,6 @@ void CFlickerCPFView::StartWorker()
                     const double margin = (hi - lo) / 50;
                     m_chart->SetXRange(lo - margin, hi + margin);
                 }
-                for (const FlickerChannel& c : m_tables.cpf)
-                    FitRange(m_row, c.id, c.maximum, c.minimum);
                 UpdateCaptions();
                 if (m_loaded)
                     m_loaded();

@@ -370,6 +370,26 @@ TEST(Qw75Charts, TheCpfLeavesOutLevelsWithoutALogarithmAndAReloadReplacesTheRunn
     for (const auto& [x, y] : points)
         ASSERT_TRUE(std::isfinite(x));
     EXPECT_EQ(ChannelName(cpf.Row(), tables.cpf[0].id).rfind("CPF_0 min:", 0), 0u);
+    // The x range follows the logarithms (the chart's first range, 0 to 100, would show none of them); the
+    // percentages keep the row's one scale, -100 % to 100 %, so that curves of different elements compare.
+    double a = 0, b = 0;
+    cpf.Chart()->GetXRange(&a, &b);
+    EXPECT_LT(a, std::log(0.01));
+    EXPECT_GE(b, points.back().first);
+    tables.cpf[1].shown = true;
+    ASSERT_NE(list.ElementCell(1), nullptr);
+    list.ElementCell(1)->Select(1); // 单元2
+    list.OnComboChanged({1, 2, 1});
+    ASSERT_EQ(tables.cpfElement[1], 1);
+    while (loaded == 1)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    ASSERT_FALSE(Samples(cpf.Row(), tables.cpf[1].id).empty());
+    for (const int r : {0, 1}) {
+        double lo = 0, hi = 0;
+        ASSERT_TRUE(cpf.Row()->GetChannelRange(tables.cpf[static_cast<size_t>(r)].id, &lo, &hi));
+        EXPECT_EQ(lo, -100.0) << r;
+        EXPECT_EQ(hi, 100.0) << r;
+    }
 }
 
 // IFS frames 2 and 3: 1000 samples each over 2 s per frame, captions from the extents.
