@@ -103,10 +103,14 @@ double DipModel::voltageShare(double t) const
 double DipModel::activeAmps(double t) const
 {
     // The active current stays while the voltage is low, so the power falls with the voltage. After the
-    // dip the power starts again from the dip's and rises at the ramp.
+    // dip the power starts again from the dip's and rises at the ramp; without one it is back at once at
+    // the power the ramp ends at. Back at exactly the power before the dip, the first half cycle at or above
+    // the largest power before the dip's end would be a matter of the last bits of rounding.
     const double end = m_plan.start + m_plan.length;
-    if (!m_plan.dips() || t < end || m_plan.pRamp <= 0)
+    if (!m_plan.dips() || t < end)
         return kActiveAmps;
+    if (m_plan.pRamp <= 0)
+        return kActiveAmps * kRampEnd;
     const double share = m_plan.residual / 100.0 + m_plan.pRamp / 100.0 * (t - end);
     return kActiveAmps * std::min(share, kRampEnd);
 }

@@ -15,7 +15,7 @@ struct DipPlan {
     double residual = 100; // % of the voltage during the dip
     double iq = 0;         // A (rms, each phase) of reactive current during the dip
     double qDelayMs = 0;   // the reactive current begins this long after the dip's start
-    double pRamp = 0;      // %/s of the power before the dip at which it comes back; 0: at once
+    double pRamp = 0;      // %/s of the power before the dip at which it comes back; 0: at once (to kRampEnd)
     bool dips() const { return length > 0; }
 };
 
@@ -38,8 +38,9 @@ public:
     static constexpr double kActiveAmps = 10.0;
     static constexpr double kDcLinkVolts = 650.0;
     static constexpr double kFrequency = 50.0;
-    // The power settles this share above the power before the dip at the end of its ramp, as a unit
-    // whose set point lies a little over it does, so that the return to that power is always reached.
+    // The power settles this share above the power before the dip at the end of its ramp (or at once
+    // without a ramp), as a unit whose set point lies a little over it does, so that the return to that
+    // power is always reached.
     static constexpr double kRampEnd = 1.005;
 
     // firstElement: the group's first element (the group is three elements, the DC link the fourth).

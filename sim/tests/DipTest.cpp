@@ -126,7 +126,8 @@ TEST(QwSimDip, ThePlanCommandTakesADipAndItsOptionsAndRefusesTheRest)
     EXPECT_FALSE(qw.dipRunning());
 }
 
-// A dip at 50 ms for 30 ms to 20 %, 10 A of reactive current from 60 ms: frame f holds 10 ms from f x 10 ms.
+// A dip at 50 ms for 30 ms to 20 %, 10 A of reactive current from 60 ms, the power back at once (no ramp) at
+// 100.5 %: frame f holds 10 ms from f x 10 ms.
 TEST(QwSimDip, TwentyMillisecondUpdatesCarryTenMillisecondsOfTheDipModelEach)
 {
     FaultPlan faults;
@@ -160,13 +161,15 @@ TEST(QwSimDip, TwentyMillisecondUpdatesCarryTenMillisecondsOfTheDipModelEach)
         // Half a 50 Hz period a frame: the first sample of an odd frame is the negative peak of phase 1.
         EXPECT_NEAR(wave.front().first, (f % 2 ? -1 : 1) * peak * (f >= 5 && f < 8 ? 0.2 : 1.0), 0.01);
         EXPECT_NEAR(largest(wave), peak * (f >= 5 && f < 8 ? 0.2 : 1.0), 0.01);
-        // 10 A active, with 10 A reactive on top while it is fed: the rms of half a period.
-        EXPECT_NEAR(currentRms(wave), f >= 6 && f < 8 ? std::sqrt(200.0) : 10.0, 0.01);
+        // 10 A active (10.05 A once the dip is over), with 10 A reactive on top while it is fed: the rms of
+        // half a period.
+        const bool low = f >= 5 && f < 8, fed = f >= 6 && f < 8, after = f >= 8;
+        const double active = after ? 10.05 : 10.0;
+        EXPECT_NEAR(currentRms(wave), fed ? std::sqrt(200.0) : active, 0.01);
         // The element's values follow its waveform: U and I rms, P (offsets 16, 24, 152 of the record).
-        const bool low = f >= 5 && f < 8, fed = f >= 6 && f < 8;
         EXPECT_NEAR(ElementValue(frames[f], 0, 16), low ? 46.0 : 230.0, 0.01);
-        EXPECT_NEAR(ElementValue(frames[f], 0, 24), fed ? std::sqrt(200.0) : 10.0, 0.01);
-        EXPECT_NEAR(ElementValue(frames[f], 0, 152), low ? 460.0 : 2300.0, 0.05);
+        EXPECT_NEAR(ElementValue(frames[f], 0, 24), fed ? std::sqrt(200.0) : active, 0.01);
+        EXPECT_NEAR(ElementValue(frames[f], 0, 152), low ? 460.0 : 230.0 * active, 0.05);
         EXPECT_NEAR(ElementValue(frames[f], 3, 16), 650.0, 0.01);
         // The DC link on the element after the group.
         const auto link = Wave(frames[f], 3);

@@ -244,6 +244,42 @@ TEST(LvrtRun, ASimulatedDipIsJudgedFromItsRecordFilesAndFromItsRawWaveFileAsTheR
     EXPECT_EQ(Values(fromRecords.out).at("dc_element"), 3);
 }
 
+// The power back at once after the dip (no ramp), at the simulator's default 1024 points an update: the half
+// cycles before 1.5 s all hold samples of the dip, so the first at or above the power before the dip is the
+// one that starts at 1.5 s, in the record files (a 100-point step of 51.2 kHz), in the raw-wave CSV and in
+// the reference alike (the return was once taken where rounding let a half cycle reach the largest power
+// before the dip: 1.545 s from the record files, 1.508 s from the CSV, 1.502 s in the reference).
+TEST(LvrtRun, AnInstantPowerReturnEndsAtTheFirstHalfCycleAfterTheDip)
+{
+    TempFolder dir;
+    const std::string folder = dir.File("rec"), csv = dir.File("dip.csv");
+    const Outcome sim = Execute(std::string(LVRT_QWSIM) +
+                                " --model QW750 --update-ms 20 --updates 200 --files 1"
+                                " --dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --write-recording " +
+                                folder + " --write-rawwave " + csv);
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+    ASSERT_EQ(ref.status, 0) << ref.out;
+    const Outcome fromCsv = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
+    ASSERT_EQ(fromCsv.status, 0) << fromCsv.out;
+    const Outcome fromRecords =
+        Execute(std::string(LVRT_RUN) + " --files " + folder + "/data_0001.qwd --load" + kSettings);
+    ASSERT_EQ(fromRecords.status, 0) << fromRecords.out;
+    const auto expected = Values(ref.out);
+    const auto csvValues = Values(fromCsv.out), recordValues = Values(fromRecords.out);
+    for (const auto* values : {&expected, &csvValues, &recordValues})
+        EXPECT_NEAR(values->at("PRestoreEnd"), 1.5, 0.002 + 1e-9);
+    {
+        SCOPED_TRACE("from the raw-wave CSV");
+        ExpectLikeReference(csvValues, expected);
+    }
+    // The record files' steps lie elsewhere on the dip's edges, where the power moves by 550 W a
+    // millisecond: their marks are the reference's, the means of the edges' records are their own.
+    for (const char* m : {"StartLowTime", "EndLowTime", "AfterDropStart", "PRestoreStart", "PRestoreEnd",
+                          "PRestoreTime", "QRespondTime"})
+        EXPECT_NEAR(recordValues.at(m), expected.at(m), 0.002 + 1e-9) << m;
+}
+
 // A record file of a seven-element and one of a four-element instrument, one second apart as one recording
 // would be: the import's check refuses them before anything is parsed.
 TEST(LvrtRun, RecordFilesOfTwoInstrumentsAreRefusedWithTheImportsMessage)
