@@ -101,7 +101,8 @@ Options (--name value or --name=value):
                       it from its first update, a running simulator from its next storage start
   --dip-iq A          its reactive current (A rms a phase) during the dip (default 0)
   --dip-q-delay MS    the reactive current begins MS ms after the dip's start (default 0)
-  --p-ramp PCT        the active power comes back at PCT % a second after the dip (default 0: at once)
+  --p-ramp PCT        the active power comes back at PCT % a second after the dip, up to 100.5 % of the
+                      power before it (default 0: at once)
   --write-rawwave FILE  QW750 series: write the dip model's raw-wave CSV file (a row every 20 us for
                       --updates x 10 ms, the time the records of a 20 ms recording hold) and end
   --fault RULE        arm a fault at start (may be given more than once), see below
