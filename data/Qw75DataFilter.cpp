@@ -16,12 +16,42 @@ namespace {
 
 constexpr wchar_t kNoValue[] = L"------";
 
-std::wstring Widen(const char* text)
+// Appends value in decimal, zero-padded to at least minDigits digits (printf's "%.Nu").
+wchar_t* PutDecimal(wchar_t* out, unsigned value, int minDigits)
 {
-    std::wstring out;
-    while (*text)
-        out += static_cast<wchar_t>(static_cast<unsigned char>(*text++));
+    wchar_t digits[10];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<wchar_t>(L'0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n < minDigits)
+        digits[n++] = L'0';
+    while (n > 0)
+        *out++ = digits[--n];
     return out;
+}
+
+// The time cell of a row, "Y-M-D  hh:mm:ss:mmm": made directly in its final length, as it is one of the
+// cells every frame of a long recording stores.
+std::wstring FrameTimeText(const Qw75RecordTime& t)
+{
+    wchar_t text[48];
+    wchar_t* p = PutDecimal(text, t.year, 1);
+    *p++ = L'-';
+    p = PutDecimal(p, t.month, 1);
+    *p++ = L'-';
+    p = PutDecimal(p, t.day, 1);
+    *p++ = L' ';
+    *p++ = L' ';
+    p = PutDecimal(p, t.hour, 2);
+    *p++ = L':';
+    p = PutDecimal(p, t.minute, 2);
+    *p++ = L':';
+    p = PutDecimal(p, t.second, 2);
+    *p++ = L':';
+    p = PutDecimal(p, t.milliseconds, 3);
+    return std::wstring(text, static_cast<size_t>(p - text));
 }
 
 // The unit suffix of a column caption: "[unit]", empty for no unit or "----".
@@ -150,11 +180,7 @@ bool CDataFilterBase::BeginFrame(int frame, const Qw75RecordRef* record, const I
     m_frame = frame;
     m_column = 1;
     m_inRange = true;
-    const Qw75RecordTime& t = record->time;
-    char text[96];
-    std::snprintf(text, sizeof text, "%u-%u-%u  %.2u:%.2u:%.2u:%.3u", t.year, t.month, t.day, t.hour,
-                  t.minute, t.second, t.milliseconds);
-    CurrentRow().push_back(Widen(text));
+    CurrentRow().push_back(FrameTimeText(record->time));
     m_container.Reset();
     if (!m_container.Parse(record->data)) {
         m_container.Reset();
@@ -349,11 +375,15 @@ void CNormalDataFilter::Plan()
     for (int32_t i = 0; i < 20; ++i)
         userFunctions[i] = 78 + i;
     PlanEntry(categories[4], List::Channel, 0, kNoOrder, userFunctions, std::size(userFunctions));
+    for (Step& step : m_plan) {
+        const Qw75FunctionRow* row = FindQw75Function(step.function);
+        step.total = !row || row->hasOrder == 0;
+    }
     m_cells = static_cast<size_t>(
         std::count_if(m_plan.begin(), m_plan.end(), [](const Step& step) { return !step.select; }));
 }
 
-void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32_t function)
+void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32_t function, bool total)
 {
     if (!item.shown)
         return;
@@ -381,8 +411,7 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
     }
     // The item text shows a function without orders as its total; the next item without an order of its
     // own reads the same.
-    const Qw75FunctionRow* row = FindQw75Function(function);
-    if (!row || row->hasOrder == 0)
+    if (total)
         m_item.order = -1;
     CurrentRow().push_back(m_value);
 }
@@ -398,7 +427,7 @@ void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
         if (step.select)
             m_item.index = step.index;
         else
-            AddItemCell(step.order, step.item, step.function);
+            AddItemCell(step.order, step.item, step.function, step.total);
     }
     EndFrame();
 }

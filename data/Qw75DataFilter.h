@@ -110,11 +110,12 @@ private:
         int32_t function = 0;
         int32_t order = 0;
         Qw75ConfigItem item;
+        bool total = true; // the function has no orders (its item text shows the total)
     };
     void Plan();
     void PlanEntry(int category, IQw75ItemConfig::List list, size_t entry, int32_t index,
                    const int32_t* functions, size_t count);
-    void AddItemCell(int order, const Qw75ConfigItem& item, int32_t function);
+    void AddItemCell(int order, const Qw75ConfigItem& item, int32_t function, bool total);
 
     Qw75ItemRecord m_item;
     const IQwInfo* m_info = nullptr;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace data {
 
@@ -15,9 +16,10 @@ namespace {
 
 namespace layout = device::layout;
 
-const wchar_t* const kNoData = L"------";
-const wchar_t* const kTooLarge = L"-OF-";
-const wchar_t* const kError = L"Error";
+// Views: assigned to every cell's text, so their lengths are known without counting.
+constexpr std::wstring_view kNoData = L"------";
+constexpr std::wstring_view kTooLarge = L"-OF-";
+constexpr std::wstring_view kError = L"Error";
 
 // snprintf of numbers and of our own ASCII formats gives ASCII: widening byte by byte is exact.
 std::wstring Widen(const char* text)
@@ -349,7 +351,7 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
                 value.pop_back();
         }
         if (update.dataValid == 0) {
-            value = id == 0 ? L"" : kNoData;
+            value = id == 0 ? std::wstring_view() : kNoData;
             prefix.clear();
             if (update.clearUnitOnNoValue != 0)
                 unit.clear();

@@ -352,6 +352,34 @@ TEST(Qw75Filters, CycleRowsKeepTheirColumnsWhenAnElementsBlockIsMissing)
     EXPECT_TRUE(filter.AbnormalFrames().empty());
 }
 
+TEST(Qw75Filters, TheTimeCellPadsTheClockAndCutsNoField)
+{
+    // A record that does not parse still gives its time cell; the clock fields are padded to two digits
+    // (milliseconds to three), the date is not, and a field wider than its padding (a damaged file) stands
+    // whole.
+    const struct {
+        Qw75RecordTime time;
+        const wchar_t* text;
+    } cases[] = {
+        {{0, 0, 0, 0, 0, 0, 0, 0}, L"0-0-0  00:00:00:000"},
+        {{2026, 12, 6, 31, 23, 59, 59, 999}, L"2026-12-31  23:59:59:999"},
+        {{9, 1, 0, 2, 100, 7, 5, 1234}, L"9-1-2  100:07:05:1234"},
+        {{65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535},
+         L"65535-65535-65535  65535:65535:65535:65535"},
+    };
+    FakeQwInfo info(1);
+    const TableConfig config = Shown({"CycleNormal"}, 12, 1);
+    CCycleDataFilter filter;
+    ASSERT_TRUE(filter.Init(std::size(cases), &info, &config));
+    const std::vector<uint8_t> garbage(16, 0xFF);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        Qw75RecordRef ref = RecordOf(garbage);
+        ref.time = cases[i].time;
+        filter.AddFrame(static_cast<int>(i), &ref);
+        EXPECT_EQ(filter.Rows().at(i), std::vector<std::wstring>{cases[i].text});
+    }
+}
+
 TEST(Qw75Filters, ADeclaredElementCountBeyondTheRecordsAddsNoColumns)
 {
     // A damaged file's device information declares 100000 elements (and motors) but holds two element
