@@ -1445,6 +1445,10 @@ bool CIECPowerWaveDisplay::SelectAxisChannel(int id)
         const uint32_t colour = i < n ? m_tables.iec[k].colour : Rgb(255, 255, 255);
         m_row->SetAxisColor(colour);
         m_row->SetAxisChannel(1, id);
+        // P, Q and S of an element share their entries and, with ranges fitted alike, their lines (S over
+        // P at every order that draws no reactive power): the channel whose axis shows is drawn over the
+        // others. Channels are only added in order after a full clear, so its id is its position.
+        m_row->SetTopChannel(id);
         m_row->SetUnit(kIecUnits[j]);
         m_row->SetTitle((kIecLetters[j] + std::to_wstring(i + 1)).c_str());
         return true;

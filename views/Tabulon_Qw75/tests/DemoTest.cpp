@@ -167,6 +167,37 @@ int PanePixels(const QImage& image, QColor colour)
     return n;
 }
 
+bool Near(const QColor& c, const QColor& colour)
+{
+    return std::abs(c.red() - colour.red()) < 60 && std::abs(c.green() - colour.green()) < 60 &&
+           std::abs(c.blue() - colour.blue()) < 60;
+}
+
+// Pixels of the colour that a trace draws in the waveform pane's first chart: right of its y axis (whose
+// scale and title take the axis channel's colour), below its first caption lines (the legend, `skip`
+// pixels from the chart's top) and above the next chart, so that neither an axis nor a caption counts.
+int TracePixels(const QImage& image, QColor colour, int skip)
+{
+    const int left = 56, right = image.width() * 7 / 10;
+    auto blackRow = [&](int y, int share) {
+        int black = 0;
+        for (int x = left; x < right; ++x)
+            black += Near(image.pixelColor(x, y), QColor(0, 0, 0)) ? 1 : 0;
+        return black * 100 >= (right - left) * share;
+    };
+    int top = image.height() / 2;
+    while (top < image.height() && !blackRow(top, 80))
+        ++top;
+    int bottom = top;
+    while (bottom < image.height() && blackRow(bottom, 50))
+        ++bottom;
+    int n = 0;
+    for (int y = top + skip; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            n += Near(image.pixelColor(x, y), colour) ? 1 : 0;
+    return n;
+}
+
 QImage Shoot(const std::string& name, int storageMode, std::vector<std::string> commands)
 {
     support::XServer x;
@@ -194,8 +225,8 @@ TEST(Qw75TabulonDemo, TheWaveformPaneDrawsFrameZerosU1InRedAndI1InGreen)
 {
     const QImage image = Shoot("qw750-wave", 0, {});
     ASSERT_FALSE(image.isNull());
-    EXPECT_GE(PanePixels(image, QColor(255, 0, 0)), 200);
-    EXPECT_GE(PanePixels(image, QColor(0, 255, 0)), 200);
+    EXPECT_GE(TracePixels(image, QColor(255, 0, 0), 42), 200);
+    EXPECT_GE(TracePixels(image, QColor(0, 255, 0), 72), 200);
     EXPECT_GE(PanePixels(image, QColor(0, 0, 0)), 10000);
 }
 
@@ -204,7 +235,8 @@ TEST(Qw75TabulonDemo, TheFftPaneDrawsFftOneInRedAsBars)
 {
     const QImage image = Shoot("qw750-fft", 1, {"32778"});
     ASSERT_FALSE(image.isNull());
-    EXPECT_GE(PanePixels(image, QColor(255, 0, 0)), 200);
+    // The fundamental's bar: 230 V of the 600 V scale.
+    EXPECT_GE(TracePixels(image, QColor(255, 0, 0), 42), 40);
     EXPECT_GE(PanePixels(image, QColor(0, 0, 0)), 10000);
 }
 
@@ -214,6 +246,6 @@ TEST(Qw75TabulonDemo, TheIecAndFlickerPanesDrawTheirFirstTraceInRed)
     for (const auto& [name, mode] : {std::pair{"qw750-iec", 3}, {"qw750-flicker", 5}}) {
         const QImage image = Shoot(name, mode, {});
         ASSERT_FALSE(image.isNull()) << name;
-        EXPECT_GE(PanePixels(image, QColor(255, 0, 0)), 200) << name;
+        EXPECT_GE(TracePixels(image, QColor(255, 0, 0), 42), 200) << name;
     }
 }
