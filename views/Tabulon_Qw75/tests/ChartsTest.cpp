@@ -266,6 +266,10 @@ TEST(Qw75Charts, TheFftDrawsOneFramesSpectraAtTheRecordingsLineSpacing)
     ASSERT_EQ(u.size(), 2048u);
     EXPECT_DOUBLE_EQ(u[2].first, 2 * 24.4140625);
     EXPECT_NEAR(u[2].second, 230.0, 230.0 * 1e-5);
+    // I1 (row 2 starts on I1): the simulator's 5 A of element 1 on the same line.
+    const auto i1 = Samples(row, harm.Config().entries[1].channel);
+    ASSERT_EQ(i1.size(), 2048u);
+    EXPECT_NEAR(i1[2].second, 5.0, 5.0 * 1e-5);
     EXPECT_EQ(ChannelName(row, u1.channel), "FFT1 U1 min:0.00V max:600.00V");
     EXPECT_EQ(ChannelName(row, harm.Config().entries[1].channel), "FFT2 I1 min:0.00A max:5.00A");
     // P∑A is the sum of both elements' active power on the fundamental's line.
@@ -365,10 +369,14 @@ TEST(Qw75Charts, TheCpfLeavesOutLevelsWithoutALogarithmAndAReloadReplacesTheRunn
     EXPECT_EQ(loaded, 1);
     const auto points = Samples(cpf.Row(), tables.cpf[0].id);
     ASSERT_EQ(points.size(), 31u);
-    EXPECT_NEAR(points[0].first, std::log(0.01), 1e-6);
-    EXPECT_NEAR(points[0].second, 100.0, 1e-4);
-    for (const auto& [x, y] : points)
-        ASSERT_TRUE(std::isfinite(x));
+    // The simulator's classes 1 to 31 of element 1: levels 0.01 to 1 log-spaced, the share of time
+    // falling from 100 % as exp(-3 (k - 1) / 30).
+    for (size_t k = 1; k <= points.size(); ++k) {
+        const double level = 0.01 * std::pow(10.0, 2.0 * static_cast<double>(k - 1) / 30.0);
+        ASSERT_NEAR(points[k - 1].first, std::log(level), 1e-5) << k;
+        ASSERT_NEAR(points[k - 1].second, 100.0 * std::exp(-3.0 * static_cast<double>(k - 1) / 30.0), 1e-4)
+            << k;
+    }
     EXPECT_EQ(ChannelName(cpf.Row(), tables.cpf[0].id).rfind("CPF_0 min:", 0), 0u);
     // The x range follows the logarithms (the chart's first range, 0 to 100, would show none of them); the
     // percentages keep the row's one scale, -100 % to 100 %, so that curves of different elements compare.
@@ -411,6 +419,11 @@ TEST(Qw75Charts, TheIfsDrawsTwoSecondsPerFrame)
     EXPECT_DOUBLE_EQ(points[0].first, 4.0);
     EXPECT_DOUBLE_EQ(points[1].first, 4.002);
     EXPECT_NEAR(points.back().first, 7.998, 1e-9);
+    // The simulator's sensation of element 1 in update f: 0.4 + 0.01 f + 0.3 sin(2 pi s / 1000).
+    for (size_t n = 0; n < points.size(); ++n) {
+        const double f = n < 1000 ? 2 : 3, s = static_cast<double>(n % 1000);
+        ASSERT_NEAR(points[n].second, 0.4 + 0.01 * f + 0.3 * std::sin(2 * M_PI * s / 1000), 1e-6) << n;
+    }
     double a = 0, b = 0;
     ifs.Chart()->GetXRange(&a, &b);
     EXPECT_NEAR(a, 4 - 0.08, 1e-9);
