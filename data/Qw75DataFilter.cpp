@@ -158,6 +158,7 @@ bool CDataFilterBase::Init(unsigned frameCount, const IQwInfo*, const IQw75ItemC
     m_rows.resize(frameCount);
     m_config = config;
     m_inRange = true;
+    m_rowCells = 0;
     return true;
 }
 
@@ -180,6 +181,8 @@ bool CDataFilterBase::BeginFrame(int frame, const Qw75RecordRef* record, const I
     m_frame = frame;
     m_column = 1;
     m_inRange = true;
+    if (m_rowCells != 0)
+        CurrentRow().reserve(m_rowCells);
     CurrentRow().push_back(FrameTimeText(record->time));
     m_container.Reset();
     if (!m_container.Parse(record->data)) {
@@ -302,7 +305,6 @@ bool CNormalDataFilter::Init(unsigned frameCount, const IQwInfo* info, const IQw
 {
     CDataFilterBase::Init(frameCount, info, config);
     m_plan.clear();
-    m_cells = 0;
     if (!info)
         return false;
     m_info = info;
@@ -379,8 +381,8 @@ void CNormalDataFilter::Plan()
         const Qw75FunctionRow* row = FindQw75Function(step.function);
         step.total = !row || row->hasOrder == 0;
     }
-    m_cells = static_cast<size_t>(
-        std::count_if(m_plan.begin(), m_plan.end(), [](const Step& step) { return !step.select; }));
+    m_rowCells = 1 + static_cast<size_t>(std::count_if(m_plan.begin(), m_plan.end(),
+                                                       [](const Step& step) { return !step.select; }));
 }
 
 void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32_t function, bool total)
@@ -422,7 +424,6 @@ void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
         return;
     UpdateLowSignalMasks(m_container, m_item, m_info, &m_update);
     m_frameContext = MakeQw75FrameContext(m_container, m_info);
-    CurrentRow().reserve(1 + m_cells);
     for (const Step& step : m_plan) {
         if (step.select)
             m_item.index = step.index;

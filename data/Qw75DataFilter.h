@@ -80,6 +80,9 @@ protected:
     void AddMissingCells(int category, IQw75ItemConfig::List list, size_t entry, size_t first, size_t count);
     std::vector<std::wstring>& CurrentRow() { return m_rows[static_cast<size_t>(m_frame)]; }
 
+    // The cells a row is sized for when its frame begins (the time and the planned cells); 0 when the
+    // filter does not know them beforehand.
+    size_t m_rowCells = 0;
     int m_column = 1;
     int m_frame = 0;
     bool m_inRange = true;
@@ -123,7 +126,6 @@ private:
     uint32_t m_elements = 0;
     uint32_t m_motors = 0;
     std::vector<Step> m_plan;
-    size_t m_cells = 0;
     std::wstring m_value, m_unit;    // reused from cell to cell
     Qw75FrameContext m_frameContext; // of the frame being added
 };

@@ -179,6 +179,18 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
             lowestU = detail::OnLowestVoltageRange(element);
             lowestI = detail::OnLowestCurrentRange(element);
         }
+        // The element's values first, all rows together: they lie on several lines of a record the frame
+        // has just brought in, and reading them before any flag is written lets those reads overlap.
+        double us[kQw75QuantityRows] = {};
+        double is[kQw75QuantityRows] = {};
+        if (installed) {
+            for (int row = 0; row < kQw75QuantityRows; ++row) {
+                if (kRows[row].voltage < 0)
+                    continue;
+                us[row] = bytes::readAt<double>(values, kRows[row].voltage).value_or(0.0);
+                is[row] = bytes::readAt<double>(values, kRows[row].current).value_or(0.0);
+            }
+        }
         for (int row = 0; row < kQw75QuantityRows; ++row) {
             auto& voltage = record->voltageLow[row];
             auto& current = record->currentLow[row];
@@ -189,8 +201,8 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
             current[j] = 0;
             if (kRows[row].voltage < 0 || !installed)
                 continue;
-            const double u = bytes::readAt<double>(values, kRows[row].voltage).value_or(0.0);
-            const double i = bytes::readAt<double>(values, kRows[row].current).value_or(0.0);
+            const double u = us[row];
+            const double i = is[row];
             double uLimit = uRange * 0.005 * kRows[row].factor;
             double iLimit = iRange * 0.005 * kRows[row].factor;
             if (lowestU)
