@@ -183,13 +183,13 @@ void CTrendExportOptionDlg::CreateCoverPane()
 
 void CTrendExportOptionDlg::CreatePanes()
 {
-    if (!m_reader || (!m_panes.empty() && m_panesReader == m_reader))
-        return;
-    // A new recording: panes of its kind and elements (the choices stay in the record).
+    // Opened afresh on every opening, of the kind and elements of the recording handed in now (the
+    // choices stay in the record): a recording loaded since may even sit where the last one's reader was.
     for (Qw75ExportPane* pane : m_panes)
         delete pane;
     m_panes.clear();
-    m_panesReader = m_reader;
+    if (!m_reader)
+        return;
     m_layout = ExportLayoutOf(&m_reader->FileInfo());
     for (const Qw75PanePlace& place : Qw75PanesOfKind(m_kind)) {
         auto* pane = new Qw75ExportPane(this);

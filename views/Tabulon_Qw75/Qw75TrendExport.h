@@ -86,7 +86,6 @@ private:
     std::wstring OnCaptureItem(int section, int row, const Qw75RowPoints& points);
 
     tabulon::QW75_multi_file_reader* m_reader = nullptr;
-    const tabulon::QW75_multi_file_reader* m_panesReader = nullptr;
     int m_kind = 0;
     Qw75ExportLayout m_layout;
     chart::IChartform* m_chart = nullptr;

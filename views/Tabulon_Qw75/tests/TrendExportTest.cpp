@@ -3,6 +3,7 @@
 // 周期分析报告 with its cycle and motor pages, an FFT recording refused; the documents read back by
 // python-docx (read_report_pages.py).
 #include "views/Tabulon_Qw75/FileInfo.h"
+#include "views/Tabulon_Qw75/Qw75ExportPanes.h"
 #include "views/Tabulon_Qw75/Qw75TrendExport.h"
 
 #include "base/ProgramFolder.h"
@@ -193,6 +194,24 @@ TEST(Qw75TrendExport, AnFftRecordingIsRefused)
 // A normal recording with the default choice (harmonic rows 0 and 1) and Urms of element 1 and ΣA; an IEC
 // recording with its default sub-group rows: the kind's title, the pages in section order, six order rows
 // per harmonic page.
+// Each opening shows the panes of the kind handed in with the recording, also when the reader is the
+// same object as at the last opening (a recording loaded since may sit at the old one's address).
+TEST(Qw75TrendExport, EachOpeningShowsThePanesOfTheKindHandedIn)
+{
+    Rig rig(0, 3);
+    ASSERT_EQ(rig.kind, 1);
+    CTrendExportOptionDlg dialog;
+    for (const int kind : {1, 5, 4}) {
+        SCOPED_TRACE(kind);
+        dialog.SetSource(rig.reader.get(), kind);
+        dialog.Prepare();
+        const std::vector<Qw75PanePlace> places = Qw75PanesOfKind(kind);
+        ASSERT_EQ(dialog.Panes().size(), places.size());
+        for (size_t p = 0; p < places.size(); ++p)
+            EXPECT_EQ(dialog.Panes()[p]->geometry(), places[p].rect) << p;
+    }
+}
+
 TEST(Qw75TrendExport, NormalAndIecRecordingsExportTheirSections)
 {
     struct Case {
