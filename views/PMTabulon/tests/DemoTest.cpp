@@ -207,6 +207,16 @@ TEST(PMTabulonDemo, TheTrendReportExportWritesTheDefaultPages)
     EXPECT_NE(pages.find("PAGE|电压|2|U,单元1|"), std::string::npos) << pages;
     EXPECT_NE(pages.find("PAGE|谐波电压有效值|7|"), std::string::npos) << pages;
     EXPECT_NE(pages.find("PAGE|谐波电流有效值|7|"), std::string::npos) << pages;
+    // Three pages, each with its one picture.
+    std::istringstream lines(pages);
+    int pictured = 0, pageCount = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("PAGE|", 0) == 0) {
+            ++pageCount;
+            pictured += line.size() > 2 && line.compare(line.size() - 2, 2, "|1") == 0 ? 1 : 0;
+        }
+    EXPECT_EQ(pageCount, 3) << pages;
+    EXPECT_EQ(pictured, 3) << pages;
 }
 
 } // namespace
