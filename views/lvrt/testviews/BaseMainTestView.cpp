@@ -15,7 +15,9 @@
 #include "base/TextConvert.h"
 #include "data/Qw75FileLoad.h"
 
+#include <QGuiApplication>
 #include <QLabel>
+#include <QScreen>
 #include <QResizeEvent>
 
 #include <algorithm>
@@ -67,6 +69,11 @@ CBaseMainTestView::~CBaseMainTestView()
 
 int CBaseMainTestView::OnViewCreated()
 {
+    // The report options and the preview live as long as the view; the preview's document window is made
+    // when a report is first shown.
+    m_reportConfig = std::make_unique<CReportConfig>(this, GetHwnd());
+    m_preview = std::make_unique<CSummaryPreView>();
+    m_reportWindow = &m_preview->Document();
     m_wavePane = new WaveSplitPane(m_test, this);
     m_wavePane->setObjectName(QStringLiteral("WaveSplitPane"));
     m_progressWindow = new TestProgressView(this);
@@ -78,6 +85,7 @@ int CBaseMainTestView::OnViewCreated()
     m_wavePane->BuildCurveList(0, m_settings.dcElement);
     m_paneFlags[0] = 1;
     ShowPanes(1, 0, 0, 0);
+    m_reportWindow->Init(kReportTemplateName);
     return 1;
 }
 
@@ -148,7 +156,8 @@ int CBaseMainTestView::UpdateCommandState(shell::CommandUpdate* update, IToolbar
         update->Enable(!m_progressWindow || !m_progressWindow->isVisible());
         break;
     case 1105:
-        update->Enable(false);
+        update->Enable(m_reportWindow && m_reportWindow->GetSafeHwnd() &&
+                       m_reportWindow->GetSafeHwnd()->isVisible());
         break;
     case 1106:
         update->SetCheck(wave && wave->GridVisible());
@@ -220,6 +229,8 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
     BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
     switch (id) {
     case 1100:
+        if (m_reportConfig)
+            m_reportConfig->GetCoverInfo(&m_reportHeader);
         if (m_testStatus == 0)
             StartTest();
         else if (m_testStatus == 2)
@@ -232,6 +243,13 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
         break;
     case 1103:
         ShowPanes(0, 1, 0, 0);
+        break;
+    case 1104:
+        ReportCommand();
+        break;
+    case 1105:
+        if (m_reportWindow)
+            m_reportWindow->Export();
         break;
     case 1106:
         if (wave)
@@ -348,6 +366,9 @@ void CBaseMainTestView::StartTest()
             return;
         }
         m_onlinePhase = 0;
+        if (m_reportWindow)
+            m_reportWindow->ResetForNewTest();
+        m_reportCurrent = false;
         m_progress.caption = L"在线测试进行中... ...";
         m_progress.statusText = L"QW数据采集存储中";
         m_progress.percent = 0;
@@ -365,6 +386,9 @@ void CBaseMainTestView::StartTest()
         return;
     }
     m_progress.caption = L"离线测试准备中... ... ";
+    if (m_reportWindow)
+        m_reportWindow->ResetForNewTest();
+    m_reportCurrent = false;
     m_progress.statusText = L"请打开qwd文件......";
     m_progress.percent = 0;
     m_progress.elapsedSeconds = 0;
@@ -778,6 +802,7 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         m_parsing = false;
         m_wavePane->Wave()->SetResult(m_result);
         m_wavePane->ReloadCurves();
+        m_reportCurrent = false;
         wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
         return 0;
     case kMsgReportProgress:
@@ -798,6 +823,8 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         return 0;
     }
     case kMsgSettingsApplied: {
+        if (m_reportConfig)
+            m_reportConfig->GetCoverInfo(&m_reportHeader);
         const bool changed = m_settings.ratedVoltage != m_snapshot.ratedVoltage ||
                              m_settings.ratedPower != m_snapshot.ratedPower ||
                              m_settings.reactiveCurrent != m_snapshot.reactiveCurrent ||
@@ -817,6 +844,10 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         return SwitchMode(static_cast<int>(wParam));
     case kMsgSaveFiles:
         return SaveTestFiles();
+    case kMsgReportPreview:
+        return PreviewReport();
+    case kMsgReportExport:
+        return ExportReport();
     case kMsgRecordingStarted:
         KillTestThread();
         m_recordStart = std::chrono::steady_clock::now();
@@ -859,6 +890,135 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
     default:
         return 0;
     }
+}
+
+void CBaseMainTestView::ReportCommand()
+{
+    if (!m_reportConfig || !m_preview)
+        return;
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_reportConfig->move(screen->availableGeometry().center() - m_reportConfig->rect().center());
+    // A fresh parse is as new to the report as an adjustment: without this the first report of a test
+    // would show the empty template (or the previous test's document).
+    if (m_resultsAdjusted || !m_reportCurrent) {
+        BuildReport();
+        m_resultsAdjusted = false;
+    }
+    if (m_reportWindow && m_reportWindow->GetSafeHwnd())
+        m_reportWindow->ReshowPreview();
+    else
+        m_reportWindow = m_preview->GetReportWindow();
+    m_headerSnapshot = m_reportHeader;
+    m_reportConfig->RunModal();
+}
+
+int CBaseMainTestView::PreviewReport()
+{
+    m_reportConfig->GetCoverInfo(&m_reportHeader);
+    if (!SameCover(m_reportHeader, m_headerSnapshot)) {
+        m_preview->Document().CloseWindow();
+        m_reportWindow = &m_preview->Document();
+        RebuildReport();
+        m_reportWindow->ShowPreview(m_preview.get());
+        m_reportWindow->ReshowPreview();
+    }
+    m_preview->resize(1024, 768);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_preview->move(screen->availableGeometry().center() - m_preview->rect().center());
+    m_preview->show();
+    return 1;
+}
+
+int CBaseMainTestView::ExportReport()
+{
+    m_reportConfig->GetCoverInfo(&m_reportHeader);
+    if (!SameCover(m_reportHeader, m_headerSnapshot)) {
+        m_preview->Document().CloseWindow();
+        m_reportWindow = &m_preview->Document();
+        RebuildReport();
+        m_reportWindow->ShowPreview(m_preview.get());
+    }
+    m_reportWindow->Export();
+    return 1;
+}
+
+void CBaseMainTestView::ReportPictures()
+{
+    BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
+    if (!wave || !m_reportWindow)
+        return;
+    const RideThroughResult& r = m_result;
+    const std::wstring qr = Utility::stringToWstring(m_reportWindow->GetReactiveResponsePicturePath());
+    const std::wstring rt2 = Utility::stringToWstring(m_reportWindow->GetPowerRecoveryPicturePath());
+    const std::wstring rt = Utility::stringToWstring(m_reportWindow->GetRideThroughPicturePath());
+    // A picture this build cannot draw must not leave the previous build's in its place.
+    std::error_code ec;
+    for (const std::wstring& path : {qr, rt2, rt})
+        std::filesystem::remove(std::filesystem::path(path), ec);
+    wave->SaveChartPicture(qr, r.QRespondStart, r.QRespondEnd, r.StartLowTime, r.EndLowTime);
+    wave->SaveChartPicture(rt2, r.PRestoreStart, r.PRestoreEnd, r.PRestoreStart, r.PRestoreEnd);
+    wave->SaveChartPicture(rt, r.StartLowTime, r.EndLowTime, r.StartLowTime, r.EndLowTime);
+}
+
+void CBaseMainTestView::ReferenceValues(RideThroughResult& r)
+{
+    constexpr double kMissing = -99999999.0;
+    if (r.BeforeDropEnd == 0 && r.AfterDropStart == 0 && r.StartLowTime == 0 && r.EndLowTime == 0) {
+        r.BeforeDropUdc = r.AfterDropUdc = r.BetweenUdc = kMissing;
+        return;
+    }
+    r.BeforeDropUdc = r.AfterDropUdc = r.BetweenUdc = kMissing;
+    const WaveShowItem* dc = nullptr;
+    for (const WaveShowItem& c : m_wavePane->Curves())
+        if (c.kind == 7)
+            dc = &c;
+    if (!dc)
+        return;
+    std::scoped_lock lock(m_wavePane->Lock());
+    auto at = [&](double t, double& out) {
+        double v = 0;
+        if (dc->sampleInterval > 0 && t >= 0 &&
+            m_wavePane->Access().GetSample(*dc, static_cast<uint32_t>(t / dc->sampleInterval), &v))
+            out = v;
+    };
+    at(r.BeforeDropEnd, r.BeforeDropUdc);
+    at(r.AfterDropStart, r.AfterDropUdc);
+    const WaveStatistics between = m_wavePane->Access().GetMeasure(dc->id, r.StartLowTime, r.EndLowTime);
+    if (between.valid)
+        r.BetweenUdc = between.mean;
+}
+
+void CBaseMainTestView::BuildReport()
+{
+    if (!m_dataSet || !m_preview)
+        return;
+    m_preview->Document().CloseWindow();
+    m_reportWindow = &m_preview->Document();
+    if (BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr) {
+        // The marks as the user adjusted them, with the values they give.
+        RideThroughResult r = wave->Result();
+        m_dataSet->Evaluate(r);
+        r.IQRespond = m_settings.reactiveCurrent;
+        m_result = r;
+    }
+    ReportPictures();
+    RideThroughResult r = m_result;
+    ReferenceValues(r);
+    m_reportCurrent = m_reportWindow->Generate(GetHwnd(), m_reportHeader, r);
+    m_reportWindow->ShowPreview(m_preview.get());
+}
+
+void CBaseMainTestView::RebuildReport()
+{
+    if (!m_dataSet || !m_reportWindow)
+        return;
+    ReportPictures();
+    RideThroughResult r = m_result;
+    ReferenceValues(r);
+    r.IQRespond = m_settings.reactiveCurrent;
+    m_reportCurrent = m_reportWindow->Generate(GetHwnd(), m_reportHeader, r);
+    // Previewing again without a change shows this document.
+    m_headerSnapshot = m_reportHeader;
 }
 
 // The worker reads the concrete view's curves: it ends before that part goes.

@@ -11,6 +11,7 @@
 
 #include "views/lvrt/analysis/LvrtRecords.h"
 #include "views/lvrt/framework/TestViewBase.h"
+#include "views/lvrt/testviews/ReportView.h"
 #include "views/lvrt/testviews/WaveSplitPane.h"
 
 #include <atomic>
@@ -39,6 +40,8 @@ enum TestViewMessage : compat::winmsg::UINT {
     kMsgWorkerStarted = 1140,
     kMsgExportProgress = 1142,
     kMsgReportProgress = 1145,
+    kMsgReportPreview = 1147,
+    kMsgReportExport = 1148,
     kMsgSaveFiles = 1150,
     kMsgParseFailed = 1151, // ours: the worker's failure, wParam: an owned message text or 0
     kMsgAsk = 1152,         // ours: a message box for the worker, wParam: an owned question
@@ -83,6 +86,9 @@ public:
     const RideThroughResult& Result() const { return m_result; }
     int AdjustMode() const { return m_adjustMode; }
     bool Parsing() const { return m_parsing.load(); }
+    CReportConfig* ReportOptions() const { return m_reportConfig.get(); }
+    CSummaryPreView* ReportPreview() const { return m_preview.get(); }
+    CDocReportView* ReportWindow() const { return m_reportWindow; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -102,6 +108,14 @@ private:
     bool StartParse();
     int SwitchMode(int online);
     int SaveTestFiles();
+    // The report: the command, the preview and export requests of the options, and the two builds.
+    void ReportCommand();
+    int PreviewReport();
+    int ExportReport();
+    void BuildReport();
+    void RebuildReport();
+    void ReportPictures();
+    void ReferenceValues(RideThroughResult& r);
 
     WaveSplitPane::Test m_test;
     CSettingView* m_settingsPane = nullptr;
@@ -131,6 +145,12 @@ private:
     std::wstring m_downloadError;
     bool m_downloadFailureShown = false;
     std::chrono::steady_clock::time_point m_startTime;
+    std::unique_ptr<CSummaryPreView> m_preview;
+    std::unique_ptr<CReportConfig> m_reportConfig;
+    CDocReportView* m_reportWindow = nullptr;
+    ReportCoverInfo m_reportHeader;
+    ReportCoverInfo m_headerSnapshot;
+    bool m_reportCurrent = false; // the document holds the present result
 };
 
 // The no-load test: the three phase voltages, their full- and half-cycle RMS values.
