@@ -390,6 +390,7 @@ void QWSampleData::VisitSamples(int channel, int mode, const std::function<void(
 
 CWaveformDisplay::CWaveformDisplay(Qw75ChartTables& tables) : m_tables(tables)
 {
+    m_labels.SetOwner(this, 0);
     m_ids.fill(-1);
     m_extents.fill({-DBL_MAX, -DBL_MAX});
     m_chart = CreateChartform();
@@ -407,7 +408,7 @@ bool CWaveformDisplay::CreateChart(QWidget* parent)
     m_window = m_chart->Create(parent, 4030, L"", 1);
     m_chart->SetXLabelFormat(1);
     m_chart->SetBackColor(0);
-    m_row = NewRow(L"波形视图", m_window, 0.0, false, this);
+    m_row = NewRow(L"波形视图", m_window, 0.0, false, &m_labels);
     if (m_row)
         m_chart->AddRow(m_row);
     m_chart->SetXRange(-0.02, 1.02);
@@ -653,9 +654,15 @@ void CWaveformDisplay::SetChannelsVisible(const std::vector<std::pair<int, int>>
     m_chart->Redraw();
 }
 
-void CWaveformDisplay::FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text, int)
+void CLabelTextSetter::FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text, int)
 {
-    if (!text)
+    if (m_owner && text)
+        m_owner->FormatLabel(m_row, kind, values, text);
+}
+
+void CWaveformDisplay::FormatLabel(int row, int kind, chart::LabelValues values, chart::LabelText* text)
+{
+    if (!text || row != 0)
         return;
     if (kind == chart::LABEL_DOT) {
         int i = 0, j = 0;
@@ -1241,6 +1248,7 @@ bool CHarmControl::FormatChannelValue(int id, std::wstring& text, double value) 
 
 CIECPowerWaveDisplay::CIECPowerWaveDisplay(Qw75ChartTables& tables) : m_tables(tables)
 {
+    m_labels.SetOwner(this);
     m_ids.fill(-1);
     m_extents.fill({-DBL_MAX, DBL_MAX});
 }
@@ -1260,7 +1268,7 @@ bool CIECPowerWaveDisplay::CreateChart(QWidget* parent)
     m_window = m_chart->Create(parent, 4031, L"", 1);
     m_chart->SetXLabelFormat(0);
     m_chart->SetBackColor(0);
-    m_row = NewRow(L"IEC谐波功率谱视图", m_window, 0.0, false, this);
+    m_row = NewRow(L"IEC谐波功率谱视图", m_window, 0.0, false, &m_labels);
     if (m_row) {
         m_row->SetXStep(0);
         m_chart->AddRow(m_row);
@@ -1497,18 +1505,17 @@ void CIECPowerWaveDisplay::SetChannelsVisible(const std::vector<std::pair<int, i
     m_row->Redraw();
 }
 
-void CIECPowerWaveDisplay::FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text,
-                                      int)
+void CSignListener::FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text, int)
 {
-    if (!text)
+    if (!m_owner || !text)
         return;
     if (kind == chart::LABEL_DOT) {
         std::wstring value;
-        FormatChannelValue(values.dot.channel, value, values.dot.y);
+        m_owner->FormatChannelValue(values.dot.channel, value, values.dot.y);
         SetLine(text, 0, Format(L"x = %.2f", values.dot.x));
         SetLine(text, 1, L"y = " + value);
         text->lineCount = 2;
-        SelectAxisChannel(values.dot.channel);
+        m_owner->SelectAxisChannel(values.dot.channel);
     } else if (kind == chart::LABEL_RANGE) {
         SetLine(text, 0, Format(L"左:%.2f", values.range.first));
         SetLine(text, 1, Format(L"右:%.2f", values.range.second));
@@ -1519,7 +1526,10 @@ void CIECPowerWaveDisplay::FormatText(int kind, int, int, chart::LabelValues val
 
 // ---- CFlickerIFSView ----
 
-CFlickerIFSView::CFlickerIFSView(Qw75ChartTables& tables) : m_tables(tables) {}
+CFlickerIFSView::CFlickerIFSView(Qw75ChartTables& tables) : m_tables(tables)
+{
+    m_labels.SetOwner(this);
+}
 
 CFlickerIFSView::~CFlickerIFSView()
 {
@@ -1536,7 +1546,7 @@ bool CFlickerIFSView::CreateChart(QWidget* parent)
     m_window = m_chart->Create(parent, 4044, L"", 1);
     m_chart->SetXLabelFormat(1);
     m_chart->SetBackColor(0);
-    m_row = NewRow(L"IFS视图", m_window, 1.0, false, this);
+    m_row = NewRow(L"IFS视图", m_window, 1.0, false, &m_labels);
     if (m_row) {
         m_row->SetXStep(0);
         m_chart->AddRow(m_row);
@@ -1714,15 +1724,15 @@ void CFlickerIFSView::SetChannelsVisible(const std::vector<int>& elements, bool 
     m_row->Redraw();
 }
 
-void CFlickerIFSView::FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text, int)
+void CIFSLabelSetter::FormatText(int kind, int, int, chart::LabelValues values, chart::LabelText* text, int)
 {
     if (!text)
         return;
-    if (kind == chart::LABEL_DOT) {
+    if (kind == chart::LABEL_DOT && m_owner) {
         SetLine(text, 0, TimeLabelText(values.dot.x));
         SetLine(text, 1, Format(L"y = %.4f", values.dot.y));
         text->lineCount = 2;
-        SelectAxisChannel(values.dot.channel);
+        m_owner->SelectAxisChannel(values.dot.channel);
     } else if (kind == chart::LABEL_RANGE) {
         const auto lines = TimeCursorText(values.range.first, values.range.second);
         for (int n = 0; n < 3; ++n)

@@ -92,10 +92,32 @@ private:
     bool m_gap = true;
 };
 
-class CWaveformDisplay final : public chart::ILabelEventListener {
+class CWaveformDisplay;
+
+// The waveform chart's label texts: a point label "x = 30.00ms" / "y = 325.40V" (the clicked channel's
+// axis then shows), the cursor pair 左/右/距离 in the time prefix both share.
+class CLabelTextSetter final : public chart::ILabelEventListener {
+public:
+    void SetOwner(CWaveformDisplay* owner, int row)
+    {
+        m_owner = owner;
+        m_row = row;
+    }
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+private:
+    CWaveformDisplay* m_owner = nullptr;
+    int m_row = -1;
+};
+
+class CWaveformDisplay final {
 public:
     explicit CWaveformDisplay(Qw75ChartTables& tables);
-    ~CWaveformDisplay() override;
+    ~CWaveformDisplay();
     CWaveformDisplay(const CWaveformDisplay&) = delete;
     CWaveformDisplay& operator=(const CWaveformDisplay&) = delete;
 
@@ -107,12 +129,8 @@ public:
     void ApplyColors();
     void SetChannelsVisible(const std::vector<std::pair<int, int>>& pairs, bool show);
     int CountChannels() const;
-
-    void EditValues(int, int, double*, int, int) override {}
-    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
-                    int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
+    // The label texts of row `row` (only row 0 exists).
+    void FormatLabel(int row, int kind, chart::LabelValues values, chart::LabelText* text);
 
     chart::IChartform* Chart() const { return m_chart; }
     chart::IWaveRow* Row() const { return m_row; }
@@ -141,6 +159,7 @@ private:
     std::array<int, 28> m_ids;
     std::array<std::wstring, 28> m_captions;
     std::array<std::pair<double, double>, 28> m_extents; // maximum, minimum
+    CLabelTextSetter m_labels;
 };
 
 // ---- the FFT display ----
@@ -263,10 +282,26 @@ private:
 
 // ---- the IEC power-spectrum display ----
 
-class CIECPowerWaveDisplay final : public chart::ILabelEventListener {
+class CIECPowerWaveDisplay;
+
+// The IEC power-spectrum chart's label texts: "x = 10.00" / "y = -2.5000kVar", the cursors 左/右/距离.
+class CSignListener final : public chart::ILabelEventListener {
+public:
+    void SetOwner(CIECPowerWaveDisplay* owner) { m_owner = owner; }
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+private:
+    CIECPowerWaveDisplay* m_owner = nullptr;
+};
+
+class CIECPowerWaveDisplay final {
 public:
     explicit CIECPowerWaveDisplay(Qw75ChartTables& tables);
-    ~CIECPowerWaveDisplay() override;
+    ~CIECPowerWaveDisplay();
     CIECPowerWaveDisplay(const CIECPowerWaveDisplay&) = delete;
     CIECPowerWaveDisplay& operator=(const CIECPowerWaveDisplay&) = delete;
 
@@ -279,12 +314,7 @@ public:
     void SetChannelsVisible(const std::vector<std::pair<int, int>>& pairs, bool show);
     int CountChannels() const;
     bool FormatChannelValue(int id, std::wstring& text, double value) const;
-
-    void EditValues(int, int, double*, int, int) override {}
-    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
-                    int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
+    bool SelectAxisChannel(int id);
 
     chart::IChartform* Chart() const { return m_chart; }
     chart::IWaveRow* Row() const { return m_row; }
@@ -297,7 +327,6 @@ private:
     void UpdateCaptions();
     void ApplyYRanges();
     void FitXRange();
-    bool SelectAxisChannel(int id);
 
     Qw75ChartTables& m_tables;
     chart::IChartform* m_chart = nullptr;
@@ -308,14 +337,31 @@ private:
     int m_axisChannel = 0;
     std::array<int, 28> m_ids;
     std::array<std::pair<double, double>, 28> m_extents;
+    CSignListener m_labels;
 };
 
 // ---- the flicker displays ----
 
-class CFlickerIFSView final : public chart::ILabelEventListener {
+class CFlickerIFSView;
+
+// The IFS chart's label texts: "x = 30.00ms" / "y = 0.5000", the cursors 左/右/距离 in one time prefix.
+class CIFSLabelSetter final : public chart::ILabelEventListener {
+public:
+    void SetOwner(CFlickerIFSView* owner) { m_owner = owner; }
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+private:
+    CFlickerIFSView* m_owner = nullptr;
+};
+
+class CFlickerIFSView final {
 public:
     explicit CFlickerIFSView(Qw75ChartTables& tables);
-    ~CFlickerIFSView() override;
+    ~CFlickerIFSView();
     CFlickerIFSView(const CFlickerIFSView&) = delete;
     CFlickerIFSView& operator=(const CFlickerIFSView&) = delete;
 
@@ -325,12 +371,7 @@ public:
     void LoadFrames(Qw75FrameSource* source, const std::vector<int>& frames);
     void SetChannelsVisible(const std::vector<int>& elements, bool show);
     int CountChannels() const;
-
-    void EditValues(int, int, double*, int, int) override {}
-    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
-                    int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
+    bool SelectAxisChannel(int id);
 
     chart::IChartform* Chart() const { return m_chart; }
     chart::IWaveRow* Row() const { return m_row; }
@@ -341,7 +382,6 @@ private:
     void ApplyYRanges();
     void FitXRange();
     void UpdateCaptions();
-    bool SelectAxisChannel(int id);
 
     Qw75ChartTables& m_tables;
     chart::IChartform* m_chart = nullptr;
@@ -349,6 +389,7 @@ private:
     QWidget* m_window = nullptr;
     Qw75FrameSource* m_source = nullptr;
     std::vector<int> m_frames;
+    CIFSLabelSetter m_labels;
 };
 
 class CCPFLabelSetter final : public chart::ILabelEventListener {

@@ -111,6 +111,35 @@ std::vector<std::pair<double, double>> Samples(chart::IWaveRow* row, int id)
     return out;
 }
 
+// The lines a label listener words for a point label (kind 1) or the cursor pair (kind 2).
+std::vector<std::string> LabelLines(chart::ILabelEventListener& listener, int kind, chart::LabelValues values)
+{
+    chart::LabelText text;
+    text.lineCount = kind == chart::LABEL_DOT ? 2 : 3;
+    listener.FormatText(kind, 0, 0, values, &text, 0);
+    std::vector<std::string> lines;
+    for (int n = 0; n < text.lineCount; ++n)
+        lines.push_back(Utf8(text.lines[n]));
+    return lines;
+}
+
+chart::LabelValues Dot(int channel, double x, double y)
+{
+    chart::LabelValues values{};
+    values.dot.channel = channel;
+    values.dot.x = x;
+    values.dot.y = y;
+    return values;
+}
+
+chart::LabelValues Cursors(double left, double right)
+{
+    chart::LabelValues values{};
+    values.range.first = left;
+    values.range.second = right;
+    return values;
+}
+
 std::string ChannelName(chart::IWaveRow* row, int id)
 {
     wchar_t name[300] = {};
@@ -232,6 +261,13 @@ TEST(Qw75Charts, TheWaveformDrawsEachPickedFrameOverItsOwnInterval)
     // The caption names the extents of the last frame loaded.
     EXPECT_EQ(Utf8(display.Caption(0, 0)).rfind("U1 min:-", 0), 0u) << Utf8(display.Caption(0, 0));
     EXPECT_EQ(ChannelName(display.Row(), display.ChannelId(7, 0)), "Speed1 min:1480.00rpm max:1480.00rpm");
+
+    CLabelTextSetter labels;
+    labels.SetOwner(&display, 0);
+    EXPECT_EQ(LabelLines(labels, chart::LABEL_DOT, Dot(display.ChannelId(0, 0), 0.03, 325.4)),
+              (std::vector<std::string>{"x = 30.00ms", "y = 325.40V"}));
+    EXPECT_EQ(LabelLines(labels, chart::LABEL_DOT, Dot(display.ChannelId(7, 0), 0.00005, 1480)),
+              (std::vector<std::string>{"x = 50.00us", "y = 1480.00rpm"}));
 }
 
 // Two present elements and one wiring group (3P4W over elements 1 to 3, the third not installed): every row
@@ -337,6 +373,14 @@ TEST(Qw75Charts, AnIecValueBeyondTheLimitIsDrawnAsZeroOnBothPaths)
     ASSERT_EQ(q.size(), p.size());
     EXPECT_EQ(q[0].second, 0.0);
     EXPECT_DOUBLE_EQ(q.back().first, 1024.0 + static_cast<double>(q.size() - 1));
+
+    // The row's label listener: a reactive power of -2500, the two cursors at 3.5 and 10.25.
+    CSignListener labels;
+    labels.SetOwner(&display);
+    EXPECT_EQ(LabelLines(labels, chart::LABEL_DOT, Dot(display.ChannelId(0, 1), 12, -2500)),
+              (std::vector<std::string>{"x = 12.00", "y = -2.5000kVar"}));
+    EXPECT_EQ(LabelLines(labels, chart::LABEL_RANGE, Cursors(3.5, 10.25)),
+              (std::vector<std::string>{"左:3.50", "右:10.25", "距离:6.75"}));
 }
 
 // The CPF of a frame: pairs of level 0 (the first class) have no logarithm and are left out; the others lie
@@ -429,4 +473,11 @@ TEST(Qw75Charts, TheIfsDrawsTwoSecondsPerFrame)
     EXPECT_NEAR(a, 4 - 0.08, 1e-9);
     EXPECT_NEAR(b, 8 + 0.08, 1e-9);
     EXPECT_EQ(ChannelName(ifs.Row(), tables.ifs[0].id).rfind("IFS_1 min:0.", 0), 0u);
+
+    CIFSLabelSetter labels;
+    labels.SetOwner(&ifs);
+    EXPECT_EQ(LabelLines(labels, chart::LABEL_DOT, Dot(tables.ifs[0].id, 0.03, 0.5)),
+              (std::vector<std::string>{"x = 30.00ms", "y = 0.5000"}));
+    EXPECT_EQ(LabelLines(labels, chart::LABEL_RANGE, Cursors(0.001, 0.0025)),
+              (std::vector<std::string>{"左:1.00ms", "右:2.50ms", "距离:1.50ms"}));
 }
