@@ -65,6 +65,8 @@ int CExportProgress::exec()
     m_cancelButton->show();
     setWindowTitle(QStringLiteral("正在生成中..."));
     m_failure->hide();
+    m_bar->setValue(0);
+    m_percent->setText(QStringLiteral("0%"));
     m_finished = false;
     m_failed = false;
     // The worker starts once the dialog runs, so that its first report finds the dialog up.

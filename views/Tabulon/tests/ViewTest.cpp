@@ -34,6 +34,7 @@
 #include <QMouseEvent>
 #include <QApplication>
 #include <QPixmap>
+#include <QProgressBar>
 #include <QTimer>
 
 #include <deque>
@@ -407,6 +408,9 @@ TEST(TabulonDialogs, TheReportProgressCountsStepsAsksBeforeCancellingAndOpensThe
     // actions nothing runs; Close ends the dialog as a cancel.
     progress.SetActions({}, {}, {});
     post([&]() {
+        // A run after a finished one starts at 0%, not at the last run's 100%.
+        EXPECT_EQ(progress.findChild<QLabel*>(QStringLiteral("4025"))->text(), QStringLiteral("0%"));
+        EXPECT_EQ(progress.findChild<QProgressBar*>(QStringLiteral("4024"))->value(), 0);
         progress.Reset(0);
         EXPECT_EQ(progress.Total(), 1);
         EXPECT_FALSE(progress.IsFinished());
