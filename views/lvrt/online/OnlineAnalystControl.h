@@ -42,7 +42,8 @@ class IDevController;
 
 namespace lvrt {
 
-// What a save shows while it copies (the test view's "保存文件" dialog with its progress bar).
+// What a save shows while it copies (the test view's "保存文件" dialog with its progress bar). Show is
+// called on the thread that calls SaveData, SetPercent and Hide on the copy thread: a window posts them on.
 class ISaveProgress {
 public:
     virtual void Show() = 0;
