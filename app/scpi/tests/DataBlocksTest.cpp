@@ -338,13 +338,18 @@ void SimBlocks::checkFlicker()
         const auto cpf = r.get(qwdataex::flicker_cpf, e);
         ASSERT_EQ(ifs.size(), 4800u);
         ASSERT_EQ(cpf.size(), 1024u);
+        // The simulator's stated curves: ten rising ramps up to 0.1 + 2 Pst, and for each level of a
+        // logarithmic scale from 0.01 to 10000 the share of those samples above it, counted here.
+        const double amplitude = 0.1 + 2.0 * (0.35 + 0.01 * e);
         for (uint32_t k = 0; k < 4800; k += 97)
-            ASSERT_EQ(ifs.value(k),
-                      static_cast<float>(0.05 + 0.03 * std::sin(2.0 * std::numbers::pi * k / 600.0 + e)));
-        for (uint32_t k = 0; k < 1024; k += 31) {
-            const double level = 0.1 * k / 1024;
-            ASSERT_EQ(cpf.value(k).first, static_cast<float>(level));
-            ASSERT_EQ(cpf.value(k).second, static_cast<float>(100.0 * std::exp(-level / 0.03)));
+            ASSERT_EQ(ifs.value(k), static_cast<float>(amplitude * (k % 480 + 1) / 480));
+        for (uint32_t j = 0; j < 1024; j += 31) {
+            const auto level = static_cast<float>(0.01 * std::pow(10.0, 6.0 * j / 1023));
+            int above = 0;
+            for (uint32_t k = 0; k < 4800; ++k)
+                above += ifs.value(k) > level ? 1 : 0;
+            ASSERT_EQ(cpf.value(j).first, level);
+            ASSERT_EQ(cpf.value(j).second, static_cast<float>(100.0 * above / 4800));
         }
     }
 }
