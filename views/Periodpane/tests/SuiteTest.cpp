@@ -105,9 +105,15 @@ TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
     // the state and the last columns.
     EXPECT_EQ(Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)), 0)
         << "the state is not yet in sight";
-    support::Click(x, 700, 769);
+    // A click that lands while the pane is still being laid out (a loaded machine) scrolls nothing: it is
+    // repeated every few seconds until the state shows; further clicks stop at the right end.
+    auto lastClick = std::chrono::steady_clock::now() - 1h;
     ASSERT_TRUE(support::WaitUntil(
         [&] {
+            if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                support::Click(x, 700, 769);
+                lastClick = std::chrono::steady_clock::now();
+            }
             screen = support::Screen(x, probe);
             return Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)) > 30;
         },
