@@ -418,12 +418,32 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
     CurrentRow().push_back(m_value);
 }
 
+void CNormalDataFilter::PrefetchElementRecords() const
+{
+    // The parse walked the frame's block heads only; the flags and cells then read a few values of every
+    // element's status and value records, lines apart. Asking for all those lines at once lets the reads
+    // from the recording overlap instead of waiting for them one by one.
+    constexpr size_t kLine = 64;
+    const auto prefetch = [](bytes::Bytes record, size_t limit) {
+        const size_t size = std::min(record.size(), limit);
+        for (size_t at = 0; at < size; at += kLine)
+            __builtin_prefetch(record.data() + at);
+    };
+    for (uint32_t e = 0; e < m_elements; ++e) {
+        if (m_frameContext.status)
+            prefetch(m_frameContext.status->GetElementStatus(e), kLine);
+        if (m_frameContext.normal)
+            prefetch(m_frameContext.normal->GetElementValues(e), 512);
+    }
+}
+
 void CNormalDataFilter::AddFrame(int frame, const Qw75RecordRef* record)
 {
     if (!BeginFrame(frame, record, m_info))
         return;
-    UpdateLowSignalMasks(m_container, m_item, m_info, &m_update);
     m_frameContext = MakeQw75FrameContext(m_container, m_info);
+    PrefetchElementRecords();
+    UpdateLowSignalMasks(m_container, m_item, m_info, &m_update);
     for (const Step& step : m_plan) {
         if (step.select)
             m_item.index = step.index;

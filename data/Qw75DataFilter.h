@@ -119,6 +119,7 @@ private:
     void PlanEntry(int category, IQw75ItemConfig::List list, size_t entry, int32_t index,
                    const int32_t* functions, size_t count);
     void AddItemCell(int order, const Qw75ConfigItem& item, int32_t function, bool total);
+    void PrefetchElementRecords() const;
 
     Qw75ItemRecord m_item;
     const IQwInfo* m_info = nullptr;
