@@ -15,7 +15,9 @@
 #include <QImage>
 #include <QPdfDocument>
 #include <QPdfPageRenderer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -114,7 +116,14 @@ TEST_F(DocPreview, ShowsTheDocumentsPageAndClosesWithoutLeftovers)
         if (rendered.isEmpty())
             rendered.wait(30000);
     }
-    const QImage shot = m_parent.grab().toImage();
+    // The view paints the rendered page on a later turn of the event loop (late on a loaded machine).
+    QImage shot = m_parent.grab().toImage();
+    QElapsedTimer waited;
+    waited.start();
+    while (DarkPixels(shot) <= 1000 && waited.elapsed() < 30000) {
+        QTest::qWait(50);
+        shot = m_parent.grab().toImage();
+    }
     QDir().mkpath(QFileInfo(QStringLiteral(DOCPREVIEW_SCREENSHOT)).path());
     shot.save(QStringLiteral(DOCPREVIEW_SCREENSHOT));
     EXPECT_GT(DarkPixels(shot), 1000);
