@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -489,6 +491,8 @@ CBackGroundDlg::CBackGroundDlg(QWidget* parent) : QWidget(parent)
     m_sheet->setWindowFlags(Qt::Widget);
     m_sheet->setObjectName(QStringLiteral("CSetPorpertSheet"));
     m_sheet->resize(640, 520);
+    // A page that needs more room than the others grows the sheet: it stays centred.
+    m_sheet->installEventFilter(this);
 }
 
 void CBackGroundDlg::Init(IDevice* device, int elementCount, std::function<void(int)> finish)
@@ -503,8 +507,20 @@ void CBackGroundDlg::Relayout()
 {
     if (parentWidget())
         setGeometry(QRect(QPoint(0, 0), parentWidget()->size()));
+    Centre();
+}
+
+void CBackGroundDlg::Centre()
+{
     const QSize size = m_sheet->size();
-    m_sheet->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    m_sheet->move(std::max(0, (width() - size.width()) / 2), std::max(0, (height() - size.height()) / 2));
+}
+
+bool CBackGroundDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sheet && event->type() == QEvent::Resize)
+        Centre();
+    return QWidget::eventFilter(watched, event);
 }
 
 void CBackGroundDlg::showEvent(QShowEvent* event)
@@ -519,8 +535,7 @@ void CBackGroundDlg::showEvent(QShowEvent* event)
 void CBackGroundDlg::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const QSize size = m_sheet->size();
-    m_sheet->move((width() - size.width()) / 2, (height() - size.height()) / 2);
+    Centre();
 }
 
 // --- the wait dialog ------------------------------------------------------------------------------

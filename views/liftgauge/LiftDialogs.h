@@ -139,8 +139,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void Centre();
+
     CSetPorpertSheet* m_sheet;
 };
 

@@ -140,17 +140,34 @@ CChannelSet::CChannelSet(QWidget* parent) : QWidget(parent)
     m_sensor = Combo(current, 6200, offOn);
     m_ratio = Named(new QLineEdit(current), 10011);
     m_current = Named(new QComboBox(current), 10014);
-    auto* rangesAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), general), 10042);
-    auto* vl = new QFormLayout(voltage);
-    vl->addRow(QStringLiteral("量程:"), m_voltage);
-    auto* cl = new QFormLayout(current);
-    cl->addRow(QStringLiteral("传感器开关:"), m_sensor);
-    cl->addRow(QStringLiteral("传感器比例:"), m_ratio);
-    cl->addRow(QStringLiteral("量程:"), m_current);
-    auto* gl = new QGridLayout(general);
-    gl->addWidget(voltage, 0, 0);
-    gl->addWidget(current, 0, 1);
-    gl->addWidget(rangesAll, 1, 1, Qt::AlignRight);
+    auto* rangesAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), current), 10042);
+    // The page sits in a tab of the wizard's measurement page: its groups put their fields side by side
+    // in two columns, so that the page with its element tabs fits the wizard with its buttons.
+    const auto grid = [](QGroupBox* box) {
+        auto* g = new QGridLayout(box);
+        g->setContentsMargins(6, 4, 6, 4);
+        g->setVerticalSpacing(4);
+        return g;
+    };
+    const auto label = [](const char* text, QWidget* parent) {
+        return new QLabel(QString::fromUtf8(text), parent);
+    };
+    auto* vl = grid(voltage);
+    vl->addWidget(label("量程:", voltage), 0, 0);
+    vl->addWidget(m_voltage, 0, 1);
+    vl->setRowStretch(1, 1);
+    auto* cl = grid(current);
+    cl->addWidget(label("传感器开关:", current), 0, 0);
+    cl->addWidget(m_sensor, 0, 1);
+    cl->addWidget(label("量程:", current), 0, 2);
+    cl->addWidget(m_current, 0, 3);
+    cl->addWidget(label("传感器比例:", current), 1, 0);
+    cl->addWidget(m_ratio, 1, 1);
+    cl->addWidget(rangesAll, 1, 2, 1, 2, Qt::AlignRight);
+    auto* gl = new QHBoxLayout(general);
+    gl->setContentsMargins(6, 4, 6, 4);
+    gl->addWidget(voltage);
+    gl->addWidget(current, 1);
 
     auto* advanced = new QGroupBox(QStringLiteral("高级设置"), this);
     auto* freqBox = new QGroupBox(QStringLiteral("频率过滤器"), advanced);
@@ -164,28 +181,41 @@ CChannelSet::CChannelSet(QWidget* parent) : QWidget(parent)
     m_factor = Named(new QLineEdit(scaleBox), 10039);
     m_pt = Named(new QLineEdit(scaleBox), 10030);
     m_ct = Named(new QLineEdit(scaleBox), 10040);
-    auto* fl = new QFormLayout(freqBox);
-    fl->addRow(QStringLiteral("电压:"), m_voltageFreq);
-    fl->addRow(QStringLiteral("电流:"), m_currentFreq);
     auto* freqAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), freqBox), 10043);
-    fl->addRow(freqAll);
-    auto* ll = new QFormLayout(lineBox);
-    ll->addRow(QStringLiteral("电压:"), m_voltageLine);
-    ll->addRow(QStringLiteral("电流:"), m_currentLine);
     auto* lineAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), lineBox), 10082);
-    ll->addRow(lineAll);
-    auto* sl = new QFormLayout(scaleBox);
-    sl->addRow(QStringLiteral("缩放开关:"), m_scaling);
-    sl->addRow(QStringLiteral("缩放因数:"), m_factor);
-    sl->addRow(QStringLiteral("电压互感器比例:"), m_pt);
-    sl->addRow(QStringLiteral("电流互感器比例:"), m_ct);
     auto* scaleAll = Named(new QPushButton(QStringLiteral("应用到所有通道"), scaleBox), 10044);
-    sl->addRow(scaleAll);
+    auto* fl = grid(freqBox);
+    fl->addWidget(label("电压:", freqBox), 0, 0);
+    fl->addWidget(m_voltageFreq, 0, 1);
+    fl->addWidget(label("电流:", freqBox), 1, 0);
+    fl->addWidget(m_currentFreq, 1, 1);
+    fl->addWidget(freqAll, 2, 0, 1, 2);
+    auto* ll = grid(lineBox);
+    ll->addWidget(label("电压:", lineBox), 0, 0);
+    ll->addWidget(m_voltageLine, 0, 1);
+    ll->addWidget(label("电流:", lineBox), 1, 0);
+    ll->addWidget(m_currentLine, 1, 1);
+    ll->addWidget(lineAll, 2, 0, 1, 2);
+    auto* sl = grid(scaleBox);
+    sl->addWidget(label("缩放开关:", scaleBox), 0, 0);
+    sl->addWidget(m_scaling, 0, 1);
+    sl->addWidget(label("缩放因数:", scaleBox), 0, 2);
+    sl->addWidget(m_factor, 0, 3);
+    sl->addWidget(label("电压互感器比例:", scaleBox), 1, 0);
+    sl->addWidget(m_pt, 1, 1);
+    sl->addWidget(label("电流互感器比例:", scaleBox), 1, 2);
+    sl->addWidget(m_ct, 1, 3);
+    sl->addWidget(scaleAll, 2, 2, 1, 2, Qt::AlignRight);
+    for (QLineEdit* edit : {m_ratio, m_factor, m_pt, m_ct})
+        edit->setMinimumWidth(64);
     auto* al = new QHBoxLayout(advanced);
+    al->setContentsMargins(6, 4, 6, 4);
     al->addWidget(freqBox);
     al->addWidget(lineBox);
-    al->addWidget(scaleBox);
+    al->addWidget(scaleBox, 1);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->setSpacing(4);
     layout->addWidget(general);
     layout->addWidget(advanced);
 
@@ -348,8 +378,9 @@ CMeasureSet::CMeasureSet(QWidget* parent) : QWizardPage(parent), m_alive(std::ma
     }
     buttons->addStretch(1);
     auto* wl = new QVBoxLayout(wiring);
+    wl->setContentsMargins(6, 4, 6, 0);
     wl->addLayout(buttons);
-    wl->addSpacing(34); // the labels under the buttons are painted here
+    wl->addSpacing(32); // the labels under the buttons are painted here, 2 pixels below them
     m_dataUnit = Named(new QComboBox(this), 10056);
     m_dataUnit->setMinimumWidth(90);
     m_rate = Combo(this, 10057, {QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("250")});
@@ -363,6 +394,8 @@ CMeasureSet::CMeasureSet(QWidget* parent) : QWizardPage(parent), m_alive(std::ma
     units->addStretch(1);
     m_tabs = Named(new QTabWidget(this), 10015);
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
     layout->addWidget(wiring);
     layout->addLayout(units);
     layout->addWidget(m_tabs, 1);

@@ -7,6 +7,7 @@
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/Watchdog.h"
+#include "views/liftgauge/LiftDialogs.h"
 #include "views/liftgauge/LiftSetup.h"
 #include "views/liftgauge/core/Channels.h"
 
@@ -185,4 +186,51 @@ TEST(LiftMeasurePage, TheDevicesNewWiringReachesThePageOnItsOwnThread)
     EXPECT_EQ(s.page.Wiring().wiring, (WiringCodes{}));
     QCoreApplication::processEvents();
     EXPECT_EQ(s.page.Wiring().wiring, (WiringCodes{1, 1, 0, 0, 0, 0, 0}));
+}
+
+// The wizard in the view's room (as LiveViewDemo's window gives it) on a four-element instrument: the
+// measurement page with its element tabs fits the wizard's sheet, so every input of the shown element and
+// the wizard's Finish button can be seen and reached.
+TEST(LiftMeasurePage, FitsTheWizardWithItsButtons)
+{
+    Watchdog watchdog(120s, "the measurement page in the wizard");
+    Bench bench({"--elements", "4", "--cards", "5A,5A,5A,5A"}, L"analyser", L"QW760", 1);
+    ASSERT_TRUE(bench.Connect());
+    QWidget view;
+    view.resize(1100, 608);
+    CBackGroundDlg host(&view);
+    host.Init(&bench.device, 4, [](int) {});
+    view.show();
+    CSetPorpertSheet* sheet = host.Sheet();
+    sheet->next();
+    sheet->next();
+    sheet->findChild<QAbstractButton*>(QStringLiteral("10031"))->click();
+    sheet->next();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(sheet->currentId(), 3);
+    auto* page = dynamic_cast<CMeasureSet*>(sheet->currentPage());
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->Tabs()->count(), 4);
+    const QRect room = host.rect();
+    const auto inside = [](QWidget* w, QWidget* outer) {
+        return outer->rect().contains(QRect(w->mapTo(outer, QPoint(0, 0)), w->size()));
+    };
+    auto* finish = sheet->findChild<QAbstractButton*>(QStringLiteral("wizard.finish"));
+    ASSERT_TRUE(finish->isVisible());
+    EXPECT_TRUE(room.contains(QRect(finish->mapTo(&host, QPoint(0, 0)), finish->size())))
+        << "finish at " << finish->mapTo(&host, QPoint(0, 0)).y() << " of " << room.height();
+    EXPECT_TRUE(inside(sheet, &host)) << sheet->height();
+    const QPoint corner = sheet->mapTo(&host, QPoint(0, 0));
+    EXPECT_NEAR(corner.y(), (room.height() - sheet->height()) / 2, 1);
+    // The last controls of the shown element, on its page inside the tab control, above the buttons.
+    QWidget* shown = page->Tabs()->currentWidget();
+    for (const char* id : {"10040", "10044", "10042"}) {
+        SCOPED_TRACE(id);
+        auto* control = shown->findChild<QWidget*>(QString::fromLatin1(id));
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(inside(control, shown));
+        EXPECT_TRUE(inside(shown, page->Tabs()));
+        EXPECT_LT(control->mapTo(sheet, QPoint(0, control->height())).y(),
+                  finish->mapTo(sheet, QPoint(0, 0)).y());
+    }
 }
