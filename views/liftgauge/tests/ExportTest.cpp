@@ -231,3 +231,25 @@ TEST_F(LiftExportTest, ThePreviewOpensADocumentOnlyForAModeItDoesNotShow)
     preview.OnClosePreview();
     EXPECT_EQ(preview.Framer().GetSafeHwnd(), nullptr);
 }
+
+// The preview's export button exports what the options dialog has ticked, whatever the preview shows.
+TEST_F(LiftExportTest, ThePreviewExportsTheKindsTickedInTheOptions)
+{
+    Evaluate();
+    base = (root / "shown").wstring();
+    CExportOption options;
+    options.SetCertificates(certificates.get());
+    Tick(options, false, true);
+    CSummaryPreview preview;
+    preview.Init(certificates.get(), &options);
+    preview.show();
+    ASSERT_TRUE(preview.CreateFramer());
+    preview.ShowDocument(0);
+    ASSERT_EQ(preview.Mode(), 0); // the colour one is shown
+    answer = wm::IDNO;
+    preview.findChild<QAbstractButton*>(QStringLiteral("10094"))->click();
+    EXPECT_TRUE(fs::is_regular_file(root / "shown_wb.docx"));
+    EXPECT_FALSE(fs::exists(root / "shown_clr.docx"));
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"导出: 导出证书成功,现在是否需要打开？"}));
+    preview.OnClosePreview();
+}
