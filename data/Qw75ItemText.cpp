@@ -180,7 +180,7 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
     unit = row ? row->unit : L"";
 
     const IQwInfo::Bytes config = frame.config;
-    const IQwInfo::Bytes element = info->GetElementInfo(item.index);
+    const IQwInfo::Bytes element = frame.ElementInfo(item.index);
     if (!config.empty()) {
         if (id == 0) {
             if (caption)

@@ -788,7 +788,16 @@ Qw75FrameContext MakeQw75FrameContext(const CQwDataContainer& container, const I
     f.updatePeriod = records::get(f.measure, layout::measure::kInterval);
     f.commonLowest = records::get(f.config, detail::kCommonMinOrder);
     f.commonHighest = records::get(f.config, detail::kCommonMaxOrder);
+    f.cachedElements =
+        static_cast<int32_t>(std::min<uint32_t>(f.elementCount, Qw75FrameContext::kCachedElements));
+    for (int32_t e = 0; e < f.cachedElements; ++e)
+        f.elements[static_cast<size_t>(e)] = info->GetElementInfo(e);
     return f;
+}
+
+Qw75FrameContext::Bytes Qw75FrameContext::UncachedElementInfo(int32_t index) const
+{
+    return info ? info->GetElementInfo(index) : Bytes{};
 }
 
 Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const CQwDataContainer& container,
@@ -824,12 +833,12 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContex
     }
     c.motorCount = frame.motorCount;
     const int32_t motorIndex = c.motorCount > 1 ? c.index : 0;
-    const IQwInfo::Bytes indexElement = info->GetElementInfo(c.index);
+    const IQwInfo::Bytes indexElement = frame.ElementInfo(c.index);
     if (c.index < static_cast<int64_t>(elementCount) && !detail::IsInstalled(indexElement) &&
         !detail::IsMotorPresent(info->GetGroupInfo(motorIndex)) && GetQw75FunctionGroup(id) != kQw75IndexNone)
         return Status(kQw75NoData);
     // The record whose modes and harmonic group serve the index: the element's, a group's first element's.
-    c.element = c.isG ? info->GetElementInfo(c.group ? c.group->first : 0) : indexElement;
+    c.element = c.isG ? frame.ElementInfo(c.group ? c.group->first : 0) : indexElement;
 
     c.harmonicGroup = indexElement.empty() ? 0 : records::get(indexElement, layout::element::kHarmonicGroup);
     c.harmonicMode = frame.harmonicMode;

@@ -9,6 +9,7 @@
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75UpdateData.h"
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -53,6 +54,21 @@ struct Qw75FrameContext {
     const CQwNormalData* normal = nullptr;
     const CQwHarmonicData* harmonic = nullptr;
     bytes::Bytes userValues, userFunctions;
+    // The records of the first elements, asked for once: every item of an element reads its record
+    // several times.
+    static constexpr int32_t kCachedElements = 8;
+    std::array<Bytes, kCachedElements> elements{};
+    int32_t cachedElements = 0;
+
+    // The device information's record of an element index (empty for none), as info->GetElementInfo.
+    Bytes ElementInfo(int32_t index) const
+    {
+        return index >= 0 && index < cachedElements ? elements[static_cast<size_t>(index)]
+                                                    : UncachedElementInfo(index);
+    }
+
+private:
+    Bytes UncachedElementInfo(int32_t index) const;
 };
 
 Qw75FrameContext MakeQw75FrameContext(const CQwDataContainer& container, const IQwInfo* info);
