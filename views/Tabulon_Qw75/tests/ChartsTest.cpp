@@ -291,6 +291,10 @@ TEST(Qw75Charts, TheFftDrawsOneFramesSpectraAtTheRecordingsLineSpacing)
     EXPECT_EQ(list->SourceCell(0)->GetCaption().toStdString(), "U1");
     EXPECT_EQ(list->SourceCell(1)->GetCaption().toStdString(), "I1");
     EXPECT_EQ(list->SourceCell(4)->GetCaption().toStdString(), "U2");
+    // Filling the choices again (the list attached anew) keeps each row's source, not only its element.
+    harm.FillChannelChoices(rec.source.get());
+    for (const auto& [r, text] : {std::pair{1, "I1"}, {3, "Q1"}, {6, "P2"}})
+        EXPECT_EQ(list->SourceCell(r)->GetCaption().toStdString(), text) << r;
 
     harm.ResetChannels(rec.source.get());
     EXPECT_DOUBLE_EQ(harm.XStep(), 24.4140625);
