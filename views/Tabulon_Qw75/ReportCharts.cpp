@@ -497,7 +497,14 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
         const size_t k = static_cast<size_t>(2 * i + j);
         if (m_ids[k] < 0)
             m_ids[k] = m_row->AddChannel(L"", m_tables.wave[k].colour, 0.0, -1.0);
-        channels->push_back({k, i, j, std::make_shared<SampleStore>()});
+        // Only a store no row holds any longer is filled again (the worker writes it while nothing draws it).
+        std::shared_ptr<SampleStore> store = std::static_pointer_cast<SampleStore>(m_stores[k]);
+        if (store && store.use_count() == 2)
+            store->Clear();
+        else
+            store = std::make_shared<SampleStore>();
+        m_stores[k] = store;
+        channels->push_back({k, i, j, std::move(store)});
     }
     const int total = static_cast<int>(pairs.size() * m_frames.size());
     m_lastTotal = total;

@@ -19,6 +19,7 @@
 // load that are still queued are dropped.
 
 #include "chart/IChartform.h"
+#include "chart/IWaveData.h"
 #include "chart/ILabelManager.h"
 #include "chart/IViewport.h"
 #include "views/Tabulon_Qw75/ChartTables.h"
@@ -159,6 +160,9 @@ private:
     std::array<int, 28> m_ids;
     std::array<std::wstring, 28> m_captions;
     std::array<std::pair<double, double>, 28> m_extents; // maximum, minimum
+    // Each channel's sample store of the last load, used again by the next load once the row has let it go:
+    // its memory is then already the process's, not fresh pages to be faulted in sample by sample.
+    std::array<std::shared_ptr<chart::IWaveData>, 28> m_stores;
     CLabelTextSetter m_labels;
 };
 

@@ -262,6 +262,14 @@ TEST(Qw75Charts, TheWaveformDrawsEachPickedFrameOverItsOwnInterval)
     EXPECT_EQ(Utf8(display.Caption(0, 0)).rfind("U1 min:-", 0), 0u) << Utf8(display.Caption(0, 0));
     EXPECT_EQ(ChannelName(display.Row(), display.ChannelId(7, 0)), "Speed1 min:1480.00rpm max:1480.00rpm");
 
+    // A new pick draws only its own frame (the channels' stores are filled anew, nothing of the last pick).
+    display.ClearChannels();
+    display.LoadFrames({0}, rec.source.get());
+    const auto again = Samples(display.Row(), display.ChannelId(0, 0));
+    ASSERT_EQ(again.size(), kPoints);
+    for (const auto& [x, y] : again)
+        ASSERT_TRUE(x > 0 && x <= 0.5 + 1e-9) << x;
+
     CLabelTextSetter labels;
     labels.SetOwner(&display, 0);
     EXPECT_EQ(LabelLines(labels, chart::LABEL_DOT, Dot(display.ChannelId(0, 0), 0.03, 325.4)),
