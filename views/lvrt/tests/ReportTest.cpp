@@ -188,7 +188,17 @@ TEST(LvrtReportDocument, TheCoverAndTheResultFillTheirBookmarks)
         EXPECT_TRUE(r.Has(mark.c_str())) << mark;
         EXPECT_EQ(r.Mark(mark.c_str()), text) << mark;
     }
-    EXPECT_EQ(r.pictures, 1); // the wave picture; no logo was chosen
+    EXPECT_EQ(r.pictures, 1);                  // the wave picture; no logo was chosen
+    EXPECT_TRUE(rep.user.Questions().empty()); // and nothing complains about the missing logo
+
+    // A chosen logo goes to its bookmark.
+    ReportCoverInfo withLogo = Cover();
+    const std::string logo = rep.view.WorkingFolder() + "logo.png";
+    ASSERT_TRUE(picture.save(QString::fromStdString(logo), "PNG"));
+    withLogo.logoPath = fs::path(logo).wstring();
+    ASSERT_TRUE(rep.view.Generate(progress.window.hwnd(), withLogo, DipResult()));
+    EXPECT_EQ(ReadReport(rep.view.DocumentPath()).pictures, 2);
+    fs::remove(logo);
 }
 
 TEST(LvrtReportDocument, TheLowVoltageResponseIsTheNearestStep)

@@ -994,16 +994,18 @@ void CBaseMainTestView::BuildReport()
         return;
     m_preview->Document().CloseWindow();
     m_reportWindow = &m_preview->Document();
-    if (BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr) {
-        // The marks as the user adjusted them, with the values they give.
+    BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
+    if (wave && m_resultsAdjusted) {
+        // The marks as the user adjusted them, with the values they give. A test nobody adjusted keeps
+        // the values its parse found, which the view shows.
         RideThroughResult r = wave->Result();
         m_dataSet->Evaluate(r);
-        r.IQRespond = m_settings.reactiveCurrent;
         m_result = r;
     }
     ReportPictures();
     RideThroughResult r = m_result;
     ReferenceValues(r);
+    r.IQRespond = m_settings.reactiveCurrent;
     m_reportCurrent = m_reportWindow->Generate(GetHwnd(), m_reportHeader, r);
     m_reportWindow->ShowPreview(m_preview.get());
 }

@@ -173,7 +173,9 @@ bool CDocReportView::Generate(wm::HWND progress, const ReportCoverInfo& cover, c
         report->SetBookmarkText(mark, value, 0);
     };
 
-    report->InsertPictureAtBookmark(L"LogoImage", cover.logoPath);
+    // Without a chosen logo the cover holds a text, not a file: asking to insert it would show an error.
+    if (IsFile(Utility::wstringToString(cover.logoPath, Utility::lenientConversion)))
+        report->InsertPictureAtBookmark(L"LogoImage", cover.logoPath);
     text(L"airSpeed", Number(cover.airSpeed, "%lf"));
     text(L"devName", cover.devName);
     text(L"labName", cover.labName);

@@ -1,0 +1,233 @@
+// The report of an offline load test as a person sees it: a raw-wave recording written by make_rawwave.py
+// (a dip at 1.0 s for 0.5 s to 20 %, reactive current after 30 ms) parsed through the view's own flow, the
+// report command, "预览报表" in the report options, and the document previewed inside the preview dialog
+// (LibreOffice converts it). The document is read back by python-docx against lvrt_ref.py and the preview
+// goes to screenshots/lvrt-report-preview.png in the build folder (child process on an Xvfb of the test's
+// own, as the other screenshot tests do).
+
+#include "compat/winmsg/headless/HeadlessWindow.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/ScreenshotApp.h"
+#include "tests/support/XServer.h"
+#include "views/lvrt/settings/SettingView.h"
+#include "views/lvrt/testviews/BaseMainTestView.h"
+#include "views/lvrt/tests/TempFolder.h"
+
+#include "base/ProgramFolder.h"
+#include "compat/ini/PrivateProfile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+namespace wm = compat::winmsg;
+
+constexpr const char* kChildVariable = "ORVIX_LVRT_REPORT_SCREENSHOT_CHILD";
+
+std::string Shell(const std::string& cmd)
+{
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::map<std::string, double> Values(const std::string& text)
+{
+    std::map<std::string, double> values;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const std::size_t eq = line.find('=');
+        if (eq != std::string::npos)
+            values[line.substr(0, eq)] = std::strtod(line.c_str() + eq + 1, nullptr);
+        at = end + 1;
+    }
+    return values;
+}
+
+int DarkPixels(const QImage& image)
+{
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
+    return n;
+}
+
+bool WaitFor(const std::function<bool()>& done, int ms = 90000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+void PreviewTheReport()
+{
+    lvrt::test::TempFolder data;
+    ::setenv("ORVIX_DATA_DIR", data.File("").c_str(), 1);
+    support::ScreenshotApp app("LvrtReportScreenshotTests");
+    wm::QtMessageLayer layer;
+    wm::HeadlessUser user;
+    user.AnswerWith([](const wm::Question&) { return wm::IDOK; });
+
+    lvrt::test::TempFolder dir;
+    const std::string csv = dir.File("dip.csv");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv +
+                           " --seconds 2.6 --dip 1.0,0.5,20 --iq 10 --q-delay 30 --p-ramp 100")
+                              .c_str()),
+              0);
+    std::filesystem::create_directories(Utility::GetConfigFolder());
+    WritePrivateProfileString("LVRT", "CacheMiB", "16",
+                              Utility::JoinPath(Utility::GetConfigFolder(), "App.ini").c_str());
+
+    QWidget host;
+    host.resize(1200, 800);
+    lvrt::LoadTestView view;
+    view.Create(&host);
+    host.show();
+    TestSettings& s = view.settings();
+    s.ratedVoltage = 230;
+    s.ratedPower = 6900;
+    s.reactiveCurrent = 9;
+    s.dropVoltage = 300;
+    s.dataDirPath = dir.File("") + "/";
+
+    const auto previous = wm::SetFileAsker([&csv](const wm::FileQuestion&) {
+        return std::vector<std::wstring>{std::filesystem::path(csv).wstring()};
+    });
+    auto* load = view.SettingsPane()->findChild<QPushButton*>(QStringLiteral("1062"));
+    ASSERT_TRUE(load);
+    load->click();
+    ASSERT_TRUE(WaitFor([&] { return !view.Files().empty(); }));
+    wm::SetFileAsker(previous);
+    view.OnToolbarCommand(1100, nullptr, 0);
+    ASSERT_TRUE(WaitFor([&] { return view.testStatus() == 0 && view.PaneFlags()[1] == 1; }));
+    ASSERT_TRUE(user.Questions().empty());
+
+    // The report command builds the report of the new test, then the options run until they are closed:
+    // "预览报表" asks for the preview.
+    lvrt::CReportConfig* options = view.ReportOptions();
+    ASSERT_TRUE(options);
+    // Pressed once the options are shown: the build before them runs its own conversion loop.
+    QTimer press;
+    press.setInterval(50);
+    QObject::connect(&press, &QTimer::timeout, options, [&press, options] {
+        if (!options->isVisible())
+            return;
+        press.stop();
+        options->findChild<QPushButton*>(QStringLiteral("1059"))->click();
+        QTimer::singleShot(300, options, [options] { options->reject(); });
+    });
+    press.start();
+    view.OnToolbarCommand(1104, nullptr, 0);
+    EXPECT_FALSE(options->isVisible());
+    lvrt::CSummaryPreView* preview = view.ReportPreview();
+    ASSERT_TRUE(WaitFor([&] { return preview->isVisible(); }));
+    lvrt::CDocReportView* document = view.ReportWindow();
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->IsOpen()) << document->ErrorText().toStdString();
+    ASSERT_TRUE(document->Document());
+    EXPECT_GE(document->Document()->pageCount(), 1);
+    // The page is rendered and painted on later turns of the event loop: the picture waits for its text.
+    host.hide(); // the preview opens where the view is
+    preview->raise();
+    QImage shot;
+    WaitFor([&] { return DarkPixels(preview->grab().toImage()) > 1000; }, 30000);
+    WaitFor(
+        [&] {
+            shot = preview->screen()->grabWindow(preview->winId()).toImage();
+            return DarkPixels(shot) > 1000;
+        },
+        30000);
+    ASSERT_FALSE(shot.isNull());
+    ASSERT_TRUE(shot.save(QStringLiteral(LVRT_REPORT_SCREENSHOT)));
+    EXPECT_GT(DarkPixels(shot), 1000);
+
+    // The document against the recording's own evaluation.
+    const auto ref = Values(
+        Shell("/usr/bin/python3 " LVRT_REF " " + csv + " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300"));
+    ASSERT_TRUE(ref.count("StartLowTime"));
+    const QJsonObject read =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" +
+                                                                document->DocumentPath() + "'")))
+            .object();
+    const QJsonObject marks = read.value("bookmarks").toObject();
+    auto number = [&](const char* mark) { return marks.value(mark).toString().toDouble(); };
+    const struct {
+        const char* mark;
+        double expected, tolerance;
+    } checks[] = {
+        {"StartLowTime", ref.at("StartLowTime"), 0.002},
+        {"EndLowTime", ref.at("EndLowTime"), 0.002},
+        {"KeepTimes", ref.at("KeepTimes") * 1000, 2},
+        {"QRespondTime", ref.at("QRespondTime") * 1000, 2},
+        {"PRestoreTime", ref.at("PRestoreTime"), 0.02},
+        {"BeforeDropU1", ref.at("BeforeDropU1"), ref.at("BeforeDropU1") * 0.005},
+        {"OnDropU1", ref.at("OnDropU1"), ref.at("OnDropU1") * 0.005},
+        {"AfterDropU1", ref.at("AfterDropU1"), ref.at("AfterDropU1") * 0.005},
+        {"BetweenUa", ref.at("BetweenUa"), ref.at("BetweenUa") * 0.005},
+        {"BetweenIa", ref.at("BetweenIa"), ref.at("BetweenIa") * 0.005},
+        {"BeforeDropP", ref.at("BeforeDropP") / 1000, ref.at("BeforeDropP") / 1000 * 0.005},
+        {"BetweenP", ref.at("BetweenP") / 1000, ref.at("BetweenP") / 1000 * 0.01},
+        {"IQRespondAve", ref.at("IQRespondAve"), 0.05},
+    };
+    for (const auto& c : checks) {
+        ASSERT_TRUE(marks.contains(c.mark)) << c.mark;
+        EXPECT_NEAR(number(c.mark), c.expected, c.tolerance) << c.mark;
+    }
+    // The reactive current lasts about 455 ms here: the nearest step is 625 (the next ones lie at 150 and
+    // 1018, so anything between 388 and 821 gives it).
+    const double lasting = (ref.at("IQWindowEnd") - ref.at("QRespondEnd")) * 1000;
+    ASSERT_GT(lasting, 388);
+    ASSERT_LT(lasting, 821);
+    EXPECT_EQ(marks.value("ULowResponseTime").toString(), QStringLiteral("625.00 "));
+    EXPECT_EQ(marks.value("IQRespond").toString(), QStringLiteral("9.00 "));
+    EXPECT_EQ(marks.value("RunThroughWaveText").toString(), QStringLiteral("图1 穿越波形"));
+    EXPECT_EQ(marks.value("BeforeDropUdc").toString(), QStringLiteral("------")); // no DC in a raw-wave file
+    EXPECT_EQ(read.value("pictures").toInt(), 3);
+
+    for (const wm::Question& q : user.Questions())
+        ADD_FAILURE() << "asked: " << QString::fromStdWString(q.text).toStdString();
+    preview->hide();
+}
+
+TEST(LvrtReportScreenshot, TheReportOfAnOfflineTestIsPreviewedInsideTheView)
+{
+    if (std::getenv(kChildVariable)) {
+        PreviewTheReport();
+        return;
+    }
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    std::filesystem::remove(LVRT_REPORT_SCREENSHOT);
+    EXPECT_EQ(support::RunSelfOnDisplay(x.display(), "LvrtReportScreenshot.*", kChildVariable, 200s), 0);
+    EXPECT_TRUE(std::filesystem::exists(LVRT_REPORT_SCREENSHOT));
+}
+
+} // namespace
