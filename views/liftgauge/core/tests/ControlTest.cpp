@@ -6,6 +6,7 @@
 #include "app/device/IDevController.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
+#include "app/sdk/tests/StubDevice.h"
 #include "base/MemBuffer.h"
 #include "base/SmartPtr.h"
 #include "tests/support/Watchdog.h"
@@ -215,6 +216,81 @@ TEST(LiftControl, ARefusedSettingStopsTheSetUp)
     }
     std::wstring named;
     EXPECT_FALSE(control.ApplySettings(nullptr, Configured(), &named));
+}
+
+// The simulated analyser behind a device whose controller refuses one operation: Start finds the refusal,
+// withdraws the lift view from the device and names the setting, and the instrument's integration never
+// started.
+class RefusingDevice final : public sdktest::StubDevice {
+public:
+    RefusingDevice(IDevice& inner, device::IDevController& refusing) : m_inner(inner), m_refusing(refusing) {}
+    bool QueryInterface(int id, void** out) override
+    {
+        if (id != IID_DEV_CONTROLLER)
+            return false;
+        *out = static_cast<IBase*>(&m_refusing);
+        return true;
+    }
+    bool Connect(const std::wstring& requester) override
+    {
+        calls.push_back(L"Connect");
+        return m_inner.Connect(requester);
+    }
+    bool StartView(const std::wstring& view, int mode, bool live) override
+    {
+        calls.push_back(L"StartView");
+        return m_inner.StartView(view, mode, live);
+    }
+    bool StopView(const std::wstring& view, int mode) override
+    {
+        calls.push_back(L"StopView");
+        return m_inner.StopView(view, mode);
+    }
+    bool Disconnect(const std::wstring& requester) override
+    {
+        calls.push_back(L"Disconnect");
+        return m_inner.Disconnect(requester);
+    }
+    std::vector<std::wstring> calls;
+
+private:
+    IDevice& m_inner;
+    device::IDevController& m_refusing;
+};
+
+TEST(LiftControl, AStartWhoseSetUpIsRefusedWithdrawsTheView)
+{
+    Watchdog watchdog(180s, "the lift refused start");
+    Bench b({"--elements", "4"}, L"analyser", L"QW760", 1);
+    ASSERT_TRUE(b.Connect());
+    auto* c = sdk::QueryAs<device::IDevController>(&b.device, IID_DEV_CONTROLLER);
+    ASSERT_NE(c, nullptr);
+    RefusingController refusing(c, "SetInputFilterVoltageLine", 15);
+    RefusingDevice device(b.device, refusing);
+    CQWControl control;
+    control.Attach(&device, 4);
+    b.Tell(":SIMulator:HISTory:CLEar");
+    EXPECT_FALSE(control.Start(Configured()));
+    EXPECT_EQ(control.RefusedSetting(), L"单元1 电压线路滤波器");
+    EXPECT_EQ(device.calls,
+              (std::vector<std::wstring>{L"Connect", L"StartView", L"StopView", L"Disconnect"}));
+    // The withdrawal let the link go with the lift view; the instrument kept what it was sent.
+    if (!b.device.IsConnected()) {
+        ASSERT_TRUE(b.device.Connect(L"view"));
+    }
+    const std::vector<std::string> sent = Settings(b);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), ":INPUT:FILTER:CURRENT:LINE:ELEMENT1"), sent.end());
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), ":INPUT:FILTER:VOLTAGE:LINE:ELEMENT1"), sent.end());
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), ":INTEGRATE:START"), 0);
+    EXPECT_EQ(b.Ask(":INTEGrate:STATe?"), "RESET");
+    // A set-up taken in full starts.
+    RefusingController none(c, "-", 0);
+    RefusingDevice willing(b.device, none);
+    control.Attach(&willing, 4);
+    EXPECT_TRUE(control.Start(Configured()));
+    EXPECT_TRUE(control.RefusedSetting().empty());
+    EXPECT_EQ(willing.calls, (std::vector<std::wstring>{L"Connect", L"StartView"}));
+    EXPECT_TRUE(control.Stop());
 }
 
 // What the measurement page reads of the instrument: the mixing flag, the wiring it was given and each
