@@ -6,18 +6,20 @@
 #include "app/device/IDevController.h"
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
-#include "app/sdk/tests/StubDevice.h"
 #include "base/MemBuffer.h"
 #include "base/SmartPtr.h"
 #include "tests/support/Watchdog.h"
 #include "views/liftgauge/core/Channels.h"
 #include "views/liftgauge/core/Wiring.h"
+#include "views/liftgauge/core/tests/RefusingDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 using namespace liftgauge;
+using liftgauge::refusing::RefusingController;
+using liftgauge::refusing::RefusingDevice;
 using namespace std::chrono_literals;
 
 namespace {
@@ -157,29 +159,6 @@ TEST(LiftControl, StopEndsTheIntegrationByItsState)
     EXPECT_FALSE(none.Start(Configured()));
 }
 
-using device::QwDateTime;
-
-// The device's controller with one operation refused: it answers `refusal` without passing the call on.
-class RefusingController final : public device::IDevController {
-public:
-    RefusingController(device::IDevController* inner, std::string refused, int refusal)
-        : m_inner(inner), m_refused(std::move(refused)), m_refusal(refusal)
-    {
-    }
-    bool QueryInterface(int id, void** out) override { return m_inner->QueryInterface(id, out); }
-#include "ForwardingController.inc"
-
-private:
-    bool Pass(const char* name) const
-    {
-        return m_refused != name;
-    }
-
-    device::IDevController* m_inner;
-    std::string m_refused;
-    int m_refusal;
-};
-
 // A command the instrument refuses (any result but 0, the "no such setting" 15 included) ends the set-up
 // there: nothing after it is sent, no integration is started, and the refused setting is named.
 TEST(LiftControl, ARefusedSettingStopsTheSetUp)
@@ -218,46 +197,9 @@ TEST(LiftControl, ARefusedSettingStopsTheSetUp)
     EXPECT_FALSE(control.ApplySettings(nullptr, Configured(), &named));
 }
 
-// The simulated analyser behind a device whose controller refuses one operation: Start finds the refusal,
-// withdraws the lift view from the device and names the setting, and the instrument's integration never
+// Start on the simulated analyser behind a device whose controller refuses one operation: it finds the
+// refusal, withdraws the lift view from the device and names the setting, and the integration never
 // started.
-class RefusingDevice final : public sdktest::StubDevice {
-public:
-    RefusingDevice(IDevice& inner, device::IDevController& refusing) : m_inner(inner), m_refusing(refusing) {}
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DEV_CONTROLLER)
-            return false;
-        *out = static_cast<IBase*>(&m_refusing);
-        return true;
-    }
-    bool Connect(const std::wstring& requester) override
-    {
-        calls.push_back(L"Connect");
-        return m_inner.Connect(requester);
-    }
-    bool StartView(const std::wstring& view, int mode, bool live) override
-    {
-        calls.push_back(L"StartView");
-        return m_inner.StartView(view, mode, live);
-    }
-    bool StopView(const std::wstring& view, int mode) override
-    {
-        calls.push_back(L"StopView");
-        return m_inner.StopView(view, mode);
-    }
-    bool Disconnect(const std::wstring& requester) override
-    {
-        calls.push_back(L"Disconnect");
-        return m_inner.Disconnect(requester);
-    }
-    std::vector<std::wstring> calls;
-
-private:
-    IDevice& m_inner;
-    device::IDevController& m_refusing;
-};
-
 TEST(LiftControl, AStartWhoseSetUpIsRefusedWithdrawsTheView)
 {
     Watchdog watchdog(180s, "the lift refused start");
