@@ -8,8 +8,10 @@
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/Watchdog.h"
 #include "views/liftgauge/LiftDialogs.h"
+#include "views/liftgauge/LiftEnergyView.h"
 #include "views/liftgauge/LiftSetup.h"
 #include "views/liftgauge/core/Channels.h"
+#include "views/liftgauge/core/tests/RefusingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -233,4 +235,36 @@ TEST(LiftMeasurePage, FitsTheWizardWithItsButtons)
         EXPECT_LT(control->mapTo(sheet, QPoint(0, control->height())).y(),
                   finish->mapTo(sheet, QPoint(0, 0)).y());
     }
+}
+
+// A running test on an analyser that refuses a setting of the set-up: the view names the setting in a
+// warning under the test's title, and the test does not start.
+TEST(LiftViewSetUp, ASettingTheAnalyserRefusedIsNamedAndTheTestDoesNotStart)
+{
+    Watchdog watchdog(120s, "the lift view's refused set-up");
+    std::vector<std::wstring> boxes;
+    Bench bench({"--elements", "4"}, L"analyser", L"QW760", 1);
+    ASSERT_TRUE(bench.Connect());
+    wm::SetAsker([&boxes](const wm::Question& q) {
+        boxes.push_back(q.caption + L": " + q.text);
+        return wm::IDOK;
+    });
+    auto* c = sdk::QueryAs<device::IDevController>(&bench.device, IID_DEV_CONTROLLER);
+    ASSERT_NE(c, nullptr);
+    refusing::RefusingController controller(c, "SetRate", 15);
+    refusing::RefusingDevice device(bench.device, controller);
+    QWidget frame;
+    frame.resize(1100, 700);
+    frame.show();
+    auto* view = new CLiftEnergyView;
+    view->Create(&frame);
+    view->SetSource(&device);
+    view->OnCommand(201, nullptr, nullptr);
+    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"运行测试: 确认开始测试电梯运行时能耗值？",
+                                                L"运行测试: 仪器未接受设置“更新率”，测试未开始！"}));
+    EXPECT_FALSE(view->RunningTest());
+    EXPECT_NE(view->Page(), 301);
+    EXPECT_EQ(device.calls,
+              (std::vector<std::wstring>{L"Connect", L"StartView", L"StopView", L"Disconnect"}));
+    view->Release();
 }
