@@ -15,12 +15,14 @@
 
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
+#include "report/cover_info/IReportBase.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QScreen>
@@ -212,8 +214,41 @@ void PreviewTheReport()
     EXPECT_EQ(marks.value("BeforeDropUdc").toString(), QStringLiteral("------")); // no DC in a raw-wave file
     EXPECT_EQ(read.value("pictures").toInt(), 3);
 
-    for (const wm::Question& q : user.Questions())
-        ADD_FAILURE() << "asked: " << QString::fromStdWString(q.text).toStdString();
+    // A second preview without a change shows the same document; a new unit name rebuilds it, on the
+    // preview and on the export.
+    // The cover's test time follows the clock until then: it is held, as a person would leave it.
+    for (QTimer* clock : options->findChildren<QTimer*>())
+        clock->stop();
+    view.OnMessage(lvrt::kMsgReportPreview, 0, 0);
+    const std::string first = view.ReportWindow()->DocumentPath();
+    view.OnMessage(lvrt::kMsgReportPreview, 0, 0);
+    EXPECT_EQ(view.ReportWindow()->DocumentPath(), first);
+    auto* unit = options->findChild<QLineEdit*>(QStringLiteral("5003"));
+    ASSERT_TRUE(unit);
+    unit->setText(QStringLiteral("新单位"));
+    view.OnMessage(lvrt::kMsgReportPreview, 0, 0);
+    const std::string second = view.ReportWindow()->DocumentPath();
+    EXPECT_NE(second, first);
+    EXPECT_FALSE(std::filesystem::exists(first));
+    EXPECT_NE(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" + second + "'").find("\"labName\": \"新单位\""),
+              std::string::npos);
+    EXPECT_TRUE(view.ReportWindow()->IsOpen());
+
+    const std::string exported = dir.File("report");
+    const auto before = wm::SetFileAsker([&exported](const wm::FileQuestion&) {
+        return std::vector<std::wstring>{std::filesystem::path(exported).wstring()};
+    });
+    unit->setText(QStringLiteral("第三单位"));
+    view.OnMessage(lvrt::kMsgReportExport, 0, 0);
+    wm::SetFileAsker(before);
+    EXPECT_NE(view.ReportWindow()->DocumentPath(), second);
+    EXPECT_NE(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" + exported + ".docx'").find("第三单位"),
+              std::string::npos);
+    ASSERT_GE(user.Questions().size(), 1u);
+    EXPECT_EQ(user.Questions()[0].text, lvrt::kExportDoneText);
+    const std::vector<wm::Question> asked = user.Questions();
+    for (std::size_t k = 1; k < asked.size(); ++k)
+        ADD_FAILURE() << "asked: " << QString::fromStdWString(asked[k].text).toStdString();
     preview->hide();
 }
 
