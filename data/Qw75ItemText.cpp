@@ -4,6 +4,7 @@
 #include "base/catalogue/ValueText.h"
 #include "data/detail/QwInfoFields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -28,6 +29,16 @@ std::wstring Widen(const char* text)
     for (const char* p = text; *p != '\0'; ++p)
         out.push_back(static_cast<wchar_t>(static_cast<unsigned char>(*p)));
     return out;
+}
+
+// Assigns a catalogue text of a few characters (a unit), counted in place: a library call to count and
+// another to search would cost more than the text itself, once in every cell of a report.
+void AssignShortText(std::wstring& out, const wchar_t* text)
+{
+    size_t n = 0;
+    while (text[n] != L'\0')
+        ++n;
+    out.assign(text, n);
 }
 
 // An 8-bit text of a device-information record, in the system code page.
@@ -177,7 +188,8 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
         orderText = GetQw75OrderText(item.order);
         *caption = row ? row->name : L"";
     }
-    unit = row ? row->unit : L"";
+    if (row)
+        AssignShortText(unit, row->unit);
 
     const IQwInfo::Bytes config = frame.config;
     const IQwInfo::Bytes element = frame.ElementInfo(item.index);
@@ -340,7 +352,8 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
         }
         if (!number && update.clearUnitOnNoValue != 0)
             unit.clear();
-        if (number && id != 49 && frame.digitMode != 2 && value.find(L'.') != std::wstring::npos) {
+        if (number && id != 49 && frame.digitMode != 2 &&
+            std::find(value.begin(), value.end(), L'.') != value.end()) {
             // The last digit is dropped, except for currents on a range below 0.1 A.
             bool trim = true;
             if (IsCurrentFunction(id)) {
