@@ -152,9 +152,12 @@ int CBaseMainTestView::UpdateCommandState(shell::CommandUpdate* update, IToolbar
     case 1103:
         update->Enable(!m_paneFlags[1] && !running && !exporting);
         break;
-    case 1104:
-        update->Enable(!m_progressWindow || !m_progressWindow->isVisible());
+    case 1104: {
+        const QWidget* report = m_reportWindow ? m_reportWindow->GetSafeHwnd() : nullptr;
+        const bool progress = m_progressWindow && m_progressWindow->isVisible();
+        update->Enable(!m_reportWindow || (!(report && report->isVisible()) && !progress));
         break;
+    }
     case 1105:
         update->Enable(m_reportWindow && m_reportWindow->GetSafeHwnd() &&
                        m_reportWindow->GetSafeHwnd()->isVisible());
