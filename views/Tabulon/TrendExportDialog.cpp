@@ -6,41 +6,21 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
-#include "compat/winmsg/WinMsg.h"
-#include "report/word_report/Docwright.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/ExportProgress.h"
 #include "views/Tabulon/ReportWaveform.h"
+#include "views/Tabulon/TrendExportFrame.h"
 #include "views/Tabulon/core/FrameTableData.h"
 #include "views/Tabulon/core/MultiFileReader.h"
 #include "views/Tabulon/core/OfflineTrendRun.h"
 
-#include <QGroupBox>
 #include <QMetaObject>
-#include <QPushButton>
 
 #include <cstdlib>
-#include <thread>
 
 namespace tabulon {
 
-namespace winmsg = compat::winmsg;
-
 namespace {
-
-constexpr COLORREF kSeriesColours[16] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF, 0x0080FF, 0xFFFF00,
-                                         0x004080, 0x808080, 0xFF0080, 0xFF80FF, 0x00FFFF, 0x808000,
-                                         0x008080, 0x800080, 0x8000FF, 0x80FF00};
-
-COLORREF SeriesColour(int n)
-{
-    return kSeriesColours[((n % 16) + 16) % 16];
-}
-
-void Tell(const wchar_t* text)
-{
-    winmsg::MessageBox(nullptr, text, L"导出提示", winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
-}
 
 // The factor of a unit's SI prefix; units themselves ("rpm", "Nm", "m/s") never scale a value.
 double PrefixFactor(const std::wstring& prefix)
@@ -54,13 +34,6 @@ double PrefixFactor(const std::wstring& prefix)
     if (prefix == L"m")
         return 1e-3;
     return 1;
-}
-
-std::wstring Fixed4(double value, const wchar_t* unit)
-{
-    char text[512];
-    std::snprintf(text, sizeof text, "%.4lf", value);
-    return QString::fromLatin1(text).toStdWString() + unit;
 }
 
 // The series caption: prefix, then the element ("1" ..) or group ("ΣA" ..), then "(order)".
@@ -115,21 +88,9 @@ struct FrameEvaluator {
 
 CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent) : QDialog(parent), m_cover(GetDlgObjInterface())
 {
-    setObjectName(QStringLiteral("4023"));
-    setWindowTitle(QStringLiteral("导出趋势"));
     // 674 x 350 dialog units of an 8-point font.
-    resize(1011, 569);
-    m_coverBox = new QGroupBox(QStringLiteral("封面信息"), this);
-    m_coverBox->setGeometry(10, 5, 433, 543);
-    auto* exportButton = new QPushButton(QStringLiteral("导出(&E)"), this);
-    exportButton->setObjectName(QStringLiteral("1"));
-    exportButton->setDefault(true);
-    exportButton->setGeometry(780, 540, 100, 24);
-    auto* cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancelButton->setObjectName(QStringLiteral("2"));
-    cancelButton->setGeometry(890, 540, 100, 24);
-    connect(exportButton, &QPushButton::clicked, this, [this]() { OnExport(); });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_coverBox =
+        BuildTrendExportFrame(this, QStringLiteral("4023"), {569, 543, 540}, [this]() { OnExport(); });
     m_progress = new CExportProgress(this);
 }
 
@@ -169,30 +130,12 @@ void CTrendExportOptionDlg::CreateExportChart()
 {
     if (m_chart)
         return;
-    m_chart = CreateChartform();
-    if (!m_chart)
-        return;
-    QWidget* window = m_chart->Create(this, 0, L"", 1);
-    m_chart->SetXLabelFormat(1);
-    m_chart->SetBackColor(0);
-    m_row = chart::ToWaveRow(CreateChartRow(L"", window, 0, L"", 0.0, 0));
-    if (m_row) {
-        m_row->ShowLegend(1);
-        m_chart->AddRow(m_row);
-    }
-    // The chart is only ever painted into the pictures.
-    if (window)
-        window->hide();
+    m_row = CreateHiddenTrendChart(this, m_chart);
 }
 
 void CTrendExportOptionDlg::CreateCoverPane()
 {
-    if (!m_cover || m_cover->GetHwnd())
-        return;
-    if (QWidget* window = m_cover->Create(this)) {
-        window->move(20, 20);
-        window->show();
-    }
+    ShowTrendExportCover(m_cover.get(), this, QPoint(20, 20));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -213,29 +156,17 @@ void CTrendExportOptionDlg::CreatePanes()
 
 void CTrendExportOptionDlg::OnExport()
 {
-    if (!TestInstallWord()) {
-        winmsg::MessageBox(nullptr, L"建立word应用程序错误,请确认已安装Word产品!", L"提示",
-                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
-        return;
-    }
-    if (!m_chart || !m_row || !m_reader) {
-        Tell(L"导出报表功能异常，请联系开发商！");
-        return;
-    }
-    m_reader->Rewind();
-    const uint32_t frames = m_reader->GetFrameCount();
-    if (frames == 0) {
-        Tell(L"数据文件中没有数据！");
-        return;
-    }
     const int kind = DataKind();
-    if (m_items.CountExported(kind) == 0) {
-        Tell(L"请选择需要导出的趋势项！");
-        return;
-    }
-    const std::wstring path = AskSavePath(L"趋势报表 (*.docx)", L"docx", L"TrendReportFile");
+    const std::wstring path = AskTrendExportPath(
+        m_chart && m_row && m_reader,
+        [this]() {
+            m_reader->Rewind();
+            return m_reader->GetFrameCount();
+        },
+        [this, kind]() { return m_items.CountExported(kind); });
     if (path.empty())
         return;
+    const uint32_t frames = m_reader->GetFrameCount();
     m_outputPath = path;
     m_outcome = Outcome::None;
     m_cancel = false;
@@ -249,17 +180,13 @@ void CTrendExportOptionDlg::OnExport()
     if (m_cover)
         m_cover->GetInfo(&m_coverInfo);
 
-    std::thread worker;
-    m_progress->SetActions([this, &worker]() { worker = std::thread([this]() { Worker(); }); },
-                           [this]() {
-                               m_cancel = true;
-                               m_task.cancel = true;
-                           },
-                           [this]() { winmsg::OpenDocument(m_outputPath); });
-    m_progress->exec();
-    // The worker has ended its run (the dialog closes only after its last report).
-    if (worker.joinable())
-        worker.join();
+    RunTrendExportWorker(
+        m_progress, [this]() { Worker(); },
+        [this]() {
+            m_cancel = true;
+            m_task.cancel = true;
+        },
+        m_outputPath);
     m_reader->Rewind();
     m_pictures.End();
 }
@@ -290,29 +217,11 @@ void CTrendExportOptionDlg::Worker()
         m_items.ResetIec();
         ran = RunRows(kIecItemRow) && RunRows(kSubGroupRow);
     }
-    if (!ran) {
-        m_outcome = Outcome::Cancelled;
-        post([progress]() { progress->Close(); });
-        return;
-    }
-    const bool written =
-        ExportWordReport(m_items, m_coverInfo, m_task, m_outputPath, kind, span, m_reader->GetFileInfo(),
-                         m_rowPictures, [post, progress]() { post([progress]() { progress->Step(); }); });
-    if (!written && m_task.cancel) {
-        m_outcome = Outcome::Cancelled;
-        post([progress]() { progress->Close(); });
-        return;
-    }
-    if (!written) {
-        // Nothing to open: the dialog names what was not written and offers only to close, so a failed
-        // report never looks like a finished one.
-        m_outcome = Outcome::Failed;
-        const QString failedPath = QString::fromStdWString(m_outputPath);
-        post([progress, failedPath]() { progress->Failed(failedPath); });
-        return;
-    }
-    m_outcome = Outcome::Written;
-    post([progress]() { progress->Finished(); });
+    const bool written = ran && ExportWordReport(m_items, m_coverInfo, m_task, m_outputPath, kind, span,
+                                                 m_reader->GetFileInfo(), m_rowPictures, [post, progress]() {
+                                                     post([progress]() { progress->Step(); });
+                                                 });
+    m_outcome = FinishTrendExport(progress, ran, written, m_task.cancel, m_outputPath);
 }
 
 bool CTrendExportOptionDlg::RunRows(int rowKind)
@@ -390,7 +299,7 @@ bool CTrendExportOptionDlg::RunRows(int rowKind)
                         !ReadIecTrendValue(f->ex, e, 8 + item->item, -1, value))
                         continue;
                     take(item->extremes[static_cast<size_t>(e)], points[static_cast<size_t>(e)], value,
-                         Fixed4(value, IecIndexTable()[static_cast<size_t>(item->item)].unit));
+                         FixedFourText(value, IecIndexTable()[static_cast<size_t>(item->item)].unit));
                 }
             } else if (harm->item >= 0 && harm->item < kSubGroupItems) {
                 for (int k = 0; k < kExportOrders; ++k) {
@@ -399,7 +308,7 @@ bool CTrendExportOptionDlg::RunRows(int rowKind)
                                            harm->orders[static_cast<size_t>(k)], value))
                         continue;
                     take(harm->extremes[static_cast<size_t>(k)], points[static_cast<size_t>(k)], value,
-                         Fixed4(value, SubGroupItemTable()[static_cast<size_t>(harm->item)].unit));
+                         FixedFourText(value, SubGroupItemTable()[static_cast<size_t>(harm->item)].unit));
                 }
             }
         }
@@ -445,32 +354,22 @@ std::wstring CTrendExportOptionDlg::CaptureRow(int rowKind, int number, const Ro
         prefix = rowKind == kHarmonicRow ? HarmonicFunctionTable()[static_cast<size_t>(harm->item)].symbol
                                          : SubGroupItemTable()[static_cast<size_t>(harm->item)].name;
     }
-    std::vector<int> handles;
+    std::vector<TrendSeries> series;
     for (size_t s = 0; s < points.size(); ++s) {
         if (points[s].empty())
             continue;
         const int slot = static_cast<int>(s);
-        COLORREF colour = SeriesColour(slot);
+        COLORREF colour = TrendSeriesColour(slot);
         if (single == 0)
             colour = 0x0000FF;
         else if (!harm && slot >= kExportElements)
-            colour = SeriesColour(slot - kExportElements + channels);
-        const int handle = m_row->AddChannel(L"", colour, 0.0, -1.0);
-        if (handle < 0)
-            continue;
-        handles.push_back(handle);
-        for (const auto& [x, y] : points[s])
-            m_row->AddSample(handle, y, x, true, false);
-        const std::wstring name = harm ? FormatSeriesName(prefix, harm->element, harm->orders[s])
-                                       : FormatSeriesName(prefix, single == 0 ? -1 : slot, -1);
-        m_row->SetChannelName(handle, name.c_str());
-        m_row->FitChannel(handle);
+            colour = TrendSeriesColour(slot - kExportElements + channels);
+        series.push_back({colour,
+                          harm ? FormatSeriesName(prefix, harm->element, harm->orders[s])
+                               : FormatSeriesName(prefix, single == 0 ? -1 : slot, -1),
+                          &points[s]});
     }
-    m_chart->Redraw();
-    const std::wstring picture = m_pictures.Capture();
-    m_row->ClearAllData();
-    for (const int handle : handles)
-        m_row->RemoveChannel(handle);
+    const std::wstring picture = CaptureTrendSeries(m_chart, m_row, m_pictures, series);
     if (m_captured)
         m_captured(rowKind, number);
     return picture;

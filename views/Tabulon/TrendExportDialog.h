@@ -14,6 +14,7 @@
 #include "views/Tabulon/ChartSnapshot.h"
 #include "views/Tabulon/ExportItemConfig.h"
 #include "views/Tabulon/ExportPanes.h"
+#include "views/Tabulon/TrendExportFrame.h"
 #include "views/Tabulon/TrendReportWriter.h"
 
 #include <QDialog>
@@ -50,7 +51,7 @@ public:
     // 导出(&E).
     void OnExport();
 
-    enum class Outcome { None, Written, Failed, Cancelled };
+    using Outcome = TrendExportOutcome;
     Outcome LastOutcome() const { return m_outcome; }
     const std::wstring& OutputPath() const { return m_outputPath; }
     ExportItemConfig& Items() { return m_items; }
