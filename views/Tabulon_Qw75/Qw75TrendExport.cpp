@@ -5,49 +5,29 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
-#include "compat/winmsg/WinMsg.h"
 #include "data/CQwData.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75ItemText.h"
 #include "data/Qw75ItemValue.h"
 #include "data/Qw75UpdateData.h"
-#include "report/word_report/Docwright.h"
 #include "report/word_report/IReport.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/ExportProgress.h"
+#include "views/Tabulon/TrendExportFrame.h"
 #include "views/Tabulon/core/OfflineTrendRun.h"
 #include "views/Tabulon/core/Qw75Reader.h"
 #include "views/Tabulon_Qw75/Qw75ExportPanes.h"
 #include "views/Tabulon_Qw75/Qw75TrendRun.h"
 
-#include <QGroupBox>
 #include <QMetaObject>
-#include <QPushButton>
 
 #include <cmath>
 #include <filesystem>
-#include <thread>
 
 namespace tabulon75 {
 
-namespace winmsg = compat::winmsg;
-
 namespace {
-
-constexpr COLORREF kSeriesColours[16] = {0x0000FF, 0x00FF00, 0xFF0000, 0xFF00FF, 0x0080FF, 0xFFFF00,
-                                         0x004080, 0x808080, 0xFF0080, 0xFF80FF, 0x00FFFF, 0x808000,
-                                         0x008080, 0x800080, 0x8000FF, 0x80FF00};
-
-COLORREF SeriesColour(int n)
-{
-    return kSeriesColours[((n % 16) + 16) % 16];
-}
-
-void Tell(const wchar_t* text)
-{
-    winmsg::MessageBox(nullptr, text, L"导出提示", winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
-}
 
 bool IsMotorSection(int section)
 {
@@ -59,13 +39,6 @@ double ValueAt(bytes::Bytes values, int64_t index)
     if (index < 0)
         return NAN;
     return bytes::readAt<double>(values, 8 * static_cast<size_t>(index)).value_or(NAN);
-}
-
-std::wstring Fixed4(double value, const wchar_t* unit)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.4lf", value);
-    return QString::fromLatin1(text).toStdWString() + unit;
 }
 
 // "1" .. "7" for wanted 0 to 6, "ΣA" .. "ΣC" for 7 to 9.
@@ -106,21 +79,9 @@ struct SlotValue {
 CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent)
     : QDialog(parent), m_cover(GetDlgObjInterface()), m_templatePath(tabulon::WordReportTask().templatePath)
 {
-    setObjectName(QStringLiteral("6008"));
-    setWindowTitle(QStringLiteral("导出趋势"));
     // 674 x 364 dialog units of an 8-point font.
-    resize(1011, 592);
-    m_coverBox = new QGroupBox(QStringLiteral("封面信息"), this);
-    m_coverBox->setGeometry(10, 5, 433, 546);
-    auto* exportButton = new QPushButton(QStringLiteral("导出(&E)"), this);
-    exportButton->setObjectName(QStringLiteral("1"));
-    exportButton->setDefault(true);
-    exportButton->setGeometry(780, 561, 100, 24);
-    auto* cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
-    cancelButton->setObjectName(QStringLiteral("2"));
-    cancelButton->setGeometry(890, 561, 100, 24);
-    connect(exportButton, &QPushButton::clicked, this, [this]() { OnExport(); });
-    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    m_coverBox = tabulon::BuildTrendExportFrame(this, QStringLiteral("6008"), {592, 546, 561},
+                                                [this]() { OnExport(); });
     m_progress = new tabulon::CExportProgress(this);
 }
 
@@ -155,30 +116,12 @@ void CTrendExportOptionDlg::CreateTrendChart()
 {
     if (m_chart)
         return;
-    m_chart = CreateChartform();
-    if (!m_chart)
-        return;
-    QWidget* window = m_chart->Create(this, 0, L"", 1);
-    m_chart->SetXLabelFormat(1);
-    m_chart->SetBackColor(0);
-    m_row = chart::ToWaveRow(CreateChartRow(L"", window, 0, L"", 0.0, 0));
-    if (m_row) {
-        m_row->ShowLegend(1);
-        m_chart->AddRow(m_row);
-    }
-    // The chart is only ever painted into the pictures.
-    if (window)
-        window->hide();
+    m_row = tabulon::CreateHiddenTrendChart(this, m_chart);
 }
 
 void CTrendExportOptionDlg::CreateCoverPane()
 {
-    if (!m_cover || m_cover->GetHwnd())
-        return;
-    if (QWidget* window = m_cover->Create(this)) {
-        window->move(20, 25);
-        window->show();
-    }
+    tabulon::ShowTrendExportCover(m_cover.get(), this, QPoint(20, 25));
 }
 
 void CTrendExportOptionDlg::CreatePanes()
@@ -202,28 +145,16 @@ void CTrendExportOptionDlg::CreatePanes()
 
 void CTrendExportOptionDlg::OnExport()
 {
-    if (!TestInstallWord()) {
-        winmsg::MessageBox(nullptr, L"建立word应用程序错误,请确认已安装Word产品!", L"提示",
-                           winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
-        return;
-    }
-    if (!m_chart || !m_row || !m_reader) {
-        Tell(L"导出报表功能异常，请联系开发商！");
-        return;
-    }
-    m_reader->Records().Rewind();
-    const uint32_t frames = m_reader->GetFrameCount();
-    if (frames == 0) {
-        Tell(L"数据文件中没有数据！");
-        return;
-    }
-    if (m_items.CountExported(m_kind) == 0) {
-        Tell(L"请选择需要导出的趋势项！");
-        return;
-    }
-    const std::wstring path = tabulon::AskSavePath(L"趋势报表 (*.docx)", L"docx", L"TrendReportFile");
+    const std::wstring path = tabulon::AskTrendExportPath(
+        m_chart && m_row && m_reader,
+        [this]() {
+            m_reader->Records().Rewind();
+            return m_reader->GetFrameCount();
+        },
+        [this]() { return m_items.CountExported(m_kind); });
     if (path.empty())
         return;
+    const uint32_t frames = m_reader->GetFrameCount();
     m_outputPath = path;
     m_outcome = Outcome::None;
     m_cancel = false;
@@ -235,12 +166,8 @@ void CTrendExportOptionDlg::OnExport()
     if (m_cover)
         m_cover->GetInfo(&m_coverInfo);
 
-    std::thread worker;
-    m_progress->SetActions([this, &worker]() { worker = std::thread([this]() { ExportThread(); }); },
-                           [this]() { m_cancel = true; }, [this]() { winmsg::OpenDocument(m_outputPath); });
-    m_progress->exec();
-    if (worker.joinable())
-        winmsg::JoinServingSends([&worker]() { worker.join(); });
+    tabulon::RunTrendExportWorker(
+        m_progress, [this]() { ExportThread(); }, [this]() { m_cancel = true; }, m_outputPath);
     m_reader->Records().Rewind();
     m_pictures.End();
 }
@@ -267,26 +194,14 @@ void CTrendExportOptionDlg::ExportThread()
     const int rows = m_items.CountExported(m_kind);
     post([progress, rows]() { progress->Reset(2 * rows + 1); });
     m_items.Reset(m_kind);
+    bool collected = true;
     for (const int section : SectionsOfKind(m_kind))
         if (!CollectSection(section)) {
-            m_outcome = Outcome::Cancelled;
-            post([progress]() { progress->Close(); });
-            return;
+            collected = false;
+            break;
         }
-    const bool written = WriteDocument(span);
-    if (!written && m_cancel) {
-        m_outcome = Outcome::Cancelled;
-        post([progress]() { progress->Close(); });
-        return;
-    }
-    if (!written) {
-        m_outcome = Outcome::Failed;
-        const QString path = QString::fromStdWString(m_outputPath);
-        post([progress, path]() { progress->Failed(path); });
-        return;
-    }
-    m_outcome = Outcome::Written;
-    post([progress]() { progress->Finished(); });
+    const bool written = collected && WriteDocument(span);
+    m_outcome = tabulon::FinishTrendExport(progress, collected, written, m_cancel, m_outputPath);
 }
 
 bool CTrendExportOptionDlg::CollectSection(int section)
@@ -379,7 +294,7 @@ bool CTrendExportOptionDlg::CollectSection(int section)
                                     : ValueAt(iec->GetISubGroupValues(e), 4 * int64_t{order} + row - 4);
                     }
                     if (tabulon::IsPlottableTrendValue(v))
-                        values.push_back({s, v, Fixed4(v, entry->unit), v});
+                        values.push_back({s, v, tabulon::FixedFourText(v, entry->unit), v});
                 }
             }
             for (const SlotValue& v : values) {
@@ -442,31 +357,21 @@ std::wstring CTrendExportOptionDlg::OnCaptureItem(int section, int r, const Qw75
         return {};
     const Qw75ItemEntry* entry = EntryOfRow(m_items, section, r);
     const tabulon::HarmCfgRow* harm = m_items.HarmRow(section, r);
-    std::vector<int> handles;
+    std::vector<tabulon::TrendSeries> series;
     for (size_t s = 0; s < points.size(); ++s) {
         if (points[s].empty())
             continue;
         const int slot = static_cast<int>(s);
-        const COLORREF colour = !harm && slot >= tabulon::kExportElements
-                                    ? SeriesColour(m_layout.channels + slot - tabulon::kExportElements)
-                                    : SeriesColour(slot);
-        const int handle = m_row->AddChannel(L"", colour, 0.0, -1.0);
-        if (handle < 0)
-            continue;
-        handles.push_back(handle);
-        for (const auto& [x, y] : points[s])
-            m_row->AddSample(handle, y, x, true, false);
+        const COLORREF colour =
+            !harm && slot >= tabulon::kExportElements
+                ? tabulon::TrendSeriesColour(m_layout.channels + slot - tabulon::kExportElements)
+                : tabulon::TrendSeriesColour(slot);
         std::wstring name = entry ? entry->name : L"";
         name +=
             harm ? SlotText(harm->element) + L"(" + std::to_wstring(harm->orders[s]) + L")" : SlotText(slot);
-        m_row->SetChannelName(handle, name.c_str());
-        m_row->FitChannel(handle);
+        series.push_back({colour, std::move(name), &points[s]});
     }
-    m_chart->Redraw();
-    const std::wstring picture = m_pictures.Capture();
-    m_row->ClearAllData();
-    for (const int handle : handles)
-        m_row->RemoveChannel(handle);
+    const std::wstring picture = tabulon::CaptureTrendSeries(m_chart, m_row, m_pictures, series);
     if (m_captured)
         m_captured(section, r);
     return picture;

@@ -14,6 +14,7 @@
 
 #include "report/cover_info/IReportBase.h"
 #include "views/Tabulon/ChartSnapshot.h"
+#include "views/Tabulon/TrendExportFrame.h"
 #include "views/Tabulon/TrendReportWriter.h"
 #include "views/Tabulon_Qw75/Qw75ExportItems.h"
 
@@ -58,7 +59,7 @@ public:
     // 导出(&E).
     void OnExport();
 
-    enum class Outcome { None, Written, Failed, Cancelled };
+    using Outcome = tabulon::TrendExportOutcome;
     Outcome LastOutcome() const { return m_outcome; }
     Qw75ExportItemConfig& Items() { return m_items; }
     const std::vector<Qw75ExportPane*>& Panes() const { return m_panes; }
