@@ -15,6 +15,7 @@
 #include "views/PMTabulon/TrendReport.h"
 #include "views/PMTabulon/WndColorDlg.h"
 #include "views/Tabulon/ChartSnapshot.h"
+#include "views/Tabulon/TrendExportFrame.h"
 
 #include <QDialog>
 
@@ -56,7 +57,7 @@ public:
     // 导出(&E).
     void OnExport();
 
-    enum class Outcome { None, Written, Failed, Cancelled };
+    using Outcome = tabulon::TrendExportOutcome;
     Outcome LastOutcome() const { return m_outcome; }
     const std::wstring& OutputPath() const { return m_outputPath; }
     TrendReportData& Data() { return m_data; }
