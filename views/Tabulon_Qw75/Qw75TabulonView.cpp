@@ -247,6 +247,10 @@ void Qw75TabulonView::LoadRecording(const shell::Notification* notification)
     // before the failure): the recording shown stays.
     if (!reader || !reader->IsOpened())
         return;
+    // The CPF chart loads without a dialog, so its worker may still read the recording shown: it ends
+    // before that recording's reader is let go.
+    if (m_cpfView)
+        m_cpfView->Reset();
     if (reader->GetFrameCount() == 0) {
         m_reader.reset();
         m_hasData = false;
