@@ -5,82 +5,19 @@
 #include "compat/ui/CReportPaintManager.h"
 #include "compat/ui/CReportRows.h"
 #include "views/Tabulon/ExportItemConfig.h"
+#include "views/Tabulon/ExportPaneParts.h"
 
 #include <QHeaderView>
-#include <QLabel>
 
 namespace tabulon {
 
 namespace ui = compat::ui;
 
-namespace {
-
-constexpr COLORREF kShade = RGB(227, 239, 255);
-constexpr COLORREF kGrid = RGB(162, 193, 233);
-
-// The three-way rule of a check column's header: check all when none is checked, clear all when all
-// are, otherwise alternate beginning with checking.
-bool HeaderValue(int checked, int rows, bool& toggle)
-{
-    if (checked == 0) {
-        toggle = false;
-        return true;
-    }
-    if (checked == rows) {
-        toggle = true;
-        return false;
-    }
-    const bool value = toggle;
-    toggle = !toggle;
-    return value;
-}
-
-// The columns' own widths, as they were added.
-std::vector<int> ColumnWidths(const ui::ReportControl& control)
-{
-    std::vector<int> widths;
-    for (int c = 0; c < control.columnCount(); ++c)
-        widths.push_back(control.header()->sectionSize(c));
-    return widths;
-}
-
-// Automatic column sizing: the columns share the visible width in proportion to their own widths, so
-// that every column shows without a horizontal scroll bar. Sizing
-// the columns can show or hide a scroll bar and so change the width again (the resize comes back in
-// here): the columns are sized until the width they were sized for is the one there is.
-void FitColumns(ui::ReportControl& control, const std::vector<int>& widths, bool& fitting)
-{
-    int total = 0;
-    for (const int w : widths)
-        total += w;
-    if (fitting || total <= 0 || static_cast<int>(widths.size()) != control.columnCount())
-        return;
-    fitting = true;
-    for (int pass = 0; pass < 3; ++pass) {
-        const int room = control.viewport()->width();
-        if (room <= 0)
-            break;
-        // Each column ends where its share of the running total ends, so rounding spreads evenly.
-        int before = 0, edge = 0;
-        for (size_t c = 0; c < widths.size(); ++c) {
-            before += widths[c];
-            const int next = (before * room + total / 2) / total;
-            control.header()->resizeSection(static_cast<int>(c), next - edge);
-            edge = next;
-        }
-        if (control.viewport()->width() == room)
-            break;
-    }
-    fitting = false;
-}
-
-void ShadeEvenRows(ui::ReportControl& control)
-{
-    for (int r = 0; r < control.GetRecordCount(); r += 2)
-        control.GetRecord(r)->SetBackgroundColor(kShade);
-}
-
-} // namespace
+using exportpane::ColumnWidths;
+using exportpane::FitColumns;
+using exportpane::HeaderValue;
+using exportpane::MakeCaption;
+using exportpane::ShadeEvenRows;
 
 CItemCfgReport::CItemCfgReport(QWidget* parent, ExportItemConfig* model, const QwInfo* info, int kind)
     : ui::ReportControl(parent), m_model(model), m_info(info), m_kind(kind)
@@ -116,17 +53,11 @@ ui::CReportItemCheck* CItemCfgReport::CheckAt(int r, int column) const
 
 void CItemCfgReport::Build()
 {
-    // The checks take clicks only in a control that allows editing; nothing here opens an editor.
-    SetAllowEdit(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    header()->setSectionsMovable(false);
-    setSortingEnabled(false);
-    setRootIsDecorated(false);
+    // Nothing here opens an editor.
     std::vector<int> checks{0};
     for (int c = 2; c <= 11; ++c)
         checks.push_back(c);
-    SetPaintManager(std::make_unique<ui::CReportPaintManager>(checks, 0, false, true));
-    SetGridColor(kGrid);
+    exportpane::Prepare(*this, std::make_unique<ui::CReportPaintManager>(checks, 0, false, true));
     AddColumn(QStringLiteral("导出"), 60);
     AddColumn(QStringLiteral("趋势项"), 60, Qt::AlignHCenter);
     const int elements = ExportElementCount(m_info);
@@ -262,15 +193,9 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, ExportItemConfig* model, const Q
     : ui::ReportControl(parent), m_model(model), m_kind(kind)
 {
     setObjectName(QStringLiteral("4048"));
-    SetAllowEdit(true);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    header()->setSectionsMovable(false);
-    setSortingEnabled(false);
-    setRootIsDecorated(false);
     auto paint = std::make_unique<ui::CReportPaintManager>(std::vector<int>{0}, 0, false, true);
     paint->SetFixedRowHeight();
-    SetPaintManager(std::move(paint));
-    SetGridColor(kGrid);
+    exportpane::Prepare(*this, std::move(paint));
     header()->setFixedHeight(22);
     AddColumn(QStringLiteral("导出"), 50, Qt::AlignHCenter);
     AddColumn(QStringLiteral("趋势项"), 70, Qt::AlignHCenter);
@@ -366,19 +291,6 @@ void CHarmCfgReport::HeaderClicked(int column)
     }
     viewport()->update();
 }
-
-namespace {
-
-QLabel* MakeCaption(QWidget* pane, const char* id, const char* text)
-{
-    auto* caption = new QLabel(QString::fromUtf8(text), pane);
-    caption->setObjectName(QString::fromLatin1(id));
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setGeometry(0, 10, pane->width(), 15);
-    return caption;
-}
-
-} // namespace
 
 bool CNoOrderCfgDlg::CreatePane(const QRect& rect, ExportItemConfig* model, const QwInfo* info, int kind)
 {

@@ -1,0 +1,40 @@
+#pragma once
+
+// What the selection panes of the trend export dialogs share: the lists' look (shaded even rows, the grid
+// colour, a list that takes clicks on its checks and combos but selects nothing), the three-way rule of a
+// check column's header, the columns sized to the list's width in proportion to their own widths, and the
+// pane's centred caption. User-interface thread only.
+
+#include "compat/ui/ReportControl.h"
+
+#include <memory>
+#include <vector>
+
+class QLabel;
+class QWidget;
+
+namespace compat::ui {
+class CReportPaintManager;
+}
+
+namespace tabulon::exportpane {
+
+// Makes the list one whose checks and combos take clicks, that selects, sorts and moves nothing, painted
+// by paint with the panes' grid colour.
+void Prepare(compat::ui::ReportControl& control, std::unique_ptr<compat::ui::CReportPaintManager> paint);
+// Every other row from the first shaded.
+void ShadeEvenRows(compat::ui::ReportControl& control);
+// A check column's header click: check all when none is checked, clear all when all are, otherwise
+// alternate beginning with the toggle's state (which it advances).
+bool HeaderValue(int checked, int rows, bool& toggle);
+// The columns' own widths, as they were added.
+std::vector<int> ColumnWidths(const compat::ui::ReportControl& control);
+// Automatic column sizing: the columns share the visible width in proportion to their own widths, so that
+// every column shows without a horizontal scroll bar. Sizing the columns can show or hide a scroll bar and
+// so change the width again (the resize comes back in here, held off by fitting): the columns are sized
+// until the width they were sized for is the one there is.
+void FitColumns(compat::ui::ReportControl& control, const std::vector<int>& widths, bool& fitting);
+// The pane's caption, centred along its top.
+QLabel* MakeCaption(QWidget* pane, const char* id, const char* text);
+
+} // namespace tabulon::exportpane
