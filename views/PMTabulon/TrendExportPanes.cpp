@@ -4,94 +4,23 @@
 #include "compat/ui/CReportPaintManager.h"
 #include "compat/ui/CReportRows.h"
 #include "views/PMTabulon/TrendReport.h"
+#include "views/Tabulon/ExportPaneParts.h"
 
 #include <QHeaderView>
-#include <QLabel>
 
 namespace pmtabulon {
 
 namespace ui = compat::ui;
 
+using tabulon::exportpane::ColumnWidths;
+using tabulon::exportpane::FitColumns;
+using tabulon::exportpane::HeaderValue;
+using tabulon::exportpane::MakeCaption;
+using tabulon::exportpane::ShadeEvenRows;
+
 namespace {
 
-constexpr COLORREF kShade = RGB(227, 239, 255);
-constexpr COLORREF kGrid = RGB(162, 193, 233);
 constexpr int kFirstSlotColumn = 2;
-
-// A check column's header: check all when none is checked, clear all when all are, otherwise alternate
-// beginning with the toggle's state.
-bool HeaderValue(int checked, int rows, bool& toggle)
-{
-    bool value = toggle;
-    if (checked == 0)
-        value = true;
-    else if (checked == rows)
-        value = false;
-    toggle = !value;
-    return value;
-}
-
-std::vector<int> ColumnWidths(const ui::ReportControl& control)
-{
-    std::vector<int> widths;
-    for (int c = 0; c < control.columnCount(); ++c)
-        widths.push_back(control.header()->sectionSize(c));
-    return widths;
-}
-
-// Automatic column sizing: the columns share the visible width in proportion to their own widths. A
-// scroll bar that comes or goes changes the width again, so the sizing repeats until it holds.
-void FitColumns(ui::ReportControl& control, const std::vector<int>& widths, bool& fitting)
-{
-    int total = 0;
-    for (const int w : widths)
-        total += w;
-    if (fitting || total <= 0 || static_cast<int>(widths.size()) != control.columnCount())
-        return;
-    fitting = true;
-    for (int pass = 0; pass < 3; ++pass) {
-        const int room = control.viewport()->width();
-        if (room <= 0)
-            break;
-        int before = 0, edge = 0;
-        for (size_t c = 0; c < widths.size(); ++c) {
-            before += widths[c];
-            const int next = (before * room + total / 2) / total;
-            control.header()->resizeSection(static_cast<int>(c), next - edge);
-            edge = next;
-        }
-        if (control.viewport()->width() == room)
-            break;
-    }
-    fitting = false;
-}
-
-void PrepareControl(ui::ReportControl& control, std::unique_ptr<ui::CReportPaintManager> paint)
-{
-    // The checks and combos take clicks only in a control that allows editing.
-    control.SetAllowEdit(true);
-    control.setSelectionMode(QAbstractItemView::NoSelection);
-    control.header()->setSectionsMovable(false);
-    control.setSortingEnabled(false);
-    control.setRootIsDecorated(false);
-    control.SetPaintManager(std::move(paint));
-    control.SetGridColor(kGrid);
-}
-
-void ShadeEvenRows(ui::ReportControl& control)
-{
-    for (int r = 0; r < control.GetRecordCount(); r += 2)
-        control.GetRecord(r)->SetBackgroundColor(kShade);
-}
-
-QLabel* MakeCaption(QWidget* pane, const char* id, const char* text)
-{
-    auto* caption = new QLabel(QString::fromUtf8(text), pane);
-    caption->setObjectName(QString::fromLatin1(id));
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setGeometry(0, 10, pane->width(), 15);
-    return caption;
-}
 
 } // namespace
 
@@ -99,7 +28,7 @@ CItemCfgReport::CItemCfgReport(QWidget* parent, TrendReportData* table, int grou
     : ui::ReportControl(parent), m_table(table), m_groups(groupCount), m_elements(elementCount)
 {
     setObjectName(QStringLiteral("4041"));
-    PrepareControl(
+    tabulon::exportpane::Prepare(
         *this, std::make_unique<ui::CReportPaintManager>(std::vector<int>{0, 2, 3, 4, 5}, 0, false, true));
     AddColumn(QStringLiteral("导出"), 60, Qt::AlignHCenter);
     AddColumn(QStringLiteral("趋势项"), 60, Qt::AlignHCenter);
@@ -217,7 +146,7 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, TrendReportData* table, int elem
     setObjectName(QStringLiteral("5006"));
     auto paint = std::make_unique<ui::CReportPaintManager>(std::vector<int>{0}, 0, false, true);
     paint->SetFixedRowHeight();
-    PrepareControl(*this, std::move(paint));
+    tabulon::exportpane::Prepare(*this, std::move(paint));
     header()->setFixedHeight(22);
     AddColumn(QStringLiteral("导出"), 50, Qt::AlignHCenter);
     AddColumn(QStringLiteral("趋势项"), 70, Qt::AlignHCenter);

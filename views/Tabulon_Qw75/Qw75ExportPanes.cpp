@@ -3,6 +3,7 @@
 #include "compat/ui/CCheckRecordItem.h"
 #include "compat/ui/CReportPaintManager.h"
 #include "compat/ui/CReportRows.h"
+#include "views/Tabulon/ExportPaneParts.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -11,39 +12,20 @@ namespace tabulon75 {
 
 namespace ui = compat::ui;
 
+using tabulon::exportpane::HeaderValue;
+using tabulon::exportpane::ShadeEvenRows;
+
 namespace {
 
-constexpr COLORREF kShade = RGB(227, 239, 255);
-constexpr COLORREF kGrid = RGB(162, 193, 233);
 // The paint manager's fixed row height.
 constexpr int kRowHeight = 20;
 constexpr int kHeaderHeight = 20;
 
-// A check column's header: check all when none is checked, clear all when all are, otherwise alternate
-// beginning with the toggle's state.
-bool HeaderValue(int checked, int rows, bool& toggle)
-{
-    bool value = toggle;
-    if (checked == 0)
-        value = true;
-    else if (checked == rows)
-        value = false;
-    toggle = !value;
-    return value;
-}
-
 void Prepare(ui::ReportControl& control, const std::vector<int>& checkColumns)
 {
-    // The checks and combos take clicks only in a control that allows editing.
-    control.SetAllowEdit(true);
-    control.setSelectionMode(QAbstractItemView::NoSelection);
-    control.header()->setSectionsMovable(false);
-    control.setSortingEnabled(false);
-    control.setRootIsDecorated(false);
     auto paint = std::make_unique<ui::CReportPaintManager>(checkColumns, 0, false, true);
     paint->SetFixedRowHeight();
-    control.SetPaintManager(std::move(paint));
-    control.SetGridColor(kGrid);
+    tabulon::exportpane::Prepare(control, std::move(paint));
     control.header()->setFixedHeight(kHeaderHeight);
 }
 
@@ -51,12 +33,6 @@ void Prepare(ui::ReportControl& control, const std::vector<int>& checkColumns)
 void StretchColumns(ui::ReportControl& control)
 {
     control.header()->setSectionResizeMode(QHeaderView::Stretch);
-}
-
-void ShadeEvenRows(ui::ReportControl& control)
-{
-    for (int r = 0; r < control.GetRecordCount(); r += 2)
-        control.GetRecord(r)->SetBackgroundColor(kShade);
 }
 
 int GeneralSection(int kind)
