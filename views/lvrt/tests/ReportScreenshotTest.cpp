@@ -93,6 +93,8 @@ void PreviewTheReport()
 {
     lvrt::test::TempFolder data;
     ::setenv("ORVIX_DATA_DIR", data.File("").c_str(), 1);
+    // The cover dialog keeps what it shows in the per-user store: here one of the test's own.
+    ::setenv("XDG_CONFIG_HOME", data.File("config").c_str(), 1);
     support::ScreenshotApp app("LvrtReportScreenshotTests");
     wm::QtMessageLayer layer;
     wm::HeadlessUser user;

@@ -32,7 +32,11 @@ namespace fs = std::filesystem;
 // The data folders of this program lie in a folder of its own, set before anything reads them.
 struct DataRoot : testing::Environment {
     lvrt::test::TempFolder dir;
-    void SetUp() override { ::setenv("ORVIX_DATA_DIR", dir.File("").c_str(), 1); }
+    void SetUp() override
+    {
+        ::setenv("ORVIX_DATA_DIR", dir.File("").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
+    }
 };
 const auto* const kRoot = testing::AddGlobalTestEnvironment(new DataRoot);
 const auto* const kQt =

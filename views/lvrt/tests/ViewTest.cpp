@@ -38,6 +38,12 @@ namespace {
 namespace wm = compat::winmsg;
 using wm::HeadlessUser;
 
+// The views' report options keep the cover in the per-user store: the tests use one of their own.
+struct UserStore : testing::Environment {
+    lvrt::test::TempFolder dir;
+    void SetUp() override { ::setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1); }
+};
+const auto* const kStore = testing::AddGlobalTestEnvironment(new UserStore);
 const auto* const kQt =
     testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("LvrtViewTests"));
 
