@@ -6,26 +6,13 @@
 Usage: read_report.py <document.docx>
 """
 import json
+import os
 import sys
 
 import docx
-from docx.oxml.ns import qn
 
-
-def bookmark_texts(document):
-    out = {}
-    open_marks = {}
-    for element in document.element.body.iter():
-        if element.tag == qn('w:bookmarkStart'):
-            open_marks[element.get(qn('w:id'))] = [element.get(qn('w:name')), []]
-        elif element.tag == qn('w:bookmarkEnd'):
-            mark = open_marks.pop(element.get(qn('w:id')), None)
-            if mark:
-                out[mark[0]] = ''.join(mark[1])
-        elif element.tag == qn('w:t'):
-            for mark in open_marks.values():
-                mark[1].append(element.text or '')
-    return out
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'tests', 'support'))
+from docx_bookmarks import bookmark_texts  # noqa: E402
 
 
 document = docx.Document(sys.argv[1])
