@@ -809,6 +809,14 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
         return 0;
     case kMsgReportProgress:
+        if (m_paneFlags[3] && wParam < 100) {
+            TestProgressInfo status = m_progress;
+            status.caption = m_testMode == 1 ? L"在线测试正在进行中... ... " : L"离线测试正在进行中... ... ";
+            status.statusText = L"正在生成报表... ...";
+            status.percent = static_cast<int>(wParam);
+            status.showPercent = 1;
+            ShowProgress(status, m_progressWindow);
+        }
         if (wParam >= 100) {
             ShowPanes(0, 1, 0, 0);
             m_testStatus = 0;
