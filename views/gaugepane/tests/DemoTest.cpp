@@ -4,6 +4,8 @@
 // violations the panel shows equal standby_reference.py's judging of the scenario's readings (written apart
 // from the C++); the meter's rate is back at what it was, set twice in all; screenshots/standby-power.png.
 #include "base/ProgramFolder.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/DemoDump.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
@@ -52,21 +54,6 @@ std::string Ask(std::uint16_t port, const std::string& query)
     }
     ::close(fd);
     return reply;
-}
-
-std::vector<QStringList> Rows(const std::string& out, const std::string& name)
-{
-    std::vector<QStringList> rows;
-    bool in = false;
-    for (const QString& line : QString::fromStdString(out).split(QLatin1Char('\n'))) {
-        if (in && line == QStringLiteral("dump end"))
-            return rows;
-        if (in)
-            rows.push_back(line.split(QLatin1Char('\t')));
-        else if (line == QString::fromStdString("dump " + name))
-            in = true;
-    }
-    return {};
 }
 
 // The log as text? printed it: from "text 5159 [" to the closing "]".
@@ -120,14 +107,7 @@ std::string RunReference(const std::string& json, const std::string& name)
     const fs::path input = support::DataRoot("gaugepane-ref") / name;
     fs::create_directories(input.parent_path());
     std::ofstream(input) << json;
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
-        ::popen(("/usr/bin/python3 " GAUGEPANE_REFERENCE " " + input.string()).c_str(), "r"), ::pclose);
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
+    return support::CommandOutput("/usr/bin/python3 " GAUGEPANE_REFERENCE " " + input.string());
 }
 
 } // namespace
@@ -190,8 +170,8 @@ TEST(GaugepaneDemo, TheStandbyTestOnAMeterEqualsTheReferenceAndRestoresTheRate)
     std::istringstream ref(Reference(thdLines));
     std::string line;
     std::vector<std::string> violations;
-    const auto stability = Rows(run.out, "5161");
-    const auto power = Rows(run.out, "5162");
+    const auto stability = support::DumpRows(run.out, "5161");
+    const auto power = support::DumpRows(run.out, "5162");
     ASSERT_EQ(stability.size(), 5u);
     ASSERT_EQ(power.size(), 10u);
     int cells = 0;
@@ -275,8 +255,8 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says("text 5152 [功耗测试完成]"));
     EXPECT_TRUE(run.Says("text 5156 [00:00:40]"));
-    const auto stability = Rows(run.out, "5161");
-    const auto power = Rows(run.out, "5162");
+    const auto stability = support::DumpRows(run.out, "5161");
+    const auto power = support::DumpRows(run.out, "5162");
     ASSERT_EQ(stability.size(), 5u);
     ASSERT_EQ(power.size(), 10u);
 

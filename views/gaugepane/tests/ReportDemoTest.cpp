@@ -6,6 +6,8 @@
 // without the template in the data folder the document is written as tables of the ticked rows.
 // LibreOffice reads the document too.
 #include "base/ProgramFolder.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/DemoDump.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
@@ -30,17 +32,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
-}
-
 std::map<std::string, std::string> NameValues(const std::string& text, const std::string& prefix)
 {
     std::map<std::string, std::string> out;
@@ -63,22 +54,6 @@ std::vector<std::vector<std::string>> Tables(const std::string& text)
         else if (line.rfind("row ", 0) == 0 && !tables.empty())
             tables.back().push_back(line.substr(4));
     return tables;
-}
-
-// The demo's dump of a table: its shown rows (the header line first), cells split.
-std::vector<QStringList> Rows(const std::string& out, const std::string& name)
-{
-    std::vector<QStringList> rows;
-    bool in = false;
-    for (const QString& line : QString::fromStdString(out).split(QLatin1Char('\n'))) {
-        if (in && line == QStringLiteral("dump end"))
-            return rows;
-        if (in)
-            rows.push_back(line.split(QLatin1Char('\t')));
-        else if (line == QString::fromStdString("dump " + name))
-            in = true;
-    }
-    return {};
 }
 
 struct ReportRun {
@@ -132,7 +107,7 @@ ReportRun StandbyThenReport(const std::string& name, bool withTemplate,
 
 std::string ReadReport(const fs::path& document)
 {
-    return Shell("/usr/bin/python3 " GAUGEPANE_READ_REPORT " '" + document.string() + "'");
+    return support::CommandOutput("/usr/bin/python3 " GAUGEPANE_READ_REPORT " '" + document.string() + "'");
 }
 
 // LibreOffice headless, on a profile of its own, turns the document into text: the text, empty on failure.
@@ -143,7 +118,7 @@ std::string AsText(const fs::path& document)
     const std::string command = "soffice -env:UserInstallation=file://" + (folder / "profile").string() +
                                 " --headless --convert-to txt:Text --outdir '" + folder.string() + "' '" +
                                 document.string() + "' >/dev/null 2>&1; echo $?";
-    if (Shell(command) != "0\n")
+    if (support::CommandOutput(command) != "0\n")
         return {};
     std::ifstream in(folder / (document.stem().string() + ".txt"));
     std::stringstream text;
@@ -185,8 +160,8 @@ TEST(GaugepaneReportDemo, TheExportedReportCarriesTheTestByTheTemplatesBookmarks
     const std::map<std::string, std::string> marks = NameValues(ReadReport(run.document), "bookmark ");
     // From the scenario file alone.
     std::map<std::string, std::string> expected =
-        NameValues(Shell("/usr/bin/python3 " GAUGEPANE_REPORT_REFERENCE " " GAUGEPANE_SCENARIO
-                         " 230 50 0.5 1.25 关机模式 40"),
+        NameValues(support::CommandOutput("/usr/bin/python3 " GAUGEPANE_REPORT_REFERENCE
+                                          " " GAUGEPANE_SCENARIO " 230 50 0.5 1.25 关机模式 40"),
                    "");
     ASSERT_EQ(expected.size(), 35u);
     for (const char* unticked : {"stableCFLowerValue", "powerResultStr", "vaValue"})
@@ -196,8 +171,8 @@ TEST(GaugepaneReportDemo, TheExportedReportCarriesTheTestByTheTemplatesBookmarks
         EXPECT_EQ(marks.at(name), text) << name;
     }
     // As the panel shows them.
-    const auto stability = Rows(run.demo.out, "5161");
-    const auto power = Rows(run.demo.out, "5162");
+    const auto stability = support::DumpRows(run.demo.out, "5161");
+    const auto power = support::DumpRows(run.demo.out, "5162");
     ASSERT_EQ(stability.size(), 5u);
     ASSERT_EQ(power.size(), 10u);
     const struct {
@@ -250,8 +225,8 @@ TEST(GaugepaneReportDemo, WithoutTheTemplateTheReportIsTablesOfTheTickedRows)
     EXPECT_TRUE(run.demo.Says("box 保存提示: 报表已成功保存!"));
 
     const std::map<std::string, std::string> expected =
-        NameValues(Shell("/usr/bin/python3 " GAUGEPANE_REPORT_REFERENCE " " GAUGEPANE_SCENARIO
-                         " 230 50 0.5 1.25 关机模式 40"),
+        NameValues(support::CommandOutput("/usr/bin/python3 " GAUGEPANE_REPORT_REFERENCE
+                                          " " GAUGEPANE_SCENARIO " 230 50 0.5 1.25 关机模式 40"),
                    "");
     const auto tables = Tables(ReadReport(run.document));
     ASSERT_EQ(tables.size(), 4u);
@@ -267,7 +242,7 @@ TEST(GaugepaneReportDemo, WithoutTheTemplateTheReportIsTablesOfTheTickedRows)
     EXPECT_EQ(tables[3][11], "有效电压值(V)|" + expected.at("vrmsValue"));
     EXPECT_EQ(tables[3][12], "平均功率值(w)|" + expected.at("avgPowerValue"));
 
-    const std::string ticks = Shell(
+    const std::string ticks = support::CommandOutput(
         "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); c.optionxform=str; "
         "c.read(sys.argv[1], encoding='utf-8'); s=c['SAVE_ITEM_CFG']; "
         "print(s['ItemIndex10'], s['ItemIndex27'], s['ItemIndex28'], s['ItemIndex31'], s['All4'], s['All6'], "

@@ -10,6 +10,7 @@
 #include "compat/ui/docpreview/CFramerControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SuiteProgram.h"
 
@@ -53,17 +54,6 @@ namespace {
 
 const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("GaugepaneReportTests"));
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
-}
-
 // What read_report.py found in a document.
 struct Document {
     std::string header;
@@ -76,7 +66,8 @@ struct Document {
 Document Read(const fs::path& path)
 {
     Document d;
-    std::istringstream in(Shell("/usr/bin/python3 " GAUGEPANE_READ_REPORT " '" + path.string() + "'"));
+    std::istringstream in(
+        support::CommandOutput("/usr/bin/python3 " GAUGEPANE_READ_REPORT " '" + path.string() + "'"));
     std::string line;
     while (std::getline(in, line)) {
         if (line.rfind("header ", 0) == 0)
@@ -225,11 +216,11 @@ TEST(GaugepaneReport, TheItemStateFileTicksWhatItSaysAndMissingValuesTick)
         dialog->OnFinish();
     }
     // Read with python's configparser: every key "%d" of the tick.
-    const std::string read =
-        Shell("/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
-              "c.optionxform=str; c.read(sys.argv[1], encoding='utf-8'); "
-              "print(' '.join(k+'='+v for k,v in c['SAVE_ITEM_CFG'].items()))\" '" +
-              States().string() + "'");
+    const std::string read = support::CommandOutput(
+        "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); "
+        "c.optionxform=str; c.read(sys.argv[1], encoding='utf-8'); "
+        "print(' '.join(k+'='+v for k,v in c['SAVE_ITEM_CFG'].items()))\" '" +
+        States().string() + "'");
     std::string expected;
     for (int k = 0; k <= 34; ++k)
         expected += "ItemIndex" + std::to_string(k) + "=" + (k == 20 || k == 30 ? "0 " : "1 ");
@@ -237,10 +228,11 @@ TEST(GaugepaneReport, TheItemStateFileTicksWhatItSaysAndMissingValuesTick)
     EXPECT_EQ(read, expected);
 
     // Written by python: only 1 ticks; an empty or missing value ticks too.
-    Shell("/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); c.optionxform=str; "
-          "c['SAVE_ITEM_CFG']={'ItemIndex0':'0','ItemIndex1':'','ItemIndex2':'abc','ItemIndex3':'2',"
-          "'ItemIndex4':'1','ItemIndex5':' 1','All2':'0'}; c.write(open(sys.argv[1],'w'))\" '" +
-          States().string() + "'");
+    support::CommandOutput(
+        "/usr/bin/python3 -c \"import configparser,sys; c=configparser.ConfigParser(); c.optionxform=str; "
+        "c['SAVE_ITEM_CFG']={'ItemIndex0':'0','ItemIndex1':'','ItemIndex2':'abc','ItemIndex3':'2',"
+        "'ItemIndex4':'1','ItemIndex5':' 1','All2':'0'}; c.write(open(sys.argv[1],'w'))\" '" +
+        States().string() + "'");
     const struct {
         int id;
         bool ticked;
