@@ -86,32 +86,15 @@ struct FrameEvaluator {
 
 } // namespace
 
-CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent) : QDialog(parent), m_cover(GetDlgObjInterface())
+// 674 x 350 dialog units of an 8-point font.
+CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent)
+    : CTrendExportDlgBase(parent, QStringLiteral("4023"), {569, 543, 540})
 {
-    // 674 x 350 dialog units of an 8-point font.
-    m_coverBox =
-        BuildTrendExportFrame(this, QStringLiteral("4023"), {569, 543, 540}, [this]() { OnExport(); });
-    m_progress = new CExportProgress(this);
-}
-
-CTrendExportOptionDlg::~CTrendExportOptionDlg()
-{
-    m_pictures.End();
-    if (m_chart)
-        DeleteChartform(m_chart);
-    // The cover's window is a child of this dialog: released before the dialog's children go.
-    m_cover.reset();
 }
 
 void CTrendExportOptionDlg::SetDataSource(QW_multi_file_reader* reader)
 {
     m_reader = reader;
-}
-
-int CTrendExportOptionDlg::exec()
-{
-    Prepare();
-    return QDialog::exec();
 }
 
 void CTrendExportOptionDlg::Prepare()

@@ -4,7 +4,6 @@
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
 #include "compat/winmsg/WinMsg.h"
-#include "report/cover_info/IReportBase.h"
 #include "report/word_report/Docwright.h"
 #include "views/Tabulon/ChartSnapshot.h"
 #include "views/Tabulon/Dialogs.h"
@@ -179,6 +178,29 @@ TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, 
     }
     post([progress]() { progress->Finished(); });
     return TrendExportOutcome::Written;
+}
+
+CTrendExportDlgBase::CTrendExportDlgBase(QWidget* parent, const QString& objectName,
+                                         const TrendExportFrameLayout& layout)
+    : QDialog(parent), m_cover(GetDlgObjInterface())
+{
+    m_coverBox = BuildTrendExportFrame(this, objectName, layout, [this]() { OnExport(); });
+    m_progress = new CExportProgress(this);
+}
+
+CTrendExportDlgBase::~CTrendExportDlgBase()
+{
+    m_pictures.End();
+    if (m_chart)
+        DeleteChartform(m_chart);
+    // The cover's window is a child of this dialog: released before the dialog's children go.
+    m_cover.reset();
+}
+
+int CTrendExportDlgBase::exec()
+{
+    Prepare();
+    return QDialog::exec();
 }
 
 } // namespace tabulon

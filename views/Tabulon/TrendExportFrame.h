@@ -9,18 +9,21 @@
 // User-interface thread, but for FinishTrendExport, which the worker calls.
 
 #include "chart/ChartTypes.h"
+#include "report/cover_info/IReportBase.h"
+#include "views/Tabulon/ChartSnapshot.h"
 
+#include <QDialog>
 #include <QPoint>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-class IReportBase;
-class QDialog;
 class QGroupBox;
 class QWidget;
 
@@ -90,5 +93,50 @@ void RunTrendExportWorker(CExportProgress* progress, std::function<void()> work,
 // (collected false) or cancelled closes it; a document not written names the path; else finished.
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
                                      const std::wstring& path);
+
+// What every trend export dialog holds and does alike: its frame, the cover, the hidden chart and its
+// pictures, the progress dialog, the run's state and how it ended. The dialog itself sets it up (Prepare,
+// on every opening) and exports (OnExport, 导出(&E)).
+class CTrendExportDlgBase : public QDialog {
+public:
+    using Outcome = TrendExportOutcome;
+
+    ~CTrendExportDlgBase() override;
+
+    int exec() override;
+    // Sets up the chart, the cover and the panes (done when the dialog is shown).
+    virtual void Prepare() = 0;
+    // 导出(&E).
+    virtual void OnExport() = 0;
+
+    Outcome LastOutcome() const { return m_outcome; }
+    CExportProgress* Progress() const { return m_progress; }
+    // Told on the user-interface thread after each row's picture, while the worker waits (a test cancels
+    // the run there).
+    void SetCaptureObserver(std::function<void(int kind, int row)> observer)
+    {
+        m_captured = std::move(observer);
+    }
+
+protected:
+    CTrendExportDlgBase(QWidget* parent, const QString& objectName, const TrendExportFrameLayout& layout);
+
+    struct Release {
+        void operator()(IReportBase* r) const { r->Release(); }
+    };
+
+    chart::IChartform* m_chart = nullptr;
+    chart::IWaveRow* m_row = nullptr;
+    std::unique_ptr<IReportBase, Release> m_cover;
+    QGroupBox* m_coverBox = nullptr;
+    CExportProgress* m_progress = nullptr;
+    ReportCoverInfo m_coverInfo;
+    ChartSnapshot m_pictures;
+    std::atomic<bool> m_cancel{false};
+    double m_secondsPerFrame = 0;
+    std::wstring m_outputPath;
+    std::function<void(int, int)> m_captured;
+    std::atomic<Outcome> m_outcome{Outcome::None};
+};
 
 } // namespace tabulon
