@@ -76,33 +76,17 @@ struct SlotValue {
 
 } // namespace
 
+// 674 x 364 dialog units of an 8-point font.
 CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent)
-    : QDialog(parent), m_cover(GetDlgObjInterface()), m_templatePath(tabulon::WordReportTask().templatePath)
+    : CTrendExportDlgBase(parent, QStringLiteral("6008"), {592, 546, 561}),
+      m_templatePath(tabulon::WordReportTask().templatePath)
 {
-    // 674 x 364 dialog units of an 8-point font.
-    m_coverBox = tabulon::BuildTrendExportFrame(this, QStringLiteral("6008"), {592, 546, 561},
-                                                [this]() { OnExport(); });
-    m_progress = new tabulon::CExportProgress(this);
-}
-
-CTrendExportOptionDlg::~CTrendExportOptionDlg()
-{
-    m_pictures.End();
-    if (m_chart)
-        DeleteChartform(m_chart);
-    m_cover.reset();
 }
 
 void CTrendExportOptionDlg::SetSource(tabulon::QW75_multi_file_reader* reader, int kind)
 {
     m_reader = reader;
     m_kind = kind;
-}
-
-int CTrendExportOptionDlg::exec()
-{
-    Prepare();
-    return QDialog::exec();
 }
 
 void CTrendExportOptionDlg::Prepare()

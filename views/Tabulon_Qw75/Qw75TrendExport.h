@@ -12,21 +12,13 @@
 //
 // User-interface thread, but for the worker, which touches no widget and no chart.
 
-#include "report/cover_info/IReportBase.h"
-#include "views/Tabulon/ChartSnapshot.h"
 #include "views/Tabulon/TrendExportFrame.h"
 #include "views/Tabulon/TrendReportWriter.h"
 #include "views/Tabulon_Qw75/Qw75ExportItems.h"
 
-#include <QDialog>
-
-#include <atomic>
 #include <functional>
 #include <map>
-#include <memory>
 #include <vector>
-
-class QGroupBox;
 
 namespace chart {
 class IChartform;
@@ -47,36 +39,21 @@ using Qw75RowPoints = std::vector<std::vector<std::pair<double, double>>>;
 // The picture of each row that has one, by (section, row).
 using Qw75RowPictures = std::map<std::pair<int, int>, std::wstring>;
 
-class CTrendExportOptionDlg final : public QDialog {
+class CTrendExportOptionDlg final : public tabulon::CTrendExportDlgBase {
 public:
     explicit CTrendExportOptionDlg(QWidget* parent = nullptr);
-    ~CTrendExportOptionDlg() override;
 
     // The recording and its report kind (1, 2, 3, 5; 4 and others export nothing) for the next run.
     void SetSource(tabulon::QW75_multi_file_reader* reader, int kind);
-    int exec() override;
-    void Prepare();
-    // 导出(&E).
-    void OnExport();
+    void Prepare() override;
+    void OnExport() override;
 
-    using Outcome = tabulon::TrendExportOutcome;
-    Outcome LastOutcome() const { return m_outcome; }
     Qw75ExportItemConfig& Items() { return m_items; }
     const std::vector<Qw75ExportPane*>& Panes() const { return m_panes; }
-    tabulon::CExportProgress* Progress() const { return m_progress; }
     chart::IWaveRow* ChartRow() const { return m_row; }
     void SetTemplatePath(std::wstring path) { m_templatePath = std::move(path); }
-    // Told on the user-interface thread after each row's picture, while the worker waits.
-    void SetCaptureObserver(std::function<void(int section, int row)> observer)
-    {
-        m_captured = std::move(observer);
-    }
 
 private:
-    struct Release {
-        void operator()(IReportBase* r) const { r->Release(); }
-    };
-
     void CreateTrendChart();
     void CreateCoverPane();
     void CreatePanes();
@@ -89,22 +66,10 @@ private:
     tabulon::QW75_multi_file_reader* m_reader = nullptr;
     int m_kind = 0;
     Qw75ExportLayout m_layout;
-    chart::IChartform* m_chart = nullptr;
-    chart::IWaveRow* m_row = nullptr;
-    std::unique_ptr<IReportBase, Release> m_cover;
-    QGroupBox* m_coverBox = nullptr;
     std::vector<Qw75ExportPane*> m_panes;
-    tabulon::CExportProgress* m_progress = nullptr;
     Qw75ExportItemConfig m_items;
-    ReportCoverInfo m_coverInfo;
-    tabulon::ChartSnapshot m_pictures;
     Qw75RowPictures m_rowPictures;
     std::wstring m_templatePath;
-    std::atomic<bool> m_cancel{false};
-    double m_secondsPerFrame = 0;
-    std::wstring m_outputPath;
-    std::function<void(int, int)> m_captured;
-    std::atomic<Outcome> m_outcome{Outcome::None};
 };
 
 } // namespace tabulon75
