@@ -28,33 +28,15 @@ std::wstring MakeSeriesCaption(const std::wstring& key, int slot, int order)
 } // namespace
 
 CTrendExportOptionDlg::CTrendExportOptionDlg(QWidget* parent)
-    : QDialog(parent), m_colours(DefaultTrendViewColours()), m_cover(GetDlgObjInterface()),
-      m_templatePath(TrendReportTemplatePath())
+    : CTrendExportDlgBase(parent, QStringLiteral("5005"), {569, 543, 540}),
+      m_colours(DefaultTrendViewColours()), m_templatePath(TrendReportTemplatePath())
 {
-    m_coverBox = tabulon::BuildTrendExportFrame(this, QStringLiteral("5005"), {569, 543, 540},
-                                                [this]() { OnExport(); });
-    m_progress = new tabulon::CExportProgress(this);
-}
-
-CTrendExportOptionDlg::~CTrendExportOptionDlg()
-{
-    m_pictures.End();
-    if (m_chart)
-        DeleteChartform(m_chart);
-    // The cover's window is a child of this dialog: released before the dialog's children go.
-    m_cover.reset();
 }
 
 void CTrendExportOptionDlg::SetSource(CPMCsvFileParaser* parser, const TrendViewColours& colours)
 {
     m_parser = parser;
     m_colours = colours;
-}
-
-int CTrendExportOptionDlg::exec()
-{
-    Prepare();
-    return QDialog::exec();
 }
 
 void CTrendExportOptionDlg::Prepare()
