@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace remote {
@@ -56,16 +57,24 @@ private:
 };
 
 namespace detail {
-// One pixel value stored B bytes at a time: the compiler turns each fixed-size copy into a single store,
-// where a copy of a run-time size would be a library call per pixel.
+// The pixel's B bytes as one word of that size.
+template <int B> using PixelWord = std::conditional_t<B == 4, uint32_t, uint16_t>;
+
+// One pixel value stored B bytes at a time. The value is taken into a local word first: read through the
+// caller's pointer, which may point into the framebuffer itself, every store could change it, so each pixel
+// would be a load and a store; from a word that nothing else can reach, the rows become wide vector stores.
+template <int B> inline void StoreRun(uint8_t* p, int w, PixelWord<B> value)
+{
+    for (int i = 0; i < w; ++i, p += B)
+        std::memcpy(p, &value, B);
+}
 template <int B> inline void FillRows(uint8_t* first, std::size_t stride, int w, int h, const uint8_t* pixel)
 {
+    PixelWord<B> value;
+    std::memcpy(&value, pixel, B);
     uint8_t* row = first;
-    for (int r = 0; r < h; ++r, row += stride) {
-        uint8_t* p = row;
-        for (int i = 0; i < w; ++i, p += B)
-            std::memcpy(p, pixel, B);
-    }
+    for (int r = 0; r < h; ++r, row += stride)
+        StoreRun<B>(row, w, value);
 }
 } // namespace detail
 

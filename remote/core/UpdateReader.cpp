@@ -58,9 +58,10 @@ public:
             return;
         if (m_fourBytes && bottom - top == 1 && right - left <= 16) {
             // A short run on one row, the usual sub-rectangle of text and traces.
-            uint8_t* p = m_base + std::size_t(top) * m_stride + std::size_t(left) * 4;
-            for (int i = left; i < right; ++i, p += 4)
-                std::memcpy(p, pixel, 4);
+            uint32_t value;
+            std::memcpy(&value, pixel, 4);
+            detail::StoreRun<4>(m_base + std::size_t(top) * m_stride + std::size_t(left) * 4, right - left,
+                                value);
             return;
         }
         FillRect(m_fb, left, top, right - left, bottom - top, pixel);
