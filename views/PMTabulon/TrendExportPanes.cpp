@@ -161,18 +161,9 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, TrendReportData* table, int elem
         item->SetTarget(1, r, this);
         for (int h = 0; h < kReportHarmonics; ++h)
             item->AddComboItem(QString::fromStdWString(PmReportItemKey(kReportItems + h)), h);
+        tabulon::exportpane::FillHarmonicCombos(
+            *record, r, this, elementCount, [](int) { return true; }, 50);
         ui::CReportItemCombox* element = record->GetUnitCombo();
-        element->SetTarget(2, r, this);
-        for (int e = 0; e < elementCount; ++e)
-            element->AddComboItem(QStringLiteral("单元%1").arg(e + 1), e);
-        element->ShowComboButton();
-        ui::ItemChangeInfo start{0, 3, r};
-        record->BindOrderCombos(start, this);
-        for (ui::CReportItemCombox* order : record->GetOrderCombos()) {
-            for (int o = 0; o <= 50; ++o)
-                order->AddComboItem(QString::number(o), o);
-            order->ShowComboButton();
-        }
         // Each opening starts every entry on the first element.
         entry.element = 0;
         record->GetCheck()->SetChecked(entry.chosen);

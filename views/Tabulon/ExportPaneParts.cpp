@@ -80,6 +80,30 @@ void FitColumns(ui::ReportControl& control, const std::vector<int>& widths, bool
     fitting = false;
 }
 
+int FillHarmonicCombos(ui::CHarmCfgRecord& record, int row, ui::IComboChangedNotify* notify, int elements,
+                       const std::function<bool(int)>& present, int lastOrder)
+{
+    ui::CReportItemCombox* element = record.GetUnitCombo();
+    element->SetTarget(2, row, notify);
+    int first = -1;
+    for (int e = 0; e < elements; ++e) {
+        if (!present(e))
+            continue;
+        element->AddComboItem(QStringLiteral("单元%1").arg(e + 1), e);
+        if (first < 0)
+            first = e;
+    }
+    element->ShowComboButton();
+    ui::ItemChangeInfo start{0, 3, row};
+    record.BindOrderCombos(start, notify);
+    for (ui::CReportItemCombox* order : record.GetOrderCombos()) {
+        for (int o = 0; o <= lastOrder; ++o)
+            order->AddComboItem(QString::number(o), o);
+        order->ShowComboButton();
+    }
+    return first;
+}
+
 QLabel* MakeCaption(QWidget* pane, const char* id, const char* text)
 {
     auto* caption = new QLabel(QString::fromUtf8(text), pane);

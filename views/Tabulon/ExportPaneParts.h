@@ -7,6 +7,7 @@
 
 #include "compat/ui/ReportControl.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,8 +15,10 @@ class QLabel;
 class QWidget;
 
 namespace compat::ui {
+class CHarmCfgRecord;
 class CReportPaintManager;
-}
+class IComboChangedNotify;
+} // namespace compat::ui
 
 namespace tabulon::exportpane {
 
@@ -34,6 +37,11 @@ std::vector<int> ColumnWidths(const compat::ui::ReportControl& control);
 // so change the width again (the resize comes back in here, held off by fitting): the columns are sized
 // until the width they were sized for is the one there is.
 void FitColumns(compat::ui::ReportControl& control, const std::vector<int>& widths, bool& fitting);
+// A harmonic row's element combo (target 2) offers the elements below elements that are present
+// ("单元1" ..), its order combos (targets from 3) the orders 0 to lastOrder, all telling notify; the first
+// element offered, -1 without one.
+int FillHarmonicCombos(compat::ui::CHarmCfgRecord& record, int row, compat::ui::IComboChangedNotify* notify,
+                       int elements, const std::function<bool(int)>& present, int lastOrder);
 // The pane's caption, centred along its top.
 QLabel* MakeCaption(QWidget* pane, const char* id, const char* text);
 

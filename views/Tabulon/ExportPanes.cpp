@@ -209,25 +209,10 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, ExportItemConfig* model, const Q
         HarmCfgRow* row = kind == 1 ? m_model->HarmonicRow(r) : kind == 2 ? m_model->SubGroupRow(r) : nullptr;
         record->GetCheck()->SetTarget(0, r, this);
         record->GetItemCombo()->SetTarget(1, r, this);
+        const int first = exportpane::FillHarmonicCombos(
+            *record, r, this, ExportElementCount(info),
+            [info](int e) { return ExportElementPresent(info, e); }, lastOrder);
         ui::CReportItemCombox* element = record->GetUnitCombo();
-        element->SetTarget(2, r, this);
-        int first = -1;
-        const int elements = ExportElementCount(info);
-        for (int e = 0; e < elements; ++e) {
-            if (!ExportElementPresent(info, e))
-                continue;
-            element->AddComboItem(QStringLiteral("单元%1").arg(e + 1), e);
-            if (first < 0)
-                first = e;
-        }
-        element->ShowComboButton();
-        ui::ItemChangeInfo start{0, 3, r};
-        record->BindOrderCombos(start, this);
-        for (ui::CReportItemCombox* order : record->GetOrderCombos()) {
-            for (int o = 0; o <= lastOrder; ++o)
-                order->AddComboItem(QString::number(o), o);
-            order->ShowComboButton();
-        }
         if (!row)
             continue;
         row->element = first < 0 ? 0 : first;

@@ -243,24 +243,10 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, Qw75ExportItemConfig* model, con
         if (kind == 1)
             for (int x = 0; x < 6; ++x)
                 item->AddComboItem(QString::fromWCharArray(kExtra[x]), tabulon::kHarmonicItems + x);
+        const int first = tabulon::exportpane::FillHarmonicCombos(
+            *record, r, this, layout.channels,
+            [&layout](int e) { return layout.present[static_cast<size_t>(e)]; }, 500);
         ui::CReportItemCombox* element = record->GetUnitCombo();
-        element->SetTarget(2, r, this);
-        int first = -1;
-        for (int e = 0; e < layout.channels; ++e) {
-            if (!layout.present[static_cast<size_t>(e)])
-                continue;
-            element->AddComboItem(QStringLiteral("单元%1").arg(e + 1), e);
-            if (first < 0)
-                first = e;
-        }
-        element->ShowComboButton();
-        ui::ItemChangeInfo start{0, 3, r};
-        record->BindOrderCombos(start, this);
-        for (ui::CReportItemCombox* order : record->GetOrderCombos()) {
-            for (int o = 0; o <= 500; ++o)
-                order->AddComboItem(QString::number(o), o);
-            order->ShowComboButton();
-        }
         row->element = first < 0 ? 0 : first;
         record->GetCheck()->SetChecked(row->exported);
         item->SetCurSel(row->item);
