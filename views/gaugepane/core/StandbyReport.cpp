@@ -19,6 +19,13 @@ std::wstring Int(int value)
     return std::to_wstring(value);
 }
 
+// Whether a row's key is ticked: a key the states lack, or hold with any value but 1, is not.
+bool Ticked(const ItemStates& states, const char* key)
+{
+    const auto found = states.find(key);
+    return found != states.end() && found->second == 1;
+}
+
 using S = const ReportSources&;
 using G = ItemGroup;
 
@@ -129,10 +136,7 @@ bool AllItemsChecked(const ItemStates& states, ItemGroup group)
 {
     for (int k = 0; k < kReportItemCount; ++k) {
         const ReportItem& item = ReportItemTable[k];
-        if (item.group != group)
-            continue;
-        const auto found = states.find(item.key);
-        if (found == states.end() || found->second != 1)
+        if (item.group == group && !Ticked(states, item.key))
             return false;
     }
     return true;
@@ -186,8 +190,7 @@ bool SaveItemStates(const std::string& path, const ItemStates& states)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     bool ok = true;
     for (int row = 0; row < kReportRowCount; ++row) {
-        const auto found = states.find(ReportItemTable[row].key);
-        const int state = found != states.end() && found->second == 1 ? 1 : 0;
+        const int state = Ticked(states, ReportItemTable[row].key) ? 1 : 0;
         ok = WritePrivateProfileString(kSection, FileKey(row).c_str(), std::to_string(state).c_str(),
                                        path.c_str()) &&
              ok;
@@ -226,12 +229,6 @@ bool IsPictureFile(const std::wstring& path)
     std::error_code ignored;
     const std::string narrow = Utility::wstringToString(path);
     return !narrow.empty() && std::filesystem::is_regular_file(narrow, ignored);
-}
-
-bool Ticked(const ItemStates& states, const char* key)
-{
-    const auto found = states.find(key);
-    return found != states.end() && found->second == 1;
 }
 
 class Writer {
