@@ -402,9 +402,11 @@ void COrvixFlickerView::StartTest()
     m_manager->NotifyViews(300, 1004, nullptr);
     m_manager->NotifyViews(300, 104, nullptr);
     m_elapsedMs = 0;
-    const int result = m_test->exec();
+    // Cleared before the wait for the analyser, not after it: the test may run to its end (and make both
+    // ready) before that wait's loop returns, while something else holds a loop of its own above it.
     m_reportReady = false;
     m_saveReady = false;
+    const int result = m_test->exec();
     if (result == QDialog::Accepted) {
         m_started = true;
     } else {

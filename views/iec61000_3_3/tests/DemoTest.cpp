@@ -3,13 +3,15 @@
 // the 12 periods of 3 updates run to their end by themselves, the tip is answered, 保存本次测试 saves under
 // the name the demo gives. The number view's final table equals flicker_ref.py's on the saved file, which
 // is 796 + U x 8192 + F x U x 88 bytes; DMAX视图 then shows the dmax of every update below the table
-// (screenshots/glimmer33-demo-numbers.png).
+// (screenshots/glimmer33-demo-numbers.png). 报表 then exports the reports of units 1 and 3 into the folder
+// the demo answers, which report_check.py reads against the saved file, and Esc closes the report options.
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +96,10 @@ TEST(Glimmer33Demo, ATestStartedFromItsSettingsEndsByItselfAndItsTableEqualsTheR
                               "plt 3 0.4\n";
     const fs::path shot = support::ScreenshotFolder() / "glimmer33-demo-numbers.png";
     fs::remove(shot);
+    const fs::path reports = root / "reports";
+    fs::create_directories(reports);
+    const fs::path reportShot = support::ScreenshotFolder() / "glimmer33-demo-report.png";
+    fs::remove(reportShot);
     // The steps after 开始测试 wait for the start's own waits for the analyser; 确定 is the tip's, pressed
     // once the test has ended by itself.
     const support::DemoRun run = support::RunLiveViewDemo(
@@ -110,6 +116,14 @@ TEST(Glimmer33Demo, ATestStartedFromItsSettingsEndsByItselfAndItsTableEqualsTheR
                   "--do",         "command:1204",
                   "--do",         "wait:1000",
                   "--do",         "command:306",
+                  "--folder",     reports.string(),
+                  "--press",      "报表",
+                  "--do",         "click:9050",
+                  "--do",         "click:9052",
+                  "--press",      "导出报表",
+                  "--press",      "确定",
+                  "--do",         "shot:" + reportShot.string(),
+                  "--do",         "close",
                   "--seconds",    "1",
                   "--dump",       "9550",
                   "--screenshot", shot.string()},
@@ -131,4 +145,20 @@ TEST(Glimmer33Demo, ATestStartedFromItsSettingsEndsByItselfAndItsTableEqualsTheR
     ASSERT_EQ(reference.size(), 14u); // limits, 12 periods, Plt
     EXPECT_EQ(Dumped(run.out, "9550"), reference);
     EXPECT_TRUE(fs::exists(shot));
+
+    // The reports: <report name>_Element_<unit>.docx of the two units, each read against the saved file.
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(reports))
+        written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    ASSERT_EQ(written.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        const std::string suffix = "_Element_" + std::string(k == 0 ? "1" : "3") + ".docx";
+        ASSERT_GE(written[k].size(), suffix.size());
+        EXPECT_EQ(written[k].substr(written[k].size() - suffix.size()), suffix);
+        EXPECT_EQ(Output("/usr/bin/python3 " GLIMMER33_REPORT_CHECK + file + (k == 0 ? " 1 '" : " 3 '") +
+                         (reports / written[k]).string() + "'"),
+                  "ok\n");
+    }
+    EXPECT_TRUE(fs::exists(reportShot));
 }
