@@ -5,6 +5,8 @@
 // its bookmarks equal the panel's tables and report_reference.py's values computed from the scenario file;
 // without the template in the data folder the document is written as tables of the ticked rows.
 // LibreOffice reads the document too.
+#include "views/gaugepane/tests/ReportDocument.h"
+
 #include "base/ProgramFolder.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/DemoDump.h"
@@ -42,18 +44,6 @@ std::map<std::string, std::string> NameValues(const std::string& text, const std
             out[line.substr(prefix.size(), eq - prefix.size())] = line.substr(eq + 1);
         }
     return out;
-}
-
-std::vector<std::vector<std::string>> Tables(const std::string& text)
-{
-    std::vector<std::vector<std::string>> tables;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("table ", 0) == 0)
-            tables.emplace_back();
-        else if (line.rfind("row ", 0) == 0 && !tables.empty())
-            tables.back().push_back(line.substr(4));
-    return tables;
 }
 
 struct ReportRun {
@@ -105,11 +95,6 @@ ReportRun StandbyThenReport(const std::string& name, bool withTemplate,
     return run;
 }
 
-std::string ReadReport(const fs::path& document)
-{
-    return support::CommandOutput("/usr/bin/python3 " GAUGEPANE_READ_REPORT " '" + document.string() + "'");
-}
-
 // LibreOffice headless, on a profile of its own, turns the document into text: the text, empty on failure.
 std::string AsText(const fs::path& document)
 {
@@ -157,7 +142,7 @@ TEST(GaugepaneReportDemo, TheExportedReportCarriesTheTestByTheTemplatesBookmarks
     EXPECT_TRUE(fs::exists(shot));
     EXPECT_TRUE(fs::exists(dialogShot));
 
-    const std::map<std::string, std::string> marks = NameValues(ReadReport(run.document), "bookmark ");
+    const std::map<std::string, std::string> marks = gaugepane_tests::ReadReport(run.document).bookmarks;
     // From the scenario file alone.
     std::map<std::string, std::string> expected =
         NameValues(support::CommandOutput("/usr/bin/python3 " GAUGEPANE_REPORT_REFERENCE
@@ -228,7 +213,7 @@ TEST(GaugepaneReportDemo, WithoutTheTemplateTheReportIsTablesOfTheTickedRows)
         NameValues(support::CommandOutput("/usr/bin/python3 " GAUGEPANE_REPORT_REFERENCE
                                           " " GAUGEPANE_SCENARIO " 230 50 0.5 1.25 关机模式 40"),
                    "");
-    const auto tables = Tables(ReadReport(run.document));
+    const auto tables = gaugepane_tests::ReadReport(run.document).tables;
     ASSERT_EQ(tables.size(), 4u);
     EXPECT_EQ(tables[1],
               (std::vector<std::string>{"项目|数据", "额定电压(V)|230", "额定频率(Hz)|50",

@@ -5,6 +5,7 @@
 #include "views/gaugepane/MeasureConfigPane.h"
 #include "views/gaugepane/MeasurePanel.h"
 #include "views/gaugepane/MeasureReport.h"
+#include "views/gaugepane/tests/ReportDocument.h"
 
 #include "base/ProgramFolder.h"
 #include "compat/ui/docpreview/CFramerControl.h"
@@ -39,6 +40,7 @@
 #include <vector>
 
 using namespace gaugepane;
+using namespace gaugepane_tests;
 namespace fs = std::filesystem;
 namespace wm = compat::winmsg;
 
@@ -53,39 +55,6 @@ extern "C" __attribute__((visibility("default"))) const char* __lsan_default_sup
 namespace {
 
 const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("GaugepaneReportTests"));
-
-// What read_report.py found in a document.
-struct Document {
-    std::string header;
-    std::map<std::string, std::string> bookmarks;
-    std::vector<std::string> paragraphs;
-    std::vector<std::vector<std::string>> tables; // rows as "cell|cell"
-    int pictures = 0;
-};
-
-Document Read(const fs::path& path)
-{
-    Document d;
-    std::istringstream in(
-        support::CommandOutput("/usr/bin/python3 " GAUGEPANE_READ_REPORT " '" + path.string() + "'"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("header ", 0) == 0)
-            d.header = line.substr(7);
-        else if (line.rfind("bookmark ", 0) == 0) {
-            const size_t eq = line.find('=');
-            d.bookmarks[line.substr(9, eq - 9)] = line.substr(eq + 1);
-        } else if (line.rfind("paragraph ", 0) == 0)
-            d.paragraphs.push_back(line.substr(10));
-        else if (line.rfind("table ", 0) == 0)
-            d.tables.emplace_back();
-        else if (line.rfind("row ", 0) == 0 && !d.tables.empty())
-            d.tables.back().push_back(line.substr(4));
-        else if (line.rfind("pictures ", 0) == 0)
-            d.pictures = std::atoi(line.c_str() + 9);
-    }
-    return d;
-}
 
 fs::path Fresh(const std::string& name)
 {
@@ -284,7 +253,7 @@ TEST(GaugepaneReport, TheTemplateGetsTheTickedItemsAndTheCoverByItsBookmarks)
     EXPECT_EQ(rig.questions[0].start, L"Reports.docx");
     EXPECT_EQ(rig.boxes, std::vector<std::wstring>{L"保存提示: 报表已成功保存!"});
 
-    const Document d = Read(rig.target);
+    const ReportDocument d = ReadReport(rig.target);
     const std::map<std::string, std::string> expected = {
         {"reportTitle", "IEC62301 待机功耗测试报告"},
         {"labName", "标准实验室"},
@@ -473,7 +442,7 @@ TEST(GaugepaneReport, WithoutTheTemplateTheSectionsAreTablesOfTheTickedRows)
                                                         L"保存提示: 报表已成功保存!"}));
         EXPECT_EQ(dialog->States().at("check2"), 0);
 
-        const Document d = Read(rig.target);
+        const ReportDocument d = ReadReport(rig.target);
         const size_t tables = monitoringGroup ? 5 : 4;
         ASSERT_EQ(d.tables.size(), tables);
         if (withCover) {
@@ -539,7 +508,7 @@ TEST(GaugepaneReport, AnExportThatCannotBeWrittenSaysSoAndLeavesNothing)
     rig.boxes.clear();
     dialog->OnExport();
     EXPECT_EQ(rig.boxes, std::vector<std::wstring>{L"保存提示: 报表已成功保存!"});
-    EXPECT_EQ(Read(rig.target).bookmarks.at("rated_voltage"), "230");
+    EXPECT_EQ(ReadReport(rig.target).bookmarks.at("rated_voltage"), "230");
     InstallTemplate(false);
 }
 
