@@ -12,8 +12,6 @@ namespace pmtabulon {
 
 namespace ui = compat::ui;
 
-using tabulon::exportpane::ColumnWidths;
-using tabulon::exportpane::FitColumns;
 using tabulon::exportpane::HeaderValue;
 using tabulon::exportpane::MakeCaption;
 using tabulon::exportpane::ShadeEvenRows;
@@ -25,7 +23,7 @@ constexpr int kFirstSlotColumn = 2;
 } // namespace
 
 CItemCfgReport::CItemCfgReport(QWidget* parent, TrendReportData* table, int groupCount, int elementCount)
-    : ui::ReportControl(parent), m_table(table), m_groups(groupCount), m_elements(elementCount)
+    : tabulon::exportpane::FittedList(parent), m_table(table), m_groups(groupCount), m_elements(elementCount)
 {
     setObjectName(QStringLiteral("4041"));
     tabulon::exportpane::Prepare(
@@ -58,7 +56,7 @@ CItemCfgReport::CItemCfgReport(QWidget* parent, TrendReportData* table, int grou
         }
     }
     ShadeEvenRows(*this);
-    m_widths = ColumnWidths(*this);
+    KeepColumnWidths();
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
 }
 
@@ -66,12 +64,6 @@ ui::CReportItemCheck* CItemCfgReport::CheckAt(int r, int column) const
 {
     ui::ReportRecord* record = r >= 0 && r < GetRecordCount() ? GetRecord(r) : nullptr;
     return record ? dynamic_cast<ui::CReportItemCheck*>(record->GetItem(column)) : nullptr;
-}
-
-void CItemCfgReport::resizeEvent(QResizeEvent* event)
-{
-    ui::ReportControl::resizeEvent(event);
-    FitColumns(*this, m_widths, m_fitting);
 }
 
 void CItemCfgReport::UpdateChosen(int r)
@@ -141,7 +133,7 @@ void CItemCfgReport::HeaderClicked(int column)
 }
 
 CHarmCfgReport::CHarmCfgReport(QWidget* parent, TrendReportData* table, int elementCount)
-    : ui::ReportControl(parent), m_table(table)
+    : tabulon::exportpane::FittedList(parent), m_table(table)
 {
     setObjectName(QStringLiteral("5006"));
     auto paint = std::make_unique<ui::CReportPaintManager>(std::vector<int>{0}, 0, false, true);
@@ -173,14 +165,8 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, TrendReportData* table, int elem
             record->GetOrderCombos()[static_cast<size_t>(k)]->SetCurSel(entry.orders[static_cast<size_t>(k)]);
     }
     ShadeEvenRows(*this);
-    m_widths = ColumnWidths(*this);
+    KeepColumnWidths();
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
-}
-
-void CHarmCfgReport::resizeEvent(QResizeEvent* event)
-{
-    ui::ReportControl::resizeEvent(event);
-    FitColumns(*this, m_widths, m_fitting);
 }
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const

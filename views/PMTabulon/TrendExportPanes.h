@@ -8,6 +8,7 @@
 // edit goes straight into the export dialog's TrendReportData. User-interface thread only.
 
 #include "compat/ui/ReportControl.h"
+#include "views/Tabulon/ExportPaneParts.h"
 #include "compat/ui/ReportNotify.h"
 
 #include <QWidget>
@@ -23,7 +24,7 @@ namespace pmtabulon {
 
 struct TrendReportData;
 
-class CItemCfgReport final : public compat::ui::ReportControl, public compat::ui::ICheckChangedNotify {
+class CItemCfgReport final : public tabulon::exportpane::FittedList, public compat::ui::ICheckChangedNotify {
 public:
     CItemCfgReport(QWidget* parent, TrendReportData* table, int groupCount, int elementCount);
     // Kinds: 0 the row's export check, 1 to 3 elements 1 to 3, 4 ΣA.
@@ -33,9 +34,6 @@ public:
     // The check of row r in column c (null where the row has none).
     compat::ui::CReportItemCheck* CheckAt(int r, int column) const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void UpdateChosen(int r);
 
@@ -44,11 +42,9 @@ private:
     int m_elements;
     bool m_exportToggle = true;
     std::array<bool, 4> m_columnToggles{true, true, true, true};
-    std::vector<int> m_widths;
-    bool m_fitting = false;
 };
 
-class CHarmCfgReport final : public compat::ui::ReportControl,
+class CHarmCfgReport final : public tabulon::exportpane::FittedList,
                              public compat::ui::ICheckChangedNotify,
                              public compat::ui::IComboChangedNotify {
 public:
@@ -59,14 +55,9 @@ public:
     void HeaderClicked(int column);
     compat::ui::CHarmCfgRecord* Row(int r) const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     TrendReportData* m_table;
     bool m_exportToggle = true;
-    std::vector<int> m_widths;
-    bool m_fitting = false;
 };
 
 // The panes: a child of the export dialog with its centred caption and the report below y 30.

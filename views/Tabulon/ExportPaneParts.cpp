@@ -104,6 +104,12 @@ int FillHarmonicCombos(ui::CHarmCfgRecord& record, int row, ui::IComboChangedNot
     return first;
 }
 
+void FittedList::resizeEvent(QResizeEvent* event)
+{
+    ui::ReportControl::resizeEvent(event);
+    FitColumns(*this, m_widths, m_fitting);
+}
+
 QLabel* MakeCaption(QWidget* pane, const char* id, const char* text)
 {
     auto* caption = new QLabel(QString::fromUtf8(text), pane);

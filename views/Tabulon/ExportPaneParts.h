@@ -42,6 +42,21 @@ void FitColumns(compat::ui::ReportControl& control, const std::vector<int>& widt
 // element offered, -1 without one.
 int FillHarmonicCombos(compat::ui::CHarmCfgRecord& record, int row, compat::ui::IComboChangedNotify* notify,
                        int elements, const std::function<bool(int)>& present, int lastOrder);
+// A selection list whose columns share its width in proportion to the widths they were added with
+// (KeepColumnWidths, once they all are).
+class FittedList : public compat::ui::ReportControl {
+public:
+    explicit FittedList(QWidget* parent) : compat::ui::ReportControl(parent) {}
+
+protected:
+    void KeepColumnWidths() { m_widths = ColumnWidths(*this); }
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    std::vector<int> m_widths;
+    bool m_fitting = false;
+};
+
 // The pane's caption, centred along its top.
 QLabel* MakeCaption(QWidget* pane, const char* id, const char* text);
 

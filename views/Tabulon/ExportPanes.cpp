@@ -13,14 +13,12 @@ namespace tabulon {
 
 namespace ui = compat::ui;
 
-using exportpane::ColumnWidths;
-using exportpane::FitColumns;
 using exportpane::HeaderValue;
 using exportpane::MakeCaption;
 using exportpane::ShadeEvenRows;
 
 CItemCfgReport::CItemCfgReport(QWidget* parent, ExportItemConfig* model, const QwInfo* info, int kind)
-    : ui::ReportControl(parent), m_model(model), m_info(info), m_kind(kind)
+    : exportpane::FittedList(parent), m_model(model), m_info(info), m_kind(kind)
 {
     setObjectName(QStringLiteral("4049"));
     Build();
@@ -113,13 +111,7 @@ void CItemCfgReport::Build()
                 *ElementFlag(r, e) = false;
     }
     ShadeEvenRows(*this);
-    m_widths = ColumnWidths(*this);
-}
-
-void CItemCfgReport::resizeEvent(QResizeEvent* event)
-{
-    ui::ReportControl::resizeEvent(event);
-    FitColumns(*this, m_widths, m_fitting);
+    KeepColumnWidths();
 }
 
 void CItemCfgReport::UpdateExport(int r)
@@ -190,7 +182,7 @@ void CItemCfgReport::HeaderClicked(int column)
 }
 
 CHarmCfgReport::CHarmCfgReport(QWidget* parent, ExportItemConfig* model, const QwInfo* info, int kind)
-    : ui::ReportControl(parent), m_model(model), m_kind(kind)
+    : exportpane::FittedList(parent), m_model(model), m_kind(kind)
 {
     setObjectName(QStringLiteral("4048"));
     auto paint = std::make_unique<ui::CReportPaintManager>(std::vector<int>{0}, 0, false, true);
@@ -223,14 +215,8 @@ CHarmCfgReport::CHarmCfgReport(QWidget* parent, ExportItemConfig* model, const Q
             record->GetOrderCombos()[static_cast<size_t>(k)]->SetCurSel(row->orders[static_cast<size_t>(k)]);
     }
     ShadeEvenRows(*this);
-    m_widths = ColumnWidths(*this);
+    KeepColumnWidths();
     connect(header(), &QHeaderView::sectionClicked, this, [this](int column) { HeaderClicked(column); });
-}
-
-void CHarmCfgReport::resizeEvent(QResizeEvent* event)
-{
-    ui::ReportControl::resizeEvent(event);
-    FitColumns(*this, m_widths, m_fitting);
 }
 
 ui::CHarmCfgRecord* CHarmCfgReport::Row(int r) const

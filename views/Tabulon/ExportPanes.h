@@ -8,6 +8,7 @@
 // rows: they show without checks. User-interface thread only.
 
 #include "compat/ui/ReportControl.h"
+#include "views/Tabulon/ExportPaneParts.h"
 #include "compat/ui/ReportNotify.h"
 
 #include <QWidget>
@@ -25,7 +26,7 @@ namespace tabulon {
 
 class ExportItemConfig;
 
-class CItemCfgReport final : public compat::ui::ReportControl, public compat::ui::ICheckChangedNotify {
+class CItemCfgReport final : public exportpane::FittedList, public compat::ui::ICheckChangedNotify {
 public:
     CItemCfgReport(QWidget* parent, ExportItemConfig* model, const QwInfo* info, int kind);
     void OnCheckChanged(const compat::ui::ItemChangeInfo& info) override;
@@ -34,9 +35,6 @@ public:
 
     // The check of row r in column c (null where the row has none).
     compat::ui::CReportItemCheck* CheckAt(int r, int column) const;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void Build();
@@ -51,11 +49,9 @@ private:
     bool m_exportToggle = true;
     std::array<bool, 10> m_columnToggles{true, true, true, true, true, true, true, true, true, true};
     std::vector<int> m_columnPositions; // model position of each element column, from column 2
-    std::vector<int> m_widths;          // the columns' own widths, shared out over the width
-    bool m_fitting = false;
 };
 
-class CHarmCfgReport final : public compat::ui::ReportControl,
+class CHarmCfgReport final : public exportpane::FittedList,
                              public compat::ui::ICheckChangedNotify,
                              public compat::ui::IComboChangedNotify {
 public:
@@ -65,15 +61,10 @@ public:
     void HeaderClicked(int column);
     compat::ui::CHarmCfgRecord* Row(int r) const;
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     ExportItemConfig* m_model;
     int m_kind;
     bool m_exportToggle = true;
-    std::vector<int> m_widths;
-    bool m_fitting = false;
 };
 
 // The panes: a child widget with its centred caption and its report control below y 30.
