@@ -32,7 +32,7 @@ std::size_t FdInStream::position() const
 
 int FdInStream::refill(int itemSize, int count)
 {
-    if (itemSize > kCapacity)
+    if (itemSize > kMaxItem)
         throw Exception("FdInStream overrun: max itemSize exceeded");
     const std::size_t unread = static_cast<std::size_t>(m_end - m_cur);
     uint8_t* base = m_base.get();

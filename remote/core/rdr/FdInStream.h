@@ -6,9 +6,9 @@
 
 namespace rdr {
 
-// Buffered reader over a connected TCP socket (8192 bytes at a time). It does not own the socket.
-// Reads of 1024 bytes or more, and every read while directRead is set, land straight in the caller's
-// memory, so that no byte beyond the request is taken from the socket.
+// Buffered reader over a connected TCP socket (64 KiB at a time, so that a run of small reads costs few
+// system calls). It does not own the socket. Reads of 1024 bytes or more, and every read while directRead is
+// set, land straight in the caller's memory, so that no byte beyond the request is taken from the socket.
 class FdInStream : public InStream {
 public:
     explicit FdInStream(int fd, int selectTimeoutMs = 0);
@@ -58,7 +58,10 @@ private:
     bool m_measuring = false;
     uint32_t m_waitedTicks = 5; // 100 us units
     uint32_t m_measuredKbits = 0;
-    static constexpr int kCapacity = 8192;
+    static constexpr int kCapacity = 65536;
+    // The largest item one ensure() may ask for: the readers ask for a few bytes at a time, and more is a
+    // fault.
+    static constexpr int kMaxItem = 8192;
     std::size_t m_consumedBefore = 0;
     std::unique_ptr<uint8_t[]> m_base;
     bool m_directRead = false;
