@@ -56,12 +56,17 @@ public:
         const int bottom = y + h < m_clip.bottom ? y + h : m_clip.bottom;
         if (right <= left || bottom <= top)
             return;
-        if (m_fourBytes && bottom - top == 1 && right - left <= 16) {
-            // A short run on one row, the usual sub-rectangle of text and traces.
+        if (m_fourBytes && bottom - top == 1) {
+            // One row, the usual sub-rectangle of text and traces; a single pixel, the usual one of noise,
+            // is a single store.
+            uint8_t* p = m_base + std::size_t(top) * m_stride + std::size_t(left) * 4;
+            if (right - left == 1) {
+                std::memcpy(p, pixel, 4);
+                return;
+            }
             uint32_t value;
             std::memcpy(&value, pixel, 4);
-            detail::StoreRun<4>(m_base + std::size_t(top) * m_stride + std::size_t(left) * 4, right - left,
-                                value);
+            detail::StoreRun<4>(p, right - left, value);
             return;
         }
         FillRect(m_fb, left, top, right - left, bottom - top, pixel);
