@@ -18,15 +18,6 @@
 #include <functional>
 #include <vector>
 
-namespace chart {
-class IChartform;
-class IWaveRow;
-} // namespace chart
-
-namespace tabulon {
-class CExportProgress;
-}
-
 namespace pmtabulon {
 
 class CHarmCfgDlg;

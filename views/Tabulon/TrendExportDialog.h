@@ -18,14 +18,8 @@
 #include <functional>
 #include <vector>
 
-namespace chart {
-class IChartform;
-class IWaveRow;
-} // namespace chart
-
 namespace tabulon {
 
-class CExportProgress;
 class QW_multi_file_reader;
 
 // The points of one row, by slot (or order) then in frame order: (x, y).

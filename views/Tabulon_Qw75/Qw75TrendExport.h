@@ -20,15 +20,9 @@
 #include <map>
 #include <vector>
 
-namespace chart {
-class IChartform;
-class IWaveRow;
-} // namespace chart
-
 namespace tabulon {
-class CExportProgress;
 class QW75_multi_file_reader;
-} // namespace tabulon
+}
 
 namespace tabulon75 {
 
