@@ -93,22 +93,28 @@ private:
     bool m_gap = true;
 };
 
+// The report charts' labels only have their texts formatted: values are not edited, every label may be
+// added and removed.
+class TextOnlyLabels : public chart::ILabelEventListener {
+public:
+    void EditValues(int, int, double*, int, int) override {}
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+};
+
 class CWaveformDisplay;
 
 // The waveform chart's label texts: a point label "x = 30.00ms" / "y = 325.40V" (the clicked channel's
 // axis then shows), the cursor pair 左/右/距离 in the time prefix both share.
-class CLabelTextSetter final : public chart::ILabelEventListener {
+class CLabelTextSetter final : public TextOnlyLabels {
 public:
     void SetOwner(CWaveformDisplay* owner, int row)
     {
         m_owner = owner;
         m_row = row;
     }
-    void EditValues(int, int, double*, int, int) override {}
     void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
                     int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
 
 private:
     CWaveformDisplay* m_owner = nullptr;
@@ -223,14 +229,11 @@ private:
 
 class CHarmControl;
 
-class CFFTLabelSetter final : public chart::ILabelEventListener {
+class CFFTLabelSetter final : public TextOnlyLabels {
 public:
     void SetOwner(CHarmControl* owner) { m_owner = owner; }
-    void EditValues(int, int, double*, int, int) override {}
     void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
                     int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
 
 private:
     CHarmControl* m_owner = nullptr;
@@ -289,14 +292,11 @@ private:
 class CIECPowerWaveDisplay;
 
 // The IEC power-spectrum chart's label texts: "x = 10.00" / "y = -2.5000kVar", the cursors 左/右/距离.
-class CSignListener final : public chart::ILabelEventListener {
+class CSignListener final : public TextOnlyLabels {
 public:
     void SetOwner(CIECPowerWaveDisplay* owner) { m_owner = owner; }
-    void EditValues(int, int, double*, int, int) override {}
     void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
                     int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
 
 private:
     CIECPowerWaveDisplay* m_owner = nullptr;
@@ -349,14 +349,11 @@ private:
 class CFlickerIFSView;
 
 // The IFS chart's label texts: "x = 30.00ms" / "y = 0.5000", the cursors 左/右/距离 in one time prefix.
-class CIFSLabelSetter final : public chart::ILabelEventListener {
+class CIFSLabelSetter final : public TextOnlyLabels {
 public:
     void SetOwner(CFlickerIFSView* owner) { m_owner = owner; }
-    void EditValues(int, int, double*, int, int) override {}
     void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
                     int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
 
 private:
     CFlickerIFSView* m_owner = nullptr;
@@ -396,13 +393,10 @@ private:
     CIFSLabelSetter m_labels;
 };
 
-class CCPFLabelSetter final : public chart::ILabelEventListener {
+class CCPFLabelSetter final : public TextOnlyLabels {
 public:
-    void EditValues(int, int, double*, int, int) override {}
     void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
                     int reason) override;
-    void OnLabelAdded(int, int) override {}
-    int OnLabelRemoving(int, int) override { return 1; }
 };
 
 class CFlickerCPFView {

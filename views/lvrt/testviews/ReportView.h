@@ -28,7 +28,7 @@ namespace lvrt {
 
 // The template both test views name; it lies in Config/LVRT/ of the program folder.
 inline constexpr const char* kReportTemplateName = "Norda_LVRT_REPORT.dotx";
-// What the export says when the copy could not be written (the original went on to say it was done).
+// What the export says when the copy could not be written; it never goes on to say the export was done.
 inline constexpr const wchar_t* kExportFailedText = L"导出报表失败，无法写入所选文件！";
 inline constexpr const wchar_t* kExportDoneText = L"导出报表完成";
 
