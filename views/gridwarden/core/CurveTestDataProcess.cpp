@@ -2,6 +2,7 @@
 
 #include "base/TickCount.h"
 #include "views/gridwarden/core/CharacterCurve.h"
+#include "views/gridwarden/core/ProgressText.h"
 
 #include <cmath>
 #include <cstdio>
@@ -92,14 +93,7 @@ void CurveTestDataProcess::Process(GeneralData* data)
     default:
         break;
     }
-    // The dots grow from none to six and start again; a blank follows the third.
-    const unsigned dots = ++s_dots % 7;
-    for (unsigned i = 0; i < dots; ++i) {
-        text += L'.';
-        if (i == 2)
-            text += L' ';
-    }
-    m_info.text = text;
+    m_info.text = ProgressText(text, ++s_dots);
     NotifyCurve(&m_info);
     m_current->Run(data, this, 0);
 }
