@@ -80,6 +80,62 @@ private:
     bool m_fourBytes;
 };
 
+// One slice of an RRE (16-bit geometry) or CoRRE (8-bit geometry) sub-rectangle list, drawn into a 32-bit
+// framebuffer. The coordinates are relative to the rectangle, so the clip is kept relative to it too: a
+// sub-rectangle is tested against the clip's offsets as it stands, without adding the rectangle's origin
+// first. Most sub-rectangles of a busy area are single pixels, and those take two unsigned compares and one
+// store; the rest go through the general clip.
+template <bool Compact>
+void DrawRreSlice32(Framebuffer& fb, const Rect& rect, const uint8_t* p, uint32_t count)
+{
+    constexpr std::size_t kEach = Compact ? 8 : 12;
+    const Rect clip = rect.Intersect(fb.Bounds());
+    if (clip.IsEmpty())
+        return;
+    // The clip relative to the rectangle's origin, and the address of its first pixel.
+    const unsigned clipLeft = unsigned(clip.left - rect.left), clipTop = unsigned(clip.top - rect.top);
+    const unsigned clipWidth = unsigned(clip.Width()), clipHeight = unsigned(clip.Height());
+    const std::size_t stride = std::size_t(fb.Stride());
+    uint8_t* const origin = fb.At(clip.left, clip.top);
+    for (uint32_t i = 0; i < count; ++i, p += kEach) {
+        const uint8_t* q = p + 4;
+        unsigned sx, sy, sw, sh;
+        if constexpr (Compact) {
+            sx = q[0];
+            sy = q[1];
+            sw = q[2];
+            sh = q[3];
+        } else {
+            sx = Get16(q);
+            sy = Get16(q + 2);
+            sw = Get16(q + 4);
+            sh = Get16(q + 6);
+        }
+        // Offsets from the clip's corner; a sub-rectangle left of or above it wraps to a large value.
+        const unsigned rx = sx - clipLeft, ry = sy - clipTop;
+        if (sw == 1 && sh == 1) {
+            if (rx < clipWidth && ry < clipHeight)
+                std::memcpy(origin + ry * stride + std::size_t(rx) * 4, p, 4);
+            continue;
+        }
+        // In the clip's own coordinates, where the clip is [0, width) x [0, height).
+        const int left = std::max(int(sx) - int(clipLeft), 0);
+        const int top = std::max(int(sy) - int(clipTop), 0);
+        const int right = std::min(int(sx + sw) - int(clipLeft), int(clipWidth));
+        const int bottom = std::min(int(sy + sh) - int(clipTop), int(clipHeight));
+        if (right <= left || bottom <= top)
+            continue;
+        uint8_t* first = origin + std::size_t(top) * stride + std::size_t(left) * 4;
+        if (bottom - top == 1) {
+            uint32_t value;
+            std::memcpy(&value, p, 4);
+            detail::StoreRun<4>(first, right - left, value);
+            continue;
+        }
+        FillRect(fb, clip.left + left, clip.top + top, right - left, bottom - top, p);
+    }
+}
+
 // Copies the part of a packed w x h block at (x, y) that lies inside the framebuffer.
 void CopyInClipped(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* src)
 {
@@ -410,7 +466,12 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
         ReadExact(m_netbuf.data(), std::size_t(count) * each);
         done += count;
         const uint8_t* p = m_netbuf.data();
-        if (compact) {
+        if (B == 4) {
+            if (compact)
+                DrawRreSlice32<true>(*fb, rect, p, count);
+            else
+                DrawRreSlice32<false>(*fb, rect, p, count);
+        } else if (compact) {
             for (uint32_t i = 0; i < count; ++i, p += each) {
                 const uint8_t* q = p + B;
                 fill(x + q[0], y + q[1], q[2], q[3], p);
