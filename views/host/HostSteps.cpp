@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QThread>
 #include <QTreeWidget>
@@ -44,6 +45,19 @@ std::pair<QString, QString> NameValue(const std::string& rest)
 {
     const std::size_t eq = rest.find('=');
     return {Q(rest.substr(0, eq)), eq == std::string::npos ? QString() : Q(rest.substr(eq + 1))};
+}
+
+// What the mouse does on a click at the control's centre, for a control that is no button.
+void PressAndRelease(QWidget* control)
+{
+    const QPointF centre = QRectF(control->rect()).center();
+    const QPointF global = control->mapToGlobal(centre);
+    QMouseEvent press(QEvent::MouseButtonPress, centre, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(control, &release);
 }
 
 } // namespace
@@ -209,13 +223,33 @@ void StepRunner::addBuiltIns()
     });
     AddVerb("click", [this](const std::string& rest) {
         bool clicked = false;
-        auto click = [&](QAbstractButton* button) {
+        auto click = [&](QWidget* control) {
             if (m_settings.echoClicks)
                 Say("click " + rest);
-            QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
+            else
+                QTimer::singleShot(0, control, [control] { PressAndRelease(control); });
             clicked = true;
         };
-        QAbstractButton* found = WaitForControl<QAbstractButton>(Q(rest), click);
+        // A button of that name first; else any control of that name (a picture that reacts to the mouse).
+        auto find = [this, &rest]() -> QWidget* {
+            if (auto* button = Find<QAbstractButton>(m_root, Q(rest)))
+                return button;
+            return Find<QWidget>(m_root, Q(rest));
+        };
+        QWidget* found = nullptr;
+        WaitFor(
+            [&] {
+                found = find();
+                if (!found || !found->isEnabled() || (m_settings.shownControls && !found->isVisible()))
+                    return false;
+                click(found);
+                return true;
+            },
+            m_settings.controlWaitMs);
+        if (!clicked)
+            found = find();
         // A button that stayed shut is still pressed (to no effect), unless the control must be shown and
         // usable.
         if (!clicked && found && !m_settings.shownControls)

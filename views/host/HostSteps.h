@@ -2,7 +2,8 @@
 // a list of steps played in order from the event loop, each on the controls a user would see.
 //
 //   select:<name>=<item text> or select:<name>=#<position>   choose in a list (also a sheet's navigator)
-//   click:<name>                                             press a button
+//   click:<name>                                             press a button (else a press and release of
+//                                                            the mouse at the centre of the control)
 //   type:<name>=<text>                                       type into an edit key by key, then leave it
 //   text:<name>=<text>                                       paste into an edit, then leave it
 //   answer:ok|cancel                                         how the next message box is answered

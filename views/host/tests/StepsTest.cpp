@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -119,6 +121,57 @@ TEST(HostSteps, AStepWaitsForALoopThatIsNoDialogOfItsOwn)
     ASSERT_TRUE(f.Play({"click:busy", "note:in asked", "click:ok", "note:after"}));
     EXPECT_EQ(f.events, (std::vector<std::string>{"work begins", "work waited", "asked open", "note in asked",
                                                   "asked ok", "asked closed", "work ends", "note after"}));
+    EXPECT_EQ(f.runner->Code(), 0);
+}
+
+// A popup of pictures that chooses one when the mouse is released over it (as a wiring chooser does).
+struct PictureChooser : QDialog {
+    std::vector<std::string>& events;
+    explicit PictureChooser(QWidget* parent, std::vector<std::string>& e)
+        : QDialog(parent, Qt::Popup | Qt::FramelessWindowHint), events(e)
+    {
+        auto* layout = new QVBoxLayout(this);
+        for (const char* name : {"left", "right"}) {
+            auto* picture = new QLabel(QString::fromLatin1(name), this);
+            picture->setObjectName(QString::fromLatin1(name));
+            picture->setFixedSize(60, 40);
+            picture->installEventFilter(this);
+            layout->addWidget(picture);
+        }
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease) {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            events.push_back(watched->objectName().toStdString() +
+                             (event->type() == QEvent::MouseButtonPress ? " press " : " release ") +
+                             std::to_string(mouse->position().toPoint().x()) + "," +
+                             std::to_string(mouse->position().toPoint().y()));
+            if (event->type() == QEvent::MouseButtonRelease)
+                accept();
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
+};
+
+TEST(HostSteps, AClickOnAControlThatIsNoButtonPressesAndReleasesTheMouseAtItsCentre)
+{
+    Fixture f;
+    f.runner->AddVerb(
+        "choose",
+        [&f](const std::string&) {
+            PictureChooser chooser(&f.root, f.events);
+            // A click that never lands leaves the chooser open: it is closed after the click's wait, so
+            // that the run ends.
+            QTimer::singleShot(8000, &chooser, &QDialog::reject);
+            f.events.push_back(chooser.exec() == QDialog::Accepted ? "chosen" : "not chosen");
+        },
+        true);
+    ASSERT_TRUE(f.Play({"choose:", "click:right", "note:after"}));
+    // 60 x 40 pictures: the centre is (30, 20) in the picture's own coordinates.
+    EXPECT_EQ(f.events,
+              (std::vector<std::string>{"right press 30,20", "right release 30,20", "chosen", "note after"}));
     EXPECT_EQ(f.runner->Code(), 0);
 }
 
