@@ -14,7 +14,7 @@ namespace data {
 
 namespace {
 
-constexpr wchar_t kNoValue[] = L"------";
+constexpr std::wstring_view kNoValue = L"------";
 
 // Appends value in decimal, zero-padded to at least minDigits digits (printf's "%.Nu").
 wchar_t* PutDecimal(wchar_t* out, unsigned value, int minDigits)
@@ -34,9 +34,8 @@ wchar_t* PutDecimal(wchar_t* out, unsigned value, int minDigits)
 
 // The time cell of a row, "Y-M-D  hh:mm:ss:mmm": made directly in its final length, as it is one of the
 // cells every frame of a long recording stores.
-std::wstring FrameTimeText(const Qw75RecordTime& t)
+std::wstring_view FrameTimeText(const Qw75RecordTime& t, wchar_t (&text)[48])
 {
-    wchar_t text[48];
     wchar_t* p = PutDecimal(text, t.year, 1);
     *p++ = L'-';
     p = PutDecimal(p, t.month, 1);
@@ -51,7 +50,7 @@ std::wstring FrameTimeText(const Qw75RecordTime& t)
     p = PutDecimal(p, t.second, 2);
     *p++ = L':';
     p = PutDecimal(p, t.milliseconds, 3);
-    return std::wstring(text, static_cast<size_t>(p - text));
+    return {text, static_cast<size_t>(p - text)};
 }
 
 // The unit suffix of a column caption: "[unit]", empty for no unit or "----".
@@ -149,16 +148,14 @@ bool CDataFilterBase::Init(unsigned frameCount, const IQwInfo*, const IQw75ItemC
 {
     m_column = 1;
     m_frame = 0;
-    m_rows.clear();
+    m_rows.Assign(frameCount);
     m_abnormal.clear();
     m_normal.clear();
     m_cpf.clear();
     m_container.Reset();
     m_suffixes.clear();
-    m_rows.resize(frameCount);
     m_config = config;
     m_inRange = true;
-    m_rowCells = 0;
     return true;
 }
 
@@ -181,9 +178,9 @@ bool CDataFilterBase::BeginFrame(int frame, const Qw75RecordRef* record, const I
     m_frame = frame;
     m_column = 1;
     m_inRange = true;
-    if (m_rowCells != 0)
-        CurrentRow().reserve(m_rowCells);
-    CurrentRow().push_back(FrameTimeText(record->time));
+    m_rows.Begin(static_cast<size_t>(frame));
+    wchar_t time[48];
+    AddText(FrameTimeText(record->time, time));
     m_container.Reset();
     if (!m_container.Parse(record->data)) {
         m_container.Reset();
@@ -225,11 +222,10 @@ void CDataFilterBase::AddCell(const Qw75ConfigItem& item, double value)
     if (!item.shown)
         return;
     ++m_column;
-    std::wstring cell;
     if (IsValidValue(value)) {
         wchar_t text[64];
-        std::swprintf(text, 64, L"%.6lf", value);
-        cell = text;
+        const int n = std::swprintf(text, 64, L"%.6lf", value);
+        AddText({text, static_cast<size_t>(std::max(n, 0))});
         if (item.rangeCheck && (value < item.lower || value > item.upper)) {
             MarkAbnormal();
             m_inRange = false;
@@ -237,13 +233,12 @@ void CDataFilterBase::AddCell(const Qw75ConfigItem& item, double value)
         if (m_frame == 0)
             m_suffixes[m_column] = UnitSuffix(item.unit);
     } else {
-        cell = kNoValue;
+        AddText(kNoValue);
         if (item.rangeCheck) {
             MarkAbnormal();
             m_inRange = false;
         }
     }
-    CurrentRow().push_back(std::move(cell));
 }
 
 void CDataFilterBase::AddMissingCells(int category, IQw75ItemConfig::List list, size_t entry, size_t first,
@@ -278,14 +273,14 @@ void CDataFilterBase::GetCellText(int view, int column, unsigned row, std::wstri
         out = std::to_wstring(frame + 1);
         return;
     }
-    const auto& cells = m_rows[frame];
+    const ReportRow cells = m_rows[frame];
     if (static_cast<size_t>(column - 1) < cells.size())
         out = cells[static_cast<size_t>(column - 1)];
 }
 
 void CDataFilterBase::Reset()
 {
-    m_rows.clear();
+    m_rows.Clear();
     m_abnormal.clear();
     m_normal.clear();
     m_cpf.clear();
@@ -381,8 +376,6 @@ void CNormalDataFilter::Plan()
         const Qw75FunctionRow* row = FindQw75Function(step.function);
         step.total = !row || row->hasOrder == 0;
     }
-    m_rowCells = 1 + static_cast<size_t>(std::count_if(m_plan.begin(), m_plan.end(),
-                                                       [](const Step& step) { return !step.select; }));
 }
 
 void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32_t function, bool total)
@@ -415,7 +408,7 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
     // own reads the same.
     if (total)
         m_item.order = -1;
-    CurrentRow().push_back(m_value);
+    AddText(m_value);
 }
 
 void CNormalDataFilter::PrefetchElementRecords() const
@@ -618,32 +611,29 @@ void CFftDataFilter::AddPeakCells(const Qw75ConfigItem& item, const records::Arr
     for (size_t p = 0; p < peaks; ++p) {
         double value = lines[p].second;
         ++m_column;
-        std::wstring cell;
+        std::wstring_view cell = kNoValue;
+        wchar_t text[64];
         const bool valid = IsValidValue(value);
         wchar_t suffix[32];
         std::swprintf(suffix, 32, L"-Max%d", static_cast<int>(p + 1));
         if (valid) {
-            wchar_t text[64];
-            std::swprintf(text, 64, L"%.6lf", value);
-            cell = text;
+            const int n = std::swprintf(text, 64, L"%.6lf", value);
+            cell = {text, static_cast<size_t>(std::max(n, 0))};
             if (item.rangeCheck && (value < item.lower || value > item.upper)) {
                 MarkAbnormal();
                 m_inRange = false;
             }
             if (m_frame == 0)
                 m_suffixes[m_column] = suffix + UnitSuffix(item.unit);
-        } else {
-            cell = kNoValue;
-            if (item.rangeCheck) {
-                MarkAbnormal();
-                m_inRange = false;
-            }
+        } else if (item.rangeCheck) {
+            MarkAbnormal();
+            m_inRange = false;
         }
         ++m_column;
         if (valid && m_frame == 0)
             m_suffixes[m_column] = suffix;
-        CurrentRow().push_back(std::move(cell));
-        CurrentRow().push_back(FormatFrequency(lines[p].first * step));
+        AddText(cell);
+        AddText(FormatFrequency(lines[p].first * step));
     }
     AddMissingPeaks(item, peaks);
 }
@@ -662,8 +652,8 @@ void CFftDataFilter::AddMissingPeaks(const Qw75ConfigItem& item, size_t from)
             m_inRange = false;
         }
         ++m_column;
-        CurrentRow().push_back(kNoValue);
-        CurrentRow().push_back(kNoValue);
+        AddText(kNoValue);
+        AddText(kNoValue);
     }
 }
 

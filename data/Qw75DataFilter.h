@@ -12,6 +12,7 @@
 #include "data/Qw75ItemConfig.h"
 #include "data/Qw75ItemValue.h"
 #include "data/Qw75MultiFileReader.h"
+#include "data/Qw75ReportRows.h"
 #include "data/Qw75UpdateData.h"
 
 #include <map>
@@ -64,7 +65,7 @@ public:
     const std::vector<int>& NormalFrames() const { return m_normal; }
     const std::map<int, std::wstring>& HeaderSuffixes() const { return m_suffixes; }
     const std::vector<int>& CpfFrames() const { return m_cpf; }
-    const std::vector<std::vector<std::wstring>>& Rows() const { return m_rows; }
+    const ReportRows& Rows() const { return m_rows; }
 
 protected:
     // The common start of AddFrame: false (nothing more to add) without record, configuration or device
@@ -78,11 +79,9 @@ protected:
     void AddCell(const Qw75ConfigItem& item, double value);
     // A shown item of an element or group whose block the frame lacks: "------", like an invalid value.
     void AddMissingCells(int category, IQw75ItemConfig::List list, size_t entry, size_t first, size_t count);
-    std::vector<std::wstring>& CurrentRow() { return m_rows[static_cast<size_t>(m_frame)]; }
+    // One cell of the frame being added.
+    void AddText(std::wstring_view cell) { m_rows.Append(cell); }
 
-    // The cells a row is sized for when its frame begins (the time and the planned cells); 0 when the
-    // filter does not know them beforehand.
-    size_t m_rowCells = 0;
     int m_column = 1;
     int m_frame = 0;
     bool m_inRange = true;
@@ -90,7 +89,7 @@ protected:
     CQwDataContainer m_container;
     std::vector<AbnormalFrame> m_abnormal;
     std::vector<int> m_normal;
-    std::vector<std::vector<std::wstring>> m_rows;
+    ReportRows m_rows;
     std::vector<int> m_cpf;
     std::map<int, std::wstring> m_suffixes;
 };

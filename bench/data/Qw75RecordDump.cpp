@@ -14,11 +14,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
 
-std::string Utf8(const std::wstring& text)
+std::string Utf8(std::wstring_view text)
 {
     std::string out;
     for (wchar_t w : text) {
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
     while (const data::Qw75RecordRef* ref = reader.NextRecord()) {
         filter->AddFrame(frame, ref);
         std::string line = std::to_string(ref->position) + "\t" + std::to_string(ref->total);
-        for (const std::wstring& cell : filter->Rows()[static_cast<size_t>(frame)])
+        for (const std::wstring_view cell : filter->Rows()[static_cast<size_t>(frame)])
             line += "\t" + Utf8(cell);
         std::puts(line.c_str());
         ++frame;

@@ -330,7 +330,7 @@ TEST(Qw75Filters, CycleRowsKeepTheirColumnsWhenAnElementsBlockIsMissing)
         CCycleDataFilter f;
         EXPECT_TRUE(f.Init(1, &wired, &wide));
         f.AddFrame(0, &ref);
-        return f.Rows().at(0);
+        return f.Rows().at(0).Texts();
     };
     const auto none = groupCells({0, 0});
     ASSERT_EQ(none.size(), 1u + 12 + 12 + 7);
@@ -397,7 +397,7 @@ TEST(Qw75Filters, ADeclaredElementCountBeyondTheRecordsAddsNoColumns)
         FakeQwInfo::Put<uint32_t>(info.general, device::layout::general::kGroupCount, declared);
         EXPECT_TRUE(filter.Init(1, &info, &config));
         filter.AddFrame(0, &ref);
-        return filter.Rows().at(0);
+        return filter.Rows().at(0).Texts();
     };
     CCycleDataFilter cycleFilter;
     const auto cycleTwo = rowOf(cycleFilter, cycle, 2);
@@ -533,10 +533,10 @@ TEST(Qw75RecordSet, TheSimulatorsStoredRunReadsAsOneRowPerUpdateWithItsValues)
     for (const auto& row : rows) {
         ASSERT_EQ(row.size(), 1u + 7 * 3);
         for (int e = 0; e < 7; ++e) {
-            const double urms = std::wcstod(row[1 + 3 * e].c_str(), nullptr);
+            const double urms = std::wcstod(std::wstring(row[1 + 3 * e]).c_str(), nullptr);
             EXPECT_GT(urms, 220.0) << e;
             EXPECT_LT(urms, 245.0) << e;
-            const double kw = std::wcstod(row[3 + 3 * e].c_str(), nullptr);
+            const double kw = std::wcstod(std::wstring(row[3 + 3 * e]).c_str(), nullptr);
             EXPECT_GT(kw, 0.2) << e;
             EXPECT_LT(kw, 5.0) << e;
         }

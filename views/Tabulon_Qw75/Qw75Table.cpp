@@ -8,6 +8,7 @@
 #include "views/Tabulon/core/Qw75Reader.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace tabulon75 {
 
@@ -30,7 +31,7 @@ struct Positions {
 };
 constexpr Positions kPositions;
 
-std::string Utf8(const std::wstring& text)
+std::string Utf8(std::wstring_view text)
 {
     std::string out;
     out.reserve(text.size());
@@ -249,7 +250,7 @@ bool RunQw75Analysis(tabulon::QW75_multi_file_reader& reader, const ItemConfigur
     for (size_t f = 0; f < rows.size(); ++f) {
         std::vector<std::string>& row = content.rows[f];
         row.reserve(rows[f].size());
-        for (const std::wstring& cell : rows[f])
+        for (const std::wstring_view cell : rows[f])
             row.push_back(Utf8(cell));
     }
     content.abnormal.clear();
