@@ -192,9 +192,8 @@ void FrameTable::mousePressEvent(QMouseEvent* event)
         return;
     QMenu menu(this);
     menu.setObjectName(m_kind == 1 ? QStringLiteral("4004") : QStringLiteral("4006"));
-    QAction* show =
-        menu.addAction(m_kind == 1 ? QStringLiteral("显示波形(&V)") : QStringLiteral("显示功率谱(&V)"));
-    show->setObjectName(m_kind == 1 ? QStringLiteral("32773") : QStringLiteral("32771"));
+    QAction* show = menu.addAction(m_kind == 1 ? m_waveItem : QStringLiteral("显示功率谱(&V)"));
+    show->setObjectName(m_kind == 1 ? QString::number(m_waveCommand) : QStringLiteral("32771"));
     if (menu.exec(event->globalPosition().toPoint()) == show)
         ShowPickedFrames();
 }

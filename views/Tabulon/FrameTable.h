@@ -57,6 +57,12 @@ public:
     explicit FrameTable(QWidget* parent);
     FrameTableModel* Model() const { return m_model; }
     void SetReportKind(int kind) { m_kind = kind; }
+    // The item of the waveform menu 4004 (kind 1): "显示波形(&V)" with command 32773 unless told.
+    void SetWaveMenuItem(QString text, int command)
+    {
+        m_waveItem = std::move(text);
+        m_waveCommand = command;
+    }
     // The frames the last right click picked, 0-based.
     const std::vector<int>& PickedFrames() const { return m_picked; }
     // Shows the picked frames (menu commands 32773 and 32771); more than 100 are refused with a box.
@@ -75,6 +81,8 @@ private:
     FrameTableModel* m_model;
     QTableView* m_frozen;
     int m_kind = 0;
+    QString m_waveItem = QStringLiteral("显示波形(&V)");
+    int m_waveCommand = 32773;
     std::vector<int> m_picked;
 };
 

@@ -105,7 +105,7 @@ void TakeDefaults(DisplayConfiger& current, DisplayConfiger* defaults)
 
 } // namespace
 
-TabulonView::TabulonView() = default;
+TabulonView::TabulonView(ReportProfile profile) : m_profile(std::move(profile)) {}
 
 TabulonView::~TabulonView()
 {
@@ -155,8 +155,8 @@ QWidget* TabulonView::Create(QWidget* parent)
     auto* layout = new QVBoxLayout(m_window);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_tip = MakeReportTip(m_window);
-    layout->addWidget(m_tip);
+    m_front = m_profile.makeFront ? m_profile.makeFront(*this, m_window) : MakeReportTip(m_window);
+    layout->addWidget(m_front);
 
     m_frame = new QWidget(m_window);
     m_frame->setObjectName(QStringLiteral("SplitFrame"));
@@ -175,6 +175,7 @@ QWidget* TabulonView::Create(QWidget* parent)
     auto* displayLayout = new QVBoxLayout(m_displayView);
     displayLayout->setContentsMargins(0, 0, 0, 0);
     m_table = new FrameTable(m_displayView);
+    m_table->SetWaveMenuItem(m_profile.waveMenuItem, m_profile.waveMenuCommand);
     displayLayout->addWidget(m_table);
     m_trend = new QWidget(m_displayView);
     m_trend->setObjectName(QStringLiteral("TrendScreens"));
@@ -190,6 +191,7 @@ QWidget* TabulonView::Create(QWidget* parent)
     m_trend->hide();
     displayLayout->addWidget(m_trend);
     m_trendModel = std::make_unique<CPMDriftline>();
+    m_trendModel->SetTrendUnits(m_profile.trendUnits);
     m_trendModel->SetPaneProvider([this](int n) { return n >= 0 && n < 4 ? m_trendPanes[n] : nullptr; });
     m_trendModel->CreateDriftlinePanes();
     LayoutTrendPanes();
@@ -255,7 +257,8 @@ QWidget* TabulonView::Create(QWidget* parent)
     });
 
     // The data import tool of the program folder; without it (or its export) loading does nothing.
-    m_tool = LoadImportTool("Harvester.dll", m_library);
+    if (!m_profile.importTool.empty())
+        m_tool = LoadImportTool(m_profile.importTool, m_library);
     // The parent may be shown already: a child made afterwards is shown only when told.
     m_window->show();
     return m_window;
@@ -302,16 +305,38 @@ void TabulonView::LoadRecording(const shell::Notification* notification)
     auto* reader = reinterpret_cast<QW_multi_file_reader*>(m_tool->OnNotify(notification, m_source));
     if (!reader)
         return; // the dialog was closed without an import: the recording stays
-    m_reader = QwReaderRef(reader);
-    if (m_reader->HasMoreFrames()) {
+    QwReaderRef taken(reader);
+    if (taken->HasMoreFrames()) {
         m_loadOffered = true;
-        Start();
+        TakeReader(std::move(taken));
     } else {
         // A recording without frames: the panes keep what they showed.
-        m_reader.reset();
-        m_hasData = false;
-        m_analysed = false;
+        DropReader();
     }
+}
+
+void TabulonView::TakeReader(QwReaderRef reader)
+{
+    m_reader = std::move(reader);
+    if (!m_profile.afterOpen) {
+        Start();
+        return;
+    }
+    // The hook may finish later from the event loop (what it runs belongs to the profile, which goes with
+    // the view); the report starts only while the window lives and the data set is still this one.
+    QPointer<QWidget> window = m_window;
+    QW_multi_file_reader* opened = m_reader.get();
+    m_profile.afterOpen(*this, [this, window, opened]() {
+        if (window && m_reader.get() == opened && opened)
+            Start();
+    });
+}
+
+void TabulonView::DropReader()
+{
+    m_reader.reset();
+    m_hasData = false;
+    m_analysed = false;
 }
 
 int TabulonView::ReportKind() const
@@ -325,7 +350,7 @@ void TabulonView::Start()
     m_hasData = true;
     m_analysed = false;
     AlignEntriesWithRecording();
-    m_tip->hide();
+    m_front->hide();
     m_frame->show();
     // The left column takes 70 % of the width, the upper pane of each column two thirds of its height.
     const int width = std::max(m_window->width(), 10), height = std::max(m_window->height(), 10);
@@ -442,6 +467,8 @@ void TabulonView::ShowPickedFrames()
 
 void TabulonView::OnCommand(int id, void* notification, IToolbarCallback* bars)
 {
+    if (m_profile.command && m_profile.command(*this, id, bars))
+        return;
     if (id >= 601 && id <= 609) {
         HandleTrendCommand(id, bars);
         return;
@@ -586,7 +613,8 @@ bool TabulonView::SetDataSource()
     progress.SetActions(
         [&]() {
             worker = std::thread([&, reader]() {
-                const bool finished = RunAnalysis(*reader, config, *content, cancel, &steps);
+                const bool finished =
+                    RunAnalysis(*reader, config, *content, cancel, &steps, m_profile.csvRanges);
                 QMetaObject::invokeMethod(
                     &progress,
                     [&progress, finished]() { finished ? progress.Finished() : progress.Stopped(); },
@@ -605,13 +633,15 @@ bool TabulonView::SetDataSource()
 
 void TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars)
 {
-    if (bars) {
+    if (bars && m_profile.showGroups) {
+        m_profile.showGroups(*this, bars);
+    } else if (bars) {
         bars->ShowGroup(4, m_displayMode == 0);
         bars->ShowGroup(5, m_displayMode == 0);
         bars->ShowGroup(6, m_displayMode == 1);
         bars->ShowGroup(7, m_displayMode == 1);
     }
-    if (!update)
+    if (!update || (m_profile.update && m_profile.update(*this, update)))
         return;
     if (update->id >= 601 && update->id <= 608) {
         UpdateTrendCommand(update, bars);

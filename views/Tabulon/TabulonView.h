@@ -15,6 +15,7 @@
 #include "app/shell/sdk/IView.h"
 #include "views/Tabulon/core/ItemConfiguration.h"
 #include "views/Tabulon/core/MultiFileReader.h"
+#include "views/Tabulon/ReportProfile.h"
 #include "views/Tabulon/ReportWaveform.h"
 #include "views/Tabulon/core/SpreadsheetExport.h"
 
@@ -43,7 +44,9 @@ class FrameTable;
 
 class TabulonView final : public IAnalysis, public IToolbar, public IQwDisplay {
 public:
-    TabulonView();
+    // profile: what the plug-in that creates the view changes of it (the numeric report view's own when
+    // defaulted).
+    explicit TabulonView(ReportProfile profile = {});
     ~TabulonView();
     TabulonView(const TabulonView&) = delete;
     TabulonView& operator=(const TabulonView&) = delete;
@@ -71,6 +74,21 @@ public:
     void Hide() override {}
     int OnKey(int) override { return 0; }
     void OnChange(int, void*) override {}
+
+    // Takes a recording read elsewhere (the plug-in's own loader) as the view's data set, in place of the
+    // current one, runs the profile's hook after an open and then starts its report.
+    void TakeReader(QwReaderRef reader);
+    // Forgets the data set: the analyse buttons go off until the next recording.
+    void DropReader();
+    // The device given by SetSource and the device information given by Show (null until given).
+    IDevice* Source() const { return m_source; }
+    QwInfo* Info() const { return m_info; }
+    // The view's window, the window in front of the report and the report frame.
+    QWidget* Window() const { return m_window; }
+    QWidget* Front() const { return m_front; }
+    QWidget* Frame() const { return m_frame; }
+    // 0 the frame table, 1 the trend.
+    int DisplayMode() const { return m_displayMode; }
 
     // For the tests and the demo.
     FrameTable* Table() const { return m_table; }
@@ -109,6 +127,7 @@ private:
     void ShowPanesForKind();
     int ReportKind() const;
 
+    ReportProfile m_profile;
     std::unique_ptr<dll_loader> m_library;
     ITools* m_tool = nullptr;
     IDevice* m_source = nullptr;
@@ -126,7 +145,7 @@ private:
     ExportResult m_lastExport;
 
     QWidget* m_window = nullptr;
-    QLabel* m_tip = nullptr;
+    QWidget* m_front = nullptr; // the tip picture, or what the profile puts in front of the report
     QWidget* m_frame = nullptr;
     QSplitter* m_splitters[4] = {};
     QWidget* m_displayView = nullptr;

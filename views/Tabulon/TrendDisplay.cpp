@@ -808,10 +808,9 @@ bool CPMDriftline::PlanTrendRun(TrendRunPlan& plan) const
     plan.secondsPerFrame = TrendSecondsPerFrame(m_info);
     // For an IEC harmonic recording the closing report is a send.
     plan.sendLast = GetTrendDataKind() == 2;
-    plan.run = [reader = m_source](const std::vector<TrendRunEntry>& entries, const std::atomic<bool>& cancel,
-                                   TrendRunSink& sink) {
-        return RunTrendAnalysis(*reader, entries, cancel, sink);
-    };
+    plan.run = [reader = m_source, units = m_trendUnits](
+                   const std::vector<TrendRunEntry>& entries, const std::atomic<bool>& cancel,
+                   TrendRunSink& sink) { return RunTrendAnalysis(*reader, entries, cancel, sink, units); };
     return true;
 }
 

@@ -106,6 +106,8 @@ public:
 
     void BindTrendSource(QW_multi_file_reader* reader);
     virtual int GetTrendDataKind() const { return TrendDataKind(m_info); }
+    // The unit the runs plot a normal recording's values in (the base unit unless told).
+    void SetTrendUnits(TrendUnits units) { m_trendUnits = units; }
 
     double GetTrendProperty(int id, int index) const;
     void SetTrendProperty(int id, int index, double value);
@@ -169,6 +171,7 @@ protected:
     OfflineTrendSettings& MutableSettings() { return m_s; }
 
 private:
+    TrendUnits m_trendUnits = TrendUnits::Base;
     std::array<OfflineTrendEntry, kTrendCount>& Entries();
     chart::IWaveRow* RowOf(int index) const;
     void SetKindProperty(int kind, int id, int index, double value);

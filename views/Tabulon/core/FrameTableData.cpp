@@ -112,29 +112,6 @@ double LeadingNumber(const std::string& text)
     return value;
 }
 
-// Factor of the SI prefix the value formatting put in front of a unit.
-double PrefixFactor(const std::wstring& prefix)
-{
-    if (prefix.size() != 1)
-        return 1.0;
-    switch (prefix[0]) {
-    case L'k':
-        return 1e3;
-    case L'M':
-        return 1e6;
-    case L'G':
-        return 1e9;
-    case L'm':
-        return 1e-3;
-    case L'u':
-    case L'μ':
-    case L'µ':
-        return 1e-6;
-    default:
-        return 1.0;
-    }
-}
-
 // The elements and groups of a recording that the table considers, bounded by the table's own limits
 // and by what the information record holds.
 struct Layout {
@@ -392,7 +369,7 @@ private:
         if (FuncItem::ItemValueOK(status)) {
             // The limits are in the item's base unit; the text carries the SI prefix separately.
             if (item.filter) {
-                const double number = LeadingNumber(text) * PrefixFactor(prefix);
+                const double number = LeadingNumber(text) * SiPrefixFactor(prefix);
                 if (number < item.min || number > item.max)
                     MarkAbnormalCell();
             }
@@ -513,6 +490,28 @@ private:
 
 } // namespace
 
+double SiPrefixFactor(const std::wstring& prefix)
+{
+    if (prefix.size() != 1)
+        return 1.0;
+    switch (prefix[0]) {
+    case L'k':
+        return 1e3;
+    case L'M':
+        return 1e6;
+    case L'G':
+        return 1e9;
+    case L'm':
+        return 1e-3;
+    case L'u':
+    case L'μ':
+    case L'µ':
+        return 1e-6;
+    default:
+        return 1.0;
+    }
+}
+
 int ReportKindOf(const QwInfo* info)
 {
     if (!info)
@@ -576,7 +575,7 @@ std::vector<TableColumn> BuildColumns(int kind, const QwInfo* info, const ItemCo
 }
 
 bool RunAnalysis(QW_multi_file_reader& reader, const ItemConfiguration& config, FrameTableContent& content,
-                 const std::atomic<bool>& cancel, AnalysisProgress* progress)
+                 const std::atomic<bool>& cancel, AnalysisProgress* progress, CsvRanges csvRanges)
 {
     const uint32_t count = reader.GetFrameCount();
     content.rows.assign(count, {});
@@ -588,7 +587,7 @@ bool RunAnalysis(QW_multi_file_reader& reader, const ItemConfiguration& config, 
     const QwInfo* info = reader.GetFileInfo();
     std::optional<RowBuilder> builder;
     if (info)
-        builder.emplace(*info, config, content, reader.IsCsvRecording());
+        builder.emplace(*info, config, content, reader.IsCsvRecording() && csvRanges == CsvRanges::FromInfo);
     for (uint32_t i = 0; i < count; ++i) {
         if (cancel.load(std::memory_order_relaxed))
             return false;

@@ -71,13 +71,22 @@ protected:
     ~AnalysisProgress() = default;
 };
 
+// Where the per-channel ranges of an instrument CSV recording's frames come from: FromInfo gives every
+// frame the ranges and scaling ratios of the recording's device information (the numeric report view),
+// AsRecorded takes the values the file gives (the inverter test terminal's files carry their own).
+enum class CsvRanges { FromInfo, AsRecorded };
+
 // Walks every frame of the reader (rewound before and after) and fills content's rows, abnormal and
 // normal frames; content's columns must come from BuildColumns for the same reader and configuration,
 // and receive the units of the first frame. Reads cancel before each frame: false when it stopped there.
 // Runs on one thread; the reader and the configuration are not touched by any other meanwhile.
 ORVIX_EXPORT bool RunAnalysis(QW_multi_file_reader& reader, const ItemConfiguration& config,
                               FrameTableContent& content, const std::atomic<bool>& cancel,
-                              AnalysisProgress* progress);
+                              AnalysisProgress* progress, CsvRanges csvRanges = CsvRanges::FromInfo);
+
+// The factor of the SI prefix the value formatting put in front of a unit ("k" 1e3, "m" 1e-3, ...); 1
+// for none or an unknown one.
+ORVIX_EXPORT double SiPrefixFactor(const std::wstring& prefix);
 
 // The recording's update interval in seconds, in floating point so that sub-second intervals keep their
 // value (0 without information).

@@ -78,6 +78,9 @@ public:
 
     const std::vector<std::string>& GetFileList() const { return m_files; }
     int64_t GetGapTolerance() const { return m_tolerance; }
+    // Milliseconds by which the gap between consecutive files may differ from the expected one (30000
+    // unless set before the check).
+    void SetGapTolerance(int64_t ms) { m_tolerance = ms; }
     // False when the files together hold 2^31 bytes or more: then no file stays mapped between reads.
     bool KeepsFilesMapped() const { return m_keepMapped; }
 

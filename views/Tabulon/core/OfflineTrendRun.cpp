@@ -131,7 +131,7 @@ bool ReadIecTrendValue(const QW_DATA_EX* ex, int e, int item, int k, double& val
 }
 
 bool RunTrendAnalysis(QW_multi_file_reader& reader, const std::vector<TrendRunEntry>& entries,
-                      const std::atomic<bool>& cancel, TrendRunSink& sink)
+                      const std::atomic<bool>& cancel, TrendRunSink& sink, TrendUnits unitsWanted)
 {
     reader.Rewind();
     const uint32_t count = reader.GetFrameCount();
@@ -164,6 +164,8 @@ bool RunTrendAnalysis(QW_multi_file_reader& reader, const std::vector<TrendRunEn
             units[entry.trend] = IecTrendItems()[entry.item].unit;
     }
 
+    // Per trend: the factor of its first point's prefix, 0 until that point (TrendUnits::FirstPrefix).
+    std::array<double, kTrendCount> divisors{};
     std::vector<TrendPoint> batch;
     double time = 0;
     bool finished = true;
@@ -182,11 +184,23 @@ bool RunTrendAnalysis(QW_multi_file_reader& reader, const std::vector<TrendRunEn
                 // The number itself, in the function's base unit: a value text carries whichever SI
                 // prefix suited that frame.
                 double value = 0;
-                const int status =
-                    item.GetValue(frame->hdr, frame->data, frame->ex, info, &groups, row.function,
-                                  entry.element, row.hasOrder ? entry.order : -1, value);
-                if (FuncItem::ItemValueOK(status) && IsPlottableTrendValue(value))
-                    batch.push_back({entry.trend, value, time});
+                const int order = row.hasOrder ? entry.order : -1;
+                const int status = item.GetValue(frame->hdr, frame->data, frame->ex, info, &groups,
+                                                 row.function, entry.element, order, value);
+                if (!FuncItem::ItemValueOK(status) || !IsPlottableTrendValue(value))
+                    continue;
+                if (unitsWanted == TrendUnits::FirstPrefix) {
+                    double& factor = divisors[static_cast<size_t>(entry.trend)];
+                    if (factor == 0) {
+                        std::wstring text, prefix;
+                        item.GetItemValue(frame->hdr, frame->data, frame->ex, info, &groups, row.function,
+                                          entry.element, order, text, prefix);
+                        factor = SiPrefixFactor(prefix);
+                        units[static_cast<size_t>(entry.trend)].insert(0, prefix);
+                    }
+                    value /= factor;
+                }
+                batch.push_back({entry.trend, value, time});
             }
         } else if (frame && kind == 2) {
             for (const TrendRunEntry& entry : entries) {

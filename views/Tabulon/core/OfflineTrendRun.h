@@ -62,9 +62,15 @@ struct TrendRunEntry {
     int order = 0;
 };
 
+// The unit a normal recording's trend points are plotted in. Base: the item's base unit (the numeric
+// report view). FirstPrefix: the SI prefix the item's text had at its first valid point, kept for every
+// later point of that curve, so 1.500 kW plots 1.5 and a later 999 W 0.999 (the inverter test view, whose
+// users read the curves in the unit the instrument showed). IEC harmonic values have no prefix.
+enum class TrendUnits { Base, FirstPrefix };
+
 struct TrendPoint {
     int trend;
-    double y; // in the item's base unit
+    double y; // in the item's base unit, or in the first point's prefix of it (TrendUnits::FirstPrefix)
     double x; // s from the first frame
 };
 
@@ -75,7 +81,8 @@ public:
     virtual ~TrendRunSink() = default;
     virtual void Started(uint32_t frames) = 0;
     virtual void Frame() = 0;
-    // units[trend]: the base unit of the trend's item (set for the trends of the run).
+    // units[trend]: the unit of the trend's points (set for the trends of the run; with
+    // TrendUnits::FirstPrefix a trend's prefix is set with the batch of its first point).
     virtual void Points(std::vector<TrendPoint> points,
                         const std::array<std::wstring, kTrendCount>& units) = 0;
     virtual void Finished() = 0;
@@ -90,6 +97,7 @@ constexpr uint32_t kTrendBatchFrames = 200;
 // not advance the time, a value that is not valid leaves a gap of one frame. Stops before the next frame
 // once cancel is set. Returns true when every frame was walked.
 ORVIX_EXPORT bool RunTrendAnalysis(QW_multi_file_reader& reader, const std::vector<TrendRunEntry>& entries,
-                                   const std::atomic<bool>& cancel, TrendRunSink& sink);
+                                   const std::atomic<bool>& cancel, TrendRunSink& sink,
+                                   TrendUnits units = TrendUnits::Base);
 
 } // namespace tabulon
