@@ -2,10 +2,12 @@
 """Draws the numeric report view's pictures and writes them as PNG files.
 
 Usage: make_report_skin.py <output folder>
-Writes toolbar/numeric.png, the ribbon strip of the report's tab (15 pictures, by icon number: 0 the
+Writes toolbar/numeric.png, the ribbon strip of the report views' tabs (by icon number: 0 the
 table, 1 the trend, 2 loading data, 3 clearing the trend, 4 to 7 spare, 8 highlighting abnormal frames,
 9 abnormal frames only, 10 normal frames only, 11 the spreadsheet report, 12 the table analysis, 13 the
-trend analysis, 14 the word-processor report), misc/TabulonTip.png, the picture the view shows while
+trend analysis, 14 the word-processor report; the portable-inverter view's own 15 back to the site list,
+16 personnel, 17 sites, 18 synchronising site data, 19 a new inverter test, 20 the daily analysis report,
+21 pictures in all), misc/TabulonTip.png, the picture the view shows while
 no recording is loaded (a recording's files going into a table), and misc/controls.png, the check glyphs
 of the report lists: five 12 x 12 pictures, 0 and 1 a cleared and a set option, 2 a cleared check box,
 3 a ticked one, 4 a disabled one. Draws with make_strips.py's canvas.
@@ -127,9 +129,59 @@ def icon_analyse_trend(c, ox):
     play(c, ox)
 
 
+def icon_back(c, ox):
+    c.line(ox + 9, 16, ox + 27, 16, 4.0, ms.BLUE)
+    c.fill(lambda x, y: x >= ox + 3 and abs(y - 16) <= (x - ox - 3) * 0.9 and x <= ox + 13, ms.BLUE,
+           (ox + 3, 6, ox + 14, 27))
+
+
+def person(c, cx, top, colour):
+    c.circle(cx, top + 5, 4.5, colour)
+    c.fill(lambda x, y: (x - cx) ** 2 / 81 + (y - top - 20) ** 2 / 64 <= 1 and y <= top + 20, colour,
+           (cx - 10, top + 11, cx + 10, top + 21))
+
+
+def icon_people(c, ox):
+    person(c, ox + 21, 5, ms.GREY)
+    person(c, ox + 12, 8, ms.BLUE)
+
+
+def icon_sites(c, ox):
+    c.circle(ox + 16, 12, 8, ms.RED)
+    c.fill(lambda x, y: y >= 14 and abs(x - ox - 16) <= (29 - y) * 0.5, ms.RED, (ox + 8, 14, ox + 24, 30))
+    c.circle(ox + 16, 12, 3.2, ms.WHITE)
+
+
+def icon_sync(c, ox):
+    c.circle(ox + 16, 16, 11, ms.GREEN, ring=3)
+    c.fill(lambda x, y: y >= 12 and y <= 19 and abs(x - ox - 27) <= (y - 12) * 0.8, ms.GREEN,
+           (ox + 20, 11, ox + 32, 20))
+    c.fill(lambda x, y: y >= 13 and y <= 20 and abs(x - ox - 5) <= (20 - y) * 0.8, ms.GREEN,
+           (ox, 12, ox + 12, 21))
+
+
+def icon_new_test(c, ox):
+    c.rect(ox + 3, 6, ox + 23, 26, ms.WHITE, radius=2)
+    for x0, y0, x1, y1 in [(3, 6, 23, 6), (3, 26, 23, 26), (3, 6, 3, 26), (23, 6, 23, 26)]:
+        c.line(ox + x0, y0, ox + x1, y1, 1.2, ms.DARK)
+    c.line(ox + 7, 18, ox + 10, 13, 1.4, ms.BLUE)
+    c.line(ox + 10, 13, ox + 13, 18, 1.4, ms.BLUE)
+    c.line(ox + 13, 18, ox + 16, 13, 1.4, ms.BLUE)
+    c.line(ox + 16, 13, ox + 19, 18, 1.4, ms.BLUE)
+    c.circle(ox + 24, 24, 6.5, ms.GREEN)
+    c.line(ox + 24, 20, ox + 24, 28, 2.0, ms.WHITE)
+    c.line(ox + 20, 24, ox + 28, 24, 2.0, ms.WHITE)
+
+
+def icon_day_report(c, ox):
+    sheet(c, ox, ms.ORANGE, [(5, 13, 11, 13), (5, 16, 11, 16), (5, 19, 11, 19)])
+    c.line(ox + 15, 26, ox + 19, 22, 1.4, ms.RED)
+    c.line(ox + 19, 22, ox + 24, 24, 1.4, ms.RED)
+
+
 PAINTERS = [icon_table, icon_trend, icon_load, icon_clear, icon_spare, icon_spare, icon_spare, icon_spare,
             icon_highlight, icon_abnormal, icon_normal, icon_excel, icon_analyse_table, icon_analyse_trend,
-            icon_word]
+            icon_word, icon_back, icon_people, icon_sites, icon_sync, icon_new_test, icon_day_report]
 
 
 def tip(c):
