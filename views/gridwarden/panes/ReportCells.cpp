@@ -51,3 +51,16 @@ void SetReportCell(compat::ui::ReportControl& table, int row, int column, const 
     if (compat::ui::ReportRecordItem* item = record->GetItem(column))
         item->SetCaption(text);
 }
+
+std::vector<QStringList> ReportCaptions(const compat::ui::ReportControl& table)
+{
+    std::vector<QStringList> rows;
+    for (int r = 0; r < table.GetRecordCount(); ++r) {
+        QStringList row;
+        if (const compat::ui::ReportRecord* record = table.GetRecord(r))
+            for (int c = 0; c < record->GetItemCount(); ++c)
+                row << record->GetItem(c)->GetCaption();
+        rows.push_back(row);
+    }
+    return rows;
+}

@@ -9,8 +9,10 @@
 #include "compat/wintypes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
+#include <vector>
 
 namespace compat::ui {
 class ReportControl;
@@ -33,3 +35,5 @@ void BuildReportTable(compat::ui::ReportControl& table, int columns, int rows,
 void ClearReportCells(compat::ui::ReportControl& table);
 // Sets one cell's text; a cell that does not exist is left alone. The caller repopulates.
 void SetReportCell(compat::ui::ReportControl& table, int row, int column, const QString& text);
+// Every row's captions, one per item, in row order: what the CSV export writes.
+std::vector<QStringList> ReportCaptions(const compat::ui::ReportControl& table);

@@ -256,6 +256,11 @@ TEST(OverFreReportView, FillsTheStepsReachedAndClearsAllButTheTitles)
     EXPECT_EQ(caption(1, 4), "是");
     EXPECT_EQ(caption(2, 4), "否");
     EXPECT_EQ(caption(3, 1), "");
+    // What the export writes: every row, every column.
+    const auto rows = ReportCaptions(table);
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows[2].join(','), "50.70Hz,5300.0000 W,6400.0000 W,1100.0000 W,否");
+    EXPECT_EQ(rows[6].join(','), "50Hz,,,,");
     ClearReportCells(table);
     for (int r = 1; r < 7; ++r)
         for (int c = 1; c < 5; ++c)
