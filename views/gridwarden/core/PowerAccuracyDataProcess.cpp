@@ -1,6 +1,7 @@
 #include "views/gridwarden/core/PowerAccuracyDataProcess.h"
 
 #include "base/TickCount.h"
+#include "views/gridwarden/core/ProgressText.h"
 
 unsigned PowerAccuracyDataProcess::s_dots = 0;
 
@@ -40,14 +41,7 @@ void PowerAccuracyDataProcess::Process(GeneralData* data)
         text += L"数据统计过程";
         m_info.phase = 1;
     }
-    // The dots grow from none to six and start again; a blank follows the third.
-    const unsigned dots = ++s_dots % 7;
-    for (unsigned i = 0; i < dots; ++i) {
-        text += L'.';
-        if (i == 2)
-            text += L' ';
-    }
-    m_info.text = text;
+    m_info.text = ProgressText(text, ++s_dots);
     m_frameTick = Utility::GetTickCount32();
     m_info.meanCount = static_cast<int>(m_info.minuteMeans.size());
     // Unsigned difference: right across the tick's wrap.
