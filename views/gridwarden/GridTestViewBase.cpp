@@ -1,0 +1,202 @@
+#include "views/gridwarden/GridTestViewBase.h"
+
+#include "app/device/IDevController.h"
+#include "app/sdk/IDevice.h"
+#include "base/catalogue/ElementGroups.h"
+#include "base/records/QwInfo.h"
+
+namespace gridwarden {
+
+namespace wm = compat::winmsg;
+
+CTestViewBase::CTestViewBase() : m_dataBlock(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 0, 0) {}
+
+CTestViewBase::~CTestViewBase()
+{
+    // Before any member goes: the device calls its listeners under its own lock, so once this returns no
+    // callback runs or comes.
+    UnsubscribeDevice();
+}
+
+int CTestViewBase::SetQwInfo(QwInfo* info)
+{
+    if (!info)
+        return 0;
+    AutoLock guard(&m_lock);
+    m_qwInfo = info;
+    m_channelCount = static_cast<int>(info->get(qwinfo::channel));
+    RefillElementGroups();
+    SetTestState(0);
+    PublishStatus(0, m_channelCount, m_groupCount);
+    return 0;
+}
+
+void CTestViewBase::RefillElementGroups()
+{
+    if (!m_qwInfo)
+        return;
+    const size_t count = m_channelCount > 0 ? static_cast<size_t>(m_channelCount) : 0;
+    m_updateData->u_range_under.assign(4, std::vector<uint8_t>(count, 0));
+    m_updateData->i_range_under.assign(4, std::vector<uint8_t>(count, 0));
+    UpdateElementGroup(*m_qwInfo, *m_updateData, static_cast<unsigned>(count));
+    m_groupCount = static_cast<int>(m_updateData->groups.size());
+    m_dataBlock.SetCounts(static_cast<uint32_t>(count), static_cast<uint32_t>(m_groupCount));
+}
+
+void CTestViewBase::UnsubscribeDevice()
+{
+    if (!m_listened)
+        return;
+    for (std::string& id : m_listeners)
+        if (!id.empty()) {
+            m_listened->Unsubscribe(id);
+            id.clear();
+        }
+    m_listened = nullptr;
+}
+
+void CTestViewBase::SetDevice(IDevice* device)
+{
+    if (!device)
+        return;
+    // A replaced device keeps no listener of this view.
+    if (device != m_listened)
+        UnsubscribeDevice();
+    m_device = device;
+    void* controller = nullptr;
+    m_controller = device->QueryInterface(IID_DEV_CONTROLLER, &controller)
+                       ? static_cast<IDevController*>(controller)
+                       : nullptr;
+    m_devController = static_cast<device::IDevController*>(m_controller);
+    if (!m_listened) {
+        m_listeners[0] = device->Subscribe(DevEvent::Disconnected, [this](void*) { OnDeviceEvent(8); });
+        m_listeners[1] = device->Subscribe(DevEvent::ReadingStopped, [this](void*) { OnDeviceEvent(10); });
+        m_listened = device;
+    }
+    OnDeviceReady();
+}
+
+int CTestViewBase::OnUpdateToolbar(shell::CommandUpdate* update, IToolbarCallback* host)
+{
+    if (update) {
+        const int state = testState();
+        switch (update->id) {
+        case 1100:
+            update->Enable(state == 0 || state == 2);
+            break;
+        case 1101:
+            update->Enable(state == 1);
+            break;
+        case 1102:
+            update->Enable(state != 0);
+            break;
+        default:
+            break;
+        }
+    }
+    ShowRibbonGroups(host, m_active);
+    UpdateCommand(update, host);
+    return 0;
+}
+
+int CTestViewBase::QueryStop()
+{
+    if (testState() != 1)
+        return 1;
+    if (wm::MessageBox(GetHwnd(), L"测试正在进行中,测试将停止，是否继续？", L"提示", wm::MB_OKCANCEL) !=
+        wm::IDOK)
+        return 0;
+    SetTestState(0);
+    PublishState(0);
+    return 1;
+}
+
+int CTestViewBase::QueryClose(int, int)
+{
+    return -1;
+}
+
+void CTestViewBase::OnDeviceEvent(int event)
+{
+    if (event == 8 && testState() != 0)
+        wm::PostMessage(GetHwnd(), kDisconnected, 0, 0);
+}
+
+wm::LRESULT CTestViewBase::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam)
+{
+    if (message == kDisconnected) {
+        SetTestState(0);
+        PublishState(0);
+        OnDisconnected();
+        return 0;
+    }
+    return OnViewMessage(message, wParam, lParam);
+}
+
+bool CTestViewBase::LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes raw, std::uint32_t dataType,
+                                   std::uint64_t length)
+{
+    if (raw.empty() || length == 0 || length > raw.size())
+        return false;
+    const std::uint64_t needed = block.GetSize(dataType);
+    if (needed == 0)
+        return false;
+    // The instrument sends its wiring-group records 48 bytes shorter than the block keeps them.
+    const bool whole = length == needed;
+    const bool groupsCut = needed > length && needed - length == 48ull * block.groups();
+    if (!whole && !groupsCut)
+        return false;
+    return block.Load(raw.first(static_cast<size_t>(length)), dataType);
+}
+
+void CTestViewBase::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    if (!frame)
+        return;
+    {
+        AutoLock guard(&m_lock);
+        if (testState() != 1)
+            return;
+        const std::uint32_t dataType = frame->Header().get(qwdatahdr::current_meas_mode);
+        const bytes::Bytes raw = frame->Extended().bytes();
+        if (!LoadFrameBlock(m_dataBlock, raw, dataType, raw.size()))
+            return;
+        m_frame = frame;
+        ++m_framesTaken;
+    }
+    wm::PostMessage(GetHwnd(), kFrameReady, 0, 0);
+}
+
+int CTestViewBase::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int,
+                          int, int)
+{
+    if (!header || !samples || !extended || testState() != 1)
+        return 0;
+    OnFrame(QwLiveFrame::Make(*header, *samples, *extended));
+    return 0;
+}
+
+bool CTestViewBase::ConnectForTest(const std::wstring& testName)
+{
+    if (!m_device)
+        return false;
+    if (!m_device->Connect(testName))
+        return false;
+    m_installed.fill(0);
+    if (m_controller)
+        m_controller->GetElementInstalledList(m_installed.data(), static_cast<int>(m_installed.size()));
+    {
+        AutoLock guard(&m_lock);
+        RefillElementGroups();
+    }
+    OnDeviceReady();
+    return true;
+}
+
+void CTestViewBase::SetUpdateRateForTest()
+{
+    if (m_devController)
+        m_devController->SetRate(1000);
+}
+
+} // namespace gridwarden

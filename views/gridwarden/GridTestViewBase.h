@@ -1,0 +1,136 @@
+#pragma once
+
+// The base of every grid-code test view: the ride-through framework's test-view base, taking the QW760
+// family's device information and frames. It owns the test state the status panes observe (0 stopped,
+// 1 running, 2 paused), the frame intake into its own extended-data block, the start/pause/stop enable
+// states of the ribbon and the device's disconnection event.
+//
+// Threads: OnFrame/OnData run on the device's acquisition thread. They read the test state (atomic) and
+// fill the block and the kept frame under the view's lock, then post kFrameReady; everything else runs on
+// the user-interface thread. The device's event listeners are removed when the device is replaced and
+// before the view goes, so that no callback reaches a view being destroyed.
+
+#include "views/lvrt/framework/TestViewBase.h"
+
+#include "app/sdk/LiveFrame.h"
+#include "app/scpi/DataBlocks.h"
+#include "base/Lockable.h"
+#include "base/SmartPtr.h"
+#include "base/bytes/Codec.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class QwInfo;
+namespace device {
+class IDevController;
+}
+
+namespace gridwarden {
+
+class CTestViewBase : public ::CTestViewBase {
+public:
+    // The view window's own messages.
+    static constexpr compat::winmsg::UINT kFrameReady = 1124;
+    static constexpr compat::winmsg::UINT kMaxPowerChanged = 1126;
+    static constexpr compat::winmsg::UINT kCurveShown = 1127;
+    static constexpr compat::winmsg::UINT kDisconnected = 1129;
+    static constexpr compat::winmsg::UINT kPromptArrived = 1130;
+
+    CTestViewBase();
+    ~CTestViewBase() override;
+
+    // The operations the plug-in object calls beyond the framework's (user-interface thread but OnFrame).
+    // A null record is ignored; otherwise the counts and element groups follow it, the test stops and the
+    // status panes hear {0, channel count, group count}.
+    int SetQwInfo(QwInfo* info);
+    // The device's update: kept (the frame is immutable and shared) and its extended record copied into the
+    // view's block while the test runs; posts kFrameReady.
+    virtual void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame);
+    // The same for a caller holding only the records (valid during the call): they are copied first.
+    int OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
+               int headerLength, int sampleLength, int extendedLength);
+    // 0 close, 2 keep, -1 no opinion.
+    virtual int QueryClose(int force, int reserved);
+
+    // The framework's view operations.
+    int SetDeviceInfo(IQwInfo*) override { return 0; } // this family's views take a QwInfo (SetQwInfo)
+    void SetDevice(IDevice* device) override;
+    int OnUpdateToolbar(shell::CommandUpdate* update, IToolbarCallback* host) override;
+    int UpdateCommandState(shell::CommandUpdate*, IToolbarCallback*) override { return 0; }
+    void Start() override {}
+    int OnData(int, int) override { return 0; }
+    int QueryStop() override;
+    int QueryClose() override { return QueryClose(0, 0); }
+
+    // The view-level hooks, in this order.
+    virtual int CreatePanes() { return 1; }
+    virtual void UpdateCommand(shell::CommandUpdate*, IToolbarCallback*) {}
+    virtual void ShowRibbonGroups(IToolbarCallback*, int) {}
+    // Device event 8 (disconnected) while a test is not stopped posts kDisconnected; 10 is ignored. Called
+    // on the device's thread: it only posts.
+    void OnDeviceEvent(int event) override;
+    // After a device is attached and after every successful connection for a test.
+    virtual void OnDeviceReady() {}
+
+    // Copies an extended record into the block: refused without bytes, for a data-type code without a
+    // layout, and unless the length is the layout's size or exactly 48 bytes per wiring group shorter.
+    static bool LoadFrameBlock(SCPI_COMM::QwDataExBlock& block, bytes::Bytes raw, std::uint32_t dataType,
+                               std::uint64_t length);
+
+    int testState() const { return m_testState.load(); }
+    int channelCount() const { return m_channelCount; }
+    int groupCount() const { return m_groupCount; }
+    IDevice* device() const { return m_device; }
+    const std::array<std::uint8_t, 7>& installed() const { return m_installed; }
+    const SCPI_COMM::QwDataExBlock& dataBlock() const { return m_dataBlock; }
+    Lockable* lock() { return &m_lock; }
+    // The frame of the last accepted update (null before any); read under lock().
+    const Utility::SmartPtr<QwLiveFrame>& currentFrame() const { return m_frame; }
+    // How many frames the intake took since the view was made.
+    int framesTaken() const { return m_framesTaken.load(); }
+
+protected:
+    int OnViewCreated() final { return CreatePanes(); }
+    compat::winmsg::LRESULT OnMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
+                                      compat::winmsg::LPARAM lParam) final;
+    // The derived view's own messages (the base handles kDisconnected first).
+    virtual compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT, compat::winmsg::WPARAM,
+                                                  compat::winmsg::LPARAM)
+    {
+        return 0;
+    }
+    // A disconnection handled: the test stopped (the base has published {0, 0, 0}).
+    virtual void OnDisconnected() {}
+
+    void SetTestState(int state) { m_testState.store(state); }
+    // Publishes {state, 0, 0}: only the device information's publication carries the real counts.
+    void PublishState(int state) { PublishStatus(state, 0, 0); }
+    // Connects the device for a test under the test's name: false without a device or when the connection
+    // fails; otherwise reads the installed flags, refills the element groups and calls OnDeviceReady.
+    bool ConnectForTest(const std::wstring& testName);
+    // The instrument's update rate for a test: 1000 ms.
+    void SetUpdateRateForTest();
+    void RefillElementGroups();
+
+    QwInfo* m_qwInfo = nullptr;
+    int m_channelCount = 0;
+    int m_groupCount = 0;
+    device::IDevController* m_devController = nullptr;
+    std::array<std::uint8_t, 7> m_installed{};
+
+private:
+    void UnsubscribeDevice();
+
+    std::atomic<int> m_testState{0};
+    LocalMutex m_lock;
+    SCPI_COMM::QwDataExBlock m_dataBlock;
+    Utility::SmartPtr<QwLiveFrame> m_frame;
+    std::atomic<int> m_framesTaken{0};
+    IDevice* m_listened = nullptr;
+    std::string m_listeners[2];
+};
+
+} // namespace gridwarden

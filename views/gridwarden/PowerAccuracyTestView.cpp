@@ -1,0 +1,370 @@
+#include "views/gridwarden/PowerAccuracyTestView.h"
+
+#include "app/sdk/IDevice.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "base/ProgramFolder.h"
+#include "base/catalogue/ElementGroups.h"
+#include "base/records/QwDataEx.h"
+#include "views/lvrt/framework/WaveShowControlView.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+
+#include <filesystem>
+
+#include <cmath>
+#include <cstdio>
+
+namespace gridwarden {
+
+namespace wm = compat::winmsg;
+
+namespace {
+
+std::wstring Printf(const char* format, int value)
+{
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return QString::fromUtf8(buffer).toStdWString();
+}
+
+const wchar_t kHelpText[] =
+    L"有功功率精度测试操作步骤\n\n"
+    L"  1. 将被测设备的有功功率设置为最大有功功率PEmax；\n\n"
+    L"  2. 在软件中输入最大有功功率PEmax并点击设置；\n\n"
+    L"  3. 选择测试通道，点击启动测试；\n\n"
+    L"  4. 测试启动后，在测试时间的每个两分钟点（0, 2, 4, … 16分钟）将被测设备的有功功率"
+    L"调整为对应的有功功率指定值。";
+
+} // namespace
+
+PowerAccuracyTestView::PowerAccuracyTestView()
+{
+    setObjectName(QStringLiteral("PowerAccuracyTestView"));
+}
+
+PowerAccuracyTestView::~PowerAccuracyTestView()
+{
+    // The publishers hold the dialog; it goes with the panes, after them.
+    m_process.RemoveObserver(StatusDialog());
+    m_process.RemoveObserver(this);
+}
+
+CProgressDlg* PowerAccuracyTestView::StatusDialog() const
+{
+    return m_statusPane ? m_statusPane->Dialog() : nullptr;
+}
+
+int PowerAccuracyTestView::CreatePanes()
+{
+    m_frame = new TestSplitFrame(this);
+    m_frame->setGeometry(rect());
+    m_statusPane = new PowerAccuracyTestStatusView;
+    m_help = new CHelpView;
+    m_wave = new CPowerWaveView;
+    m_curves = new lvrt::CWaveShowControlView;
+    m_curves->setObjectName(QStringLiteral("CWaveShowControlView"));
+    m_frame->ShowInCell(0, 0, m_statusPane);
+    m_frame->ShowInCell(0, 1, m_help);
+    m_frame->ShowInCell(1, 0, m_wave);
+    m_frame->ShowInCell(1, 1, m_curves);
+    m_curves->SetOwner(this);
+    m_curves->AddCurve(CPowerWaveView::kMeasured, QStringLiteral("P测量值"), true, 0x00FF00);
+    m_curves->AddCurve(CPowerWaveView::kSetPoint, QStringLiteral("P指定值"), true, 0xFF00FF);
+    m_curves->AddCurve(CPowerWaveView::kLimit, QStringLiteral("P限定值"), true, 0x0000FF);
+
+    CProgressDlg* dialog = StatusDialog();
+    const std::string config = Utility::GetConfigFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(config, ignored);
+    dialog->LoadSettings(Utility::JoinPath(config, "PowerAccuracyTest.ini"));
+    dialog->SetTestViewWindow(GetHwnd());
+    m_process.AddObserver(dialog);
+    m_process.AddObserver(this);
+    TestStatusChangedPublisher::AddObserver(dialog);
+    PromptInfoPublisher::AddObserver(dialog);
+    m_wave->DrawSetPointCurve(dialog->maxPower());
+    m_wave->DrawLimitCurve(dialog->maxPower());
+    m_help->SetHelpText(kHelpText);
+    m_frame->show();
+    return 1;
+}
+
+void PowerAccuracyTestView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_frame) {
+        m_frame->setGeometry(0, 0, event->size().width(), event->size().height());
+        m_frame->show();
+    }
+}
+
+void PowerAccuracyTestView::ShowRibbonGroups(IToolbarCallback* host, int show)
+{
+    if (host)
+        host->ShowGroup(10102, show != 0);
+}
+
+void PowerAccuracyTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host)
+{
+    if (host)
+        if (QWidget* group = host->FindGroup(10101))
+            if (auto* caption = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                if (caption->text() != QString::fromWCharArray(kTestName))
+                    caption->setText(QString::fromWCharArray(kTestName));
+    if (!update || !m_frame)
+        return;
+    const QWidget* shown = m_frame->CurrentIn(0, 0);
+    const bool reportShown = m_report && shown == m_report;
+    switch (update->id) {
+    case 1103:
+        update->Enable(shown != m_statusPane);
+        break;
+    case 1104:
+        update->Enable(!reportShown);
+        break;
+    case 1105:
+        update->Enable(reportShown);
+        break;
+    default:
+        break;
+    }
+}
+
+void PowerAccuracyTestView::StopDevice()
+{
+    if (m_device)
+        m_device->StopView(kTestName, 0);
+}
+
+void PowerAccuracyTestView::OnToolbarCommand(int id, const void*, int)
+{
+    switch (id) {
+    case 1100:
+        if (testState() == 0)
+            StartTest();
+        else if (testState() == 2)
+            SetTestState(1);
+        PublishState(testState());
+        break;
+    case 1101:
+        SetTestState(2);
+        PublishState(2);
+        break;
+    case 1102:
+        SetTestState(0);
+        PublishState(0);
+        StopDevice();
+        break;
+    case 1103:
+        if (m_frame)
+            m_frame->ShowInCell(0, 0, m_statusPane);
+        break;
+    case 1104:
+        if (!m_frame)
+            break;
+        if (!m_report) {
+            m_report = new CPowerReportView;
+            m_frame->ShowInCell(0, 0, m_report);
+            FillReport();
+        } else {
+            m_frame->ShowInCell(0, 0, m_report);
+        }
+        break;
+    case 1105:
+        if (m_report)
+            ExportReportCsv(m_report->Model(), GetHwnd());
+        break;
+    default:
+        break;
+    }
+}
+
+std::vector<double> PowerAccuracyTestView::SetPointList() const
+{
+    const CProgressDlg* dialog = StatusDialog();
+    if (!dialog)
+        return {};
+    return {dialog->setPoints().begin(), dialog->setPoints().end()};
+}
+
+void PowerAccuracyTestView::FillReport()
+{
+    if (!m_report)
+        return;
+    m_report->SetSetPoints(SetPointList());
+    m_report->SetDeviations(m_maxDeviations, StatusDialog()->maxDeviation());
+    m_report->SetMeans(m_prompt.minuteMeans);
+}
+
+int PowerAccuracyTestView::QueryClose(int force, int)
+{
+    if (force)
+        return 0;
+    if (testState() != 0) {
+        const std::wstring question = std::wstring(L"正在进行") + kTestName + L",是否关闭视图？";
+        if (wm::MessageBox(GetHwnd(), question, L"提示", wm::MB_YESNO) == wm::IDNO)
+            return 2;
+        SetTestState(0);
+        PublishState(0);
+    }
+    if (m_device) {
+        m_device->StopView(kTestName, 0);
+        m_device->Disconnect(kTestName);
+    }
+    return 0;
+}
+
+bool PowerAccuracyTestView::StartTest()
+{
+    if (!ConnectForTest(kTestName))
+        return false;
+    const CProgressDlg* dialog = StatusDialog();
+    const int index = dialog->selection();
+    if (dialog->groupSelected()) {
+        if (index < 0 || index >= static_cast<int>(m_updateData->groups.size())) {
+            const std::wstring text = L"不存在接线组∑" + std::wstring(1, static_cast<wchar_t>(L'A' + index)) +
+                                      L",请正确设置接线方式。";
+            wm::MessageBox(GetHwnd(), text, L"操作提示", wm::MB_OK);
+            return false;
+        }
+    } else if (index < 0 || index >= static_cast<int>(m_installed.size()) ||
+               m_installed[static_cast<size_t>(index)] == 0) {
+        wm::MessageBox(GetHwnd(), Printf("测试通道%d不存在板卡,请选择其它通道测试。", index + 1), L"操作提示",
+                       wm::MB_OK);
+        return false;
+    }
+    if (!m_device->StartView(kTestName, 0, true))
+        return false;
+    m_maxDeviations.clear();
+    if (m_report)
+        m_report->ClearResults();
+    AutoLock guard(lock());
+    m_wave->ResetCurves();
+    m_process.Start();
+    m_prompt = PowerAccuracyPromptInfo{};
+    SetTestState(1);
+    return true;
+}
+
+wm::LRESULT PowerAccuracyTestView::OnViewMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM)
+{
+    switch (message) {
+    case kFrameReady:
+        OnFrameReady();
+        break;
+    case kMaxPowerChanged:
+        if (wParam)
+            OnMaxPowerChanged();
+        break;
+    case kCurveShown:
+        break;
+    case kPromptArrived:
+        OnPromptUpdate();
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void PowerAccuracyTestView::OnFrameReady()
+{
+    AutoLock guard(lock());
+    // A frame posted before a stop or pause is not taken: the chain moves only while the test runs.
+    if (testState() != 1 || !currentFrame() || !m_qwInfo)
+        return;
+    const CProgressDlg* dialog = StatusDialog();
+    const bool group = dialog->groupSelected();
+    const int index = dialog->selection();
+    m_item.SetFunction(9);
+    m_item.SetElement(group ? m_channelCount + index : index);
+    const QwLiveFrame& frame = *currentFrame();
+    const QW_DATA_EX& extended = dataBlock().record();
+    std::wstring name, value, unit;
+    if (m_item.GetItemContents(&frame.Header(), &frame.Samples(), &extended, m_qwInfo, m_updateData.get(),
+                               name, value, unit) != 0)
+        return;
+    double power = 0;
+    if (!group) {
+        const auto normal = extended.get(qwdataex::normal, static_cast<uint32_t>(index));
+        if (!normal)
+            return;
+        power = normal->p;
+    } else {
+        if (index < 0 || static_cast<uint32_t>(index) >= extended.get(qwdataex::group_count))
+            return;
+        const auto sigma = extended.get(qwdataex::sigma, static_cast<uint32_t>(index));
+        if (!sigma)
+            return;
+        power = sigma->sigma_p;
+    }
+    m_data.values.clear();
+    m_data.values.push_back(power);
+    m_process.Process(&m_data);
+}
+
+void PowerAccuracyTestView::UpdatePowerAccuracy(const PowerAccuracyPromptInfo* info)
+{
+    if (!info)
+        return;
+    m_prompt = *info;
+    wm::PostMessage(GetHwnd(), kPromptArrived, 0, 0);
+}
+
+void PowerAccuracyTestView::OnPromptUpdate()
+{
+    m_wave->AddMeasuredPoint(m_prompt.minutes * 60.0, m_prompt.power);
+    const CProgressDlg* dialog = StatusDialog();
+    if (m_prompt.phase == 1) {
+        const size_t step = static_cast<size_t>(m_prompt.meanCount);
+        const auto& points = dialog->setPoints();
+        if (step < points.size()) {
+            const double deviation = std::fabs(m_prompt.power - points[step]);
+            m_prompt.deviation = deviation;
+            if (m_maxDeviations.size() <= step) {
+                m_maxDeviations.resize(step + 1, 0.0);
+                m_maxDeviations[step] = deviation;
+            } else if (deviation > m_maxDeviations[step]) {
+                m_maxDeviations[step] = deviation;
+            }
+            m_prompt.statText = AccuracyDeviationPasses(deviation, dialog->maxDeviation())
+                                    ? L"统计状态：偏差正常"
+                                    : L"统计状态：偏差超过最大允许范围，测试不通过！";
+        }
+        if (m_report) {
+            m_report->SetDeviations(m_maxDeviations, dialog->maxDeviation());
+            m_report->SetMeans(m_prompt.minuteMeans);
+        }
+    } else {
+        m_prompt.deviation = -1;
+        m_prompt.statText = L"统计状态：不统计";
+    }
+    NotifyPowerAccuracy(&m_prompt);
+    if (m_prompt.progress == 100 && testState() != 0) {
+        SetTestState(0);
+        PublishState(0);
+        if (m_device) {
+            m_device->StopView(kTestName, 0);
+            m_device->Disconnect(kTestName);
+        }
+    }
+}
+
+void PowerAccuracyTestView::OnMaxPowerChanged()
+{
+    const double maxPower = StatusDialog()->maxPower();
+    m_wave->DrawSetPointCurve(maxPower);
+    m_wave->DrawLimitCurve(maxPower);
+    if (m_report)
+        m_report->SetSetPoints(SetPointList());
+}
+
+void PowerAccuracyTestView::OnCurveShown(int curveId, bool shown)
+{
+    // What the list's message to its view carries: the curve and whether it is shown.
+    if (m_wave)
+        m_wave->ShowCurve(curveId, shown);
+}
+
+} // namespace gridwarden

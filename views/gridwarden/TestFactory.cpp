@@ -1,0 +1,38 @@
+#include "views/gridwarden/TestFactory.h"
+
+#include "views/gridwarden/PowerAccuracyTestView.h"
+// The other tests' views: include their headers here.
+
+namespace gridwarden {
+
+std::unique_ptr<CTestViewBase> MakeTestView(int testIndex)
+{
+    switch (testIndex) {
+    case 0:
+        return std::make_unique<PowerAccuracyTestView>();
+    case 1:
+        // Test 1, the over-frequency view (COverFrequencyTestView), is made here.
+        break;
+    case 2:
+        // Test 2, the three-phase asymmetry view (CAsymmetryTestView), is made here.
+        break;
+    case 3:
+        // Test 3, the characteristic-curve view (CurveTestView), is made here.
+        break;
+    default:
+        break;
+    }
+    return std::make_unique<PowerAccuracyTestView>();
+}
+
+CTestViewBase* GetTestView(TestViewMap& views, int testIndex, QWidget* parent)
+{
+    auto it = views.find(testIndex);
+    if (it != views.end())
+        return it->second.get();
+    std::unique_ptr<CTestViewBase> view = MakeTestView(testIndex);
+    view->Create(parent);
+    return views.emplace(testIndex, std::move(view)).first->second.get();
+}
+
+} // namespace gridwarden
