@@ -1,163 +1,78 @@
 #pragma once
 
-// The IEC 61000-3-12 harmonic emission test view (CIECOvertonia): one open view of the analyser family in
-// one of three modes, fixed at creation: a new test, the saved tests (history) or their comparison. It sets
-// the analyser up through the settings dialog, runs a test (the 10-second preparation, then one frame per
-// 250 ms update until the test duration or a stop), judges every recorded unit behind the wait dialog,
-// shows the result views and saves and reopens ".ihd_3_12" files. Built on the 3-2 test's framework: its
-// result-view manager and chart base, its instrument page and its dialogs.
-//
-// Threads: OnData runs on the device's acquisition thread and touches only the running flag, the elapsed
-// time (both atomic) and the test record's frame list (behind the record's lock); it posts 1025 per
-// update and 1026 at the end of the duration, and the device is stopped on the user-interface thread. A
-// stop clears the running flag under the capture lock OnData holds throughout. The evaluation runs on the
-// wait dialog's thread while the user-interface thread waits in that modal dialog, and posts 1027 and 1029
-// to 1031; updates still queued (1025) leave the analysed frames alone. The device's event callback only
-// posts 1032.
+// The IEC 61000-3-12 harmonic emission test view (CIECOvertonia) on the harmonic test views' shared body:
+// its settings and test record, the judging of every recorded unit, the ".ihd_3_12" files and the units'
+// reports, with its own result views.
 
-#include "app/sdk/IDisplay.h"
-#include "app/shell/sdk/IToolbar.h"
-#include "app/shell/sdk/IView.h"
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/Overtonia/framework/HarmonicTestView.h"
 #include "views/iec61000_3_12/ResultViews.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 
-#include <QPointer>
-#include <QWidget>
-
 #include <array>
-#include <atomic>
+#include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
-
-class IDevice;
-class QScrollArea;
-
-namespace compat::winmsg {
-class QtWindow;
-}
-
-namespace overtonia {
-class CExportOption;
-class COrvixTestIECHarmonic;
-class CWaitDlg;
-} // namespace overtonia
 
 namespace iec312 {
 
 class CSetDlg;
 class CFileList;
 
-enum class ViewMode { newTest = 0, history = 1, compare = 2 };
+using overtonia::ViewMode;
 
-class CIECOvertonia final : public IAnalysis, public IToolbar, public IQwDisplay {
+class CIECOvertonia final : public overtonia::CHarmonicTestView {
 public:
     static constexpr const wchar_t* kRequester = L"IEC61000-3-12谐波测试";
 
     explicit CIECOvertonia(ViewMode mode);
-    ~CIECOvertonia();
-    CIECOvertonia(const CIECOvertonia&) = delete;
-    CIECOvertonia& operator=(const CIECOvertonia&) = delete;
-
-    // IAnalysis
-    bool QueryInterface(int id, void** out) override;
-    void Release() override;
-    QWidget* Create(QWidget* parent) override;
-    QWidget* GetHwnd() override;
-    void Activate(int on) override;
-    QWidget* GetSideWindow() override { return nullptr; }
-    int CanClose(int force, int reserved) override;
-    void SetSource(void* source) override;
-    void Start() override {}
-    // IToolbar
-    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
-    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
-    void OnShow(IToolbarCallback*) override {}
-    // IQwDisplay
-    int Attach(const void* hostTable, QwInfo* info) override;
-    void Show(QwInfo*) override {}
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int, int,
-                int) override;
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
-
-    // Reads a test-data file and evaluates it (the browser's "分析" and "加载其他测试").
-    void LoadTestFile(const std::string& path);
+    ~CIECOvertonia() override;
 
     // For the tests and the demo.
-    bool Running() const { return m_running; }
-    bool Analysed() const { return m_analysed; }
     const Evaluators& GetEvaluators() const { return m_evaluators; }
     const CHarmonicTestFile& Record() const { return m_record; }
     TestSettings& LiveSettings();
-    overtonia::CChartViewManager* Manager() const { return m_manager.get(); }
     CSetDlg* SettingsDialog() const { return m_setDlg; }
-    const std::string& LastVerdict() const { return m_lastVerdict; }
-    // The report dialog of command 401 (made on its first use).
-    overtonia::CExportOption* ReportDialog() const { return m_export.get(); }
 
 private:
-    long OnMessage(unsigned message, std::uintptr_t wParam);
-    void Evaluate(int testTimeMs);
-    void EvaluationJob();
-    void SetUp();
-    void StartTest();
-    bool ConfirmStart();
-    void BeginTest();
-    void StopTest();
-    void Save();
-    void NetworkLoss();
-    void StopDevice();
-    void EndCapture();
-    void HideChildren();
-    void ToggleView(int command);
-    void Layout();
-    void Rescan();
-    void Report();
-    void ExportComparison();
-    std::unique_ptr<overtonia::CExportOption> MakeReportDialog();
-    std::string AnalysisKey();
-    const std::array<int32_t, 7>& UnitFlags() const;
+    const std::array<int32_t, 7>& UnitFlags() const override;
+    int EnabledUnitCount() override { return LiveSettings().EnabledUnitCount(); }
+    int TestTimeS() override { return LiveSettings().standard.durationS; }
+    int64_t StartTime() override { return LiveSettings().standard.startTime; }
+    void SetStartTime(int64_t seconds) override { LiveSettings().standard.startTime = seconds; }
+    void SetModelName(const std::string& model) override { LiveSettings().instrument.SetModelName(model); }
+    const void* SettingsData() override { return &LiveSettings(); }
+    std::string EncodedSettings() override;
+    QWidget* SettingsWidget() const override;
+    void MakeSettingsDialog() override;
+    std::string ApplyToAnalyser() override;
+    void RecordFrame(const QW_DATA_EX& extended) override;
+    overtonia::FrameList RecordFrames() override { return m_record.Frames(); }
+    size_t RecordFrameCount() override { return m_record.FrameCount(); }
+    void ClearRecord() override { m_record.Clear(); }
+    int WriteRecord(const std::string& path) override;
+    bool ReadRecord(const std::string& path, int* testTimeMs) override;
+    std::string TestFolderPath() override { return TestFolder(); }
+    void RescanFiles() override;
+    const void* FileListData() override { return &m_index; }
+    QWidget* MakeBrowser() override;
+    void FillBrowser() override;
+    QWidget* BrowserWidget() const override;
+    void PrepareEvaluation(int testTimeMs) override;
+    void RunEvaluation() override;
+    bool AnyUnitFailed() override;
+    void CreateEvaluationViews() override;
+    std::unique_ptr<overtonia::CChartViewManager> MakeManager(QScrollArea* area) override;
+    std::unique_ptr<overtonia::ISummaryDocument> MakeUnitReport(int unit, const std::string& folder,
+                                                                const std::string& stamp) override;
+    size_t ReportUnitCount() override { return static_cast<size_t>(EnabledUnitCount()); }
 
-    class Window;
-    const ViewMode m_mode;
-    IDevice* m_device = nullptr;
-    bool m_supported = false;
-    int m_unitCount = 0;
-    std::string m_subscription;
     Evaluators m_evaluators;
     CHarmonicTestFile m_record;
-    overtonia::FrameList m_frames; // the frames of the last evaluation, which the views read
     ViewData m_viewData{&m_evaluators, &m_frames};
     TestFileIndex m_index;
     TestSettings m_fallbackSettings; // before the settings dialog exists
-
-    std::mutex m_captureLock;
-    std::atomic<bool> m_running{false};
-    std::atomic<int> m_elapsed{0};
-    std::atomic<int> m_totalMs{0};
-    int m_intervalMs = 250;
-    bool m_analysed = false;
-    bool m_setUp = false;
-    bool m_guide = false;
-    bool m_lostInLeadIn = false;
-    std::array<bool, 8> m_toggles{};
-    std::string m_lastVerdict;
-    int m_analyses = 0;
-
-    Window* m_window = nullptr;
-    QPointer<QWidget> m_windowAlive;
-    QScrollArea* m_area = nullptr;
-    std::unique_ptr<compat::winmsg::QtWindow> m_messages;
-    void* m_hwnd = nullptr;
     CSetDlg* m_setDlg = nullptr;
     CFileList* m_browser = nullptr;
-    overtonia::COrvixTestIECHarmonic* m_leadIn = nullptr;
-    overtonia::CWaitDlg* m_wait = nullptr;
-    std::unique_ptr<overtonia::CChartViewManager> m_manager;
-    std::unique_ptr<overtonia::CExportOption> m_export;
 };
 
 } // namespace iec312

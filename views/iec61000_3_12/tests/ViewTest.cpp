@@ -4,7 +4,9 @@
 #include "views/iec61000_3_12/IECOvertonia.h"
 #include "views/iec61000_3_12/SettingsPages.h"
 
+#include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/CommandUpdate.h"
+#include "base/MemBuffer.h"
 #include "base/records/QwDataEx.h"
 #include "compat/ui/ReportControl.h"
 #include "compat/winmsg/WinMsg.h"
@@ -17,12 +19,17 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace wm = compat::winmsg;
@@ -289,4 +296,123 @@ TEST(Iec312View, SettingsFilesCarryTheRecordAndTheImportKeepsTheInstrumentPart)
     EXPECT_EQ(live.instrument.units[1].currentRange, 5);
     EXPECT_FALSE(dialog.ImportFrom((folder / "missing.cfg_3_12").string()));
     fs::remove_all(folder);
+}
+
+namespace {
+
+// A one-unit QW760 that takes every command and tells the view of a lost link when the test says so.
+class LiveDevice final : public sdktest::StubDevice {
+public:
+    std::wstring GetModel() override { return L"QW760"; }
+    bool Connect(const std::wstring&) override { return true; }
+    bool StartView(const std::wstring&, int, bool) override { return true; }
+    bool StopView(const std::wstring&, int) override
+    {
+        ++stops;
+        return true;
+    }
+    int GetInfoData(int type, Utility::MemBuffer** buffer, int) override
+    {
+        if (type != 0 || !buffer || !*buffer)
+            return 1;
+        (*buffer)->Alloc(4);
+        const int32_t units = 1;
+        std::memcpy((*buffer)->GetBuffer(), &units, 4);
+        return 0;
+    }
+    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
+    {
+        if (event == DevEvent::Disconnected)
+            disconnected = std::move(listener);
+        return "sub";
+    }
+    int stops = 0;
+    std::function<void(void*)> disconnected;
+};
+
+// Accepts the start tip as well as the result tips.
+struct LiveAnswers : Answers {
+    LiveAnswers()
+    {
+        QObject::connect(&starter, &QTimer::timeout, [] {
+            if (auto* tip = dynamic_cast<overtonia::CStartTestTip*>(QApplication::activeModalWidget()))
+                tip->accept();
+        });
+        starter.start(5);
+    }
+    QTimer starter;
+};
+
+template <class Done> bool ServeUntil(Done done, int ms = 60000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    return done();
+}
+
+// A new-test view set up on the device for a one-hour test of unit 1.
+struct LiveRun {
+    LiveRun()
+    {
+        window.resize(1280, 800);
+        view.Create(&window);
+        view.SetSource(&device);
+        view.Attach(nullptr, nullptr);
+        view.OnCommand(101, nullptr, nullptr);
+        view.LiveSettings().instrument.unitFlags = kUnit1;
+        view.LiveSettings().standard.durationS = 3600;
+    }
+    LiveAnswers answers;
+    LiveDevice device;
+    QWidget window;
+    CIECOvertonia view{ViewMode::newTest};
+};
+
+} // namespace
+
+TEST(Iec312Run, ALinkLostAfterThePreparationJudgesTheTimeRecordedAfterIt)
+{
+    LiveRun run;
+    const QW_DATA_EX ex = Record(1.0);
+    std::atomic<bool> stop{false};
+    std::thread feeder([&] {
+        while (!stop) {
+            run.view.OnData(nullptr, nullptr, &ex, 0, 0, 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    run.view.OnCommand(102, nullptr, nullptr); // returns when the preparation has ended
+    ASSERT_TRUE(ServeUntil([&] { return run.view.Record().FrameCount() >= 8; }));
+    run.device.disconnected(nullptr);
+    const bool judged = ServeUntil([&] { return run.answers.tips.size() == 1; });
+    stop = true;
+    feeder.join();
+    ASSERT_TRUE(judged);
+    EXPECT_EQ(run.answers.boxes, std::vector<std::string>{"IEC61000-3-2分析: 网络已断开,是否分析当前数据？"});
+    // The duration the reports and the file list show is the recorded time, one frame per 250 ms: the
+    // 10-second preparation is not part of it.
+    const int frames = static_cast<int>(run.view.Record().FrameCount());
+    ASSERT_GT(frames, 0);
+    EXPECT_EQ(run.view.LiveSettings().standard.testTimeMs, frames * 250);
+}
+
+TEST(Iec312Run, APreparationWithoutUpdatesEndsWithAMessage)
+{
+    LiveRun run;
+    // No update comes: the preparation ends by itself (a guard cancels it after 30 s, so that one that
+    // waits for good fails here rather than hanging).
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (auto* prep = dynamic_cast<overtonia::COrvixTestIECHarmonic*>(QApplication::activeModalWidget()))
+            prep->reject();
+    });
+    guard.start(30000);
+    run.view.OnCommand(102, nullptr, nullptr);
+    EXPECT_TRUE(guard.isActive()) << "the guard ended the preparation";
+    EXPECT_EQ(run.answers.boxes, std::vector<std::string>{"开始失败: 分析仪没有发来测量数据，测试未开始！"});
+    EXPECT_FALSE(run.view.Running());
+    EXPECT_EQ(run.device.stops, 1);
 }

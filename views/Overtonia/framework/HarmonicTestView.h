@@ -1,0 +1,210 @@
+#pragma once
+
+// The harmonic emission test views' shared body (CHarmonicTestView): one open view of the analyser family in
+// one of three modes, fixed at creation: a new test, the saved tests (history) or their comparison. It sets
+// the analyser up through its settings dialog, runs a test (the 10-second lead-in, then one frame per 250 ms
+// update until the test time or a stop), has every enabled unit judged behind the wait dialog, shows the
+// result views, and saves and reopens test-data files. What a standard judges, how its settings, record and
+// files are kept and how its report is written are the derived view's.
+//
+// Threads: OnData runs on the device's acquisition thread and touches only the running flag, the elapsed
+// time (both atomic) and the test record's frame list (behind the record's lock); it posts 1025 per update
+// and 1026 at the end of the test time, and the device is stopped on the user-interface thread. A stop
+// clears the running flag under the capture lock OnData holds throughout, so no update is half captured
+// after it. The evaluation runs on the wait dialog's thread while the user-interface thread waits in that
+// modal dialog; it posts 1027 and 1029 to 1031, and the updates still queued for the window (1025) leave the
+// analysed frames alone. The device's event callback only posts 1032. Everything else runs on the
+// user-interface thread.
+
+#include "app/sdk/IDisplay.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "app/shell/sdk/IView.h"
+#include "views/Overtonia/framework/BaseChart.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class IDevice;
+class QScrollArea;
+class QTimer;
+
+namespace compat::winmsg {
+class QtWindow;
+}
+
+namespace overtonia {
+
+class CExportOption;
+class COrvixTestIECHarmonic;
+class CWaitDlg;
+class ISummaryDocument;
+
+enum class ViewMode { newTest = 0, history = 1, compare = 2 };
+
+// What tells one standard's view from another's where the flow is the same.
+struct HarmonicViewTraits {
+    const wchar_t* requester;  // the name the view connects and starts the analyser's mode under
+    const char* windowName;    // the window's object name
+    const char* fileSuffix;    // the test-data files' extension
+    unsigned emptySaveIcon;    // the icon of "当前无数据可以保存！"
+    bool stopOnCancelledStart; // whether cancelling the start tip leaves the analyser's harmonic mode
+};
+
+class CHarmonicTestView : public IAnalysis, public IToolbar, public IQwDisplay {
+public:
+    CHarmonicTestView(ViewMode mode, const HarmonicViewTraits& traits);
+    virtual ~CHarmonicTestView();
+    CHarmonicTestView(const CHarmonicTestView&) = delete;
+    CHarmonicTestView& operator=(const CHarmonicTestView&) = delete;
+
+    // IAnalysis
+    bool QueryInterface(int id, void** out) override;
+    void Release() override;
+    QWidget* Create(QWidget* parent) override;
+    QWidget* GetHwnd() override;
+    void Activate(int on) override;
+    QWidget* GetSideWindow() override { return nullptr; }
+    int CanClose(int force, int reserved) override;
+    void SetSource(void* source) override;
+    void Start() override {}
+    // IToolbar
+    void OnCommand(int id, void* notification, IToolbarCallback* bars) override;
+    void OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars) override;
+    void OnShow(IToolbarCallback*) override {}
+    // IQwDisplay
+    int Attach(const void* hostTable, QwInfo* info) override;
+    void Show(QwInfo*) override {}
+    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int, int,
+                int) override;
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+
+    // Reads a test-data file and evaluates it (the browser's "分析").
+    void LoadTestFile(const std::string& path);
+
+    // For the tests and the demo.
+    bool Running() const { return m_running; }
+    bool Analysed() const { return m_analysed; }
+    int ElapsedMs() const { return m_elapsed; }
+    CChartViewManager* Manager() const { return m_manager.get(); }
+    // The last result tip's verdict.
+    const std::string& LastVerdict() const { return m_lastVerdict; }
+    // The report dialog of command 401 (made on its first use).
+    CExportOption* ReportDialog() const { return m_export.get(); }
+    // What the units' reports are made from: the evaluation and its settings.
+    std::string AnalysisKey();
+
+protected:
+    // The settings the view runs on: the dialog's once it exists.
+    virtual const std::array<int32_t, 7>& UnitFlags() const = 0;
+    virtual int EnabledUnitCount() = 0;
+    virtual int TestTimeS() = 0;
+    virtual int64_t StartTime() = 0;
+    virtual void SetStartTime(int64_t seconds) = 0;
+    virtual void SetModelName(const std::string& model) = 0;
+    virtual const void* SettingsData() = 0;
+    virtual std::string EncodedSettings() = 0;
+    // The settings dialog: made on the first set-up; the inputs it sends the analyser at the start (what
+    // the analyser refused, empty when it took them all).
+    virtual QWidget* SettingsWidget() const = 0;
+    virtual void MakeSettingsDialog() = 0;
+    virtual std::string ApplyToAnalyser() = 0;
+    // The test record.
+    virtual void RecordFrame(const QW_DATA_EX& extended) = 0;
+    virtual FrameList RecordFrames() = 0;
+    virtual size_t RecordFrameCount() = 0;
+    virtual void ClearRecord() = 0;
+    virtual int WriteRecord(const std::string& path) = 0;
+    // Reads a file into the record and the settings; false leaves both as they were.
+    virtual bool ReadRecord(const std::string& path, int* testTimeMs) = 0;
+    // The saved tests.
+    virtual std::string TestFolderPath() = 0;
+    virtual void RescanFiles() = 0;
+    virtual const void* FileListData() = 0;
+    virtual QWidget* MakeBrowser() = 0;
+    virtual void FillBrowser() = 0;
+    virtual QWidget* BrowserWidget() const = 0;
+    // The evaluation: made ready on the window thread, run on the wait dialog's thread.
+    virtual void PrepareEvaluation(int testTimeMs) = 0;
+    virtual void RunEvaluation() = 0;
+    virtual bool AnyUnitFailed() = 0;
+    virtual void CreateEvaluationViews() = 0;
+    virtual std::unique_ptr<CChartViewManager> MakeManager(QScrollArea* area) = 0;
+    // The report.
+    virtual std::unique_ptr<ISummaryDocument> MakeUnitReport(int unit, const std::string& folder,
+                                                             const std::string& stamp) = 0;
+    virtual size_t ReportUnitCount() = 0;
+    // The host table at attachment, before the comparison hears of the files.
+    virtual void OnAttach(const void*) {}
+
+    void Ask(const wchar_t* text, const wchar_t* caption, unsigned type);
+    // Lets go of the device (no update, event or running mode is left after it) and destroys the windows.
+    // Every derived view calls it first in its destructor: an update or a result view reaching a
+    // half-destroyed view would read its record or evaluation after they are gone.
+    void Shutdown();
+
+    const ViewMode m_mode;
+    const HarmonicViewTraits m_traits;
+    IDevice* m_device = nullptr;
+    int m_unitCount = 0;
+    FrameList m_frames; // the frames of the last evaluation, which the views read
+    QWidget* m_window = nullptr;
+    std::unique_ptr<CChartViewManager> m_manager;
+
+private:
+    long OnMessage(unsigned message, std::uintptr_t wParam);
+    void Evaluate(int testTimeMs);
+    void EvaluationJob();
+    void SetUp();
+    void StartTest();
+    bool ConfirmStart();
+    void BeginTest();
+    void StopTest();
+    void Save();
+    void NetworkLoss();
+    void StopDevice();
+    void EndCapture();
+    void HideChildren();
+    void ToggleView(int command);
+    void Layout();
+    void Report();
+    void ExportComparison();
+    std::unique_ptr<CExportOption> MakeReportDialog();
+
+    class Window;
+    bool m_supported = false;
+    std::string m_subscription;
+
+    std::mutex m_captureLock; // held by OnData throughout, and by a stop that clears the running flag
+    std::atomic<bool> m_running{false};
+    std::atomic<int> m_elapsed{0};
+    std::atomic<int> m_totalMs{0};
+    int m_intervalMs = 250;
+    bool m_analysed = false;
+    bool m_setUp = false;
+    bool m_guide = false;
+    bool m_lostInLeadIn = false;
+    bool m_leadInStalled = false;
+    std::array<bool, 8> m_toggles{};
+    std::string m_lastVerdict;
+    int m_analyses = 0; // evaluations started, so that the report knows a new one
+
+    QPointer<QWidget> m_windowAlive;
+    QScrollArea* m_area = nullptr;
+    std::unique_ptr<compat::winmsg::QtWindow> m_messages;
+    void* m_hwnd = nullptr;
+    COrvixTestIECHarmonic* m_leadIn = nullptr;
+    QTimer* m_leadInStall = nullptr;
+    CWaitDlg* m_wait = nullptr;
+    std::unique_ptr<CExportOption> m_export;
+};
+
+} // namespace overtonia
