@@ -17,6 +17,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cwchar>
 #include <filesystem>
 
 namespace {
@@ -198,6 +199,43 @@ TEST(WavePane, AdjustModesPicturesAndLabels)
     EXPECT_EQ(pane.GetCurveLabel(1, rms->traceId, 0.25), L"Uarms: 102.000000");
     EXPECT_EQ(pane.GetCurveLabel(1, 99, 0.25), L"NA");
     EXPECT_EQ(pane.GetCurveLabel(12, rms->traceId, 0.25), L"NA");
+}
+
+TEST(WavePane, EachRowsChannelLabelsNameTheCurvesAndTheirValues)
+{
+    lvrt::NoLoadWaveView pane;
+    pane.resize(640, 480);
+    std::vector<WaveShowItem> curves = lvrt::BuildNoLoadCurves(1, std::array<int, 1>{0}.data());
+    for (int k = 0; k < 5; ++k)
+        curves[1].full->Append({100.0 + k, 0.1 * k, 1});
+    pane.BindCurves(&curves);
+    pane.ReloadAllCurves();
+    const lvrt::CurveBinding* rms = pane.FindBinding(curves[1].id);
+    ASSERT_TRUE(rms);
+    ASSERT_EQ(pane.RowCount(), 2);
+    chart::ILabelEventListener* listeners[2] = {pane.LabelListener(0), pane.LabelListener(1)};
+    ASSERT_TRUE(listeners[0] && listeners[1]);
+
+    // The channel label's line of a trace: its curve's name and the value of the point under x; the row
+    // decides which curve a trace id names. Other kinds of label keep the chart's own text.
+    chart::LabelValues at;
+    at.channelX = 0.25;
+    const struct {
+        int row, kind, trace;
+        const wchar_t* line;
+    } cases[] = {
+        {1, chart::LABEL_CHANNEL, rms->traceId, L"Uarms: 102.000000"},
+        {0, chart::LABEL_CHANNEL, 99, L"NA"},
+        {1, chart::LABEL_DOT, rms->traceId, L"kept"},
+    };
+    for (const auto& c : cases) {
+        chart::LabelText text;
+        std::wcscpy(text.lines[0], L"kept");
+        text.lineCount = 1;
+        listeners[c.row]->FormatText(c.kind, 0, c.trace, at, &text, 0);
+        EXPECT_EQ(std::wstring(text.lines[0]), c.line) << c.row << " " << c.kind;
+        EXPECT_EQ(text.lineCount, 1);
+    }
 }
 
 TEST(WaveAccess, SamplesAndIntervalStatistics)

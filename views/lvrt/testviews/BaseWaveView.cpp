@@ -81,17 +81,40 @@ int LoadWindow(WaveShowItem& curve, double xMin, double xMax, IGetWaveData* prov
     return curve.pointCount;
 }
 
-BaseWaveView::BaseWaveView(QWidget* parent) : QWidget(parent) {}
+void CRowLabelEventListener::FormatText(int kind, int, int channel, chart::LabelValues values,
+                                        chart::LabelText* text, int)
+{
+    if (kind != chart::LABEL_CHANNEL || !m_owner || !text)
+        return;
+    const std::wstring label = m_owner->GetCurveLabel(m_row, channel, values.channelX);
+    std::wcsncpy(text->lines[0], label.c_str(), 99);
+    text->lines[0][99] = 0;
+    text->lineCount = 1;
+}
+
+BaseWaveView::BaseWaveView(QWidget* parent) : QWidget(parent)
+{
+    for (int r = 0; r < kMaxRows; ++r)
+        m_labelListeners[static_cast<std::size_t>(r)].Bind(this, r);
+}
 
 BaseWaveView::~BaseWaveView()
 {
     for (int r = 0; r < m_rowCount; ++r)
-        if (m_rows[static_cast<std::size_t>(r)])
-            m_rows[static_cast<std::size_t>(r)]->ClearEventSink();
+        if (chart::IWaveRow* row = m_rows[static_cast<std::size_t>(r)]) {
+            row->ClearEventSink();
+            if (chart::ILabelManager* labels = row->GetLabelManager())
+                labels->ClearEventListener();
+        }
     if (m_chart) {
         m_chart->ClearEventSink();
         DeleteChartform(m_chart); // the chart releases its rows
     }
+}
+
+chart::ILabelEventListener* BaseWaveView::LabelListener(int index)
+{
+    return index >= 0 && index < kMaxRows ? &m_labelListeners[static_cast<std::size_t>(index)] : nullptr;
 }
 
 chart::IWaveRow* BaseWaveView::Row(int index) const
@@ -119,6 +142,12 @@ void BaseWaveView::CreateChart(const std::vector<std::pair<std::wstring, std::ws
             continue;
         m_chart->AddRow(row);
         row->SetEventSink(this);
+        // A double click on the row pins a channel label, its lines the curves' names and values there.
+        if (chart::ILabelManager* labels = row->GetLabelManager()) {
+            labels->SetAddMode(chart::LABEL_CHANNEL);
+            labels->SetLabelsClosable(1);
+            labels->SetEventListener(&m_labelListeners[static_cast<std::size_t>(m_rowCount)]);
+        }
         m_rows[static_cast<std::size_t>(m_rowCount++)] = row;
     }
     m_chart->SetEventSink(this);

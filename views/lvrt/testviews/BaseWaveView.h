@@ -14,6 +14,7 @@
 #include "views/lvrt/analysis/LvrtRecords.h"
 #include "views/lvrt/framework/WaveCurve.h"
 
+#include "chart/ILabelManager.h"
 #include "chart/IViewport.h"
 
 #include <QWidget>
@@ -60,6 +61,29 @@ struct CurveBinding {
     int shown = 0;
 };
 
+class BaseWaveView;
+
+// The texts of one row's channel labels (the cursor a user pins on a row, listing every trace's value
+// there): each trace's line becomes its curve's name and value from the pane (GetCurveLabel). Other labels
+// keep the chart's own texts.
+class CRowLabelEventListener final : public chart::ILabelEventListener {
+public:
+    void Bind(BaseWaveView* owner, int row)
+    {
+        m_owner = owner;
+        m_row = row;
+    }
+    void EditValues(int, int, double*, int, int) override {}
+    void FormatText(int kind, int id, int channel, chart::LabelValues values, chart::LabelText* text,
+                    int reason) override;
+    void OnLabelAdded(int, int) override {}
+    int OnLabelRemoving(int, int) override { return 1; }
+
+private:
+    int m_row = -1;
+    BaseWaveView* m_owner = nullptr;
+};
+
 class BaseWaveView : public QWidget, public chart::IChartEventSink {
 public:
     static constexpr int kMaxRows = 10;
@@ -98,6 +122,8 @@ public:
     int RowCount() const { return m_rowCount; }
     const std::vector<CurveBinding>& Bindings() const { return m_bindings; }
     const CurveBinding* FindBinding(int curveId) const;
+    // The listener row `index`'s labels ask for their texts.
+    chart::ILabelEventListener* LabelListener(int index);
     int AutoFitY() const { return m_autoFitY; }
     int GridVisible() const { return m_gridVisible; }
     int LineMode() const { return m_lineMode; }
@@ -139,6 +165,7 @@ private:
     int m_panned = 0;
     int m_rowCount = 0;
     std::array<chart::IWaveRow*, kMaxRows> m_rows{};
+    std::array<CRowLabelEventListener, kMaxRows> m_labelListeners;
     RideThroughResult m_result;
 };
 
