@@ -5,9 +5,11 @@
 #include "app/sdk/IDeviceHost.h"
 #include "base/IdentityMaster.h"
 #include "base/TextConvert.h"
+#include "base/TickCount.h"
 #include "comm/TransportParams.h"
 #include "compat/winmsg/Messages.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -476,8 +478,12 @@ bool DeviceBase::WaitForStart()
 
 void DeviceBase::SleepPollInterval()
 {
+    // A test program that speeds the suite's tick up (Utility::SetTickScale) polls as many times faster,
+    // so that the instrument's updates keep their spacing in the tick's time; the scale is 1 otherwise.
+    const unsigned scale = Utility::GetTickScale();
+    const int interval = std::max(1, m_pollInterval.load() / static_cast<int>(scale == 0 ? 1 : scale));
     std::unique_lock lock(m_wakeLock);
-    m_wake.wait_for(lock, std::chrono::milliseconds(m_pollInterval.load()), [this] { return !m_running; });
+    m_wake.wait_for(lock, std::chrono::milliseconds(interval), [this] { return !m_running; });
 }
 
 void DeviceBase::ReadCycle()
