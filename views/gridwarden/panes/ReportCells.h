@@ -6,6 +6,7 @@
 //
 // User-interface thread only.
 
+#include "compat/winmsg/WinMsg.h"
 #include "compat/wintypes.h"
 
 #include <QString>
@@ -37,3 +38,9 @@ void ClearReportCells(compat::ui::ReportControl& table);
 void SetReportCell(compat::ui::ReportControl& table, int row, int column, const QString& text);
 // Every row's captions, one per item, in row order: what the CSV export writes.
 std::vector<QStringList> ReportCaptions(const compat::ui::ReportControl& table);
+
+namespace gridwarden {
+// The CSV export of the result tables (the one writer of the test views, with its questions and messages)
+// for a report control: its captions, row by row.
+bool ExportReportCsv(const compat::ui::ReportControl& table, compat::winmsg::HWND owner);
+} // namespace gridwarden
