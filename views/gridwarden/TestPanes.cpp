@@ -246,6 +246,18 @@ void ResultTableModel::SetRowCount(int rows)
 
 bool ExportReportCsv(const ResultTableModel& model, wm::HWND owner)
 {
+    std::vector<QStringList> rows;
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList row;
+        for (int c = 0; c < model.columnCount(); ++c)
+            row << model.Caption(r, c);
+        rows.push_back(row);
+    }
+    return ExportReportCsv(rows, owner);
+}
+
+bool ExportReportCsv(const std::vector<QStringList>& rows, wm::HWND owner)
+{
     wm::FileQuestion question;
     question.owner = owner;
     question.kind = wm::FileQuestionKind::SaveFile;
@@ -267,13 +279,8 @@ bool ExportReportCsv(const ResultTableModel& model, wm::HWND owner)
         wm::MessageBox(owner, L"创建文件失败", L"提示", wm::MB_OK);
         return false;
     }
-    for (int r = 0; r < model.rowCount(); ++r) {
-        std::wstring line;
-        for (int c = 0; c < model.columnCount(); ++c) {
-            if (c > 0)
-                line += L',';
-            line += model.Caption(r, c).toStdWString();
-        }
+    for (const QStringList& row : rows) {
+        const std::wstring line = row.join(QLatin1Char(',')).toStdWString();
         if (!writer->WriteLine(line)) {
             wm::MessageBox(owner, lvrt::kWriteFailedText, L"提示", wm::MB_OK);
             return false;

@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QFont>
 #include <QSplitter>
+#include <QStringList>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QWidget>
@@ -109,5 +110,7 @@ private:
 // and writes each row's captions joined by "," as one GBK line ended by a line feed ("创建文件失败",
 // "写入文件失败" on failures, which leave what was written). Returns whether a file was written whole.
 bool ExportReportCsv(const ResultTableModel& model, compat::winmsg::HWND owner);
+// The same for a table given as its rows of captions (a report control's, say).
+bool ExportReportCsv(const std::vector<QStringList>& rows, compat::winmsg::HWND owner);
 
 } // namespace gridwarden
