@@ -1,0 +1,307 @@
+#include "views/gridwarden/curve/CurveTestView.h"
+
+#include "app/sdk/IDevice.h"
+#include "app/shell/sdk/IToolbar.h"
+#include "base/catalogue/ElementGroups.h"
+#include "base/records/QwDataEx.h"
+#include "views/gridwarden/TestPanes.h"
+#include "views/gridwarden/curve/CCurveTestWaveView.h"
+#include "views/gridwarden/curve/CharacterCurveReportView.h"
+#include "views/gridwarden/curve/CureCompareWaveView.h"
+#include "views/gridwarden/curve/CurveTestStatusDlg.h"
+#include "views/gridwarden/curve/CurveTestStatusView.h"
+#include "views/gridwarden/panes/ReportCells.h"
+
+#include <QLabel>
+#include <QResizeEvent>
+
+#include <cstdio>
+
+namespace gridwarden {
+
+namespace wm = compat::winmsg;
+
+namespace {
+
+// The record the view judges with when its status pane has no dialog.
+const CurveTestSettings kDefaultSettings{};
+
+// The catalogue's functions of P, Q, S and lambda, in the order the data process takes them.
+constexpr int kFunctions[4] = {9, 11, 10, 12};
+
+std::wstring Printf(const char* format, int value)
+{
+    char buffer[200];
+    std::snprintf(buffer, sizeof buffer, format, value);
+    return QString::fromUtf8(buffer).toStdWString();
+}
+
+} // namespace
+
+CurveTestView::CurveTestView()
+{
+    setObjectName(QStringLiteral("CurveTestView"));
+}
+
+CurveTestView::~CurveTestView()
+{
+    // The publishers hold the dialog and this view; the dialog goes with the panes, after them.
+    m_process.RemoveObserver(StatusDialog());
+    m_process.RemoveObserver(this);
+    TestStatusChangedPublisher::RemoveObserver(StatusDialog());
+}
+
+CCurveTestStatusDlg* CurveTestView::StatusDialog() const
+{
+    return m_statusView ? m_statusView->dialog() : nullptr;
+}
+
+const CurveTestSettings& CurveTestView::settings() const
+{
+    const CCurveTestStatusDlg* dialog = StatusDialog();
+    return dialog ? dialog->settings() : kDefaultSettings;
+}
+
+int CurveTestView::CreatePanes()
+{
+    m_frame = new TestSplitFrame(this);
+    m_frame->setObjectName(QStringLiteral("SplitFrame"));
+    m_frame->setGeometry(rect());
+    m_statusView = new CurveTestStatusView;
+    m_wave = new CCurveTestWaveView;
+    m_report = new CharacterCurveReportView;
+    m_compare = new CureCompareWaveView;
+    m_frame->ShowInCell(0, 0, m_statusView);
+    m_frame->ShowInCell(1, 0, m_wave);
+    // The table and the comparison chart wait in the hidden column until a command swaps them in.
+    m_frame->ShowInCell(0, 1, m_report);
+    m_frame->ShowInCell(1, 1, m_compare);
+    m_frame->Cell(0, 1)->hide();
+    m_frame->Cell(1, 1)->hide();
+
+    CCurveTestStatusDlg* dialog = StatusDialog();
+    TestStatusChangedPublisher::AddObserver(dialog);
+    m_process.AddObserver(dialog);
+    m_process.AddObserver(this);
+    m_frame->show();
+    return 1;
+}
+
+void CurveTestView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_frame) {
+        m_frame->setGeometry(0, 0, event->size().width(), event->size().height());
+        m_frame->show();
+    }
+}
+
+void CurveTestView::ShowRibbonGroups(IToolbarCallback* host, int show)
+{
+    if (!host)
+        return;
+    host->ShowGroup(10107, show != 0);
+    host->ShowGroup(10108, show != 0);
+}
+
+void CurveTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host)
+{
+    if (host)
+        if (QWidget* group = host->FindGroup(10101))
+            if (auto* caption = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+                if (caption->text() != QString::fromWCharArray(kTestName))
+                    caption->setText(QString::fromWCharArray(kTestName));
+    if (!update || !m_frame)
+        return;
+    const QWidget* top = m_frame->CurrentIn(0, 0);
+    const QWidget* bottom = m_frame->CurrentIn(1, 0);
+    switch (update->id) {
+    case 1120:
+        update->Enable(top != m_statusView);
+        break;
+    case 1121:
+        update->Enable(top != m_report);
+        break;
+    case 1122:
+        update->Enable(top == m_report);
+        break;
+    case 1123:
+        update->Enable(bottom != m_wave);
+        break;
+    case 1124:
+        update->Enable(bottom != m_compare);
+        break;
+    default:
+        break;
+    }
+}
+
+void CurveTestView::OnToolbarCommand(int id, const void*, int)
+{
+    switch (id) {
+    case 1100:
+        if (testState() == 0)
+            StartTest();
+        else if (testState() == 2)
+            SetTestState(1);
+        PublishState(testState());
+        break;
+    case 1101:
+        SetTestState(2);
+        PublishState(2);
+        break;
+    case 1102:
+        SetTestState(0);
+        PublishState(0);
+        if (m_device)
+            m_device->StopView(kTestName, 0);
+        break;
+    case 1120:
+        if (m_frame)
+            m_frame->ShowInCell(0, 0, m_statusView);
+        break;
+    case 1121:
+        if (m_frame)
+            m_frame->ShowInCell(0, 0, m_report);
+        break;
+    case 1122:
+        if (m_report)
+            ExportReportCsv(*m_report, GetHwnd());
+        break;
+    case 1123:
+        if (m_frame)
+            m_frame->ShowInCell(1, 0, m_wave);
+        break;
+    case 1124:
+        if (m_frame)
+            m_frame->ShowInCell(1, 0, m_compare);
+        break;
+    default:
+        break;
+    }
+}
+
+int CurveTestView::QueryClose(int force, int)
+{
+    if (force)
+        return 0;
+    if (testState() != 0) {
+        const std::wstring question = std::wstring(L"正在进行") + kTestName + L",是否关闭视图？";
+        if (wm::MessageBox(GetHwnd(), question, L"提示", wm::MB_YESNO) == wm::IDNO)
+            return 2;
+        SetTestState(0);
+        PublishState(0);
+    }
+    if (m_device) {
+        m_device->StopView(kTestName, 0);
+        m_device->Disconnect(kTestName);
+    }
+    return 0;
+}
+
+bool CurveTestView::StartTest()
+{
+    if (!ConnectForTest(kTestName))
+        return false;
+    const CurveTestSettings& s = settings();
+    const int index = s.sourceIndex;
+    if (s.sourceKind == 0) {
+        if (index < 0 || index >= static_cast<int>(m_installed.size()) ||
+            m_installed[static_cast<size_t>(index)] == 0) {
+            wm::MessageBox(GetHwnd(), Printf("测试通道%d不存在板卡,请选择其它通道测试。", index + 1),
+                           L"操作提示", wm::MB_OK);
+            return false;
+        }
+    } else if (index < 0 || index >= static_cast<int>(m_updateData->groups.size())) {
+        const std::wstring text =
+            L"不存在接线组∑" + std::wstring(1, static_cast<wchar_t>(L'A' + index)) + L",请正确设置接线方式。";
+        wm::MessageBox(GetHwnd(), text, L"操作提示", wm::MB_OK);
+        return false;
+    }
+    if (m_device && !m_device->StartView(kTestName, 3, true))
+        return false;
+    m_report->ClearRows();
+    m_compare->ClearTestCurve();
+    AutoLock guard(lock());
+    m_wave->ClearData();
+    m_process.Start(&s);
+    SetTestState(1);
+    return true;
+}
+
+wm::LRESULT CurveTestView::OnViewMessage(wm::UINT message, wm::WPARAM, wm::LPARAM)
+{
+    if (message == kFrameReady)
+        OnFrameReady();
+    return 0;
+}
+
+bool CurveTestView::ReadFrameValues(const CurveTestSettings& s, double (&values)[4])
+{
+    const QwLiveFrame& frame = *currentFrame();
+    const QW_DATA_EX& extended = dataBlock().record();
+    // Wiring groups are numbered after the channels.
+    m_item.SetElement(s.sourceKind == 0 ? s.sourceIndex : m_channelCount + s.sourceIndex);
+    const auto e = static_cast<uint32_t>(s.sourceIndex);
+    std::optional<QwNormal> normal;
+    std::optional<QwPower> power;
+    std::optional<QwSigmaGroup> sigma;
+    if (s.sourceKind == 0) {
+        normal = extended.get(qwdataex::normal, e);
+        power = extended.get(qwdataex::power, e);
+    } else if (s.sourceIndex >= 0 && e < extended.get(qwdataex::group_count)) {
+        sigma = extended.get(qwdataex::sigma, e);
+    }
+    for (int i = 0; i < 4; ++i) {
+        m_item.SetFunction(kFunctions[i]);
+        std::wstring name, value, unit;
+        // Over range, no data or an error: the frame is not used at all.
+        if (m_item.GetItemContents(&frame.Header(), &frame.Samples(), &extended, m_qwInfo, m_updateData.get(),
+                                   name, value, unit) != 0)
+            return false;
+    }
+    if (s.sourceKind == 0) {
+        if (!normal || !power)
+            return false;
+        values[0] = normal->p;
+        values[1] = power->q;
+        values[2] = power->s;
+        values[3] = power->lambda;
+    } else {
+        if (!sigma)
+            return false;
+        values[0] = sigma->sigma_p;
+        values[1] = sigma->sigma_q;
+        values[2] = sigma->sigma_s;
+        values[3] = sigma->sigma_lambda;
+    }
+    return true;
+}
+
+void CurveTestView::OnFrameReady()
+{
+    AutoLock guard(lock());
+    // A frame posted before a stop or pause is not taken: the ring moves only while the test runs.
+    if (testState() != 1 || !currentFrame() || !m_qwInfo)
+        return;
+    double values[4] = {};
+    if (!ReadFrameValues(settings(), values))
+        return;
+    m_data.values.assign(std::begin(values), std::end(values));
+    m_process.Process(&m_data);
+}
+
+void CurveTestView::UpdateCurve(const CurvePromptInfo* info)
+{
+    if (!info)
+        return;
+    const CurveTestSettings& s = settings();
+    if (m_wave)
+        m_wave->AddPoints(*info, s);
+    if (m_report)
+        m_report->FillRows(info, s.maxPower);
+    if (m_compare)
+        m_compare->AddTestPoint(info, s.maxPower);
+}
+
+} // namespace gridwarden
