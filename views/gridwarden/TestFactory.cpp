@@ -1,6 +1,8 @@
 #include "views/gridwarden/TestFactory.h"
 
 #include "views/gridwarden/PowerAccuracyTestView.h"
+#include "views/gridwarden/asymmetry/CAsymmetryTestView.h"
+#include "views/gridwarden/overfrequency/COverFrequencyTestView.h"
 // The other tests' views: include their headers here.
 
 namespace gridwarden {
@@ -11,11 +13,9 @@ std::unique_ptr<CTestViewBase> MakeTestView(int testIndex)
     case 0:
         return std::make_unique<PowerAccuracyTestView>();
     case 1:
-        // Test 1, the over-frequency view (COverFrequencyTestView), is made here.
-        break;
+        return std::make_unique<COverFrequencyTestView>();
     case 2:
-        // Test 2, the three-phase asymmetry view (CAsymmetryTestView), is made here.
-        break;
+        return std::make_unique<CAsymmetryTestView>();
     case 3:
         // Test 3, the characteristic-curve view (CurveTestView), is made here.
         break;
