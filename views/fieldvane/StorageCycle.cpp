@@ -1,0 +1,120 @@
+#include "views/fieldvane/StorageCycle.h"
+
+#include "app/device/IDevController.h"
+#include "app/sdk/IBase.h"
+#include "app/sdk/IDevice.h"
+#include "base/Logging.h"
+#include "base/TextConvert.h"
+#include "compat/winmsg/WinMsg.h"
+
+#include <log4cplus/loggingmacros.h>
+
+namespace fieldvane {
+
+namespace {
+
+namespace winmsg = compat::winmsg;
+
+const wchar_t kRequester[] = L"Fieldvane";
+constexpr int kStoreStart = 0, kStoreStop = 1, kStoreReset = 2;
+constexpr int kManual = 0, kOff = 0, kOn = 1;
+constexpr int kRateMs = 500;
+constexpr int kWaveEndMs = 500;
+
+log4cplus::Logger& Log()
+{
+    static log4cplus::Logger logger = Utility::CreateTempLogger("Fieldvane.log");
+    return logger;
+}
+
+} // namespace
+
+void StorageCycle::Run(IDevice* device, std::function<void()> finished)
+{
+    if (m_running)
+        return;
+    m_failures.clear();
+    m_finished = std::move(finished);
+    m_device = device;
+    m_controller = nullptr;
+    if (!m_device || !m_device->Connect(kRequester)) {
+        End();
+        return;
+    }
+    m_running = true;
+    // A view that the device's other views refuse must not reconfigure the instrument under them.
+    if (!m_device->StartView(kRequester, 0, false)) {
+        LOG4CPLUS_WARN(Log(), "the device refused the view; the storage cycle sent nothing");
+        m_device->Disconnect(kRequester);
+        End();
+        return;
+    }
+    void* part = nullptr;
+    if (!m_device->QueryInterface(IID_DEV_CONTROLLER, &part) || !part) {
+        m_failures.push_back(L"获取控制器失败");
+        End();
+        return;
+    }
+    auto* c = m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(part));
+    Step(c->StoreCommand(kStoreStop), L"发送停止储存命令失败", false);
+    Step(c->StoreCommand(kStoreReset), L"发送重置储存命令失败", false);
+    if (!Step(c->SetStoreSMode(kManual), L"设置存储模式失败", true) ||
+        !Step(c->SetStoreNumericMotorAll(kOff), L"设置存储项失败，点击数据", true))
+        return;
+    c->SetStoreNumericUserAll(kOn);
+    c->SetStoreNumericHarmonicAll(kOn);
+    c->SetStoreWaveAll(kOn);
+    if (!Step(c->SetRate(kRateMs), L"设置更新率失败", true))
+        return;
+    c->SetDisplayWaveTimeStart(0);
+    c->SetDisplayWaveTimeEnd(kWaveEndMs);
+    for (int element = 1; element <= 4; ++element)
+        c->SetStoreWaveU(element, kOn);
+    if (!Step(c->StoreCommand(kStoreStart), L"开始储存失败", true))
+        return;
+    m_wait.setSingleShot(true);
+    m_wait.disconnect(this);
+    connect(&m_wait, &QTimer::timeout, this, [this]() { Stop(); });
+    m_wait.start(kStorageMs);
+}
+
+void StorageCycle::Stop()
+{
+    if (!Step(m_controller->StoreCommand(kStoreStop), L"停止储存失败", true))
+        return;
+    m_device->Disconnect(kRequester);
+    End();
+}
+
+bool StorageCycle::Step(int result, const wchar_t* text, bool ends)
+{
+    if (result == 0)
+        return true;
+    m_failures.push_back(text);
+    if (!ends)
+        return true;
+    m_device->SetState(0);
+    End();
+    return false;
+}
+
+void StorageCycle::End()
+{
+    m_running = false;
+    m_controller = nullptr;
+    std::function<void()> finished = std::move(m_finished);
+    m_finished = nullptr;
+    if (finished)
+        finished();
+    if (m_failures.empty())
+        return;
+    std::wstring text;
+    for (const std::wstring& failure : m_failures) {
+        LOG4CPLUS_WARN(Log(),
+                       "storage cycle: " << Utility::wstringToString(failure, Utility::lenientConversion));
+        text += (text.empty() ? L"" : L"\n") + failure;
+    }
+    winmsg::MessageBox(nullptr, text, L"提示", winmsg::MB_OK | winmsg::MB_ICONWARNING);
+}
+
+} // namespace fieldvane
