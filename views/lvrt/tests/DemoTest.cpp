@@ -3,18 +3,33 @@
 // 0.5 s to 20 %), "启动测试" parses it behind the progress window. The curve list then holds the test's
 // curves (72 rows: every curve but the half-cycle power factor), the chart the parsed waves; the window
 // goes to the build folder's screenshots/lvrt-demo-load.png. The no-load view's list holds nine rows.
+// Online, the view records a dip on the simulated QW750 (its storage folder served by the instruments' FTP
+// peer), downloads and parses it; its kept copies and its report are judged by lvrt_ref.py on the
+// simulator's raw-wave CSV of the same dip: screenshots/lvrt-demo-online.png.
 #include "base/ProgramFolder.h"
+#include "compat/ini/PrivateProfile.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -107,6 +122,170 @@ TEST(LvrtDemo, TheNoLoadViewListsNineCurves)
                                   "--command", "1103", "--seconds", "3", "--dump", "WaveShowControlView"});
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_EQ(CurveRows(Rows(run.out, "WaveShowControlView")), 9) << run.out;
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        ::pclose(pipe);
+    }
+    return out;
+}
+
+std::map<std::string, double> Values(const std::string& out)
+{
+    std::map<std::string, double> values;
+    for (const QString& line : QString::fromStdString(out).split(QLatin1Char('\n')))
+        if (const qsizetype eq = line.indexOf(QLatin1Char('=')); eq > 0)
+            values[line.left(eq).toStdString()] = line.mid(eq + 1).toDouble();
+    return values;
+}
+
+// The records a QW750 record file holds: its header counts them at byte 440.
+std::uint32_t Records(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    unsigned char bytes[4] = {};
+    in.seekg(440);
+    in.read(reinterpret_cast<char*>(bytes), 4);
+    return in ? bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24 : 0;
+}
+
+TEST(LvrtDemo, AnOnlineTestRecordsDownloadsParsesAndKeepsItsFiles)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = Root("lvrt-demo-online");
+    const fs::path store = root / "store", saved = root / "saved";
+    fs::remove_all(store);
+    fs::remove_all(saved);
+    fs::create_directories(store);
+    fs::create_directories(saved);
+    // The instrument's FTP service on its address (the simulator's, 127.0.0.1) at a port of its own.
+    int ftpPort = 0;
+    const pid_t ftp =
+        support::SpawnListening({"/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", store.string(), "--user",
+                                 "vexu", "--password", "vexu", "--address", "127.0.0.1", "--port", "0"},
+                                ftpPort);
+    ASSERT_GT(ftp, 0);
+    struct Ended {
+        pid_t pid;
+        ~Ended()
+        {
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } ended{ftp};
+    ASSERT_GT(ftpPort, 0);
+    const std::string ftpIni = (root / "Config" / "Ftp.ini").string();
+    ASSERT_TRUE(WritePrivateProfileString("FTP", "User", "vexu", ftpIni.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("FTP", "Password", "vexu", ftpIni.c_str()));
+    ASSERT_TRUE(WritePrivateProfileString("FTP", "Port", std::to_string(ftpPort).c_str(), ftpIni.c_str()));
+    // A small wave cache: the disk of a test machine is shared.
+    ASSERT_TRUE(
+        WritePrivateProfileString("LVRT", "CacheMiB", "24", (root / "Config" / "App.ini").string().c_str()));
+
+    const fs::path shot = fs::path(LVRT_SCREENSHOTS) / "lvrt-demo-online.png";
+    fs::create_directories(shot.parent_path());
+    fs::remove(shot);
+    const char* const dip = "--dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --p-ramp 200";
+    // 在线测试; the wiring picture 3P4W for element 1; the ratings typed, 5 s of recording, 保存; 启动测试;
+    // 保存测试文件 once the parse has ended (the save question gets saved/test); the report exported from
+    // the report options (saved/test.docx).
+    const support::DemoRun run = support::RunLiveViewDemo(
+        x, root, {"--model",      "QW750",
+                  "--sim-args",   "--update-ms 20 --samples 1000 --store-dir " + store.string() + " " + dip,
+                  "--plugin",     "Sagrider",
+                  "--view",       "负载视图",
+                  "--save",       (saved / "test").string(),
+                  "--do",         "click:1060",
+                  "--do",         "click:1047",
+                  "--do",         "click:10077",
+                  "--do",         "text:1023=230",
+                  "--do",         "text:1024=6.9",
+                  "--do",         "text:1025=9",
+                  "--do",         "text:1026=300",
+                  "--do",         "text:1027=5",
+                  "--do",         "click:1042",
+                  "--press",      "启动测试",
+                  "--press",      "保存测试文件",
+                  "--command",    "1104",
+                  "--press",      "导出报表",
+                  "--do",         "close",
+                  "--seconds",    "1",
+                  "--screenshot", shot.string(),
+                  "--dump",       "WaveShowControlView"},
+        {}, std::chrono::seconds(300));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(run.Says("status 连接设备成功!")) << run.out;
+    EXPECT_TRUE(run.Says("box 操作提示: 配置信息已保存。")) << run.out;
+    EXPECT_TRUE(run.Says("box 完成: 保存数据成功")) << run.out;
+    EXPECT_TRUE(run.Says("box 成功: 导出报表完成")) << run.out;
+    EXPECT_EQ(run.out.find("no button"), std::string::npos) << run.out;
+    EXPECT_EQ(CurveRows(Rows(run.out, "WaveShowControlView")), 72) << run.out;
+    EXPECT_TRUE(run.Says("screenshot " + shot.string() + " written")) << run.out;
+
+    // The copies: the chosen name followed by each downloaded file's name from its last underscore (the
+    // instrument numbers its files _0001, _0002, ...).
+    std::set<std::string> names;
+    std::uint64_t updates = 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(saved / "test", ignored)) {
+        names.insert(entry.path().filename().string());
+        updates += Records(entry.path());
+    }
+    ASSERT_FALSE(names.empty()) << run.out;
+    int n = 0;
+    for (const std::string& name : names) {
+        char expected[32];
+        std::snprintf(expected, sizeof expected, "test_%04d.qwd", ++n);
+        EXPECT_EQ(name, expected);
+    }
+    // About 5 s of 20 ms updates; how far past the 5 s the instrument went on storing depends on the machine.
+    EXPECT_GE(updates, 250u);
+
+    // The report against the reference's judgement of as many updates of the same dip.
+    const std::string csv = (root / "dip.csv").string();
+    ASSERT_EQ(
+        std::system((std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --samples 1000 --updates " +
+                     std::to_string(updates) + " " + dip + " --write-rawwave " + csv + " >/dev/null")
+                        .c_str()),
+        0);
+    const auto ref = Values(
+        Shell("/usr/bin/python3 " LVRT_REF " " + csv + " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300"));
+    ASSERT_TRUE(ref.count("StartLowTime"));
+    const QJsonObject marks =
+        QJsonDocument::fromJson(QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" +
+                                                                (saved / "test.docx").string() + "'")))
+            .object()
+            .value("bookmarks")
+            .toObject();
+    auto number = [&](const char* mark) { return marks.value(mark).toString().toDouble(); };
+    const struct {
+        const char* mark;
+        double expected, tolerance;
+    } checks[] = {
+        {"StartLowTime", ref.at("StartLowTime"), 0.002},
+        {"EndLowTime", ref.at("EndLowTime"), 0.002},
+        {"KeepTimes", ref.at("KeepTimes") * 1000, 2},
+        {"QRespondTime", ref.at("QRespondTime") * 1000, 2},
+        {"BeforeDropU1", ref.at("BeforeDropU1"), ref.at("BeforeDropU1") * 0.005},
+        {"OnDropU1", ref.at("OnDropU1"), ref.at("OnDropU1") * 0.005},
+        {"AfterDropU1", ref.at("AfterDropU1"), ref.at("AfterDropU1") * 0.005},
+        {"BetweenUa", ref.at("BetweenUa"), ref.at("BetweenUa") * 0.005},
+        {"BetweenIa", ref.at("BetweenIa"), ref.at("BetweenIa") * 0.005},
+        {"BeforeDropP", ref.at("BeforeDropP") / 1000, ref.at("BeforeDropP") / 1000 * 0.005},
+        {"BetweenP", ref.at("BetweenP") / 1000, ref.at("BetweenP") / 1000 * 0.01},
+    };
+    for (const auto& c : checks) {
+        ASSERT_TRUE(marks.contains(c.mark)) << c.mark << "\n" << run.out;
+        EXPECT_NEAR(number(c.mark), c.expected, c.tolerance) << c.mark;
+    }
 }
 
 } // namespace
