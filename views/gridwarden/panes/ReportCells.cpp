@@ -5,7 +5,6 @@
 
 #include <QHeaderView>
 
-#include <algorithm>
 #include <memory>
 
 namespace gridwarden {
@@ -69,13 +68,5 @@ std::vector<QStringList> ReportCaptions(const compat::ui::ReportControl& table)
 
 bool gridwarden::ExportReportCsv(const compat::ui::ReportControl& table, compat::winmsg::HWND owner)
 {
-    const std::vector<QStringList> rows = ReportCaptions(table);
-    int columns = 0;
-    for (const QStringList& row : rows)
-        columns = std::max(columns, static_cast<int>(row.size()));
-    ResultTableModel model(static_cast<int>(rows.size()), columns);
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r)
-        for (int c = 0; c < static_cast<int>(rows[r].size()); ++c)
-            model.SetCell(r, c, rows[r][c]);
-    return ExportReportCsv(model, owner);
+    return ExportReportCsv(ReportCaptions(table), owner);
 }
