@@ -4,6 +4,7 @@
 #include "views/gridwarden/asymmetry/CAsymmetryTestView.h"
 #include "views/gridwarden/overfrequency/COverFrequencyTestView.h"
 // The other tests' views: include their headers here.
+#include "views/gridwarden/curve/CurveTestView.h"
 
 namespace gridwarden {
 
@@ -17,8 +18,7 @@ std::unique_ptr<CTestViewBase> MakeTestView(int testIndex)
     case 2:
         return std::make_unique<CAsymmetryTestView>();
     case 3:
-        // Test 3, the characteristic-curve view (CurveTestView), is made here.
-        break;
+        return std::make_unique<CurveTestView>();
     default:
         break;
     }
