@@ -86,6 +86,14 @@ int FdInStream::receiveSome(uint8_t* buffer, int length)
         }
         return n;
     }
+    // After a read that got all it asked for, more is most likely waiting already: the socket is tried
+    // without waiting first, which saves the poll. Anything but data (nothing there yet, the end, an error)
+    // goes the usual way below, which waits, times out or reports exactly as before.
+    if (m_lastReadFull) {
+        const ssize_t n = ::recv(m_fd, buffer, static_cast<std::size_t>(length), MSG_DONTWAIT);
+        if (n > 0)
+            return countReceived(static_cast<int>(n), length, start);
+    }
     for (;;) {
         pollfd p{m_fd, POLLIN, 0};
         const int r = ::poll(&p, 1, m_selectTimeoutMs);
@@ -120,6 +128,12 @@ int FdInStream::receiveSome(uint8_t* buffer, int length)
         throw SystemException("read", errno);
     if (n == 0)
         throw EndOfStream("read");
+    return countReceived(static_cast<int>(n), length, start);
+}
+
+int FdInStream::countReceived(int n, int asked, uint64_t start)
+{
+    m_lastReadFull = n == asked;
     m_totalReceived += static_cast<uint64_t>(n);
     if (m_measuring) {
         uint32_t wait = static_cast<uint32_t>((NowMicros() - start) / 100);
@@ -132,7 +146,7 @@ int FdInStream::receiveSome(uint8_t* buffer, int length)
         m_waitedTicks += wait;
         m_measuredKbits += kbits;
     }
-    return static_cast<int>(n);
+    return n;
 }
 
 void FdInStream::beginRateSample()

@@ -48,6 +48,8 @@ protected:
 
 private:
     int receiveSome(uint8_t* buffer, int length);
+    // Counts n bytes received for a read of asked bytes that started at start (for the rate sample).
+    int countReceived(int n, int asked, uint64_t start);
 
     int m_fd;
     int m_selectTimeoutMs;
@@ -70,6 +72,7 @@ private:
     int m_preReadPos = 0;
     int m_preReadLen = 0;
     uint64_t m_totalReceived = 0;
+    bool m_lastReadFull = false; // the last read from the socket got all it asked for
 };
 
 } // namespace rdr
