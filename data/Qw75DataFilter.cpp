@@ -275,7 +275,7 @@ void CDataFilterBase::GetCellText(int view, int column, unsigned row, std::wstri
     }
     const ReportRow cells = m_rows[frame];
     if (static_cast<size_t>(column - 1) < cells.size())
-        out = cells[static_cast<size_t>(column - 1)];
+        out = cells.Text(static_cast<size_t>(column - 1));
 }
 
 void CDataFilterBase::Reset()
@@ -387,8 +387,10 @@ void CNormalDataFilter::AddItemCell(int order, const Qw75ConfigItem& item, int32
     if (order != kNoOrder)
         m_item.order = order;
     std::optional<double> number;
+    // The units go into the captions from the first frame alone.
     const Qw75ValueStatus status =
-        GetQw75ItemValueText(m_frameContext, m_update, m_item, m_value, m_unit, number);
+        m_frame == 0 ? GetQw75ItemValueText(m_frameContext, m_update, m_item, m_value, m_unit, number)
+                     : GetQw75ItemValueText(m_frameContext, m_update, m_item, m_value, number);
     if (status == kQw75Value || status == kQw75OverRange) {
         if (item.rangeCheck) {
             // The limits are in the item's unit: compare the value itself, not its prefixed text.

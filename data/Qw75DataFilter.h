@@ -65,6 +65,7 @@ public:
     const std::vector<int>& NormalFrames() const { return m_normal; }
     const std::map<int, std::wstring>& HeaderSuffixes() const { return m_suffixes; }
     const std::vector<int>& CpfFrames() const { return m_cpf; }
+    // The rows' cells, in UTF-8.
     const ReportRows& Rows() const { return m_rows; }
 
 protected:

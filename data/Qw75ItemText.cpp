@@ -159,16 +159,18 @@ bool FormatQw75Number(int32_t formatClass, double value, std::wstring& prefix, s
 namespace {
 
 // The item text with or without its caption (the report filters show no caption, and making it is most of
-// a cell's cost); measured receives the value a shown number was made from, in the item's unit.
+// a cell's cost) and unit (a report takes the units from its first frame alone); measured receives the
+// value a shown number was made from, in the item's unit.
 Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& update,
                          const Qw75ItemRecord& original, std::wstring& value, std::wstring* caption,
-                         std::wstring& unit, std::optional<double>* measured)
+                         std::wstring* unit, std::optional<double>* measured)
 {
     const IQwInfo* info = frame.info;
     value = kNoData;
     if (caption)
         *caption = kNoData;
-    unit.clear();
+    if (unit)
+        unit->clear();
     if (info == nullptr)
         return kQw75NoData;
 
@@ -188,8 +190,8 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
         orderText = GetQw75OrderText(item.order);
         *caption = row ? row->name : L"";
     }
-    if (row)
-        AssignShortText(unit, row->unit);
+    if (row && unit)
+        AssignShortText(*unit, row->unit);
 
     const IQwInfo::Bytes config = frame.config;
     const IQwInfo::Bytes element = frame.ElementInfo(item.index);
@@ -197,7 +199,8 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
         if (id == 0) {
             if (caption)
                 *caption = kNoData;
-            unit.clear();
+            if (unit)
+                unit->clear();
         } else if (id == 23 || id == 24) {
             if (caption)
                 *caption = id == 23 ? L"fU" : L"fI";
@@ -223,18 +226,18 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
                     *caption = UTF8ToUnicode(buffer);
                 }
             }
-        } else if (id == 73 || id == 74 || id == 77) {
+        } else if (unit && (id == 73 || id == 74 || id == 77)) {
             const IQwInfo::Bytes motor = info->GetGroupInfo(item.index);
             if (!motor.empty()) {
                 const auto field = id == 73   ? layout::group::kSpeedUnit
                                    : id == 74 ? layout::group::kTorqueUnit
                                               : layout::group::kPmUnit;
-                unit = Text8(motor, field.offset, 10);
+                *unit = Text8(motor, field.offset, 10);
             }
         } else if (id >= 78 && id <= 97) {
             const size_t at = detail::UserFunctionAt(static_cast<uint32_t>(id - 78));
-            if (records::get(config, records::Scalar<uint8_t>{static_cast<uint32_t>(at)}) != 0)
-                unit = Text8(config, at + 1, 10);
+            if (unit && records::get(config, records::Scalar<uint8_t>{static_cast<uint32_t>(at)}) != 0)
+                *unit = Text8(config, at + 1, 10);
             if (caption) {
                 std::wstring name = Text8(config, at + 11, layout::config::kUserFunctionSize - 11);
                 if (!name.empty())
@@ -350,8 +353,8 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
             }
             }
         }
-        if (!number && update.clearUnitOnNoValue != 0)
-            unit.clear();
+        if (unit && !number && update.clearUnitOnNoValue != 0)
+            unit->clear();
         if (number && id != 49 && frame.digitMode != 2 &&
             std::find(value.begin(), value.end(), L'.') != value.end()) {
             // The last digit is dropped, except for currents on a range below 0.1 A.
@@ -366,8 +369,8 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
         if (update.dataValid == 0) {
             value = id == 0 ? std::wstring_view() : kNoData;
             prefix.clear();
-            if (update.clearUnitOnNoValue != 0)
-                unit.clear();
+            if (unit && update.clearUnitOnNoValue != 0)
+                unit->clear();
         }
     }
 
@@ -378,8 +381,8 @@ Qw75ValueStatus ItemText(const Qw75FrameContext& frame, const Qw75UpdateData& up
     if (caption && !caption->empty() && *caption != kNoData && row != nullptr && row->hasOrder != 0 &&
         !orderText.empty())
         *caption += orderText;
-    if (!prefix.empty())
-        unit.insert(0, prefix);
+    if (unit && !prefix.empty())
+        unit->insert(0, prefix);
     return status;
 }
 
@@ -389,7 +392,7 @@ Qw75ValueStatus GetQw75ItemText(const CQwDataContainer& container, const IQwInfo
                                 const Qw75UpdateData& update, const Qw75ItemRecord& item, std::wstring& value,
                                 std::wstring& caption, std::wstring& unit)
 {
-    return ItemText(MakeQw75FrameContext(container, info), update, item, value, &caption, unit, nullptr);
+    return ItemText(MakeQw75FrameContext(container, info), update, item, value, &caption, &unit, nullptr);
 }
 
 Qw75ValueStatus GetQw75ItemValueText(const CQwDataContainer& container, const IQwInfo* info,
@@ -404,7 +407,15 @@ Qw75ValueStatus GetQw75ItemValueText(const Qw75FrameContext& frame, const Qw75Up
                                      std::optional<double>& number)
 {
     number.reset();
-    return ItemText(frame, update, item, value, nullptr, unit, &number);
+    return ItemText(frame, update, item, value, nullptr, &unit, &number);
+}
+
+Qw75ValueStatus GetQw75ItemValueText(const Qw75FrameContext& frame, const Qw75UpdateData& update,
+                                     const Qw75ItemRecord& item, std::wstring& value,
+                                     std::optional<double>& number)
+{
+    number.reset();
+    return ItemText(frame, update, item, value, nullptr, nullptr, &number);
 }
 
 } // namespace data

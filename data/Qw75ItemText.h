@@ -29,6 +29,10 @@ Qw75ValueStatus GetQw75ItemValueText(const CQwDataContainer& container, const IQ
 Qw75ValueStatus GetQw75ItemValueText(const Qw75FrameContext& frame, const Qw75UpdateData& update,
                                      const Qw75ItemRecord& item, std::wstring& value, std::wstring& unit,
                                      std::optional<double>& number);
+// The same without the unit (a report's frames after its first).
+Qw75ValueStatus GetQw75ItemValueText(const Qw75FrameContext& frame, const Qw75UpdateData& update,
+                                     const Qw75ItemRecord& item, std::wstring& value,
+                                     std::optional<double>& number);
 
 // "%d" with index + 1 for an element, "∑%c" for a wiring group, "∑%cPhase%c" for a phase entry, else empty.
 std::wstring GetQw75IndexText(int32_t index, const Qw75IndexRanges& ranges);

@@ -17,34 +17,6 @@
 #include <string_view>
 #include <vector>
 
-namespace {
-
-std::string Utf8(std::wstring_view text)
-{
-    std::string out;
-    for (wchar_t w : text) {
-        const auto c = static_cast<uint32_t>(w);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     int kind = 1;
@@ -80,8 +52,10 @@ int main(int argc, char** argv)
     while (const data::Qw75RecordRef* ref = reader.NextRecord()) {
         filter->AddFrame(frame, ref);
         std::string line = std::to_string(ref->position) + "\t" + std::to_string(ref->total);
-        for (const std::wstring_view cell : filter->Rows()[static_cast<size_t>(frame)])
-            line += "\t" + Utf8(cell);
+        for (const std::string_view cell : filter->Rows()[static_cast<size_t>(frame)]) {
+            line += '\t';
+            line += cell; // UTF-8 already
+        }
         std::puts(line.c_str());
         ++frame;
     }

@@ -307,7 +307,7 @@ TEST(Qw75Filters, CycleRowsKeepTheirColumnsWhenAnElementsBlockIsMissing)
     for (int i = 2; i < 7; ++i)
         expected.push_back(L"?");
     // The motor block gives no length: its items past the two the fixture wrote read what follows.
-    const auto& row = filter.Rows().at(0);
+    const auto row = filter.Rows().at(0).Texts();
     ASSERT_EQ(row.size(), expected.size());
     EXPECT_EQ(std::vector<std::wstring>(row.begin(), row.begin() + 33),
               std::vector<std::wstring>(expected.begin(), expected.begin() + 33));
@@ -455,7 +455,7 @@ TEST(Qw75Filters, FftCellsAreTheLargestLinesWithTheirFrequencies)
         const Qw75RecordRef nanRef = RecordOf(nan);
         ASSERT_TRUE(filter.Init(1, &info, &config));
         filter.AddFrame(0, &nanRef);
-        const auto& row = filter.Rows().at(0);
+        const auto row = filter.Rows().at(0).Texts();
         ASSERT_GE(row.size(), 9u);
         EXPECT_EQ(std::vector<std::wstring>(row.begin() + 1, row.begin() + 9),
                   (std::vector<std::wstring>{L"4.000000", L"150.000 Hz", L"3.000000", L"100.000 Hz",
@@ -493,9 +493,9 @@ TEST(Qw75Filters, AFlickerFrameWithACpfTableIsListedOnce)
     EXPECT_EQ(filter.CpfFrames(), std::vector<int>{0});
     const auto& row = filter.Rows().at(0);
     ASSERT_EQ(row.size(), 1u + 3 * 7);
-    EXPECT_EQ(row[1], L"0.420000");
-    EXPECT_EQ(row[2], L"1.250000");
-    EXPECT_EQ(row[8], L"------"); // element 2 has no flicker block
+    EXPECT_EQ(row[1], "0.420000");
+    EXPECT_EQ(row[2], "1.250000");
+    EXPECT_EQ(row[8], "------"); // element 2 has no flicker block
     // A second analysis with the same filter lists the frame once again, not twice; a reset lists none.
     ASSERT_TRUE(filter.Init(1, &info, &config));
     filter.AddFrame(0, &ref);
@@ -533,10 +533,10 @@ TEST(Qw75RecordSet, TheSimulatorsStoredRunReadsAsOneRowPerUpdateWithItsValues)
     for (const auto& row : rows) {
         ASSERT_EQ(row.size(), 1u + 7 * 3);
         for (int e = 0; e < 7; ++e) {
-            const double urms = std::wcstod(std::wstring(row[1 + 3 * e]).c_str(), nullptr);
+            const double urms = std::stod(std::string(row[1 + 3 * e]));
             EXPECT_GT(urms, 220.0) << e;
             EXPECT_LT(urms, 245.0) << e;
-            const double kw = std::wcstod(std::wstring(row[3 + 3 * e]).c_str(), nullptr);
+            const double kw = std::stod(std::string(row[3 + 3 * e]));
             EXPECT_GT(kw, 0.2) << e;
             EXPECT_LT(kw, 5.0) << e;
         }

@@ -250,8 +250,8 @@ bool RunQw75Analysis(tabulon::QW75_multi_file_reader& reader, const ItemConfigur
     for (size_t f = 0; f < rows.size(); ++f) {
         std::vector<std::string>& row = content.rows[f];
         row.reserve(rows[f].size());
-        for (const std::wstring_view cell : rows[f])
-            row.push_back(Utf8(cell));
+        for (const std::string_view cell : rows[f])
+            row.emplace_back(cell); // UTF-8 already
     }
     content.abnormal.clear();
     for (const data::AbnormalFrame& a : filter.AbnormalFrames())

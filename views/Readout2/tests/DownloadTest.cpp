@@ -540,11 +540,9 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
         const auto& row = filter.Rows()[static_cast<size_t>(r)];
         ASSERT_EQ(row.size(), 22u);
         for (int c = 0; c < 22; ++c)
-            table.setItem(
-                r, c,
-                new QTableWidgetItem(QString::fromStdWString(std::wstring(row[static_cast<size_t>(c)]))));
+            table.setItem(r, c, new QTableWidgetItem(QString::fromUtf8(row[static_cast<size_t>(c)])));
         // Element 1's Urms near the simulated 230 V.
-        EXPECT_NEAR(std::wcstod(std::wstring(row[1]).c_str(), nullptr), 233.0, 10.0);
+        EXPECT_NEAR(std::stod(std::string(row[1])), 233.0, 10.0);
     }
     table.resizeColumnsToContents();
     table.resize(1500, 60 + 30 * frame);
