@@ -60,6 +60,9 @@ Options (--name value or --name=value):
                       that live values move (default 0: steady values, as the tests reckon with)
   --scenario FILE     QW760 family and power meters: the signal of each element from the JSON scenario
                       FILE (segments in time, see sim/README.md) in place of the built-in one
+  --time-scale N      QW760 family: the scenario's time is the wall clock since its zero N times over
+                      (a suite whose tick runs N times faster meets it where its tick stands); without it
+                      the update clock; the zero is the last :RATE setting, else the first update
   --flicker-profile FILE  QW760 family: what a flicker test's periods report, lines "element period
                       pst dc dmax dt" (element from 1, period from 0) and "plt element value"
   --flicker-init-updates N  QW760 family: updates the flicker initialisation takes (default 5)
@@ -198,6 +201,11 @@ bool ParseProgramOptions(const std::vector<std::string>& args, ProgramOptions& o
             if (!v)
                 return bad("1 to 100000");
             out.analyser.flickerPeriodUpdates = static_cast<std::uint32_t>(*v);
+        } else if (name == "--time-scale") {
+            auto v = Number(value, 1, 1000);
+            if (!v)
+                return bad("1 to 1000");
+            out.analyser.timeScale = static_cast<unsigned>(*v);
         } else if (name == "--scenario") {
             std::string why;
             out.analyser.scenario = analyser::Scenario::Load(value, why);

@@ -201,7 +201,7 @@ AnalyserInstrument::AnalyserInstrument(AnalyserOptions options, FaultPlan& fault
     : m_options(std::move(options)), m_encoder(m_options.blocks),
       m_cycle(static_cast<int>(m_options.blocks.elements)),
       m_flicker(m_options.flickerInitUpdates, m_options.flickerPeriodUpdates, m_options.flickerProfile),
-      m_modeCode(m_options.modeCode)
+      m_modeCode(m_options.modeCode), m_scenarioClock(m_options.timeScale)
 {
     buildTable(faults);
 }
@@ -292,7 +292,8 @@ std::uint32_t AnalyserInstrument::intervalMs() const
 void AnalyserInstrument::beginUpdate()
 {
     const std::uint32_t update = m_updates++;
-    const double t = static_cast<double>(m_clockMs) / 1000.0;
+    const double t = m_scenarioClock.Seconds(m_clockMs, ScenarioClock::WallClock::now());
+    const std::uint32_t frames = m_scenarioClock.Frames(m_blocksServed);
     m_clockMs += intervalMs();
     const std::uint32_t elements = m_encoder.settings().elements;
     m_flicker.beginUpdate(elements);
@@ -305,12 +306,16 @@ void AnalyserInstrument::beginUpdate()
     std::size_t begun = 0;
     if (m_options.scenario) {
         const auto& segments = m_options.scenario->segments();
-        begun = m_options.scenario->segmentsBegun(t);
-        for (std::size_t k = m_segmentsBegun; k < begun; ++k)
-            for (const auto& [order, amps] : segments[k].harm)
-                for (std::uint32_t e = 0; e < amps.size() && e < elements; ++e)
-                    m_currents.erase({e, order});
-        m_segmentsBegun = begun;
+        m_segmentsBegun.resize(segments.size(), false);
+        for (std::size_t k = 0; k < segments.size(); ++k) {
+            const bool now = segments[k].frame ? *segments[k].frame <= frames : segments[k].t <= t;
+            if (now && !m_segmentsBegun[k])
+                for (const auto& [order, amps] : segments[k].harm)
+                    for (std::uint32_t e = 0; e < amps.size() && e < elements; ++e)
+                        m_currents.erase({e, order});
+            m_segmentsBegun[k] = now;
+        }
+        begun = m_options.scenario->segmentsBegun(t, frames);
     }
     std::vector<bool> on;
     for (const auto& [key, b] : m_bursts)
@@ -323,7 +328,7 @@ void AnalyserInstrument::beginUpdate()
     m_burstsOn = on;
 
     SignalModel model = m_options.scenario
-                            ? SignalModel(elements, m_options.scenario->at(t, elements))
+                            ? SignalModel(elements, m_options.scenario->at(t, frames, elements))
                             : SignalModel(elements, m_options.wander ? WanderingLoad(update) : 1.0);
     for (const auto& [key, amps] : m_currents)
         model.setCurrentMagnitude(key.first, key.second, amps);
@@ -467,6 +472,7 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
         return Reply::withBlock(m_encoder.samples(m_sequence++, waveTrigger()));
     });
     t.add(":SYSTem:QWDAta:EX?", "ex", [this](const Request&) {
+        ++m_blocksServed;
         if (!m_flickerRan)
             return Reply::withBlock(m_encoder.extended(m_modeCode, m_cycle.content()));
         // The elements the flicker measurement leaves out report nothing.
@@ -496,7 +502,11 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
                 return FormatRateText(*ms);
             return std::nullopt;
         },
-        [this](const std::string&, const std::vector<int>&) { recomputeModeCode(); });
+        [this](const std::string&, const std::vector<int>&) {
+            recomputeModeCode();
+            // Every start of a grid-code test sets the rate: the scenario starts again from its zero.
+            m_scenarioClock.Zero(m_clockMs, m_blocksServed, ScenarioClock::WallClock::now());
+        });
 
     // The simulator's own: set or read the measurement-mode code directly.
     t.add(":SIMulator:MEASmode", "sim.measmode", [this](const Request& r) {

@@ -8,6 +8,7 @@
 #include "sim/analyser/History.h"
 #include "sim/analyser/Integration.h"
 #include "sim/analyser/Scenario.h"
+#include "sim/analyser/ScenarioClock.h"
 
 #include <cstdint>
 #include <map>
@@ -29,6 +30,7 @@ struct AnalyserOptions {
     std::uint32_t storeCloseMs = 0;   // QW750 series: how long its storage takes to close a run's files
     std::uint32_t updateMs = 0;       // QW750 series: its update interval at start; 0 keeps its 500 ms
     std::optional<Scenario> scenario; // the signal of --scenario, in place of the built-in one
+    unsigned timeScale = 0;           // --time-scale: the scenario runs on the wall clock n times over
     std::uint32_t flickerInitUpdates = 5;         // updates the flicker initialisation takes
     std::uint32_t flickerPeriodUpdates = 0;       // updates per observation period; 0: the period's seconds
     std::optional<FlickerProfile> flickerProfile; // the values a flicker test's periods report
@@ -125,7 +127,10 @@ private:
     using Key = std::pair<std::uint32_t, int>;
     std::map<Key, double> m_currents;
     std::map<Key, Burst> m_bursts;
-    std::size_t m_segmentsBegun = 0;
+    // Which scenario segments had begun at the last update.
+    std::vector<bool> m_segmentsBegun;
+    ScenarioClock m_scenarioClock;
+    std::uint32_t m_blocksServed = 0; // extended blocks served
     std::uint64_t m_commandsVersion = 0, m_builtVersion = ~std::uint64_t{0};
     std::vector<bool> m_burstsOn;
     std::size_t m_builtSegments = ~std::size_t{0};

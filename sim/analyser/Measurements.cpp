@@ -108,6 +108,13 @@ void Measurements::computeElement(const SignalModel& model, std::uint32_t e)
     n[u_ff] = Ratio(n[u_rms], n[u_rmn]);
     n[i_ff] = Ratio(n[i_rms], n[i_rmn]);
     n[u_rmc] = std::sqrt(std::max(0.0, n[u_rms] * n[u_rms] - n[u_dc] * n[u_dc]));
+    // A scenario's frequency and crest factor are reported as it gives them.
+    const std::optional<SignalModel::Reported>& reported = model.reported(e);
+    if (reported) {
+        n[u_freq] = reported->frequency;
+        n[i_freq] = reported->frequency;
+        n[u_cf] = reported->uCf;
+    }
     n[p] = sp / count;
     n[pc] = n[p];
     n[p_pk_p] = pmax;
@@ -202,7 +209,7 @@ void Measurements::computeElement(const SignalModel& model, std::uint32_t e)
             hcfSum += Ratio(v.iRms[h], i1) * Ratio(v.iRms[h], i1);
         }
     }
-    hs[uthd] = Ratio(std::sqrt(uh2), u1) * 100.0;
+    hs[uthd] = model.reported(e) ? model.reported(e)->uThd : Ratio(std::sqrt(uh2), u1) * 100.0;
     hs[ithd] = Ratio(std::sqrt(ih2), i1) * 100.0;
     hs[pthd] = Ratio(ph, p1) * 100.0;
     hs[uthf] = Ratio(std::sqrt(thfU), std::sqrt(tu)) * 100.0;

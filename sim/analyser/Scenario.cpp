@@ -170,6 +170,7 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
         return std::nullopt;
     }
     Scenario out;
+    bool anyFramed = false;
     if (integration) {
         if (integration->kind != Value::Kind::String ||
             (integration->text != "updates" && integration->text != "wall")) {
@@ -185,6 +186,7 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
         }
         Segment seg;
         bool timed = false;
+        bool framed = false;
         for (const auto& [name, v] : s.members) {
             if (name == "t") {
                 if (v.kind != Value::Kind::Number || v.number < 0) {
@@ -193,6 +195,14 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
                 }
                 seg.t = v.number;
                 timed = true;
+            } else if (name == "frame") {
+                if (v.kind != Value::Kind::Number || v.number < 0 || v.number > 4294967295.0 ||
+                    v.number != std::floor(v.number)) {
+                    error = "a segment's frame is a whole number of extended blocks, 0 or more";
+                    return std::nullopt;
+                }
+                seg.frame = static_cast<std::uint32_t>(v.number);
+                framed = true;
             } else if (name == "U") {
                 if (!Numbers(v, name, seg.u, error))
                     return std::nullopt;
@@ -241,18 +251,20 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
                         }
                 }
             } else {
-                error = "a segment has t, U, P, lambda, f, thd, cf and harm, not \"" + name + "\"";
+                error = "a segment has t or frame, U, P, lambda, f, thd, cf and harm, not \"" + name + "\"";
                 return std::nullopt;
             }
         }
-        if (!timed) {
-            error = "each segment needs its time t";
+        if (timed == framed) {
+            error = "each segment needs its time t or its frame, not both";
             return std::nullopt;
         }
+        anyFramed = anyFramed || framed;
         out.m_segments.push_back(std::move(seg));
     }
-    std::stable_sort(out.m_segments.begin(), out.m_segments.end(),
-                     [](const Segment& a, const Segment& b) { return a.t < b.t; });
+    if (!anyFramed)
+        std::stable_sort(out.m_segments.begin(), out.m_segments.end(),
+                         [](const Segment& a, const Segment& b) { return a.t < b.t; });
     return out;
 }
 
@@ -271,23 +283,33 @@ std::optional<Scenario> Scenario::Load(const std::string& path, std::string& err
     return s;
 }
 
-std::size_t Scenario::segmentsBegun(double t) const
+namespace {
+
+bool Begun(const Scenario::Segment& s, double t, std::uint32_t frames)
+{
+    return s.frame ? *s.frame <= frames : s.t <= t;
+}
+
+} // namespace
+
+std::size_t Scenario::segmentsBegun(double t, std::uint32_t frames) const
 {
     std::size_t n = 0;
-    while (n < m_segments.size() && m_segments[n].t <= t)
-        ++n;
+    for (const Segment& s : m_segments)
+        n += Begun(s, t, frames) ? 1 : 0;
     return n;
 }
 
-std::vector<ElementSignal> Scenario::at(double t, std::uint32_t elements) const
+std::vector<ElementSignal> Scenario::at(double t, std::uint32_t frames, std::uint32_t elements) const
 {
     std::vector<ElementSignal> out(elements);
     auto apply = [elements](const std::vector<double>& values, auto&& set) {
         for (std::size_t e = 0; e < values.size() && e < elements; ++e)
             set(e, values[e]);
     };
-    for (std::size_t k = 0, n = segmentsBegun(t); k < n; ++k) {
-        const Segment& s = m_segments[k];
+    for (const Segment& s : m_segments) {
+        if (!Begun(s, t, frames))
+            continue;
         apply(s.u, [&](std::size_t e, double v) { out[e].u = v; });
         apply(s.p, [&](std::size_t e, double v) { out[e].p = v; });
         apply(s.lambda, [&](std::size_t e, double v) { out[e].lambda = v; });

@@ -16,20 +16,25 @@ struct ElementSignal {
     double p = 0.0;
     double lambda = 1.0;
     std::map<int, double> harm; // order (2 to the highest simulated order) -> amperes
-    // The supply's frequency (Hz), voltage distortion (%) and voltage crest factor as a power meter reports
-    // them; the analysers' signal stays a pure 50 Hz sine whatever these say.
+    // The supply's frequency (Hz), voltage distortion (%) and voltage crest factor, reported as given: by a
+    // power meter, and by the QW760 family as freqU (and freqI), Uthd and CfU; the analysers' waveform stays
+    // a sine of 50 Hz periods whatever these say.
     double f = 50.0;
     double thd = 0.0;
     double cf = 1.4142135623730951;
 };
 
-// A signal a test can predict: segments, each from its time on (seconds of the simulator's update clock),
-// changing the values it names and keeping the others until a later segment changes them. Before the
-// first segment every element draws nothing from a 230 V supply.
+// A signal a test can predict: segments, each from its time on (seconds of the simulator's scenario clock)
+// or from a frame on (the extended blocks served since the clock's zero: frame 0 is the first), changing
+// the values it names and keeping the others until a later segment changes them. Before the first segment
+// every element draws nothing from a 230 V supply. Timed segments are kept in time order; a scenario with
+// frame segments keeps the file's order (a later segment changes what an earlier one set).
 class Scenario {
 public:
     struct Segment {
         double t = 0;
+        // The segment begins at this frame instead of at t.
+        std::optional<std::uint32_t> frame;
         // Per element; an array shorter than the elements leaves the others as they are.
         std::vector<double> u, p, lambda, f, thd, cf;
         std::map<int, std::vector<double>> harm;
@@ -44,10 +49,13 @@ public:
     static std::optional<Scenario> Load(const std::string& path, std::string& error);
 
     const std::vector<Segment>& segments() const { return m_segments; }
-    // The signal of each element at time t: every segment up to t applied in order.
-    std::vector<ElementSignal> at(double t, std::uint32_t elements) const;
-    // How many segments have begun at time t (what changes the signal).
-    std::size_t segmentsBegun(double t) const;
+    // The signal of each element at time t after `frames` extended blocks: every segment begun applied in
+    // order. Without a frame count only the timed segments (and those of frame 0) count.
+    std::vector<ElementSignal> at(double t, std::uint32_t elements) const { return at(t, 0, elements); }
+    std::vector<ElementSignal> at(double t, std::uint32_t frames, std::uint32_t elements) const;
+    // How many segments have begun (what changes the signal).
+    std::size_t segmentsBegun(double t) const { return segmentsBegun(t, 0); }
+    std::size_t segmentsBegun(double t, std::uint32_t frames) const;
     bool integratesOnUpdates() const { return m_integratesOnUpdates; }
 
 private:

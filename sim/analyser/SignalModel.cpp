@@ -44,11 +44,12 @@ SignalModel::SignalModel(std::uint32_t elements, double load) : m_elements(eleme
 }
 
 SignalModel::SignalModel(std::uint32_t elements, const std::vector<ElementSignal>& perElement)
-    : m_elements(elements), m_model(elements)
+    : m_elements(elements), m_model(elements), m_reported(elements)
 {
     for (std::uint32_t e = 0; e < elements; ++e) {
         Element& el = m_model[e];
         const ElementSignal s = e < perElement.size() ? perElement[e] : ElementSignal{};
+        m_reported[e] = Reported{s.f, s.thd, s.cf};
         const double phase = -120.0 * (e % 3);
         const double magnitude = std::abs(s.lambda);
         const double i1 = s.u > 0 && magnitude > 0 ? std::abs(s.p) / (s.u * magnitude) : 0.0;
@@ -62,6 +63,12 @@ SignalModel::SignalModel(std::uint32_t elements, const std::vector<ElementSignal
         for (const auto& [order, amps] : s.harm)
             setCurrentMagnitude(e, order, amps);
     }
+}
+
+const std::optional<SignalModel::Reported>& SignalModel::reported(std::uint32_t element) const
+{
+    static const std::optional<Reported> none;
+    return element < m_reported.size() ? m_reported[element] : none;
 }
 
 void SignalModel::setCurrentMagnitude(std::uint32_t element, int order, double amps)

@@ -3,6 +3,7 @@
 #include "sim/analyser/Scenario.h"
 
 #include <complex>
+#include <optional>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,15 @@ public:
     std::complex<double> currentAt(std::uint32_t element, int order) const;
     int highestOrder() const { return m_highestOrder; }
 
+    // What a scenario's element reports as given in place of what its waveform measures: freqU and freqI,
+    // Uthd and CfU. Absent for the built-in signal.
+    struct Reported {
+        double frequency = kFrequency;
+        double uThd = 0;
+        double uCf = 0;
+    };
+    const std::optional<Reported>& reported(std::uint32_t element) const;
+
 private:
     struct Element {
         double uDc = 0;
@@ -61,6 +71,7 @@ private:
 
     std::uint32_t m_elements;
     std::vector<Element> m_model;
+    std::vector<std::optional<Reported>> m_reported;
     int m_highestOrder = 13;
 };
 
