@@ -1,7 +1,8 @@
 // The ride-through plug-in and its test views offscreen: the export's choice of view and its ribbon tab
 // as the host builds it, the views' curve lists, and the offline test from a python-written recording
 // (import through the form's button, parse on the worker, the result against lvrt_ref.py), a recording
-// too long for a small cache, refused files, a stopped parse, and the test-data folder after the view.
+// too long for a small cache, refused files, a stopped parse, the test-data folder after the view, and the
+// screenshot tool over the chart.
 
 #include "compat/ui/Ribbon.h"
 #include "compat/winmsg/headless/HeadlessWindow.h"
@@ -21,9 +22,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QImage>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <dlfcn.h>
@@ -334,6 +339,69 @@ TEST(LvrtTestView, RefusedFilesKeepTheirPathsAndAStoppedParseIsNotAFailure)
     QCoreApplication::processEvents();
     EXPECT_EQ(f.user.Questions().size(), asked);
     EXPECT_EQ(f.view->PaneFlags()[1], 1);
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(at), QPointF(w->mapToGlobal(at)),
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &event);
+}
+
+TEST(LvrtTestView, TheScreenshotToolCutsTheChartIntoABitmap)
+{
+    ViewFixture f;
+    f.host.setAttribute(Qt::WA_DontShowOnScreen);
+    f.host.show();
+    f.view->OnToolbarCommand(1103, nullptr, 0); // the wave pane
+    lvrt::BaseWaveView* wave = f.view->WavePane()->Wave();
+    ASSERT_TRUE(wave && wave->isVisible());
+    QCoreApplication::processEvents();
+    const QImage picture = wave->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(picture.width(), 200);
+    const std::string cut = f.dir.File("cut");
+    FileAnswer files({std::filesystem::path(cut).wstring()});
+
+    bool shown = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* overlay = QApplication::activeModalWidget();
+        if (shown || !overlay || overlay->objectName() != QStringLiteral("Stillframe") ||
+            !overlay->isVisible())
+            return;
+        shown = true;
+        EXPECT_EQ(overlay->size(), picture.size());
+        // The rubber band starts four pixels right of and below the press: x 30 .. 89, y 12 .. 61.
+        Mouse(overlay, QEvent::MouseButtonPress, QPoint(86, 58));
+        Mouse(overlay, QEvent::MouseMove, QPoint(58, 35));
+        Mouse(overlay, QEvent::MouseMove, QPoint(30, 12));
+        Mouse(overlay, QEvent::MouseButtonRelease, QPoint(30, 12));
+        const QImage seen = overlay->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The chart's picture dimmed to grey 0.3 x 255 = 76 away from the rectangle and its handles, the
+        // frame in dark blue.
+        int undimmed = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (x >= 100 || y >= 72) {
+                    const QRgb c = picture.pixel(x, y);
+                    undimmed += seen.pixel(x, y) != qRgb(qRed(c) & 76, qGreen(c) & 76, qBlue(c) & 76);
+                }
+        EXPECT_EQ(undimmed, 0);
+        EXPECT_EQ(seen.pixel(29, 30), qRgb(40, 40, 160));
+        Mouse(overlay, QEvent::MouseButtonPress, QPoint(50, 30));
+        Mouse(overlay, QEvent::MouseButtonRelease, QPoint(50, 30));
+        Mouse(overlay, QEvent::MouseButtonDblClick, QPoint(50, 30));
+    });
+    poll.start(5);
+    f.view->OnToolbarCommand(1119, nullptr, 0);
+    poll.stop();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(wave->ScreenshotTaken(), 1);
+    ASSERT_EQ(files.questions.size(), 1u);
+    const QImage bitmap(QString::fromStdString(cut + ".bmp"));
+    ASSERT_EQ(bitmap.size(), QSize(60, 50));
+    EXPECT_EQ(bitmap.convertToFormat(QImage::Format_RGB32), picture.copy(30, 12, 60, 50));
 }
 
 TEST(LvrtTestView, NoLoadViewHoldsNineCurves)

@@ -315,6 +315,10 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
             m_flowFlags[3] = 0;
         }
         break;
+    case 1119:
+        if (wave)
+            wave->CaptureScreen();
+        break;
     case 1120:
         Adjust(1);
         break;

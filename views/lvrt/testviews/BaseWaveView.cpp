@@ -5,6 +5,7 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
+#include "report/snapshot/Stillframe.h"
 
 #include <QFile>
 #include <QImage>
@@ -449,6 +450,20 @@ void BaseWaveView::CursorPositions(double* a, double* b) const
     *a = *b = 0;
     if (m_chart)
         m_chart->GetCursorPositions(a, b);
+}
+
+int BaseWaveView::CaptureScreen()
+{
+    report::ISnapShoter* snapper = GetStillframeer();
+    if (!snapper || !m_chartWindow)
+        return 0;
+    snapper->SetTarget(m_chartWindow);
+    // The chart is black: a light dimming and a dark blue frame keep the cut visible.
+    snapper->SetAlpha(0.3);
+    snapper->SetColor(RGB(40, 40, 160));
+    snapper->Snap();
+    m_screenshotTaken = 1;
+    return 1;
 }
 
 std::wstring BaseWaveView::GetCurveLabel(int row, int traceId, double x)

@@ -114,6 +114,10 @@ public:
     const RideThroughResult& Result() const { return m_result; }
     // Renders the chart over from..to with the cursors at a and b into path (format by extension).
     bool SaveChartPicture(const std::wstring& path, double cursorA, double cursorB, double from, double to);
+    // The snapshot tool over the chart: the user cuts a rectangle of it into a bitmap file. Returns when the
+    // tool has ended; 0 when there is no chart.
+    int CaptureScreen();
+    int ScreenshotTaken() const { return m_screenshotTaken; }
     // The text a row's label shows for a trace at x.
     std::wstring GetCurveLabel(int row, int traceId, double x);
 
@@ -163,6 +167,7 @@ private:
     QWidget* m_chartWindow = nullptr;
     IGetWaveData* m_provider = nullptr;
     int m_panned = 0;
+    int m_screenshotTaken = 0;
     int m_rowCount = 0;
     std::array<chart::IWaveRow*, kMaxRows> m_rows{};
     std::array<CRowLabelEventListener, kMaxRows> m_labelListeners;
