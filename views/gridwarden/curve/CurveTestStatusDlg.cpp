@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,10 @@ template <typename W> W* Place(W* widget, const char* id, QRect rect)
 {
     if (id)
         widget->setObjectName(QString::fromLatin1(id));
+    // A caption wider than its box under this platform's font grows to the left, keeping its right edge next
+    // to the control it names.
+    if (auto* label = qobject_cast<QLabel*>(widget); label && !id && label->sizeHint().width() > rect.width())
+        rect.setLeft(rect.right() - label->sizeHint().width());
     widget->setGeometry(rect);
     return widget;
 }
@@ -107,6 +112,10 @@ CCurveTestStatusDlg::~CCurveTestStatusDlg()
 void CCurveTestStatusDlg::BuildControls()
 {
     setFixedSize(Dlu(0, 0, 506, 147).size());
+    // The template's 8-point font, so that the texts fit their dialog-unit boxes.
+    QFont small = font();
+    small.setPixelSize(11);
+    setFont(small);
 
     auto* pointsBox = Place(new QGroupBox(QStringLiteral("特征曲线特征点 (P/PEMax,Lamda)"), this), nullptr,
                             Dlu(14, 2, 248, 76));
