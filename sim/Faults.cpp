@@ -167,6 +167,8 @@ std::string SettingTopic(std::string_view header)
         if (c >= 'a' && c <= 'z')
             c = static_cast<char>(c - 'a' + 'A');
     const auto has = [&h](const char* part) { return h.find(part) != std::string::npos; };
+    if (has(":STOR") && has(":SMOD"))
+        return "storemode";
     if (has("HARM"))
         return "harmonics";
     if (has("COMP"))
