@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -369,6 +370,60 @@ void StepRunner::addBuiltIns()
             m_code = 4;
         }
     });
+    // context:<name>=<row text>/<menu item>: a right click on the row of the list showing that text, then
+    // the item of the menu it opens (chosen as a user does, so the menu's caller sees it picked).
+    AddVerb(
+        "context",
+        [this](const std::string& rest) {
+            const auto [name, target] = NameValue(rest);
+            const int slash = target.lastIndexOf(QLatin1Char('/'));
+            const QString rowText = target.left(slash), itemText = target.mid(slash + 1);
+            auto* view = WaitForControl<QAbstractItemView>(name);
+            QModelIndex row;
+            for (int column = 0;
+                 view && view->model() && !row.isValid() && column < view->model()->columnCount(); ++column) {
+                const QModelIndexList hits =
+                    view->model()->match(view->model()->index(0, column), Qt::DisplayRole, rowText, 1,
+                                         Qt::MatchExactly | Qt::MatchRecursive);
+                if (!hits.isEmpty())
+                    row = hits.front();
+            }
+            if (slash < 0 || !row.isValid()) {
+                Say("no entry " + U(rowText) + " in " + U(name));
+                m_code = 4;
+                return;
+            }
+            view->scrollTo(row);
+            const QPoint at = view->visualRect(row).center();
+            bool chosen = false;
+            QTimer pick;
+            pick.setInterval(20);
+            QObject::connect(&pick, &QTimer::timeout, [&] {
+                for (QWidget* top : QApplication::topLevelWidgets()) {
+                    auto* menu = qobject_cast<QMenu*>(top);
+                    if (!menu || !menu->isVisible())
+                        continue;
+                    for (QAction* action : menu->actions())
+                        if (action->text() == itemText) {
+                            pick.stop();
+                            chosen = true;
+                            menu->setActiveAction(action);
+                            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                            QApplication::sendEvent(menu, &press);
+                            return;
+                        }
+                }
+            });
+            pick.start();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &click);
+            pick.stop();
+            if (!chosen) {
+                Say("no menu item " + U(itemText));
+                m_code = 4;
+            }
+        },
+        true);
     AddVerb("checked", [this](const std::string& rest) {
         if (auto* box = Find<QAbstractButton>(m_root, Q(rest)))
             Say("checked " + rest + " " + (box->isChecked() ? "1" : "0"));

@@ -15,6 +15,8 @@
 //   mark:<menu>=<item text>                                  print whether a range menu's item is checked
 //   checked:<name>                                           print whether a check box is ticked
 //   expand:<name>=<item text>                                open a tree's first item showing that text
+//   context:<name>=<row text>/<menu item>                    right-click a list's row showing that text and
+//                                                            choose the item of its menu
 //   text?:<name>                                             print a control's text (a log's lines)
 //   wait:<ms>                                                let the event loop run that long
 //
