@@ -7,6 +7,7 @@
 #include "remote/core/rdr/FdInStream.h"
 #include "remote/core/rdr/ZlibInStream.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -579,6 +580,22 @@ void ClientConnection::ReadExact(void* dest, std::size_t length)
             ReadRestored(dest, length);
         else
             m_inStream->getBytes(dest, length);
+    } catch (const rdr::Exception& e) {
+        Log(0, "rdr::Exception (2): %s\n", e.message());
+        throw ErrorException(text::Message(50216), 50216);
+    }
+}
+
+const uint8_t* ClientConnection::ReadItemsInPlace(std::size_t itemSize, uint32_t count, uint32_t& got)
+{
+    if (!m_inStream)
+        throw ErrorException(text::Message(50216), 50216);
+    try {
+        const int items = m_inStream->ensure(int(itemSize), int(std::min<uint32_t>(count, 0x10000)));
+        const uint8_t* p = m_inStream->getptr();
+        m_inStream->setptr(p + std::size_t(items) * itemSize);
+        got = uint32_t(items);
+        return p;
     } catch (const rdr::Exception& e) {
         Log(0, "rdr::Exception (2): %s\n", e.message());
         throw ErrorException(text::Message(50216), 50216);

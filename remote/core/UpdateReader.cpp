@@ -448,9 +448,24 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
     if (size > kMaxWorkBuffer)
         throw ErrorException(compact ? "CoRRE sub-rectangle list too large"
                                      : "RRE sub-rectangle list too large");
-    // The list is read and drawn a slice at a time: each slice is drawn while the server's next bytes are
-    // still on their way, and the slice stays in the cache while it is drawn.
     const std::size_t each = std::size_t(B) + geometry;
+    Framebuffer* target = DrawTarget(B);
+    if (target && B == 4 && !(m_pluginActive && m_plugin->Enabled())) {
+        // Drawn where the socket reader received it, as many at a time as it holds: no copy of the list,
+        // and each piece is drawn while it is still in the cache.
+        for (uint32_t left = n; left > 0;) {
+            uint32_t got = 0;
+            const uint8_t* p = ReadItemsInPlace(each, left, got);
+            if (compact)
+                DrawRreSlice32<true>(*target, rect, p, got);
+            else
+                DrawRreSlice32<false>(*target, rect, p, got);
+            left -= got;
+        }
+        return;
+    }
+    // Otherwise the list is read and drawn a slice at a time: each slice is drawn while the server's next
+    // bytes are still on their way, and the slice stays in the cache while it is drawn.
     const uint32_t perSlice = uint32_t(kSubrectSliceBytes / each);
     CheckBufferSize(std::size_t(std::min<uint64_t>(size, uint64_t(perSlice) * each)));
     std::scoped_lock bufLock(m_netbufLock);
