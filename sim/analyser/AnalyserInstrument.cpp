@@ -487,6 +487,9 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
 
     std::uint32_t display = 0, rate = 100;
     InitialDisplay(m_options.modeCode, display, rate);
+    const bool scenarioRate = m_options.scenario && m_options.scenario->rateMs();
+    if (scenarioRate)
+        rate = *m_options.scenario->rateMs();
     t.addSetting(
         ":DISPlay:MODE", "display.mode", std::string(DisplayModeKeyword(display)),
         [](std::string_view arg) -> std::optional<std::string> {
@@ -507,6 +510,9 @@ void AnalyserInstrument::buildTable(FaultPlan& faults)
             // Every start of a grid-code test sets the rate: the scenario starts again from its zero.
             m_scenarioClock.Zero(m_clockMs, m_blocksServed, ScenarioClock::WallClock::now());
         });
+    // A scenario's own rate: the measurement mode follows it as after a :RATE.
+    if (scenarioRate)
+        recomputeModeCode();
 
     // The simulator's own: set or read the measurement-mode code directly.
     t.add(":SIMulator:MEASmode", "sim.measmode", [this](const Request& r) {

@@ -158,12 +158,15 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
     }
     const Value* segments = nullptr;
     const Value* integration = nullptr;
+    const Value* rate = nullptr;
     if (doc.kind == Value::Kind::Object)
         for (const auto& [name, v] : doc.members) {
             if (name == "segments")
                 segments = &v;
             if (name == "integration")
                 integration = &v;
+            if (name == "rate")
+                rate = &v;
         }
     if (!segments || segments->kind != Value::Kind::Array) {
         error = "a scenario is an object with an array \"segments\"";
@@ -178,6 +181,14 @@ std::optional<Scenario> Scenario::Parse(std::string_view json, std::string& erro
             return std::nullopt;
         }
         out.m_integratesOnUpdates = integration->text == "updates";
+    }
+    if (rate) {
+        if (rate->kind != Value::Kind::Number || rate->number < 1 || rate->number > 4294967295.0 ||
+            rate->number != std::floor(rate->number)) {
+            error = "rate is an update interval in whole milliseconds, 1 or more";
+            return std::nullopt;
+        }
+        out.m_rateMs = static_cast<std::uint32_t>(rate->number);
     }
     for (const Value& s : segments->items) {
         if (s.kind != Value::Kind::Object) {

@@ -57,10 +57,14 @@ public:
     std::size_t segmentsBegun(double t) const { return segmentsBegun(t, 0); }
     std::size_t segmentsBegun(double t, std::uint32_t frames) const;
     bool integratesOnUpdates() const { return m_integratesOnUpdates; }
+    // A top-level "rate" (milliseconds): the update interval the analyser starts with, in place of the one
+    // its measurement mode stands for; a later :RATE still changes it.
+    std::optional<std::uint32_t> rateMs() const { return m_rateMs; }
 
 private:
     std::vector<Segment> m_segments;
     bool m_integratesOnUpdates = false;
+    std::optional<std::uint32_t> m_rateMs;
 };
 
 } // namespace sim::analyser
