@@ -260,7 +260,7 @@ wm::LRESULT PowerAccuracyTestView::OnViewMessage(wm::UINT message, wm::WPARAM wP
     case kCurveShown:
         break;
     case kPromptArrived:
-        OnPromptUpdate();
+        OnPromptUpdate(wm::TakePosted<PowerAccuracyPromptInfo>(wParam));
         break;
     default:
         break;
@@ -308,12 +308,16 @@ void PowerAccuracyTestView::UpdatePowerAccuracy(const PowerAccuracyPromptInfo* i
 {
     if (!info)
         return;
-    m_prompt = *info;
-    wm::PostMessage(GetHwnd(), kPromptArrived, 0, 0);
+    // Each record travels with its own message: two records of one frame (its own and the minute's end)
+    // are judged each as it was, not both as the later one.
+    wm::PostOwned(GetHwnd(), kPromptArrived, std::make_unique<PowerAccuracyPromptInfo>(*info));
 }
 
-void PowerAccuracyTestView::OnPromptUpdate()
+void PowerAccuracyTestView::OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptInfo> record)
 {
+    if (!record)
+        return;
+    m_prompt = std::move(*record);
     m_wave->AddMeasuredPoint(m_prompt.minutes * 60.0, m_prompt.power);
     const CProgressDlg* dialog = StatusDialog();
     if (m_prompt.phase == 1) {

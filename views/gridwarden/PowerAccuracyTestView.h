@@ -15,6 +15,7 @@
 
 #include <QPointer>
 
+#include <memory>
 #include <vector>
 
 namespace lvrt {
@@ -63,7 +64,7 @@ private:
     bool StartTest();
     void StopDevice();
     void OnFrameReady();
-    void OnPromptUpdate();
+    void OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptInfo> record);
     void OnMaxPowerChanged();
     void FillReport();
     std::vector<double> SetPointList() const;

@@ -70,6 +70,9 @@ void PowerAccuracyDataProcess::OnStateFinished(const IStateResult* result)
         m_info.minuteMeans.push_back(result ? result->GetValue() : 0.0);
         ++m_meanCount;
         m_info.meanCount = m_meanCount;
+        // The minute is over: this record brings its mean, and its frame (judged in the frame's own record
+        // against this step) must not be judged again against the next step's set point.
+        m_info.phase = 0;
         NotifyPowerAccuracy(&m_info);
     }
     if (m_current->next) {

@@ -69,6 +69,17 @@ TEST(PowerAccuracyProcess, TenStepsOnTheFakeTickGiveTheMeansOfTheJudgedMinutes)
     EXPECT_EQ(perFrame[122]->meanCount, 1);
     EXPECT_EQ(perFrame[0]->minutes, static_cast<float>(1.0 / 60.0 - 2.0));
 
+    // The record that brings a minute's mean is no frame to judge: its frame was judged in its own record
+    // against the step that just ended, not again against the next step's set point.
+    int means = 0;
+    for (const auto& r : recorder.records) {
+        if (r.meanCount > means) {
+            EXPECT_EQ(r.phase, 0) << "mean " << r.meanCount;
+            means = r.meanCount;
+        }
+    }
+    EXPECT_EQ(means, 10);
+
     // A process without a current state takes no frame.
     const size_t before = recorder.records.size();
     process.Process(&data);
