@@ -39,7 +39,8 @@ void CTestViewBase::RefillElementGroups()
     m_updateData->u_range_under.assign(4, std::vector<uint8_t>(count, 0));
     m_updateData->i_range_under.assign(4, std::vector<uint8_t>(count, 0));
     UpdateElementGroup(*m_qwInfo, *m_updateData, static_cast<unsigned>(count));
-    m_groupCount = static_cast<int>(m_updateData->groups.size());
+    // The instrument lays its records out for all its wiring groups, whatever the wiring makes of them.
+    m_groupCount = static_cast<int>(m_qwInfo->get(qwinfo::max_element_group));
     m_dataBlock.SetCounts(static_cast<uint32_t>(count), static_cast<uint32_t>(m_groupCount));
 }
 

@@ -50,7 +50,7 @@ constexpr std::array<const char*, kAccuracySteps> kSetPointLabels = {
 
 CProgressDlg::CProgressDlg(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("1009"));
+    setObjectName(QStringLiteral("CProgressDlg"));
     m_window = std::make_unique<wm::QtWindow>([this](wm::UINT message, wm::WPARAM, wm::LPARAM) {
         if (message == kPromptReady)
             ShowPrompt();
