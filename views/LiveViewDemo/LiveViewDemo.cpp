@@ -45,6 +45,11 @@
 //                           (seconds), by a left and a right click where the chart shows those values
 //   --command id, --click id, --import a,b,... and --press caption are short for command:id, click:id,
 //   import:a,b,... and press:caption. --start, --keys and --ribbon come first, after the activation.
+//   --at <seconds>=<step> is the same step, held until that second of the suite's tick from the view's
+//   opening (printed "at <seconds>" when it is played); it stands in the one list with the others.
+// - --time-scale n: the suite's tick runs n times faster (Utility::SetTickScale, the device polls as many
+//   times faster), and the simulator the demo starts gets "--time-scale n"; a simulator given by
+//   --address/--port must run with the same scale.
 // - --save path answers the run's questions for a file to save with path, and a view's name dialog (a
 //   modal dialog whose one edit is its only input, with a default button) with the path's last part
 //   ("name <caption>: <text>"), pressing its default button.
@@ -78,6 +83,7 @@
 #include "app/shell/toolbar/ToolbarManager.h"
 #include "base/ProgramFolder.h"
 #include "base/ReleasePtr.h"
+#include "base/TickCount.h"
 #include "comm/TransportParams.h"
 #include "compat/module/Module.h"
 #include "compat/ui/Ribbon.h"
@@ -170,6 +176,7 @@ struct Options {
     // The steps in command-line order; import steps' paths also in imports.
     std::deque<std::string> steps;
     std::vector<std::vector<std::string>> imports;
+    int timeScale = 0;
 };
 
 constexpr const char* kUsage =
@@ -178,7 +185,8 @@ constexpr const char* kUsage =
     "                    [--start] [--mode n] [--keys k,k,...] [--ribbon id=text ...] [--elements n]\n"
     "                    [--save path] [--folder path] [--do step | --command id | --click id | --import "
     "a,b,... |\n"
-    "                     --press caption ...] [--seconds n [--screenshot file.png]] [--dump name]\n";
+    "                     --press caption ... | --at seconds=step ...] [--time-scale n]\n"
+    "                    [--seconds n [--screenshot file.png]] [--dump name]\n";
 
 // The paths of an import step.
 std::vector<std::string> ImportPaths(const std::string& list)
@@ -235,8 +243,20 @@ std::optional<Options> ParseOptions(int argc, char** argv)
             o.steps.push_back("command:" + value);
         else if (name == "--press")
             o.steps.push_back("press:" + value);
-        else if (name == "--import" || name == "--do") {
-            const std::string step = name == "--do" ? value : "import:" + value;
+        else if (name == "--time-scale") {
+            o.timeScale = std::atoi(value.c_str());
+            if (o.timeScale < 1)
+                return std::nullopt;
+        } else if (name == "--import" || name == "--do" || name == "--at") {
+            std::string step = name == "--do" ? value : "import:" + value;
+            if (name == "--at") {
+                // A wait for the second, then the step itself.
+                const std::size_t equals = value.find('=');
+                if (equals == std::string::npos || equals == 0 || equals + 1 >= value.size())
+                    return std::nullopt;
+                o.steps.push_back("at:" + value.substr(0, equals));
+                step = value.substr(equals + 1);
+            }
             if (step.rfind("import:", 0) == 0)
                 o.imports.push_back(ImportPaths(step.substr(7)));
             o.steps.push_back(step);
@@ -791,8 +811,13 @@ int main(int argc, char** argv)
     Simulator simulator;
     std::string address = o.address;
     int port = o.port;
+    QStringList simArgs = o.simArgs;
+    if (o.timeScale > 0) {
+        Utility::SetTickScale(static_cast<unsigned>(o.timeScale));
+        simArgs << QStringLiteral("--time-scale") << QString::number(o.timeScale);
+    }
     if (address.empty()) {
-        if (!simulator.Start(o.model, o.elements, o.simArgs)) {
+        if (!simulator.Start(o.model, o.elements, simArgs)) {
             Say("the simulator for %s did not start", o.model.c_str());
             return 2;
         }
@@ -921,6 +946,15 @@ int main(int argc, char** argv)
         }
     });
     steps.AddVerb("import", [&importsReached](const std::string&) { ++importsReached; });
+    // at:<seconds>: the next step waits until the suite's tick stands that long after the view's opening.
+    std::uint32_t openedTick = Utility::GetTickCount32();
+    steps.AddVerb("at", [&openedTick](const std::string& rest) {
+        const double seconds = std::atof(rest.c_str());
+        const auto due = static_cast<std::uint32_t>(seconds * 1000.0);
+        // Bounded by the tick's own wrap (unsigned differences), and by ten hours of real time.
+        views::steps::WaitFor([&] { return Utility::GetTickCount32() - openedTick >= due; }, 36000000);
+        Say("at %s", rest.c_str());
+    });
     // cursors:<row title>=<left>,<right>: the row's two cursors placed at those x values (seconds) as the
     // user places them, a left click for the left one and a right click for the right one, at the pixels
     // the chart shows the values at.
@@ -1061,6 +1095,7 @@ int main(int argc, char** argv)
             device->AddAnalysis(analysis);
         }
         // The steps begin with the activation: a view may ask at once (a report view offers its import).
+        openedTick = Utility::GetTickCount32();
         steps.Start(o.steps);
         view->Activate(1);
     }
