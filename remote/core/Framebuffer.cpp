@@ -1,6 +1,7 @@
 #include "remote/core/Framebuffer.h"
 
 #include <cstring>
+#include <cwchar>
 
 namespace remote {
 
@@ -58,6 +59,16 @@ void Framebuffer::ToRgb32(const Rect& area, uint32_t* out, int outStride) const
                 o[x - a.left] = 0xFF000000u | Rgb(x, y);
         }
     }
+}
+
+void detail::FillWideRows(uint8_t* first, std::size_t stride, int w, int h, const uint8_t* pixel)
+{
+    static_assert(sizeof(wchar_t) == 4);
+    uint32_t value;
+    std::memcpy(&value, pixel, 4);
+    for (int r = 0; r < h; ++r)
+        std::wmemset(reinterpret_cast<wchar_t*>(first + std::size_t(r) * stride), wchar_t(value),
+                     std::size_t(w));
 }
 
 void CopyIn(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* source, std::size_t sourceStride)

@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <cwchar>
 #include <type_traits>
 #include <vector>
 
@@ -80,16 +79,9 @@ template <int B> inline void FillRows(uint8_t* first, std::size_t stride, int w,
 // Rows of 4-byte pixels wide enough to pay for a library call. The C library's wide-character fill stores a
 // 4-byte value with the widest vector stores the processor has (the build targets the baseline instruction
 // set, so an inline loop gets 16-byte stores), and unlike copying a first row down it reads nothing. The
-// framebuffer's rows of 4-byte pixels start on 4-byte boundaries, as a wchar_t pointer needs.
-static_assert(sizeof(wchar_t) == 4);
-inline void FillWideRows(uint8_t* first, std::size_t stride, int w, int h, const uint8_t* pixel)
-{
-    uint32_t value;
-    std::memcpy(&value, pixel, 4);
-    for (int r = 0; r < h; ++r)
-        std::wmemset(reinterpret_cast<wchar_t*>(first + std::size_t(r) * stride), wchar_t(value),
-                     std::size_t(w));
-}
+// framebuffer's rows of 4-byte pixels start on 4-byte boundaries, as a wchar_t pointer needs. Out of line,
+// so that it does not weigh on the registers of the decoders' small-fill loops.
+void FillWideRows(uint8_t* first, std::size_t stride, int w, int h, const uint8_t* pixel);
 } // namespace detail
 
 // The pixel operations of the decoders. None of them clips: the callers keep their rectangles inside the
@@ -103,7 +95,9 @@ inline void FillRect(Framebuffer& fb, int x, int y, int w, int h, const uint8_t*
     const std::size_t stride = std::size_t(fb.Stride());
     switch (fb.BytesPerPixel()) {
     case 4:
-        if (w >= 64) {
+        // Wide blocks go to the library fill; a single row stays inline, and the small fills keep a loop
+        // whose width the compiler does not narrow down (a narrowed one tests the width at every store).
+        if (w >= 64 && h > 1) {
             detail::FillWideRows(first, stride, w, h, pixel);
         } else {
             detail::FillRows<4>(first, stride, w, h, pixel);
