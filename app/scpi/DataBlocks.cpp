@@ -1,5 +1,6 @@
 #include "app/scpi/DataBlocks.h"
 
+#include "app/scpi/HexBlock.h"
 #include "base/records/BlockLayout.h"
 #include "base/bytes/Codec.h"
 
@@ -36,7 +37,7 @@ bool QwDataHdrBlock::Attach(bytes::Bytes bytes)
 
 QwSampleBlock::QwSampleBlock(uint32_t channels, uint32_t groups, char extraTrace)
     : m_channels(channels), m_groups(groups), m_enable(channels, 1), m_extraTrace(extraTrace),
-      m_samples(channels), m_filled(channels, 0)
+      m_samples(channels), m_filled(channels, 0), m_spareSamples(channels), m_spareFilled(channels, 0)
 {
 }
 
@@ -47,6 +48,8 @@ void QwSampleBlock::Resize(uint32_t channels, uint32_t groups)
     m_enable.resize(channels, 1);
     m_samples.resize(channels);
     m_filled.resize(channels, 0);
+    m_spareSamples.resize(channels);
+    m_spareFilled.resize(channels, 0);
 }
 
 void QwSampleBlock::SetChannelEnable(std::span<const uint8_t> flags)
@@ -130,9 +133,7 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
         m_extra.resize(n);
     m_allocated = std::max(m_allocated, n);
 
-    uint64_t traces = m_extraTrace == '1' ? 1 : 0;
-    for (uint8_t flag : m_enable)
-        traces += flag == 1 ? 1 : 0;
+    const uint64_t traces = traceCount();
     // Shorter than its own header says is refused; an instrument may pad its block, so a longer one is
     // read for the traces it announces.
     if (bytes.size() < traces * n * 8 + kHeadSize) {
@@ -159,15 +160,97 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
         copyTrace(m_extra, m_extraFilled);
     else
         ZeroFrom(m_extra, m_extraFilled, 0);
+    return finish(n, bytes.size());
+}
 
+uint64_t QwSampleBlock::traceCount() const
+{
+    uint64_t traces = m_extraTrace == '1' ? 1 : 0;
+    for (uint8_t flag : m_enable)
+        traces += flag == 1 ? 1 : 0;
+    return traces;
+}
+
+bool QwSampleBlock::DecodeHex(const char* hex, size_t pairs)
+{
+    // Blocks that Decode refuses, and padded ones, go through the byte list: they are rare, and Decode's
+    // checks then hold for them as they stand.
+    auto viaBytes = [&] {
+        m_bytes.resize(pairs);
+        return DecodeHexPairs(hex, pairs, m_bytes.data()) && Decode(m_bytes);
+    };
+    if (!hex || pairs < kHeadSize)
+        return viaBytes();
+    std::array<uint8_t, kHeadSize> head{};
+    if (!DecodeHexPairs(hex, kHeadSize, head.data()))
+        return false;
+    std::array<uint32_t, 5> words{};
+    for (uint32_t w = 0; w < 5; ++w)
+        words[w] = bytes::readAt<uint32_t>(bytes::Bytes(head), 4u * w).value_or(0);
+    const uint32_t n = words[1];
+    const uint64_t traces = traceCount();
+    if (n > kMaxSamples || pairs != traces * n * 8 + kHeadSize)
+        return viaBytes();
+
+    // Each trace's text is decoded into its spare, whose bytes are then the trace's little-endian doubles
+    // (the host's order, as ReadDoubles takes them).
+    const size_t traceBytes = size_t(n) * sizeof(double);
+    const char* at = hex + 2 * kHeadSize;
+    auto decodeTrace = [&](std::vector<double>& spare, uint32_t& spareFilled) {
+        if (spare.size() < n)
+            spare.resize(n);
+        spareFilled = std::max(spareFilled, n);
+        const bool good = DecodeHexPairs(at, traceBytes, reinterpret_cast<uint8_t*>(spare.data()));
+        at += 2 * traceBytes;
+        return good;
+    };
+    for (uint32_t ch = 0; ch < m_channels; ++ch)
+        if (m_enable[ch] == 1 && !decodeTrace(m_spareSamples[ch], m_spareFilled[ch]))
+            return false;
+    if (m_extraTrace == '1' && !decodeTrace(m_spareExtra, m_spareExtraFilled))
+        return false;
+
+    // The whole text was hex: the decoded traces take their places, as Decode would have filled them.
+    m_header = words;
+    m_size = n;
+    m_allocated = std::max(m_allocated, n);
+    auto takeTrace = [n](std::vector<double>& trace, uint32_t& filled, std::vector<double>& spare,
+                         uint32_t& spareFilled) {
+        trace.swap(spare);
+        std::swap(filled, spareFilled);
+        ZeroFrom(trace, filled, n);
+    };
+    auto clearTrace = [n](std::vector<double>& trace, uint32_t& filled) {
+        if (trace.size() < n)
+            trace.resize(n);
+        ZeroFrom(trace, filled, 0);
+    };
+    for (uint32_t ch = 0; ch < m_channels; ++ch) {
+        if (m_enable[ch] == 1)
+            takeTrace(m_samples[ch], m_filled[ch], m_spareSamples[ch], m_spareFilled[ch]);
+        else
+            clearTrace(m_samples[ch], m_filled[ch]);
+    }
+    if (m_extraTrace == '1')
+        takeTrace(m_extra, m_extraFilled, m_spareExtra, m_spareExtraFilled);
+    else
+        clearTrace(m_extra, m_extraFilled);
+    return finish(n, pairs);
+}
+
+bool QwSampleBlock::finish(uint32_t n, size_t byteCount)
+{
     // A trace's N values pair up in time: value 2k is the voltage and 2k + 1 the current of sample
     // point k (speed and torque for the motor trace), so the record holds N / 2 pairs of each. The record
     // is kept between updates and laid out anew only when the counts change.
     const uint32_t points = n / 2;
     if (m_record.channels() != m_channels || m_record.get(qwdata::sample_count) != points) {
         std::optional<QW_DATA> record = QW_DATA::Create(m_channels, points);
-        if (!record)
-            return refuse();
+        if (!record) {
+            m_valid = false;
+            m_byteCount = 0;
+            return false;
+        }
         m_record = std::move(*record);
     }
     m_record.set(qwdata::flag, m_header[2]);
@@ -176,7 +259,7 @@ bool QwSampleBlock::Decode(bytes::Bytes bytes)
         NarrowInto(m_record.ChannelPairBytes(ch), m_samples[ch].data());
     NarrowInto(m_record.MotorPairBytes(), m_extra.data());
 
-    m_byteCount = static_cast<uint32_t>(bytes.size());
+    m_byteCount = static_cast<uint32_t>(byteCount);
     m_valid = true;
     return true;
 }

@@ -75,6 +75,11 @@ public:
     // words, for N above 4096, and when the block's length is not exactly 20 + n x N x 8 (n = enabled
     // channels plus the extra trace).
     bool Decode(bytes::Bytes bytes);
+    // Decode for a block given as the hex text of its `pairs` bytes (the payload of a block reply). A whole
+    // block's traces are decoded from the text straight into their storage, with no byte list between. Text
+    // that is not hex anywhere leaves the block as it was (false), as no byte list could be made of it;
+    // otherwise as Decode of the bytes the text stands for.
+    bool DecodeHex(const char* hex, size_t pairs);
 
     bool valid() const { return m_valid; }
     uint32_t byte_count() const { return m_byteCount; }
@@ -90,6 +95,11 @@ public:
     const QW_DATA& record() const { return m_record; }
 
 private:
+    // The enabled channels plus the extra trace, when it is on.
+    uint64_t traceCount() const;
+    // The end of an accepted decode of N values per trace: the record filled from the traces.
+    bool finish(uint32_t n, size_t byteCount);
+
     uint32_t m_channels;
     uint32_t m_groups;
     std::vector<uint8_t> m_enable;
@@ -100,6 +110,15 @@ private:
     // so a decode zeroes only what an earlier, longer block left behind its own values.
     std::vector<uint32_t> m_filled;
     uint32_t m_extraFilled = 0;
+    // DecodeHex's traces of the block being decoded, with their own counts of what may be non-zero: they
+    // change places with the traces above once the whole text was hex, so a damaged block leaves those
+    // as they were.
+    std::vector<std::vector<double>> m_spareSamples;
+    std::vector<double> m_spareExtra;
+    std::vector<uint32_t> m_spareFilled;
+    uint32_t m_spareExtraFilled = 0;
+    // DecodeHex's byte list for blocks it hands to Decode (refused or padded ones).
+    std::vector<uint8_t> m_bytes;
     std::array<uint32_t, 5> m_header{};
     uint32_t m_size = 0;
     uint32_t m_allocated = 0;

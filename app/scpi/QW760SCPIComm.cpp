@@ -14,13 +14,19 @@ QW760SCPIComm::~QW760SCPIComm() = default;
 
 int QW760SCPIComm::GetSampleData(QwSampleBlock& block)
 {
-    AutoMutex guard(Lock()); // the block bytes are kept for the next update until decoded
-    const int result = QueryBlock(":SYSTem:QWDAta:SAMPle?", m_sampleBytes);
+    AutoMutex guard(Lock());
+    // The block is decoded from the reply's text: no reply, an empty or damaged block and one the block
+    // refuses are all refused.
+    bool decoded = false;
+    const int result = QueryBlockText(":SYSTem:QWDAta:SAMPle?", [&](const char* text, size_t size) {
+        const char* payload = nullptr;
+        size_t pairs = 0;
+        decoded =
+            FindBlockPayload(text, size, payload, pairs) && pairs > 0 && block.DecodeHex(payload, pairs);
+    });
     if (result != result::Done)
         return result;
-    if (m_sampleBytes.empty() || !block.Decode(m_sampleBytes))
-        return result::BlockRefused;
-    return result::Done;
+    return decoded ? result::Done : result::BlockRefused;
 }
 
 int QW760SCPIComm::GetDataHdrBlock(QwDataHdrBlock& block)

@@ -39,10 +39,10 @@ private:
     // Decoded bytes of the last block of each kind, kept so that a block of an unchanged size is decoded
     // over the last one: neither allocated nor zeroed first (one list for all three would grow, and be
     // zeroed, from the header's size to the others' in every update). A whole extended block skips its list
-    // and is decoded straight into the block's record; the list serves the other lengths.
+    // and is decoded straight into the block's record; the list serves the other lengths. The sample block
+    // is decoded from the reply's text by the block itself.
     std::vector<uint8_t> m_headerBytes;
     std::vector<uint8_t> m_extendedBytes;
-    std::vector<uint8_t> m_sampleBytes;
 };
 
 } // namespace SCPI_COMM

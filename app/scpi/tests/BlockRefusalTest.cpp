@@ -1,5 +1,6 @@
 // Blocks that do not match their layout: short and long blocks from the simulator's fault injection over
 // the link, and blocks whose counts overrun their room, made from the simulator's encoder in-process.
+#include "app/scpi/HexBlock.h"
 #include "app/scpi/QW760SCPIComm.h"
 #include "comm/TransportParams.h"
 #include "sim/HexBlock.h"
@@ -403,4 +404,92 @@ TEST(BlockRefusal, NothingOfAnEarlierLargerBlockShowsThroughALaterOne)
     }
     EXPECT_TRUE(
         std::all_of(samples.extra().begin(), samples.extra().end(), [](double v) { return v == 0.0; }));
+}
+
+TEST(BlockRefusal, SampleBlocksDecodedFromTheirTextEndAsTheirBytesDo)
+{
+    // One block decodes each sample block's bytes, the other its hex text: after every block of a run of
+    // wide, narrow, cut, padded, oversized and damaged ones the two show the same traces, counts, header
+    // words and record, and a damaged text leaves its block as the block before left it.
+    sim::analyser::BlockSettings wide;
+    wide.elements = 4;
+    wide.groups = 2;
+    wide.extraTrace = true;
+    wide.samples = 256;
+    sim::analyser::BlockSettings narrow = wide;
+    narrow.channelEnable = {1, 0, 1, 1};
+    narrow.extraTrace = false;
+    narrow.samples = 64;
+    const sim::analyser::BlockEncoder wideEncoder(wide), narrowEncoder(narrow);
+    const std::vector<uint8_t> wideBlock = wideEncoder.samples(1), narrowBlock = narrowEncoder.samples(2);
+    std::vector<uint8_t> cut = wideBlock;
+    cut.pop_back();
+    std::vector<uint8_t> padded = wideBlock;
+    padded.resize(wideBlock.size() + 16, 0x5a);
+    std::vector<uint8_t> oversized = wideBlock;
+    putU32(oversized, 4, 4097);
+    std::vector<uint8_t> headOnly(wideBlock.begin(), wideBlock.begin() + 20);
+
+    struct Step {
+        const char* what;
+        const std::vector<uint8_t>* bytes;
+        bool narrow;      // element 1 off and no motor trace
+        size_t damagedAt; // a hex character replaced by 'g' (0: none)
+    };
+    const size_t trace = 2 * 256 * 8; // hex characters of one wide trace
+    const Step steps[] = {
+        {"wide", &wideBlock, false, 0},
+        {"narrow", &narrowBlock, true, 0},
+        {"wide again", &wideBlock, false, 0},
+        {"damaged head", &narrowBlock, true, 7},
+        {"damaged first trace", &wideBlock, false, 40 + 3},
+        {"damaged motor trace", &wideBlock, false, 40 + 4 * trace + 100},
+        {"narrow after damage", &narrowBlock, true, 0},
+        {"damaged last character", &wideBlock, false, 2 * wideBlock.size() - 1},
+        {"cut", &cut, false, 0},
+        {"wide after cut", &wideBlock, false, 0},
+        {"padded", &padded, false, 0},
+        {"damaged padding", &padded, false, 2 * padded.size() - 2},
+        {"oversized", &oversized, false, 0},
+        {"head only", &headOnly, false, 0},
+        {"narrow at last", &narrowBlock, true, 0},
+    };
+    QwSampleBlock fromBytes(4, 2, '1'), fromText(4, 2, '1');
+    auto same = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(fromText.valid(), fromBytes.valid());
+        EXPECT_EQ(fromText.byte_count(), fromBytes.byte_count());
+        EXPECT_EQ(fromText.size(), fromBytes.size());
+        EXPECT_EQ(fromText.allocated(), fromBytes.allocated());
+        for (uint32_t w = 0; w < 5; ++w)
+            EXPECT_EQ(fromText.header_word(w), fromBytes.header_word(w)) << w;
+        for (uint32_t e = 0; e < 4; ++e) {
+            const auto a = fromText.channel(e), b = fromBytes.channel(e);
+            EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << e;
+        }
+        EXPECT_TRUE(std::equal(fromText.extra().begin(), fromText.extra().end(), fromBytes.extra().begin(),
+                               fromBytes.extra().end()));
+        const bytes::Bytes a = fromText.record().bytes(), b = fromBytes.record().bytes();
+        EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()));
+    };
+    for (const Step& step : steps) {
+        for (QwSampleBlock* block : {&fromBytes, &fromText}) {
+            block->SetChannelEnable(step.narrow ? narrow.channelEnable : std::vector<uint8_t>{1, 1, 1, 1});
+            block->SetExtraTrace(step.narrow ? '0' : '1');
+        }
+        std::string text = sim::EncodeHexBlock(*step.bytes);
+        const char* payload = nullptr;
+        size_t pairs = 0;
+        ASSERT_TRUE(FindBlockPayload(text.data(), text.size(), payload, pairs)) << step.what;
+        ASSERT_EQ(pairs, step.bytes->size()) << step.what;
+        if (step.damagedAt != 0) {
+            ASSERT_LT(step.damagedAt, 2 * pairs) << step.what;
+            text[size_t(payload - text.data()) + step.damagedAt] = 'g';
+            EXPECT_FALSE(fromText.DecodeHex(text.data() + (payload - text.data()), pairs)) << step.what;
+        } else {
+            const bool decoded = fromBytes.Decode(*step.bytes);
+            EXPECT_EQ(fromText.DecodeHex(payload, pairs), decoded) << step.what;
+        }
+        same(step.what);
+    }
 }
