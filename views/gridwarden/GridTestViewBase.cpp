@@ -24,7 +24,6 @@ int CTestViewBase::SetQwInfo(QwInfo* info)
         return 0;
     AutoLock guard(&m_lock);
     m_qwInfo = info;
-    m_channelCount = static_cast<int>(info->get(qwinfo::channel));
     RefillElementGroups();
     SetTestState(0);
     PublishStatus(0, m_channelCount, m_groupCount);
@@ -35,6 +34,8 @@ void CTestViewBase::RefillElementGroups()
 {
     if (!m_qwInfo)
         return;
+    // The device brings its information up to date when it connects: the counts are read again.
+    m_channelCount = static_cast<int>(m_qwInfo->get(qwinfo::channel));
     const size_t count = m_channelCount > 0 ? static_cast<size_t>(m_channelCount) : 0;
     m_updateData->u_range_under.assign(4, std::vector<uint8_t>(count, 0));
     m_updateData->i_range_under.assign(4, std::vector<uint8_t>(count, 0));
