@@ -1,0 +1,302 @@
+// The plug-in and the accuracy test's view offscreen: the export, the frame block against the simulator's
+// blocks, the device's listeners, and the view on a device connected to the simulator (a frame while
+// paused, a disconnection while paused, an invalid PEmax, the export of an empty table).
+
+#include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "app/sdk/tests/StubDevice.h"
+#include "app/shell/sdk/IView.h"
+#include "base/ProgramFolder.h"
+#include "compat/module/Module.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "sim/analyser/Blocks.h"
+#include "tests/support/CommandOutput.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/gridwarden/GridwardenImpl.h"
+#include "views/gridwarden/PowerAccuracyTestView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const kQt =
+    testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("GridwardenPluginTests"));
+
+// Runs the event loop until the condition holds or the limit passes (a failure bound, not a pace).
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+TEST(GridwardenPlugin, ExportGivesTheTestOfItsViewStringAndNothingElse)
+{
+    std::string error;
+    compat::ModuleHandle library = compat::LoadModule("Gridwarden.dll", Utility::GetProgramFolder(), &error);
+    ASSERT_TRUE(library) << error;
+    auto getInterface =
+        compat::GetModuleFunction<GetViewInterfaceFunction>(library, kViewPluginExport, &error);
+    ASSERT_TRUE(getInterface) << error;
+    EXPECT_EQ(getInterface(L"2", nullptr), 0);
+
+    struct Case {
+        const wchar_t* view;
+        bool opens;
+    };
+    for (const Case& c : {Case{L"0", true}, Case{L"2", true}, Case{L"3", true}, Case{L"7", false},
+                          Case{L"-1", false}, Case{L"text", true}}) {
+        SCOPED_TRACE(QString::fromWCharArray(c.view).toStdString());
+        ViewPluginDesc desc{};
+        ASSERT_EQ(getInterface(c.view, &desc), 1);
+        EXPECT_EQ(std::wstring(desc.name), L"VDE_AR_4105测试");
+        EXPECT_EQ(desc.kind, 1);
+        EXPECT_NE(desc.toolbar, nullptr);
+        EXPECT_EQ(desc.create != nullptr, c.opens);
+        EXPECT_EQ(desc.icon != nullptr && !desc.icon->isNull(), c.opens);
+    }
+    // The asymmetry test's icon is its own.
+    ViewPluginDesc two{}, zero{};
+    getInterface(L"2", &two);
+    getInterface(L"0", &zero);
+    EXPECT_NE(two.icon, zero.icon);
+    EXPECT_NE(two.create, zero.create);
+
+    // Only the export is visible.
+    const std::string symbols =
+        support::CommandOutput("nm -D --defined-only '" + Utility::GetProgramFolder() +
+                               "/Gridwarden.so' | awk '$2 ~ /[A-Z]/ {print $3}'");
+    EXPECT_EQ(symbols, "GetInterface\n");
+}
+
+// The simulator's extended blocks of a normal-measurement mode: whole, with the group records cut by 48
+// bytes each as the instrument sends them, and any other length.
+TEST(GridwardenPlugin, FrameBlockTakesWholeBlocksAndGroupRecordsCutBy48BytesOnly)
+{
+    sim::analyser::BlockSettings whole;
+    whole.elements = 4;
+    whole.groups = 2;
+    whole.channelEnable.assign(4, 1);
+    sim::analyser::BlockSettings cut = whole;
+    cut.groupRecord = sim::analyser::layout::kGroupRecordShort;
+    const std::vector<std::uint8_t> full = sim::analyser::BlockEncoder(whole).extended(1);
+    const std::vector<std::uint8_t> shortened = sim::analyser::BlockEncoder(cut).extended(1);
+    ASSERT_EQ(full.size(), shortened.size() + 48 * 2);
+
+    SCPI_COMM::QwDataExBlock block(QwDataExCapacities{129, 260, 100001, 4000, 257, 1025}, 4, 2);
+    ASSERT_EQ(block.GetSize(1), full.size());
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>* bytes;
+        std::uint64_t length;
+        std::uint32_t type;
+        bool taken;
+    };
+    const std::vector<std::uint8_t> none;
+    const Case cases[] = {
+        {"whole", &full, full.size(), 1, true},
+        {"group records 48 bytes short", &shortened, shortened.size(), 1, true},
+        {"one byte short", &full, full.size() - 1, 1, false},
+        {"one group's 48 bytes short", &full, full.size() - 48, 1, false},
+        {"no bytes", &none, 0, 1, false},
+        {"a type without a layout", &full, full.size(), 127, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gridwarden::CTestViewBase::LoadFrameBlock(block, *c.bytes, c.type, c.length), c.taken);
+    }
+    EXPECT_TRUE(gridwarden::CTestViewBase::LoadFrameBlock(block, full, 1, full.size()));
+    EXPECT_EQ(block.record().size(), full.size());
+}
+
+// A device that keeps its listeners, to see which a view leaves behind.
+class ListeningDevice final : public sdktest::StubDevice {
+public:
+    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
+    {
+        std::scoped_lock lock(m_lock);
+        const std::string id = std::to_string(++m_next);
+        m_listeners[id] = {event, std::move(listener)};
+        return id;
+    }
+    int Unsubscribe(const std::string& id) override
+    {
+        std::scoped_lock lock(m_lock);
+        return m_listeners.erase(id) ? 0 : 1;
+    }
+    size_t Listeners()
+    {
+        std::scoped_lock lock(m_lock);
+        return m_listeners.size();
+    }
+
+private:
+    std::mutex m_lock;
+    int m_next = 0;
+    std::map<std::string, std::pair<DevEvent, std::function<void(void*)>>> m_listeners;
+};
+
+TEST(GridwardenPlugin, AViewLeavesNoListenerOnAReplacedDeviceNorWhenItGoes)
+{
+    ListeningDevice first, second;
+    {
+        QWidget parent;
+        gridwarden::PowerAccuracyTestView view;
+        view.Create(&parent);
+        view.SetDevice(&first);
+        EXPECT_EQ(first.Listeners(), 2u);
+        view.SetDevice(&first);
+        EXPECT_EQ(first.Listeners(), 2u);
+        view.SetDevice(&second);
+        EXPECT_EQ(first.Listeners(), 0u);
+        EXPECT_EQ(second.Listeners(), 2u);
+        view.setParent(nullptr);
+    }
+    EXPECT_EQ(second.Listeners(), 0u);
+}
+
+// Counts the updates the device delivers, beside the view.
+class FrameCounter final : public IQwDisplay {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        *out = id == IID_DISPLAY ? static_cast<IQwDisplay*>(this) : nullptr;
+        return *out != nullptr;
+    }
+    int Attach(const void*, QwInfo*) override { return 1; }
+    void Show(QwInfo*) override {}
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override { ++frames; }
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+    std::atomic<int> frames{0};
+};
+
+// The accuracy test's view inside its plug-in object on a QW760 of the simulator, attached as the host
+// attaches it; PEmax 10000 set.
+struct ViewOnSim {
+    ViewOnSim() : bench({"--elements", "4"}, L"analyser", L"QW760")
+    {
+        created = bench.sim.started() && bench.device.Create(&bench.info);
+        plugin = static_cast<gridwarden::GridwardenImpl*>(
+            static_cast<IAnalysis*>(new gridwarden::GridwardenImpl(0)));
+        frame.resize(1200, 800);
+        plugin->Create(&frame);
+        bench.device.AddDisplay(static_cast<IAnalysis*>(plugin));
+        bench.device.AddDisplay(&counter);
+        plugin->SetSource(&bench.device);
+        view = static_cast<gridwarden::PowerAccuracyTestView*>(plugin->CurrentTestView());
+    }
+    ~ViewOnSim()
+    {
+        bench.device.RemoveDisplay(&counter);
+        bench.device.RemoveDisplay(static_cast<IAnalysis*>(plugin));
+        bench.device.Close(true);
+        plugin->Release();
+    }
+    bool Command(int id)
+    {
+        shell::Notification notification;
+        notification.id = id;
+        plugin->OnCommand(id, &notification, nullptr);
+        return true;
+    }
+
+    devtest::AnalyserBench<device::QwDevice> bench;
+    bool created = false;
+    QWidget frame;
+    FrameCounter counter;
+    gridwarden::GridwardenImpl* plugin = nullptr;
+    gridwarden::PowerAccuracyTestView* view = nullptr;
+};
+
+TEST(GridwardenPlugin, APausedTestTakesNoFrameAndADisconnectionStopsIt)
+{
+    ViewOnSim s;
+    ASSERT_TRUE(s.created);
+    ASSERT_NE(s.view, nullptr);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return s.view->framesTaken() >= 3 && s.view->promptCopy().power != 0; }))
+        << "frames delivered " << s.counter.frames.load() << ", taken " << s.view->framesTaken() << ", power "
+        << s.view->promptCopy().power << ", channels " << s.view->channelCount();
+
+    s.Command(1101);
+    ASSERT_EQ(s.view->testState(), 2);
+    // What was posted before the pause is handled; then the state stays as it is.
+    QCoreApplication::processEvents();
+    const int taken = s.view->framesTaken();
+    const std::vector<std::uint8_t> before(s.view->dataBlock().record().bytes().begin(),
+                                           s.view->dataBlock().record().bytes().end());
+    const float minutes = s.view->dataProcess().promptInfo().minutes;
+    const int delivered = s.counter.frames.load();
+    ASSERT_TRUE(PumpUntil([&] { return s.counter.frames.load() >= delivered + 3; }));
+    EXPECT_EQ(s.view->framesTaken(), taken);
+    const bytes::Bytes after = s.view->dataBlock().record().bytes();
+    EXPECT_TRUE(std::equal(after.begin(), after.end(), before.begin(), before.end()));
+    EXPECT_EQ(s.view->dataProcess().promptInfo().minutes, minutes);
+
+    // The instrument goes away while paused: the view hears it and stops.
+    s.bench.sim.stop();
+    ASSERT_TRUE(PumpUntil([&] { return s.view->testState() == 0; }));
+    auto* status = s.view->StatusDialog()->findChild<QLabel*>(QStringLiteral("1020"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QStringLiteral("测试未开始"));
+}
+
+TEST(GridwardenPlugin, PEmaxOfZeroIsRefusedAndAnEmptyTableExportsAnEmptyFile)
+{
+    QWidget parent;
+    auto view = std::make_unique<gridwarden::PowerAccuracyTestView>();
+    view->Create(&parent);
+    gridwarden::CProgressDlg* dialog = view->StatusDialog();
+    std::vector<std::wstring> boxes;
+    const wm::Asker previous = wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(q.text);
+        return wm::IDOK;
+    });
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("1008"));
+    ASSERT_NE(edit, nullptr);
+    const double before = dialog->maxPower();
+    for (const char* text : {"0", "-5", "abc"}) {
+        edit->setText(QString::fromLatin1(text));
+        dialog->OnSetMaxPower();
+        EXPECT_EQ(dialog->maxPower(), before) << text;
+    }
+    EXPECT_EQ(boxes, (std::vector<std::wstring>(3, L"无效的数据")));
+    edit->setText(QStringLiteral("3.5"));
+    dialog->OnSetMaxPower();
+    EXPECT_NEAR(dialog->maxDeviation(), 0.175, 1e-12);
+
+    const fs::path file = fs::path(Utility::GetAppDataFolder()) / "empty.csv";
+    fs::create_directories(file.parent_path());
+    const wm::FileAsker previousFiles =
+        wm::SetFileAsker([&](const wm::FileQuestion&) { return std::vector<std::wstring>{file.wstring()}; });
+    gridwarden::ResultTableModel empty(0, 11);
+    EXPECT_TRUE(gridwarden::ExportReportCsv(empty, nullptr));
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 0u);
+    wm::SetFileAsker(previousFiles);
+    wm::SetAsker(previous);
+    view->setParent(nullptr);
+}
+
+} // namespace
