@@ -263,10 +263,11 @@ bool CurveTestView::ReadFrameValues(const CurveTestSettings& s, double (&values)
     if (s.sourceKind == 0) {
         if (!normal || !power)
             return false;
-        values[0] = normal->p;
-        values[1] = power->q;
-        values[2] = power->s;
-        values[3] = power->lambda;
+        // A channel's quantities are single-precision values, widened: a unit at exactly PEMax reads
+        // P/PEMax 1, not a hair above the curve's end.
+        const double channel[4] = {normal->p, power->q, power->s, power->lambda};
+        for (int i = 0; i < 4; ++i)
+            values[i] = static_cast<double>(static_cast<float>(channel[i]));
     } else {
         if (!sigma)
             return false;
