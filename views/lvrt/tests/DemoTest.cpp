@@ -5,7 +5,8 @@
 // goes to the build folder's screenshots/lvrt-demo-load.png. The no-load view's list holds nine rows.
 // Online, the view records a dip on the simulated QW750 (its storage folder served by the instruments' FTP
 // peer), downloads and parses it; its kept copies and its report are judged by lvrt_ref.py on the
-// simulator's raw-wave CSV of the same dip: screenshots/lvrt-demo-online.png.
+// simulator's raw-wave CSV of the same dip: screenshots/lvrt-demo-online.png. A recording whose file never
+// arrives whole ends the test with the download's message, unparsed.
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "tests/support/DemoProgram.h"
@@ -20,9 +21,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +37,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -156,71 +163,150 @@ std::uint32_t Records(const fs::path& file)
     return in ? bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24 : 0;
 }
 
+// An online load test's surroundings: the data folder, the instrument's storage folder served by the
+// instruments' FTP peer on the simulator's address (127.0.0.1) at a port of its own, a folder for the copies.
+struct OnlineRig {
+    support::XServer x;
+    fs::path root, store, saved;
+    pid_t ftp = -1;
+    static constexpr const char* kDip = "--dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --p-ramp 200";
+
+    explicit OnlineRig(const char* name) : root(Root(name)), store(root / "store"), saved(root / "saved")
+    {
+        fs::remove_all(store);
+        fs::remove_all(saved);
+        fs::create_directories(store);
+        fs::create_directories(saved);
+        int port = 0;
+        ftp = support::SpawnListening({"/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", store.string(),
+                                       "--user", "vexu", "--password", "vexu", "--address", "127.0.0.1",
+                                       "--port", "0"},
+                                      port);
+        const std::string ftpIni = (root / "Config" / "Ftp.ini").string();
+        WritePrivateProfileString("FTP", "User", "vexu", ftpIni.c_str());
+        WritePrivateProfileString("FTP", "Password", "vexu", ftpIni.c_str());
+        WritePrivateProfileString("FTP", "Port", std::to_string(port).c_str(), ftpIni.c_str());
+        // A small wave cache: the disk of a test machine is shared.
+        WritePrivateProfileString("LVRT", "CacheMiB", "24", (root / "Config" / "App.ini").string().c_str());
+    }
+    ~OnlineRig()
+    {
+        if (ftp > 0) {
+            ::kill(ftp, SIGTERM);
+            ::waitpid(ftp, nullptr, 0);
+        }
+    }
+    bool ready() const { return !x.display().empty() && ftp > 0; }
+
+    // 在线测试; the wiring picture 3P4W for element 1; the ratings typed, 5 s of recording, 保存; 启动测试;
+    // then the steps given.
+    support::DemoRun Run(const std::string& simArgs, const std::vector<std::string>& steps,
+                         const std::vector<std::string>& tail)
+    {
+        std::vector<std::string> args = {
+            "--model",
+            "QW750",
+            "--sim-args",
+            "--update-ms 20 --samples 1000 --store-dir " + store.string() + " " + kDip + simArgs,
+            "--plugin",
+            "Sagrider",
+            "--view",
+            "负载视图",
+            "--save",
+            (saved / "test").string(),
+            "--do",
+            "click:1060",
+            "--do",
+            "click:1047",
+            "--do",
+            "click:10077",
+            "--do",
+            "text:1023=230",
+            "--do",
+            "text:1024=6.9",
+            "--do",
+            "text:1025=9",
+            "--do",
+            "text:1026=300",
+            "--do",
+            "text:1027=5",
+            "--do",
+            "click:1042",
+            "--press",
+            "启动测试"};
+        args.insert(args.end(), steps.begin(), steps.end());
+        args.insert(args.end(), tail.begin(), tail.end());
+        return support::RunLiveViewDemo(x, root, args, {}, std::chrono::seconds(300));
+    }
+};
+
+// Lays the FTP peer's ".cut" mark beside the recording's first file as soon as the storage has made it (it
+// writes a hidden file and renames it when the file is closed), so that every transfer of that file is
+// dropped before its first byte.
+class CutTheFirstFile {
+public:
+    explicit CutTheFirstFile(const fs::path& folder) : m_folder(folder)
+    {
+        m_watch = ::inotify_init1(IN_CLOEXEC);
+        if (m_watch >= 0)
+            ::inotify_add_watch(m_watch, folder.c_str(), IN_CREATE | IN_MOVED_TO);
+        if (::pipe2(m_stop, O_CLOEXEC) == 0)
+            m_thread = std::thread([this] { Watch(); });
+    }
+    ~CutTheFirstFile()
+    {
+        if (m_thread.joinable()) {
+            [[maybe_unused]] const ssize_t n = ::write(m_stop[1], "x", 1);
+            m_thread.join();
+        }
+        for (int fd : {m_watch, m_stop[0], m_stop[1]})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    bool cut() const { return m_cut; }
+
+private:
+    void Watch()
+    {
+        for (;;) {
+            pollfd fds[2] = {{m_watch, POLLIN, 0}, {m_stop[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0 || fds[1].revents)
+                return;
+            alignas(inotify_event) char events[4096];
+            const ssize_t n = ::read(m_watch, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                const std::string name = event->len ? event->name : "";
+                if (!name.starts_with(".") && name.ends_with("_0001.qwd")) {
+                    std::ofstream(m_folder / (name + ".cut")).flush();
+                    m_cut = true;
+                }
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    fs::path m_folder;
+    int m_watch = -1;
+    int m_stop[2] = {-1, -1};
+    std::atomic<bool> m_cut{false};
+    std::thread m_thread;
+};
+
 TEST(LvrtDemo, AnOnlineTestRecordsDownloadsParsesAndKeepsItsFiles)
 {
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = Root("lvrt-demo-online");
-    const fs::path store = root / "store", saved = root / "saved";
-    fs::remove_all(store);
-    fs::remove_all(saved);
-    fs::create_directories(store);
-    fs::create_directories(saved);
-    // The instrument's FTP service on its address (the simulator's, 127.0.0.1) at a port of its own.
-    int ftpPort = 0;
-    const pid_t ftp =
-        support::SpawnListening({"/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", store.string(), "--user",
-                                 "vexu", "--password", "vexu", "--address", "127.0.0.1", "--port", "0"},
-                                ftpPort);
-    ASSERT_GT(ftp, 0);
-    struct Ended {
-        pid_t pid;
-        ~Ended()
-        {
-            ::kill(pid, SIGTERM);
-            ::waitpid(pid, nullptr, 0);
-        }
-    } ended{ftp};
-    ASSERT_GT(ftpPort, 0);
-    const std::string ftpIni = (root / "Config" / "Ftp.ini").string();
-    ASSERT_TRUE(WritePrivateProfileString("FTP", "User", "vexu", ftpIni.c_str()));
-    ASSERT_TRUE(WritePrivateProfileString("FTP", "Password", "vexu", ftpIni.c_str()));
-    ASSERT_TRUE(WritePrivateProfileString("FTP", "Port", std::to_string(ftpPort).c_str(), ftpIni.c_str()));
-    // A small wave cache: the disk of a test machine is shared.
-    ASSERT_TRUE(
-        WritePrivateProfileString("LVRT", "CacheMiB", "24", (root / "Config" / "App.ini").string().c_str()));
-
+    OnlineRig rig("lvrt-demo-online");
+    ASSERT_TRUE(rig.ready());
+    const fs::path root = rig.root, saved = rig.saved;
+    const char* const dip = OnlineRig::kDip;
     const fs::path shot = fs::path(LVRT_SCREENSHOTS) / "lvrt-demo-online.png";
     fs::create_directories(shot.parent_path());
     fs::remove(shot);
-    const char* const dip = "--dip 1.0,0.5,20 --dip-iq 10 --dip-q-delay 30 --p-ramp 200";
-    // 在线测试; the wiring picture 3P4W for element 1; the ratings typed, 5 s of recording, 保存; 启动测试;
-    // 保存测试文件 once the parse has ended (the save question gets saved/test); the report exported from
-    // the report options (saved/test.docx).
-    const support::DemoRun run = support::RunLiveViewDemo(
-        x, root, {"--model",      "QW750",
-                  "--sim-args",   "--update-ms 20 --samples 1000 --store-dir " + store.string() + " " + dip,
-                  "--plugin",     "Sagrider",
-                  "--view",       "负载视图",
-                  "--save",       (saved / "test").string(),
-                  "--do",         "click:1060",
-                  "--do",         "click:1047",
-                  "--do",         "click:10077",
-                  "--do",         "text:1023=230",
-                  "--do",         "text:1024=6.9",
-                  "--do",         "text:1025=9",
-                  "--do",         "text:1026=300",
-                  "--do",         "text:1027=5",
-                  "--do",         "click:1042",
-                  "--press",      "启动测试",
-                  "--press",      "保存测试文件",
-                  "--command",    "1104",
-                  "--press",      "导出报表",
-                  "--do",         "close",
-                  "--seconds",    "1",
-                  "--screenshot", shot.string(),
-                  "--dump",       "WaveShowControlView"},
-        {}, std::chrono::seconds(300));
+    // 保存测试文件 once the parse has ended (the save question gets saved/test); the report exported from the
+    // report options (saved/test.docx).
+    const support::DemoRun run =
+        rig.Run("", {"--press", "保存测试文件", "--command", "1104", "--press", "导出报表", "--do", "close"},
+                {"--seconds", "1", "--screenshot", shot.string(), "--dump", "WaveShowControlView"});
     EXPECT_EQ(run.code, 0) << run.out;
     EXPECT_TRUE(run.Says("status 连接设备成功!")) << run.out;
     EXPECT_TRUE(run.Says("box 操作提示: 配置信息已保存。")) << run.out;
@@ -286,6 +372,26 @@ TEST(LvrtDemo, AnOnlineTestRecordsDownloadsParsesAndKeepsItsFiles)
         ASSERT_TRUE(marks.contains(c.mark)) << c.mark << "\n" << run.out;
         EXPECT_NEAR(number(c.mark), c.expected, c.tolerance) << c.mark;
     }
+}
+
+TEST(LvrtDemo, AnOnlineTestWhoseFileNeverArrivesIsNotParsed)
+{
+    // The 5 s recording is one file (of up to 50 MiB), and the instrument drops every transfer of it.
+    OnlineRig rig("lvrt-demo-online-cut");
+    ASSERT_TRUE(rig.ready());
+    CutTheFirstFile cut(rig.store);
+    // After the failed download the view is back on its settings: 离线测试 shows again.
+    const support::DemoRun run = rig.Run("", {"--do", "click:1061"}, {"--seconds", "0"});
+    EXPECT_TRUE(cut.cut());
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(run.Says("box 提示: 下载文件异常，终止测试！")) << run.out;
+    // Nothing but that: no parse of the files that came (no refusal, no result), no second message.
+    std::size_t boxes = 0;
+    for (std::size_t at = run.out.find("\nbox "); at != std::string::npos;
+         at = run.out.find("\nbox ", at + 1))
+        ++boxes;
+    EXPECT_EQ(boxes, 2u) << run.out; // 配置信息已保存。 and the download's
+    EXPECT_EQ(run.out.find("no button"), std::string::npos) << run.out;
 }
 
 } // namespace

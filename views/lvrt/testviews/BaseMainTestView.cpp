@@ -702,7 +702,10 @@ void CBaseMainTestView::DownloadEnded(bool ok, const std::wstring& error)
     m_flowFlags[2] = 0;
     if (m_testStatus == 0)
         return; // the view was reset meanwhile
-    if (!ok || m_downloadProgress < 0) {
+    // A file that never arrived whole leaves the recording incomplete: the files that came are not parsed
+    // as if they were the test.
+    const bool incomplete = ok && !m_online->FailedNames().empty();
+    if (!ok || m_downloadProgress < 0 || incomplete) {
         const bool shown = m_downloadFailureShown;
         m_downloadFailureShown = true;
         ResetOnline();
