@@ -38,6 +38,14 @@ std::string logNameComponent(const std::wstring& name)
     return text;
 }
 
+// Whether INFO lines may reach any logger: the suite sets every logger's level through the one threshold,
+// which stays above INFO unless diagnosis lowers it. Asked first on every exchange, it spares two look-ups
+// in the logger's hierarchy per exchange when nothing is logged, as is usual.
+bool InfoMayBeLogged()
+{
+    return Utility::LogThreshold() <= log4cplus::INFO_LOG_LEVEL;
+}
+
 } // namespace
 
 std::string ConnectionLogFileName(const std::string& prefix, const std::wstring& name)
@@ -127,7 +135,8 @@ int QWSCPIComm::SendCommand(const std::string& command)
     m_command += ';';
     int length = static_cast<int>(m_command.size());
     if (m_comm->Write(m_command.data(), &length, 0) == 0) {
-        LOG4CPLUS_INFO(m_logger, "SendCommand: \" " << command << " \" Successed!");
+        if (InfoMayBeLogged())
+            LOG4CPLUS_INFO(m_logger, "SendCommand: \" " << command << " \" Successed!");
         return result::Done;
     }
     LOG4CPLUS_WARN(m_logger, "SendCommand: \" " << command << " \" Failed!, Try To ReConnect...");
@@ -151,11 +160,12 @@ int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySi
         if (m_comm->ReadInPlace(&bytes, &length, &m_terminator, 0) == INTERMED_COMM::kDone) {
             const auto* text = reinterpret_cast<const char*>(bytes);
             if (length > 0 && (text[length - 1] == '\0' || text[length - 1] == '\n')) {
-                LOG4CPLUS_INFO(m_logger,
-                               "GetResponse: \" "
-                                   << command << " \" Successed! The Response: \""
-                                   << std::string(text, strnlen(text, std::min<size_t>(50, length - 1)))
-                                   << "\"");
+                if (InfoMayBeLogged())
+                    LOG4CPLUS_INFO(m_logger,
+                                   "GetResponse: \" "
+                                       << command << " \" Successed! The Response: \""
+                                       << std::string(text, strnlen(text, std::min<size_t>(50, length - 1)))
+                                       << "\"");
                 if (sink)
                     sink(text, length - 1);
             }
@@ -171,9 +181,11 @@ int QWSCPIComm::Exchange(const std::string& command, bool isQuery, const ReplySi
         if (length > 0 && length <= m_reply.size() &&
             (m_reply[length - 1] == '\0' || m_reply[length - 1] == '\n')) {
             m_reply[length - 1] = '\0';
-            LOG4CPLUS_INFO(m_logger, "GetResponse: \" "
-                                         << command << " \" Successed! The Response: \""
-                                         << std::string(m_reply.data(), strnlen(m_reply.data(), 50)) << "\"");
+            if (InfoMayBeLogged())
+                LOG4CPLUS_INFO(m_logger, "GetResponse: \" "
+                                             << command << " \" Successed! The Response: \""
+                                             << std::string(m_reply.data(), strnlen(m_reply.data(), 50))
+                                             << "\"");
             // The reply is handed over without looking for a NUL in it: a text reply ends at its first
             // (SendCmdAndGetResStr), a block decoder refuses one in the payload and ignores what follows
             // it, and a block's text is too long to scan once more.
