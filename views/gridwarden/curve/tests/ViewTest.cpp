@@ -1,0 +1,180 @@
+// The characteristic-curve test's view offscreen inside its plug-in object, on a QW760 of the simulator
+// (a jump of channel 1 from 1000 W to 5000 W at frame 5): a pause in the middle of the settling wait keeps
+// the frames it counted, frames whose lambda the instrument marks invalid reach no state, and a restart
+// empties the table and the comparison chart's test points but keeps the characteristic.
+
+#include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "app/shell/sdk/IView.h"
+#include "chart/IWaveRow.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+#include "views/gridwarden/GridwardenImpl.h"
+#include "views/gridwarden/core/CharacterCurve.h"
+#include "views/gridwarden/curve/CharacterCurveReportView.h"
+#include "views/gridwarden/curve/CureCompareWaveView.h"
+#include "views/gridwarden/curve/CurveTestView.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+namespace fs = std::filesystem;
+namespace wm = compat::winmsg;
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(
+    new support::OffscreenQt<wm::QtMessageLayer>("GridwardenCurveViewTests"));
+
+// Runs the event loop until the condition holds or the limit passes (a failure bound, not a pace).
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::string JumpScenario()
+{
+    const fs::path file = fs::path(std::getenv("ORVIX_DATA_DIR")) / "curve-jump.json";
+    std::ofstream(file) << R"({"rate": 250, "segments": [
+        {"frame": 0, "U": [230], "P": [1000], "lambda": [1.0]},
+        {"frame": 5, "P": [5000]}]})";
+    return file.string();
+}
+
+// Counts the updates the device delivers, beside the view.
+class FrameCounter final : public IQwDisplay {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        *out = id == IID_DISPLAY ? static_cast<IQwDisplay*>(this) : nullptr;
+        return *out != nullptr;
+    }
+    int Attach(const void*, QwInfo*) override { return 1; }
+    void Show(QwInfo*) override {}
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override { ++frames; }
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+    std::atomic<int> frames{0};
+};
+
+// The curve test's view inside its plug-in object on the simulator, attached as the host attaches it.
+struct CurveViewOnSim {
+    CurveViewOnSim() : bench({"--elements", "4", "--scenario", JumpScenario()}, L"analyser", L"QW760")
+    {
+        created = bench.sim.started() && bench.device.Create(&bench.info);
+        plugin = static_cast<gridwarden::GridwardenImpl*>(
+            static_cast<IAnalysis*>(new gridwarden::GridwardenImpl(3)));
+        frame.resize(1200, 800);
+        plugin->Create(&frame);
+        bench.device.AddDisplay(static_cast<IAnalysis*>(plugin));
+        bench.device.AddDisplay(&counter);
+        plugin->SetSource(&bench.device);
+        view = static_cast<gridwarden::CurveTestView*>(plugin->CurrentTestView());
+    }
+    ~CurveViewOnSim()
+    {
+        bench.device.RemoveDisplay(&counter);
+        bench.device.RemoveDisplay(static_cast<IAnalysis*>(plugin));
+        bench.device.Close(true);
+        plugin->Release();
+    }
+    void Command(int id)
+    {
+        shell::Notification notification;
+        notification.id = id;
+        plugin->OnCommand(id, &notification, nullptr);
+    }
+    const CurvePromptInfo& prompt() { return view->dataProcess().promptInfo(); }
+    int waitCount() { return view->dataProcess().currentState()->runCount; }
+    int kind() { return view->dataProcess().currentState()->kind; }
+
+    devtest::AnalyserBench<device::QwDevice> bench;
+    bool created = false;
+    QWidget frame;
+    FrameCounter counter;
+    gridwarden::GridwardenImpl* plugin = nullptr;
+    gridwarden::CurveTestView* view = nullptr;
+};
+
+TEST(CurveView, PausedOrInvalidFramesLeaveTheSettlingWaitWhereItWas)
+{
+    CurveViewOnSim s;
+    ASSERT_TRUE(s.created);
+    ASSERT_NE(s.view, nullptr);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    // The jump is seen and the wait has counted a frame or two: pause there.
+    ASSERT_TRUE(PumpUntil([&] { return s.kind() == ITestState::kWaiting && s.waitCount() >= 1; }))
+        << "frames taken " << s.view->framesTaken() << ", rows " << s.prompt().rows.size();
+    s.Command(1101);
+    ASSERT_EQ(s.view->testState(), 2);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(s.kind(), ITestState::kWaiting);
+    const int counted = s.waitCount();
+    ASSERT_LT(counted, 8);
+    ASSERT_EQ(s.prompt().rows.size(), 1u);
+    EXPECT_EQ(s.prompt().rows[0].hopText, L"1000.00W -> 5000.00W");
+
+    // Paused: frames go by, the wait stays.
+    const int taken = s.view->framesTaken();
+    const int delivered = s.counter.frames.load();
+    ASSERT_TRUE(PumpUntil([&] { return s.counter.frames.load() >= delivered + 3; }));
+    EXPECT_EQ(s.view->framesTaken(), taken);
+    EXPECT_EQ(s.waitCount(), counted);
+
+    // Resumed with lambda marked invalid by the instrument: taken into the block, counted by no state.
+    ASSERT_EQ(s.bench.Tell(":SIMulator:INVAlid 1,lambda"), 0);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    const int resumed = s.view->framesTaken();
+    ASSERT_TRUE(PumpUntil([&] { return s.view->framesTaken() >= resumed + 4; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.kind(), ITestState::kWaiting);
+    EXPECT_EQ(s.waitCount(), counted);
+    EXPECT_EQ(s.prompt().rowCount, 0);
+
+    // Valid again: the wait goes on from where it was and the row is judged.
+    ASSERT_EQ(s.bench.Tell(":SIMulator:INVAlid:CLEar"), 0);
+    ASSERT_TRUE(PumpUntil([&] { return s.prompt().rowCount == 1; }));
+    const CurveTestRow row = s.prompt().rows[0];
+    EXPECT_NEAR(row.P, 5000, 0.01);
+    EXPECT_NEAR(row.lambda, 1.0, 1e-6);
+    EXPECT_EQ(row.hasCharacteristic, 1);
+    EXPECT_EQ(row.conforms, 1);
+
+    // The table and the comparison chart show it; a restart empties both but keeps the characteristic.
+    auto* report = s.view->ReportView();
+    ASSERT_NE(report, nullptr);
+    EXPECT_EQ(report->GetRecord(1)->GetItem(0)->GetCaption(), QStringLiteral("1000.00W -> 5000.00W"));
+    chart::IWaveRow* compare = s.view->CompareView()->row();
+    EXPECT_EQ(compare->GetSampleCount(s.view->CompareView()->testTrace()), 1);
+    const int curvePoints = compare->GetSampleCount(s.view->CompareView()->characteristicTrace());
+    EXPECT_EQ(curvePoints, static_cast<int>(CharacterCurve::Instance().points().size()));
+    s.Command(1102);
+    ASSERT_EQ(s.view->testState(), 0);
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    EXPECT_EQ(report->GetRecord(1)->GetItem(0)->GetCaption(), QString());
+    EXPECT_EQ(compare->GetSampleCount(s.view->CompareView()->testTrace()), 0);
+    EXPECT_EQ(compare->GetSampleCount(s.view->CompareView()->characteristicTrace()), curvePoints);
+    EXPECT_TRUE(s.prompt().rows.empty());
+    s.Command(1102);
+}
+
+} // namespace
