@@ -20,7 +20,8 @@ void CAsymmetryWaveView::AddFrame(const AsymmetryPromptInfo* info)
     const double values[4] = {info->s1, info->s2, info->s3, info->maxUnbalance};
     for (int i = 0; i < 4; ++i) {
         AddPoint(i, info->elapsed, values[i]);
-        UpdateAndRedraw(false);
+        // The time axis follows the test, so that all five minutes stay in sight.
+        UpdateAndRedraw(i == 3);
     }
 }
 
