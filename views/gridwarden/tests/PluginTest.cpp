@@ -5,6 +5,7 @@
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "app/sdk/tests/StubDevice.h"
+#include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "compat/module/Module.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QLineEdit>
 
 #include <atomic>
@@ -73,6 +75,17 @@ TEST(GridwardenPlugin, ExportGivesTheTestOfItsViewStringAndNothingElse)
         EXPECT_EQ(desc.create != nullptr, c.opens);
         EXPECT_EQ(desc.icon != nullptr && !desc.icon->isNull(), c.opens);
     }
+    // The ribbon: layout 1900 with its tab, and the strip of 18 pictures (icon numbers 1 to 17).
+    ViewPluginDesc any{};
+    getInterface(L"0", &any);
+    ToolbarInfo info{};
+    ASSERT_EQ(any.toolbar(&info), 1);
+    ASSERT_NE(info.ribbon, nullptr);
+    EXPECT_NE(std::wstring(info.ribbon).find(L"<Tab Caption=\"VDE_AR_4105自动化测试\" Id=\"6\">"),
+              std::wstring::npos);
+    ASSERT_NE(info.image, nullptr);
+    EXPECT_EQ(info.image->width(), 18 * info.image->height());
+
     // The asymmetry test's icon is its own.
     ViewPluginDesc two{}, zero{};
     getInterface(L"2", &two);
