@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScrollArea>
 
 #include <cstdio>
 #include <cwchar>
@@ -232,20 +233,23 @@ void CProgressDlg::ShowPrompt()
 }
 
 PowerAccuracyTestStatusView::PowerAccuracyTestStatusView(QWidget* parent)
-    : QWidget(parent), m_dialog(new CProgressDlg(this))
+    : QWidget(parent), m_scroll(new QScrollArea(this)), m_dialog(new CProgressDlg)
 {
     setObjectName(QStringLiteral("PowerAccuracyTestStatusView"));
+    // A pane lower than the dialog scrolls it, rather than squeezing its rows together.
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setAlignment(Qt::AlignCenter);
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_dialog->adjustSize();
-    m_dialog->show();
+    m_dialog->resize(m_dialog->sizeHint());
+    m_scroll->setWidget(m_dialog);
 }
 
 void PowerAccuracyTestStatusView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const QSize want = m_dialog->sizeHint();
-    const int w = std::min(want.width(), width());
-    const int h = std::min(want.height(), height());
-    m_dialog->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+    m_scroll->setGeometry(rect());
 }
 
 void PowerAccuracyTestStatusView::paintEvent(QPaintEvent*)
