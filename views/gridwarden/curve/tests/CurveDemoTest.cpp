@@ -47,8 +47,8 @@ TEST(CurveDemo, EveryLevelChangeIsOneRowJudgedAsNumpyJudgesTheScenario)
     const fs::path shot = support::ScreenshotFolder() / "curve-compare.png";
     fs::remove(shot);
     // The tick five times over: the 280 frames of the scenario at 250 ms take 14 s. The table is looked at
-    // 120 s of the tick after the opening, 480 frames' worth, well after the last level's verification
-    // (frame 250).
+    // 240 s of the tick after the opening, 960 frames' worth: the last level's verification (frame 250) is
+    // in even if each of the device's exchanges takes almost four times its 50 ms.
     const support::DemoRun run =
         support::RunLiveViewDemo(x, root, {"--model",      "QW760",
                                            "--plugin",     "Gridwarden",
@@ -59,7 +59,7 @@ TEST(CurveDemo, EveryLevelChangeIsOneRowJudgedAsNumpyJudgesTheScenario)
                                            "--do",         "text:1019=50",
                                            "--do",         "click:1010",
                                            "--command",    "1100",
-                                           "--at",         "120=command:1121",
+                                           "--at",         "240=command:1121",
                                            "--command",    "1122",
                                            "--command",    "1124",
                                            "--seconds",    "1",
