@@ -1,6 +1,7 @@
 #include "views/gridwarden/curve/CCurveTestWaveView.h"
 
 #include "chart/IChartform.h"
+#include "chart/ILabelManager.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
 #include "compat/wintypes.h"
@@ -12,7 +13,8 @@
 namespace {
 
 // A chart of the live panes in its pane window: black, grey second colour, 0 to 20 s to start with.
-chart::IChartform* MakeChart(QWidget* pane, int id, const wchar_t* unit, QWidget*& window,
+chart::IChartform* MakeChart(QWidget* pane, int id, const wchar_t* unit,
+                             gridwarden::WaveLabelEventListener& labels, QWidget*& window,
                              chart::IWaveRow*& row)
 {
     chart::IChartform* c = CreateChartform();
@@ -24,8 +26,14 @@ chart::IChartform* MakeChart(QWidget* pane, int id, const wchar_t* unit, QWidget
     c->SetXRange(0, 20);
     c->SetXLabelFormat(1);
     row = chart::ToWaveRow(CreateChartRow(L"", window, 0, unit, 0.0, 1));
-    if (row)
+    if (row) {
         c->AddRow(row);
+        if (chart::ILabelManager* manager = row->GetLabelManager()) {
+            manager->SetEventListener(&labels);
+            manager->SetLabelsClosable(1);
+            manager->SetMultipleDots(1);
+        }
+    }
     if (window) {
         window->setGeometry(pane->rect());
         window->show();
@@ -58,6 +66,10 @@ CCurveTestWaveView::CCurveTestWaveView(QWidget* parent)
 
 CCurveTestWaveView::~CCurveTestWaveView()
 {
+    for (chart::IWaveRow* r : {m_powerRow, m_reactiveRow})
+        if (r)
+            if (chart::ILabelManager* manager = r->GetLabelManager())
+                manager->ClearEventListener();
     // Each chart releases its row.
     if (m_powerChart)
         DeleteChartform(m_powerChart);
@@ -67,12 +79,15 @@ CCurveTestWaveView::~CCurveTestWaveView()
 
 void CCurveTestWaveView::CreateCharts()
 {
-    m_powerChart = MakeChart(m_pane1, kPowerChartId, L"", m_powerWindow, m_powerRow);
+    m_powerLabels.SetUnits(L"s", L"");
+    m_powerChart = MakeChart(m_pane1, kPowerChartId, L"", m_powerLabels, m_powerWindow, m_powerRow);
     m_pId = AddTrace(m_powerRow, L" P[W]---", 0x00FF00);
     m_sId = AddTrace(m_powerRow, L" S[VA]---", 0xFF00FF);
     m_lambdaId = AddTrace(m_powerRow, L" Lamda---", 0x00FFFF);
 
-    m_reactiveChart = MakeChart(m_pane2, kReactiveChartId, L"var", m_reactiveWindow, m_reactiveRow);
+    m_reactiveLabels.SetUnits(L"s", L"var");
+    m_reactiveChart =
+        MakeChart(m_pane2, kReactiveChartId, L"var", m_reactiveLabels, m_reactiveWindow, m_reactiveRow);
     m_qCharId = AddTrace(m_reactiveRow, L"Q--特征线", 0xFF00FF);
     m_qUpperId = AddTrace(m_reactiveRow, L"Q--上限", 0xFFFF00);
     m_qLowerId = AddTrace(m_reactiveRow, L"Q--下限", 0x780FFF);

@@ -4,6 +4,8 @@
 // left one ("pane1"), the measured Q with the characteristic Q and its tolerance band in the right one
 // ("pane2"). The pane owns both charts (and through them their rows). User-interface thread only.
 
+#include "views/gridwarden/TestPanes.h"
+
 #include <QWidget>
 
 namespace chart {
@@ -62,4 +64,7 @@ private:
     int m_qCharId = -1;
     int m_qUpperId = -1;
     int m_qLowerId = -1;
+    // The cursor labels' texts of the two rows.
+    gridwarden::WaveLabelEventListener m_powerLabels;
+    gridwarden::WaveLabelEventListener m_reactiveLabels;
 };

@@ -1,6 +1,7 @@
 #include "views/gridwarden/curve/CureCompareWaveView.h"
 
 #include "chart/IChartform.h"
+#include "chart/ILabelManager.h"
 #include "chart/IStaticTextManager.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
@@ -30,6 +31,11 @@ CureCompareWaveView::CureCompareWaveView(QWidget* parent) : QWidget(parent)
         m_row = chart::ToWaveRow(CreateChartRow(L"Lamda", m_window, 0, L"", 0.0, 1));
         if (m_row) {
             m_chart->AddRow(m_row);
+            if (chart::ILabelManager* manager = m_row->GetLabelManager()) {
+                manager->SetEventListener(&m_labels);
+                manager->SetLabelsClosable(1);
+                manager->SetMultipleDots(1);
+            }
             if (chart::IStaticTextManager* texts = m_row->GetStaticTextManager()) {
                 // The x quantity, bottom right of the plot.
                 chart::StaticTextLines caption;
@@ -55,6 +61,9 @@ CureCompareWaveView::CureCompareWaveView(QWidget* parent) : QWidget(parent)
 CureCompareWaveView::~CureCompareWaveView()
 {
     CharacterCurve::Instance().RemoveObserver(this);
+    if (m_row)
+        if (chart::ILabelManager* manager = m_row->GetLabelManager())
+            manager->ClearEventListener();
     if (m_chart)
         DeleteChartform(m_chart); // the chart releases its row
 }

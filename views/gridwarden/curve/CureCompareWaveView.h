@@ -5,6 +5,7 @@
 // replaced, never cleared: a restart gets a fresh test trace, a changed curve a fresh characteristic.
 // User-interface thread only.
 
+#include "views/gridwarden/TestPanes.h"
 #include "views/gridwarden/core/CharacterCurve.h"
 
 #include <QWidget>
@@ -46,4 +47,5 @@ private:
     chart::IWaveRow* m_row = nullptr;
     int m_characteristicId = -1;
     int m_testId = -1;
+    gridwarden::WaveLabelEventListener m_labels; // no units: plain numbers on both axes
 };
