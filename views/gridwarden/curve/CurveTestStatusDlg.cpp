@@ -448,6 +448,9 @@ void CCurveTestStatusDlg::OnPromptReady()
     m_editQ->setText(QFormat("%.5f", m_prompt.Q));
     m_editS->setText(QFormat("%.5f", m_prompt.S));
     m_editLambda->setText(QFormat("%.5f", m_prompt.lambda));
+    // A value wider than its box shows its leading digits.
+    for (QLineEdit* e : {m_editP, m_editQ, m_editS, m_editLambda})
+        e->setCursorPosition(0);
     m_status->setText(QString::fromStdWString(m_prompt.text));
     if (m_prompt.waitingAfterHop) {
         m_percent->setText(QStringLiteral("%1%").arg(m_prompt.progress));
