@@ -2,7 +2,8 @@
 // sim/scenarios/curve.json under an X server of the test's own: PEMax 19000 W, tolerance 50 var, the default
 // curve; the table shown (1121) and exported (1122) is judged by curve_ref.py (numpy, apart from the C++
 // code) against the scenario file, and the comparison chart (1124) is written to
-// screenshots/curve-compare.png, where its characteristic and test points are counted.
+// screenshots/curve-compare.png, where its characteristic and test points are counted; the running test
+// with its live charts is screenshots/curve-live.png.
 
 #include "base/ProgramFolder.h"
 #include "tests/support/DemoProgram.h"
@@ -45,7 +46,9 @@ TEST(CurveDemo, EveryLevelChangeIsOneRowJudgedAsNumpyJudgesTheScenario)
     fs::create_directories(root);
     const fs::path csv = root / "curve.csv";
     const fs::path shot = support::ScreenshotFolder() / "curve-compare.png";
+    const fs::path live = support::ScreenshotFolder() / "curve-live.png";
     fs::remove(shot);
+    fs::remove(live);
     // The tick five times over: the 280 frames of the scenario at 250 ms take 14 s. The table is looked at
     // 240 s of the tick after the opening, 960 frames' worth: the last level's verification (frame 250) is
     // in even if each of the device's exchanges takes almost four times its 50 ms.
@@ -59,6 +62,7 @@ TEST(CurveDemo, EveryLevelChangeIsOneRowJudgedAsNumpyJudgesTheScenario)
                                            "--do",         "text:1019=50",
                                            "--do",         "click:1010",
                                            "--command",    "1100",
+                                           "--at",         "42=shot:" + live.string(),
                                            "--at",         "240=command:1121",
                                            "--command",    "1122",
                                            "--command",    "1124",
@@ -69,6 +73,8 @@ TEST(CurveDemo, EveryLevelChangeIsOneRowJudgedAsNumpyJudgesTheScenario)
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says("files save: 1"));
+    // The running test with its live charts, part-way through the fifth level.
+    EXPECT_TRUE(fs::exists(live));
     // The shown table: captions, six rows, the two that the curve does not judge as it asks.
     EXPECT_NE(run.out.find("\n1000.00W -> 5000.00W\t5000.0000 W\t0.2632\t"), std::string::npos);
     EXPECT_NE(run.out.find("\t601.7357 var\t0.0000 var\t601.7357 var\t不符合\n"), std::string::npos);
