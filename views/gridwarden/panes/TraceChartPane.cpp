@@ -1,6 +1,7 @@
 #include "views/gridwarden/panes/TraceChartPane.h"
 
 #include "chart/IChartform.h"
+#include "chart/ILabelManager.h"
 #include "chart/IWaveRow.h"
 #include "chart/Plotsmith.h"
 
@@ -18,8 +19,14 @@ TraceChartPane::TraceChartPane(const std::wstring& unit, std::vector<Trace> trac
     m_chart->SetXRange(0, 20);
     m_chart->SetXLabelFormat(1);
     m_row = chart::ToWaveRow(CreateChartRow(L"", m_chartWindow, 0, unit.c_str(), 0.0, 1));
+    m_labels.SetUnits(L"s", unit);
     if (m_row) {
         m_chart->AddRow(m_row);
+        if (chart::ILabelManager* labels = m_row->GetLabelManager()) {
+            labels->SetEventListener(&m_labels);
+            labels->SetLabelsClosable(1);
+            labels->SetMultipleDots(1);
+        }
         // No fixed value range: each trace scales with its data.
         for (const Trace& t : m_traces)
             m_ids.push_back(m_row->AddChannel(t.name.c_str(), t.colour, 0.0, -1.0));

@@ -5,6 +5,7 @@
 // User-interface thread only.
 
 #include "compat/wintypes.h"
+#include "views/gridwarden/TestPanes.h"
 
 #include <QWidget>
 
@@ -48,6 +49,8 @@ private:
     chart::IChartform* m_chart = nullptr;
     QWidget* m_chartWindow = nullptr;
     chart::IWaveRow* m_row = nullptr;
+    // The cursor labels' texts, in seconds and the row's unit.
+    gridwarden::WaveLabelEventListener m_labels;
     std::vector<Trace> m_traces;
     std::vector<int> m_ids;
     std::vector<bool> m_shown;
