@@ -25,6 +25,62 @@ void GlColour(COLORREF c)
 
 } // namespace
 
+namespace {
+
+// The extent of samples [begin, end) (at least one), as a walk from the first sample would find it: a
+// smaller (larger) value replaces the low (high) end, so a value that is no number counts only where it
+// comes first, and of two equal zeros the first is kept.
+ColumnExtent Walk(const double* s, std::size_t begin, std::size_t end)
+{
+    ColumnExtent c{s[begin], s[begin], true};
+    for (std::size_t k = begin + 1; k < end; ++k) {
+        c.low = std::min(c.low, s[k]);
+        c.high = std::max(c.high, s[k]);
+    }
+    return c;
+}
+
+// The same extent in four independent lanes, which the processor runs side by side. The lanes take the
+// samples out of order, which only matters for values that are no number and for zeros of either sign:
+// a run holding one, or ending on a zero, is walked again in order.
+ColumnExtent Extent(const double* s, std::size_t begin, std::size_t end)
+{
+    constexpr std::size_t kLanes = 4;
+    if (end - begin < 2 * kLanes)
+        return Walk(s, begin, end);
+    double low[kLanes], high[kLanes];
+    bool odd = false;
+    for (std::size_t j = 0; j < kLanes; ++j) {
+        low[j] = high[j] = s[begin + j];
+        odd |= s[begin + j] != s[begin + j];
+    }
+    std::size_t k = begin + kLanes;
+    for (; k + kLanes <= end; k += kLanes) {
+        for (std::size_t j = 0; j < kLanes; ++j) {
+            const double v = s[k + j];
+            low[j] = v < low[j] ? v : low[j];
+            high[j] = high[j] < v ? v : high[j];
+            odd |= v != v;
+        }
+    }
+    for (; k < end; ++k) {
+        const double v = s[k];
+        low[0] = v < low[0] ? v : low[0];
+        high[0] = high[0] < v ? v : high[0];
+        odd |= v != v;
+    }
+    ColumnExtent c{low[0], high[0], true};
+    for (std::size_t j = 1; j < kLanes; ++j) {
+        c.low = low[j] < c.low ? low[j] : c.low;
+        c.high = c.high < high[j] ? high[j] : c.high;
+    }
+    if (odd || c.low == 0 || c.high == 0)
+        return Walk(s, begin, end);
+    return c;
+}
+
+} // namespace
+
 std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count, int columns)
 {
     std::vector<ColumnExtent> out;
@@ -32,16 +88,17 @@ std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count
         return out;
     out.resize(static_cast<std::size_t>(columns));
     const auto n = static_cast<std::size_t>(columns);
-    for (std::size_t k = 0; k < count; ++k) {
-        ColumnExtent& c = out[k * n / count];
-        const double v = samples[k];
-        if (!c.filled) {
-            c.low = c.high = v;
-            c.filled = true;
-        } else {
-            c.low = std::min(c.low, v);
-            c.high = std::max(c.high, v);
-        }
+    // Sample k belongs to column k * n / count, so column c starts at the first k with k * n >= c * count:
+    // ceil(c * count / n), taken as c * q + ceil(c * r / n) with count = q * n + r so that no product
+    // leaves 64 bits.
+    const std::size_t q = count / n, r = count % n;
+    const auto start = [&](std::size_t c) { return c * q + (c * r + n - 1) / n; };
+    std::size_t begin = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const std::size_t end = start(c + 1);
+        if (end > begin)
+            out[c] = Extent(samples, begin, end);
+        begin = end;
     }
     return out;
 }

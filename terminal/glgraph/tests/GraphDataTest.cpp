@@ -3,10 +3,13 @@
 #include "terminal/glgraph/GlDrawLibrary.h"
 #include "terminal/glgraph/GraphDataMgr.h"
 #include "terminal/glgraph/TrendGraphGL.h"
+#include "terminal/glgraph/WaveGraphGL.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 #include <vector>
 
@@ -142,6 +145,68 @@ TEST(TrendGraphGL, SpanLabelNamesDaysOnlyWhenThereAreAny)
     EXPECT_EQ(SpanLabel(86400000.0, "ms"), "1day 00:00:00 ms");
     EXPECT_EQ(SpanLabel(3600000.0 + 60000.0 + 1000.0, "ms"), "01:01:01 ms");
     EXPECT_EQ(SpanLabel(30.0, ""), "00:00:00 ");
+}
+
+// The wave graph's columns against a walk through the samples in order, each sample put in column
+// k * columns / count: narrow peaks (one sample up, one down) must stand in their columns at full height,
+// a value that is no number counts where it comes first in its column, and of equal zeros the first is
+// kept, whatever the lengths of the columns.
+TEST(WaveGraphColumns, EqualAWalkThroughEverySample)
+{
+    struct Case {
+        std::size_t count;
+        int columns;
+    } const cases[] = {{1000000, 1000}, {100000, 997}, {10000, 1000}, {1000, 400}, {999, 1000},
+                       {33, 8},         {7, 7},        {1, 5},        {12345, 1}};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto same = [](double a, double b) {
+        return std::isnan(a) ? std::isnan(b) : a == b && std::signbit(a) == std::signbit(b);
+    };
+    for (const Case& t : cases) {
+        std::vector<double> v(t.count);
+        for (std::size_t k = 0; k < t.count; ++k)
+            v[k] = 1.0 + static_cast<double>(k * 7919 % 1000) / 10.0;
+        v[t.count / 3] = 5000;
+        v[t.count / 2] = -5000;
+        // A column of zeros, the first of them negative, and values that are no number at two places.
+        for (std::size_t k = t.count * 2 / 3; k < t.count * 2 / 3 + 40 && k < t.count; ++k)
+            v[k] = k == t.count * 2 / 3 ? -0.0 : 0.0;
+        // One as the second sample of a column with a dip four samples on, one as a column's first.
+        const auto column = [&](std::size_t k) { return k * static_cast<std::size_t>(t.columns) / t.count; };
+        const auto firstOf = [&](std::size_t k) {
+            while (k > 0 && column(k - 1) == column(k))
+                --k;
+            return k;
+        };
+        if (t.count > 10) {
+            const std::size_t b = firstOf(t.count / 5);
+            v[b + 1] = nan;
+            v[b + 5] = -7000;
+            v[firstOf(t.count * 4 / 5)] = nan;
+        }
+        std::vector<glgraph::ColumnExtent> walk(static_cast<std::size_t>(t.columns));
+        for (std::size_t k = 0; k < t.count; ++k) {
+            glgraph::ColumnExtent& c = walk[k * static_cast<std::size_t>(t.columns) / t.count];
+            if (!c.filled)
+                c = {v[k], v[k], true};
+            c.low = v[k] < c.low ? v[k] : c.low;
+            c.high = c.high < v[k] ? v[k] : c.high;
+        }
+        const std::vector<glgraph::ColumnExtent> got = glgraph::ReduceColumns(v.data(), t.count, t.columns);
+        ASSERT_EQ(got.size(), walk.size()) << t.count;
+        for (std::size_t c = 0; c < walk.size(); ++c) {
+            ASSERT_EQ(got[c].filled, walk[c].filled) << t.count << " samples, column " << c;
+            if (!walk[c].filled)
+                continue;
+            EXPECT_TRUE(same(got[c].low, walk[c].low)) << t.count << " column " << c << ": " << got[c].low;
+            EXPECT_TRUE(same(got[c].high, walk[c].high)) << t.count << " column " << c << ": " << got[c].high;
+        }
+        // The peaks of one sample reach their columns.
+        const std::size_t up = t.count / 3 * static_cast<std::size_t>(t.columns) / t.count;
+        if (t.count > 10 && !std::isnan(walk[up].high)) {
+            EXPECT_EQ(got[up].high, 5000) << t.count;
+        }
+    }
 }
 
 } // namespace
