@@ -266,14 +266,22 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
     EXPECT_GE(wp, 0.8 * 40 / 3600 - 0.5e-7);
     EXPECT_LT(wp, 0.8 * 41 / 3600 + 0.5e-7);
 
-    // The analyser's readings of the scenario: a pure sine of 231 V at 50 Hz (crest factor the square root
-    // of 2, no harmonics), 0.8 W at lambda 0.3; the last update's energy as the table shows it.
+    // The analyser's readings of the scenario: 231 V at 50 Hz with the scenario's crest factor 1.41 and THD
+    // (0.8 %, its three 2.5 % updates logged inside the stability phase), 0.8 W at lambda 0.3; the last
+    // update's energy as the table shows it.
+    const std::vector<std::string> log = LogLines(run.out);
+    int thdLines = 0;
+    for (const std::string& line : log)
+        if (line.find("总谐波畸变率超过标准的0%-2%限定    [2.500000%]") != std::string::npos)
+            ++thdLines;
+    EXPECT_EQ(thdLines, 3);
     std::ostringstream j;
     j.precision(17);
-    const double u = 231, cf = std::sqrt(2.0), s = 0.8 / 0.3, i = s / u;
+    const double u = 231, cf = 1.41, s = 0.8 / 0.3, i = s / u;
     j << "{\"rated_u\":230,\"rated_f\":50,\"method\":2,\"stability_s\":20,\"power_s\":40,\"stability\":[";
     for (int k = 0; k < 20; ++k)
-        j << (k ? "," : "") << "{\"U\":" << u << ",\"f\":50,\"cf\":" << cf << ",\"thd\":0}";
+        j << (k ? "," : "") << "{\"U\":" << u << ",\"f\":50,\"cf\":" << cf
+          << ",\"thd\":" << (k >= 8 && k < 8 + thdLines ? 2.5 : 0.8) << "}";
     j << "],\"power\":[";
     for (int k = 0; k < 40; ++k)
         j << (k ? "," : "") << "{\"P\":0.8,\"cf\":" << cf << ",\"lambda\":0.3,\"U\":" << u << ",\"I\":" << i
@@ -300,12 +308,14 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
         ++cells;
     }
     EXPECT_EQ(cells, 4 * 7 + 9 * 7);
-    // Nothing was out of bounds: the log holds only the phases' own lines, the power phase's end stamped
-    // with the integration time.
-    const std::vector<std::string> expectedLog = {"[开始记录]", "< 电源稳定性测试开始 >",
-                                                  "[00:00:20]\t< 已停止电源稳定性测试 >", "< 功耗测试开始 >",
-                                                  "[00:00:40]\t< 已停止功耗测试 >"};
-    EXPECT_EQ(LogLines(run.out), expectedLog);
+    // Nothing else was out of bounds: the log holds the phases' own lines and the three THD excursions, the
+    // power phase's end stamped with the integration time.
+    const std::string thd = "\t总谐波畸变率超过标准的0%-2%限定    [2.500000%]";
+    const std::vector<std::string> expectedLog = {"[开始记录]",       "< 电源稳定性测试开始 >",
+                                                  "[00:00:10]" + thd, "[00:00:11]" + thd,
+                                                  "[00:00:12]" + thd, "[00:00:20]\t< 已停止电源稳定性测试 >",
+                                                  "< 功耗测试开始 >", "[00:00:40]\t< 已停止功耗测试 >"};
+    EXPECT_EQ(log, expectedLog);
     EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
     EXPECT_TRUE(fs::exists(shot));
 }
