@@ -1,5 +1,6 @@
 #include "chart/ILabelManager.h"
 #include "chart/IWaveRow.h"
+#include "chart/RunWaveData.h"
 #include "chart/tests/ChartHarness.h"
 #include "chart/tests/QtApp.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 
 namespace chart::test {
 namespace {
@@ -575,6 +577,57 @@ TEST(WaveRow, LockingTheChartFreezesItsRows)
     EXPECT_EQ(f.row->AddChannel(L"x", 0, 0, 1), -1);
     f.chart->SetRowsLocked(0);
     EXPECT_EQ(f.chart->AreRowsLocked(), 0);
+}
+
+// A channel on the dense store draws and answers the mouse as on the growable store it replaces: two
+// frames of sample pairs at one time each, the first breaking the trace at its end, as lines, as dots and
+// as stems, zoomed in on the break.
+TEST(WaveRow, ADenseStoreDrawsAsTheGrowableStore)
+{
+    ensureApp();
+    std::vector<float> ys;
+    for (int k = 0; k < 400; ++k)
+        ys.push_back(float(5 + 4 * std::sin(k * 0.07)));
+    auto times = [](double from) {
+        std::vector<double> t;
+        double x = from;
+        for (int p = 0; p < 100; ++p)
+            t.push_back(x += 0.05);
+        return std::make_shared<const std::vector<double>>(std::move(t));
+    };
+    const RunWaveData::Times first = times(0), second = times(5);
+    auto dense = std::make_shared<RunWaveData>();
+    dense->AppendRun(first, 0, 2, ys.data(), 200, 2);
+    dense->AppendRun(second, 0, 2, ys.data() + 200, 200, 0);
+    struct View {
+        int style, mode;
+        double from, to;
+    };
+    for (const View v : {View{1, 0, 0, 10}, View{0, 0, 0, 10}, View{1, 1, 0, 10}, View{1, 0, 4.9, 5.2}}) {
+        QImage images[2];
+        double nearest[2][2] = {};
+        int n = 0;
+        for (const bool onDense : {true, false}) {
+            WaveFixture f;
+            const int id = f.row->AddChannel(L"c", RGB(255, 0, 0), 0, 10);
+            if (onDense)
+                ASSERT_EQ(f.row->SetChannelData(id, dense), 1);
+            else // the row's own growable store
+                for (int k = 0; k < 400; ++k)
+                    f.row->AddSample(id, ys[std::size_t(k)],
+                                     (*(k < 200 ? first : second))[std::size_t(k % 200 / 2)],
+                                     k != 198 && k != 199, false);
+            f.row->SetDrawStyle(v.style);
+            f.row->SetDrawMode(v.mode);
+            f.chart->SetXRange(v.from, v.to);
+            images[n] = f.render();
+            f.row->GetNearestSample(id, 5.02, &nearest[n][0], &nearest[n][1]);
+            ++n;
+        }
+        EXPECT_TRUE(images[0] == images[1]) << v.style << v.mode << v.from;
+        EXPECT_EQ(nearest[0][0], nearest[1][0]);
+        EXPECT_EQ(nearest[0][1], nearest[1][1]);
+    }
 }
 
 } // namespace
