@@ -25,7 +25,9 @@ CTestFileList::CTestFileList(QWidget* parent) : QTreeWidget(parent)
                      QStringLiteral("测试位"), QStringLiteral("操作")});
     for (int c = 1; c < 5; ++c)
         headerItem()->setTextAlignment(c, Qt::AlignCenter);
+    // The file names show whole; the other columns share the rest of the width.
     header()->setSectionResizeMode(QHeaderView::Stretch);
+    header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     // The vertical grid lines of the terminal's list, in its colour.
@@ -73,7 +75,8 @@ void CTestFileList::OnViewContent(QTreeWidgetItem* item)
 
 void CTestFileList::contextMenuEvent(QContextMenuEvent* event)
 {
-    QTreeWidgetItem* item = itemAt(viewport()->mapFrom(this, event->pos()));
+    // The position is the viewport's, as the rows are laid out there.
+    QTreeWidgetItem* item = itemAt(event->pos());
     if (!item)
         return; // outside every row: no menu
     setCurrentItem(item);

@@ -21,6 +21,7 @@ constexpr int kManual = 0, kOff = 0, kOn = 1;
 constexpr int kRateMs = 500;
 constexpr int kWaveEndMs = 500;
 
+// The view's own log in the log folder (silent unless the diagnostic setting lowers the threshold).
 log4cplus::Logger& Log()
 {
     static log4cplus::Logger logger = Utility::CreateTempLogger("Fieldvane.log");
@@ -72,6 +73,8 @@ void StorageCycle::Run(IDevice* device, std::function<void()> finished)
         c->SetStoreWaveU(element, kOn);
     if (!Step(c->StoreCommand(kStoreStart), L"开始储存失败", true))
         return;
+    m_storing.start();
+    LOG4CPLUS_INFO(Log(), "storage started");
     m_wait.setSingleShot(true);
     m_wait.disconnect(this);
     connect(&m_wait, &QTimer::timeout, this, [this]() { Stop(); });
@@ -80,7 +83,10 @@ void StorageCycle::Run(IDevice* device, std::function<void()> finished)
 
 void StorageCycle::Stop()
 {
-    if (!Step(m_controller->StoreCommand(kStoreStop), L"停止储存失败", true))
+    const bool stopped = Step(m_controller->StoreCommand(kStoreStop), L"停止储存失败", true);
+    LOG4CPLUS_INFO(Log(), "storage " << (stopped ? "stopped" : "not stopped") << " after "
+                                     << m_storing.elapsed() << " ms");
+    if (!stopped)
         return;
     m_device->Disconnect(kRequester);
     End();

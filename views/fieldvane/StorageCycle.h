@@ -9,6 +9,7 @@
 // the rate, the start or the stop ends the cycle there with the device state 0. When the cycle has ended
 // the texts of its failed steps are shown in one warning ("提示") and logged, then the finish function runs.
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
@@ -49,6 +50,7 @@ private:
     std::function<void()> m_finished;
     std::vector<std::wstring> m_failures;
     QTimer m_wait;
+    QElapsedTimer m_storing; // from the start of the storage
     bool m_running = false;
 };
 
