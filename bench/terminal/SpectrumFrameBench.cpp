@@ -1,10 +1,12 @@
 // The FFT display's frame hand-over for a simulated six-element, three-group analyser: Push (the
 // acquisition thread's copy of every spectrum into one frame) beside a plain copy of the same bytes into a
 // fresh allocation, and the window thread's work on a frame (Take, the lines of four traces over the whole
-// range, their ten largest lines and their reduction into a 1000-pixel graph's columns) for the 10000 lines
-// of a 20000-point update and the 100000 lines of a 200000-point one, the ten largest for one shown chart.
-// Both run one after the other on the benchmark's thread, each timed apart: push_us, copy_us (goal: push
-// within 2x of copy) and window_us (goal: 100000 lines within 3x of 10000).
+// range into the waves of one 1000-pixel graph, the ten largest lines for its shown chart, and the draw of
+// the graph, which reduces every wave to its columns) for the 10000 lines of a 20000-point update and the
+// 100000 lines of a 200000-point one. Both run one after the other on the benchmark's thread, each timed
+// apart: push_us, copy_us (goal: push within 2x of copy) and window_us (goal: 100000 lines within 3x of
+// 10000), of which draw_us is the draw and lines_us the rest. The draw needs an X display (run under
+// xvfb-run); without one the graph is left out and window_us is the lines alone.
 #include "app/scpi/DataBlocks.h"
 #include "base/records/QwData.h"
 #include "sim/analyser/Blocks.h"
@@ -13,6 +15,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QApplication>
+#include <QWidget>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
@@ -46,10 +52,21 @@ void SpectrumFrame(benchmark::State& state)
     buffer.CreateHeap();
     const std::uint32_t lines = sim::analyser::BlockEncoder::FftLines(mode);
     const FftSource sources[] = {{1, 0}, {2, 0}, {3, 3}, {7, 1}};
-    std::array<glgraph::CWaveSingleGraphGL, 4> traces;
+    const bool drawn = qEnvironmentVariableIsSet("DISPLAY");
+    QWidget window;
+    window.resize(1016, 400);
+    auto* graph = new glgraph::CWaveGraphGL(&window);
+    graph->setGeometry(0, 0, 1016, 400);
+    graph->SetWaveCount(std::size(sources));
+    graph->SetVisibleRange(lines - 1, 0);
+    if (drawn) {
+        window.show();
+        QApplication::processEvents();
+    }
+    bool scaled = false;
     // The plain copy takes as many of the update's bytes as the frame holds.
     const bytes::Bytes record = extended.record().bytes();
-    Clock::duration push{}, copy{}, window{};
+    Clock::duration push{}, copy{}, window_time{}, draw{};
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         const bool pushed = buffer.Push(&header.record(), &wave, &extended.record());
@@ -59,27 +76,31 @@ void SpectrumFrame(benchmark::State& state)
             state.SkipWithError("the frame was refused");
             break;
         }
-        // As the display does: each graph takes its lines in one pass and reduces them to its columns
-        // once; the ten largest only for the one graph whose chart is shown.
-        bool chart = true;
+        // As the display does: each wave takes its lines in one pass, the ten largest only for the graph
+        // whose chart is shown; the draw reduces each wave to the graph's columns.
         for (std::size_t t = 0; t < std::size(sources); ++t) {
             const std::span<const float> shown = LinesOf(*frame, sources[t], 0, lines);
-            traces[t].SetFloatSamples(shown.size(), shown.data(), 0);
-            const std::vector<double>& samples = traces[t].Samples();
-            if (chart)
-                benchmark::DoNotOptimize(TenLargest(samples.data(), samples.size()));
-            chart = false;
-            benchmark::DoNotOptimize(glgraph::ReduceColumns(samples.data(), samples.size(), 1000));
+            glgraph::CWaveSingleGraphGL* trace = graph->Wave(t);
+            trace->SetFloatSamples(shown.size(), shown.data(), 0);
+            if (!scaled && !shown.empty())
+                trace->SetYRange(*std::max_element(shown.begin(), shown.end()), 0);
         }
+        scaled = true;
+        const std::vector<double>& samples = graph->Trace()->Samples();
+        benchmark::DoNotOptimize(TenLargest(samples.data(), samples.size()));
         const std::size_t bytes = frame->valueCount * sizeof(float);
         buffer.Free(std::move(frame));
+        const Clock::time_point drawAt = Clock::now();
+        if (drawn)
+            benchmark::DoNotOptimize(graph->grabFramebuffer());
         const Clock::time_point windowAt = Clock::now();
         auto plain = std::unique_ptr<std::uint8_t[]>(new std::uint8_t[bytes]);
         std::memcpy(plain.get(), record.data() + (record.size() - bytes), bytes);
         benchmark::DoNotOptimize(plain.get());
         const Clock::time_point copiedAt = Clock::now();
         push += pushedAt - start;
-        window += windowAt - pushedAt;
+        window_time += windowAt - pushedAt;
+        draw += windowAt - drawAt;
         copy += copiedAt - windowAt;
     }
     const double iterations = static_cast<double>(state.iterations());
@@ -89,7 +110,12 @@ void SpectrumFrame(benchmark::State& state)
         };
         state.counters["push_us"] = us(push);
         state.counters["copy_us"] = us(copy);
-        state.counters["window_us"] = us(window);
+        state.counters["window_us"] = us(window_time);
+        state.counters["lines_us"] = us(window_time - draw);
+        if (drawn) {
+            state.counters["draw_us"] = us(draw);
+            state.counters["reductions"] = static_cast<double>(graph->Trace()->ReductionCount());
+        }
         state.counters["push_per_copy"] = us(push) / us(copy);
     }
 }
@@ -97,3 +123,14 @@ void SpectrumFrame(benchmark::State& state)
 BENCHMARK(SpectrumFrame)->Arg(128)->Arg(129)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
