@@ -10,9 +10,11 @@
 #include "views/fieldvane/SiteList.h"
 #include "views/fieldvane/StorageCycle.h"
 
+#include "app/sdk/DisplayHostTable.h"
 #include "app/sdk/IBase.h"
 #include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/IToolbar.h"
+#include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
 #include "chart/IWaveRow.h"
 #include "compat/winmsg/WinMsg.h"
@@ -106,6 +108,11 @@ struct Rig {
         view->Create(&window);
         view->GetHwnd()->resize(1000, 600);
         window.show();
+        current = std::make_unique<TinyXMLConfiger>(folder.path("display.xml"));
+        defaults = std::make_unique<TinyXMLConfiger>(TABULON_DEFAULT_DISPLAY);
+        table.currentSettings = current.get();
+        table.defaultSettings = defaults.get();
+        EXPECT_EQ(view->Attach(&table, &info), 1);
         view->Show(&info);
     }
     std::map<int, bool> Groups()
@@ -117,6 +124,9 @@ struct Rig {
     fieldvane::CTestFileList* List() const { return parts->SiteList()->FileList(); }
 
     TempFolder folder;
+    std::unique_ptr<DisplayConfiger> current;
+    std::unique_ptr<DisplayConfiger> defaults;
+    DisplayHostTable table;
     QwInfo info = AnalyserInfo(4);
     std::shared_ptr<fieldvane::FieldvaneParts> parts = std::make_shared<fieldvane::FieldvaneParts>();
     QWidget window;
@@ -151,25 +161,17 @@ std::map<int, bool> Expected(std::initializer_list<int> on, std::initializer_lis
     return groups;
 }
 
-// The right-click menu of the row showing text (none: outside every row); its items, the chosen one
-// triggered.
-QStringList RightClick(fieldvane::CTestFileList* list, const QString& text, bool choose)
+// What a right click at `at` of view's viewport shows: the menu's name and its items ("text=id"), the
+// first item chosen or the menu dismissed; nothing without a menu.
+QStringList RightClickAt(QAbstractItemView* view, QPoint at, bool choose)
 {
-    QPoint at(5, list->viewport()->height() - 2);
-    if (!text.isEmpty()) {
-        const auto items = list->findItems(text, Qt::MatchExactly | Qt::MatchRecursive, 0);
-        EXPECT_FALSE(items.isEmpty()) << text.toStdString();
-        if (items.isEmpty())
-            return {};
-        at = list->visualItemRect(items.front()).center();
-    }
     QStringList shown;
     QTimer pick;
     QObject::connect(&pick, &QTimer::timeout, [&]() {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) {
                 pick.stop();
-                EXPECT_EQ(menu->objectName(), QStringLiteral("4004"));
+                shown << menu->objectName();
                 for (QAction* action : menu->actions())
                     shown << action->text() + QLatin1Char('=') + action->objectName();
                 if (choose)
@@ -180,11 +182,29 @@ QStringList RightClick(fieldvane::CTestFileList* list, const QString& text, bool
             }
     });
     pick.start(5);
-    QTimer::singleShot(5000, &pick, [&]() { pick.stop(); }); // no menu came
-    QContextMenuEvent click(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(list->viewport(), &click);
+    QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &click);
+    // The frame table opens its menu on the mouse press.
+    QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::RightButton,
+                      Qt::RightButton, Qt::NoModifier);
+    if (shown.isEmpty() && qobject_cast<FrameTable*>(view))
+        QApplication::sendEvent(view->viewport(), &press);
     pick.stop();
     return shown;
+}
+
+// The right-click menu of the site list's row showing text (none: below the rows).
+QStringList RightClick(fieldvane::CTestFileList* list, const QString& text, bool choose)
+{
+    QPoint at(5, list->viewport()->height() - 2);
+    if (!text.isEmpty()) {
+        const auto items = list->findItems(text, Qt::MatchExactly | Qt::MatchRecursive, 0);
+        EXPECT_FALSE(items.isEmpty()) << text.toStdString();
+        if (items.isEmpty())
+            return {};
+        at = list->visualItemRect(items.front()).center();
+    }
+    return RightClickAt(list, at, choose);
 }
 
 TEST(FieldvaneSites, TheMenuOfADateRowOrAFileRowHandsOverItsFilesInTimeOrder)
@@ -200,7 +220,7 @@ TEST(FieldvaneSites, TheMenuOfADateRowOrAFileRowHandsOverItsFilesInTimeOrder)
 
     std::vector<std::vector<std::string>> handed;
     list->SetOwner([&](std::vector<std::string> files) { handed.push_back(std::move(files)); });
-    const QStringList item{QStringLiteral("查看内容(&V)=32771")};
+    const QStringList item{QStringLiteral("4004"), QStringLiteral("查看内容(&V)=32771")};
     EXPECT_EQ(RightClick(list, QStringLiteral("20150723"), true), item);
     EXPECT_EQ(RightClick(list, QStringLiteral("20150723-162559.qwd"), true), item);
     EXPECT_EQ(RightClick(list, QStringLiteral("20150723-161559.qwd"), false), item); // dismissed
@@ -330,6 +350,32 @@ TEST(FieldvaneView, ARefusedViewSendsNoStorageCommand)
                                                        L"Disconnect Fieldvane"}));
     EXPECT_FALSE(rig.parts->Cycle().Running());
     EXPECT_FALSE(rig.view->Frame()->isHidden());
+}
+
+// The analysed table's frame menu: "查看内容(&V)" (32771) in menu 4004 for a normal recording, the
+// power-spectrum menu 4006 for storage mode 131; chosen with all 101 frames selected it refuses them.
+TEST(FieldvaneView, TheFrameMenuByStorageModeShowsAtMostAHundredFrames)
+{
+    const std::vector<std::pair<std::string, QStringList>> cases{
+        {"--frames 101", {QStringLiteral("4004"), QStringLiteral("查看内容(&V)=32771")}},
+        {"--frames 101 --mode 131", {QStringLiteral("4006"), QStringLiteral("显示功率谱(&V)=32771")}},
+    };
+    for (const auto& [options, menu] : cases) {
+        SCOPED_TRACE(options);
+        Rig rig;
+        rig.Make();
+        rig.parts->OpenDataFiles(*rig.view, SiteRecording(rig.folder, {"20150723-161559.qwd"}, options));
+        rig.view->OnCommand(301, nullptr, nullptr);
+        ASSERT_TRUE(rig.view->Analysed());
+        FrameTable* table = rig.view->Table();
+        QApplication::processEvents();
+        table->selectAll();
+        const QPoint at = table->visualRect(table->model()->index(1, 3)).center();
+        EXPECT_EQ(RightClickAt(table, at, true), menu);
+        EXPECT_EQ(table->PickedFrames().size(), 101u);
+        ASSERT_FALSE(rig.boxes.empty());
+        EXPECT_EQ(rig.boxes.back(), L"一次最多显示100帧数据，请重新选择！");
+    }
 }
 
 // A device without a controller: the cycle ends at once and, when it has ended, says why in one warning
