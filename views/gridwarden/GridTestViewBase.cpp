@@ -160,6 +160,11 @@ void CTestViewBase::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
         if (testState() != 1)
             return;
         const std::uint32_t dataType = frame->Header().get(qwdatahdr::current_meas_mode);
+        // The record names the wiring groups it was laid out for (the device information's count need not
+        // be the instrument's); the block follows it.
+        const std::uint32_t groups = frame->Extended().get(qwdataex::group_count);
+        if (groups != 0 && groups != m_dataBlock.groups())
+            m_dataBlock.SetCounts(m_dataBlock.elements(), groups);
         const bytes::Bytes raw = frame->Extended().bytes();
         if (!LoadFrameBlock(m_dataBlock, raw, dataType, raw.size()))
             return;
