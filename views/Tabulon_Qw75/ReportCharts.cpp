@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMetaObject>
+#include <QProgressBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -62,6 +63,27 @@ struct Reports {
     }
 };
 
+// Advances the dialog by steps steps at once, leaving the bar and its percent text as that many Step calls
+// would. The bar repaints itself at once each time a step moves it by a percent or a pixel, and each step
+// formats the percent text again: a load of 100 frames of 14 channels kept the window thread busy with
+// 1 400 of them. The bar is moved by all but the last step with its updates held, and the last step sets
+// the text from it; the window thread paints the bar once, when it is free again.
+void TakeSteps(tabulon::CAnalysisProg* dialog, size_t steps)
+{
+    auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("4036"));
+    if (!bar) {
+        for (; steps > 0; --steps)
+            dialog->Step();
+        return;
+    }
+    if (steps == 0)
+        return;
+    bar->setUpdatesEnabled(false);
+    bar->setValue(bar->value() + static_cast<int>(steps - 1));
+    dialog->Step();
+    bar->setUpdatesEnabled(true);
+}
+
 // Runs work on a worker behind the modal progress dialog; the worker is joined once the dialog has closed.
 // The cancel button sets the flag only for a cancellable run.
 void RunBehindDialog(QWidget* parent, int total, bool cancellable,
@@ -101,46 +123,6 @@ struct ParsedFrame {
             container.Reset();
     }
     template <class T> const T* Get() const { return ok ? container.GetData<T>() : nullptr; }
-};
-
-// A channel's samples as the waveform worker fills them, handed to the row whole: a growable array whose
-// y extremes are kept as samples come.
-class SampleStore final : public chart::IWaveData {
-public:
-    int GetCount() override { return static_cast<int>(m_samples.size()); }
-    int IsEmpty() override { return m_samples.empty() ? 1 : 0; }
-    void Clear() override
-    {
-        m_samples.clear();
-        m_min = DBL_MAX, m_max = -DBL_MAX;
-    }
-    void Append(chart::WaveSample sample) override
-    {
-        m_samples.push_back(sample);
-        m_min = std::min(m_min, sample.y), m_max = std::max(m_max, sample.y);
-    }
-    int LowerBound(unsigned first, unsigned last, double x) override
-    {
-        const auto end = m_samples.begin() + std::min<size_t>(last, m_samples.size());
-        const auto at = std::lower_bound(m_samples.begin() + std::min<size_t>(first, m_samples.size()), end,
-                                         x, [](const chart::WaveSample& s, double v) { return s.x < v; });
-        return static_cast<int>(at - m_samples.begin());
-    }
-    int UpperBound(unsigned first, unsigned last, double x) override
-    {
-        const auto end = m_samples.begin() + std::min<size_t>(last, m_samples.size());
-        const auto at = std::upper_bound(m_samples.begin() + std::min<size_t>(first, m_samples.size()), end,
-                                         x, [](double v, const chart::WaveSample& s) { return v < s.x; });
-        return static_cast<int>(at - m_samples.begin());
-    }
-    double GetMinY() override { return m_samples.empty() ? -1.0 : m_min; }
-    double GetMaxY() override { return m_samples.empty() ? -1.0 : m_max; }
-    chart::WaveSample GetAt(unsigned index) override { return m_samples[index]; }
-    void Reserve(size_t n) { m_samples.reserve(n); }
-
-private:
-    std::vector<chart::WaveSample> m_samples;
-    double m_min = DBL_MAX, m_max = -DBL_MAX;
 };
 
 bool GapAfter(const std::vector<int>& frames, size_t i)
@@ -380,6 +362,88 @@ void QWSampleData::SetTimeRange(double endMs, double startMs, bool gap)
     m_step = m_duration / static_cast<double>(samples) * 2;
 }
 
+namespace {
+
+// The largest float not above 9999 x 10^9: a float value's magnitude is at most 9999 x 10^9 exactly when
+// it is at most this, so the values are checked as floats.
+float DrawnLimit()
+{
+    static const float limit = [] {
+        const float near = 9999e9f;
+        return static_cast<double>(near) > 9999e9 ? std::nextafter(near, 0.0f) : near;
+    }();
+    return limit;
+}
+
+} // namespace
+
+chart::RunWaveData::Times QWSampleData::PairTimes() const
+{
+    size_t pairs = 0;
+    for (const std::vector<float>& wave : m_waves)
+        pairs = std::max(pairs, wave.size() / 4);
+    auto times = std::make_shared<std::vector<double>>(pairs);
+    double x = m_start;
+    for (double& t : *times) {
+        x += m_step;
+        t = x;
+    }
+    return times;
+}
+
+std::pair<double, double> QWSampleData::AppendTo(chart::RunWaveData& store, int channel, int mode,
+                                                 const chart::RunWaveData::Times& times,
+                                                 std::vector<float>& scratch) const
+{
+    if (channel < 0 || static_cast<size_t>(channel) >= m_waves.size())
+        return {-DBL_MAX, -DBL_MAX};
+    const std::vector<float>& wave = m_waves[static_cast<size_t>(channel)];
+    const size_t count = wave.size() / 2, pairs = count / 2;
+    if (pairs == 0 || !times || times->size() < pairs)
+        return {-DBL_MAX, -DBL_MAX};
+    // The values in drawing order, checked as ForEachSample checks them (no number, or beyond 9999 x 10^9).
+    const size_t pick = channel < 7 ? static_cast<size_t>(mode) : static_cast<size_t>(1 - mode);
+    scratch.resize(2 * pairs);
+    const float limit = DrawnLimit();
+    int bad = 0;
+    for (size_t s = 0; s < 2 * pairs; ++s) {
+        const float v = wave[2 * s + pick];
+        scratch[s] = v;
+        bad |= !(std::fabs(v) <= limit);
+    }
+    // Only the last pair can break the trace: after a gap, and where it ends the wave.
+    const bool breakLast = m_gap && 2 * pairs >= count;
+    double hi = -DBL_MAX, lo = DBL_MAX;
+    bool any = false;
+    const auto run = [&](size_t from, size_t to) {
+        const chart::RunExtents e = store.AppendRun(times, from, 2, scratch.data() + 2 * from,
+                                                    2 * (to - from), to == pairs && breakLast ? 2 : 0);
+        hi = hi < e.hi ? e.hi : hi;
+        lo = e.lo < lo ? e.lo : lo;
+        any = true;
+    };
+    if (!bad) {
+        run(0, pairs);
+    } else {
+        // A pair with a value that is not drawn leaves the pair out; the pairs between such pairs are runs.
+        const auto drawn = [&](size_t p) {
+            return std::fabs(scratch[2 * p]) <= limit && std::fabs(scratch[2 * p + 1]) <= limit;
+        };
+        for (size_t p = 0; p < pairs;) {
+            if (!drawn(p)) {
+                ++p;
+                continue;
+            }
+            size_t q = p + 1;
+            while (q < pairs && drawn(q))
+                ++q;
+            run(p, q);
+            p = q;
+        }
+    }
+    return {hi, any ? lo : -DBL_MAX};
+}
+
 void QWSampleData::VisitSamples(int channel, int mode, const std::function<void(double, double, bool)>& visit,
                                 double startX) const
 {
@@ -488,7 +552,7 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
     struct Channel {
         size_t k;
         int i, j;
-        std::shared_ptr<SampleStore> store;
+        std::shared_ptr<chart::RunWaveData> store;
         std::pair<double, double> extents{-DBL_MAX, -DBL_MAX};
         bool reached = false;
     };
@@ -498,11 +562,11 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
         if (m_ids[k] < 0)
             m_ids[k] = m_row->AddChannel(L"", m_tables.wave[k].colour, 0.0, -1.0);
         // Only a store no row holds any longer is filled again (the worker writes it while nothing draws it).
-        std::shared_ptr<SampleStore> store = std::static_pointer_cast<SampleStore>(m_stores[k]);
+        std::shared_ptr<chart::RunWaveData> store = m_stores[k];
         if (store && store.use_count() == 2)
             store->Clear();
         else
-            store = std::make_shared<SampleStore>();
+            store = std::make_shared<chart::RunWaveData>();
         m_stores[k] = store;
         channels->push_back({k, i, j, std::move(store)});
     }
@@ -528,6 +592,9 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
                     m_captions[c.k] = WaveCaption(c.i, c.j, c.extents.first, c.extents.second);
                 }
             };
+            std::vector<float> scratch;
+            // Steps counted but not yet taken by the window thread.
+            auto pending = std::make_shared<std::atomic<size_t>>(0);
             for (size_t f = 0; f < frames.size(); ++f) {
                 if (cancellable && cancel) {
                     reports.Post(hand);
@@ -545,31 +612,23 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
                                    .toVector();
                 QWSampleData samples(std::move(waves), n);
                 samples.SetTimeRange((frames[f] + 1) * interval, frames[f] * interval, GapAfter(frames, f));
+                // The frame's times, one table for all its channels.
+                const chart::RunWaveData::Times times = samples.PairTimes();
                 for (Channel& c : *channels) {
                     if (cancellable && cancel) {
                         reports.Post(hand);
                         return false;
                     }
-                    double maximum = -DBL_MAX, minimum = DBL_MAX;
-                    SampleStore& store = *c.store;
                     if (f == 0)
-                        store.Reserve(frames.size() * samples.GetSampleCount(c.i));
-                    bool any = false;
-                    samples.ForEachSample(c.i, c.j, [&](double y, double x, bool join) {
-                        store.Append(chart::WaveSample{y, x, static_cast<uint8_t>(join ? 1 : 0)});
-                        maximum = std::max(maximum, y);
-                        minimum = std::min(minimum, y);
-                        any = true;
-                    });
+                        c.store->Reserve(frames.size() * samples.GetSampleCount(c.i), frames.size());
                     // The extents describe the last frame loaded.
-                    c.extents = {maximum, any ? minimum : -DBL_MAX};
+                    c.extents = samples.AppendTo(*c.store, c.i, c.j, times, scratch);
                     c.reached = true;
                 }
-                // One report for the frame's channels: a queued call per step would flood the window thread.
-                reports.Post([d = reports.dialog, steps = channels->size()]() {
-                    for (size_t s = 0; s < steps; ++s)
-                        d->Step();
-                });
+                // The frame's steps in one report, and no new report while the last one waits: a queued call
+                // per step would flood the window thread.
+                if (pending->fetch_add(channels->size()) == 0)
+                    reports.Post([d = reports.dialog, pending]() { TakeSteps(d, pending->exchange(0)); });
             }
             reports.Post(hand);
             return true;

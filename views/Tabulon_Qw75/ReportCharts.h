@@ -20,6 +20,7 @@
 
 #include "chart/IChartform.h"
 #include "chart/IWaveData.h"
+#include "chart/RunWaveData.h"
 #include "chart/ILabelManager.h"
 #include "chart/IViewport.h"
 #include "views/Tabulon_Qw75/ChartTables.h"
@@ -64,7 +65,16 @@ public:
     // torque), from startX (0: the start time) on.
     void VisitSamples(int channel, int mode, const std::function<void(double, double, bool)>& visit,
                       double startX = 0) const;
-    // VisitSamples without the call through a function object, for the loads.
+    // The time of every sample pair of the longest wave, summed step by step from the start time as
+    // ForEachSample sums them: one table for all the frame's channels.
+    chart::RunWaveData::Times PairTimes() const;
+    // Appends to store what ForEachSample visits for channel c, mode m from the start time, as runs on
+    // times (PairTimes' table); scratch is the caller's buffer. Returns the channel's largest and smallest
+    // value in the frame, both -DBL_MAX when it draws nothing.
+    std::pair<double, double> AppendTo(chart::RunWaveData& store, int channel, int mode,
+                                       const chart::RunWaveData::Times& times,
+                                       std::vector<float>& scratch) const;
+    // VisitSamples without the call through a function object.
     template <class Visit> void ForEachSample(int channel, int mode, Visit&& visit, double startX = 0) const
     {
         if (channel < 0 || static_cast<size_t>(channel) >= m_waves.size())
@@ -168,7 +178,7 @@ private:
     std::array<std::pair<double, double>, 28> m_extents; // maximum, minimum
     // Each channel's sample store of the last load, used again by the next load once the row has let it go:
     // its memory is then already the process's, not fresh pages to be faulted in sample by sample.
-    std::array<std::shared_ptr<chart::IWaveData>, 28> m_stores;
+    std::array<std::shared_ptr<chart::RunWaveData>, 28> m_stores;
     CLabelTextSetter m_labels;
 };
 

@@ -10,6 +10,7 @@
 #include "app/device/CQwInfo.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
+#include "chart/RunWaveData.h"
 #include "compat/ui/CReportRows.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75UpdateData.h"
@@ -276,6 +277,80 @@ TEST(Qw75Charts, TheWaveformDrawsEachPickedFrameOverItsOwnInterval)
               (std::vector<std::string>{"x = 30.00ms", "y = 325.40V"}));
     EXPECT_EQ(LabelLines(labels, chart::LABEL_DOT, Dot(display.ChannelId(7, 0), 0.00005, 1480)),
               (std::vector<std::string>{"x = 50.00us", "y = 1480.00rpm"}));
+}
+
+// The load's dense fill holds what the sample visitor visits, value for value and time for time, and gives
+// the extents the visitor's values have: pairs left out for a value that is no number or beyond
+// 9999 x 10^9 (also at the float nearest that limit), a wave of an odd length that never breaks, the
+// motor's swapped pair, a last pair left out after a gap, zeros of both signs.
+TEST(Qw75Charts, TheDenseFillHoldsWhatTheSampleVisitorVisits)
+{
+    const float nan = std::nanf(""), inf = INFINITY, edge = 9999e9f;
+    const float below = std::nextafter(edge, 0.0f), above = std::nextafter(edge, INFINITY);
+    struct Case {
+        const char* name;
+        int channel, mode;
+        size_t samples;
+        bool gap;
+        std::vector<std::pair<size_t, float>> set; // (index into the wave, value)
+        float scale = 1;                           // 0: zeros of the sines' signs
+    };
+    const std::vector<Case> cases = {
+        {"clean, gap", 0, 0, 64, true, {}},
+        {"clean, no gap", 0, 1, 64, false, {}},
+        {"odd length", 2, 0, 63, true, {}},
+        {"a NaN and an infinity", 0, 0, 64, true, {{2 * 6, nan}, {2 * 33 + 0, -inf}, {2 * 9 + 1, inf}}},
+        {"the limit's floats",
+         1,
+         0,
+         64,
+         true,
+         {{2 * 4, edge}, {2 * 10, -below}, {2 * 20, above}, {2 * 23, 1e13f}}},
+        {"the last pair left out", 0, 1, 64, true, {{2 * 63 + 1, nan}}},
+        {"the motor's pairs", 7, 0, 64, true, {{2 * 5, nan}, {2 * 8 + 1, nan}}},
+        {"zeros, the first 0", 0, 0, 64, false, {}, 0},
+        {"zeros, the first -0", 0, 0, 64, false, {{0, -0.0f}}, 0},
+        {"every pair left out", 0, 0, 8, true, {{0, nan}, {4, nan}, {8, nan}, {12, nan}}},
+        {"one sample", 0, 0, 1, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::vector<float>> waves(8);
+        for (size_t w = 0; w < waves.size(); ++w)
+            for (size_t s = 0; s < c.samples; ++s) {
+                waves[w].push_back(c.scale * static_cast<float>(300 * std::sin(0.1 * s + w)));
+                waves[w].push_back(c.scale * static_cast<float>(-5 * std::cos(0.1 * s + w)));
+            }
+        for (const auto& [at, value] : c.set)
+            waves[static_cast<size_t>(c.channel)][at] = value;
+        QWSampleData samples(std::move(waves), 7);
+        samples.SetTimeRange(3500, 3000, c.gap);
+
+        std::vector<chart::WaveSample> want;
+        double maximum = -DBL_MAX, minimum = DBL_MAX;
+        bool any = false;
+        samples.VisitSamples(c.channel, c.mode, [&](double y, double x, bool join) {
+            want.push_back(chart::WaveSample{y, x, static_cast<uint8_t>(join ? 1 : 0)});
+            maximum = std::max(maximum, y);
+            minimum = std::min(minimum, y);
+            any = true;
+        });
+        chart::RunWaveData got;
+        std::vector<float> scratch;
+        const auto extents = samples.AppendTo(got, c.channel, c.mode, samples.PairTimes(), scratch);
+        EXPECT_EQ(std::signbit(extents.first), std::signbit(maximum));
+        EXPECT_EQ(extents.first, maximum);
+        EXPECT_EQ(extents.second, any ? minimum : -DBL_MAX);
+        EXPECT_EQ(std::signbit(extents.second), std::signbit(any ? minimum : -DBL_MAX));
+        ASSERT_EQ(static_cast<size_t>(got.GetCount()), want.size());
+        for (unsigned k = 0; k < want.size(); ++k) {
+            const chart::WaveSample a = got.GetAt(k), b = want[k];
+            ASSERT_TRUE(std::memcmp(&a.y, &b.y, sizeof a.y) == 0 &&
+                        std::memcmp(&a.x, &b.x, sizeof a.x) == 0 && a.valid == b.valid)
+                << k << ": " << a.y << " " << a.x << " " << int(a.valid) << " / " << b.y << " " << b.x << " "
+                << int(b.valid);
+        }
+    }
 }
 
 // Two present elements and one wiring group (3P4W over elements 1 to 3, the third not installed): every row
