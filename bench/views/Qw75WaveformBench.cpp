@@ -1,8 +1,9 @@
 // The QW750 report's waveform display loading 100 normal frames of 14 channels (U and I of seven elements,
 // 1024 sample points each) into its chart, beside the reference of reading and parsing the same frames and
 // decoding their samples alone, measured in the same run. The load should stay within three times the
-// reference: the worker copies each frame's samples once, fills each channel's sample store itself and
-// hands the stores to the chart in one call; the progress dialog hears once per frame.
+// reference: the worker copies each frame's samples once, fills each channel's dense store (four bytes a
+// sample, the frame's times shared by its channels) and hands the stores to the chart in one call; the
+// progress dialog hears at most once per frame and repaints its bar once for the steps of a report.
 #include "tests/support/SimProcess.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/core/Qw75Reader.h"
