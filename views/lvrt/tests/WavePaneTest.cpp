@@ -155,6 +155,72 @@ TEST(WavePane, EnvelopeBeyondFourSecondsAndRowsFollowTheirTraces)
     EXPECT_EQ(u1.full->GetCount(), 0);
 }
 
+// The traces of a row share one value range: a fit must hold every shown trace, not the last one fitted.
+// Online, the DC voltage at 650 V fitted its row alone and put U1+ (400 V falling to 80 V) out of sight.
+TEST(WavePane, EveryShownTraceOfARowStaysInsideItsRange)
+{
+    lvrt::test::TempFolder dir;
+    lvrt::CWaveCacheFile cache;
+    const int first[] = {0};
+    std::vector<WaveShowItem> curves = lvrt::BuildLoadCurves(1, first, 3);
+    lvrt::WaveDataAccess access{cache, curves};
+    ASSERT_TRUE(cache.CreateWaveCache(dir.File("w.dat"), 16 * 1024 * 1024));
+    auto curve = [&](const std::wstring& name) -> WaveShowItem& {
+        for (WaveShowItem& c : curves)
+            if (c.name == name)
+                return c;
+        return curves.front();
+    };
+    constexpr uint32_t n = 20000; // 2 s of the DC voltage: 650 V with a 0.5 V ripple
+    std::vector<double> dc(n);
+    for (uint32_t k = 0; k < n; ++k)
+        dc[k] = 650 + 0.5 * std::sin(2 * M_PI * 100 * k * kDt);
+    WaveShowItem& udc = curve(L"Udc");
+    uint32_t total = 0;
+    ASSERT_TRUE(cache.AppendSamples(&udc, dc.data(), n, &total));
+    udc.sampleInterval = kDt;
+    udc.endTime = kDt * n;
+    // Point curves, one record every 20 ms, with the extremes each row must hold.
+    const struct {
+        const wchar_t* name;
+        double from, to; // first and last value, a straight line between
+    } points[] = {{L"U1+", 400, 80}, {L"P1+", 6900, 1000}, {L"Q1+", -50, 50}};
+    for (const auto& p : points) {
+        WaveShowItem& c = curve(p.name);
+        for (int k = 0; k <= 100; ++k)
+            c.full->Append({p.from + (p.to - p.from) * k / 100.0, 0.02 * k, 1});
+        c.endTime = 2;
+    }
+
+    lvrt::LoadWaveView pane;
+    pane.resize(800, 600);
+    pane.SetProvider(&access);
+    pane.BindCurves(&curves);
+    pane.Chart()->SetXRange(0, 2);
+    pane.ReloadAllCurves();
+
+    // Each shown trace's range holds the extremes of its data, computed here from the inputs.
+    auto holds = [&](const wchar_t* name, double lo, double hi) {
+        const lvrt::CurveBinding* b = pane.FindBinding(curve(name).id);
+        double a = 0, z = 0;
+        EXPECT_TRUE(b && b->row->GetChannelRange(b->traceId, &a, &z)) << name;
+        EXPECT_LE(a, lo) << std::filesystem::path(name).string();
+        EXPECT_GE(z, hi) << std::filesystem::path(name).string();
+        return std::pair{a, z};
+    };
+    holds(L"Udc", 649.5, 650.5);
+    holds(L"U1+", 80, 400);
+    holds(L"P1+", 1000, 6900);
+    holds(L"Q1+", -50, 50);
+
+    // U1+ hidden: the row fits the DC voltage alone; shown again, both.
+    pane.SetCurveShown(curve(L"U1+").id, false);
+    EXPECT_GT(holds(L"Udc", 649.5, 650.5).first, 600);
+    pane.SetCurveShown(curve(L"U1+").id, true);
+    holds(L"Udc", 649.5, 650.5);
+    holds(L"U1+", 80, 400);
+}
+
 TEST(WavePane, AdjustModesPicturesAndLabels)
 {
     Fixture f;

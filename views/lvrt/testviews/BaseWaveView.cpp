@@ -182,7 +182,7 @@ void BaseWaveView::Bind(const WaveShowItem& curve, int row, const std::wstring& 
         return;
     const int trace = r->AddChannel(traceName.c_str(), curve.colour, 0.0, -1.0);
     if (trace >= 0)
-        m_bindings.push_back({curve.id, r, trace, curve.shown});
+        m_bindings.push_back({curve.id, r, trace, curve.shown, nullptr});
 }
 
 const CurveBinding* BaseWaveView::FindBinding(int curveId) const
@@ -219,9 +219,10 @@ void BaseWaveView::SetCurveShown(int curveId, bool shown)
     if (WaveShowItem* c = FindCurve(curveId))
         c->shown = shown ? 1 : 0;
     if (shown) {
-        // A trace without points would fit the row to the empty store's -1 and lose the others' range.
-        if (m_autoFitY && row->GetSampleCount(b->traceId) > 0)
-            row->FitChannel(b->traceId);
+        // The row's range must hold the others too: fitted to this trace alone, a DC voltage at 650 V put
+        // U1+ beside it out of sight.
+        if (m_autoFitY && !m_fitDeferred)
+            FitRow(row);
         row->SetAxisChannel(1, b->traceId);
     }
     int firstVisible = -1;
@@ -231,13 +232,54 @@ void BaseWaveView::SetCurveShown(int curveId, bool shown)
             break;
         }
     if (!shown && firstVisible >= 0) {
-        if (m_autoFitY && row->GetSampleCount(firstVisible) > 0)
-            row->FitChannel(firstVisible);
+        if (m_autoFitY && !m_fitDeferred)
+            FitRow(row);
         row->SetAxisChannel(1, firstVisible);
     }
     // A row is shown exactly while one of its traces is.
     row->SetVisible(firstVisible >= 0 ? 1 : 0);
     Redraw();
+}
+
+void BaseWaveView::FitRow(chart::IWaveRow* row)
+{
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (int k = 0; k < row->GetChannelCount(); ++k) {
+        if (!row->IsChannelVisibleAt(static_cast<unsigned>(k)))
+            continue;
+        const int id = row->GetChannelId(k);
+        for (const CurveBinding& b : m_bindings) {
+            if (b.row != row || b.traceId != id)
+                continue;
+            // A trace without points has no extent (its store answers -1) and must not pull the range.
+            if (b.data && b.data->GetCount() > 0) {
+                const double a = b.data->GetMinY(), z = b.data->GetMaxY();
+                lo = any ? std::min(lo, a) : a;
+                hi = any ? std::max(hi, z) : z;
+                any = true;
+            }
+            break;
+        }
+    }
+    if (!any || !std::isfinite(lo) || !std::isfinite(hi))
+        return;
+    // A tenth of the extent above and below, as the chart's own fit leaves; a flat extent gets 10.
+    double margin = (hi - lo) / 10;
+    if (margin == 0)
+        margin = 10;
+    for (int k = 0; k < row->GetChannelCount(); ++k)
+        row->SetChannelRange(row->GetChannelId(k), lo - margin, hi + margin);
+}
+
+void BaseWaveView::SetTraceData(int curveId, const chart::WaveDataPtr& data)
+{
+    for (CurveBinding& b : m_bindings)
+        if (b.curveId == curveId) {
+            b.row->SetChannelData(b.traceId, data);
+            b.data = data;
+            return;
+        }
 }
 
 void BaseWaveView::SetCurveColor(int curveId, COLORREF colour)
@@ -256,11 +298,11 @@ void BaseWaveView::LoadSampled(WaveShowItem& curve, const CurveBinding& binding,
 {
     if (xMax - xMin > kEnvelopeSpan && curve.kind != kKindDcVoltageWave) {
         if (curve.envelope)
-            binding.row->SetChannelData(binding.traceId, curve.envelope);
+            SetTraceData(binding.curveId, curve.envelope);
         return;
     }
     LoadWindow(curve, xMin, xMax, m_provider);
-    binding.row->SetChannelData(binding.traceId, curve.full);
+    SetTraceData(binding.curveId, curve.full);
 }
 
 void BaseWaveView::ReloadAllCurves()
@@ -269,11 +311,12 @@ void BaseWaveView::ReloadAllCurves()
         return;
     std::scoped_lock lock(m_lock);
     const std::vector<CurveBinding> bindings = m_bindings;
+    m_fitDeferred = 1;
     for (const CurveBinding& b : bindings) {
         WaveShowItem* c = FindCurve(b.curveId);
         if (!c || IsSampledKind(c->kind))
             continue;
-        b.row->SetChannelData(b.traceId, c->full);
+        SetTraceData(c->id, c->full);
         SetCurveShown(c->id, c->shown != 0);
     }
     double lo = 0, hi = 0;
@@ -285,6 +328,10 @@ void BaseWaveView::ReloadAllCurves()
         LoadSampled(*c, b, lo, hi);
         SetCurveShown(c->id, c->shown != 0);
     }
+    m_fitDeferred = 0;
+    if (m_autoFitY)
+        for (int r = 0; r < m_rowCount; ++r)
+            FitRow(m_rows[static_cast<std::size_t>(r)]);
     const double m = lo - (hi - lo) / 10;
     if (hi - m < 29)
         m_chart->SetXRange(m, hi);

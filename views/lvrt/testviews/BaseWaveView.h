@@ -59,6 +59,8 @@ struct CurveBinding {
     chart::IWaveRow* row = nullptr;
     int traceId = -1;
     int shown = 0;
+    // The store the trace draws now (the curve's full or envelope store), for fitting the row.
+    chart::WaveDataPtr data;
 };
 
 class BaseWaveView;
@@ -154,6 +156,10 @@ protected:
 private:
     WaveShowItem* FindCurve(int curveId);
     void LoadSampled(WaveShowItem& curve, const CurveBinding& binding, double xMin, double xMax);
+    // Hands a store to the curve's trace and remembers it in the binding.
+    void SetTraceData(int curveId, const chart::WaveDataPtr& data);
+    // The traces of a row share one value range: it is fitted to hold every shown trace that has points.
+    void FitRow(chart::IWaveRow* row);
     void Redraw();
 
     int m_autoFitY = 1;
@@ -167,6 +173,7 @@ private:
     QWidget* m_chartWindow = nullptr;
     IGetWaveData* m_provider = nullptr;
     int m_panned = 0;
+    int m_fitDeferred = 0; // set while ReloadAllCurves shows the curves; each row is fitted once after
     int m_screenshotTaken = 0;
     int m_rowCount = 0;
     std::array<chart::IWaveRow*, kMaxRows> m_rows{};
