@@ -272,6 +272,9 @@ TEST(LvrtTestView, AnOfflineTestParsesAndJudgesTheRecording)
         FileAnswer files({std::filesystem::path(out).wstring()});
         f.view->OnToolbarCommand(1118, nullptr, 0);
     }
+    ASSERT_EQ(f.user.Questions().size(), 1u); // the one box: the export's end
+    EXPECT_EQ(f.user.Questions()[0].text, L"导出完毕！");
+    EXPECT_EQ(f.user.Questions()[0].caption, L"提示");
     EXPECT_EQ(Shell("/usr/bin/python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
                     "print(len(r), len(r[1]), r[1][6] == '')\" " +
                     out),

@@ -311,8 +311,11 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
     case 1118:
         if (m_wavePane) {
             m_flowFlags[3] = 1;
-            m_wavePane->Cache().ExportRawWave(L"原始电压电流波形.csv", nullptr);
+            const bool exported = m_wavePane->Cache().ExportRawWave(L"原始电压电流波形.csv", nullptr);
             m_flowFlags[3] = 0;
+            // The export asks and warns on its own; only its success is said here.
+            if (exported)
+                wm::MessageBox(nullptr, L"导出完毕！", L"提示", wm::MB_OK);
         }
         break;
     case 1119:
