@@ -160,12 +160,22 @@ void CTestViewBase::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
         if (testState() != 1)
             return;
         const std::uint32_t dataType = frame->Header().get(qwdatahdr::current_meas_mode);
-        // The record names the wiring groups it was laid out for (the device information's count need not
-        // be the instrument's); the block follows it.
-        const std::uint32_t groups = frame->Extended().get(qwdataex::group_count);
-        if (groups != 0 && groups != m_dataBlock.groups())
-            m_dataBlock.SetCounts(m_dataBlock.elements(), groups);
         const bytes::Bytes raw = frame->Extended().bytes();
+        // The device laid the record out for the instrument's wiring groups, which the device information
+        // need not name: when the record fits no form of the block's count, the block takes the count whose
+        // layout it has.
+        const std::uint64_t needed = m_dataBlock.GetSize(dataType);
+        if (needed != 0 && needed != raw.size() && needed != raw.size() + 48ull * m_dataBlock.groups()) {
+            const std::uint32_t given = m_dataBlock.groups();
+            std::uint32_t groups = 0;
+            for (; groups <= 8; ++groups) {
+                m_dataBlock.SetCounts(m_dataBlock.elements(), groups);
+                if (m_dataBlock.GetSize(dataType) == raw.size())
+                    break;
+            }
+            if (groups > 8)
+                m_dataBlock.SetCounts(m_dataBlock.elements(), given);
+        }
         if (!LoadFrameBlock(m_dataBlock, raw, dataType, raw.size()))
             return;
         m_frame = frame;
