@@ -2,6 +2,14 @@
 
 #include <cmath>
 
+namespace {
+
+// How far the line of a segment may miss one of its own points by rounding: far below the five decimals of
+// any lambda shown, far above the few units of the last place that slope and intercept lose.
+constexpr double kLambdaRounding = 1e-12;
+
+} // namespace
+
 CharacterCurve& CharacterCurve::Instance()
 {
     static CharacterCurve curve;
@@ -34,7 +42,11 @@ int CharacterCurve::Lookup(double maxPower, double P, double& qChar, double& lam
         // Written so that a ratio that is not a number (PEMax 0) matches no segment.
         if (!(s.xFrom < s.xTo) || !(r >= s.xFrom && r <= s.xTo))
             continue;
-        const double lambda = s.slope * r + s.intercept;
+        double lambda = s.slope * r + s.intercept;
+        // The line through a point at lambda 1 (or -1) can compute a few units of the last place beyond
+        // it there; the operator placed 1, so 1 it is. A lambda beyond 1 read from a file stays beyond.
+        if (std::fabs(lambda) > 1.0 && std::fabs(lambda) - 1.0 <= kLambdaRounding)
+            lambda = std::copysign(1.0, lambda);
         const double q = std::sqrt(1.0 - lambda * lambda) * P / lambda;
         // lambda 0 (and a point read from a file beyond |lambda| 1) gives no finite Q to judge against.
         if (!std::isfinite(q))

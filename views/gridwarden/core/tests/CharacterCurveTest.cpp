@@ -76,7 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{"OnlyZeroWidth", {{0.5, 1}, {0.5, 0.9}}, 1000, 500, 0, 0, 0},
         // lambda 0 prescribes no finite Q: no characteristic value.
         LookupCase{"LambdaZero", {{0, 1}, {1, -1}}, 1000, 500, 0, 0, 0},
-        LookupCase{"LambdaZeroAtNoPower", {{0, 0}, {1, 1}}, 1000, 0, 0, 0, 0}),
+        LookupCase{"LambdaZeroAtNoPower", {{0, 0}, {1, 1}}, 1000, 0, 0, 0, 0},
+        // A point placed at lambda 1 (or -1) is met exactly, though the segment's line computes a hair
+        // beyond it there; a lambda beyond 1 that a file holds still prescribes nothing.
+        LookupCase{"RisingToOneAtItsEnd", {{0.04, 0.5}, {0.05, 1}}, 1000, 50, 1, 1.0, 0.0},
+        LookupCase{"FallingFromOneAtItsStart", {{0.03, 1}, {0.04, 0.5}}, 19000, 570, 1, 1.0, 0.0},
+        LookupCase{"RisingFromMinusOneAtItsEnd", {{0, 0.95}, {0.05, -1}}, 19000, 950, 1, -1.0, 0.0},
+        LookupCase{"BeyondOneFromAFile", {{0, 1.2}, {1, 1.2}}, 1000, 500, 0, 0, 0}),
     [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 TEST(CharacterCurve, SegmentsFollowThePointsInOrder)
