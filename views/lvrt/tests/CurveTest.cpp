@@ -170,6 +170,20 @@ TEST(CurveKinds, FillFromADataSet)
     EXPECT_EQ(find(L"Cos(ψ)+").full->GetAt(0).x, 0.02);
     EXPECT_EQ(curves.back().full->GetCount(), 0); // kind 39 has no source
 
+    // The next test's parse fills the same curves again: they hold its records, not both tests' one after
+    // the other (a second run of times from 0 on would draw back over the first and enter its statistics).
+    lvrt::CLVRTDataSet next;
+    next.AppendFullCycle(Cycle(0.0105, 240));
+    next.AppendHalfCycle(Cycle(0.005, 120));
+    lvrt::FillCurves(curves, next);
+    ASSERT_EQ(u3rms.full->GetCount(), 1);
+    EXPECT_EQ(u3rms.full->GetAt(0).y, 242);
+    EXPECT_EQ(u3rms.endTime, 0.0105);
+    ASSERT_EQ(u2.envelope->GetCount(), 2);
+    EXPECT_EQ(u2.envelope->GetAt(0).y, 251);
+    EXPECT_EQ(find(L"U1+").full->GetCount(), 0); // no sequence in this one
+    EXPECT_EQ(find(L"U1+").endTime, 0);
+
     // An empty data set leaves every store empty.
     auto empty = lvrt::BuildLoadCurves(1, kFirst, 3);
     lvrt::FillCurves(empty, lvrt::CLVRTDataSet());

@@ -156,6 +156,15 @@ void Append(const WaveStorePtr& store, double value, double time)
 
 void FillCurve(WaveShowItem& c, const CLVRTDataSet& set)
 {
+    // The curves live as long as the view: a new test's records replace the last test's. The sampled
+    // curves' full stores are windows the chart loads, and their times come from the wave sinks.
+    if (c.envelope)
+        c.envelope->Clear();
+    if (!IsSampledKind(c.kind)) {
+        if (c.full)
+            c.full->Clear();
+        c.startTime = c.endTime = 0;
+    }
     const CurveKindInfo info = CurveKind(c.kind);
     if (info.series == S::None)
         return;

@@ -25,7 +25,7 @@ struct CurveKindInfo {
 // The kind's entry; kinds without a source (16..21, 39 and unknown ones) answer series None, rows 0.
 CurveKindInfo CurveKind(int kind);
 
-// Fills every curve's stores from the data set, appending to what they hold (the views' OnDataSetReady):
+// Fills every curve's stores from the data set in place of what they held (the views' OnDataSetReady):
 // point kinds one sample per record, the sampled kinds one max/min pair per 10 ms record in their envelope.
 void FillCurves(std::vector<WaveShowItem>& curves, const CLVRTDataSet& dataSet);
 
