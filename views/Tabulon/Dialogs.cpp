@@ -182,7 +182,14 @@ void CAnalysisProg::Total(int steps)
 
 void CAnalysisProg::Step()
 {
-    m_bar->setValue(m_bar->value() + 1);
+    Step(1);
+}
+
+void CAnalysisProg::Step(int steps)
+{
+    if (steps <= 0)
+        return;
+    m_bar->setValue(m_bar->value() + steps);
     m_percent->setText(PercentText());
 }
 

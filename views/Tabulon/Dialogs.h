@@ -51,6 +51,9 @@ public:
 
     void Total(int steps);
     void Step();
+    // Several steps at once, painted once: a worker that reports in batches leaves the bar and its text as
+    // that many single steps would.
+    void Step(int steps);
     void Finished();
     void Stopped();
     QString PercentText() const;

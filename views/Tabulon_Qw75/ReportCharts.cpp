@@ -16,7 +16,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QMetaObject>
-#include <QProgressBar>
 #include <QWidget>
 
 #include <algorithm>
@@ -62,27 +61,6 @@ struct Reports {
         Post([d = dialog]() { d->Step(); });
     }
 };
-
-// Advances the dialog by steps steps at once, leaving the bar and its percent text as that many Step calls
-// would. The bar repaints itself at once each time a step moves it by a percent or a pixel, and each step
-// formats the percent text again: a load of 100 frames of 14 channels kept the window thread busy with
-// 1 400 of them. The bar is moved by all but the last step with its updates held, and the last step sets
-// the text from it; the window thread paints the bar once, when it is free again.
-void TakeSteps(tabulon::CAnalysisProg* dialog, size_t steps)
-{
-    auto* bar = dialog->findChild<QProgressBar*>(QStringLiteral("4036"));
-    if (!bar) {
-        for (; steps > 0; --steps)
-            dialog->Step();
-        return;
-    }
-    if (steps == 0)
-        return;
-    bar->setUpdatesEnabled(false);
-    bar->setValue(bar->value() + static_cast<int>(steps - 1));
-    dialog->Step();
-    bar->setUpdatesEnabled(true);
-}
 
 // Runs work on a worker behind the modal progress dialog; the worker is joined once the dialog has closed.
 // The cancel button sets the flag only for a cancellable run.
@@ -628,7 +606,8 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
                 // The frame's steps in one report, and no new report while the last one waits: a queued call
                 // per step would flood the window thread.
                 if (pending->fetch_add(channels->size()) == 0)
-                    reports.Post([d = reports.dialog, pending]() { TakeSteps(d, pending->exchange(0)); });
+                    reports.Post(
+                        [d = reports.dialog, pending]() { d->Step(static_cast<int>(pending->exchange(0))); });
             }
             reports.Post(hand);
             return true;

@@ -314,9 +314,18 @@ TEST(TabulonDialogs, ProgressShowsTheWorkersShareAndCancelWaitsForIt)
             worker = std::thread([&progress]() {
                 QMetaObject::invokeMethod(
                     &progress, [&progress]() { progress.Total(400); }, Qt::QueuedConnection);
-                for (int k = 0; k < 100; ++k)
+                for (int k = 0; k < 60; ++k)
                     QMetaObject::invokeMethod(
                         &progress, [&progress]() { progress.Step(); }, Qt::QueuedConnection);
+                // A batch of steps counts as that many; none or fewer count nothing.
+                QMetaObject::invokeMethod(
+                    &progress,
+                    [&progress]() {
+                        progress.Step(40);
+                        progress.Step(0);
+                        progress.Step(-5);
+                    },
+                    Qt::QueuedConnection);
                 QMetaObject::invokeMethod(
                     &progress,
                     [&progress]() {
