@@ -1,7 +1,8 @@
 // The characteristic-curve test's view offscreen inside its plug-in object, on a QW760 of the simulator
 // (a jump of channel 1 from 1000 W to 5000 W at frame 5): a pause in the middle of the settling wait keeps
 // the frames it counted, frames whose lambda the instrument marks invalid reach no state, and a restart
-// empties the table and the comparison chart's test points but keeps the characteristic.
+// empties the table and the comparison chart's test points but keeps the characteristic; a wiring group as
+// the source is judged on its sums, and a group the wiring does not form refuses the start.
 
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
@@ -13,11 +14,13 @@
 #include "views/gridwarden/core/CharacterCurve.h"
 #include "views/gridwarden/curve/CharacterCurveReportView.h"
 #include "views/gridwarden/curve/CureCompareWaveView.h"
+#include "views/gridwarden/curve/CurveTestStatusDlg.h"
 #include "views/gridwarden/curve/CurveTestView.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 
 #include <atomic>
 #include <chrono>
@@ -47,13 +50,18 @@ bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+std::string Scenario(const char* name, const char* text)
+{
+    const fs::path file = fs::path(std::getenv("ORVIX_DATA_DIR")) / name;
+    std::ofstream(file) << text;
+    return file.string();
+}
+
 std::string JumpScenario()
 {
-    const fs::path file = fs::path(std::getenv("ORVIX_DATA_DIR")) / "curve-jump.json";
-    std::ofstream(file) << R"({"rate": 250, "segments": [
+    return Scenario("curve-jump.json", R"({"rate": 250, "segments": [
         {"frame": 0, "U": [230], "P": [1000], "lambda": [1.0]},
-        {"frame": 5, "P": [5000]}]})";
-    return file.string();
+        {"frame": 5, "P": [5000]}]})");
 }
 
 // Counts the updates the device delivers, beside the view.
@@ -75,7 +83,8 @@ public:
 
 // The curve test's view inside its plug-in object on the simulator, attached as the host attaches it.
 struct CurveViewOnSim {
-    CurveViewOnSim() : bench({"--elements", "4", "--scenario", JumpScenario()}, L"analyser", L"QW760")
+    explicit CurveViewOnSim(const std::string& scenario = JumpScenario())
+        : bench({"--elements", "4", "--scenario", scenario}, L"analyser", L"QW760")
     {
         created = bench.sim.started() && bench.device.Create(&bench.info);
         plugin = static_cast<gridwarden::GridwardenImpl*>(
@@ -175,6 +184,47 @@ TEST(CurveView, PausedOrInvalidFramesLeaveTheSettlingWaitWhereItWas)
     EXPECT_EQ(compare->GetSampleCount(s.view->CompareView()->characteristicTrace()), curvePoints);
     EXPECT_TRUE(s.prompt().rows.empty());
     s.Command(1102);
+}
+
+// The source a wiring group: the three-phase group of elements 1 to 3 (the simulator's 3P4W) is judged on its
+// sums, which no single channel shows; a group the wiring does not form refuses the start with its box.
+TEST(CurveView, AWiringGroupIsJudgedOnItsSums)
+{
+    CurveViewOnSim s(Scenario("curve-group.json", R"({"rate": 250, "segments": [
+        {"frame": 0, "U": [230, 230, 230, 230], "P": [1000, 400, 600, 300], "lambda": [1.0, 1.0, 1.0, 1.0]},
+        {"frame": 5, "P": [5000]}]})"));
+    ASSERT_TRUE(s.created);
+    ASSERT_NE(s.view, nullptr);
+    auto* combo = s.view->StatusDialog()->findChild<QComboBox*>(QStringLiteral("1021"));
+    ASSERT_NE(combo, nullptr);
+    const int sumA = combo->findText(QStringLiteral("∑A"));
+    ASSERT_GE(sumA, 0) << combo->count();
+    combo->setCurrentIndex(sumA);
+    ASSERT_EQ(s.view->StatusDialog()->settings().sourceKind, 1);
+    ASSERT_EQ(s.view->StatusDialog()->settings().sourceIndex, 0);
+
+    s.Command(1100);
+    ASSERT_EQ(s.view->testState(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return s.prompt().rowCount == 1; }))
+        << "frames taken " << s.view->framesTaken() << ", rows " << s.prompt().rows.size();
+    const CurveTestRow row = s.prompt().rows[0];
+    // 1000 + 400 + 600 W before, 5000 + 400 + 600 W after; element 4 is outside the group.
+    EXPECT_EQ(row.hopText, L"2000.00W -> 6000.00W");
+    EXPECT_NEAR(row.P, 6000, 0.05);
+    EXPECT_NEAR(row.S, 6000, 0.05);
+    EXPECT_NEAR(row.lambda, 1.0, 1e-6);
+    EXPECT_NEAR(row.Q, 0, 0.05);
+    EXPECT_TRUE(s.bench.Boxes().empty());
+
+    // Every element on its own: no group any more, the next start is refused and nothing runs.
+    ASSERT_EQ(s.bench.Tell(":INPut:WIRing 1P2W,1P2W,1P2W,1P2W"), 0);
+    s.Command(1102);
+    s.Command(1100);
+    EXPECT_EQ(s.view->testState(), 0);
+    ASSERT_EQ(s.bench.Boxes().size(), 1u);
+    EXPECT_EQ(s.bench.Boxes().back(), L"不存在接线组∑A,请正确设置接线方式。");
+    // The last test's rows stay until a start that runs.
+    EXPECT_EQ(s.prompt().rowCount, 1);
 }
 
 } // namespace
