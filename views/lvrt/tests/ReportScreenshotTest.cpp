@@ -10,6 +10,7 @@
 #include "tests/support/ScreenshotApp.h"
 #include "tests/support/XServer.h"
 #include "views/lvrt/settings/SettingView.h"
+#include "views/lvrt/settings/SettingDlg.h"
 #include "views/lvrt/testviews/BaseMainTestView.h"
 #include "views/lvrt/tests/TempFolder.h"
 
@@ -251,6 +252,37 @@ void PreviewTheReport()
     const std::vector<wm::Question> asked = user.Questions();
     for (std::size_t k = 1; k < asked.size(); ++k)
         ADD_FAILURE() << "asked: " << QString::fromStdWString(asked[k].text).toStdString();
+    preview->hide();
+
+    // New ratings applied to the parsed test change its result: the next report is built from it, not
+    // the document of the old ratings shown again.
+    const std::string exportedDocument = view.ReportWindow()->DocumentPath();
+    view.OnToolbarCommand(1114, nullptr, 0);
+    s.reactiveCurrent = 12;
+    view.OnMessage(lvrt::kMsgSettingsApplied, 0, 0);
+    QTimer close;
+    close.setInterval(50);
+    QObject::connect(&close, &QTimer::timeout, options, [&close, options] {
+        if (options->isVisible()) {
+            close.stop();
+            options->reject();
+        }
+    });
+    close.start();
+    view.OnToolbarCommand(1104, nullptr, 0);
+    const std::string rated = view.ReportWindow()->DocumentPath();
+    EXPECT_NE(rated, exportedDocument);
+    const QJsonObject again =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" + rated + "'")))
+            .object()
+            .value("bookmarks")
+            .toObject();
+    EXPECT_EQ(again.value("IQRespond").toString(), QStringLiteral("12.00 "));
+    const auto ref12 = Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv +
+                                    " --rate-u 230 --rate-p 6.9 --rate-q 12 --drop-u 300"));
+    ASSERT_TRUE(ref12.count("QRespondTime"));
+    EXPECT_NEAR(again.value("QRespondTime").toString().toDouble(), ref12.at("QRespondTime") * 1000, 2);
     preview->hide();
 }
 

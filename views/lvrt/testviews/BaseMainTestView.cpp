@@ -854,6 +854,8 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         if (changed && m_dataSet) {
             ComputeResult();
             m_wavePane->Wave()->SetResult(m_result);
+            // The result changed: the next report is built from it.
+            m_reportCurrent = false;
         }
         ShowPanes(0, 1, 0, 0);
         return 0;
