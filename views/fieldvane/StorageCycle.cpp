@@ -28,6 +28,24 @@ log4cplus::Logger& Log()
     return logger;
 }
 
+// The manual start mode, confirmed. A setting gets no reply, so an instrument that refuses it shows that
+// only by dropping the link, and the exchange that meets the drop would be a later step's (or none: the
+// settings sent behind the refused one are lost with the link and report success). Reading the mode back
+// at once makes the drop this step's failure. A model without the query keeps the setting as sent.
+int SetManualStartMode(device::IDevController& c)
+{
+    int code = c.SetStoreSMode(kManual);
+    if (code != 0)
+        return code;
+    int mode = -1;
+    code = c.GetStoreSMode(mode);
+    if (code == 15)
+        return 0;
+    if (code != 0)
+        return code;
+    return mode == kManual ? 0 : 1;
+}
+
 } // namespace
 
 void StorageCycle::Run(IDevice* device, std::function<void()> finished)
@@ -59,7 +77,7 @@ void StorageCycle::Run(IDevice* device, std::function<void()> finished)
     auto* c = m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(part));
     Step(c->StoreCommand(kStoreStop), L"发送停止储存命令失败", false);
     Step(c->StoreCommand(kStoreReset), L"发送重置储存命令失败", false);
-    if (!Step(c->SetStoreSMode(kManual), L"设置存储模式失败", true) ||
+    if (!Step(SetManualStartMode(*c), L"设置存储模式失败", true) ||
         !Step(c->SetStoreNumericMotorAll(kOff), L"设置存储项失败，点击数据", true))
         return;
     c->SetStoreNumericUserAll(kOn);

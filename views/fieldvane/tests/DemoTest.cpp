@@ -227,4 +227,32 @@ TEST(FieldvaneDemo, OpeningADateRunsTheStorageCycleAndShowsBothFilesFrames)
     EXPECT_EQ(shown, script.trimmed().split(QLatin1Char('\n')));
 }
 
+// An instrument that refuses the manual start mode drops the link instead of answering (a setting has no
+// reply): the cycle ends at that step with its text in the warning, sends no storage setting after it,
+// and the report starts all the same.
+TEST(FieldvaneDemo, ARefusedStartModeEndsTheCycleWithItsWarning)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim(
+        {"--model", "QW760", "--elements", "4", "--fault", "kind=refuse,target=storemode"});
+    ASSERT_TRUE(sim.started());
+    SiteRun run("fieldvane-refused-mode");
+    const TimedRun demo = RunTimed(
+        x, run.root,
+        DemoArgs(sim.port(), {"context:TestFileList=20150723/查看内容(&V)", "command:0", "press:开始分析"},
+                 {"--dump", "FrameTable"}));
+    ASSERT_EQ(demo.code, 0) << demo.out;
+    std::vector<std::string> boxes;
+    for (const auto& [line, at] : demo.lines)
+        if (line.rfind("box ", 0) == 0)
+            boxes.push_back(line);
+    EXPECT_EQ(boxes, std::vector<std::string>{"box 提示: 设置存储模式失败"}) << demo.out;
+    const std::vector<std::string> expected{":STORe:STOP", ":STORe:RESET", ":STORe:SMODe"};
+    EXPECT_EQ(CycleCommands(Ask(sim.port(), ":SIMulator:HISTory?")), expected);
+    // The instrument stays in the mode it had and stores nothing.
+    EXPECT_EQ(Ask(sim.port(), ":STORe:NUMeric:USER:ALL?"), "0");
+    EXPECT_EQ(support::DumpRows(demo.out, "FrameTable").size(), 21u) << demo.out;
+}
+
 } // namespace
