@@ -11,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <thread>
 
 namespace tabulon {
 
@@ -229,11 +231,21 @@ bool ExpandsOverOrders(int position, bool group, size_t p)
     return (position == 1 && !group && p >= kFirstOrderPosition) || position == 5 || position == 6;
 }
 
-// Computes the rows of one recording into a content object.
+// The normal and abnormal frames of one run of consecutive frames, each ascending.
+struct FrameMarks {
+    std::vector<AbnormalFrame> abnormal;
+    std::vector<int> normal;
+};
+
+// Computes the rows of one recording into a content object: each builder fills the rows of the frames it
+// is given and its own marks, and only the one given the first frame touches the columns, so builders on
+// several threads share nothing they write.
 class RowBuilder {
 public:
-    RowBuilder(const QwInfo& info, const ItemConfiguration& config, FrameTableContent& content, bool csv)
-        : m_info(info), m_config(config), m_content(content), m_kind(ReportKindOf(&info)), m_csv(csv)
+    RowBuilder(const QwInfo& info, const ItemConfiguration& config, FrameTableContent& content,
+               FrameMarks& marks, bool csv)
+        : m_info(info), m_config(config), m_content(content), m_marks(marks), m_kind(ReportKindOf(&info)),
+          m_csv(csv)
     {
         const uint32_t e = info.get(qwinfo::channel);
         m_groups.u_range_under.assign(4, std::vector<uint8_t>(e, 0));
@@ -261,10 +273,10 @@ public:
         else if (m_kind == 2)
             BuildIecRow(frame);
         if (m_frameNormal) {
-            m_content.normal.push_back(static_cast<int>(index));
+            m_marks.normal.push_back(static_cast<int>(index));
         } else {
             // Kept in a vector of its own size, gathered in one whose memory serves every row.
-            m_content.abnormal.push_back(AbnormalFrame{static_cast<int>(index), m_failed});
+            m_marks.abnormal.push_back(AbnormalFrame{static_cast<int>(index), m_failed});
             m_failed.clear();
         }
     }
@@ -473,6 +485,7 @@ private:
     const QwInfo& m_info;
     const ItemConfiguration& m_config;
     FrameTableContent& m_content;
+    FrameMarks& m_marks;
     const int m_kind;
     const bool m_csv;
     FuncItem m_item;
@@ -574,8 +587,85 @@ std::vector<TableColumn> BuildColumns(int kind, const QwInfo* info, const ItemCo
     return columns;
 }
 
+namespace {
+
+// Below this many frames for each further thread the analysis stays on the calling thread: opening a
+// reader of its own costs a thread about as much as a few hundred frames.
+constexpr uint32_t kFramesPerExtraThread = 2048;
+constexpr unsigned kMaxThreads = 4;
+
+unsigned ThreadsFor(uint32_t frames, unsigned wished)
+{
+    if (wished == 0) {
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        wished = std::min({cores, kMaxThreads, 1 + frames / kFramesPerExtraThread});
+    }
+    return std::max(1u, std::min<unsigned>(wished, std::max<uint32_t>(frames, 1)));
+}
+
+// One run of consecutive frames [first, end) and what its builder found.
+struct Block {
+    uint32_t first = 0, end = 0;
+    FrameMarks marks;
+    bool done = false; // every frame of the run was analysed
+};
+
+// Tells the caller's progress of the frames of the calling thread and, with each, of those the other
+// threads finished meanwhile, so that it is only ever called on the calling thread.
+class RelayedProgress final : public AnalysisProgress {
+public:
+    RelayedProgress(AnalysisProgress* outer, std::atomic<uint32_t>& others) : m_outer(outer), m_others(others)
+    {
+    }
+    void Started(uint32_t) override {}
+    void FrameDone() override
+    {
+        m_outer->FrameDone();
+        ReportOthers();
+    }
+    void ReportOthers()
+    {
+        for (uint32_t d = m_others.exchange(0, std::memory_order_relaxed); d > 0; --d)
+            m_outer->FrameDone();
+    }
+
+private:
+    AnalysisProgress* m_outer;
+    std::atomic<uint32_t>& m_others;
+};
+
+// Analyses the block's frames from the reader's sequential reading, which must stand at block.first.
+// Stops before a frame when cancel or stop is set. progress (if any) is told of each frame; done counts
+// them otherwise.
+bool AnalyseBlock(QW_multi_file_reader& reader, const QwInfo* info, const ItemConfiguration& config,
+                  FrameTableContent& content, Block& block, bool csv, const std::atomic<bool>& cancel,
+                  const std::atomic<bool>& stop, AnalysisProgress* progress, std::atomic<uint32_t>& done)
+{
+    std::optional<RowBuilder> builder;
+    if (info)
+        builder.emplace(*info, config, content, block.marks, csv);
+    for (uint32_t i = block.first; i < block.end; ++i) {
+        if (cancel.load(std::memory_order_relaxed) || stop.load(std::memory_order_relaxed))
+            return false;
+        const QW_FRAME* frame = reader.NextFrame();
+        if (builder && frame)
+            builder->Build(*frame, i, i == 0);
+        else
+            block.marks.normal.push_back(static_cast<int>(i));
+        if (progress)
+            progress->FrameDone();
+        else
+            done.fetch_add(1, std::memory_order_relaxed);
+    }
+    block.done = true;
+    return true;
+}
+
+} // namespace
+
 bool RunAnalysis(QW_multi_file_reader& reader, const ItemConfiguration& config, FrameTableContent& content,
-                 const std::atomic<bool>& cancel, AnalysisProgress* progress, CsvRanges csvRanges)
+                 const std::atomic<bool>& cancel, AnalysisProgress* progress, CsvRanges csvRanges,
+                 unsigned threads)
 {
     const uint32_t count = reader.GetFrameCount();
     content.rows.assign(count, {});
@@ -585,21 +675,63 @@ bool RunAnalysis(QW_multi_file_reader& reader, const ItemConfiguration& config, 
     if (progress)
         progress->Started(count);
     const QwInfo* info = reader.GetFileInfo();
-    std::optional<RowBuilder> builder;
-    if (info)
-        builder.emplace(*info, config, content, reader.IsCsvRecording() && csvRanges == CsvRanges::FromInfo);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (cancel.load(std::memory_order_relaxed))
-            return false;
-        const QW_FRAME* frame = reader.NextFrame();
-        if (builder && frame)
-            builder->Build(*frame, i, i == 0);
-        else
-            content.normal.push_back(static_cast<int>(i));
-        if (progress)
-            progress->FrameDone();
+    const bool csv = reader.IsCsvRecording() && csvRanges == CsvRanges::FromInfo;
+
+    // The frames are cut into consecutive runs, one a thread. The calling thread takes the first run
+    // through the reader it was given; every other run is read by a reader of its own over the same
+    // files (a reader holds one frame at a time), each filling its own rows and marks, which are joined
+    // in frame order afterwards. A run whose reader does not open as the given one did is analysed by the
+    // calling thread after the others.
+    const QwInfo* device = reader.GetDeviceInfo();
+    const unsigned n = info && device ? ThreadsFor(count, threads) : 1;
+    std::vector<Block> blocks(n);
+    for (unsigned k = 0; k < n; ++k) {
+        blocks[k].first = static_cast<uint32_t>(uint64_t{count} * k / n);
+        blocks[k].end = static_cast<uint32_t>(uint64_t{count} * (k + 1) / n);
     }
+    std::atomic<uint32_t> done{0};
+    std::atomic<bool> stop{false};
+    const std::vector<std::string>& files = reader.GetFileList();
+    std::vector<std::thread> workers;
+    workers.reserve(n - 1);
+    for (unsigned k = 1; k < n; ++k) {
+        workers.emplace_back([&, k, deviceCopy = *device] {
+            QwReaderRef own(new QW_multi_file_reader);
+            if (own->Open(files, &deviceCopy) != kReaderOk || own->GetFrameCount() != count ||
+                own->GetFileList() != files || !own->GetFileInfo())
+                return;
+            own->SeekTo(blocks[k].first);
+            AnalyseBlock(*own, own->GetFileInfo(), config, content, blocks[k], csv, cancel, stop, nullptr,
+                         done);
+        });
+    }
+    std::optional<RelayedProgress> relay;
+    if (progress)
+        relay.emplace(progress, done);
+    AnalysisProgress* mine = relay ? &*relay : nullptr;
+    bool finished = AnalyseBlock(reader, info, config, content, blocks[0], csv, cancel, stop, mine, done);
+    if (!finished)
+        stop.store(true, std::memory_order_relaxed);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (relay)
+        relay->ReportOthers();
+    for (unsigned k = 1; k < n && finished; ++k)
+        if (!blocks[k].done) {
+            // A run another reader could not take, or one it left when cancelled: this reader takes it
+            // from its start.
+            blocks[k].marks = {};
+            reader.SeekTo(blocks[k].first);
+            finished = AnalyseBlock(reader, info, config, content, blocks[k], csv, cancel, stop, mine, done);
+        }
     reader.Rewind();
+    if (!finished)
+        return false;
+    for (Block& block : blocks) {
+        content.normal.insert(content.normal.end(), block.marks.normal.begin(), block.marks.normal.end());
+        std::move(block.marks.abnormal.begin(), block.marks.abnormal.end(),
+                  std::back_inserter(content.abnormal));
+    }
     return true;
 }
 

@@ -79,10 +79,14 @@ enum class CsvRanges { FromInfo, AsRecorded };
 // Walks every frame of the reader (rewound before and after) and fills content's rows, abnormal and
 // normal frames; content's columns must come from BuildColumns for the same reader and configuration,
 // and receive the units of the first frame. Reads cancel before each frame: false when it stopped there.
-// Runs on one thread; the reader and the configuration are not touched by any other meanwhile.
+// The reader and the configuration are not touched by any other thread meanwhile. A long recording is
+// analysed on up to `threads` threads (0: as many as the frames and the machine make worth it), the
+// others through readers of their own opened over the reader's files; the content is the same however
+// many, and progress is told on the calling thread only.
 ORVIX_EXPORT bool RunAnalysis(QW_multi_file_reader& reader, const ItemConfiguration& config,
                               FrameTableContent& content, const std::atomic<bool>& cancel,
-                              AnalysisProgress* progress, CsvRanges csvRanges = CsvRanges::FromInfo);
+                              AnalysisProgress* progress, CsvRanges csvRanges = CsvRanges::FromInfo,
+                              unsigned threads = 0);
 
 // The factor of the SI prefix the value formatting put in front of a unit ("k" 1e3, "m" 1e-3, ...); 1
 // for none or an unknown one.

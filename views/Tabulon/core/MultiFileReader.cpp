@@ -365,4 +365,28 @@ void QW_multi_file_reader::Rewind()
     m_framesThroughCurrent = 0;
 }
 
+void QW_multi_file_reader::SeekTo(uint32_t index)
+{
+    Rewind();
+    if (index >= m_frameCount)
+        return;
+    uint32_t base = 0;
+    for (size_t k = 0; k < m_files.size(); ++k) {
+        const auto loader = GetLoader(m_files[k]);
+        if (!loader)
+            return;
+        const uint32_t count = loader->GetRecordCount();
+        if (index - base < count) {
+            // As NextFrame does on entering a file: it stays mapped while sequential reading holds it.
+            loader->MapFile();
+            m_currentFile = static_cast<int32_t>(k);
+            m_framesThroughCurrent = base + count;
+            m_indexInFile = index - base;
+            m_cursor = index;
+            return;
+        }
+        base += count;
+    }
+}
+
 } // namespace tabulon

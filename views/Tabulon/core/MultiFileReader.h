@@ -116,6 +116,11 @@ public:
     QW_FRAME* NextFrame();
     bool HasMoreFrames() const { return m_cursor < m_frameCount; }
     void Rewind();
+    // Sequential reading goes on at the 0-based absolute index: the next NextFrame reads it (past the
+    // end: none).
+    void SeekTo(uint32_t index);
+    // The analyser's information the reader was opened for, or null before Open.
+    const QwInfo* GetDeviceInfo() const { return m_device.record(); }
     // The device information of the first file's header, or null.
     const QwInfo* GetFileInfo() const { return m_fileInfo; }
     // The recording came from instrument CSV files.

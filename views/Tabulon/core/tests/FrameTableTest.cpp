@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cctype>
+#include <thread>
 
 using namespace tabulon;
 
@@ -237,6 +238,100 @@ TEST(FrameTable, AFrameReadsTheSameFirstAndFurtherOn)
     for (const std::string& cell : both.content->rows[7])
         numbers += !cell.empty() && (std::isdigit(static_cast<unsigned char>(cell.back())) != 0);
     EXPECT_GT(numbers, 50u) << "the rows hold numbers, not only placeholders";
+}
+
+// Counts the frames it is told of and the threads that told it.
+struct CountingProgress final : AnalysisProgress {
+    void Started(uint32_t frames) override { started = frames; }
+    void FrameDone() override
+    {
+        ++frames;
+        otherThread = otherThread || std::this_thread::get_id() != caller;
+        if (cancel && frames == cancelAt)
+            cancel->store(true);
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    uint32_t started = 0, frames = 0, cancelAt = 0;
+    std::atomic<bool>* cancel = nullptr;
+    bool otherThread = false;
+};
+
+struct ThreadedRun {
+    QwReaderRef reader;
+    FrameTableContent content;
+    CountingProgress progress;
+    bool finished = false;
+};
+
+void AnalyseOn(ThreadedRun& run, const std::vector<std::string>& files, const ItemConfiguration& config,
+               unsigned threads, uint32_t cancelAt = 0)
+{
+    run.reader = QwReaderRef(new QW_multi_file_reader);
+    const QwInfo info = AnalyserInfo();
+    ASSERT_EQ(run.reader->Open(files, &info), kReaderOk);
+    const QwInfo* fileInfo = run.reader->GetFileInfo();
+    run.content.columns = BuildColumns(ReportKindOf(fileInfo), fileInfo, config);
+    std::atomic<bool> stop{false};
+    run.progress.cancelAt = cancelAt;
+    run.progress.cancel = &stop;
+    run.finished =
+        RunAnalysis(*run.reader, config, run.content, stop, &run.progress, CsvRanges::FromInfo, threads);
+}
+
+// Runs of frames analysed on several threads, cut inside and across the files, give the table a single
+// thread gives, cell for cell, caption for caption and limit for limit; progress hears of every frame on
+// the calling thread, and the reader is left rewound.
+TEST(FrameTable, SeveralThreadsGiveTheTableOfOne)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "rec", 3, "--frames 7 --motor");
+    for (const ItemConfiguration& config : {EverythingShown(), UrmsConfiguration(4, 220, 260)}) {
+        ThreadedRun one;
+        AnalyseOn(one, files, config, 1);
+        ASSERT_TRUE(one.finished);
+        ASSERT_EQ(one.content.rows.size(), 21u);
+        for (const unsigned threads : {2u, 3u, 4u}) {
+            SCOPED_TRACE(threads);
+            ThreadedRun many;
+            AnalyseOn(many, files, config, threads);
+            ASSERT_TRUE(many.finished);
+            ASSERT_EQ(many.content.columns.size(), one.content.columns.size());
+            for (size_t c = 0; c < one.content.columns.size(); ++c)
+                EXPECT_EQ(many.content.columns[c].caption, one.content.columns[c].caption) << c;
+            EXPECT_EQ(many.content.rows, one.content.rows);
+            EXPECT_EQ(AbnormalFrames(many.content), AbnormalFrames(one.content));
+            for (size_t k = 0; k < std::min(many.content.abnormal.size(), one.content.abnormal.size()); ++k)
+                EXPECT_EQ(many.content.abnormal[k].columns, one.content.abnormal[k].columns) << k;
+            EXPECT_EQ(many.content.normal, one.content.normal);
+            EXPECT_EQ(many.progress.started, 21u);
+            EXPECT_EQ(many.progress.frames, 21u);
+            EXPECT_FALSE(many.progress.otherThread);
+            const QW_FRAME* next = many.reader->NextFrame();
+            ASSERT_NE(next, nullptr);
+            EXPECT_EQ(next->frame_number, 1u);
+        }
+    }
+    // The limits judged apart from the code: Urms 200 + 10 * (k % 10) in frame k of the recording.
+    ThreadedRun urms;
+    AnalyseOn(urms, files, UrmsConfiguration(4, 220, 260), 3);
+    std::vector<int> expected;
+    for (int f = 0; f < 21; ++f) {
+        const double u = 200.0 + 10 * (f % 10);
+        if (u < 220 || u > 260)
+            expected.push_back(f);
+    }
+    EXPECT_EQ(AbnormalFrames(urms.content), expected);
+}
+
+TEST(FrameTable, ACancelStopsEveryThread)
+{
+    TempFolder folder;
+    const auto files = MakeRecording(folder, "rec", 2, "--frames 20");
+    ThreadedRun run;
+    AnalyseOn(run, files, UrmsConfiguration(4, 220, 260), 4, 3);
+    EXPECT_FALSE(run.finished);
+    EXPECT_LT(run.progress.frames, 40u);
+    EXPECT_TRUE(run.content.normal.empty() && run.content.abnormal.empty());
 }
 
 TEST(FrameTable, FilterModesShowFramesByTheirNumber)
