@@ -1,7 +1,9 @@
 // The numeric report's table analysis of a 20,000-frame recording into 60 columns (15 items of each of
 // four elements) beside a plain sequential walk of the same frames through the same reader, in one run:
-// the goal is an analysis within four times the walk. The recording is written once per run by the view's
-// fixture script into a temporary folder.
+// the goal is an analysis within four times the walk. The analysis takes as many threads as it chooses
+// (up to four, the further ones opening readers of their own, which is counted); BM_AnalyseOneThread gives
+// the same analysis on the calling thread alone, the work per frame. The recording is written once per run
+// by the view's fixture script into a temporary folder.
 #include "bench/report/TabulonRecording.h"
 #include "views/Tabulon/core/FrameTableData.h"
 
@@ -37,7 +39,7 @@ Recording& Shared()
     return recording;
 }
 
-void BM_AnalyseTable(benchmark::State& state)
+void Analyse(benchmark::State& state, unsigned threads)
 {
     Recording& r = Shared();
     if (!Usable(r, state))
@@ -48,10 +50,21 @@ void BM_AnalyseTable(benchmark::State& state)
     for (auto _ : state) {
         FrameTableContent content;
         content.columns = columns;
-        benchmark::DoNotOptimize(RunAnalysis(*r.reader, r.config, content, cancel, nullptr));
+        benchmark::DoNotOptimize(
+            RunAnalysis(*r.reader, r.config, content, cancel, nullptr, CsvRanges::FromInfo, threads));
         benchmark::DoNotOptimize(content.rows.data());
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_AnalyseTable(benchmark::State& state)
+{
+    Analyse(state, 0);
+}
+
+void BM_AnalyseOneThread(benchmark::State& state)
+{
+    Analyse(state, 1);
 }
 
 void BM_WalkFrames(benchmark::State& state)
@@ -62,4 +75,5 @@ void BM_WalkFrames(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_WalkFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AnalyseTable)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AnalyseTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnalyseOneThread)->Unit(benchmark::kMillisecond);
