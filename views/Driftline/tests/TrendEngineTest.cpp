@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -194,6 +197,103 @@ TEST_F(TrendEngine, SettingsSurviveTheEngine)
     double lo = -1, hi = -1;
     e->Chart(2)->GetXRange(&lo, &hi);
     EXPECT_EQ(hi, 7500);
+}
+
+// A run whose Urms1 moves frame by frame, on two screens of 15 s at one frame a second: every sample
+// where it belongs, the auto-scaled caption and range from the values seen so far, and each screen's time
+// axis paging on when the longest trace on it (not the last one added) outgrows its span.
+TEST_F(TrendEngine, AMovingRunPlotsCaptionsScalesAndPagesEachScreenByItsLongestTrace)
+{
+    const auto normal = data::test::LoadFrame("normal");
+    // Where the fixture keeps element 1's Urms (229.87654 V).
+    std::size_t urmsAt = 0;
+    for (std::size_t k = 0; k + 8 <= normal.size(); ++k) {
+        double v = 0;
+        std::memcpy(&v, normal.data() + k, 8);
+        if (v == 229.87654)
+            urmsAt = k;
+    }
+    ASSERT_NE(urmsAt, 0u);
+    auto e = Make();
+    e->ChangeSetting(0, trend::kScreenIndex, 1);
+    e->ChangeSetting(0, trend::kTimeBase, 0);
+    ASSERT_EQ(e->ScreenCount(), 2);
+    e->ChangeSetting(0, trend::kEnabled, 1); // T1 Urms1, screen 0
+    e->ChangeSetting(1, trend::kItem, 0);    // T2 Urms2 (612.3 V), screen 1, switched on at frame 4
+    e->ChangeSetting(1, trend::kElement, 1);
+    e->ChangeSetting(2, trend::kItem, 10); // T3 P2 (1234.5 W), screen 0, switched on at frame 10
+    e->ChangeSetting(2, trend::kElement, 1);
+    struct Step {
+        int frame;              // 1-based frame after which the row is checked
+        double urms;            // Urms1 of that frame
+        const wchar_t* caption; // T1's caption after it
+        double lo, hi;          // T1's y range after it
+    };
+    const Step steps[] = {
+        {1, 230.0, L"T1 Urms1 230.0000V 230.0000V", 229.0, 231.0},
+        {2, 231.5, L"T1 Urms1 230.0000V 231.5000V", 229.985, 231.515},
+        {3, 229.0, L"T1 Urms1 229.0000V 231.5000V", 228.975, 231.525},
+        {4, 230.25, L"T1 Urms1 229.0000V 231.5000V", 228.975, 231.525},
+        {5, 1500000.0, L"T1 Urms1 229.0000V 1.5000e+06V", -14768.71, 1514997.71},
+    };
+    std::vector<double> fed;
+    for (int frame = 1; frame <= 20; ++frame) {
+        SCOPED_TRACE(frame);
+        double urms = 240.0 + frame;
+        for (const Step& s : steps)
+            if (s.frame == frame)
+                urms = s.urms;
+        if (frame == 4)
+            e->ChangeSetting(1, trend::kEnabled, 1);
+        if (frame == 10)
+            e->ChangeSetting(2, trend::kEnabled, 1);
+        auto bytes = normal;
+        std::memcpy(bytes.data() + urmsAt, &urms, 8);
+        e->CopyFrame(bytes.data(), static_cast<int>(bytes.size()));
+        e->ProcessFrame();
+        fed.push_back(urms);
+        for (const Step& s : steps)
+            if (s.frame == frame) {
+                EXPECT_EQ(e->Caption(0), s.caption);
+                double lo = 0, hi = 0;
+                e->Row(0)->GetChannelRange(e->Settings().traces[0].traceId, &lo, &hi);
+                EXPECT_NEAR(lo, s.lo, 1e-6);
+                EXPECT_NEAR(hi, s.hi, 1e-6);
+            }
+        // Screen 0 pages once T1's 17 samples span 16 s; screen 1 once T2's do, at frame 20.
+        double lo = -1, hi = -1;
+        e->Chart(0)->GetXRange(&lo, &hi);
+        EXPECT_EQ(hi, frame >= 17 ? 30 : 15);
+        e->Chart(1)->GetXRange(&lo, &hi);
+        EXPECT_EQ(hi, frame >= 20 ? 30 : 15);
+    }
+    const auto samples = [&](int trend) {
+        std::vector<std::pair<double, double>> out;
+        const int id = e->Settings().traces[trend].traceId;
+        chart::IWaveRow* row = e->Row(e->Settings().traces[trend].screen);
+        for (int k = 0; k < row->GetSampleCount(id); ++k) {
+            double x = 0, y = 0;
+            row->GetSample(id, static_cast<unsigned>(k), &x, &y);
+            out.emplace_back(x, y);
+        }
+        return out;
+    };
+    const auto t1 = samples(0), t2 = samples(1), t3 = samples(2);
+    ASSERT_EQ(t1.size(), 20u);
+    for (std::size_t k = 0; k < t1.size(); ++k)
+        EXPECT_EQ(t1[k], std::make_pair(double(k), fed[k])) << k;
+    ASSERT_EQ(t2.size(), 17u); // frames 4 to 20
+    EXPECT_EQ(t2.front(), std::make_pair(3.0, 612.3));
+    EXPECT_EQ(t2.back(), std::make_pair(19.0, 612.3));
+    ASSERT_EQ(t3.size(), 11u); // frames 10 to 20
+    EXPECT_EQ(t3.front(), std::make_pair(9.0, 1234.5));
+    EXPECT_EQ(e->Caption(1), L"T2 Urms2 612.3000V 612.3000V");
+    EXPECT_EQ(e->Caption(2), L"T3 P2 1234.5000W 1234.5000W");
+    std::wstring unit;
+    EXPECT_TRUE(e->FindTraceUnit(e->Settings().traces[2].traceId, 0, unit));
+    EXPECT_EQ(unit, L"W");
+    EXPECT_EQ(e->Settings().trends[0].largest, 1500000.0);
+    EXPECT_EQ(e->Settings().trends[0].smallest, 229.0);
 }
 
 TEST(TrendTexts, CursorAndNumberTexts)
