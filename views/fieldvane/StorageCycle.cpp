@@ -53,6 +53,7 @@ void StorageCycle::Run(IDevice* device, std::function<void()> finished)
     if (m_running)
         return;
     m_failures.clear();
+    m_storedMs = -1;
     m_finished = std::move(finished);
     m_device = device;
     m_controller = nullptr;
@@ -94,6 +95,8 @@ void StorageCycle::Run(IDevice* device, std::function<void()> finished)
     m_storing.start();
     LOG4CPLUS_INFO(Log(), "storage started");
     m_wait.setSingleShot(true);
+    // A timer of the default kind may end up to 5 % early; the storage must last its whole time.
+    m_wait.setTimerType(Qt::PreciseTimer);
     m_wait.disconnect(this);
     connect(&m_wait, &QTimer::timeout, this, [this]() { Stop(); });
     m_wait.start(kStorageMs);
@@ -101,11 +104,13 @@ void StorageCycle::Run(IDevice* device, std::function<void()> finished)
 
 void StorageCycle::Stop()
 {
+    const qint64 stored = m_storing.elapsed();
     const bool stopped = Step(m_controller->StoreCommand(kStoreStop), L"停止储存失败", true);
-    LOG4CPLUS_INFO(Log(), "storage " << (stopped ? "stopped" : "not stopped") << " after "
-                                     << m_storing.elapsed() << " ms");
+    LOG4CPLUS_INFO(Log(),
+                   "storage " << (stopped ? "stopped" : "not stopped") << " after " << stored << " ms");
     if (!stopped)
         return;
+    m_storedMs = stored;
     m_device->Disconnect(kRequester);
     End();
 }

@@ -38,6 +38,8 @@ public:
     bool Running() const { return m_running; }
     // The texts of the failed steps of the last cycle, in order.
     const std::vector<std::wstring>& Failures() const { return m_failures; }
+    // Milliseconds from the storage's start to its stop in the last cycle (-1 when it never stopped).
+    qint64 StoredMs() const { return m_storedMs; }
 
 private:
     void Stop();
@@ -51,6 +53,7 @@ private:
     std::vector<std::wstring> m_failures;
     QTimer m_wait;
     QElapsedTimer m_storing; // from the start of the storage
+    qint64 m_storedMs = -1;
     bool m_running = false;
 };
 
