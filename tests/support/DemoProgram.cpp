@@ -9,19 +9,26 @@ using namespace std::chrono_literals;
 
 namespace support {
 
-DemoRun RunLiveViewDemo(const XServer& x, const fs::path& root, std::vector<std::string> args,
-                        const std::string& preload, std::chrono::seconds limit)
+DemoRun RunDemo(const std::string& program, const XServer& x, const fs::path& root,
+                std::vector<std::string> args, std::chrono::seconds limit, const std::string& preload)
 {
     int out[2];
     if (::pipe(out) != 0)
         return {};
-    const pid_t demo = StartDemo("LiveViewDemo", x, root, std::move(args), out[1], preload);
+    const pid_t demo = StartDemo(program, x, root, std::move(args), out[1], preload);
     ::close(out[1]);
     DemoRun run;
-    run.out = ReadUntilClosed(out[0], limit);
+    run.started = demo > 0;
+    if (run.started)
+        run.code = ReadUntilExit(out[0], demo, limit, run.out);
     ::close(out[0]);
-    run.code = WaitForExit(demo, 10s);
     return run;
+}
+
+DemoRun RunLiveViewDemo(const XServer& x, const fs::path& root, std::vector<std::string> args,
+                        const std::string& preload, std::chrono::seconds limit)
+{
+    return RunDemo("LiveViewDemo", x, root, std::move(args), limit, preload);
 }
 
 pid_t StartDemo(const std::string& program, const XServer& x, const fs::path& root,
