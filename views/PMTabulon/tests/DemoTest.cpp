@@ -5,25 +5,22 @@
 // window after the analysis, the item list opened on 常规's 单元1, goes to the build folder's
 // screenshots/pm-report.png.
 #include "base/ProgramFolder.h"
-#include "tests/support/XServer.h"
+#include "tests/support/DemoProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -53,24 +50,11 @@ struct RunFolder {
 
 std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
 {
-    std::vector<std::string> args{Utility::GetProgramFolder() + "/LiveViewDemo", "--model", "QW46",
-                                  "--plugin", "PMTabulon"};
+    std::vector<std::string> args{"--model", "QW46", "--plugin", "PMTabulon"};
     args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t demo =
-        support::Spawn(args,
-                       {x.setting(), "ORVIX_DATA_DIR=" + folder.root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (folder.root / "run").string(),
-                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                       out[1]);
-    ::close(out[1]);
-    std::string text;
-    EXPECT_EQ(support::ReadUntilExit(out[0], demo, 120s, text), 0) << text;
-    ::close(out[0]);
-    return text;
+    const support::DemoRun run = support::RunLiveViewDemo(x, folder.root, args);
+    EXPECT_EQ(run.code, 0) << run.out;
+    return run.out;
 }
 
 // The first cells (frame numbers) of the dumped table's rows.

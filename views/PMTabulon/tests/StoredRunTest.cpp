@@ -7,7 +7,7 @@
 
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
-#include "tests/support/XServer.h"
+#include "tests/support/DemoProgram.h"
 #include "views/PMTabulon/core/tests/RunText.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +18,6 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -47,27 +46,17 @@ TEST(StoredRun, TheListViewsFilesOfASimulatedQw46LoadWithTheStoredValues)
 
     const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "stored-run";
     fs::create_directories(root / "Config");
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
     const fs::path store = root / "store";
     std::ofstream(root / "Config/QW46SaveCfg.ini")
         << "[SAVE_CFG]\nStoreMode=1\nStoreCounts=1000\nSplitStore=0\nHarmOrderBegin=1\nHarmOrderEnd=3\n";
     std::ofstream(root / "Config/SaveCfgPath.ini") << "[SaveCfgPath]\nSAVE_CFG=" << store.string() << "\n";
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t host =
-        support::Spawn({Utility::GetProgramFolder() + "/PMValuelistHost", "--address", "127.0.4.96", "--port",
-                        std::to_string(sim.port()), "--shots", (root / "run").string()},
-                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                       out[1]);
-    ::close(out[1]);
-    ASSERT_GT(host, 0);
-    std::string hostText;
-    EXPECT_EQ(support::ReadUntilExit(out[0], host, 180s, hostText), 0) << hostText;
-    ::close(out[0]);
+    const support::DemoRun host = support::RunDemo(
+        "PMValuelistHost", x, root,
+        {"--address", "127.0.4.96", "--port", std::to_string(sim.port()), "--shots", (root / "run").string()},
+        180s);
+    ASSERT_TRUE(host.started);
+    const std::string& hostText = host.out;
+    EXPECT_EQ(host.code, 0) << hostText;
 
     std::vector<fs::path> runs;
     if (fs::is_directory(store))

@@ -4,19 +4,16 @@
 // the counter must move, and the run's CSV file must hold the simulator's values.
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
-#include "tests/support/XServer.h"
+#include "tests/support/DemoProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -30,8 +27,6 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
 
     const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "live";
     fs::create_directories(root / "Config");
-    fs::create_directories(root / "run");
-    fs::permissions(root / "run", fs::perms::owner_all);
     const fs::path store = root / "store";
     // A record-count run with a few items, kept where the test finds it.
     std::ofstream(root / "Config/QW46SaveCfg.ini")
@@ -39,32 +34,15 @@ TEST(LiveView, ShowsTheSimulatedMetersReadingsAndStoresThem)
            "HarmOrderBegin=1\nHarmOrderEnd=3\n";
     std::ofstream(root / "Config/SaveCfgPath.ini") << "[SaveCfgPath]\nSAVE_CFG=" << store.string() << "\n";
 
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
-    int out[2];
-    ASSERT_EQ(::pipe(out), 0);
-    const pid_t host =
-        support::Spawn({Utility::GetProgramFolder() + "/PMValuelistHost", "--address", "127.0.1.195",
-                        "--port", std::to_string(sim.port()), "--shots", PMVIEW_SHOTS_DIR},
-                       {"DISPLAY=" + x.display(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (root / "run").string(),
-                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                       out[1]);
-    ::close(out[1]);
-    ASSERT_GT(host, 0);
-    std::string text;
-    char buffer[1024];
-    ssize_t n;
-    while ((n = ::read(out[0], buffer, sizeof buffer)) > 0)
-        text.append(buffer, static_cast<size_t>(n));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    const support::DemoRun host = support::RunDemo(
+        "PMValuelistHost", x, root,
+        {"--address", "127.0.1.195", "--port", std::to_string(sim.port()), "--shots", PMVIEW_SHOTS_DIR},
+        200s);
+    ASSERT_TRUE(host.started);
+    const std::string& text = host.out;
     std::cout << text;
-    ASSERT_TRUE(WIFEXITED(status)) << text;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    ASSERT_NE(host.code, -1) << text;
+    EXPECT_EQ(host.code, 0) << text;
 
     // What the two shots showed: the simulator's channel-1 voltage (231 V, drifting by up to 2 %), its
     // current (5.5 A, drifting by up to 10 %), both moving between the shots, and a moving counter.

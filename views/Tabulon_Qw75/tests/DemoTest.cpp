@@ -4,23 +4,20 @@
 // shows is dumped, and the window with the table goes to the build folder's screenshots/qw750-report.png.
 #include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
-#include "tests/support/XServer.h"
+#include "tests/support/DemoProgram.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QImage>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 
 namespace {
 
@@ -49,24 +46,11 @@ struct RunFolder {
 
 std::string RunDemo(const support::XServer& x, const RunFolder& folder, std::vector<std::string> extra)
 {
-    std::vector<std::string> args{Utility::GetProgramFolder() + "/LiveViewDemo", "--model", "QW750",
-                                  "--plugin", "Tabulon_Qw75"};
+    std::vector<std::string> args{"--model", "QW750", "--plugin", "Tabulon_Qw75"};
     args.insert(args.end(), extra.begin(), extra.end());
-    int out[2];
-    if (::pipe(out) != 0)
-        return {};
-    const pid_t demo =
-        support::Spawn(args,
-                       {x.setting(), "ORVIX_DATA_DIR=" + folder.root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (folder.root / "run").string(),
-                        "ASAN_OPTIONS=strict_string_checks=0:detect_leaks=1:halt_on_error=1",
-                        "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS},
-                       out[1]);
-    ::close(out[1]);
-    std::string text;
-    EXPECT_EQ(support::ReadUntilExit(out[0], demo, 120s, text), 0) << text;
-    ::close(out[0]);
-    return text;
+    const support::DemoRun run = support::RunLiveViewDemo(x, folder.root, args);
+    EXPECT_EQ(run.code, 0) << run.out;
+    return run.out;
 }
 
 // The lines of one dump, between "dump <name>" and "dump end".
