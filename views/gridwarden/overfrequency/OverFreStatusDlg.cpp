@@ -156,7 +156,12 @@ void OverFreStatusDlg::OnStepClicked(int k)
         return;
     }
     const std::uint32_t now = Utility::GetTickCount32();
-    if (k >= 2 && now - static_cast<std::uint32_t>(m_settings.stepTick) < kStepSpacingMs) {
+    // The previous step is judged from its first frame after the settling minute on. A step accepted
+    // before that frame came would leave the previous step without a row, and every later frame would be
+    // held against the row before it: the next step waits for that frame as it waits for the minute.
+    const bool previousJudged = m_info.stepRows.size() >= static_cast<std::size_t>(k - 1);
+    if (k >= 2 &&
+        (now - static_cast<std::uint32_t>(m_settings.stepTick) < kStepSpacingMs || !previousJudged)) {
         Ask(L"调整不能过快！", L"操作提示");
         m_steps[k]->setChecked(false);
         return;
@@ -211,8 +216,11 @@ void OverFreStatusDlg::UpdateTestStatus(const TestStatusInfo* status)
         m_setButton->setEnabled(false);
         // A new run begins at step 0; continuing after a pause keeps the step reached, whose frames
         // are still being judged.
-        if (previous != 2)
+        if (previous != 2) {
             m_settings.step = 0;
+            // The rows of the last run's record are not this run's.
+            m_info.stepRows.clear();
+        }
         break;
     case 2:
         m_channel->setEnabled(false);

@@ -126,20 +126,28 @@ TEST_F(OverFreDialog, StepBoxesFollowTheRulesOfTheTest)
 {
     FakeTick tick(1000);
     OverFreStatusDlg dlg;
-    // What a click does: the state it is made in, the tick, the box, the step afterwards and the message.
+    // What a click does: the state it is made in, the tick, the steps the last record had judged (-1: no
+    // record before the click), the box, the step afterwards and the message.
     struct Click {
         int state;
         std::uint32_t tick;
+        int judged;
         int box;
         int stepAfter;
         const wchar_t* message; // null: none
     } clicks[] = {
-        {0, 2000, 1, 0, L"测试未开始，请先启动测试"},
-        {1, 10000, 1, 1, nullptr},                   // step 1 has no spacing rule
-        {1, 10000 + 59999, 2, 1, L"调整不能过快！"}, // 59.999 s after step 1
-        {1, 10000 + 60000, 2, 2, nullptr},
-        {2, 200000, 3, 2, L"测试未开始，请先启动测试"}, // paused
-        {1, 200000, 3, 3, nullptr},                     // continuing keeps the step reached before the pause
+        {0, 2000, -1, 1, 0, L"测试未开始，请先启动测试"},
+        {1, 10000, -1, 1, 1, nullptr},                  // step 1 has no spacing rule
+        {1, 10000 + 59999, 1, 2, 1, L"调整不能过快！"}, // 59.999 s after step 1
+        // A minute has passed but no frame has judged step 1 yet: the step would be left without a row.
+        {1, 10000 + 60000, 0, 2, 1, L"调整不能过快！"},
+        {1, 10000 + 60000, 1, 2, 2, nullptr},
+        {2, 200000, 2, 3, 2, L"测试未开始，请先启动测试"}, // paused
+        {1, 200000, -1, 3, 3, nullptr}, // continuing keeps the step reached before the pause
+        // After a stop the next start begins at step 0, and the rows of the last run count no more.
+        {0, 300000, -1, 1, 3, L"测试未开始，请先启动测试"},
+        {1, 300000, -1, 1, 1, nullptr},
+        {1, 360000, -1, 2, 1, L"调整不能过快！"},
     };
     int state = 0;
     for (const Click& c : clicks) {
@@ -148,6 +156,12 @@ TEST_F(OverFreDialog, StepBoxesFollowTheRulesOfTheTest)
         if (c.state != state)
             Status(dlg, state = c.state);
         tick.set(c.tick);
+        if (c.judged >= 0) {
+            OverFrePromptInfo info;
+            info.statisticsOn = c.judged > 0;
+            info.stepRows.assign(static_cast<std::size_t>(c.judged), OverFreStepRow{800, 800, 0, 1});
+            dlg.UpdateOverFrequency(&info);
+        }
         QCheckBox* box = Control<QCheckBox>(dlg, 1040 + c.box);
         box->setEnabled(true);
         box->click();
