@@ -4,6 +4,7 @@
 #include "views/Tabulon/FrameTable.h"
 #include "views/Tabulon/TabulonView.h"
 #include "views/Tabulon/TrendDisplay.h"
+#include "views/Tabulon/core/OfflineTrendSettings.h"
 #include "views/Tabulon/core/tests/RecordingFixture.h"
 #include "views/fieldvane/FieldvaneView.h"
 #include "views/fieldvane/SiteFolder.h"
@@ -101,9 +102,10 @@ struct Rig {
         view->Release();
         winmsg::SetAsker({});
     }
-    void Make()
+    // The portable-inverter view, or with numeric the numeric report view's own.
+    void Make(bool numeric = false)
     {
-        view = new TabulonView(fieldvane::MakeFieldvaneProfile(parts));
+        view = new TabulonView(numeric ? ReportProfile{} : fieldvane::MakeFieldvaneProfile(parts));
         window.resize(1000, 600);
         view->Create(&window);
         view->GetHwnd()->resize(1000, 600);
@@ -444,6 +446,35 @@ TEST(FieldvaneTrend, ACurveIsPlottedInThePrefixOfItsFirstPoint)
             EXPECT_NEAR(plotted[k], c.expected[k], 1e-6) << k;
         EXPECT_EQ(model.Caption(0), c.caption);
         winmsg::SetAsker({});
+    }
+}
+
+// Both views keep their trend settings in one archive: what one saves when it goes, the other opens with.
+TEST(FieldvaneTrend, TrendSettingsPassBetweenBothViewsThroughOneArchive)
+{
+    // In turn: whether the view is the numeric report view's, and the time base it leaves.
+    const std::vector<std::pair<bool, int>> steps{{false, 3}, {true, 5}, {false, 2}};
+    // The archive's folder, as the installation ships it.
+    fs::create_directories(Utility::JoinPath(Utility::GetConfigFolder(), "Current"));
+    fs::remove(OfflineTrendSettingsPath());
+    bool previousNumeric = true;
+    int previousBase = -1;
+    for (const auto& [numeric, base] : steps) {
+        SCOPED_TRACE(numeric ? "numeric report view" : "portable-inverter view");
+        Rig rig;
+        const auto paths = SiteRecording(rig.folder, {"20150723-161559.qwd"}, "--frames 3");
+        rig.Make(numeric);
+        // The trend settings change only with a recording open.
+        rig.parts->OpenDataFiles(*rig.view, paths);
+        ASSERT_NE(rig.view->Reader(), nullptr);
+        if (previousBase >= 0) {
+            EXPECT_NE(numeric, previousNumeric);
+            EXPECT_EQ(rig.view->TrendModel()->GetTrendProperty(kTrendTimeBase, 0), previousBase);
+        }
+        rig.view->TrendModel()->SetTrendProperty(kTrendTimeBase, 0, base);
+        ASSERT_EQ(rig.view->TrendModel()->GetTrendProperty(kTrendTimeBase, 0), base);
+        previousNumeric = numeric;
+        previousBase = base;
     }
 }
 
