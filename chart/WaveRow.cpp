@@ -71,6 +71,17 @@ int CWaveRow::indexOf(int id)
 {
     if (id == m_cacheId && m_cacheIndex >= 0 && m_cacheIndex < int(m_channels.size()))
         return m_cacheIndex;
+    // A live trend asks for each of its traces in turn at every frame, so the one-entry cache misses
+    // on nearly every first call of a trace: the ids of a row of a few channels lie in one or two cache
+    // lines, and a walk over them is quicker than the tree's pointer chase.
+    if (m_idAt.size() <= kWalkedIds) {
+        const auto at = std::find(m_idAt.begin(), m_idAt.end(), id);
+        if (at == m_idAt.end())
+            return -1;
+        m_cacheId = id;
+        m_cacheIndex = int(at - m_idAt.begin());
+        return m_cacheIndex;
+    }
     const auto it = m_ids.left.find(id);
     if (it == m_ids.left.end() || it->second < 0 || it->second >= int(m_channels.size()))
         return -1;
@@ -105,6 +116,7 @@ void CWaveRow::RemoveChannelIndex(int index)
     for (const auto& entry : m_ids.left)
         renumbered.insert({entry.first, entry.second > index ? entry.second - 1 : entry.second});
     m_ids.swap(renumbered);
+    m_idAt.erase(m_idAt.begin() + index);
     m_channels.erase(m_channels.begin() + index);
     m_tracker.RemoveEntry(index);
     m_cacheId = m_cacheIndex = -1;
@@ -190,6 +202,7 @@ void CWaveRow::RemoveAllChannels()
             ch.data->Clear();
     m_channels.clear();
     m_ids.clear();
+    m_idAt.clear();
     m_tracker.RemoveEntry(-1);
     m_hotPoint = HotPoint{};
     m_topChannelOn = false;
@@ -404,11 +417,13 @@ int CWaveRow::AddChannel(const wchar_t* name, COLORREF colour, double lo, double
     detail::copyText(ch.name, 260, name);
     const int id = NextChannelId();
     try {
+        m_idAt.reserve(m_idAt.size() + 1); // so that the push below cannot throw
         ch.data = MakeVectorWaveData();
         m_channels.push_back(std::move(ch));
         try {
             m_tracker.AddEntry(RangeTracker::kEmpty);
             m_ids.insert({id, int(m_channels.size()) - 1});
+            m_idAt.push_back(id);
         } catch (...) {
             if (m_tracker.count() == int(m_channels.size()))
                 m_tracker.RemoveEntry(m_tracker.count() - 1);

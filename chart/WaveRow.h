@@ -246,6 +246,8 @@ private:
     } m_hotPoint;
     std::vector<WaveChannel> m_channels;
     boost::bimap<int, int> m_ids; // channel id <-> index in m_channels
+    std::vector<int> m_idAt;      // m_ids by index, for the walk of a row of few channels
+    static constexpr std::size_t kWalkedIds = 64;
     int m_cacheId = -1;
     int m_cacheIndex = -1;
     RangeTracker m_tracker;

@@ -12,6 +12,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <map>
+#include <string>
 
 namespace chart::test {
 namespace {
@@ -119,6 +121,54 @@ TEST(WaveRow, ChannelsIdsAndRanges)
     int width = 0;
     w->GetChannelLineWidth(3, &width);
     EXPECT_EQ(width, 1);
+}
+
+// A channel's id keeps naming its own channel while others come and go, in a row of a few channels and
+// in one of many, and across the size between them.
+TEST(WaveRow, IdsKeepTheirChannelsAsOthersComeAndGo)
+{
+    ensureApp();
+    RowPtr r(CreateChartRow(L"W", nullptr, 0, L"V", 0, 0));
+    IWaveRow* w = wave(r);
+    // Channel k holds k + 1 samples, so a sample count tells which channel an id reached.
+    const auto add = [&](int k) {
+        const int id = w->AddChannel(std::to_wstring(k).c_str(), 0, 0, 10);
+        for (int n = 0; n <= k; ++n)
+            w->AddSample(id, n, n, true, false);
+        return id;
+    };
+    std::map<int, int> live; // id -> k
+    const auto check = [&] {
+        for (auto [id, k] : live) {
+            ASSERT_EQ(w->GetSampleCount(id), k + 1) << id;
+            wchar_t name[8];
+            ASSERT_STREQ(w->GetChannelName(id, name, 8), std::to_wstring(k).c_str()) << id;
+        }
+        EXPECT_EQ(w->GetChannelCount(), int(live.size()));
+    };
+    // A few, one from the middle gone; then many.
+    for (int k = 0; k < 5; ++k)
+        live[add(k)] = k;
+    EXPECT_EQ(w->RemoveChannel(2), 1);
+    live.erase(2);
+    check();
+    for (int k = 5; k < 80; ++k)
+        live[add(k)] = k;
+    check();
+    // Every third one goes (79 down to 53, through 64), then new ones come on top.
+    for (int id = 0; id < 80; id += 3) {
+        EXPECT_EQ(w->RemoveChannel(id), 1);
+        live.erase(id);
+        EXPECT_EQ(w->GetSampleCount(id), 0);
+    }
+    check();
+    for (int k = 80; k < 90; ++k)
+        live[add(k)] = k;
+    check();
+    EXPECT_EQ(w->RemoveChannel(3), 0);
+    w->RemoveAllChannels();
+    EXPECT_EQ(w->GetChannelCount(), 0);
+    EXPECT_EQ(w->GetSampleCount(1), 0);
 }
 
 TEST(WaveRow, TextsCursorsAndFreeze)
