@@ -346,27 +346,27 @@ std::wstring CQwSubdisplay::Caption(int trend) const
     return name;
 }
 
-CQwSubdisplay::CaptionKey CQwSubdisplay::KeyOf(int trend, const std::wstring& unit) const
+CQwSubdisplay::CaptionKey CQwSubdisplay::KeyOf(int trend) const
 {
     const TrendEntry& e = m_s.trends[trend];
     const TraceAssignment& a = m_s.traces[trend];
-    return {a.traceId, a.screen, e.item,     e.element, e.order, m_s.autoScale,
-            e.lower,   e.upper,  e.smallest, e.largest, unit};
+    return {a.traceId,     a.screen, e.item,  e.element,  e.order,
+            m_s.autoScale, e.lower,  e.upper, e.smallest, e.largest};
 }
 
-bool CQwSubdisplay::CaptionCurrent(int trend, const std::wstring& unit) const
+bool CQwSubdisplay::CaptionCurrent(int trend) const
 {
     const TrendEntry& e = m_s.trends[trend];
     const TraceAssignment& a = m_s.traces[trend];
     const CaptionKey& k = m_captions[trend];
     return k.traceId == a.traceId && k.screen == a.screen && k.item == e.item && k.element == e.element &&
            k.order == e.order && k.autoScale == m_s.autoScale && k.lower == e.lower && k.upper == e.upper &&
-           k.smallest == e.smallest && k.largest == e.largest && k.unit == unit;
+           k.smallest == e.smallest && k.largest == e.largest;
 }
 
 void CQwSubdisplay::UpdateCaption(int trend, const std::wstring& given)
 {
-    m_captions[trend] = KeyOf(trend, given);
+    m_captions[trend] = KeyOf(trend);
     const TrendEntry& e = m_s.trends[trend];
     const TraceAssignment& a = m_s.traces[trend];
     if (a.traceId == -1 || !m_rows[a.screen])
@@ -395,13 +395,13 @@ void CQwSubdisplay::UpdateCaption(int trend, const std::wstring& given)
 }
 
 bool CQwSubdisplay::ReadItemValue(const data::Qw75FrameContext& frame, int function, int element, int order,
-                                  double& value, std::wstring& unit) const
+                                  int elements, double& value, const wchar_t*& unit) const
 {
     data::Qw75ItemRecord item;
     item.function = function;
     item.index = element;
     item.order = order;
-    item.ranges.elementCount = ElementCount();
+    item.ranges.elementCount = elements;
     item.ranges.groupCount = 3;
     // The number itself, in the function's own unit: the shown text is rounded and carries a prefix.
     const data::Qw75ItemValue v = data::GetQw75ItemValue(item, frame, m_update);
@@ -424,6 +424,7 @@ void CQwSubdisplay::ProcessFrame()
     data::UpdateLowSignalMasks(m_data, probe, m_info, &m_update);
     // The frame-wide blocks every trend's item reads, asked once.
     const data::Qw75FrameContext frame = data::MakeQw75FrameContext(m_data, m_info);
+    const int elements = ElementCount();
     const double dt = Rate() / 1000.0;
     // Each screen's row is told of its new samples once, after all its traces took theirs.
     std::array<bool, kMaxScreens> added{};
@@ -434,16 +435,21 @@ void CQwSubdisplay::ProcessFrame()
             continue;
         const TrendItemRow& item = TrendItemTable()[e.item];
         double value = 0;
-        std::wstring unit;
-        if (!ReadItemValue(frame, item.function, e.element, item.hasOrder ? e.order : -1, value, unit))
+        const wchar_t* unit = L"";
+        if (!ReadItemValue(frame, item.function, e.element, item.hasOrder ? e.order : -1, elements, value,
+                           unit))
             continue;
-        m_units[t] = unit;
+        // The unit is the catalogue's own text: the same pointer is the same unit, copied once.
+        if (unit != m_unitTexts[t]) {
+            m_units[t] = unit;
+            m_unitTexts[t] = unit;
+        }
         if (value > e.largest)
             e.largest = value;
         if (value < e.smallest)
             e.smallest = value;
-        if (!CaptionCurrent(t, unit))
-            UpdateCaption(t, unit);
+        if (!CaptionCurrent(t))
+            UpdateCaption(t, m_units[t]);
         ApplyYRange(t, false);
         m_rows[a.screen]->AddSample(a.traceId, value, m_elapsed, true, false);
         added[static_cast<std::size_t>(a.screen)] = true;
@@ -460,8 +466,9 @@ void CQwSubdisplay::ProcessFrame()
         double span = kNoLargest;
         for (int t = 0; t < kTrendCount; ++t) {
             const TraceAssignment& a = m_s.traces[t];
+            // A trace's duration is its last x less its first, 0 for a single sample.
             if (a.screen == n && a.traceId != -1 && m_rows[n]->GetSampleCount(a.traceId) > 0)
-                span = std::max(span, m_rows[n]->GetLastX(a.traceId) - m_rows[n]->GetFirstX(a.traceId));
+                span = std::max(span, m_rows[n]->GetChannelDuration(a.traceId));
         }
         double lo = 0, hi = 0;
         m_charts[n]->GetXRange(&lo, &hi);

@@ -110,7 +110,7 @@ private:
     void ApplyGraticule(int screen);
     void RedrawAll();
     bool ReadItemValue(const data::Qw75FrameContext& frame, int function, int element, int order,
-                       double& value, std::wstring& unit) const;
+                       int elements, double& value, const wchar_t*& unit) const;
     std::wstring ItemUnit(int trend) const;
     int ElementCount() const;
     unsigned Rate() const { return m_rate ? m_rate() : 0; }
@@ -127,15 +127,17 @@ private:
     data::Qw75UpdateData m_update;
     double m_elapsed = 0;
     std::array<std::wstring, kTrendCount> m_units;
+    std::array<const wchar_t*, kTrendCount>
+        m_unitTexts{}; // the catalogue text each of m_units was copied from
     // What each trend's caption was last written from: a frame that changes none of it leaves the caption
     // (number formatting and text building for every trend at every frame were most of a frame's work).
+    // The unit is the item's, so the item stands for it.
     struct CaptionKey {
         int traceId = -1, screen = -1, item = -1, element = -1, order = -1, autoScale = -1;
         double lower = 0, upper = 0, smallest = 0, largest = 0;
-        std::wstring unit;
     };
-    CaptionKey KeyOf(int trend, const std::wstring& unit) const;
-    bool CaptionCurrent(int trend, const std::wstring& unit) const;
+    CaptionKey KeyOf(int trend) const;
+    bool CaptionCurrent(int trend) const;
     std::array<CaptionKey, kTrendCount> m_captions;
     bool m_dirty = false;
 };
