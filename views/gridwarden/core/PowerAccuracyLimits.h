@@ -3,6 +3,7 @@
 // The set points and the permitted deviation of the active-power accuracy test, from PEmax.
 
 #include <array>
+#include <cmath>
 
 namespace gridwarden {
 
@@ -23,10 +24,13 @@ inline double AccuracyMaxDeviation(double maxPower)
     return 0.05 * maxPower;
 }
 
-// A deviation equal to the permitted one still passes.
+// A deviation equal to the permitted one still passes. The set point, the deviation and the limit are each
+// rounded in binary, which leaves a reading exactly 5 % off a few units of the last place on either side of
+// the limit (1000 W at the 60 % step, most steps of 3.5 W); the margin of a billionth of the limit, far below
+// any reading's resolution, keeps such a reading in.
 inline bool AccuracyDeviationPasses(double deviation, double permitted)
 {
-    return permitted >= deviation;
+    return deviation <= permitted + std::fabs(permitted) * 1e-9;
 }
 
 } // namespace gridwarden

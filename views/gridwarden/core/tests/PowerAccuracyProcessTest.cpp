@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -146,6 +147,32 @@ TEST(PowerAccuracyLimits, SetPointsAndTheFivePercentLimit)
     EXPECT_TRUE(gridwarden::AccuracyDeviationPasses(10000 - 9500.0, limit));
     EXPECT_FALSE(gridwarden::AccuracyDeviationPasses(10000 - 9499.99, limit));
     EXPECT_TRUE(gridwarden::AccuracyDeviationPasses(0.0, limit));
+}
+
+// A reading exactly 5 % of PEmax off its step's set point passes at every step, whatever rounding the set
+// point's arithmetic brings; a reading a hair further off fails. The readings are worked out in whole
+// milliwatts, apart from the set points' formula.
+TEST(PowerAccuracyLimits, ExactlyFivePercentOffPassesAtEveryStep)
+{
+    for (const long long maxMilliwatts : {1000000LL, 3500LL, 10000000LL, 3300LL, 7300LL}) {
+        const double maxPower = maxMilliwatts / 1000.0;
+        const auto points = gridwarden::AccuracySetPoints(maxPower);
+        const double permitted = gridwarden::AccuracyMaxDeviation(maxPower);
+        for (int k = 0; k < 10; ++k) {
+            SCOPED_TRACE(testing::Message() << "PEmax " << maxPower << " step " << k);
+            const long long setPoint = maxMilliwatts * (10 - k) / 10;
+            const long long edge = maxMilliwatts / 20;
+            const double low = (setPoint - edge) / 1000.0;
+            const double high = (setPoint + edge) / 1000.0;
+            const double past = (setPoint + edge) / 1000.0 + maxPower * 1e-6;
+            EXPECT_TRUE(gridwarden::AccuracyDeviationPasses(std::fabs(low - points[static_cast<size_t>(k)]),
+                                                            permitted));
+            EXPECT_TRUE(gridwarden::AccuracyDeviationPasses(std::fabs(high - points[static_cast<size_t>(k)]),
+                                                            permitted));
+            EXPECT_FALSE(gridwarden::AccuracyDeviationPasses(std::fabs(past - points[static_cast<size_t>(k)]),
+                                                             permitted));
+        }
+    }
 }
 
 } // namespace
