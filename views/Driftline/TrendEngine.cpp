@@ -466,9 +466,13 @@ void CQwSubdisplay::ProcessFrame()
         double span = kNoLargest;
         for (int t = 0; t < kTrendCount; ++t) {
             const TraceAssignment& a = m_s.traces[t];
-            // A trace's duration is its last x less its first, 0 for a single sample.
-            if (a.screen == n && a.traceId != -1 && m_rows[n]->GetSampleCount(a.traceId) > 0)
-                span = std::max(span, m_rows[n]->GetChannelDuration(a.traceId));
+            if (a.screen != n || a.traceId == -1)
+                continue;
+            // A trace's duration is its last x less its first; 0 is also the answer for fewer than two
+            // samples, and a trace without any has no span at all.
+            const double duration = m_rows[n]->GetChannelDuration(a.traceId);
+            if (duration != 0 || m_rows[n]->GetSampleCount(a.traceId) > 0)
+                span = std::max(span, duration);
         }
         double lo = 0, hi = 0;
         m_charts[n]->GetXRange(&lo, &hi);
