@@ -21,25 +21,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <map>
 
 namespace fs = std::filesystem;
 namespace wm = compat::winmsg;
 using namespace glimmer33;
-
-namespace glimmer33 {
-// The plug-in keeps these once per process; the test program is that process here.
-std::map<IDevice*, int64_t>& FlickerDeviceOwners()
-{
-    static std::map<IDevice*, int64_t> owners;
-    return owners;
-}
-int64_t NextCreationKey()
-{
-    static int64_t next = 1;
-    return next++;
-}
-} // namespace glimmer33
 
 namespace {
 
