@@ -336,14 +336,16 @@ void PowerAccuracyTestView::OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptIn
                                     ? L"统计状态：偏差正常"
                                     : L"统计状态：偏差超过最大允许范围，测试不通过！";
         }
-        if (m_report) {
+        if (m_report)
             m_report->SetDeviations(m_maxDeviations, dialog->maxDeviation());
-            m_report->SetMeans(m_prompt.minuteMeans);
-        }
     } else {
         m_prompt.deviation = -1;
         m_prompt.statText = L"统计状态：不统计";
     }
+    // A minute's mean comes with the record that ends the minute, which is no frame to judge: the table
+    // takes the means from every record, or the last step's would never reach an open table.
+    if (m_report)
+        m_report->SetMeans(m_prompt.minuteMeans);
     NotifyPowerAccuracy(&m_prompt);
     if (m_prompt.progress == 100 && testState() != 0) {
         SetTestState(0);

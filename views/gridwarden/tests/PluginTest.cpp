@@ -15,6 +15,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/gridwarden/GridwardenImpl.h"
 #include "views/gridwarden/PowerAccuracyTestView.h"
+#include "views/gridwarden/core/tests/FakeTick.h"
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,58 @@ TEST(GridwardenPlugin, APausedTestTakesNoFrameAndADisconnectionStopsIt)
     auto* status = s.view->StatusDialog()->findChild<QLabel*>(QStringLiteral("1020"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), QStringLiteral("测试未开始"));
+}
+
+// The result table opened before the test and left open: each step's mean shows as soon as its judged
+// minute ends, and when the chain ends the table holds all ten steps. The view's process is fed one frame a
+// second on the fake tick, P held over each two-minute step (the states start at their first frame, so
+// step k takes frames 122k+1 to 122k+122 and its minute's mean comes with frame 122k+122).
+TEST(GridwardenPlugin, AResultTableOpenDuringTheTestShowsEachMeanWhenItsMinuteEnds)
+{
+    QWidget parent;
+    auto view = std::make_unique<gridwarden::PowerAccuracyTestView>();
+    view->Create(&parent);
+    gridwarden::CProgressDlg* dialog = view->StatusDialog();
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("1008"));
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("1000"));
+    dialog->OnSetMaxPower();
+    view->OnToolbarCommand(1104, nullptr, 0);
+    gridwarden::CPowerReportView* report = view->ReportView();
+    ASSERT_NE(report, nullptr);
+
+    // Set points 1000 to 100 W; deviations 0, 10, 20, 50, 50, 60, 0, 5, 0, 0 W (50 is the limit).
+    const double held[10] = {1000, 910, 780, 750, 550, 560, 400, 305, 200, 100};
+    const QString means[10] = {"1000.0000 W", "910.0000 W", "780.0000 W", "750.0000 W", "550.0000 W",
+                               "560.0000 W",  "400.0000 W", "305.0000 W", "200.0000 W", "100.0000 W"};
+    const QString deviations[10] = {"0.0000 W",  "10.0000 W", "20.0000 W", "50.0000 W", "50.0000 W",
+                                    "60.0000 W", "0.0000 W",  "5.0000 W",  "0.0000 W",  "0.0000 W"};
+    gridwarden::testing::FakeTick tick(7000);
+    PowerAccuracyDataProcess& process = view->dataProcess();
+    process.Start();
+    GeneralData data;
+    int frame = 0;
+    while (process.currentState() && frame < 2000) {
+        ++frame;
+        tick.advance(1000);
+        data.values = {held[std::min((frame - 1) / 122, 9)]};
+        process.Process(&data);
+        QCoreApplication::processEvents();
+        if (frame % 122 == 0 && frame / 122 <= 10) {
+            const int step = frame / 122 - 1;
+            EXPECT_EQ(report->Model().Caption(1, step + 1).toStdString(), means[step].toStdString())
+                << "frame " << frame;
+        }
+    }
+    EXPECT_EQ(frame, 1220);
+    for (int k = 0; k < 10; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(report->Model().Caption(1, k + 1).toStdString(), means[k].toStdString());
+        EXPECT_EQ(report->Model().Caption(2, k + 1).toStdString(), deviations[k].toStdString());
+        EXPECT_EQ(report->Model().Caption(3, k + 1),
+                  k == 5 ? QStringLiteral("不通过") : QStringLiteral("通过"));
+    }
+    view->setParent(nullptr);
 }
 
 TEST(GridwardenPlugin, PEmaxOfZeroIsRefusedAndAnEmptyTableExportsAnEmptyFile)
