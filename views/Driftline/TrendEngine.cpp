@@ -468,11 +468,16 @@ void CQwSubdisplay::ProcessFrame()
             const TraceAssignment& a = m_s.traces[t];
             if (a.screen != n || a.traceId == -1)
                 continue;
-            // A trace's duration is its last x less its first; 0 is also the answer for fewer than two
-            // samples, and a trace without any has no span at all.
-            const double duration = m_rows[n]->GetChannelDuration(a.traceId);
-            if (duration != 0 || m_rows[n]->GetSampleCount(a.traceId) > 0)
-                span = std::max(span, duration);
+            const int count = m_rows[n]->GetSampleCount(a.traceId);
+            if (count <= 0)
+                continue;
+            // The first sample of a long trace lies far back in memory: its x is kept while the trace
+            // only grew by this frame's sample, and asked again after anything else (a clear, a new trace).
+            FirstSample& first = m_firstSamples[static_cast<std::size_t>(t)];
+            if (first.traceId != a.traceId || first.screen != n || count != first.count + 1)
+                first = {a.traceId, n, 0, m_rows[n]->GetFirstX(a.traceId)};
+            first.count = count;
+            span = std::max(span, m_rows[n]->GetLastX(a.traceId) - first.x);
         }
         double lo = 0, hi = 0;
         m_charts[n]->GetXRange(&lo, &hi);

@@ -139,6 +139,12 @@ private:
     CaptionKey KeyOf(int trend) const;
     bool CaptionCurrent(int trend) const;
     std::array<CaptionKey, kTrendCount> m_captions;
+    // Each trace's first x as the time axis last asked it, with the sample count it had then.
+    struct FirstSample {
+        int traceId = -1, screen = -1, count = 0;
+        double x = 0;
+    };
+    std::array<FirstSample, kTrendCount> m_firstSamples;
     bool m_dirty = false;
 };
 

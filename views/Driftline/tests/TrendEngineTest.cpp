@@ -294,6 +294,19 @@ TEST_F(TrendEngine, AMovingRunPlotsCaptionsScalesAndPagesEachScreenByItsLongestT
     EXPECT_EQ(unit, L"W");
     EXPECT_EQ(e->Settings().trends[0].largest, 1500000.0);
     EXPECT_EQ(e->Settings().trends[0].smallest, 229.0);
+
+    // 清除 starts every trace anew at 0 s: both screens now page together, after 17 frames.
+    e->ChangeSetting(0, trend::kClear, 0);
+    for (int frame = 1; frame <= 17; ++frame) {
+        SCOPED_TRACE(frame);
+        e->CopyFrame(normal.data(), static_cast<int>(normal.size()));
+        e->ProcessFrame();
+        for (int screen = 0; screen < 2; ++screen) {
+            double lo = -1, hi = -1;
+            e->Chart(screen)->GetXRange(&lo, &hi);
+            EXPECT_EQ(hi, frame >= 17 ? 30 : 15) << screen;
+        }
+    }
 }
 
 TEST(TrendTexts, CursorAndNumberTexts)
