@@ -1,10 +1,12 @@
 #include "chart/RowSupport.h"
 
+#include "chart/ChartformWnd.h"
 #include "chart/Painting.h"
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QThread>
 #include <QWidget>
 
 #include <algorithm>
@@ -16,6 +18,14 @@ void sendToChart(QWidget* chartWindow, ChartMessageId id, IChartRow* row, RowLay
 {
     if (!chartWindow)
         return;
+    // A row tells its chart of each change, a live trend at every frame: the library's own chart window
+    // on this thread takes the message at once, as its event handler would, without the trip through
+    // the application's event dispatch.
+    if (auto* own = dynamic_cast<ChartformWidget*>(chartWindow);
+        own && own->thread() == QThread::currentThread()) {
+        own->Chart().chartMessage(id, row, layout);
+        return;
+    }
     ChartMessage message(id, row, layout);
     QCoreApplication::sendEvent(chartWindow, &message);
 }
