@@ -6,6 +6,7 @@
 // go to the build folder's screenshots/overtonia-demo-<class>.png.
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
@@ -66,19 +67,6 @@ std::vector<QStringList> Rows(const std::string& out, const std::string& name)
             in = true;
     }
     return {};
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), n);
-    return out;
 }
 
 // The path the view says it saved to ("box 保存文件: 保存文件成功！保存路径为: <path>").
@@ -154,7 +142,8 @@ TEST_P(OvertoniaDemo, TheShownLimitTableIsTheStandardsJudgementOfTheSavedTest)
     EXPECT_EQ(verdict, c.verdict);
 
     const std::vector<QStringList> shown = Rows(run.out, "6012");
-    const std::string ref = Output("/usr/bin/python3 " OVERTONIA_REF " '" + saved + "' --verdict");
+    const std::string ref =
+        support::CommandOutput("/usr/bin/python3 " OVERTONIA_REF " '" + saved + "' --verdict");
     const std::vector<QStringList> judged = Rows(ref, "6012");
     ASSERT_EQ(judged.size(), 1u + units * 40u) << ref;
     ASSERT_EQ(shown.size(), judged.size()) << run.out;

@@ -5,6 +5,7 @@
 // window after the analysis, the item list opened on 常规's 单元1, goes to the build folder's
 // screenshots/pm-report.png.
 #include "base/ProgramFolder.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/DemoProgram.h"
 
 #include <gtest/gtest.h>
@@ -180,13 +181,8 @@ TEST(PMTabulonDemo, TheTrendReportExportWritesTheDefaultPages)
                  "--save", document, "--command", "202", "--command", "302", "--command", "701", "--click",
                  "1", "--click", "4026", "--click", "2", "--seconds", "0"});
     EXPECT_NE(out.find("open " + document), std::string::npos) << out;
-    std::string pages;
-    if (FILE* p = ::popen(("/usr/bin/python3 " PM_REPORT_READER " '" + document + "'").c_str(), "r")) {
-        char buffer[4096];
-        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;)
-            pages.append(buffer, n);
-        ::pclose(p);
-    }
+    const std::string pages =
+        support::CommandOutput("/usr/bin/python3 " PM_REPORT_READER " '" + document + "'");
     EXPECT_NE(pages.find("B|reportTitle|功率计趋势图报告\n"), std::string::npos) << pages;
     EXPECT_NE(pages.find("PAGE|电压|2|U,单元1|"), std::string::npos) << pages;
     EXPECT_NE(pages.find("PAGE|谐波电压有效值|7|"), std::string::npos) << pages;

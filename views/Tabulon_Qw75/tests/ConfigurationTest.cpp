@@ -1,6 +1,7 @@
 // The QW750 layout of the report's item configuration over Config/Current/75_display.xml of the test's own
 // data folder: the missing file, the thirteen categories, the five save kinds (keys counted by xmllint) and
 // the order test.
+#include "tests/support/CommandOutput.h"
 #include "views/Tabulon_Qw75/Qw75Configuration.h"
 
 #include "app/shell/services/TinyXMLConfiger.h"
@@ -44,18 +45,6 @@ void WriteFullConfiguration(const std::string& path)
     out << "  </Display>\n</Displays>\n";
 }
 
-std::string Shell(const std::string& command)
-{
-    std::string out;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            out += buffer;
-        ::pclose(pipe);
-    }
-    return out;
-}
-
 } // namespace
 
 TEST(Qw75Configuration, AMissingFileMakesTheFolderAndLoadsNothing)
@@ -91,16 +80,17 @@ TEST(Qw75Configuration, SaveKindsWriteTheirCategoriesKeys)
         config.section = store.GetDisplay(kTabulonSection);
         ASSERT_TRUE(SaveItemCategories(config, kind)) << kind;
         const std::string counted =
-            fs::exists(path) ? Shell("xmllint --xpath 'count(//Display[@name=\"Tabulon\"]/Setting)' " + path)
+            fs::exists(path) ? support::CommandOutput(
+                                   "xmllint --xpath 'count(//Display[@name=\"Tabulon\"]/Setting)' " + path)
                              : "0";
         EXPECT_EQ(std::stoi(counted), keys) << "kind " << kind;
     }
     // The cycle kind writes CycleNormal's groups and CycleMotor's seven channels.
     const std::string cycle = Utility::JoinPath(Utility::GetConfigFolder(), "kind3.xml");
-    EXPECT_EQ(std::stoi(Shell(
+    EXPECT_EQ(std::stoi(support::CommandOutput(
                   "xmllint --xpath 'count(//Setting[starts-with(@name,\"CycleMotor_Channel_\")])' " + cycle)),
               7);
-    EXPECT_EQ(std::stoi(Shell(
+    EXPECT_EQ(std::stoi(support::CommandOutput(
                   "xmllint --xpath 'count(//Setting[starts-with(@name,\"CycleNormal_Group_\")])' " + cycle)),
               3);
 }

@@ -1,6 +1,7 @@
 // The QW750 trend's settings file against files written and read by python's struct (kept apart from the
 // codec): the layout of four entry arrays per trend, short files that keep what they hold, counts clamped,
 // entries outside their kind's tables and slot lists that are no chain replaced by the defaults.
+#include "tests/support/CommandOutput.h"
 #include "views/Tabulon_Qw75/Qw75TrendSettings.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,8 @@ struct TempFile {
     std::map<std::string, std::string> Read() const
     {
         std::map<std::string, std::string> out;
-        std::string text;
-        if (FILE* pipe = ::popen(("/usr/bin/python3 " QW75_TREND_FILE " read '" + path + "'").c_str(), "r")) {
-            char buffer[4096];
-            size_t n;
-            while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-                text.append(buffer, n);
-            ::pclose(pipe);
-        }
-        std::istringstream lines(text);
+        std::istringstream lines(
+            support::CommandOutput("/usr/bin/python3 " QW75_TREND_FILE " read '" + path + "'"));
         for (std::string line; std::getline(lines, line);)
             out[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
         return out;

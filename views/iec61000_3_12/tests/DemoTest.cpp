@@ -7,6 +7,7 @@
 // folder's screenshots/iec312-demo-*.png.
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
@@ -68,19 +69,6 @@ std::vector<std::string> Dump(const std::string& out, const std::string& name)
             inside = true;
     }
     return {};
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    if (!pipe)
-        return out;
-    std::array<char, 4096> buffer{};
-    size_t n = 0;
-    while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe.get())) > 0)
-        out.append(buffer.data(), n);
-    return out;
 }
 
 std::string SavedPath(const std::string& out)
@@ -170,7 +158,8 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     EXPECT_EQ(result, c.result);
 
     const std::vector<std::string> shown = Dump(run.out, "6012");
-    const std::string ref = Output("/usr/bin/python3 " IEC312_REF " '" + saved + "' --verdict");
+    const std::string ref =
+        support::CommandOutput("/usr/bin/python3 " IEC312_REF " '" + saved + "' --verdict");
     const std::vector<std::string> judged = Dump(ref, "6012");
     ASSERT_EQ(judged.size(), 1u + 2u * 15u) << ref;
     EXPECT_EQ(shown, judged) << run.out << ref;

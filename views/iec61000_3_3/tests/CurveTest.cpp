@@ -6,6 +6,7 @@
 // and the IFS view read the same file, the result-file list lists it. Writes screenshots/glimmer33-cpf.png,
 // glimmer33-dmax.png and glimmer33-list.png into the build folder.
 
+#include "tests/support/CommandOutput.h"
 #include "tests/support/ScreenshotApp.h"
 #include "tests/support/XServer.h"
 #include "views/iec61000_3_3/CurveViews.h"
@@ -35,19 +36,6 @@ using namespace glimmer33;
 namespace {
 
 constexpr const char* kChildVariable = "ORVIX_GLIMMER33_CURVES_CHILD";
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
-}
 
 fs::path Folder()
 {
@@ -137,8 +125,8 @@ void ShowCurves()
         EXPECT_EQ(cpf->ExportTo(nullptr, unit, unitFolder.string()), 1);
         const std::string bmp = (unitFolder / "temp.bmp").string();
         ASSERT_TRUE(fs::exists(bmp));
-        const std::string out = Output("/usr/bin/python3 " GLIMMER33_CPF_PIXELS " " + file + " " + bmp + " " +
-                                       std::to_string(unit) + " 2>&1");
+        const std::string out = support::CommandOutput("/usr/bin/python3 " GLIMMER33_CPF_PIXELS " " + file +
+                                                       " " + bmp + " " + std::to_string(unit) + " 2>&1");
         EXPECT_NE(out.find("curve found at every point"), std::string::npos) << out;
         EXPECT_NE(out.find("grid 227"), std::string::npos) << out;
         EXPECT_NE(out.find("header ok"), std::string::npos) << out;

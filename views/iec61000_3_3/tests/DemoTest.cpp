@@ -5,6 +5,7 @@
 // is 796 + U x 8192 + F x U x 88 bytes; DMAX视图 then shows the dmax of every update below the table
 // (screenshots/glimmer33-demo-numbers.png). 报表 then exports the reports of units 1 and 3 into the folder
 // the demo answers, which report_check.py reads against the saved file, and Esc closes the report options.
+#include "tests/support/CommandOutput.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
@@ -24,17 +25,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    char buffer[4096];
-    size_t n;
-    while (pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
-        out.append(buffer, n);
-    return out;
-}
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -135,13 +125,14 @@ TEST(Glimmer33Demo, ATestStartedFromItsSettingsEndsByItselfAndItsTableEqualsTheR
     ASSERT_TRUE(run.Says("box 数据保存成功: 数据保存路径为：" + saved.string()));
     ASSERT_TRUE(fs::exists(saved));
     const std::string file = " '" + saved.string() + "'";
-    EXPECT_EQ(Output("/usr/bin/python3 " GLIMMER33_REF " --verdict" + file), "单元1\t失败\n单元3\t通过\n");
-    EXPECT_EQ(Output("/usr/bin/python3 " GLIMMER33_REF " --size" + file),
+    EXPECT_EQ(support::CommandOutput("/usr/bin/python3 " GLIMMER33_REF " --verdict" + file),
+              "单元1\t失败\n单元3\t通过\n");
+    EXPECT_EQ(support::CommandOutput("/usr/bin/python3 " GLIMMER33_REF " --size" + file),
               std::to_string(fs::file_size(saved)) + "\n");
     const std::uintmax_t frames = (fs::file_size(saved) - 796 - 4 * 8192) / (4 * 88);
     EXPECT_EQ(fs::file_size(saved), 796 + 4 * 8192 + frames * 4 * 88);
     const std::vector<std::string> reference =
-        ReferenceRows(Output("/usr/bin/python3 " GLIMMER33_REF + file));
+        ReferenceRows(support::CommandOutput("/usr/bin/python3 " GLIMMER33_REF + file));
     ASSERT_EQ(reference.size(), 14u); // limits, 12 periods, Plt
     EXPECT_EQ(Dumped(run.out, "9550"), reference);
     EXPECT_TRUE(fs::exists(shot));
@@ -156,8 +147,8 @@ TEST(Glimmer33Demo, ATestStartedFromItsSettingsEndsByItselfAndItsTableEqualsTheR
         const std::string suffix = "_Element_" + std::string(k == 0 ? "1" : "3") + ".docx";
         ASSERT_GE(written[k].size(), suffix.size());
         EXPECT_EQ(written[k].substr(written[k].size() - suffix.size()), suffix);
-        EXPECT_EQ(Output("/usr/bin/python3 " GLIMMER33_REPORT_CHECK + file + (k == 0 ? " 1 '" : " 3 '") +
-                         (reports / written[k]).string() + "'"),
+        EXPECT_EQ(support::CommandOutput("/usr/bin/python3 " GLIMMER33_REPORT_CHECK + file +
+                                         (k == 0 ? " 1 '" : " 3 '") + (reports / written[k]).string() + "'"),
                   "ok\n");
     }
     EXPECT_TRUE(fs::exists(reportShot));

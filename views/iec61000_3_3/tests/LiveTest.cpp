@@ -6,6 +6,7 @@
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "compat/winmsg/WinMsg.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
@@ -78,19 +79,6 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
 }
 
 // The shown table's rows as the dump prints them: cells joined by tabs.
@@ -203,18 +191,20 @@ TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudge
     EXPECT_EQ(fs::file_size(saved), 796 + 4 * 8192 + frames * 4 * 88);
 
     // The reference reads the saved file itself and judges it: the shown table is its table.
-    const std::string ref = Output(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " " + saved);
+    const std::string ref =
+        support::CommandOutput(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " " + saved);
     ASSERT_FALSE(ref.empty());
     EXPECT_EQ(shown, ReferenceRows(ref, 1)) << ref;
     EXPECT_NE(ref.find("单元1\n"), std::string::npos);
     EXPECT_NE(ref.find("单元3\n"), std::string::npos);
-    EXPECT_EQ(Output(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " --verdict " + saved),
-              "单元1\t失败\n单元3\t通过\n");
+    EXPECT_EQ(
+        support::CommandOutput(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " --verdict " + saved),
+        "单元1\t失败\n单元3\t通过\n");
     // The file keeps the CPF points of the last period's Pst update (0.3 for both units): python predicts
     // them from the simulator's closed form.
     for (const char* unit : {"0", "2"})
-        EXPECT_EQ(Output(std::string("/usr/bin/python3 ") + GLIMMER33_CPF_PIXELS + " --closed-form " + saved +
-                         " " + unit + " 0.3"),
+        EXPECT_EQ(support::CommandOutput(std::string("/usr/bin/python3 ") + GLIMMER33_CPF_PIXELS +
+                                         " --closed-form " + saved + " " + unit + " 0.3"),
                   "cpf closed form ok\n")
             << unit;
 

@@ -4,6 +4,7 @@
 // tables apart from the C++), and the screenshot screenshots/lift-table.png shows the lift's own class,
 // row B of category 1, green; the wizard's three pages go to screenshots/lift-wizard-1.png to -3.png.
 #include "base/ProgramFolder.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
@@ -53,9 +54,8 @@ std::map<std::string, double> Reference(const std::string& args = {})
 {
     std::map<std::string, double> out;
     const std::string command = "/usr/bin/python3 " LIFT_REF " " + args;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    char line[256];
-    while (pipe && std::fgets(line, sizeof line, pipe.get())) {
+    std::istringstream lines(support::CommandOutput(command));
+    for (std::string line; std::getline(lines, line);) {
         std::istringstream s(line);
         std::string name;
         double value = 0;
@@ -269,14 +269,10 @@ TEST(LiftgaugeDemo, TheOnlineMeasurementRatesTheLiftFromTheChosenStretches)
     for (const char* name : {"cert_clr.docx", "cert_wb.docx"}) {
         SCOPED_TRACE(name);
         ASSERT_TRUE(fs::is_regular_file(out / name));
-        std::string read;
         const std::string command = std::string("/usr/bin/python3 ") + LIFT_READ_CERTIFICATE + " '" +
                                     (out / name).string() + "' '" + Utility::GetProgramFolder() +
                                     "/skin/EnergyLevel/'";
-        std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-        char line[512];
-        while (pipe && std::fgets(line, sizeof line, pipe.get()))
-            read += line;
+        const std::string read = support::CommandOutput(command);
         EXPECT_NE(read.find("StandbyDemand=" + Fixed("%.2f W", 40.0).toStdString()), std::string::npos)
             << read;
         EXPECT_NE(read.find("YearDemand=" + Fixed("%.2f kWh", ref.at("yearly")).toStdString()),

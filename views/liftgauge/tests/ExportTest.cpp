@@ -2,6 +2,7 @@
 // python-docx), only the colour file offered for opening, a typed extension kept, each failure named with
 // its kind's text before the success question, certificates not ready said before any file question, and
 // the preview opening a document only for a mode it does not show yet.
+#include "tests/support/CommandOutput.h"
 #include "compat/ui/docpreview/CFramerControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
@@ -42,12 +43,7 @@ std::string ReadCertificate(const fs::path& document)
 {
     const std::string command = std::string("/usr/bin/python3 ") + LIFT_READ_CERTIFICATE + " '" +
                                 document.string() + "' '" + LIFT_STAGE + "/skin/EnergyLevel/'";
-    std::string out;
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), ::pclose);
-    char line[512];
-    while (pipe && std::fgets(line, sizeof line, pipe.get()))
-        out += line;
-    return out;
+    return support::CommandOutput(command);
 }
 
 class LiftExportTest : public ::testing::Test {

@@ -6,6 +6,7 @@
 // keeps the previous document; a target that cannot be written is named instead of "导出完成". Writes
 // screenshots/glimmer33-report-options.png and glimmer33-report-preview.png into the build folder.
 
+#include "tests/support/CommandOutput.h"
 #include "tests/support/ScreenshotApp.h"
 #include "tests/support/XServer.h"
 #include "views/iec61000_3_3/CurveViews.h"
@@ -76,19 +77,6 @@ support::ScreenshotApp& App()
         return new support::ScreenshotApp("Glimmer33ReportTests");
     }();
     return *app;
-}
-
-std::string Output(const std::string& command)
-{
-    std::string out;
-    if (FILE* p = ::popen(command.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        ::pclose(p);
-    }
-    return out;
 }
 
 // Every message box, answered Yes (the logo question); the folder question answered with folder.
@@ -238,8 +226,8 @@ bool WaitForExport(CSummaryChannelDlg& dialog)
 
 std::string Check(const std::string& file, int unit, const fs::path& document)
 {
-    return Output("/usr/bin/python3 " GLIMMER33_REPORT_CHECK " " + file + " " + std::to_string(unit) + " '" +
-                  document.string() + "' 2>&1");
+    return support::CommandOutput("/usr/bin/python3 " GLIMMER33_REPORT_CHECK " " + file + " " +
+                                  std::to_string(unit) + " '" + document.string() + "' 2>&1");
 }
 
 void Shoot(QWidget& widget, const char* name)
@@ -340,16 +328,17 @@ TEST(Glimmer33ReportChild, TheExportOfUnits1And3WritesTheirDocumentsAsTheReferen
     }
     EXPECT_FALSE(fs::exists(out / "Flicker_Element_2.docx"));
     // The CPF view's picture is in unit 1's document: media beside the text.
-    EXPECT_NE(
-        Output("/usr/bin/python3 -c \"import zipfile,sys; print(sum(n.startswith('word/media/') for n in "
-               "zipfile.ZipFile(sys.argv[1]).namelist()))\" '" +
-               (out / "Flicker_Element_1.docx").string() + "'"),
-        "0\n");
+    EXPECT_NE(support::CommandOutput(
+                  "/usr/bin/python3 -c \"import zipfile,sys; print(sum(n.startswith('word/media/') for n in "
+                  "zipfile.ZipFile(sys.argv[1]).namelist()))\" '" +
+                  (out / "Flicker_Element_1.docx").string() + "'"),
+              "0\n");
 
     // LibreOffice reads them: both convert to PDF.
     const fs::path profile = Folder() / "lo-profile";
-    Output("cd '" + out.string() + "' && soffice -env:UserInstallation=file://" + profile.string() +
-           " --headless --convert-to pdf Flicker_Element_1.docx Flicker_Element_3.docx >/dev/null 2>&1");
+    support::CommandOutput(
+        "cd '" + out.string() + "' && soffice -env:UserInstallation=file://" + profile.string() +
+        " --headless --convert-to pdf Flicker_Element_1.docx Flicker_Element_3.docx >/dev/null 2>&1");
     EXPECT_TRUE(fs::exists(out / "Flicker_Element_1.pdf"));
     EXPECT_TRUE(fs::exists(out / "Flicker_Element_3.pdf"));
 
@@ -438,7 +427,8 @@ namespace {
 std::map<std::string, std::string> Values(const std::string& document)
 {
     std::map<std::string, std::string> values;
-    const std::string out = Output("/usr/bin/python3 " GLIMMER33_REPORT_CHECK " --values '" + document + "'");
+    const std::string out =
+        support::CommandOutput("/usr/bin/python3 " GLIMMER33_REPORT_CHECK " --values '" + document + "'");
     std::size_t at = 0;
     while (at < out.size()) {
         const std::size_t end = out.find('\n', at);
