@@ -2,8 +2,12 @@
 
 #include "app/device/IDevController.h"
 #include "app/sdk/IDevice.h"
+#include "app/shell/sdk/IToolbar.h"
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
+
+#include <QLabel>
+#include <QResizeEvent>
 
 namespace gridwarden {
 
@@ -99,6 +103,76 @@ int CTestViewBase::OnUpdateToolbar(shell::CommandUpdate* update, IToolbarCallbac
     ShowRibbonGroups(host, m_active);
     UpdateCommand(update, host);
     return 0;
+}
+
+void CTestViewBase::ShowRibbonGroups(IToolbarCallback* host, int show)
+{
+    if (!host)
+        return;
+    for (int group : m_ribbonGroups)
+        host->ShowGroup(group, show != 0);
+}
+
+void CTestViewBase::SetControlGroupCaption(IToolbarCallback* host, const QString& caption)
+{
+    if (!host)
+        return;
+    if (QWidget* group = host->FindGroup(10101))
+        if (auto* label = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+            if (label->text() != caption)
+                label->setText(caption);
+}
+
+bool CTestViewBase::OnTestControlCommand(int id, const std::wstring& testName)
+{
+    switch (id) {
+    case 1100:
+        if (testState() == 0)
+            StartTest();
+        else if (testState() == 2)
+            SetTestState(1);
+        PublishState(testState());
+        return true;
+    case 1101:
+        SetTestState(2);
+        PublishState(2);
+        return true;
+    case 1102:
+        SetTestState(0);
+        PublishState(0);
+        if (m_device)
+            m_device->StopView(testName, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+int CTestViewBase::QueryCloseTest(int force, const std::wstring& testName)
+{
+    if (force)
+        return 0;
+    if (testState() != 0) {
+        const std::wstring question = L"正在进行" + testName + L",是否关闭视图？";
+        if (wm::MessageBox(GetHwnd(), question, L"提示", wm::MB_YESNO) == wm::IDNO)
+            return 2;
+        SetTestState(0);
+        PublishState(0);
+    }
+    if (m_device) {
+        m_device->StopView(testName, 0);
+        m_device->Disconnect(testName);
+    }
+    return 0;
+}
+
+void CTestViewBase::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_paneFrame) {
+        m_paneFrame->setGeometry(0, 0, event->size().width(), event->size().height());
+        m_paneFrame->show();
+    }
 }
 
 int CTestViewBase::QueryStop()

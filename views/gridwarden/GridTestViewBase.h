@@ -22,7 +22,10 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+class QResizeEvent;
+class QString;
 class QwInfo;
 namespace device {
 class IDevController;
@@ -68,7 +71,8 @@ public:
     // The view-level hooks, in this order.
     virtual int CreatePanes() { return 1; }
     virtual void UpdateCommand(shell::CommandUpdate*, IToolbarCallback*) {}
-    virtual void ShowRibbonGroups(IToolbarCallback*, int) {}
+    // Shows or hides the groups the view named with SetRibbonGroups (none: nothing).
+    virtual void ShowRibbonGroups(IToolbarCallback* host, int show);
     // Device event 8 (disconnected) while a test is not stopped posts kDisconnected; 10 is ignored. Called
     // on the device's thread: it only posts.
     void OnDeviceEvent(int event) override;
@@ -106,6 +110,23 @@ protected:
     virtual void OnDisconnected() {}
 
     void SetTestState(int state) { m_testState.store(state); }
+    // The start from stopped (1100): false when it stopped early and the state stays 0.
+    virtual bool StartTest() { return false; }
+    // The test-control commands every test handles alike: 1100 starts the test when stopped or resumes it
+    // when paused, 1101 pauses, 1102 stops and tells the device that the test's view stops; each publishes
+    // the new state. False for any other id.
+    bool OnTestControlCommand(int id, const std::wstring& testName);
+    // Sets the caption of the test-control group 10101 to the test's when it differs.
+    static void SetControlGroupCaption(IToolbarCallback* host, const QString& caption);
+    // The close question of a test view: a forced close closes; a running or paused test asks
+    // "正在进行<name>, 是否关闭视图？" (No keeps the view: 2) and stops; the device then stops the test's
+    // view and drops the test's connection. 0: close.
+    int QueryCloseTest(int force, const std::wstring& testName);
+    // The ribbon groups of the test (ShowRibbonGroups).
+    void SetRibbonGroups(std::vector<int> groups) { m_ribbonGroups = std::move(groups); }
+    // The split frame, kept filling the view at every size (its own first layout sets the proportions).
+    void SetPaneFrame(QWidget* frame) { m_paneFrame = frame; }
+    void resizeEvent(QResizeEvent* event) override;
     // Publishes {state, 0, 0}: only the device information's publication carries the real counts.
     void PublishState(int state) { PublishStatus(state, 0, 0); }
     // Connects the device for a test under the test's name: false without a device or when the connection
@@ -129,6 +150,8 @@ private:
     SCPI_COMM::QwDataExBlock m_dataBlock;
     Utility::SmartPtr<QwLiveFrame> m_frame;
     std::atomic<int> m_framesTaken{0};
+    std::vector<int> m_ribbonGroups;
+    QWidget* m_paneFrame = nullptr;
     IDevice* m_listened = nullptr;
     std::string m_listeners[2];
 };

@@ -7,9 +7,6 @@
 #include "base/records/QwDataEx.h"
 #include "views/lvrt/framework/WaveShowControlView.h"
 
-#include <QLabel>
-#include <QResizeEvent>
-
 #include <filesystem>
 
 #include <cmath>
@@ -41,6 +38,7 @@ const wchar_t kHelpText[] =
 PowerAccuracyTestView::PowerAccuracyTestView()
 {
     setObjectName(QStringLiteral("PowerAccuracyTestView"));
+    SetRibbonGroups({10102});
 }
 
 PowerAccuracyTestView::~PowerAccuracyTestView()
@@ -86,32 +84,14 @@ int PowerAccuracyTestView::CreatePanes()
     m_wave->DrawSetPointCurve(dialog->maxPower());
     m_wave->DrawLimitCurve(dialog->maxPower());
     m_help->SetHelpText(kHelpText);
+    SetPaneFrame(m_frame);
     m_frame->show();
     return 1;
 }
 
-void PowerAccuracyTestView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_frame) {
-        m_frame->setGeometry(0, 0, event->size().width(), event->size().height());
-        m_frame->show();
-    }
-}
-
-void PowerAccuracyTestView::ShowRibbonGroups(IToolbarCallback* host, int show)
-{
-    if (host)
-        host->ShowGroup(10102, show != 0);
-}
-
 void PowerAccuracyTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host)
 {
-    if (host)
-        if (QWidget* group = host->FindGroup(10101))
-            if (auto* caption = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-                if (caption->text() != QString::fromWCharArray(kTestName))
-                    caption->setText(QString::fromWCharArray(kTestName));
+    SetControlGroupCaption(host, QString::fromWCharArray(kTestName));
     if (!update || !m_frame)
         return;
     const QWidget* shown = m_frame->CurrentIn(0, 0);
@@ -131,31 +111,11 @@ void PowerAccuracyTestView::UpdateCommand(shell::CommandUpdate* update, IToolbar
     }
 }
 
-void PowerAccuracyTestView::StopDevice()
-{
-    if (m_device)
-        m_device->StopView(kTestName, 0);
-}
-
 void PowerAccuracyTestView::OnToolbarCommand(int id, const void*, int)
 {
+    if (OnTestControlCommand(id, kTestName))
+        return;
     switch (id) {
-    case 1100:
-        if (testState() == 0)
-            StartTest();
-        else if (testState() == 2)
-            SetTestState(1);
-        PublishState(testState());
-        break;
-    case 1101:
-        SetTestState(2);
-        PublishState(2);
-        break;
-    case 1102:
-        SetTestState(0);
-        PublishState(0);
-        StopDevice();
-        break;
     case 1103:
         if (m_frame)
             m_frame->ShowInCell(0, 0, m_statusPane);
@@ -199,20 +159,7 @@ void PowerAccuracyTestView::FillReport()
 
 int PowerAccuracyTestView::QueryClose(int force, int)
 {
-    if (force)
-        return 0;
-    if (testState() != 0) {
-        const std::wstring question = std::wstring(L"正在进行") + kTestName + L",是否关闭视图？";
-        if (wm::MessageBox(GetHwnd(), question, L"提示", wm::MB_YESNO) == wm::IDNO)
-            return 2;
-        SetTestState(0);
-        PublishState(0);
-    }
-    if (m_device) {
-        m_device->StopView(kTestName, 0);
-        m_device->Disconnect(kTestName);
-    }
-    return 0;
+    return QueryCloseTest(force, kTestName);
 }
 
 bool PowerAccuracyTestView::StartTest()

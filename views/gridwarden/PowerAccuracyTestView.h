@@ -35,7 +35,6 @@ public:
     ~PowerAccuracyTestView() override;
 
     int CreatePanes() override;
-    void ShowRibbonGroups(IToolbarCallback* host, int show) override;
     void UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host) override;
     void OnToolbarCommand(int id, const void* notify, int extra) override;
     int QueryClose(int force, int reserved) override;
@@ -57,12 +56,9 @@ public:
 protected:
     compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
                                           compat::winmsg::LPARAM lParam) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The start from stopped; false when it stopped early (the state stays 0).
-    bool StartTest();
-    void StopDevice();
+    bool StartTest() override;
     void OnFrameReady();
     void OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptInfo> record);
     void OnMaxPowerChanged();
