@@ -3,7 +3,9 @@
 // decoding their samples alone, measured in the same run. The load should stay within three times the
 // reference: the worker copies each frame's samples once, fills each channel's dense store (four bytes a
 // sample, the frame's times shared by its channels) and hands the stores to the chart in one call; the
-// progress dialog hears at most once per frame and repaints its bar once for the steps of a report.
+// progress dialog hears at most once per frame and repaints its bar once for the steps of a report. The goal
+// is over loads into a display that has loaded before (its stores filled again); the first load into a fresh
+// display is reported apart.
 #include "tests/support/SimProcess.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/core/Qw75Reader.h"
@@ -80,15 +82,9 @@ void WaveformLoad(benchmark::State& state)
     display.CreateChart(&host);
     std::vector<int> frames(kFrames);
     std::iota(frames.begin(), frames.end(), 0);
-    Clock::duration load{}, reference{}, dialogs{};
-    double points = 0;
-    for (auto _ : state) {
-        const Clock::time_point start = Clock::now();
-        display.ClearChannels();
-        display.LoadFrames(frames, rec.source.get());
-        const Clock::time_point loaded = Clock::now();
-        // The reference: the same frames read and parsed, and the samples of their 14 channels decoded into
-        // the values the chart draws, nothing else.
+    // The reference: the same frames read and parsed, and the samples of their 14 channels decoded into the
+    // values the chart draws, nothing else.
+    const auto decode = [&]() {
         size_t parsed = 0;
         std::vector<double> values;
         data::CQwDataContainer container(data::Qw75FrameLimitsFor(rec.source->Info()));
@@ -108,19 +104,40 @@ void WaveformLoad(benchmark::State& state)
             }
         }
         benchmark::DoNotOptimize(parsed);
+    };
+    // The progress dialog alone (shown, run, closed by a worker that has nothing to do): the part of the
+    // load that does not depend on the frames.
+    const auto emptyDialog = [&host]() {
+        tabulon::CAnalysisProg dialog(&host);
+        dialog.SetActions(
+            [&dialog]() {
+                QMetaObject::invokeMethod(
+                    &dialog, [&dialog]() { dialog.Finished(); }, Qt::QueuedConnection);
+            },
+            []() {});
+        dialog.exec();
+    };
+    // The process's first read of the recording faults its file pages in, and its first dialog loads the
+    // fonts and the style: costs of the process, not of a load. Paid here, before anything is timed, they
+    // fall on neither side (the reference and the dialog run after each load and would find them paid).
+    decode();
+    emptyDialog();
+    // The display's first load also faults in its fresh sample stores (about 5.7 MB); every later load
+    // fills them again, as the view's loads do. It is timed on its own (first_load_ms), the goal over the
+    // loads that follow it.
+    const Clock::time_point firstStart = Clock::now();
+    display.LoadFrames(frames, rec.source.get());
+    const Clock::duration firstLoad = Clock::now() - firstStart;
+    Clock::duration load{}, reference{}, dialogs{};
+    double points = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        display.ClearChannels();
+        display.LoadFrames(frames, rec.source.get());
+        const Clock::time_point loaded = Clock::now();
+        decode();
         const Clock::time_point decoded = Clock::now();
-        // The progress dialog alone (shown, run, closed by a worker that has nothing to do): the part of
-        // the load that does not depend on the frames.
-        {
-            tabulon::CAnalysisProg dialog(&host);
-            dialog.SetActions(
-                [&dialog]() {
-                    QMetaObject::invokeMethod(
-                        &dialog, [&dialog]() { dialog.Finished(); }, Qt::QueuedConnection);
-                },
-                []() {});
-            dialog.exec();
-        }
+        emptyDialog();
         load += loaded - start;
         reference += decoded - loaded;
         dialogs += Clock::now() - decoded;
@@ -142,6 +159,7 @@ void WaveformLoad(benchmark::State& state)
         state.counters["(load-dialog)/decode"] =
             ms(reference) > 0 ? (ms(load) - ms(dialogs)) / ms(reference) : 0;
         state.counters["points"] = points;
+        state.counters["first_load_ms"] = std::chrono::duration<double, std::milli>(firstLoad).count();
     }
 }
 BENCHMARK(WaveformLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
