@@ -29,7 +29,6 @@ TEST(TickCount, ScaleSpeedsTheTickWithoutAJump)
     EXPECT_EQ(Utility::GetTickScale(), 50u);
     Utility::SetTickScale(0);
     EXPECT_EQ(Utility::GetTickScale(), 1u);
-    EXPECT_GE(Utility::GetTickCount32() - later, 0u);
     EXPECT_LT(Utility::GetTickCount32() - later, 1000u);
 }
 
@@ -37,7 +36,10 @@ TEST(TickCount, ASourceReplacesTheClockUntilRestored)
 {
     Utility::SetTickSource(&fixedTick);
     EXPECT_EQ(Utility::GetTickCount32(), 0xFFFFFFF0u);
-    EXPECT_EQ(Utility::GetTickCount32() + 0x20u - Utility::GetTickCount32(), 0x20u);
+    // The scale does not apply to a source: it gives the tick itself.
+    Utility::SetTickScale(50);
+    EXPECT_EQ(Utility::GetTickCount32(), 0xFFFFFFF0u);
+    Utility::SetTickScale(1);
     Utility::SetTickSource(nullptr);
     EXPECT_NE(Utility::GetTickCount32(), 0xFFFFFFF0u);
 }
