@@ -353,6 +353,17 @@ float DrawnLimit()
     return limit;
 }
 
+// The values toVector gives, into out, which keeps its memory from frame to frame: a fresh vector grown
+// value by value cost the load about as much as reading and parsing the frame.
+void CopyWave(const records::Array<float>& wave, std::vector<float>& out)
+{
+    const size_t n = wave.size();
+    out.resize(n);
+    float* to = out.data();
+    for (size_t i = 0; i < n; ++i)
+        to[i] = wave.value(i);
+}
+
 } // namespace
 
 chart::RunWaveData::Times QWSampleData::PairTimes() const
@@ -571,6 +582,8 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
                 }
             };
             std::vector<float> scratch;
+            // The frame's waves, their memory kept from frame to frame.
+            std::vector<std::vector<float>> waves;
             // Steps counted but not yet taken by the window thread.
             auto pending = std::make_shared<std::atomic<size_t>>(0);
             for (size_t f = 0; f < frames.size(); ++f) {
@@ -583,11 +596,11 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
                 if (!normal)
                     continue;
                 // Only the waves a channel reads are copied out.
-                std::vector<std::vector<float>> waves(motor ? 14 : 7);
+                waves.resize(motor ? 14 : 7);
                 for (size_t c = 0; c < waves.size(); ++c)
-                    waves[c] = (c < 7 ? normal->GetElementWave(static_cast<uint32_t>(c))
-                                      : normal->GetAuxWave(static_cast<uint32_t>(c - 7)))
-                                   .toVector();
+                    CopyWave(c < 7 ? normal->GetElementWave(static_cast<uint32_t>(c))
+                                   : normal->GetAuxWave(static_cast<uint32_t>(c - 7)),
+                             waves[c]);
                 QWSampleData samples(std::move(waves), n);
                 samples.SetTimeRange((frames[f] + 1) * interval, frames[f] * interval, GapAfter(frames, f));
                 // The frame's times, one table for all its channels.
@@ -603,6 +616,7 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
                     c.extents = samples.AppendTo(*c.store, c.i, c.j, times, scratch);
                     c.reached = true;
                 }
+                waves = samples.TakeWaves();
                 // The frame's steps in one report, and no new report while the last one waits: a queued call
                 // per step would flood the window thread.
                 if (pending->fetch_add(channels->size()) == 0)

@@ -61,6 +61,8 @@ public:
     double GetDuration() const { return m_duration; }
     double GetStartTime() const { return m_start; }
     double GetEndTime() const { return m_end; }
+    // Gives the waves up (the object is left without any), for a caller that fills them again frame by frame.
+    std::vector<std::vector<float>> TakeWaves() { return std::move(m_waves); }
     // Calls visit(y, x, join) for every plotted value of channel c, mode m (0 voltage / speed, 1 current /
     // torque), from startX (0: the start time) on.
     void VisitSamples(int channel, int mode, const std::function<void(double, double, bool)>& visit,

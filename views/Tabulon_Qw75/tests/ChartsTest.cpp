@@ -99,6 +99,19 @@ private:
     std::vector<uint8_t> m_frame;
 };
 
+// Wave c of a frame (0-6 an element's, 7-13 a motor's) as the recording holds it, read apart from the charts.
+std::vector<float> FrameWave(Qw75FrameSource& source, int frame, int c)
+{
+    data::CQwDataContainer container(data::Qw75FrameLimitsFor(source.Info()));
+    const std::vector<uint8_t> bytes = source.Frame(frame);
+    const auto* normal = container.Parse(bytes) ? container.GetData<data::CQwNormalData>() : nullptr;
+    if (!normal)
+        return {};
+    return (c < 7 ? normal->GetElementWave(static_cast<uint32_t>(c))
+                  : normal->GetAuxWave(static_cast<uint32_t>(c - 7)))
+        .toVector();
+}
+
 std::vector<std::pair<double, double>> Samples(chart::IWaveRow* row, int id)
 {
     std::vector<std::pair<double, double>> out;
@@ -252,6 +265,23 @@ TEST(Qw75Charts, TheWaveformDrawsEachPickedFrameOverItsOwnInterval)
             ASSERT_LE(std::fabs(y), 230 * std::sqrt(2.0) * 1.1);
         }
     }
+    // Each frame draws its own values, in order: U and I the first and second of the element's pairs, the
+    // motor's speed the second of its pairs.
+    const auto speed = Samples(display.Row(), display.ChannelId(7, 0));
+    ASSERT_EQ(speed.size(), 3 * kPoints);
+    const int picked[] = {3, 4, 9};
+    for (size_t f = 0; f < 3; ++f) {
+        const std::vector<float> wave = FrameWave(*rec.source, picked[f], 0);
+        const std::vector<float> motor = FrameWave(*rec.source, picked[f], 7);
+        ASSERT_EQ(wave.size(), 2 * kPoints);
+        ASSERT_EQ(motor.size(), 2 * kPoints);
+        for (size_t s = 0; s < kPoints; ++s) {
+            ASSERT_EQ(u[f * kPoints + s].second, wave[2 * s]) << "frame " << picked[f] << " sample " << s;
+            ASSERT_EQ(i[f * kPoints + s].second, wave[2 * s + 1]) << "frame " << picked[f] << " sample " << s;
+            ASSERT_EQ(speed[f * kPoints + s].second, motor[2 * s + 1]) << "frame " << picked[f];
+        }
+    }
+    EXPECT_NE(FrameWave(*rec.source, 3, 0), FrameWave(*rec.source, 4, 0)); // the frames differ
     double top = 0;
     for (const auto& [x, y] : i)
         top = std::max(top, std::fabs(y));
