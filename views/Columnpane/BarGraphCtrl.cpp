@@ -106,6 +106,13 @@ void BarGraphCtrl::Build()
     RefreshStripTexts();
 }
 
+void BarGraphCtrl::ShowColour(int strip)
+{
+    if (auto* colour = qobject_cast<QPushButton*>(cellWidget(strip, kColour)))
+        colour->setStyleSheet(
+            QStringLiteral("background-color: %1;").arg(FromColorref(m_view->StripAt(strip).colour).name()));
+}
+
 void BarGraphCtrl::RefreshStripTexts()
 {
     for (int k = 0; k < rowCount() && k < 3; ++k)

@@ -19,6 +19,8 @@ public:
     // The three rows from the view's strips and the device's model.
     void Build();
     void RefreshStripTexts();
+    // The colour cell of strip k takes the strip's colour (after a pick in the ribbon's gallery).
+    void ShowColour(int strip);
     QComboBox* Combo(int strip, int column) const;
 
 private:

@@ -9,6 +9,7 @@
 #include "chart/Plotsmith.h"
 #include "compat/ui/Ribbon.h"
 #include "views/Columnpane/BarGraphCtrl.h"
+#include "views/Columnpane/BarGraphRibbon.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -358,6 +359,16 @@ void ColumnpaneImpl::OnCommand(int id, void*, IToolbarCallback* bars)
         m_autoHeight = m_autoHeight ? 0 : 1;
         break;
     default:
+        // A strip's colour gallery: the picked cell's value is the colour itself.
+        if (id >= kFirstGallery && id < kFirstGallery + kGalleries) {
+            const auto* gallery = compat::ui::RibbonControl::FromAction(control);
+            if (!gallery || gallery->SelectedGalleryItem() < 0)
+                break;
+            const int k = id - kFirstGallery;
+            SetStripColour(k, static_cast<COLORREF>(gallery->SelectedGalleryItem()));
+            if (m_ctrl)
+                m_ctrl->ShowColour(k);
+        }
         break;
     }
 }
