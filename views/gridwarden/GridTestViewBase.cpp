@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QResizeEvent>
 
+#include <cstdio>
+
 namespace gridwarden {
 
 namespace wm = compat::winmsg;
@@ -146,6 +148,25 @@ bool CTestViewBase::OnTestControlCommand(int id, const std::wstring& testName)
     default:
         return false;
     }
+}
+
+bool CTestViewBase::CheckTestSource(bool group, int index)
+{
+    if (group) {
+        if (index >= 0 && index < static_cast<int>(m_updateData->groups.size()))
+            return true;
+        const std::wstring text =
+            L"不存在接线组∑" + std::wstring(1, static_cast<wchar_t>(L'A' + index)) + L",请正确设置接线方式。";
+        wm::MessageBox(GetHwnd(), text, L"操作提示", wm::MB_OK);
+        return false;
+    }
+    if (index >= 0 && index < static_cast<int>(m_installed.size()) &&
+        m_installed[static_cast<size_t>(index)] != 0)
+        return true;
+    char text[200];
+    std::snprintf(text, sizeof text, "测试通道%d不存在板卡,请选择其它通道测试。", index + 1);
+    wm::MessageBox(GetHwnd(), QString::fromUtf8(text).toStdWString(), L"操作提示", wm::MB_OK);
+    return false;
 }
 
 int CTestViewBase::QueryCloseTest(int force, const std::wstring& testName)

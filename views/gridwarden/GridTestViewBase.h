@@ -116,6 +116,9 @@ protected:
     // when paused, 1101 pauses, 1102 stops and tells the device that the test's view stops; each publishes
     // the new state. False for any other id.
     bool OnTestControlCommand(int id, const std::wstring& testName);
+    // Whether the test's source exists when it starts: a wiring group below the element groups' count, or
+    // a channel with a card. Otherwise tells the user which (title "操作提示") and answers false.
+    bool CheckTestSource(bool group, int index);
     // Sets the caption of the test-control group 10101 to the test's when it differs.
     static void SetControlGroupCaption(IToolbarCallback* host, const QString& caption);
     // The close question of a test view: a forced close closes; a running or paused test asks

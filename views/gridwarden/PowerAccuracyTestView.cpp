@@ -10,20 +10,12 @@
 #include <filesystem>
 
 #include <cmath>
-#include <cstdio>
 
 namespace gridwarden {
 
 namespace wm = compat::winmsg;
 
 namespace {
-
-std::wstring Printf(const char* format, int value)
-{
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromUtf8(buffer).toStdWString();
-}
 
 const wchar_t kHelpText[] =
     L"有功功率精度测试操作步骤\n\n"
@@ -167,20 +159,8 @@ bool PowerAccuracyTestView::StartTest()
     if (!ConnectForTest(kTestName))
         return false;
     const CProgressDlg* dialog = StatusDialog();
-    const int index = dialog->selection();
-    if (dialog->groupSelected()) {
-        if (index < 0 || index >= static_cast<int>(m_updateData->groups.size())) {
-            const std::wstring text = L"不存在接线组∑" + std::wstring(1, static_cast<wchar_t>(L'A' + index)) +
-                                      L",请正确设置接线方式。";
-            wm::MessageBox(GetHwnd(), text, L"操作提示", wm::MB_OK);
-            return false;
-        }
-    } else if (index < 0 || index >= static_cast<int>(m_installed.size()) ||
-               m_installed[static_cast<size_t>(index)] == 0) {
-        wm::MessageBox(GetHwnd(), Printf("测试通道%d不存在板卡,请选择其它通道测试。", index + 1), L"操作提示",
-                       wm::MB_OK);
+    if (!CheckTestSource(dialog->groupSelected(), dialog->selection()))
         return false;
-    }
     if (!m_device->StartView(kTestName, 0, true))
         return false;
     m_maxDeviations.clear();
