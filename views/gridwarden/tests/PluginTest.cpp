@@ -15,6 +15,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/gridwarden/GridwardenImpl.h"
 #include "views/gridwarden/PowerAccuracyTestView.h"
+#include "views/gridwarden/TestFactory.h"
 #include "views/gridwarden/core/tests/FakeTick.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,98 @@ TEST(GridwardenPlugin, APausedTestTakesNoFrameAndADisconnectionStopsIt)
     auto* status = s.view->StatusDialog()->findChild<QLabel*>(QStringLiteral("1020"));
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(), QStringLiteral("测试未开始"));
+}
+
+// A ribbon that records what a test view does to it: the groups shown or hidden, and the test-control
+// group with its caption label.
+class RecordingRibbon final : public IToolbarCallback {
+public:
+    RecordingRibbon() : caption(new QLabel(QStringLiteral("测试控制"), &controlGroup)) {}
+    QAction* FindControl(int) override { return nullptr; }
+    QWidget* FindGroup(int id) override { return id == 10101 ? &controlGroup : nullptr; }
+    bool BindControl(int, Callback) override { return false; }
+    void ShowGroup(int groupId, bool visible) override { shown[groupId] = visible; }
+
+    QWidget controlGroup;
+    QLabel* caption;
+    std::map<int, bool> shown;
+};
+
+// What every test view does alike: its ribbon groups follow the active flag, the test-control group takes
+// the test's caption, 1100 to 1102 follow the state, and closing a paused test asks first.
+TEST(GridwardenPlugin, EveryTestViewKeepsItsGroupsCaptionControlsAndCloseQuestion)
+{
+    struct Case {
+        int index;
+        std::vector<int> groups;
+        const char* caption;
+        const wchar_t* name;
+    };
+    const Case cases[] = {
+        {0, {10102}, "有功功率精度测试", L"有功功率精度测试"},
+        {1, {10103}, "过频测试", L"过频测试"},
+        {2, {10104}, "三相不平衡度测试", L"三相不平衡测试"},
+        {3, {10107, 10108}, "特征曲线测试", L"特征曲线测试"},
+    };
+    std::vector<std::wstring> questions;
+    int answer = wm::IDNO;
+    const wm::Asker previous = wm::SetAsker([&](const wm::Question& q) {
+        questions.push_back(q.text);
+        return answer;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        QWidget parent;
+        std::unique_ptr<gridwarden::CTestViewBase> view = gridwarden::MakeTestView(c.index);
+        view->Create(&parent);
+        RecordingRibbon ribbon;
+        auto enabled = [&](int id) {
+            shell::CommandUpdate update;
+            update.id = id;
+            view->OnUpdateToolbar(&update, &ribbon);
+            return update.enabled;
+        };
+        view->SetActive(1);
+        EXPECT_TRUE(enabled(1100));
+        EXPECT_FALSE(enabled(1101));
+        EXPECT_FALSE(enabled(1102));
+        EXPECT_EQ(ribbon.caption->text().toStdString(), c.caption);
+        std::map<int, bool> expected;
+        for (int g : c.groups)
+            expected[g] = true;
+        EXPECT_EQ(ribbon.shown, expected);
+        view->SetActive(0);
+        enabled(1100);
+        for (int g : c.groups)
+            expected[g] = false;
+        EXPECT_EQ(ribbon.shown, expected);
+
+        // Closing a stopped test asks nothing; a paused one asks, and No keeps it paused.
+        questions.clear();
+        EXPECT_EQ(view->QueryClose(0, 0), 0);
+        EXPECT_TRUE(questions.empty());
+        view->OnToolbarCommand(1101, nullptr, 0);
+        ASSERT_EQ(view->testState(), 2);
+        EXPECT_TRUE(enabled(1100));
+        EXPECT_FALSE(enabled(1101));
+        EXPECT_TRUE(enabled(1102));
+        answer = wm::IDNO;
+        EXPECT_EQ(view->QueryClose(0, 0), 2);
+        EXPECT_EQ(view->testState(), 2);
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0], std::wstring(L"正在进行") + c.name + L",是否关闭视图？");
+        // A forced close asks nothing; Yes stops the test.
+        EXPECT_EQ(view->QueryClose(1, 0), 0);
+        EXPECT_EQ(questions.size(), 1u);
+        answer = wm::IDYES;
+        EXPECT_EQ(view->QueryClose(0, 0), 0);
+        EXPECT_EQ(view->testState(), 0);
+        view->OnToolbarCommand(1101, nullptr, 0);
+        view->OnToolbarCommand(1102, nullptr, 0);
+        EXPECT_EQ(view->testState(), 0);
+        view->setParent(nullptr);
+    }
+    wm::SetAsker(previous);
 }
 
 // The result table opened before the test and left open: each step's mean shows as soon as its judged
