@@ -3,6 +3,7 @@
 // What the view's tests share: a small IEC frame written here from its documented layout (not by the
 // simulator), the ribbon of the plug-in's own layout file, and the ribbon's service object as a test sees it.
 
+#include "tests/support/PumpUntil.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "compat/ui/Ribbon.h"
 
@@ -118,19 +119,6 @@ private:
     compat::ui::RibbonBar& m_bar;
 };
 
-// Runs the user-interface thread's events until done() holds or the limit passes; done()'s last answer.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    // The tick wakes the wait for events, so that a condition another thread makes true is seen soon.
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 } // namespace overtonelist::test

@@ -7,6 +7,7 @@
 #include "app/sdk/DisplayHostTable.h"
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "compat/winmsg/WinMsg.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/OvertoniaView.h"
 #include "views/Overtonia/ResultViews.h"
@@ -83,18 +84,7 @@ struct Bench : devtest::AnalyserBench<device::QwDevice> {
     }
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "compat/ini/PrivateProfile.h"
 #include "data/Qw75DataFilter.h"
 #include "data/Qw75MultiFileReader.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/XServer.h"
 #include "tests/support/WaitUntil.h"
@@ -382,18 +383,7 @@ struct View {
     CNumericMainView* view = nullptr;
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 fs::path Shots()
 {

@@ -4,6 +4,7 @@
 // reaching the tables after 停止.
 #include "app/device/Qw750Device.h"
 #include "app/device/tests/AnalyserBench.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Readout2/MainView.h"
 
@@ -28,18 +29,7 @@ struct Bench : devtest::AnalyserBench<device::Qw750Device> {
     Bench() : AnalyserBench({"--model", "QW750"}, L"QW750-IP:127.0.0.1", L"QW750") {}
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 // The view in a window of its own, given the device as the host gives it.
 struct View {

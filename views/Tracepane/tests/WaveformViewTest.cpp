@@ -7,6 +7,7 @@
 #include "app/shell/sdk/CommandUpdate.h"
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/OffscreenQt.h"
 #include "chart/ILabelManager.h"
 #include "views/Tracepane/WaveformCtrlView.h"
@@ -36,18 +37,7 @@ struct Bench : devtest::AnalyserBench<device::Qw750Device> {
     Bench() : AnalyserBench({"--model", "QW750"}, L"QW750-IP:127.0.0.1", L"QW750") {}
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 // The view's panes in a window of their own, given the device as the host gives it.
 struct View {

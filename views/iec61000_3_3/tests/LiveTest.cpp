@@ -6,6 +6,7 @@
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "compat/winmsg/WinMsg.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/framework/Dialogs.h"
@@ -68,18 +69,7 @@ struct Bench : devtest::AnalyserBench<device::QwDevice> {
     }
 };
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 // The shown table's rows as the dump prints them: cells joined by tabs.
 std::vector<std::string> Rows(const CColorListCtrl& table)
