@@ -4,8 +4,8 @@
 // 1's bars (screenshots/histogram-view.png); ticking row 2 of the control pane adds a second graph
 // (screenshots/histogram-view-two.png); start order 5 against end order 5 brings the rule text
 // (screenshots/histogram-rule-text.png).
-#include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
@@ -15,12 +15,8 @@
 #include <QImage>
 #include <QRect>
 
-#include <unistd.h>
-
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,53 +25,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Runs a tool to its end; whether it ended with 0.
-bool Tool(const support::XServer& x, const std::vector<std::string>& args)
-{
-    const pid_t pid = support::Spawn(args, {x.setting()});
-    return pid > 0 && support::WaitForExit(pid, 60s) == 0;
-}
-
-void Click(const support::XServer& x, int px, int py, int times = 1)
-{
-    Tool(x, {"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
-             std::to_string(times), "--delay", "120", "1"});
-}
-
-// The screen as it is now; a null image when none could be taken.
-QImage Screen(const support::XServer& x, const fs::path& file)
-{
-    return support::Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
-}
+using support::Click;
+using support::Screen;
+using support::Tool;
 
 // Pixels of a strong colour (the phasors and their labels; grid, frame and read-out texts are grey).
 int Coloured(const QImage& image, const QRect& area)
 {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int px = area.left(); px <= area.right(); ++px) {
-            const QColor c = image.pixelColor(px, y);
-            count += c.hsvSaturation() > 120 && c.value() > 80 ? 1 : 0;
-        }
-    return count;
+    return support::CountPixels(image, area,
+                                [](const QColor& c) { return c.hsvSaturation() > 120 && c.value() > 80; });
 }
 
 // Pixels of trace 2's green (RGB 168, 242, 13); trace 1 is orange and the texts are white or grey.
 int Trace2(const QImage& image, const QRect& area)
 {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int px = area.left(); px <= area.right(); ++px) {
-            const QColor c = image.pixelColor(px, y);
-            count +=
-                c.hsvSaturation() > 120 && c.value() > 80 && c.hsvHue() >= 60 && c.hsvHue() <= 110 ? 1 : 0;
-        }
-    return count;
+    return support::CountPixels(image, area, [](const QColor& c) {
+        return c.hsvSaturation() > 120 && c.value() > 80 && c.hsvHue() >= 60 && c.hsvHue() <= 110;
+    });
 }
 
 bool Black(const QImage& image, int px, int py)
 {
-    return !image.isNull() && image.pixel(px, py) == qRgb(0, 0, 0);
+    return support::PixelIs(image, px, py, qRgb(0, 0, 0));
 }
 
 } // namespace
@@ -87,37 +58,15 @@ TEST(HistogramViewInSuite, OpensFromTheTreeDrawsTheBarsAndASecondGraph)
     ASSERT_TRUE(sim.started());
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "histogram-suite";
-    fs::create_directories(root / "run");
-    fs::create_directories(root / "app_data");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::ofstream(root / "app_data/qw_devs.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
-        << "<dev type=\"QW760\" name=\"QW-IP:127.0.3.192\" id=\"Name1\" senvenChannel=\"0\" comtype=\"0\" "
-           "ETHERNET_IP=\"127.0.3.192\" ETHERNET_PORT=\""
-        << sim.port()
-        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
-           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
-           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
-           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
+    const fs::path root = support::DataRoot("histogram-suite");
+    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.3.192", "127.0.3.192", sim.port());
     // Mesa's software renderer stays loaded, so that the leak checker can still read the frames of what it
-    // keeps until the process ends; preloaded, it stands before the sanitizer's runtime.
-    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
-    const pid_t orvix =
-        support::Spawn({Utility::GetProgramFolder() + "/Orvix"},
-                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "ASAN_OPTIONS=" + asan,
-                        "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    // keeps until the process ends.
+    const pid_t orvix = support::StartSuite(x, root, ORVIX_GL_DRIVER);
     ASSERT_GT(orvix, 0);
-    ASSERT_TRUE(Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}));
+    ASSERT_TRUE(support::WaitForMainWindow(x));
 
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its leaves

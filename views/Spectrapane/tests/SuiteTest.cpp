@@ -5,8 +5,8 @@
 // and the odd harmonics (screenshots/ fft-view.png); 四分屏 gives four graphs (fft-view-quad.png); 200K tells
 // the instrument 200000 points and the 100000-line updates are drawn, the 50 Hz line now at line 50
 // (fft-view-200k.png).
-#include "base/ProgramFolder.h"
 #include "tests/support/SimProcess.h"
+#include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
 
@@ -24,7 +24,6 @@
 
 #include <cmath>
 #include <csignal>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,27 +36,14 @@ namespace {
 
 constexpr const char* kAddress = "127.0.4.2";
 
-bool Tool(const support::XServer& x, const std::vector<std::string>& args)
-{
-    const pid_t pid = support::Spawn(args, {x.setting()});
-    return pid > 0 && support::WaitForExit(pid, 60s) == 0;
-}
-
-void Click(const support::XServer& x, int px, int py, int times = 1)
-{
-    Tool(x, {"xdotool", "mousemove", std::to_string(px), std::to_string(py), "click", "--repeat",
-             std::to_string(times), "--delay", "120", "1"});
-}
-
-QImage Screen(const support::XServer& x, const fs::path& file)
-{
-    return support::Screenshot(x.display(), file) ? QImage(QString::fromStdString(file.string())) : QImage();
-}
+using support::Click;
+using support::Screen;
+using support::Tool;
 
 // The ribbon's toggle buttons show a darker face while checked.
 bool Checked(const QImage& image, int px, int py)
 {
-    return !image.isNull() && image.pixel(px, py) == qRgb(219, 219, 219);
+    return support::PixelIs(image, px, py, qRgb(219, 219, 219));
 }
 
 // The FFT view in its tab: the tab's warm title bar over the display's black. A main window the X server
@@ -80,13 +66,8 @@ bool StartOffered(const QImage& image)
 // Pixels of a strong colour (the traces; grid, frame and texts are grey or white).
 int Coloured(const QImage& image, const QRect& area)
 {
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int px = area.left(); px <= area.right(); ++px) {
-            const QColor c = image.pixelColor(px, y);
-            count += c.hsvSaturation() > 120 && c.value() > 80 ? 1 : 0;
-        }
-    return count;
+    return support::CountPixels(image, area,
+                                [](const QColor& c) { return c.hsvSaturation() > 120 && c.value() > 80; });
 }
 
 // The instrument's answer to one query, on a link of the test's own.
@@ -120,12 +101,8 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     ASSERT_TRUE(sim.started());
     support::XServer x;
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = fs::path(std::getenv("ORVIX_DATA_DIR")) / "fft-suite";
-    fs::create_directories(root / "run");
-    fs::create_directories(root / "app_data");
-    fs::permissions(root / "run", fs::perms::owner_all);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    const fs::path root = support::DataRoot("fft-suite");
+    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.4.2", kAddress, sim.port());
     fs::create_directories(root / "Config" / "Current");
     std::ofstream(root / "Config" / "Current" / "display.xml")
         << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
@@ -135,29 +112,13 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
            "<Setting name=\"FFTWave_2\">1 3 0 FFT3 2 14933510 1 0</Setting>"
            "<Setting name=\"FFTWave_3\">1 1 1 FFT4 3 16738513 1 0</Setting>"
            "</Display></Displays>\n";
-    std::ofstream(root / "app_data/qw_devs.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
-        << "<dev type=\"QW760\" name=\"QW-IP:127.0.4.2\" id=\"Name1\" senvenChannel=\"0\" comtype=\"0\" "
-           "ETHERNET_IP=\"127.0.4.2\" ETHERNET_PORT=\""
-        << sim.port()
-        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
-           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
-           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
-           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    if (auto at = asan.find("strict_string_checks=1"); at != std::string::npos)
-        asan.replace(at, 22, "strict_string_checks=0");
-    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
-    const pid_t orvix =
-        support::Spawn({Utility::GetProgramFolder() + "/Orvix"},
-                       {x.setting(), "ORVIX_DATA_DIR=" + root.string(), "QT_QPA_PLATFORM=xcb",
-                        "XDG_RUNTIME_DIR=" + (root / "run").string(), "ASAN_OPTIONS=" + asan,
-                        "LD_PRELOAD=" ORVIX_GL_DRIVER, "LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS});
+    // Mesa's software renderer stays loaded, so that the leak checker can still read the frames of what it
+    // keeps until the process ends.
+    const pid_t orvix = support::StartSuite(x, root, ORVIX_GL_DRIVER);
     ASSERT_GT(orvix, 0);
-    ASSERT_TRUE(Tool(x, {"xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orvix$"}));
+    ASSERT_TRUE(support::WaitForMainWindow(x));
 
-    const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
-    fs::create_directories(shots);
+    const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
     // Under load the window is mapped a while before it is painted; clicks meanwhile reach nothing.
