@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include <unistd.h>
@@ -94,6 +95,32 @@ TEST(BarViewInSuite, StartDrawsThreeStripsOfBars)
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(BarsOnTheZeroLine(screen, strips[k], colours[k]), 50) << "strip " << k;
     fs::copy_file(probe, shots / "bar-view.png", fs::copy_options::overwrite_existing);
+
+    // 颜色1 opens strip 1's colour gallery under the ribbon; its standard Green cell recolours the U bars.
+    support::Click(x, 252, 64);
+    QPoint green;
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = support::Screen(x, probe);
+            for (int py = 100; py < 300 && green.isNull(); ++py)
+                for (int px = 200; px < 500 && green.isNull(); ++px)
+                    if (support::PixelIs(screen, px, py, qRgb(0x00, 0xB0, 0x50)))
+                        green = QPoint(px + 4, py + 4);
+            return !green.isNull();
+        },
+        30s))
+        << "the gallery did not open";
+    fs::copy_file(probe, shots / "bar-view-gallery.png", fs::copy_options::overwrite_existing);
+    support::Click(x, green.x(), green.y());
+    EXPECT_TRUE(support::WaitUntil(
+        [&] {
+            screen = support::Screen(x, probe);
+            return Count(screen, strips[0], qRgb(0x00, 0xB0, 0x50)) > 500 &&
+                   Count(screen, strips[0], qRgb(255, 0, 0)) < 20;
+        },
+        30s))
+        << "strip 1 kept its colour";
+    fs::copy_file(probe, shots / "bar-view-picked.png", fs::copy_options::overwrite_existing);
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
 }
