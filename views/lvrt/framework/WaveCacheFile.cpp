@@ -278,9 +278,20 @@ WaveStatistics CWaveCacheFile::GetStatistics(const WaveShowItem* curve, uint32_t
 
 bool CWaveCacheFile::ExportRawWave(const std::wstring& defaultName, IPercent* progress)
 {
+    std::optional<RawWaveTarget> target = AskRawWaveTarget(defaultName);
+    if (!target)
+        return false;
+    const RawWaveWritten end = WriteRawWave(std::move(*target), progress);
+    if (end == RawWaveWritten::WriteFailed)
+        wm::MessageBox(nullptr, kWriteFailedText, L"提示", wm::MB_OK);
+    return end == RawWaveWritten::Done;
+}
+
+std::optional<RawWaveTarget> CWaveCacheFile::AskRawWaveTarget(const std::wstring& defaultName)
+{
     if (!m_opened) {
         wm::MessageBox(nullptr, L"请先进行测试后在导出原始电压波形！", L"提示", wm::MB_OK);
-        return false;
+        return std::nullopt;
     }
     wm::FileQuestion question;
     question.kind = wm::FileQuestionKind::SaveFile;
@@ -290,52 +301,94 @@ bool CWaveCacheFile::ExportRawWave(const std::wstring& defaultName, IPercent* pr
     question.name = L"ExportRawWave";
     const std::vector<std::wstring> chosen = wm::AskFiles(question);
     if (chosen.empty())
-        return false;
-    const std::string path = Utility::wstringToString(chosen.front());
+        return std::nullopt;
+    std::string path = Utility::wstringToString(chosen.front());
     std::error_code ec;
     if (std::filesystem::is_regular_file(path, ec) &&
         wm::MessageBox(nullptr, L"文件已存在是否替换？", L"提示", wm::MB_OKCANCEL) != wm::IDOK)
-        return false;
+        return std::nullopt;
     auto writer = CsvLineWriter::Create(path);
     if (!writer) {
         wm::MessageBox(nullptr, L"创建文件失败", L"提示", wm::MB_OK);
-        return false;
+        return std::nullopt;
     }
-    auto failed = [&] {
-        writer->Close();
-        wm::MessageBox(nullptr, kWriteFailedText, L"提示", wm::MB_OK);
-        return false;
-    };
-    if (!writer->WriteLine(L"U1,U2,U3,I1,I2,I3,Udc"))
-        return failed();
-    const uint32_t count = m_regionCount[0];
+    return RawWaveTarget{std::move(path), std::move(*writer)};
+}
+
+RawWaveWritten CWaveCacheFile::WriteRawWave(RawWaveTarget target, IPercent* progress, std::mutex* lock,
+                                            const std::atomic<bool>* cancel)
+{
+    // Rows read under the lock at a time: short enough that the wave pane's repaint hardly waits.
+    constexpr uint32_t kBlockRows = 1000;
     static constexpr std::array<int, kRegionCount> kColumns = {0, 1, 2, 4, 5, 6, 3};
-    for (uint32_t i = 0; i < count; ++i) {
-        std::string line;
-        for (std::size_t c = 0; c < kColumns.size(); ++c) {
-            if (c)
-                line += ',';
-            // A channel the recording does not hold (a raw-wave recording has no DC voltage) stays an
-            // empty column; one that holds fewer samples than U1 ends the export.
-            if (m_regionCount[static_cast<std::size_t>(kColumns[c])] == 0)
-                continue;
-            double v = 0;
-            if (!ReadRegionSample(kColumns[c], i, &v)) {
-                writer->Close();
-                return false;
+    std::unique_lock<std::mutex> held;
+    if (lock)
+        held = std::unique_lock<std::mutex>(*lock);
+    const uint32_t count = m_regionCount[0];
+    // A channel the recording does not hold (a raw-wave recording has no DC voltage) stays an empty
+    // column; one that holds fewer samples than U1 ends the export at its last sample.
+    std::array<bool, kRegionCount> present{};
+    for (std::size_t c = 0; c < kColumns.size(); ++c)
+        present[c] = m_regionCount[static_cast<std::size_t>(kColumns[c])] != 0;
+    if (held)
+        held.unlock();
+
+    CsvLineWriter& writer = target.writer;
+    if (!writer.WriteLine(L"U1,U2,U3,I1,I2,I3,Udc")) {
+        writer.Close();
+        return RawWaveWritten::WriteFailed;
+    }
+    std::vector<double> block(std::size_t(kBlockRows) * kColumns.size());
+    for (uint32_t first = 0; first < count; first += kBlockRows) {
+        const uint32_t rows = std::min(kBlockRows, count - first);
+        uint32_t read = rows; // rows of the block whose every sample was read
+        {
+            if (lock)
+                held = std::unique_lock<std::mutex>(*lock);
+            if (cancel && cancel->load()) {
+                writer.Close();
+                std::error_code ec;
+                if (std::filesystem::is_regular_file(target.path, ec))
+                    std::filesystem::remove(target.path, ec);
+                return RawWaveWritten::Cancelled;
             }
-            char value[64];
-            std::snprintf(value, sizeof value, "%.5f", v);
-            line += value;
+            for (uint32_t r = 0; r < rows && read == rows; ++r)
+                for (std::size_t c = 0; c < kColumns.size(); ++c)
+                    if (present[c] && !ReadRegionSample(kColumns[c], first + r,
+                                                        &block[std::size_t(r) * kColumns.size() + c])) {
+                        read = r;
+                        break;
+                    }
+            if (held)
+                held.unlock();
         }
-        if (!writer->WriteRawLine(line))
-            return failed();
-        if (i > 0 && i % 100 == 0 && progress)
-            progress->SetPercent(static_cast<int>(uint64_t(i) * 100 / count));
+        for (uint32_t r = 0; r < read; ++r) {
+            std::string line;
+            for (std::size_t c = 0; c < kColumns.size(); ++c) {
+                if (c)
+                    line += ',';
+                if (!present[c])
+                    continue;
+                char value[64];
+                std::snprintf(value, sizeof value, "%.5f", block[std::size_t(r) * kColumns.size() + c]);
+                line += value;
+            }
+            if (!writer.WriteRawLine(line)) {
+                writer.Close();
+                return RawWaveWritten::WriteFailed;
+            }
+            const uint32_t i = first + r;
+            if (i > 0 && i % 100 == 0 && progress)
+                progress->SetPercent(static_cast<int>(uint64_t(i) * 100 / count));
+        }
+        if (read != rows) {
+            writer.Close();
+            return RawWaveWritten::ReadFailed;
+        }
     }
     if (progress)
         progress->SetPercent(100);
-    return writer->Close();
+    return writer.Close() ? RawWaveWritten::Done : RawWaveWritten::WriteFailed;
 }
 
 } // namespace lvrt

@@ -12,14 +12,18 @@
 // group is refused.
 //
 // Threads: no lock of its own; its owner serialises every operation (the test flow under the wave pane's
-// lock).
+// lock). The raw-wave export may write on a worker: its questions are asked on the user-interface thread
+// (AskRawWaveTarget), the lines written elsewhere (WriteRawWave), reading the samples under the owner's lock.
 
+#include "views/lvrt/framework/CsvLineWriter.h"
 #include "views/lvrt/framework/WaveCurve.h"
 
 #include "base/bytes/File.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +37,20 @@ public:
 
 protected:
     ~IPercent() = default;
+};
+
+// A raw-wave export's file, chosen by the user and created, not yet written.
+struct RawWaveTarget {
+    std::string path;
+    CsvLineWriter writer;
+};
+
+// How writing a raw-wave export ended.
+enum class RawWaveWritten {
+    Done,
+    Cancelled,   // asked to stop; the partial file is deleted
+    ReadFailed,  // a channel holds fewer samples than U1: the lines before it stay
+    WriteFailed, // the file took no more bytes (the caller shows kWriteFailedText)
 };
 
 class CWaveCacheFile {
@@ -84,8 +102,20 @@ public:
     // Maximum, minimum and mean of samples first..last (last beyond the count: up to the last sample).
     WaveStatistics GetStatistics(const WaveShowItem* curve, uint32_t first, uint32_t last);
     // Asks for a file name (defaultName first) and writes the header and one line per U1 sample, "%.5f"
-    // each. Every failure is told to the user; true when the whole file was written.
+    // each. Every failure is told to the user; true when the whole file was written. All on the calling
+    // thread: AskRawWaveTarget and WriteRawWave are its two halves.
     bool ExportRawWave(const std::wstring& defaultName, IPercent* progress);
+    // The export's questions, on the user-interface thread: the cache must hold a test, the file is asked
+    // for (defaultName first), an existing file is replaced only when the user agrees, and it is created.
+    // nullopt when one of them ends the export; the user has been told why.
+    std::optional<RawWaveTarget> AskRawWaveTarget(const std::wstring& defaultName);
+    // Writes the header and the lines into the target and closes it; on any thread, telling the user
+    // nothing. `lock`, when given, is held while a block of rows is read and never while the file is
+    // written, so the owner's other users of the cache wait at most one block. `cancel`, when given, is
+    // looked at before each block: true ends the write and deletes the partial file. Progress: after line
+    // i (i > 0, a multiple of 100) i * 100 / count, at the end 100.
+    RawWaveWritten WriteRawWave(RawWaveTarget target, IPercent* progress, std::mutex* lock = nullptr,
+                                const std::atomic<bool>* cancel = nullptr);
 
 private:
     bool Fail(std::string text);

@@ -10,6 +10,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/lvrt/settings/SettingDlg.h"
 #include "views/lvrt/settings/SettingView.h"
+#include "views/lvrt/settings/TestProgressView.h"
 #include "views/lvrt/testviews/BaseMainTestView.h"
 #include "views/lvrt/tests/RecordFiles.h"
 #include "views/lvrt/tests/TempFolder.h"
@@ -17,6 +18,7 @@
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "base/bytes/File.h"
 #include "chart/IWaveRow.h"
 #include "compat/ini/PrivateProfile.h"
 
@@ -26,6 +28,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImage>
+#include <QLabel>
+#include <QProgressBar>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
@@ -33,9 +37,13 @@
 
 #include <dlfcn.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 #include <map>
+#include <mutex>
+#include <numeric>
 #include <set>
 
 namespace {
@@ -272,7 +280,8 @@ TEST(LvrtTestView, AnOfflineTestParsesAndJudgesTheRecording)
         FileAnswer files({std::filesystem::path(out).wstring()});
         f.view->OnToolbarCommand(1118, nullptr, 0);
     }
-    ASSERT_EQ(f.user.Questions().size(), 1u); // the one box: the export's end
+    ASSERT_TRUE(WaitFor([&] { return !f.view->Exporting(); })); // written on the export's worker
+    ASSERT_EQ(f.user.Questions().size(), 1u);                   // the one box: the export's end
     EXPECT_EQ(f.user.Questions()[0].text, L"导出完毕！");
     EXPECT_EQ(f.user.Questions()[0].caption, L"提示");
     EXPECT_EQ(Shell("/usr/bin/python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1]))); "
@@ -287,6 +296,199 @@ TEST(LvrtTestView, AnOfflineTestParsesAndJudgesTheRecording)
     EXPECT_FALSE(std::filesystem::exists(cache));
     EXPECT_TRUE(std::filesystem::exists(csv));
     EXPECT_TRUE(std::filesystem::exists(out));
+}
+
+// Holds a lock on a thread of its own from construction until Release, or until a send of its own to a
+// window has been served: a window's thread serves sends in its event loop and while it waits for a thread
+// to end, so a view that waits for a worker lets the worker have the lock then, and not earlier.
+class LockHolder {
+public:
+    explicit LockHolder(std::mutex& lock)
+    {
+        std::promise<void> holding;
+        std::future<void> held = holding.get_future();
+        m_thread = std::thread([this, &lock, holding = std::move(holding)]() mutable {
+            std::scoped_lock hold(lock);
+            holding.set_value();
+            std::unique_lock wait(m_mutex);
+            m_changed.wait(wait, [this] { return m_release || m_window; });
+            if (!m_release) {
+                const wm::HWND window = m_window;
+                wait.unlock();
+                wm::SendMessage(window, 0, 0, 0); // a message every window ignores
+            }
+        });
+        held.wait();
+    }
+    ~LockHolder()
+    {
+        Release();
+        m_thread.join();
+    }
+    void Release()
+    {
+        Tell([this] { m_release = true; });
+    }
+    void ReleaseWhenServed(wm::HWND window)
+    {
+        Tell([this, window] { m_window = window; });
+    }
+
+private:
+    void Tell(const std::function<void()>& change)
+    {
+        {
+            std::scoped_lock lock(m_mutex);
+            change();
+        }
+        m_changed.notify_all();
+    }
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_release = false;
+    wm::HWND m_window = nullptr;
+    std::thread m_thread;
+};
+
+// The export asks for its file on the window thread and writes it on a worker that reads the cache under
+// the wave pane's lock: the window thread runs on meanwhile (a timer fires while the worker waits for the
+// lock, before it wrote a byte), the progress window tells the percent in order up to 100, then "导出完毕！"
+// and the wave layout; the file is the one the cache writes on the window thread alone.
+TEST(LvrtTestView, TheRawWaveExportWritesOnAWorkerWhileTheWindowRuns)
+{
+    ViewFixture f;
+    const std::string csv = f.Recording("dip.csv", "--seconds 2.6 --dip 1.0,0.5,20");
+    f.Import(csv);
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    ASSERT_TRUE(WaitFor([&] { return f.view->testStatus() == 0 && f.view->PaneFlags()[1] == 1; }));
+    ASSERT_TRUE(f.user.Questions().empty());
+    lvrt::WaveSplitPane* pane = f.view->WavePane();
+    const uint32_t samples = pane->Cache().SampleCount(0);
+    ASSERT_GT(samples, 129000u);
+    const std::string reference = f.dir.File("reference.csv");
+    {
+        FileAnswer files({std::filesystem::path(reference).wstring()});
+        ASSERT_TRUE(pane->Cache().ExportRawWave(L"reference.csv", nullptr));
+    }
+
+    QWidget* progress = f.view->ProgressWindow();
+    auto* bar = progress->findChild<QProgressBar*>(QStringLiteral("testprogress"));
+    auto* caption = progress->findChild<QLabel*>(QStringLiteral("testcaption"));
+    auto* status = progress->findChild<QLabel*>(QStringLiteral("teststatustext"));
+    auto* percent = progress->findChild<QLabel*>(QStringLiteral("testpercent"));
+    ASSERT_TRUE(bar && caption && status && percent);
+    struct Step {
+        int value;
+        QString caption, status, percent;
+    };
+    std::vector<Step> steps;
+    QObject::connect(bar, &QProgressBar::valueChanged, bar, [&](int value) {
+        steps.push_back({value, caption->text(), status->text(), percent->text()});
+    });
+    int barAtTheEnd = -1;
+    f.user.AnswerWith([&](const wm::Question& q) {
+        if (q.text == L"导出完毕！")
+            barAtTheEnd = bar->value();
+        return wm::IDOK;
+    });
+
+    const std::string out = f.dir.File("raw.csv");
+    auto holder = std::make_unique<LockHolder>(pane->Lock());
+    {
+        FileAnswer files({std::filesystem::path(out).wstring()});
+        f.view->OnToolbarCommand(1118, nullptr, 0);
+        ASSERT_EQ(files.questions.size(), 1u);
+        EXPECT_EQ(files.questions[0].start, L"原始电压电流波形.csv");
+    }
+    // Back from the command with the file asked for, its writing not begun: nothing said yet, the
+    // progress window up with the preparation's texts.
+    EXPECT_TRUE(f.view->Exporting());
+    EXPECT_TRUE(f.user.Questions().empty());
+    EXPECT_EQ(f.view->PaneFlags()[1], 0);
+    EXPECT_EQ(f.view->PaneFlags()[3], 1);
+    EXPECT_EQ(caption->text(), QStringLiteral("原始电压波形准备导出"));
+    EXPECT_EQ(status->text(), QStringLiteral("    请选择导出路径"));
+    EXPECT_EQ(percent->text(), QStringLiteral("0%"));
+    // Neither a second export nor a test starts meanwhile.
+    f.view->OnToolbarCommand(1118, nullptr, 0);
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    EXPECT_EQ(f.view->testStatus(), 0);
+
+    bool fired = false;
+    std::uintmax_t sizeWhenFired = 1;
+    QTimer::singleShot(0, bar, [&] {
+        fired = true;
+        std::error_code ec;
+        sizeWhenFired = std::filesystem::file_size(out, ec);
+        holder->Release();
+    });
+    ASSERT_TRUE(WaitFor([&] { return !f.view->Exporting(); }));
+    holder.reset();
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(sizeWhenFired, 0u);
+
+    ASSERT_EQ(f.user.Questions().size(), 1u);
+    EXPECT_EQ(f.user.Questions()[0].text, L"导出完毕！");
+    EXPECT_EQ(f.user.Questions()[0].caption, L"提示");
+    EXPECT_EQ(f.user.Questions()[0].owner, nullptr);
+    EXPECT_EQ(barAtTheEnd, 100);
+    EXPECT_EQ(f.view->PaneFlags()[1], 1);
+    EXPECT_EQ(f.view->PaneFlags()[3], 0);
+    // The worker's steps, in order, each shown as the export's. Every hundredth of 130 000 lines holds
+    // many hundreds of lines, so each percent from 1 to 100 is told (once: a repeat is not posted).
+    std::vector<int> values;
+    for (const Step& step : steps)
+        if (step.value > 0) {
+            values.push_back(step.value);
+            EXPECT_EQ(step.caption, QStringLiteral("原始电压波形导出中... ..."));
+            EXPECT_EQ(step.status, QStringLiteral("         正在导出... ..."));
+            EXPECT_EQ(step.percent, QString::number(step.value) + QLatin1Char('%'));
+        }
+    std::vector<int> everyPercent(100);
+    std::iota(everyPercent.begin(), everyPercent.end(), 1);
+    EXPECT_EQ(values, everyPercent);
+
+    EXPECT_EQ(bytes::ReadWholeFile(out), bytes::ReadWholeFile(reference));
+    EXPECT_EQ(
+        Shell("/usr/bin/python3 -c \"import csv,sys; print(len(list(csv.reader(open(sys.argv[1])))))\" " +
+              out),
+        std::to_string(samples + 1) + "\n");
+}
+
+// Closing the view while its export's worker waits for the cache: the stop question answered "no" keeps
+// the export; the view going cancels the worker and waits for it before the cache goes, and the begun file
+// is deleted, never reported as exported.
+TEST(LvrtTestView, AnExportEndsWithTheViewAndLeavesNoHalfFile)
+{
+    ViewFixture f;
+    const std::string csv = f.Recording("dip.csv", "--seconds 2.6 --dip 1.0,0.5,20");
+    f.Import(csv);
+    f.view->OnToolbarCommand(1100, nullptr, 0);
+    ASSERT_TRUE(WaitFor([&] { return f.view->testStatus() == 0 && f.view->PaneFlags()[1] == 1; }));
+    ASSERT_TRUE(f.user.Questions().empty());
+
+    const std::string out = f.dir.File("raw.csv");
+    LockHolder holder(f.view->WavePane()->Lock());
+    {
+        FileAnswer files({std::filesystem::path(out).wstring()});
+        f.view->OnToolbarCommand(1118, nullptr, 0);
+    }
+    ASSERT_TRUE(f.view->Exporting());
+    EXPECT_TRUE(std::filesystem::exists(out));
+    f.host.setAttribute(Qt::WA_DontShowOnScreen);
+    f.host.show(); // the stop question is asked while the progress window is seen
+    ASSERT_TRUE(f.view->ProgressWindow()->isVisible()); // else the close would wait for the held lock
+    f.user.AnswerWith(
+        [](const wm::Question& q) { return q.text == L"测试正在进行中，是否停止" ? wm::IDNO : wm::IDOK; });
+    EXPECT_EQ(f.view->QueryClose(), 0);
+    EXPECT_TRUE(f.view->Exporting());
+
+    holder.ReleaseWhenServed(f.view->GetHwnd());
+    f.view.reset();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(std::filesystem::exists(out));
+    EXPECT_FALSE(f.Asked(L"导出完毕！"));
+    EXPECT_TRUE(std::filesystem::exists(csv));
 }
 
 TEST(LvrtTestView, ARecordingTooLongForTheCacheIsRefused)

@@ -23,10 +23,14 @@
 #include <QDeadlineTimer>
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <set>
 
 namespace {
@@ -373,6 +377,99 @@ TEST(WaveCache, RawWaveExport)
         EXPECT_FALSE(cache.ExportRawWave(L"raw2.csv", nullptr));
         EXPECT_EQ(user.Questions().size(), asked);
         EXPECT_FALSE(std::filesystem::exists(dir.File("raw2.csv")));
+    }
+}
+
+// The export's writing half, as the view's worker runs it: under the owner's lock, with a cancel flag.
+// 2500 rows span three blocks of rows read at a time; U1 holds k / 4 at row k.
+TEST(WaveCache, TheWritingHalfOfTheExportEndsAsItsCaseSays)
+{
+    const struct {
+        const char* name;
+        uint32_t u2Samples;
+        int cancelAtPercent; // -1: never
+        lvrt::RawWaveWritten end;
+        const char* csv; // what python reads; nullptr: no file left
+    } cases[] = {
+        {"whole", 2500, -1, lvrt::RawWaveWritten::Done,
+         "2501 U1|U2|U3|I1|I2|I3|Udc "
+         "0.00000|1000.00000|2000.00000|3000.00000|4000.00000|"
+         "5000.00000|6000.00000 "
+         "624.75000|1624.75000|2624.75000|3624.75000|4624.75000|"
+         "5624.75000|6624.75000\n"},
+        // U2 ends inside the second block: the lines up to its last sample stay.
+        {"short channel", 1234, -1, lvrt::RawWaveWritten::ReadFailed,
+         "1235 U1|U2|U3|I1|I2|I3|Udc "
+         "0.00000|1000.00000|2000.00000|3000.00000|4000.00000|5000.00000|6000.00000 "
+         "308.25000|1308.25000|2308.25000|3308.25000|4308.25000|5308.25000|6308.25000\n"},
+        // Cancelled after line 1000 (40 %): the third block is not written and the file goes.
+        {"cancelled", 2500, 40, lvrt::RawWaveWritten::Cancelled, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        lvrt::test::TempFolder dir;
+        HeadlessUser user;
+        lvrt::CWaveCacheFile cache;
+        ASSERT_TRUE(cache.CreateWaveCache(dir.File("c.dat"), kSmallCache));
+        const WaveShowItem curves[] = {Curve(5, 0), Curve(5, 1), Curve(5, 2),    Curve(6, 0),
+                                       Curve(6, 1), Curve(6, 2), Curve(7, 3, -1)};
+        for (int k = 0; k < 7; ++k) {
+            const uint32_t n = k == 1 ? c.u2Samples : 2500;
+            std::vector<double> samples(n);
+            for (uint32_t i = 0; i < n; ++i)
+                samples[i] = k * 1000 + i / 4.0;
+            uint32_t total = 0;
+            ASSERT_TRUE(cache.AppendSamples(&curves[k], samples.data(), n, &total));
+        }
+        const std::string out = dir.File("raw.csv");
+        std::optional<lvrt::RawWaveTarget> target;
+        {
+            FileAnswer files({std::filesystem::path(out).wstring()});
+            target = cache.AskRawWaveTarget(L"raw.csv");
+        }
+        ASSERT_TRUE(target);
+        EXPECT_TRUE(user.Questions().empty());
+
+        std::mutex lock;
+        std::atomic<bool> cancel{false};
+        class Watch : public lvrt::IPercent {
+        public:
+            Watch(std::mutex& lock, std::atomic<bool>& cancel, int at)
+                : m_lock(lock), m_cancel(cancel), m_at(at)
+            {
+            }
+            void SetPercent(int percent) override
+            {
+                seen.push_back(percent);
+                // Lines are written with the lock free: the wave pane waits for one block at most.
+                if (m_lock.try_lock())
+                    m_lock.unlock();
+                else
+                    lockHeld = true;
+                if (percent == m_at)
+                    m_cancel = true;
+            }
+            std::vector<int> seen;
+            bool lockHeld = false;
+
+        private:
+            std::mutex& m_lock;
+            std::atomic<bool>& m_cancel;
+            int m_at;
+        } watch(lock, cancel, c.cancelAtPercent);
+        EXPECT_EQ(cache.WriteRawWave(std::move(*target), &watch, &lock, &cancel), c.end);
+        EXPECT_FALSE(watch.lockHeld);
+        EXPECT_TRUE(user.Questions().empty()); // the writing half tells the user nothing
+        ASSERT_FALSE(watch.seen.empty());
+        EXPECT_TRUE(std::is_sorted(watch.seen.begin(), watch.seen.end()));
+        if (c.end == lvrt::RawWaveWritten::Done)
+            EXPECT_EQ(watch.seen.back(), 100);
+        else
+            EXPECT_LT(watch.seen.back(), 100);
+        if (c.csv)
+            EXPECT_EQ(PythonCsv(out), c.csv);
+        else
+            EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
 

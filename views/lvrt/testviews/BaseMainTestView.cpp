@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace lvrt {
 
@@ -59,6 +60,8 @@ CBaseMainTestView::CBaseMainTestView(WaveSplitPane::Test test)
 
 CBaseMainTestView::~CBaseMainTestView()
 {
+    // An export still writing reads the cache, which goes with the wave pane after this body.
+    EndExport();
     // A parse still running ends first: it reads the panes' curves and the cache.
     CLVRTAnalyzer::Instance().CancelParse();
     KillTestThread();
@@ -232,6 +235,9 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
     BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
     switch (id) {
     case 1100:
+        // The export reads the cache that a new test would make anew.
+        if (m_flowFlags[3])
+            break;
         if (m_reportConfig)
             m_reportConfig->GetCoverInfo(&m_reportHeader);
         if (m_testStatus == 0)
@@ -297,7 +303,7 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
             wave->CentreIntervalLines();
         break;
     case 1117:
-        if (wave && !m_flowFlags[0]) {
+        if (wave && !m_flowFlags[0] && !m_flowFlags[3]) {
             double a = 0, b = 0;
             wave->CursorPositions(&a, &b);
             if (b < a)
@@ -309,14 +315,7 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
         }
         break;
     case 1118:
-        if (m_wavePane) {
-            m_flowFlags[3] = 1;
-            const bool exported = m_wavePane->Cache().ExportRawWave(L"原始电压电流波形.csv", nullptr);
-            m_flowFlags[3] = 0;
-            // The export asks and warns on its own; only its success is said here.
-            if (exported)
-                wm::MessageBox(nullptr, L"导出完毕！", L"提示", wm::MB_OK);
-        }
+        StartExport();
         break;
     case 1119:
         if (wave)
@@ -340,6 +339,69 @@ void CBaseMainTestView::OnToolbarCommand(int id, const void*, int)
     default:
         break;
     }
+}
+
+void CBaseMainTestView::StartExport()
+{
+    if (!m_wavePane || m_flowFlags[3])
+        return;
+    m_progress.caption = L"原始电压波形准备导出";
+    m_progress.statusText = L"    请选择导出路径";
+    m_progress.percent = 0;
+    m_progress.showPercent = 1;
+    ShowProgress(m_progress, m_progressWindow);
+    ShowPanes(0, 0, 0, 1);
+    // Set before the questions, so that nothing starts a test or a second export while they are up.
+    m_flowFlags[3] = 1;
+    // A file dialog and message boxes exist on this thread only: the worker gets a file ready to write.
+    std::optional<RawWaveTarget> target = m_wavePane->Cache().AskRawWaveTarget(L"原始电压电流波形.csv");
+    if (!target) {
+        m_flowFlags[3] = 0;
+        ShowPanes(0, 1, 0, 0);
+        return;
+    }
+    m_exportCancel = false;
+    m_lastExportPercent = -1;
+    const int run = ++m_exportRun;
+    const wm::HWND window = GetHwnd();
+    m_exportThread = std::thread([this, window, run, file = std::move(*target)]() mutable {
+        const RawWaveWritten end =
+            m_wavePane->Cache().WriteRawWave(std::move(file), this, &m_wavePane->Lock(), &m_exportCancel);
+        // A cancelled export ends where it was cancelled: the view has moved on.
+        if (end != RawWaveWritten::Cancelled)
+            wm::PostMessage(window, kMsgExportEnded, static_cast<wm::WPARAM>(end), run);
+    });
+}
+
+void CBaseMainTestView::SetPercent(int percent)
+{
+    // Every hundred lines tell their percent: only a new one is worth a message.
+    if (percent == m_lastExportPercent)
+        return;
+    m_lastExportPercent = percent;
+    wm::PostMessage(GetHwnd(), kMsgExportProgress, static_cast<wm::WPARAM>(percent), m_exportRun);
+}
+
+void CBaseMainTestView::ExportEnded(int end)
+{
+    // Its last act was this post.
+    if (m_exportThread.joinable())
+        wm::JoinServingSends([this] { m_exportThread.join(); });
+    m_flowFlags[3] = 0;
+    if (end == static_cast<int>(RawWaveWritten::Done))
+        wm::MessageBox(nullptr, L"导出完毕！", L"提示", wm::MB_OK);
+    else if (end == static_cast<int>(RawWaveWritten::WriteFailed))
+        wm::MessageBox(nullptr, kWriteFailedText, L"提示", wm::MB_OK);
+    ShowPanes(0, 1, 0, 0);
+}
+
+void CBaseMainTestView::EndExport()
+{
+    if (m_exportThread.joinable()) {
+        m_exportCancel = true;
+        wm::JoinServingSends([this] { m_exportThread.join(); });
+    }
+    m_flowFlags[3] = 0;
 }
 
 void CBaseMainTestView::Adjust(int mode)
@@ -559,6 +621,7 @@ int CBaseMainTestView::QueryClose()
     }
     m_testStatus = 0;
     m_testMode = 0;
+    EndExport(); // before the cache closes
     m_stopping = true;
     CLVRTAnalyzer::Instance().CancelParse();
     KillTestThread();
@@ -784,7 +847,7 @@ int CBaseMainTestView::SaveTestFiles()
     return 1;
 }
 
-wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM)
+wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm::LPARAM lParam)
 {
     switch (message) {
     case kMsgDeviceLost:
@@ -906,6 +969,21 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
     }
     case kMsgDownloaded:
         DownloadEnded(wParam == 1, m_downloadError);
+        return 0;
+    // An export's messages count only while that export runs: a cancelled one's late posts are dropped.
+    case kMsgExportProgress:
+        if (m_flowFlags[3] && lParam == m_exportRun && m_exportThread.joinable()) {
+            TestProgressInfo status = m_progress;
+            status.caption = L"原始电压波形导出中... ...";
+            status.statusText = L"         正在导出... ...";
+            status.percent = static_cast<int>(wParam);
+            status.showPercent = 1;
+            ShowProgress(status, m_progressWindow);
+        }
+        return 0;
+    case kMsgExportEnded:
+        if (m_flowFlags[3] && lParam == m_exportRun && m_exportThread.joinable())
+            ExportEnded(static_cast<int>(wParam));
         return 0;
 
     case kMsgLoadFiles:

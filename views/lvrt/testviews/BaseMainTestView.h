@@ -7,7 +7,10 @@
 // Threads: everything on the user-interface thread except the test worker, which parses with the wave
 // pane's lock held and posts every progress step, message box and layout change to the view's window, so
 // that windows are touched on the user-interface thread only. The cache file is made on the
-// user-interface thread before the worker starts: a failure is asked there and the view stays idle.
+// user-interface thread before the worker starts: a failure is asked there and the view stays idle. The
+// raw-wave export asks for its file on the user-interface thread and writes it on a worker of its own,
+// which reads the cache under the wave pane's lock a block at a time and posts its percent (1142) and its
+// end; closing the view cancels that worker and waits for it before the cache goes.
 
 #include "views/lvrt/analysis/LvrtRecords.h"
 #include "views/lvrt/framework/TestViewBase.h"
@@ -49,13 +52,14 @@ enum TestViewMessage : compat::winmsg::UINT {
     kMsgRecordingStarted = 1153, // ours: the instrument records
     kMsgRecordingFailed = 1154,  // ours: wParam an owned error text of the online control
     kMsgDownloaded = 1155,       // ours: the download thread ended; wParam 1 success, 0 failure
+    kMsgExportEnded = 1156,      // ours: the export's worker ended; wParam a RawWaveWritten, lParam its run
 };
 
 // Our text when a recording holds more samples than a region of the wave cache.
 inline constexpr const wchar_t* kRecordingTooLongText =
     L"测试数据过长，超出波形缓存容量！请在Config/App.ini的[LVRT] CacheMiB中加大缓存后重新测试。";
 
-class CBaseMainTestView : public CTestViewBase {
+class CBaseMainTestView : public CTestViewBase, public IPercent {
 public:
     explicit CBaseMainTestView(WaveSplitPane::Test test);
     ~CBaseMainTestView() override;
@@ -73,6 +77,9 @@ public:
     compat::winmsg::LRESULT OnMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
                                       compat::winmsg::LPARAM lParam) override;
 
+    // The raw-wave export's worker tells its percent: posted as 1142 when it changed (lParam: the run).
+    void SetPercent(int percent) override;
+
     // The ribbon group 10101's caption: "空载测试" or "负载测试".
     virtual const wchar_t* TestCaption() const = 0;
 
@@ -86,6 +93,7 @@ public:
     const RideThroughResult& Result() const { return m_result; }
     int AdjustMode() const { return m_adjustMode; }
     bool Parsing() const { return m_parsing.load(); }
+    bool Exporting() const { return m_flowFlags[3] != 0; }
     CReportConfig* ReportOptions() const { return m_reportConfig.get(); }
     CSummaryPreView* ReportPreview() const { return m_preview.get(); }
     CDocReportView* ReportWindow() const { return m_reportWindow; }
@@ -108,6 +116,11 @@ private:
     bool StartParse();
     int SwitchMode(int online);
     int SaveTestFiles();
+    // The raw-wave export (1118): the questions here, the writing on m_exportThread; EndExport cancels a
+    // running one and waits for it.
+    void StartExport();
+    void ExportEnded(int end);
+    void EndExport();
     // The report: the command, the preview and export requests of the options, and the two builds.
     void ReportCommand();
     int PreviewReport();
@@ -145,6 +158,11 @@ private:
     std::wstring m_downloadError;
     bool m_downloadFailureShown = false;
     std::chrono::steady_clock::time_point m_startTime;
+    std::thread m_exportThread;
+    std::atomic<bool> m_exportCancel{false};
+    // Set on the user-interface thread before each export's worker starts, read by that worker only.
+    int m_exportRun = 0;
+    int m_lastExportPercent = -1;
     std::unique_ptr<CSummaryPreView> m_preview;
     std::unique_ptr<CReportConfig> m_reportConfig;
     CDocReportView* m_reportWindow = nullptr;
