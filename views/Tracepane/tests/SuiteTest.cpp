@@ -41,7 +41,8 @@ struct Case {
     const char* label;
     int waveRow; // y of 波形 in the device tree
     const char* shot;
-    const char* labelShot = nullptr; // also a dot label on U1, in this screenshot
+    const char* labelShot = nullptr;   // also a dot label on U1, in this screenshot
+    const char* galleryShot = nullptr; // also the ribbon's colour gallery open, in this screenshot
 };
 
 void ShowWaves(const Case& c)
@@ -112,6 +113,20 @@ void ShowWaves(const Case& c)
             << "no label after a click on U1";
         fs::copy_file(probe, shots / c.labelShot, fs::copy_options::overwrite_existing);
     }
+    if (c.galleryShot) {
+        // 颜色 opens the ribbon's colour gallery: its cells (standard Green among them) under the ribbon.
+        support::Click(x, 300, 64);
+        EXPECT_TRUE(support::WaitUntil(
+            [&] {
+                screen = support::Screen(x, probe);
+                return support::CountPixels(screen, QRect(250, 90, 350, 110), [](const QColor& p) {
+                           return p == QColor(0x00, 0xB0, 0x50);
+                       }) > 100;
+            },
+            30s))
+            << "the gallery did not open";
+        fs::copy_file(probe, shots / c.galleryShot, fs::copy_options::overwrite_existing);
+    }
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
 }
@@ -120,8 +135,8 @@ void ShowWaves(const Case& c)
 
 TEST(WaveformViewInSuite, StartOnAnUnconnectedQw750DrawsU1AndI1Moving)
 {
-    ShowWaves(
-        {"QW750", "127.0.3.97", "QW750-IP:127.0.3.97", 224, "waveform-view.png", "waveform-view-label.png"});
+    ShowWaves({"QW750", "127.0.3.97", "QW750-IP:127.0.3.97", 224, "waveform-view.png",
+               "waveform-view-label.png", "waveform-view-gallery.png"});
 }
 
 TEST(WaveformViewInSuite, StartOnAPowerMeterDrawsU1AndI1Moving)
