@@ -1,4 +1,4 @@
-// The tables LiveViewDemo's "dump:" step prints, read back from its output.
+// The tables LiveViewDemo's "dump:" step prints and the texts of its boxes, read back from its output.
 #pragma once
 
 #include <QString>
@@ -24,6 +24,19 @@ inline std::vector<QStringList> DumpRows(const std::string& out, const std::stri
             in = true;
     }
     return {};
+}
+
+// What follows mark on its line of the demo's output (the path a box says a file was saved to), leading
+// blanks dropped; empty when mark is missing.
+inline std::string TextAfter(const std::string& out, const std::string& mark)
+{
+    const size_t at = out.find(mark);
+    if (at == std::string::npos)
+        return {};
+    std::string text = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
+    while (!text.empty() && text.front() == ' ')
+        text.erase(0, 1);
+    return text;
 }
 
 } // namespace support
