@@ -7,6 +7,7 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/DemoDump.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
@@ -53,33 +54,10 @@ std::string Scenario()
     return s.str();
 }
 
-// The rows between "dump <name>" and "dump end", cells split at tabs.
-std::vector<QStringList> Rows(const std::string& out, const std::string& name)
-{
-    std::vector<QStringList> rows;
-    bool in = false;
-    for (const QString& line : QString::fromStdString(out).split(QLatin1Char('\n'))) {
-        if (in && line == QStringLiteral("dump end"))
-            return rows;
-        if (in)
-            rows.push_back(line.split(QLatin1Char('\t')));
-        else if (line == QString::fromStdString("dump " + name))
-            in = true;
-    }
-    return {};
-}
-
 // The path the view says it saved to ("box 保存文件: 保存文件成功！保存路径为: <path>").
 std::string SavedPath(const std::string& out)
 {
-    const std::string mark = "保存文件成功！保存路径为:";
-    const size_t at = out.find(mark);
-    if (at == std::string::npos)
-        return {};
-    std::string path = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
-    while (!path.empty() && path.front() == ' ')
-        path.erase(0, 1);
-    return path;
+    return support::TextAfter(out, "保存文件成功！保存路径为:");
 }
 
 class OvertoniaDemo : public ::testing::TestWithParam<Case> {};
@@ -141,10 +119,10 @@ TEST_P(OvertoniaDemo, TheShownLimitTableIsTheStandardsJudgementOfTheSavedTest)
         QString::fromStdWString(MBCS2Unicode(std::string(bytes.data() + 28, 16).c_str())).toStdString();
     EXPECT_EQ(verdict, c.verdict);
 
-    const std::vector<QStringList> shown = Rows(run.out, "6012");
+    const std::vector<QStringList> shown = support::DumpRows(run.out, "6012");
     const std::string ref =
         support::CommandOutput("/usr/bin/python3 " OVERTONIA_REF " '" + saved + "' --verdict");
-    const std::vector<QStringList> judged = Rows(ref, "6012");
+    const std::vector<QStringList> judged = support::DumpRows(ref, "6012");
     ASSERT_EQ(judged.size(), 1u + units * 40u) << ref;
     ASSERT_EQ(shown.size(), judged.size()) << run.out;
     for (size_t r = 0; r < shown.size(); ++r) {

@@ -8,6 +8,7 @@
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
 #include "tests/support/CommandOutput.h"
+#include "tests/support/DemoDump.h"
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
@@ -73,14 +74,7 @@ std::vector<std::string> Dump(const std::string& out, const std::string& name)
 
 std::string SavedPath(const std::string& out)
 {
-    const std::string mark = "保存文件成功！保存路径为:";
-    const size_t at = out.find(mark);
-    if (at == std::string::npos)
-        return {};
-    std::string path = out.substr(at + mark.size(), out.find('\n', at) - at - mark.size());
-    while (!path.empty() && path.front() == ' ')
-        path.erase(0, 1);
-    return path;
+    return support::TextAfter(out, "保存文件成功！保存路径为:");
 }
 
 void PrintTo(const Case& c, std::ostream* os)
