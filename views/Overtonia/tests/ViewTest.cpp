@@ -323,18 +323,15 @@ TEST(View, ASaveNameWithAFolderIsRefusedAndAPlainOneIsSavedInTheTestFolder)
 // ---------------------------------------------------------------------------------------------------
 // A test run on a device double fed from a thread of its own, as the acquisition thread feeds the view.
 
-#include "app/sdk/tests/StubDevice.h"
-#include "base/MemBuffer.h"
+#include "views/Overtonia/framework/tests/OneUnitDevice.h"
 
 #include <atomic>
 #include <thread>
 
 namespace {
 
-class FakeDevice final : public sdktest::StubDevice {
+class FakeDevice final : public overtoniatest::OneUnitDevice {
 public:
-    std::wstring GetModel() override { return model; }
-    bool Connect(const std::wstring&) override { return true; }
     bool StartView(const std::wstring&, int mode, bool) override
     {
         started = mode;
@@ -345,25 +342,8 @@ public:
         stopThreads.push_back(std::this_thread::get_id());
         return true;
     }
-    int GetInfoData(int type, Utility::MemBuffer** buffer, int) override
-    {
-        if (type != 0 || !buffer || !*buffer)
-            return 1;
-        (*buffer)->Alloc(4);
-        const int32_t units = 1;
-        std::memcpy((*buffer)->GetBuffer(), &units, 4);
-        return 0;
-    }
-    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
-    {
-        if (event == DevEvent::Disconnected)
-            disconnected = std::move(listener);
-        return "sub";
-    }
-    std::wstring model = L"QW760";
     int started = -1;
     std::vector<std::thread::id> stopThreads;
-    std::function<void(void*)> disconnected;
 };
 
 // Calls OnData from a thread of its own until stopped, one update after the other.

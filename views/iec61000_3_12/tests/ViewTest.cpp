@@ -4,7 +4,6 @@
 #include "views/iec61000_3_12/IECOvertonia.h"
 #include "views/iec61000_3_12/SettingsPages.h"
 
-#include "app/sdk/tests/StubDevice.h"
 #include "app/shell/sdk/CommandUpdate.h"
 #include "base/MemBuffer.h"
 #include "base/records/QwDataEx.h"
@@ -14,6 +13,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/RealTimeView.h"
 #include "views/Overtonia/framework/Dialogs.h"
+#include "views/Overtonia/framework/tests/OneUnitDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -301,33 +301,15 @@ TEST(Iec312View, SettingsFilesCarryTheRecordAndTheImportKeepsTheInstrumentPart)
 namespace {
 
 // A one-unit QW760 that takes every command and tells the view of a lost link when the test says so.
-class LiveDevice final : public sdktest::StubDevice {
+class LiveDevice final : public overtoniatest::OneUnitDevice {
 public:
-    std::wstring GetModel() override { return L"QW760"; }
-    bool Connect(const std::wstring&) override { return true; }
     bool StartView(const std::wstring&, int, bool) override { return true; }
     bool StopView(const std::wstring&, int) override
     {
         ++stops;
         return true;
     }
-    int GetInfoData(int type, Utility::MemBuffer** buffer, int) override
-    {
-        if (type != 0 || !buffer || !*buffer)
-            return 1;
-        (*buffer)->Alloc(4);
-        const int32_t units = 1;
-        std::memcpy((*buffer)->GetBuffer(), &units, 4);
-        return 0;
-    }
-    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
-    {
-        if (event == DevEvent::Disconnected)
-            disconnected = std::move(listener);
-        return "sub";
-    }
     int stops = 0;
-    std::function<void(void*)> disconnected;
 };
 
 // Accepts the start tip as well as the result tips.
