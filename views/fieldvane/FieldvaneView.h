@@ -51,6 +51,6 @@ private:
 tabulon::ReportProfile MakeFieldvaneProfile(std::shared_ptr<FieldvaneParts> parts = {});
 
 // The ribbon layout: the tab "便携式逆变器检查" (id 4) with groups 8, 9, 10, 1 and the report's 2 to 7.
-extern const wchar_t kFieldvaneRibbon[];
+const wchar_t* FieldvaneRibbon();
 
 } // namespace fieldvane

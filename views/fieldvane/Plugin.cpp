@@ -25,7 +25,7 @@ int GetFieldvaneToolbarInfo(ToolbarInfo* info)
     static const QPixmap* picture = new QPixmap(
         QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/toolbar/numeric.png")));
     info->image = picture;
-    info->ribbon = fieldvane::kFieldvaneRibbon;
+    info->ribbon = fieldvane::FieldvaneRibbon();
     info->init = nullptr;
     return 1;
 }
