@@ -7,6 +7,7 @@
 #include "app/sdk/DisplayHostTable.h"
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "compat/winmsg/WinMsg.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/OvertoniaView.h"
@@ -47,10 +48,7 @@ const auto* const kQt = testing::AddGlobalTestEnvironment(new support::Offscreen
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "overtonia-live-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
+    static const std::string folder = support::NewTempFolder("overtonia-live");
     return folder;
 }
 

@@ -18,6 +18,7 @@
 #include "compat/ui/bizchart/CXTPChartControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/OffscreenQt.h"
 
 #include <gtest/gtest.h>
@@ -47,10 +48,7 @@ namespace {
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "overtonia-report-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
+    static const std::string folder = support::NewTempFolder("overtonia-report");
     return folder;
 }
 

@@ -6,6 +6,7 @@
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "compat/winmsg/WinMsg.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/OffscreenQt.h"
@@ -36,10 +37,7 @@ const auto* const kQt = testing::AddGlobalTestEnvironment(new support::Offscreen
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "glimmer33-live-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
+    static const std::string folder = support::NewTempFolder("glimmer33-live");
     return folder;
 }
 

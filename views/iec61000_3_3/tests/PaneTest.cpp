@@ -2,6 +2,7 @@
 // file and its corrections, the period progress texts, the result tip's colours, the result-file list's
 // delete and import, and the hidden measurement-condition page.
 #include "compat/winmsg/WinMsg.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/iec61000_3_3/ConditionPage.h"
@@ -32,10 +33,7 @@ const auto* const kQt = testing::AddGlobalTestEnvironment(new support::Offscreen
 
 std::string Folder()
 {
-    static const std::string folder = [] {
-        std::string pattern = (fs::temp_directory_path() / "glimmer33-pane-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
+    static const std::string folder = support::NewTempFolder("glimmer33-pane");
     return folder;
 }
 

@@ -7,6 +7,7 @@
 
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/core/HarmonicTestFile.h"
 
@@ -45,8 +46,7 @@ struct Boxes {
 
 std::string TempFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "overtonia-fw-XXXXXX").string();
-    return std::string(::mkdtemp(pattern.data())) + "/";
+    return support::NewTempFolder("overtonia-fw");
 }
 
 void Type(QLineEdit* edit, const QString& text)

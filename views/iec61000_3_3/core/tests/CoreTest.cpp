@@ -1,6 +1,7 @@
 // The flicker test's core without windows: the settings block and the result file byte by byte, the
 // store's Pst rules, the judging (single-precision limits, stopped tests, the dmax mean), and the final
 // tables against flicker_ref.py on files the store wrote.
+#include "tests/support/TempFolder.h"
 #include "views/iec61000_3_3/core/FlickerDataStore.h"
 #include "views/iec61000_3_3/core/FlickerEvaluation.h"
 #include "views/iec61000_3_3/core/FlickerSettings.h"
@@ -21,8 +22,7 @@ namespace {
 
 std::string TempFolder()
 {
-    std::string pattern = (fs::temp_directory_path() / "glimmer33-XXXXXX").string();
-    return std::string(::mkdtemp(pattern.data())) + "/";
+    return support::NewTempFolder("glimmer33");
 }
 
 std::vector<uint8_t> FileBytes(const std::string& path)
