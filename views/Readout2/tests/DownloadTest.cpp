@@ -9,11 +9,12 @@
 #include "compat/ini/PrivateProfile.h"
 #include "data/Qw75DataFilter.h"
 #include "data/Qw75MultiFileReader.h"
-#include "tests/support/PumpUntil.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/PumpUntil.h"
 #include "tests/support/XServer.h"
 #include "tests/support/WaitUntil.h"
 #include "views/Readout2/MainView.h"
+#include "views/Readout2/tests/ViewWindow.h"
 #include "views/host/AnalysisProg.h"
 #include "views/host/Download.h"
 
@@ -365,23 +366,7 @@ TEST(Download, WithoutAPeerOrOnCancelNothingStays)
 
 namespace {
 
-// The view in a window of its own, given the device as the host gives it.
-struct View {
-    explicit View(IDevice& device)
-    {
-        host.resize(1400, 900);
-        view = new CNumericMainView;
-        view->Create(&host);
-        host.show();
-        device.AddDisplay(static_cast<IAnalysis*>(view));
-        view->SetSource(&device);
-    }
-    ~View() { view->Release(); }
-    COrvixNumericView& Pane() { return *dynamic_cast<COrvixNumericView*>(view->Frame().Pane()); }
-    void Command(int id) { view->OnCommand(id, nullptr, nullptr); }
-    QWidget host;
-    CNumericMainView* view = nullptr;
-};
+using readout2test::View;
 
 using support::PumpUntil;
 

@@ -4,9 +4,10 @@
 // reaching the tables after 停止.
 #include "app/device/Qw750Device.h"
 #include "app/device/tests/AnalyserBench.h"
-#include "tests/support/PumpUntil.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/PumpUntil.h"
 #include "views/Readout2/MainView.h"
+#include "views/Readout2/tests/ViewWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -31,24 +32,7 @@ struct Bench : devtest::AnalyserBench<device::Qw750Device> {
 
 using support::PumpUntil;
 
-// The view in a window of its own, given the device as the host gives it.
-struct View {
-    explicit View(IDevice& device)
-    {
-        host.resize(1400, 900);
-        view = new CNumericMainView;
-        view->Create(&host);
-        host.show();
-        device.AddDisplay(static_cast<IAnalysis*>(view));
-        view->SetSource(&device);
-    }
-    ~View() { view->Release(); }
-    COrvixNumericView& Pane() { return *dynamic_cast<COrvixNumericView*>(view->Frame().Pane()); }
-    NumbericCtrlView& Tree() { return *dynamic_cast<NumbericCtrlView*>(view->Frame().Frame()->Control()); }
-    void Command(int id) { view->OnCommand(id, nullptr, nullptr); }
-    QWidget host;
-    CNumericMainView* view = nullptr;
-};
+using readout2test::View;
 
 // A number followed by its unit ("229.87 V"): the number, or -1 for any other text.
 double Number(const std::wstring& text, const std::wstring& unit)

@@ -1,0 +1,34 @@
+// The numeric view as the view tests hold it: in a window of its own, given the device as the host gives it.
+#pragma once
+
+#include "views/Readout2/MainView.h"
+
+#include <QWidget>
+
+namespace readout2test {
+
+struct View {
+    explicit View(IDevice& device)
+    {
+        host.resize(1400, 900);
+        view = new readout2::CNumericMainView;
+        view->Create(&host);
+        host.show();
+        device.AddDisplay(static_cast<IAnalysis*>(view));
+        view->SetSource(&device);
+    }
+    ~View() { view->Release(); }
+    readout2::COrvixNumericView& Pane()
+    {
+        return *dynamic_cast<readout2::COrvixNumericView*>(view->Frame().Pane());
+    }
+    readout2::NumbericCtrlView& Tree()
+    {
+        return *dynamic_cast<readout2::NumbericCtrlView*>(view->Frame().Frame()->Control());
+    }
+    void Command(int id) { view->OnCommand(id, nullptr, nullptr); }
+    QWidget host;
+    readout2::CNumericMainView* view = nullptr;
+};
+
+} // namespace readout2test
