@@ -3,9 +3,9 @@
 // What the view's tests share: a small IEC frame written here from its documented layout (not by the
 // simulator), the ribbon of the plug-in's own layout file, and the ribbon's service object as a test sees it.
 
-#include "tests/support/PumpUntil.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "compat/ui/Ribbon.h"
+#include "tests/support/PumpUntil.h"
 
 #include <QAction>
 #include <QComboBox>

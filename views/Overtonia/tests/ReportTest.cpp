@@ -18,8 +18,8 @@
 #include "compat/ui/bizchart/CXTPChartControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 

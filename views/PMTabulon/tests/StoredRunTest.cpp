@@ -6,8 +6,8 @@
 #include "views/PMTabulon/core/PmCsvParser.h"
 
 #include "base/ProgramFolder.h"
-#include "tests/support/SimProcess.h"
 #include "tests/support/DemoProgram.h"
+#include "tests/support/SimProcess.h"
 #include "views/PMTabulon/core/tests/RunText.h"
 
 #include <gtest/gtest.h>

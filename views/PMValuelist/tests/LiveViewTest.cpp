@@ -3,8 +3,8 @@
 // folder, stops and closes. The readings must show and move with the simulator's signal between the shots,
 // the counter must move, and the run's CSV file must hold the simulator's values.
 #include "base/ProgramFolder.h"
-#include "tests/support/SimProcess.h"
 #include "tests/support/DemoProgram.h"
+#include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 

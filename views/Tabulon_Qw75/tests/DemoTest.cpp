@@ -3,8 +3,8 @@
 // files and 120 frames that the simulator's storage wrote, the table analysis; what the file-information pane
 // shows is dumped, and the window with the table goes to the build folder's screenshots/qw750-report.png.
 #include "base/ProgramFolder.h"
-#include "tests/support/SimProcess.h"
 #include "tests/support/DemoProgram.h"
+#include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // file and its corrections, the period progress texts, the result tip's colours, the result-file list's
 // delete and import, and the hidden measurement-condition page.
 #include "compat/winmsg/WinMsg.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/TempFolder.h"
 #include "views/Overtonia/framework/Dialogs.h"
 #include "views/iec61000_3_3/ConditionPage.h"
 #include "views/iec61000_3_3/CurveViews.h"

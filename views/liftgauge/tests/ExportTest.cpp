@@ -2,11 +2,11 @@
 // python-docx), only the colour file offered for opening, a typed extension kept, each failure named with
 // its kind's text before the success question, certificates not ready said before any file question, and
 // the preview opening a document only for a mode it does not show yet.
-#include "tests/support/CommandOutput.h"
 #include "compat/ui/docpreview/CFramerControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "report/word_report/Docwright.h"
+#include "tests/support/CommandOutput.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/liftgauge/LiftExport.h"
 

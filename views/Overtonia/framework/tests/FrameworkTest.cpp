@@ -7,8 +7,8 @@
 
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/TempFolder.h"
 #include "views/Overtonia/core/HarmonicTestFile.h"
 
 #include <gtest/gtest.h>
