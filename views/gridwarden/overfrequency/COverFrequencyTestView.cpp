@@ -12,9 +12,6 @@
 #include "views/gridwarden/panes/ReportCells.h"
 #include "views/lvrt/framework/WaveShowControlView.h"
 
-#include <QLabel>
-#include <QResizeEvent>
-
 #include <cstdio>
 
 namespace gridwarden {
@@ -32,18 +29,12 @@ namespace {
 constexpr int kFunctionP = 9;
 constexpr int kFunctionFreqU = 23;
 
-std::wstring Printf(const char* format, int value)
-{
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromUtf8(buffer).toStdWString();
-}
-
 } // namespace
 
 COverFrequencyTestView::COverFrequencyTestView()
 {
     setObjectName(QStringLiteral("COverFrequencyTestView"));
+    SetRibbonGroups({10103});
 }
 
 COverFrequencyTestView::~COverFrequencyTestView()
@@ -91,32 +82,14 @@ int COverFrequencyTestView::CreatePanes()
     m_process.AddObserver(this);
     TestStatusChangedPublisher::AddObserver(dialog);
     m_help->SetHelpText(kHelpText);
+    SetPaneFrame(m_frame);
     m_frame->show();
     return 1;
 }
 
-void COverFrequencyTestView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_frame) {
-        m_frame->setGeometry(0, 0, event->size().width(), event->size().height());
-        m_frame->show();
-    }
-}
-
-void COverFrequencyTestView::ShowRibbonGroups(IToolbarCallback* host, int show)
-{
-    if (host)
-        host->ShowGroup(10103, show != 0);
-}
-
 void COverFrequencyTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host)
 {
-    if (host)
-        if (QWidget* group = host->FindGroup(10101))
-            if (auto* caption = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-                if (caption->text() != QString::fromWCharArray(kTestName))
-                    caption->setText(QString::fromWCharArray(kTestName));
+    SetControlGroupCaption(host, QString::fromWCharArray(kTestName));
     if (!update || !m_frame)
         return;
     const QWidget* shown = m_frame->CurrentIn(0, 0);
@@ -137,24 +110,9 @@ void COverFrequencyTestView::UpdateCommand(shell::CommandUpdate* update, IToolba
 
 void COverFrequencyTestView::OnToolbarCommand(int id, const void*, int)
 {
+    if (OnTestControlCommand(id, kTestName))
+        return;
     switch (id) {
-    case 1100:
-        if (testState() == 0)
-            StartTest();
-        else if (testState() == 2)
-            SetTestState(1);
-        PublishState(testState());
-        break;
-    case 1101:
-        SetTestState(2);
-        PublishState(2);
-        break;
-    case 1102:
-        SetTestState(0);
-        PublishState(0);
-        if (m_device)
-            m_device->StopView(kTestName, 0);
-        break;
     case 1116:
         if (m_frame)
             m_frame->ShowInCell(0, 0, m_statusPane);
@@ -174,20 +132,7 @@ void COverFrequencyTestView::OnToolbarCommand(int id, const void*, int)
 
 int COverFrequencyTestView::QueryClose(int force, int)
 {
-    if (force)
-        return 0;
-    if (testState() != 0) {
-        const std::wstring question = std::wstring(L"正在进行") + kTestName + L",是否关闭视图？";
-        if (wm::MessageBox(GetHwnd(), question, L"提示", wm::MB_YESNO) == wm::IDNO)
-            return 2;
-        SetTestState(0);
-        PublishState(0);
-    }
-    if (m_device) {
-        m_device->StopView(kTestName, 0);
-        m_device->Disconnect(kTestName);
-    }
-    return 0;
+    return QueryCloseTest(force, kTestName);
 }
 
 bool COverFrequencyTestView::StartTest()
@@ -195,20 +140,8 @@ bool COverFrequencyTestView::StartTest()
     if (!ConnectForTest(kTestName))
         return false;
     OverFreSettings& settings = Settings();
-    const int index = settings.index;
-    if (settings.useGroup) {
-        if (index < 0 || index >= static_cast<int>(m_updateData->groups.size())) {
-            const std::wstring text = L"不存在接线组∑" + std::wstring(1, static_cast<wchar_t>(L'A' + index)) +
-                                      L",请正确设置接线方式。";
-            wm::MessageBox(GetHwnd(), text, L"操作提示", wm::MB_OK);
-            return false;
-        }
-    } else if (index < 0 || index >= static_cast<int>(m_installed.size()) ||
-               m_installed[static_cast<size_t>(index)] == 0) {
-        wm::MessageBox(GetHwnd(), Printf("测试通道%d不存在板卡,请选择其它通道测试。", index + 1), L"操作提示",
-                       wm::MB_OK);
+    if (!CheckTestSource(settings.useGroup, settings.index))
         return false;
-    }
     if (m_controller && !m_device->StartView(kTestName, 0, true))
         return false;
     if (m_report)
