@@ -12,9 +12,6 @@
 #include "views/gridwarden/panes/ReportCells.h"
 #include "views/lvrt/framework/WaveShowControlView.h"
 
-#include <QLabel>
-#include <QResizeEvent>
-
 #include <cstdio>
 
 namespace gridwarden {
@@ -31,18 +28,12 @@ namespace {
 // The catalogue's apparent power.
 constexpr int kFunctionS = 10;
 
-std::wstring Printf(const char* format, int value)
-{
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromUtf8(buffer).toStdWString();
-}
-
 } // namespace
 
 CAsymmetryTestView::CAsymmetryTestView()
 {
     setObjectName(QStringLiteral("CAsymmetryTestView"));
+    SetRibbonGroups({10104});
 }
 
 CAsymmetryTestView::~CAsymmetryTestView()
@@ -91,34 +82,15 @@ int CAsymmetryTestView::CreatePanes()
     m_process.AddObserver(this);
     TestStatusChangedPublisher::AddObserver(dialog);
     m_help->SetHelpText(kHelpText);
+    SetPaneFrame(m_frame);
     m_frame->show();
     return 1;
-}
-
-void CAsymmetryTestView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_frame) {
-        m_frame->setGeometry(0, 0, event->size().width(), event->size().height());
-        m_frame->show();
-    }
-}
-
-void CAsymmetryTestView::ShowRibbonGroups(IToolbarCallback* host, int show)
-{
-    if (host)
-        host->ShowGroup(10104, show != 0);
 }
 
 void CAsymmetryTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host)
 {
     // The group's caption carries "度", the test's name does not.
-    const QString caption = QStringLiteral("三相不平衡度测试");
-    if (host)
-        if (QWidget* group = host->FindGroup(10101))
-            if (auto* label = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-                if (label->text() != caption)
-                    label->setText(caption);
+    SetControlGroupCaption(host, QStringLiteral("三相不平衡度测试"));
     if (!update || !m_frame)
         return;
     const QWidget* shown = m_frame->CurrentIn(0, 0);
@@ -139,24 +111,9 @@ void CAsymmetryTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCal
 
 void CAsymmetryTestView::OnToolbarCommand(int id, const void*, int)
 {
+    if (OnTestControlCommand(id, kTestName))
+        return;
     switch (id) {
-    case 1100:
-        if (testState() == 0)
-            StartTest();
-        else if (testState() == 2)
-            SetTestState(1);
-        PublishState(testState());
-        break;
-    case 1101:
-        SetTestState(2);
-        PublishState(2);
-        break;
-    case 1102:
-        SetTestState(0);
-        PublishState(0);
-        if (m_device)
-            m_device->StopView(kTestName, 0);
-        break;
     case 1112:
         if (m_frame)
             m_frame->ShowInCell(0, 0, m_statusPane);
@@ -176,20 +133,7 @@ void CAsymmetryTestView::OnToolbarCommand(int id, const void*, int)
 
 int CAsymmetryTestView::QueryClose(int force, int)
 {
-    if (force)
-        return 0;
-    if (testState() != 0) {
-        const std::wstring question = std::wstring(L"正在进行") + kTestName + L",是否关闭视图？";
-        if (wm::MessageBox(GetHwnd(), question, L"提示", wm::MB_YESNO) == wm::IDNO)
-            return 2;
-        SetTestState(0);
-        PublishState(0);
-    }
-    if (m_device) {
-        m_device->StopView(kTestName, 0);
-        m_device->Disconnect(kTestName);
-    }
-    return 0;
+    return QueryCloseTest(force, kTestName);
 }
 
 bool CAsymmetryTestView::StartTest()
@@ -197,23 +141,9 @@ bool CAsymmetryTestView::StartTest()
     if (!ConnectForTest(kTestName))
         return false;
     const AsymmetrySettings& settings = Settings();
-    for (int n = 0; n < 3; ++n) {
-        const int index = settings.index[n];
-        if (settings.useGroup[n]) {
-            if (index < 0 || index >= static_cast<int>(m_updateData->groups.size())) {
-                const std::wstring text = L"不存在接线组∑" +
-                                          std::wstring(1, static_cast<wchar_t>(L'A' + index)) +
-                                          L",请正确设置接线方式。";
-                wm::MessageBox(GetHwnd(), text, L"操作提示", wm::MB_OK);
-                return false;
-            }
-        } else if (index < 0 || index >= static_cast<int>(m_installed.size()) ||
-                   m_installed[static_cast<size_t>(index)] == 0) {
-            wm::MessageBox(GetHwnd(), Printf("测试通道%d不存在板卡,请选择其它通道测试。", index + 1),
-                           L"操作提示", wm::MB_OK);
+    for (int n = 0; n < 3; ++n)
+        if (!CheckTestSource(settings.useGroup[n], settings.index[n]))
             return false;
-        }
-    }
     if (m_controller && !m_device->StartView(kTestName, 0, true))
         return false;
     if (m_report)

@@ -39,7 +39,6 @@ public:
     ~CAsymmetryTestView() override;
 
     int CreatePanes() override;
-    void ShowRibbonGroups(IToolbarCallback* host, int show) override;
     void UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host) override;
     void OnToolbarCommand(int id, const void* notify, int extra) override;
     int QueryClose(int force, int reserved) override;
@@ -61,10 +60,9 @@ public:
 protected:
     compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
                                           compat::winmsg::LPARAM lParam) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    bool StartTest();
+    bool StartTest() override;
     void OnFrameReady();
 
     TestSplitFrame* m_frame = nullptr;
