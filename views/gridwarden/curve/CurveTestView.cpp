@@ -12,9 +12,6 @@
 #include "views/gridwarden/curve/CurveTestStatusView.h"
 #include "views/gridwarden/panes/ReportCells.h"
 
-#include <QLabel>
-#include <QResizeEvent>
-
 #include <cstdio>
 
 namespace gridwarden {
@@ -29,18 +26,12 @@ const CurveTestSettings kDefaultSettings{};
 // The catalogue's functions of P, Q, S and lambda, in the order the data process takes them.
 constexpr int kFunctions[4] = {9, 11, 10, 12};
 
-std::wstring Printf(const char* format, int value)
-{
-    char buffer[200];
-    std::snprintf(buffer, sizeof buffer, format, value);
-    return QString::fromUtf8(buffer).toStdWString();
-}
-
 } // namespace
 
 CurveTestView::CurveTestView()
 {
     setObjectName(QStringLiteral("CurveTestView"));
+    SetRibbonGroups({10107, 10108});
 }
 
 CurveTestView::~CurveTestView()
@@ -83,34 +74,14 @@ int CurveTestView::CreatePanes()
     TestStatusChangedPublisher::AddObserver(dialog);
     m_process.AddObserver(dialog);
     m_process.AddObserver(this);
+    SetPaneFrame(m_frame);
     m_frame->show();
     return 1;
 }
 
-void CurveTestView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    if (m_frame) {
-        m_frame->setGeometry(0, 0, event->size().width(), event->size().height());
-        m_frame->show();
-    }
-}
-
-void CurveTestView::ShowRibbonGroups(IToolbarCallback* host, int show)
-{
-    if (!host)
-        return;
-    host->ShowGroup(10107, show != 0);
-    host->ShowGroup(10108, show != 0);
-}
-
 void CurveTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host)
 {
-    if (host)
-        if (QWidget* group = host->FindGroup(10101))
-            if (auto* caption = group->findChild<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-                if (caption->text() != QString::fromWCharArray(kTestName))
-                    caption->setText(QString::fromWCharArray(kTestName));
+    SetControlGroupCaption(host, QString::fromWCharArray(kTestName));
     if (!update || !m_frame)
         return;
     const QWidget* top = m_frame->CurrentIn(0, 0);
@@ -138,24 +109,9 @@ void CurveTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback
 
 void CurveTestView::OnToolbarCommand(int id, const void*, int)
 {
+    if (OnTestControlCommand(id, kTestName))
+        return;
     switch (id) {
-    case 1100:
-        if (testState() == 0)
-            StartTest();
-        else if (testState() == 2)
-            SetTestState(1);
-        PublishState(testState());
-        break;
-    case 1101:
-        SetTestState(2);
-        PublishState(2);
-        break;
-    case 1102:
-        SetTestState(0);
-        PublishState(0);
-        if (m_device)
-            m_device->StopView(kTestName, 0);
-        break;
     case 1120:
         if (m_frame)
             m_frame->ShowInCell(0, 0, m_statusView);
@@ -183,20 +139,7 @@ void CurveTestView::OnToolbarCommand(int id, const void*, int)
 
 int CurveTestView::QueryClose(int force, int)
 {
-    if (force)
-        return 0;
-    if (testState() != 0) {
-        const std::wstring question = std::wstring(L"正在进行") + kTestName + L",是否关闭视图？";
-        if (wm::MessageBox(GetHwnd(), question, L"提示", wm::MB_YESNO) == wm::IDNO)
-            return 2;
-        SetTestState(0);
-        PublishState(0);
-    }
-    if (m_device) {
-        m_device->StopView(kTestName, 0);
-        m_device->Disconnect(kTestName);
-    }
-    return 0;
+    return QueryCloseTest(force, kTestName);
 }
 
 bool CurveTestView::StartTest()
@@ -204,20 +147,8 @@ bool CurveTestView::StartTest()
     if (!ConnectForTest(kTestName))
         return false;
     const CurveTestSettings& s = settings();
-    const int index = s.sourceIndex;
-    if (s.sourceKind == 0) {
-        if (index < 0 || index >= static_cast<int>(m_installed.size()) ||
-            m_installed[static_cast<size_t>(index)] == 0) {
-            wm::MessageBox(GetHwnd(), Printf("测试通道%d不存在板卡,请选择其它通道测试。", index + 1),
-                           L"操作提示", wm::MB_OK);
-            return false;
-        }
-    } else if (index < 0 || index >= static_cast<int>(m_updateData->groups.size())) {
-        const std::wstring text =
-            L"不存在接线组∑" + std::wstring(1, static_cast<wchar_t>(L'A' + index)) + L",请正确设置接线方式。";
-        wm::MessageBox(GetHwnd(), text, L"操作提示", wm::MB_OK);
+    if (!CheckTestSource(s.sourceKind != 0, s.sourceIndex))
         return false;
-    }
     if (m_device && !m_device->StartView(kTestName, 3, true))
         return false;
     m_report->ClearRows();

@@ -31,7 +31,6 @@ public:
     ~CurveTestView() override;
 
     int CreatePanes() override;
-    void ShowRibbonGroups(IToolbarCallback* host, int show) override;
     void UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host) override;
     void OnToolbarCommand(int id, const void* notify, int extra) override;
     int QueryClose(int force, int reserved) override;
@@ -54,11 +53,10 @@ public:
 protected:
     compat::winmsg::LRESULT OnViewMessage(compat::winmsg::UINT message, compat::winmsg::WPARAM wParam,
                                           compat::winmsg::LPARAM lParam) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     // The start from stopped; false when it stopped early (the state stays 0).
-    bool StartTest();
+    bool StartTest() override;
     void OnFrameReady();
     // Reads P, Q, S and lambda of the source from the frame kept last; false when any is unusable.
     bool ReadFrameValues(const CurveTestSettings& settings, double (&values)[4]);
