@@ -301,12 +301,13 @@ TEST(GridwardenPlugin, EveryTestViewKeepsItsGroupsCaptionControlsAndCloseQuestio
         std::vector<int> groups;
         const char* caption;
         const wchar_t* name;
+        int status, report, exporting;
     };
     const Case cases[] = {
-        {0, {10102}, "有功功率精度测试", L"有功功率精度测试"},
-        {1, {10103}, "过频测试", L"过频测试"},
-        {2, {10104}, "三相不平衡度测试", L"三相不平衡测试"},
-        {3, {10107, 10108}, "特征曲线测试", L"特征曲线测试"},
+        {0, {10102}, "有功功率精度测试", L"有功功率精度测试", 1103, 1104, 1105},
+        {1, {10103}, "过频测试", L"过频测试", 1116, 1117, 1118},
+        {2, {10104}, "三相不平衡度测试", L"三相不平衡测试", 1112, 1113, 1119},
+        {3, {10107, 10108}, "特征曲线测试", L"特征曲线测试", 1120, 1121, 1122},
     };
     std::vector<std::wstring> questions;
     int answer = wm::IDNO;
@@ -340,6 +341,19 @@ TEST(GridwardenPlugin, EveryTestViewKeepsItsGroupsCaptionControlsAndCloseQuestio
         for (int g : c.groups)
             expected[g] = false;
         EXPECT_EQ(ribbon.shown, expected);
+
+        // The status pane shows first; its command and the result table's swap the top-left cell.
+        EXPECT_FALSE(enabled(c.status));
+        EXPECT_TRUE(enabled(c.report));
+        EXPECT_FALSE(enabled(c.exporting));
+        view->OnToolbarCommand(c.report, nullptr, 0);
+        EXPECT_TRUE(enabled(c.status));
+        EXPECT_FALSE(enabled(c.report));
+        EXPECT_TRUE(enabled(c.exporting));
+        view->OnToolbarCommand(c.status, nullptr, 0);
+        EXPECT_FALSE(enabled(c.status));
+        EXPECT_TRUE(enabled(c.report));
+        EXPECT_FALSE(enabled(c.exporting));
 
         // Closing a stopped test asks nothing; a paused one asks, and No keeps it paused.
         questions.clear();
