@@ -115,6 +115,21 @@ void CTestViewBase::ShowRibbonGroups(IToolbarCallback* host, int show)
         host->ShowGroup(group, show != 0);
 }
 
+void CTestViewBase::EnablePaneCommands(shell::CommandUpdate* update, const QWidget* shown, int statusId,
+                                       const QWidget* status, int reportId, const QWidget* report,
+                                       int exportId)
+{
+    if (!update)
+        return;
+    const bool reportShown = report && shown == report;
+    if (update->id == statusId)
+        update->Enable(shown != status);
+    else if (update->id == reportId)
+        update->Enable(!reportShown);
+    else if (update->id == exportId)
+        update->Enable(reportShown);
+}
+
 void CTestViewBase::SetControlGroupCaption(IToolbarCallback* host, const QString& caption)
 {
     if (!host)

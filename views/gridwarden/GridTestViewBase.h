@@ -119,6 +119,10 @@ protected:
     // Whether the test's source exists when it starts: a wiring group below the element groups' count, or
     // a channel with a card. Otherwise tells the user which (title "操作提示") and answers false.
     bool CheckTestSource(bool group, int index);
+    // The commands of the top-left cell: the status pane's and the result table's are enabled while their
+    // pane is not the one shown there, the export while the table is. Other ids are left alone.
+    static void EnablePaneCommands(shell::CommandUpdate* update, const QWidget* shown, int statusId,
+                                   const QWidget* status, int reportId, const QWidget* report, int exportId);
     // Sets the caption of the test-control group 10101 to the test's when it differs.
     static void SetControlGroupCaption(IToolbarCallback* host, const QString& caption);
     // The close question of a test view: a forced close closes; a running or paused test asks

@@ -86,21 +86,7 @@ void PowerAccuracyTestView::UpdateCommand(shell::CommandUpdate* update, IToolbar
     SetControlGroupCaption(host, QString::fromWCharArray(kTestName));
     if (!update || !m_frame)
         return;
-    const QWidget* shown = m_frame->CurrentIn(0, 0);
-    const bool reportShown = m_report && shown == m_report;
-    switch (update->id) {
-    case 1103:
-        update->Enable(shown != m_statusPane);
-        break;
-    case 1104:
-        update->Enable(!reportShown);
-        break;
-    case 1105:
-        update->Enable(reportShown);
-        break;
-    default:
-        break;
-    }
+    EnablePaneCommands(update, m_frame->CurrentIn(0, 0), 1103, m_statusPane, 1104, m_report, 1105);
 }
 
 void PowerAccuracyTestView::OnToolbarCommand(int id, const void*, int)

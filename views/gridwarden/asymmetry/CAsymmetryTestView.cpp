@@ -93,20 +93,7 @@ void CAsymmetryTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCal
     SetControlGroupCaption(host, QStringLiteral("三相不平衡度测试"));
     if (!update || !m_frame)
         return;
-    const QWidget* shown = m_frame->CurrentIn(0, 0);
-    switch (update->id) {
-    case 1112:
-        update->Enable(shown != m_statusPane);
-        break;
-    case 1113:
-        update->Enable(shown != m_report);
-        break;
-    case 1119:
-        update->Enable(shown == m_report);
-        break;
-    default:
-        break;
-    }
+    EnablePaneCommands(update, m_frame->CurrentIn(0, 0), 1112, m_statusPane, 1113, m_report, 1119);
 }
 
 void CAsymmetryTestView::OnToolbarCommand(int id, const void*, int)

@@ -84,18 +84,9 @@ void CurveTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback
     SetControlGroupCaption(host, QString::fromWCharArray(kTestName));
     if (!update || !m_frame)
         return;
-    const QWidget* top = m_frame->CurrentIn(0, 0);
+    EnablePaneCommands(update, m_frame->CurrentIn(0, 0), 1120, m_statusView, 1121, m_report, 1122);
     const QWidget* bottom = m_frame->CurrentIn(1, 0);
     switch (update->id) {
-    case 1120:
-        update->Enable(top != m_statusView);
-        break;
-    case 1121:
-        update->Enable(top != m_report);
-        break;
-    case 1122:
-        update->Enable(top == m_report);
-        break;
     case 1123:
         update->Enable(bottom != m_wave);
         break;

@@ -92,20 +92,7 @@ void COverFrequencyTestView::UpdateCommand(shell::CommandUpdate* update, IToolba
     SetControlGroupCaption(host, QString::fromWCharArray(kTestName));
     if (!update || !m_frame)
         return;
-    const QWidget* shown = m_frame->CurrentIn(0, 0);
-    switch (update->id) {
-    case 1116:
-        update->Enable(shown != m_statusPane);
-        break;
-    case 1117:
-        update->Enable(shown != m_report);
-        break;
-    case 1118:
-        update->Enable(shown == m_report);
-        break;
-    default:
-        break;
-    }
+    EnablePaneCommands(update, m_frame->CurrentIn(0, 0), 1116, m_statusPane, 1117, m_report, 1118);
 }
 
 void COverFrequencyTestView::OnToolbarCommand(int id, const void*, int)
