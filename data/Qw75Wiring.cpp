@@ -174,8 +174,14 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
         if (installed) {
             values = normal->GetElementValues(j);
             const int32_t index = static_cast<int32_t>(j);
-            GetQw75VoltageRange(*record, item, index, *info, uRange);
-            GetQw75CurrentRange(*record, item, index, *info, iRange);
+            if (item.ranges.IsElement(index)) {
+                // The element's own ranges: the record just asked for serves both, not two more look-ups.
+                uRange = VoltageRangeOf(element);
+                iRange = CurrentRangeOf(element);
+            } else {
+                GetQw75VoltageRange(*record, item, index, *info, uRange);
+                GetQw75CurrentRange(*record, item, index, *info, iRange);
+            }
             lowestU = detail::OnLowestVoltageRange(element);
             lowestI = detail::OnLowestCurrentRange(element);
         }
