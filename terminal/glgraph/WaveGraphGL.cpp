@@ -248,6 +248,10 @@ void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
         return;
     const int columns = std::min<int>(plot.width(), static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
     const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
+    if (m_mode == kLine && count > static_cast<std::size_t>(columns)) {
+        drawSpans(plot, extents);
+        return;
+    }
     m_vertices.clear();
     const double step = columns > 1 ? static_cast<double>(plot.width() - 1) / (columns - 1) : 0;
     for (int c = 0; c < columns; ++c) {
@@ -268,6 +272,131 @@ void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
     glDrawArrays(m_mode == kPoints ? GL_POINTS : GL_LINE_STRIP, 0, static_cast<GLsizei>(m_lastVertices));
     if (m_mode == kPoints)
         glPointSize(1);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void CoverSpans(const std::vector<RowSpan>& spans, std::vector<PixelRect>& out)
+{
+    out.clear();
+    // Columns that share a row are cut at that row (the base): what lies above it is a histogram standing
+    // on the base, what lies below one hanging from it. Each histogram goes into rectangles with a stack
+    // of open levels, rising from left to right: a column lower than the top of the stack closes the
+    // levels above it, each into one rectangle from where it opened to this column. Every row of a column
+    // falls in exactly one rectangle, and there is at most one per column on either side of the base.
+    struct Open {
+        int start;
+        int level;
+    };
+    std::vector<Open> stack;
+    const auto histogram = [&](int first, int end, int base, bool up) {
+        // The height of column c over (or under) the base, in rows; 0 after the last.
+        const auto height = [&](int c) {
+            if (c == end)
+                return 0;
+            const RowSpan& s = spans[static_cast<std::size_t>(c)];
+            return up ? s.high + 1 - base : base - s.low;
+        };
+        const auto add = [&](int left, int right, int from, int to) {
+            if (up)
+                out.push_back({left, right, base + from, base + to});
+            else
+                out.push_back({left, right, base - to, base - from});
+        };
+        stack.clear();
+        for (int c = first; c <= end; ++c) {
+            const int h = height(c);
+            int start = c;
+            while (!stack.empty() && stack.back().level > h) {
+                const Open top = stack.back();
+                stack.pop_back();
+                add(top.start, c, std::max(h, stack.empty() ? 0 : stack.back().level), top.level);
+                start = top.start;
+            }
+            if (h > 0 && (stack.empty() || stack.back().level < h))
+                stack.push_back({start, h});
+        }
+    };
+    const int columns = static_cast<int>(spans.size());
+    int c = 0;
+    while (c < columns) {
+        if (!spans[static_cast<std::size_t>(c)].filled) {
+            ++c;
+            continue;
+        }
+        // The longest run from c whose columns share a row.
+        int low = spans[static_cast<std::size_t>(c)].low, high = spans[static_cast<std::size_t>(c)].high;
+        int end = c + 1;
+        for (; end < columns; ++end) {
+            const RowSpan& s = spans[static_cast<std::size_t>(end)];
+            if (!s.filled || s.low > high || s.high < low)
+                break;
+            low = std::max(low, s.low);
+            high = std::min(high, s.high);
+        }
+        histogram(c, end, low, true);
+        histogram(c, end, low, false);
+        c = end;
+    }
+}
+
+void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnExtent>& extents)
+{
+    // A column of many samples shows what they cover: a stroke from its lowest to its highest value, in
+    // whole pixel rows. A line strip through each column's low and high ends would cross every column a
+    // second time on its way to the next column's low end, which doubles the pixels of a dense wave and
+    // paints rows that none of the column's samples reach. Where a column's rows do not reach those of
+    // the column before it, its stroke runs on to one row short of them, so the trace stays joined.
+    //
+    // Lines through a pixel's lower-left corner light the pixel below and to the left of it, so the
+    // column drawn at window X = left + c fills pixel column left + c - 1, and a value at window Y fills
+    // row ceil(Y) - 1, as the line strip of a sparse run does. The strokes are drawn as a few wide
+    // rectangles that together cover the same pixels once: the software rasteriser pays for every block of
+    // pixels a primitive touches, which for one-pixel strokes is four times the pixels they light.
+    const double bottom = plot.top(), height = plot.height();
+    const auto row = [&](double value) {
+        const double y = MapY(value, bottom, height);
+        return y == y ? static_cast<int>(std::ceil(y)) - 1 : plot.top() - 1;
+    };
+    m_spans.assign(extents.size(), RowSpan{});
+    bool joined = false; // the column before holds samples
+    int lastLow = 0, lastHigh = 0;
+    for (std::size_t c = 0; c < extents.size(); ++c) {
+        const ColumnExtent& e = extents[c];
+        if (!e.filled) {
+            joined = false;
+            continue;
+        }
+        int low = row(e.low), high = row(e.high);
+        if (high < low)
+            std::swap(low, high);
+        RowSpan& s = m_spans[c];
+        s = {low, high, true};
+        if (joined) {
+            s.low = std::min(s.low, lastHigh + 1);
+            s.high = std::max(s.high, lastLow - 1);
+        }
+        joined = true;
+        lastLow = low;
+        lastHigh = high;
+    }
+    CoverSpans(m_spans, m_rects);
+    m_vertices.clear();
+    const int x0 = plot.left() - 1;
+    for (const PixelRect& r : m_rects) {
+        // The first column's pixels lie under the frame's left edge, whose lower corner the frame's line
+        // leaves out: a stroke there would show beside the plot.
+        const int left = std::max(x0 + r.left, plot.left()), right = x0 + r.right;
+        if (left >= right)
+            continue;
+        const auto x1 = static_cast<float>(left), x2 = static_cast<float>(right);
+        const auto y1 = static_cast<float>(r.bottom), y2 = static_cast<float>(r.top);
+        m_vertices.insert(m_vertices.end(), {x1, y1, 0.0f, x2, y1, 0.0f, x2, y2, 0.0f, x1, y2, 0.0f});
+    }
+    m_lastVertices = m_vertices.size() / 3;
+    GlColour(m_colour);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_lastVertices));
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 

@@ -8,9 +8,10 @@
 // A line trace is reduced before it is drawn: the samples of the visible range go into one minimum and
 // maximum per pixel column, so that the drawing follows the columns, never the samples; the reduction is
 // kept until the samples, the plot width or the visible range change, so a repaint does not go through the
-// samples again. Bars are drawn one per sample, or one per column when there are more visible samples than
-// columns. A logarithmic trace maps its values over five decades below its upper range value.
-// User-interface thread.
+// samples again. Over no more samples than columns the line joins the samples; over more, each column is a
+// stroke over the pixel rows its samples cover, joined to the column before it. Bars are drawn one per
+// sample, or one per column when there are more visible samples than columns. A logarithmic trace maps its
+// values over five decades below its upper range value. User-interface thread.
 
 #include "terminal/glgraph/GraphGL.h"
 
@@ -31,6 +32,26 @@ struct ColumnExtent {
 // Samples [0, count) spread evenly over `columns` columns (sample k in column k * columns / count): each
 // column's extent. Empty for no samples or no columns.
 std::vector<ColumnExtent> ReduceColumns(const double* samples, std::size_t count, int columns);
+
+// The pixel rows [low, high] that one column of a dense line lights, when filled.
+struct RowSpan {
+    int low = 0;
+    int high = 0;
+    bool filled = false;
+};
+
+// Pixel columns [left, right) by rows [bottom, top).
+struct PixelRect {
+    int left;
+    int right;
+    int bottom;
+    int top;
+};
+
+// Rectangles that together cover every row of every filled column (column c spans [c, c + 1)) exactly
+// once and nothing else, as wide as a left-to-right pass finds them: at most one a column on either side
+// of a row its run of columns shares.
+void CoverSpans(const std::vector<RowSpan>& spans, std::vector<PixelRect>& out);
 
 class CWaveGraphGL;
 
@@ -58,8 +79,8 @@ public:
 
     // The window Y (origin bottom) of a value in a plot of that height; values beyond the range are cut.
     double MapY(double value, double bottom, double height) const;
-    // What the last drawing copied into the vertex list: two points per filled column of a line, four per
-    // bar.
+    // What the last drawing copied into the vertex list: two points per filled column of a line over no
+    // more samples than columns, four per rectangle of a denser line's strokes, four per bar.
     std::size_t LastVertexCount() const { return m_lastVertices; }
 
     // How often the samples were reduced into columns: once per new run of samples and plot width or
@@ -80,6 +101,8 @@ private:
     const std::vector<ColumnExtent>& reduced(std::size_t first, std::size_t count, int columns);
     void drawBars(const QRect& plot, double xMin, double xMax);
     void drawLine(const QRect& plot, double xMin, double xMax);
+    // A line over more samples than columns: each column's rows as a stroke of its own.
+    void drawSpans(const QRect& plot, const std::vector<ColumnExtent>& extents);
 
     std::vector<double> m_samples;
     double m_offset = 0;
@@ -88,6 +111,8 @@ private:
     COLORREF m_second = 0xE6E6E6;
     std::size_t m_lastVertices = 0;
     std::vector<float> m_vertices;
+    std::vector<RowSpan> m_spans;
+    std::vector<PixelRect> m_rects;
     std::vector<ColumnExtent> m_reduced;
     bool m_reducedValid = false;
     std::size_t m_reducedFirst = 0, m_reducedCount = 0;
