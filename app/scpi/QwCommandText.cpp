@@ -85,6 +85,50 @@ double LeadingDouble(const std::string& text)
     return std::strtod(text.c_str(), nullptr);
 }
 
+namespace {
+
+uint32_t RoundedMilliseconds(double value, bool milliseconds)
+{
+    if (!milliseconds)
+        value *= 1000.0; // seconds
+    value += 0.5;
+    return value <= 0 || std::isnan(value) ? 0u
+           : value >= 4294967295.0         ? 4294967295u
+                                           : static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+uint32_t RateMillisecondsGeneral(const std::string& reply)
+{
+    return RoundedMilliseconds(LeadingDouble(reply), Utility::FindSubStrA(reply.c_str(), "ms"));
+}
+
+uint32_t RateMilliseconds(const std::string& reply)
+{
+    // The reply is read on every poll. Its usual form, a few digits and a unit, is read here without
+    // strtod and without the upper-case copies of the case-blind search: digits followed by a letter that
+    // cannot go on a number (not an exponent's 'e', not a hexadecimal 'x') or by nothing, in a reply of
+    // ASCII bytes only, whose case then folds alike in every locale.
+    const char* text = reply.c_str();
+    uint32_t whole = 0;
+    size_t digits = 0;
+    while (digits < 10 && text[digits] >= '0' && text[digits] <= '9')
+        whole = whole * 10 + static_cast<uint32_t>(text[digits++] - '0');
+    const auto folded = static_cast<unsigned char>(text[digits] | 0x20);
+    const bool unit =
+        text[digits] == '\0' || (folded >= 'a' && folded <= 'z' && folded != 'e' && folded != 'x');
+    if (digits == 0 || digits > 9 || !unit)
+        return RateMillisecondsGeneral(reply);
+    bool milliseconds = false;
+    for (const char* at = text + digits; *at != '\0'; ++at) {
+        if (static_cast<unsigned char>(*at) >= 0x80)
+            return RateMillisecondsGeneral(reply);
+        milliseconds = milliseconds || ((at[0] | 0x20) == 'm' && (at[1] | 0x20) == 's');
+    }
+    return RoundedMilliseconds(static_cast<double>(whole), milliseconds);
+}
+
 int CutToInt(double value)
 {
     if (std::isnan(value))

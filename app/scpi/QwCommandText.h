@@ -38,6 +38,14 @@ namespace commandtext {
 ORVIX_EXPORT int LeadingInt(const std::string& text);
 // The leading decimal number of a text (strtod rules; 0 when there is none).
 ORVIX_EXPORT double LeadingDouble(const std::string& text);
+// The update interval in milliseconds of a rate reply: its leading decimal number (strtod rules), taken as
+// milliseconds when the reply holds "ms" in any case and as seconds otherwise, rounded to the nearest
+// millisecond and held within 0 to 4294967295 ("500ms" 500, "0.5s" 500, "2" 2000, "100MS" 100).
+ORVIX_EXPORT uint32_t RateMilliseconds(const std::string& reply);
+// The same read through strtod and the suite's case-blind search alone. RateMilliseconds reads the
+// instrument's usual replies (up to nine digits and a unit) itself, as this would, and leaves every
+// other text to this.
+ORVIX_EXPORT uint32_t RateMillisecondsGeneral(const std::string& reply);
 // A double brought to an int as a C conversion does (fraction cut), clamped to the int range; NaN gives 0.
 ORVIX_EXPORT int CutToInt(double value);
 // "year,month,day,hour,minute,second" of a record.

@@ -209,13 +209,7 @@ int QWSCPIComm::GetRate(uint32_t& milliseconds)
     const int result = SendCmdAndGetResStr(":RATE?", reply, true);
     if (result != 0)
         return result;
-    double value = commandtext::LeadingDouble(reply);
-    if (!Utility::FindSubStrA(reply.c_str(), "ms"))
-        value *= 1000.0; // seconds
-    value += 0.5;
-    milliseconds = value <= 0 || std::isnan(value) ? 0u
-                   : value >= 4294967295.0         ? 4294967295u
-                                                   : static_cast<uint32_t>(value);
+    milliseconds = commandtext::RateMilliseconds(reply);
     return 0;
 }
 
