@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <mutex>
 #include <utility>
@@ -30,8 +31,22 @@ public:
     template <class Deliver> void ForEach(Deliver&& deliver) const
     {
         std::scoped_lock delivering(m_deliveryLock);
-        for (Display* display : Snapshot())
-            deliver(display);
+        // The copy of a list of a few displays, as every update delivers it, stays on the stack: an update
+        // allocates nothing for it.
+        std::array<Display*, kFewDisplays> few{};
+        std::vector<Display*> many;
+        std::size_t count = 0;
+        {
+            std::scoped_lock lock(m_lock);
+            count = m_displays.size();
+            if (count <= few.size())
+                std::copy(m_displays.begin(), m_displays.end(), few.begin());
+            else
+                many = m_displays;
+        }
+        Display* const* displays = count <= few.size() ? few.data() : many.data();
+        for (std::size_t i = 0; i < count; ++i)
+            deliver(displays[i]);
     }
     // Takes display off the list and waits for a delivery in progress on another thread, so that once it
     // returns the display is never called again (from within a delivery it returns at once, and the
@@ -72,6 +87,8 @@ public:
     }
 
 private:
+    static constexpr std::size_t kFewDisplays = 8;
+
     mutable std::mutex m_lock;
     mutable std::recursive_mutex m_deliveryLock;
     std::vector<Display*> m_displays;
