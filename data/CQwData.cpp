@@ -90,6 +90,11 @@ Qw75DataClass Qw75BlockClass(uint32_t blockId)
     return RuleOf(blockId).dataClass;
 }
 
+bool Qw75BlockHasRecord(uint32_t blockId)
+{
+    return RuleOf(blockId).form != Form::Payload;
+}
+
 void CQwData::Clear()
 {
     m_elements.clear();

@@ -26,6 +26,8 @@ struct Qw75FrameLimits {
 
 // The data class of a block id; None for ids without a class (0, 31 and above).
 Qw75DataClass Qw75BlockClass(uint32_t blockId);
+// True for the block ids whose payload word 2 gives the offset of the record their accessors read.
+bool Qw75BlockHasRecord(uint32_t blockId);
 
 class CQwData {
 public:

@@ -891,4 +891,199 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContex
     return Rule(c, id);
 }
 
+namespace {
+
+// Where a value of `size` bytes lies in record, or null when the record does not hold it (the reads above
+// give no value then).
+const uint8_t* Place(bytes::Bytes record, int64_t offset, uint64_t size)
+{
+    if (record.empty() || offset < 0 || static_cast<uint64_t>(offset) > record.size() ||
+        record.size() - static_cast<uint64_t>(offset) < size)
+        return nullptr;
+    return record.data() + offset;
+}
+
+double DoubleOf(const uint8_t* p)
+{
+    return p ? bytes::Codec<double>::read(p) : 0.0;
+}
+
+uint8_t ByteOf(const uint8_t* p)
+{
+    return p ? *p : 0;
+}
+
+// The low-signal flag of a quantity row for the plan's index, as Low above.
+bool PlanLow(const Qw75ItemPlan& p, const Qw75UpdateData& update, int row, bool voltage)
+{
+    const auto flag = [&](int32_t e) {
+        return voltage ? update.IsVoltageLow(row, e) : update.IsCurrentLow(row, e);
+    };
+    if (p.isElement)
+        return flag(p.item.index);
+    if (!p.isGroup || !p.hasGroup)
+        return false;
+    if (p.group.last < p.group.first)
+        return true;
+    for (int32_t e = p.group.first; e <= p.group.last; ++e)
+        if (!flag(e))
+            return false;
+    return true;
+}
+
+// As PowerLow above, the rows chosen by the display modes of the element record that serves the index.
+bool PlanPowerLow(const Qw75ItemPlan& p, const Qw75UpdateData& update, IQwInfo::Bytes element)
+{
+    const int uRow = records::get(element, layout::element::kVoltageMode);
+    const int iRow = records::get(element, layout::element::kCurrentMode);
+    if (p.isElement)
+        return update.IsVoltageLow(uRow, p.item.index) || update.IsCurrentLow(iRow, p.item.index);
+    if (!p.isGroup || !p.hasGroup)
+        return false;
+    if (p.group.last < p.group.first)
+        return true;
+    for (int32_t e = p.group.first; e <= p.group.last; ++e)
+        if (!(update.IsVoltageLow(uRow, e) && update.IsCurrentLow(iRow, e)))
+            return false;
+    return true;
+}
+
+} // namespace
+
+Qw75ItemPlan ResolveQw75Item(const Qw75ItemRecord& item, const Qw75FrameContext& frame,
+                             const Qw75UpdateData& update)
+{
+    Qw75ItemPlan p;
+    p.item = item;
+    const int32_t id = item.function;
+    // Without a status block every item also reads the motor and extra records: such frames, and the
+    // functions without a plain rule, go the whole way.
+    if (frame.info == nullptr || frame.status == nullptr)
+        return p;
+    const SimpleRule* simple = FindSimpleRule(id);
+    if (simple)
+        p.kind = Qw75ItemPlan::Kind::Simple;
+    else if (id >= 9 && id <= 11)
+        p.kind = Qw75ItemPlan::Kind::Power;
+    else if (id == 12 || id == 13)
+        p.kind = Qw75ItemPlan::Kind::LambdaOrPhi;
+    else
+        return p;
+    p.functionGroup = GetQw75FunctionGroup(id);
+    const Qw75IndexRanges& r = item.ranges;
+    const int32_t index = item.index;
+    p.isElement = r.IsElement(index) && index >= 0;
+    p.isGroup = r.IsGroup(index);
+    int32_t g = -1;
+    if (p.isGroup) {
+        g = r.GroupNumber(index);
+        if (g >= 0 && static_cast<size_t>(g) < update.groups.size()) {
+            p.hasGroup = true;
+            p.group = update.groups[static_cast<size_t>(g)];
+        }
+    }
+    bytes::Bytes b3, b23;
+    if (frame.normal) {
+        if (p.hasGroup)
+            b23 = frame.normal->GetGroupValues(static_cast<uint32_t>(g));
+        if (p.isElement)
+            b3 = frame.normal->GetElementValues(static_cast<uint32_t>(index));
+    }
+    bytes::Bytes elementStatus;
+    if (p.isElement)
+        elementStatus = frame.status->GetElementStatus(static_cast<uint32_t>(index));
+    // The element's or the group's double, as ElementOrGroup and ElementOnly read it.
+    const auto place = [&](int64_t eOffset, int64_t gOffset, bool elementOnly) {
+        if (elementOnly && p.isGroup) {
+            p.fixed = kQw75NoKind;
+        } else if (p.isElement) {
+            p.value = Place(b3, eOffset, 8);
+        } else if (p.isGroup && !elementOnly) {
+            p.value = Place(b23, gOffset, 8);
+        }
+        if (p.fixed == kQw75Value && p.value == nullptr)
+            p.fixed = kQw75NoData;
+    };
+    if (p.isElement) {
+        p.voltageOver = Place(elementStatus, 12, 1);
+        p.currentOver = Place(elementStatus, 13, 1);
+    }
+    switch (p.kind) {
+    case Qw75ItemPlan::Kind::Simple:
+        place(simple->eOffset, simple->gOffset, simple->gOffset < 0);
+        p.needsIntegration = p.isElement && simple->source == ElementSource::IntegratedValues;
+        p.integration = Place(b3, 208, 4);
+        if (simple->check != Quantity::Voltage)
+            p.voltageOver = nullptr;
+        if (simple->check != Quantity::Current)
+            p.currentOver = nullptr;
+        p.lowRow = simple->row;
+        p.lowVoltage = simple->check == Quantity::Voltage;
+        break;
+    case Qw75ItemPlan::Kind::Power: {
+        static constexpr int64_t kElement[] = {152, 176, 184};
+        static constexpr int64_t kGroup[] = {64, 72, 80};
+        place(kElement[id - 9], kGroup[id - 9], false);
+        break;
+    }
+    case Qw75ItemPlan::Kind::LambdaOrPhi:
+        place(id == 12 ? 192 : 200, id == 12 ? 96 : 104, false);
+        p.lambda = p.isElement ? Place(b3, 192, 8) : Place(b23, 96, 8);
+        p.limit = id == 12 ? 1.0 : 0.0;
+        break;
+    case Qw75ItemPlan::Kind::Reference:
+        break;
+    }
+    return p;
+}
+
+Qw75ItemValue ReadQw75Item(const Qw75ItemPlan& p, const Qw75FrameContext& frame, const Qw75UpdateData& update)
+{
+    if (p.kind == Qw75ItemPlan::Kind::Reference || frame.status == nullptr)
+        return GetQw75ItemValue(p.item, frame, update);
+    // The device information's checks, in GetQw75ItemValue's order.
+    const IQwInfo* info = frame.info;
+    if (info == nullptr || frame.general.empty() || frame.measure.empty() || frame.config.empty())
+        return Status(kQw75NoData);
+    const int32_t index = p.item.index;
+    const IQwInfo::Bytes indexElement = frame.ElementInfo(index);
+    if (index < static_cast<int64_t>(frame.elementCount) && !detail::IsInstalled(indexElement) &&
+        !detail::IsMotorPresent(info->GetGroupInfo(frame.motorCount > 1 ? index : 0)) &&
+        p.functionGroup != kQw75IndexNone)
+        return Status(kQw75NoData);
+    if (p.fixed != kQw75Value)
+        return Status(p.fixed);
+    double v = DoubleOf(p.value);
+    switch (p.kind) {
+    case Qw75ItemPlan::Kind::Simple:
+        if (p.needsIntegration &&
+            (p.integration == nullptr || bytes::Codec<int32_t>::read(p.integration) == 0))
+            return Status(kQw75NoData);
+        if (ByteOf(p.voltageOver) == 1 || ByteOf(p.currentOver) == 1)
+            return Value(v, kQw75OverRange);
+        if (p.lowRow >= 0 && PlanLow(p, update, p.lowRow, p.lowVoltage))
+            return Value(v, kQw75LowSignal);
+        return Value(v);
+    case Qw75ItemPlan::Kind::Power:
+        if (ByteOf(p.voltageOver) == 1 || ByteOf(p.currentOver) == 1)
+            return Value(v, kQw75OverRange);
+        break;
+    case Qw75ItemPlan::Kind::LambdaOrPhi: {
+        const double lambda = DoubleOf(p.lambda);
+        if (lambda > 2)
+            return Status(kQw75Error);
+        if (lambda > 1)
+            v = p.limit;
+        break;
+    }
+    case Qw75ItemPlan::Kind::Reference:
+        break;
+    }
+    const IQwInfo::Bytes element =
+        p.isGroup ? frame.ElementInfo(p.hasGroup ? p.group.first : 0) : indexElement;
+    if (PlanPowerLow(p, update, element))
+        return p.kind == Qw75ItemPlan::Kind::Power ? Value(v, kQw75LowSignal) : Status(kQw75Error);
+    return Value(v);
+}
+
 } // namespace data

@@ -73,8 +73,51 @@ private:
 
 Qw75FrameContext MakeQw75FrameContext(const CQwDataContainer& container, const IQwInfo* info);
 
+// UpdateLowSignalMasks on a frame's context (made before the flags are refreshed: it holds none of them),
+// for the elements whose bit is set in elements (from element 64 on, for all): the flags of the others
+// stay as they were, so a caller asks for every element whose flags any of its items reads (an element
+// item reads its element's, a wiring-group item those of the group's elements).
+void UpdateLowSignalMasks(const Qw75FrameContext& frame, const Qw75ItemRecord& item, Qw75UpdateData* record,
+                          uint64_t elements = ~uint64_t{0});
+
 // GetQw75ItemValue on a frame's context: the same value, without asking the frame-wide blocks again.
 Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContext& frame,
                                const Qw75UpdateData& update);
+
+// One item resolved against the layout of the frame its container holds: where the item's number and its
+// over-range and low-signal inputs lie, found once. On that frame, and on every later frame of the same
+// layout that the container keeps (Qw75FrameLayout), ReadQw75Item gives exactly what GetQw75ItemValue
+// gives; the device information and the low-signal flags are read anew each time, as they may change
+// between frames. Resolve again after the container parses a frame of another layout, after the wiring
+// groups are rebuilt, or for another item (its element count included). Items that are not plain element
+// or wiring-group values (harmonic orders, motor, delta, user and other values) are read through
+// GetQw75ItemValue itself.
+struct Qw75ItemPlan {
+    enum class Kind : uint8_t { Reference, Simple, Power, LambdaOrPhi };
+    Qw75ItemRecord item;
+    Kind kind = Kind::Reference;
+    // A status the rule gives whatever the frame's values (after the device information's checks), or
+    // kQw75Value.
+    Qw75ValueStatus fixed = kQw75Value;
+    int32_t functionGroup = 0;
+    bool isElement = false;
+    bool isGroup = false;
+    bool hasGroup = false;
+    Qw75Group group;
+    const uint8_t* value = nullptr;       // the double
+    const uint8_t* lambda = nullptr;      // the double λ is checked against (λ and φ); null reads 0
+    const uint8_t* integration = nullptr; // the integration-valid word (integrated values); null reads 0
+    bool needsIntegration = false;
+    const uint8_t* voltageOver = nullptr; // the element's over-range bytes; null reads 0
+    const uint8_t* currentOver = nullptr;
+    int lowRow = -1;         // the low-signal row of a plain value; -1 none
+    bool lowVoltage = false; // which table that row is read from
+    double limit = 0;        // the value λ between 1 and 2 shows as
+};
+
+Qw75ItemPlan ResolveQw75Item(const Qw75ItemRecord& item, const Qw75FrameContext& frame,
+                             const Qw75UpdateData& update);
+Qw75ItemValue ReadQw75Item(const Qw75ItemPlan& plan, const Qw75FrameContext& frame,
+                           const Qw75UpdateData& update);
 
 } // namespace data

@@ -1,5 +1,7 @@
 #include "data/Qw75UpdateData.h"
 
+#include "data/Qw75ItemValue.h"
+
 #include "data/detail/QwInfoFields.h"
 
 #include <algorithm>
@@ -133,14 +135,15 @@ void GetQw75PowerRange(const Qw75UpdateData& record, const Qw75ItemRecord& item,
                [](IQwInfo::Bytes element) { return VoltageRangeOf(element) * CurrentRangeOf(element); });
 }
 
-void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecord& item, const IQwInfo* info,
-                          Qw75UpdateData* record)
+namespace {
+
+// elementOf(j) gives element j's record of the device information; elements j below 64 whose bit of wanted
+// is clear keep their flags.
+template <class ElementOf>
+void UpdateMasks(const CQwDataStatus* status, const CQwNormalData* normal, IQwInfo::Bytes general,
+                 const Qw75ItemRecord& item, const IQwInfo& info, Qw75UpdateData* record, ElementOf elementOf,
+                 uint64_t wanted)
 {
-    if (info == nullptr || record == nullptr)
-        return;
-    const auto* status = container.GetData<CQwDataStatus>();
-    const auto* normal = container.GetData<CQwNormalData>();
-    const IQwInfo::Bytes general = info->GetGeneralInfo();
     if (status == nullptr || normal == nullptr || general.empty())
         return;
     // Block 3 offsets of the quantities of each row (rms, mean, dc, rmean, ac) and their factors.
@@ -158,12 +161,16 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
     for (uint32_t j = 0; j < count; ++j) {
         // The tables were sized by their owner; elements past all of them have no flags (the declared
         // count comes from the device information and may be far larger).
+        // (An element not wanted is passed before that test: an element past the tables has every one
+        // after it past them too.)
+        if (j < 64 && (wanted >> j & 1) == 0)
+            continue;
         bool flagged = false;
         for (int row = 0; row < kQw75QuantityRows; ++row)
             flagged = flagged || (j < record->voltageLow[row].size() && j < record->currentLow[row].size());
         if (!flagged)
             break;
-        const IQwInfo::Bytes element = info->GetElementInfo(static_cast<int>(j));
+        const IQwInfo::Bytes element = elementOf(static_cast<int32_t>(j));
         // An element that is not installed has no signal to call low.
         const bool installed = IsInstalled(element);
         bytes::Bytes values;
@@ -179,8 +186,8 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
                 uRange = VoltageRangeOf(element);
                 iRange = CurrentRangeOf(element);
             } else {
-                GetQw75VoltageRange(*record, item, index, *info, uRange);
-                GetQw75CurrentRange(*record, item, index, *info, iRange);
+                GetQw75VoltageRange(*record, item, index, info, uRange);
+                GetQw75CurrentRange(*record, item, index, info, iRange);
             }
             lowestU = detail::OnLowestVoltageRange(element);
             lowestI = detail::OnLowestCurrentRange(element);
@@ -219,6 +226,29 @@ void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecor
             current[j] = i <= iLimit ? 1 : 0;
         }
     }
+}
+
+} // namespace
+
+void UpdateLowSignalMasks(const CQwDataContainer& container, const Qw75ItemRecord& item, const IQwInfo* info,
+                          Qw75UpdateData* record)
+{
+    if (info == nullptr || record == nullptr)
+        return;
+    UpdateMasks(
+        container.GetData<CQwDataStatus>(), container.GetData<CQwNormalData>(), info->GetGeneralInfo(), item,
+        *info, record, [info](int32_t j) { return info->GetElementInfo(j); }, ~uint64_t{0});
+}
+
+void UpdateLowSignalMasks(const Qw75FrameContext& frame, const Qw75ItemRecord& item, Qw75UpdateData* record,
+                          uint64_t elements)
+{
+    if (frame.info == nullptr || record == nullptr)
+        return;
+    // The element records the context fetched for this frame serve, not a fetch per element again.
+    UpdateMasks(
+        frame.status, frame.normal, frame.general, item, *frame.info, record,
+        [&frame](int32_t j) { return frame.ElementInfo(j); }, elements);
 }
 
 } // namespace data
