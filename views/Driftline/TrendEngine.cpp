@@ -150,6 +150,7 @@ void CQwSubdisplay::AttachInfo(IQwInfo* info)
         return;
     const auto elements = static_cast<uint32_t>(ElementCount());
     m_data.SetLimits(data::Qw75FrameLimitsFor(*info));
+    m_layout.Forget();
     data::CreateLowSignalTables(m_update, elements);
     data::BuildSigmaGroups(*info, m_update, elements);
 }
@@ -394,37 +395,80 @@ void CQwSubdisplay::UpdateCaption(int trend, const std::wstring& given)
     m_rows[a.screen]->ShowLegend(m_s.showLabels);
 }
 
-bool CQwSubdisplay::ReadItemValue(const data::Qw75FrameContext& frame, int function, int element, int order,
-                                  int elements, double& value, const wchar_t*& unit) const
+bool CQwSubdisplay::ReadItemValue(int trend, const data::Qw75FrameContext& frame, int function, int element,
+                                  int order, int elements, double& value, const wchar_t*& unit)
 {
-    data::Qw75ItemRecord item;
-    item.function = function;
-    item.index = element;
-    item.order = order;
-    item.ranges.elementCount = elements;
-    item.ranges.groupCount = 3;
+    // The item is resolved against the frame's layout once, and read from its records at every frame of
+    // that layout.
+    data::Qw75ItemPlan& plan = m_plans[static_cast<size_t>(trend)];
+    uint64_t& resolvedFor = m_planLayouts[static_cast<size_t>(trend)];
+    const data::Qw75ItemRecord& had = plan.item;
+    if (resolvedFor != m_layout.generation() || had.function != function || had.index != element ||
+        had.order != order || had.ranges.elementCount != elements) {
+        data::Qw75ItemRecord item;
+        item.function = function;
+        item.index = element;
+        item.order = order;
+        item.ranges.elementCount = elements;
+        item.ranges.groupCount = 3;
+        plan = data::ResolveQw75Item(item, frame, m_update);
+        resolvedFor = m_layout.generation();
+        const auto* f = data::FindQw75Function(function);
+        m_planUnits[static_cast<size_t>(trend)] = f && f->unit ? f->unit : L"";
+    }
     // The number itself, in the function's own unit: the shown text is rounded and carries a prefix.
-    const data::Qw75ItemValue v = data::GetQw75ItemValue(item, frame, m_update);
+    const data::Qw75ItemValue v = data::ReadQw75Item(plan, frame, m_update);
     if (v.status != data::kQw75Value && v.status != data::kQw75OverRange)
         return false;
-    const auto* f = data::FindQw75Function(function);
-    unit = f && f->unit ? f->unit : L"";
+    unit = m_planUnits[static_cast<size_t>(trend)];
     value = v.value;
     return std::isfinite(value);
 }
 
+uint64_t CQwSubdisplay::FlaggedElements(int elements) const
+{
+    // The low-signal flags an item reads are its element's, or those of its wiring group's elements.
+    uint64_t wanted = 0;
+    const auto want = [&](int j) {
+        if (j >= 0 && j < 64)
+            wanted |= uint64_t{1} << j;
+    };
+    for (int t = 0; t < kTrendCount; ++t) {
+        const int index = m_s.trends[t].element;
+        if (m_s.traces[t].traceId == -1 || index < 0)
+            continue;
+        if (index < elements) {
+            want(index);
+            continue;
+        }
+        const size_t g = static_cast<size_t>(index - elements);
+        if (g < 3 && g < m_update.groups.size())
+            for (int j = m_update.groups[g].first; j <= m_update.groups[g].last && j < 64; ++j)
+                want(j);
+    }
+    return wanted;
+}
+
 void CQwSubdisplay::ProcessFrame()
 {
-    m_data.Reset();
-    if (m_frame.empty() || !m_data.Parse(bytes::Bytes(m_frame.data(), m_frame.size()))) {
+    const bytes::Bytes buffer(m_frame.data(), m_frame.size());
+    if (m_layout.Same(buffer, m_data.limits())) {
+        // The blocks lie where the last frame's did: its parse reads this frame's values.
+        m_data.frameValue = bytes::readAt<uint32_t>(buffer, 0).value_or(0);
+    } else {
         m_data.Reset();
-        return;
+        if (m_frame.empty() || !m_data.Parse(buffer)) {
+            m_layout.Forget();
+            m_data.Reset();
+            return;
+        }
+        m_layout.Take(buffer, m_data.limits());
     }
-    data::Qw75ItemRecord probe;
-    data::UpdateLowSignalMasks(m_data, probe, m_info, &m_update);
-    // The frame-wide blocks every trend's item reads, asked once.
+    // The frame-wide blocks every trend's item reads, asked once; the low-signal flags come from the same
+    // element records.
     const data::Qw75FrameContext frame = data::MakeQw75FrameContext(m_data, m_info);
     const int elements = ElementCount();
+    data::UpdateLowSignalMasks(frame, data::Qw75ItemRecord{}, &m_update, FlaggedElements(elements));
     const double dt = Rate() / 1000.0;
     // Each screen's row is told of its new samples once, after all its traces took theirs.
     std::array<bool, kMaxScreens> added{};
@@ -436,7 +480,7 @@ void CQwSubdisplay::ProcessFrame()
         const TrendItemRow& item = TrendItemTable()[e.item];
         double value = 0;
         const wchar_t* unit = L"";
-        if (!ReadItemValue(frame, item.function, e.element, item.hasOrder ? e.order : -1, elements, value,
+        if (!ReadItemValue(t, frame, item.function, e.element, item.hasOrder ? e.order : -1, elements, value,
                            unit))
             continue;
         // The unit is the catalogue's own text: the same pointer is the same unit, copied once.
@@ -468,16 +512,12 @@ void CQwSubdisplay::ProcessFrame()
             const TraceAssignment& a = m_s.traces[t];
             if (a.screen != n || a.traceId == -1)
                 continue;
-            const int count = m_rows[n]->GetSampleCount(a.traceId);
-            if (count <= 0)
+            // One question a trace: its duration is its last x less its first; only a duration of 0
+            // leaves open whether it has a sample at all.
+            const double d = m_rows[n]->GetChannelDuration(a.traceId);
+            if (d == 0 && m_rows[n]->GetSampleCount(a.traceId) <= 0)
                 continue;
-            // The first sample of a long trace lies far back in memory: its x is kept while the trace
-            // only grew by this frame's sample, and asked again after anything else (a clear, a new trace).
-            FirstSample& first = m_firstSamples[static_cast<std::size_t>(t)];
-            if (first.traceId != a.traceId || first.screen != n || count != first.count + 1)
-                first = {a.traceId, n, 0, m_rows[n]->GetFirstX(a.traceId)};
-            first.count = count;
-            span = std::max(span, m_rows[n]->GetLastX(a.traceId) - first.x);
+            span = std::max(span, d);
         }
         double lo = 0, hi = 0;
         m_charts[n]->GetXRange(&lo, &hi);

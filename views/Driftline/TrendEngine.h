@@ -6,6 +6,7 @@
 // only CopyFrame runs on the acquisition thread, while no frame waits.
 
 #include "data/CQwDataContainer.h"
+#include "data/Qw75FrameLayout.h"
 #include "data/Qw75ItemValue.h"
 #include "data/Qw75UpdateData.h"
 #include "views/Driftline/core/TrendSettings.h"
@@ -109,10 +110,12 @@ private:
     void ApplyYRange(int trend, bool widenEqual);
     void ApplyGraticule(int screen);
     void RedrawAll();
-    bool ReadItemValue(const data::Qw75FrameContext& frame, int function, int element, int order,
-                       int elements, double& value, const wchar_t*& unit) const;
+    bool ReadItemValue(int trend, const data::Qw75FrameContext& frame, int function, int element, int order,
+                       int elements, double& value, const wchar_t*& unit);
     std::wstring ItemUnit(int trend) const;
     int ElementCount() const;
+    // The elements whose low-signal flags the traced items read (bit j for element j).
+    uint64_t FlaggedElements(int elements) const;
     unsigned Rate() const { return m_rate ? m_rate() : 0; }
 
     std::string m_path;
@@ -124,6 +127,12 @@ private:
     IQwInfo* m_info = nullptr;
     std::vector<uint8_t> m_frame;
     data::CQwDataContainer m_data;
+    // The layout m_data was parsed from: a frame of the same layout in the same buffer is not parsed again.
+    data::Qw75FrameLayout m_layout;
+    // Each trend's item resolved against that layout, with the layout's generation.
+    std::array<data::Qw75ItemPlan, kTrendCount> m_plans;
+    std::array<uint64_t, kTrendCount> m_planLayouts{};
+    std::array<const wchar_t*, kTrendCount> m_planUnits{}; // the catalogue's unit text of each plan's item
     data::Qw75UpdateData m_update;
     double m_elapsed = 0;
     std::array<std::wstring, kTrendCount> m_units;
@@ -139,12 +148,6 @@ private:
     CaptionKey KeyOf(int trend) const;
     bool CaptionCurrent(int trend) const;
     std::array<CaptionKey, kTrendCount> m_captions;
-    // Each trace's first x as the time axis last asked it, with the sample count it had then.
-    struct FirstSample {
-        int traceId = -1, screen = -1, count = 0;
-        double x = 0;
-    };
-    std::array<FirstSample, kTrendCount> m_firstSamples;
     bool m_dirty = false;
 };
 

@@ -5,13 +5,16 @@
 #include "chart/IChartform.h"
 #include "chart/IWaveRow.h"
 #include "data/tests/FakeQwInfo.h"
+#include "data/Qw75ItemValue.h"
 #include "data/tests/FrameFixture.h"
+#include "data/tests/FrameRun.h"
 
 #include <QApplication>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -307,6 +310,77 @@ TEST_F(TrendEngine, AMovingRunPlotsCaptionsScalesAndPagesEachScreenByItsLongestT
             EXPECT_EQ(hi, frame >= 17 ? 30 : 15) << screen;
         }
     }
+}
+
+TEST_F(TrendEngine, EveryTraceFollowsTheNumericValuesOverARunOfLayouts)
+{
+    // Sixteen items on elements and wiring groups, each plotted at a frame exactly when the numeric
+    // views' item value of a fresh parse of that frame is a number: the run keeps its layout with new
+    // values (low signals, over-ranges, an integration no longer valid, λ past its limits), moves a record
+    // within a frame of the same size, turns to a harmonic frame and back, and ends on two harmonic frames.
+    info.SetWiring({3, 3, 3, 1, 1, 0, 0});
+    info.SetRanges(0, 600, 0.05);
+    info.SetCommonHarmonic(1, 40, 1);
+    struct Trace {
+        int row;
+        int element;
+    };
+    const Trace traces[trend::kTrendCount] = {
+        {0, 0},  {1, 0}, {10, 0}, {13, 0}, {14, 1}, {0, 7}, {10, 7},  {13, 7},
+        {15, 0}, {4, 2}, {61, 0}, {0, 1},  {11, 8}, {1, 2}, {124, 0}, {40, 0},
+    };
+    auto e = Make();
+    for (int t = 0; t < trend::kTrendCount; ++t) {
+        e->ChangeSetting(t, trend::kItem, traces[t].row);
+        e->ChangeSetting(t, trend::kElement, traces[t].element);
+        e->ChangeSetting(t, trend::kOrder, 1);
+        e->ChangeSetting(t, trend::kEnabled, 1);
+    }
+    data::Qw75UpdateData update;
+    data::CreateLowSignalTables(update, 7);
+    data::BuildSigmaGroups(info, update, 7);
+    std::array<std::vector<double>, trend::kTrendCount> expected;
+    auto run = data::test::FrameRun();
+    run.push_back(data::test::LoadFrame("harmonic"));
+    run.push_back(data::test::LoadFrame("harmonic"));
+    for (std::size_t n = 0; n < run.size(); ++n) {
+        // Trend 9 turns to order 3 between two frames of one layout.
+        if (n == 7)
+            e->ChangeSetting(8, trend::kOrder, 3);
+        e->CopyFrame(run[n].data(), static_cast<int>(run[n].size()));
+        e->ProcessFrame();
+        data::CQwDataContainer fresh(data::Qw75FrameLimitsFor(info));
+        ASSERT_TRUE(fresh.Parse(bytes::Bytes(run[n].data(), run[n].size())));
+        data::UpdateLowSignalMasks(fresh, data::Qw75ItemRecord{}, &info, &update);
+        for (int t = 0; t < trend::kTrendCount; ++t) {
+            const trend::TrendItemRow& row = trend::TrendItemTable()[traces[t].row];
+            data::Qw75ItemRecord item;
+            item.function = row.function;
+            item.index = traces[t].element;
+            item.order = row.hasOrder ? e->Settings().trends[t].order : -1;
+            const data::Qw75ItemValue v = data::GetQw75ItemValue(item, fresh, &info, update);
+            if ((v.status == data::kQw75Value || v.status == data::kQw75OverRange) && std::isfinite(v.value))
+                expected[t].push_back(v.value);
+        }
+    }
+    std::size_t plotted = 0, skipped = 0;
+    for (int t = 0; t < trend::kTrendCount; ++t) {
+        SCOPED_TRACE(t);
+        const int id = e->Settings().traces[t].traceId;
+        chart::IWaveRow* row = e->Row(e->Settings().traces[t].screen);
+        std::vector<double> got;
+        for (int k = 0; k < row->GetSampleCount(id); ++k) {
+            double x = 0, y = 0;
+            row->GetSample(id, static_cast<unsigned>(k), &x, &y);
+            got.push_back(y);
+        }
+        EXPECT_EQ(got, expected[t]);
+        plotted += expected[t].size();
+        skipped += run.size() - expected[t].size();
+    }
+    // The run has values to plot and frames where an item has none.
+    EXPECT_GT(plotted, 40u);
+    EXPECT_GT(skipped, 20u);
 }
 
 TEST(TrendTexts, CursorAndNumberTexts)
