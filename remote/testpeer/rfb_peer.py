@@ -49,6 +49,8 @@ texts unmasked) for the panel messages 22 and 23, and sends the LED message 22 f
                  XORed with the password and the key ("credentials plugin ok|wrong")
   hang_up        true: close the connection at once, before sending anything
   files, chat    the file-transfer and chat server of rfb_extensions.py (see there)
+  encoding       the update's encoding: 0 Raw (default), 2 RRE or 4 CoRRE (a black background, then every
+                 pixel as a sub-rectangle of its own), so that every encoding gives the same picture
   bad_size       with transform: the raw rectangle's size prefix is this many bytes larger than the data
                  (the viewer must not read past what the server sent)
 """
@@ -398,7 +400,15 @@ class Peer:
                     for x in range(w):
                         # blue, green, red, unused (little-endian 0x00RRGGBB)
                         pixels += bytes([(x * 4) & 255, (y * 5) & 255, 0x80, 0])
-                header = struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, w, h, 0)
+                encoding = s.get("encoding", 0)
+                if encoding in (2, 4):
+                    data = bytearray(struct.pack(">I", w * h) + bytes(4))
+                    for y in range(h):
+                        for x in range(w):
+                            data += pixels[(y * w + x) * 4:(y * w + x) * 4 + 4]
+                            data += struct.pack(">BBBB" if encoding == 4 else ">HHHH", x, y, 1, 1)
+                    pixels = data
+                header = struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, w, h, encoding)
                 if units:
                     size = len(pixels) + s.get("bad_size", 0)
                     self.send(bytes([0]))

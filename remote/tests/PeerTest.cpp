@@ -389,32 +389,40 @@ struct PluginRun {
     }
 };
 
+// Raw, RRE and CoRRE (every pixel a sub-rectangle of its own) give the same picture through the plug-in: the
+// rectangle's data comes whole behind its size and is restored before it is drawn.
 TEST(PluginSession, TheKeyedPluginShowsThePeersFramebuffer)
 {
-    PluginRun run(R"({"transform": 90, "width": 40, "height": 30, "name": "keyed"})", nullptr, true);
-    ASSERT_EQ(run.failure, "");
-    EXPECT_TRUE(run.conn->PluginActive());
-    EXPECT_FALSE(run.conn->ServerStreams());
-    EXPECT_FALSE(run.host.lost);
-    // Every client message came as its type byte alone and then whole.
-    for (const char* line : {"clientversion RFB 003.008", "clientinit 1", "typed twice 0", "typed twice 2",
-                             "typed twice 3", "update"})
-        EXPECT_TRUE(run.Said(line)) << "missing: " << line;
-    EXPECT_EQ(run.conn->DesktopName().rfind("keyed", 0), 0u);
-    EXPECT_NE(run.conn->DesktopName().find("Keyed XOR"), std::string::npos);
-    int wrong = 0;
-    run.conn->WithFramebuffer([&](const Framebuffer* fb) {
-        ASSERT_NE(fb, nullptr);
-        ASSERT_EQ(fb->Width(), 40);
-        for (int y = 0; y < 30; ++y)
-            for (int x = 0; x < 40; ++x) {
-                const uint32_t want =
-                    (0x80u << 16) | (uint32_t((y * 5) & 255) << 8) | uint32_t((x * 4) & 255);
-                if (fb->Rgb(x, y) != want && wrong++ < 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y);
-            }
-    });
-    EXPECT_EQ(wrong, 0);
+    for (const char* encoding : {"0", "2", "4"}) {
+        SCOPED_TRACE(std::string("encoding ") + encoding);
+        PluginRun run(
+            std::string(R"({"transform": 90, "width": 40, "height": 30, "name": "keyed", "encoding": )") +
+                encoding + "}",
+            nullptr, true);
+        ASSERT_EQ(run.failure, "");
+        EXPECT_TRUE(run.conn->PluginActive());
+        EXPECT_FALSE(run.conn->ServerStreams());
+        EXPECT_FALSE(run.host.lost);
+        // Every client message came as its type byte alone and then whole.
+        for (const char* line : {"clientversion RFB 003.008", "clientinit 1", "typed twice 0",
+                                 "typed twice 2", "typed twice 3", "update"})
+            EXPECT_TRUE(run.Said(line)) << "missing: " << line;
+        EXPECT_EQ(run.conn->DesktopName().rfind("keyed", 0), 0u);
+        EXPECT_NE(run.conn->DesktopName().find("Keyed XOR"), std::string::npos);
+        int wrong = 0;
+        run.conn->WithFramebuffer([&](const Framebuffer* fb) {
+            ASSERT_NE(fb, nullptr);
+            ASSERT_EQ(fb->Width(), 40);
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const uint32_t want =
+                        (0x80u << 16) | (uint32_t((y * 5) & 255) << 8) | uint32_t((x * 4) & 255);
+                    if (fb->Rgb(x, y) != want && wrong++ < 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y);
+                }
+        });
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 // After the streaming notice (itself in the old framing) the viewer sends each message as one unit.

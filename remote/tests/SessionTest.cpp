@@ -250,6 +250,18 @@ std::vector<Sub> ManySubrects()
     return subs;
 }
 
+// Every pixel of a w x h rectangle as a sub-rectangle of its own, rounds times over, in colours of seed: a
+// list several times longer than the piece the decoder receives and stores at a time.
+std::vector<Sub> EveryPixel(int w, int h, int rounds, uint32_t seed)
+{
+    std::vector<Sub> subs;
+    for (int round = 0; round < rounds; ++round)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                subs.push_back({x, y, 1, 1, (Pattern(x + round, y) ^ seed) & 0xFFFFFF});
+    return subs;
+}
+
 Op RreOp(bool compact, int x, int y, int w, int h, uint32_t bg, std::vector<Sub> subs)
 {
     return {[=](Bytes& b) {
@@ -423,6 +435,20 @@ INSTANTIATE_TEST_SUITE_P(
                            {2, 2, 0, 1, 0xB00006}})}},
         DecodeCase{"RreListLongerThanOneRead", {RreOp(false, 0, 0, kW, kH, 0x010203, ManySubrects())}},
         DecodeCase{"CorreListLongerThanOneRead", {RreOp(true, 0, 0, kW, kH, 0x030201, ManySubrects())}},
+        // Each rectangle over one whose long list may still be being stored when its header arrives: its
+        // background and sub-rectangles must land after every sub-rectangle of the rectangles before.
+        DecodeCase{"RreAndCorreOverlappingInOneUpdate",
+                   {RreOp(true, 0, 0, kW, kH, 0x010203, ManySubrects()),
+                    RreOp(true, 8, 6, 30, 20, 0x445566, {{1, 1, 3, 3, 0x778899}}),
+                    RreOp(false, 20, 10, 40, 30, 0x0A0B0C, EveryPixel(40, 30, 3, 0x00FF00)),
+                    RreOp(true, 4, 30, 20, 10, 0x998877, {}),
+                    RreOp(false, 0, 0, kW, kH, 0x203040, EveryPixel(kW, kH, 2, 0x0000FF))}},
+        // Side by side, each background filled while the list before is still being stored.
+        DecodeCase{"CorreSideBySideWithLongLists",
+                   {RreOp(true, 0, 0, 32, 24, 0x111111, EveryPixel(32, 24, 4, 0x010101)),
+                    RreOp(true, 32, 0, 32, 24, 0x222222, EveryPixel(32, 24, 4, 0x020202)),
+                    RreOp(false, 0, 24, 32, 24, 0x333333, EveryPixel(32, 24, 4, 0x030303)),
+                    RreOp(true, 32, 24, 40, 40, 0x444444, EveryPixel(40, 40, 4, 0x040404))}},
         DecodeCase{"Hextile17Wide", {HextileOp(10, 10, 17, 20)}},
         DecodeCase{"HextileAllKindsLarge", {HextileOp(0, 0, 64, 48)}},
         DecodeCase{"HextilePastFramebuffer", {HextileOp(40, 30, 40, 33)}},
@@ -448,6 +474,50 @@ TEST(UpdateReader, ZeroWidthDesktopIsReadWithoutDrawing)
     session.conn->StartUpdateThread();
     ASSERT_TRUE(session.host.WaitForUpdates(1));
     EXPECT_FALSE(session.host.lost);
+}
+
+// A server that closes the connection inside a sub-rectangle list: the background and every whole
+// sub-rectangle that arrived are drawn, the broken one and the missing ones are not, and the session ends.
+TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
+{
+    for (bool compact : {true, false}) {
+        SCOPED_TRACE(compact ? "CoRRE" : "RRE");
+        Ref ref;
+        ServerScript s;
+        Bytes first = UpdateHeader(1);
+        Op raw = RawOp(0, 0, kW, kH, 0);
+        raw.encode(first);
+        raw.apply(ref);
+        s.messages.push_back(first.b);
+        // 600 sub-rectangles announced, 500 whole ones sent and 5 bytes of the next.
+        const std::vector<Sub> subs = EveryPixel(kW, kH, 1, 0x00C0C0);
+        const std::vector<Sub> sent(subs.begin(), subs.begin() + 500);
+        Bytes cut = UpdateHeader(1);
+        RreOp(compact, 0, 0, kW, kH, 0x123456, sent).encode(cut);
+        const std::size_t countAt = cut.b.size() - sent.size() * (compact ? 8 : 12) - 8;
+        cut.b[countAt + 2] = 600 >> 8;
+        cut.b[countAt + 3] = 600 & 0xFF;
+        RreOp(compact, 0, 0, kW, kH, 0x123456, sent).apply(ref);
+        cut.px(0xFFFFFF).u8(0);
+        s.messages.push_back(cut.b);
+        s.closeAfterMessages = true;
+        ScriptedServer server(s);
+        Session session(server.Port());
+        session.conn->NegotiateConnection();
+        session.conn->StartUpdateThread();
+        ASSERT_TRUE(session.host.WaitForLost());
+        EXPECT_EQ(session.host.Updates(), 1);
+        int wrong = 0;
+        session.conn->WithFramebuffer([&](const Framebuffer* fb) {
+            ASSERT_NE(fb, nullptr);
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    if (fb->Rgb(x, y) != ref.Get(x, y) && wrong++ < 5)
+                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y)
+                                      << ", expected " << ref.Get(x, y);
+        });
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 TEST(UpdateReader, LastRectEndsTheUpdateEarly)
