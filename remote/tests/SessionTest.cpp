@@ -436,13 +436,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"RreListLongerThanOneRead", {RreOp(false, 0, 0, kW, kH, 0x010203, ManySubrects())}},
         DecodeCase{"CorreListLongerThanOneRead", {RreOp(true, 0, 0, kW, kH, 0x030201, ManySubrects())}},
         // Each rectangle over one whose long list may still be being stored when its header arrives: its
-        // background and sub-rectangles must land after every sub-rectangle of the rectangles before.
+        // background and sub-rectangles must land after every sub-rectangle of the rectangles before (and
+        // none covers all of the one before, so that a late store shows).
         DecodeCase{"RreAndCorreOverlappingInOneUpdate",
                    {RreOp(true, 0, 0, kW, kH, 0x010203, ManySubrects()),
                     RreOp(true, 8, 6, 30, 20, 0x445566, {{1, 1, 3, 3, 0x778899}}),
                     RreOp(false, 20, 10, 40, 30, 0x0A0B0C, EveryPixel(40, 30, 3, 0x00FF00)),
-                    RreOp(true, 4, 30, 20, 10, 0x998877, {}),
-                    RreOp(false, 0, 0, kW, kH, 0x203040, EveryPixel(kW, kH, 2, 0x0000FF))}},
+                    RreOp(true, 4, 30, 20, 10, 0x998877, {})}},
         // Side by side, each background filled while the list before is still being stored.
         DecodeCase{"CorreSideBySideWithLongLists",
                    {RreOp(true, 0, 0, 32, 24, 0x111111, EveryPixel(32, 24, 4, 0x010101)),
