@@ -71,6 +71,14 @@ int CWaveRow::indexOf(int id)
 {
     if (id == m_cacheId && m_cacheIndex >= 0 && m_cacheIndex < int(m_channels.size()))
         return m_cacheIndex;
+    // A caller that goes over its channels in turn asks next for the channel after the last one.
+    const int next = m_cacheIndex + 1;
+    if (next >= 0 && next < int(m_idAt.size()) && next < int(m_channels.size()) &&
+        m_idAt[std::size_t(next)] == id) {
+        m_cacheId = id;
+        m_cacheIndex = next;
+        return next;
+    }
     // A live trend asks for each of its traces in turn at every frame, so the one-entry cache misses
     // on nearly every first call of a trace: the ids of a row of a few channels lie in one or two cache
     // lines, and a walk over them is quicker than the tree's pointer chase.
