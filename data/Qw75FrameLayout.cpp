@@ -6,6 +6,8 @@ void Qw75FrameLayout::Take(bytes::Bytes frame, const Qw75FrameLimits& limits)
 {
     // The walk of CQwDataContainer::Parse over a frame that parsed whole, noting each word it decides by.
     m_words.clear();
+    m_pairs.clear();
+    m_singles.clear();
     m_kept = false;
     ++m_generation;
     const auto note = [&](uint64_t offset) {
@@ -35,6 +37,17 @@ void Qw75FrameLayout::Take(bytes::Bytes frame, const Qw75FrameLimits& limits)
             note(position + kBlockHeadSize + 8);
         position = *next;
     }
+    m_pairs.clear();
+    m_singles.clear();
+    for (size_t k = 0; k < m_words.size(); ++k) {
+        if (k + 1 < m_words.size() && m_words[k + 1].offset == m_words[k].offset + 4) {
+            m_pairs.push_back(
+                {m_words[k].offset, bytes::Codec<uint64_t>::read(frame.data() + m_words[k].offset)});
+            ++k;
+        } else {
+            m_singles.push_back(m_words[k]);
+        }
+    }
     m_data = frame.data();
     m_size = frame.size();
     m_limits = limits;
@@ -49,8 +62,10 @@ bool Qw75FrameLayout::Same(bytes::Bytes frame, const Qw75FrameLimits& limits) co
     // Every offset was read from a frame of this size. The differences are gathered without a branch per
     // word: nearly every frame has the kept layout.
     const uint8_t* base = frame.data();
-    uint32_t differ = 0;
-    for (const Word& w : m_words)
+    uint64_t differ = 0;
+    for (const Pair& p : m_pairs)
+        differ |= bytes::Codec<uint64_t>::read(base + p.offset) ^ p.value;
+    for (const Word& w : m_singles)
         differ |= bytes::Codec<uint32_t>::read(base + w.offset) ^ w.value;
     return differ == 0;
 }
@@ -59,6 +74,8 @@ void Qw75FrameLayout::Forget()
 {
     m_kept = false;
     m_words.clear();
+    m_pairs.clear();
+    m_singles.clear();
 }
 
 } // namespace data

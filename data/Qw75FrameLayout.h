@@ -31,11 +31,19 @@ private:
         uint32_t offset;
         uint32_t value;
     };
+    // Words that follow one another in the frame (a section header and the block head after it), as
+    // 8-byte pieces; an odd word ends as one of 4 bytes.
+    struct Pair {
+        uint32_t offset;
+        uint64_t value;
+    };
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
     Qw75FrameLimits m_limits;
     bool m_kept = false;
     std::vector<Word> m_words;
+    std::vector<Pair> m_pairs;
+    std::vector<Word> m_singles;
     uint64_t m_generation = 0;
 };
 

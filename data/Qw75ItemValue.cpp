@@ -961,7 +961,10 @@ Qw75ItemPlan ResolveQw75Item(const Qw75ItemRecord& item, const Qw75FrameContext&
     if (frame.info == nullptr || frame.status == nullptr)
         return p;
     const SimpleRule* simple = FindSimpleRule(id);
-    if (simple)
+    // U, I, P, S and Q by order on a frame without harmonic data: an element has none, a wiring group its
+    // total and fundamental from the group values.
+    const bool orderedWithoutHarmonics = id >= 14 && id <= 18 && frame.harmonic == nullptr;
+    if (simple || orderedWithoutHarmonics)
         p.kind = Qw75ItemPlan::Kind::Simple;
     else if (id >= 9 && id <= 11)
         p.kind = Qw75ItemPlan::Kind::Power;
@@ -1007,6 +1010,18 @@ Qw75ItemPlan ResolveQw75Item(const Qw75ItemRecord& item, const Qw75FrameContext&
     if (p.isElement) {
         p.voltageOver = Place(elementStatus, 12, 1);
         p.currentOver = Place(elementStatus, 13, 1);
+    }
+    if (orderedWithoutHarmonics) {
+        // As OrderedValue: the element's total lies in its harmonic values and its orders in their arrays.
+        const int64_t k = id - 14;
+        p.voltageOver = p.currentOver = nullptr;
+        if (p.isGroup && item.order != -1 && item.order != 1)
+            p.fixed = kQw75NoKind;
+        else if (p.isGroup)
+            p.value = Place(b23, item.order == -1 ? 264 + 8 * k : 216 + 8 * k, 8);
+        if (p.fixed == kQw75Value && p.value == nullptr)
+            p.fixed = kQw75NoData;
+        return p;
     }
     switch (p.kind) {
     case Qw75ItemPlan::Kind::Simple:

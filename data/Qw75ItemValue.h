@@ -90,8 +90,8 @@ Qw75ItemValue GetQw75ItemValue(const Qw75ItemRecord& item, const Qw75FrameContex
 // gives; the device information and the low-signal flags are read anew each time, as they may change
 // between frames. Resolve again after the container parses a frame of another layout, after the wiring
 // groups are rebuilt, or for another item (its element count included). Items that are not plain element
-// or wiring-group values (harmonic orders, motor, delta, user and other values) are read through
-// GetQw75ItemValue itself.
+// or wiring-group values (harmonic orders of a frame with harmonic data, motor, delta, user and other
+// values) are read through GetQw75ItemValue itself.
 struct Qw75ItemPlan {
     enum class Kind : uint8_t { Reference, Simple, Power, LambdaOrPhi };
     Qw75ItemRecord item;
