@@ -1,0 +1,318 @@
+// The device client and the plain poller of AnalyserPollBench run side by side instead of in turn: eight
+// simulated analysers of a family are polled by the device client and eight more, at the same time, by the
+// plain poller (bench/devices/PlainPoller.h: the same queries of each update over a plain socket, nothing
+// decoded), each instrument at the 50 ms period. Both sides share the machine over the same seconds, so a
+// machine that grows busier or quieter weighs on both alike; on a shared machine this ratio drifts less
+// from run to run than that of the runs in turn. Each side's CPU time is the run time of its own threads
+// (the device client's acquisition threads, the poller's threads), read from the scheduler per thread, so
+// the other side's work is never counted. Five rounds of ORVIX_BENCH_SECONDS (10 s unless set) each, one
+// after the other over the same connections; per family the ratio's median and range, beside the goal.
+#include "app/device/Qw750Device.h"
+#include "app/device/QwDevice.h"
+#include "bench/devices/PlainPoller.h"
+#include "tests/support/SimProcess.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <netinet/in.h>
+#include <set>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kInstruments = 8;
+constexpr std::uint32_t kRateMs = 50;
+constexpr int kPeriodMs = 50;
+constexpr int kRounds = 5;
+constexpr double kGoalRatio = 1.3;
+
+int Seconds()
+{
+    const char* text = std::getenv("ORVIX_BENCH_SECONDS");
+    const int seconds = text ? std::atoi(text) : 10;
+    return seconds > 0 ? seconds : 10;
+}
+
+std::set<long> ThreadsOfThisProcess()
+{
+    std::set<long> threads;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (!dir)
+        return threads;
+    while (const dirent* entry = ::readdir(dir))
+        if (entry->d_name[0] >= '0' && entry->d_name[0] <= '9')
+            threads.insert(std::atol(entry->d_name));
+    ::closedir(dir);
+    return threads;
+}
+
+// Run time of the threads in nanoseconds, as the scheduler counts it (a thread that has ended counts 0:
+// the sides' threads live through every round).
+double RunSecondsOf(const std::set<long>& threads)
+{
+    unsigned long long total = 0;
+    for (long tid : threads) {
+        std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/schedstat");
+        unsigned long long ns = 0;
+        if (stat >> ns)
+            total += ns;
+    }
+    return double(total) / 1e9;
+}
+
+std::set<long> NewThreads(const std::set<long>& before)
+{
+    std::set<long> added;
+    for (long tid : ThreadsOfThisProcess())
+        if (!before.count(tid))
+            added.insert(tid);
+    return added;
+}
+
+// The views' share of an update, as in AnalyserPollBench: the QW750 view copies the whole frame, the
+// QW760 view keeps the shared frame.
+template <class Interface> class CountingDisplay : public Interface {
+public:
+    bool QueryInterface(int id, void** out) override
+    {
+        if (id != IID_DISPLAY)
+            return false;
+        *out = static_cast<Interface*>(this);
+        return true;
+    }
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+    long long Updates() const { return m_updates.load(); }
+
+protected:
+    std::atomic<long long> m_updates{0};
+};
+
+class RawDisplay final : public CountingDisplay<IQw750Display> {
+public:
+    int Attach(const void*, IQwInfo*) override { return 1; }
+    void Show(IQwInfo*) override {}
+    void OnData(const void* bytes, int length) override
+    {
+        m_kept.assign(static_cast<const std::uint8_t*>(bytes),
+                      static_cast<const std::uint8_t*>(bytes) + length);
+        ++m_updates;
+    }
+
+private:
+    std::vector<std::uint8_t> m_kept;
+};
+
+class FrameDisplay final : public CountingDisplay<IQwDisplay> {
+public:
+    int Attach(const void*, QwInfo*) override { return 1; }
+    void Show(QwInfo*) override {}
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override
+    {
+        m_kept = frame;
+        ++m_updates;
+    }
+
+private:
+    Utility::SmartPtr<QwLiveFrame> m_kept;
+};
+
+// Addresses of the bench's own (127.0.2.x), clear of AnalyserPollBench's 127.0.2.10 to 17.
+std::string ClientAddress(int instrument)
+{
+    return "127.0.2." + std::to_string(30 + instrument);
+}
+
+std::string PlainAddress(int instrument)
+{
+    return "127.0.2." + std::to_string(50 + instrument);
+}
+
+using Sims = std::vector<std::unique_ptr<support::SimProcess>>;
+
+bool StartSims(Sims& sims, const char* model, std::string (*address)(int))
+{
+    for (int i = 0; i < kInstruments; ++i) {
+        sims.push_back(std::make_unique<support::SimProcess>(
+            std::vector<std::string>{"--model", model, "--elements", "6", "--address", address(i)}));
+        if (!sims.back()->started())
+            return false;
+    }
+    return true;
+}
+
+// Sets a simulator's update rate as the device client does for its own (the simulator makes an update per
+// period): the rate, then the rate query, whose reply shows the setting was taken. False when the simulator
+// cannot be reached.
+bool SetSimulatorRate(const std::string& address, std::uint16_t port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_port = htons(port);
+    bool ok = ::inet_pton(AF_INET, address.c_str(), &peer.sin_addr) == 1 &&
+              ::connect(fd, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0;
+    const std::string commands = ":RATE " + std::to_string(kRateMs) + "ms;:RATE?;";
+    ok = ok && ::send(fd, commands.data(), commands.size(), MSG_NOSIGNAL) == ssize_t(commands.size());
+    char c = 0;
+    while (ok && c != '\n')
+        ok = ::recv(fd, &c, 1, 0) == 1;
+    ::close(fd);
+    return ok;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <class Device, class Display>
+void SideBySide(benchmark::State& state, const char* model, const std::vector<std::string>& queries)
+{
+    const int seconds = Seconds();
+    for (auto _ : state) {
+        Sims clientSims, plainSims;
+        if (!StartSims(clientSims, model, &ClientAddress) || !StartSims(plainSims, model, &PlainAddress)) {
+            state.SkipWithError("the simulator did not start");
+            return;
+        }
+        std::vector<std::unique_ptr<Device>> devices;
+        std::vector<std::unique_ptr<Display>> displays;
+        auto closeAll = [&devices] {
+            for (auto& device : devices)
+                device->Close(true);
+        };
+        const std::wstring wideModel(model, model + std::strlen(model));
+        for (int i = 0; i < kInstruments; ++i) {
+            DeviceCreateInfo info;
+            const std::wstring name = L"analyser" + std::to_wstring(i);
+            info.model = wideModel.c_str();
+            info.name = name.c_str();
+            info.ethernet.SetHost(ClientAddress(i).c_str());
+            info.ethernet.port = clientSims[std::size_t(i)]->port();
+            devices.push_back(std::make_unique<Device>());
+            displays.push_back(std::make_unique<Display>());
+            if (!devices.back()->Create(&info) || !devices.back()->Connect(L"bench")) {
+                closeAll();
+                state.SkipWithError("an analyser did not connect");
+                return;
+            }
+            devices.back()->AddDisplay(displays.back().get());
+            devices.back()->Controller().SetRate(kRateMs);
+        }
+        std::vector<std::unique_ptr<bench::PlainPoller>> pollers;
+        for (int i = 0; i < kInstruments; ++i) {
+            if (!SetSimulatorRate(PlainAddress(i), plainSims[std::size_t(i)]->port())) {
+                closeAll();
+                state.SkipWithError("the plain poller's simulator did not take the rate");
+                return;
+            }
+            pollers.push_back(std::make_unique<bench::PlainPoller>(
+                PlainAddress(i), plainSims[std::size_t(i)]->port(), queries, kPeriodMs));
+            if (!pollers.back()->Connect()) {
+                closeAll();
+                state.SkipWithError("the plain poller did not connect");
+                return;
+            }
+        }
+        const std::set<long> beforeClient = ThreadsOfThisProcess();
+        for (auto& device : devices)
+            device->StartView(L"numeric", 0, true);
+        const std::set<long> clientThreads = NewThreads(beforeClient);
+        const std::set<long> beforePlain = ThreadsOfThisProcess();
+        for (auto& poller : pollers)
+            poller->Start();
+        const std::set<long> plainThreads = NewThreads(beforePlain);
+        // Both sides settle into their periods before the first round.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+
+        auto clientUpdates = [&] {
+            long long n = 0;
+            for (auto& display : displays)
+                n += display->Updates();
+            return n;
+        };
+        auto plainUpdates = [&] {
+            long long n = 0;
+            for (auto& poller : pollers)
+                n += poller->Updates();
+            return n;
+        };
+        std::vector<double> ratios;
+        double lastClient = 0, lastPlain = 0;
+        for (int round = 0; round < kRounds; ++round) {
+            const double clientCpu0 = RunSecondsOf(clientThreads), plainCpu0 = RunSecondsOf(plainThreads);
+            const long long clientN0 = clientUpdates(), plainN0 = plainUpdates();
+            std::this_thread::sleep_for(std::chrono::seconds(seconds));
+            const double clientCpu = RunSecondsOf(clientThreads) - clientCpu0;
+            const double plainCpu = RunSecondsOf(plainThreads) - plainCpu0;
+            const long long clientN = clientUpdates() - clientN0, plainN = plainUpdates() - plainN0;
+            if (clientN == 0 || plainN == 0)
+                break;
+            lastClient = clientCpu * 1e6 / double(clientN);
+            lastPlain = plainCpu * 1e6 / double(plainN);
+            ratios.push_back(lastClient / lastPlain);
+            std::printf("%s side by side, round %d: device client %lld updates, %.1f us per update; plain "
+                        "poller %lld updates, %.1f us per update; client against plain poller %.2f\n",
+                        model, round + 1, clientN, lastClient, plainN, lastPlain, ratios.back());
+            std::fflush(stdout);
+        }
+        for (auto& poller : pollers)
+            poller->Stop();
+        const bool lost = std::any_of(pollers.begin(), pollers.end(), [](auto& p) { return p->Failed(); });
+        closeAll();
+        if (ratios.size() != std::size_t(kRounds) || lost) {
+            state.SkipWithError("a side stopped updating");
+            return;
+        }
+        const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+        const double median = Median(ratios);
+        std::printf(
+            "%s side by side: client CPU per update against the plain poller: median %.2f (range %.2f "
+            "to %.2f) over %d rounds of %d s; goal at most %.1f\n",
+            model, median, *low, *high, kRounds, seconds, kGoalRatio);
+        std::fflush(stdout);
+        state.counters["ratio_median"] = median;
+        state.counters["ratio_low"] = *low;
+        state.counters["ratio_high"] = *high;
+        state.counters["client_us_per_update"] = lastClient;
+        state.counters["plain_us_per_update"] = lastPlain;
+    }
+}
+
+// The queries of one update, as AnalyserPollBench's yardstick sends them.
+void SideBySideQw760(benchmark::State& state)
+{
+    SideBySide<device::QwDevice, FrameDisplay>(
+        state, "QW760", {":SYST:QWDA:HDR?", ":SYST:QWDA:EX?", ":SYSTem:QWDAta:SAMPle?"});
+}
+
+void SideBySideQw750(benchmark::State& state)
+{
+    SideBySide<device::Qw750Device, RawDisplay>(state, "QW750", {":SYST:QWDA:HDR?"});
+}
+
+} // namespace
+
+BENCHMARK(SideBySideQw760)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(SideBySideQw750)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
