@@ -335,6 +335,8 @@ double CWaveRow::GetChannelDuration(int id)
     const int n = ch ? count(*ch) : 0;
     if (n < 2)
         return 0;
+    if (ch->own)
+        return ch->own->GetAt(unsigned(n - 1)).x - ch->own->GetAt(0).x;
     return ch->data->GetAt(unsigned(n - 1)).x - ch->data->GetAt(0).x;
 }
 
@@ -377,14 +379,19 @@ int CWaveRow::AddSample(int id, double y, double x, bool valid, bool redraw)
     WaveChannel& ch = m_channels[std::size_t(index)];
     if (!ch.data)
         return 0;
-    const int n = ch.data->GetCount();
-    if (xStepSet() && n > 0)
-        x = ch.data->GetAt(unsigned(n - 1)).x + m_xStep;
-    try {
-        ch.data->Append(WaveSample{y, x, std::uint8_t(valid ? 1 : 0)});
-    } catch (...) {
-        return 0; // out of memory: the sample is not stored, and nothing leaves the library
-    }
+    const auto append = [&](auto& store) {
+        const int n = store.GetCount();
+        if (xStepSet() && n > 0)
+            x = store.GetAt(unsigned(n - 1)).x + m_xStep;
+        try {
+            store.Append(WaveSample{y, x, std::uint8_t(valid ? 1 : 0)});
+        } catch (...) {
+            return false; // out of memory: the sample is not stored, and nothing leaves the library
+        }
+        return true;
+    };
+    if (!(ch.own ? append(*ch.own) : append(*ch.data)))
+        return 0;
     m_tracker.Extend(index, y);
     if (!m_frozen)
         labelsDirty();
@@ -427,6 +434,7 @@ int CWaveRow::AddChannel(const wchar_t* name, COLORREF colour, double lo, double
     try {
         m_idAt.reserve(m_idAt.size() + 1); // so that the push below cannot throw
         ch.data = MakeVectorWaveData();
+        ch.own = static_cast<VectorWaveData*>(ch.data.get());
         m_channels.push_back(std::move(ch));
         try {
             m_tracker.AddEntry(RangeTracker::kEmpty);
@@ -576,6 +584,7 @@ int CWaveRow::SetChannelData(int id, WaveDataPtr data)
         return 0;
     WaveChannel& ch = m_channels[std::size_t(index)];
     ch.data = std::move(data);
+    ch.own = nullptr;
     m_tracker.Reset(index);
     if (ch.data) {
         m_tracker.Extend(index, ch.data->GetMinY());

@@ -6,6 +6,7 @@
 #include "chart/LabelManager.h"
 #include "chart/RangeTracker.h"
 #include "chart/StaticTextManager.h"
+#include "chart/VectorWaveData.h"
 
 #include <boost/bimap.hpp>
 
@@ -18,6 +19,8 @@ namespace chart {
 
 struct WaveChannel {
     WaveDataPtr data;
+    // data, while it is the library's own store: the per-sample calls reach it without a virtual call.
+    VectorWaveData* own = nullptr;
     double lo = -100;
     double hi = 100;
     double panAnchor = 0;
@@ -180,7 +183,10 @@ private:
 
     int indexOf(int id);
     WaveChannel* channel(int id);
-    static int count(const WaveChannel& ch) { return ch.data ? ch.data->GetCount() : 0; }
+    static int count(const WaveChannel& ch)
+    {
+        return ch.own ? ch.own->GetCount() : ch.data ? ch.data->GetCount() : 0;
+    }
     // The store's lower bound over its n samples, held within 0 to n: a view's own store answers it,
     // and the row indexes the store with the answer.
     static int lowerBound(const WaveChannel& ch, int n, double x);
