@@ -146,11 +146,13 @@ int CQwSubdisplay::ElementCount() const
 void CQwSubdisplay::AttachInfo(IQwInfo* info)
 {
     m_info = info;
+    // The next frame is parsed anew and every item resolved again: the limits, groups and flag tables
+    // change here.
+    m_layout.Forget();
     if (!info)
         return;
     const auto elements = static_cast<uint32_t>(ElementCount());
     m_data.SetLimits(data::Qw75FrameLimitsFor(*info));
-    m_layout.Forget();
     data::CreateLowSignalTables(m_update, elements);
     data::BuildSigmaGroups(*info, m_update, elements);
 }
