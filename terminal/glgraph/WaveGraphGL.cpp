@@ -343,15 +343,16 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
 {
     // A column of many samples shows what they cover: a stroke from its lowest to its highest value, in
     // whole pixel rows. A line strip through each column's low and high ends would cross every column a
-    // second time on its way to the next column's low end, which doubles the pixels of a dense wave and
+    // second time on its way to the next column's low end, which draws most pixels of a dense wave twice and
     // paints rows that none of the column's samples reach. Where a column's rows do not reach those of
     // the column before it, its stroke runs on to one row short of them, so the trace stays joined.
     //
-    // Lines through a pixel's lower-left corner light the pixel below and to the left of it, so the
-    // column drawn at window X = left + c fills pixel column left + c - 1, and a value at window Y fills
-    // row ceil(Y) - 1, as the line strip of a sparse run does. The strokes are drawn as a few wide
-    // rectangles that together cover the same pixels once: the software rasteriser pays for every block of
-    // pixels a primitive touches, which for one-pixel strokes is four times the pixels they light.
+    // Lines through a pixel's lower-left corner light the pixel below and to the left of it, so column c
+    // fills pixel column left + c - 1, where the strip of a sparse run stands its sample at window
+    // X = left + c, and a value at window Y fills row ceil(Y) - 1: a value on a pixel's lower edge counts
+    // to the pixel below, as the frame's lines along the plot's edges light it. The strokes are drawn as a
+    // few wide rectangles that together cover the same pixels once: the software rasteriser pays for every
+    // block of pixels a primitive touches, which for one-pixel strokes is four times the pixels they light.
     const double bottom = plot.top(), height = plot.height();
     const auto row = [&](double value) {
         const double y = MapY(value, bottom, height);
