@@ -110,7 +110,7 @@ SubrectDrawer::~SubrectDrawer()
     m_thread.Join();
 }
 
-template <class Ready> void SubrectDrawer::Await(std::atomic<bool>& sleeping, Ready ready)
+template <class Ready> void SubrectDrawer::Await(std::atomic<int>& sleepers, Ready ready)
 {
     if (ready())
         return;
@@ -123,31 +123,73 @@ template <class Ready> void SubrectDrawer::Await(std::atomic<bool>& sleeping, Re
             break;
     }
     std::unique_lock lock(m_sleepLock);
-    // The flag is set before ready() is tested again, and the other side tests the flag after making ready()
-    // true (both sequentially consistent), so one of the two sees the other.
-    sleeping.store(true);
+    // The sleeper is counted before ready() is tested again, and the other side reads the count after making
+    // ready() true (both sequentially consistent), so one of the two sees the other. A count, not a flag:
+    // both threads may sleep on the same condition, and one waking must not hide the other.
+    ++sleepers;
     m_wake.wait(lock, [&] { return ready(); });
-    sleeping.store(false);
+    --sleepers;
 }
 
-void SubrectDrawer::WakeIfSleeping(std::atomic<bool>& sleeping)
+void SubrectDrawer::WakeIfSleeping(std::atomic<int>& sleepers)
 {
-    if (sleeping.load()) {
+    if (sleepers.load() > 0) {
         std::scoped_lock lock(m_sleepLock);
         m_wake.notify_all();
     }
 }
 
-SubrectDrawer::Piece& SubrectDrawer::Next()
+void SubrectDrawer::Draw(uint64_t index)
 {
-    const uint32_t queued = m_queued.load(std::memory_order_relaxed);
-    Await(m_callerSleeping, [&] { return queued - m_drawn.load(std::memory_order_acquire) < kSlots; });
-    return m_pieces[queued % kSlots];
+    // The piece before may still be in the other thread's hands: pieces are drawn strictly in turn.
+    Await(m_drawnWaiter, [&] { return m_drawn.load(std::memory_order_acquire) == index; });
+    const Piece& piece = m_pieces[index % kSlots];
+    Framebuffer& fb = *piece.fb;
+    if (piece.count > 0) {
+        detail::DrawRreList32(fb, piece.rect, piece.data.get(), piece.count, piece.compact);
+    } else {
+        const Rect r = piece.rect.Intersect(fb.Bounds());
+        if (!r.IsEmpty())
+            FillRect(fb, r.left, r.top, r.Width(), r.Height(), piece.pixel);
+    }
+    m_drawn.store(index + 1);
+    WakeIfSleeping(m_drawnWaiter);
+}
+
+bool SubrectDrawer::Claim(uint64_t& index)
+{
+    uint64_t next = m_claimed.load();
+    while (next != m_queued.load()) {
+        if (m_claimed.compare_exchange_weak(next, next + 1)) {
+            index = next;
+            return true;
+        }
+    }
+    return false;
+}
+
+void SubrectDrawer::DrawUntil(uint64_t drawn)
+{
+    while (m_drawn.load(std::memory_order_acquire) < drawn) {
+        // Rather than wait for a drawer that has not come round (asleep, or its core taken by another
+        // program), this thread draws the next piece itself; only a piece the drawer is already drawing is
+        // waited for.
+        uint64_t index;
+        if (Claim(index)) {
+            Draw(index);
+            continue;
+        }
+        // Every piece queued is taken, and only this thread queues: what is left is in the drawer's hands.
+        Await(m_drawnWaiter, [&] { return m_drawn.load(std::memory_order_acquire) >= drawn; });
+    }
 }
 
 uint8_t* SubrectDrawer::NextBuffer()
 {
-    return Next().data.get();
+    const uint64_t queued = m_queued.load(std::memory_order_relaxed);
+    if (queued - m_drawn.load(std::memory_order_acquire) >= kSlots)
+        DrawUntil(queued - kSlots + 1);
+    return m_pieces[queued % kSlots].data.get();
 }
 
 void SubrectDrawer::Publish()
@@ -168,7 +210,8 @@ void SubrectDrawer::QueueList(Framebuffer& fb, const Rect& rect, uint32_t count,
 
 void SubrectDrawer::QueueFill(Framebuffer& fb, const Rect& rect, const uint8_t* pixel)
 {
-    Piece& piece = Next();
+    NextBuffer();
+    Piece& piece = m_pieces[m_queued.load(std::memory_order_relaxed) % kSlots];
     piece.fb = &fb;
     piece.rect = rect;
     piece.count = 0;
@@ -178,15 +221,14 @@ void SubrectDrawer::QueueFill(Framebuffer& fb, const Rect& rect, const uint8_t* 
 
 void SubrectDrawer::Wait()
 {
-    const uint32_t queued = m_queued.load(std::memory_order_relaxed);
-    Await(m_callerSleeping, [&] { return m_drawn.load(std::memory_order_acquire) == queued; });
+    DrawUntil(m_queued.load(std::memory_order_relaxed));
 }
 
 bool SubrectDrawer::Overlaps(const Rect& area) const
 {
     // The pieces from the first not yet drawn to the last queued; only the update thread writes them.
-    const uint32_t queued = m_queued.load(std::memory_order_relaxed);
-    for (uint32_t i = m_drawn.load(std::memory_order_acquire); i != queued; ++i)
+    const uint64_t queued = m_queued.load(std::memory_order_relaxed);
+    for (uint64_t i = m_drawn.load(std::memory_order_acquire); i != queued; ++i)
         if (!m_pieces[i % kSlots].rect.Intersect(area).IsEmpty())
             return true;
     return false;
@@ -199,21 +241,13 @@ bool SubrectDrawer::Idle() const
 
 void SubrectDrawer::Run()
 {
-    for (uint32_t drawn = 0;; ++drawn) {
-        Await(m_drawerSleeping, [&] { return m_queued.load() != drawn || m_stop.load(); });
-        if (m_queued.load() == drawn)
+    for (;;) {
+        Await(m_drawerSleeping, [&] { return m_claimed.load() != m_queued.load() || m_stop.load(); });
+        uint64_t index;
+        if (Claim(index))
+            Draw(index);
+        else if (m_stop.load())
             return; // stopped, with nothing left to draw
-        const Piece& piece = m_pieces[drawn % kSlots];
-        Framebuffer& fb = *piece.fb;
-        if (piece.count > 0) {
-            detail::DrawRreList32(fb, piece.rect, piece.data.get(), piece.count, piece.compact);
-        } else {
-            const Rect r = piece.rect.Intersect(fb.Bounds());
-            if (!r.IsEmpty())
-                FillRect(fb, r.left, r.top, r.Width(), r.Height(), piece.pixel);
-        }
-        m_drawn.store(drawn + 1);
-        WakeIfSleeping(m_callerSleeping);
     }
 }
 

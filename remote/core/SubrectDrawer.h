@@ -64,21 +64,29 @@ private:
         uint8_t pixel[4] = {};
         std::unique_ptr<uint8_t[]> data;
     };
-    Piece& Next();
     void Publish();
     void Run();
-    // Spins a little, then sleeps, until ready() holds; a sleeping side sets its flag so that the other side
-    // wakes it.
-    template <class Ready> void Await(std::atomic<bool>& sleeping, Ready ready);
-    void WakeIfSleeping(std::atomic<bool>& sleeping);
+    // Takes the next queued piece nobody has taken yet; false when there is none.
+    bool Claim(uint64_t& index);
+    // Draws a piece taken with Claim, once the one before it is drawn.
+    void Draw(uint64_t index);
+    // Until the first drawn pieces are drawn, drawing on this thread what the drawer has not taken.
+    void DrawUntil(uint64_t drawn);
+    // Spins a little, then sleeps, until ready() holds; a thread asleep is counted in sleepers, so that the
+    // thread that makes ready() true wakes it.
+    template <class Ready> void Await(std::atomic<int>& sleepers, Ready ready);
+    void WakeIfSleeping(std::atomic<int>& sleepers);
 
     Piece m_pieces[kSlots];
-    // Pieces queued and pieces drawn, counted from the start; piece i lives in slot i % kSlots.
-    std::atomic<uint32_t> m_queued{0};
-    std::atomic<uint32_t> m_drawn{0};
+    // Pieces queued, taken and drawn, counted from the start; piece i lives in slot i % kSlots. The drawer
+    // takes the pieces in turn, and so does the update thread when it would otherwise wait for the drawer.
+    std::atomic<uint64_t> m_queued{0};
+    std::atomic<uint64_t> m_claimed{0};
+    std::atomic<uint64_t> m_drawn{0};
     std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_drawerSleeping{false};
-    std::atomic<bool> m_callerSleeping{false};
+    // The threads asleep until a piece is queued (the drawer), and until m_drawn moves (either).
+    std::atomic<int> m_drawerSleeping{0};
+    std::atomic<int> m_drawnWaiter{0};
     std::mutex m_sleepLock;
     std::condition_variable m_wake;
     JoinableThread m_thread;

@@ -520,6 +520,41 @@ TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
     }
 }
 
+// Update after update of long lists over each other, as the drawer and the update thread hand the pieces back
+// and forth: every update ends (none waits on the other thread for ever) with the same picture.
+TEST(UpdateReader, ManyUpdatesOfLongListsEndWithTheirPicture)
+{
+    const std::vector<Op> ops{RreOp(true, 0, 0, kW, kH, 0x010203, ManySubrects()),
+                              RreOp(true, 8, 6, 30, 20, 0x445566, {{1, 1, 3, 3, 0x778899}}),
+                              RreOp(false, 20, 10, 40, 30, 0x0A0B0C, EveryPixel(40, 30, 3, 0x00FF00)),
+                              RreOp(true, 32, 24, 32, 24, 0x998877, EveryPixel(32, 24, 5, 0x0000FF))};
+    Ref ref;
+    ServerScript s;
+    Bytes m = UpdateHeader(unsigned(ops.size()));
+    for (const Op& op : ops) {
+        op.encode(m);
+        op.apply(ref);
+    }
+    // Served one per request; after the last the viewer waits, and the picture stands still.
+    s.messages.assign(100, m.b);
+    ScriptedServer server(s);
+    Session session(server.Port());
+    session.conn->NegotiateConnection();
+    session.conn->StartUpdateThread();
+    ASSERT_TRUE(session.host.WaitForUpdates(100));
+    ASSERT_FALSE(session.host.lost);
+    int wrong = 0;
+    session.conn->WithFramebuffer([&](const Framebuffer* fb) {
+        ASSERT_NE(fb, nullptr);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (fb->Rgb(x, y) != ref.Get(x, y) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y)
+                                  << ", expected " << ref.Get(x, y);
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(UpdateReader, LastRectEndsTheUpdateEarly)
 {
     Ref ref;
