@@ -5,7 +5,8 @@
 # The corpus of each target grows in build/fuzz/corpus/<target>; a finding stops that target and leaves its
 # crash file in build/fuzz/findings/<target>. Seeds come from fuzz-seeds/<target> and, for seeds the build
 # makes (the shipped spreadsheet template), from build/fuzz/fuzz-seeds/<target>. Named targets are the only
-# ones built.
+# ones built. ORVIX_BUILD_DIR names another fuzz tree (its corpus and findings go there too), so that several
+# checkouts or people can fuzz side by side.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 seconds=${1:-300}
@@ -18,7 +19,7 @@ for p in clang-14 libclang-rt-14-dev; do
     break
   fi
 done
-bdir=$top/build/fuzz
+bdir=${ORVIX_BUILD_DIR:-$top/build/fuzz}
 cmake -S "$top" -B "$bdir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 \
   -DCMAKE_CXX_COMPILER=clang++-14 -DORVIX_FUZZ=ON -DORVIX_BUILD_TESTS=OFF -DORVIX_BUILD_BENCHMARKS=OFF >/dev/null
 if [ $# -gt 0 ]; then
