@@ -53,7 +53,6 @@ ClientConnection::ClientConnection(ViewerHost& host, const RVWOptions& options, 
 void ClientConnection::Init()
 {
     m_plugin = std::make_unique<CQSXPlugin>();
-    m_subrectDrawer = std::make_unique<SubrectDrawer>();
     CheckBufferSize(4096);
     m_serverScale = 1;
     m_sock = -1;
@@ -587,12 +586,16 @@ void ClientConnection::ReadExact(void* dest, std::size_t length)
     }
 }
 
-uint32_t ClientConnection::ReadItemsInto(uint8_t* dest, std::size_t itemSize, uint32_t count)
+const uint8_t* ClientConnection::ReadItemsInPlace(std::size_t itemSize, uint32_t count, uint32_t& got)
 {
     if (!m_inStream)
         throw ErrorException(text::Message(50216), 50216);
     try {
-        return uint32_t(m_inStream->getItems(dest, int(itemSize), int(std::min<uint32_t>(count, 0x10000))));
+        const int items = m_inStream->ensure(int(itemSize), int(std::min<uint32_t>(count, 0x10000)));
+        const uint8_t* p = m_inStream->getptr();
+        m_inStream->setptr(p + std::size_t(items) * itemSize);
+        got = uint32_t(items);
+        return p;
     } catch (const rdr::Exception& e) {
         Log(0, "rdr::Exception (2): %s\n", e.message());
         throw ErrorException(text::Message(50216), 50216);

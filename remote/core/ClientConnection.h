@@ -8,7 +8,6 @@
 #include "remote/core/QSXPlugin.h"
 #include "remote/core/RVWOptions.h"
 #include "remote/core/Rect.h"
-#include "remote/core/SubrectDrawer.h"
 #include "remote/core/ViewerHost.h"
 #include "remote/core/filetransfer/ExtensionMessage.h"
 
@@ -45,9 +44,7 @@ enum class MouseMessage { Move, LeftDown, LeftUp, RightDown, RightUp, MiddleDown
 //
 // Threads: the handshake runs on the thread that calls NegotiateConnection; after StartUpdateThread only the
 // update thread reads. Any thread may send (every write goes through the send lock). The input operations
-// and the On... handlers run on the window thread. The sub-rectangle drawer's thread (SubrectDrawer), made
-// with the connection and joined with it, stores RRE and CoRRE lists that the update thread has received,
-// while the update thread holds the bitmap lock for it.
+// and the On... handlers run on the window thread.
 class ClientConnection {
 public:
     // The window rectangle covering every window pixel that a framebuffer rectangle touches at scale
@@ -312,8 +309,8 @@ private:
     // Reads transformed bytes and restores length plain bytes into dest (the plug-in's read lock held).
     void ReadRestored(void* dest, std::size_t length);
     // Without the plug-in's transform: between 1 and count whole items of itemSize bytes (at most 8192)
-    // into dest, as many as are there or as one receive brings; the count delivered.
-    uint32_t ReadItemsInto(uint8_t* dest, std::size_t itemSize, uint32_t count);
+    // where the socket reader buffers them, already consumed; they stay valid until the next read.
+    const uint8_t* ReadItemsInPlace(std::size_t itemSize, uint32_t count, uint32_t& got);
     // With the plug-in in non-streaming mode, the rectangle data of these encodings comes as one block
     // behind its 32-bit size: read and restore it whole, and serve the decoder's reads from it.
     void ReadPluginBlock(uint32_t encoding);
@@ -355,12 +352,6 @@ private:
     void ReadCopyRect(int x, int y, int w, int h);
     // RRE (compact false) and CoRRE (compact true).
     void ReadRreFamilyRect(int x, int y, int w, int h, bool compact);
-    // An RRE or CoRRE rectangle's background and list stored by this thread and the drawer together (32-bit
-    // framebuffer, no plug-in transform).
-    void ReadRreListShared(Framebuffer& fb, const Rect& rect, const uint8_t* background, uint32_t n,
-                           bool compact);
-    // Waits until the sub-rectangle drawer has drawn everything queued and lets the bitmap lock go.
-    void FinishDrawing();
     void ReadHextileRect(int x, int y, int w, int h);
     // mode 0 Zlib, 1 MaskZlib, 2 MaskMultiZlib, 3 MaskMonoZlib.
     void ReadZlibRect(int x, int y, int w, int h, int mode);
@@ -505,10 +496,6 @@ private:
     std::unique_ptr<Framebuffer> m_cacheBuffer;
     std::recursive_mutex m_cursorLock;
     CursorState m_cursor;
-    // The RRE and CoRRE lists' drawer (started with the connection, joined at its end) and the bitmap lock
-    // that the update thread keeps while it has pieces queued.
-    std::unique_ptr<SubrectDrawer> m_subrectDrawer;
-    std::unique_lock<std::recursive_mutex> m_drawingHold;
 
     // Line speed and the automatic encoding choice.
     uint32_t m_lineSpeedKbps = 0;

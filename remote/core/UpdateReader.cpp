@@ -9,7 +9,6 @@
 #include "remote/core/Encodings.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
-#include "remote/core/SubrectDrawer.h"
 #include "remote/core/rdr/FdInStream.h"
 
 #include <algorithm>
@@ -81,6 +80,62 @@ private:
     bool m_fourBytes;
 };
 
+// One slice of an RRE (16-bit geometry) or CoRRE (8-bit geometry) sub-rectangle list, drawn into a 32-bit
+// framebuffer. The coordinates are relative to the rectangle, so the clip is kept relative to it too: a
+// sub-rectangle is tested against the clip's offsets as it stands, without adding the rectangle's origin
+// first. Most sub-rectangles of a busy area are single pixels, and those take two unsigned compares and one
+// store; the rest go through the general clip.
+template <bool Compact>
+void DrawRreSlice32(Framebuffer& fb, const Rect& rect, const uint8_t* p, uint32_t count)
+{
+    constexpr std::size_t kEach = Compact ? 8 : 12;
+    const Rect clip = rect.Intersect(fb.Bounds());
+    if (clip.IsEmpty())
+        return;
+    // The clip relative to the rectangle's origin, and the address of its first pixel.
+    const unsigned clipLeft = unsigned(clip.left - rect.left), clipTop = unsigned(clip.top - rect.top);
+    const unsigned clipWidth = unsigned(clip.Width()), clipHeight = unsigned(clip.Height());
+    const std::size_t stride = std::size_t(fb.Stride());
+    uint8_t* const origin = fb.At(clip.left, clip.top);
+    for (uint32_t i = 0; i < count; ++i, p += kEach) {
+        const uint8_t* q = p + 4;
+        unsigned sx, sy, sw, sh;
+        if constexpr (Compact) {
+            sx = q[0];
+            sy = q[1];
+            sw = q[2];
+            sh = q[3];
+        } else {
+            sx = Get16(q);
+            sy = Get16(q + 2);
+            sw = Get16(q + 4);
+            sh = Get16(q + 6);
+        }
+        // Offsets from the clip's corner; a sub-rectangle left of or above it wraps to a large value.
+        const unsigned rx = sx - clipLeft, ry = sy - clipTop;
+        if (sw == 1 && sh == 1) {
+            if (rx < clipWidth && ry < clipHeight)
+                std::memcpy(origin + ry * stride + std::size_t(rx) * 4, p, 4);
+            continue;
+        }
+        // In the clip's own coordinates, where the clip is [0, width) x [0, height).
+        const int left = std::max(int(sx) - int(clipLeft), 0);
+        const int top = std::max(int(sy) - int(clipTop), 0);
+        const int right = std::min(int(sx + sw) - int(clipLeft), int(clipWidth));
+        const int bottom = std::min(int(sy + sh) - int(clipTop), int(clipHeight));
+        if (right <= left || bottom <= top)
+            continue;
+        uint8_t* first = origin + std::size_t(top) * stride + std::size_t(left) * 4;
+        if (bottom - top == 1) {
+            uint32_t value;
+            std::memcpy(&value, p, 4);
+            detail::StoreRun<4>(first, right - left, value);
+            continue;
+        }
+        FillRect(fb, clip.left + left, clip.top + top, right - left, bottom - top, p);
+    }
+}
+
 // Copies the part of a packed w x h block at (x, y) that lies inside the framebuffer.
 void CopyInClipped(Framebuffer& fb, int x, int y, int w, int h, const uint8_t* src)
 {
@@ -126,24 +181,11 @@ void ClientConnection::ReadUpdateRect()
     const unsigned count = Get16(header + 1);
     std::vector<Rect> region;
     bool ended = false;
-    // Whatever ends the update, a read failure included, the drawer is done before it ends.
-    struct DrawingDone {
-        ClientConnection& c;
-        ~DrawingDone() { c.FinishDrawing(); }
-    } drawingDone{*this};
     for (unsigned i = 0; i < count && !ended; ++i) {
-        // The bitmap lock is not kept while the server makes the viewer wait for its next rectangle.
-        if (m_drawingHold.owns_lock() && !m_inStream->readable())
-            FinishDrawing();
         uint8_t h[12];
         ReadExact(h, 12);
         const int x = Get16(h), y = Get16(h + 2), w = Get16(h + 4), ht = Get16(h + 6);
         const uint32_t encoding = Get32(h + 8);
-        // Only an RRE or CoRRE rectangle away from what the drawer has still to store goes on beside it;
-        // everything else finds the framebuffer as the rectangles before left it.
-        if (m_drawingHold.owns_lock() && ((encoding != enc::RRE && encoding != enc::CoRRE) ||
-                                          m_subrectDrawer->Overlaps(Rect::FromXYWH(x, y, w, ht))))
-            FinishDrawing();
         switch (encoding) {
         case enc::LastRect:
             ended = true;
@@ -240,21 +282,12 @@ void ClientConnection::ReadUpdateRect()
         if (!batch)
             region.push_back(ScaleToWindow(area));
     }
-    FinishDrawing();
     if (!region.empty())
         m_hostIf.InvalidateRects(std::move(region));
     RateStep();
     AutoChooseEncoding();
     if (!posted)
         m_hostIf.PostUpdateRequest(-1);
-}
-
-void ClientConnection::FinishDrawing()
-{
-    if (!m_drawingHold.owns_lock())
-        return;
-    m_subrectDrawer->Wait();
-    m_drawingHold.unlock();
 }
 
 void ClientConnection::ReadPluginBlock(uint32_t encoding)
@@ -407,11 +440,6 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
     const uint32_t n = Get32(head);
     const Rect rect = Rect::FromXYWH(x, y, w, h);
     std::scoped_lock lock(m_bitmapLock);
-    if (Framebuffer* fb = DrawTarget(B); fb && B == 4 && !(m_pluginActive && m_plugin->Enabled())) {
-        ReadRreListShared(*fb, rect, head + 4, n, compact);
-        return;
-    }
-    FinishDrawing();
     if (Framebuffer* fb = DrawTarget(B))
         FillClipped(*fb, rect, x, y, w, h, head + 4);
     if (n == 0)
@@ -421,8 +449,23 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
         throw ErrorException(compact ? "CoRRE sub-rectangle list too large"
                                      : "RRE sub-rectangle list too large");
     const std::size_t each = std::size_t(B) + geometry;
-    // The list is read and drawn a slice at a time: each slice is drawn while the server's next bytes are
-    // still on their way, and the slice stays in the cache while it is drawn.
+    Framebuffer* target = DrawTarget(B);
+    if (target && B == 4 && !(m_pluginActive && m_plugin->Enabled())) {
+        // Drawn where the socket reader received it, as many at a time as it holds: no copy of the list,
+        // and each piece is drawn while it is still in the cache.
+        for (uint32_t left = n; left > 0;) {
+            uint32_t got = 0;
+            const uint8_t* p = ReadItemsInPlace(each, left, got);
+            if (compact)
+                DrawRreSlice32<true>(*target, rect, p, got);
+            else
+                DrawRreSlice32<false>(*target, rect, p, got);
+            left -= got;
+        }
+        return;
+    }
+    // Otherwise the list is read and drawn a slice at a time: each slice is drawn while the server's next
+    // bytes are still on their way, and the slice stays in the cache while it is drawn.
     const uint32_t perSlice = uint32_t(kSubrectSliceBytes / each);
     CheckBufferSize(std::size_t(std::min<uint64_t>(size, uint64_t(perSlice) * each)));
     std::scoped_lock bufLock(m_netbufLock);
@@ -439,7 +482,10 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
         done += count;
         const uint8_t* p = m_netbuf.data();
         if (B == 4) {
-            detail::DrawRreList32(*fb, rect, p, count, compact);
+            if (compact)
+                DrawRreSlice32<true>(*fb, rect, p, count);
+            else
+                DrawRreSlice32<false>(*fb, rect, p, count);
         } else if (compact) {
             for (uint32_t i = 0; i < count; ++i, p += each) {
                 const uint8_t* q = p + B;
@@ -451,40 +497,6 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
                 fill(x + Get16(q), y + Get16(q + 2), Get16(q + 4), Get16(q + 6), p);
             }
         }
-    }
-}
-
-void ClientConnection::ReadRreListShared(Framebuffer& fb, const Rect& rect, const uint8_t* background,
-                                         uint32_t n, bool compact)
-{
-    // The update reader has waited for whatever the drawer had queued over this rectangle. The bitmap lock
-    // stays held until the drawer is done (FinishDrawing).
-    if (!m_drawingHold.owns_lock())
-        m_drawingHold = std::unique_lock(m_bitmapLock);
-    SubrectDrawer& drawer = *m_subrectDrawer;
-    // An idle drawer fills the background while this thread receives the list's first piece; a busy one is
-    // still storing the rectangles before, and this thread fills beside it.
-    if (drawer.Idle()) {
-        drawer.QueueFill(fb, rect, background);
-    } else {
-        const Rect r = rect.Intersect(fb.Bounds());
-        if (!r.IsEmpty())
-            FillRect(fb, r.left, r.top, r.Width(), r.Height(), background);
-    }
-    if (n == 0)
-        return;
-    const std::size_t each = compact ? 8 : 12;
-    if (uint64_t(n) * each > kMaxWorkBuffer)
-        throw ErrorException(compact ? "CoRRE sub-rectangle list too large"
-                                     : "RRE sub-rectangle list too large");
-    // Each piece holds what one receive brought (whole sub-rectangles), so that what has arrived is drawn
-    // while the rest is on its way, and a list the server breaks off is drawn up to its last whole entry.
-    const uint32_t perPiece = uint32_t(SubrectDrawer::kPieceBytes / each);
-    for (uint32_t left = n; left > 0;) {
-        uint8_t* piece = drawer.NextBuffer();
-        const uint32_t got = ReadItemsInto(piece, each, std::min(perPiece, left));
-        drawer.QueueList(fb, rect, got, compact);
-        left -= got;
     }
 }
 

@@ -27,7 +27,6 @@
 #include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <vector>
 
 namespace remote::test {
 namespace {
@@ -77,42 +76,6 @@ TEST(Streams, PreReadBlockIsServedBeforeTheSocket)
     EXPECT_EQ(in.totalReceived(), 4u);
     ::close(fds[0]);
     ::close(fds[1]);
-}
-
-// Whole items as they come: a list whose sender stops inside an item gets the whole ones at once, the part
-// waits for the rest, nothing past the items asked for leaves the socket, and a close inside an item ends it.
-TEST(Streams, ItemsAreDeliveredWholeAsTheyArrive)
-{
-    int fds[2];
-    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
-    std::vector<uint8_t> sent(64);
-    for (std::size_t i = 0; i < sent.size(); ++i)
-        sent[i] = uint8_t(i + 1);
-    rdr::FdInStream in(fds[0]);
-    std::vector<uint8_t> got(64);
-    // One and a half items sent: one delivered, the half kept.
-    ASSERT_EQ(::write(fds[1], sent.data(), 12), 12);
-    EXPECT_EQ(in.getItems(got.data(), 8, 4), 1);
-    // The rest of that item and one more: the kept half goes in front.
-    ASSERT_EQ(::write(fds[1], sent.data() + 12, 12), 12);
-    EXPECT_EQ(in.getItems(got.data() + 8, 8, 4), 2);
-    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 24),
-              std::vector<uint8_t>(sent.begin(), sent.begin() + 24));
-    EXPECT_EQ(in.position(), 24u);
-    // Two and a half items waiting, one asked for: the rest stays in the socket.
-    ASSERT_EQ(::write(fds[1], sent.data() + 24, 20), 20);
-    EXPECT_EQ(in.getItems(got.data() + 24, 8, 1), 1);
-    EXPECT_EQ(in.totalReceived(), 32u);
-    in.getBytes(got.data() + 32, 12);
-    EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 44),
-              std::vector<uint8_t>(sent.begin(), sent.begin() + 44));
-    // Items bigger than the socket reader buffers at once are refused like every other item.
-    EXPECT_THROW(in.getItems(got.data(), 8193, 1), rdr::Exception);
-    // A close inside an item.
-    ASSERT_EQ(::write(fds[1], sent.data() + 44, 3), 3);
-    ::close(fds[1]);
-    EXPECT_THROW(in.getItems(got.data(), 8, 4), rdr::EndOfStream);
-    ::close(fds[0]);
 }
 
 TEST(Streams, MemOutStreamGrowth)

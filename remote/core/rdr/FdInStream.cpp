@@ -2,7 +2,6 @@
 
 #include "remote/core/rdr/Exception.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -70,39 +69,6 @@ void FdInStream::getBytes(void* data, std::size_t length)
         out += n;
         length -= static_cast<std::size_t>(n);
     }
-}
-
-int FdInStream::getItems(uint8_t* data, int itemSize, int count)
-{
-    if (itemSize > kMaxItem)
-        throw Exception("FdInStream overrun: max itemSize exceeded");
-    const std::size_t item = static_cast<std::size_t>(itemSize);
-    const std::size_t want = item * static_cast<std::size_t>(count);
-    std::size_t have = static_cast<std::size_t>(m_end - m_cur);
-    if (have >= item) {
-        const std::size_t n = std::min(have, want) / item * item;
-        std::memcpy(data, m_cur, n);
-        m_cur += n;
-        return static_cast<int>(n / item);
-    }
-    // Less than an item buffered: it goes in front, and the rest comes straight from the socket.
-    std::memcpy(data, m_cur, have);
-    uint8_t* base = m_base.get();
-    m_consumedBefore += static_cast<std::size_t>(m_cur + have - base);
-    m_cur = m_end = base;
-    const std::size_t buffered = have;
-    while (have < item) {
-        const std::size_t room = want - have;
-        have += static_cast<std::size_t>(
-            receiveSome(data + have, room > 0x40000000 ? 0x40000000 : static_cast<int>(room)));
-    }
-    const std::size_t whole = have / item * item;
-    // The part of an item after the whole ones waits in the buffer.
-    const std::size_t part = have - whole;
-    std::memcpy(base, data + whole, part);
-    m_end = base + part;
-    m_consumedBefore += whole - buffered;
-    return static_cast<int>(whole / item);
 }
 
 int FdInStream::receiveSome(uint8_t* buffer, int length)
@@ -202,14 +168,6 @@ void FdInStream::endRateSample()
 uint32_t FdInStream::rateKbps() const
 {
     return m_waitedTicks ? m_measuredKbits * 10000u / m_waitedTicks : 0;
-}
-
-bool FdInStream::readable() const
-{
-    if (m_cur < m_end || m_hasPreRead)
-        return true;
-    pollfd p{m_fd, POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0;
 }
 
 void FdInStream::supplyPreRead(const uint8_t* block, int length)

@@ -14,10 +14,6 @@ public:
     explicit FdInStream(int fd, int selectTimeoutMs = 0);
 
     void getBytes(void* data, std::size_t length) override;
-    // Between 1 and count whole items of itemSize bytes (at most 8192), delivered into data as they come:
-    // the buffered ones first, else what one receive straight into data brings (waiting for at least one
-    // whole item). Takes no byte beyond count items; a part of an item stays buffered for the next read.
-    int getItems(uint8_t* data, int itemSize, int count);
     std::size_t position() const override;
 
     void setDirectRead(bool on) { m_directRead = on; }
@@ -42,8 +38,6 @@ public:
     // Serves the next reads from a caller-owned block (kept alive by the caller until consumed).
     void supplyPreRead(const uint8_t* block, int length);
     bool hasPreRead() const { return m_hasPreRead; }
-    // Whether a read would find bytes at once (buffered, or waiting in the socket).
-    bool readable() const;
     // Drops what was read ahead (the update reader's resynchronisation).
     void discardBuffered() { m_cur = m_end; }
     uint64_t totalReceived() const { return m_totalReceived; }
