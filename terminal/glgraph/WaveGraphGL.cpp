@@ -353,21 +353,22 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
     // to the pixel below, as the frame's lines along the plot's edges light it. The strokes are drawn as a
     // few wide rectangles that together cover the same pixels once: the software rasteriser pays for every
     // block of pixels a primitive touches, which for one-pixel strokes is four times the pixels they light.
+    //
+    // A column whose value is no number is a break in the line, as the strip of a sparse run leaves out
+    // the pieces through such a sample: nothing is drawn there, and the column after it is not joined.
     const double bottom = plot.top(), height = plot.height();
-    const auto row = [&](double value) {
-        const double y = MapY(value, bottom, height);
-        return y == y ? static_cast<int>(std::ceil(y)) - 1 : plot.top() - 1;
-    };
     m_spans.assign(extents.size(), RowSpan{});
-    bool joined = false; // the column before holds samples
+    bool joined = false; // the column before is drawn
     int lastLow = 0, lastHigh = 0;
     for (std::size_t c = 0; c < extents.size(); ++c) {
         const ColumnExtent& e = extents[c];
-        if (!e.filled) {
+        const double yLow = e.filled ? MapY(e.low, bottom, height) : NAN;
+        const double yHigh = e.filled ? MapY(e.high, bottom, height) : NAN;
+        if (std::isnan(yLow) || std::isnan(yHigh)) {
             joined = false;
             continue;
         }
-        int low = row(e.low), high = row(e.high);
+        int low = static_cast<int>(std::ceil(yLow)) - 1, high = static_cast<int>(std::ceil(yHigh)) - 1;
         if (high < low)
             std::swap(low, high);
         RowSpan& s = m_spans[c];

@@ -2,9 +2,9 @@
 // the test's own (the test program runs again on it as a child): over more samples than pixel columns each
 // column lights exactly the rows its samples cover, worked out here from the raw samples; over no more
 // samples than columns the line is the strip through the samples, pixel for pixel as a plain line strip
-// through the same points draws it. Writes screenshots/wave-line-pictures.png into the build folder (a
-// dense sine, noise, a square wave, a step and a sparse sine). The rectangles the dense strokes are drawn
-// with are checked without a window.
+// through the same points draws it. A column of no numbers is a break in the dense line. Writes
+// screenshots/wave-line-pictures.png into the build folder (a dense sine, noise, a square wave, a step and a
+// sparse sine). The rectangles the dense strokes are drawn with are checked without a window.
 #include "terminal/glgraph/WaveGraphGL.h"
 #include "tests/support/ScreenshotApp.h"
 #include "tests/support/XServer.h"
@@ -118,6 +118,9 @@ struct Signal {
     std::vector<double> samples;
     double top;
     double bottom;
+    // The visible X range; upper below 0: all samples.
+    double lower = 0;
+    double upper = -1;
 };
 
 std::vector<double> Make(std::size_t n, const std::function<double(std::size_t)>& f)
@@ -143,7 +146,7 @@ CWaveGraphGL* AddGraph(QWidget* parent, const Signal& s, int width, int height)
 {
     auto* graph = new CWaveGraphGL(parent);
     graph->setFixedSize(width + kMargin, height + kLabels);
-    graph->SetVisibleRange(static_cast<double>(s.samples.size() - 1), 0);
+    graph->SetVisibleRange(s.upper < 0 ? static_cast<double>(s.samples.size() - 1) : s.upper, s.lower);
     graph->Trace()->SetName(s.name);
     graph->Trace()->SetYRange(s.top, s.bottom);
     graph->Trace()->SetColour(kTrace);
@@ -195,6 +198,19 @@ void CheckDenseColumns()
         {"a steep saw", Make(1200, [](std::size_t k) { return static_cast<double>(k % 40) * 5 - 100; }), 100,
          -100},
         {"one sample more than columns", Make(kWidth + 1, sine(300, 90)), 100, -100},
+        // 100 samples a column; whole columns of no number (the first two, one, ten and the last) are
+        // breaks in the line: nothing is lit there, and the column after a break starts afresh.
+        {"a sine with breaks",
+         Make(60000,
+              [s = sine(9000, 90)](std::size_t k) {
+                  const std::size_t c = k / 100;
+                  return c < 2 || c == 150 || (c >= 300 && c < 310) || c == 599 ? NAN : s(k);
+              }),
+         100, -100},
+        // Only samples 20000 .. 79999 of 100000 are in view.
+        {"a noisy sine scrolled to its middle",
+         Make(100000, [n = Noise(6), s = sine(7000, 80)](std::size_t k) { return s(k) + n(k); }), 100, -100,
+         20000, 79999},
     };
     for (const Signal& s : runs) {
         QWidget window;
@@ -205,23 +221,35 @@ void CheckDenseColumns()
         ASSERT_EQ(plot.width(), kWidth);
         ASSERT_EQ(plot.height(), kHeight);
         const std::vector<std::vector<int>> lit = TraceRows(graph->grabFramebuffer(), plot);
-        // Each column's samples (sample k in column k * width / count), their rows, and the rows lit: the
-        // samples' rows, reaching on to one row short of the column before where the two do not meet.
+        // Each column's samples (visible sample k in column k * width / count), their rows, and the rows
+        // lit: the samples' rows, reaching on to one row short of the column before where the two do not
+        // meet. A column of no numbers lights nothing.
+        const std::size_t first = static_cast<std::size_t>(s.lower);
+        const std::size_t count =
+            (s.upper < 0 ? s.samples.size() : static_cast<std::size_t>(s.upper) + 1) - first;
         std::vector<double> low(kWidth, INFINITY), high(kWidth, -INFINITY);
-        for (std::size_t k = 0; k < s.samples.size(); ++k) {
-            const std::size_t c = k * kWidth / s.samples.size();
-            low[c] = std::min(low[c], s.samples[k]);
-            high[c] = std::max(high[c], s.samples[k]);
+        std::vector<bool> numbers(kWidth, false);
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t c = k * kWidth / count;
+            const double v = s.samples[first + k];
+            if (std::isnan(v))
+                continue;
+            numbers[c] = true;
+            low[c] = std::min(low[c], v);
+            high[c] = std::max(high[c], v);
         }
         int wrong = 0;
         for (int c = 1; c < kWidth; ++c) {
             const int lo = RowOf(low[c], s, plot.top(), kHeight), hi = RowOf(high[c], s, plot.top(), kHeight);
-            const int before = RowOf(low[c - 1], s, plot.top(), kHeight);
-            const int beforeHigh = RowOf(high[c - 1], s, plot.top(), kHeight);
+            int from = lo, to = hi;
+            if (numbers[static_cast<std::size_t>(c - 1)]) {
+                from = std::min(lo, RowOf(high[c - 1], s, plot.top(), kHeight) + 1);
+                to = std::max(hi, RowOf(low[c - 1], s, plot.top(), kHeight) - 1);
+            }
             // Column c stands in pixel column left + c - 1, which the frame leaves free from c = 1 on; the
             // frame covers the rows below the plot's bottom and from its top edge on.
             std::vector<int> want;
-            for (int y = std::min(lo, beforeHigh + 1); y <= std::max(hi, before - 1); ++y)
+            for (int y = from; numbers[static_cast<std::size_t>(c)] && y <= to; ++y)
                 if (y >= plot.top() && y < plot.top() + kHeight - 1)
                     want.push_back(y);
             const std::vector<int>& got = lit[static_cast<std::size_t>(plot.left() + c - 1)];
