@@ -250,8 +250,7 @@ std::vector<Sub> ManySubrects()
     return subs;
 }
 
-// Every pixel of a w x h rectangle as a sub-rectangle of its own, rounds times over, in colours of seed: a
-// list several times longer than the piece the decoder receives and stores at a time.
+// Every pixel of a w x h rectangle as a sub-rectangle of its own, rounds times over, in colours of seed.
 std::vector<Sub> EveryPixel(int w, int h, int rounds, uint32_t seed)
 {
     std::vector<Sub> subs;
@@ -435,15 +434,15 @@ INSTANTIATE_TEST_SUITE_P(
                            {2, 2, 0, 1, 0xB00006}})}},
         DecodeCase{"RreListLongerThanOneRead", {RreOp(false, 0, 0, kW, kH, 0x010203, ManySubrects())}},
         DecodeCase{"CorreListLongerThanOneRead", {RreOp(true, 0, 0, kW, kH, 0x030201, ManySubrects())}},
-        // Each rectangle over one whose long list may still be being stored when its header arrives: its
-        // background and sub-rectangles must land after every sub-rectangle of the rectangles before (and
-        // none covers all of the one before, so that a late store shows).
+        // Rectangles over each other, the first with a list longer than one read: each background and
+        // sub-rectangle lands after every sub-rectangle of the rectangles before (none covers all of the one
+        // before, so that a store out of turn shows).
         DecodeCase{"RreAndCorreOverlappingInOneUpdate",
                    {RreOp(true, 0, 0, kW, kH, 0x010203, ManySubrects()),
                     RreOp(true, 8, 6, 30, 20, 0x445566, {{1, 1, 3, 3, 0x778899}}),
                     RreOp(false, 20, 10, 40, 30, 0x0A0B0C, EveryPixel(40, 30, 3, 0x00FF00)),
                     RreOp(true, 4, 30, 20, 10, 0x998877, {})}},
-        // Side by side, each background filled while the list before is still being stored.
+        // Side by side, each with a long list of its own.
         DecodeCase{"CorreSideBySideWithLongLists",
                    {RreOp(true, 0, 0, 32, 24, 0x111111, EveryPixel(32, 24, 4, 0x010101)),
                     RreOp(true, 32, 0, 32, 24, 0x222222, EveryPixel(32, 24, 4, 0x020202)),
@@ -520,8 +519,7 @@ TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
     }
 }
 
-// Update after update of long lists over each other, as the drawer and the update thread hand the pieces back
-// and forth: every update ends (none waits on the other thread for ever) with the same picture.
+// Update after update of long lists over each other: every update ends, with the same picture.
 TEST(UpdateReader, ManyUpdatesOfLongListsEndWithTheirPicture)
 {
     const std::vector<Op> ops{RreOp(true, 0, 0, kW, kH, 0x010203, ManySubrects()),
