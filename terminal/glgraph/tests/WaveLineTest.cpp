@@ -329,7 +329,6 @@ void CheckSparseRuns()
         strip->setFixedSize(graph->size());
         layout->addWidget(strip);
         strip->show();
-        QTest::qWait(50);
         const std::vector<std::vector<int>> got = TraceRows(graph->grabFramebuffer(), plot);
         const std::vector<std::vector<int>> want = TraceRows(strip->grabFramebuffer(), plot);
         // Inside the frame, which covers the plot's edges.
@@ -369,11 +368,18 @@ void TakePictures()
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->setSpacing(4);
-    for (const Signal& s : runs)
-        layout->addWidget(AddGraph(&window, s, kWidth, kHeight));
+    std::size_t shown = 0; // graphs whose first frame reached the window
+    for (const Signal& s : runs) {
+        CWaveGraphGL* graph = AddGraph(&window, s, kWidth, kHeight);
+        QObject::connect(graph, &QOpenGLWidget::frameSwapped, graph, [&shown, first = true]() mutable {
+            shown += first ? 1 : 0;
+            first = false;
+        });
+        layout->addWidget(graph);
+    }
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    QTest::qWait(300); // every graph's first paint
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown == runs.size(); }, 20000));
     const QPixmap shot = window.screen()->grabWindow(window.winId());
     ASSERT_FALSE(shot.isNull());
     std::filesystem::create_directories(std::filesystem::path(ORVIX_WAVE_LINE_SCREENSHOT).parent_path());
