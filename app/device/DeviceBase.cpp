@@ -309,6 +309,7 @@ void DeviceBase::RunConnectingDialog()
 void DeviceBase::ConnectWorker(winmsg::HWND dialog)
 {
     try {
+        std::scoped_lock connecting(m_connectLock);
         ExecuteConnect();
     } catch (...) {
         if (m_host)
@@ -410,6 +411,12 @@ void DeviceBase::StartReading()
     if (!m_acquisition.joinable()) {
         try {
             m_acquisition = std::thread([this] { AcquisitionLoop(); });
+            // Until the new thread has seen whether the link stands, nothing may end the connection: a
+            // stop before that (a view closed right after it started) left the thread connecting again
+            // on its own, at the same time as the next Connect's worker, the two reopening and closing
+            // the one link under each other.
+            std::unique_lock lock(m_wakeLock);
+            m_wake.wait(lock, [this] { return m_threadLooked; });
         } catch (const std::exception&) {
             if (m_host)
                 m_host->AddAppLog(L"create thread fail");
@@ -453,9 +460,19 @@ void DeviceBase::JoinThread()
 void DeviceBase::AcquisitionLoop()
 {
     m_acquisitionId = std::this_thread::get_id();
+    // The start that made this thread waits for this look: the link is connected then, unless another
+    // thread's failure dropped it in between, and only then does this thread connect again.
+    const bool lost = !m_connected.load();
+    {
+        std::scoped_lock lock(m_wakeLock);
+        m_threadLooked = true;
+    }
+    m_wake.notify_all();
     try {
-        if (!m_closing)
+        if (lost && !m_closing) {
+            std::scoped_lock connecting(m_connectLock);
             ExecuteConnect();
+        }
         if (WaitForStart()) {
             while (m_running) {
                 ReadCycle();

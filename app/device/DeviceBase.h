@@ -7,8 +7,9 @@
 // ReleaseFamilyParts.
 //
 // Threads: IDevice operations run on the user-interface thread (the thread that constructed the device).
-// The connect worker runs ExecuteConnect; the acquisition thread runs ExecuteConnect once, then the read
-// cycles (UpdatePollInterval, ReadFrame) and, after three failed reads, the disconnect step. The fields
+// The connect worker runs ExecuteConnect; the acquisition thread runs ExecuteConnect once (only when the
+// link was lost before the thread began), then the read cycles (UpdatePollInterval, ReadFrame) and, after
+// three failed reads, the disconnect step. The fields
 // these threads share are atomic or guarded by m_infoLock. Every exchange a family makes on its link goes
 // through RunOnLink (the turns of IDevice.h).
 
@@ -217,6 +218,11 @@ private:
     std::mutex m_wakeLock;
     std::condition_variable m_wake;
     bool m_startSignalled = false;
+    // The acquisition thread has looked whether the link stands (the start that made it waits for this).
+    bool m_threadLooked = false;
+    // The connect worker and the acquisition thread never run a connect step at the same time: the second
+    // finds the device connected and returns at once.
+    std::mutex m_connectLock;
     std::thread m_acquisition;
     std::atomic<std::thread::id> m_acquisitionId{};
     const std::thread::id m_uiThread;

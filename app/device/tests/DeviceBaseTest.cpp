@@ -281,6 +281,48 @@ TEST_F(DeviceTest, AReadCycleOfAnEndedConnectionLeavesTheNextOneAlone)
     device.Close(true);
 }
 
+// A view closed right after it started, before the new acquisition thread got to run (a busy machine): the
+// thread must not connect again on its own once it runs, for the link is no longer wanted, and the next
+// Connect's worker would open and close that one link under it. The next start connects once and reads.
+TEST_F(DeviceTest, AStopBeforeTheAcquisitionThreadRunsLeavesTheLinkToTheNextConnect)
+{
+    std::atomic<bool> hold{false};
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    device.connectStep = [&] {
+        if (!hold)
+            return;
+        held = true;
+        compat::winmsg::WakeWaiters();
+        compat::winmsg::WaitServingSends([&] { return release.load(); }, 30s);
+    };
+    EventLog log(device);
+    ASSERT_TRUE(device.Connect(L"v"));
+    // The thread's connect step, should it make one, waits for the stop.
+    hold = true;
+    ASSERT_TRUE(device.StartView(L"v", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return held || device.reads > 0; }, 20s));
+    EXPECT_TRUE(device.StopView(L"v", 0));
+    hold = false;
+    release = true;
+    compat::winmsg::WakeWaiters();
+    // A held connect step ends with the thread's own connection (event 7).
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return !held || log.Count(7) > 1; }, 20s));
+    EXPECT_FALSE(device.IsConnected()) << "the acquisition thread connected again after the stop";
+    EXPECT_EQ(device.connectAttempts, 1);
+
+    ASSERT_TRUE(device.Connect(L"v"));
+    ASSERT_TRUE(device.StartView(L"v", 0, true));
+    const int reads = device.reads;
+    ASSERT_TRUE(device.WaitReads(reads + 3));
+    EXPECT_TRUE(device.IsConnected());
+    EXPECT_EQ(device.GetState(), 1);
+    EXPECT_EQ(device.connectAttempts, 2);
+    EXPECT_EQ(log.Count(7), 2);
+    EXPECT_EQ(log.Count(8), 1); // the stop's
+    device.Close(true);
+}
+
 TEST_F(DeviceTest, AUserInterfaceCallWaitsOnlyForTheExchangeInFlight)
 {
     // The first read holds the link until the call waits; the call must run as soon as that exchange ends,

@@ -53,6 +53,8 @@ public:
     bool ReadDeviceSettings() override { return true; }
     void ExecuteConnect() override
     {
+        if (connectStep)
+            connectStep();
         if (IsConnected())
             return;
         ++connectAttempts;
@@ -113,6 +115,7 @@ public:
     std::atomic<bool> throwOnConnect{false};
     std::atomic<int> pollMs{5};
     std::function<bool(int read)> readScript; // set before reading starts
+    std::function<void()> connectStep;        // called first in every connect step; set before connecting
     std::atomic<int> connectAttempts{0};
     std::atomic<int> linkCloses{0};
     std::atomic<int> reads{0};
