@@ -5,6 +5,7 @@
 #include "data/detail/QwInfoFields.h"
 
 #include <algorithm>
+#include <array>
 
 namespace data {
 
@@ -156,74 +157,81 @@ void UpdateMasks(const CQwDataStatus* status, const CQwNormalData* normal, IQwIn
         {16, 24, 1.0}, {32, 40, 2.0}, {-1, -1, 0.0}, {64, 72, 2.0}, {336, 344, 1.0},
     };
     const uint32_t count = detail::ElementCount(general);
+    // The tables were sized by their owner; elements past all of them have no flags (the declared count
+    // comes from the device information and may be far larger). Each row's tables, and how far both reach,
+    // are taken once: a trend refreshes every element at every frame.
+    std::array<uint8_t*, kQw75QuantityRows> uFlags{}, iFlags{};
+    std::array<size_t, kQw75QuantityRows> rowReach{};
+    size_t reach = 0;
+    for (int row = 0; row < kQw75QuantityRows; ++row) {
+        uFlags[row] = record->voltageLow[row].data();
+        iFlags[row] = record->currentLow[row].data();
+        rowReach[row] = std::min(record->voltageLow[row].size(), record->currentLow[row].size());
+        reach = std::max(reach, rowReach[row]);
+    }
     // Element by element: its record, ranges and values serve all five rows (a report looks them up for
     // every frame).
     for (uint32_t j = 0; j < count; ++j) {
-        // The tables were sized by their owner; elements past all of them have no flags (the declared
-        // count comes from the device information and may be far larger).
-        // (An element not wanted is passed before that test: an element past the tables has every one
+        // (An element not wanted is passed before the reach: an element past the tables has every one
         // after it past them too.)
         if (j < 64 && (wanted >> j & 1) == 0)
             continue;
-        bool flagged = false;
-        for (int row = 0; row < kQw75QuantityRows; ++row)
-            flagged = flagged || (j < record->voltageLow[row].size() && j < record->currentLow[row].size());
-        if (!flagged)
+        if (j >= reach)
             break;
         const IQwInfo::Bytes element = elementOf(static_cast<int32_t>(j));
         // An element that is not installed has no signal to call low.
-        const bool installed = IsInstalled(element);
-        bytes::Bytes values;
+        if (!IsInstalled(element)) {
+            for (int row = 0; row < kQw75QuantityRows; ++row)
+                if (j < rowReach[row])
+                    uFlags[row][j] = iFlags[row][j] = 0;
+            continue;
+        }
+        const bytes::Bytes values = normal->GetElementValues(j);
         double uRange = 0;
         double iRange = 0;
-        bool lowestU = false;
-        bool lowestI = false;
-        if (installed) {
-            values = normal->GetElementValues(j);
-            const int32_t index = static_cast<int32_t>(j);
-            if (item.ranges.IsElement(index)) {
-                // The element's own ranges: the record just asked for serves both, not two more look-ups.
-                uRange = VoltageRangeOf(element);
-                iRange = CurrentRangeOf(element);
-            } else {
-                GetQw75VoltageRange(*record, item, index, info, uRange);
-                GetQw75CurrentRange(*record, item, index, info, iRange);
-            }
-            lowestU = detail::OnLowestVoltageRange(element);
-            lowestI = detail::OnLowestCurrentRange(element);
+        const int32_t index = static_cast<int32_t>(j);
+        if (item.ranges.IsElement(index)) {
+            // The element's own ranges: the record just asked for serves both, not two more look-ups.
+            uRange = VoltageRangeOf(element);
+            iRange = CurrentRangeOf(element);
+        } else {
+            GetQw75VoltageRange(*record, item, index, info, uRange);
+            GetQw75CurrentRange(*record, item, index, info, iRange);
         }
+        const bool lowestU = detail::OnLowestVoltageRange(element);
+        const bool lowestI = detail::OnLowestCurrentRange(element);
         // The element's values first, all rows together: they lie on several lines of a record the frame
-        // has just brought in, and reading them before any flag is written lets those reads overlap.
+        // has just brought in, and reading them before any flag is written lets those reads overlap. A
+        // record that holds them all (every filed one does) is read without a check per value.
         double us[kQw75QuantityRows] = {};
         double is[kQw75QuantityRows] = {};
-        if (installed) {
-            for (int row = 0; row < kQw75QuantityRows; ++row) {
-                if (kRows[row].voltage < 0)
-                    continue;
+        constexpr uint64_t kLastValueEnd = 352;
+        for (int row = 0; row < kQw75QuantityRows; ++row) {
+            if (kRows[row].voltage < 0)
+                continue;
+            if (values.size() >= kLastValueEnd) {
+                us[row] = bytes::Codec<double>::read(values.data() + kRows[row].voltage);
+                is[row] = bytes::Codec<double>::read(values.data() + kRows[row].current);
+            } else {
                 us[row] = bytes::readAt<double>(values, kRows[row].voltage).value_or(0.0);
                 is[row] = bytes::readAt<double>(values, kRows[row].current).value_or(0.0);
             }
         }
         for (int row = 0; row < kQw75QuantityRows; ++row) {
-            auto& voltage = record->voltageLow[row];
-            auto& current = record->currentLow[row];
-            // The tables were sized by their owner; elements past them have no flags.
-            if (j >= voltage.size() || j >= current.size())
+            if (j >= rowReach[row])
                 continue;
-            voltage[j] = 0;
-            current[j] = 0;
-            if (kRows[row].voltage < 0 || !installed)
+            if (kRows[row].voltage < 0) {
+                uFlags[row][j] = iFlags[row][j] = 0;
                 continue;
-            const double u = us[row];
-            const double i = is[row];
+            }
             double uLimit = uRange * 0.005 * kRows[row].factor;
             double iLimit = iRange * 0.005 * kRows[row].factor;
             if (lowestU)
                 uLimit *= 3;
             if (lowestI)
                 iLimit *= 3;
-            voltage[j] = u <= uLimit ? 1 : 0;
-            current[j] = i <= iLimit ? 1 : 0;
+            uFlags[row][j] = us[row] <= uLimit ? 1 : 0;
+            iFlags[row][j] = is[row] <= iLimit ? 1 : 0;
         }
     }
 }
