@@ -427,30 +427,6 @@ bool CQwSubdisplay::ReadItemValue(int trend, const data::Qw75FrameContext& frame
     return std::isfinite(value);
 }
 
-uint64_t CQwSubdisplay::FlaggedElements(int elements) const
-{
-    // The low-signal flags an item reads are its element's, or those of its wiring group's elements.
-    uint64_t wanted = 0;
-    const auto want = [&](int j) {
-        if (j >= 0 && j < 64)
-            wanted |= uint64_t{1} << j;
-    };
-    for (int t = 0; t < kTrendCount; ++t) {
-        const int index = m_s.trends[t].element;
-        if (m_s.traces[t].traceId == -1 || index < 0)
-            continue;
-        if (index < elements) {
-            want(index);
-            continue;
-        }
-        const size_t g = static_cast<size_t>(index - elements);
-        if (g < 3 && g < m_update.groups.size())
-            for (int j = m_update.groups[g].first; j <= m_update.groups[g].last && j < 64; ++j)
-                want(j);
-    }
-    return wanted;
-}
-
 void CQwSubdisplay::ProcessFrame()
 {
     const bytes::Bytes buffer(m_frame.data(), m_frame.size());
@@ -467,10 +443,12 @@ void CQwSubdisplay::ProcessFrame()
         m_layout.Take(buffer, m_data.limits());
     }
     // The frame-wide blocks every trend's item reads, asked once; the low-signal flags come from the same
-    // element records.
+    // element records. The flags of every element are refreshed, not only those the traced items read: a
+    // frame without status or normal data leaves them as the last frame set them, and a trend that turns
+    // to another element on such a frame reads that element's flags of that frame.
     const data::Qw75FrameContext frame = data::MakeQw75FrameContext(m_data, m_info);
     const int elements = ElementCount();
-    data::UpdateLowSignalMasks(frame, data::Qw75ItemRecord{}, &m_update, FlaggedElements(elements));
+    data::UpdateLowSignalMasks(frame, data::Qw75ItemRecord{}, &m_update);
     const double dt = Rate() / 1000.0;
     // Each screen's row is told of its new samples once, after all its traces took theirs.
     std::array<bool, kMaxScreens> added{};

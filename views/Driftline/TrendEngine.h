@@ -114,8 +114,6 @@ private:
                        int elements, double& value, const wchar_t*& unit);
     std::wstring ItemUnit(int trend) const;
     int ElementCount() const;
-    // The elements whose low-signal flags the traced items read (bit j for element j).
-    uint64_t FlaggedElements(int elements) const;
     unsigned Rate() const { return m_rate ? m_rate() : 0; }
 
     std::string m_path;

@@ -383,6 +383,58 @@ TEST_F(TrendEngine, EveryTraceFollowsTheNumericValuesOverARunOfLayouts)
     EXPECT_GT(skipped, 20u);
 }
 
+TEST_F(TrendEngine, AnElementTracedOnAFrameWithoutStatusReadsTheFlagsOfTheLastFrameThatSetThem)
+{
+    // A frame without status blocks leaves the low-signal flags as the last frame that had them set them,
+    // for every element: a trend that turns to another element on such a frame reads that element's flags
+    // of the frame before, not those of the last frame it was traced on. Element 4's Urms is low in the
+    // "low" frame (0.5 V on 600 V) and not in the normal one; each bare frame has the values of the frame
+    // before it, its status blocks renamed to blocks of another kind.
+    auto e = Make();
+    e->ChangeSetting(0, trend::kEnabled, 1); // Urms1 all along
+    e->ChangeSetting(1, trend::kItem, 0);
+    e->ChangeSetting(1, trend::kEnabled, 1); // Urms1 or Urms4
+    const data::test::Frame normal = data::test::LoadFrame("normal");
+    data::test::Frame low = normal;
+    data::test::PutDouble(low, data::test::RecordOf(low, data::test::kElement, 3, 3) + 16, 0.5);
+    const auto withoutStatus = [](data::test::Frame f) {
+        for (size_t at = 4; at + 8 <= f.size();) {
+            if (data::test::WordAt(f, at) == 0xABCDABCD) {
+                at += 12;
+                continue;
+            }
+            if (data::test::WordAt(f, at) == 1)
+                data::test::PutWord(f, at, 7);
+            at = data::test::WordAt(f, at + 4);
+        }
+        return f;
+    };
+    const data::test::Frame lowBare = withoutStatus(low), normalBare = withoutStatus(normal);
+    struct Step {
+        const data::test::Frame* frame;
+        int element; // trend 2's, set before the frame
+        bool plotted;
+    };
+    const Step steps[] = {
+        {&normal, 3, true},     // element 4 not low
+        {&low, 0, true},        // element 4 low, while trend 2 is on element 1
+        {&lowBare, 3, false},   // element 4 low by the frame before
+        {&low, 3, false},       // element 4 low
+        {&normal, 0, true},     // element 4 not low, while trend 2 is on element 1
+        {&normalBare, 3, true}, // element 4 not low by the frame before
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(&s - steps);
+        e->ChangeSetting(1, trend::kElement, s.element);
+        const int id = e->Settings().traces[1].traceId;
+        chart::IWaveRow* row = e->Row(e->Settings().traces[1].screen);
+        const int before = row->GetSampleCount(id);
+        e->CopyFrame(s.frame->data(), static_cast<int>(s.frame->size()));
+        e->ProcessFrame();
+        EXPECT_EQ(row->GetSampleCount(id) - before, s.plotted ? 1 : 0);
+    }
+}
+
 TEST(TrendTexts, CursorAndNumberTexts)
 {
     EXPECT_EQ(trend::CursorLabelText(0.05, 1.5, L"V")[1], L"x = 50.00ms");
