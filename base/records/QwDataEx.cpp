@@ -105,6 +105,20 @@ bool withinLimits(const QwDataExShape& s)
            QwDataExSize(s) <= QW_DATA_EX::kMaxSize;
 }
 
+// Calls visit for each present section in layout order, where it lies. Laying out a record walks them on
+// every received block; the walk itself keeps no list, so that a lay-out allocates nothing.
+template <class Visit> void forEachSection(const QwDataExShape& shape, Visit&& visit)
+{
+    uint64_t cursor = kQwDataExHeadSize;
+    for (QwDataExSection section : kSectionOrder) {
+        if (!present(shape, section))
+            continue;
+        const uint64_t size = sectionSize(shape, section);
+        visit(QwDataExSectionSpan{section, cursor, size});
+        cursor += size;
+    }
+}
+
 // Slot value: the offset when the target has bytes, else 0 (absent).
 uint32_t slotValue(uint64_t offset, uint64_t bytes)
 {
@@ -159,14 +173,7 @@ uint64_t QwDataExSize(const QwDataExShape& shape)
 std::vector<QwDataExSectionSpan> QwDataExSections(const QwDataExShape& shape)
 {
     std::vector<QwDataExSectionSpan> out;
-    uint64_t cursor = kQwDataExHeadSize;
-    for (QwDataExSection section : kSectionOrder) {
-        if (!present(shape, section))
-            continue;
-        const uint64_t size = sectionSize(shape, section);
-        out.push_back({section, cursor, size});
-        cursor += size;
-    }
+    forEachSection(shape, [&out](const QwDataExSectionSpan& span) { out.push_back(span); });
     return out;
 }
 
@@ -189,7 +196,7 @@ void QW_DATA_EX::layOut()
     auto put = [&](uint64_t slot, uint64_t offset, uint64_t bytes) {
         writeAt<uint32_t>(b, slot, slotValue(offset, bytes));
     };
-    for (const QwDataExSectionSpan& span : QwDataExSections(s)) {
+    forEachSection(s, [&](const QwDataExSectionSpan& span) {
         const uint64_t at = span.offset;
         switch (span.section) {
         case QwDataExSection::normal:
@@ -281,7 +288,7 @@ void QW_DATA_EX::layOut()
             break;
         }
         }
-    }
+    });
 }
 
 std::optional<QW_DATA_EX> QW_DATA_EX::Create(const QwDataExShape& shape)
@@ -348,15 +355,15 @@ void QW_DATA_EX::AdoptGroupTails(const QW_DATA_EX& previous)
 {
     if (!(previous.m_shape == m_shape) || previous.m_bytes.size() != m_bytes.size() || !m_shape.sigma)
         return;
-    for (const QwDataExSectionSpan& span : QwDataExSections(m_shape)) {
+    forEachSection(m_shape, [&](const QwDataExSectionSpan& span) {
         if (span.section != QwDataExSection::sigma)
-            continue;
+            return;
         for (uint64_t k = 0; k < m_shape.groups; ++k) {
             const uint64_t tail = span.offset + uint64_t(kQwSigmaGroupSize) * k + kQwSigmaGroupShortSize;
             std::memcpy(m_bytes.data() + tail, previous.m_bytes.data() + tail,
                         kQwSigmaGroupSize - kQwSigmaGroupShortSize);
         }
-    }
+    });
 }
 
 bool QW_DATA_EX::Load(bytes::Bytes block, const QwDataExShape& shape)
@@ -373,9 +380,10 @@ bool QW_DATA_EX::Load(bytes::Bytes block, const QwDataExShape& shape)
             block.size() > expected)
             return false;
         uint64_t sigmaAt = 0;
-        for (const QwDataExSectionSpan& span : QwDataExSections(shape))
+        forEachSection(shape, [&sigmaAt](const QwDataExSectionSpan& span) {
             if (span.section == QwDataExSection::sigma)
                 sigmaAt = span.offset;
+        });
         // The tail of each widened slot keeps what this record held there under the same shape.
         if (!(m_shape == shape && m_bytes.size() == expected))
             m_bytes.assign(expected, 0);
