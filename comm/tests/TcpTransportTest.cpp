@@ -378,6 +378,32 @@ TEST(TcpTransportTimeout, IncompleteReplyGivesUpAfterFiveSeconds)
     ASSERT_EQ(writeCommand(*tcp, "Q?\n", 4), 3);
 }
 
+TEST(TcpTransportTimeout, ReplyThatComesAfterItsTimeOutNeverReachesTheNextCommand)
+{
+    // The peer answers the first command only once the client has given up on it: those bytes are left on
+    // the link when the next command goes, and its Read must bring the next command's own reply alone.
+    std::atomic<bool> gaveUp{false};
+    std::atomic<bool> lateReplySent{false};
+    LoopbackPeer slow([&](PeerConnection& c) {
+        if (c.ReadUntil('\n') != "FIRST\n" || !support::WaitUntil([&] { return gaveUp.load(); }) ||
+            !c.Send("late\n"))
+            return;
+        lateReplySent = true;
+        if (c.ReadUntil('\n') == "SECOND\n")
+            c.Send("fresh\n");
+    });
+    BaseCommPtr tcp = newTcp();
+    ASSERT_EQ(tcp->Open(tcpBlock(slow.port())), 0);
+    ASSERT_EQ(writeCommand(*tcp, "FIRST\n", 0), 6);
+    char b[64];
+    EXPECT_EQ(tcp->Read(b, 64), kCommLinkDown);
+    gaveUp = true;
+    ASSERT_TRUE(support::WaitUntil([&] { return lateReplySent.load(); }));
+    ASSERT_EQ(writeCommand(*tcp, "SECOND\n", 0), 7);
+    int n = 0;
+    EXPECT_EQ(readAll(*tcp, 64, &n), "fresh\n");
+}
+
 TEST(TcpTransportTimeout, SendThatCannotGoOutGivesUpAfterThreeSeconds)
 {
     // A peer that never reads: once the system's buffers are full the send cannot complete.
