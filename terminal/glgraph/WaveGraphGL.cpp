@@ -149,6 +149,10 @@ double CWaveSingleGraphGL::MapY(double value, double bottom, double height) cons
             return bottom;
         fraction = (value - m_lower) / span;
     }
+    // A sample that is no number stands at the bottom of the range, so that the line and the bars never
+    // hand the rasteriser a point it may draw anywhere or nowhere.
+    if (std::isnan(fraction))
+        fraction = 0;
     fraction = std::clamp(fraction, 0.0, 1.0);
     return bottom + fraction * height;
 }
@@ -353,22 +357,18 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
     // to the pixel below, as the frame's lines along the plot's edges light it. The strokes are drawn as a
     // few wide rectangles that together cover the same pixels once: the software rasteriser pays for every
     // block of pixels a primitive touches, which for one-pixel strokes is four times the pixels they light.
-    //
-    // A column whose value is no number is a break in the line, as the strip of a sparse run leaves out
-    // the pieces through such a sample: nothing is drawn there, and the column after it is not joined.
     const double bottom = plot.top(), height = plot.height();
     m_spans.assign(extents.size(), RowSpan{});
-    bool joined = false; // the column before is drawn
+    bool joined = false; // the column before holds samples
     int lastLow = 0, lastHigh = 0;
     for (std::size_t c = 0; c < extents.size(); ++c) {
         const ColumnExtent& e = extents[c];
-        const double yLow = e.filled ? MapY(e.low, bottom, height) : NAN;
-        const double yHigh = e.filled ? MapY(e.high, bottom, height) : NAN;
-        if (std::isnan(yLow) || std::isnan(yHigh)) {
+        if (!e.filled) {
             joined = false;
             continue;
         }
-        int low = static_cast<int>(std::ceil(yLow)) - 1, high = static_cast<int>(std::ceil(yHigh)) - 1;
+        int low = static_cast<int>(std::ceil(MapY(e.low, bottom, height))) - 1;
+        int high = static_cast<int>(std::ceil(MapY(e.high, bottom, height))) - 1;
         if (high < low)
             std::swap(low, high);
         RowSpan& s = m_spans[c];

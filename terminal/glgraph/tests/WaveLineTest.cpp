@@ -198,8 +198,8 @@ void CheckDenseColumns()
         {"a steep saw", Make(1200, [](std::size_t k) { return static_cast<double>(k % 40) * 5 - 100; }), 100,
          -100},
         {"one sample more than columns", Make(kWidth + 1, sine(300, 90)), 100, -100},
-        // 100 samples a column; whole columns of no number (the first two, one, ten and the last) are
-        // breaks in the line: nothing is lit there, and the column after a break starts afresh.
+        // 100 samples a column; whole columns of no number (the first two, one, ten and the last) stand at
+        // the bottom of the range, and their neighbours reach down to them.
         {"a sine with breaks",
          Make(60000,
               [s = sine(9000, 90)](std::size_t k) {
@@ -223,7 +223,7 @@ void CheckDenseColumns()
         const std::vector<std::vector<int>> lit = TraceRows(graph->grabFramebuffer(), plot);
         // Each column's samples (visible sample k in column k * width / count), their rows, and the rows
         // lit: the samples' rows, reaching on to one row short of the column before where the two do not
-        // meet. A column of no numbers lights nothing.
+        // meet. A sample that is no number stands at the bottom of the range.
         const std::size_t first = static_cast<std::size_t>(s.lower);
         const std::size_t count =
             (s.upper < 0 ? s.samples.size() : static_cast<std::size_t>(s.upper) + 1) - first;
@@ -231,9 +231,7 @@ void CheckDenseColumns()
         std::vector<bool> numbers(kWidth, false);
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t c = k * kWidth / count;
-            const double v = s.samples[first + k];
-            if (std::isnan(v))
-                continue;
+            const double v = std::isnan(s.samples[first + k]) ? s.bottom : s.samples[first + k];
             numbers[c] = true;
             low[c] = std::min(low[c], v);
             high[c] = std::max(high[c], v);
@@ -291,8 +289,10 @@ protected:
         const double step = v.size() > 1 ? (m_plot.width() - 1.0) / static_cast<double>(v.size() - 1) : 0;
         glBegin(GL_LINE_STRIP);
         for (std::size_t k = 0; k < v.size(); ++k) {
+            // A sample that is no number stands at the bottom of the range.
+            const double value = std::isnan(v[k]) ? m_signal.bottom : v[k];
             const double y =
-                m_plot.top() + (v[k] - m_signal.bottom) / (m_signal.top - m_signal.bottom) * m_plot.height();
+                m_plot.top() + (value - m_signal.bottom) / (m_signal.top - m_signal.bottom) * m_plot.height();
             glVertex3d(m_plot.left() + static_cast<double>(k) * step, y, 0);
         }
         glEnd();
@@ -316,6 +316,9 @@ void CheckSparseRuns()
         {"400 samples", Make(400, sine(57, 95)), 100, -100},
         {"noise of 500 samples", Make(500, Noise(90)), 100, -100},
         {"nine samples", Make(9, sine(8, 70)), 100, -100},
+        {"400 samples, three of no number",
+         Make(400, [s = sine(57, 95)](std::size_t k) { return k == 0 || k == 123 || k == 124 ? NAN : s(k); }),
+         100, -100},
     };
     for (const Signal& s : runs) {
         QWidget window;
