@@ -40,6 +40,10 @@ const wchar_t kDisconnected[] = L"设备连接已断开!";
 const wchar_t kConnected[] = L"连接设备成功!";
 const wchar_t kForceConnect[] = L"ForceConnect";
 
+// The link the calling thread's last exchange ran on: its device and that link's opening.
+thread_local const DeviceBase* t_exchangeDevice = nullptr;
+thread_local unsigned t_exchangeOpening = 0;
+
 // Waits off the user-interface thread: serves the sends made to this thread's windows meanwhile.
 void WaitServing(const std::function<bool()>& done)
 {
@@ -379,16 +383,59 @@ void DeviceBase::DoDisconnect()
     // only the one that clears the flag disconnects.
     if (!m_connected.exchange(false))
         return;
+    FinishDisconnect(m_openings.load());
+}
+
+void DeviceBase::FinishDisconnect(unsigned opening)
+{
     PostStatus(kDisconnecting);
     if (m_host)
         m_host->SetWaitCursor(true);
-    m_state = 0;
-    CloseLink();
+    // A stop and a new connection may have come while this thread got here: the new link and its
+    // reading are not this disconnect's.
+    RunOnLink([&] {
+        if (m_openings.load() == opening) {
+            m_state = 0;
+            CloseConnection();
+        }
+        return 0;
+    });
     if (m_host)
         m_host->SetWaitCursor(false);
     PostStatus(kDisconnected);
     Popup(kDisconnected);
     Notify(DevEvent::Disconnected);
+}
+
+void DeviceBase::DropFailedLink()
+{
+    DropLinkOf(t_exchangeDevice == this ? t_exchangeOpening : m_openings.load());
+}
+
+void DeviceBase::DropLink()
+{
+    DoDisconnect();
+    CloseLink();
+}
+
+void DeviceBase::DropLinkOf(unsigned opening)
+{
+    // Decided in a turn: no other thread opens the link meanwhile.
+    bool latest = false;
+    bool claimed = false;
+    RunOnLink([&] {
+        latest = m_openings.load() == opening;
+        claimed = latest && m_connected.exchange(false);
+        return 0;
+    });
+    if (claimed)
+        FinishDisconnect(opening);
+    if (latest)
+        RunOnLink([&] {
+            if (m_openings.load() == opening)
+                CloseConnection();
+            return 0;
+        });
 }
 
 void DeviceBase::CloseLink()
@@ -506,6 +553,7 @@ void DeviceBase::SleepPollInterval()
 void DeviceBase::ReadCycle()
 {
     const unsigned session = m_session.load();
+    const unsigned opening = m_openings.load();
     if (!m_connected || !m_reading || m_state != 1)
         return;
     UpdatePollInterval();
@@ -526,8 +574,7 @@ void DeviceBase::ReadCycle()
     }
     if (!current())
         return;
-    DoDisconnect();
-    CloseLink();
+    DropLinkOf(opening);
 }
 
 int DeviceBase::RunOnLink(const std::function<int()>& exchange)
@@ -543,6 +590,8 @@ int DeviceBase::RunOnLink(const std::function<int()>& exchange)
         device::LinkTurns& turns;
         ~Leave() { turns.Leave(); }
     } leave{m_turns};
+    t_exchangeDevice = this;
+    t_exchangeOpening = m_openings.load();
     try {
         return exchange();
     } catch (...) {

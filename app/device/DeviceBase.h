@@ -118,6 +118,12 @@ protected:
 
     // The disconnect, start-reading, stop-reading and join-thread steps.
     void DoDisconnect();
+    // An exchange of this thread on the link failed: the disconnect step, then the link is closed once
+    // more. Nothing when the link has been opened again since that exchange (a stop and a new connection
+    // came in between): the failure was the old link's, and the link in use is left alone.
+    void DropFailedLink();
+    // The disconnect step, then the link is closed once more (in its turn), whichever link is open.
+    void DropLink();
     void StartReading();
     void StopReading();
     void JoinThread();
@@ -133,7 +139,10 @@ protected:
         const Utility::SmartPtr<Utility::MemBuffer> block = ParamBlockOf(type);
         if (!block)
             return 1;
-        return RunOnLink([&] { return comm->Connect(block, type); });
+        return RunOnLink([&] {
+            ++m_openings;
+            return comm->Connect(block, type);
+        });
     }
     // Closes the link in its turn (CloseConnection as one exchange on the link).
     void CloseOnLink();
@@ -171,6 +180,12 @@ private:
     void ConnectWorker(compat::winmsg::HWND dialog);
     void NotifyCanClose(int allowed);
     void CloseLink();
+    // The disconnect step once its flag was cleared for the link's opening `opening`: the texts, the
+    // event, and state 0 and the close only while no later opening of the link came.
+    void FinishDisconnect(unsigned opening);
+    // Fails `opening` of the link: the disconnect step and the link closed once more while it is the
+    // link's latest opening; nothing otherwise.
+    void DropLinkOf(unsigned opening);
     void AcquisitionLoop();
     void ReadCycle();
     bool WaitForStart();
@@ -196,6 +211,9 @@ private:
     // Counts connections and reading starts: a read cycle that began before the latest of them belongs to a
     // session that is over, and its failed reads say nothing about the link in use now.
     std::atomic<unsigned> m_session{0};
+    // Counts the openings of the link, each counted inside its turn: a failure on an opening that is over
+    // says nothing about the link in use now.
+    std::atomic<unsigned> m_openings{0};
     std::atomic<bool> m_reading{false};
     std::atomic<bool> m_closing{false};
     std::atomic<int> m_pollInterval{30};

@@ -453,7 +453,7 @@ int QW750DevController::GetRate(uint32_t& milliseconds)
 
 int QW750DevController::Disconnect(int, int)
 {
-    Owner().LinkFailed();
+    Owner().DisconnectAsked();
     return 1;
 }
 

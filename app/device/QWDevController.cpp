@@ -486,7 +486,7 @@ int QWDevController::GetRate(uint32_t& milliseconds)
 
 int QWDevController::Disconnect(int, int)
 {
-    Owner().LinkFailed();
+    Owner().DisconnectAsked();
     return 1;
 }
 

@@ -585,12 +585,6 @@ int Qw750Device::RunControllerCall(const std::function<int()>& exchange)
     return RunOnLink(exchange);
 }
 
-void Qw750Device::LinkFailed()
-{
-    DoDisconnect();
-    CloseConnection();
-}
-
 void Qw750Device::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);

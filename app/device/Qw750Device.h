@@ -91,7 +91,8 @@ protected:
 private:
     // Qw750CacheOwner
     int RunControllerCall(const std::function<int()>& exchange) override;
-    void LinkFailed() override;
+    void LinkFailed() override { DropFailedLink(); }
+    void DisconnectAsked() override { DropLink(); }
     void AnnounceSettings() override;
     void RecomputePollInterval() override { UpdatePollInterval(); }
     IDevice* OwnerDevice() override { return this; }

@@ -715,12 +715,6 @@ void QwDevice::RemoveDisplay(IBase* view)
         m_displays.Remove(display);
 }
 
-void QwDevice::LinkFailed()
-{
-    DoDisconnect();
-    CloseConnection();
-}
-
 void QwDevice::AnnounceSettings()
 {
     Notify(DevEvent::SettingsChanged);

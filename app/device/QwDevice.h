@@ -81,7 +81,8 @@ protected:
 private:
     // QwRecordOwner
     int RunControllerCall(const std::function<int()>& exchange) override { return RunOnLink(exchange); }
-    void LinkFailed() override;
+    void LinkFailed() override { DropFailedLink(); }
+    void DisconnectAsked() override { DropLink(); }
     void AnnounceSettings() override;
     void RecomputePollInterval() override { UpdatePollInterval(); }
     IDevice* OwnerDevice() override { return this; }

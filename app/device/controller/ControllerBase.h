@@ -17,8 +17,12 @@ class ControllerOwner {
 public:
     // Runs one exchange on the device's link in its turn.
     virtual int RunControllerCall(const std::function<int()>& exchange) = 0;
-    // The link failed: the device's disconnect step, then its link is closed once more.
+    // The link failed under this thread's last exchange: the device's disconnect step, then its link is
+    // closed once more; nothing when the link has been opened again since that exchange.
     virtual void LinkFailed() = 0;
+    // The controller was told to disconnect: the device's disconnect step, then its link is closed once
+    // more.
+    virtual void DisconnectAsked() = 0;
     // A setting the views show changed: the device's settings event.
     virtual void AnnounceSettings() = 0;
     // The device derives its poll interval again from the instrument's rate.

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <unistd.h>
 #include <sstream>
+#include <thread>
 
 using namespace devtest;
 using namespace std::chrono_literals;
@@ -619,6 +620,50 @@ TEST(Qw750DevController, AReopenedLinkChangesNothingAndAFailureDisconnects)
     EXPECT_NE(c.GetRate(rate), 0);
     EXPECT_EQ(log.Count(8), 1);
     EXPECT_EQ(c.Disconnect(0, 0), 1);
+    EXPECT_TRUE(b.device.Close(true));
+}
+
+// The acquisition thread's reads fail three times and its disconnect step is still under way (held here at
+// its first status text) while the view stops and starts again on a new link: what is left of that step
+// ends the old link, never the new one or its reading.
+TEST(Qw750Device, AnOldLinksDisconnectLeavesTheNextConnectionReading)
+{
+    Watchdog watchdog(120s, "old link");
+    Bench b({});
+    ASSERT_TRUE(b.sim.started());
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    const std::thread::id ui = std::this_thread::get_id();
+    b.host.onStatus = [&](const std::wstring& text) {
+        if (std::this_thread::get_id() == ui || text != L"正在断开设备连接,请稍等..." || held)
+            return;
+        held = true;
+        compat::winmsg::WakeWaiters();
+        compat::winmsg::WaitServingSends([&] { return release.load(); }, 60s);
+    };
+    ASSERT_TRUE(b.device.Create(&b.info));
+    FrameDisplay display;
+    b.device.AddDisplay(&display);
+    EventLog log(b.device);
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return display.frames >= 1; }, 60s));
+    b.Tell(":SIMulator:FAULt kind=drop,target=hdr,count=0");
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return held.load(); }, 60s));
+
+    EXPECT_TRUE(b.device.StopView(L"view", 0));
+    ASSERT_TRUE(b.device.Connect(L"view"));
+    EXPECT_EQ(b.Tell(":SIMulator:FAULt:CLEar"), 0);
+    ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+    release = true;
+    compat::winmsg::WakeWaiters();
+    ASSERT_TRUE(log.WaitFor(8));
+    const int frames = display.frames;
+    EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return display.frames >= frames + 3; }, 30s))
+        << "no updates on the new link";
+    EXPECT_TRUE(b.device.IsConnected());
+    EXPECT_EQ(b.device.GetState(), 1);
+    EXPECT_FALSE(b.Ask("*IDN?").empty());
     EXPECT_TRUE(b.device.Close(true));
 }
 

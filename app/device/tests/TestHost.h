@@ -84,6 +84,8 @@ public:
             m_status.push_back(text);
         }
         compat::winmsg::WakeWaiters();
+        if (onStatus)
+            onStatus(text);
     }
     void AddAppLog(const std::wstring& text) override
     {
@@ -136,6 +138,8 @@ public:
     std::atomic<bool> dialogThrows{false};
     // Called when the property panel is told that a device goes away (user-interface thread).
     std::function<void(IDevice*)> onDetach;
+    // Called after each status text is kept, on the thread that posts it; set before the device runs.
+    std::function<void(const std::wstring&)> onStatus;
     std::atomic<int> callWaits{0};
     // What the devices are given as the application object (none unless a test sets one).
     IComponentMessage* application = nullptr;
