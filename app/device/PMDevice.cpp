@@ -90,8 +90,9 @@ size_t PMDevice::ViewCount() const
 
 void PMDevice::DisconnectAfterFailure()
 {
-    DoDisconnect();
-    CloseConnection();
+    // A call from another thread may fail while the view stops and connects again: closing the link then
+    // would end the new connection and its reading.
+    DropFailedLink();
 }
 
 void PMDevice::CloseConnection()

@@ -49,7 +49,9 @@ public:
 
     PMDevController& Controller() { return m_controller; }
     SCPI_COMM::PMScpiComm* Comm() { return m_comm.get(); }
-    // The controller's step after a failed exchange: the disconnect step and the link closed.
+    // The controller's step after a failed exchange: the disconnect step and the link closed again, both
+    // in the link's turn; nothing when the link has been opened again since that exchange (the failure was
+    // the old link's).
     void DisconnectAfterFailure();
 
 private:

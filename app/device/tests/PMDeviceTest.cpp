@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 using namespace devtest;
@@ -357,4 +359,58 @@ TEST(PMDeviceTest, AnAddressThatFillsItsFieldNamesTheConnectionWithoutReadingPas
     info.host = &host;
     EXPECT_TRUE(device.Create(&info));
     EXPECT_NE(device.Comm(), nullptr);
+}
+
+// A controller call from a thread other than the user interface's fails, and its disconnect step is still
+// under way (held here at its first status text) while the view stops, connects and starts again on a new
+// link: what is left of that step ends the old link, never the new one or its reading.
+TEST(PMDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionReading)
+{
+    Watchdog watchdog(120s, "old link");
+    Rig rig("QW46", L"QW46");
+    ASSERT_TRUE(rig.sim.sim->started());
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::atomic<int> disconnects{0};
+    const std::thread::id ui = std::this_thread::get_id();
+    rig.host.onStatus = [&](const std::wstring& text) {
+        if (std::this_thread::get_id() == ui || text != L"正在断开设备连接,请稍等..." || held)
+            return;
+        held = true;
+        compat::winmsg::WakeWaiters();
+        compat::winmsg::WaitServingSends([&] { return release.load(); }, 60s);
+    };
+    ASSERT_TRUE(rig.create());
+    rig.device.Subscribe(DevEvent::Disconnected, [&](void*) {
+        ++disconnects;
+        compat::winmsg::WakeWaiters();
+    });
+    CallLog calls;
+    FakePMView view("view", calls);
+    rig.device.AddDisplay(&view);
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    ASSERT_TRUE(rig.device.StartView(L"view", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return calls.count("view.wave") >= 1; }, 30s));
+
+    // A refused argument fails the call like a lost link.
+    std::thread caller([&] {
+        const int cap = 16;
+        rig.device.Controller().SetRate("0.5\n*RST", &cap);
+    });
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return held.load(); }, 30s));
+    EXPECT_TRUE(rig.device.StopView(L"view", 0));
+    ASSERT_TRUE(rig.device.Connect(L"view"));
+    ASSERT_TRUE(rig.device.StartView(L"view", 0, true));
+    release = true;
+    compat::winmsg::WakeWaiters();
+    compat::winmsg::JoinServingSends([&] { caller.join(); });
+    EXPECT_EQ(disconnects.load(), 1);
+
+    const int waves = calls.count("view.wave");
+    EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return calls.count("view.wave") >= waves + 3; }, 30s))
+        << "no updates on the new link";
+    EXPECT_TRUE(rig.device.IsConnected());
+    EXPECT_EQ(rig.device.GetState(), 1);
+    EXPECT_EQ(disconnects.load(), 1);
+    EXPECT_TRUE(rig.device.Close(true));
 }
