@@ -132,10 +132,16 @@ void Mutate(FuzzedDataProvider& in, Frame& f)
     const int edits = in.ConsumeIntegralInRange<int>(0, 6);
     for (int k = 0; k < edits && !f.empty(); ++k) {
         switch (in.ConsumeIntegralInRange<int>(0, 6)) {
-        case 0: { // a value
-            const size_t at = in.ConsumeIntegralInRange<size_t>(0, f.size() - 1) & ~size_t{7};
+        case 0: { // a value, anywhere or in a record
+            std::vector<size_t> places;
+            std::vector<uint32_t> records;
+            WalkWords(f, places, records);
+            size_t at = in.ConsumeIntegralInRange<size_t>(0, f.size() - 1) & ~size_t{7};
+            if (!records.empty() && in.ConsumeBool())
+                at = records[in.ConsumeIntegralInRange<size_t>(0, records.size() - 1)] +
+                     8 * in.ConsumeIntegralInRange<size_t>(0, 45);
             const double v = PickDouble(in);
-            if (at + 8 <= f.size())
+            if (at < f.size() && f.size() - at >= 8)
                 std::memcpy(f.data() + at, &v, 8);
             break;
         }
@@ -177,7 +183,23 @@ void Mutate(FuzzedDataProvider& in, Frame& f)
         case 4: // grown: the buffer may move
             f.resize(f.size() + in.ConsumeIntegralInRange<size_t>(1, 5000), in.ConsumeIntegral<uint8_t>());
             break;
-        case 5: { // any word
+        case 5: { // every block of one id renamed (status blocks gone, say), or any word
+            if (in.ConsumeBool()) {
+                const uint32_t from = in.ConsumeIntegralInRange<uint32_t>(1, 30);
+                const uint32_t to = in.ConsumeIntegralInRange<uint32_t>(1, 30);
+                for (size_t at = 4, guard = 0; guard < 4096 && at + 8 <= f.size(); ++guard) {
+                    if (WordAt(f, at) == 0xABCDABCD) {
+                        at += 12;
+                        continue;
+                    }
+                    if (WordAt(f, at) == from)
+                        PutWord(f, at, to);
+                    if (WordAt(f, at + 4) <= at)
+                        break;
+                    at = WordAt(f, at + 4);
+                }
+                break;
+            }
             const size_t at = in.ConsumeIntegralInRange<size_t>(0, f.size() - 1) & ~size_t{3};
             PutWord(f, at, in.ConsumeIntegral<uint32_t>());
             break;
