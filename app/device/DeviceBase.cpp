@@ -412,13 +412,18 @@ void DeviceBase::DropFailedLink()
     DropLinkOf(t_exchangeDevice == this ? t_exchangeOpening : m_openings.load());
 }
 
+void DeviceBase::DisconnectFailedLink()
+{
+    DropLinkOf(t_exchangeDevice == this ? t_exchangeOpening : m_openings.load(), false);
+}
+
 void DeviceBase::DropLink()
 {
     DoDisconnect();
     CloseLink();
 }
 
-void DeviceBase::DropLinkOf(unsigned opening)
+void DeviceBase::DropLinkOf(unsigned opening, bool closeAgain)
 {
     // Decided in a turn: no other thread opens the link meanwhile.
     bool latest = false;
@@ -430,7 +435,7 @@ void DeviceBase::DropLinkOf(unsigned opening)
     });
     if (claimed)
         FinishDisconnect(opening);
-    if (latest)
+    if (latest && closeAgain)
         RunOnLink([&] {
             if (m_openings.load() == opening)
                 CloseConnection();

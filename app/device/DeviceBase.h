@@ -122,6 +122,8 @@ protected:
     // more. Nothing when the link has been opened again since that exchange (a stop and a new connection
     // came in between): the failure was the old link's, and the link in use is left alone.
     void DropFailedLink();
+    // The same without closing the link once more: only the disconnect step.
+    void DisconnectFailedLink();
     // The disconnect step, then the link is closed once more (in its turn), whichever link is open.
     void DropLink();
     void StartReading();
@@ -139,9 +141,15 @@ protected:
         const Utility::SmartPtr<Utility::MemBuffer> block = ParamBlockOf(type);
         if (!block)
             return 1;
+        return OpenLink([&] { return comm->Connect(block, type); });
+    }
+    // Opens the link through open, as one exchange on the link that counts as a new opening of it: its
+    // code.
+    int OpenLink(const std::function<int()>& open)
+    {
         return RunOnLink([&] {
             ++m_openings;
-            return comm->Connect(block, type);
+            return open();
         });
     }
     // Closes the link in its turn (CloseConnection as one exchange on the link).
@@ -183,9 +191,9 @@ private:
     // The disconnect step once its flag was cleared for the link's opening `opening`: the texts, the
     // event, and state 0 and the close only while no later opening of the link came.
     void FinishDisconnect(unsigned opening);
-    // Fails `opening` of the link: the disconnect step and the link closed once more while it is the
-    // link's latest opening; nothing otherwise.
-    void DropLinkOf(unsigned opening);
+    // Fails `opening` of the link: the disconnect step and (with closeAgain) the link closed once more while
+    // it is the link's latest opening; nothing otherwise.
+    void DropLinkOf(unsigned opening, bool closeAgain = true);
     void AcquisitionLoop();
     void ReadCycle();
     bool WaitForStart();

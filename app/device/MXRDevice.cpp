@@ -180,7 +180,7 @@ void MXRDevice::ExecuteConnect()
         m_comm->SetConnectionType(type);
         if (params)
             opened =
-                RunOnLink([this, &params, type] { return m_comm->GetIntermedComm()->Open(type, params); });
+                OpenLink([this, &params, type] { return m_comm->GetIntermedComm()->Open(type, params); });
     }
     if (opened != 0) {
         PostAndPopup(kLinkFailed);
@@ -298,7 +298,9 @@ void MXRDevice::SetExtRatios(const double* values, int count)
 
 void MXRDevice::DisconnectAfterFailure()
 {
-    DoDisconnect();
+    // A call from another thread (a download's) may fail while the panel disconnects and connects again:
+    // the disconnect step then ends the old link, never the new one.
+    DisconnectFailedLink();
 }
 
 void MXRDevice::ReleaseFamilyParts()

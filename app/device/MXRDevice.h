@@ -76,7 +76,8 @@ public:
     const std::array<std::uint8_t, 3 * kChannelPairs>& ChannelPairs() const { return m_pairs; }
     void SetChannelPairs(const std::uint8_t* entries, int count);
     void SetExtRatios(const double* values, int count);
-    // The controller's step after a failed exchange: the disconnect step.
+    // The controller's step after a failed exchange: the disconnect step, only while the link it ran on has
+    // not been opened again since.
     void DisconnectAfterFailure();
 
     MXRDevController& Controller() { return m_controller; }

@@ -16,11 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace devtest;
 using namespace std::chrono_literals;
@@ -534,4 +536,49 @@ TEST(MXRDeviceTest, TheDeviceListCreatesAStoredRecorderThroughTheFactory)
     EXPECT_EQ(recorder->Record()->channel(), 6u);
     EXPECT_NE(recorder->Comm(), nullptr);
     EXPECT_TRUE(stored->Close(true));
+}
+
+// A controller call from a thread other than the user interface's (a download's) loses the link, and its
+// disconnect step is still under way (held here at its first status text) while the panel disconnects and
+// connects again: what is left of that step ends the old link, never the new one.
+TEST(MXRDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionStanding)
+{
+    Watchdog watchdog(120s, "old link");
+    Rig rig(L"MXR900", {"--fault", "kind=drop,target=mxr.trigger.mode"});
+    ASSERT_TRUE(rig.sim->started());
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    const std::thread::id ui = std::this_thread::get_id();
+    rig.host.onStatus = [&](const std::wstring& text) {
+        if (std::this_thread::get_id() == ui || text != L"正在断开设备连接,请稍等..." || held)
+            return;
+        held = true;
+        compat::winmsg::WakeWaiters();
+        compat::winmsg::WaitServingSends([&] { return release.load(); }, 60s);
+    };
+    ASSERT_TRUE(rig.create());
+    ASSERT_TRUE(rig.device.Connect(L"panel"));
+    rig.takeEvents();
+    int lost = 0;
+    std::thread caller([&] {
+        int mode = -1;
+        lost = rig.device.Controller().GetTriggerMode(&mode);
+    });
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return held.load(); }, 30s));
+    EXPECT_TRUE(rig.device.Disconnect(L"panel"));
+    ASSERT_TRUE(rig.device.Connect(L"panel"));
+    release = true;
+    compat::winmsg::WakeWaiters();
+    compat::winmsg::JoinServingSends([&] { caller.join(); });
+    EXPECT_EQ(lost, 11);
+
+    EXPECT_TRUE(rig.device.IsConnected());
+    int mode = -1;
+    EXPECT_EQ(rig.device.Controller().GetTriggerMode(&mode), 0) << "the new link was closed";
+    EXPECT_NE(mode, -1);
+    EXPECT_TRUE(rig.device.IsConnected());
+    const std::vector<int> events = rig.takeEvents();
+    EXPECT_EQ(std::count(events.begin(), events.end(), 8), 1);
+    EXPECT_EQ(std::count(events.begin(), events.end(), 7), 1);
+    EXPECT_TRUE(rig.device.Close(true));
 }
