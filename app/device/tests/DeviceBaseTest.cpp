@@ -323,6 +323,32 @@ TEST_F(DeviceTest, AStopBeforeTheAcquisitionThreadRunsLeavesTheLinkToTheNextConn
     device.Close(true);
 }
 
+// The link is lost (another thread's failure) after the start has found it standing and before the new
+// acquisition thread began: that thread connects again itself, and reading waits for the next start.
+TEST_F(DeviceTest, ALinkLostBeforeTheAcquisitionThreadBeganIsConnectedAgainByIt)
+{
+    EventLog log(device);
+    ASSERT_TRUE(device.Connect(L"v"));
+    std::atomic<bool> dropped{false};
+    device.pollStep = [&] {
+        if (!dropped.exchange(true))
+            device.DoDisconnect();
+    };
+    ASSERT_TRUE(device.StartView(L"v", 0, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return log.Count(7) >= 2; }, 20s));
+    EXPECT_TRUE(device.IsConnected());
+    EXPECT_EQ(device.connectAttempts, 2);
+    EXPECT_EQ(log.Count(8), 1);
+    EXPECT_EQ(device.GetState(), 0);
+    EXPECT_EQ(device.reads, 0);
+
+    ASSERT_TRUE(device.StartView(L"v", 0, true));
+    ASSERT_TRUE(device.WaitReads(3));
+    EXPECT_EQ(device.GetState(), 1);
+    EXPECT_EQ(device.connectAttempts, 2);
+    device.Close(true);
+}
+
 TEST_F(DeviceTest, AUserInterfaceCallWaitsOnlyForTheExchangeInFlight)
 {
     // The first read holds the link until the call waits; the call must run as soon as that exchange ends,

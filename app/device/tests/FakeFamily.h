@@ -70,6 +70,8 @@ public:
     void CloseConnection() override { ++linkCloses; }
     int UpdatePollInterval() override
     {
+        if (pollStep)
+            pollStep();
         SetPollInterval(pollMs);
         return pollMs;
     }
@@ -108,6 +110,7 @@ public:
         return compat::winmsg::WaitServingSends([&] { return reads.load() >= n; }, limit);
     }
 
+    using DeviceBase::DoDisconnect;
     using DeviceBase::Popup;
 
     std::atomic<bool> createSucceeds{true};
@@ -116,6 +119,7 @@ public:
     std::atomic<int> pollMs{5};
     std::function<bool(int read)> readScript; // set before reading starts
     std::function<void()> connectStep;        // called first in every connect step; set before connecting
+    std::function<void()> pollStep;           // called first in every poll-interval step; set before reading
     std::atomic<int> connectAttempts{0};
     std::atomic<int> linkCloses{0};
     std::atomic<int> reads{0};
