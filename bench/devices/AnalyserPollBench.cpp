@@ -11,10 +11,8 @@
 // plain poller's CPU time per update; and their ratio. Per family: the ratio's median and range over the
 // rounds, beside the goal. The machine may be shared: only the ratio of the pair run in turn is worth
 // comparing between runs.
-#include "app/device/Qw750Device.h"
-#include "app/device/QwDevice.h"
 #include "bench/devices/PlainPoller.h"
-#include "tests/support/SimProcess.h"
+#include "bench/devices/PollBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -40,19 +38,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kInstruments = 8;
-constexpr std::uint32_t kRateMs = 50;
-constexpr int kPeriodMs = 50;
-constexpr int kRounds = 5;
-// The device client may spend at most this many times the plain poller's CPU per update.
-constexpr double kGoalRatio = 1.3;
-
-int Seconds()
-{
-    const char* text = std::getenv("ORVIX_BENCH_SECONDS");
-    const int seconds = text ? std::atoi(text) : 10;
-    return seconds > 0 ? seconds : 10;
-}
+using namespace bench;
 
 double CpuSecondsOfThisProcess()
 {
@@ -110,60 +96,6 @@ struct Arrivals {
     }
 };
 
-// What both families' stand-in views share: the display interface of the family, and the arrivals they
-// count. Keys, changes and hiding do nothing.
-template <class Interface> class ArrivalDisplay : public Interface {
-public:
-    explicit ArrivalDisplay(Arrivals& arrivals) : m_arrivals(arrivals) {}
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DISPLAY)
-            return false;
-        *out = static_cast<Interface*>(this);
-        return true;
-    }
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
-
-protected:
-    Arrivals& m_arrivals;
-};
-
-class RawDisplay final : public ArrivalDisplay<IQw750Display> {
-public:
-    using ArrivalDisplay::ArrivalDisplay;
-    int Attach(const void*, IQwInfo*) override { return 1; }
-    void Show(IQwInfo*) override {}
-    void OnData(const void* bytes, int length) override
-    {
-        // A view copies what it keeps; this one keeps the whole frame.
-        m_kept.assign(static_cast<const std::uint8_t*>(bytes),
-                      static_cast<const std::uint8_t*>(bytes) + length);
-        m_arrivals.Add();
-    }
-
-private:
-    std::vector<std::uint8_t> m_kept;
-};
-
-class FrameDisplay final : public ArrivalDisplay<IQwDisplay> {
-public:
-    using ArrivalDisplay::ArrivalDisplay;
-    int Attach(const void*, QwInfo*) override { return 1; }
-    void Show(QwInfo*) override {}
-    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
-    // A view keeps the shared frame (one reference), as the views of this family do.
-    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override
-    {
-        m_kept = frame;
-        m_arrivals.Add();
-    }
-
-private:
-    Utility::SmartPtr<QwLiveFrame> m_kept;
-};
-
 // What one measured run gives: updates, missed periods and the longest gap (device runs only), and the CPU
 // seconds of this process and of the simulators over its wall time.
 struct Run {
@@ -177,8 +109,6 @@ struct Run {
     double CpuPerUpdateUs() const { return updates ? cpu * 1e6 / double(updates) : 0; }
     double SimPerUpdateUs() const { return updates ? simCpu * 1e6 / double(updates) : 0; }
 };
-
-using Sims = std::vector<std::unique_ptr<support::SimProcess>>;
 
 // Addresses of the bench's own (127.0.2.x), clear of the run command's and the tests' ranges, so the bench
 // runs beside a running suite.
@@ -199,27 +129,10 @@ bool RunDevices(const Sims& sims, const char* model, int seconds, Run& run, std:
         for (auto& device : devices)
             device->Close(true);
     };
-    for (int i = 0; i < kInstruments; ++i) {
-        DeviceCreateInfo info;
-        const std::wstring wideModel(model, model + std::strlen(model));
-        const std::wstring name = L"analyser" + std::to_wstring(i);
-        info.model = wideModel.c_str();
-        info.name = name.c_str();
-        info.ethernet.SetHost(AddressOf(i).c_str());
-        info.ethernet.port = sims[std::size_t(i)]->port();
-        devices.push_back(std::make_unique<Device>());
-        arrivals.push_back(std::make_unique<Arrivals>());
-        arrivals.back()->times.reserve(std::size_t(seconds) * 1000 / kPeriodMs + 64);
-        displays.push_back(std::make_unique<Display>(*arrivals.back()));
-        Device& device = *devices.back();
-        if (!device.Create(&info) || !device.Connect(L"bench")) {
-            error = "an analyser did not connect";
-            closeAll();
-            return false;
-        }
-        device.AddDisplay(displays.back().get());
-        device.Controller().SetRate(kRateMs);
-    }
+    if (!ConnectDevices(sims, model, &AddressOf, devices, arrivals, displays, error))
+        return false;
+    for (auto& a : arrivals)
+        a->times.reserve(std::size_t(seconds) * 1000 / kPeriodMs + 64);
     const double simCpuBefore = CpuSecondsOfSimulators();
     const double cpuBefore = CpuSecondsOfThisProcess();
     const auto start = Clock::now();
@@ -296,13 +209,6 @@ bool RunPlain(const Sims& sims, const std::vector<std::string>& queries, int sec
     return true;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 template <class Device, class Display>
 void PollEight(benchmark::State& state, const char* model, const std::vector<std::string>& queries,
                const char* reference = "the plain poller")
@@ -310,13 +216,9 @@ void PollEight(benchmark::State& state, const char* model, const std::vector<std
     const int seconds = Seconds();
     for (auto _ : state) {
         Sims sims;
-        for (int i = 0; i < kInstruments; ++i) {
-            sims.push_back(std::make_unique<support::SimProcess>(
-                std::vector<std::string>{"--model", model, "--elements", "6", "--address", AddressOf(i)}));
-            if (!sims.back()->started()) {
-                state.SkipWithError("the simulator did not start");
-                return;
-            }
+        if (!StartSims(sims, model, &AddressOf)) {
+            state.SkipWithError("the simulator did not start");
+            return;
         }
         std::vector<double> ratios;
         Run device;
@@ -373,28 +275,28 @@ void PollEight(benchmark::State& state, const char* model, const std::vector<std
 // read cycle also makes for its poll interval is not part of the update).
 void PollEightQw760(benchmark::State& state)
 {
-    PollEight<device::QwDevice, FrameDisplay>(
+    PollEight<device::QwDevice, FrameDisplay<Arrivals>>(
         state, "QW760", {":SYST:QWDA:HDR?", ":SYST:QWDA:EX?", ":SYSTem:QWDAta:SAMPle?"});
 }
 
 void PollEightQw750(benchmark::State& state)
 {
-    PollEight<device::Qw750Device, RawDisplay>(state, "QW750", {":SYST:QWDA:HDR?"});
+    PollEight<device::Qw750Device, RawDisplay<Arrivals>>(state, "QW750", {":SYST:QWDA:HDR?"});
 }
 
 // The same with the rate query that each of the device's read cycles sends before its update (the poll
 // interval follows the instrument's rate), so the yardstick sends every exchange the device must make.
 void PollEightQw760WithRate(benchmark::State& state)
 {
-    PollEight<device::QwDevice, FrameDisplay>(
+    PollEight<device::QwDevice, FrameDisplay<Arrivals>>(
         state, "QW760", {":RATE?", ":SYST:QWDA:HDR?", ":SYST:QWDA:EX?", ":SYSTem:QWDAta:SAMPle?"},
         "the plain poller with the rate query");
 }
 
 void PollEightQw750WithRate(benchmark::State& state)
 {
-    PollEight<device::Qw750Device, RawDisplay>(state, "QW750", {":RATE?", ":SYST:QWDA:HDR?"},
-                                               "the plain poller with the rate query");
+    PollEight<device::Qw750Device, RawDisplay<Arrivals>>(state, "QW750", {":RATE?", ":SYST:QWDA:HDR?"},
+                                                         "the plain poller with the rate query");
 }
 
 } // namespace

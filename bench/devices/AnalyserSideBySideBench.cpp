@@ -7,10 +7,8 @@
 // (the device client's acquisition threads, the poller's threads), read from the scheduler per thread, so
 // the other side's work is never counted. Five rounds of ORVIX_BENCH_SECONDS (10 s unless set) each, one
 // after the other over the same connections; per family the ratio's median and range, beside the goal.
-#include "app/device/Qw750Device.h"
-#include "app/device/QwDevice.h"
 #include "bench/devices/PlainPoller.h"
-#include "tests/support/SimProcess.h"
+#include "bench/devices/PollBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,18 +32,7 @@
 
 namespace {
 
-constexpr int kInstruments = 8;
-constexpr std::uint32_t kRateMs = 50;
-constexpr int kPeriodMs = 50;
-constexpr int kRounds = 5;
-constexpr double kGoalRatio = 1.3;
-
-int Seconds()
-{
-    const char* text = std::getenv("ORVIX_BENCH_SECONDS");
-    const int seconds = text ? std::atoi(text) : 10;
-    return seconds > 0 ? seconds : 10;
-}
+using namespace bench;
 
 std::set<long> ThreadsOfThisProcess()
 {
@@ -83,54 +70,10 @@ std::set<long> NewThreads(const std::set<long>& before)
     return added;
 }
 
-// The views' share of an update, as in AnalyserPollBench: the QW750 view copies the whole frame, the
-// QW760 view keeps the shared frame.
-template <class Interface> class CountingDisplay : public Interface {
-public:
-    bool QueryInterface(int id, void** out) override
-    {
-        if (id != IID_DISPLAY)
-            return false;
-        *out = static_cast<Interface*>(this);
-        return true;
-    }
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
-    long long Updates() const { return m_updates.load(); }
-
-protected:
-    std::atomic<long long> m_updates{0};
-};
-
-class RawDisplay final : public CountingDisplay<IQw750Display> {
-public:
-    int Attach(const void*, IQwInfo*) override { return 1; }
-    void Show(IQwInfo*) override {}
-    void OnData(const void* bytes, int length) override
-    {
-        m_kept.assign(static_cast<const std::uint8_t*>(bytes),
-                      static_cast<const std::uint8_t*>(bytes) + length);
-        ++m_updates;
-    }
-
-private:
-    std::vector<std::uint8_t> m_kept;
-};
-
-class FrameDisplay final : public CountingDisplay<IQwDisplay> {
-public:
-    int Attach(const void*, QwInfo*) override { return 1; }
-    void Show(QwInfo*) override {}
-    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
-    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override
-    {
-        m_kept = frame;
-        ++m_updates;
-    }
-
-private:
-    Utility::SmartPtr<QwLiveFrame> m_kept;
+// The updates a display was given.
+struct UpdateCount {
+    std::atomic<long long> updates{0};
+    void Add() { ++updates; }
 };
 
 // Addresses of the bench's own (127.0.2.x), clear of AnalyserPollBench's 127.0.2.10 to 17.
@@ -142,19 +85,6 @@ std::string ClientAddress(int instrument)
 std::string PlainAddress(int instrument)
 {
     return "127.0.2." + std::to_string(50 + instrument);
-}
-
-using Sims = std::vector<std::unique_ptr<support::SimProcess>>;
-
-bool StartSims(Sims& sims, const char* model, std::string (*address)(int))
-{
-    for (int i = 0; i < kInstruments; ++i) {
-        sims.push_back(std::make_unique<support::SimProcess>(
-            std::vector<std::string>{"--model", model, "--elements", "6", "--address", address(i)}));
-        if (!sims.back()->started())
-            return false;
-    }
-    return true;
 }
 
 // Sets a simulator's update rate as the device client does for its own (the simulator makes an update per
@@ -179,13 +109,6 @@ bool SetSimulatorRate(const std::string& address, std::uint16_t port)
     return ok;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 template <class Device, class Display>
 void SideBySide(benchmark::State& state, const char* model, const std::vector<std::string>& queries)
 {
@@ -197,28 +120,16 @@ void SideBySide(benchmark::State& state, const char* model, const std::vector<st
             return;
         }
         std::vector<std::unique_ptr<Device>> devices;
+        std::vector<std::unique_ptr<UpdateCount>> counts;
         std::vector<std::unique_ptr<Display>> displays;
         auto closeAll = [&devices] {
             for (auto& device : devices)
                 device->Close(true);
         };
-        const std::wstring wideModel(model, model + std::strlen(model));
-        for (int i = 0; i < kInstruments; ++i) {
-            DeviceCreateInfo info;
-            const std::wstring name = L"analyser" + std::to_wstring(i);
-            info.model = wideModel.c_str();
-            info.name = name.c_str();
-            info.ethernet.SetHost(ClientAddress(i).c_str());
-            info.ethernet.port = clientSims[std::size_t(i)]->port();
-            devices.push_back(std::make_unique<Device>());
-            displays.push_back(std::make_unique<Display>());
-            if (!devices.back()->Create(&info) || !devices.back()->Connect(L"bench")) {
-                closeAll();
-                state.SkipWithError("an analyser did not connect");
-                return;
-            }
-            devices.back()->AddDisplay(displays.back().get());
-            devices.back()->Controller().SetRate(kRateMs);
+        std::string error;
+        if (!ConnectDevices(clientSims, model, &ClientAddress, devices, counts, displays, error)) {
+            state.SkipWithError(error.c_str());
+            return;
         }
         std::vector<std::unique_ptr<bench::PlainPoller>> pollers;
         for (int i = 0; i < kInstruments; ++i) {
@@ -248,8 +159,8 @@ void SideBySide(benchmark::State& state, const char* model, const std::vector<st
 
         auto clientUpdates = [&] {
             long long n = 0;
-            for (auto& display : displays)
-                n += display->Updates();
+            for (auto& count : counts)
+                n += count->updates.load();
             return n;
         };
         auto plainUpdates = [&] {
@@ -303,13 +214,13 @@ void SideBySide(benchmark::State& state, const char* model, const std::vector<st
 // The queries of one update, as AnalyserPollBench's yardstick sends them.
 void SideBySideQw760(benchmark::State& state)
 {
-    SideBySide<device::QwDevice, FrameDisplay>(
+    SideBySide<device::QwDevice, FrameDisplay<UpdateCount>>(
         state, "QW760", {":SYST:QWDA:HDR?", ":SYST:QWDA:EX?", ":SYSTem:QWDAta:SAMPle?"});
 }
 
 void SideBySideQw750(benchmark::State& state)
 {
-    SideBySide<device::Qw750Device, RawDisplay>(state, "QW750", {":SYST:QWDA:HDR?"});
+    SideBySide<device::Qw750Device, RawDisplay<UpdateCount>>(state, "QW750", {":SYST:QWDA:HDR?"});
 }
 
 } // namespace
