@@ -402,8 +402,16 @@ void DeviceBase::FinishDisconnect(unsigned opening)
     });
     if (m_host)
         m_host->SetWaitCursor(false);
+    // Connected again on a new opening meanwhile: the views, told of that connection, would stop it on
+    // hearing of this one's end, so the old link's end is not announced. The popup is served by the
+    // user-interface thread, perhaps inside the next connect's dialog, so this is asked again after it.
+    auto connectedAgain = [&] { return m_connected.load() && m_openings.load() != opening; };
+    if (connectedAgain())
+        return;
     PostStatus(kDisconnected);
     Popup(kDisconnected);
+    if (connectedAgain())
+        return;
     Notify(DevEvent::Disconnected);
 }
 

@@ -578,7 +578,9 @@ TEST(MXRDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionStanding)
     EXPECT_NE(mode, -1);
     EXPECT_TRUE(rig.device.IsConnected());
     const std::vector<int> events = rig.takeEvents();
-    EXPECT_EQ(std::count(events.begin(), events.end(), 8), 1);
+    // Listeners take the disconnected event as the device's end: the old link's end, come after the new
+    // connection, is not announced.
+    EXPECT_EQ(std::count(events.begin(), events.end(), 8), 0);
     EXPECT_EQ(std::count(events.begin(), events.end(), 7), 1);
     EXPECT_TRUE(rig.device.Close(true));
 }

@@ -404,13 +404,15 @@ TEST(PMDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionReading)
     release = true;
     compat::winmsg::WakeWaiters();
     compat::winmsg::JoinServingSends([&] { caller.join(); });
-    EXPECT_EQ(disconnects.load(), 1);
+    // The views stop on the disconnected event: the old link's end, come after the new connection, is not
+    // announced.
+    EXPECT_EQ(disconnects.load(), 0);
 
     const int waves = calls.count("view.wave");
     EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return calls.count("view.wave") >= waves + 3; }, 30s))
         << "no updates on the new link";
     EXPECT_TRUE(rig.device.IsConnected());
     EXPECT_EQ(rig.device.GetState(), 1);
-    EXPECT_EQ(disconnects.load(), 1);
+    EXPECT_EQ(disconnects.load(), 0);
     EXPECT_TRUE(rig.device.Close(true));
 }

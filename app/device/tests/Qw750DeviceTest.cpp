@@ -657,13 +657,17 @@ TEST(Qw750Device, AnOldLinksDisconnectLeavesTheNextConnectionReading)
     ASSERT_TRUE(b.device.StartView(L"view", 0, true));
     release = true;
     compat::winmsg::WakeWaiters();
-    ASSERT_TRUE(log.WaitFor(8));
     const int frames = display.frames;
     EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return display.frames >= frames + 3; }, 30s))
         << "no updates on the new link";
     EXPECT_TRUE(b.device.IsConnected());
     EXPECT_EQ(b.device.GetState(), 1);
     EXPECT_FALSE(b.Ask("*IDN?").empty());
+    // The views stop on the disconnected event: the old link's end, come after the new connection, is not
+    // announced.
+    const std::vector<int> events = log.Events();
+    EXPECT_EQ(std::find(std::find(events.begin(), events.end(), 7), events.end(), 8), events.end());
+    EXPECT_EQ(b.PopupCount(L"设备连接已断开!"), 0);
     EXPECT_TRUE(b.device.Close(true));
 }
 
