@@ -351,6 +351,22 @@ Op HextileOp(int x, int y, int w, int h)
             [=](Ref& r) { build(nullptr, &r); }};
 }
 
+// Every pixel of the session's framebuffer equals the reference picture (the first five that do not are
+// named).
+void ExpectFramebufferEquals(Session& session, const Ref& ref)
+{
+    int wrong = 0;
+    session.conn->WithFramebuffer([&](const Framebuffer* fb) {
+        ASSERT_NE(fb, nullptr);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (fb->Rgb(x, y) != ref.Get(x, y) && wrong++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y)
+                                  << ", expected " << ref.Get(x, y);
+    });
+    EXPECT_EQ(wrong, 0);
+}
+
 struct DecodeCase {
     const char* name;
     std::vector<Op> ops;
@@ -386,16 +402,7 @@ TEST_P(Decode, MatchesTheReferencePicture)
     session.conn->StartUpdateThread();
     ASSERT_TRUE(session.host.WaitForUpdates(2));
     ASSERT_FALSE(session.host.lost);
-    int wrong = 0;
-    session.conn->WithFramebuffer([&](const Framebuffer* fb) {
-        ASSERT_NE(fb, nullptr);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                if (fb->Rgb(x, y) != ref.Get(x, y) && wrong++ < 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y)
-                                  << ", expected " << ref.Get(x, y);
-    });
-    EXPECT_EQ(wrong, 0);
+    ExpectFramebufferEquals(session, ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -506,16 +513,7 @@ TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
         session.conn->StartUpdateThread();
         ASSERT_TRUE(session.host.WaitForLost());
         EXPECT_EQ(session.host.Updates(), 1);
-        int wrong = 0;
-        session.conn->WithFramebuffer([&](const Framebuffer* fb) {
-            ASSERT_NE(fb, nullptr);
-            for (int y = 0; y < kH; ++y)
-                for (int x = 0; x < kW; ++x)
-                    if (fb->Rgb(x, y) != ref.Get(x, y) && wrong++ < 5)
-                        ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y)
-                                      << ", expected " << ref.Get(x, y);
-        });
-        EXPECT_EQ(wrong, 0);
+        ExpectFramebufferEquals(session, ref);
     }
 }
 
@@ -541,16 +539,7 @@ TEST(UpdateReader, ManyUpdatesOfLongListsEndWithTheirPicture)
     session.conn->StartUpdateThread();
     ASSERT_TRUE(session.host.WaitForUpdates(100));
     ASSERT_FALSE(session.host.lost);
-    int wrong = 0;
-    session.conn->WithFramebuffer([&](const Framebuffer* fb) {
-        ASSERT_NE(fb, nullptr);
-        for (int y = 0; y < kH; ++y)
-            for (int x = 0; x < kW; ++x)
-                if (fb->Rgb(x, y) != ref.Get(x, y) && wrong++ < 5)
-                    ADD_FAILURE() << "pixel (" << x << ", " << y << ") is " << std::hex << fb->Rgb(x, y)
-                                  << ", expected " << ref.Get(x, y);
-    });
-    EXPECT_EQ(wrong, 0);
+    ExpectFramebufferEquals(session, ref);
 }
 
 TEST(UpdateReader, LastRectEndsTheUpdateEarly)
