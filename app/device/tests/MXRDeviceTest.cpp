@@ -546,16 +546,7 @@ TEST(MXRDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionStanding)
     Watchdog watchdog(120s, "old link");
     Rig rig(L"MXR900", {"--fault", "kind=drop,target=mxr.trigger.mode"});
     ASSERT_TRUE(rig.sim->started());
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    const std::thread::id ui = std::this_thread::get_id();
-    rig.host.onStatus = [&](const std::wstring& text) {
-        if (std::this_thread::get_id() == ui || text != L"正在断开设备连接,请稍等..." || held)
-            return;
-        held = true;
-        compat::winmsg::WakeWaiters();
-        compat::winmsg::WaitServingSends([&] { return release.load(); }, 60s);
-    };
+    devtest::HeldDisconnectStep hold(rig.host);
     ASSERT_TRUE(rig.create());
     ASSERT_TRUE(rig.device.Connect(L"panel"));
     rig.takeEvents();
@@ -564,11 +555,10 @@ TEST(MXRDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionStanding)
         int mode = -1;
         lost = rig.device.Controller().GetTriggerMode(&mode);
     });
-    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return held.load(); }, 30s));
+    ASSERT_TRUE(hold.WaitHeld(30s));
     EXPECT_TRUE(rig.device.Disconnect(L"panel"));
     ASSERT_TRUE(rig.device.Connect(L"panel"));
-    release = true;
-    compat::winmsg::WakeWaiters();
+    hold.Release();
     compat::winmsg::JoinServingSends([&] { caller.join(); });
     EXPECT_EQ(lost, 11);
 

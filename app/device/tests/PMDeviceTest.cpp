@@ -369,17 +369,8 @@ TEST(PMDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionReading)
     Watchdog watchdog(120s, "old link");
     Rig rig("QW46", L"QW46");
     ASSERT_TRUE(rig.sim.sim->started());
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
     std::atomic<int> disconnects{0};
-    const std::thread::id ui = std::this_thread::get_id();
-    rig.host.onStatus = [&](const std::wstring& text) {
-        if (std::this_thread::get_id() == ui || text != L"正在断开设备连接,请稍等..." || held)
-            return;
-        held = true;
-        compat::winmsg::WakeWaiters();
-        compat::winmsg::WaitServingSends([&] { return release.load(); }, 60s);
-    };
+    devtest::HeldDisconnectStep hold(rig.host);
     ASSERT_TRUE(rig.create());
     rig.device.Subscribe(DevEvent::Disconnected, [&](void*) {
         ++disconnects;
@@ -397,12 +388,11 @@ TEST(PMDeviceTest, AnOldLinksFailedCallLeavesTheNextConnectionReading)
         const int cap = 16;
         rig.device.Controller().SetRate("0.5\n*RST", &cap);
     });
-    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return held.load(); }, 30s));
+    ASSERT_TRUE(hold.WaitHeld(30s));
     EXPECT_TRUE(rig.device.StopView(L"view", 0));
     ASSERT_TRUE(rig.device.Connect(L"view"));
     ASSERT_TRUE(rig.device.StartView(L"view", 0, true));
-    release = true;
-    compat::winmsg::WakeWaiters();
+    hold.Release();
     compat::winmsg::JoinServingSends([&] { caller.join(); });
     // The views stop on the disconnected event: the old link's end, come after the new connection, is not
     // announced.

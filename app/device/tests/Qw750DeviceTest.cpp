@@ -631,16 +631,7 @@ TEST(Qw750Device, AnOldLinksDisconnectLeavesTheNextConnectionReading)
     Watchdog watchdog(120s, "old link");
     Bench b({});
     ASSERT_TRUE(b.sim.started());
-    std::atomic<bool> held{false};
-    std::atomic<bool> release{false};
-    const std::thread::id ui = std::this_thread::get_id();
-    b.host.onStatus = [&](const std::wstring& text) {
-        if (std::this_thread::get_id() == ui || text != L"正在断开设备连接,请稍等..." || held)
-            return;
-        held = true;
-        compat::winmsg::WakeWaiters();
-        compat::winmsg::WaitServingSends([&] { return release.load(); }, 60s);
-    };
+    devtest::HeldDisconnectStep hold(b.host);
     ASSERT_TRUE(b.device.Create(&b.info));
     FrameDisplay display;
     b.device.AddDisplay(&display);
@@ -649,14 +640,13 @@ TEST(Qw750Device, AnOldLinksDisconnectLeavesTheNextConnectionReading)
     ASSERT_TRUE(b.device.StartView(L"view", 0, true));
     ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return display.frames >= 1; }, 60s));
     b.Tell(":SIMulator:FAULt kind=drop,target=hdr,count=0");
-    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return held.load(); }, 60s));
+    ASSERT_TRUE(hold.WaitHeld(60s));
 
     EXPECT_TRUE(b.device.StopView(L"view", 0));
     ASSERT_TRUE(b.device.Connect(L"view"));
     EXPECT_EQ(b.Tell(":SIMulator:FAULt:CLEar"), 0);
     ASSERT_TRUE(b.device.StartView(L"view", 0, true));
-    release = true;
-    compat::winmsg::WakeWaiters();
+    hold.Release();
     const int frames = display.frames;
     EXPECT_TRUE(compat::winmsg::WaitServingSends([&] { return display.frames >= frames + 3; }, 30s))
         << "no updates on the new link";

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace devtest {
@@ -186,6 +187,43 @@ private:
     std::vector<std::wstring> m_popups;
     std::vector<int> m_canClose;
     compat::winmsg::HeadlessWindow m_window;
+};
+
+// Holds the first disconnect step of a thread other than this one at its first status text until
+// Release, so that a test can stop, connect and start again while what is left of the old link's
+// disconnect waits.
+class HeldDisconnectStep {
+public:
+    explicit HeldDisconnectStep(TestHost& host) : m_host(host)
+    {
+        host.onStatus = [this](const std::wstring& text) {
+            if (std::this_thread::get_id() == m_ui || text != L"正在断开设备连接,请稍等..." || m_held)
+                return;
+            m_held = true;
+            compat::winmsg::WakeWaiters();
+            compat::winmsg::WaitServingSends([this] { return m_release.load(); }, std::chrono::seconds(60));
+        };
+    }
+    HeldDisconnectStep(const HeldDisconnectStep&) = delete;
+    HeldDisconnectStep& operator=(const HeldDisconnectStep&) = delete;
+    // The host outlives the hold: its later status texts reach nobody.
+    ~HeldDisconnectStep() { m_host.onStatus = nullptr; }
+    // Waits, serving sends, until a step is held; false after `limit`.
+    bool WaitHeld(std::chrono::milliseconds limit)
+    {
+        return compat::winmsg::WaitServingSends([this] { return m_held.load(); }, limit);
+    }
+    void Release()
+    {
+        m_release = true;
+        compat::winmsg::WakeWaiters();
+    }
+
+private:
+    TestHost& m_host;
+    const std::thread::id m_ui = std::this_thread::get_id();
+    std::atomic<bool> m_held{false};
+    std::atomic<bool> m_release{false};
 };
 
 } // namespace devtest
