@@ -14,6 +14,10 @@ public:
     virtual int SetChannelRange(int id, double lo, double hi) = 0;
     virtual int GetChannelRange(int id, double* lo, double* hi) = 0;
     virtual double GetChannelDuration(int id) = 0;
+    // The longest duration of the channels ids[0..count) that have a sample, taken in that order as
+    // std::max(longest, duration) from none; none when no channel given has a sample. One call for what a
+    // chart that follows its traces asks of every trace at every frame.
+    virtual double GetLongestDuration(const int* ids, int count, double none) = 0;
     // A negative id gives the extent over every channel with samples.
     virtual double GetFirstX(int id) = 0;
     virtual double GetLastX(int id) = 0;

@@ -340,6 +340,24 @@ double CWaveRow::GetChannelDuration(int id)
     return ch->data->GetAt(unsigned(n - 1)).x - ch->data->GetAt(0).x;
 }
 
+double CWaveRow::GetLongestDuration(const int* ids, int count, double none)
+{
+    double longest = none;
+    for (int i = 0; i < count; ++i) {
+        WaveChannel* ch = channel(ids[i]);
+        const int n = ch ? this->count(*ch) : 0;
+        if (n <= 0)
+            continue;
+        // A single sample lasts 0, as GetChannelDuration says.
+        double d = 0;
+        if (n >= 2)
+            d = ch->own ? ch->own->GetAt(unsigned(n - 1)).x - ch->own->GetAt(0).x
+                        : ch->data->GetAt(unsigned(n - 1)).x - ch->data->GetAt(0).x;
+        longest = std::max(longest, d);
+    }
+    return longest;
+}
+
 double CWaveRow::GetFirstX(int id)
 {
     if (id >= 0) {

@@ -105,6 +105,7 @@ public:
     int SetChannelRange(int id, double lo, double hi) override;
     int GetChannelRange(int id, double* lo, double* hi) override;
     double GetChannelDuration(int id) override;
+    double GetLongestDuration(const int* ids, int count, double none) override;
     double GetFirstX(int id) override;
     double GetLastX(int id) override;
     int AddSample(int id, double y, double x, bool valid, bool redraw) override;

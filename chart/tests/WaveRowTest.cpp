@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace chart::test {
 namespace {
@@ -309,6 +310,43 @@ struct StrayStore : IWaveData {
         return samples[index];
     }
 };
+
+TEST(WaveRow, TheLongestDurationCountsOnlyChannelsWithSamples)
+{
+    ensureApp();
+    RowPtr r(CreateChartRow(L"W", nullptr, 0, L"V", 0, 0));
+    IWaveRow* w = wave(r);
+    ASSERT_NE(w, nullptr);
+    const int empty = w->AddChannel(L"e", 0, 0, 10);
+    const int single = w->AddChannel(L"s", 0, 0, 10);
+    const int run = w->AddChannel(L"r", 0, 0, 10);
+    const int backwards = w->AddChannel(L"b", 0, 0, 10);
+    const int given = w->AddChannel(L"g", 0, 0, 10);
+    w->AddSample(single, 1, 7, true, false);
+    for (double x : {2.0, 3.0, 4.5})
+        w->AddSample(run, 1, x, true, false);
+    w->AddSample(backwards, 1, 9, true, false);
+    w->AddSample(backwards, 1, 4, true, false);
+    auto store = std::make_shared<StrayStore>();
+    store->samples = {WaveSample{1, 10, 1}, WaveSample{1, 16, 1}};
+    ASSERT_EQ(w->SetChannelData(given, store), 1);
+    const double none = -1e300;
+    struct Case {
+        std::vector<int> ids;
+        double longest;
+    };
+    const Case cases[] = {
+        {{}, none},
+        {{empty, 99}, none},         // no samples, and an id the row does not have
+        {{single}, 0.0},             // one sample lasts 0
+        {{empty, single, run}, 2.5}, // 4.5 - 2
+        {{backwards}, -5.0},         // last x less first, whatever their order
+        {{backwards, single}, 0.0},
+        {{run, given}, 6.0}, // a store given to the row counts too
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(w->GetLongestDuration(c.ids.data(), int(c.ids.size()), none), c.longest) << c.ids.size();
+}
 
 TEST(WaveRow, ASearchAnsweredOutsideAViewsStoreReadsNothingPastIt)
 {

@@ -487,18 +487,16 @@ void CQwSubdisplay::ProcessFrame()
     for (int n = 0; n < m_s.screenCount; ++n) {
         if (!m_charts[n] || !m_rows[n])
             continue;
-        double span = kNoLargest;
+        // The longest trace of the screen, asked of the row in one call: each trace's duration is its
+        // last x less its first, and a trace without samples has none.
+        std::array<int, kTrendCount> ids{};
+        int traced = 0;
         for (int t = 0; t < kTrendCount; ++t) {
             const TraceAssignment& a = m_s.traces[t];
-            if (a.screen != n || a.traceId == -1)
-                continue;
-            // One question a trace: its duration is its last x less its first; only a duration of 0
-            // leaves open whether it has a sample at all.
-            const double d = m_rows[n]->GetChannelDuration(a.traceId);
-            if (d == 0 && m_rows[n]->GetSampleCount(a.traceId) <= 0)
-                continue;
-            span = std::max(span, d);
+            if (a.screen == n && a.traceId != -1)
+                ids[static_cast<std::size_t>(traced++)] = a.traceId;
         }
+        const double span = m_rows[n]->GetLongestDuration(ids.data(), traced, kNoLargest);
         double lo = 0, hi = 0;
         m_charts[n]->GetXRange(&lo, &hi);
         if (hi < span)
