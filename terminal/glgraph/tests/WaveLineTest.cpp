@@ -405,36 +405,36 @@ int RunChild(const char* test)
                                      150s);
 }
 
-TEST(WaveLinePicture, DenseColumnsLightTheRowsTheirSamplesCover)
+// In the child on the X server: runs the body and returns true. In the parent: runs the test of that name
+// in a child and expects it to pass, returning false.
+bool InChild(const char* test, void (*body)())
 {
     if (std::getenv(kChildVariable)) {
         KeepGlDriver();
-        CheckDenseColumns();
-        return;
+        body();
+        return true;
     }
-    EXPECT_EQ(RunChild("DenseColumnsLightTheRowsTheirSamplesCover"), 0);
+    EXPECT_EQ(RunChild(test), 0);
+    return false;
+}
+
+TEST(WaveLinePicture, DenseColumnsLightTheRowsTheirSamplesCover)
+{
+    InChild("DenseColumnsLightTheRowsTheirSamplesCover", CheckDenseColumns);
 }
 
 TEST(WaveLinePicture, SparseRunsDrawTheStripThroughTheirSamples)
 {
-    if (std::getenv(kChildVariable)) {
-        KeepGlDriver();
-        CheckSparseRuns();
-        return;
-    }
-    EXPECT_EQ(RunChild("SparseRunsDrawTheStripThroughTheirSamples"), 0);
+    InChild("SparseRunsDrawTheStripThroughTheirSamples", CheckSparseRuns);
 }
 
 TEST(WaveLinePicture, Screenshot)
 {
-    if (std::getenv(kChildVariable)) {
-        KeepGlDriver();
-        TakePictures();
-        return;
+    if (!std::getenv(kChildVariable))
+        std::filesystem::remove(ORVIX_WAVE_LINE_SCREENSHOT);
+    if (!InChild("Screenshot", TakePictures)) {
+        EXPECT_TRUE(std::filesystem::exists(ORVIX_WAVE_LINE_SCREENSHOT));
     }
-    std::filesystem::remove(ORVIX_WAVE_LINE_SCREENSHOT);
-    EXPECT_EQ(RunChild("Screenshot"), 0);
-    EXPECT_TRUE(std::filesystem::exists(ORVIX_WAVE_LINE_SCREENSHOT));
 }
 
 } // namespace
