@@ -201,6 +201,16 @@ const std::vector<ColumnExtent>& CWaveSingleGraphGL::reduced(std::size_t first, 
     return m_reduced;
 }
 
+void CWaveSingleGraphGL::drawQuads()
+{
+    m_lastVertices = m_vertices.size() / 3;
+    GlColour(m_colour);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_lastVertices));
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
 void CWaveSingleGraphGL::drawBars(const QRect& plot, double xMin, double xMax)
 {
     const double places = xMax - xMin + 1;
@@ -236,12 +246,7 @@ void CWaveSingleGraphGL::drawBars(const QRect& plot, double xMin, double xMax)
             quad(plot.left() + c, plot.left() + c + 1, low, high);
         }
     }
-    m_lastVertices = m_vertices.size() / 3;
-    GlColour(m_colour);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_lastVertices));
-    glDisableClientState(GL_VERTEX_ARRAY);
+    drawQuads();
 }
 
 void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
@@ -394,12 +399,7 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
         const auto y1 = static_cast<float>(r.bottom), y2 = static_cast<float>(r.top);
         m_vertices.insert(m_vertices.end(), {x1, y1, 0.0f, x2, y1, 0.0f, x2, y2, 0.0f, x1, y2, 0.0f});
     }
-    m_lastVertices = m_vertices.size() / 3;
-    GlColour(m_colour);
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, m_vertices.data());
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(m_lastVertices));
-    glDisableClientState(GL_VERTEX_ARRAY);
+    drawQuads();
 }
 
 CWaveGraphGL::CWaveGraphGL(QWidget* parent) : CQwGraphGL(parent)

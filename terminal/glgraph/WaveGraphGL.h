@@ -100,6 +100,8 @@ private:
     bool visibleRun(double xMin, double xMax, std::size_t& first, std::size_t& count) const;
     // The column extents of a visible run, reduced again only when the samples or the run changed.
     const std::vector<ColumnExtent>& reduced(std::size_t first, std::size_t count, int columns);
+    // Draws the vertex list as quads in the trace colour.
+    void drawQuads();
     void drawBars(const QRect& plot, double xMin, double xMax);
     void drawLine(const QRect& plot, double xMin, double xMax);
     // A line over more samples than columns: each column's rows as a stroke of its own.

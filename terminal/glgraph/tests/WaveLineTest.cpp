@@ -141,6 +141,12 @@ std::function<double(std::size_t)> Noise(double amplitude)
     };
 }
 
+// A sine of the period (in samples) and amplitude.
+std::function<double(std::size_t)> Sine(double period, double amplitude)
+{
+    return [=](std::size_t k) { return amplitude * std::sin(static_cast<double>(k) * 2 * M_PI / period); };
+}
+
 // A graph whose plot is width by height pixels, showing all of the signal as a line.
 CWaveGraphGL* AddGraph(QWidget* parent, const Signal& s, int width, int height)
 {
@@ -178,17 +184,13 @@ void CheckDenseColumns()
 {
     support::ScreenshotApp app("GlWaveLineTests");
     constexpr int kWidth = 600, kHeight = 240;
-    const auto sine = [](double period, double amplitude) {
-        return
-            [=](std::size_t k) { return amplitude * std::sin(static_cast<double>(k) * 2 * M_PI / period); };
-    };
     const std::vector<Signal> runs = {
-        {"a sine of many periods a column", Make(1000000, sine(628.3, 100)), 110, -110},
-        {"a sine that fills the height", Make(1000000, sine(628.3, 100)), 100, -100},
+        {"a sine of many periods a column", Make(1000000, Sine(628.3, 100)), 110, -110},
+        {"a sine that fills the height", Make(1000000, Sine(628.3, 100)), 100, -100},
         {"noise", Make(100000, Noise(80)), 100, -100},
         {"a sine with noise",
-         Make(300000, [n = Noise(4), s = sine(3000, 85)](std::size_t k) { return s(k) + n(k); }), 100, -100},
-        {"a slow sine", Make(100000, sine(150000, 90)), 100, -100},
+         Make(300000, [n = Noise(4), s = Sine(3000, 85)](std::size_t k) { return s(k) + n(k); }), 100, -100},
+        {"a slow sine", Make(100000, Sine(150000, 90)), 100, -100},
         {"a square wave", Make(100000, [](std::size_t k) { return (k / 7000) % 2 ? 80.0 : -80.0; }), 100,
          -100},
         // 100 samples a column: the step lies between columns 299 and 300.
@@ -197,19 +199,19 @@ void CheckDenseColumns()
         // Two samples a column rising 12 rows a column: neighbouring columns do not meet.
         {"a steep saw", Make(1200, [](std::size_t k) { return static_cast<double>(k % 40) * 5 - 100; }), 100,
          -100},
-        {"one sample more than columns", Make(kWidth + 1, sine(300, 90)), 100, -100},
+        {"one sample more than columns", Make(kWidth + 1, Sine(300, 90)), 100, -100},
         // 100 samples a column; whole columns of no number (the first two, one, ten and the last) stand at
         // the bottom of the range, and their neighbours reach down to them.
-        {"a sine with breaks",
+        {"a sine with columns of no number",
          Make(60000,
-              [s = sine(9000, 90)](std::size_t k) {
+              [s = Sine(9000, 90)](std::size_t k) {
                   const std::size_t c = k / 100;
                   return c < 2 || c == 150 || (c >= 300 && c < 310) || c == 599 ? NAN : s(k);
               }),
          100, -100},
         // Only samples 20000 .. 79999 of 100000 are in view.
         {"a noisy sine scrolled to its middle",
-         Make(100000, [n = Noise(6), s = sine(7000, 80)](std::size_t k) { return s(k) + n(k); }), 100, -100,
+         Make(100000, [n = Noise(6), s = Sine(7000, 80)](std::size_t k) { return s(k) + n(k); }), 100, -100,
          20000, 79999},
     };
     for (const Signal& s : runs) {
@@ -307,17 +309,13 @@ void CheckSparseRuns()
 {
     support::ScreenshotApp app("GlWaveLineTests");
     constexpr int kWidth = 600, kHeight = 240;
-    const auto sine = [](double period, double amplitude) {
-        return
-            [=](std::size_t k) { return amplitude * std::sin(static_cast<double>(k) * 2 * M_PI / period); };
-    };
     const std::vector<Signal> runs = {
-        {"as many samples as columns", Make(kWidth, sine(90, 90)), 100, -100},
-        {"400 samples", Make(400, sine(57, 95)), 100, -100},
+        {"as many samples as columns", Make(kWidth, Sine(90, 90)), 100, -100},
+        {"400 samples", Make(400, Sine(57, 95)), 100, -100},
         {"noise of 500 samples", Make(500, Noise(90)), 100, -100},
-        {"nine samples", Make(9, sine(8, 70)), 100, -100},
+        {"nine samples", Make(9, Sine(8, 70)), 100, -100},
         {"400 samples, three of no number",
-         Make(400, [s = sine(57, 95)](std::size_t k) { return k == 0 || k == 123 || k == 124 ? NAN : s(k); }),
+         Make(400, [s = Sine(57, 95)](std::size_t k) { return k == 0 || k == 123 || k == 124 ? NAN : s(k); }),
          100, -100},
     };
     for (const Signal& s : runs) {
