@@ -4,6 +4,7 @@
 #include "app/device/PMDevice.h"
 #include "app/device/tests/AnalyserBench.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/PumpUntil.h"
 #include "chart/IChartRow.h"
 #include "views/Columnpane/BarGraphView.h"
 
@@ -27,18 +28,7 @@ namespace {
 const auto* const kQt =
     testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("ColumnpaneDeviceTests"));
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    QTimer tick;
-    tick.start(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 // A power-meter view that only counts the readings it is given.
 struct ReadingCounter final : IPMView {

@@ -19,6 +19,7 @@
 #include "views/gridwarden/overfrequency/OverFreReportView.h"
 #include "views/gridwarden/overfrequency/OverFreStatusDlg.h"
 #include "views/gridwarden/overfrequency/OverFreWave.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -40,16 +41,7 @@ namespace {
 const auto* const kQt = testing::AddGlobalTestEnvironment(
     new support::OffscreenQt<wm::QtMessageLayer>("GridwardenOverFreAsymmetryPluginTests"));
 
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 // Elements 1 to 4 draw 1000, 2000, 3000 and 4000 W at lambda 1 from 230 V; 50.7 Hz on every element.
 fs::path WriteScenario()

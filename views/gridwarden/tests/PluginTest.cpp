@@ -17,6 +17,7 @@
 #include "views/gridwarden/PowerAccuracyTestView.h"
 #include "views/gridwarden/TestFactory.h"
 #include "views/gridwarden/core/tests/FakeTick.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -41,16 +42,7 @@ const auto* const kQt =
     testing::AddGlobalTestEnvironment(new support::OffscreenQt<wm::QtMessageLayer>("GridwardenPluginTests"));
 
 // Runs the event loop until the condition holds or the limit passes (a failure bound, not a pace).
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 30s)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using support::PumpUntil;
 
 TEST(GridwardenPlugin, ExportGivesTheTestOfItsViewStringAndNothingElse)
 {

@@ -16,6 +16,7 @@
 #include "views/gridwarden/curve/CureCompareWaveView.h"
 #include "views/gridwarden/curve/CurveTestStatusDlg.h"
 #include "views/gridwarden/curve/CurveTestView.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -39,15 +40,10 @@ const auto* const kQt = testing::AddGlobalTestEnvironment(
     new support::OffscreenQt<wm::QtMessageLayer>("GridwardenCurveViewTests"));
 
 // Runs the event loop until the condition holds or the limit passes (a failure bound, not a pace).
+// The curve runs wait longer than the suite's usual 30 s.
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    return support::PumpUntil(condition, limit);
 }
 
 std::string Scenario(const char* name, const char* text)
