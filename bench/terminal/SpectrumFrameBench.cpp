@@ -7,6 +7,7 @@
 // apart: push_us, copy_us (goal: push within 2x of copy) and window_us (goal: 100000 lines within 3x of
 // 10000), of which draw_us is the draw and lines_us the rest. The draw needs an X display (run under
 // xvfb-run); without one the graph is left out and window_us is the lines alone.
+#include "bench/QtBenchMain.h"
 #include "app/scpi/DataBlocks.h"
 #include "base/records/QwData.h"
 #include "sim/analyser/Blocks.h"
@@ -126,11 +127,5 @@ BENCHMARK(SpectrumFrame)->Arg(128)->Arg(129)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithQt(argc, argv);
 }

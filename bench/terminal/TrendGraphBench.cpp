@@ -6,6 +6,7 @@
 //
 // The drawing needs an X display with OpenGL (xvfb-run -a -s "-screen 0 1600x1000x24" gives Mesa's
 // llvmpipe); without one only the store's benchmarks run.
+#include "bench/QtBenchMain.h"
 #include "terminal/glgraph/TrendGraphGL.h"
 
 #include <benchmark/benchmark.h>
@@ -90,11 +91,5 @@ BENCHMARK(DrawFourFrames)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithQt(argc, argv);
 }

@@ -4,6 +4,7 @@
 // columns, so its time stays near that of the smallest run. DrawNoisyLine draws a sine with a little noise
 // on it, whose neighbouring columns differ by a few rows at their ends, where the plain sine's columns of
 // 10^6 samples are all alike.
+#include "bench/QtBenchMain.h"
 #include "terminal/glgraph/WaveGraphGL.h"
 
 #include <benchmark/benchmark.h>
@@ -99,11 +100,5 @@ BENCHMARK(DrawNoisyLine)->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithQt(argc, argv);
 }

@@ -2,6 +2,7 @@
 // the interharmonic sub-group of each, 6012 cells) from one frame, beside the reference of formatting the
 // same cells into texts alone, measured in the same run. The pass should stay within three times the
 // reference: the table writes its cells into its model and tells the view once.
+#include "bench/QtBenchMain.h"
 #include "views/Overtonelist/CellTable.h"
 #include "views/Overtonelist/GraphMgr.h"
 #include "views/Overtonelist/HarmContainerView.h"
@@ -111,11 +112,5 @@ BENCHMARK(SubgroupPass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithQt(argc, argv);
 }

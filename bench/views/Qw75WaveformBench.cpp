@@ -6,6 +6,7 @@
 // progress dialog hears at most once per frame and repaints its bar once for the steps of a report. The goal
 // is over loads into a display that has loaded before (its stores filled again); the first load into a fresh
 // display is reported apart.
+#include "bench/QtBenchMain.h"
 #include "tests/support/SimProcess.h"
 #include "views/Tabulon/Dialogs.h"
 #include "views/Tabulon/core/Qw75Reader.h"
@@ -168,11 +169,5 @@ BENCHMARK(WaveformLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithQt(argc, argv);
 }

@@ -1,6 +1,7 @@
 // One frame through the trend engine with all 16 trends on (parse, value look-up, caption, y range and a
 // sample into each trace) beside the parse of the same frame alone, measured in the same run. The engine's
 // work should stay within twice the parse.
+#include "bench/QtBenchMain.h"
 #include "data/CQwDataContainer.h"
 #include "data/tests/FakeQwInfo.h"
 #include "data/tests/FrameFixture.h"
@@ -81,11 +82,5 @@ BENCHMARK(SixteenTrends)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (!qEnvironmentVariableIsSet("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::RunWithQt(argc, argv);
 }
