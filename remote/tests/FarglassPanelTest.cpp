@@ -50,7 +50,8 @@ const QRect kView(At(40, 40), QSize(512, 320));
 class Display {
 public:
     Display()
-        : m_xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, {}, true)
+        : m_xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"},
+                 {}, true)
     {
         std::string n;
         if (m_xvfb.ReadLine(n, 15000))

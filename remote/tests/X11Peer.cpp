@@ -161,7 +161,8 @@ std::string XChildAsanOptions()
 bool RunOnOwnDisplay(const std::string& program, const std::string& filter,
                      const std::vector<std::string>& env, const std::string& screen, std::string& out)
 {
-    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"}, {}, true);
+    ChildProcess xvfb({"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, {},
+                      true);
     std::string display;
     if (!xvfb.ReadLine(display, 15000))
         return false;
@@ -209,9 +210,10 @@ X11vncPeer::X11vncPeer(int width, int height, const X11vncSwitches& switches)
     // Xvfb picks a free display itself and writes its number to the descriptor given to -displayfd.
     const std::string screen =
         std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(switches.depth);
-    m_xvfb = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0", screen, "-nolisten", "tcp"},
-        std::vector<std::string>{}, true);
+    m_xvfb =
+        std::make_unique<ChildProcess>(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
+                                                                screen, "-nolisten", "tcp", "-noreset"},
+                                       std::vector<std::string>{}, true);
     std::string line;
     if (!m_xvfb->ReadLine(line, 15000)) {
         error = "Xvfb did not start";

@@ -94,9 +94,11 @@ XServer::XServer()
     int fds[2];
     if (::pipe(fds) != 0)
         return;
-    // Xvfb picks a free display and writes its number to the descriptor, so parallel tests never meet.
-    m_pid = Spawn(
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    // Xvfb picks a free display and writes its number to the descriptor, so parallel tests never meet. It
+    // does not reset when its last client leaves: a client connecting while it resets (the next tool a
+    // test runs, a program it starts) is now and then turned away on a busy machine.
+    m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten",
+                   "tcp", "-noreset"});
     ::close(fds[1]);
     std::string number;
     char c = 0;

@@ -78,9 +78,9 @@ public:
         int fds[2];
         if (::pipe(fds) != 0)
             return;
-        m_pid = Spawn(
-            {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
-            {});
+        m_pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24",
+                       "-nolisten", "tcp", "-noreset"},
+                      {});
         ::close(fds[1]);
         std::string number;
         char c;

@@ -105,6 +105,29 @@ bool FileDialogShows(const support::XServer& x, const fs::path& shot = {})
         30s);
 }
 
+// Types the file's name into the file dialog and presses Return until the dialog is gone. The dialog's
+// completer lists a file of the folder that matches what was typed (a.bmp does) once its folder has been
+// read, which a busy machine may finish only while the name is typed: a Return then only closes that list.
+bool SaveAs(const support::XServer& x, const fs::path& name)
+{
+    if (!support::Tool(x, {"xdotool", "type", "--delay", "20", name.string()}))
+        return false;
+    for (int press = 0; press < 3; ++press) {
+        if (!support::Tool(x, {"xdotool", "key", "Return"}))
+            return false;
+        if (support::WaitUntil(
+                [&] {
+                    return support::ToolOutput(x,
+                                               {"xdotool", "search", "--onlyvisible", "--name", "^Save As$"})
+                        .empty();
+                },
+                10s))
+            return true;
+    }
+    support::Screen(x, support::ScreenshotFolder() / "stillframe-dialog-left-open.png");
+    return false;
+}
+
 } // namespace
 
 TEST(SnapDemo, CutsTheDraggedRectangleOutOfTheWindowAndSavesItAsABitmap)
@@ -193,8 +216,7 @@ TEST(SnapDemo, CutsTheDraggedRectangleOutOfTheWindowAndSavesItAsABitmap)
     ASSERT_TRUE(Pointer(x, "mousemove " + Xdo(227, 172) + " click --repeat 2 --delay 80 1"));
     // The file question's types show the bitmap filter first.
     ASSERT_TRUE(FileDialogShows(x, shots / "stillframe-file-question.png"));
-    ASSERT_TRUE(support::Tool(x, {"xdotool", "type", "--delay", "20", (root / "shot").string()}));
-    ASSERT_TRUE(support::Tool(x, {"xdotool", "key", "Return"}));
+    ASSERT_TRUE(SaveAs(x, root / "shot")) << "the file dialog stays open";
 
     // 3: the last rectangle shows again; a click elsewhere starts a small one, then the same rectangle is
     // drawn from (146, 116), four pixels above and left of its corner, to (304, 224).
@@ -220,8 +242,7 @@ TEST(SnapDemo, CutsTheDraggedRectangleOutOfTheWindowAndSavesItAsABitmap)
         30s));
     ASSERT_TRUE(Pointer(x, "mousemove " + Xdo(227, 172) + " click --repeat 2 --delay 80 1"));
     ASSERT_TRUE(FileDialogShows(x));
-    ASSERT_TRUE(support::Tool(x, {"xdotool", "type", "--delay", "20", (root / "a.bmp").string()}));
-    ASSERT_TRUE(support::Tool(x, {"xdotool", "key", "Return"}));
+    ASSERT_TRUE(SaveAs(x, root / "a.bmp")) << "the file dialog stays open";
     support::DemoRun run;
     run.code = support::WaitForExit(demo.pid, 60s);
     demo.pid = 0;

@@ -310,11 +310,17 @@ TEST(GaugepaneDemo, TheEnergyMethodOnAnAnalyserGivesTheIntegratedPowerOverItsTim
     EXPECT_EQ(cells, 4 * 7 + 9 * 7);
     // Nothing else was out of bounds: the log holds the phases' own lines and the three THD excursions, the
     // power phase's end stamped with the integration time.
+    // The analyser's clock starts at the rate the test sets, 2.5 % from its 10th second to its 13th. The one
+    // update the view leaves out after its start is the analyser's first at the new rate, or one measured
+    // just before it when the acquisition thread read that one after the start: the excursion is then
+    // stamped a second later.
     const std::string thd = "\t总谐波畸变率超过标准的0%-2%限定    [2.500000%]";
-    const std::vector<std::string> expectedLog = {"[开始记录]",       "< 电源稳定性测试开始 >",
-                                                  "[00:00:10]" + thd, "[00:00:11]" + thd,
-                                                  "[00:00:12]" + thd, "[00:00:20]\t< 已停止电源稳定性测试 >",
-                                                  "< 功耗测试开始 >", "[00:00:40]\t< 已停止功耗测试 >"};
+    const int first = log.size() > 2 && log[2].rfind("[00:00:11]", 0) == 0 ? 11 : 10;
+    auto at = [](int second) { return "[00:00:" + std::to_string(second) + "]"; };
+    const std::vector<std::string> expectedLog = {"[开始记录]",        "< 电源稳定性测试开始 >",
+                                                  at(first) + thd,     at(first + 1) + thd,
+                                                  at(first + 2) + thd, "[00:00:20]\t< 已停止电源稳定性测试 >",
+                                                  "< 功耗测试开始 >",  "[00:00:40]\t< 已停止功耗测试 >"};
     EXPECT_EQ(log, expectedLog);
     EXPECT_EQ(Ask(sim.port(), ":RATE?"), rateBefore);
     EXPECT_TRUE(fs::exists(shot));
