@@ -406,18 +406,46 @@ Bytes EncodeLumen()
     return Data32(m, out);
 }
 
+// The viewer's window thread, as far as the decoder needs one: it counts the update requests the decoder
+// posts, one an update (at the update's end, or at its start when the viewer asks ahead), and sends them at
+// once. In turns, the decoder holds a request back once its turn's updates are decoded, so that it decodes
+// nothing while the plain loop has its turn.
 class BenchHost : public remote::ViewerHost {
 public:
     remote::ClientConnection* conn = nullptr;
     void PostUpdateRequest(int kind) override
     {
         if (kind == -1) {
-            std::scoped_lock lock(m_lock);
+            std::unique_lock lock(m_lock);
             ++m_updates;
             m_cv.notify_all();
+            m_cv.wait(lock, [&] { return !m_turns || m_updates < m_turnEnd || lost || m_closing; });
         }
         if (conn)
             conn->OnUpdateRequestMessage(kind);
+    }
+    // Takes turns from now on: requests go out until the count reaches the turn's end. A viewer that asks
+    // ahead posts an update's request as the update starts, so its n updates are decoded once the request of
+    // the one after them is counted.
+    void TakeTurns(bool asksAhead)
+    {
+        std::scoped_lock lock(m_lock);
+        m_turns = true;
+        m_turnEnd = m_updates + (asksAhead ? 1 : 0);
+    }
+    // Decodes n more updates and waits for them; in turns, the request after them is held back.
+    void Turn(long n)
+    {
+        std::unique_lock lock(m_lock);
+        m_turnEnd = std::max(m_turnEnd, m_updates) + n;
+        m_cv.notify_all();
+        m_cv.wait(lock, [&] { return m_updates >= m_turnEnd || lost; });
+    }
+    void Close()
+    {
+        std::scoped_lock lock(m_lock);
+        m_closing = true;
+        m_cv.notify_all();
     }
     void WaitFor(long n)
     {
@@ -447,6 +475,9 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     long m_updates = 0;
+    bool m_turns = false;
+    long m_turnEnd = 0;
+    bool m_closing = false;
 };
 
 Bytes (*PreludeOf(Bytes (*encode)()))()
@@ -476,12 +507,13 @@ remote::test::ServerScript ScriptFor(Bytes (*encode)())
     return script;
 }
 
-// The viewer decoding the script's updates.
+// The viewer decoding the script's updates; one that asks ahead asks for the next update as each one starts
+// (PreemptiveUpdates), as the plain loop does, where the viewer as it ships asks once it has drawn it.
 class Decoder {
 public:
-    explicit Decoder(const remote::test::ServerScript& script)
-        : m_server(remote::test::ServerScript(script)),
-          m_conn(m_host, Options(), "127.0.0.1", m_server.Port())
+    explicit Decoder(const remote::test::ServerScript& script, bool asksAhead = false)
+        : m_asksAhead(asksAhead), m_server(remote::test::ServerScript(script)),
+          m_conn(m_host, Options(asksAhead), "127.0.0.1", m_server.Port())
     {
         m_host.conn = &m_conn;
         m_conn.NegotiateConnection();
@@ -490,6 +522,7 @@ public:
     }
     ~Decoder()
     {
+        m_host.Close();
         m_conn.FinalClose();
         m_host.conn = nullptr;
     }
@@ -499,24 +532,33 @@ public:
         m_host.WaitFor(m_host.Updates() + n);
         return !m_host.lost;
     }
+    // From now on the decoder decodes only in its turns.
+    void TakeTurns() { m_host.TakeTurns(m_asksAhead); }
+    // Decodes n updates in a turn; false when the connection was lost.
+    bool Turn(long n)
+    {
+        m_host.Turn(n);
+        return !m_host.lost;
+    }
 
 private:
-    static remote::RVWOptions Options()
+    static remote::RVWOptions Options(bool asksAhead)
     {
         remote::RVWOptions options;
         options.QuickOption = 8;
         options.autoDetect = false;
         options.AutoReconnect = 0;
+        options.PreemptiveUpdates = asksAhead;
         return options;
     }
+    bool m_asksAhead;
     BenchHost m_host;
     remote::test::ScriptedServer m_server;
     remote::ClientConnection m_conn;
 };
 
 // The least a viewer must do with an update: the handshake once, then per update a request and a receive of
-// the whole message into one buffer. Like the viewer, it asks for the next update as soon as a message
-// starts to arrive.
+// the whole message into one buffer. It asks for the next update as soon as a message starts to arrive.
 class PlainReceiver {
 public:
     explicit PlainReceiver(const remote::test::ServerScript& script)
@@ -609,20 +651,23 @@ void PlainReceive(benchmark::State& state, Bytes (*encode)())
 }
 
 // The decoder and the plain loop take turns, kBatch updates each per iteration, so that both see the same
-// load on a shared machine; the ratio is the plain loop's time over the decoder's for the same bytes.
-void Ratio(benchmark::State& state, Bytes (*encode)())
+// load on a shared machine (neither runs in the other's turn); the ratio is the plain loop's time over the
+// decoder's for the same bytes. Ratio runs the viewer as it ships, RatioAskingAhead with the viewer asking
+// for each next update as the plain loop does.
+void Ratio(benchmark::State& state, Bytes (*encode)(), bool asksAhead)
 {
     constexpr int kBatch = 8;
     const remote::test::ServerScript script = ScriptFor(encode);
-    Decoder decoder(script);
+    Decoder decoder(script, asksAhead);
     PlainReceiver plain(script);
+    decoder.TakeTurns();
     using Clock = std::chrono::steady_clock;
     Clock::duration decodeTime{}, plainTime{}, copyTime{};
     // memcpy of the same pixels, between two buffers of a frame each.
     std::vector<uint8_t> from(std::size_t(kW) * kH * 4, 1), to(from.size());
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        if (!decoder.Next(kBatch)) {
+        if (!decoder.Turn(kBatch)) {
             state.SkipWithError("connection lost");
             break;
         }
@@ -676,9 +721,12 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark((std::string("PlainReceive/") + e.name).c_str(), PlainReceive, e.encode)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
-        benchmark::RegisterBenchmark((std::string("Ratio/") + e.name).c_str(), Ratio, e.encode)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime();
+        for (const bool ahead : {false, true})
+            benchmark::RegisterBenchmark(
+                (std::string(ahead ? "RatioAskingAhead/" : "Ratio/") + e.name).c_str(), Ratio, e.encode,
+                ahead)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
     }
     return true;
 }();
