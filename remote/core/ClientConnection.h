@@ -311,6 +311,9 @@ private:
     // Without the plug-in's transform: between 1 and count whole items of itemSize bytes (at most 8192)
     // where the socket reader buffers them, already consumed; they stay valid until the next read.
     const uint8_t* ReadItemsInPlace(std::size_t itemSize, uint32_t count, uint32_t& got);
+    // The next length bytes (at most 8192), consumed: where the socket reader buffers them, or restored into
+    // scratch through the plug-in's transform. They stay valid until the next read.
+    const uint8_t* ReadField(std::size_t length, uint8_t* scratch);
     // With the plug-in in non-streaming mode, the rectangle data of these encodings comes as one block
     // behind its 32-bit size: read and restore it whole, and serve the decoder's reads from it.
     void ReadPluginBlock(uint32_t encoding);

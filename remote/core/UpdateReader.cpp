@@ -9,6 +9,8 @@
 #include "remote/core/Encodings.h"
 #include "remote/core/Exception.h"
 #include "remote/core/Log.h"
+#include "remote/core/Texts.h"
+#include "remote/core/rdr/Exception.h"
 #include "remote/core/rdr/FdInStream.h"
 
 #include <algorithm>
@@ -500,6 +502,25 @@ void ClientConnection::ReadRreFamilyRect(int x, int y, int w, int h, bool compac
     }
 }
 
+const uint8_t* ClientConnection::ReadField(std::size_t length, uint8_t* scratch)
+{
+    if (m_pluginActive && m_plugin->Enabled()) {
+        ReadExact(scratch, length);
+        return scratch;
+    }
+    if (!m_inStream)
+        throw ErrorException(text::Message(50216), 50216);
+    try {
+        m_inStream->ensure(int(length));
+    } catch (const rdr::Exception& e) {
+        Log(0, "rdr::Exception (2): %s\n", e.message());
+        throw ErrorException(text::Message(50216), 50216);
+    }
+    const uint8_t* p = m_inStream->getptr();
+    m_inStream->setptr(p + length);
+    return p;
+}
+
 void ClientConnection::ReadHextileRect(int x, int y, int w, int h)
 {
     const int B = m_bytesPerPixel;
@@ -509,37 +530,46 @@ void ClientConnection::ReadHextileRect(int x, int y, int w, int h)
     uint8_t bg[4] = {0}, fg[4] = {0};
     std::scoped_lock bufLock(m_netbufLock);
     uint8_t* work = m_netbuf.data();
+    // A tile's fields are many and small: each is read where the socket reader holds it (see ReadField),
+    // which costs a pointer check where a copy out of the reader cost a call or two.
+    auto colour = [B](uint8_t* to, const uint8_t* from) {
+        if (B == 4)
+            std::memcpy(to, from, 4);
+        else if (B == 2)
+            std::memcpy(to, from, 2);
+        else
+            to[0] = from[0];
+    };
     for (int ty = y; ty < y + h; ty += 16) {
         const int th = y + h - ty < 16 ? y + h - ty : 16;
         std::scoped_lock lock(m_bitmapLock); // one row of tiles at a time
         for (int tx = x; tx < x + w; tx += 16) {
             const int tw = x + w - tx < 16 ? x + w - tx : 16;
             const Rect tile = Rect::FromXYWH(tx, ty, tw, th);
-            uint8_t mask;
-            ReadExact(&mask, 1);
+            const uint8_t mask = *ReadField(1, work);
             if (mask & 1) {
-                ReadExact(work, std::size_t(tw) * std::size_t(th) * std::size_t(B));
+                const uint8_t* raw = ReadField(std::size_t(tw) * std::size_t(th) * std::size_t(B), work);
                 if (Framebuffer* fb = DrawTarget(B))
-                    CopyInClipped(*fb, tx, ty, tw, th, work);
+                    CopyInClipped(*fb, tx, ty, tw, th, raw);
                 continue;
             }
             if (mask & 2)
-                ReadExact(bg, std::size_t(B));
+                colour(bg, ReadField(std::size_t(B), work));
             if (Framebuffer* fb = DrawTarget(B))
                 FillClipped(*fb, tile, tx, ty, tw, th, bg);
             if (mask & 4)
-                ReadExact(fg, std::size_t(B));
+                colour(fg, ReadField(std::size_t(B), work));
             if (!(mask & 8))
                 continue;
-            uint8_t n;
-            ReadExact(&n, 1);
+            const uint8_t n = *ReadField(1, work);
             const bool coloured = (mask & 16) != 0;
             const std::size_t each = coloured ? std::size_t(B) + 2 : 2;
-            ReadExact(work, std::size_t(n) * each);
+            if (n == 0)
+                continue;
+            const uint8_t* p = ReadField(std::size_t(n) * each, work);
             Framebuffer* fb = DrawTarget(B);
             if (!fb)
                 continue;
-            const uint8_t* p = work;
             SubrectFill fill(*fb, tile);
             for (unsigned i = 0; i < n; ++i, p += each) {
                 const uint8_t* pixel = coloured ? p : fg;

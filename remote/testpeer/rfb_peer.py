@@ -408,6 +408,8 @@ class Peer:
                             data += pixels[(y * w + x) * 4:(y * w + x) * 4 + 4]
                             data += struct.pack(">BBBB" if encoding == 4 else ">HHHH", x, y, 1, 1)
                     pixels = data
+                elif encoding == 5:
+                    pixels = self.hextile(pixels, w, h)
                 header = struct.pack(">BxH", 0, 1) + struct.pack(">HHHHi", 0, 0, w, h, encoding)
                 if units:
                     size = len(pixels) + s.get("bad_size", 0)
@@ -444,6 +446,30 @@ class Peer:
             else:
                 say("message %d" % kind)
                 return
+
+
+    @staticmethod
+    def hextile(pixels, w, h):
+        """The picture as Hextile tiles, raw and coloured sub-rectangles in turn."""
+        data = bytearray()
+        k = 0
+        for ty in range(0, h, 16):
+            for tx in range(0, w, 16):
+                tile = [(tx + i, ty + j) for j in range(min(16, h - ty)) for i in range(min(16, w - tx))]
+                pixel = lambda x, y: pixels[(y * w + x) * 4:(y * w + x) * 4 + 4]
+                if k % 2 == 0:
+                    data.append(1)
+                    for x, y in tile:
+                        data += pixel(x, y)
+                else:
+                    # the background is the tile's first pixel, every other one a sub-rectangle of its own
+                    data.append(2 | 8 | 16)
+                    data += pixel(*tile[0])
+                    data.append(len(tile) - 1)
+                    for x, y in tile[1:]:
+                        data += pixel(x, y) + bytes([(x - tx) << 4 | (y - ty), 0])
+                k += 1
+        return data
 
 
 def main():

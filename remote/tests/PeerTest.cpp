@@ -389,11 +389,12 @@ struct PluginRun {
     }
 };
 
-// Raw, RRE and CoRRE (every pixel a sub-rectangle of its own) give the same picture through the plug-in: the
-// rectangle's data comes whole behind its size and is restored before it is drawn.
+// Raw, RRE, CoRRE (every pixel a sub-rectangle of its own) and Hextile (raw tiles and tiles of such
+// sub-rectangles) give the same picture through the plug-in: the rectangle's data comes whole behind its size
+// and is restored before it is drawn.
 TEST(PluginSession, TheKeyedPluginShowsThePeersFramebuffer)
 {
-    for (const char* encoding : {"0", "2", "4"}) {
+    for (const char* encoding : {"0", "2", "4", "5"}) {
         SCOPED_TRACE(std::string("encoding ") + encoding);
         PluginRun run(
             std::string(R"({"transform": 90, "width": 40, "height": 30, "name": "keyed", "encoding": )") +

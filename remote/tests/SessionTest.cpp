@@ -517,6 +517,41 @@ TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
     }
 }
 
+// A server that closes the connection inside a Hextile tile's sub-rectangles: the tiles before it are drawn,
+// the broken tile shows the background it received, the rest of the rectangle is left, and the session ends.
+TEST(UpdateReader, APeerClosingInsideAHextileTileLeavesTheTilesBeforeItDrawn)
+{
+    Ref ref;
+    ServerScript s;
+    Bytes first = UpdateHeader(1);
+    Op raw = RawOp(0, 0, kW, kH, 0);
+    raw.encode(first);
+    raw.apply(ref);
+    s.messages.push_back(first.b);
+    Ref full = ref;
+    HextileOp(0, 0, kW, kH).apply(full);
+    Bytes firstRow; // the rectangle's header and its first row of four tiles
+    HextileOp(0, 0, kW, 16).encode(firstRow);
+    Bytes cut = UpdateHeader(1);
+    const std::size_t start = cut.b.size();
+    HextileOp(0, 0, kW, kH).encode(cut);
+    // Then tile 4 (mask 0, one byte), tile 5 (raw, 1 + 16 x 16 x 4 bytes), tile 6 (background only, five
+    // bytes), and of tile 7 its mask, colours and count (ten bytes) and one byte of its first sub-rectangle.
+    cut.b.resize(start + firstRow.b.size() + 1 + 1025 + 5 + 10 + 1);
+    s.messages.push_back(cut.b);
+    s.closeAfterMessages = true;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < kW; ++x)
+            ref.Set(x, y, y < 16 || x < 48 ? full.Get(x, y) : 0x100000u * 7 + 0x3322);
+    ScriptedServer server(s);
+    Session session(server.Port());
+    session.conn->NegotiateConnection();
+    session.conn->StartUpdateThread();
+    ASSERT_TRUE(session.host.WaitForLost());
+    EXPECT_EQ(session.host.Updates(), 1);
+    ExpectFramebufferEquals(session, ref);
+}
+
 // Update after update of long lists over each other: every update ends, with the same picture.
 TEST(UpdateReader, ManyUpdatesOfLongListsEndWithTheirPicture)
 {
