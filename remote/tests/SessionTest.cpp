@@ -482,6 +482,32 @@ TEST(UpdateReader, ZeroWidthDesktopIsReadWithoutDrawing)
     EXPECT_FALSE(session.host.lost);
 }
 
+// A script whose first update is a full picture (drawn into ref too); the test adds the update the server
+// breaks off, after which it closes the connection.
+ServerScript ScriptClosingAfterAFullPicture(Ref& ref)
+{
+    ServerScript s;
+    Bytes first = UpdateHeader(1);
+    Op raw = RawOp(0, 0, kW, kH, 0);
+    raw.encode(first);
+    raw.apply(ref);
+    s.messages.push_back(first.b);
+    s.closeAfterMessages = true;
+    return s;
+}
+
+// The session over that script ends after the first update, with the picture of ref.
+void ExpectTheSessionEndsWith(const ServerScript& s, const Ref& ref)
+{
+    ScriptedServer server(s);
+    Session session(server.Port());
+    session.conn->NegotiateConnection();
+    session.conn->StartUpdateThread();
+    ASSERT_TRUE(session.host.WaitForLost());
+    EXPECT_EQ(session.host.Updates(), 1);
+    ExpectFramebufferEquals(session, ref);
+}
+
 // A server that closes the connection inside a sub-rectangle list: the background and every whole
 // sub-rectangle that arrived are drawn, the broken one and the missing ones are not, and the session ends.
 TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
@@ -489,12 +515,7 @@ TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
     for (bool compact : {true, false}) {
         SCOPED_TRACE(compact ? "CoRRE" : "RRE");
         Ref ref;
-        ServerScript s;
-        Bytes first = UpdateHeader(1);
-        Op raw = RawOp(0, 0, kW, kH, 0);
-        raw.encode(first);
-        raw.apply(ref);
-        s.messages.push_back(first.b);
+        ServerScript s = ScriptClosingAfterAFullPicture(ref);
         // 600 sub-rectangles announced, 500 whole ones sent and 5 bytes of the next.
         const std::vector<Sub> subs = EveryPixel(kW, kH, 1, 0x00C0C0);
         const std::vector<Sub> sent(subs.begin(), subs.begin() + 500);
@@ -506,14 +527,7 @@ TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
         RreOp(compact, 0, 0, kW, kH, 0x123456, sent).apply(ref);
         cut.px(0xFFFFFF).u8(0);
         s.messages.push_back(cut.b);
-        s.closeAfterMessages = true;
-        ScriptedServer server(s);
-        Session session(server.Port());
-        session.conn->NegotiateConnection();
-        session.conn->StartUpdateThread();
-        ASSERT_TRUE(session.host.WaitForLost());
-        EXPECT_EQ(session.host.Updates(), 1);
-        ExpectFramebufferEquals(session, ref);
+        ExpectTheSessionEndsWith(s, ref);
     }
 }
 
@@ -522,12 +536,7 @@ TEST(UpdateReader, APeerClosingInsideAListLeavesEveryWholeSubrectangleDrawn)
 TEST(UpdateReader, APeerClosingInsideAHextileTileLeavesTheTilesBeforeItDrawn)
 {
     Ref ref;
-    ServerScript s;
-    Bytes first = UpdateHeader(1);
-    Op raw = RawOp(0, 0, kW, kH, 0);
-    raw.encode(first);
-    raw.apply(ref);
-    s.messages.push_back(first.b);
+    ServerScript s = ScriptClosingAfterAFullPicture(ref);
     Ref full = ref;
     HextileOp(0, 0, kW, kH).apply(full);
     Bytes firstRow; // the rectangle's header and its first row of four tiles
@@ -539,17 +548,10 @@ TEST(UpdateReader, APeerClosingInsideAHextileTileLeavesTheTilesBeforeItDrawn)
     // bytes), and of tile 7 its mask, colours and count (ten bytes) and one byte of its first sub-rectangle.
     cut.b.resize(start + firstRow.b.size() + 1 + 1025 + 5 + 10 + 1);
     s.messages.push_back(cut.b);
-    s.closeAfterMessages = true;
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < kW; ++x)
             ref.Set(x, y, y < 16 || x < 48 ? full.Get(x, y) : 0x100000u * 7 + 0x3322);
-    ScriptedServer server(s);
-    Session session(server.Port());
-    session.conn->NegotiateConnection();
-    session.conn->StartUpdateThread();
-    ASSERT_TRUE(session.host.WaitForLost());
-    EXPECT_EQ(session.host.Updates(), 1);
-    ExpectFramebufferEquals(session, ref);
+    ExpectTheSessionEndsWith(s, ref);
 }
 
 // Update after update of long lists over each other: every update ends, with the same picture.
