@@ -79,6 +79,18 @@ struct Qw75ItemRecord {
     Qw75IndexRanges ranges;
 };
 
+// The item of function at index and order (-1 the total) on a frame of `elements` elements and the three
+// wiring groups, as a view or a trend asks it of each frame.
+inline Qw75ItemRecord MakeQw75Item(int32_t function, int32_t index, int32_t order, int32_t elements)
+{
+    Qw75ItemRecord item;
+    item.function = function;
+    item.index = index;
+    item.order = order;
+    item.ranges.elementCount = elements;
+    return item;
+}
+
 // Sets the item's function and moves its index into what the function accepts: an element-only function
 // given a wiring group takes the first element (a motor function a channel above 0 takes channel 0), a
 // group-only function given an element or a phase entry takes the first group. Ids outside the catalogue

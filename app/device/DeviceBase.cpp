@@ -415,14 +415,19 @@ void DeviceBase::FinishDisconnect(unsigned opening)
     Notify(DevEvent::Disconnected);
 }
 
+unsigned DeviceBase::LastExchangeOpening() const
+{
+    return t_exchangeDevice == this ? t_exchangeOpening : m_openings.load();
+}
+
 void DeviceBase::DropFailedLink()
 {
-    DropLinkOf(t_exchangeDevice == this ? t_exchangeOpening : m_openings.load());
+    DropLinkOf(LastExchangeOpening());
 }
 
 void DeviceBase::DisconnectFailedLink()
 {
-    DropLinkOf(t_exchangeDevice == this ? t_exchangeOpening : m_openings.load(), false);
+    DropLinkOf(LastExchangeOpening(), false);
 }
 
 void DeviceBase::DropLink()

@@ -194,6 +194,9 @@ private:
     // Fails `opening` of the link: the disconnect step and (with closeAgain) the link closed once more while
     // it is the link's latest opening; nothing otherwise.
     void DropLinkOf(unsigned opening, bool closeAgain = true);
+    // The opening of the link this thread's last exchange on this device ran on (the latest opening when it
+    // made none).
+    unsigned LastExchangeOpening() const;
     void AcquisitionLoop();
     void ReadCycle();
     bool WaitForStart();

@@ -367,6 +367,18 @@ void ExpectFramebufferEquals(Session& session, const Ref& ref)
     EXPECT_EQ(wrong, 0);
 }
 
+// A session over the script draws its `updates` updates, stays connected and shows the picture of ref.
+void ExpectTheSessionDraws(const ServerScript& s, int updates, const Ref& ref)
+{
+    ScriptedServer server(s);
+    Session session(server.Port());
+    session.conn->NegotiateConnection();
+    session.conn->StartUpdateThread();
+    ASSERT_TRUE(session.host.WaitForUpdates(updates));
+    ASSERT_FALSE(session.host.lost);
+    ExpectFramebufferEquals(session, ref);
+}
+
 struct DecodeCase {
     const char* name;
     std::vector<Op> ops;
@@ -396,13 +408,7 @@ TEST_P(Decode, MatchesTheReferencePicture)
         }
         s.messages.push_back(m.b);
     }
-    ScriptedServer server(s);
-    Session session(server.Port());
-    session.conn->NegotiateConnection();
-    session.conn->StartUpdateThread();
-    ASSERT_TRUE(session.host.WaitForUpdates(2));
-    ASSERT_FALSE(session.host.lost);
-    ExpectFramebufferEquals(session, ref);
+    ExpectTheSessionDraws(s, 2, ref);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -570,13 +576,7 @@ TEST(UpdateReader, ManyUpdatesOfLongListsEndWithTheirPicture)
     }
     // Served one per request; after the last the viewer waits, and the picture stands still.
     s.messages.assign(100, m.b);
-    ScriptedServer server(s);
-    Session session(server.Port());
-    session.conn->NegotiateConnection();
-    session.conn->StartUpdateThread();
-    ASSERT_TRUE(session.host.WaitForUpdates(100));
-    ASSERT_FALSE(session.host.lost);
-    ExpectFramebufferEquals(session, ref);
+    ExpectTheSessionDraws(s, 100, ref);
 }
 
 TEST(UpdateReader, LastRectEndsTheUpdateEarly)

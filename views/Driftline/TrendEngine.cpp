@@ -407,13 +407,7 @@ bool CQwSubdisplay::ReadItemValue(int trend, const data::Qw75FrameContext& frame
     const data::Qw75ItemRecord& had = plan.item;
     if (resolvedFor != m_layout.generation() || had.function != function || had.index != element ||
         had.order != order || had.ranges.elementCount != elements) {
-        data::Qw75ItemRecord item;
-        item.function = function;
-        item.index = element;
-        item.order = order;
-        item.ranges.elementCount = elements;
-        item.ranges.groupCount = 3;
-        plan = data::ResolveQw75Item(item, frame, m_update);
+        plan = data::ResolveQw75Item(data::MakeQw75Item(function, element, order, elements), frame, m_update);
         resolvedFor = m_layout.generation();
         const auto* f = data::FindQw75Function(function);
         m_planUnits[static_cast<size_t>(trend)] = f && f->unit ? f->unit : L"";

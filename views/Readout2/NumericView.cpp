@@ -318,11 +318,7 @@ void CViewListDlg::Decode(const std::uint8_t* frame, std::size_t size)
 
 void CViewListDlg::FormatCell(int row, int column, int id, int index)
 {
-    data::Qw75ItemRecord item;
-    item.function = id;
-    item.index = index;
-    item.ranges.elementCount = m_elements;
-    item.ranges.groupCount = 3;
+    const data::Qw75ItemRecord item = data::MakeQw75Item(id, index, -1, m_elements);
     std::wstring value, caption, unit;
     const auto status = data::GetQw75ItemText(m_data, m_info, m_update, item, value, caption, unit);
     if (status == data::kQw75Value)

@@ -185,13 +185,9 @@ bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
                     if (e.item < 0 || e.item >= static_cast<int>(Qw75NormalTrendRows().size()))
                         continue;
                     const Qw75NormalTrendRow& row = Qw75NormalTrendRows()[static_cast<size_t>(e.item)];
-                    data::Qw75ItemRecord item;
-                    item.function = row.function;
-                    item.index = e.element;
-                    item.order = row.hasOrder ? e.order : -1;
-                    item.ranges.elementCount = channels;
-                    item.ranges.groupCount = 3;
-                    const data::Qw75ItemValue v = data::GetQw75ItemValue(item, frame, update);
+                    const data::Qw75ItemValue v = data::GetQw75ItemValue(
+                        data::MakeQw75Item(row.function, e.element, row.hasOrder ? e.order : -1, channels),
+                        frame, update);
                     double value = v.value;
                     if ((v.status == data::kQw75Value || v.status == data::kQw75OverRange) &&
                         tabulon::IsPlottableTrendValue(value))

@@ -314,12 +314,8 @@ public:
         for (int row = 0; row < trend::kItemRows; ++row) {
             const trend::TrendItemRow& r = trend::TrendItemTable()[row];
             for (int index = -1; index <= elements + 3; ++index) {
-                data::Qw75ItemRecord item;
-                item.function = r.function;
-                item.index = index;
-                item.order = r.hasOrder ? order : -1;
-                item.ranges.elementCount = elements;
-                item.ranges.groupCount = 3;
+                const data::Qw75ItemRecord item =
+                    data::MakeQw75Item(r.function, index, r.hasOrder ? order : -1, elements);
                 auto& [generation, plan] = m_plans[{row, index}];
                 if (generation != m_layout.generation() || plan.item.order != item.order ||
                     plan.item.ranges.elementCount != elements) {
@@ -438,13 +434,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             data::Qw75ItemValue v;
             if (parsed && e.element != -1) {
                 const trend::TrendItemRow& r = trend::TrendItemTable()[e.item];
-                data::Qw75ItemRecord item;
-                item.function = r.function;
-                item.index = e.element;
-                item.order = r.hasOrder ? e.order : -1;
-                item.ranges.elementCount = elements;
-                item.ranges.groupCount = 3;
-                v = data::GetQw75ItemValue(item, fresh, attached, update);
+                v = data::GetQw75ItemValue(
+                    data::MakeQw75Item(r.function, e.element, r.hasOrder ? e.order : -1, elements), fresh,
+                    attached, update);
                 expected = (v.status == data::kQw75Value || v.status == data::kQw75OverRange) &&
                            std::isfinite(v.value);
             }
