@@ -23,7 +23,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <ranges>
 #include <vector>
 
 namespace chart {
@@ -139,21 +138,31 @@ public:
         m_max = m_max < sample.y ? sample.y : m_max;
         appendTime(sample.x, sample.valid == 0);
     }
+    // Plain binary searches over the sample indexes: clang 14 cannot take libstdc++'s ranges algorithms over
+    // an iota view, and the fuzz tree builds with it.
     int LowerBound(unsigned first, unsigned last, double x) override
     {
-        const auto [f, l] = bounds(first, last);
-        const auto range = std::views::iota(f, l);
-        const auto at =
-            std::ranges::lower_bound(range, x, std::less<>(), [this](std::size_t i) { return xAt(i); });
-        return static_cast<int>(f + static_cast<std::size_t>(at - range.begin()));
+        auto [f, l] = bounds(first, last);
+        while (f < l) {
+            const std::size_t mid = f + (l - f) / 2;
+            if (xAt(mid) < x)
+                f = mid + 1;
+            else
+                l = mid;
+        }
+        return static_cast<int>(f);
     }
     int UpperBound(unsigned first, unsigned last, double x) override
     {
-        const auto [f, l] = bounds(first, last);
-        const auto range = std::views::iota(f, l);
-        const auto at =
-            std::ranges::upper_bound(range, x, std::less<>(), [this](std::size_t i) { return xAt(i); });
-        return static_cast<int>(f + static_cast<std::size_t>(at - range.begin()));
+        auto [f, l] = bounds(first, last);
+        while (f < l) {
+            const std::size_t mid = f + (l - f) / 2;
+            if (x < xAt(mid))
+                l = mid;
+            else
+                f = mid + 1;
+        }
+        return static_cast<int>(f);
     }
     double GetMinY() override { return m_count == 0 ? -1.0 : m_min; }
     double GetMaxY() override { return m_count == 0 ? -1.0 : m_max; }

@@ -4,6 +4,8 @@
 #   release : optimised, with the tests and the benchmarks
 #   run     : optimised, without tests or benchmarks: the tree of the run command, which builds only what the
 #             suite runs (--target OrvixRun)
+#   fuzz    : Debian's clang 14 with AddressSanitizer + UndefinedBehaviorSanitizer and the libFuzzer targets
+#             (scripts/fuzz.sh builds and runs it)
 # The staged program folder is build/<kind>/stage.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -13,7 +15,9 @@ case "$kind" in
   asan) opts=(-DCMAKE_BUILD_TYPE=Debug -DORVIX_SANITIZE=ON -DORVIX_WERROR=ON) ;;
   release) opts=(-DCMAKE_BUILD_TYPE=Release) ;;
   run) opts=(-DCMAKE_BUILD_TYPE=Release -DORVIX_BUILD_TESTS=OFF -DORVIX_BUILD_BENCHMARKS=OFF) ;;
-  *) echo "build.sh: unknown build kind '$kind' (asan, release or run)" >&2; exit 2 ;;
+  fuzz) opts=(-DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DORVIX_FUZZ=ON
+              -DORVIX_BUILD_TESTS=OFF -DORVIX_BUILD_BENCHMARKS=OFF) ;;
+  *) echo "build.sh: unknown build kind '$kind' (asan, release, run or fuzz)" >&2; exit 2 ;;
 esac
 bdir=${ORVIX_BUILD_DIR:-$top/build/$kind}
 # ccache, when the machine has it, lets several checkouts of the tree share one compile cache; it is

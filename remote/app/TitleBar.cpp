@@ -63,8 +63,9 @@ TitleBar::TitleBar(QWidget* owner)
         if (id == 40)
             m_pin = b;
         const int command = id == 10 ? 2024 : id == 20 ? 2026 : 2025;
-        connect(b, &QToolButton::clicked, this, [this, id, command] {
-            if (id == 40)
+        // clang before 16 cannot capture a structured binding, so the id is captured by a name of its own.
+        connect(b, &QToolButton::clicked, this, [this, button = id, command] {
+            if (button == 40)
                 TogglePin();
             else
                 emit Command(command);

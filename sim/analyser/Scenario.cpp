@@ -15,12 +15,21 @@ namespace {
 constexpr int kHighestOrder = 50; // the simulated orders run 0 to 50
 
 // Just enough JSON for a scenario: objects, arrays, numbers and strings (no escapes beyond \" and \\).
+struct Member;
+
+// An object's members are held through Member, declared after Value: std::pair<std::string, Value> inside
+// Value asks for Value's destructor while Value is still incomplete, which libstdc++ refuses under clang.
 struct Value {
     enum class Kind { Null, Number, String, Array, Object } kind = Kind::Null;
     double number = 0;
     std::string text;
     std::vector<Value> items;
-    std::vector<std::pair<std::string, Value>> members;
+    std::vector<Member> members;
+};
+
+struct Member {
+    std::string first;
+    Value second;
 };
 
 class Reader {
@@ -87,7 +96,7 @@ private:
             if (take('}'))
                 return true;
             do {
-                std::pair<std::string, Value> member;
+                Member member;
                 if (!string(member.first) || !take(':'))
                     return fail("a member expected");
                 if (!value(member.second, depth + 1))

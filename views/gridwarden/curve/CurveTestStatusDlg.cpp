@@ -3,6 +3,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/winmsg/WinMsg.h"
+#include "views/gridwarden/core/CurvePointsFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +25,7 @@
 namespace {
 
 constexpr const char* kConfig = "Config";
-constexpr const char* kPoints = "CharacterPoints";
+constexpr const char* kPoints = kCurvePointsSection;
 const std::wstring kTitle = L"操作提示";
 
 const CurvePoint kDefaultPoints[] = {{0, 1}, {0.2, 1}, {0.5, 1}, {1, 0.9}};
@@ -198,18 +199,10 @@ void CCurveTestStatusDlg::WriteText(const char* section, const char* key, const 
 void CCurveTestStatusDlg::InitialiseFromFile()
 {
     CharacterCurve::Instance().AddObserver(this);
-    const int count = static_cast<int>(GetPrivateProfileInt(kPoints, "Count", 0, m_iniPath.c_str()));
-    if (count != 0) {
-        m_points.clear();
+    std::vector<CurvePoint> points = ReadCurvePoints(m_iniPath);
+    if (!points.empty()) {
+        m_points = std::move(points);
         m_list->clear();
-        for (int i = 0; i < count; ++i) {
-            char key[32];
-            std::snprintf(key, sizeof key, "point%d_x", i);
-            const double x = std::atof(ReadText(kPoints, key, "0").c_str());
-            std::snprintf(key, sizeof key, "point%d_y", i);
-            const double y = std::atof(ReadText(kPoints, key, "0").c_str());
-            m_points.push_back({x, y});
-        }
         // Saves them straight back (the dialog is already an observer).
         SortAndSetPoints();
     } else {
