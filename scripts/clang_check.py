@@ -6,23 +6,29 @@ differ (a captured structured binding, a pair of a type that is still incomplete
 it in the test command keeps the fuzz tree buildable. Usage:
     scripts/clang_check.py <build tree with compile_commands.json>
 It takes each source's own flags from the sanitizer tree (warnings are errors there), leaves out the
-sanitizer and code-generation flags, and ends non-zero, naming each file and clang's first lines, when a
-source gives an error or a warning. Generated sources of the build tree are not checked (their generators
+sanitizer and debug-information flags, and ends non-zero, naming each file and clang's first lines, when a
+source gives an error or a warning. Each source is compiled unoptimised into an object that is thrown away;
+where ccache is at hand it answers for a source it has seen (warnings included), so that a second run costs
+seconds. ORVIX_CLANG_CHECK_ONLY=<substring>[,<substring>...] checks only the sources whose path holds one of them. Generated sources of the build tree are not checked (their generators
 are not ours); the headers they make are, through the sources that include them.
 """
 import json
 import os
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
 CLANG = {"c": "clang-14", "cxx": "clang++-14"}
 
 
-def clang_command(entry, build_dir):
+def clang_command(entry, obj):
     args = entry.get("arguments") or shlex.split(entry["command"])
     out = [CLANG["c"] if entry["file"].endswith(".c") else CLANG["cxx"]]
+    if shutil.which("ccache"):
+        out.insert(0, "ccache")
     skip_next = False
     for a in args[1:]:
         if skip_next:
@@ -31,11 +37,12 @@ def clang_command(entry, build_dir):
         if a in ("-o", "-MF", "-MT", "-MQ"):
             skip_next = True
             continue
-        if a in ("-c", "-MD", "-MMD") or a.startswith("-fsanitize") or a == "-fno-sanitize-recover=undefined":
+        if a in ("-c", "-MD", "-MMD", "-g") or a.startswith("-fsanitize") or a == "-fno-sanitize-recover=undefined":
             continue
+        if a.startswith("-O"):
+            a = "-O0"
         out.append(a)
-    out.insert(1, "-fsyntax-only")
-    return out
+    return out + ["-c", "-o", obj]
 
 
 def main():
@@ -46,30 +53,39 @@ def main():
     top = os.path.realpath(os.path.join(os.path.dirname(__file__), ".."))
     with open(os.path.join(build_dir, "compile_commands.json"), encoding="utf-8") as f:
         entries = json.load(f)
+    only = [o for o in os.environ.get("ORVIX_CLANG_CHECK_ONLY", "").split(",") if o]
     seen = set()
     work = []
     for e in entries:
         path = os.path.realpath(os.path.join(e["directory"], e["file"]))
         if path in seen or not path.startswith(top + os.sep) or path.startswith(build_dir + os.sep):
             continue
+        if only and not any(o in path for o in only):
+            continue
         if os.path.commonpath([path, os.path.join(top, "build")]) == os.path.join(top, "build"):
             continue
         seen.add(path)
         work.append((path, e))
 
+    objects = tempfile.mkdtemp(prefix="clang-check-")
+
     def check(item):
-        path, e = item
-        r = subprocess.run(clang_command(e, build_dir), cwd=e["directory"], capture_output=True, text=True)
+        index, (path, e) = item
+        obj = os.path.join(objects, f"{index}.o")
+        r = subprocess.run(clang_command(e, obj), cwd=e["directory"], capture_output=True, text=True)
+        if os.path.exists(obj):
+            os.remove(obj)
         return path, r.returncode, r.stderr
 
     failed = 0
     with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
-        for path, rc, err in pool.map(check, work):
+        for path, rc, err in pool.map(check, enumerate(work)):
             if rc != 0 or err.strip():
                 failed += 1
                 rel = os.path.relpath(path, top)
                 print(f"clang_check: {rel} does not build cleanly with clang 14:")
                 print("\n".join(err.splitlines()[:20]))
+    shutil.rmtree(objects, ignore_errors=True)
     print(f"clang_check: {len(work)} sources checked, {failed} with errors or warnings")
     return 1 if failed else 0
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds the sanitizer tree and runs every test.
+# The test command: installs what is missing, builds the sanitizer tree, checks that every source also builds
+# with clang 14 and runs every test.
 # Any failing test or sanitizer report fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -9,5 +10,7 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 export CCACHE_NODIRECT=${CCACHE_NODIRECT:-1}
 "$top/scripts/build.sh" asan
 bdir=${ORVIX_BUILD_DIR:-$top/build/asan}
+# The fuzz tree builds with clang 14: every source of the tree must build with it too, without a warning.
+/usr/bin/python3 "$top/scripts/clang_check.py" "$bdir"
 cd "$bdir"
 ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"

@@ -30,41 +30,41 @@ public:
 
     // Slots 2, 3 and 5: the reply of the version, hardware-version and state queries into buffer (room
     // *length bytes, NUL added); 12 without any exchange when buffer is null or *length is not positive.
-    virtual int GetVersion(char* buffer, int* length);       // slot 2
-    virtual int GetHardVersion(char* buffer, int* length);   // slot 3
-    virtual int GetBoardNumber(int* number);                 // slot 4
+    int GetVersion(char* buffer, int* length) override;      // slot 2
+    int GetHardVersion(char* buffer, int* length) override;  // slot 3
+    int GetBoardNumber(int* number) override;                // slot 4
     virtual int GetRecorderState(char* buffer, int* length); // slot 5
     // list: room for MXRScpiComm::kMaxChannelListEntries.
-    virtual int GetChannels(int* list, int* count, bool active); // slot 6
-    virtual int SelectChannel(int channel);                      // slot 7, 1-based
+    int GetChannels(int* list, int* count, bool active) override; // slot 6
+    int SelectChannel(int channel) override;                      // slot 7, 1-based
     // Slots 8 to 17: the values through the recorder's argument tables; 12 for a null out pointer.
-    virtual int GetChannelScale(int* value);
-    virtual int GetChannelVoltage(int* value);
+    int GetChannelScale(int* value) override;
+    int GetChannelVoltage(int* value) override;
     virtual int GetChannelSave(int* value);
-    virtual int GetChannelLineFilter(int* value);
-    virtual int GetChannelMeasureFilter(int* value);
-    virtual int GetTriggerMode(int* value);
-    virtual int GetTriggerChannel(int* value);
-    virtual int GetTriggerType(int* value);
-    virtual int GetTriggerVoltageMax(double* value);
-    virtual int GetTriggerVoltageMin(double* value);
+    int GetChannelLineFilter(int* value) override;
+    int GetChannelMeasureFilter(int* value) override;
+    int GetTriggerMode(int* value) override;
+    int GetTriggerChannel(int* value) override;
+    int GetTriggerType(int* value) override;
+    int GetTriggerVoltageMax(double* value) override;
+    int GetTriggerVoltageMin(double* value) override;
     // Slots 18 to 28.
     virtual int SetChannelOnOff(int value);
-    virtual int SetChannelScale(int value);
-    virtual int SetChannelMeasureVoltage(int value);
+    int SetChannelScale(int value) override;
+    int SetChannelMeasureVoltage(int value) override;
     virtual int SetChannelSave(int value);
-    virtual int SetChannelLineFilter(int value);
-    virtual int SetChannelMeasureFilter(int value);
+    int SetChannelLineFilter(int value) override;
+    int SetChannelMeasureFilter(int value) override;
     virtual int SetTriggerChannel(int value);
-    virtual int SetTriggerMode(int value);
-    virtual int SetTriggerType(int value);
-    virtual int SetTriggerVoltageMax(double value);
-    virtual int SetTriggerVoltageMin(double value);
+    int SetTriggerMode(int value) override;
+    int SetTriggerType(int value) override;
+    int SetTriggerVoltageMax(double value) override;
+    int SetTriggerVoltageMin(double value) override;
     // Slot 29: the device's pairing table (6 entries of {first channel, second channel, on flag}); *out and
     // the result point at it (valid as long as the device), *count := 6. Null outs are skipped.
-    virtual const std::uint8_t* GetChannelPairs(const std::uint8_t** out, int* count);
+    const std::uint8_t* GetChannelPairs(const std::uint8_t** out, int* count) override;
     // Slot 30: copies count entries of 3 bytes (at most 6) into the table. 10 for null entries, else 0.
-    virtual int SetChannelPairs(const char* entries, int count);
+    int SetChannelPairs(const char* entries, int count) override;
     // Slot 31: at most 6 values into the information record's ext_ratio, then event 3; 10 for null values.
     virtual int SetExtRatios(const double* values, int count);
     // Slots 32 and 33: the integration settings the device keeps for its calculator (no exchange; see

@@ -15,8 +15,9 @@ TEST(StringFormat, FormatsLikePrintf)
     EXPECT_EQ(StringFormatA("%0.5lf", 1.0 / 3), "0.33333");
     std::string longText(5000, 'x');
     EXPECT_EQ(StringFormatA("%s!", longText.c_str()), longText + "!");
+    // The unused argument keeps a compiler from taking a format that is not a literal for a mistake.
     const char* none = nullptr;
-    EXPECT_EQ(StringFormatA(none), "");
+    EXPECT_EQ(StringFormatA(none, 0), "");
     EXPECT_EQ(StringFormatA("%s", ""), "");
 }
 

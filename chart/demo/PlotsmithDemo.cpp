@@ -34,7 +34,7 @@ struct ChartDeleter {
 };
 
 // The view side of the chart: shows what the chart reports in the status bar.
-class StatusSink : public IChartEventSink {
+class StatusSink final : public IChartEventSink {
 public:
     explicit StatusSink(QStatusBar* bar) : m_bar(bar) {}
     void OnLeftDown(const POINT* p) override { show("left press", p); }

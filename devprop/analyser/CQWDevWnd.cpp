@@ -22,12 +22,6 @@ namespace devprop {
 
 namespace {
 
-// The lists of the window: value lists, the update-rate list and the element lists.
-constexpr const char* kValueLists[] = {"ExtSensorUI",   "VRangeUI",     "CRangeUI",   "VlineFilterUI",
-                                       "ClineFilterUI", "syncSrouceUI", "pllSrouceUI"};
-constexpr const char* kElementLists[] = {"ExtSensorUIIndex",   "VRangeUIIndex",      "CRangeUIIndex",
-                                         "VlineFilterUIIndex", "ClineFilterUIIndex", "syncSrouceIndex"};
-
 bool Near(float a, float b)
 {
     return std::fabs(a - b) <= 1e-6f;

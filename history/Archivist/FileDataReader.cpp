@@ -130,7 +130,7 @@ void FileDataRangeGenerator::GenerateTranslator(const std::pair<int64_t, int64_t
 }
 
 FileDataReader::FileDataReader(FileDataSet* set)
-    : m_set(set), m_info(set ? set->InfoReader() : nullptr),
+    : m_info(set ? set->InfoReader() : nullptr),
       m_minMax(m_info, set ? set->Description().GetCoefficient() : 1.0),
       m_interpolate(m_info, set ? set->Description().GetCoefficient() : 1.0),
       m_generator(set ? set->Description().GetCoefficient() : 1.0)

@@ -113,7 +113,6 @@ private:
     MinMaxFramePtr m_minMaxCache;
     EntryFramePtr m_triggerCache;
     EntryFramePtr m_zeroCache;
-    FileDataSet* m_set;
     FileInfoReader* m_info;
     FileMinMaxDataPusher m_minMax;
     FileInterpolateDataPusher m_interpolate;

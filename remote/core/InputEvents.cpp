@@ -144,8 +144,8 @@ bool ClientConnection::OnMouseMessage(MouseMessage message, unsigned flags, int 
         ProcessPointerEvent(x, y, flags);
         return true;
     }
-    const unsigned lr = kMouseLeft | kMouseRight;
-    auto asMiddle = [lr](unsigned f) { return (f & ~lr) | kMouseMiddle; };
+    constexpr unsigned lr = kMouseLeft | kMouseRight;
+    auto asMiddle = [](unsigned f) { return (f & ~lr) | kMouseMiddle; };
     if (m_waitingForEmulation) {
         const bool release = message == MouseMessage::LeftUp || message == MouseMessage::RightUp;
         const bool moved = std::abs(x - m_savedX) > m_options.emulate3fuzz ||

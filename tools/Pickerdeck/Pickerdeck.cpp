@@ -629,7 +629,7 @@ void CPickerdeck::RetryPending()
             m_pending.pop_front();
             QMetaObject::invokeMethod(
                 this,
-                [this, local, remote]() {
+                [this, local = local, remote = remote]() {
                     MarkBroken(FileNameOf(local), local, remote);
                     OnDownloadsSettled();
                 },

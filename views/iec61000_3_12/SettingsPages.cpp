@@ -186,7 +186,7 @@ CHarmonicSet::CHarmonicSet(TestSettings& settings, QWidget* parent) : QWidget(pa
     });
     for (auto [button, source] :
          {std::pair{m_refMeasured, 0}, std::pair{m_refSet, 1}, std::pair{m_refCalculated, 2}}) {
-        connect(button, &QRadioButton::clicked, this, [this, source] {
+        connect(button, &QRadioButton::clicked, this, [this, source = source] {
             Standard().referenceSource = source;
             m_reference->setEnabled(source == 1);
         });

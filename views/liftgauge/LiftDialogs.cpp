@@ -37,7 +37,6 @@ namespace {
 namespace wm = compat::winmsg;
 
 constexpr const wchar_t* kRequester = L"电梯能效视图";
-const QColor kGrid(162, 193, 233);
 
 QString Text(const char* format, double value, bool integer)
 {

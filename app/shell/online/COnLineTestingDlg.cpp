@@ -59,7 +59,7 @@ COnLineTestingDlg::COnLineTestingDlg(OnLineHost host, QWidget* parent)
     m_device2List->setObjectName(QStringLiteral("1020"));
     m_device2List->setMinimumContentsLength(18);
     devGrid->addWidget(m_device2List, 1, 1);
-    auto makeButton = [this](int id, const char* text, QWidget* parent) {
+    auto makeButton = [](int id, const char* text, QWidget* parent) {
         auto* b = new QPushButton(QString::fromUtf8(text), parent);
         b->setObjectName(QString::number(id));
         return b;

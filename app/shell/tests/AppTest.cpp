@@ -273,7 +273,8 @@ TEST_F(AppFixture, TheProgramRegistersFifteenModelsWithTheirDeviceClasses)
         ASSERT_NE(found->second, nullptr) << Unicode2MBCS(model.c_str());
         std::unique_ptr<IDevice> made(found->second());
         ASSERT_NE(made, nullptr) << Unicode2MBCS(model.c_str());
-        EXPECT_EQ(std::type_index(typeid(*made)), type) << Unicode2MBCS(model.c_str());
+        const IDevice& device = *made;
+        EXPECT_EQ(std::type_index(typeid(device)), type) << Unicode2MBCS(model.c_str());
     }
     EXPECT_EQ(registry.models.size(), expected.size());
     app->Exit();

@@ -224,8 +224,9 @@ TEST(Stillframe, DraggedEitherWayCutsTheSameRectangle)
     // The rubber band starts four pixels right of and below the press: both give x 30 .. 89, y 12 .. 61.
     const std::pair<QPoint, QPoint> drags[] = {{QPoint(86, 58), QPoint(30, 12)},
                                                {QPoint(26, 8), QPoint(90, 62)}};
-    for (const auto& [from, to] : drags)
+    for (const auto& drag : drags)
         Snapping(snapper, [&](QWidget* overlay) {
+            const auto& [from, to] = drag;
             Mouse(overlay, QEvent::MouseButtonPress, QPoint(5, 75)); // a small rectangle away from the drag
             Mouse(overlay, QEvent::MouseButtonRelease, QPoint(5, 75));
             Drag(overlay, from, to);

@@ -8,7 +8,7 @@ namespace report {
 // The .xls writer: keeps a workbook in memory and writes it as BIFF8 records in the stream "Workbook"
 // of a compound file. Open starts an empty workbook with one sheet, "Sheet1"; styles are the palette
 // colour of a bold 10 pt Arial font.
-class Ibiff8 : public IoBase {
+class Ibiff8 final : public IoBase {
 public:
     Ibiff8();
     Ibiff8(const Ibiff8&) = delete;

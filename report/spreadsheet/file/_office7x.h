@@ -10,7 +10,7 @@ class CXlsxReporter;
 
 // The .xlsx writer: fills a template package (Open) and packs it into the target (SaveAs). Keeps the
 // current sheet number; sheets 0 to 9 can be selected. Results: 1 done, 0 not done.
-class _office7x : public IoBase {
+class _office7x final : public IoBase {
 public:
     _office7x();
     ~_office7x();
