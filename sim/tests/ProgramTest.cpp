@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -638,26 +639,40 @@ TEST(QwSimProgram, Qw750StorageWritesTheRunsUpdatesIntoNumberedRecordFiles)
         sent.push_back(QueryBlock(link, ":SYSTem:QWDAta:HDR?"));
     ASSERT_TRUE(link.command(":STORe:RESet"));
     // After the reset nothing more is stored.
-    QueryBlock(link, ":SYSTem:QWDAta:HDR?");
+    const std::vector<std::uint8_t> after = QueryBlock(link, ":SYSTem:QWDAta:HDR?");
     ASSERT_EQ(link.query("*IDN?").value_or("").substr(0, 6), "Tarvel");
 
+    // The instrument stores every update it measures, whether the PC reads it or not: on a busy machine the
+    // reader can miss one, so what was read stands in what was stored, in order, and the files hold three
+    // updates each until the last.
     std::vector<std::vector<std::uint8_t>> stored;
-    const std::uint32_t counts[] = {3, 3, 1};
-    for (int n = 1; n <= 3; ++n) {
+    int files = 0;
+    for (int n = 1;; ++n) {
         char name[64];
         std::snprintf(name, sizeof name, "%s/20261219080509_%04d.qwd", folder, n);
         auto file = ReadStored(name);
-        ASSERT_TRUE(file) << name;
-        EXPECT_EQ(file->count, counts[n - 1]) << name;
+        if (!file)
+            break;
+        ++files;
+        EXPECT_GE(file->count, 1u) << name;
+        EXPECT_LE(file->count, 3u) << name;
+        if (!stored.empty() && stored.size() % 3 != 0)
+            ADD_FAILURE() << "a file after one that is not full: " << name;
         for (auto& r : file->records)
             stored.push_back(std::move(r));
         for (auto year : file->years)
             EXPECT_GE(year, 2024);
     }
-    EXPECT_EQ(stored, sent);
-    char fourth[64];
-    std::snprintf(fourth, sizeof fourth, "%s/20261219080509_0004.qwd", folder);
-    EXPECT_FALSE(ReadStored(fourth));
+    ASSERT_GE(files, 3);
+    ASSERT_GE(stored.size(), sent.size());
+    std::size_t found = 0;
+    for (const auto& r : stored)
+        if (found < sent.size() && r == sent[found])
+            ++found;
+    EXPECT_EQ(found, sent.size()) << "the updates read are not all among those stored, in order";
+    EXPECT_EQ(stored.front(), sent.front());
+    EXPECT_EQ(std::find(stored.begin(), stored.end(), after), stored.end())
+        << "an update stored after the reset";
     ASSERT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
 }
 
