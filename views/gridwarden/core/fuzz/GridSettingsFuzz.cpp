@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)Number("Config", "UserDefineHopValue", "-1");
 
     const double accuracyMax = Number("Config", "MaxPower", "3.5");
-    (void)AccuracySetPoints(accuracyMax);
-    (void)AccuracyDeviationPasses(1.0, AccuracyMaxDeviation(accuracyMax));
+    (void)gridwarden::AccuracySetPoints(accuracyMax);
+    (void)gridwarden::AccuracyDeviationPasses(1.0, gridwarden::AccuracyMaxDeviation(accuracyMax));
     return 0;
 }
