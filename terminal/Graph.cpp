@@ -162,22 +162,6 @@ CQwSingleGraph::CQwSingleGraph() = default;
 
 CQwSingleGraph::~CQwSingleGraph() = default;
 
-bool CQwSingleGraph::DetachCursorA(IQwCursor* cursor)
-{
-    if (!cursor || cursor != m_cursorA)
-        return false;
-    m_cursorA = nullptr;
-    return true;
-}
-
-bool CQwSingleGraph::DetachCursorB(IQwCursor* cursor)
-{
-    if (!cursor || cursor != m_cursorB)
-        return false;
-    m_cursorB = nullptr;
-    return true;
-}
-
 void CQwSingleGraph::SetName(const std::string& name)
 {
     m_name = name.substr(0, terminal::Utf8Prefix(name, 99));
@@ -216,10 +200,7 @@ void CQwSingleGraph::Attach(QImage* context, int left, int top, int right, int b
 
 void CQwSingleGraph::Detach()
 {
-    if (m_cursorA)
-        m_cursorA->DetachSourceA(this);
-    if (m_cursorB)
-        m_cursorB->DetachSourceB(this);
+    DetachCursors();
     m_cursorA = nullptr;
     m_cursorB = nullptr;
 }

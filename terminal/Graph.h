@@ -9,6 +9,7 @@
 // Colours are COLORREF values (0x00BBGGRR); texts are UTF-8.
 
 #include "compat/wintypes.h"
+#include "terminal/QwCursor.h"
 
 #include <QFont>
 #include <QImage>
@@ -85,45 +86,10 @@ protected:
     std::recursive_mutex m_lock;
 };
 
-// A cursor read-out window as the traces see it.
-class IQwCursorSource;
-class IQwCursor {
-public:
-    virtual ~IQwCursor() = default;
-    virtual bool DetachSourceA(IQwCursorSource* source) = 0;
-    virtual bool DetachSourceB(IQwCursorSource* source) = 0;
-};
-
-class IQwCursorSource {
-public:
-    virtual ~IQwCursorSource() = default;
-    virtual void AttachCursorA(IQwCursor* cursor) = 0;
-    virtual void AttachCursorB(IQwCursor* cursor) = 0;
-    virtual void SetCursorAPos(double position) = 0;
-    virtual void SetCursorBPos(double position) = 0;
-    virtual bool DetachCursorA(IQwCursor* cursor) = 0;
-    virtual bool DetachCursorB(IQwCursor* cursor) = 0;
-    virtual void SetCursorValueMode(int mode) = 0;
-    virtual void ShowCursors(bool on) = 0;
-    virtual bool GetCursorAValue(double* value) = 0;
-    virtual bool GetCursorBValue(double* value) = 0;
-};
-
-class CQwSingleGraph : public IQwCursorSource {
+class CQwSingleGraph : public CQwCursorLinks {
 public:
     CQwSingleGraph();
     ~CQwSingleGraph() override;
-
-    void AttachCursorA(IQwCursor* cursor) override { m_cursorA = cursor; }
-    void AttachCursorB(IQwCursor* cursor) override { m_cursorB = cursor; }
-    void SetCursorAPos(double position) override { m_cursorAPos = position; }
-    void SetCursorBPos(double position) override { m_cursorBPos = position; }
-    bool DetachCursorA(IQwCursor* cursor) override;
-    bool DetachCursorB(IQwCursor* cursor) override;
-    void SetCursorValueMode(int mode) override { m_cursorMode = mode; }
-    void ShowCursors(bool on) override { m_cursorsShown = on; }
-    bool GetCursorAValue(double*) override { return m_cursorA != nullptr; }
-    bool GetCursorBValue(double*) override { return m_cursorB != nullptr; }
 
     virtual void SetName(const std::string& name);
     virtual void SetUnit(const std::string& unit);
@@ -168,11 +134,5 @@ protected:
     std::string m_name;
     std::string m_unit;
     bool m_prefixFormat = true;
-    IQwCursor* m_cursorA = nullptr;
-    IQwCursor* m_cursorB = nullptr;
-    double m_cursorAPos = 0;
-    double m_cursorBPos = 0;
-    int m_cursorMode = 0;
-    bool m_cursorsShown = false;
     int m_xOffset = 0;
 };

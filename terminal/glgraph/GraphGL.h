@@ -5,13 +5,15 @@
 // X range with its unit, and two legends: the top one lists every curve's name with its upper scale value,
 // the bottom one the name with the lower scale value, in columns of at most `legend rows` entries that
 // share their left edges. A sub-graph (CQwSubGraphGL) is a plain object, not a window: name, unit, colour,
-// scale range and its legend rectangles (window coordinates, origin top left). Painting, the time axis and
+// scale range, its legend rectangles (window coordinates, origin top left) and, as a cursor source, the
+// read-outs of its two cursors (QwCursor.h). Painting, the time axis and
 // the data of trend curves are the trend classes' (TrendGraphGL.h).
 //
 // Ownership: the frame deletes the sub-graphs still listed when it is destroyed; owners that keep their
 // sub-graphs beyond the frame remove them first. User-interface thread only.
 
 #include "compat/wintypes.h"
+#include "terminal/QwCursor.h"
 #include "terminal/glgraph/GlDrawLibrary.h"
 
 #include <QOpenGLWidget>
@@ -24,10 +26,10 @@ namespace glgraph {
 
 class CQwGraphGL;
 
-class CQwSubGraphGL {
+class CQwSubGraphGL : public CQwCursorLinks {
 public:
     CQwSubGraphGL() = default;
-    virtual ~CQwSubGraphGL() = default;
+    ~CQwSubGraphGL() override = default;
     CQwSubGraphGL(const CQwSubGraphGL&) = delete;
     CQwSubGraphGL& operator=(const CQwSubGraphGL&) = delete;
 
@@ -91,6 +93,8 @@ public:
     ~CQwGraphGL() override;
 
     virtual void Redraw() { update(); }
+    // A trend frame (TrendGraphGL.h) maps its X span onto its curves' stored samples.
+    virtual bool IsTrend() const { return false; }
     // Reset of every curve, then a repaint.
     void ResetAll();
     void Invalidate() { update(); }

@@ -106,6 +106,104 @@ void CTrendSingleGraphGL::DrawTrace()
     glVertexPointer(3, GL_FLOAT, sizeof(Vertex), v.data());
     glDrawArrays(m_drawMode == 0 ? GL_LINE_STRIP : GL_POINTS, 0, static_cast<GLsizei>(v.size()));
     glDisableClientState(GL_VERTEX_ARRAY);
+    DrawCursors();
+}
+
+bool CTrendSingleGraphGL::StepsFromRight(double position, double steps, long long& count) const
+{
+    const double span = m_graph->GetXMax() - m_graph->GetXMin();
+    const double t = steps * (m_graph->GetXMax() - position) / span;
+    if (!std::isfinite(t) || std::fabs(t) > 1e15)
+        return false;
+    count = static_cast<long long>(t);
+    return true;
+}
+
+bool CTrendSingleGraphGL::CursorVertexY(bool cursorB, double& y) const
+{
+    if (!m_graph || !m_graph->IsTrend() || (!m_cursorA && !m_cursorB))
+        return false;
+    long long k = 0;
+    if (!StepsFromRight(cursorB ? m_cursorBPos : m_cursorAPos, 2.0 * m_store.Limit(), k))
+        return false;
+    const std::vector<Vertex>& v = m_store.Vertices();
+    // Beyond the drawn data the mark stands below the window.
+    y = k >= 0 && static_cast<unsigned long long>(k) < v.size() ? v[static_cast<std::size_t>(k)].y : -50.0;
+    return true;
+}
+
+bool CTrendSingleGraphGL::CursorPoint(bool cursorB, double& x, double& y)
+{
+    IQwCursor* cursor = cursorB ? m_cursorB : m_cursorA;
+    if (!m_library || !cursor)
+        return false;
+    if (!CursorVertexY(cursorB, y)) {
+        if (cursorB)
+            cursor->InvalidateB();
+        else
+            cursor->InvalidateA();
+        return false;
+    }
+    // The value the mark's height stands for on the curve's scale.
+    const double value =
+        y > 0 ? (m_store.Upper() - m_store.Lower()) * (y / m_library->GetHeight()) + m_store.Lower() : 0;
+    if (cursorB) {
+        cursor->SetValueB(value);
+        cursor->SetYUnitB(m_unit.c_str());
+    } else {
+        cursor->SetValueA(value);
+        cursor->SetYUnitA(m_unit.c_str());
+    }
+    x = m_library->GetWidth() * ((cursorB ? m_cursorBPos : m_cursorAPos) - m_graph->GetXMin()) /
+        (m_graph->GetXMax() - m_graph->GetXMin());
+    return true;
+}
+
+void CTrendSingleGraphGL::DrawCursors()
+{
+    m_upper = m_store.Upper();
+    m_lower = m_store.Lower();
+    if (m_lower > m_upper || m_store.RingSize() == 0) {
+        if (m_cursorA)
+            m_cursorA->InvalidateA();
+        if (m_cursorB)
+            m_cursorB->InvalidateB();
+        return;
+    }
+    if (!m_library || !m_cursorsShown)
+        return;
+    glColor3ub(255, 255, 255);
+    glLineWidth(2);
+    double x = 0, y = 0;
+    if (CursorPoint(false, x, y)) {
+        glBegin(GL_LINES);
+        glVertex3d(x - 10, y, 1);
+        glVertex3d(x + 10, y, 1);
+        glVertex3d(x, y - 10, 1);
+        glVertex3d(x, y + 10, 1);
+        glEnd();
+    }
+    if (CursorPoint(true, x, y)) {
+        glBegin(GL_LINES);
+        glVertex3d(x - 10, y - 10, 1);
+        glVertex3d(x + 10, y + 10, 1);
+        glVertex3d(x + 10, y - 10, 1);
+        glVertex3d(x - 10, y + 10, 1);
+        glEnd();
+    }
+}
+
+bool CTrendSingleGraphGL::CursorSample(bool cursorB, double* value) const
+{
+    if (!value || !m_graph || !(cursorB ? m_cursorB : m_cursorA) || !m_graph->IsTrend())
+        return false;
+    long long g = 0;
+    const std::size_t n = m_store.RingSize();
+    if (!StepsFromRight(cursorB ? m_cursorBPos : m_cursorAPos, m_store.Limit(), g) || g < 0 ||
+        static_cast<unsigned long long>(g) >= n)
+        return false;
+    *value = m_store.RingAt((m_store.Head() + n - static_cast<std::size_t>(g) - 1) % n);
+    return true;
 }
 
 void CTrendSingleGraphGL::DrawLegendText(DibSection& bitmap, const QRect& bounds, bool top)

@@ -1,6 +1,7 @@
 // The framework the display modules share: value texts, soft-key menus and their page arithmetic, the
 // command table and its typed handlers, texts by name, the hardware trigger and the graph frame.
 #include "terminal/CmdManager.h"
+#include "terminal/CursorWnd.h"
 #include "terminal/Graph.h"
 #include "terminal/HardwareTrigger.h"
 #include "terminal/MenuNode.h"
@@ -415,25 +416,19 @@ TEST(HardwareTrigger, HoldOffAndNormalMode)
     EXPECT_EQ(position, 9);
 }
 
-struct CountingCursor final : IQwCursor {
-    int a = 0, b = 0;
-    bool DetachSourceA(IQwCursorSource*) override { return ++a; }
-    bool DetachSourceB(IQwCursorSource*) override { return ++b; }
-};
-
 TEST(GraphFrame, TracesCursorsAndGrid)
 {
     CQwSingleGraph trace;
-    CountingCursor cursor, other;
+    CCursorWnd cursor, other;
     EXPECT_FALSE(trace.DetachCursorA(&cursor)) << "not attached";
-    trace.AttachCursorA(&cursor);
+    cursor.SetSourceA(&trace);
     EXPECT_FALSE(trace.DetachCursorA(&other));
-    trace.AttachCursorB(&other);
+    other.SetSourceB(&trace);
     trace.Attach(nullptr, 1, 2, 3, 4);
     EXPECT_EQ(trace.Right(), 0) << "a null context changes nothing";
     trace.Detach();
-    EXPECT_EQ(cursor.a, 1);
-    EXPECT_EQ(other.b, 1);
+    EXPECT_EQ(cursor.GetSourceA(), nullptr) << "a detached trace tells its read-outs";
+    EXPECT_EQ(other.GetSourceB(), nullptr);
     trace.SetName(std::string(120, 'x'));
     EXPECT_EQ(trace.Name().size(), 99u);
 

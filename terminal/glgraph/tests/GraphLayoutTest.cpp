@@ -1,5 +1,6 @@
 // The graph frame's legend layout and its curves' texts, on the offscreen platform: the frame is never
 // shown (the offscreen platform has no OpenGL), so only what is laid out and measured is looked at.
+#include "terminal/CursorWnd.h"
 #include "terminal/glgraph/TrendGraphGL.h"
 #include "terminal/glgraph/WaveGraphGL.h"
 #include "tests/support/OffscreenQt.h"
@@ -69,6 +70,72 @@ TEST(GraphLayout, RangeNameAndValueTexts)
     EXPECT_EQ(t->GetValueText(true), "0.0V") << "a fixed scale shows its value";
     t->SetValid(0);
     EXPECT_EQ(t->GetValueText(false), "InValid");
+}
+
+// A frame 400 samples wide over 400 pixel columns: one stored sample a column, sample k standing for the
+// X interval (k, k + 1], the newest at the right edge.
+TEST(TrendCursors, ACursorReadsTheSampleUnderIt)
+{
+    CTrendGraphGL frame;
+    frame.resize(402, 302);
+    frame.SetXMin(0);
+    frame.SetXMax(400);
+    CTrendSingleGraphGL* trend = frame.AddTrend();
+    ASSERT_EQ(trend->Store().Limit(), 400u);
+    CCursorWnd readout;
+    double value = -1;
+    EXPECT_FALSE(trend->GetCursorValueA(&value)) << "no cursor A yet";
+    readout.SetSourceA(trend);
+    struct Case {
+        unsigned samples; // appended: 0, 1, 2, ...
+        double position;
+        bool found;
+        double sample;
+    };
+    const Case cases[] = {
+        {400, 400, true, 399}, {400, 399.5, true, 399}, {400, 250.7, true, 250}, {400, 100, true, 99},
+        {400, 1, true, 0},     {400, 0, false, 0},      {400, -5, false, 0},     {400, 401, false, 0},
+        {500, 400, true, 499}, {500, 200, true, 299},   {500, 0.5, true, 100},   {120, 400, true, 119},
+        {120, 281, true, 0},   {120, 280, false, 0},
+    };
+    for (const Case& c : cases) {
+        trend->Reset();
+        std::vector<double> samples(c.samples);
+        for (unsigned k = 0; k < c.samples; ++k)
+            samples[k] = k;
+        ASSERT_EQ(trend->Append(samples.data(), c.samples), 1);
+        readout.SetPositionA(c.position);
+        value = -1;
+        EXPECT_EQ(trend->GetCursorValueA(&value), c.found) << c.samples << " samples at " << c.position;
+        if (c.found) {
+            EXPECT_EQ(value, c.sample) << c.samples << " samples at " << c.position;
+        }
+    }
+    EXPECT_FALSE(trend->GetCursorValueA(nullptr));
+    EXPECT_FALSE(trend->GetCursorValueB(&value)) << "cursor B is not linked";
+    readout.SetSourceB(trend);
+    readout.SetPositionB(400);
+    EXPECT_TRUE(trend->GetCursorValueB(&value));
+    frame.RemoveAllTrends();
+    EXPECT_FALSE(trend->GetCursorValueA(&value)) << "a detached curve has no X span";
+    delete trend;
+    EXPECT_EQ(readout.GetSourceA(), nullptr) << "a curve that goes tells its read-out";
+    EXPECT_EQ(readout.GetSourceB(), nullptr);
+    readout.SetPositionA(3);
+}
+
+TEST(TrendCursors, AFrameThatGoesTakesItsCurvesOffTheReadout)
+{
+    CCursorWnd readout;
+    {
+        CTrendGraphGL frame;
+        readout.SetSourceA(frame.AddTrend());
+        readout.SetSourceB(frame.AddTrend());
+    }
+    EXPECT_EQ(readout.GetSourceA(), nullptr);
+    EXPECT_EQ(readout.GetSourceB(), nullptr);
+    readout.SetPositionA(1);
+    readout.SetCursorsVisible(0);
 }
 
 } // namespace
