@@ -1,6 +1,7 @@
 #include "terminal/Roundel/DlgCycle.h"
 
 #include "base/records/QwInfo.h"
+#include "terminal/Fonts.h"
 #include "terminal/HostWindow.h"
 #include "terminal/Roundel/CycControl.h"
 #include "terminal/Roundel/CycTexts.h"
@@ -29,12 +30,10 @@ QColor ToQColor(COLORREF c)
                   static_cast<int>((c >> 16) & 0xFF));
 }
 
+// The dialog's fonts are given by their cell height, as every terminal font.
 QFont PixelFont(const char* face, int pixels)
 {
-    QFont font(QString::fromUtf8(face));
-    font.setPixelSize(pixels);
-    font.setStyleStrategy(QFont::PreferAntialias);
-    return font;
+    return terminal::TerminalFont(pixels, 400, QString::fromUtf8(face));
 }
 
 int RoundUpDivide(int a, int b)

@@ -1,5 +1,7 @@
 #include "terminal/glgraph/GlDrawLibrary.h"
 
+#include "terminal/Fonts.h"
+
 #include <QFontMetrics>
 #include <QOpenGLWidget>
 #include <QPainter>
@@ -90,12 +92,9 @@ int GlDrawLibrary::CreateFont(int height, int weight, const char* face)
 {
     if (height <= 0 || !face)
         return 0;
-    QFont font(QString::fromUtf8(face));
-    font.setPixelSize(height);
-    // Weights of 100 to 900 as the font records give them.
-    font.setWeight(static_cast<QFont::Weight>(std::clamp(weight, 100, 900)));
-    font.setStyleStrategy(QFont::PreferAntialias);
-    m_font = font;
+    // The height is the font's cell, as the terminal's fonts are given; weights of 100 to 900 as the
+    // font records give them.
+    m_font = terminal::TerminalFont(height, std::clamp(weight, 100, 900), QString::fromUtf8(face));
     return 1;
 }
 

@@ -60,6 +60,7 @@ public:
     void OnSize() { ResizeViewport(); }
     // The window's size into the projection and the viewport; depth test on.
     void ResizeViewport();
+    // A font whose cell (ascent and descent) is height pixels.
     int CreateFont(int height, int weight, const char* face);
     int MakeCurrent();
     int SwapAndRelease();

@@ -12,6 +12,7 @@
 #include "terminal/Roundel/CycleManager.h"
 #include "terminal/Roundel/DlgCycle.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/TextInk.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +320,30 @@ TEST(CycleDialog, PagesOfTheTable)
     EXPECT_EQ(f.display->OnEvent(0, cycle::kShowPage, &page, nullptr), 1);
     s.cycleCount = 10;
     EXPECT_EQ(dialog->PageCount(), 1);
+}
+
+// The dialog's texts are as large as their cells give them: "No." in the table's first header cell and the
+// state text in the header line, against the same texts in Arial of a 22-pixel cell.
+TEST(CycleDialog, TextsAreSizedByTheirCells)
+{
+    Fixture f(2, 1);
+    const QImage shot = f.display->Dialog()->grab().toImage();
+    ASSERT_EQ(shot.width(), 1000);
+    const int a = (shot.width() - 900) / 2, b = 10; // the table's left edge and the header's top
+    const std::string state = CycleStateText(f.display->Control().State());
+    ASSERT_EQ(CycleStateColour(f.display->Control().State()), 0xFFFFFFu) << "white text on black";
+    struct Case {
+        QString text;
+        QRect area; // inside the grid lines
+    };
+    const Case cases[] = {{QStringLiteral("No."), QRect(a + 2, b + 27, 56, 21)},
+                          {QString::fromStdString(state), QRect(a + 705, b + 1, 190, 23)}};
+    for (const Case& c : cases) {
+        const QRect ink = support::InkBox(shot, c.area, support::Bright);
+        const QSizeF want = support::ExpectedInk(c.text, QStringLiteral("Arial"), 22);
+        EXPECT_NEAR(ink.height(), want.height(), 1.0) << c.text.toStdString();
+        EXPECT_NEAR(ink.width(), want.width(), 1.5) << c.text.toStdString();
+    }
 }
 
 TEST(CycleManager, TrendWindowCountAndValues)

@@ -4,6 +4,7 @@
 #include "terminal/glgraph/TrendGraphGL.h"
 #include "terminal/glgraph/WaveGraphGL.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/TextInk.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,20 @@ TEST(GraphLayout, TheEleventhCurveStartsASecondColumn)
     frame.RemoveAllTrends();
     for (CTrendSingleGraphGL* t : trends)
         delete t;
+}
+
+// The frame's texts (legends, time labels) are as large as the 21-pixel cell their font is given by.
+TEST(GraphLayout, TextIsSizedByItsCell)
+{
+    CTrendGraphGL frame;
+    const std::string text = "Hg 0123456789";
+    DibSection bitmap;
+    ASSERT_EQ(bitmap.Create(256, 64, 32), 1);
+    frame.Library().DrawTextToBitmap(bitmap, 4, 4, 0xFFFFFF, text);
+    const QRect ink = support::InkBox(bitmap.Image(), bitmap.Image().rect(), support::Bright);
+    const QSizeF want = support::ExpectedInk(QString::fromStdString(text), QStringLiteral("Arial"), 21);
+    EXPECT_NEAR(ink.height(), want.height(), 1.0);
+    EXPECT_NEAR(ink.width(), want.width(), 2.0);
 }
 
 TEST(GraphLayout, LegendRowsFollowTheHeight)
