@@ -37,7 +37,6 @@ public:
 
     // Places the window at rect in parent and shows it; from then on changes repaint it.
     bool Create(const QRect& rect, QWidget* parent);
-    bool Exists() const { return m_created; }
 
     void SetSourceA(IQwCursorSource* source) override;
     void SetSourceB(IQwCursorSource* source) override;
@@ -75,7 +74,6 @@ public:
     void UpdateReadout();
     // The rendered read-out as shown: the key colour black made transparent.
     const QImage& Shown() const { return m_shown; }
-    const QFont& ReadoutFont() const { return m_font; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -158,7 +158,11 @@ void CheckCursors()
     EXPECT_LE(widestCrossRow, 6);
 
     // As the screen shows it: the read-out's grey text, and the line seen through the read-out around it.
-    QTest::qWait(50);
+    // The read-out renders anew for each value the marks report; that repaints the read-out, never the
+    // graph under it (which would report again, without end).
+    const int settled = frames;
+    QTest::qWait(200);
+    EXPECT_LE(frames, settled + 1) << "the graph keeps repainting";
     const QPixmap shot = window.screen()->grabWindow(window.winId());
     ASSERT_FALSE(shot.isNull());
     const QImage screen = shot.toImage();
