@@ -6,8 +6,8 @@
 // the bottom one the name with the lower scale value, in columns of at most `legend rows` entries that
 // share their left edges. A sub-graph (CQwSubGraphGL) is a plain object, not a window: name, unit, colour,
 // scale range, its legend rectangles (window coordinates, origin top left) and, as a cursor source, the
-// read-outs of its two cursors (QwCursor.h). Painting, the time axis and
-// the data of trend curves are the trend classes' (TrendGraphGL.h).
+// read-outs of its two cursors (QwCursor.h). Painting, the time axis and the data of trend curves are the
+// trend classes' (TrendGraphGL.h).
 //
 // Ownership: the frame deletes the sub-graphs still listed when it is destroyed; owners that keep their
 // sub-graphs beyond the frame remove them first. User-interface thread only.
