@@ -2,14 +2,18 @@
 // program runs again on it as a child): over a rising line, one sample a pixel column, the "+" of cursor A
 // and the "x" of cursor B stand on the drawn line over the sample each cursor reads, the read-out shows
 // values near those samples, and the read-out window lets the graph show through wherever it has no text.
-// Writes screenshots/cursor-readout.png into the build folder.
+// Writes screenshots/cursor-readout.png and, on a time axis with dates, cursor-readout-time.png into the
+// build folder.
 #include "terminal/CursorWnd.h"
+#include "terminal/Fonts.h"
 #include "terminal/glgraph/TrendGraphGL.h"
 #include "tests/support/ScreenshotApp.h"
+#include "tests/support/TextInk.h"
 #include "tests/support/XServer.h"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QOpenGLWidget>
 #include <QScreen>
 #include <QTest>
@@ -31,7 +35,7 @@ constexpr const char* kChildVariable = "ORVIX_CURSOR_PICTURE_CHILD";
 constexpr COLORREF kTrace = 0x00FFFF; // yellow
 constexpr int kSamples = 600;
 // Over the middle of the line, clear of both marks.
-const QRect kReadout(200, 10, 215, 150);
+const QRect kReadout(165, 10, 270, 270);
 
 // The rising line: sample k is -90 + 0.3 k on a fixed scale of -100 to 100.
 double Sample(int k)
@@ -177,6 +181,28 @@ void CheckCursors()
     EXPECT_GT(traceInside, 50) << "the line under the read-out shows through";
     std::filesystem::create_directories(std::filesystem::path(ORVIX_CURSOR_SCREENSHOT).parent_path());
     EXPECT_TRUE(shot.save(QStringLiteral(ORVIX_CURSOR_SCREENSHOT)));
+
+    // On a time axis the read-out adds the two date lines below its seven: its text reaches about a line
+    // further down.
+    const auto textRows = [](const QImage& image) {
+        return support::InkBox(image, kReadout, [](QRgb p) { return (p & 0xFFFFFF) == 0xC8C8C8; });
+    };
+    const QRect decimal = textRows(screen);
+    frame->SetXUnit("ms");
+    frame->ShowTimeLabels(true);
+    readout.SetXMode(CCursorWnd::kTime);
+    readout.SetTimeReference(kSamples, 0);
+    frame->Redraw();
+    QImage timed;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            timed = window.screen()->grabWindow(window.winId()).toImage();
+            return textRows(timed).height() > decimal.height();
+        },
+        20000));
+    const int line = QFontMetrics(terminal::TerminalFont(20, 400, QStringLiteral("Arial"))).height();
+    EXPECT_NEAR(textRows(timed).height() - decimal.height(), line + 1, 4);
+    EXPECT_TRUE(timed.save(QStringLiteral(ORVIX_CURSOR_TIME_SCREENSHOT)));
 }
 
 // Mesa's software renderer stays loaded to the end, so that the leak checker can still read the frames of
