@@ -102,7 +102,7 @@ protected:
 views::PluginApp& App()
 {
     static auto* app = new views::PluginApp({.name = CycMeasImple::kViewName,
-                                             .kind = 2,
+                                             .kind = 1,
                                              .ribbon = kRibbon,
                                              .picture = "skin/toolbar/QW41QW44Numeric.png",
                                              .create = views::CreateView<CCycMeasView, IAnalysis>,

@@ -68,7 +68,7 @@ protected:
 views::PluginApp& App()
 {
     static auto* app = new views::PluginApp({.name = CVectorInvokeView::kViewName,
-                                             .kind = 2,
+                                             .kind = 1,
                                              .ribbon = kRibbon,
                                              .picture = "skin/toolbar/QW41QW44Numeric.png",
                                              .create = views::CreateView<CVectorMainView, IAnalysis>,
