@@ -98,6 +98,7 @@
 #include <log4cplus/loglevel.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QMouseEvent>
@@ -412,16 +413,22 @@ public:
                 key->setText(QString());
             return;
         }
+        // A label is the instrument's text ("Numeric & Graphic"): a push button would take its '&' for a
+        // mnemonic marker, drop it and underline the next letter, so each one is doubled.
         if (index >= 0 && index < kKeys)
-            m_keys[static_cast<std::size_t>(index)]->setText(QString::fromUtf8(text ? text : ""));
+            m_keys[static_cast<std::size_t>(index)]->setText(
+                QString::fromUtf8(text ? text : "").replace(QLatin1Char('&'), QStringLiteral("&&")));
     }
     void SetTitle(const char* title) { m_title->setText(QString::fromUtf8(title ? title : "")); }
-    // The labels as they read now, joined by '|'.
+    // The labels as the keys read them now (their accessible names: the texts as shown, without mnemonic
+    // markers), joined by '|'.
     std::string Labels() const
     {
         QStringList labels;
-        for (const QPushButton* key : m_keys)
-            labels << key->text();
+        for (QPushButton* key : m_keys) {
+            QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(key);
+            labels << (shown ? shown->text(QAccessible::Name) : key->text());
+        }
         return labels.join(QLatin1Char('|')).toStdString();
     }
     // The key's rectangle on the screen; false for an index outside the column.

@@ -191,6 +191,10 @@ TEST(CycleViewScreenshots, FormMenuSoftKey1OpensItsChoiceBesideTheKey)
     EXPECT_NE(run.out.find("menu title Form"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("softkey 0 Sync Source \n(U1)"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("softkey 4 Start flags=0"), std::string::npos) << run.out;
+    // The keys read the labels as the module gave them: the '&' of the display type's value stays a
+    // character (a push button would take it for a mnemonic marker).
+    EXPECT_NE(run.out.find("|Display Type \n(Numeric & Graphic)|Display Setting|"), std::string::npos)
+        << run.out;
     const std::string tag = "softkey rect 0 ";
     const auto at = run.out.find(tag);
     ASSERT_NE(at, std::string::npos) << run.out;
