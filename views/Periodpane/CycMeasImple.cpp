@@ -102,6 +102,13 @@ CycMeasImple::CycMeasImple() : CInvokeViewBase("Roundel.dll", kCycleDisplayId, A
 CycMeasImple::~CycMeasImple()
 {
     LeaveDevice(nullptr);
+    // The module writes its own keys of section "cycle" (the selected column and row, the trends' switches,
+    // the trend configuration) into the store as it goes, without saving the file: the view's save comes
+    // after it, so that the file holds both.
+    {
+        const std::scoped_lock lock(m_displayLock);
+        ReleaseDisplay();
+    }
     if (m_binder)
         m_binder->Save();
 }
@@ -168,11 +175,23 @@ int CycMeasImple::Attach(const void* hostTable, QwInfo* info)
 
 void CycMeasImple::Show(QwInfo* info)
 {
+    // The module takes the element and group counts, the installed elements and the language from the
+    // record only when it is made: each show makes it again from the record as it is now (the device may
+    // have read its information since). The old display writes its settings into the store as it goes and
+    // the new one reads them back.
+    {
+        const std::scoped_lock lock(m_displayLock);
+        RecreateDisplay(info);
+    }
     m_lastRecord = info;
     CInvokeViewBase::Show(info);
     // Show placed the module over the pane's own size; its layout needs the instrument's.
     placeModule();
     SendSettings();
+    // A start that had to connect first hears of the connection only after it started the instrument:
+    // the new display takes up the measurement that still waits for its result.
+    if (m_running.load() && m_cycleStarted.load())
+        SendModuleEvent(cycle::kStarted, nullptr, nullptr);
 }
 
 void CycMeasImple::Activate(int on)
@@ -201,7 +220,10 @@ void CycMeasImple::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, con
         return;
     if (++m_counter < kFramesBeforeHandOver)
         return;
-    CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
+    {
+        const std::scoped_lock lock(m_displayLock);
+        CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
+    }
     m_cycleStarted = false;
     m_counter = 0;
 }

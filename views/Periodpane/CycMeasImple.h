@@ -12,14 +12,17 @@
 //
 // Threads: OnData arrives on the device's acquisition thread: it asks the controller for the cycle state
 // there and hands the measurement's result frame to the module on that thread; a failure is posted to the
-// window. The running and cycle-started flags and the frame counter are atomics. Everything else runs on
-// the user-interface thread.
+// window. The running and cycle-started flags and the frame counter are atomics; the hand-over and the
+// display's re-creation at each show take the display lock. Everything else runs on the user-interface
+// thread.
 
 #include "terminal/Roundel/CycSettings.h"
 #include "views/host/InvokeViewBase.h"
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -146,6 +149,9 @@ private:
     QwInfo* m_lastRecord = nullptr;
     CycMeasCtrlView* m_ctrl = nullptr;
     std::unique_ptr<CycleSettingBinder> m_binder;
+    // Keeps the hand-over of a result frame (acquisition thread) out of the display while a show makes it
+    // again (window thread).
+    std::mutex m_displayLock;
     bool m_active = false;
     QScrollBar* m_horizontal = nullptr;
     QScrollBar* m_vertical = nullptr;

@@ -29,12 +29,30 @@ CInvokeViewBase::CInvokeViewBase(std::string moduleFile, int interfaceId, Attach
 
 CInvokeViewBase::~CInvokeViewBase()
 {
+    ReleaseDisplay();
+    compat::FreeModule(m_module);
+    m_module = nullptr;
+}
+
+void CInvokeViewBase::ReleaseDisplay()
+{
     if (IQwSubDisplay* display = m_display.exchange(nullptr)) {
         display->Hide();
         display->Release();
     }
-    compat::FreeModule(m_module);
-    m_module = nullptr;
+}
+
+int CInvokeViewBase::RecreateDisplay(const QwInfo* record)
+{
+    if (!m_module)
+        return 0;
+    ReleaseDisplay();
+    const auto getInterface = compat::GetModuleFunction<GetInterfaceFunction>(m_module, kGetInterfaceExport);
+    IQwSubDisplay* display = getInterface ? getInterface(m_interfaceId, &m_host, record) : nullptr;
+    if (!display)
+        return Refuse("GetInterface gave no display");
+    m_display = display;
+    return 1;
 }
 
 bool CInvokeViewBase::QueryInterface(int id, void** out)

@@ -14,8 +14,9 @@
 //
 // Threads: OnData (and OnFrame) arrive on the device's acquisition thread and go straight to the module;
 // every other operation runs on the user-interface thread. The pane takes no lock: the display pointer
-// is set by Attach before the device delivers any frame and cleared only on destruction, so a derived
-// view that took the device in SetSource removes this view from it before the pane goes.
+// is set by Attach before the device delivers any frame and cleared only on destruction (or by
+// ReleaseDisplay and RecreateDisplay, whose caller keeps its OnData out meanwhile), so a derived view that
+// took the device in SetSource removes this view from it before the pane goes.
 //
 // Styles: the pane puts no style of its own on the module's windows, so the terminal displays' own drawing
 // (owner-drawn skinned widgets) shows as the module made it. The main frame's theme style sheet still
@@ -102,6 +103,16 @@ public:
     // and group counts, places a copy of it at (0, 0) with the pane's size and window and gives the
     // display's answer to IQwSubDisplay::Show.
     int ShowModule(QwInfo* info);
+    // Hides and releases the display; the library stays loaded. The module writes back what it keeps as its
+    // display goes, so a view whose settings share the module's store saves them only after this. Until a
+    // display is made again every forward does nothing. A view that delivers frames while it calls this
+    // keeps its OnData out of the display meanwhile (the pane takes no lock).
+    void ReleaseDisplay();
+    // Releases the display (as above) and makes a new one with the loaded module's GetInterface, the
+    // interface id, the host table's copy and record (the module takes what it needs of the record as it
+    // is made): 1 when a display exists afterwards; 0 when Attach loaded no module (nothing changes) or
+    // GetInterface is missing or gave no display.
+    int RecreateDisplay(const QwInfo* record);
     // The display's settings and event channel: OnEvent(0, code, data, size), or 0 without a display.
     virtual int SendModuleEvent(int code, void* data, std::uint32_t* size);
     // Binds invoker's command function to the display's settings channel when a display exists (true);

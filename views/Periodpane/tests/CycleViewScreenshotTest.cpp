@@ -1,8 +1,9 @@
 // The cycle view and its module in LiveViewDemo on the simulated QW760, under an X server of the test's
 // own: started from the view's ribbon, a measurement of 30 cycles fills the table and ends "Complete"
-// with the trends drawn; a simulator whose element 2 delivers one cycle short ends in "Time Out" with
-// element 1 taken; the form menu's soft key 1 opens its choice list beside the key. The windows are written
-// to the build folder's screenshots/, and the settings file the view saved is read back by xmllint.
+// with the trends drawn; an instrument of four elements fills the columns of its two groups; a simulator
+// whose element 2 delivers one cycle short ends in "Time Out" with element 1 taken; the form menu's soft key
+// 1 opens its choice list beside the key. The windows are written to the build folder's screenshots/, and
+// the settings file the view and the module saved is read back by xmllint.
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
@@ -12,6 +13,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -131,8 +133,45 @@ TEST(CycleViewScreenshots, ThirtyCyclesCompleteAndTheTrendsDraw)
             saved = entry.path();
     ASSERT_FALSE(saved.empty()) << "no Config/Current/display.xml under " << run.data;
     EXPECT_EQ(XmlLint(saved, "count(/Displays/Display[@name=\"cycle\"])"), "1");
-    EXPECT_EQ(XmlLint(saved, "string(/Displays/Display[@name=\"cycle\"]/Setting[@name=\"cyc_count\"])"),
-              "30");
+    const auto stored = [&saved](const std::string& key) {
+        return XmlLint(saved, "string(/Displays/Display[@name=\"cycle\"]/Setting[@name=\"" + key + "\"])");
+    };
+    EXPECT_EQ(stored("cyc_count"), "30");
+    // The module's own keys, which it writes as the view closes: the selected column and row, and the
+    // trends as the view's record set them (every trend on, the trends following the table's columns).
+    EXPECT_EQ(stored("sel_item"), "1");
+    EXPECT_EQ(stored("sel_row"), "1");
+    EXPECT_EQ(stored("trend_config_type"), "0");
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(stored("trend_en_" + std::to_string(i)), "1") << "trend " << i + 1;
+}
+
+// The view is attached before the device has read the instrument, whose information then counts four
+// elements and two wiring groups where the device's list had six and three: the module, made again when the
+// connected device shows the view, takes the instrument's counts. Columns 5 and 6 (the control pane's
+// groups ΣA and ΣB) carry the groups' values, and no third group is looked for.
+TEST(CycleViewScreenshots, TheModuleTakesTheConnectedInstrumentsElementsAndGroups)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    const fs::path shot = support::ScreenshotFolder() / "cycle-view-four-elements.png";
+    const DemoRun run = RunDemo(x,
+                                {"--model", "QW760", "--sim-args", "--elements 4", "--plugin", "Periodpane",
+                                 "--start", "--seconds", "8"},
+                                shot, "four");
+    for (int e = 1; e <= 4; ++e)
+        EXPECT_NE(run.out.find("cycle 通道:" + std::to_string(e) + ",状态:0,大小:30"), std::string::npos)
+            << "element " << e << "\n"
+            << run.out;
+    EXPECT_NE(run.out.find("cycle 组:2,大小:30"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("cycle 组:3"), std::string::npos) << run.out;
+    QImage picture(QString::fromStdString(shot.string()));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_GT(Count(picture, QColor(255, 204, 0)), 30) << "the state reads Complete in its colour";
+    // The table's columns 5 and 6 (Q and S of the groups) in the table's light text.
+    const int values = support::CountPixels(picture, QRect(592, 148, 236, 245),
+                                            [](const QColor& c) { return c.value() > 150; });
+    EXPECT_GT(values, 3500) << "columns 5 and 6 show no values (their dashes light about 1450 pixels)";
 }
 
 TEST(CycleViewScreenshots, AShortElementEndsInTimeOut)
