@@ -42,12 +42,14 @@ bool HistogramSettings::Load(DisplayConfiger* store, std::uint32_t mode, std::in
     }
     const int c = section ? m_store->GetInt(m_section, "curindex", 0) : 0;
     const int f = section ? m_store->GetInt(m_section, "format", 0) : 0;
-    const int a = section && m_store->HasSetting(m_section, "startorder")
-                      ? m_store->GetInt(m_section, "startorder", lowest)
-                      : lowest;
-    const int b = section && m_store->HasSetting(m_section, "endorder")
-                      ? m_store->GetInt(m_section, "endorder", highest)
-                      : highest;
+    // An instrument's range ends at order 1 or above; a record without one is not the instrument's.
+    const bool rangeKnown = highest > 0;
+    const bool startStored = section && m_store->HasSetting(m_section, "startorder");
+    const bool endStored = section && m_store->HasSetting(m_section, "endorder");
+    const int a = startStored  ? m_store->GetInt(m_section, "startorder", lowest)
+                  : rangeKnown ? lowest
+                               : m_start;
+    const int b = endStored ? m_store->GetInt(m_section, "endorder", highest) : rangeKnown ? highest : m_end;
     m_scale = section && m_store->HasSetting(m_section, "blog") ? m_store->GetInt(m_section, "blog", 1) : 1;
     if (c >= 0 && c <= 2)
         m_current = static_cast<std::uint32_t>(c);
@@ -57,11 +59,13 @@ bool HistogramSettings::Load(DisplayConfiger* store, std::uint32_t mode, std::in
     m_start = a < 0 ? 0 : std::min(a, previousEnd - 1);
     for (HistogramTrace& t : m_traces)
         t.start = m_start;
-    SaveKey("startorder", m_start);
+    if (startStored || rangeKnown)
+        SaveKey("startorder", m_start);
     m_end = b >= m_start + 1 ? std::min(b, kMaxOrder) : m_start + 1;
     for (HistogramTrace& t : m_traces)
         t.end = m_end;
-    SaveKey("endorder", m_end);
+    if (endStored || rangeKnown)
+        SaveKey("endorder", m_end);
     if (section) {
         if (m_store->HasSetting(m_section, "ShowCursor"))
             m_showCursor = m_store->GetBool(m_section, "ShowCursor", m_showCursor);

@@ -33,7 +33,9 @@ public:
 
     // Binds the store and the mode and reads every key (with the corrections of the order range against
     // the end order held before). lowest and highest are the record's harmonic orders, the fallbacks of
-    // the range. The counts label and parse the stored items.
+    // the range; a highest order of 0 is a record whose device has not read the instrument yet: a range
+    // not stored then stays as it is and is not written, so that the instrument's range comes in at the
+    // first load after the device has read it. The counts label and parse the stored items.
     bool Load(DisplayConfiger* store, std::uint32_t mode, std::int32_t lowest, std::int32_t highest,
               const FrameCounts& counts);
     bool Save();

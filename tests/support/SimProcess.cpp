@@ -3,12 +3,15 @@
 #include "base/ProgramFolder.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -137,6 +140,28 @@ int SimProcess::runToEnd(const std::vector<std::string>& args, std::chrono::seco
         return -1;
     }
     return WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+}
+
+std::string SimCommand(const char* address, int port, const std::string& command)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ::inet_pton(AF_INET, address, &to.sin_addr);
+    std::string reply;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        const std::string line = command + ";\n";
+        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
+            command.back() == '?') {
+            char c = 0;
+            pollfd p{fd, POLLIN, 0};
+            while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n')
+                reply += c;
+        }
+    }
+    ::close(fd);
+    return reply;
 }
 
 } // namespace support

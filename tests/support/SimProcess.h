@@ -38,4 +38,8 @@ private:
     std::uint16_t m_port = 0;
 };
 
+// One command to a simulator at address:port on a link of its own, and its reply line when the command is a
+// query ("" when nothing came within 5 s).
+std::string SimCommand(const char* address, int port, const std::string& command);
+
 } // namespace support

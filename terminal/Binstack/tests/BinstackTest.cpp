@@ -122,6 +122,26 @@ TEST(HistogramSettings, LoadCorrectsTheStoredRangeCursorsAndFormat)
         EXPECT_EQ(s.Format(), c.format) << c.name;
         EXPECT_EQ(store.values["startorder"], std::to_string(c.start)) << c.name;
     }
+    // A record whose device has not read the instrument (no harmonic range): the range stays as it was
+    // and nothing is written, so that the load after the instrument was read takes its range; a stored
+    // range is taken either way.
+    {
+        MemoryStore store;
+        HistogramSettings s;
+        ASSERT_TRUE(s.Load(&store, 8, 0, 0, {6, 3}));
+        EXPECT_EQ(s.StartOrder(), 0);
+        EXPECT_EQ(s.EndOrder(), 128);
+        EXPECT_FALSE(store.values.count("startorder") || store.values.count("endorder"));
+        ASSERT_TRUE(s.Load(&store, 8, 1, 50, {6, 3}));
+        EXPECT_EQ(s.StartOrder(), 1);
+        EXPECT_EQ(s.EndOrder(), 50);
+        EXPECT_EQ(store.values["endorder"], "50");
+        store.values = {{"startorder", "5"}, {"endorder", "20"}};
+        HistogramSettings stored;
+        ASSERT_TRUE(stored.Load(&store, 8, 0, 0, {6, 3}));
+        EXPECT_EQ(stored.StartOrder(), 5);
+        EXPECT_EQ(stored.EndOrder(), 20);
+    }
     // A stored format 1 over settings that held 3 gives Single.
     MemoryStore store;
     HistogramSettings s;

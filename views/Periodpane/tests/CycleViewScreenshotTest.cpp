@@ -15,12 +15,6 @@
 #include <QImage>
 #include <QRect>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -63,29 +57,6 @@ DemoRun RunDemo(const support::XServer& x, std::vector<std::string> args, const 
 int Count(const QImage& picture, QColor colour)
 {
     return support::CountPixels(picture, picture.rect(), [&](const QColor& c) { return c == colour; });
-}
-
-// One command to the simulator on its own link, and its reply line when it is a query.
-std::string SimCommand(const char* address, int port, const std::string& command)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(static_cast<std::uint16_t>(port));
-    ::inet_pton(AF_INET, address, &to.sin_addr);
-    std::string reply;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
-        const std::string line = command + ";\n";
-        if (::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-            command.back() == '?') {
-            char c = 0;
-            pollfd p{fd, POLLIN, 0};
-            while (::poll(&p, 1, 5000) > 0 && ::read(fd, &c, 1) == 1 && c != '\n')
-                reply += c;
-        }
-    }
-    ::close(fd);
-    return reply;
 }
 
 // What xmllint answers for an XPath expression over the file.
@@ -180,8 +151,8 @@ TEST(CycleViewScreenshots, AShortElementEndsInTimeOut)
     ASSERT_FALSE(x.display().empty());
     support::SimProcess sim({"--model", "QW760", "--address", kShortSimAddress, "--port", "9988"});
     ASSERT_TRUE(sim.started());
-    SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt SHORT,2");
-    ASSERT_EQ(SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "SHORT,2");
+    support::SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt SHORT,2");
+    ASSERT_EQ(support::SimCommand(kShortSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "SHORT,2");
     const fs::path shot = support::ScreenshotFolder() / "cycle-view-timeout.png";
     const DemoRun run = RunDemo(x,
                                 {"--model", "QW760", "--address", kShortSimAddress, "--port", "9988",
@@ -204,8 +175,8 @@ TEST(CycleViewScreenshots, AnInstrumentTimeOutAbortsWithoutAFrame)
     ASSERT_FALSE(x.display().empty());
     support::SimProcess sim({"--model", "QW760", "--address", kStatusSimAddress, "--port", "9988"});
     ASSERT_TRUE(sim.started());
-    SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt STATUS,1,1");
-    ASSERT_EQ(SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "STATUS,1,1");
+    support::SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt STATUS,1,1");
+    ASSERT_EQ(support::SimCommand(kStatusSimAddress, 9988, ":SIMulator:CBCYcle:FAULt?"), "STATUS,1,1");
     const fs::path shot = support::ScreenshotFolder() / "cycle-view-instrument-timeout.png";
     const DemoRun run = RunDemo(x,
                                 {"--model", "QW760", "--address", kStatusSimAddress, "--port", "9988",
