@@ -34,8 +34,11 @@ std::string factValue(const std::string& fact)
     return eq == std::string::npos ? fact : fact.substr(eq + 1);
 }
 
-// "(h1,h2,h3,h4,p1,p2)" of a 227 reply.
-bool parsePassive(const std::string& text, uint32_t& host, uint16_t& port)
+} // namespace
+
+namespace ftp {
+
+bool ParsePassive(const std::string& text, uint32_t& host, uint16_t& port)
 {
     size_t open = text.find('(');
     if (open == std::string::npos)
@@ -53,10 +56,6 @@ bool parsePassive(const std::string& text, uint32_t& host, uint16_t& port)
     port = static_cast<uint16_t>(v[4] * 256 + v[5]);
     return port != 0;
 }
-
-} // namespace
-
-namespace ftp {
 
 std::vector<ListedEntry> ParseListing(const std::string& text)
 {
@@ -306,7 +305,7 @@ std::shared_ptr<FtpControl> FtpClient::openData(FtpControl& control, int& code)
     uint32_t host = 0;
     uint16_t port = 0;
     sockaddr_in address{};
-    if (!parsePassive(text, host, port) || !control.PeerAddress(address)) {
+    if (!ftp::ParsePassive(text, host, port) || !control.PeerAddress(address)) {
         code = 0;
         return nullptr;
     }

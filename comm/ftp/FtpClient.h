@@ -35,6 +35,10 @@ struct ListedEntry {
 // without CR LF is dropped.
 std::vector<ListedEntry> ParseListing(const std::string& text);
 
+// The address of a 227 reply's "(h1,h2,h3,h4,p1,p2)": host in host order, port not 0; false for any other
+// text, a field above 255 or port 0.
+bool ParsePassive(const std::string& text, uint32_t& host, uint16_t& port);
+
 // True when a listed name may become one path component of a local or remote path: not empty, not "." or
 // "..", no '/', '\', NUL or other control character.
 bool IsSafeEntryName(const std::string& name);
