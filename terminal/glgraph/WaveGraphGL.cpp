@@ -5,7 +5,6 @@
 #include <GL/gl.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -255,12 +254,18 @@ void CWaveSingleGraphGL::drawLine(const QRect& plot, double xMin, double xMax)
     std::size_t first = 0, count = 0;
     if (!visibleRun(xMin, xMax, first, count))
         return;
-    const int columns = std::min<int>(plot.width(), static_cast<int>(std::min<std::size_t>(count, INT_MAX)));
-    const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
-    if (m_mode == kLine && count > static_cast<std::size_t>(columns)) {
-        drawSpans(plot, extents);
+    if (m_mode == kLine && count > static_cast<std::size_t>(plot.width())) {
+        // The frame's left and right edges light pixel columns left - 1 and left + width - 1: the strokes
+        // of a dense line go into the width - 1 columns between them, so that the first column, which
+        // holds the lowest lines of a spectrum (its fundamental among them), is never under the frame.
+        if (plot.width() > 1)
+            drawSpans(plot, reduced(first, count, plot.width() - 1));
         return;
     }
+    // A sparse line joins its samples, points mark at most one extent a pixel column.
+    const int columns =
+        static_cast<int>(std::min<std::size_t>(count, static_cast<std::size_t>(plot.width())));
+    const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
     m_vertices.clear();
     const double step = columns > 1 ? static_cast<double>(plot.width() - 1) / (columns - 1) : 0;
     for (int c = 0; c < columns; ++c) {
@@ -356,12 +361,11 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
     // paints rows that none of the column's samples reach. Where a column's rows do not reach those of
     // the column before it, its stroke runs on to one row short of them, so the trace stays joined.
     //
-    // Lines through a pixel's lower-left corner light the pixel below and to the left of it, so column c
-    // fills pixel column left + c - 1, where the strip of a sparse run stands its sample at window
-    // X = left + c, and a value at window Y fills row ceil(Y) - 1: a value on a pixel's lower edge counts
-    // to the pixel below, as the frame's lines along the plot's edges light it. The strokes are drawn as a
-    // few wide rectangles that together cover the same pixels once: the software rasteriser pays for every
-    // block of pixels a primitive touches, which for one-pixel strokes is four times the pixels they light.
+    // Column c fills pixel column left + c, the first one right of the frame's left edge, and a value at
+    // window Y fills row ceil(Y) - 1: a value on a pixel's lower edge counts to the pixel below, as the
+    // frame's lines along the plot's edges light it. The strokes are drawn as a few wide rectangles that
+    // together cover the same pixels once: the software rasteriser pays for every block of pixels a
+    // primitive touches, which for one-pixel strokes is four times the pixels they light.
     const double bottom = plot.top(), height = plot.height();
     m_spans.assign(extents.size(), RowSpan{});
     bool joined = false; // the column before holds samples
@@ -388,14 +392,9 @@ void CWaveSingleGraphGL::drawSpans(const QRect& plot, const std::vector<ColumnEx
     }
     CoverSpans(m_spans, m_rects);
     m_vertices.clear();
-    const int x0 = plot.left() - 1;
+    const int x0 = plot.left();
     for (const PixelRect& r : m_rects) {
-        // The first column's pixels lie under the frame's left edge, whose lower corner the frame's line
-        // leaves out: a stroke there would show beside the plot.
-        const int left = std::max(x0 + r.left, plot.left()), right = x0 + r.right;
-        if (left >= right)
-            continue;
-        const auto x1 = static_cast<float>(left), x2 = static_cast<float>(right);
+        const auto x1 = static_cast<float>(x0 + r.left), x2 = static_cast<float>(x0 + r.right);
         const auto y1 = static_cast<float>(r.bottom), y2 = static_cast<float>(r.top);
         m_vertices.insert(m_vertices.end(), {x1, y1, 0.0f, x2, y1, 0.0f, x2, y2, 0.0f, x1, y2, 0.0f});
     }

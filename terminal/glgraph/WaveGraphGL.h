@@ -8,11 +8,12 @@
 // A line trace is reduced before it is drawn: the samples of the visible range go into one minimum and
 // maximum per pixel column, so that the drawing follows the columns, never the samples; the reduction is
 // kept until the samples, the plot width or the visible range change, so a repaint does not go through the
-// samples again. Over no more samples than columns the line joins the samples; over more, each column is a
-// stroke over the pixel rows its samples cover, joined to the column before it. A sample that is no number
-// stands at the bottom of the range (a column whose first sample is none, at the bottom). Bars are drawn
-// one per sample, or one per column when there are more visible samples than columns. A logarithmic trace
-// maps its values over five decades below its upper range value. User-interface thread.
+// samples again. Over no more samples than columns the line joins the samples; over more, each pixel column
+// between the frame's left and right edges is a stroke over the pixel rows its samples cover, joined to the
+// column before it. A sample that is no number stands at the bottom of the range (a column whose first
+// sample is none, at the bottom). Bars are drawn one per sample, or one per column when there are more
+// visible samples than columns. A logarithmic trace maps its values over five decades below its upper range
+// value. User-interface thread.
 
 #include "terminal/glgraph/GraphGL.h"
 

@@ -194,19 +194,22 @@ void CheckDenseColumns()
         {"a square wave", Make(100000, [](std::size_t k) { return (k / 7000) % 2 ? 80.0 : -80.0; }), 100,
          -100},
         // 100 samples a column: the step lies between columns 299 and 300.
-        {"a step between two columns", Make(60000, [](std::size_t k) { return k < 30000 ? -50.0 : 60.0; }),
+        {"a step between two columns", Make(59900, [](std::size_t k) { return k < 30000 ? -50.0 : 60.0; }),
          100, -100},
         // Two samples a column rising 12 rows a column: neighbouring columns do not meet.
         {"a steep saw", Make(1200, [](std::size_t k) { return static_cast<double>(k % 40) * 5 - 100; }), 100,
          -100},
         {"one sample more than columns", Make(kWidth + 1, Sine(300, 90)), 100, -100},
+        // A spectrum's lowest lines: the one line above zero stands in the first column.
+        {"a lone line in the first column", Make(10000, [](std::size_t k) { return k == 5 ? 90.0 : 0.0; }),
+         100, 0},
         // 100 samples a column; whole columns of no number (the first two, one, ten and the last) stand at
         // the bottom of the range, and their neighbours reach down to them.
         {"a sine with columns of no number",
-         Make(60000,
+         Make(59900,
               [s = Sine(9000, 90)](std::size_t k) {
                   const std::size_t c = k / 100;
-                  return c < 2 || c == 150 || (c >= 300 && c < 310) || c == 599 ? NAN : s(k);
+                  return c < 2 || c == 150 || (c >= 300 && c < 310) || c == 598 ? NAN : s(k);
               }),
          100, -100},
         // Only samples 20000 .. 79999 of 100000 are in view.
@@ -223,36 +226,39 @@ void CheckDenseColumns()
         ASSERT_EQ(plot.width(), kWidth);
         ASSERT_EQ(plot.height(), kHeight);
         const std::vector<std::vector<int>> lit = TraceRows(graph->grabFramebuffer(), plot);
-        // Each column's samples (visible sample k in column k * width / count), their rows, and the rows
-        // lit: the samples' rows, reaching on to one row short of the column before where the two do not
-        // meet. A sample that is no number stands at the bottom of the range.
+        // The frame's edges stand in pixel columns left - 1 and left + width - 1: the trace has the
+        // width - 1 columns between them. Each column's samples (visible sample k in column
+        // k * columns / count), their rows, and the rows lit: the samples' rows, reaching on to one row
+        // short of the column before where the two do not meet. A sample that is no number stands at the
+        // bottom of the range.
+        constexpr int kColumns = kWidth - 1;
         const std::size_t first = static_cast<std::size_t>(s.lower);
         const std::size_t count =
             (s.upper < 0 ? s.samples.size() : static_cast<std::size_t>(s.upper) + 1) - first;
-        std::vector<double> low(kWidth, INFINITY), high(kWidth, -INFINITY);
-        std::vector<bool> numbers(kWidth, false);
+        std::vector<double> low(kColumns, INFINITY), high(kColumns, -INFINITY);
+        std::vector<bool> numbers(kColumns, false);
         for (std::size_t k = 0; k < count; ++k) {
-            const std::size_t c = k * kWidth / count;
+            const std::size_t c = k * kColumns / count;
             const double v = std::isnan(s.samples[first + k]) ? s.bottom : s.samples[first + k];
             numbers[c] = true;
             low[c] = std::min(low[c], v);
             high[c] = std::max(high[c], v);
         }
         int wrong = 0;
-        for (int c = 1; c < kWidth; ++c) {
+        for (int c = 0; c < kColumns; ++c) {
             const int lo = RowOf(low[c], s, plot.top(), kHeight), hi = RowOf(high[c], s, plot.top(), kHeight);
             int from = lo, to = hi;
-            if (numbers[static_cast<std::size_t>(c - 1)]) {
+            if (c > 0 && numbers[static_cast<std::size_t>(c - 1)]) {
                 from = std::min(lo, RowOf(high[c - 1], s, plot.top(), kHeight) + 1);
                 to = std::max(hi, RowOf(low[c - 1], s, plot.top(), kHeight) - 1);
             }
-            // Column c stands in pixel column left + c - 1, which the frame leaves free from c = 1 on; the
-            // frame covers the rows below the plot's bottom and from its top edge on.
+            // Column c stands in pixel column left + c; the frame covers the rows below the plot's bottom
+            // and from its top edge on.
             std::vector<int> want;
             for (int y = from; numbers[static_cast<std::size_t>(c)] && y <= to; ++y)
                 if (y >= plot.top() && y < plot.top() + kHeight - 1)
                     want.push_back(y);
-            const std::vector<int>& got = lit[static_cast<std::size_t>(plot.left() + c - 1)];
+            const std::vector<int>& got = lit[static_cast<std::size_t>(plot.left() + c)];
             if (got != want && ++wrong <= 3)
                 ADD_FAILURE() << s.name << ", column " << c << ": rows " << (got.empty() ? -1 : got.front())
                               << ".." << (got.empty() ? -1 : got.back()) << " (" << got.size() << ") lit, "

@@ -4,7 +4,9 @@
 // from the panel, opening FFT in the device tree and pressing 开始 draws FFT1 on U1 with its lines at 50 Hz
 // and the odd harmonics (screenshots/ fft-view.png); 四分屏 gives four graphs (fft-view-quad.png); 200K tells
 // the instrument 200000 points and the 100000-line updates are drawn, the 50 Hz line now at line 50
-// (fft-view-200k.png).
+// (fft-view-200k.png). On a fresh data folder the view shows the shipped range, lines 0 .. 10000: the 50 Hz
+// line stands where a numpy spectrum of the instrument's own samples puts it (fft-view-defaults.png), and
+// an end line typed into the ribbon redraws the range (fft-view-end-1000.png).
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
@@ -24,8 +26,11 @@
 
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -35,6 +40,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr const char* kAddress = "127.0.4.2";
+constexpr const char* kFreshAddress = "127.0.4.3";
+// The 结束位置 edit on the view's ribbon tab.
+constexpr int kEndEditX = 675, kEndEditY = 41;
 
 using support::Click;
 using support::Screen;
@@ -71,13 +79,13 @@ int Coloured(const QImage& image, const QRect& area)
 }
 
 // The instrument's answer to one query, on a link of the test's own.
-std::string Ask(std::uint16_t port, const std::string& query)
+std::string Ask(std::uint16_t port, const std::string& query, const char* address = kAddress)
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
-    ::inet_pton(AF_INET, kAddress, &a.sin_addr);
+    ::inet_pton(AF_INET, address, &a.sin_addr);
     timeval limit{10, 0};
     ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     std::string reply;
@@ -91,6 +99,134 @@ std::string Ask(std::uint16_t port, const std::string& query)
     }
     ::close(s);
     return reply;
+}
+
+// With the main window up: connects the analyser from the device panel, opens the FFT view from the device
+// tree and presses 开始 until drawn accepts what the screen shows; screen and probe hold the last picture.
+void OpenAndStart(const support::XServer& x, const fs::path& probe, QImage& screen,
+                  const std::function<bool(const QImage&)>& drawn)
+{
+    // Under load the window is mapped a while before it is painted; clicks meanwhile reach nothing.
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return !screen.isNull() && screen.pixel(100, 700) == qRgb(255, 255, 255);
+        },
+        60s))
+        << "the main window was not painted (the device list)";
+    Click(x, 1043, 233); // 连接 on the device panel
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            Click(x, 76, 203, 2); // FFT in the device tree
+            screen = Screen(x, probe);
+            return ViewShown(screen);
+        },
+        60s))
+        << "the FFT view did not open";
+    support::WaitUntil(
+        [&] {
+            // 开始 on the view's ribbon tab, again while the view still offers it (a click the busy
+            // window took before its tab was up went elsewhere).
+            if (ViewShown(screen) && StartOffered(screen))
+                Click(x, 30, 50);
+            screen = Screen(x, probe);
+            return drawn(screen);
+        },
+        60s);
+}
+
+// The numpy reference of fundamental_reference.py on the instrument's samples of element 1, by name.
+std::map<std::string, double> Fundamental(std::uint16_t port)
+{
+    char command[512];
+    std::snprintf(command, sizeof command, "/usr/bin/python3 %s %s %d 1", ORVIX_FUNDAMENTAL_REFERENCE,
+                  kFreshAddress, port);
+    std::map<std::string, double> values;
+    FILE* pipe = ::popen(command, "r");
+    if (!pipe)
+        return values;
+    char name[64];
+    double value = 0;
+    while (std::fscanf(pipe, "%63s %lf", name, &value) == 2)
+        values[name] = value;
+    ::pclose(pipe);
+    return values;
+}
+
+// The plot of the one graph as the screen shows it: the columns of the frame's left and right edges and the
+// rows of its top and bottom edges (the frame and the grid's rows are in the grid colour).
+struct Plot {
+    int left = -1, right = -1, top = -1, bottom = -1;
+};
+
+bool Grid(const QImage& image, int px, int py)
+{
+    return support::PixelIs(image, px, py, qRgb(100, 100, 100));
+}
+
+Plot FindPlot(const QImage& image)
+{
+    Plot p;
+    // A row through the middle of the view that no grid row runs along: its grid pixels are the frame's
+    // two edges.
+    for (int y = 420; y < 640 && p.left < 0; ++y) {
+        std::vector<int> grey;
+        for (int px = 226; px < 1016; ++px)
+            if (Grid(image, px, y))
+                grey.push_back(px);
+        if (grey.size() == 2)
+            p = {grey[0], grey[1], -1, -1};
+    }
+    if (p.left < 0)
+        return p;
+    // The top and bottom edges, met first from above and below in the middle of the plot, where no label
+    // stands and the spectrum's high lines (50 kHz) are empty.
+    const int middle = (p.left + p.right) / 2;
+    for (int y = 150; y < image.height() && p.top < 0; ++y)
+        if (Grid(image, middle, y))
+            p.top = y;
+    for (int y = image.height() - 1; y > p.top && p.bottom < 0; --y)
+        if (Grid(image, middle, y))
+            p.bottom = y;
+    return p;
+}
+
+bool Trace(const QColor& c)
+{
+    return c.hsvSaturation() > 120 && c.value() > 80;
+}
+
+// A pixel column inside the plot and the highest row of the trace in it.
+struct Peak {
+    int column = -1, row = -1;
+};
+
+// The column whose trace pixels reach highest in the plot's lower half (the traces' names stand in its
+// upper left corner, in their colours).
+Peak HighestColumn(const QImage& image, const Plot& p)
+{
+    Peak best;
+    for (int px = p.left + 1; px < p.right; ++px)
+        for (int y = (p.top + p.bottom) / 2; y < p.bottom; ++y)
+            if (Trace(image.pixelColor(px, y))) {
+                if (best.row < 0 || y < best.row)
+                    best = {px, y};
+                break;
+            }
+    return best;
+}
+
+// Where the 50 Hz line must stand in a plot showing the spectral lines 0 .. last of 10 Hz each: the screen
+// column of the line among the columns between the frame's edges (lines spread evenly over them), and the
+// row its value reaches over a full scale of the voltage range times the crest factor.
+Peak Expected(const std::map<std::string, double>& ref, const Plot& p, int last)
+{
+    const int columns = p.right - p.left - 1;
+    const int height = p.bottom - p.top;
+    const auto line = static_cast<long>(std::lround(ref.at("hz") / 10.0));
+    const double fraction = ref.at("rms") / (ref.at("range") * ref.at("crest"));
+    return {p.left + 1 + static_cast<int>(line * columns / (last + 1)),
+            p.bottom - static_cast<int>(std::ceil(fraction * height))};
 }
 
 } // namespace
@@ -121,40 +257,17 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     const fs::path shots = support::ScreenshotFolder();
     const fs::path probe = root / "probe.png";
     QImage screen;
-    // Under load the window is mapped a while before it is painted; clicks meanwhile reach nothing.
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            screen = Screen(x, probe);
-            return !screen.isNull() && screen.pixel(100, 700) == qRgb(255, 255, 255);
-        },
-        60s))
-        << "the main window was not painted (the device list)";
-    Click(x, 1043, 233); // 连接 on the device panel
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            Click(x, 76, 203, 2); // FFT in the device tree
-            screen = Screen(x, probe);
-            return ViewShown(screen);
-        },
-        60s))
-        << "the FFT view did not open";
     // Below the four traces' names, which the one graph lists one under another. The lines 1 .. 33 (10 Hz
     // each) hold the 50, 150 and 250 Hz lines: they stand in the low strip at the plot's left, where the
     // connection's progress box never is.
     const QRect plot(240, 260, 520, 500);
     const QRect low(238, 260, 60, 500);
-    const bool lines = support::WaitUntil(
-        [&] {
-            // 开始 on the view's ribbon tab, again while the view still offers it (a click the busy
-            // window took before its tab was up went elsewhere).
-            if (ViewShown(screen) && StartOffered(screen))
-                Click(x, 30, 50);
-            screen = Screen(x, probe);
-            return Coloured(screen, plot) > 300 && Coloured(screen, low) > 100;
-        },
-        60s);
+    const auto lines = [&](const QImage& image) {
+        return Coloured(image, plot) > 300 && Coloured(image, low) > 100;
+    };
+    ASSERT_NO_FATAL_FAILURE(OpenAndStart(x, probe, screen, lines));
     fs::copy_file(probe, shots / "fft-view.png", fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(lines) << "no spectrum at 50 Hz and the odd harmonics";
+    ASSERT_TRUE(lines(screen)) << "no spectrum at 50 Hz and the odd harmonics";
 
     // 200K: the instrument computes 200000 points and the module draws the 100000-line updates, where
     // the same 300 lines are 1 Hz each: the 50 Hz line stands at line 50, right of that strip.
@@ -198,4 +311,83 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
     EXPECT_EQ(Ask(sim.port(), ":DISPlay:FFT:POINt?"), "200000");
+}
+
+// A new user's first look: the data folder holds only what the program ships, so the view shows its
+// defaults, the lines 0 .. 10000 of the 20000-point transform, 10 Hz each, FFT1 .. FFT4 all on U1 in the one
+// graph. The 50 Hz line, the largest of the spectrum, lies in the plot's first column (lines 0 .. 11): its
+// pixels stand in the column and up to the row where a numpy spectrum of the instrument's samples puts
+// them. Typing 1000 into 结束位置 and Return redraws the lines 0 .. 1000, the 50 Hz line now in the column
+// of line 5 of 1001.
+TEST(FftViewInSuite, FreshDataFolderShowsTheFundamentalAndATypedEndLine)
+{
+    support::SimProcess sim({"--address", kFreshAddress, "--wander", "1"});
+    ASSERT_TRUE(sim.started());
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const fs::path root = support::DataRoot("fft-fresh");
+    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.4.3", kFreshAddress, sim.port());
+    ASSERT_FALSE(fs::exists(root / "Config" / "Current" / "display.xml")) << "the data folder is not fresh";
+    const std::map<std::string, double> ref = Fundamental(sim.port());
+    ASSERT_EQ(ref.size(), 4u) << "the reference did not run";
+    ASSERT_NEAR(ref.at("hz"), 50.0, 0.01);
+
+    const pid_t orvix = support::StartSuite(x, root, ORVIX_GL_DRIVER);
+    ASSERT_GT(orvix, 0);
+    ASSERT_TRUE(support::WaitForMainWindow(x));
+    const fs::path shots = support::ScreenshotFolder();
+    const fs::path probe = root / "probe.png";
+    QImage screen;
+    // The spectrum's highest pixels stand where the reference puts the 50 Hz line, over a range ending at
+    // line last; within a row, as the value falls on a pixel's edge or not.
+    const auto fundamentalAt = [&](const QImage& image, int last) {
+        const Plot p = FindPlot(image);
+        if (p.left < 0 || p.bottom - p.top < 200)
+            return false;
+        const Peak want = Expected(ref, p, last), got = HighestColumn(image, p);
+        return got.column == want.column && std::abs(got.row - want.row) <= 1;
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        OpenAndStart(x, probe, screen, [&](const QImage& image) { return fundamentalAt(image, 9999); }));
+    fs::copy_file(probe, shots / "fft-view-defaults.png", fs::copy_options::overwrite_existing);
+    {
+        const Plot p = FindPlot(screen);
+        const Peak want = Expected(ref, p, 9999), got = HighestColumn(screen, p);
+        EXPECT_TRUE(fundamentalAt(screen, 9999))
+            << "plot " << p.left << ".." << p.right << " x " << p.top << ".." << p.bottom
+            << ": highest trace pixel at " << got.column << "," << got.row << ", the 50 Hz line belongs at "
+            << want.column << "," << want.row;
+    }
+
+    // 停止 first, until 开始 is offered again: no further update comes, so what the range shows next is the
+    // range change's own drawing of the lines the view holds.
+    ASSERT_TRUE(support::WaitUntil(
+        [&] {
+            if (!StartOffered(screen))
+                Click(x, 80, 60);
+            screen = Screen(x, probe);
+            return StartOffered(screen);
+        },
+        30s))
+        << "the reading did not stop";
+    ASSERT_TRUE(fundamentalAt(screen, 9999)) << "stopping cleared the spectrum";
+    // 结束位置 on the ribbon: clicked into, its text replaced by 1000 and Return.
+    Click(x, kEndEditX, kEndEditY, 3);
+    support::Tool(x, {"xdotool", "type", "--delay", "50", "1000"});
+    support::Tool(x, {"xdotool", "key", "Return"});
+    const bool redrawn = support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            return fundamentalAt(screen, 1000);
+        },
+        30s);
+    fs::copy_file(probe, shots / "fft-view-end-1000.png", fs::copy_options::overwrite_existing);
+    const Plot p = FindPlot(screen);
+    const Peak want = Expected(ref, p, 1000), got = HighestColumn(screen, p);
+    EXPECT_TRUE(redrawn) << "highest trace pixel at " << got.column << "," << got.row
+                         << ", the 50 Hz line of the lines 0 .. 1000 belongs at " << want.column << ","
+                         << want.row;
+
+    ::kill(orvix, SIGTERM);
+    EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
 }
