@@ -507,13 +507,20 @@ void CSpectraInvokeView::OnRibbonCommand(int id, QAction* control)
         bool ok = false;
         const double typed = editText().toDouble(&ok);
         int start = 0, end = 0;
-        if (!ok || !std::isfinite(typed) || typed < 0 || typed > 1e9 ||
-            !m_invoker.GetPair(CFftCfgInvoker::kRange, start, end))
+        if (!m_invoker.GetPair(CFftCfgInvoker::kRange, start, end))
             break;
-        // A typed 12.9 is line 12.
-        (id == kRangeStart ? start : end) = static_cast<int>(typed);
-        m_invoker.SetPair(CFftCfgInvoker::kWrite + CFftCfgInvoker::kRange, start, end);
-        m_invoker.Apply(CFftCfgInvoker::kRange);
+        if (ok && std::isfinite(typed) && typed >= 0 && typed <= 1e9) {
+            // A typed 12.9 is line 12.
+            (id == kRangeStart ? start : end) = static_cast<int>(typed);
+            m_invoker.SetPair(CFftCfgInvoker::kWrite + CFftCfgInvoker::kRange, start, end);
+            m_invoker.Apply(CFftCfgInvoker::kRange);
+            m_invoker.GetPair(CFftCfgInvoker::kRange, start, end);
+        }
+        // The module keeps the range within the point count and at least 10 lines wide. The edit keeps
+        // the focus after Return, and the update pass leaves a focused edit alone: it shows the line kept
+        // (or the one before a text that is no line) here, not what was typed.
+        if (QLineEdit* edit = EditOf(control))
+            edit->setText(QString::number(id == kRangeStart ? start : end));
         break;
     }
     case kScaleValue:

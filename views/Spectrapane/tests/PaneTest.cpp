@@ -170,8 +170,10 @@ TEST(FftViewRibbon, ListsEditsAndTheCheckBoxWriteTheModulesSettingsAndTheUpdateS
     r.Type(129, QStringLiteral("abc"));
     s.GetDisplayRange(&start, &end);
     EXPECT_EQ(start, 12u) << "no number, no change";
-    EXPECT_EQ(r.Update(129).text, L"12");
-    EXPECT_FALSE(r.Update(130).textSet) << "the edit shows it already";
+    EXPECT_FALSE(r.Update(129).textSet) << "the edit shows it already";
+    // A range the module's own dialog changed shows at the next update.
+    s.SetDisplayRange(12, 800);
+    EXPECT_EQ(r.Update(130).text, L"800");
 
     // 刻度值 turns the scale values over; the trigger level is a number of its own.
     const int scale = s.GetScaleValue();
@@ -210,6 +212,38 @@ TEST(FftViewRibbon, ListsEditsAndTheCheckBoxWriteTheModulesSettingsAndTheUpdateS
     // Applied: the graphs take the drawing (bars, no grid) once the notices have arrived.
     r.Settle();
     EXPECT_EQ(r.display->Dialog()->Graph(0)->Trace()->DrawMode(), glgraph::CWaveSingleGraphGL::kBars);
+}
+
+// The edit that took Return keeps the focus, where the update pass leaves it alone: it shows at once the
+// line the module keeps, within the 10000 lines of 20K and at least 10 lines wide, not what was typed.
+TEST(FftViewRibbon, ARangeEditShowsTheLineTheModuleKeptRightAfterItsCommand)
+{
+    Rig r;
+    CFftConfiger& s = r.Settings();
+    const struct Case {
+        std::uint32_t start, end; // the range before
+        int id;                   // 129 起始位置, 130 结束位置
+        const char* typed;
+        std::uint32_t keptStart, keptEnd;
+        const char* shown;
+    } cases[] = {
+        {0, 10000, 130, "20000", 0, 10000, "10000"},  // beyond the last line
+        {0, 10000, 129, "9995", 9990, 10000, "9990"}, // closer than 10 lines to the end
+        {0, 10000, 130, "5", 0, 10, "10"},            // fewer than 10 lines
+        {0, 1000, 130, "300.7", 0, 300, "300"},
+        {40, 1000, 129, "abc", 40, 1000, "40"}, // no line: the one before
+        {40, 1000, 130, "-5", 40, 1000, "1000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.id == 129 ? "start " : "end ") + c.typed);
+        s.SetDisplayRange(c.start, c.end);
+        r.Type(c.id, QString::fromUtf8(c.typed));
+        std::uint32_t start = 0, end = 0;
+        s.GetDisplayRange(&start, &end);
+        EXPECT_EQ(start, c.keptStart);
+        EXPECT_EQ(end, c.keptEnd);
+        EXPECT_EQ(r.Edit(c.id)->text(), QString::fromUtf8(c.shown));
+    }
 }
 
 TEST(FftViewPane, TracesRowsWriteTheModuleAndFourScreensGiveFourPositions)
