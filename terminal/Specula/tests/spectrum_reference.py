@@ -7,33 +7,18 @@ values in line order) as line:value.
 
 usage: spectrum_reference.py <address> <port> <points> <element from 1> <array 0 U .. 3 Q> <start> <end>
 """
+import os
 import socket
 import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'tests', 'support'))
+from scpi_link import ask, block  # noqa: E402
+
 HDR_MODE = 24  # measurement-mode code in the header block
 EX_FFT_ELEMENTS = 20  # pointer to the FFT element records in the extended block's head
 FFT_ELEMENT_RECORD = 20  # {count, -> u, -> i, -> p, -> q}
-
-
-def ask(sock, command):
-    sock.sendall(command.encode() + b";")
-    reply = b""
-    while not reply.endswith(b"\n"):
-        chunk = sock.recv(1 << 22)
-        if not chunk:
-            raise RuntimeError("the instrument closed the link")
-        reply += chunk
-    return reply[:-1].decode()
-
-
-def block(text):
-    digits = int(text[0])
-    length = int(text[1:1 + digits])
-    hexes = text[1 + digits:]
-    assert len(hexes) == length, "block length"
-    return bytes.fromhex(hexes)
 
 
 def main():

@@ -229,16 +229,29 @@ Peak Expected(const std::map<std::string, double>& ref, const Plot& p, int last)
             p.bottom - static_cast<int>(std::ceil(fraction * height))};
 }
 
+// A simulated QW760 at address, its load wandering as the run command's does, an X server of the test's own
+// and the program's data folder of that name, prepared as the run command prepares it.
+struct SuiteRig {
+    SuiteRig(const char* address, const std::string& name)
+        : sim({"--address", address, "--wander", "1"}), root(support::DataRoot(name))
+    {
+        if (sim.started())
+            support::PrepareSuiteData(root, "QW760", std::string("QW-IP:") + address, address, sim.port());
+    }
+    support::SimProcess sim;
+    support::XServer x;
+    fs::path root;
+};
+
 } // namespace
 
 TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
 {
-    support::SimProcess sim({"--address", kAddress, "--wander", "1"});
-    ASSERT_TRUE(sim.started());
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = support::DataRoot("fft-suite");
-    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.4.2", kAddress, sim.port());
+    SuiteRig rig(kAddress, "fft-suite");
+    ASSERT_TRUE(rig.sim.started());
+    ASSERT_FALSE(rig.x.display().empty()) << "Xvfb did not start";
+    const support::XServer& x = rig.x;
+    const fs::path& root = rig.root;
     fs::create_directories(root / "Config" / "Current");
     std::ofstream(root / "Config" / "Current" / "display.xml")
         << "<?xml version=\"1.0\" ?>\n<Displays><Display name=\"Specula\">"
@@ -310,7 +323,7 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
     // SIGTERM ends the suite; the instrument kept the point count it was told.
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
-    EXPECT_EQ(Ask(sim.port(), ":DISPlay:FFT:POINt?"), "200000");
+    EXPECT_EQ(Ask(rig.sim.port(), ":DISPlay:FFT:POINt?"), "200000");
 }
 
 // A new user's first look: the data folder holds only what the program ships, so the view shows its
@@ -321,14 +334,13 @@ TEST(FftViewInSuite, OpensFromTheTreeDrawsLiveSpectraInFourGraphsAnd200K)
 // of line 5 of 1001.
 TEST(FftViewInSuite, FreshDataFolderShowsTheFundamentalAndATypedEndLine)
 {
-    support::SimProcess sim({"--address", kFreshAddress, "--wander", "1"});
-    ASSERT_TRUE(sim.started());
-    support::XServer x;
-    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
-    const fs::path root = support::DataRoot("fft-fresh");
-    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.4.3", kFreshAddress, sim.port());
+    SuiteRig rig(kFreshAddress, "fft-fresh");
+    ASSERT_TRUE(rig.sim.started());
+    ASSERT_FALSE(rig.x.display().empty()) << "Xvfb did not start";
+    const support::XServer& x = rig.x;
+    const fs::path& root = rig.root;
     ASSERT_FALSE(fs::exists(root / "Config" / "Current" / "display.xml")) << "the data folder is not fresh";
-    const std::map<std::string, double> ref = Fundamental(sim.port());
+    const std::map<std::string, double> ref = Fundamental(rig.sim.port());
     ASSERT_EQ(ref.size(), 4u) << "the reference did not run";
     ASSERT_NEAR(ref.at("hz"), 50.0, 0.01);
 

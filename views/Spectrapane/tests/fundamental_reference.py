@@ -8,32 +8,17 @@ range and the crest factor that give the display's full scale.
 
 usage: fundamental_reference.py <address> <port> <element from 1>
 """
+import os
 import socket
 import sys
 
 import numpy as np
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', 'tests', 'support'))
+from scpi_link import ask, block  # noqa: E402
+
 SAMPLE_RATE = 51200.0
 HEAD = 20
-
-
-def ask(sock, command):
-    sock.sendall(command.encode() + b";")
-    reply = b""
-    while not reply.endswith(b"\n"):
-        chunk = sock.recv(1 << 22)
-        if not chunk:
-            raise RuntimeError("the instrument closed the link")
-        reply += chunk
-    return reply[:-1].decode()
-
-
-def block(text):
-    digits = int(text[0])
-    length = int(text[1:1 + digits])
-    hexes = text[1 + digits:]
-    assert len(hexes) == length, "block length"
-    return bytes.fromhex(hexes)
 
 
 def main():
