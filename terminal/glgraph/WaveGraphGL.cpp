@@ -232,9 +232,10 @@ void CWaveSingleGraphGL::drawBars(const QRect& plot, double xMin, double xMax)
             quad(centre - barWidth / 2, centre + barWidth / 2, base, MapY(m_samples[k], bottom, height));
         }
     } else {
-        // More bars than pixels: each column shows what its bars cover together, from the base to the
-        // column's lowest and highest value.
-        const int columns = plot.width();
+        // More bars than pixels: each column between the frame's left and right edges (pixel columns
+        // left - 1 and left + width - 1) shows what its bars cover together, from the base to the column's
+        // lowest and highest value.
+        const int columns = plot.width() - 1;
         const std::vector<ColumnExtent>& extents = reduced(first, count, columns);
         for (int c = 0; c < columns; ++c) {
             const ColumnExtent& e = extents[static_cast<std::size_t>(c)];

@@ -275,6 +275,33 @@ void CheckDenseColumns()
     }
 }
 
+// Bars denser than the pixels: the columns between the frame's edges hold them, the first and the last one
+// included. Two lone bars of 90 on a scale of 0 .. 100, in the run's first and last column, stand from the
+// plot's bottom up to the row of 90, and nothing else of the trace is lit.
+void CheckDenseBars()
+{
+    support::ScreenshotApp app("GlWaveLineTests");
+    constexpr int kWidth = 600, kHeight = 240;
+    const Signal s{"two lone bars",
+                   Make(10000, [](std::size_t k) { return k == 5 || k == 9999 ? 90.0 : 0.0; }), 100, 0};
+    QWidget window;
+    CWaveGraphGL* graph = AddGraph(&window, s, kWidth, kHeight);
+    graph->Trace()->SetDrawMode(CWaveSingleGraphGL::kBars);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect plot = graph->GlPlot();
+    const std::vector<std::vector<int>> lit = TraceRows(graph->grabFramebuffer(), plot);
+    // A bar fills the rows whose middles lie between its base and its top.
+    const int top = static_cast<int>(std::ceil(plot.top() + 0.9 * kHeight - 0.5)) - 1;
+    std::vector<int> bar;
+    for (int y = plot.top(); y <= top; ++y)
+        bar.push_back(y);
+    for (int x = 0; x < static_cast<int>(lit.size()); ++x) {
+        const bool at = x == plot.left() || x == plot.left() + kWidth - 2;
+        EXPECT_EQ(lit[static_cast<std::size_t>(x)], at ? bar : std::vector<int>{}) << "pixel column " << x;
+    }
+}
+
 // A line strip through the points of a sparse run, as a plain OpenGL window draws it: the sample k of n at
 // X = left + k * (width - 1) / (n - 1), its value's place in the plot's height at Y.
 class Strip final : public QOpenGLWidget {
@@ -425,6 +452,11 @@ bool InChild(const char* test, void (*body)())
 TEST(WaveLinePicture, DenseColumnsLightTheRowsTheirSamplesCover)
 {
     InChild("DenseColumnsLightTheRowsTheirSamplesCover", CheckDenseColumns);
+}
+
+TEST(WaveLinePicture, DenseBarsStandInTheColumnsBetweenTheFramesEdges)
+{
+    InChild("DenseBarsStandInTheColumnsBetweenTheFramesEdges", CheckDenseBars);
 }
 
 TEST(WaveLinePicture, SparseRunsDrawTheStripThroughTheirSamples)
