@@ -4,6 +4,7 @@
 
 #include "compat/package/FolderPacker.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
@@ -174,6 +175,28 @@ void AppendGraphic(pugi::xml_node holder, const std::string& relId, const std::s
     spPr.child("a:prstGeom").append_child("a:avLst");
 }
 
+constexpr long long kEmuPerTwip = 635;
+
+// The width, in twips, that an inline picture at `run` may take: the text column of the section holding it,
+// the page less its margins. A section ends at the next paragraph that carries its properties; the last one
+// at the body's own (`lastSection`), which also holds for headers and footers. 0 when the document says
+// nothing of its page.
+long long ColumnWidthTwips(pugi::xml_node run, pugi::xml_node lastSection)
+{
+    pugi::xml_node block = run;
+    while (block.parent() && std::strcmp(block.parent().name(), "w:body") != 0)
+        block = block.parent();
+    pugi::xml_node sect;
+    for (pugi::xml_node n = block.parent() ? block : pugi::xml_node(); n && !sect; n = n.next_sibling())
+        sect = !std::strcmp(n.name(), "w:sectPr") ? n : n.child("w:pPr").child("w:sectPr");
+    if (!sect)
+        sect = lastSection;
+    const long long page = sect.child("w:pgSz").attribute("w:w").as_llong(0);
+    const long long left = sect.child("w:pgMar").attribute("w:left").as_llong(0);
+    const long long right = sect.child("w:pgMar").attribute("w:right").as_llong(0);
+    return std::max(0LL, page - left - right);
+}
+
 } // namespace
 
 bool ReadImageInfo(const std::uint8_t* data, std::size_t size, ImageInfo& info)
@@ -215,6 +238,15 @@ Status WordDocument::Impl::PictureRun(const std::vector<std::uint8_t>& bytes, Pa
     if (!floating) {
         cx = static_cast<long long>(info.width * 914400.0 / info.dpiX + 0.5);
         cy = static_cast<long long>(info.height * 914400.0 / info.dpiY + 0.5);
+        // A picture wider than its text column is shown whole: scaled down to the column's width with its
+        // aspect kept, as a word processor places a large inserted picture.
+        const long long limit =
+            ColumnWidthTwips(run, main->xml.document_element().child("w:body").child("w:sectPr")) *
+            kEmuPerTwip;
+        if (limit > 0 && cx > limit) {
+            cy = static_cast<long long>(static_cast<double>(cy) * static_cast<double>(limit) / cx + 0.5);
+            cx = limit;
+        }
         holder = drawing.append_child("wp:inline");
         for (const char* a : {"distT", "distB", "distL", "distR"})
             Attr(holder, a, "0");
