@@ -147,8 +147,10 @@ DipSearchResult CLVRTDataSet::FindDips(double threshold) const
             open = 0;
         }
     }
+    // A dip that never closes (still running at the end of the recording) is no dip: its pre-dip window
+    // would end where nothing was judged.
     if (dips.empty())
-        return result;
+        return {};
     const Dip* longest = &dips.front();
     for (const Dip& d : dips)
         if (d.end - d.start > longest->end - longest->start)
@@ -277,6 +279,12 @@ RideThroughResult CLVRTDataSet::AnalyzeDip(double rateU, double dropDownU, doubl
     r.EndLowTime = d.DipEnd;
     r.AfterDropStart = d.RecoveryTime;
     Means(r);
+    r.phaseA = r.phaseB = r.phaseC = 1;
+    if (!HasDip(r)) {
+        // Nothing to respond to nor to recover from: the response and the recovery stay unset.
+        m_reactiveThreshold = rateQ;
+        return r;
+    }
     r.KeepTimes = r.AfterDropStart - r.BeforeDropEnd;
 
     const ReactiveSupport s = FindReactiveSupport(rateQ, r.StartLowTime, r.AfterDropStart);
@@ -303,7 +311,6 @@ RideThroughResult CLVRTDataSet::AnalyzeDip(double rateU, double dropDownU, doubl
     r.PRestoreEnd = p.End;
     r.PRestoreTime = p.Duration;
     r.PRespondSpeed = p.Rate;
-    r.phaseA = r.phaseB = r.phaseC = 1;
     return r;
 }
 
@@ -330,12 +337,19 @@ void CLVRTDataSet::Evaluate(RideThroughResult& r) const
         }
     }
     Means(r);
+    // The figures measured from the dip: none without one, and none of the response without a response.
+    r.PRestoreTime = r.PRespondSpeed = r.KeepTimes = 0;
+    r.IQRespondAve = r.IQRespondMax = r.QRespondTime = 0;
+    if (!HasDip(r))
+        return;
     r.PRestoreTime = r.PRestoreEnd - r.PRestoreStart;
     const double rise = FirstSequenceAt(r.PRestoreEnd).PPos - FirstSequenceAt(r.PRestoreStart).PPos;
     r.PRespondSpeed = (r.BeforeDropP == 0 || r.PRestoreTime == 0)
                           ? kLvrtMissing
                           : rise * 100 / (r.BeforeDropP * r.PRestoreTime);
     r.KeepTimes = r.AfterDropStart - r.StartLowTime;
+    if (!HasReactiveResponse(r))
+        return;
     double sum = 0;
     size_t count = 0;
     double largest = m_sequence.empty() ? 0 : m_sequence.front().IqPos;

@@ -63,3 +63,23 @@ struct RideThroughResult {
     unsigned char phaseA = 0, phaseB = 0, phaseC = 0;
 };
 static_assert(offsetof(RideThroughResult, KeepTimes) == 49 * sizeof(double));
+
+// What the report writes in place of a figure measured from a dip the recording does not hold, and what
+// the views and LvrtRun say of such a recording.
+inline constexpr const wchar_t* kNotFoundText = L"未找到";
+inline constexpr const wchar_t* kNoDipText =
+    L"未找到电压跌落：记录中没有低于跌落电压且已恢复的跌落，与跌落相关的结果为空。";
+
+// Whether the result holds a dip: a start and an end after it. Without one, nothing that is measured from
+// the dip (the means before and during it, the response, the recovery, the duration) exists.
+inline bool HasDip(const RideThroughResult& r)
+{
+    return r.StartLowTime > 0 && r.EndLowTime > r.StartLowTime;
+}
+
+// Whether the reactive current reached its threshold after a dip: the search (or the user) set the end of
+// the response. Without it there is no response time and no support to average.
+inline bool HasReactiveResponse(const RideThroughResult& r)
+{
+    return HasDip(r) && r.QRespondEnd > 0;
+}

@@ -462,20 +462,51 @@ TEST(Evaluation, ReactiveRunsAreMergedFromTheFirst)
     EXPECT_EQ(set.reactiveThreshold(), 9);
 }
 
-TEST(Evaluation, NoDipLeavesTheMarksAtZeroAndAZeroDurationIsMissing)
+TEST(Evaluation, NoDipLeavesTheMarksAtZeroAndNothingMeasuredFromIt)
 {
-    CLVRTDataSet set = MakeSeries(Shape{});
-    RideThroughResult r = set.AnalyzeDip(230, 300, 9, 6900);
-    EXPECT_EQ(r.StartLowTime, 0);
-    EXPECT_EQ(r.EndLowTime, 0);
-    EXPECT_EQ(r.AfterDropStart, 0);
-    EXPECT_NEAR(r.AfterDropU1, 400, 1e-9); // the whole recording
-    // Start and end of the recovery coincide: a rate over no time does not exist.
-    r.PRestoreStart = r.PRestoreEnd = 1.0;
+    struct Case {
+        const char* name;
+        Shape shape;
+    };
+    Shape none;
+    none.iqRuns = {{1.0, 1.2}}; // reactive current with no dip to answer
+    Shape open;
+    open.dips = {{2.5, 3.5}}; // still low at the end of the 3 s recording
+    open.iqRuns = {{2.55, 3.0}};
+    Shape early;
+    early.seconds = 0.5; // the recording ends before the dip
+    early.dips = {{1.0, 1.5}};
+    for (const Case& c : {Case{"none", none}, Case{"open", open}, Case{"too short", early}}) {
+        CLVRTDataSet set = MakeSeries(c.shape);
+        RideThroughResult r = set.AnalyzeDip(230, 300, 9, 6900);
+        EXPECT_FALSE(HasDip(r)) << c.name;
+        for (double v : {r.BeforeDropEnd, r.StartLowTime, r.EndLowTime, r.AfterDropStart, r.QRespondEnd,
+                         r.IQWindowEnd, r.QRespondTime, r.IQRespondAve, r.IQRespondMax, r.KeepTimes,
+                         r.PRestoreStart, r.PRestoreEnd, r.PRestoreTime, r.PRespondSpeed})
+            EXPECT_EQ(v, 0) << c.name;
+        EXPECT_NEAR(r.AfterDropU1, c.name == std::string("open") ? 400 * 2.5 / 3 + 80 * 0.5 / 3 : 400, 0.2)
+            << c.name; // the whole recording
+        // The evaluation of such marks, as the report makes it, finds nothing either.
+        r.QRespondStart = r.StartLowTime;
+        set.Evaluate(r);
+        EXPECT_FALSE(HasDip(r)) << c.name;
+        for (double v :
+             {r.QRespondTime, r.IQRespondAve, r.IQRespondMax, r.KeepTimes, r.PRestoreTime, r.PRespondSpeed})
+            EXPECT_EQ(v, 0) << c.name;
+        EXPECT_EQ(r.BeforeDropEnd, 0) << c.name; // StartLowTime 0: the pre-dip window is time 0 only
+    }
+
+    // Within a dip, a recovery whose start and end coincide has no rate, and an empty reactive window no
+    // mean.
+    Shape dip;
+    dip.dips = {{1.0, 1.5}};
+    CLVRTDataSet set = MakeSeries(dip);
+    RideThroughResult r = set.AnalyzeDip(230, 300, 0, 6900);
+    r.PRestoreStart = r.PRestoreEnd = 1.6;
+    r.QRespondStart = 1.0, r.QRespondEnd = r.IQWindowEnd = 1.1;
     set.Evaluate(r);
     EXPECT_EQ(r.PRespondSpeed, kLvrtMissing);
-    EXPECT_EQ(r.IQRespondAve, kLvrtMissing); // no record in an empty reactive window
-    EXPECT_EQ(r.BeforeDropEnd, 0);           // StartLowTime 0: the pre-dip window is time 0 only
+    EXPECT_EQ(r.IQRespondAve, kLvrtMissing);
 
     CLVRTDataSet empty;
     const PowerRecovery p = empty.FindPowerRecovery(0, 100);

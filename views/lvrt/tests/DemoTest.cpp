@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -342,8 +343,9 @@ TEST(LvrtDemo, AnOnlineTestRecordsDownloadsParsesAndKeepsItsFiles)
                      std::to_string(updates) + " " + dip + " --write-rawwave " + csv + " >/dev/null")
                         .c_str()),
         0);
-    const auto ref = Values(
-        Shell("/usr/bin/python3 " LVRT_REF " " + csv + " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300"));
+    // The report prints the evaluation of the marks the parse found.
+    const auto ref = Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv +
+                                  " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300 --evaluated"));
     ASSERT_TRUE(ref.count("StartLowTime"));
     const QJsonObject marks =
         QJsonDocument::fromJson(QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" +
@@ -367,6 +369,7 @@ TEST(LvrtDemo, AnOnlineTestRecordsDownloadsParsesAndKeepsItsFiles)
         {"BetweenIa", ref.at("BetweenIa"), ref.at("BetweenIa") * 0.005},
         {"BeforeDropP", ref.at("BeforeDropP") / 1000, ref.at("BeforeDropP") / 1000 * 0.005},
         {"BetweenP", ref.at("BetweenP") / 1000, ref.at("BetweenP") / 1000 * 0.01},
+        {"PRespondSpeed", ref.at("PRespondSpeed"), std::fabs(ref.at("PRespondSpeed")) * 0.01},
     };
     for (const auto& c : checks) {
         ASSERT_TRUE(marks.contains(c.mark)) << c.mark << "\n" << run.out;

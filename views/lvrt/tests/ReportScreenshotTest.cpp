@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -174,9 +175,9 @@ void PreviewTheReport()
     ASSERT_TRUE(shot.save(QStringLiteral(LVRT_REPORT_SCREENSHOT)));
     EXPECT_GT(DarkPixels(shot), 1000);
 
-    // The document against the recording's own evaluation.
-    const auto ref = Values(
-        Shell("/usr/bin/python3 " LVRT_REF " " + csv + " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300"));
+    // The document against the recording's own evaluation of the marks the parse found (nobody moved one).
+    const auto ref = Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv +
+                                  " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300 --evaluated"));
     ASSERT_TRUE(ref.count("StartLowTime"));
     const QJsonObject read =
         QJsonDocument::fromJson(QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" +
@@ -201,6 +202,7 @@ void PreviewTheReport()
         {"BeforeDropP", ref.at("BeforeDropP") / 1000, ref.at("BeforeDropP") / 1000 * 0.005},
         {"BetweenP", ref.at("BetweenP") / 1000, ref.at("BetweenP") / 1000 * 0.01},
         {"IQRespondAve", ref.at("IQRespondAve"), 0.05},
+        {"PRespondSpeed", ref.at("PRespondSpeed"), std::fabs(ref.at("PRespondSpeed")) * 0.01},
     };
     for (const auto& c : checks) {
         ASSERT_TRUE(marks.contains(c.mark)) << c.mark;
@@ -216,6 +218,11 @@ void PreviewTheReport()
     EXPECT_EQ(marks.value("RunThroughWaveText").toString(), QStringLiteral("图1 穿越波形"));
     EXPECT_EQ(marks.value("BeforeDropUdc").toString(), QStringLiteral("------")); // no DC in a raw-wave file
     EXPECT_EQ(read.value("pictures").toInt(), 3);
+    // Each chart, drawn at the chart's size on the screen, is shown whole in the page's text column.
+    EXPECT_EQ(std::system(("/usr/bin/python3 " LVRT_CHECK_PICTURE_FIT " --no-frames '" +
+                           document->DocumentPath() + "' 3")
+                              .c_str()),
+              0);
 
     // A second preview without a change shows the same document; a new unit name rebuilds it, on the
     // preview and on the export.
@@ -280,7 +287,7 @@ void PreviewTheReport()
             .toObject();
     EXPECT_EQ(again.value("IQRespond").toString(), QStringLiteral("12.00 "));
     const auto ref12 = Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv +
-                                    " --rate-u 230 --rate-p 6.9 --rate-q 12 --drop-u 300"));
+                                    " --rate-u 230 --rate-p 6.9 --rate-q 12 --drop-u 300 --evaluated"));
     ASSERT_TRUE(ref12.count("QRespondTime"));
     EXPECT_NEAR(again.value("QRespondTime").toString().toDouble(), ref12.at("QRespondTime") * 1000, 2);
     preview->hide();

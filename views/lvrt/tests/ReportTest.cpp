@@ -228,21 +228,50 @@ TEST(LvrtReportDocument, TheLowVoltageResponseIsTheNearestStep)
     }
 }
 
-TEST(LvrtReportDocument, WithoutADipOnlyTheCoverAndTheCaptionsAreWritten)
+TEST(LvrtReportDocument, WithoutADipItsFiguresAreSaidNotFound)
+{
+    struct Case {
+        const char* name;
+        double before, start, end, after;
+    };
+    // No dip at all, and a dip still running at the end of the recording (its start found, no end).
+    for (const Case& c : {Case{"none", 0, 0, 0, 0}, Case{"open", 0.98, 1.0, 0, 0}}) {
+        Report rep;
+        RideThroughResult r = DipResult();
+        r.BeforeDropEnd = c.before, r.StartLowTime = c.start, r.EndLowTime = c.end,
+        r.AfterDropStart = c.after;
+        Progress progress;
+        ASSERT_TRUE(rep.view.Generate(progress.window.hwnd(), Cover(), r));
+        EXPECT_EQ(progress.Drain(), (std::vector<int>{35, 45, 90})) << c.name;
+        const Read read = ReadReport(rep.view.DocumentPath());
+        EXPECT_EQ(read.Mark("labName"), "电网实验室");
+        // The test's own settings stand; nothing measured from the dip is printed as a figure.
+        EXPECT_EQ(read.Mark("DropDownU"), "300.00000 ") << c.name;
+        EXPECT_EQ(read.Mark("IQRespond"), "9.00 ") << c.name;
+        EXPECT_EQ(read.Mark("AfterDropUa"), "229.00000 ") << c.name; // the whole recording's mean
+        for (const char* mark : {"StartLowTime", "EndLowTime", "KeepTimes", "BeforeDropUa", "BetweenIc",
+                                 "BeforeDropP", "QRespondTime", "IQRespondAve", "IQRespondMax",
+                                 "IQRespondlastTime", "ULowResponseTime", "PRestoreTime", "PRespondSpeed"})
+            EXPECT_EQ(read.Mark(mark), "未找到") << c.name << " " << mark;
+        EXPECT_EQ(read.Mark("BeforeDropUdc"), "------");
+        EXPECT_EQ(read.Mark("RunThroughWaveText"), "图1 不存在穿越波形");
+        EXPECT_EQ(read.pictures, 0);
+    }
+}
+
+TEST(LvrtReportDocument, ADipWithoutAReactiveResponseOrWithAMissingValue)
 {
     Report rep;
     RideThroughResult r = DipResult();
-    r.BeforeDropEnd = r.StartLowTime = r.EndLowTime = r.AfterDropStart = 0;
+    r.QRespondEnd = r.IQWindowEnd = 0; // the reactive current never reached its threshold
+    r.PRespondSpeed = kLvrtMissing;    // a recovery over no time
     Progress progress;
     ASSERT_TRUE(rep.view.Generate(progress.window.hwnd(), Cover(), r));
-    EXPECT_EQ(progress.Drain(), (std::vector<int>{35, 90}));
     const Read read = ReadReport(rep.view.DocumentPath());
-    EXPECT_EQ(read.Mark("labName"), "电网实验室");
-    for (const char* mark : {"DropDownU", "StartLowTime", "KeepTimes", "BeforeDropUa", "ULowResponseTime"})
-        EXPECT_EQ(read.Mark(mark), "") << mark;
-    EXPECT_EQ(read.Mark("AfterDropUdc"), "------");
-    EXPECT_EQ(read.Mark("RunThroughWaveText"), "图1 不存在穿越波形");
-    EXPECT_EQ(read.pictures, 0);
+    EXPECT_EQ(read.Mark("KeepTimes"), "540.00000 ");
+    for (const char* mark : {"QRespondTime", "IQRespondAve", "IQRespondMax", "ULowResponseTime"})
+        EXPECT_EQ(read.Mark(mark), "未找到") << mark;
+    EXPECT_EQ(read.Mark("PRespondSpeed"), "");
 }
 
 TEST(LvrtReportDocument, AMissingTemplateWritesNoDocument)

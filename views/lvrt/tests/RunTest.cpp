@@ -303,6 +303,53 @@ TEST(LvrtRun, RecordFilesOfTwoInstrumentsAreRefusedWithTheImportsMessage)
     EXPECT_EQ(run.out.find("test="), std::string::npos) << run.out;
 }
 
+// name=value lines as they stand, so that an empty value is told from a zero.
+std::map<std::string, std::string> Lines(const std::string& out)
+{
+    std::map<std::string, std::string> lines;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line))
+        if (const size_t eq = line.find('='); eq != std::string::npos)
+            lines[line.substr(0, eq)] = line.substr(eq + 1);
+    return lines;
+}
+
+// A recording whose dip never closes says so: nothing measured from a dip is printed (the reactive current
+// fed without a dip, a dip still low at the end, a recording over before its dip), as the reference has it.
+TEST(LvrtRun, ARecordingWithoutAClosedDipSaysSoAndPrintsNoFigureOfIt)
+{
+    const struct {
+        const char* name;
+        const char* shape;
+    } cases[] = {
+        {"reactive current, no dip", "--seconds 2.6 --dip 1.0,0.5,100"},
+        {"dip still running", "--seconds 1.3 --dip 1.0,0.5,20"},
+        {"over before the dip", "--seconds 0.8 --dip 1.0,0.5,20"},
+    };
+    for (const auto& c : cases) {
+        TempFolder dir;
+        const std::string csv = dir.File("none.csv");
+        ASSERT_EQ(Execute("/usr/bin/python3 " LVRT_MAKE_RAWWAVE " " + csv + " " + c.shape).status, 0);
+        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+        const Outcome run = Execute(std::string(LVRT_RUN) + " --csv " + csv + " --load" + kSettings);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("未找到电压跌落"), std::string::npos) << c.name << run.out;
+        const auto got = Lines(run.out), expected = Lines(ref.out);
+        for (const char* m : {"BeforeDropEnd", "StartLowTime", "KeepTimes", "QRespondTime", "IQRespondAve",
+                              "IQRespondMax", "PRestoreTime", "PRespondSpeed", "BetweenUa", "BeforeDropP"}) {
+            ASSERT_TRUE(got.count(m) && expected.count(m)) << c.name << " " << m;
+            EXPECT_EQ(expected.at(m), "") << c.name << " " << m << " (reference)";
+            EXPECT_EQ(got.at(m), "") << c.name << " " << m;
+        }
+        EXPECT_EQ(got.at("DropDownU"), "300.000000");
+        // The after-dip means are the whole recording's.
+        EXPECT_NEAR(std::stod(got.at("AfterDropU1")), std::stod(expected.at("AfterDropU1")),
+                    0.005 * std::stod(expected.at("AfterDropU1")))
+            << c.name;
+    }
+}
+
 TEST(LvrtRun, RefusesWhatItCannotJudge)
 {
     TempFolder dir;

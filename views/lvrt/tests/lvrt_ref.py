@@ -3,7 +3,13 @@
 reference: cycle RMS values and powers, the positive sequence from each cycle's own FFT, the dip marks,
 the reactive-current response and the active-power recovery. Prints name=value lines as LvrtRun does.
 
-Usage: lvrt_ref.py <file.csv> --rate-u V --rate-p kW --rate-q A --drop-u V [--heavy]
+With --evaluated it prints the figures the report prints instead: the evaluation of the automatic marks
+(the pre-dip window ends at the last full-voltage record before the dip, the after-dip window starts at the
+first one after it; the recovery speed is the rise of the positive-sequence power between the recovery's
+marks over the power before the dip and the recovery's time; the duration runs from the dip's start).
+Figures measured from a dip that was not found are printed empty.
+
+Usage: lvrt_ref.py <file.csv> --rate-u V --rate-p kW --rate-q A --drop-u V [--heavy] [--evaluated]
 """
 import argparse
 import math
@@ -22,6 +28,7 @@ ap.add_argument("--rate-p", type=float, required=True)
 ap.add_argument("--rate-q", type=float, required=True)
 ap.add_argument("--drop-u", type=float, required=True)
 ap.add_argument("--heavy", action="store_true")
+ap.add_argument("--evaluated", action="store_true")
 args = ap.parse_args()
 
 NAMES = ['"CH1"', '"CH2"', '"CH3"', '"CH4"', '"CH5"', '"CH6"', '"U"', '"P"', '"Q"', '"IP"', '"IQ"', '"PF"', '"S"']
@@ -140,15 +147,20 @@ def mean_over(series, lo, hi, value):
     return sum(vals) / len(vals) if vals else 0.0
 
 
-windows = {"BeforeDrop": (0.0, before_end), "Between": (dip_start, dip_end), "AfterDrop": (recovery, 999999.0)}
-for name, (lo, hi) in windows.items():
-    for k, ph in enumerate("abc"):
-        out[name + "U" + ph] = mean_over(half, lo, hi, lambda r: r[1][k])
-        out[name + "I" + ph] = mean_over(half, lo, hi, lambda r: r[2][k])
-    u1 = {"BeforeDrop": "BeforeDropU1", "Between": "OnDropU1", "AfterDrop": "AfterDropU1"}[name]
-    out[u1] = mean_over(seq, lo, hi, lambda r: r[1])
-    out[name + "P"] = mean_over(seq, lo, hi, lambda r: r[2])
-    out[name + "Q"] = mean_over(seq, lo, hi, lambda r: r[3])
+def means(before_end, recovery):
+    windows = {"BeforeDrop": (0.0, before_end), "Between": (dip_start, dip_end),
+               "AfterDrop": (recovery, 999999.0)}
+    for name, (lo, hi) in windows.items():
+        for k, ph in enumerate("abc"):
+            out[name + "U" + ph] = mean_over(half, lo, hi, lambda r: r[1][k])
+            out[name + "I" + ph] = mean_over(half, lo, hi, lambda r: r[2][k])
+        u1 = {"BeforeDrop": "BeforeDropU1", "Between": "OnDropU1", "AfterDrop": "AfterDropU1"}[name]
+        out[u1] = mean_over(seq, lo, hi, lambda r: r[1])
+        out[name + "P"] = mean_over(seq, lo, hi, lambda r: r[2])
+        out[name + "Q"] = mean_over(seq, lo, hi, lambda r: r[3])
+
+
+means(before_end, recovery)
 
 # Reactive support: runs of IqPos at or above the threshold after the dip start; a run still open when the
 # voltage is back ends there. The runs are merged from the first start to the last end.
@@ -204,7 +216,40 @@ out.update({
     "P": args.rate_p * 1000, "DropDownU": args.drop_u, "IQRespondAve": q_ave, "IQRespondMax": q_max,
     "QRespondTime": q_delay, "PRestoreTime": p_time, "PRespondSpeed": p_speed, "KeepTimes": recovery - before_end,
 })
+empty = set()
+found = dip_start > 0 and dip_end > dip_start
+if not found:
+    # the after-dip means are the whole recording's
+    empty = {k for k in out if not k.startswith("AfterDrop") or k == "AfterDropStart"} - {"RateU", "P", "DropDownU"}
+if args.evaluated and found:
+    q_start = out["QRespondStart"]
+    after = recovery
+    for k in range(1, len(seq)):
+        t, up = T[k], UP[k]
+        if up > 0.99 * u0 and t < dip_start:
+            before_end = t
+        if up > 0.99 * u0 and t > dip_end:
+            after = t
+            break
+    means(before_end, after)
+
+    def first_at(t):
+        return next((r for r in seq if t <= r[0]), seq[-1])
+
+    rise = first_at(p_end)[2] - first_at(p_start)[2]
+    p_time = p_end - p_start
+    base = out["BeforeDropP"]
+    out.update({"BeforeDropEnd": before_end, "AfterDropStart": after, "PRestoreTime": p_time,
+                "PRespondSpeed": rise * 100 / (base * p_time) if base and p_time else -99999999.0,
+                "KeepTimes": after - dip_start})
+    if q_end > 0:
+        inside = [r[4] for r in seq if q_end < r[0] < q_window_end]
+        out["IQRespondAve"] = sum(inside) / len(inside) if inside else -99999999.0
+        out["IQRespondMax"] = max([seq[0][4]] + inside)
+        out["QRespondTime"] = q_end - q_start
+if found and q_end == 0:
+    empty |= {"QRespondEnd", "IQWindowEnd", "IQRespondAve", "IQRespondMax", "QRespondTime"}
 print("sequence_records=%d" % len(seq))
 print("half_cycle_records=%d" % len(half))
 for k in sorted(out):
-    print("%s=%.6f" % (k, out[k]))
+    print("%s=" % k if k in empty or out[k] == -99999999.0 else "%s=%.6f" % (k, out[k]))

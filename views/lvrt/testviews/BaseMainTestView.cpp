@@ -880,6 +880,8 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         m_wavePane->ReloadCurves();
         m_reportCurrent = false;
         wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
+        if (!HasDip(m_result))
+            wm::MessageBox(GetHwnd(), kNoDipText, L"提示", wm::MB_OK);
         return 0;
     case kMsgReportProgress:
         if (m_paneFlags[3] && wParam < 100) {
@@ -1096,10 +1098,10 @@ void CBaseMainTestView::BuildReport()
     m_preview->Document().CloseWindow();
     m_reportWindow = &m_preview->Document();
     BaseWaveView* wave = m_wavePane ? m_wavePane->Wave() : nullptr;
-    if (wave && m_resultsAdjusted) {
-        // The marks as the user adjusted them, with the values they give. A test nobody adjusted keeps
-        // the values its parse found, which the view shows.
-        RideThroughResult r = wave->Result();
+    {
+        // The report prints the evaluation of the marks, as the user adjusted them or as the parse found
+        // them: the automatic search reckons the recovery speed and the disturbance's duration otherwise.
+        RideThroughResult r = wave ? wave->Result() : m_result;
         m_dataSet->Evaluate(r);
         m_result = r;
     }

@@ -188,61 +188,72 @@ bool CDocReportView::Generate(wm::HWND progress, const ReportCoverInfo& cover, c
     text(L"temperature", Number(cover.temperature, "%lf"));
     text(L"time", cover.testTime);
 
-    if (r.BeforeDropEnd != 0 || r.StartLowTime != 0 || r.EndLowTime != 0 || r.AfterDropStart != 0) {
-        text(L"DropDownU", Number(r.DropDownU));
-        text(L"P", Number(r.P));
-        text(L"BeforeDropU1", Number(r.BeforeDropU1));
-        text(L"OnDropU1", Number(r.OnDropU1));
-        text(L"AfterDropU1", Number(r.AfterDropU1));
-        const struct {
-            unsigned char flag;
-            wchar_t letter;
-            double values[6];
-        } phases[] = {
-            {r.phaseA,
-             L'a',
-             {r.BeforeDropUa, r.BeforeDropIa, r.BetweenUa, r.BetweenIa, r.AfterDropUa, r.AfterDropIa}},
-            {r.phaseB,
-             L'b',
-             {r.BeforeDropUb, r.BeforeDropIb, r.BetweenUb, r.BetweenIb, r.AfterDropUb, r.AfterDropIb}},
-            {r.phaseC,
-             L'c',
-             {r.BeforeDropUc, r.BeforeDropIc, r.BetweenUc, r.BetweenIc, r.AfterDropUc, r.AfterDropIc}},
-        };
-        const wchar_t* const names[6] = {L"BeforeDropU", L"BeforeDropI", L"BetweenU",
-                                         L"BetweenI",    L"AfterDropU",  L"AfterDropI"};
-        for (const auto& phase : phases)
-            if (phase.flag)
-                for (int k = 0; k < 6; ++k)
-                    text((std::wstring(names[k]) + phase.letter).c_str(), Number(phase.values[k]));
-        auto dc = [&](const wchar_t* mark, double value) {
-            if (value != -99999999.0)
-                text(mark, Number(value / 1000));
-        };
-        text(L"BeforeDropP", Number(r.BeforeDropP / 1000));
-        text(L"BeforeDropQ", Number(r.BeforeDropQ / 1000));
-        dc(L"BeforeDropUdc", r.BeforeDropUdc);
-        text(L"BetweenP", Number(r.BetweenP / 1000));
-        text(L"BetweenQ", Number(r.BetweenQ / 1000));
-        dc(L"BetweenUdc", r.BetweenUdc);
-        text(L"AfterDropP", Number(r.AfterDropP / 1000));
-        text(L"AfterDropQ", Number(r.AfterDropQ / 1000));
-        dc(L"AfterDropUdc", r.AfterDropUdc);
-        text(L"StartLowTime", Number(r.StartLowTime));
-        text(L"EndLowTime", Number(r.EndLowTime));
-        text(L"KeepTimes", Number(r.KeepTimes * 1000));
-        text(L"QRespondTime", Number(r.QRespondTime * 1000));
-        const double lasting = (r.IQWindowEnd - r.QRespondEnd) * 1000;
-        text(L"IQRespondlastTime", Number(lasting));
-        text(L"IQRespondAve", Number(r.IQRespondAve));
+    // The settings of the test are always its own; what is measured from the dip is said not found when
+    // the recording holds no dip (or no reactive response), never printed as a figure of nothing, and a
+    // value that could not be computed stays empty. Without a dip the after-dip means are those of the
+    // whole recording.
+    const bool dip = HasDip(r);
+    const bool response = HasReactiveResponse(r);
+    auto figure = [&](const wchar_t* mark, double value, bool exists, const char* format = "%.5f ") {
+        text(mark, !exists ? std::wstring(kNotFoundText)
+                           : (value == kLvrtMissing ? std::wstring() : Number(value, format)));
+    };
+    text(L"DropDownU", Number(r.DropDownU));
+    text(L"P", Number(r.P));
+    figure(L"BeforeDropU1", r.BeforeDropU1, dip);
+    figure(L"OnDropU1", r.OnDropU1, dip);
+    figure(L"AfterDropU1", r.AfterDropU1, true);
+    const struct {
+        unsigned char flag;
+        wchar_t letter;
+        double values[6];
+    } phases[] = {
+        {r.phaseA,
+         L'a',
+         {r.BeforeDropUa, r.BeforeDropIa, r.BetweenUa, r.BetweenIa, r.AfterDropUa, r.AfterDropIa}},
+        {r.phaseB,
+         L'b',
+         {r.BeforeDropUb, r.BeforeDropIb, r.BetweenUb, r.BetweenIb, r.AfterDropUb, r.AfterDropIb}},
+        {r.phaseC,
+         L'c',
+         {r.BeforeDropUc, r.BeforeDropIc, r.BetweenUc, r.BetweenIc, r.AfterDropUc, r.AfterDropIc}},
+    };
+    const wchar_t* const names[6] = {L"BeforeDropU", L"BeforeDropI", L"BetweenU",
+                                     L"BetweenI",    L"AfterDropU",  L"AfterDropI"};
+    for (const auto& phase : phases)
+        if (phase.flag)
+            for (int k = 0; k < 6; ++k)
+                figure((std::wstring(names[k]) + phase.letter).c_str(), phase.values[k], dip || k >= 4);
+    auto dc = [&](const wchar_t* mark, double value) {
+        if (value != kLvrtMissing)
+            text(mark, Number(value / 1000));
+    };
+    figure(L"BeforeDropP", r.BeforeDropP / 1000, dip);
+    figure(L"BeforeDropQ", r.BeforeDropQ / 1000, dip);
+    dc(L"BeforeDropUdc", r.BeforeDropUdc);
+    figure(L"BetweenP", r.BetweenP / 1000, dip);
+    figure(L"BetweenQ", r.BetweenQ / 1000, dip);
+    dc(L"BetweenUdc", r.BetweenUdc);
+    figure(L"AfterDropP", r.AfterDropP / 1000, true);
+    figure(L"AfterDropQ", r.AfterDropQ / 1000, true);
+    dc(L"AfterDropUdc", r.AfterDropUdc);
+    figure(L"StartLowTime", r.StartLowTime, dip);
+    figure(L"EndLowTime", r.EndLowTime, dip);
+    figure(L"KeepTimes", r.KeepTimes * 1000, dip);
+    figure(L"QRespondTime", r.QRespondTime * 1000, response);
+    const double lasting = (r.IQWindowEnd - r.QRespondEnd) * 1000;
+    figure(L"IQRespondlastTime", lasting, response);
+    figure(L"IQRespondAve", r.IQRespondAve, response);
+    if (!response)
+        text(L"ULowResponseTime", kNotFoundText);
+    else
         text(L"ULowResponseTime",
              std::isnan(lasting) ? std::wstring() : Number(NearestResponseStep(lasting), "%.2f "));
-        text(L"IQRespond", Number(r.IQRespond, "%.2f "));
-        text(L"IQRespondMax", Number(r.IQRespondMax));
-        text(L"PRestoreTime", Number(r.PRestoreTime));
-        text(L"PRespondSpeed", Number(r.PRespondSpeed));
-        wm::PostMessage(progress, 1145, 45, 0);
-    }
+    text(L"IQRespond", Number(r.IQRespond, "%.2f "));
+    figure(L"IQRespondMax", r.IQRespondMax, response);
+    figure(L"PRestoreTime", r.PRestoreTime, dip);
+    figure(L"PRespondSpeed", r.PRespondSpeed, dip);
+    wm::PostMessage(progress, 1145, 45, 0);
 
     const struct {
         const std::string& path;

@@ -240,58 +240,72 @@ int main(int argc, char** argv)
     std::printf("full_cycle_records=%zu\n", set->FullCycleCount());
     // The element that carried the DC link (0-based; -1 none).
     std::printf("dc_element=%d\n", set->dcElement());
+    // A figure measured from a dip (or from the reactive response to it) that the recording does not
+    // hold is printed empty, never as a number of nothing. Without a dip the after-dip means are those of
+    // the whole recording.
+    enum class Needs { Nothing, Dip, Response };
     struct Field {
         const char* name;
         double value;
+        Needs needs;
     };
+    const bool dip = HasDip(r);
+    const bool response = HasReactiveResponse(r);
+    if (!dip)
+        std::printf("%s\n", Narrow(kNoDipText).c_str());
     const Field fields[] = {
-        {"BeforeDropEnd", r.BeforeDropEnd},
-        {"StartLowTime", r.StartLowTime},
-        {"EndLowTime", r.EndLowTime},
-        {"AfterDropStart", r.AfterDropStart},
-        {"QRespondStart", r.QRespondStart},
-        {"QRespondEnd", r.QRespondEnd},
-        {"IQWindowEnd", r.IQWindowEnd},
-        {"PRestoreStart", r.PRestoreStart},
-        {"PRestoreEnd", r.PRestoreEnd},
-        {"RateU", r.RateU},
-        {"P", r.P},
-        {"DropDownU", r.DropDownU},
-        {"BeforeDropUa", r.BeforeDropUa},
-        {"BeforeDropUb", r.BeforeDropUb},
-        {"BeforeDropUc", r.BeforeDropUc},
-        {"BeforeDropIa", r.BeforeDropIa},
-        {"BeforeDropIb", r.BeforeDropIb},
-        {"BeforeDropIc", r.BeforeDropIc},
-        {"BeforeDropU1", r.BeforeDropU1},
-        {"BeforeDropP", r.BeforeDropP},
-        {"BeforeDropQ", r.BeforeDropQ},
-        {"BetweenUa", r.BetweenUa},
-        {"BetweenUb", r.BetweenUb},
-        {"BetweenUc", r.BetweenUc},
-        {"BetweenIa", r.BetweenIa},
-        {"BetweenIb", r.BetweenIb},
-        {"BetweenIc", r.BetweenIc},
-        {"OnDropU1", r.OnDropU1},
-        {"BetweenP", r.BetweenP},
-        {"BetweenQ", r.BetweenQ},
-        {"AfterDropUa", r.AfterDropUa},
-        {"AfterDropUb", r.AfterDropUb},
-        {"AfterDropUc", r.AfterDropUc},
-        {"AfterDropIa", r.AfterDropIa},
-        {"AfterDropIb", r.AfterDropIb},
-        {"AfterDropIc", r.AfterDropIc},
-        {"AfterDropU1", r.AfterDropU1},
-        {"AfterDropP", r.AfterDropP},
-        {"AfterDropQ", r.AfterDropQ},
-        {"IQRespondAve", r.IQRespondAve},
-        {"IQRespondMax", r.IQRespondMax},
-        {"QRespondTime", r.QRespondTime},
-        {"PRestoreTime", r.PRestoreTime},
-        {"PRespondSpeed", r.PRespondSpeed},
-        {"KeepTimes", r.KeepTimes},
+        {"BeforeDropEnd", r.BeforeDropEnd, Needs::Dip},
+        {"StartLowTime", r.StartLowTime, Needs::Dip},
+        {"EndLowTime", r.EndLowTime, Needs::Dip},
+        {"AfterDropStart", r.AfterDropStart, Needs::Dip},
+        {"QRespondStart", r.QRespondStart, Needs::Dip},
+        {"QRespondEnd", r.QRespondEnd, Needs::Response},
+        {"IQWindowEnd", r.IQWindowEnd, Needs::Response},
+        {"PRestoreStart", r.PRestoreStart, Needs::Dip},
+        {"PRestoreEnd", r.PRestoreEnd, Needs::Dip},
+        {"RateU", r.RateU, Needs::Nothing},
+        {"P", r.P, Needs::Nothing},
+        {"DropDownU", r.DropDownU, Needs::Nothing},
+        {"BeforeDropUa", r.BeforeDropUa, Needs::Dip},
+        {"BeforeDropUb", r.BeforeDropUb, Needs::Dip},
+        {"BeforeDropUc", r.BeforeDropUc, Needs::Dip},
+        {"BeforeDropIa", r.BeforeDropIa, Needs::Dip},
+        {"BeforeDropIb", r.BeforeDropIb, Needs::Dip},
+        {"BeforeDropIc", r.BeforeDropIc, Needs::Dip},
+        {"BeforeDropU1", r.BeforeDropU1, Needs::Dip},
+        {"BeforeDropP", r.BeforeDropP, Needs::Dip},
+        {"BeforeDropQ", r.BeforeDropQ, Needs::Dip},
+        {"BetweenUa", r.BetweenUa, Needs::Dip},
+        {"BetweenUb", r.BetweenUb, Needs::Dip},
+        {"BetweenUc", r.BetweenUc, Needs::Dip},
+        {"BetweenIa", r.BetweenIa, Needs::Dip},
+        {"BetweenIb", r.BetweenIb, Needs::Dip},
+        {"BetweenIc", r.BetweenIc, Needs::Dip},
+        {"OnDropU1", r.OnDropU1, Needs::Dip},
+        {"BetweenP", r.BetweenP, Needs::Dip},
+        {"BetweenQ", r.BetweenQ, Needs::Dip},
+        {"AfterDropUa", r.AfterDropUa, Needs::Nothing},
+        {"AfterDropUb", r.AfterDropUb, Needs::Nothing},
+        {"AfterDropUc", r.AfterDropUc, Needs::Nothing},
+        {"AfterDropIa", r.AfterDropIa, Needs::Nothing},
+        {"AfterDropIb", r.AfterDropIb, Needs::Nothing},
+        {"AfterDropIc", r.AfterDropIc, Needs::Nothing},
+        {"AfterDropU1", r.AfterDropU1, Needs::Nothing},
+        {"AfterDropP", r.AfterDropP, Needs::Nothing},
+        {"AfterDropQ", r.AfterDropQ, Needs::Nothing},
+        {"IQRespondAve", r.IQRespondAve, Needs::Response},
+        {"IQRespondMax", r.IQRespondMax, Needs::Response},
+        {"QRespondTime", r.QRespondTime, Needs::Response},
+        {"PRestoreTime", r.PRestoreTime, Needs::Dip},
+        {"PRespondSpeed", r.PRespondSpeed, Needs::Dip},
+        {"KeepTimes", r.KeepTimes, Needs::Dip},
     };
-    for (const Field& f : fields)
-        std::printf("%s=%.6f\n", f.name, f.value);
+    for (const Field& f : fields) {
+        const bool exists = f.needs == Needs::Nothing || (f.needs == Needs::Dip ? dip : response);
+        if (exists && f.value != kLvrtMissing)
+            std::printf("%s=%.6f\n", f.name, f.value);
+        else
+            std::printf("%s=\n", f.name);
+    }
     return 0;
 }
