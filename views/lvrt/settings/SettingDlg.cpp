@@ -94,6 +94,9 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent)
         m_edits[k] = new QLineEdit(params);
         m_edits[k]->setObjectName(QString::number(kEditIds[k]));
         m_edits[k]->setValidator(new QDoubleValidator(m_edits[k]));
+        if (kEditIds[k] == 1026)
+            m_edits[k]->setToolTip(QString::fromWCharArray(
+                L"正序线电压低于此值即判为跌落（默认为额定相电压的90%换算成线电压）"));
         grid->addWidget(m_edits[k], k / 2, (k % 2) * 3 + 1);
         grid->addWidget(new QLabel(QString::fromWCharArray(kEditRows[k].unit), params), k / 2,
                         (k % 2) * 3 + 2);

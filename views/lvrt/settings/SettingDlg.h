@@ -10,6 +10,7 @@
 
 #include "compat/winmsg/WinMsg.h"
 #include "views/lvrt/framework/TestRecords.h"
+#include "views/lvrt/settings/SettingsFile.h"
 #include "views/lvrt/settings/WiringGroups.h"
 
 #include <QDialog>
@@ -91,7 +92,8 @@ private:
     std::string m_configSubscription; // of m_device's event 2
     TestSettings* m_settings = nullptr;
     std::string m_iniPath;
-    double m_ratedVoltage = 220, m_ratedPowerKw = 35, m_reactiveCurrent = 10, m_dropVoltage = 44;
+    double m_ratedVoltage = 220, m_ratedPowerKw = 35, m_reactiveCurrent = 10,
+           m_dropVoltage = DefaultDropVoltage(220);
     unsigned m_autoStopSeconds = 59;
     std::string m_dataDirPath;
     int m_elementCount = 6;

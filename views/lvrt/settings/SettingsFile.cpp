@@ -3,6 +3,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -29,6 +30,11 @@ bool WriteNumber(const char* key, double value, const std::string& path)
 
 } // namespace
 
+double DefaultDropVoltage(double ratedPhaseVoltage)
+{
+    return 0.9 * std::sqrt(3.0) * ratedPhaseVoltage;
+}
+
 std::string SettingsFilePath()
 {
     const std::string folder = Utility::GetConfigFolder();
@@ -47,7 +53,9 @@ void LoadSettingsFile(TestSettings& settings, const std::string& path)
     settings.ratedVoltage = ReadNumber("RateU", "220.0", path);
     settings.ratedPower = ReadNumber("RateP", "35.0", path) * 1000;
     settings.reactiveCurrent = ReadNumber("RateQ", "10.0", path);
-    settings.dropVoltage = ReadNumber("DropDownU", "44", path);
+    char drop[32];
+    std::snprintf(drop, sizeof drop, "%.5f", DefaultDropVoltage(settings.ratedVoltage));
+    settings.dropVoltage = ReadNumber("DropDownU", drop, path);
     settings.autoStopSeconds = static_cast<int>(ReadNumber("AutoStopTimeLong", "59", path));
     char folder[260] = {};
     const std::string def = DefaultDataDirPath();

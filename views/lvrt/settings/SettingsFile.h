@@ -15,8 +15,14 @@ std::string SettingsFilePath();
 // <data folder>/app_data/LVRT/, the default cache folder.
 std::string DefaultDataDirPath();
 
-// Reads the six keys into `settings` (the defaults 220, 35 kW, 10, 44, 59 s and the default folder for
-// missing keys); the record's rated power is in watts.
+// The dip threshold of a file that has none. The threshold ("DropDownU") is a voltage between lines, as
+// the evaluation measures the positive-sequence voltage it is compared with: 90 % of the rated phase
+// voltage brought between lines, below which the supply is in a dip (342.95 V at 220 V), so that a dip to
+// any residual the tests use is found whatever rated voltage it is played at.
+double DefaultDropVoltage(double ratedPhaseVoltage);
+
+// Reads the six keys into `settings` (the defaults 220, 35 kW, 10, DefaultDropVoltage of the rated voltage,
+// 59 s and the default folder for missing keys); the record's rated power is in watts.
 void LoadSettingsFile(TestSettings& settings, const std::string& path);
 // Writes the six keys: the numbers with "%.5f" (the rated power in kilowatts), the duration with "%d".
 bool SaveSettingsFile(const TestSettings& settings, const std::string& path);

@@ -8,10 +8,13 @@
 // simulator's raw-wave CSV of the same dip: screenshots/lvrt-demo-online.png. A recording whose file never
 // arrives whole ends the test with the download's message, unparsed.
 #include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
 #include "compat/ini/PrivateProfile.h"
 #include "tests/support/DemoProgram.h"
+#include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
+#include "views/lvrt/analysis/LvrtRecords.h"
 
 #include <gtest/gtest.h>
 
@@ -199,42 +202,28 @@ struct OnlineRig {
     }
     bool ready() const { return !x.display().empty() && ftp > 0; }
 
-    // 在线测试; the wiring picture 3P4W for element 1; the ratings typed, 5 s of recording, 保存; 启动测试;
-    // then the steps given.
+    // 在线测试; the wiring picture 3P4W for element 1; the ratings typed (or, with simPort, the form's own
+    // and a simulator already running on that port), 5 s of recording, 保存; 启动测试; then the steps given.
     support::DemoRun Run(const std::string& simArgs, const std::vector<std::string>& steps,
-                         const std::vector<std::string>& tail)
+                         const std::vector<std::string>& tail, int simPort = 0)
     {
-        std::vector<std::string> args = {
-            "--model",
-            "QW750",
-            "--sim-args",
-            "--update-ms 20 --samples 1000 --store-dir " + store.string() + " " + kDip + simArgs,
-            "--plugin",
-            "Sagrider",
-            "--view",
-            "负载视图",
-            "--save",
-            (saved / "test").string(),
-            "--do",
-            "click:1060",
-            "--do",
-            "click:1047",
-            "--do",
-            "click:10077",
-            "--do",
-            "text:1023=230",
-            "--do",
-            "text:1024=6.9",
-            "--do",
-            "text:1025=9",
-            "--do",
-            "text:1026=300",
-            "--do",
-            "text:1027=5",
-            "--do",
-            "click:1042",
-            "--press",
-            "启动测试"};
+        const std::vector<std::string> simulator =
+            simPort ? std::vector<std::string>{"--address", "127.0.0.1", "--port", std::to_string(simPort)}
+                    : std::vector<std::string>{"--sim-args", "--update-ms 20 --samples 1000 --store-dir " +
+                                                                 store.string() + " " + kDip + simArgs};
+        std::vector<std::string> ratings = {"--do", "text:1023=230", "--do", "text:1024=6.9",
+                                            "--do", "text:1025=9",   "--do", "text:1026=300"};
+        if (simPort)
+            ratings.clear();
+        std::vector<std::string> args = {"--model", "QW750"};
+        args.insert(args.end(), simulator.begin(), simulator.end());
+        const std::vector<std::string> form = {
+            "--plugin", "Sagrider",   "--view", "负载视图",   "--save", (saved / "test").string(),
+            "--do",     "click:1060", "--do",   "click:1047", "--do",   "click:10077"};
+        args.insert(args.end(), form.begin(), form.end());
+        args.insert(args.end(), ratings.begin(), ratings.end());
+        for (const char* step : {"--do", "text:1027=5", "--do", "click:1042", "--press", "启动测试"})
+            args.push_back(step);
         args.insert(args.end(), steps.begin(), steps.end());
         args.insert(args.end(), tail.begin(), tail.end());
         return support::RunLiveViewDemo(x, root, args, {}, std::chrono::seconds(300));
@@ -294,6 +283,56 @@ private:
     std::thread m_thread;
 };
 
+// The exported report of an online test against lvrt_ref.py's evaluation of the simulator's raw-wave CSV of
+// as many updates of the same dip, judged with the given settings. The record files and the CSV sample the
+// dip on grids of their own, so the record at either edge of the dip may fall on either side of the
+// threshold: `edge` is the share by which that moves the means through the dip (the higher the threshold,
+// the more of the voltage's fall and rise the dip holds) and four times it the recovery speed, which is
+// taken from the power at the dip's end.
+void ExpectReportLikeReference(const fs::path& docx, const fs::path& root, std::uint64_t updates,
+                               const std::string& dip, const std::string& settings, const std::string& out,
+                               double edge = 0.005)
+{
+    const std::string csv = (root / "dip.csv").string();
+    ASSERT_EQ(
+        std::system((std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --samples 1000 --updates " +
+                     std::to_string(updates) + " " + dip + " --write-rawwave " + csv + " >/dev/null")
+                        .c_str()),
+        0);
+    // The report prints the evaluation of the marks the parse found.
+    const auto ref = Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv + " " + settings + " --evaluated"));
+    ASSERT_TRUE(ref.count("StartLowTime"));
+    ASSERT_GT(ref.at("StartLowTime"), 0);
+    const QJsonObject marks =
+        QJsonDocument::fromJson(
+            QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" + docx.string() + "'")))
+            .object()
+            .value("bookmarks")
+            .toObject();
+    auto number = [&](const char* mark) { return marks.value(mark).toString().toDouble(); };
+    const struct {
+        const char* mark;
+        double expected, tolerance;
+    } checks[] = {
+        {"StartLowTime", ref.at("StartLowTime"), 0.002},
+        {"EndLowTime", ref.at("EndLowTime"), 0.002},
+        {"KeepTimes", ref.at("KeepTimes") * 1000, 2},
+        {"QRespondTime", ref.at("QRespondTime") * 1000, 2},
+        {"BeforeDropU1", ref.at("BeforeDropU1"), ref.at("BeforeDropU1") * 0.005},
+        {"OnDropU1", ref.at("OnDropU1"), ref.at("OnDropU1") * edge},
+        {"AfterDropU1", ref.at("AfterDropU1"), ref.at("AfterDropU1") * 0.005},
+        {"BetweenUa", ref.at("BetweenUa"), ref.at("BetweenUa") * edge},
+        {"BetweenIa", ref.at("BetweenIa"), ref.at("BetweenIa") * edge},
+        {"BeforeDropP", ref.at("BeforeDropP") / 1000, ref.at("BeforeDropP") / 1000 * 0.005},
+        {"BetweenP", ref.at("BetweenP") / 1000, ref.at("BetweenP") / 1000 * 2 * edge},
+        {"PRespondSpeed", ref.at("PRespondSpeed"), std::fabs(ref.at("PRespondSpeed")) * 4 * edge},
+    };
+    for (const auto& c : checks) {
+        ASSERT_TRUE(marks.contains(c.mark)) << c.mark << "\n" << out;
+        EXPECT_NEAR(number(c.mark), c.expected, c.tolerance) << c.mark;
+    }
+}
+
 TEST(LvrtDemo, AnOnlineTestRecordsDownloadsParsesAndKeepsItsFiles)
 {
     OnlineRig rig("lvrt-demo-online");
@@ -337,44 +376,44 @@ TEST(LvrtDemo, AnOnlineTestRecordsDownloadsParsesAndKeepsItsFiles)
     EXPECT_GE(updates, 250u);
 
     // The report against the reference's judgement of as many updates of the same dip.
-    const std::string csv = (root / "dip.csv").string();
-    ASSERT_EQ(
-        std::system((std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --samples 1000 --updates " +
-                     std::to_string(updates) + " " + dip + " --write-rawwave " + csv + " >/dev/null")
-                        .c_str()),
-        0);
-    // The report prints the evaluation of the marks the parse found.
-    const auto ref = Values(Shell("/usr/bin/python3 " LVRT_REF " " + csv +
-                                  " --rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300 --evaluated"));
-    ASSERT_TRUE(ref.count("StartLowTime"));
-    const QJsonObject marks =
-        QJsonDocument::fromJson(QByteArray::fromStdString(Shell("/usr/bin/python3 " LVRT_READ_REPORT " '" +
-                                                                (saved / "test.docx").string() + "'")))
-            .object()
-            .value("bookmarks")
-            .toObject();
-    auto number = [&](const char* mark) { return marks.value(mark).toString().toDouble(); };
-    const struct {
-        const char* mark;
-        double expected, tolerance;
-    } checks[] = {
-        {"StartLowTime", ref.at("StartLowTime"), 0.002},
-        {"EndLowTime", ref.at("EndLowTime"), 0.002},
-        {"KeepTimes", ref.at("KeepTimes") * 1000, 2},
-        {"QRespondTime", ref.at("QRespondTime") * 1000, 2},
-        {"BeforeDropU1", ref.at("BeforeDropU1"), ref.at("BeforeDropU1") * 0.005},
-        {"OnDropU1", ref.at("OnDropU1"), ref.at("OnDropU1") * 0.005},
-        {"AfterDropU1", ref.at("AfterDropU1"), ref.at("AfterDropU1") * 0.005},
-        {"BetweenUa", ref.at("BetweenUa"), ref.at("BetweenUa") * 0.005},
-        {"BetweenIa", ref.at("BetweenIa"), ref.at("BetweenIa") * 0.005},
-        {"BeforeDropP", ref.at("BeforeDropP") / 1000, ref.at("BeforeDropP") / 1000 * 0.005},
-        {"BetweenP", ref.at("BetweenP") / 1000, ref.at("BetweenP") / 1000 * 0.01},
-        {"PRespondSpeed", ref.at("PRespondSpeed"), std::fabs(ref.at("PRespondSpeed")) * 0.01},
-    };
-    for (const auto& c : checks) {
-        ASSERT_TRUE(marks.contains(c.mark)) << c.mark << "\n" << run.out;
-        EXPECT_NEAR(number(c.mark), c.expected, c.tolerance) << c.mark;
-    }
+    ExpectReportLikeReference(saved / "test.docx", root, updates, dip,
+                              "--rate-u 230 --rate-p 6.9 --rate-q 9 --drop-u 300", run.out);
+}
+
+// The route of a person trying the suite on the simulated QW750 of the run command: the dip is played live
+// by ":SIMulator:DIP" on the running simulator, and the online load test keeps the form's settings as a
+// fresh data folder has them (no LVRT.ini): the dip is found, and the exported report is the reference's
+// judgement with those settings (220 V, 35 kW, 10 A, 0.9 x sqrt(3) x 220 V = 342.946 V between lines).
+TEST(LvrtDemo, ADipPlayedOnTheRunningSimulatorIsFoundWithTheShippedSettings)
+{
+    OnlineRig rig("lvrt-demo-live-dip");
+    ASSERT_TRUE(rig.ready());
+    fs::remove(rig.root / "Config" / "LVRT.ini");
+    support::SimProcess sim(
+        {"--model", "QW750", "--update-ms", "20", "--samples", "1000", "--store-dir", rig.store.string()});
+    ASSERT_TRUE(sim.started());
+    // The dip of the other online tests, with 12 A of reactive current: the form's 10 A is its threshold.
+    const std::string plan = "1.0,0.5,20,12,30,200";
+    const std::string answer =
+        Shell("/usr/bin/python3 -c \"import socket,sys; s=socket.create_connection(('127.0.0.1', " +
+              std::to_string(sim.port()) + ")); s.sendall(b':SIMulator:DIP " + plan +
+              "\\n:SIMulator:DIP?\\n'); print(s.makefile().readline().strip())\"");
+    ASSERT_EQ(answer, "1,0.5,20,12,30,200\n");
+    // 保存测试文件 waits for the parse's end, as in the test above.
+    const support::DemoRun run =
+        rig.Run("", {"--press", "保存测试文件", "--command", "1104", "--press", "导出报表", "--do", "close"},
+                {"--seconds", "1"}, sim.port());
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_TRUE(run.Says("box 成功: 导出报表完成")) << run.out;
+    EXPECT_FALSE(run.Says("box 提示: " + Utility::wstringToString(kNoDipText))) << run.out;
+    std::uint64_t updates = 0;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(rig.saved / "test", ignored))
+        updates += Records(entry.path());
+    EXPECT_GE(updates, 250u);
+    ExpectReportLikeReference(rig.saved / "test.docx", rig.root, updates,
+                              "--dip 1.0,0.5,20 --dip-iq 12 --dip-q-delay 30 --p-ramp 200",
+                              "--rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606", run.out, 0.015);
 }
 
 TEST(LvrtDemo, AnOnlineTestWhoseFileNeverArrivesIsNotParsed)

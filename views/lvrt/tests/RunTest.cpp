@@ -350,6 +350,32 @@ TEST(LvrtRun, ARecordingWithoutAClosedDipSaysSoAndPrintsNoFigureOfIt)
     }
 }
 
+// With no settings file at all, a dip to 20 % of the simulator's 230 V is found and judged as the reference
+// judges it with the same settings: 220 V, 35 kW, 10 A and the threshold 0.9 x sqrt(3) x 220 V = 342.946 V
+// between lines (worked by hand).
+TEST(LvrtRun, TheShippedSettingsFindATwentyPercentDipOfTheSimulator)
+{
+    TempFolder dir, data;
+    const std::string csv = dir.File("dip.csv");
+    const Outcome sim = Execute(std::string(LVRT_QWSIM) +
+                                " --model QW750 --update-ms 20 --updates 300 --dip 1.0,0.5,20 --dip-iq 12"
+                                " --dip-q-delay 30 --p-ramp 200 --write-rawwave " +
+                                csv);
+    ASSERT_EQ(sim.status, 0) << sim.out;
+    const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv +
+                                " --rate-u 220 --rate-p 35 --rate-q 10 --drop-u 342.94606");
+    ASSERT_EQ(ref.status, 0) << ref.out;
+    const auto expected = Values(ref.out);
+    EXPECT_NEAR(expected.at("StartLowTime"), 0.985, 0.01);
+    const Outcome run =
+        Execute("ORVIX_DATA_DIR=" + data.File("") + " " + LVRT_RUN + " --csv " + csv + " --load");
+    ASSERT_EQ(run.status, 0) << run.out;
+    EXPECT_FALSE(fs::exists(data.File("Config/LVRT.ini"))); // the defaults, not a file's
+    const auto got = Values(run.out);
+    EXPECT_NEAR(got.at("DropDownU"), 342.94606, 1e-5);
+    ExpectLikeReference(got, expected);
+}
+
 TEST(LvrtRun, RefusesWhatItCannotJudge)
 {
     TempFolder dir;

@@ -70,7 +70,8 @@ TEST_F(SettingsForm, LoadsTheDefaultsWithoutAFileAndCreatesTheCacheFolder)
     EXPECT_EQ(settings.ratedVoltage, 220.0);
     EXPECT_EQ(settings.ratedPower, 35000.0); // watts in the record
     EXPECT_EQ(settings.reactiveCurrent, 10.0);
-    EXPECT_EQ(settings.dropVoltage, 44.0);
+    // 90 % of 220 V between lines (0.9 x 381.051 V): a dip to 20 % of 230 V (79.7 V between lines) is found.
+    EXPECT_NEAR(settings.dropVoltage, 342.94606, 1e-5);
     EXPECT_EQ(settings.autoStopSeconds, 59);
     EXPECT_EQ(settings.lightLoad, 1);
     EXPECT_EQ(settings.dataDirPath, Utility::GetAppDataFolder() + "/LVRT/");
