@@ -30,6 +30,13 @@ std::wstring Narrow(const char* text)
     return std::wstring(text, text + std::char_traits<char>::length(text));
 }
 
+// The chart row's draw style for a point mode: mode 0 ("线") joins the samples with lines (style 1), mode 1
+// ("点") marks each sample with a dot (style 0).
+int DrawStyleOf(int pointMode)
+{
+    return pointMode == 0 ? 1 : 0;
+}
+
 bool IsPerTrend(int code)
 {
     return (code >= kEnabled && code <= kColour) || code == kScreen || code == kUpperChecked ||
@@ -186,7 +193,7 @@ void CQwSubdisplay::CreateScreen(int n)
     chart::IWaveRow* row = chart::ToWaveRow(CreateChartRow(L"", window, 0, L"", rate / 1000.0, 0));
     if (row) {
         row->ShowLegend(m_s.showLabels);
-        row->SetDrawStyle(m_s.pointMode == 0 ? 0 : 1);
+        row->SetDrawStyle(DrawStyleOf(m_s.pointMode));
         c->AddRow(row);
     }
     m_charts[n] = c;
@@ -624,7 +631,7 @@ void CQwSubdisplay::ChangeSetting(int trend, int code, double value)
         m_s.pointMode = v;
         for (auto* row : m_rows)
             if (row)
-                row->SetDrawStyle(v == 0 ? 0 : 1);
+                row->SetDrawStyle(DrawStyleOf(v));
         break;
     case kGraticule:
         m_s.graticule = v;

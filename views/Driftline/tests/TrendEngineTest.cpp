@@ -10,10 +10,13 @@
 #include "data/tests/FrameRun.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -109,6 +112,57 @@ TEST_F(TrendEngine, SwitchingOnGivesACaptionedTraceThatFollowsTheFrames)
     e->ChangeSetting(0, trend::kEnabled, 0);
     EXPECT_EQ(e->Row(0)->GetSampleCount(id), 2);
     EXPECT_EQ(e->Settings().traces[0].traceId, id);
+}
+
+// The point mode as the trace looks: "线" (0, the default) joins the samples into one unbroken line, "点" (1)
+// leaves a separate dot at each sample. Ten samples 5 s apart on the 150 s window lie some 20 pixels apart.
+TEST_F(TrendEngine, PointModeLineJoinsTheSamplesAndPointLeavesADotAtEach)
+{
+    struct Case {
+        int pointMode;
+        int runs; // separate runs of red columns across the plot
+    };
+    for (const Case c : {Case{0, 1}, Case{1, 10}}) {
+        SCOPED_TRACE(c.pointMode);
+        auto e = Make(5000);
+        e->ChangeSetting(0, trend::kShowLabels, 0); // no caption in the trace's colour over the plot
+        e->ChangeSetting(0, trend::kPointMode, c.pointMode);
+        e->ChangeSetting(0, trend::kEnabled, 1);
+        QWidget* window = e->Chart(0)->GetHwnd();
+        ASSERT_NE(window, nullptr);
+        window->setGeometry(0, 0, 800, 400);
+        for (int k = 0; k < 10; ++k)
+            Feed(*e, "normal");
+        const QImage image = window->grab().toImage();
+        // Trend 1's red (0x0000FF) against the black ground and the grey grid.
+        auto red = [&](int x, int y) {
+            const QColor p = image.pixelColor(x, y);
+            return p.red() > 180 && p.green() < 90 && p.blue() < 90;
+        };
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (red(x, y)) {
+                    columns.push_back(x);
+                    break;
+                }
+        ASSERT_FALSE(columns.empty()) << "no trace drawn";
+        int runs = 1, widest = 1, width = 1;
+        for (std::size_t k = 1; k < columns.size(); ++k) {
+            if (columns[k] == columns[k - 1] + 1) {
+                widest = std::max(widest, ++width);
+            } else {
+                ++runs;
+                width = 1;
+            }
+        }
+        EXPECT_EQ(runs, c.runs);
+        // A line spans the 45 s between first and last sample, a dot is a few pixels wide.
+        if (c.pointMode == 0)
+            EXPECT_GT(widest, 150);
+        else
+            EXPECT_LE(widest, 6);
+    }
 }
 
 TEST_F(TrendEngine, ValuesWithALargePrefixPlotInTheItemsOwnUnit)
