@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <QEvent>
+#include <QAbstractButton>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QThread>
@@ -245,29 +246,37 @@ int QtMessageLayer::ShowMessageBox(const Question& question)
     default:
         break;
     }
+    // The buttons speak the suite's language, as the rest of the box does (Qt's own texts are English
+    // without a translation loaded).
     struct Choice {
         QMessageBox::StandardButton button;
         int answer;
+        const char* text;
     };
+    const Choice ok{QMessageBox::Ok, IDOK, "确定"}, cancel{QMessageBox::Cancel, IDCANCEL, "取消"},
+        yes{QMessageBox::Yes, IDYES, "是"}, no{QMessageBox::No, IDNO, "否"};
     std::vector<Choice> choices;
     switch (question.type & MB_TYPEMASK) {
     case MB_OKCANCEL:
-        choices = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
+        choices = {ok, cancel};
         break;
     case MB_YESNOCANCEL:
-        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+        choices = {yes, no, cancel};
         break;
     case MB_YESNO:
-        choices = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
+        choices = {yes, no};
         break;
     default:
-        choices = {{QMessageBox::Ok, IDOK}};
+        choices = {ok};
         break;
     }
     QMessageBox::StandardButtons buttons;
     for (const auto& c : choices)
         buttons |= c.button;
     box.setStandardButtons(buttons);
+    for (const auto& c : choices)
+        if (QAbstractButton* button = box.button(c.button))
+            button->setText(QString::fromUtf8(c.text));
     box.setDefaultButton(choices.front().button);
     const auto pressed = static_cast<QMessageBox::StandardButton>(box.exec());
     for (const auto& c : choices) {

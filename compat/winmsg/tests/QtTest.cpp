@@ -173,6 +173,47 @@ TEST(QtMessageLayer, WorkerQuestionIsShownOnTheUserInterfaceThread)
     EXPECT_EQ(shownText, QStringLiteral("QW760 正在运行，确定关闭?"));
 }
 
+// Every kind of box names its buttons in the suite's language, and each button gives its own answer.
+TEST(QtMessageLayer, BoxButtonsReadInChineseAndAnswerAsTheirKind)
+{
+    Watchdog watchdog(30s, "message box buttons");
+    struct Case {
+        UINT type;
+        QStringList texts; // of OK, Yes, No and Cancel, those the box has
+        int answer;        // of the first button, which the test presses
+    };
+    const Case cases[] = {
+        {MB_OK, {QStringLiteral("确定")}, IDOK},
+        {MB_OKCANCEL, {QStringLiteral("确定"), QStringLiteral("取消")}, IDOK},
+        {MB_YESNO, {QStringLiteral("是"), QStringLiteral("否")}, IDYES},
+        {MB_YESNOCANCEL, {QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("取消")}, IDYES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        QStringList shown;
+        QTimer clicker;
+        clicker.setInterval(10);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            clicker.stop();
+            QList<QAbstractButton*> buttons;
+            for (const auto kind : {QMessageBox::Ok, QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+                if (QAbstractButton* button = box->button(kind))
+                    buttons << button;
+            for (QAbstractButton* button : buttons)
+                shown << button->text();
+            if (!buttons.isEmpty())
+                buttons.front()->click();
+        });
+        clicker.start();
+        const int answer = MessageBox(nullptr, L"是否下载终端数据?", L"提示", c.type);
+        EXPECT_EQ(shown, c.texts);
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
 // A worker asks for a file to save while the user-interface thread joins it: the file dialog shows there,
 // and the name typed without an extension comes back with the default one.
 TEST(QtMessageLayer, WorkerFileQuestionIsAnsweredByAFileDialog)
