@@ -182,8 +182,10 @@ bool FtpClient::updateRecord(const FTP_TRANSFER_INFO& update)
             r.size = update.size;
         if (std::fabs(update.percent - (-1.0)) >= 0.0001)
             r.percent = update.percent;
-        if (update.state != kFtpWaiting)
+        if (update.state != kFtpWaiting) {
             r.state = update.state;
+            r.localError = update.localError;
+        }
         if (update.fileIndex != -1 && r.fileIndex != -2)
             r.fileIndex = update.fileIndex;
         r.reported = update.reported;
@@ -453,10 +455,12 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     // them.
     std::FILE* file = std::fopen(param.local.c_str(), "abe");
     if (!file) {
+        const int error = errno;
         log("DownLoading file: ", false, param.local, "failed, for create local file failed!");
         FTP_TRANSFER_INFO update = updateOf(param.id, param.fileIndex);
         update.size = param.size;
         update.state = kFtpFailed;
+        update.localError = error;
         updateRecord(update);
         return FetchResult::Incomplete;
     }
@@ -485,6 +489,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
     ReceivePace pace;
     int64_t received = param.offset;
     bool socketError = false;
+    int localError = 0;
     double percent = -1;
     char piece[kPiece];
     while (param.toCome > 0) {
@@ -512,6 +517,9 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
         }
         if (std::fwrite(piece, 1, static_cast<size_t>(n), file) != static_cast<size_t>(n) ||
             std::fflush(file) != 0) {
+            // A full disk, say: the transfer fails for the local file, not for the link.
+            localError = errno != 0 ? errno : EIO;
+            log("DownLoading file: ", false, param.local, "failed, for write local file failed!");
             socketError = true;
             break;
         }
@@ -540,6 +548,7 @@ FtpClient::FetchResult FtpClient::receive(TransferParam& param, FtpControl& data
         return FetchResult::Complete;
     }
     end.state = socketError ? kFtpFailed : kFtpStopped;
+    end.localError = localError;
     end.percent = percent;
     updateRecord(end);
     return FetchResult::Incomplete;

@@ -33,6 +33,9 @@ struct FTP_TRANSFER_INFO {
     int32_t state = kFtpWaiting;
     int32_t fileIndex = -1; // 1, 2, 3 ... per file of a folder download; -2 for a single file
     uint8_t reported = 0;   // set once the record has been handed out in its final state
+    // With state kFtpFailed: the system's error number (errno) of the local file that could not be created
+    // or written; 0 when the local side did not fail. Every update that carries a state carries its own.
+    int32_t localError = 0;
 };
 
 // Implemented by the users of the file manager to receive progress.

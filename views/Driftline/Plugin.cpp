@@ -1,9 +1,7 @@
 // Driftline: the trend view plug-in. Its main view splits into the pane of the trend charts (three
 // quarters of the width) and the control pane; the export hands the host its descriptor.
 #include "compat/resource/Resource.h"
-#include "views/Driftline/TrendCtrlView.h"
-#include "views/Driftline/TrendInvokeView.h"
-#include "views/host/MainView.h"
+#include "views/Driftline/MainView.h"
 #include "views/host/PluginApp.h"
 
 namespace driftline {
@@ -67,26 +65,6 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 )";
 
 } // namespace
-
-class CTrendMainView final : public views::MainView<IQw750Display> {
-public:
-    CTrendMainView()
-        : MainView(views::ViewShape{
-              CTrendInvokeView::kViewName, [] { return new CTrendInvokeView; },
-              [](views::LivePane* pane) { return new TrendCtrlView(static_cast<CTrendInvokeView*>(pane)); },
-              views::ThreeQuartersWidth})
-    {
-    }
-
-protected:
-    ~CTrendMainView() override
-    {
-        // The device holds this object as a display and the pane's subscriptions call into the pane:
-        // both end before either goes.
-        if (auto* pane = dynamic_cast<CTrendInvokeView*>(Frame().Pane()))
-            pane->LeaveDevice(static_cast<IAnalysis*>(this));
-    }
-};
 
 views::PluginApp& App()
 {

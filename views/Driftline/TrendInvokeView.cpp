@@ -111,6 +111,7 @@ void CTrendInvokeView::SetSource(void* source)
     if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
         m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
     FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
+    m_storageRun.Bind(m_device, kViewName);
     if (m_device->IsConnected())
         QMetaObject::invokeMethod(
             this, [this] { OnDeviceEvent(static_cast<int>(DevEvent::Connected)); }, Qt::QueuedConnection);
@@ -251,6 +252,17 @@ void CTrendInvokeView::StartMeasure()
     if (m_ctrl)
         m_ctrl->SetLocked(true);
     views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
+    // Values and waveforms are stored; live reading goes on when the instrument refuses to store.
+    m_storageRun.Start(true);
+}
+
+void CTrendInvokeView::Stop()
+{
+    m_storageRun.Stop(this, true, [this] {
+        StopView();
+        if (m_device)
+            m_device->Disconnect(kViewName);
+    });
 }
 
 void CTrendInvokeView::StopView()
@@ -264,9 +276,7 @@ void CTrendInvokeView::StopView()
 
 void CTrendInvokeView::StopMeasure()
 {
-    StopView();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    Stop();
     m_engine->ChangeSetting(0, trend::kClear, 0);
 }
 
@@ -278,14 +288,12 @@ void CTrendInvokeView::OnCommand(int id, void*, IToolbarCallback* bars)
         StartMeasure();
         return;
     case kStop:
-        StopView();
-        if (m_device)
-            m_device->Disconnect(kViewName);
+        Stop();
         return;
     case kStorage:
-        m_storage = !m_storage;
+        m_storageRun.SetWanted(!m_storageRun.Wanted());
         if (QCheckBox* box = CheckOf(control))
-            box->setChecked(m_storage);
+            box->setChecked(m_storageRun.Wanted());
         return;
     case kStoreContent:
         if (QComboBox* list = ListOf(control); list && list->currentIndex() >= 0 && list->currentIndex() <= 2)
@@ -328,7 +336,7 @@ void CTrendInvokeView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* 
         return;
     case kStorage:
         update->Enable(!IsRunning());
-        update->SetCheck(m_storage ? 1 : 0);
+        update->SetCheck(m_storageRun.Wanted() ? 1 : 0);
         return;
     case kStoreContent:
         update->Enable(!IsRunning());

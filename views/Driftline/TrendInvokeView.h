@@ -13,6 +13,7 @@
 #include "app/shell/sdk/IView.h"
 #include "views/Driftline/TrendEngine.h"
 #include "views/host/LivePane.h"
+#include "views/host/StorageRun.h"
 
 #include <array>
 #include <atomic>
@@ -85,6 +86,10 @@ public:
 
     void LeaveDevice(IBase* view);
     void StartMeasure();
+    // The stop of a run (停止, and the view's close): a storage run of the instrument is reset, the live
+    // reading ends, and the download of the stored files is offered.
+    void Stop();
+    // The end of the live reading: the device's StopView, running cleared, the control pane unlocked.
     void StopView();
 
     trend::CQwSubdisplay& Engine() { return *m_engine; }
@@ -98,6 +103,9 @@ public:
     long DroppedFrames() const { return m_dropped.load(); }
     // Sets the screen count from the ribbon or a test (0-3): panes made or destroyed, traces re-dealt.
     void ChooseScreens(int index);
+    bool TerminalStorageWanted() const { return m_storageRun.Wanted(); }
+    bool StorageStarted() const { return m_storageRun.Started(); }
+    views::TerminalStorage& Storage() { return m_storageRun.Storage(); }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -119,7 +127,9 @@ private:
     std::atomic<long> m_dropped{0};
     std::atomic<unsigned> m_rateMs{0};
     bool m_built = false;
-    bool m_storage = false;
+    views::StorageRun m_storageRun;
+    // The storage content kind (0 values, 1 waveform, 2 both) of command 7005; the start stores values and
+    // waveforms whatever it is.
     int m_storeContent = 0;
     int m_elements = 7;
     int m_groups = 3;

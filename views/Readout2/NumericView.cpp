@@ -1,12 +1,9 @@
 #include "views/Readout2/NumericView.h"
 
-#include "views/host/AnalysisProg.h"
-
 #include "app/device/IDevController.h"
 #include "app/device/IQwInfo.h"
 #include "app/device/QwInfoLayout.h"
 #include "app/sdk/IDevice.h"
-#include "compat/winmsg/WinMsg.h"
 #include "data/Qw75ItemText.h"
 
 #include <QComboBox>
@@ -471,8 +468,7 @@ void COrvixNumericView::SetSource(void* source)
     if (!device || m_device)
         return;
     m_device = device;
-    m_storage.Bind(device, kViewName);
-    m_download = std::make_unique<views::CDownload>(device);
+    m_storageRun.Bind(device, kViewName);
     void* controller = nullptr;
     if (device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
         m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
@@ -574,46 +570,24 @@ void COrvixNumericView::StartMeasure()
     if (!m_device->Connect(kViewName) || !m_device->StartView(kViewName, 0, true))
         return;
     m_running = 1;
-    m_storageStarted = false;
     if (m_controller)
         m_controller->SetDisplayMode(0);
-    if (m_storageWanted) {
-        // Live reading goes on when the instrument refuses to store.
-        std::wstring text;
-        if (m_storage.Start(false, text))
-            m_storageStarted = true;
-        else
-            Tell(text);
-    }
-}
-
-void COrvixNumericView::Tell(const std::wstring& text)
-{
-    namespace wm = compat::winmsg;
-    wm::MessageBox(nullptr, text, L"提示", wm::MB_OK);
+    // Live reading goes on when the instrument refuses to store.
+    m_storageRun.Start(false);
 }
 
 void COrvixNumericView::StopView(bool offerDownload)
 {
     const bool wasRunning = IsRunning();
-    if (m_storageWanted && m_storageStarted) {
-        std::wstring text;
-        m_storageStarted = false;
-        if (!m_storage.Reset(text)) {
-            Tell(L"停止存储失败，请检查终端存储状态！");
-        } else if (offerDownload && m_download) {
-            // The instrument has closed the run's files: they can be fetched while the view stands.
-            m_running = 0;
-            views::OfferStorageDownload(this, *m_download, m_storage.GetFileName());
+    m_storageRun.Stop(this, offerDownload, [this, wasRunning] {
+        if (m_device && wasRunning) {
+            m_device->StopView(kViewName, 0);
+            // 开始 asked for the connection; the view's request ends with its run (the connection stays
+            // while another requester holds it).
+            m_device->Disconnect(kViewName);
         }
-    }
-    if (m_device && wasRunning) {
-        m_device->StopView(kViewName, 0);
-        // 开始 asked for the connection; the view's request ends with its run (the connection stays while
-        // another requester holds it).
-        m_device->Disconnect(kViewName);
-    }
-    m_running = 0;
+        m_running = 0;
+    });
 }
 
 void COrvixNumericView::StopMeasure()
@@ -624,7 +598,7 @@ void COrvixNumericView::StopMeasure()
 void COrvixNumericView::OnCommand(int id, void*, IToolbarCallback*)
 {
     if (id == kTerminalStorage)
-        m_storageWanted = !m_storageWanted;
+        m_storageRun.SetWanted(!m_storageRun.Wanted());
     else if (id == kStart)
         StartMeasure();
     else if (id == kStop)
@@ -640,7 +614,7 @@ void COrvixNumericView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback*
     else if (update->id == kStop)
         update->Enable(IsRunning());
     else if (update->id == kTerminalStorage) {
-        update->SetCheck(m_storageWanted ? 1 : 0);
+        update->SetCheck(m_storageRun.Wanted() ? 1 : 0);
         update->Enable(!IsRunning());
     }
 }

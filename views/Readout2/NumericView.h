@@ -15,8 +15,7 @@
 #include "data/CQwDataContainer.h"
 #include "data/Qw75UpdateData.h"
 #include "views/host/LivePane.h"
-#include "views/host/Download.h"
-#include "views/host/TerminalStorage.h"
+#include "views/host/StorageRun.h"
 
 #include <QTableWidget>
 #include <QTreeWidget>
@@ -152,8 +151,7 @@ public:
     // Ends the device-event subscriptions and takes view off the device's displays; idempotent.
     void LeaveDevice(IBase* view);
     void StartMeasure();
-    // The stop sequence; offerDownload: after a storage run ends, offer the download of its files (the
-    // stop command; a view that goes only resets the storage).
+    // The stop sequence; offerDownload: after a storage run ends, offer the download of its files.
     void StopView(bool offerDownload = false);
 
     // Shows or hides the table of that name (made first, height pixels high, when there is none).
@@ -170,10 +168,10 @@ public:
     IDevice* Device() const { return m_device; }
     bool ColumnFlag(int flag) const { return m_flags[static_cast<size_t>(flag)] != 0; }
     void SetColumnFlag(int flag, bool on) { m_flags[static_cast<size_t>(flag)] = on ? 1 : 0; }
-    bool TerminalStorageWanted() const { return m_storageWanted; }
-    bool StorageStarted() const { return m_storageStarted; }
-    views::TerminalStorage& Storage() { return m_storage; }
-    views::CDownload* Download() const { return m_download.get(); }
+    bool TerminalStorageWanted() const { return m_storageRun.Wanted(); }
+    bool StorageStarted() const { return m_storageRun.Started(); }
+    views::TerminalStorage& Storage() { return m_storageRun.Storage(); }
+    views::CDownload* Download() const { return m_storageRun.Download(); }
     // Frames dropped because the window had not drawn the one before.
     std::uint64_t DroppedFrames() const { return m_dropped.load(); }
     std::uint64_t FramesShown() const { return m_shown; }
@@ -187,8 +185,6 @@ private:
     void TakeFrame();
     void PlaceStack();
     void OnDeviceEvent(int event);
-    // A box titled "提示" with OK.
-    void Tell(const std::wstring& text);
 
     IDevice* m_device = nullptr;
     device::IDevController* m_controller = nullptr;
@@ -205,10 +201,7 @@ private:
     int m_order = 0;
     bool m_painted = false;
     std::atomic<int> m_running{0};
-    bool m_storageWanted = false;
-    bool m_storageStarted = false;
-    views::TerminalStorage m_storage;
-    std::unique_ptr<views::CDownload> m_download;
+    views::StorageRun m_storageRun;
     std::vector<std::string> m_subscriptions;
     NumbericCtrlView* m_ctrl = nullptr;
     QWidget* m_toolbar = nullptr;

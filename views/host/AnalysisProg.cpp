@@ -1,5 +1,7 @@
 #include "views/host/AnalysisProg.h"
 
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
 #include "compat/winmsg/WinMsg.h"
 
 #include <QHBoxLayout>
@@ -152,6 +154,11 @@ void OfferStorageDownload(QWidget* parent, CDownload& download, const std::wstri
     question.kind = wm::FileQuestionKind::Folder;
     question.caption = L"目录选择";
     question.name = L"目录选择";
+    // The question opens on the suite's data folder, not on whatever folder the program was started from.
+    const std::string data = Utility::GetAppDataFolder();
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(data), ignored);
+    question.start = Utility::stringToWstring(data, Utility::lenientConversion);
     const std::vector<std::wstring> chosen = wm::AskFiles(question);
     if (chosen.empty() || chosen.front().empty())
         return;

@@ -1,8 +1,11 @@
 #include "views/host/Download.h"
 
 #include "app/sdk/IDevice.h"
+#include "base/TextConvert.h"
 
 #include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <filesystem>
 
 namespace views {
@@ -12,6 +15,21 @@ namespace {
 bool Running(int state)
 {
     return state == kFtpDownloading || state == kFtpWaiting;
+}
+
+std::wstring Format(const wchar_t* format, const std::wstring& first, const std::wstring& second = {})
+{
+    std::vector<wchar_t> text(first.size() + second.size() + 256);
+    std::swprintf(text.data(), text.size(), format, first.c_str(), second.c_str());
+    return text.data();
+}
+
+// The system's text for an errno, as wide text (UTF-8 in any locale the suite runs in).
+std::wstring ErrorText(int error)
+{
+    char buffer[256] = {};
+    const char* text = strerror_r(error, buffer, sizeof buffer);
+    return Utility::stringToWstring(text, Utility::lenientConversion);
 }
 
 } // namespace
@@ -57,6 +75,31 @@ void CDownload::Drain()
 {
     std::unique_lock lock(m_lock);
     m_idle.wait(lock, [this] { return m_tasks.empty() && !m_busy; });
+}
+
+std::wstring CDownload::LogInFailedText(const std::wstring& address)
+{
+    return Format(L"下载失败: 无法登录终端 %ls 的FTP服务,请检测网络连接!", address);
+}
+
+std::wstring CDownload::ListFailedText(const std::wstring& address)
+{
+    return Format(L"下载失败: 无法读取终端 %ls 的存储目录,请检测网络连接!", address);
+}
+
+std::wstring CDownload::TransferFailedText(const std::wstring& address, const std::wstring& remote)
+{
+    return Format(L"下载失败: 未能从终端 %ls 取得文件 %ls,请检测网络连接!", address, remote);
+}
+
+std::wstring CDownload::LocalFailedText(const std::wstring& local, int error)
+{
+    return Format(L"下载失败: 无法写入本地文件 %ls (%ls)!", local, ErrorText(error));
+}
+
+std::wstring CDownload::Address() const
+{
+    return m_device ? m_device->GetIpAddress() : std::wstring();
 }
 
 std::vector<std::wstring> CDownload::LocalPaths() const
@@ -147,14 +190,18 @@ void CDownload::Download(const std::wstring& localFolder, const std::wstring& st
         m_library = compat::LoadModule("Linkway.dll");
     if (auto create = compat::GetModuleFunction<CreateLinkwayFMFn>(m_library, "CreateLinkwayFM"))
         m_manager = create();
-    if (!m_manager || !m_device || m_manager->Connect(m_device->GetIpAddress().c_str()) != 0) {
-        Fail(kFailureText);
+    if (!m_manager) {
+        Fail(kNoManagerText);
+        return;
+    }
+    if (!m_device || m_manager->Connect(Address().c_str()) != 0) {
+        Fail(LogInFailedText(Address()));
         return;
     }
     m_manager->StartMonitor(this);
     std::list<FTP_FILE_ITEM> items;
     if (m_manager->List(L"/", &items) != 0) {
-        Fail(kFailureText);
+        Fail(ListFailedText(Address()));
         return;
     }
     for (const FTP_FILE_ITEM& item : items) {
@@ -192,7 +239,7 @@ void CDownload::StartNext()
     const Job job = m_queue.front();
     m_queue.pop_front();
     if (m_manager->Download(job.remote.c_str(), job.local.c_str()) != 0)
-        Fail(kFailureText);
+        Fail(TransferFailedText(Address(), job.remote));
 }
 
 int CDownload::OnProgress(std::list<FTP_TRANSFER_INFO>* transfers)
@@ -202,7 +249,7 @@ int CDownload::OnProgress(std::list<FTP_TRANSFER_INFO>* transfers)
         return 0;
     std::vector<Seen> seen;
     for (const FTP_TRANSFER_INFO& t : *transfers)
-        seen.push_back({t.id, t.fileIndex, t.local, t.percent, t.state});
+        seen.push_back({t.id, t.fileIndex, t.remote, t.local, t.percent, t.state, t.localError});
     Post([this, seen = std::move(seen)]() mutable { Progress(std::move(seen)); });
     return 0;
 }
@@ -223,7 +270,8 @@ void CDownload::Progress(std::vector<Seen> transfers)
     }
     for (const Seen& t : transfers) {
         if (t.state != kFtpFinished && !Running(t.state)) {
-            Fail(kFailureText);
+            Fail(t.localError != 0 ? LocalFailedText(t.local, t.localError)
+                                   : TransferFailedText(Address(), t.remote));
             return;
         }
     }

@@ -7,9 +7,11 @@
 // (the progress dialog CAnalysisProg).
 //
 // The listed names come from the instrument: each is reduced to its base name, and a name that still
-// holds a separator or ".." is skipped, so nothing is written outside the chosen folder. A failed listing,
-// a missing file manager, no matching file or a failed transfer each end the download with a text for the
-// user; Cancel stops the running and the queued transfers and deletes what they wrote.
+// holds a separator or ".." is skipped, so nothing is written outside the chosen folder. A missing file
+// manager, a failed log-in or listing, no matching file or a failed transfer each end the download with a
+// text for the user that says what failed and where: the instrument's address and file for the network
+// side, the local file and the system's reason when it could not be written (a full disk, say); Cancel
+// stops the running and the queued transfers and deletes what they wrote.
 //
 // Threads: every call of the file manager runs on the download's own worker thread, in order; the file
 // manager's monitor thread only hands its progress records over (it calls back under the manager's lock,
@@ -49,8 +51,15 @@ protected:
 class CDownload : public IFileManagerObserver {
 public:
     static constexpr size_t kStartLimit = 8;
-    static constexpr const wchar_t* kFailureText = L"下载失败,请检测网络连接!";
     static constexpr const wchar_t* kNoFileText = L"终端中没有找到本次存储的文件!";
+    static constexpr const wchar_t* kNoManagerText = L"下载失败: 无法加载文件传输库 Linkway!";
+
+    // The texts of a failure at the instrument (address) and of a local file that could not be written
+    // (error: the errno the file manager reported).
+    static std::wstring LogInFailedText(const std::wstring& address);
+    static std::wstring ListFailedText(const std::wstring& address);
+    static std::wstring TransferFailedText(const std::wstring& address, const std::wstring& remote);
+    static std::wstring LocalFailedText(const std::wstring& local, int error);
 
     explicit CDownload(IDevice* device);
     ~CDownload() override;
@@ -82,9 +91,11 @@ private:
     struct Seen {
         int id;
         int fileIndex;
+        std::wstring remote;
         std::wstring local;
         double percent;
         int state;
+        int localError;
     };
 
     int OnProgress(std::list<FTP_TRANSFER_INFO>* transfers) override;
@@ -97,6 +108,7 @@ private:
     void Fail(const std::wstring& text);
     void CancelAll();
     void ReleaseManager();
+    std::wstring Address() const;
 
     IDevice* m_device;
     IDownloadPrecent* m_target = nullptr;

@@ -17,6 +17,7 @@
 #include "views/Readout2/tests/ViewWindow.h"
 #include "views/host/AnalysisProg.h"
 #include "views/host/Download.h"
+#include "views/host/tests/StoragePeer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -49,74 +53,11 @@ namespace {
 const auto* const kQt =
     testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("Readout2DownloadTests"));
 
-const char kUser[] = "vexu";
-const char kPassword[] = "vexu";
-
-// The instruments' FTP peer serving root on 127.0.0.1 at a free port, written into the run's Ftp.ini.
-class FtpPeer {
-public:
-    explicit FtpPeer(const fs::path& root, int rate = 0)
-    {
-        std::vector<std::string> args = {
-            "/usr/bin/python3", FTP_SERVER_SCRIPT, "--root",    root.string(), "--user", kUser,
-            "--password",       kPassword,         "--address", "127.0.0.1",   "--port", "0"};
-        if (rate)
-            args.insert(args.end(), {"--rate", std::to_string(rate)});
-        m_pid = support::SpawnListening(std::move(args), m_port);
-        const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "Ftp.ini");
-        WritePrivateProfileString("FTP", "User", kUser, ini.c_str());
-        WritePrivateProfileString("FTP", "Password", kPassword, ini.c_str());
-        WritePrivateProfileString("FTP", "Port", std::to_string(m_port).c_str(), ini.c_str());
-    }
-    ~FtpPeer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    int port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
-
-struct TempFolder {
-    TempFolder()
-    {
-        char name[] = "/tmp/readout2-download-XXXXXX";
-        if (::mkdtemp(name))
-            path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-void Write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::set<std::string> Names(const fs::path& folder)
-{
-    std::set<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
-        names.insert(fs::relative(entry.path(), folder).string());
-    return names;
-}
+using storagetest::FtpPeer;
+using storagetest::Names;
+using storagetest::Read;
+using storagetest::TempFolder;
+using storagetest::Write;
 
 // Keeps what the download reports and wakes who waits for its end.
 class Recorder : public views::IDownloadPrecent {
@@ -156,6 +97,16 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
 };
+
+// One download of storage name n's files into local, run to its end and reported to recorder.
+void Fetch(IDevice& device, Recorder& recorder, const fs::path& local, const std::string& n)
+{
+    views::CDownload download(&device);
+    download.SetProgressTarget(&recorder);
+    download.Start(local.wstring() + L"/", std::wstring(n.begin(), n.end()));
+    ASSERT_TRUE(recorder.WaitEnd());
+    download.Drain();
+}
 
 struct Bench : devtest::AnalyserBench<device::Qw750Device> {
     explicit Bench(std::vector<std::string> args = {"--model", "QW750"})
@@ -199,8 +150,9 @@ TEST(Download, FetchesTheRunsFilesAndEndsWithTheTextOfWhatWentWrong)
         const char* what;
         std::vector<std::pair<std::string, std::string>> files; // served
         std::set<std::string> arrived;                          // in the local folder afterwards
-        const wchar_t* failure;                                 // nullptr: finished
+        std::wstring failure;                                   // empty: finished
     };
+    const std::wstring wn(n.begin(), n.end());
     const std::string big(300000, 'q');
     const Case cases[] = {
         {"the run's files",
@@ -209,7 +161,7 @@ TEST(Download, FetchesTheRunsFilesAndEndsWithTheTextOfWhatWentWrong)
           {n + "1_0001.qwd", "other"},
           {"20261219080508_0001.qwd", "earlier run"}},
          {n + "_0001.qwd", n + "_0002.qwd"},
-         nullptr},
+         L""},
         {"nine files, eight at a time",
          {{n + "_0001.qwd", "1"},
           {n + "_0002.qwd", "2"},
@@ -222,11 +174,11 @@ TEST(Download, FetchesTheRunsFilesAndEndsWithTheTextOfWhatWentWrong)
           {n + "_0009.qwd", "9"}},
          {n + "_0001.qwd", n + "_0002.qwd", n + "_0003.qwd", n + "_0004.qwd", n + "_0005.qwd",
           n + "_0006.qwd", n + "_0007.qwd", n + "_0008.qwd", n + "_0009.qwd"},
-         nullptr},
+         L""},
         {"a transfer cut by the peer",
          {{n + "_0001.qwd", "one"}, {n + "_0002.qwd", big}, {n + "_0002.qwd.cut", ""}},
          {},
-         views::CDownload::kFailureText},
+         L"下载失败: 未能从终端 127.0.0.1 取得文件 /" + wn + L"_0002.qwd,请检测网络连接!"},
         {"no stored file of the run",
          {{"20261219080508_0001.qwd", "earlier run"}},
          {},
@@ -247,11 +199,11 @@ TEST(Download, FetchesTheRunsFilesAndEndsWithTheTextOfWhatWentWrong)
             ASSERT_TRUE(recorder.WaitEnd());
             download.Drain();
         }
-        EXPECT_EQ(recorder.failure, c.failure ? c.failure : L"");
+        EXPECT_EQ(recorder.failure, c.failure);
         EXPECT_EQ(Names(local.path), c.arrived);
         for (const auto& name : c.arrived)
             EXPECT_EQ(Read(local.path / name), Read(served.path / name)) << name;
-        if (!c.failure) {
+        if (c.failure.empty()) {
             EXPECT_EQ(recorder.started, 100);
             ASSERT_FALSE(recorder.percents.empty());
             EXPECT_EQ(recorder.percents.back(), 100);
@@ -317,13 +269,7 @@ TEST(Download, AHostileListingWritesNothingOutsideTheFolder)
     const fs::path local = base.path / "a" / "b";
     fs::create_directories(local);
     Recorder recorder;
-    {
-        views::CDownload download(&bench.device);
-        download.SetProgressTarget(&recorder);
-        download.Start(local.wstring() + L"/", std::wstring(n.begin(), n.end()));
-        ASSERT_TRUE(recorder.WaitEnd());
-        download.Drain();
-    }
+    Fetch(bench.device, recorder, local, n);
     for (const auto& name : Names(base.path))
         EXPECT_TRUE(name == "a" || name.rfind("a/b", 0) == 0) << name;
     for (const auto& name : Names(local))
@@ -346,7 +292,7 @@ TEST(Download, WithoutAPeerOrOnCancelNothingStays)
         download.SetProgressTarget(&recorder);
         download.Start(local.path.wstring() + L"/", std::wstring(n.begin(), n.end()));
         ASSERT_TRUE(recorder.WaitEnd());
-        EXPECT_EQ(recorder.failure, views::CDownload::kFailureText);
+        EXPECT_EQ(recorder.failure, L"下载失败: 无法登录终端 127.0.0.1 的FTP服务,请检测网络连接!");
     }
     {
         // A slow transfer, cancelled once it has started.
@@ -362,6 +308,45 @@ TEST(Download, WithoutAPeerOrOnCancelNothingStays)
         download.Drain();
         EXPECT_EQ(Names(local.path), std::set<std::string>{});
     }
+}
+
+// A download into a full folder says which local file could not be written and the system's reason, not
+// that the network failed, and leaves nothing behind. The folder is a 64 KiB tmpfs in a mount namespace of
+// the test's own: the test runs itself again inside one, where the variable names the folder.
+TEST(Download, IntoAFullFolderNamesTheLocalFileAndTheSystemsReason)
+{
+    const char* full = std::getenv("STORAGE_TEST_FULL_FOLDER");
+    if (!full) {
+        const std::string unshare = ::geteuid() == 0 ? "unshare -m" : "unshare -rm";
+        if (std::system((unshare + " true >/dev/null 2>&1").c_str()) != 0)
+            GTEST_SKIP() << "no mount namespace for a small file system";
+        TempFolder mountPoint;
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        const std::string command =
+            unshare +
+            " sh -c 'mount -t tmpfs -o size=64k tmpfs \"$0\" && "
+            "STORAGE_TEST_FULL_FOLDER=\"$0\" exec \"$1\" "
+            "--gtest_filter=Download.IntoAFullFolderNamesTheLocalFileAndTheSystemsReason' '" +
+            mountPoint.path.string() + "' '" + self + "'";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the download into the full folder failed its checks (above)";
+        return;
+    }
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    const std::string n = "20261219080511";
+    TempFolder served;
+    Write(served.path / (n + "_0001.qwd"), std::string(300000, 'q'));
+    FtpPeer peer(served.path);
+    ASSERT_GT(peer.port(), 0);
+    const fs::path local(full);
+    Recorder recorder;
+    Fetch(bench.device, recorder, local, n);
+    const std::string reason = std::strerror(ENOSPC);
+    EXPECT_EQ(recorder.failure, L"下载失败: 无法写入本地文件 " + (local / (n + "_0001.qwd")).wstring() +
+                                    L" (" + std::wstring(reason.begin(), reason.end()) + L")!");
+    EXPECT_EQ(Names(local), std::set<std::string>{});
 }
 
 namespace {
@@ -390,11 +375,7 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
     ASSERT_TRUE(bench.Connect());
     FtpPeer peer(store.path);
     ASSERT_GT(peer.port(), 0);
-    compat::winmsg::SetFileAsker([&](const compat::winmsg::FileQuestion& q) {
-        EXPECT_EQ(q.kind, compat::winmsg::FileQuestionKind::Folder);
-        EXPECT_EQ(q.caption, L"目录选择");
-        return std::vector<std::wstring>{chosen.path.wstring()};
-    });
+    storagetest::StopAnswers answers(chosen.path, [&] { return bench.host.Status(); });
     View v(bench.device);
     COrvixNumericView& pane = v.Pane();
     v.Command(COrvixNumericView::kTerminalStorage);
@@ -405,29 +386,24 @@ TEST(Download, TheViewsStopOffersTheRunsFilesAndFetchesThemIntoTheChosenFolder)
     const std::uint64_t shownAtStart = pane.FramesShown();
     ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() >= shownAtStart + 6; }));
 
-    // The progress window runs modally inside 停止: watch it from a timer, keep how it ends and close it.
+    // The progress window runs modally inside 停止: keep how it ends and close it.
     std::wstring shown;
-    bool closed = false, running = false;
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* dialog = dynamic_cast<views::CAnalysisProg*>(w);
-            if (dialog && dialog->isVisible() && !dialog->Ended() && !running) {
-                running = true;
-                dialog->grab().save(QString::fromStdString((Shots() / "download-running.png").string()));
-            }
-            if (!dialog || !dialog->isVisible() || !dialog->Ended() || closed)
-                continue;
-            shown = dialog->findChild<QLineEdit*>("2012")->text().toStdWString();
-            dialog->grab().save(QString::fromStdString((Shots() / "download-progress.png").string()));
-            closed = true;
-            dialog->findChild<QPushButton*>("2")->click();
-        }
-    });
-    watch.start(20);
-    v.Command(COrvixNumericView::kStop);
-    watch.stop();
-    compat::winmsg::SetFileAsker({});
+    bool closed = false;
+    {
+        storagetest::ProgressWatch watch;
+        watch.started = [](views::CAnalysisProg& dialog) {
+            dialog.grab().save(QString::fromStdString((Shots() / "download-running.png").string()));
+        };
+        watch.ended = [](views::CAnalysisProg& dialog) {
+            dialog.grab().save(QString::fromStdString((Shots() / "download-progress.png").string()));
+        };
+        v.Command(COrvixNumericView::kStop);
+        shown = watch.shown;
+        closed = watch.closed;
+    }
+    // While the download is offered the status bar no longer says that the live reading runs.
+    EXPECT_FALSE(answers.statusAtQuestion.empty());
+    EXPECT_NE(answers.statusAtQuestion, L"设备【QW750-IP:127.0.0.1】正在读取实时数据!");
 
     EXPECT_FALSE(pane.IsRunning());
     const auto boxes = bench.Boxes();
