@@ -185,8 +185,11 @@ std::string SettingTopic(std::string_view header)
         return "scaling";
     if (has("SYNC"))
         return "sync";
-    if (has("RATE"))
+    // A header node of its own: the integration's headers (:INTEGrate) hold the letters too.
+    if (has(":RATE"))
         return "rate";
+    if (has(":INTEG"))
+        return "integrate";
     return "setting";
 }
 

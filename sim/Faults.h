@@ -41,8 +41,8 @@ std::string FormatFaultRule(const FaultRule& rule);
 
 // The topic of a setting's header, the target a refuse fault names: "range" (ranges, range
 // configurations, the external sensor switch), "wiring", "independent", "compensation", "scaling",
-// "sync", "rate", "filter", "harmonics", "storemode" (the storage's start mode, :STORe:SMODe), else
-// "setting".
+// "sync", "rate" (a :RATE node), "filter", "harmonics", "storemode" (the storage's start mode,
+// :STORe:SMODe), "integrate" (the integration's settings, :INTEGrate), else "setting".
 std::string SettingTopic(std::string_view header);
 
 // The armed faults of one simulator. Thread-safe, so that an in-process test can arm faults while the

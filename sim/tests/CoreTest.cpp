@@ -111,6 +111,22 @@ TEST(QwSimFaultPlan, CountsOnlyMatchingRepliesAndBlockFaultsOnlyBlocks)
     EXPECT_EQ(plan.describe(), "NONE");
 }
 
+// The topic a refusal names: the rate is its own header node, so the integration's headers, which hold the
+// letters "RATE" too, are the integration's.
+TEST(QwSimFaultPlan, ASettingsTopicIsItsHeaderNode)
+{
+    const std::pair<const char*, const char*> cases[] = {{":RATE", "rate"},
+                                                         {":rate", "rate"},
+                                                         {":INTEGrate:MODE", "integrate"},
+                                                         {":INTEGRATE:STARt", "integrate"},
+                                                         {":INPut:FILTer:CURRent:LINE:ELEMent2", "filter"},
+                                                         {":INPut:CURRent:SRATio:ELEMent1", "scaling"},
+                                                         {":INPut:WIRing", "wiring"},
+                                                         {":INP:INTE", "setting"}};
+    for (const auto& [header, topic] : cases)
+        EXPECT_EQ(SettingTopic(header), topic) << header;
+}
+
 TEST(QwSimAnalyser, RateTextsAndModeCodesFollowTheInstrument)
 {
     EXPECT_EQ(analyser::FormatRateText(50), "50MS");

@@ -419,14 +419,15 @@ void CLiftEnergyView::StampStartTime()
         m_chartform->SetUnit(QString::fromLocal8Bit(text).toStdWString().c_str());
 }
 
-// Starts the instrument for a test. A set-up the instrument refused is named in a warning: the test does
-// not start on an instrument set up otherwise than the wizard says.
+// Starts the instrument for a test. A set-up step the instrument did not take is named in a warning with
+// the instrument's answer: the test does not start on an instrument set up otherwise than the wizard says.
 bool CLiftEnergyView::StartTest(const wchar_t* caption)
 {
     if (m_control.Start(Settings()))
         return true;
-    if (!m_control.RefusedSetting().empty()) {
-        const std::wstring text = L"仪器未接受设置“" + m_control.RefusedSetting() + L"”，测试未开始！";
+    if (const SetUpRefusal& refusal = m_control.Refusal(); !refusal.setting.empty()) {
+        const std::wstring text =
+            L"仪器未接受设置“" + refusal.setting + L"”（" + refusal.answer + L"），测试未开始！";
         Ask(text.c_str(), caption, wm::MB_OK | wm::MB_ICONWARNING);
     }
     return false;

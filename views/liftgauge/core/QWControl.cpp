@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace liftgauge {
 
@@ -21,7 +24,7 @@ device::IDevController* CQWControl::Controller() const
 
 bool CQWControl::Start(const LIFT_TEST_SETTINGS& settings)
 {
-    m_refused.clear();
+    m_refused = {};
     if (!m_device)
         return false;
     if (!m_device->Connect(kRequester))
@@ -59,56 +62,160 @@ bool CQWControl::Stop()
     return true;
 }
 
+namespace {
+
+// A number as the refusal shows it: up to six significant digits, no trailing zeros.
+std::wstring Shown(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return std::wstring(text, text + std::strlen(text));
+}
+
+bool Same(double got, double wanted)
+{
+    // Ranges and factors travel as text and floats: equal to a millionth.
+    return std::fabs(got - wanted) <= 1e-6 * std::max(1.0, std::fabs(wanted));
+}
+
+// The steps of one set-up: each one is sent, then confirmed by the instrument's answer.
+class SetUpSteps {
+public:
+    // The setting went, but no answer came back: the instrument closed the link after it.
+    static constexpr const wchar_t* kNoAnswer = L"仪器无应答";
+
+    explicit SetUpSteps(SetUpRefusal* refused) : m_refused(refused) {}
+
+    // A step the instrument acknowledges by nothing but the link staying up (mode changes, lists).
+    bool Sent(const std::wstring& setting, int code) { return code == 0 || Stop(setting, kNotSent); }
+
+    // A setting sent with `code`, then read back by `read` (its code; the value into a double).
+    template <class Read> bool Set(const std::wstring& setting, int code, Read read, double wanted)
+    {
+        if (code != 0)
+            return Stop(setting, kNotSent);
+        double got = 0;
+        if (read(got) != 0)
+            return Stop(setting, kNoAnswer);
+        if (!Same(got, wanted))
+            return Stop(setting, L"仪器回读 " + Shown(got) + L"，应为 " + Shown(wanted));
+        return true;
+    }
+
+    bool Stop(const std::wstring& setting, const std::wstring& answer)
+    {
+        if (m_refused)
+            *m_refused = {setting, answer};
+        return false;
+    }
+
+private:
+    // The link failed under the command: it never reached the instrument.
+    static constexpr const wchar_t* kNotSent = L"未送达仪器";
+    SetUpRefusal* m_refused;
+};
+
+// A controller query of one value of type T, as a reader of doubles.
+template <class T, class Query> auto Reader(Query query)
+{
+    return [query](double& out) {
+        T value{};
+        const int code = query(value);
+        out = static_cast<double>(value);
+        return code;
+    };
+}
+
+} // namespace
+
 bool CQWControl::ApplySettings(device::IDevController* c, const LIFT_TEST_SETTINGS& s,
-                               std::wstring* refused) const
+                               SetUpRefusal* refused) const
 {
     if (!c)
         return false;
-    const auto ok = [refused](int result, const std::wstring& what) {
-        if (result == 0)
-            return true;
-        if (refused)
-            *refused = what;
+    SetUpSteps steps(refused);
+    if (!steps.Sent(L"输入设置", c->InputIntegrate()))
         return false;
-    };
-    if (!ok(c->InputIntegrate(), L"输入设置") ||
-        !ok(c->SetInputWiring(s.wiring.data(), m_count), L"接线方式") ||
-        !ok(c->SetIntegrateMode(0), L"积分模式") ||
-        !ok(c->SetRate(static_cast<std::uint32_t>(s.updateRateMs)), L"更新率"))
+    if (const int code = c->SetInputWiring(s.wiring.data(), m_count); code != 0)
+        return steps.Sent(L"接线方式", code);
+    std::array<std::int32_t, kMaxElements> wiring{};
+    int wired = kMaxElements;
+    if (const int code = c->GetInputWiring(wiring.data(), wired); code != 0)
+        return steps.Stop(L"接线方式", SetUpSteps::kNoAnswer);
+    for (int e = 0; e < m_count; ++e)
+        if (e >= wired || wiring[static_cast<std::size_t>(e)] != s.wiring[static_cast<std::size_t>(e)])
+            return steps.Stop(L"接线方式",
+                              L"单元" + std::to_wstring(e + 1) + L" 仪器回读 " +
+                                  (e < wired ? Shown(wiring[static_cast<std::size_t>(e)]) : L"无") +
+                                  L"，应为 " + Shown(s.wiring[static_cast<std::size_t>(e)]));
+    if (!steps.Set(L"积分模式", c->SetIntegrateMode(0),
+                   Reader<int>([c](int& v) { return c->GetIntegrateMode(v); }), 0) ||
+        !steps.Set(L"更新率", c->SetRate(static_cast<std::uint32_t>(s.updateRateMs)),
+                   Reader<std::uint32_t>([c](std::uint32_t& v) { return c->GetRate(v); }), s.updateRateMs))
         return false;
     std::array<std::uint8_t, kMaxElements> installed{};
-    if (!ok(c->GetElementInstalledList(installed.data(), kMaxElements), L"单元列表"))
+    if (!steps.Sent(L"单元列表", c->GetElementInstalledList(installed.data(), kMaxElements)))
         return false;
     for (int i = 0; i < m_count; ++i) {
         if (!installed[static_cast<std::size_t>(i)])
             continue;
         const CHANNEL_SETTINGS& ch = s.channels[static_cast<std::size_t>(i)];
         const std::wstring unit = L"单元" + std::to_wstring(i + 1) + L" ";
-        const int voltage = std::clamp(ch.voltageRangeIndex, 0, 7);
+        const double volts = kVoltageRanges[std::clamp(ch.voltageRangeIndex, 0, 7)];
         const auto range = static_cast<float>(ch.currentRange);
-        if (!ok(c->SetInputCurrentExtSensor(i, static_cast<std::int8_t>(ch.sensorOn)),
-                unit + L"传感器开关") ||
-            !ok(c->SetInputVoltageRange(i, static_cast<float>(kVoltageRanges[voltage])),
-                unit + L"电压量程") ||
-            !ok(ch.sensorOn ? c->SetInputCurrentRangeExtSensor(i, range)
-                            : c->SetInputCurrentRangeDirect(i, range),
-                unit + L"电流量程") ||
-            !ok(c->SetInputCurrentSensorRatio(i, ch.sensorRatio), unit + L"传感器比例") ||
-            !ok(c->SetInputFilterCurrentFrequency(i, FrequencyFilterCode(ch.currentFreqFilter)),
-                unit + L"电流频率过滤器") ||
-            !ok(c->SetInputFilterVoltageFrequency(i, FrequencyFilterCode(ch.voltageFreqFilter)),
-                unit + L"电压频率过滤器") ||
-            !ok(c->SetInputFilterCurrentLine(i, LineFilterCode(ch.currentLineFilter)),
-                unit + L"电流线路滤波器") ||
-            !ok(c->SetInputFilterVoltageLine(i, LineFilterCode(ch.voltageLineFilter)),
-                unit + L"电压线路滤波器") ||
-            !ok(c->SetInputScalingStateAll(static_cast<std::int8_t>(ch.scalingOn)), unit + L"缩放开关") ||
-            !ok(c->SetInputScaling(2, i, ch.scalingFactor), unit + L"缩放因数") ||
-            !ok(c->SetInputScaling(1, i, ch.ctRatio), unit + L"电流互感器比例") ||
-            !ok(c->SetInputScaling(0, i, ch.ptRatio), unit + L"电压互感器比例"))
+        const auto element = [c, i](auto query) {
+            return [c, i, query](auto& v) { return (c->*query)(i, v); };
+        };
+        const bool sensor = ch.sensorOn != 0;
+        const auto scaling = [c, i](int kind) {
+            return Reader<double>([c, i, kind](double& v) { return c->GetInputScaling(kind, i, v); });
+        };
+        if (!steps.Set(
+                unit + L"传感器开关", c->SetInputCurrentExtSensor(i, static_cast<std::int8_t>(ch.sensorOn)),
+                Reader<bool>(element(&device::IDevController::GetInputCurrentExtSensor)), sensor ? 1 : 0) ||
+            !steps.Set(unit + L"电压量程", c->SetInputVoltageRange(i, static_cast<float>(volts)),
+                       Reader<float>(element(&device::IDevController::GetInputVoltageRange)),
+                       static_cast<float>(volts)) ||
+            !steps.Set(unit + L"电流量程",
+                       sensor ? c->SetInputCurrentRangeExtSensor(i, range)
+                              : c->SetInputCurrentRangeDirect(i, range),
+                       Reader<float>(element(sensor ? &device::IDevController::GetInputCurrentRangeExtSensor
+                                                    : &device::IDevController::GetInputCurrentRangeDirect)),
+                       range) ||
+            !steps.Set(unit + L"传感器比例", c->SetInputCurrentSensorRatio(i, ch.sensorRatio),
+                       Reader<double>(element(&device::IDevController::GetInputCurrentSensorRatio)),
+                       ch.sensorRatio) ||
+            !steps.Set(unit + L"电流频率过滤器",
+                       c->SetInputFilterCurrentFrequency(i, FrequencyFilterCode(ch.currentFreqFilter)),
+                       Reader<int>(element(&device::IDevController::GetInputFilterCurrentFrequency)),
+                       FrequencyFilterCode(ch.currentFreqFilter)) ||
+            !steps.Set(unit + L"电压频率过滤器",
+                       c->SetInputFilterVoltageFrequency(i, FrequencyFilterCode(ch.voltageFreqFilter)),
+                       Reader<int>(element(&device::IDevController::GetInputFilterVoltageFrequency)),
+                       FrequencyFilterCode(ch.voltageFreqFilter)) ||
+            !steps.Set(unit + L"电流线路滤波器",
+                       c->SetInputFilterCurrentLine(i, LineFilterCode(ch.currentLineFilter)),
+                       Reader<int>(element(&device::IDevController::GetInputFilterCurrentLine)),
+                       LineFilterCode(ch.currentLineFilter)) ||
+            !steps.Set(unit + L"电压线路滤波器",
+                       c->SetInputFilterVoltageLine(i, LineFilterCode(ch.voltageLineFilter)),
+                       Reader<int>(element(&device::IDevController::GetInputFilterVoltageLine)),
+                       LineFilterCode(ch.voltageLineFilter)) ||
+            !steps.Set(unit + L"缩放开关", c->SetInputScalingStateAll(static_cast<std::int8_t>(ch.scalingOn)),
+                       Reader<std::uint8_t>([c](std::uint8_t& v) { return c->GetInputScalingStateAll(v); }),
+                       ch.scalingOn != 0 ? 1 : 0) ||
+            !steps.Set(unit + L"缩放因数", c->SetInputScaling(2, i, ch.scalingFactor), scaling(2),
+                       ch.scalingFactor) ||
+            !steps.Set(unit + L"电流互感器比例", c->SetInputScaling(1, i, ch.ctRatio), scaling(1),
+                       ch.ctRatio) ||
+            !steps.Set(unit + L"电压互感器比例", c->SetInputScaling(0, i, ch.ptRatio), scaling(0),
+                       ch.ptRatio))
             return false;
     }
-    return ok(c->IntegrateStart(), L"积分启动") && ok(c->InputLeave(), L"输入设置");
+    // A started integration reads back as state 2.
+    return steps.Set(L"积分启动", c->IntegrateStart(),
+                     Reader<int>([c](int& v) { return c->GetIntegrateState(-1, v); }), 2) &&
+           steps.Sent(L"输入设置", c->InputLeave());
 }
 
 } // namespace liftgauge

@@ -5,9 +5,13 @@
 // test, and stops the integration and releases the instrument after it. Written against the device and
 // controller interfaces, so it runs the same headless as in the view.
 //
-// The set-up stops at the first command the instrument refuses (any result but 0, the "no such setting"
-// code 15 included): a test on an instrument that did not take its set-up would measure something else.
-// Start then withdraws the view from the device and says which setting was refused.
+// A setting is sent without an answer, and an analyser that rejects one keeps its old value and closes
+// its link: the sending side learns nothing, and the device's acquisition loop may open the link again
+// before the next command, which then goes through. So every setting of the set-up is read back at once
+// and compared with what was sent; the set-up stops at the first step that did not reach the instrument,
+// got no answer or reads back otherwise: a test on an instrument that did not take its set-up would
+// measure something else. Start then withdraws the view from the device and says which step stopped it
+// and what the instrument answered.
 
 #include "views/liftgauge/core/LiftSettings.h"
 
@@ -20,6 +24,13 @@ class IDevController;
 
 namespace liftgauge {
 
+// The step of the set-up that stopped it: our name of the setting (e.g. "单元2 电流频率过滤器") and what
+// the instrument answered, as a person reads it (e.g. "仪器回读 关，应为 500Hz", "仪器无应答").
+struct SetUpRefusal {
+    std::wstring setting;
+    std::wstring answer;
+};
+
 class CQWControl {
 public:
     static constexpr const wchar_t* kRequester = L"电梯能效视图";
@@ -31,27 +42,27 @@ public:
     IDevice* Device() const { return m_device; }
 
     // Connects, starts the view in mode 6 and sends the set-up. False without a device, when the
-    // connection or the view is refused, or when a setting is refused (the view is then withdrawn and
-    // RefusedSetting() names it).
+    // connection or the view is refused, or when a step of the set-up is (the view is then withdrawn and
+    // Refusal() names the step and the answer).
     bool Start(const LIFT_TEST_SETTINGS& settings);
     // Stops a running integration and resets it (a stopped one is only reset), switches the external
     // sensor off on every element and stops the view. False without a device.
     bool Stop();
 
-    // The set-up in its fixed order; false without a controller or at the first refused command, whose
-    // setting goes to `refused` (our text, e.g. "单元2 电流频率过滤器").
+    // The set-up in its fixed order, each setting read back; false without a controller or at the first
+    // step the instrument did not take, which goes to `refused`.
     bool ApplySettings(device::IDevController* controller, const LIFT_TEST_SETTINGS& settings,
-                       std::wstring* refused = nullptr) const;
+                       SetUpRefusal* refused = nullptr) const;
 
-    // The setting the last Start found refused; empty when none was.
-    const std::wstring& RefusedSetting() const { return m_refused; }
+    // The step the last Start found refused; an empty setting when none was.
+    const SetUpRefusal& Refusal() const { return m_refused; }
 
 private:
     device::IDevController* Controller() const;
 
     IDevice* m_device = nullptr;
     int m_count = 0;
-    std::wstring m_refused;
+    SetUpRefusal m_refused;
 };
 
 } // namespace liftgauge

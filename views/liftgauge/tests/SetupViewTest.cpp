@@ -11,7 +11,6 @@
 #include "views/liftgauge/LiftEnergyView.h"
 #include "views/liftgauge/LiftSetup.h"
 #include "views/liftgauge/core/Channels.h"
-#include "views/liftgauge/core/tests/RefusingDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -237,8 +236,9 @@ TEST(LiftMeasurePage, FitsTheWizardWithItsButtons)
     }
 }
 
-// A running test on an analyser that refuses a setting of the set-up: the view names the setting in a
-// warning under the test's title, and the test does not start.
+// A running test on an analyser that refuses the rate of the set-up (it keeps its old rate and closes its
+// link): the view names the setting and the analyser's answer in a warning under the test's title, lets
+// the device go and does not start.
 TEST(LiftViewSetUp, ASettingTheAnalyserRefusedIsNamedAndTheTestDoesNotStart)
 {
     Watchdog watchdog(120s, "the lift view's refused set-up");
@@ -249,22 +249,39 @@ TEST(LiftViewSetUp, ASettingTheAnalyserRefusedIsNamedAndTheTestDoesNotStart)
         boxes.push_back(q.caption + L": " + q.text);
         return wm::IDOK;
     });
-    auto* c = sdk::QueryAs<device::IDevController>(&bench.device, IID_DEV_CONTROLLER);
-    ASSERT_NE(c, nullptr);
-    refusing::RefusingController controller(c, "SetRate", 15);
-    refusing::RefusingDevice device(bench.device, controller);
+    bench.Tell(":RATE 500MS");
+    bench.Tell(":SIMulator:HISTory:CLEar");
+    bench.Tell(":SIMulator:FAULt kind=refuse,target=rate");
     QWidget frame;
     frame.resize(1100, 700);
     frame.show();
     auto* view = new CLiftEnergyView;
     view->Create(&frame);
-    view->SetSource(&device);
+    view->SetSource(&bench.device);
     view->OnCommand(201, nullptr, nullptr);
-    EXPECT_EQ(boxes, (std::vector<std::wstring>{L"运行测试: 确认开始测试电梯运行时能耗值？",
-                                                L"运行测试: 仪器未接受设置“更新率”，测试未开始！"}));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], L"运行测试: 确认开始测试电梯运行时能耗值？");
+    // The answer is the old rate when the analyser's rate is asked again on the opened link, or none when
+    // the device's reading found the link closed first.
+    const std::wstring warning = boxes[1];
+    EXPECT_EQ(warning.rfind(L"运行测试: 仪器未接受设置“更新率”（", 0), 0u)
+        << QString::fromStdWString(warning).toStdString();
+    EXPECT_TRUE(warning.ends_with(L"），测试未开始！"));
+    EXPECT_TRUE(warning.find(L"仪器回读 500，应为 250") != std::wstring::npos ||
+                warning.find(L"仪器无应答") != std::wstring::npos);
     EXPECT_FALSE(view->RunningTest());
     EXPECT_NE(view->Page(), 301);
-    EXPECT_EQ(device.calls,
-              (std::vector<std::wstring>{L"Connect", L"StartView", L"StopView", L"Disconnect"}));
+    // The lift view let the device go: only the bench's requester held it.
+    if (bench.device.IsConnected()) {
+        EXPECT_TRUE(bench.device.Disconnect(L"view"));
+    }
+    EXPECT_FALSE(bench.device.IsConnected());
+    ASSERT_TRUE(bench.device.Connect(L"view"));
+    std::string history = bench.Ask(":SIMulator:HISTory?");
+    for (char& c : history)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_NE(history.find(":RATE "), std::string::npos) << history; // the refused setting
+    EXPECT_EQ(history.find(":INTEGRATE:START"), std::string::npos) << history;
+    EXPECT_EQ(bench.Ask(":INTEGrate:STATe?"), "RESET");
     view->Release();
 }

@@ -1,6 +1,7 @@
 // The lift tests' instrument control against the simulator over loopback: the set-up command by command
-// in its order, a refused setting stopping it, the stop in each integration state, and the input
-// information (mixing flag, wiring, the cards' lowest ranges) the measurement page reads.
+// in its order, a setting the analyser refuses or reads back otherwise stopping it, the stop in each
+// integration state, and the input information (mixing flag, wiring, the cards' lowest ranges) the
+// measurement page reads.
 #include "views/liftgauge/core/QWControl.h"
 
 #include "app/device/IDevController.h"
@@ -11,15 +12,12 @@
 #include "tests/support/Watchdog.h"
 #include "views/liftgauge/core/Channels.h"
 #include "views/liftgauge/core/Wiring.h"
-#include "views/liftgauge/core/tests/RefusingDevice.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 using namespace liftgauge;
-using liftgauge::refusing::RefusingController;
-using liftgauge::refusing::RefusingDevice;
 using namespace std::chrono_literals;
 
 namespace {
@@ -97,7 +95,7 @@ TEST(LiftControl, StartSendsTheSetUpInItsOrderAndStopReleasesTheInstrument)
     control.Attach(&b.device, 4);
     b.Tell(":SIMulator:HISTory:CLEar");
     ASSERT_TRUE(control.Start(Configured()));
-    EXPECT_TRUE(control.RefusedSetting().empty());
+    EXPECT_TRUE(control.Refusal().setting.empty());
     EXPECT_EQ(Settings(b), ExpectedSetUp(4));
     EXPECT_EQ(b.Ask(":INPut:WIRing?"), "3P4W,1P2W");
     EXPECT_EQ(b.Ask(":RATE?"), "250MS");
@@ -159,9 +157,10 @@ TEST(LiftControl, StopEndsTheIntegrationByItsState)
     EXPECT_FALSE(none.Start(Configured()));
 }
 
-// A command the instrument refuses (any result but 0, the "no such setting" 15 included) ends the set-up
-// there: nothing after it is sent, no integration is started, and the refused setting is named.
-TEST(LiftControl, ARefusedSettingStopsTheSetUp)
+// A set-up step the simulated analyser does not take ends the set-up there: the analyser keeps its old
+// value and closes its link, as an instrument that rejects a setting does, and the set-up names the step
+// and what came back; nothing after it is sent and no integration is started.
+TEST(LiftControl, AStepTheAnalyserDoesNotTakeStopsTheSetUpThere)
 {
     Watchdog watchdog(180s, "the lift refusal test");
     Bench b({"--elements", "4"}, L"analyser", L"QW760", 1);
@@ -171,67 +170,97 @@ TEST(LiftControl, ARefusedSettingStopsTheSetUp)
     CQWControl control;
     control.Attach(&b.device, 4);
     struct Case {
-        const char* operation;
-        int result;
+        const char* fault;
         const wchar_t* named;
-        std::size_t sent; // the first commands of the set-up that reach the instrument
+        const wchar_t* answer;
+        std::size_t sent; // the first commands of the set-up that reach the instrument, the refused one too
     };
     const std::vector<std::string> all = ExpectedSetUp(4);
-    const Case cases[] = {{"SetInputWiring", 15, L"接线方式", 1},
-                          {"SetInputFilterCurrentFrequency", 15, L"单元1 电流频率过滤器", 8},
-                          {"SetInputScaling", 4, L"单元1 缩放因数", 13},
-                          {"IntegrateStart", 1, L"积分启动", all.size() - 2}};
+    const std::size_t element = 12; // commands of one element
+    const Case cases[] = {
+        {"kind=refuse,target=wiring", L"接线方式", L"仪器无应答", 2},
+        // The rate's query is asked again on the opened link: it reads the old rate back.
+        {"kind=refuse,target=rate", L"更新率", L"仪器回读 500，应为 250", 4},
+        // Element 2's current frequency filter: the fifth filter command.
+        {"kind=refuse,target=filter,after=4", L"单元2 电流频率过滤器", L"仪器无应答", 4 + element + 5},
+        // The current sensor ratio is a scaling setting too: element 1's fifth is its voltage ratio.
+        {"kind=refuse,target=scaling,after=4", L"单元1 电压互感器比例", L"仪器无应答", 4 + element},
+        // The integration's mode goes first, then its start.
+        {"kind=refuse,target=integrate,after=1", L"积分启动", L"仪器无应答", all.size() - 1},
+    };
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.operation);
+        SCOPED_TRACE(k.fault);
         b.Tell(":INTEGrate:RESet");
+        b.Tell(":RATE 500MS");
         b.Tell(":SIMulator:HISTory:CLEar");
-        RefusingController refusing(c, k.operation, k.result);
-        std::wstring named;
-        EXPECT_FALSE(control.ApplySettings(&refusing, Configured(), &named));
-        EXPECT_EQ(named, k.named);
+        b.Tell(std::string(":SIMulator:FAULt ") + k.fault);
+        SetUpRefusal refusal;
+        EXPECT_FALSE(control.ApplySettings(c, Configured(), &refusal));
+        EXPECT_EQ(refusal.setting, k.named);
+        EXPECT_EQ(refusal.answer, k.answer);
+        if (!b.device.IsConnected()) {
+            ASSERT_TRUE(b.device.Connect(L"view"));
+        }
         EXPECT_EQ(Settings(b),
                   std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(k.sent)));
         EXPECT_EQ(b.Ask(":INTEGrate:STATe?"), "RESET");
+        b.Tell(":SIMulator:FAULt:CLEar");
     }
-    std::wstring named;
-    EXPECT_FALSE(control.ApplySettings(nullptr, Configured(), &named));
+    SetUpRefusal refusal;
+    EXPECT_FALSE(control.ApplySettings(nullptr, Configured(), &refusal));
 }
 
-// Start on the simulated analyser behind a device whose controller refuses one operation: it finds the
-// refusal, withdraws the lift view from the device and names the setting, and the integration never
-// started.
-TEST(LiftControl, AStartWhoseSetUpIsRefusedWithdrawsTheView)
+// A setting the analyser refuses as a bad argument keeps its old value and the link: it reads back as that
+// value, and the set-up stops there with the value read and the one sent. A 3P4W block from element 4
+// needs six elements.
+TEST(LiftControl, ASettingReadBackOtherwiseStopsTheSetUpWithBothValues)
 {
-    Watchdog watchdog(180s, "the lift refused start");
+    Watchdog watchdog(180s, "the lift read-back test");
     Bench b({"--elements", "4"}, L"analyser", L"QW760", 1);
     ASSERT_TRUE(b.Connect());
     auto* c = sdk::QueryAs<device::IDevController>(&b.device, IID_DEV_CONTROLLER);
     ASSERT_NE(c, nullptr);
-    RefusingController refusing(c, "SetInputFilterVoltageLine", 15);
-    RefusingDevice device(b.device, refusing);
     CQWControl control;
-    control.Attach(&device, 4);
+    control.Attach(&b.device, 4);
+    b.Tell(":INPut:WIRing 1P2W,1P2W,1P2W,1P2W");
     b.Tell(":SIMulator:HISTory:CLEar");
+    LIFT_TEST_SETTINGS settings = Configured();
+    settings.wiring = {0, 0, 0, 3, 3, 3, 0};
+    SetUpRefusal refusal;
+    EXPECT_FALSE(control.ApplySettings(c, settings, &refusal));
+    EXPECT_EQ(refusal.setting, L"接线方式");
+    EXPECT_EQ(refusal.answer, L"单元4 仪器回读 0，应为 3");
+    EXPECT_EQ(Settings(b), (std::vector<std::string>{":INP:INTE", ":INPUT:WIRING"}));
+}
+
+// Start on the simulated analyser refusing an element's voltage line filter: it finds the refusal,
+// withdraws the lift view from the device and names the step, and the integration never started; a
+// set-up taken in full starts.
+TEST(LiftControl, AStartWhoseSetUpIsRefusedWithdrawsTheView)
+{
+    Watchdog watchdog(180s, "the lift refused start");
+    Bench b({"--elements", "4", "--cards", "5A,5A,5A,5A"}, L"analyser", L"QW760", 1);
+    ASSERT_TRUE(b.Connect());
+    CQWControl control;
+    control.Attach(&b.device, 4);
+    b.Tell(":SIMulator:HISTory:CLEar");
+    // The fourth filter command: element 1's voltage line filter.
+    b.Tell(":SIMulator:FAULt kind=refuse,target=filter,after=3");
     EXPECT_FALSE(control.Start(Configured()));
-    EXPECT_EQ(control.RefusedSetting(), L"单元1 电压线路滤波器");
-    EXPECT_EQ(device.calls,
-              (std::vector<std::wstring>{L"Connect", L"StartView", L"StopView", L"Disconnect"}));
-    // The withdrawal let the link go with the lift view; the instrument kept what it was sent.
-    if (!b.device.IsConnected()) {
-        ASSERT_TRUE(b.device.Connect(L"view"));
-    }
+    EXPECT_EQ(control.Refusal().setting, L"单元1 电压线路滤波器");
+    EXPECT_FALSE(control.Refusal().answer.empty());
+    // The lift view let the device go: only the bench's own requester holds it.
+    EXPECT_TRUE(b.device.Disconnect(L"view"));
+    EXPECT_FALSE(b.device.IsConnected());
+    ASSERT_TRUE(b.device.Connect(L"view"));
     const std::vector<std::string> sent = Settings(b);
-    EXPECT_NE(std::find(sent.begin(), sent.end(), ":INPUT:FILTER:CURRENT:LINE:ELEMENT1"), sent.end());
-    EXPECT_EQ(std::find(sent.begin(), sent.end(), ":INPUT:FILTER:VOLTAGE:LINE:ELEMENT1"), sent.end());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), ":INPUT:FILTER:VOLTAGE:LINE:ELEMENT1"), sent.end());
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), ":INPUT:SCALING:STATE:ALL"), sent.end());
     EXPECT_EQ(std::count(sent.begin(), sent.end(), ":INTEGRATE:START"), 0);
     EXPECT_EQ(b.Ask(":INTEGrate:STATe?"), "RESET");
-    // A set-up taken in full starts.
-    RefusingController none(c, "-", 0);
-    RefusingDevice willing(b.device, none);
-    control.Attach(&willing, 4);
+    b.Tell(":SIMulator:FAULt:CLEar");
     EXPECT_TRUE(control.Start(Configured()));
-    EXPECT_TRUE(control.RefusedSetting().empty());
-    EXPECT_EQ(willing.calls, (std::vector<std::wstring>{L"Connect", L"StartView"}));
+    EXPECT_TRUE(control.Refusal().setting.empty());
     EXPECT_TRUE(control.Stop());
 }
 
