@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,6 +122,70 @@ CViewListDlg::CViewListDlg(const std::wstring& name, int order, COrvixNumericVie
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 }
 
+void CViewListDlg::FitColumns(bool measure)
+{
+    std::vector<int> shown;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!isColumnHidden(c))
+            shown.push_back(c);
+    if (shown.empty())
+        return;
+    // What each column needs to show its caption and texts whole (a cell's text is elided to the column
+    // less the focus frame's margin on each side). The needs only grow until the next layout, so that a
+    // value one digit shorter in the next frame does not move the columns.
+    m_needs.resize(static_cast<size_t>(columnCount()), 0);
+    if (measure) {
+        const int margin = 2 * std::max(style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1,
+                                        style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this)) +
+                           2;
+        const QFontMetrics cells(font()), captions(horizontalHeader()->font());
+        for (int c : shown) {
+            int need = 0;
+            if (const QTableWidgetItem* head = horizontalHeaderItem(c))
+                need = captions.horizontalAdvance(head->text());
+            for (int r = 0; r < rowCount(); ++r)
+                if (const QTableWidgetItem* cell = item(r, c); cell && !cell->text().isEmpty())
+                    need = std::max(need, cells.horizontalAdvance(cell->text()));
+            int& kept = m_needs[static_cast<size_t>(c)];
+            kept = std::max(kept, need + margin);
+        }
+    }
+    // The table's width is shared among the visible columns: each takes what it needs and an equal part
+    // of what is left, or, in a pane too narrow for all, its need's share of the width. The widths are
+    // taken again whenever the pane's width changes: a width taken once, before the pane had its size,
+    // left the columns a fraction of it.
+    const int width = std::max(viewport()->width(), 1);
+    const int count = static_cast<int>(shown.size());
+    long total = 0;
+    for (int c : shown)
+        total += m_needs[static_cast<size_t>(c)];
+    std::vector<int> widths(shown.size());
+    if (total <= width) {
+        const int spare = width - static_cast<int>(total);
+        for (int i = 0; i < count; ++i)
+            widths[static_cast<size_t>(i)] = m_needs[static_cast<size_t>(shown[static_cast<size_t>(i)])] +
+                                             spare / count + (i < spare % count ? 1 : 0);
+    } else {
+        int given = 0;
+        for (int i = 0; i < count; ++i) {
+            const long need = m_needs[static_cast<size_t>(shown[static_cast<size_t>(i)])];
+            widths[static_cast<size_t>(i)] = static_cast<int>(need * width / total);
+            given += widths[static_cast<size_t>(i)];
+        }
+        for (int i = 0; given < width; i = (i + 1) % count, ++given)
+            ++widths[static_cast<size_t>(i)];
+    }
+    for (int i = 0; i < count; ++i)
+        if (columnWidth(shown[static_cast<size_t>(i)]) != widths[static_cast<size_t>(i)])
+            setColumnWidth(shown[static_cast<size_t>(i)], widths[static_cast<size_t>(i)]);
+}
+
+void CViewListDlg::resizeEvent(QResizeEvent* event)
+{
+    QTableWidget::resizeEvent(event);
+    FitColumns();
+}
+
 std::wstring CViewListDlg::CellText(int row, int column) const
 {
     const QTableWidgetItem* cell = item(row, column);
@@ -152,8 +217,15 @@ void CViewListDlg::ClearColumns(int first, int last)
 
 void CViewListDlg::SetColumnsShown(int first, int last, bool shown)
 {
+    bool changed = false;
     for (int c = std::max(first, 0); c <= last && c < columnCount(); ++c)
-        setColumnHidden(c, !shown);
+        if (isColumnHidden(c) == shown) {
+            setColumnHidden(c, !shown);
+            changed = true;
+        }
+    // A column shown or hidden (by the tree, by a frame's flags) changes how many share the width.
+    if (changed)
+        FitColumns();
 }
 
 void CViewListDlg::ReadElementFacts()
@@ -171,6 +243,7 @@ void CViewListDlg::ReadElementFacts()
 void CViewListDlg::Layout(IQwInfo* info)
 {
     m_info = info;
+    m_needs.clear();
     clear();
     setRowCount(0);
     setColumnCount(0);
@@ -185,7 +258,6 @@ void CViewListDlg::Layout(IQwInfo* info)
     data::CreateLowSignalTables(m_update, static_cast<std::uint32_t>(m_elements));
     data::BuildSigmaGroups(*m_info, m_update, static_cast<std::uint32_t>(m_elements));
     const int e = m_elements, g = m_groups;
-    const int width = std::max(viewport()->width(), 1);
     auto caption = [this](int c, const std::wstring& text) {
         auto* head = new QTableWidgetItem(ToQ(text));
         head->setTextAlignment(Qt::AlignCenter);
@@ -210,8 +282,6 @@ void CViewListDlg::Layout(IQwInfo* info)
             caption(c, L"");
             setColumnHidden(c, c - main >= hiddenMain);
         }
-        for (int c = 0; c < columnCount(); ++c)
-            setColumnWidth(c, width / main);
         setRowCount(55);
         const auto& lists = ItemLists();
         for (int r = 0; r < 55; ++r)
@@ -231,8 +301,6 @@ void CViewListDlg::Layout(IQwInfo* info)
         caption(4, L"电机");
         for (int i = 0; i < m; ++i)
             caption(5 + i, L"电机" + std::to_wstring(i + 1));
-        for (int c = 0; c < columnCount(); ++c)
-            setColumnWidth(c, width / (m + 5));
         SetColumnsShown(0, 1, m_pane->ColumnFlag(kUserItems));
         SetColumnsShown(2, 3, m_pane->ColumnFlag(kUserFormulas));
         SetColumnsShown(5, 4 + m, m_pane->ColumnFlag(kMotorColumns));
@@ -258,8 +326,6 @@ void CViewListDlg::Layout(IQwInfo* info)
         for (int c = e + 1; c < columnCount(); ++c)
             caption(c, L"");
         SetColumnsShown(e + g + 2, columnCount() - 1, false);
-        for (int c = 0; c < columnCount(); ++c)
-            setColumnWidth(c, width / (e + g + 2));
         setRowCount(14);
         for (int r = 0; r < 14; ++r)
             for (int c = 0; c < columnCount(); ++c)
@@ -270,6 +336,7 @@ void CViewListDlg::Layout(IQwInfo* info)
             SetCell(r, 0, rows[r]);
         SetHarmonicOrder(m_order);
     }
+    FitColumns(true);
 }
 
 void CViewListDlg::SetHarmonicOrder(int order)
@@ -308,9 +375,10 @@ void CViewListDlg::Decode(const std::uint8_t* frame, std::size_t size)
         SetColumnsShown(0, 1, m_pane->ColumnFlag(kUserItems));
         SetColumnsShown(2, 3, m_pane->ColumnFlag(kUserFormulas));
         for (int i = 0; i < columnCount() - 5; ++i)
-            setColumnHidden(5 + i, !(m_pane->ColumnFlag(kMotorColumns) && i < m_motors));
+            SetColumnsShown(5 + i, 5 + i, m_pane->ColumnFlag(kMotorColumns) && i < m_motors);
     }
     Refresh();
+    FitColumns(true);
 }
 
 void CViewListDlg::FormatCell(int row, int column, int id, int index)
@@ -420,7 +488,17 @@ COrvixNumericView::COrvixNumericView()
     m_stack = new QWidget;
     m_scroll->setWidget(m_stack);
     m_scroll->setWidgetResizable(false);
+    // The tables take the width of the scroll area's viewport, which also narrows when the stack grows
+    // taller than the pane and the vertical scroll bar appears: the pane's own size does not say so.
+    m_scroll->viewport()->installEventFilter(this);
     column->addWidget(m_scroll);
+}
+
+bool COrvixNumericView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        PlaceStack();
+    return LivePane::eventFilter(watched, event);
 }
 
 COrvixNumericView::~COrvixNumericView()
@@ -817,10 +895,10 @@ void NumbericCtrlView::OnCheckChanged(int idOrIndex, bool s)
     auto showElementColumns = [general] {
         if (!general)
             return;
-        general->setColumnHidden(0, false);
+        general->SetColumnsShown(0, 0, true);
         for (int k = 0; k < general->Elements(); ++k)
             if (general->Installed(k) != 0)
-                general->setColumnHidden(k + 1, false);
+                general->SetColumnsShown(k + 1, k + 1, true);
     };
     auto refresh = [](CViewListDlg* table, int first, int last) {
         if (!table)
@@ -834,10 +912,10 @@ void NumbericCtrlView::OnCheckChanged(int idOrIndex, bool s)
         m_pane->ShowTable(L"其他", 410, s);
     } else if (idOrIndex == -998) {
         if (general) {
-            general->setColumnHidden(0, !s);
+            general->SetColumnsShown(0, 0, s);
             for (int k = 0; k < general->Elements(); ++k)
                 if (general->Installed(k) != 0)
-                    general->setColumnHidden(k + 1, !s);
+                    general->SetColumnsShown(k + 1, k + 1, s);
         }
     } else if (idOrIndex == -994) {
         m_pane->SetColumnFlag(kGroupColumns, s);

@@ -75,7 +75,11 @@ public:
     void Refresh();
     // Empties the text of columns first to last.
     void ClearColumns(int first, int last);
+    // Shows or hides columns first to last; the visible ones then share the width again.
     void SetColumnsShown(int first, int last, bool shown);
+    // Shares the table's width among its visible columns, so that they fill it and none lies beyond it;
+    // measure: take the columns' texts as they stand into what each needs.
+    void FitColumns(bool measure = false);
 
     int Elements() const { return m_elements; }
     int Groups() const { return m_groups; }
@@ -83,6 +87,9 @@ public:
     std::uint8_t Installed(int k) const { return k >= 0 && k < 7 ? m_installed[static_cast<size_t>(k)] : 0; }
     // The text of a cell, empty when it has none.
     std::wstring CellText(int row, int column) const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ReadElementFacts();
@@ -102,6 +109,7 @@ private:
     COrvixNumericView* m_pane;
     int m_motors = 7;
     std::array<std::uint8_t, 7> m_installed{1, 1, 1, 1, 1, 1, 1};
+    std::vector<int> m_needs; // pixels by column, since the last layout
 };
 
 class NumbericCtrlView;
@@ -180,6 +188,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void TakeFrame();

@@ -12,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStyle>
 #include <QTimer>
 
 #include <chrono>
 #include <functional>
+#include <sstream>
 #include <future>
 #include <thread>
 
@@ -114,6 +118,103 @@ TEST(NumericView, ShowsEachElementAndWiringGroupAndMovesRowsWithTheTree)
     EXPECT_TRUE(bench.device.IsConnected());
     EXPECT_TRUE(bench.device.Disconnect(L"view"));
     EXPECT_FALSE(bench.device.IsConnected());
+}
+
+// How a table fits its pane: every visible column (the wiring groups' columns included) lies inside the
+// table, which lies inside the pane, the columns fill it, and no value or caption is elided. Empty when
+// all is well, else what does not fit.
+std::string Misfits(const CViewListDlg& table)
+{
+    std::ostringstream out;
+    int elided = 0;
+    const QWidget* area = table.parentWidget()->parentWidget(); // the scroll area's viewport
+    const int inner = table.viewport()->width();
+    if (table.x() < 0 || table.x() + table.width() > area->width())
+        out << "the table spans " << table.x() << ".." << table.x() + table.width() << " of a pane of "
+            << area->width() << "; ";
+    int used = 0;
+    // Qt elides a cell's text to the column less the focus frame's margin on each side.
+    const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+    const QFontMetrics cells(table.font()), captions(table.horizontalHeader()->font());
+    for (int c = 0; c < table.columnCount(); ++c) {
+        if (table.isColumnHidden(c))
+            continue;
+        const int width = table.columnWidth(c);
+        const int right = table.columnViewportPosition(c) + width;
+        used += width;
+        if (right > inner)
+            out << "column " << c << " ends at " << right << " of " << inner << "; ";
+        if (const QTableWidgetItem* head = table.horizontalHeaderItem(c);
+            head && captions.horizontalAdvance(head->text()) + margin > width && ++elided <= 3)
+            out << "caption " << head->text().toStdString() << " elided in " << width << " px; ";
+        for (int r = 0; r < table.rowCount(); ++r) {
+            const QString text = QString::fromStdWString(table.CellText(r, c));
+            if (!text.isEmpty() && cells.horizontalAdvance(text) + margin > width && ++elided <= 3)
+                out << "cell " << r << "," << c << " " << text.toStdString() << " elided in " << width
+                    << " px; ";
+        }
+    }
+    // The columns fill the table: at most one pixel per column is left over.
+    int visible = 0;
+    for (int c = 0; c < table.columnCount(); ++c)
+        visible += table.isColumnHidden(c) ? 0 : 1;
+    if (inner - used > visible)
+        out << "the columns take " << used << " px of " << inner << "; ";
+    if (elided > 3)
+        out << elided << " texts elided in all";
+    return out.str();
+}
+
+// The view at its first open on a running analyser fits its columns to its pane once the pane has its
+// room, after a reconnect too, and when the pane grows; hiding the wiring groups' columns gives their
+// room to the others.
+TEST(NumericView, ColumnsFitThePaneAndShowEveryValueWhole)
+{
+    Bench bench;
+    ASSERT_TRUE(bench.Connect());
+    // The shell opens a view small and then gives it its tab's room.
+    View v(bench.device, {600, 500});
+    COrvixNumericView& pane = v.Pane();
+    ASSERT_TRUE(PumpUntil([&] { return pane.Stack().size() == 2; }));
+    v.Resize({1400, 900});
+    CViewListDlg* general = pane.FindTable(L"常规");
+    CViewListDlg* other = pane.FindTable(L"其他");
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return general->Elements() == 7; }));
+    v.Command(COrvixNumericView::kStart);
+    ASSERT_TRUE(PumpUntil([&] { return Number(general->CellText(2, 7), L"V") > 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return Number(general->CellText(11, 10), L"V") > 0; }));
+    EXPECT_EQ(Misfits(*general), "");
+    EXPECT_EQ(Misfits(*other), "");
+
+    // The device goes and comes back: the tables lay themselves out again.
+    v.Command(COrvixNumericView::kStop);
+    ASSERT_TRUE(bench.device.Disconnect(L"view"));
+    ASSERT_FALSE(bench.device.IsConnected());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bench.device.Connect(L"view"));
+    v.Command(COrvixNumericView::kStart);
+    ASSERT_TRUE(pane.IsRunning());
+    const auto shown = pane.FramesShown();
+    ASSERT_TRUE(PumpUntil([&] { return pane.FramesShown() > shown + 2; }));
+    ASSERT_GT(Number(general->CellText(11, 10), L"V"), 0);
+    EXPECT_EQ(Misfits(*general), "");
+    EXPECT_EQ(Misfits(*other), "");
+
+    // A wider window: the columns grow with it.
+    const int before = general->columnWidth(1);
+    v.Resize({1700, 900});
+    ASSERT_TRUE(PumpUntil([&] { return general->columnWidth(1) > before; }));
+    EXPECT_EQ(Misfits(*general), "");
+
+    // Without the wiring groups' columns the element columns share the table.
+    QTreeWidgetItem* groups = v.Tree().Record(-994);
+    ASSERT_NE(groups, nullptr);
+    groups->setCheckState(0, Qt::Unchecked);
+    EXPECT_TRUE(general->isColumnHidden(9));
+    EXPECT_EQ(Misfits(*general), "");
+    v.Command(COrvixNumericView::kStop);
 }
 
 TEST(NumericView, AFrameFindingTheWindowBusyIsDroppedAtOnce)

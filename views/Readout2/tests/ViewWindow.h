@@ -8,9 +8,9 @@
 namespace readout2test {
 
 struct View {
-    explicit View(IDevice& device)
+    explicit View(IDevice& device, QSize size = {1400, 900})
     {
-        host.resize(1400, 900);
+        host.resize(size);
         view = new readout2::CNumericMainView;
         view->Create(&host);
         host.show();
@@ -25,6 +25,12 @@ struct View {
     readout2::NumbericCtrlView& Tree()
     {
         return *dynamic_cast<readout2::NumbericCtrlView*>(view->Frame().Frame()->Control());
+    }
+    // The window and the view in it take a new size, as the shell's frame gives its view.
+    void Resize(QSize size)
+    {
+        host.resize(size);
+        view->GetHwnd()->resize(size);
     }
     void Command(int id) { view->OnCommand(id, nullptr, nullptr); }
     QWidget host;
