@@ -87,13 +87,13 @@ public:
     explicit SetUpSteps(SetUpRefusal* refused) : m_refused(refused) {}
 
     // A step the instrument acknowledges by nothing but the link staying up (mode changes, lists).
-    bool Sent(const std::wstring& setting, int code) { return code == 0 || Stop(setting, kNotSent); }
+    bool Sent(const std::wstring& setting, int code) { return code == 0 || Stop(setting, NotSent(code)); }
 
     // A setting sent with `code`, then read back by `read` (its code; the value into a double).
     template <class Read> bool Set(const std::wstring& setting, int code, Read read, double wanted)
     {
         if (code != 0)
-            return Stop(setting, kNotSent);
+            return Stop(setting, NotSent(code));
         double got = 0;
         if (read(got) != 0)
             return Stop(setting, kNoAnswer);
@@ -110,8 +110,8 @@ public:
     }
 
 private:
-    // The link failed under the command: it never reached the instrument.
-    static constexpr const wchar_t* kNotSent = L"未送达仪器";
+    // The command failed on our side (the link failed under it, or the device could not take it).
+    static std::wstring NotSent(int code) { return L"发送失败，代码 " + std::to_wstring(code); }
     SetUpRefusal* m_refused;
 };
 

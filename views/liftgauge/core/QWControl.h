@@ -25,7 +25,7 @@ class IDevController;
 namespace liftgauge {
 
 // The step of the set-up that stopped it: our name of the setting (e.g. "单元2 电流频率过滤器") and what
-// the instrument answered, as a person reads it (e.g. "仪器回读 关，应为 500Hz", "仪器无应答").
+// the instrument answered (e.g. "仪器回读 0，应为 2" for a filter code it kept, "仪器无应答").
 struct SetUpRefusal {
     std::wstring setting;
     std::wstring answer;
