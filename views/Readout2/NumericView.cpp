@@ -135,19 +135,18 @@ void CViewListDlg::FitColumns(bool measure)
     // value one digit shorter in the next frame does not move the columns.
     m_needs.resize(static_cast<size_t>(columnCount()), 0);
     if (measure) {
-        const int margin = 2 * std::max(style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1,
-                                        style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this)) +
-                           2;
+        const int cellMargin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+        const int captionMargin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
         const QFontMetrics cells(font()), captions(horizontalHeader()->font());
         for (int c : shown) {
             int need = 0;
-            if (const QTableWidgetItem* head = horizontalHeaderItem(c))
-                need = captions.horizontalAdvance(head->text());
+            if (const QTableWidgetItem* head = horizontalHeaderItem(c); head && !head->text().isEmpty())
+                need = captions.horizontalAdvance(head->text()) + captionMargin;
             for (int r = 0; r < rowCount(); ++r)
                 if (const QTableWidgetItem* cell = item(r, c); cell && !cell->text().isEmpty())
-                    need = std::max(need, cells.horizontalAdvance(cell->text()));
+                    need = std::max(need, cells.horizontalAdvance(cell->text()) + cellMargin);
             int& kept = m_needs[static_cast<size_t>(c)];
-            kept = std::max(kept, need + margin);
+            kept = std::max(kept, need);
         }
     }
     // The table's width is shared among the visible columns: each takes what it needs and an equal part

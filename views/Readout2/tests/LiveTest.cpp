@@ -172,11 +172,11 @@ TEST(NumericView, ColumnsFitThePaneAndShowEveryValueWhole)
 {
     Bench bench;
     ASSERT_TRUE(bench.Connect());
-    // The shell opens a view small and then gives it its tab's room.
+    // A view opens small and is then given its room, here LiveViewDemo's window of 1100 x 700.
     View v(bench.device, {600, 500});
     COrvixNumericView& pane = v.Pane();
     ASSERT_TRUE(PumpUntil([&] { return pane.Stack().size() == 2; }));
-    v.Resize({1400, 900});
+    v.Resize({1100, 700});
     CViewListDlg* general = pane.FindTable(L"常规");
     CViewListDlg* other = pane.FindTable(L"其他");
     ASSERT_NE(general, nullptr);
@@ -204,7 +204,7 @@ TEST(NumericView, ColumnsFitThePaneAndShowEveryValueWhole)
 
     // A wider window: the columns grow with it.
     const int before = general->columnWidth(1);
-    v.Resize({1700, 900});
+    v.Resize({1500, 900});
     ASSERT_TRUE(PumpUntil([&] { return general->columnWidth(1) > before; }));
     EXPECT_EQ(Misfits(*general), "");
 
