@@ -174,9 +174,16 @@ void CViewListDlg::FitColumns(bool measure)
         for (int i = 0; given < width; i = (i + 1) % count, ++given)
             ++widths[static_cast<size_t>(i)];
     }
+    bool moved = false;
     for (int i = 0; i < count; ++i)
-        if (columnWidth(shown[static_cast<size_t>(i)]) != widths[static_cast<size_t>(i)])
+        if (columnWidth(shown[static_cast<size_t>(i)]) != widths[static_cast<size_t>(i)]) {
             setColumnWidth(shown[static_cast<size_t>(i)], widths[static_cast<size_t>(i)]);
+            moved = true;
+        }
+    // The view repaints only the columns from the first one resized on; with several resized at once the
+    // grid lines of the old widths stayed on the screen between them.
+    if (moved)
+        viewport()->update();
 }
 
 void CViewListDlg::resizeEvent(QResizeEvent* event)

@@ -38,6 +38,22 @@ std::vector<bool> TextMask(const QImage& image, const QRect& area)
     return mask;
 }
 
+// The vertical grid lines crossing a band of table rows: runs of pixel columns of the grid's colour over the
+// band's whole height.
+int GridLines(const QImage& image, const QRect& band)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int px = band.left(); px <= band.right(); ++px) {
+        bool line = true;
+        for (int y = band.top(); y <= band.bottom() && line; ++y)
+            line = image.pixel(px, y) == qRgb(162, 194, 233);
+        lines += line && !inLine ? 1 : 0;
+        inLine = line;
+    }
+    return lines;
+}
+
 } // namespace
 
 TEST(NumericViewInSuite, OpensFromTheTreeShowsEveryElementsValuesMovingAndTheTreeMovesRows)
@@ -81,6 +97,10 @@ TEST(NumericViewInSuite, OpensFromTheTreeShowsEveryElementsValuesMovingAndTheTre
         60s);
     fs::copy_file(probe, shots / "numeric-view.png", fs::copy_options::overwrite_existing);
     ASSERT_TRUE(values) << "the general table shows no values";
+    // Across a band of rows, the twelve columns 常规(单元) ... ∑C have eleven grid lines between them: the
+    // lines of the widths the columns had before they were fitted to the view do not stay on the screen.
+    const QRect rows(230, 556, 580, 10);
+    EXPECT_EQ(GridLines(screen, rows), 11);
     const QImage before = screen.copy(band);
     ASSERT_TRUE(support::WaitUntil([&] { return support::Screen(x, probe).copy(band) != before; }, 30s))
         << "the values stand still";
