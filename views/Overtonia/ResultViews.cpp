@@ -5,6 +5,7 @@
 
 #include "base/ProgramFolder.h"
 #include "report/word_report/IReport.h"
+#include "views/Overtonia/core/LimitCompare.h"
 #include "views/Overtonia/framework/Dialogs.h"
 
 #include <QComboBox>
@@ -69,13 +70,14 @@ const QString kTableColumns[9] = {
     QStringLiteral("读数平均值"), QStringLiteral("<限值1"), QStringLiteral("<限值2"),
     QStringLiteral("读数最大值"), QStringLiteral("<限值2"), QStringLiteral("通过/失败")};
 
-// "是" in green when value is below bound, else "否" in red; "------" in black without a limit.
+// "是" in green when value is within bound, else "否" in red; "------" in black without a limit. Within as
+// the judging has it: a current exactly at its limit passes the test and reads "是" beside it.
 std::pair<QString, QColor> Below(double value, double bound, bool hasLimit)
 {
     if (!hasLimit)
         return {QStringLiteral("------"), Qt::black};
-    return value < bound ? std::pair{QStringLiteral("是"), QColor(0, 255, 0)}
-                         : std::pair{QStringLiteral("否"), QColor(255, 0, 0)};
+    return WithinLimit(value, bound) ? std::pair{QStringLiteral("是"), QColor(0, 255, 0)}
+                                     : std::pair{QStringLiteral("否"), QColor(255, 0, 0)};
 }
 
 std::pair<QString, QColor> StatusText(int status)

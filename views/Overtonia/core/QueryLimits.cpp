@@ -2,6 +2,7 @@
 
 #include "views/Overtonia/core/HarmonicLimitTable.h"
 #include "views/Overtonia/core/HarmonicTestSettings.h"
+#include "views/Overtonia/core/LimitCompare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,7 +85,15 @@ int CQueryLimits::GetStatus(int order) const
     return m_results[order].status;
 }
 
-double CQueryLimits::GetLimit(int, bool, double) const
+double CQueryLimits::GetLimit(int order, bool useMeasured, double base) const
+{
+    // base stands for whichever quantity the class's limit rests on; order 3 of class C then takes the
+    // power factor 1.
+    return LimitOf(order, useMeasured ? LimitBasis{GetMax(1), GetPowerFactor(), GetPower()}
+                                      : LimitBasis{base, 1.0, base});
+}
+
+double CQueryLimits::LimitOf(int, const LimitBasis&) const
 {
     return 0;
 }
@@ -92,6 +101,11 @@ double CQueryLimits::GetLimit(int, bool, double) const
 void CQueryLimits::AddNote(int id)
 {
     m_notes.emplace(id, LimitNote{id, NoteText(id)});
+}
+
+bool CQueryLimits::PohcExcuses(int n, const OrderResult& r, double limit, double pohcLimit, double pohcMax)
+{
+    return n > 20 && n % 2 == 1 && WithinLimit(pohcMax, pohcLimit) && WithinLimit(r.average, 1.5 * limit);
 }
 
 void CQueryLimits::Evaluate(const FrameList& frames, int unit, int durationMs)
@@ -140,7 +154,7 @@ void CQueryLimits::Evaluate(const FrameList& frames, int unit, int durationMs)
             OrderResult& r = m_results[j];
             r.maximum = std::max(r.maximum, x);
             sums[j] += x;
-            if (j >= 2 && overLimit[j] >= 0 && x > overLimit[j])
+            if (j >= 2 && overLimit[j] >= 0 && AboveLimit(x, overLimit[j]))
                 ++r.overLimitCount;
         }
     }
@@ -168,13 +182,13 @@ void CQueryLimits::Evaluate(const FrameList& frames, int unit, int durationMs)
 
 void CQueryLimits::Judge(int n, OrderResult& r, double limit, double pohcLimit, double pohcMax)
 {
-    if (r.maximum > 1.5 * limit) {
+    if (AboveLimit(r.maximum, 1.5 * limit)) {
         r.status = 1;
         AddNote(0);
     }
-    if (n > 20 && n % 2 == 1 && pohcLimit >= pohcMax && r.average <= 1.5 * limit) {
+    if (PohcExcuses(n, r, limit, pohcLimit, pohcMax)) {
         r.status = 0;
-    } else if (r.average > limit) {
+    } else if (AboveLimit(r.average, limit)) {
         r.status = 1;
         AddNote(1);
     }
@@ -182,20 +196,20 @@ void CQueryLimits::Judge(int n, OrderResult& r, double limit, double pohcLimit, 
 
 void CQueryTypeALimits::Judge(int n, OrderResult& r, double limit, double pohcLimit, double pohcMax)
 {
-    if (r.maximum > 2 * limit) {
+    if (AboveLimit(r.maximum, 2 * limit)) {
         r.status = 1;
         AddNote(0);
     }
     if (r.overLimitCount == 0) {
-        if (n > 20 && n % 2 == 1 && pohcLimit >= pohcMax && r.average <= 1.5 * limit) {
+        if (PohcExcuses(n, r, limit, pohcLimit, pohcMax)) {
             r.status = 0;
-        } else if (r.average > limit) {
+        } else if (AboveLimit(r.average, limit)) {
             r.status = 1;
             AddNote(1);
         }
         return;
     }
-    if (r.average > 0.9 * limit) {
+    if (AboveLimit(r.average, 0.9 * limit)) {
         r.status = 1;
         AddNote(3);
         return;
@@ -210,7 +224,7 @@ void CQueryTypeALimits::Judge(int n, OrderResult& r, double limit, double pohcLi
     }
 }
 
-double CQueryTypeALimits::GetLimit(int order, bool, double) const
+double CQueryTypeALimits::LimitOf(int order, const LimitBasis&) const
 {
     return ClassALimit(0, order);
 }
@@ -220,7 +234,7 @@ double CQueryTypeALimits::PohcLimit() const
     return PohcOf(2.25);
 }
 
-double CQueryTypeBLimits::GetLimit(int order, bool, double) const
+double CQueryTypeBLimits::LimitOf(int order, const LimitBasis&) const
 {
     return ClassALimit(1, order);
 }
@@ -230,7 +244,7 @@ double CQueryTypeBLimits::PohcLimit() const
     return PohcOf(3.375);
 }
 
-double CQueryTypeCLimits::GetLimit(int n, bool useMeasured, double base) const
+double CQueryTypeCLimits::LimitOf(int n, const LimitBasis& basis) const
 {
     if (m_powerRange == 0) {
         if (n != 2 && n % 2 == 0)
@@ -238,11 +252,9 @@ double CQueryTypeCLimits::GetLimit(int n, bool useMeasured, double base) const
         const double entry = Lookup(2, std::min(n, 15));
         if (entry == -1)
             return -1;
-        if (!useMeasured)
-            return base * entry / 100;
         if (n == 3)
-            return entry / 100 * GetPowerFactor() * GetMax(1);
-        return entry / 100 * GetMax(1);
+            return entry / 100 * basis.powerFactor * basis.fundamental;
+        return entry / 100 * basis.fundamental;
     }
     if (m_powerRange == 1) {
         if (n < 3 || n % 2 == 0)
@@ -251,7 +263,7 @@ double CQueryTypeCLimits::GetLimit(int n, bool useMeasured, double base) const
         if (entry == -1)
             return -1;
         const double k = n < 15 ? entry : entry / n;
-        return k * (useMeasured ? GetPower() : base) / 1000;
+        return k * basis.power / 1000;
     }
     return -1;
 }
@@ -261,7 +273,7 @@ double CQueryTypeCLimits::PohcLimit() const
     return GetMax(1) * std::sqrt(10.0 * 3 * 3) / 100;
 }
 
-double CQueryTypeDLimits::GetLimit(int n, bool useMeasured, double base) const
+double CQueryTypeDLimits::LimitOf(int n, const LimitBasis& basis) const
 {
     if (n < 3 || n % 2 == 0)
         return -1;
@@ -270,7 +282,7 @@ double CQueryTypeDLimits::GetLimit(int n, bool useMeasured, double base) const
     if (entry == -1)
         return a;
     const double k = n < 15 ? entry : entry / n;
-    const double p = k * (useMeasured ? GetPower() : base) / 1000;
+    const double p = k * basis.power / 1000;
     return a == -1 ? p : std::min(a, p);
 }
 

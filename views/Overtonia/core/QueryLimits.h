@@ -36,6 +36,12 @@ struct LimitNote {
 // The note texts by id (0..7).
 const char* NoteText(int id);
 
+// What the limits of classes C and D rest on: the fundamental current (A), the power factor and the active
+// power (W). An evaluation uses its own maxima; the comparison of stored tests the means of theirs.
+struct LimitBasis {
+    double fundamental = 0, powerFactor = 0, power = 0;
+};
+
 // The summary maxima an evaluation keeps.
 enum class SummaryMax {
     powerFactor,
@@ -75,7 +81,9 @@ public:
     virtual int GetStatus(int order) const;
     // Limit 1, or -1 where the class has none. useMeasured: from this object's maxima; otherwise from base
     // (the fundamental current for class C above 25 W, the power for class C at 25 W or less and class D).
-    virtual double GetLimit(int order, bool useMeasured, double base) const;
+    double GetLimit(int order, bool useMeasured, double base) const;
+    // Limit 1 on the basis given, by the rule the judging uses.
+    double GetLimitFor(int order, const LimitBasis& basis) const { return LimitOf(order, basis); }
     const std::map<int, LimitNote>& GetNotes() const { return m_notes; }
     // "失败" when the unit has a note, else "成功".
     bool Failed() const { return !m_notes.empty(); }
@@ -95,6 +103,8 @@ public:
     static void CheckTestConditions(CQueryLimits& object, const HarmonicTestSettings& settings, int unit);
 
 protected:
+    // The class's limit 1 of an order on a basis; 0 in the base class.
+    virtual double LimitOf(int order, const LimitBasis& basis) const;
     // The class's partial odd harmonic current limit from the final maxima.
     virtual double PohcLimit() const { return 0; }
     // The verdict of one order that is large enough to judge (status and notes).
@@ -102,6 +112,9 @@ protected:
     // Class A counts the frames above 1.5 x limit 1.
     virtual bool CountsOverLimit() const { return false; }
     void AddNote(int id);
+    // An odd order above 20 whose average stays within 1.5 x limit 1 passes while the partial odd harmonic
+    // current is within its limit.
+    static bool PohcExcuses(int n, const OrderResult& r, double limit, double pohcLimit, double pohcMax);
     double max(SummaryMax which) const { return m_max[static_cast<size_t>(which)]; }
     // The class A rule of limit 1 on the entries of class index c (A and B; D compares with it).
     double ClassALimit(int c, int order) const;
@@ -122,36 +135,28 @@ private:
 };
 
 class CQueryTypeALimits : public CQueryLimits {
-public:
-    double GetLimit(int order, bool useMeasured, double base) const override;
-
 protected:
+    double LimitOf(int order, const LimitBasis& basis) const override;
     double PohcLimit() const override;
     void Judge(int order, OrderResult& r, double limit, double pohcLimit, double pohcMax) override;
     bool CountsOverLimit() const override { return true; }
 };
 
 class CQueryTypeBLimits : public CQueryLimits {
-public:
-    double GetLimit(int order, bool useMeasured, double base) const override;
-
 protected:
+    double LimitOf(int order, const LimitBasis& basis) const override;
     double PohcLimit() const override;
 };
 
 class CQueryTypeCLimits : public CQueryLimits {
-public:
-    double GetLimit(int order, bool useMeasured, double base) const override;
-
 protected:
+    double LimitOf(int order, const LimitBasis& basis) const override;
     double PohcLimit() const override;
 };
 
 class CQueryTypeDLimits : public CQueryLimits {
-public:
-    double GetLimit(int order, bool useMeasured, double base) const override;
-
 protected:
+    double LimitOf(int order, const LimitBasis& basis) const override;
     double PohcLimit() const override;
 };
 

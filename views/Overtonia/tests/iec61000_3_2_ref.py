@@ -19,6 +19,7 @@ Exit code 0; 2 when the file is not a test file.
 
 import argparse
 import math
+from fractions import Fraction as F
 import struct
 import sys
 
@@ -28,29 +29,33 @@ HEADER = 3176
 SETTINGS = 2568
 ORDERS = range(2, 41)
 
+# The limits are exact rationals from the tables' decimals, and every value is compared with them exactly
+# (the measured doubles as the rationals they are, averages as exact sums over the frame count): a value
+# equal to its limit is within it, as the standard has it, whatever a double's rounding would say.
 # ---- IEC 61000-3-2, table 1 (class A): maximum permissible harmonic current, amperes.
-CLASS_A_ODD = {3: 2.30, 5: 1.14, 7: 0.77, 9: 0.40, 11: 0.33, 13: 0.21}  # 15 <= n <= 39: 0.15 x 15 / n
-CLASS_A_EVEN = {2: 1.08, 4: 0.43, 6: 0.30}  # 8 <= n <= 40: 0.23 x 8 / n
+CLASS_A_ODD = {3: F("2.30"), 5: F("1.14"), 7: F("0.77"), 9: F("0.40"), 11: F("0.33"), 13: F("0.21")}
+CLASS_A_EVEN = {2: F("1.08"), 4: F("0.43"), 6: F("0.30")}  # 8 <= n <= 40: 0.23 x 8 / n
+# 15 <= n <= 39 (odd): 0.15 x 15 / n.
 # Table 2 (class C, active input power above 25 W): per cent of the fundamental current; order 3 is 30 x the
 # circuit power factor; 11 <= n <= 39 (odd): 3.
-CLASS_C_PERCENT = {2: 2.0, 3: 30.0, 5: 10.0, 7: 7.0, 9: 5.0}
+CLASS_C_PERCENT = {2: F(2), 3: F(30), 5: F(10), 7: F(7), 9: F(5)}
 # Table 3 (class D): milliamperes per watt; 13 <= n <= 39 (odd): 3.85 / n. The maximum permissible
 # current in amperes of its second column is class A's.
-CLASS_D_MA_PER_W = {3: 3.4, 5: 1.9, 7: 1.0, 9: 0.5, 11: 0.35, 13: 0.296}
+CLASS_D_MA_PER_W = {3: F("3.4"), 5: F("1.9"), 7: F("1.0"), 9: F("0.5"), 11: F("0.35")}
 
 
 def class_a(n):
     if n % 2 == 0:
-        return CLASS_A_EVEN[n] if n < 8 else 0.23 * 8 / n
+        return CLASS_A_EVEN[n] if n < 8 else F("0.23") * 8 / n
     if n < 3:
         return None
-    return CLASS_A_ODD[n] if n < 15 else 0.15 * 15 / n
+    return CLASS_A_ODD[n] if n < 15 else F("0.15") * 15 / n
 
 
 def class_d_per_watt(n):
     if n % 2 == 0 or n < 3:
         return None
-    return CLASS_D_MA_PER_W[n] if n < 15 else 3.85 / n
+    return CLASS_D_MA_PER_W[n] if n < 13 else F("3.85") / n
 
 
 def pohc_limit_from_table(numerator_a):
@@ -113,20 +118,21 @@ class Judge:
         self.cls, self.power_range, self.duration = cls, power_range, duration
         c = unit.current
         self.frames = c.shape[0]
-        self.max = c.max(axis=0)
-        self.avg = c.sum(axis=0) / self.frames
+        self.max = [F(float(x)) for x in c.max(axis=0)]
+        self.avg = [sum((F(float(x)) for x in c[:, k]), F(0)) / self.frames for k in range(c.shape[1])]
         p, s = np.abs(unit.power[:, 0]), np.abs(unit.power[:, 2])
-        self.power = p.max()
+        self.power = F(float(p.max()))
         with np.errstate(divide="ignore", invalid="ignore"):
             ratio = np.where(s != 0, p / s, 0.0)
-        self.pf = max(0.0, ratio.max())
-        self.pohc = unit.summary[:, 8].max()
+        self.pf = F(max(0.0, float(ratio.max())))
+        self.pohc = float(unit.summary[:, 8].max())
         self.i1 = self.max[1]
         # Class A: frames in which an order exceeded 1.5 times its limit.
         self.over = {}
         if cls == 0:
             for n in ORDERS:
-                self.over[n] = int((c[:, n] > 1.5 * class_a(n)).sum())
+                bound = F(3, 2) * class_a(n)
+                self.over[n] = sum(1 for x in c[:, n] if F(float(x)) > bound)
         self.status = {n: self.judge(n) for n in ORDERS}
 
     def limit(self, n):
@@ -134,12 +140,12 @@ class Judge:
         if self.cls == 0:
             return class_a(n)
         if self.cls == 1:
-            return 1.5 * class_a(n)
+            return F(3, 2) * class_a(n)
         if self.cls == 2:
             if self.power_range == 0:
                 if n != 2 and n % 2 == 0:
                     return None
-                percent = CLASS_C_PERCENT.get(n, 3.0)
+                percent = CLASS_C_PERCENT.get(n, F(3))
                 if n == 3:
                     return percent / 100 * self.pf * self.i1
                 return percent / 100 * self.i1
@@ -158,8 +164,8 @@ class Judge:
         if self.cls == 1:
             return pohc_limit_from_table(1.5 * 0.15 * 15)
         if self.cls == 2:
-            return self.i1 * math.sqrt(10 * 3 ** 2) / 100
-        return pohc_limit_from_table(3.85) * self.power / 1000
+            return float(self.i1) * math.sqrt(10 * 3 ** 2) / 100
+        return pohc_limit_from_table(3.85) * float(self.power) / 1000
 
     def judge(self, n):
         """0 pass, 1 fail, 2 too small to judge, -1 no limit. A step that fails marks the unit failed."""
@@ -169,10 +175,10 @@ class Judge:
         M, A = self.max[n], self.avg[n]
         if M < 0.006 * self.i1 or M < 0.005:
             return 2
-        pohc_ok = n > 20 and n % 2 == 1 and self.pohc_limit() >= self.pohc and A <= 1.5 * L
+        pohc_ok = n > 20 and n % 2 == 1 and self.pohc_limit() >= self.pohc and A <= F(3, 2) * L
         status = 0
         if self.cls != 0:
-            if M > 1.5 * L:
+            if M > F(3, 2) * L:
                 status = 1
                 self.failed = True
             if pohc_ok:
@@ -191,7 +197,7 @@ class Judge:
                 status = 1
                 self.failed = True
         else:
-            if A > 0.9 * L:
+            if A > F(9, 10) * L:
                 status = 1
                 self.failed = True
             else:
@@ -233,7 +239,7 @@ def number(v):
 def below(value, bound, has):
     if not has:
         return "------"
-    return "是" if value < bound else "否"
+    return "是" if value <= bound else "否"
 
 
 STATUS = {0: "成功", 1: "失败", 2: "不可用", -1: "------"}
@@ -252,9 +258,10 @@ def table(test, name):
             L = j.limit(n)
             has = L is not None
             L = L if has else -1.0
-            cells = ["%d" % n, number(L) if has else "------", number(1.5 * L) if has else "------",
-                     number(j.avg[n]), below(j.avg[n], L, has), below(j.avg[n], 1.5 * L, has), number(j.max[n]),
-                     below(j.max[n], 1.5 * L, has), STATUS[j.status[n]]]
+            L2 = F(3, 2) * L if has else -1.0
+            cells = ["%d" % n, number(L) if has else "------", number(L2) if has else "------",
+                     number(j.avg[n]), below(j.avg[n], L, has), below(j.avg[n], L2, has), number(j.max[n]),
+                     below(j.max[n], L2, has), STATUS[j.status[n]]]
             lines.append("  " + "\t".join(cells))
     lines.append("dump end")
     return lines, judges

@@ -126,6 +126,18 @@ class Reference(unittest.TestCase):
         self.assertEqual(rows[2][1], "------")
         self.assertEqual(verdict, "成功")
 
+    def test_currents_exactly_at_their_limits_pass(self):
+        # 80 frames of 1.14 A at order 5 sum to a double a hair above 80 x 1.14: the limit is met, not
+        # exceeded. Class D at 300 W: order 13's limit is 3.85 / 13 x 0.3 = 0.0888462 A, above 0.08882 A
+        # (the rounded 0.296 mA/W gave 0.0888 A).
+        for klass, p, order, amperes in ((0, 1000.0, 5, 1.14), (3, 300.0, 13, 0.08882)):
+            test_file(self.path, klass, [{1: 5.0, order: amperes}] * 80, 20000, p=p, s=p)
+            rows, verdict = judged(self.path)
+            self.assertEqual(rows[order][4:6], ["是", "是"], (klass, order))
+            self.assertEqual(rows[order][8], "成功", (klass, order))
+            self.assertEqual(verdict, "成功", (klass, order))
+        self.assertEqual(rows[13][1], "0.08884615")
+
     def test_test_conditions_fail_the_unit(self):
         # 225 V is beyond 2 % below 230 V; every order passes.
         test_file(self.path, 0, [{1: 5.0, 3: 1.0}] * 4, 1000, voltage=225.0)

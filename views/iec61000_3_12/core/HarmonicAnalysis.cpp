@@ -1,5 +1,7 @@
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
 
+#include "views/Overtonia/core/LimitCompare.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -267,7 +269,9 @@ int CHarmonicAnalysis::Check(int index, bool maximum, bool assessRule) const
     const double value = maximum ? MaximumValue(index) : AverageValue(index);
     if (assessRule && value < 1)
         return 2;
-    return value <= (maximum ? 1.5 * limit : limit) ? 1 : 0;
+    // Within as the 3-2 test judges: a steady THD that chose the Rsce meets its own line, up to the
+    // rounding of the line's round trip and of the average, and passes.
+    return overtonia::WithinLimit(value, maximum ? 1.5 * limit : limit) ? 1 : 0;
 }
 
 int CHarmonicAnalysis::CheckAverage(int index) const

@@ -21,6 +21,7 @@ Exit code 0; 2 when the file is not a test file.
 
 import argparse
 import math
+from fractions import Fraction as F
 import struct
 import sys
 
@@ -78,6 +79,12 @@ def select_table(auto, manual, balanced, hybrid, part, conditions, i3):
     return 0
 
 
+def exact_line(table, index):
+    """The line's coefficients as the exact decimals the tables give."""
+    l = line(table, index)
+    return None if l is None else (F(repr(l[0])), F(repr(l[1])))
+
+
 def clamp(r):
     return min(max(r, 33.0), 350.0)
 
@@ -133,6 +140,21 @@ class Unit:
         self.rsce_avg[THD] = rsce_for(t, THD, self.avg_thd)
         self.rsce_max[PWHD] = rsce_for(t, PWHD, max_pwhd)
         self.rsce_avg[PWHD] = rsce_for(t, PWHD, self.avg_pwhd)
+        # The checks in exact arithmetic: the measured doubles as the rationals they are, averages as exact
+        # sums over the frame count, the lines' exact decimals. A quantity at its own limit is within it.
+        def exact_sum(column):
+            return sum((F(float(v)) for v in column), F(0))
+
+        self.exact_max = {k: F(float(self.max_r[k])) for k in range(2, 14)}
+        self.exact_avg = {k: exact_sum(ratio[:, k]) / n for k in range(2, 14)}
+        self.exact_max[THD], self.exact_max[PWHD] = F(float(max_thd)), F(float(max_pwhd))
+        self.exact_avg[THD] = exact_sum(summary[:, 5]) / n
+        self.exact_avg[PWHD] = exact_sum(summary[:, 6]) / n
+        self.exact_rsce = None
+        if t in LINES:
+            chosen = [(k, self.exact_avg[k]) for k in ODD[t]] + [(THD, self.exact_max[THD]),
+                                                                 (PWHD, self.exact_max[PWHD])]
+            self.exact_rsce = max((v - exact_line(t, k)[1]) / exact_line(t, k)[0] for k, v in chosen)
         self.messages = set()
         for k in range(1, ORDERS):
             if self.check(k, False, True) == 0:
@@ -163,6 +185,13 @@ class Unit:
             return self.max_sum[6] if maximum else self.avg_pwhd
         return -1.0
 
+    def exact_limit(self, k):
+        if k % 2 == 0 and k != THD:
+            return F(16, k)
+        l = exact_line(self.table, k)
+        r = min(max(self.exact_rsce, F(33)), F(350))
+        return l[0] * r + l[1]
+
     def check(self, k, maximum, assess):
         lim = self.limit(k)
         if lim == -1:
@@ -170,7 +199,9 @@ class Unit:
         v = self.value(k, maximum)
         if assess and v < 1:
             return 2
-        return 1 if v <= (1.5 * lim if maximum else lim) else 0
+        exact = (self.exact_max if maximum else self.exact_avg)[k]
+        bound = self.exact_limit(k) * (F(3, 2) if maximum else 1)
+        return 1 if exact <= bound else 0
 
     def rows(self):
         out = []

@@ -165,10 +165,10 @@ TEST(Limits, AnEmptyCurrentStoreReadsTheShippedTableAndStaysWithoutIt)
         int c, order;
         double value;
     };
-    const Case cases[] = {{0, 2, 1.08},   {0, 3, 2.30},  {0, 8, 1.84}, {0, 15, 2.25}, {0, 13, 0.21},
-                          {0, 17, -1},    {0, 10, -1},   {1, 3, 3.45}, {1, 8, 2.76},  {1, 15, 3.375},
-                          {2, 2, 2},      {2, 3, 30},    {2, 15, 3},   {2, 4, -1},    {3, 3, 3.4},
-                          {3, 13, 0.296}, {3, 15, 3.85}, {3, 2, -1},   {4, 3, -1},    {-1, 3, -1}};
+    const Case cases[] = {{0, 2, 1.08},       {0, 3, 2.30},  {0, 8, 1.84}, {0, 15, 2.25}, {0, 13, 0.21},
+                          {0, 17, -1},        {0, 10, -1},   {1, 3, 3.45}, {1, 8, 2.76},  {1, 15, 3.375},
+                          {2, 2, 2},          {2, 3, 30},    {2, 15, 3},   {2, 4, -1},    {3, 3, 3.4},
+                          {3, 13, 3.85 / 13}, {3, 15, 3.85}, {3, 2, -1},   {4, 3, -1},    {-1, 3, -1}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(t.Lookup(c.c, c.order), c.value) << "class " << c.c << " order " << c.order;
 
@@ -356,6 +356,35 @@ TEST(Judging, ClassLimitsFollowTheirRules)
     EXPECT_DOUBLE_EQ(jb.e->GetLimit(3, true, 0), 3.45);
     EXPECT_DOUBLE_EQ(jb.e->GetLimit(21, true, 0), 3.375 / 21);
     EXPECT_DOUBLE_EQ(jb.e->GetLimit(12, true, 0), 2.76 / 12);
+}
+
+TEST(Judging, CurrentsExactlyAtTheirLimitsPass)
+{
+    // 80 steady frames whose current equals the standard's limit: the sum of 80 doubles lands a hair
+    // above 80 x the limit, which failed the order with note 1 and read "否" beside it. Class D at 300 W:
+    // order 13 may draw 3.85 / 13 mA/W x 300 W = 88.846 mA; the table's 0.296 gave 88.8 mA and failed
+    // 88.82 mA.
+    struct Case {
+        int klass, order;
+        double amperes, i1, p;
+    };
+    const Case cases[] = {
+        {0, 5, 1.14, 10, 200},    // class A order 5: 1.14 A
+        {1, 5, 1.71, 10, 200},    // class B: 1.5 x 1.14 A
+        {2, 5, 0.2, 2, 200},      // class C above 25 W: 10 % of 2 A
+        {3, 13, 0.08882, 1, 300}, // class D order 13, 300 W
+        {3, 5, 0.57, 1, 300},     // class D order 5: 1.9 mA/W x 300 W
+    };
+    for (const Case& c : cases) {
+        const auto j =
+            Judge(c.klass, Repeat(MakeFrame({Unit(c.i1, {{c.order, c.amperes}}, c.p, c.p)}), 80), 20000);
+        EXPECT_EQ(j.status(c.order), 0) << c.klass << "/" << c.order;
+        EXPECT_TRUE(j.e->GetNotes().empty()) << c.klass << "/" << c.order;
+    }
+    // Above the limit by a reading's last digit still fails.
+    const auto j = Judge(0, Repeat(MakeFrame({Unit(10, {{5, 1.14001}})}), 80), 20000);
+    EXPECT_EQ(j.status(5), 1);
+    EXPECT_TRUE(j.note(1));
 }
 
 TEST(Judging, ClassesCAndDTakeTheirPartialOddLimitFromTheFinalMaxima)

@@ -17,7 +17,7 @@ EXPECTED = {
     'LimitsEvenB': [1.5 * x for x in A_EVEN],
     'LimitsOddC': [30, 10, 7, 5, 3, 3, 3],
     'LimitsEvenC': [2],
-    'LimitsOddD': [3.4, 1.9, 1.0, 0.5, 0.35, 0.296, 3.85],
+    'LimitsOddD': [3.4, 1.9, 1.0, 0.5, 0.35, 3.85 / 13, 3.85],  # 13 <= n <= 39: 3.85 / n
 }
 
 

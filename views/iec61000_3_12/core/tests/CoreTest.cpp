@@ -334,6 +334,56 @@ TEST(Iec312Evaluation, TablesWithoutALineLeaveTheOrderUnjudgedAndEvenOrdersAlway
     EXPECT_FALSE(e.Evaluate(Frames({{v}}), 0, nullptr));
 }
 
+// A steady load whose THD (or PWHD) needs the largest Rsce: the limit at that Rsce is its own value, and
+// 80 equal frames are within it although their average rounds a hair above or below. The other orders lie
+// well inside their lines. Before, about half of the levels failed THD "谐波电流平均值超出限值1".
+TEST(Iec312Evaluation, ASteadyQuantityThatChoosesTheRsceIsWithinItsOwnLimit)
+{
+    const std::string folder = TempFolder();
+    struct Level {
+        int balanced; // 0: table 0; 1: table 1
+        double thd, pwhd;
+    };
+    std::vector<Level> levels;
+    for (double t : {23.5, 24.1, 25.3, 26.9, 28.7, 30.1, 31.7, 33.3, 35.9, 38.2, 41.7, 44.4, 46.6, 47.2})
+        levels.push_back({0, t, 0.6 * t});
+    for (double t : {26.9, 33.3, 44.4})
+        levels.push_back({0, 0.6 * t, t}); // PWHD chooses: its line is THD's in table 0
+    for (double t : {13.3, 17.7, 26.9, 35.9, 44.4})
+        levels.push_back({1, t, 0.5 * t});
+    for (const Level& l : levels) {
+        UnitValues v;
+        v.ratio = {{3, 15.0}, {5, 8.0}, {7, 5.0}, {11, 2.0}, {13, 1.1}};
+        v.thd = l.thd;
+        v.pwhd = l.pwhd;
+        TestSettings s = Defaults();
+        s.standard.balanced = l.balanced;
+        CHarmonicTestFile test;
+        const int32_t flags[7] = {1, 0, 0, 0, 0, 0, 0};
+        test.SetUnits(7, flags);
+        for (const auto& f : Frames(std::vector<std::vector<UnitValues>>(80, {v})))
+            test.AppendFrame(f);
+        Evaluators e;
+        ASSERT_TRUE(e[0].Evaluate(test.Frames(), 0, &s));
+        const int chosen = l.thd >= l.pwhd ? kThdIndex : kPwhdIndex;
+        const double value = std::max(l.thd, l.pwhd);
+        const std::string at = "table " + std::to_string(l.balanced) + " level " + std::to_string(value);
+        EXPECT_EQ(e[0].Table(), l.balanced) << at;
+        EXPECT_NEAR(e[0].GetLimit(chosen), value, 1e-9) << at;
+        EXPECT_EQ(e[0].CheckAverage(chosen), 1) << at;
+        EXPECT_EQ(e[0].CheckMaximum(chosen), 1) << at;
+        EXPECT_EQ(e[0].CompareAverage(chosen), 1) << at;
+        EXPECT_FALSE(e[0].Failed()) << at << ": " << (e[0].Failed() ? e[0].Messages().begin()->second : "");
+        // The reference judges the written file in exact arithmetic to the same verdict.
+        const std::string path = folder + "steady.ihd_3_12";
+        ASSERT_EQ(test.Write(s, path, e), 0);
+        const std::string verdict =
+            Capture(std::string("/usr/bin/python3 ") + IEC312_REF + " --verdict " + path);
+        EXPECT_NE(verdict.find("verdict test 成功"), std::string::npos) << at << "\n" << verdict;
+    }
+    fs::remove_all(folder);
+}
+
 // Rated 230 V: the bounds are 225.4 and 234.6 V; a set reference of 20 A allows 18 to 22 A.
 TEST(Iec312Evaluation, SupplyChecksRaiseTheirMessagesOutsideTheBounds)
 {
