@@ -260,15 +260,10 @@ void CRepeatView::Analyse()
     }
     for (int n = 2; n <= 40; ++n) {
         m_mean[n] = sum[n] / t;
-        double limit = -1;
-        if (limits && m_limits) {
-            if (first.equipmentClass == 2)
-                limit = limits->GetLimit(n, false, fundamental) * (n == 3 ? pf : 1.0);
-            else if (first.equipmentClass == 3)
-                limit = limits->GetLimit(n, false, power);
-            else
-                limit = limits->GetLimit(n, true, 0);
-        }
+        // The limits the judging sets, on the means of the tests' maxima: class C above 25 W from the
+        // fundamental current (order 3 with the power factor), at 25 W or less and class D from the power.
+        const double limit =
+            limits && m_limits ? limits->GetLimitFor(n, LimitBasis{fundamental, pf, power}) : -1;
         ReportRecord* row = m_results->GetRecord(n - 2);
         row->GetItem(1)->SetCaption(Text("%f", m_mean[n]));
         row->GetItem(2)->SetCaption(limit == -1 ? QStringLiteral("------") : Text("%f", limit));

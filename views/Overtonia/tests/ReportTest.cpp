@@ -295,9 +295,16 @@ TEST(RealTime, AtReadBackTheSliderShowsTheFrameItIsSetToAsTheFileHoldsIt)
 
 namespace {
 
-// A stored 2-second class A test whose order 5 draws `order5` A in every frame and order 3 a little more
-// in each later frame; its header holds the averages its evaluation found.
-std::string StoreComparable(const std::string& name, double order5, const HarmonicLimitTable& limits)
+// The class of a stored comparable test and what its unit draws: the fundamental current, P and S.
+struct Drawn {
+    int klass = 0, powerRange = 0;
+    double i1 = 5, p = 1000, s = 1100;
+};
+
+// A stored 2-second test (class A unless drawn says otherwise) whose order 5 draws `order5` A in every
+// frame and order 3 a little more in each later frame; its header holds the averages its evaluation found.
+std::string StoreComparable(const std::string& name, double order5, const HarmonicLimitTable& limits,
+                            const Drawn& drawn = {})
 {
     fs::create_directories(TestFolder());
     const std::array<int32_t, 7> unit1{1, 0, 0, 0, 0, 0, 0};
@@ -310,12 +317,12 @@ std::string StoreComparable(const std::string& name, double order5, const Harmon
         shape.iec_spectra = 410;
         auto ex = QW_DATA_EX::Create(shape);
         std::vector<QwIecHarmonic> h(41);
-        h[1] = {230, 5, 100, 100};
+        h[1] = {230, drawn.i1, 100, 100};
         h[3].i = 0.5 + 0.01 * f;
         h[5].i = order5;
         std::vector<QwIecPowerSpec> lines(410);
-        lines[10].p = 1000;
-        lines[10].s = 1100;
+        lines[10].p = drawn.p;
+        lines[10].s = drawn.s;
         ex->set(qwdataex::iec_hrm_subgroup, 0, std::span<const QwIecHarmonic>(h));
         ex->set(qwdataex::iec_pwr_spec, 0, std::span<const QwIecPowerSpec>(lines));
         record.AddFrame(1, *ex, unit1);
@@ -325,9 +332,11 @@ std::string StoreComparable(const std::string& name, double order5, const Harmon
     s.unitFlags = unit1;
     s.standard.testTime = 2;
     s.standard.durationMs = 2000;
+    s.standard.equipmentClass = drawn.klass;
+    s.standard.powerRange = drawn.powerRange;
     Evaluators evaluators;
-    evaluators.push_back(CreateQueryLimits(0));
-    evaluators[0]->SetLimitTable(&limits, 0);
+    evaluators.push_back(CreateQueryLimits(drawn.klass));
+    evaluators[0]->SetLimitTable(&limits, drawn.powerRange);
     evaluators[0]->Evaluate(record.Frames(), 0, 2000);
     const std::string path = TestFolder() + name;
     EXPECT_EQ(record.Write(s, path, evaluators), 0);
@@ -443,4 +452,52 @@ TEST(Repeat, ThreeTestsCompareOrderByOrderAndTheCountAndTheDocumentAreChecked)
     host.show();
     QApplication::processEvents();
     host.grab().save(QStringLiteral(OVERTONIA_SHOTS "/overtonia-repeat.png"));
+}
+
+// The limit column of classes C and D, against the standard's figures worked by hand on the means of the
+// tests' maxima. Class C at 25 W or less read the fundamental current as watts and multiplied order 3 by
+// the power factor: 0.000306 A where 3.4 mA/W x 20 W gives 0.068 A.
+TEST(Repeat, TheLimitColumnIsTheLimitTheJudgingSetsInClassesCAndD)
+{
+    TinyXMLConfiger current(Folder() + "current.xml"), defaults(OVERTONIA_DEFAULT_DISPLAY);
+    HarmonicLimitTable limits;
+    limits.Load(&current, &defaults);
+    struct Case {
+        const char* name;
+        Drawn drawn;
+        std::vector<std::pair<int, const char*>> shown; // order, limit column
+    };
+    const Case cases[] = {
+        // 20 W at 0.1 A, power factor 0.8: 3.4, 1.9 mA/W and 3.85 / 21 mA/W x 20 W; no even order.
+        {"c25", {2, 1, 0.1, 20, 25}, {{3, "0.068000"}, {5, "0.038000"}, {21, "0.003667"}, {4, "------"}}},
+        // 5 A at 1000 / 1100: order 3 30 % x the power factor, order 5 10 %, order 21 3 % of 5 A.
+        {"c", {2, 0, 5, 1000, 1100}, {{3, "1.363636"}, {5, "0.500000"}, {21, "0.150000"}, {2, "0.100000"}}},
+        // 300 W: the lesser of 3.4 mA/W x 300 W and class A's 2.30 A; order 13 3.85 / 13 mA/W x 300 W.
+        {"d", {3, 0, 1.5, 300, 300}, {{3, "1.020000"}, {13, "0.088846"}, {21, "0.055000"}, {4, "------"}}},
+    };
+    Rig rig;
+    DisplayHostTable table;
+    table.currentSettings = &current;
+    table.defaultSettings = &defaults;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string a = std::string("limits-") + c.name + "-1.ihd_3_2",
+                          b = std::string("limits-") + c.name + "-2.ihd_3_2";
+        StoreComparable(a, 0.02, limits, c.drawn);
+        StoreComparable(b, 0.03, limits, c.drawn);
+        COrvixOvertonia compare(ViewMode::compare);
+        QWidget host;
+        host.resize(1200, 800);
+        compare.Create(&host);
+        compare.Attach(&table, nullptr);
+        auto* view = dynamic_cast<CRepeatView*>(compare.Manager()->GetRepeatView());
+        ASSERT_NE(view, nullptr);
+        TickFiles(*view, {a, b});
+        rig.boxes.clear();
+        view->Analyse();
+        EXPECT_EQ(rig.boxes, std::vector<std::string>{});
+        ASSERT_TRUE(view->CanExport());
+        for (const auto& [order, text] : c.shown)
+            EXPECT_EQ(view->Results()->topLevelItem(order - 2)->text(2).toStdString(), text) << order;
+    }
 }
