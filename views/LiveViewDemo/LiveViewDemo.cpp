@@ -43,6 +43,8 @@
 //                           by itself (printed "import presses 8000"), unless a click:8000 step does it
 //     cursors:<row>=<l>,<r> places the two cursors of the chart row titled <row> at x = l and x = r
 //                           (seconds), by a left and a right click where the chart shows those values
+//     tick:<list>=<row>     clicks the check box of the list's row whose first cell reads <row> where a
+//                           user clicks it (printed "tick <list>=<row> on|off", as the box then stands)
 //   --command id, --click id, --import a,b,... and --press caption are short for command:id, click:id,
 //   import:a,b,... and press:caption. --start, --keys and --ribbon come first, after the activation.
 //   --at <seconds>=<step> is the same step, held until that second of the suite's tick from the view's
@@ -63,7 +65,9 @@
 //   model of the table or list with that object name as it shows: "dump <name>", the header, a line per
 //   shown row (cells separated by tabs, child rows indented two blanks per level), then "dump end".
 // - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
-//   runs until the window is closed.
+//   runs until the window is closed. A dialog that a step left open (a finished export's progress, say)
+//   is closed n seconds after the last step was played, as Esc closes it ("close <title>"), and the run
+//   ends then.
 // Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
 // line of the device, the attach answer and the live views' own log lines go to standard output, one per
 // line, flushed at once.
@@ -86,6 +90,8 @@
 #include "base/TickCount.h"
 #include "comm/TransportParams.h"
 #include "compat/module/Module.h"
+#include "compat/ui/CCheckRecordItem.h"
+#include "compat/ui/ReportControl.h"
 #include "compat/ui/Ribbon.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
@@ -121,6 +127,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QXmlStreamReader>
 
@@ -1007,6 +1014,52 @@ int main(int argc, char** argv)
         click(right, Qt::RightButton);
         Say("cursors %s", rest.c_str());
     });
+    // tick:<list>=<row text>: a left click at the centre of the check box in the first cell of the row, sent
+    // to the list as the mouse sends it, so that the list's own rules decide whether it toggles.
+    steps.AddVerb("tick", [&steps, &window](const std::string& rest) {
+        const std::size_t equals = rest.find('=');
+        if (equals == std::string::npos) {
+            Say("bad tick step %s", rest.c_str());
+            steps.Fail(4);
+            return;
+        }
+        const QString name = QString::fromStdString(rest.substr(0, equals));
+        const QString text = QString::fromStdString(rest.substr(equals + 1));
+        compat::ui::ReportControl* list = nullptr;
+        QTreeWidgetItem* row = nullptr;
+        int number = -1;
+        views::steps::WaitFor(
+            [&] {
+                list =
+                    dynamic_cast<compat::ui::ReportControl*>(views::steps::Find<QTreeWidget>(&window, name));
+                row = nullptr;
+                if (list && list->isVisible())
+                    for (int r = 0; r < list->topLevelItemCount() && !row; ++r)
+                        if (list->topLevelItem(r)->text(0) == text) {
+                            row = list->topLevelItem(r);
+                            number = r;
+                        }
+                return row != nullptr;
+            },
+            steps.settings().controlWaitMs);
+        compat::ui::ReportRecord* record = row ? compat::ui::ReportRecord::FromTreeItem(row) : nullptr;
+        auto* check = record ? dynamic_cast<compat::ui::CCheckRecordItem*>(record->GetItem(0)) : nullptr;
+        if (!check) {
+            Say("no check box in row %s of %s", text.toStdString().c_str(), name.toStdString().c_str());
+            steps.Fail(4);
+            return;
+        }
+        list->scrollToItem(row);
+        const QPoint at = check->HitRect(list->visualRect(list->model()->index(number, 0))).center();
+        const QPointF point(at), global = list->viewport()->mapToGlobal(point);
+        QMouseEvent press(QEvent::MouseButtonPress, point, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, point, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &press);
+        QApplication::sendEvent(list->viewport(), &release);
+        Say("tick %s %s", rest.c_str(), check->IsChecked() ? "on" : "off");
+    });
     LocalImportPresser localImport;
     if (!o.imports.empty() && std::find(o.steps.begin(), o.steps.end(), "click:8000") == o.steps.end())
         app.installEventFilter(&localImport);
@@ -1149,13 +1202,39 @@ int main(int argc, char** argv)
         Pause(300);
     }
     steps.Hold(false);
+    // A call among the steps may leave a dialog open that no later step answers (a finished export's
+    // progress waits for its "确定"): --seconds after the last step was played, the open dialogs are closed
+    // as Esc closes them, so that the calls waiting in them return and the run ends.
+    QTimer closer;
+    QElapsedTimer sincePlayed;
+    bool closed = false;
+    if (o.seconds >= 0) {
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (!steps.Played() || steps.Done())
+                return sincePlayed.invalidate();
+            if (!sincePlayed.isValid())
+                sincePlayed.start();
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || sincePlayed.elapsed() < o.seconds * 1000LL)
+                return;
+            Say("close %s", modal->windowTitle().toStdString().c_str());
+            closed = true;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        closer.start(200);
+    }
     views::steps::WaitFor([&steps] { return steps.Done(); }, 900000);
+    closer.stop();
     if (!steps.Done())
         Say("steps: not done in 900 s");
 
     int result = 0;
     if (o.seconds >= 0) {
-        Pause(o.seconds * 1000);
+        if (!closed)
+            Pause(o.seconds * 1000);
         // Where the module pane lies in the picture and what the soft-key column reads in it.
         if (pane) {
             const QPoint at = pane->mapTo(&window, QPoint(0, 0));

@@ -55,7 +55,9 @@ ReportControl* MakeTable(QWidget* parent, int id, const QString (&columns)[5])
 {
     auto* table = new ReportControl(parent);
     table->setObjectName(QString::number(id));
-    table->SetAllowEdit(false);
+    // No cell opens an editor; the file list still takes the clicks on its check boxes, which a list
+    // that refuses editing would refuse as well.
+    table->SetAllowEdit(id == 6030);
     table->SetGridColor(RGB(162, 193, 233));
     table->setSelectionMode(QAbstractItemView::NoSelection);
     for (int c = 0; c < 5; ++c)
@@ -147,12 +149,10 @@ void CRepeatView::AddRow(int key, const CHarmonicTestFile& file)
     check->SetCaption(QString::fromStdString(file.GetFileName()));
     row->AddItem(std::move(check));
     const HarmonicTestSettings& s = file.Settings();
-    row->AddItem(std::make_unique<ReportRecordItem>(QString::fromStdString(file.GetTestTime())));
-    row->AddItem(
-        std::make_unique<ReportRecordItem>(QString::fromStdString(DurationText(s.standard.durationMs))));
-    row->AddItem(std::make_unique<ReportRecordItem>(
-        QString::fromStdString(ClassText(s.standard.equipmentClass, s.standard.powerRange))));
-    row->AddItem(std::make_unique<ReportRecordItem>(QString::fromStdString(file.GetResult())));
+    for (const std::string& text :
+         {file.GetTestTime(), DurationText(s.standard.durationMs),
+          ClassText(s.standard.equipmentClass, s.standard.powerRange), file.GetResult()})
+        row->AddItem(std::make_unique<ReportRecordItem>(QString::fromStdString(text)))->SetEditable(false);
     m_files->AddRecord(std::move(row));
 }
 

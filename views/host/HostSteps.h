@@ -110,6 +110,8 @@ public:
     bool Held() const { return m_held; }
     // Every step played and every call returned.
     bool Done() const;
+    // Every step played; a call may still wait in a dialog it opened.
+    bool Played() const { return m_started && m_steps.empty() && !m_inStep; }
     // 0, or the code of the last failure: 4 a control or entry not found, 5 a screenshot not taken.
     int Code() const { return m_code; }
     void Fail(int code) { m_code = code; }

@@ -41,12 +41,13 @@ struct Case {
 };
 
 // Unit 1: 230 V, 1000 W at 0.9 (I1 = 4.83 A), order 3 at 1.0 A, order 5 at 1.3 A (class A limit 1.14 A,
-// class B 1.71 A), order 21 at 0.05 A with 0.2 A one update in four; unit 2 draws 200 W, no harmonics.
-std::string Scenario()
+// class B 1.71 A) unless fifth says otherwise, order 21 at 0.05 A with 0.2 A one update in four; unit 2
+// draws 200 W, no harmonics.
+std::string Scenario(double fifth = 1.3)
 {
     std::ostringstream s;
     s << R"({"segments": [{"t": 0, "U": [230, 230], "P": [1000, 200], "lambda": [0.9, 1.0],)"
-      << R"( "harm": {"3": [1.0, 0], "5": [1.3, 0], "21": [0.05, 0]}})";
+      << R"( "harm": {"3": [1.0, 0], "5": [)" << fifth << R"(, 0], "21": [0.05, 0]}})";
     for (int k = 1; k <= 300; ++k)
         s << ",\n {\"t\": " << k << R"(, "harm": {"21": [0.2]}}, {"t": )" << k
           << R"(.25, "harm": {"21": [0.05]}})";
@@ -60,6 +61,43 @@ std::string SavedPath(const std::string& out)
     return support::TextAfter(out, "保存文件成功！保存路径为:");
 }
 
+// A data folder of the test's own with the program folder's configuration, the scenario and the
+// standard's settings file python writes for the class and the duration (s).
+fs::path Prepare(const std::string& name, int klass, int seconds, const std::string& scenario, fs::path& cfg,
+                 fs::path& scenarioFile)
+{
+    const fs::path root = support::DataRoot(name);
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    scenarioFile = root / (name + ".json");
+    std::ofstream(scenarioFile) << scenario;
+    cfg = root / "standard.cfg_3_2";
+    EXPECT_EQ(std::system(("/usr/bin/python3 " OVERTONIA_MAKE_CFG " " + cfg.string() + " --class " +
+                           std::to_string(klass) + " --time " + std::to_string(seconds))
+                              .c_str()),
+              0);
+    return root;
+}
+
+// The run of a whole test in 新测试视图 up to its saving under name: the arguments before the steps that
+// look at the results.
+std::vector<std::string> TestRun(const fs::path& root, const std::string& name, const fs::path& scenario,
+                                 const fs::path& cfg)
+{
+    return {"--model",    "QW760",
+            "--plugin",   "Overtonia",
+            "--view",     "新测试视图",
+            "--sim-args", "--scenario " + scenario.string(),
+            "--save",     (root / name).string(),
+            "--command",  "101",
+            "--import",   cfg.string(),
+            "--press",    "导入标准配置",
+            "--command",  "102",
+            "--press",    "开始",
+            "--press",    "确定"};
+}
+
 class OvertoniaDemo : public ::testing::TestWithParam<Case> {};
 
 TEST_P(OvertoniaDemo, TheShownLimitTableIsTheStandardsJudgementOfTheSavedTest)
@@ -67,38 +105,15 @@ TEST_P(OvertoniaDemo, TheShownLimitTableIsTheStandardsJudgementOfTheSavedTest)
     const Case c = GetParam();
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
-    const fs::path root = support::DataRoot(std::string("overtonia-") + c.name);
-    fs::create_directories(root);
-    // The data folder's configuration as the run command gives it: the program folder's.
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    const fs::path scenario = root / "scenario.json";
-    std::ofstream(scenario) << Scenario();
-    const fs::path cfg = root / "standard.cfg_3_2";
-    ASSERT_EQ(std::system(("/usr/bin/python3 " OVERTONIA_MAKE_CFG " " + cfg.string() + " --class " +
-                           std::to_string(c.klass) + " --time 20")
-                              .c_str()),
-              0);
+    fs::path cfg, scenario;
+    const fs::path root = Prepare(std::string("overtonia-") + c.name, c.klass, 20, Scenario(), cfg, scenario);
     const fs::path shot = support::ScreenshotFolder() / (std::string("overtonia-demo-") + c.name + ".png");
     fs::remove(shot);
-    const support::DemoRun run =
-        support::RunLiveViewDemo(x, root, {"--model",      "QW760",
-                                           "--plugin",     "Overtonia",
-                                           "--view",       "新测试视图",
-                                           "--sim-args",   "--scenario " + scenario.string(),
-                                           "--save",       (root / c.name).string(),
-                                           "--command",    "101",
-                                           "--import",     cfg.string(),
-                                           "--press",      "导入标准配置",
-                                           "--command",    "102",
-                                           "--press",      "开始",
-                                           "--press",      "确定",
-                                           "--command",    "402",
-                                           "--command",    "302", // the table beside the readings
-                                           "--seconds",    "1",
-                                           "--dump",       "6012",
-                                           "--screenshot", shot.string()},
-                                 {}, 240s);
+    std::vector<std::string> args = TestRun(root, c.name, scenario, cfg);
+    // The table beside the readings.
+    args.insert(args.end(), {"--command", "402", "--command", "302", "--seconds", "1", "--dump", "6012",
+                             "--screenshot", shot.string()});
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
     std::printf("---- %s ----\n%s", c.name, run.out.c_str());
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says("files open: 1"));
@@ -137,6 +152,80 @@ TEST_P(OvertoniaDemo, TheShownLimitTableIsTheStandardsJudgementOfTheSavedTest)
         }
     }
     EXPECT_NE(ref.find(std::string("verdict test ") + c.verdict), std::string::npos) << ref;
+    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
+}
+
+// Two saved class B tests, unit 1's order 5 at 1.0 A and at 1.2 A, added in 对比测试视图 with 添加其他测试,
+// ticked as the user clicks their boxes and analysed: means and deviations are what repeat_ref.py reads from
+// the two files, the limit class B's. The comparison document is exported, and the demo ends although the
+// export's progress stays open for its "确定". Screenshot: screenshots/overtonia-demo-compare.png.
+TEST(OvertoniaDemoCompare, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    std::vector<std::string> saved;
+    fs::path root;
+    for (const auto& [name, fifth] : {std::pair{"cmp1", 1.0}, std::pair{"cmp2", 1.2}}) {
+        fs::path cfg, scenario;
+        root = Prepare("overtonia-compare", 1, 2, Scenario(fifth), cfg, scenario);
+        std::vector<std::string> args = TestRun(root, name, scenario, cfg);
+        args.insert(args.end(), {"--command", "402", "--seconds", "1"}); // 402 saves the test
+        const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
+        ASSERT_EQ(run.code, 0) << run.out;
+        saved.push_back(SavedPath(run.out));
+        ASSERT_FALSE(saved.back().empty()) << run.out;
+    }
+    // The files lie outside the view's own folder, as tests from another PC would.
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (std::string& path : saved) {
+        const fs::path to = elsewhere / fs::path(path).filename();
+        fs::rename(path, to);
+        path = to.string();
+    }
+    const fs::path shot = support::ScreenshotFolder() / "overtonia-demo-compare.png";
+    fs::remove(shot);
+    const fs::path document = root / "compare.docx";
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, {"--model",      "QW760",
+                                                                    "--plugin",     "Overtonia",
+                                                                    "--view",       "对比测试视图",
+                                                                    "--save",       document.string(),
+                                                                    "--import",     saved[0] + "," + saved[1],
+                                                                    "--press",      "添加其他测试",
+                                                                    "--do",         "tick:6030=cmp1.ihd_3_2",
+                                                                    "--do",         "tick:6030=cmp2.ihd_3_2",
+                                                                    "--press",      "开始分析",
+                                                                    "--command",    "501",
+                                                                    "--seconds",    "1",
+                                                                    "--dump",       "6031",
+                                                                    "--screenshot", shot.string()},
+                                                          {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Says("tick 6030=cmp1.ihd_3_2 on"));
+    EXPECT_TRUE(run.Says("tick 6030=cmp2.ihd_3_2 on"));
+    EXPECT_EQ(run.out.find("box 对比文件"), std::string::npos) << run.out;
+    const std::vector<QStringList> shown = support::DumpRows(run.out, "6031");
+    const std::vector<QStringList> ref =
+        support::DumpRows("dump ref\nheader\n" +
+                              support::CommandOutput("/usr/bin/python3 " OVERTONIA_REPEAT_REF " '" +
+                                                     saved[0] + "' '" + saved[1] + "'") +
+                              "dump end\n",
+                          "ref");
+    ASSERT_EQ(ref.size(), 40u); // the header first
+    ASSERT_EQ(shown.size(), 40u) << run.out;
+    for (size_t r = 1; r < ref.size(); ++r) {
+        ASSERT_EQ(shown[r].size(), 5) << r;
+        ASSERT_EQ(ref[r].size(), 4) << r;
+        EXPECT_EQ(shown[r][0], ref[r][0]);
+        EXPECT_NEAR(shown[r][1].toDouble(), ref[r][1].toDouble(), 1e-6)
+            << "order " << ref[r][0].toStdString();
+        EXPECT_EQ(shown[r][3], ref[r][2]) << "order " << ref[r][0].toStdString();
+        EXPECT_EQ(shown[r][4], ref[r][3]) << "order " << ref[r][0].toStdString();
+    }
+    EXPECT_EQ(shown[4][2].toStdString(), "1.710000"); // order 5: 1.5 x 1.14 A
+    EXPECT_TRUE(fs::exists(document));
+    EXPECT_NE(run.out.find("\nclose "), std::string::npos) << "the export's progress was left open";
     EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
 }
 

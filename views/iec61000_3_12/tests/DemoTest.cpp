@@ -72,6 +72,15 @@ std::vector<std::string> Dump(const std::string& out, const std::string& name)
     return {};
 }
 
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
 std::string SavedPath(const std::string& out)
 {
     return support::TextAfter(out, "保存文件成功！保存路径为:");
@@ -82,6 +91,43 @@ void PrintTo(const Case& c, std::ostream* os)
     *os << c.name;
 }
 
+// The run of a whole test in 新测试视图 up to its saving, on the scenario file and the settings file:
+// the arguments before the steps that look at the results.
+std::vector<std::string> TestRun(const fs::path& root, const std::string& name, const fs::path& scenario,
+                                 const fs::path& cfg)
+{
+    return {"--model",    "QW760",
+            "--plugin",   "IECTOTOvertonia",
+            "--view",     "新测试视图",
+            "--sim-args", "--scenario " + scenario.string(),
+            "--save",     (root / name).string(),
+            "--command",  "101",
+            "--do",       "click:6159",
+            "--import",   cfg.string(),
+            "--press",    "导入标准配置",
+            "--command",  "102",
+            "--press",    "开始",
+            "--press",    "确定"};
+}
+
+// A data folder of the test's own with the program folder's configuration, the case's scenario and the
+// standard's part as a settings file: rated 230 V, automatic table choice, the given duration.
+fs::path Prepare(const std::string& name, const Case& c, fs::path& scenario, fs::path& cfg)
+{
+    const fs::path root = support::DataRoot(name);
+    fs::create_directories(root);
+    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
+             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    scenario = root / (std::string(c.name) + ".json");
+    std::ofstream(scenario) << Scenario(c);
+    iec312::TestSettings settings;
+    settings.standard.durationS = c.seconds;
+    const auto block = settings.Encode();
+    cfg = root / "standard.cfg_3_12";
+    std::ofstream(cfg, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
+    return root;
+}
+
 class Iec312Demo : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
@@ -89,18 +135,8 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     const Case c = GetParam();
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
-    const fs::path root = support::DataRoot(std::string("iec312-") + c.name);
-    fs::create_directories(root);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
-    const fs::path scenario = root / "scenario.json";
-    std::ofstream(scenario) << Scenario(c);
-    // The standard's part as a settings file: rated 230 V, automatic table choice, the case's duration.
-    iec312::TestSettings settings;
-    settings.standard.durationS = c.seconds;
-    const auto block = settings.Encode();
-    const fs::path cfg = root / "standard.cfg_3_12";
-    std::ofstream(cfg, std::ios::binary).write(reinterpret_cast<const char*>(block.data()), block.size());
+    fs::path scenario, cfg;
+    const fs::path root = Prepare(std::string("iec312-") + c.name, c, scenario, cfg);
     const fs::path table =
         support::ScreenshotFolder() / (std::string("iec312-demo-") + c.name + "-table.png");
     const fs::path average =
@@ -109,31 +145,19 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     fs::remove(table);
     fs::remove(average);
     fs::remove(live);
-    const support::DemoRun run =
-        support::RunLiveViewDemo(x, root, {"--model",      "QW760",
-                                           "--plugin",     "IECTOTOvertonia",
-                                           "--view",       "新测试视图",
-                                           "--sim-args",   "--scenario " + scenario.string(),
-                                           "--save",       (root / c.name).string(),
-                                           "--command",    "101",
-                                           "--do",         "click:6159",
-                                           "--import",     cfg.string(),
-                                           "--press",      "导入标准配置",
-                                           "--command",    "102",
-                                           "--press",      "开始",
-                                           "--press",      "确定",
-                                           "--do",         "shot:" + live.string(),
-                                           "--command",    "301",
-                                           "--command",    "302",
-                                           "--do",         "shot:" + table.string(),
-                                           "--command",    "302",
-                                           "--command",    "303",
-                                           "--do",         "select:6042=单元2",
-                                           "--command",    "402",
-                                           "--seconds",    "1",
-                                           "--dump",       "6012",
-                                           "--screenshot", average.string()},
-                                 {}, 240s);
+    std::vector<std::string> args = TestRun(root, c.name, scenario, cfg);
+    args.insert(args.end(), {"--do",         "shot:" + live.string(),
+                             "--command",    "301",
+                             "--command",    "302",
+                             "--do",         "shot:" + table.string(),
+                             "--command",    "302",
+                             "--command",    "303",
+                             "--do",         "select:6042=单元2",
+                             "--command",    "402",
+                             "--seconds",    "1",
+                             "--dump",       "6012",
+                             "--screenshot", average.string()});
+    const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
     std::printf("---- %s ----\n%s", c.name, run.out.c_str());
     ASSERT_EQ(run.code, 0);
     const std::string saved = SavedPath(run.out);
@@ -180,6 +204,69 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     EXPECT_FALSE(QImage(QString::fromStdString(table.string())).isNull());
     EXPECT_FALSE(QImage(QString::fromStdString(average.string())).isNull());
     EXPECT_FALSE(QImage(QString::fromStdString(live.string())).isNull());
+}
+
+// Two saved tests of the same conditions, unit 1's order 5 at 1.0 A and at 1.2 A, added in 对比测试视图 with
+// 添加其他测试, ticked as the user clicks their boxes and analysed: the deviations table is what
+// iec61000_3_12_ref.py reads from the two files. The comparison document is exported, and the demo ends
+// although the export's progress stays open for its "确定". Screenshot: screenshots/iec312-demo-compare.png.
+TEST(Iec312Demo, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    std::vector<std::string> saved;
+    fs::path root;
+    for (const Case& c : {Case{"cmp1", 230.0, 1.0, 1, "成功"}, Case{"cmp2", 230.0, 1.2, 1, "成功"}}) {
+        fs::path scenario, cfg;
+        root = Prepare("iec312-compare", c, scenario, cfg);
+        std::vector<std::string> args = TestRun(root, c.name, scenario, cfg);
+        args.insert(args.end(), {"--command", "402", "--seconds", "1"}); // 402 saves the test
+        const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
+        ASSERT_EQ(run.code, 0) << run.out;
+        saved.push_back(SavedPath(run.out));
+        ASSERT_FALSE(saved.back().empty()) << run.out;
+    }
+    // The files lie outside the view's own folder, as tests from another PC would.
+    const fs::path elsewhere = root / "elsewhere";
+    fs::create_directories(elsewhere);
+    for (std::string& path : saved) {
+        const fs::path to = elsewhere / fs::path(path).filename();
+        fs::rename(path, to);
+        path = to.string();
+    }
+    const fs::path shot = support::ScreenshotFolder() / "iec312-demo-compare.png";
+    fs::remove(shot);
+    const fs::path document = root / "compare.docx";
+    const support::DemoRun run = support::RunLiveViewDemo(
+        x, root, {"--model",      "QW760",
+                  "--plugin",     "IECTOTOvertonia",
+                  "--view",       "对比测试视图",
+                  "--save",       document.string(),
+                  "--import",     saved[0] + "," + saved[1],
+                  "--press",      "添加其他测试",
+                  "--do",         "tick:6010=" + fs::path(saved[0]).filename().string(),
+                  "--do",         "tick:6010=" + fs::path(saved[1]).filename().string(),
+                  "--press",      "开始分析",
+                  "--command",    "501",
+                  "--seconds",    "1",
+                  "--dump",       "6011",
+                  "--screenshot", shot.string()},
+        {}, 240s);
+    std::printf("%s", run.out.c_str());
+    ASSERT_EQ(run.code, 0);
+    EXPECT_TRUE(run.Says("tick 6010=cmp1.ihd_3_12 on"));
+    EXPECT_TRUE(run.Says("tick 6010=cmp2.ihd_3_12 on"));
+    EXPECT_EQ(run.out.find("box 对比文件"), std::string::npos) << run.out;
+    std::vector<std::string> shown = Dump(run.out, "6011");
+    ASSERT_FALSE(shown.empty()) << run.out;
+    shown.erase(shown.begin()); // the header
+    const std::vector<std::string> ref = Lines(support::CommandOutput(
+        "/usr/bin/python3 " IEC312_REF " --compare '" + saved[0] + "' '" + saved[1] + "'"));
+    ASSERT_EQ(ref.size(), 40u);
+    EXPECT_EQ(shown, ref);
+    EXPECT_TRUE(fs::exists(document));
+    EXPECT_NE(run.out.find("\nclose "), std::string::npos) << "the export's progress was left open";
+    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
 }
 
 // "fifth": unit 2's order 5 at 25 % fails it; the supply cases keep both units low, so only the voltage

@@ -16,6 +16,10 @@ Usage:
   iec61000_3_12_ref.py --lines        the limit lines: "table index rsce limit" at Rsce 33, 120 and 350
   iec61000_3_12_ref.py --select AUTO MANUAL BALANCED HYBRID PART C1 C2 C3 I3
                                       the limit table the settings call for
+  iec61000_3_12_ref.py --compare FILE FILE ...
+                                      the comparison of the files' first recorded units: per order 1 to 40
+                                      "<order><TAB><mean %f><TAB><max deviation %.2f %><TAB><min ...>" of
+                                      the average currents ("------" at a mean of 0)
 Exit code 0; 2 when the file is not a test file.
 """
 
@@ -287,7 +291,26 @@ def main():
     ap.add_argument("--verdict", action="store_true")
     ap.add_argument("--lines", action="store_true")
     ap.add_argument("--select", nargs=9, type=float)
+    ap.add_argument("--compare", nargs="+")
     args = ap.parse_args()
+    if args.compare:
+        averages = []
+        for path in args.compare:
+            got = read(path)
+            if got is None or not got[2]:
+                print("not a test file: " + path, file=sys.stderr)
+                return 2
+            h = got[2][0][0]
+            averages.append([sum(h[:, k, 1]) / h.shape[0] for k in range(ORDERS)])
+        for k in range(1, ORDERS):
+            values = [a[k] for a in averages]
+            mean = sum(values) / len(values)
+            if mean == 0:
+                print("%d\t%f\t------\t------" % (k, mean))
+            else:
+                print("%d\t%f\t%.2f %%\t%.2f %%" % (k, mean, (max(values) - mean) / mean * 100,
+                                                   (min(values) - mean) / mean * 100))
+        return 0
     if args.lines:
         for t in (0, 1, 2, 3, -1):
             for k in range(1, 17):
