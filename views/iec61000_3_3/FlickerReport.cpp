@@ -219,6 +219,8 @@ bool FlickerReport::Generate(const ReportTexts& texts, FlickerEvaluation& e, int
     const double plt = e.Plt(unit);
     if (!frames || Invalid(plt))
         set(L"Plt", L"无效值");
+    else if (!e.HasPlt(unit))
+        set(L"Plt", L"未测得Plt"); // stopped before the first Plt: its 0 is no reading to judge
     else
         set(L"Plt", Format("%f", plt) + (s.pltCheck != 1                         ? L"无效数据"
                                          : static_cast<float>(plt) <= s.pltLimit ? L"通过"

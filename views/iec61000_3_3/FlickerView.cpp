@@ -467,8 +467,8 @@ void COrvixFlickerView::FinishTest()
     // The curve views take the kept CPF points and IFS samples of the last Pst update.
     m_manager->NotifyViews(309, 103, &m_store);
     m_manager->NotifyViews(310, 105, &m_store);
-    const int unit = m_setDlg->GetSettings().FirstUnit();
-    ShowResult(m_eval.GetVerdict(unit));
+    // The test fails when any unit it took failed, not only when its first one did.
+    ShowResult(m_eval.GetTestVerdict());
     if (m_ribbonSave)
         m_ribbonSave->setEnabled(true);
     const auto units = UnitFlags();
@@ -548,8 +548,7 @@ std::string COrvixFlickerView::SaveTest()
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string path = folder + name;
-    const int verdict = m_eval.GetVerdict(m_setDlg->GetSettings().FirstUnit());
-    if (!m_store.SaveFile(verdict, path, m_settings)) {
+    if (!m_store.SaveFile(m_eval.GetTestVerdict(), path, m_settings)) {
         Tell(L"数据保存失败，文件未能写入：" + Wide(path), L"保存数据失败", wm::MB_OK | wm::MB_ICONWARNING);
         return {};
     }
@@ -593,7 +592,7 @@ bool COrvixFlickerView::LoadResultFile(const std::string& path)
         m_manager->NotifyViews(300, 1003, reinterpret_cast<const void*>(static_cast<intptr_t>(u)));
     if (view == 302)
         m_manager->NotifyViews(302, 104, reinterpret_cast<const void*>(1));
-    ShowResult(m_eval.GetVerdict(u));
+    ShowResult(m_eval.GetTestVerdict());
     m_fileLoaded = true;
     return true;
 }

@@ -235,4 +235,12 @@ int FlickerEvaluation::GetVerdict(int unit)
     return JudgePlt(unit) == VERDICT_FAIL ? VERDICT_FAIL : VERDICT_PASS;
 }
 
+int FlickerEvaluation::GetTestVerdict()
+{
+    for (int u = 0; u < kMaxUnits; ++u)
+        if (settings_.units[static_cast<size_t>(u)] == 1 && GetVerdict(u) == VERDICT_FAIL)
+            return VERDICT_FAIL;
+    return GetVerdict(settings_.FirstUnit());
+}
+
 } // namespace glimmer33

@@ -55,6 +55,8 @@ public:
     int JudgeDmaxAverage(int unit);
     int JudgeFrameDmax(int unit, int framePosition);
     int GetVerdict(int unit);
+    // The test's verdict over the units it took: failed when any of them failed, else the first one's.
+    int GetTestVerdict();
 
 private:
     struct Unit {

@@ -58,10 +58,22 @@ std::string Profile()
     return path;
 }
 
+// Units 1 and 3 swapped: unit 3's Pst of period 4 at 1.2, unit 1 within every limit.
+std::string SecondUnitFailsProfile()
+{
+    const std::string path = Folder() + "second-fails.txt";
+    std::ofstream(path) << "# element period pst dc dmax dt\n"
+                           "3 4 1.2 0.6 1.5 0.2\n"
+                           "1 2 0.5 3.3 4.0 0.1\n"
+                           "plt 1 0.4\n"
+                           "plt 3 0.5\n";
+    return path;
+}
+
 struct Bench : devtest::AnalyserBench<device::QwDevice> {
-    Bench()
+    explicit Bench(const std::string& profile = Profile())
         : AnalyserBench({"--model", "QW760", "--elements", "4", "--flicker-period-updates", "3",
-                         "--flicker-profile", Profile()},
+                         "--flicker-profile", profile},
                         L"QW760-IP:127.0.0.1", L"QW760")
     {
     }
@@ -234,6 +246,84 @@ TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudge
     ASSERT_TRUE(view->LoadResultFile(saved));
     EXPECT_EQ(tips, std::vector<std::string>{"失败"});
     EXPECT_EQ(Rows(*numbers->Table()), shown);
+
+    bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
+    view->CanClose(0, 0);
+    view->Release();
+    answer.stop();
+    wm::SetAsker({});
+}
+
+// The second unit alone fails: the test fails in its tip, in the saved file's result text, in the result
+// list's row and when the file is reopened, as the harmonic tests judge; the first unit's pass was the
+// test's verdict before.
+TEST(Glimmer33Live, ATestWhoseSecondUnitFailsFailsInItsTipItsFileAndTheList)
+{
+    Bench bench(SecondUnitFailsProfile());
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    std::vector<std::string> boxes, tips;
+    wm::SetAsker([&](const wm::Question& q) {
+        boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+        return wm::IDOK;
+    });
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* tip = dynamic_cast<overtonia::CResultTipDlg*>(modal)) {
+            tips.push_back(tip->Result().toStdString());
+            tip->accept();
+        } else if (auto* name = dynamic_cast<CFilePathDialog*>(modal)) {
+            name->findChild<QLineEdit*>(QStringLiteral("9153"))->setText(QStringLiteral("second"));
+            name->accept();
+        }
+    });
+    answer.start(10);
+
+    QWidget host;
+    host.resize(900, 600);
+    auto* view = new COrvixFlickerView(ViewMode::newTest);
+    view->Create(&host);
+    view->SetSource(&bench.device);
+    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
+    host.show();
+    view->OnCommand(1200, nullptr, nullptr);
+    CSetDlg* settings = view->SettingsDialog();
+    ASSERT_TRUE(settings->isVisible()) << (boxes.empty() ? "" : boxes.back());
+    for (const char* unit : {"9051", "9053"})
+        settings->findChild<QCheckBox*>(QString::fromLatin1(unit))->setChecked(false);
+    view->StartTest();
+    ASSERT_TRUE(view->Started()) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_TRUE(PumpUntil([&] { return !tips.empty(); }, std::chrono::seconds(120)));
+    EXPECT_EQ(view->Evaluation().GetVerdict(0), VERDICT_PASS);
+    EXPECT_EQ(view->Evaluation().GetVerdict(2), VERDICT_FAIL);
+    EXPECT_EQ(tips, std::vector<std::string>{"失败"});
+
+    const std::string saved = view->SaveTest();
+    ASSERT_EQ(saved, COrvixFlickerView::DataFolder() + "second.f33");
+    EXPECT_EQ(
+        support::CommandOutput(std::string("/usr/bin/python3 ") + GLIMMER33_REF + " --verdict " + saved),
+        "单元1\t通过\n单元3\t失败\n");
+    // The result text at byte 88, in the ANSI code page: "失败".
+    std::ifstream in(saved, std::ios::binary);
+    std::string head(96, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    EXPECT_EQ(head.substr(88, 5), std::string("\xca\xa7\xb0\xdc\0", 5));
+    const std::string index = COrvixFlickerView::DataListIndex();
+    fs::create_directories(fs::path(index).parent_path());
+    if (!fs::exists(index))
+        std::ofstream(index) << "<DataList />";
+    view->DataList()->Refresh();
+    bool listed = false;
+    for (const auto& e : view->DataList()->Store().Entries())
+        if (e.name == "second.f33") {
+            listed = true;
+            EXPECT_EQ(DataListStore::RowTexts(e).at(5), "失败");
+        }
+    EXPECT_TRUE(listed);
+    tips.clear();
+    ASSERT_TRUE(view->LoadResultFile(saved));
+    EXPECT_EQ(tips, std::vector<std::string>{"失败"});
 
     bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
     view->CanClose(0, 0);

@@ -98,7 +98,7 @@ def main(argv):
     values = labelled_values(document)
     plt = r['plt']
     if plt is None:
-        want_plt = '无效值'
+        want_plt = '未测得Plt'  # no frame of the test brought a Plt
     else:
         want_plt = '%f' % plt + ('无效数据' if s['pltCheck'] != 1 else
                                  '失败' if flicker_ref.exceeds(plt, s['pltLimit']) else '通过')

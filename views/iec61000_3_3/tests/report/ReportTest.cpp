@@ -454,6 +454,7 @@ TEST(Glimmer33ReportChild, TheDocumentsTextsFollowTheTestModeAndThePltCheck)
         const char* name;
         std::function<void(FlickerSettings&)> change;
         std::map<std::string, std::string> expected;
+        size_t frames = 0; // the first frames only (0: all), as a test stopped early has them
     };
     const Case cases[] = {
         {"dmax test",
@@ -473,13 +474,18 @@ TEST(Glimmer33ReportChild, TheDocumentsTextsFollowTheTestModeAndThePltCheck)
              s.unValue = 230.0f;
          },
          {{"Plt", "0.652000无效数据"}, {"额定电压", "230 V"}, {"测试结论", "通过"}}},
+        // Stopped in period 3, before the first Plt: no Plt of 0 judged "通过".
+        {"stopped before the first Plt", [](FlickerSettings&) {}, {{"Plt", "未测得Plt"}}, 8},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         FlickerSettings settings = store.Settings();
         c.change(settings);
+        FrameList frames = store.Frames();
+        if (c.frames)
+            frames.resize(c.frames);
         FlickerEvaluation eval;
-        eval.Init(store.Frames(), settings);
+        eval.Init(frames, settings);
         FlickerReport report;
         int steps = 0;
         ASSERT_TRUE(report.Generate(ReportTexts{}, eval, 0, nullptr, ViewFlags{1, 1, 1, 1, 1, 1},
