@@ -132,16 +132,7 @@ def strip_painters():
 
 
 def guide(c):
-    c.rect(0, 0, 320, 160, (246, 249, 253, 255))
-    # the analyser
-    c.rect(16, 50, 96, 110, ms.DARK, radius=4)
-    c.rect(22, 56, 90, 90, ms.SCREEN, radius=2)
-    for k in range(4):
-        c.circle(30 + k * 16, 100, 3, ms.WHITE)
-    # the arrow to the chart
-    c.line(104, 80, 140, 80, 4, ms.BLUE)
-    c.line(132, 72, 140, 80, 4, ms.BLUE)
-    c.line(132, 88, 140, 80, 4, ms.BLUE)
+    ms.guide_analyser(c)
     # the orders under their limit
     heights = [70, 48, 30, 22, 18, 12, 10, 8, 6, 5]
     for k, h in enumerate(heights):

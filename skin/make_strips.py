@@ -314,6 +314,19 @@ def instrument_tile(c):
     meter(c, 0, 0, 1.5)
 
 
+def guide_analyser(c):
+    """The left half of a test view's 320 x 160 guide picture: its background, the analyser and the arrow
+    from it to what the view shows (drawn right of x = 150 by the view's own painter)."""
+    c.rect(0, 0, 320, 160, (246, 249, 253, 255))
+    c.rect(16, 50, 96, 110, DARK, radius=4)
+    c.rect(22, 56, 90, 90, SCREEN, radius=2)
+    for k in range(4):
+        c.circle(30 + k * 16, 100, 3, WHITE)
+    c.line(104, 80, 140, 80, 4, BLUE)
+    c.line(132, 72, 140, 80, 4, BLUE)
+    c.line(132, 88, 140, 80, 4, BLUE)
+
+
 def picture(path, width, height, paint):
     c = Canvas(width, height)
     paint(c)

@@ -43,6 +43,8 @@ ReportControl* Table(QWidget* parent, const char* name,
     table->SetAllowEdit(false);
     table->SetGridColor(RGB(162, 193, 233));
     table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Flat tables: the tree's indentation took 20 pixels of the first column, and "分析标准" showed as "分…".
+    table->setRootIsDecorated(false);
     for (const auto& [caption, width] : columns)
         table->AddColumn(QString::fromUtf8(caption), width, Qt::AlignCenter);
     for (int r = 0; r < rows; ++r) {

@@ -94,8 +94,9 @@ class COrvixFlickerView::Window : public QWidget {
 public:
     Window(COrvixFlickerView& view, QWidget* parent) : QWidget(parent), m_view(view)
     {
-        m_guide.load(
-            QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/Guide1.png")));
+        // The flicker test's own picture; Guide1.png is the harmonic tests' bar chart of orders.
+        m_guide.load(QString::fromStdString(
+            Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/FlickerGuide.png")));
     }
 
 protected:

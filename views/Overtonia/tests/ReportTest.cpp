@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QTimer>
 
 #include <filesystem>
@@ -269,6 +270,21 @@ TEST(RealTime, AtReadBackTheSliderShowsTheFrameItIsSetToAsTheFileHoldsIt)
     }
     ASSERT_EQ(expected.size(), 49u);
     EXPECT_EQ(Rows(view->Readings()), std::vector<std::string>(expected.begin(), expected.begin() + 9));
+    // Every label of the readings shows whole: its cell's text area (3 pixels kept on either side) holds
+    // it. The tree's indentation left "分…" of "分析标准".
+    {
+        rig.host.resize(1200, 800);
+        rig.host.show();
+        QApplication::processEvents();
+        compat::ui::ReportControl* readings = view->Readings();
+        const QFontMetrics metrics(readings->font());
+        for (int r = 0; r < readings->topLevelItemCount(); ++r)
+            for (int c : {0, 2}) {
+                const QString label = readings->topLevelItem(r)->text(c);
+                const int room = readings->visualRect(readings->model()->index(r, c)).width() - 6;
+                EXPECT_GE(room, metrics.horizontalAdvance(label)) << label.toStdString();
+            }
+    }
     EXPECT_EQ(Rows(view->Harmonics()), std::vector<std::string>(expected.begin() + 9, expected.end()));
     const auto& points = view->Chart()->GetContent().GetSeries(0).GetPoints();
     ASSERT_EQ(points.GetCount(), 40);
@@ -343,6 +359,20 @@ std::string StoreComparable(const std::string& name, double order5, const Harmon
     return path;
 }
 
+// The view in comparison mode in a host window, attached to the table's settings; view is its comparison.
+struct CompareView {
+    explicit CompareView(DisplayHostTable& table)
+    {
+        host.resize(1200, 800);
+        compare.Create(&host);
+        compare.Attach(&table, nullptr);
+        view = dynamic_cast<CRepeatView*>(compare.Manager()->GetRepeatView());
+    }
+    COrvixOvertonia compare{ViewMode::compare};
+    QWidget host;
+    CRepeatView* view = nullptr;
+};
+
 // Ticks the rows of the named files (and clears the others).
 void TickFiles(CRepeatView& view, const std::vector<std::string>& names)
 {
@@ -370,12 +400,10 @@ TEST(Repeat, ThreeTestsCompareOrderByOrderAndTheCountAndTheDocumentAreChecked)
     DisplayHostTable table;
     table.currentSettings = &current;
     table.defaultSettings = &defaults;
-    COrvixOvertonia compare(ViewMode::compare);
-    QWidget host;
-    host.resize(1200, 800);
-    compare.Create(&host);
-    compare.Attach(&table, nullptr);
-    auto* view = dynamic_cast<CRepeatView*>(compare.Manager()->GetRepeatView());
+    CompareView opened(table);
+    COrvixOvertonia& compare = opened.compare;
+    QWidget& host = opened.host;
+    CRepeatView* view = opened.view;
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(view->CanExport());
 
@@ -485,12 +513,8 @@ TEST(Repeat, TheLimitColumnIsTheLimitTheJudgingSetsInClassesCAndD)
                           b = std::string("limits-") + c.name + "-2.ihd_3_2";
         StoreComparable(a, 0.02, limits, c.drawn);
         StoreComparable(b, 0.03, limits, c.drawn);
-        COrvixOvertonia compare(ViewMode::compare);
-        QWidget host;
-        host.resize(1200, 800);
-        compare.Create(&host);
-        compare.Attach(&table, nullptr);
-        auto* view = dynamic_cast<CRepeatView*>(compare.Manager()->GetRepeatView());
+        CompareView opened(table);
+        CRepeatView* view = opened.view;
         ASSERT_NE(view, nullptr);
         TickFiles(*view, {a, b});
         rig.boxes.clear();

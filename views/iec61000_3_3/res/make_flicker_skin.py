@@ -1,10 +1,13 @@
 #!/usr/bin/python3
-"""Draws the flicker test view's ribbon strip and icon and writes them as PNG files.
+"""Draws the flicker test view's ribbon strip, guide picture and icon and writes them as PNG files.
 
 Usage: make_flicker_skin.py <output folder> [--icon path]
 Writes toolbar/toolbar_IEC61000-3-3.png, the strip of the view's tab (22 pictures, by icon number: 3 the
 settings, 5 the report, 7 the test list, 8 the number view, 11 the dmax trend, 12 the d(t) trend, 13 the
-dc trend, 14 saving the test, 18 the report of a stored test, 20 start, 21 stop; the others are spare).
+dc trend, 14 saving the test, 18 the report of a stored test, 20 start, 21 stop; the others are spare),
+and misc/FlickerGuide.png (what a new flicker test view shows before it is set up: an analyser feeding a
+voltage whose envelope fluctuates, and the lamp that flickers with it; the harmonic test views show their
+bar chart of orders instead).
 With --icon, also the plug-in's 32 x 32 icon at that path. Draws with skin/make_strips.py's canvas.
 """
 import math
@@ -93,10 +96,35 @@ def plugin_icon(c, ox):
     c.line(ox + 4, 7, ox + 28, 7, 1.5, LIMIT)
 
 
+def guide(c):
+    ms.guide_analyser(c)
+
+    # the voltage, its amplitude fluctuating between its envelope
+    def envelope(x):
+        return 26 + 8 * math.sin((x - 150) / 118 * 2 * math.pi * 1.5)
+
+    def curve(points, width, colour):
+        for a, b in zip(points, points[1:]):
+            c.line(a[0], a[1], b[0], b[1], width, colour)
+
+    xs = [148 + k * 0.32 for k in range(361)]
+    curve([(x, 80 - envelope(x) * math.sin((x - 150) / 126 * 2 * math.pi * 9)) for x in xs], 1.6, WAVE)
+    for sign in (-1, 1):
+        curve([(148 + k * 1.92, 80 + sign * envelope(148 + k * 1.92)) for k in range(61)], 1.4, ms.ORANGE)
+    # the lamp and its flicker
+    c.circle(292, 70, 13, ms.DARK)
+    c.circle(292, 70, 11, (255, 214, 90, 255))
+    c.rect(286, 84, 298, 96, ms.GREY, radius=1.5)
+    for dx, dy in ((0, -1), (0.7, -0.7), (1, 0), (-0.7, -0.7), (-1, 0)):
+        c.line(292 + dx * 17, 70 + dy * 17, 292 + dx * 24, 70 + dy * 24, 2, ms.ORANGE)
+
+
 def main():
     out = sys.argv[1]
-    os.makedirs(os.path.join(out, 'toolbar'), exist_ok=True)
+    for sub in ('toolbar', 'misc'):
+        os.makedirs(os.path.join(out, sub), exist_ok=True)
     ms.strip(os.path.join(out, 'toolbar', 'toolbar_IEC61000-3-3.png'), strip_painters())
+    ms.picture(os.path.join(out, 'misc', 'FlickerGuide.png'), 320, 160, guide)
     if '--icon' in sys.argv:
         ms.single(sys.argv[sys.argv.index('--icon') + 1], plugin_icon, 32)
 

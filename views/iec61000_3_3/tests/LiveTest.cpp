@@ -5,6 +5,7 @@
 // save names refused. A screenshot of the number view goes to the build folder.
 #include "app/device/QwDevice.h"
 #include "app/device/tests/AnalyserBench.h"
+#include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/CommandOutput.h"
 #include "tests/support/OffscreenQt.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -47,26 +49,16 @@ const bool kOwnData = [] {
     return true;
 }();
 
-std::string Profile()
+// The simulator's flicker profile: the failing unit's Pst of period 4 at 1.2, the other unit within every
+// limit (dc and dmax at their limits 3.3 % and 4 %).
+std::string Profile(int failing = 1)
 {
-    const std::string path = Folder() + "profile.txt";
+    const int other = failing == 1 ? 3 : 1;
+    const std::string path = Folder() + "profile" + std::to_string(failing) + ".txt";
     std::ofstream(path) << "# element period pst dc dmax dt\n"
-                           "1 4 1.2 0.6 1.5 0.2\n"
-                           "3 2 0.5 3.3 4.0 0.1\n"
-                           "plt 1 0.5\n"
-                           "plt 3 0.4\n";
-    return path;
-}
-
-// Units 1 and 3 swapped: unit 3's Pst of period 4 at 1.2, unit 1 within every limit.
-std::string SecondUnitFailsProfile()
-{
-    const std::string path = Folder() + "second-fails.txt";
-    std::ofstream(path) << "# element period pst dc dmax dt\n"
-                           "3 4 1.2 0.6 1.5 0.2\n"
-                           "1 2 0.5 3.3 4.0 0.1\n"
-                           "plt 1 0.4\n"
-                           "plt 3 0.5\n";
+                        << failing << " 4 1.2 0.6 1.5 0.2\n"
+                        << other << " 2 0.5 3.3 4.0 0.1\n"
+                        << "plt " << failing << " 0.5\nplt " << other << " 0.4\n";
     return path;
 }
 
@@ -116,6 +108,52 @@ std::vector<std::string> ReferenceRows(const std::string& ref, int unit)
     return rows;
 }
 
+// The view on the bench's device in a host window, and its user: every message box answered OK and kept,
+// every result tip's text kept and the tip closed, the save dialog given saveName. The view goes with it.
+struct User {
+    User(device::QwDevice& d, std::string name) : device(d)
+    {
+        saveName = std::move(name);
+        wm::SetAsker([this](const wm::Question& q) {
+            boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
+            return wm::IDOK;
+        });
+        QObject::connect(&answer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* tip = dynamic_cast<overtonia::CResultTipDlg*>(modal)) {
+                tips.push_back(tip->Result().toStdString());
+                tip->accept();
+            } else if (auto* name = dynamic_cast<CFilePathDialog*>(modal)) {
+                name->findChild<QLineEdit*>(QStringLiteral("9153"))
+                    ->setText(QString::fromStdString(saveName));
+                name->accept();
+            }
+        });
+        answer.start(10);
+        host.resize(900, 600);
+        view = new COrvixFlickerView(ViewMode::newTest);
+        view->Create(&host);
+        view->SetSource(&device);
+        device.AddDisplay(static_cast<IQwDisplay*>(view));
+        host.show();
+    }
+    ~User()
+    {
+        device.RemoveDisplay(static_cast<IQwDisplay*>(view));
+        view->CanClose(0, 0);
+        view->Release();
+        answer.stop();
+        wm::SetAsker({});
+    }
+
+    std::vector<std::string> boxes, tips;
+    std::string saveName;
+    QTimer answer;
+    QWidget host;
+    COrvixFlickerView* view = nullptr;
+    device::QwDevice& device;
+};
+
 } // namespace
 
 TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudgesOnTheSavedFile)
@@ -123,32 +161,32 @@ TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudge
     Bench bench;
     ASSERT_TRUE(bench.sim.started());
     ASSERT_TRUE(bench.device.Create(&bench.info));
-    std::vector<std::string> boxes, tips;
-    std::string saveName = "live";
-    wm::SetAsker([&](const wm::Question& q) {
-        boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
-        return wm::IDOK;
-    });
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* tip = dynamic_cast<overtonia::CResultTipDlg*>(modal)) {
-            tips.push_back(tip->Result().toStdString());
-            tip->accept();
-        } else if (auto* name = dynamic_cast<CFilePathDialog*>(modal)) {
-            name->findChild<QLineEdit*>(QStringLiteral("9153"))->setText(QString::fromStdString(saveName));
-            name->accept();
-        }
-    });
-    answer.start(10);
-
-    QWidget host;
-    host.resize(900, 600);
-    auto* view = new COrvixFlickerView(ViewMode::newTest);
-    view->Create(&host);
-    view->SetSource(&bench.device);
-    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
-    host.show();
+    User user(bench.device, "live");
+    std::vector<std::string>& boxes = user.boxes;
+    std::vector<std::string>& tips = user.tips;
+    std::string& saveName = user.saveName;
+    QWidget& host = user.host;
+    COrvixFlickerView* view = user.view;
+    // Before it is set up the view shows the flicker test's own picture, centred, not the harmonic tests'
+    // bar chart of orders.
+    {
+        view->Activate(true);
+        QWidget* window = view->GetHwnd();
+        ASSERT_NE(window, nullptr);
+        const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto picture = [](const char* name) {
+            return QImage(QString::fromStdString(Utility::GetProgramFolder() + "/skin/misc/" + name))
+                .convertToFormat(QImage::Format_ARGB32);
+        };
+        const QImage own = picture("FlickerGuide.png"), harmonic = picture("Guide1.png");
+        ASSERT_FALSE(own.isNull());
+        ASSERT_GE(shown.width(), own.width());
+        const QImage centre = shown.copy((shown.width() - own.width()) / 2,
+                                         (shown.height() - own.height()) / 2, own.width(), own.height());
+        EXPECT_EQ(centre, own);
+        EXPECT_NE(centre, harmonic);
+        view->Activate(false);
+    }
     view->OnCommand(1200, nullptr, nullptr);
     CSetDlg* settings = view->SettingsDialog();
     ASSERT_TRUE(settings->isVisible()) << (boxes.empty() ? "" : boxes.back());
@@ -246,12 +284,6 @@ TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudge
     ASSERT_TRUE(view->LoadResultFile(saved));
     EXPECT_EQ(tips, std::vector<std::string>{"失败"});
     EXPECT_EQ(Rows(*numbers->Table()), shown);
-
-    bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
-    view->CanClose(0, 0);
-    view->Release();
-    answer.stop();
-    wm::SetAsker({});
 }
 
 // The second unit alone fails: the test fails in its tip, in the saved file's result text, in the result
@@ -259,34 +291,13 @@ TEST(Glimmer33Live, ATwelvePeriodTestEndsByItselfWithTheVerdictTheReferenceJudge
 // test's verdict before.
 TEST(Glimmer33Live, ATestWhoseSecondUnitFailsFailsInItsTipItsFileAndTheList)
 {
-    Bench bench(SecondUnitFailsProfile());
+    Bench bench(Profile(3));
     ASSERT_TRUE(bench.sim.started());
     ASSERT_TRUE(bench.device.Create(&bench.info));
-    std::vector<std::string> boxes, tips;
-    wm::SetAsker([&](const wm::Question& q) {
-        boxes.push_back(QString::fromStdWString(q.caption + L": " + q.text).toStdString());
-        return wm::IDOK;
-    });
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (auto* tip = dynamic_cast<overtonia::CResultTipDlg*>(modal)) {
-            tips.push_back(tip->Result().toStdString());
-            tip->accept();
-        } else if (auto* name = dynamic_cast<CFilePathDialog*>(modal)) {
-            name->findChild<QLineEdit*>(QStringLiteral("9153"))->setText(QStringLiteral("second"));
-            name->accept();
-        }
-    });
-    answer.start(10);
-
-    QWidget host;
-    host.resize(900, 600);
-    auto* view = new COrvixFlickerView(ViewMode::newTest);
-    view->Create(&host);
-    view->SetSource(&bench.device);
-    bench.device.AddDisplay(static_cast<IQwDisplay*>(view));
-    host.show();
+    User user(bench.device, "second");
+    std::vector<std::string>& boxes = user.boxes;
+    std::vector<std::string>& tips = user.tips;
+    COrvixFlickerView* view = user.view;
     view->OnCommand(1200, nullptr, nullptr);
     CSetDlg* settings = view->SettingsDialog();
     ASSERT_TRUE(settings->isVisible()) << (boxes.empty() ? "" : boxes.back());
@@ -324,10 +335,4 @@ TEST(Glimmer33Live, ATestWhoseSecondUnitFailsFailsInItsTipItsFileAndTheList)
     tips.clear();
     ASSERT_TRUE(view->LoadResultFile(saved));
     EXPECT_EQ(tips, std::vector<std::string>{"失败"});
-
-    bench.device.RemoveDisplay(static_cast<IQwDisplay*>(view));
-    view->CanClose(0, 0);
-    view->Release();
-    answer.stop();
-    wm::SetAsker({});
 }
