@@ -11,6 +11,7 @@
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
+#include "views/Overtonia/core/tests/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -176,13 +177,7 @@ TEST(OvertoniaDemoCompare, TwoSavedTestsAddedTickedAndComparedAsTheReferenceRead
         ASSERT_FALSE(saved.back().empty()) << run.out;
     }
     // The files lie outside the view's own folder, as tests from another PC would.
-    const fs::path elsewhere = root / "elsewhere";
-    fs::create_directories(elsewhere);
-    for (std::string& path : saved) {
-        const fs::path to = elsewhere / fs::path(path).filename();
-        fs::rename(path, to);
-        path = to.string();
-    }
+    overtonia::test_files::MoveInto(root / "elsewhere", saved);
     const fs::path shot = support::ScreenshotFolder() / "overtonia-demo-compare.png";
     fs::remove(shot);
     const fs::path document = root / "compare.docx";
