@@ -65,9 +65,9 @@
 //   model of the table or list with that object name as it shows: "dump <name>", the header, a line per
 //   shown row (cells separated by tabs, child rows indented two blanks per level), then "dump end".
 // - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
-//   runs until the window is closed. A dialog that a step left open (a finished export's progress, say)
-//   is closed n seconds after the last step was played, as Esc closes it ("close <title>"), and the run
-//   ends then.
+//   runs until the window is closed. A dialog that the last step opened and left open (a finished
+//   export's progress, say) is closed n seconds after that step was played, as Esc closes it ("close
+//   <title>"), and the run ends then.
 // Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
 // line of the device, the attach answer and the live views' own log lines go to standard output, one per
 // line, flushed at once.
@@ -120,6 +120,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QPushButton>
@@ -906,8 +907,16 @@ int main(int argc, char** argv)
     stepSettings.controlWaitMs = 60000;
     stepSettings.shownControls = true;
     stepSettings.echoClicks = true;
+    // The dialog open when the last step began: one that step acts in, not one it opened.
+    QPointer<QWidget> modalAtStep;
     views::steps::StepRunner steps(
-        &window, [](const std::string& line) { Say("%s", line.c_str()); }, stepSettings);
+        &window,
+        [&modalAtStep](const std::string& line) {
+            if (line.rfind("step ", 0) == 0)
+                modalAtStep = QApplication::activeModalWidget();
+            Say("%s", line.c_str());
+        },
+        stepSettings);
     runner = &steps;
     host.steps = &steps;
     steps.AddVerb(
@@ -1202,20 +1211,23 @@ int main(int argc, char** argv)
         Pause(300);
     }
     steps.Hold(false);
-    // A call among the steps may leave a dialog open that no later step answers (a finished export's
-    // progress waits for its "确定"): --seconds after the last step was played, the open dialogs are closed
-    // as Esc closes them, so that the calls waiting in them return and the run ends.
+    // The last step may leave a dialog open that no step answers (a finished export's progress waits for
+    // its "确定"): --seconds after the last step was played, a dialog it opened is closed as Esc closes it,
+    // so that the call waiting in it returns and the run ends. A dialog the last step acted in is the
+    // run's own business (it may close by itself when its work ends) and is left alone.
     QTimer closer;
     QElapsedTimer sincePlayed;
     bool closed = false;
     if (o.seconds >= 0) {
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (!steps.Played() || steps.Done())
-                return sincePlayed.invalidate();
+            if (!steps.Played() || steps.Done()) {
+                sincePlayed.invalidate();
+                return;
+            }
             if (!sincePlayed.isValid())
                 sincePlayed.start();
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || sincePlayed.elapsed() < o.seconds * 1000LL)
+            if (!modal || modal == modalAtStep || sincePlayed.elapsed() < o.seconds * 1000LL)
                 return;
             Say("close %s", modal->windowTitle().toStdString().c_str());
             closed = true;

@@ -207,17 +207,18 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     EXPECT_FALSE(QImage(QString::fromStdString(live.string())).isNull());
 }
 
-// Two saved tests of the same conditions, unit 1's order 5 at 1.0 A and at 1.2 A, added in 对比测试视图 with
-// 添加其他测试, ticked as the user clicks their boxes and analysed: the deviations table is what
-// iec61000_3_12_ref.py reads from the two files. The comparison document is exported, and the demo ends
-// although the export's progress stays open for its "确定". Screenshot: screenshots/iec312-demo-compare.png.
+// Two saved tests of the same conditions, at 230 V and at 234 V (unit 1's fundamental 20 A and 19.66 A for
+// its 4600 W), added in 对比测试视图 with 添加其他测试, ticked as the user clicks their boxes and analysed:
+// the deviations table is what iec61000_3_12_ref.py reads from the two files (order 1 about 0.86 % either
+// side). The comparison document is exported, and the demo ends although the export's progress stays open for
+// its "确定". Screenshot: screenshots/iec312-demo-compare.png.
 TEST(Iec312Demo, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
 {
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
     std::vector<std::string> saved;
     fs::path root;
-    for (const Case& c : {Case{"cmp1", 230.0, 1.0, 1, "成功"}, Case{"cmp2", 230.0, 1.2, 1, "成功"}}) {
+    for (const Case& c : {Case{"cmp1", 230.0, 1.0, 1, "成功"}, Case{"cmp2", 234.0, 1.2, 1, "成功"}}) {
         fs::path scenario, cfg;
         root = Prepare("iec312-compare", c, scenario, cfg);
         std::vector<std::string> args = TestRun(root, c.name, scenario, cfg);
@@ -259,6 +260,7 @@ TEST(Iec312Demo, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
         "/usr/bin/python3 " IEC312_REF " --compare '" + saved[0] + "' '" + saved[1] + "'"));
     ASSERT_EQ(ref.size(), 40u);
     EXPECT_EQ(shown, ref);
+    EXPECT_NE(ref[0], "1\t20.000000\t0.00 %\t0.00 %") << "the two tests do not differ";
     EXPECT_TRUE(fs::exists(document));
     EXPECT_NE(run.out.find("\nclose "), std::string::npos) << "the export's progress was left open";
     EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
