@@ -13,6 +13,7 @@
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 #include "views/Overtonia/core/tests/TestFiles.h"
+#include "views/Overtonia/tests/ComparisonDemo.h"
 #include "views/iec61000_3_12/core/TestSettings.h"
 
 #include <gtest/gtest.h>
@@ -233,26 +234,9 @@ TEST(Iec312Demo, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
     const fs::path shot = support::ScreenshotFolder() / "iec312-demo-compare.png";
     fs::remove(shot);
     const fs::path document = root / "compare.docx";
-    const support::DemoRun run = support::RunLiveViewDemo(
-        x, root, {"--model",      "QW760",
-                  "--plugin",     "IECTOTOvertonia",
-                  "--view",       "对比测试视图",
-                  "--save",       document.string(),
-                  "--import",     saved[0] + "," + saved[1],
-                  "--press",      "添加其他测试",
-                  "--do",         "tick:6010=" + fs::path(saved[0]).filename().string(),
-                  "--do",         "tick:6010=" + fs::path(saved[1]).filename().string(),
-                  "--press",      "开始分析",
-                  "--command",    "501",
-                  "--seconds",    "1",
-                  "--dump",       "6011",
-                  "--screenshot", shot.string()},
-        {}, 240s);
-    std::printf("%s", run.out.c_str());
+    const support::DemoRun run =
+        overtonia::demo::RunComparison(x, root, {"IECTOTOvertonia", "6010", "6011"}, saved, document, shot);
     ASSERT_EQ(run.code, 0);
-    EXPECT_TRUE(run.Says("tick 6010=cmp1.ihd_3_12 on"));
-    EXPECT_TRUE(run.Says("tick 6010=cmp2.ihd_3_12 on"));
-    EXPECT_EQ(run.out.find("box 对比文件"), std::string::npos) << run.out;
     std::vector<std::string> shown = Dump(run.out, "6011");
     ASSERT_FALSE(shown.empty()) << run.out;
     shown.erase(shown.begin()); // the header
@@ -261,9 +245,6 @@ TEST(Iec312Demo, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
     ASSERT_EQ(ref.size(), 40u);
     EXPECT_EQ(shown, ref);
     EXPECT_NE(ref[0], "1\t20.000000\t0.00 %\t0.00 %") << "the two tests do not differ";
-    EXPECT_TRUE(fs::exists(document));
-    EXPECT_NE(run.out.find("\nclose "), std::string::npos) << "the export's progress was left open";
-    EXPECT_FALSE(QImage(QString::fromStdString(shot.string())).isNull());
 }
 
 // "fifth": unit 2's order 5 at 25 % fails it; the supply cases keep both units low, so only the voltage
