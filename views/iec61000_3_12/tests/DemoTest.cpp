@@ -39,21 +39,30 @@ namespace {
 
 struct Case {
     const char* name;
-    double u;           // supply voltage of both units
-    double fifth;       // unit 2's order 5, amperes (of 20 A)
-    int seconds;        // test duration
-    const char* result; // the saved file's result
+    double u;               // supply voltage of both units
+    double fifth;           // unit 2's order 5, amperes (of 20 A)
+    int seconds;            // test duration
+    const char* result;     // the saved file's result
+    bool steadyThd = false; // unit 1 draws the steady load whose THD chooses the Rsce
 };
 
 // Both units draw 4600 W at 1.0 from the supply (I1 = 20 A): unit 1 orders 3, 5, 7, 11, 13 at 1 %, 5 %, 3 %,
-// 1.5 % and 1 %; unit 2 order 5 as the case says and 1 %, 2 %, 1 %, 0.5 % at the others.
+// 1.5 % and 1 %; unit 2 order 5 as the case says and 1 %, 2 %, 1 %, 0.5 % at the others. With steadyThd,
+// unit 1 draws orders 3 to 13 at 20, 10.5, 7, 3.5, 3 and 2 %: its THD of 24.18 % needs Rsce 42.4, more
+// than any order's average, so THD is judged against its own line's value at the Rsce it chose, within
+// which every order also lies.
 std::string Scenario(const Case& c)
 {
     std::ostringstream s;
     s << R"({"segments": [{"t": 0, "U": [)" << c.u << ", " << c.u
-      << R"(], "P": [4600, 4600], "lambda": [1.0, 1.0], "harm": {"3": [0.2, 0.2], "5": [1.0, )" << c.fifth
-      << R"(], "7": [0.6, 0.4], "11": [0.3, 0.2], "13": [0.2, 0.1]}}]})"
-      << "\n";
+      << R"(], "P": [4600, 4600], "lambda": [1.0, 1.0], )";
+    if (c.steadyThd)
+        s << R"("harm": {"3": [4.0, 0.2], "5": [2.1, )" << c.fifth
+          << R"(], "7": [1.4, 0.4], "9": [0.7, 0], "11": [0.6, 0.2], "13": [0.4, 0.1]}}]})";
+    else
+        s << R"("harm": {"3": [0.2, 0.2], "5": [1.0, )" << c.fifth
+          << R"(], "7": [0.6, 0.4], "11": [0.3, 0.2], "13": [0.2, 0.1]}}]})";
+    s << "\n";
     return s.str();
 }
 
@@ -184,6 +193,21 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     ASSERT_EQ(judged.size(), 1u + 2u * 15u) << ref;
     EXPECT_EQ(shown, judged) << run.out << ref;
     EXPECT_NE(ref.find(std::string("verdict test ") + c.result), std::string::npos) << ref;
+    if (c.steadyThd) {
+        // Unit 1's THD chose the Rsce its own line needs: the limit is the THD itself, which is within it.
+        const auto thd = std::find_if(shown.begin(), shown.end(),
+                                      [](const std::string& r) { return r.starts_with("  THD\t"); });
+        ASSERT_NE(thd, shown.end());
+        std::vector<std::string> cells;
+        std::istringstream cols(*thd);
+        for (std::string cell; std::getline(cols, cell, '\t');)
+            cells.push_back(cell);
+        ASSERT_EQ(cells.size(), 11u) << *thd;
+        EXPECT_EQ(cells[2], cells[3]); // the Rsce its maximum needs is the Rsce for the limits
+        EXPECT_EQ(cells[4], cells[8]); // limit 1 is its maximum
+        EXPECT_EQ(cells[7], "是");
+        EXPECT_EQ(cells[10], "是");
+    }
     if (std::string(c.name) == "fifth") {
         // Unit 2's order 5 at 25 % needs Rsce (25 - 10) / 0.04 = 375, more than its THD's line needs;
         // clamped to 350 it is judged against 0.04 x 350 + 10 = 24 % and the bound 36 %.
@@ -247,10 +271,11 @@ TEST(Iec312Demo, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
     EXPECT_NE(ref[0], "1\t20.000000\t0.00 %\t0.00 %") << "the two tests do not differ";
 }
 
-// "fifth": unit 2's order 5 at 25 % fails it; the supply cases keep both units low, so only the voltage
-// decides (230 V rated: 225.4 .. 234.6 V).
+// "fifth": unit 2's order 5 at 25 % fails it; "thd" passes on a steady THD that chooses the Rsce; the supply
+// cases keep both units low, so only the voltage decides (230 V rated: 225.4 .. 234.6 V).
 INSTANTIATE_TEST_SUITE_P(Tests, Iec312Demo,
                          ::testing::Values(Case{"fifth", 230.0, 5.0, 20, "失败"},
+                                           Case{"thd", 230.0, 0.4, 20, "成功", true},
                                            Case{"u2253", 225.3, 0.4, 1, "失败"},
                                            Case{"u2347", 234.7, 0.4, 1, "失败"},
                                            Case{"u2345", 234.5, 0.4, 1, "成功"}),
