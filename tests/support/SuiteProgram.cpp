@@ -79,22 +79,31 @@ bool PixelIs(const QImage& image, int px, int py, QRgb colour)
 void PrepareSuiteData(const fs::path& root, const std::string& type, const std::string& name,
                       const std::string& address, std::uint16_t port)
 {
+    PrepareSuiteData(root, {{type, name, address, port}});
+}
+
+void PrepareSuiteData(const fs::path& root, const std::vector<SuiteDevice>& devices)
+{
     fs::create_directories(root / "run");
     fs::create_directories(root / "app_data");
     fs::permissions(root / "run", fs::perms::owner_all);
     fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
              fs::copy_options::recursive | fs::copy_options::skip_existing);
-    std::ofstream(root / "app_data/qw_devs.xml")
-        << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n"
-        << "<dev type=\"" << type << "\" name=\"" << name << "\" id=\"Name1\" senvenChannel=\"0\" "
-        << "comtype=\"0\" ETHERNET_IP=\"" << address << "\" ETHERNET_PORT=\"" << port
-        << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
-           "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
-           "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
-           "USB_vendorID=\"0\" USB_productID=\"0\" />\n</devices>\n";
+    std::ofstream list(root / "app_data/qw_devs.xml");
+    list << "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n";
+    int id = 0;
+    for (const SuiteDevice& device : devices)
+        list << "<dev type=\"" << device.type << "\" name=\"" << device.name << "\" id=\"Name" << ++id
+             << "\" senvenChannel=\"0\" comtype=\"0\" ETHERNET_IP=\"" << device.address
+             << "\" ETHERNET_PORT=\"" << device.port
+             << "\" GPIB_BoardIndex=\"0\" GPIB_PrimaryAddr=\"0\" GPIB_SecondAddr=\"0\" GPIB_TimeOut=\"0\" "
+                "GPIB_Eot=\"0\" GPIB_Eos=\"0\" RS232_comNum=\"0\" RS232_baudRate=\"0\" RS232_byteSize=\"0\" "
+                "RS232_parity=\"0\" RS232_stopBits=\"0\" RS232_ctrl=\"0\" USB_claimInterfaceNum=\"0\" "
+                "USB_vendorID=\"0\" USB_productID=\"0\" />\n";
+    list << "</devices>\n";
 }
 
-pid_t StartSuite(const XServer& x, const fs::path& root, const std::string& preload)
+std::vector<std::string> SuiteSettings(const XServer& x, const fs::path& root, const std::string& preload)
 {
     // libxkbcommon's keymap copies trip the strict string checks. A preloaded library (Mesa's software
     // renderer, which stays loaded so that the leak checker can still read the frames of what it keeps
@@ -110,7 +119,12 @@ pid_t StartSuite(const XServer& x, const fs::path& root, const std::string& prel
     }
     settings.push_back("ASAN_OPTIONS=" + asan);
     settings.push_back("LSAN_OPTIONS=suppressions=" ORVIX_LSAN_SUPPRESSIONS);
-    return Spawn({Utility::GetProgramFolder() + "/Orvix"}, settings);
+    return settings;
+}
+
+pid_t StartSuite(const XServer& x, const fs::path& root, const std::string& preload)
+{
+    return Spawn({Utility::GetProgramFolder() + "/Orvix"}, SuiteSettings(x, root, preload));
 }
 
 bool WaitForMainWindow(const XServer& x)

@@ -37,11 +37,24 @@ int CountPixels(const QImage& image, const QRect& area, const std::function<bool
 // Whether the pixel has exactly that colour; false on a null image.
 bool PixelIs(const QImage& image, int px, int py, QRgb colour);
 
+// One instrument of a device list: its model, label and Ethernet address and port.
+struct SuiteDevice {
+    std::string type;
+    std::string name;
+    std::string address;
+    std::uint16_t port = 0;
+};
+
 // Makes root the program's data folder as the run command does: a private run/ folder, app_data/ and the
 // shipped Config, with a device list holding one analyser of that type and name, reached over Ethernet on
 // address:port.
 void PrepareSuiteData(const std::filesystem::path& root, const std::string& type, const std::string& name,
                       const std::string& address, std::uint16_t port);
+// The same with a device list holding these instruments, in this order.
+void PrepareSuiteData(const std::filesystem::path& root, const std::vector<SuiteDevice>& devices);
+// The environment settings (NAME=value, for Spawn) under which StartSuite starts the main program.
+std::vector<std::string> SuiteSettings(const XServer& x, const std::filesystem::path& root,
+                                       const std::string& preload = {});
 // Starts the main program on root's data under x; its process, 0 when it could not start. A preload (a
 // library kept loaded in the program, LD_PRELOAD) also relaxes the sanitizer's link-order check.
 pid_t StartSuite(const XServer& x, const std::filesystem::path& root, const std::string& preload = {});
