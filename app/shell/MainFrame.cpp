@@ -549,6 +549,26 @@ void CMainFrame::OnNodeClosed(ITreeNode* node)
 
 void CMainFrame::OnDeviceProperty(IDevice* device)
 {
+    // The panel changes its page, and its window may change panes: a page that hides with the keyboard
+    // focus hands it to the next widget of the window, which may lie in another device's view, whose tab
+    // would then come to the front and take the ribbon and the tree's selection (and the user's next
+    // start). The tab and the widget the user had keep the focus.
+    const QPointer<QMdiSubWindow> activeChild = m_tabs->ActiveChild();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
+    const ChildFrame::QuietActivation quiet;
+    struct Restore {
+        const QPointer<QMdiSubWindow>& child;
+        const QPointer<QWidget>& focused;
+        OrvixTabClientWnd* tabs;
+        ~Restore()
+        {
+            if (child && tabs->ActiveChild() != child.data())
+                if (QMdiArea* area = child->mdiArea())
+                    area->setActiveSubWindow(child.data());
+            if (focused && focused->isVisible() && QApplication::focusWidget() != focused.data())
+                focused->setFocus();
+        }
+    } restore{activeChild, focused, m_tabs};
     if (!device) {
         ClosePane(kPanePanel);
         ClosePane(kPanePowerMeterPanel);

@@ -13,6 +13,7 @@ namespace {
 
 bool g_mainFrameClosing = false;
 bool g_closeForced = false;
+int g_quietActivations = 0;
 
 compat::winmsg::WPARAM NodeParam(ITreeNode* node)
 {
@@ -49,6 +50,16 @@ void ChildFrame::SetMainFrameClosing(bool closing)
 void ChildFrame::SetCloseForced(bool forced)
 {
     g_closeForced = forced;
+}
+
+ChildFrame::QuietActivation::QuietActivation()
+{
+    ++g_quietActivations;
+}
+
+ChildFrame::QuietActivation::~QuietActivation()
+{
+    --g_quietActivations;
 }
 
 bool ChildFrame::PrepareClose()
@@ -94,7 +105,7 @@ void ChildFrame::onActivation(bool active)
     auto main = compat::winmsg::GetMainWindow();
     if (!main || g_mainFrameClosing || !m_node)
         return;
-    if (active) {
+    if (active && g_quietActivations == 0) {
         compat::winmsg::SendMessage(main, compat::winmsg::WM_NODE_TOOLBAR, NodeParam(m_node), 0);
         compat::winmsg::SendMessage(main, compat::winmsg::WM_NODE_SELECT, NodeParam(m_node), 0);
     }

@@ -36,6 +36,16 @@ public:
     // While set, a running view is stopped without asking: the close was asked for by a signal (the
     // session ending), and nobody may be there to answer.
     static void SetCloseForced(bool forced);
+    // While one of these lives, a child that becomes active or inactive tells its view but sends the main
+    // window nothing: the frame is moving the focus back where the user had it, and the children activated
+    // on the way are none of the user's choosing.
+    class QuietActivation {
+    public:
+        QuietActivation();
+        ~QuietActivation();
+        QuietActivation(const QuietActivation&) = delete;
+        QuietActivation& operator=(const QuietActivation&) = delete;
+    };
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -66,7 +66,7 @@ TEST_P(RunCommand, EndingItEndsTheSuite)
     ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
     const fs::path root = support::DataRoot(std::string("run-command-") + ending.name);
     // An instrument nobody plays: the suite does not connect by itself.
-    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.1.180", "127.0.1.180", 9988);
+    support::PrepareSuiteData(root, "QW760", "QW-IP:127.0.6.9", "127.0.6.9", 9988);
 
     std::vector<std::string> settings = support::SuiteSettings(x, root);
     const fs::path stage = Utility::GetProgramFolder();
@@ -91,7 +91,7 @@ TEST_P(RunCommand, EndingItEndsTheSuite)
     EXPECT_TRUE(ended) << "the suite is still running after the run command ended";
     std::ifstream saved(root / "app_data/qw_devs.xml");
     const std::string list((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-    EXPECT_NE(list.find("name=\"QW-IP:127.0.1.180\""), std::string::npos) << list;
+    EXPECT_NE(list.find("name=\"QW-IP:127.0.6.9\""), std::string::npos) << list;
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, RunCommand,
