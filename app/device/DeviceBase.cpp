@@ -20,25 +20,31 @@ namespace winmsg = compat::winmsg;
 namespace {
 
 const wchar_t kConnectFailedCaption[] = L"连接提示";
-const wchar_t kConnectFailedText[] = L"连接设备失败!请根据设备类型检查以下信息：\n\n"
-                                     L"功率分析仪\n"
-                                     L"1.Orvix只支持通过网络连接功率分析仪，请确认设备IP地址和网络畅通\n"
-                                     L"2.Orvix上添加的设备型号和实际设备型号必须一致\n"
-                                     L"3.终端设备上【设置】-【远程控制】的类型必须设置为【网络】\n"
-                                     L"4.同一设备同一时间只允许一个Orvix连接，请确认设备没有被连接\n\n"
-                                     L"功率计\n"
-                                     L"1.通过网络连接功率计，添加设备时通信方式必须选择【以太网】\n"
-                                     L"  并确认设备IP地址和网络畅通\n"
-                                     L"2.通过RS232连接功率计，添加设备时通信方式必须选择【RS232】\n"
-                                     L"  并确认COM号，波特率等参数\n"
-                                     L"3.通过USB连接功率计，添加设备时通信方式必须选择【USB】\n"
-                                     L"  并确认已安装USB驱动\n"
-                                     L"4.Orvix上添加的设备型号和实际设备型号必须一致\n"
-                                     L"5.同一设备同一时间只允许一个Orvix连接，请确认设备没有被连接\n\n";
+// What the warning says when the failed step gave no reason (the family's connect threw).
+const wchar_t kNoReason[] = L"连接过程意外中止,原因见程序日志。";
+// The checklist of the failed connection's warning, after the line that names the device and the reason.
+const wchar_t kConnectChecklist[] = L"请根据设备类型检查以下信息：\n\n"
+                                    L"功率分析仪\n"
+                                    L"1.Orvix只支持通过网络连接功率分析仪，请确认设备IP地址和网络畅通\n"
+                                    L"2.Orvix上添加的设备型号和实际设备型号必须一致\n"
+                                    L"3.终端设备上【设置】-【远程控制】的类型必须设置为【网络】\n"
+                                    L"4.同一设备同一时间只允许一个Orvix连接，请确认设备没有被连接\n\n"
+                                    L"功率计\n"
+                                    L"1.通过网络连接功率计，添加设备时通信方式必须选择【以太网】\n"
+                                    L"  并确认设备IP地址和网络畅通\n"
+                                    L"2.通过RS232连接功率计，添加设备时通信方式必须选择【RS232】\n"
+                                    L"  并确认COM号，波特率等参数\n"
+                                    L"3.通过USB连接功率计，添加设备时通信方式必须选择【USB】\n"
+                                    L"  并确认已安装USB驱动\n"
+                                    L"4.Orvix上添加的设备型号和实际设备型号必须一致\n"
+                                    L"5.同一设备同一时间只允许一个Orvix连接，请确认设备没有被连接\n\n";
 const wchar_t kDisconnecting[] = L"正在断开设备连接,请稍等...";
 const wchar_t kDisconnected[] = L"设备连接已断开!";
 const wchar_t kConnected[] = L"连接设备成功!";
 const wchar_t kForceConnect[] = L"ForceConnect";
+// Why a live reading gives the link up, and why a controller's failed exchange does.
+const wchar_t kReadsFailed[] = L"连续 3 次读取实时数据失败";
+const wchar_t kCommandFailed[] = L"设备没有回应发给它的命令";
 
 // The link the calling thread's last exchange ran on: its device and that link's opening.
 thread_local const DeviceBase* t_exchangeDevice = nullptr;
@@ -269,9 +275,22 @@ bool DeviceBase::Connect(const std::wstring& requester)
     try {
         if (!m_connected) {
             NotifyCanClose(0);
+            {
+                std::scoped_lock lock(m_failureLock);
+                m_connectFailure.clear();
+            }
             RunConnectingDialog();
             if (!m_connected) {
-                winmsg::MessageBox(winmsg::GetMainWindow(), kConnectFailedText, kConnectFailedCaption,
+                // The device, where it was sought and why it was not reached come first; the checklist of
+                // what to look at follows.
+                std::wstring reason;
+                {
+                    std::scoped_lock lock(m_failureLock);
+                    reason = m_connectFailure.empty() ? kNoReason : m_connectFailure;
+                }
+                const std::wstring text = L"连接设备【" + GetName() + L"】(" + Whereabouts() +
+                                          L")失败!\n原因: " + reason + L"\n\n" + kConnectChecklist;
+                winmsg::MessageBox(winmsg::GetMainWindow(), text, kConnectFailedCaption,
                                    winmsg::MB_OK | winmsg::MB_ICONWARNING);
                 NotifyCanClose(1);
                 return false;
@@ -377,6 +396,51 @@ void DeviceBase::ConnectSucceeded()
     Notify(DevEvent::Connected);
 }
 
+void DeviceBase::ConnectFailed(const std::wstring& reason)
+{
+    {
+        std::scoped_lock lock(m_failureLock);
+        m_connectFailure = reason;
+    }
+    PostAndPopup(reason);
+}
+
+std::wstring DeviceBase::Whereabouts()
+{
+    char text[96] = {};
+    switch (Comtype()) {
+    case 0: {
+        const TCP_PARAM ethernet = EthernetBlock();
+        std::snprintf(text, sizeof text, "%s:%u", ethernet.Host().c_str(),
+                      static_cast<unsigned>(static_cast<std::uint32_t>(ethernet.port) & 0xFFFFu));
+        return L"网络 " + cwMultiByte2WideChar(text);
+    }
+    case 1: {
+        const GPIB_PARAM gpib = GpibBlock();
+        std::snprintf(text, sizeof text, "%d", gpib.boardIndex);
+        const std::wstring board = cwMultiByte2WideChar(text);
+        std::snprintf(text, sizeof text, "%d_%d", gpib.primaryAddress, gpib.secondaryAddress);
+        return L"GPIB 板卡 " + board + L" 地址 " + cwMultiByte2WideChar(text);
+    }
+    case 2: {
+        const RS232_PARAM serial = Rs232Block();
+        std::snprintf(text, sizeof text, "COM%u, %u", serial.comPort, serial.baudRate);
+        return cwMultiByte2WideChar(text) + L" 波特";
+    }
+    case 3:
+        std::snprintf(text, sizeof text, "%d", UsbBlock().interfaceNumber);
+        return L"USB 接口 " + cwMultiByte2WideChar(text);
+    default:
+        return L"未知的连接方式";
+    }
+}
+
+std::wstring DeviceBase::LostLinkText(const std::wstring& why)
+{
+    return L"设备【" + GetName() + L"】(" + Whereabouts() + L")的连接已中断: " + why +
+           L",设备可能已关机或网络已断开!";
+}
+
 void DeviceBase::DoDisconnect()
 {
     // The user-interface thread and the acquisition thread (after three failed reads) may both get here:
@@ -386,7 +450,7 @@ void DeviceBase::DoDisconnect()
     FinishDisconnect(m_openings.load());
 }
 
-void DeviceBase::FinishDisconnect(unsigned opening)
+void DeviceBase::FinishDisconnect(unsigned opening, const std::wstring& lost)
 {
     PostStatus(kDisconnecting);
     if (m_host)
@@ -408,8 +472,10 @@ void DeviceBase::FinishDisconnect(unsigned opening)
     auto connectedAgain = [&] { return m_connected.load() && m_openings.load() != opening; };
     if (connectedAgain())
         return;
-    PostStatus(kDisconnected);
-    Popup(kDisconnected);
+    // A link that was lost is not one that was ended: the user learns which device went, where and why.
+    const std::wstring text = lost.empty() ? std::wstring(kDisconnected) : LostLinkText(lost);
+    PostStatus(text);
+    Popup(text);
     if (connectedAgain())
         return;
     Notify(DevEvent::Disconnected);
@@ -422,12 +488,12 @@ unsigned DeviceBase::LastExchangeOpening() const
 
 void DeviceBase::DropFailedLink()
 {
-    DropLinkOf(LastExchangeOpening());
+    DropLinkOf(LastExchangeOpening(), kCommandFailed);
 }
 
 void DeviceBase::DisconnectFailedLink()
 {
-    DropLinkOf(LastExchangeOpening(), false);
+    DropLinkOf(LastExchangeOpening(), kCommandFailed, false);
 }
 
 void DeviceBase::DropLink()
@@ -436,7 +502,7 @@ void DeviceBase::DropLink()
     CloseLink();
 }
 
-void DeviceBase::DropLinkOf(unsigned opening, bool closeAgain)
+void DeviceBase::DropLinkOf(unsigned opening, const std::wstring& lost, bool closeAgain)
 {
     // Decided in a turn: no other thread opens the link meanwhile.
     bool latest = false;
@@ -447,7 +513,7 @@ void DeviceBase::DropLinkOf(unsigned opening, bool closeAgain)
         return 0;
     });
     if (claimed)
-        FinishDisconnect(opening);
+        FinishDisconnect(opening, lost);
     if (latest && closeAgain)
         RunOnLink([&] {
             if (m_openings.load() == opening)
@@ -592,7 +658,7 @@ void DeviceBase::ReadCycle()
     }
     if (!current())
         return;
-    DropLinkOf(opening);
+    DropLinkOf(opening, kReadsFailed);
 }
 
 int DeviceBase::RunOnLink(const std::function<int()>& exchange)

@@ -131,6 +131,12 @@ protected:
     void JoinThread();
     // The end of a successful ExecuteConnect: the texts, connected, event 7.
     void ConnectSucceeded();
+    // A step of ExecuteConnect failed: the status text and the popup, and the text is kept as the reason
+    // that Connect's warning gives.
+    void ConnectFailed(const std::wstring& reason);
+    // Where the device is reached, as its connection settings say: "网络 <address>:<port>", "COM<n>, <baud>
+    // 波特", "GPIB 板卡 <b> 地址 <p>_<s>" or "USB 接口 <n>".
+    std::wstring Whereabouts();
     // Opens comm's link with the parameter block of the connection type, as one exchange on the link: its
     // code, or 1 without a connection object or for a type without a block.
     template <class Comm> int ConnectLink(Comm* comm)
@@ -189,11 +195,15 @@ private:
     void NotifyCanClose(int allowed);
     void CloseLink();
     // The disconnect step once its flag was cleared for the link's opening `opening`: the texts, the
-    // event, and state 0 and the close only while no later opening of the link came.
-    void FinishDisconnect(unsigned opening);
-    // Fails `opening` of the link: the disconnect step and (with closeAgain) the link closed once more while
-    // it is the link's latest opening; nothing otherwise.
-    void DropLinkOf(unsigned opening, bool closeAgain = true);
+    // event, and state 0 and the close only while no later opening of the link came. A link that was lost
+    // (lost names why) is reported as lost, with the device's name and whereabouts; an empty lost is a
+    // disconnect somebody asked for.
+    void FinishDisconnect(unsigned opening, const std::wstring& lost = {});
+    // Fails `opening` of the link, which was lost (lost says why): the disconnect step and (with closeAgain)
+    // the link closed once more while it is the link's latest opening; nothing otherwise.
+    void DropLinkOf(unsigned opening, const std::wstring& lost, bool closeAgain = true);
+    // The text of a lost link: the device, where it is reached, why the link is taken for lost.
+    std::wstring LostLinkText(const std::wstring& why);
     // The opening of the link this thread's last exchange on this device ran on (the latest opening when it
     // made none).
     unsigned LastExchangeOpening() const;
@@ -255,6 +265,11 @@ private:
     std::thread m_acquisition;
     std::atomic<std::thread::id> m_acquisitionId{};
     const std::thread::id m_uiThread;
+
+    // Why the last connection attempt failed, as its failed step said (user-interface thread and connect
+    // worker, one after the other: the worker is joined before Connect reads it).
+    std::mutex m_failureLock;
+    std::wstring m_connectFailure;
 
     device::LinkTurns m_turns;
     IDeviceHost* m_host = nullptr;

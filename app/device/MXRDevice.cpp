@@ -183,15 +183,15 @@ void MXRDevice::ExecuteConnect()
                 OpenLink([this, &params, type] { return m_comm->GetIntermedComm()->Open(type, params); });
     }
     if (opened != 0) {
-        PostAndPopup(kLinkFailed);
+        ConnectFailed(kLinkFailed);
         return;
     }
     if (RunOnLink([this] { return ReadDeviceSettings() ? 0 : 1; }) != 0) {
-        PostAndPopup(kVersionFailed);
+        ConnectFailed(kVersionFailed);
         return;
     }
     if (!m_record || m_record->channel() != kRecorderElements) {
-        PostAndPopup(kChannelCount + GetModel());
+        ConnectFailed(kChannelCount + GetModel());
         return;
     }
     ConnectSucceeded();

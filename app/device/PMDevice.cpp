@@ -125,7 +125,7 @@ void PMDevice::ExecuteConnect()
     if (IsConnected())
         return;
     if (ConnectLink(m_comm.get()) != 0) {
-        PostAndPopup(kLinkFailed);
+        ConnectFailed(kLinkFailed);
         DoDisconnect();
         CloseOnLink();
         return;
@@ -134,7 +134,7 @@ void PMDevice::ExecuteConnect()
         ConnectSucceeded();
         return;
     }
-    PostAndPopup(kModelFailed);
+    ConnectFailed(kModelFailed);
     DoDisconnect();
     CloseOnLink();
 }

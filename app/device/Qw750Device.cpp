@@ -169,14 +169,14 @@ void Qw750Device::ExecuteConnect()
     if (IsConnected())
         return;
     if (ConnectLink(m_comm.get()) != 0) {
-        PostAndPopup(kLinkFailed);
+        ConnectFailed(kLinkFailed);
         return;
     }
     uint32_t answered = kChannels;
     int cards = 0;
     if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0 ||
         Link([&](auto& comm) { return comm.GetMotorCardCount(cards); }) != 0) {
-        PostAndPopup(kLinkLost);
+        ConnectFailed(kLinkLost);
         CloseOnLink();
         return;
     }
@@ -198,7 +198,7 @@ void Qw750Device::ExecuteConnect()
         ConnectSucceeded();
         return;
     }
-    PostAndPopup(kSettingsFailed);
+    ConnectFailed(kSettingsFailed);
     CloseOnLink();
 }
 

@@ -234,12 +234,12 @@ void QwDevice::ExecuteConnect()
     if (IsConnected())
         return;
     if (ConnectLink(m_comm.get()) != 0) {
-        PostAndPopup(kLinkFailed);
+        ConnectFailed(kLinkFailed);
         return;
     }
     uint32_t answered = 6;
     if (Link([&](auto& comm) { return comm.GetSystemChannelCount(answered); }) != 0) {
-        PostAndPopup(kLinkLost);
+        ConnectFailed(kLinkLost);
         CloseOnLink();
         return;
     }
@@ -256,7 +256,7 @@ void QwDevice::ExecuteConnect()
         ConnectSucceeded();
         return;
     }
-    PostAndPopup(kSettingsFailed);
+    ConnectFailed(kSettingsFailed);
     CloseOnLink();
 }
 

@@ -111,8 +111,14 @@ TEST_F(DeviceTest, AFailedConnectionWarnsAndRecordsNoRequester)
     ASSERT_EQ(user.Questions().size(), 1u);
     EXPECT_EQ(user.Questions()[0].caption, L"连接提示");
     EXPECT_EQ(user.Questions()[0].type, compat::winmsg::MB_OK | compat::winmsg::MB_ICONWARNING);
-    EXPECT_EQ(user.Questions()[0].text.rfind(L"连接设备失败!请根据设备类型检查以下信息：\n\n功率分析仪\n", 0),
-              0u);
+    // The device and where it was sought first; a family step that gave no reason leaves the log's word.
+    EXPECT_EQ(
+        user.Questions()[0].text.rfind(L"连接设备【bench analyser】(网络 127.0.0.1:9988)失败!\n原因: "
+                                       L"连接过程意外中止,原因见程序日志。\n\n请根据设备类型检查以下信息："
+                                       L"\n\n功率分析仪\n",
+                                       0),
+        0u)
+        << user.Questions()[0].text;
     EXPECT_EQ(mainWindow.CanClose(), (std::vector<int>{0, 1}));
 
     // An exception of the family's connect is logged; the dialog still closes.

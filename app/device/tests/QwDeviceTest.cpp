@@ -379,6 +379,60 @@ TEST(QwDevice, ASimulatorKilledMidPollLeavesTheDeviceDisconnected)
     EXPECT_TRUE(b.device.Close(true));
 }
 
+// What the user is told when the instrument cannot be reached, and when it dies while a view reads: the
+// device, where it was sought, and why; never the text of a disconnect that somebody asked for.
+TEST(QwDevice, AnUnreachableOrDeadInstrumentIsReportedWithItsAddressAndTheReason)
+{
+    Watchdog watchdog(200s, "unreachable or dead");
+    {
+        // A port nobody listens on any more: the simulator that had it has ended.
+        Bench b({"--elements", "6"});
+        ASSERT_TRUE(b.sim.started());
+        const std::wstring port = std::to_wstring(b.sim.port());
+        b.sim.stop();
+        ASSERT_TRUE(b.device.Create(&b.info));
+        EXPECT_FALSE(b.device.Connect(L"view"));
+        const auto boxes = b.Boxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        const std::wstring head = L"连接设备【analyser】(网络 127.0.0.1:" + port +
+                                  L")失败!\n原因: 连接设备失败，请确认设备网络是否配置正确!";
+        EXPECT_EQ(boxes[0].rfind(head, 0), 0u) << boxes[0];
+        EXPECT_NE(boxes[0].find(L"\n\n请根据设备类型检查以下信息：\n\n功率分析仪\n"), std::wstring::npos);
+        EXPECT_TRUE(b.device.Close(true));
+    }
+    {
+        // The simulator killed while the view reads: the link is lost, and the popup and the status bar say
+        // which device, where, and that its reads failed.
+        Bench b({"--elements", "6"});
+        ASSERT_TRUE(b.sim.started());
+        const std::wstring port = std::to_wstring(b.sim.port());
+        ASSERT_TRUE(b.device.Create(&b.info));
+        CountingDisplay display;
+        b.device.AddDisplay(&display);
+        EventLog log(b.device);
+        ASSERT_TRUE(b.device.Connect(L"view"));
+        ASSERT_TRUE(b.device.StartView(L"view", 0, true));
+        ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return display.updates >= 2; }, 60s));
+        b.sim.stop();
+        ASSERT_TRUE(log.WaitFor(8, 90s));
+        // Whichever exchange of the reading finds the link dead first, a poll or the rate query before it,
+        // says why.
+        const std::wstring head = L"设备【analyser】(网络 127.0.0.1:" + port + L")的连接已中断: ";
+        const std::wstring tail = L",设备可能已关机或网络已断开!";
+        const std::vector<std::wstring> lost = {head + L"连续 3 次读取实时数据失败" + tail,
+                                                head + L"设备没有回应发给它的命令" + tail};
+        const auto popups = b.window.Popups();
+        const auto isLost = [&](const std::wstring& text) {
+            return std::find(lost.begin(), lost.end(), text) != lost.end();
+        };
+        EXPECT_EQ(std::count_if(popups.begin(), popups.end(), isLost), 1);
+        EXPECT_EQ(b.PopupCount(L"设备连接已断开!"), 0);
+        const auto status = b.host.Status();
+        EXPECT_EQ(std::count_if(status.begin(), status.end(), isLost), 1);
+        EXPECT_TRUE(b.device.Close(true));
+    }
+}
+
 // A record file opened for its device information only (no out-pointer): the header is read while the set
 // is still there, and then the set is released; a set of an unknown version is released unread.
 TEST(QwDevice, OpeningARecordFileReadsTheHeaderBeforeTheSetGoes)
