@@ -23,6 +23,10 @@ constexpr int kCommLinkDown = -3;    // not connected, connect failed, time-out,
 constexpr int kCommBadArgument = -4; // parameter block missing or empty, null buffer, length out of range
 constexpr int kCommDriverError = -5; // GPIB driver error; also the TCP transport's answer to Control
 
+// IBaseComm::Control command of the TCP transport: *value becomes the errno value of the last failed Open
+// (0 after one that succeeded). Other transports do not know it.
+constexpr int kControlLastOpenError = 0x4F45;
+
 // A byte link to one instrument. One caller at a time: the SCPI connection objects serialise every
 // command and its reply under their own lock, so implementations take no lock for that.
 // The caller owns the object and ends it with Release(), never with delete.

@@ -10,6 +10,7 @@
 #include "compat/winmsg/Messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -403,6 +404,38 @@ void DeviceBase::ConnectFailed(const std::wstring& reason)
         m_connectFailure = reason;
     }
     PostAndPopup(reason);
+}
+
+void DeviceBase::LinkOpenFailed(const std::wstring& text, int error)
+{
+    if (Comtype() != 0) {
+        ConnectFailed(text);
+        return;
+    }
+    struct Why {
+        int error;
+        const wchar_t* text;
+    };
+    static const Why kWhy[] = {
+        {0, L"网络连接已建立,但设备没有回应"},
+        {ECONNREFUSED, L"该地址拒绝了连接: 那里没有程序在这个端口上接受连接"},
+        {ETIMEDOUT, L"在连接时限内没有得到该地址的应答"},
+        {EHOSTUNREACH, L"无法到达该地址: 网络不可达"},
+        {ENETUNREACH, L"无法到达该地址: 网络不可达"},
+        {EINVAL, L"设备的地址不是有效的 IPv4 地址"},
+    };
+    std::wstring why;
+    for (const Why& row : kWhy)
+        if (row.error == error)
+            why = row.text;
+    if (why.empty()) {
+        char code[160] = {};
+        std::snprintf(code, sizeof code, "%d, %s", error, std::strerror(error));
+        why = L"网络连接失败(系统错误 " + cwMultiByte2WideChar(code) + L")";
+    }
+    PostAndPopup(text);
+    std::scoped_lock lock(m_failureLock);
+    m_connectFailure = text + L"\n" + why + L"。";
 }
 
 std::wstring DeviceBase::Whereabouts()

@@ -134,6 +134,10 @@ protected:
     // A step of ExecuteConnect failed: the status text and the popup, and the text is kept as the reason
     // that Connect's warning gives.
     void ConnectFailed(const std::wstring& reason);
+    // The link could not be opened: as ConnectFailed with text, and over Ethernet the reason also says
+    // why, from the errno value of the transport's connect (0: it opened, and the instrument did not
+    // answer).
+    void LinkOpenFailed(const std::wstring& text, int error);
     // Where the device is reached, as its connection settings say: "网络 <address>:<port>", "COM<n>, <baud>
     // 波特", "GPIB 板卡 <b> 地址 <p>_<s>" or "USB 接口 <n>".
     std::wstring Whereabouts();

@@ -125,7 +125,7 @@ void PMDevice::ExecuteConnect()
     if (IsConnected())
         return;
     if (ConnectLink(m_comm.get()) != 0) {
-        ConnectFailed(kLinkFailed);
+        LinkOpenFailed(kLinkFailed, m_comm ? m_comm->LastOpenError() : 0);
         DoDisconnect();
         CloseOnLink();
         return;

@@ -234,7 +234,7 @@ void QwDevice::ExecuteConnect()
     if (IsConnected())
         return;
     if (ConnectLink(m_comm.get()) != 0) {
-        ConnectFailed(kLinkFailed);
+        LinkOpenFailed(kLinkFailed, m_comm ? m_comm->LastOpenError() : 0);
         return;
     }
     uint32_t answered = 6;

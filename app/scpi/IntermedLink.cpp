@@ -1,5 +1,7 @@
 #include "app/scpi/IntermedLink.h"
 
+#include "comm/IBaseComm.h"
+
 #include "compat/module/DllLoader.h"
 
 namespace SCPI_COMM {
@@ -22,6 +24,14 @@ void ReleaseIntermedComm(INTERMED_COMM::IntermedCommPtr& comm, std::unique_ptr<d
         comm.reset();
     }
     library.reset();
+}
+
+int LastOpenError(INTERMED_COMM::IIntermedComm* comm, int type)
+{
+    int error = 0;
+    if (comm && type == BASE_COMM::kTransportTcp)
+        comm->Control(BASE_COMM::kControlLastOpenError, &error, 0);
+    return error;
 }
 
 int ReadGrowing(INTERMED_COMM::IIntermedComm& comm, std::vector<char>& buffer, unsigned& length,

@@ -25,6 +25,10 @@ INTERMED_COMM::IntermedCommPtr LoadIntermedComm(const char* libraryName,
 // Closes and releases the connection, then the library that holds its code.
 void ReleaseIntermedComm(INTERMED_COMM::IntermedCommPtr& comm, std::unique_ptr<dll_loader>& library);
 
+// Why the connection's last opening failed, over TCP (type 0): the errno value of the transport's connect
+// (ECONNREFUSED, ETIMEDOUT, ...), 0 when the link opened or for another transport, which does not say.
+int LastOpenError(INTERMED_COMM::IIntermedComm* comm, int type);
+
 // Reads one reply into buffer (*length := the bytes read). A reply too large for the buffer waits in the
 // connection: the buffer grows to one byte more than it, stays so, and the read runs once more.
 int ReadGrowing(INTERMED_COMM::IIntermedComm& comm, std::vector<char>& buffer, unsigned& length,

@@ -60,6 +60,12 @@ int PMScpiComm::Connect(const Utility::SmartPtr<Utility::MemBuffer>& params, int
     return kDone;
 }
 
+int PMScpiComm::LastOpenError() const
+{
+    AutoMutex guard(m_lock);
+    return SCPI_COMM::LastOpenError(m_comm.get(), m_type);
+}
+
 void PMScpiComm::Disconnect()
 {
     if (m_closed.load())

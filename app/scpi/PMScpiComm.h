@@ -49,6 +49,10 @@ public:
     int Connect(const Utility::SmartPtr<Utility::MemBuffer>& params, int type);
     // Returns the instrument to local operation (":COMMUNICATE:REMOTE OFF") and closes the link.
     void Disconnect();
+    // Why the last Connect could not open the link, over TCP: the errno value of the connect (ECONNREFUSED,
+    // ETIMEDOUT, ...); 0 when the link opened (the instrument's answer failed then) or for another
+    // transport.
+    int LastOpenError() const;
 
     // Writes the command with a line feed; headerLen 4 announces a binary reply. 0, 1, 11 or 17.
     int SendCommand(const std::string& cmd, int headerLen);

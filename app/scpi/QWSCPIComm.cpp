@@ -103,6 +103,12 @@ int QWSCPIComm::Connect(const Utility::SmartPtr<Utility::MemBuffer>& params, int
     return result::Failed;
 }
 
+int QWSCPIComm::LastOpenError() const
+{
+    AutoMutex guard(m_lock);
+    return SCPI_COMM::LastOpenError(m_comm.get(), m_type);
+}
+
 void QWSCPIComm::Disconnect()
 {
     if (IsClosed())

@@ -56,6 +56,10 @@ public:
     int Connect(const Utility::SmartPtr<Utility::MemBuffer>& params, int type);
     // Closes the link; nothing happens when it is already closed.
     void Disconnect();
+    // Why the last Connect could not open the link, over TCP: the errno value of the connect (ECONNREFUSED,
+    // ETIMEDOUT, ...); 0 when the link opened (the instrument's answer failed then) or for another
+    // transport.
+    int LastOpenError() const;
 
     // Sends the command (";" appended) and, for a query, reads its reply into `reply` (untouched unless
     // the exchange succeeded). 0, 1, 11 or 17.

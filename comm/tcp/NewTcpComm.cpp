@@ -189,9 +189,12 @@ void NewTcpComm::receiveReply(int timeoutMs)
         m_client.Receive(timeoutMs);
 }
 
-int NewTcpComm::Control(int, int*)
+int NewTcpComm::Control(int cmd, int* value)
 {
-    return kCommDriverError;
+    if (cmd != kControlLastOpenError || !value)
+        return kCommDriverError;
+    *value = m_client.LastStartError();
+    return 0;
 }
 
 int NewTcpComm::Close()

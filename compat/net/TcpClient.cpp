@@ -24,13 +24,15 @@ bool TcpClient::Start(const std::string& address, uint16_t port, int timeoutMs)
 {
     Stop();
     sockaddr_in peer{};
+    m_startError = EINVAL;
     if (!MakeIpv4Address(address, port, peer))
         return false;
     // The socket stays in blocking mode so that waiting for a reply is the read itself (bounded by the
     // socket's receive time-out); every read and send that must not wait says so with MSG_DONTWAIT.
-    Socket s = ConnectTcp(peer, timeoutMs);
+    Socket s = ConnectTcp(peer, timeoutMs, &m_startError);
     if (!s)
         return false;
+    m_startError = 0;
     // Commands are short and each waits for its reply: send them at once rather than coalescing.
     int one = 1;
     ::setsockopt(s.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

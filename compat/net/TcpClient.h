@@ -51,6 +51,9 @@ public:
     // after OnConnect, when the connection is up; false when the address is not valid or the connect
     // failed or timed out.
     bool Start(const std::string& address, uint16_t port, int timeoutMs);
+    // Why the last Start failed (errno value: ECONNREFUSED, ETIMEDOUT, ...; EINVAL for an address that is
+    // not valid), 0 after one that succeeded.
+    int LastStartError() const { return m_startError; }
     // Closes the connection; no event is delivered.
     void Stop();
     bool HasStarted() const { return m_socket.valid(); }
@@ -70,6 +73,7 @@ public:
     bool Receive(int timeoutMs);
 
 private:
+    int m_startError = 0;
     void fail(SocketOperation operation, int error);
     // One read: without waiting, or (wait) for at most the socket's receive time-out. False when nothing
     // came (would block, time-out); true after an event.

@@ -385,7 +385,8 @@ TEST(QwDevice, AnUnreachableOrDeadInstrumentIsReportedWithItsAddressAndTheReason
 {
     Watchdog watchdog(200s, "unreachable or dead");
     {
-        // A port nobody listens on any more: the simulator that had it has ended.
+        // A port nobody listens on any more: the simulator that had it has ended. The connect is refused,
+        // and the warning says so.
         Bench b({"--elements", "6"});
         ASSERT_TRUE(b.sim.started());
         const std::wstring port = std::to_wstring(b.sim.port());
@@ -395,7 +396,8 @@ TEST(QwDevice, AnUnreachableOrDeadInstrumentIsReportedWithItsAddressAndTheReason
         const auto boxes = b.Boxes();
         ASSERT_EQ(boxes.size(), 1u);
         const std::wstring head = L"连接设备【analyser】(网络 127.0.0.1:" + port +
-                                  L")失败!\n原因: 连接设备失败，请确认设备网络是否配置正确!";
+                                  L")失败!\n原因: 连接设备失败，请确认设备网络是否配置正确!\n"
+                                  L"该地址拒绝了连接: 那里没有程序在这个端口上接受连接。\n\n";
         EXPECT_EQ(boxes[0].rfind(head, 0), 0u) << boxes[0];
         EXPECT_NE(boxes[0].find(L"\n\n请根据设备类型检查以下信息：\n\n功率分析仪\n"), std::wstring::npos);
         EXPECT_TRUE(b.device.Close(true));
