@@ -1,5 +1,7 @@
 #include "app/shell/TabClient.h"
 
+#include "app/shell/ViewRegistry.h"
+
 #include <QContextMenuEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -128,7 +130,16 @@ void OrvixTabClientWnd::MoveChild(QMdiSubWindow* child, QMdiArea* to)
     QMdiArea* from = child->mdiArea();
     if (from == to)
         return;
+    // The children the move activates on the way (the next one of the group left behind, the moved one
+    // again) are none of the user's choosing: they do not take the ribbon and the tree's selection, which
+    // stay with the moved child, current before and after.
+    const ChildFrame::QuietActivation quiet;
     from->removeSubWindow(child);
+    // A tabbed group shows its children maximised, but the child that becomes current in the group left
+    // behind keeps the normal size it had when it was behind, and would stand as a small window with a
+    // title bar of its own inside its tab.
+    for (QMdiSubWindow* left : from->subWindowList())
+        left->showMaximized();
     to->addSubWindow(child);
     child->show();
     m_active = to;

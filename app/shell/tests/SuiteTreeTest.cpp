@@ -3,7 +3,8 @@
 // QW760's vector view open, a leaf of another device opens that device's view in front, and the tree keeps
 // its selection on that leaf and the devices as the user folded them: showing the other device's panel
 // must not hand the keyboard focus, and with it the front tab, the ribbon and the next 开始, to the QW760's
-// view. Screenshots: screenshots/suite-tree-meter-view.png, screenshots/suite-tree-report-view.png.
+// view; a tab moved into a group of its own leaves the group it came from showing its next view whole.
+// Screenshots: screenshots/suite-tree-meter-view.png, suite-tree-report-view.png, suite-tree-two-groups.png.
 #include "tests/support/SimProcess.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
@@ -129,6 +130,27 @@ TEST(SuiteTree, ALeafOpensItsOwnDevicesViewInFrontAndTheTreeStaysAsFolded)
         30s);
     fs::copy_file(probe, shots / "suite-tree-report-view.png", fs::copy_options::overwrite_existing);
     EXPECT_TRUE(reportInFront) << "the report view is not in front with its leaf selected in its row";
+
+    // The report's tab moved into a new group beside the first (the tab menu's 新建垂直选项卡组): the view
+    // that becomes current in the first group fills it, as a tab's view does: the lower part of the group
+    // is no stretch of the tab area's grey below a small window. The tree keeps the QW760 folded and
+    // 数值报表 selected in its row.
+    support::Tool(x, {"xdotool", "mousemove", "830", "134", "click", "3"});
+    support::Tool(x, {"xdotool", "key", "--delay", "150", "Down", "Down", "Down", "Down", "Down", "Return"});
+    const auto areaGrey = [](const QColor& c) {
+        return c.red() == c.green() && c.green() == c.blue() && c.red() >= 150 && c.red() <= 170;
+    };
+    const bool filled = support::WaitUntil(
+        [&] {
+            screen = Screen(x, probe);
+            // Two groups: the second's tab is the report's, in front, right of the splitter.
+            return Highlighted(screen, QRect(640, 124, 260, 20)) > 1500 &&
+                   support::CountPixels(screen, QRect(240, 650, 250, 110), areaGrey) < 2000 &&
+                   Highlighted(screen, TreeRow(510)) > 500;
+        },
+        30s);
+    fs::copy_file(probe, shots / "suite-tree-two-groups.png", fs::copy_options::overwrite_existing);
+    EXPECT_TRUE(filled) << "the first group's view does not fill its group, or the tree's selection moved";
 
     ::kill(orvix, SIGTERM);
     EXPECT_EQ(support::WaitForExit(orvix, 60s), 0);
