@@ -280,6 +280,39 @@ TEST(QwDevice, StartViewArbitratesModes)
     EXPECT_TRUE(b.device.Close(true));
 }
 
+// A second view in a mode that agrees with the running one's (histogram, then vector: both normal-group
+// modes) joins the reading without a word, and its switch of the instrument's display to its own mode, as
+// the views make once started, leaves the updates coming; the first view keeps them after the second
+// stops.
+TEST(QwDevice, ASecondViewOfAnAgreeingModeJoinsTheReading)
+{
+    Watchdog watchdog(120s, "agreeing views");
+    Bench b({"--elements", "6", "--wander", "1"});
+    ASSERT_TRUE(b.sim.started());
+    ASSERT_TRUE(b.device.Create(&b.info));
+    CountingDisplay display;
+    b.device.AddDisplay(&display);
+    ASSERT_TRUE(b.device.Connect(L"histogram"));
+    ASSERT_TRUE(b.device.StartView(L"histogram", 8, true));
+    ASSERT_TRUE(compat::winmsg::WaitServingSends([&] { return display.updates >= 2; }, 60s));
+    ASSERT_TRUE(b.device.Connect(L"vector"));
+    EXPECT_TRUE(b.device.StartView(L"vector", 2, true));
+    EXPECT_TRUE(b.Boxes().empty());
+    EXPECT_EQ(b.device.Controller().SetDisplayMode(2), 0);
+    const auto keepsComing = [&] {
+        const int seen = display.updates.load();
+        return compat::winmsg::WaitServingSends([&] { return display.updates >= seen + 3; }, 60s);
+    };
+    EXPECT_TRUE(keepsComing()) << "the updates stopped when the second view started";
+    EXPECT_EQ(b.device.GetState(), 1);
+    b.device.StopView(L"vector", 2);
+    b.device.Disconnect(L"vector");
+    EXPECT_TRUE(b.device.IsConnected());
+    EXPECT_TRUE(keepsComing()) << "the first view's updates stopped with the second view";
+    EXPECT_TRUE(b.Boxes().empty());
+    EXPECT_TRUE(b.device.Close(true));
+}
+
 TEST(QwDevController, KeepsTheRecordInStepAndRefusesWhatItCannotKeep)
 {
     Watchdog watchdog(120s, "controller");
