@@ -296,7 +296,8 @@ void CHistogramDlg::layoutBands()
         const int w = kListWidth * m_settings.Trace(static_cast<std::uint32_t>(i)).list;
         if (graph) {
             graph->setGeometry(0, i * h, width() - (over ? 0 : w), h);
-            graph->SetCursorInset(over && chart ? w : 0);
+            if (CLogCursorWnd* readout = m_cursorWnds[static_cast<std::size_t>(i)])
+                readout->setGeometry(cursorRect(i));
         }
         if (chart) {
             chart->SetBorder(!over);
@@ -361,6 +362,7 @@ int CHistogramDlg::ShowDisplay(const QwInfo* record)
 int CHistogramDlg::HideDisplay()
 {
     CloseConfigDialog();
+    destroyBarCursors(0);
     for (auto& chart : m_charts)
         delete chart.data();
     m_visible = false;
@@ -446,11 +448,52 @@ int CHistogramDlg::Redraw()
 
 void CHistogramDlg::showBarCursors()
 {
-    // Trace 1's read-outs carry the orders; the others show their values only.
-    for (int i = 0; i < 3; ++i)
-        if (glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(i)])
-            graph->SetCursors(m_settings.ShowCursor(), m_settings.BarCursor1(), m_settings.BarCursor2(),
-                              i == 0);
+    if (!m_settings.ShowCursor())
+        return;
+    for (int i = 0; i < m_settings.Bands(); ++i) {
+        glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(i)];
+        auto& slot = m_cursorWnds[static_cast<std::size_t>(i)];
+        if (!graph || (slot && slot->isVisible()))
+            continue;
+        if (!slot) {
+            slot = new CLogCursorWnd(this);
+            slot->setObjectName(QStringLiteral("HistogramCursor%1").arg(i + 1));
+        }
+        CLogCursorWnd& readout = *slot;
+        // Trace 1's read-out carries the orders; the others show their values only, under the same
+        // cursors.
+        readout.ShowXLines(i == 0);
+        readout.ShowDeltaLines(false);
+        readout.SetXMode(CCursorWnd::kWhole);
+        readout.Create(cursorRect(i), this);
+        readout.raise();
+        readout.SetSourceA(graph->Trace());
+        readout.SetSourceB(graph->Trace());
+        readout.SetPositionA(m_settings.BarCursor1());
+        readout.SetPositionB(m_settings.BarCursor2());
+        readout.SetXUnitA("order");
+        readout.SetXUnitB("order");
+        readout.SetYUnitA(graph->Trace()->GetUnit().c_str());
+        readout.SetYUnitB(graph->Trace()->GetUnit().c_str());
+        graph->update();
+    }
+}
+
+void CHistogramDlg::destroyBarCursors(int from)
+{
+    for (int i = std::max(0, from); i < 3; ++i)
+        delete m_cursorWnds[static_cast<std::size_t>(i)].data();
+}
+
+QRect CHistogramDlg::cursorRect(int band) const
+{
+    const glgraph::CWaveGraphGL* graph = m_graphs[static_cast<std::size_t>(band)];
+    if (!graph)
+        return {};
+    const int h = BandHeight();
+    const int w = kListWidth * m_settings.Trace(static_cast<std::uint32_t>(band)).list;
+    const QRect g = graph->geometry();
+    return QRect(g.right() + 1 - 250 - (h > 300 ? w : 0), g.top() + 5, 235, g.height() - 10);
 }
 
 void CHistogramDlg::refreshLabel(int row)
@@ -494,7 +537,10 @@ int CHistogramDlg::OnSettingChanged(int setting, int trace)
             m_dialog->hide();
         createGraphs();
         createCharts();
-        showBarCursors();
+        if (m_settings.ShowCursor()) {
+            destroyBarCursors(n);
+            showBarCursors();
+        }
         layoutBands();
         postRedraw();
         if (dialogShown)
@@ -513,13 +559,24 @@ int CHistogramDlg::OnSettingChanged(int setting, int trace)
         break;
     case kShowCursor:
         labels({76});
-        showBarCursors();
+        if (m_settings.ShowCursor()) {
+            showBarCursors();
+            layoutBands();
+        } else {
+            destroyBarCursors(0);
+        }
         postRedraw();
         break;
     case kBarC1:
     case kBarC2:
         labels({77, 78});
-        showBarCursors();
+        for (int i = 0; i < n; ++i)
+            if (CLogCursorWnd* readout = m_cursorWnds[static_cast<std::size_t>(i)]) {
+                if (setting == kBarC1)
+                    readout->SetPositionA(m_settings.BarCursor1());
+                else
+                    readout->SetPositionB(m_settings.BarCursor2());
+            }
         postRedraw();
         break;
     case kList:

@@ -14,6 +14,7 @@
 #include "terminal/Binstack/HarmNumChart.h"
 #include "terminal/Binstack/HistogramSettings.h"
 #include "terminal/CmdManager.h"
+#include "terminal/LogCursorWnd.h"
 #include "terminal/StrResManager.h"
 #include "terminal/TerminalDisplay.h"
 #include "terminal/glgraph/WaveGraphGL.h"
@@ -86,6 +87,8 @@ public:
     // For the module's tests.
     glgraph::CWaveGraphGL* Graph(int i) { return m_graphs[static_cast<std::size_t>(i)].data(); }
     CHarmNumChart* Chart(int i) { return m_charts[static_cast<std::size_t>(i)].data(); }
+    // The bar cursors' read-out of a trace's graph; null while the cursors are off.
+    CLogCursorWnd* CursorWnd(int i) { return m_cursorWnds[static_cast<std::size_t>(i)].data(); }
     HistogramSettings& Settings() { return m_settings; }
     HistogramSettings& Defaults() { return m_defaults; }
     const FrameCounts& Counts() const { return m_counts; }
@@ -109,6 +112,10 @@ private:
     void recreateChart(int t);
     void layoutBands();
     void showBarCursors();
+    // Destroys the read-outs of traces from..2.
+    void destroyBarCursors(int from);
+    // The read-out of a band: right in its graph, left of a list laid over the graph.
+    QRect cursorRect(int band) const;
     void configureTrace(int i, bool withLog);
     void refreshLabel(int row);
     void localise();
@@ -123,6 +130,7 @@ private:
     FrameCounts m_counts;
     std::array<QPointer<glgraph::CWaveGraphGL>, 3> m_graphs;
     std::array<QPointer<CHarmNumChart>, 3> m_charts;
+    std::array<QPointer<CLogCursorWnd>, 3> m_cursorWnds;
     std::atomic<bool> m_drawing{false};
     std::atomic<bool> m_visible{false};
     std::atomic<std::uint32_t> m_lastFrame{0};

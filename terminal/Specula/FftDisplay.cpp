@@ -724,7 +724,6 @@ void CFftDisplayDlg::configureGraph(int g)
         glgraph::CWaveSingleGraphGL* trace = graph->Trace();
         trace->SetName("");
         trace->SetSamples(0, nullptr, 0);
-        graph->SetCursors(false, 0, 0, true);
         return;
     }
     for (std::size_t w = 0; w < traces.size(); ++w) {
@@ -754,32 +753,95 @@ void CFftDisplayDlg::configureGraph(int g)
         trace->SetYRange(zoom > 0 ? top / zoom : top, bottom);
     }
 
-    // The cursors stand in the graphs of the traces they follow, at spectral lines, read out by frequency
-    // (line k at k x 100000 / N Hz) and the line's measured value off the wave of the trace followed.
-    std::int32_t followed[2] = {-1, -1};
-    std::uint32_t at[2] = {0, 0};
-    std::size_t wave[2] = {0, 0};
-    bool here[2] = {false, false};
-    for (std::uint32_t c = 0; c < 2; ++c) {
-        m_settings->GetCursorTrace(c, &followed[c]);
-        m_settings->GetCursorPos(c, &at[c]);
-        const auto found = std::find(traces.begin(), traces.end(), followed[c]);
-        here[c] = found != traces.end();
-        wave[c] = here[c] ? static_cast<std::size_t>(found - traces.begin()) : 0;
-    }
+    // The cursor read-out places its cursors in hertz (line k at k x 100000 / N Hz).
     const double hz = 100000.0 / m_settings->GetPointCount();
-    graph->SetCursorPlaceText([hz](int line) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.0f Hz", line * hz);
-        return std::string(text);
-    });
-    graph->SetCursors(m_settings->GetCursorShow() != 0 && (here[0] || here[1]), static_cast<int>(at[0]),
-                      static_cast<int>(at[1]), true);
-    // A cursor following a trace of another graph stands there alone: here it would read another trace.
-    for (int c = 0; c < 2; ++c) {
-        graph->SetCursorShown(c, here[c]);
-        graph->SetCursorWave(c, wave[c]);
+    for (std::size_t w = 0; w < graph->WaveCount(); ++w)
+        graph->Wave(w)->SetCursorUnitsPerPlace(hz);
+}
+
+glgraph::CWaveSingleGraphGL* CFftDisplayDlg::WaveOfTrace(int trace)
+{
+    for (std::size_t g = 0; g < m_graphs.size(); ++g) {
+        const std::vector<int>& traces = m_graphTraces[g];
+        const auto found = std::find(traces.begin(), traces.end(), trace);
+        if (m_graphs[g] && found != traces.end())
+            return m_graphs[g]->Wave(static_cast<std::size_t>(found - traces.begin()));
     }
+    return nullptr;
+}
+
+QRect FftCursorRect(int format, const QRect& area, bool chart)
+{
+    // Per cent of the graph area (left and right of its width, top and bottom of its height): the
+    // read-out keeps to the right, clear of a chart that lists the last graph's largest lines.
+    struct Margins {
+        int left, top, right, bottom;
+    };
+    const bool small = area.height() < 500;
+    Margins m{0, 0, 0, 0};
+    if (format >= 0 && format <= 2) {
+        static constexpr Margins kSmall[3][2] = {{{80, 0, 0, 0}, {60, 0, 20, 0}},
+                                                 {{80, 0, 0, 0}, {62, 0, 18, 0}},
+                                                 {{80, 0, 0, 0}, {62, 0, 18, 0}}};
+        static constexpr Margins kLarge[3][2] = {{{80, 35, 0, 0}, {80, 35, 0, 0}},
+                                                 {{80, 35, 0, 0}, {62, 35, 18, 0}},
+                                                 {{80, 35, 0, 0}, {62, 35, 18, 0}}};
+        m = (small ? kSmall : kLarge)[format][chart ? 1 : 0];
+    }
+    const int left = area.left() + area.width() * m.left / 100;
+    const int right = area.left() + area.width() * (100 - m.right) / 100;
+    const int top = area.top() + area.height() * m.top / 100;
+    const int bottom = area.top() + area.height() * (100 - m.bottom) / 100;
+    return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+}
+
+void CFftDisplayDlg::updateCursors()
+{
+    if (!m_cursorWnd) {
+        m_cursorWnd = new CLogCursorWnd(this);
+        m_cursorWnd->setObjectName(QStringLiteral("FftCursor"));
+    }
+    CLogCursorWnd& readout = *m_cursorWnd;
+    // Cursor C1 is the read-out's A ("+"), C2 its B ("x"), each on the wave of the trace it follows and
+    // placed at its spectral line in hertz.
+    const double points = m_settings->GetPointCount();
+    for (std::uint32_t c = 0; c < 2; ++c) {
+        std::int32_t followed = -1;
+        std::uint32_t line = 0;
+        m_settings->GetCursorTrace(c, &followed);
+        m_settings->GetCursorPos(c, &line);
+        glgraph::CWaveSingleGraphGL* wave = WaveOfTrace(followed);
+        std::string unit;
+        if (followed >= 0)
+            m_settings->GetTraceUnit(static_cast<std::uint32_t>(followed), &unit);
+        const auto hz = static_cast<double>(static_cast<std::uint32_t>(line * 100000.0 / points));
+        if (c == 0) {
+            if (readout.GetSourceA() != wave)
+                readout.SetSourceA(wave);
+            readout.SetXUnitA("Hz");
+            readout.SetYUnitA(unit.c_str());
+            readout.SetPositionA(hz);
+        } else {
+            if (readout.GetSourceB() != wave)
+                readout.SetSourceB(wave);
+            readout.SetXUnitB("Hz");
+            readout.SetYUnitB(unit.c_str());
+            readout.SetPositionB(hz);
+        }
+    }
+    const int format = m_settings->GetFormat();
+    const int last = GraphsOfFormat(format) - 1;
+    const QRect place = FftCursorRect(format, rect(), m_settings->GetGraphChart(last) != 0);
+    if (m_settings->GetCursorShow() != 0 && m_windowMade) {
+        readout.Create(place, this);
+        readout.raise();
+    } else {
+        readout.SetCursorsVisible(0);
+        readout.hide();
+    }
+    for (const auto& graph : m_graphs)
+        if (graph)
+            graph->update();
 }
 
 void CFftDisplayDlg::layoutGraphs()
@@ -824,11 +886,11 @@ void CFftDisplayDlg::layoutGraphs()
         } else {
             delete chart.data();
         }
-        slot->SetCursorInset(chart ? kChartWidth + 8 : 0);
         slot->setGeometry((g % columns) * w, (g / columns) * h, w, h);
         slot->show();
         slot->update();
     }
+    updateCursors();
 }
 
 void CFftDisplayDlg::resizeEvent(QResizeEvent* event)

@@ -18,6 +18,7 @@
 #include "terminal/Binstack/HarmNumChart.h"
 #include "terminal/CmdManager.h"
 #include "terminal/DelayTask.h"
+#include "terminal/LogCursorWnd.h"
 #include "terminal/MenuNode.h"
 #include "terminal/Specula/FftConfigDlg.h"
 #include "terminal/Specula/FftConfiger.h"
@@ -27,6 +28,7 @@
 #include "terminal/glgraph/WaveGraphGL.h"
 
 #include <QPointer>
+#include <QRect>
 #include <QWidget>
 
 #include <array>
@@ -42,6 +44,11 @@ struct FftModeData {
     std::int32_t points = 0;
     std::int32_t window = 1;
 };
+
+// Where the cursor read-out stands in the graph area of a format (0 one graph, 1 two, 2 four): the right
+// fifth, or left of a chart that lists the last graph's largest lines; below the upper third of an area
+// 500 pixels high or more.
+QRect FftCursorRect(int format, const QRect& area, bool chart);
 
 class CFftDisplayDlg final : public DelayTaskBase<QWidget> {
 public:
@@ -105,6 +112,10 @@ public:
         return t.empty() ? -1 : t.front();
     }
     const std::vector<int>& GraphTraces(int i) const { return m_graphTraces[static_cast<std::size_t>(i)]; }
+    // The read-out of cursors C1 (A) and C2 (B); made with the graphs, shown while the cursors are on.
+    CLogCursorWnd* CursorWnd() { return m_cursorWnd.data(); }
+    // The wave that draws a trace (null while no shown graph draws it).
+    glgraph::CWaveSingleGraphGL* WaveOfTrace(int trace);
     // A graph without its chart finds them only when asked.
     const TenLines& Peaks(int i) const;
     void SetClock(std::function<std::uint32_t()> clock) { m_clock = std::move(clock); }
@@ -119,6 +130,8 @@ private:
     void postRedraw();
     void layoutGraphs();
     void configureGraph(int g);
+    // Links the read-out to the waves of the traces its cursors follow, places and shows or hides it.
+    void updateCursors();
     void buildMenus();
     void registerCommands();
     void rebuild();
@@ -137,6 +150,7 @@ private:
     CInputBuff m_buffer;
     std::array<QPointer<glgraph::CWaveGraphGL>, 4> m_graphs;
     std::array<QPointer<CHarmNumChart>, 4> m_charts;
+    QPointer<CLogCursorWnd> m_cursorWnd;
     std::array<std::vector<int>, 4> m_graphTraces;
     mutable std::array<TenLines, 4> m_peaks{};
     mutable std::array<bool, 4> m_peaksFound{};

@@ -158,18 +158,123 @@ double CWaveSingleGraphGL::MapY(double value, double bottom, double height) cons
 
 void CWaveSingleGraphGL::DrawTrace()
 {
+    m_markDrawn[0] = m_markDrawn[1] = false;
     auto* frame = dynamic_cast<CWaveGraphGL*>(m_graph);
-    if (!frame || m_samples.empty())
-        return;
-    const QRect plot = frame->GlPlot();
-    if (plot.width() <= 0 || plot.height() <= 0)
-        return;
-    const double xMin = std::min(frame->GetXMin(), frame->GetXMax());
-    const double xMax = std::max(frame->GetXMin(), frame->GetXMax());
-    if (m_mode == kBars)
-        drawBars(plot, xMin, xMax);
-    else
-        drawLine(plot, xMin, xMax);
+    const QRect plot = frame ? frame->GlPlot() : QRect();
+    const double xMin = frame ? std::min(frame->GetXMin(), frame->GetXMax()) : 0;
+    const double xMax = frame ? std::max(frame->GetXMin(), frame->GetXMax()) : 0;
+    if (!m_samples.empty() && plot.width() > 0 && plot.height() > 0) {
+        if (m_mode == kBars)
+            drawBars(plot, xMin, xMax);
+        else
+            drawLine(plot, xMin, xMax);
+    }
+    drawCursors(plot, xMin, xMax);
+}
+
+bool CWaveSingleGraphGL::cursorSample(bool cursorB, double* value) const
+{
+    if (!value || !(cursorB ? m_cursorB : m_cursorA))
+        return false;
+    // A cursor stands on the sample of the place nearest its position.
+    const double place = std::round((cursorB ? m_cursorBPos : m_cursorAPos) / m_cursorUnits) - m_offset;
+    if (!(place >= 0) || place >= static_cast<double>(m_samples.size()))
+        return false;
+    *value = m_samples[static_cast<std::size_t>(place)];
+    return true;
+}
+
+bool CWaveSingleGraphGL::LogarithmicScale(double& top, double& bottom) const
+{
+    if (!m_log || !(m_upper > 0))
+        return false;
+    top = m_upper;
+    bottom = m_upper / std::pow(10.0, kLogDecades);
+    return true;
+}
+
+bool CWaveSingleGraphGL::CursorReport(bool cursorB, double* value) const
+{
+    double sample = 0;
+    if (!value || !cursorSample(cursorB, &sample))
+        return false;
+    // A logarithmic trace tells the height of the sample on the linear axis from its scale's bottom to
+    // its top; its read-out turns it back into the value (LogCursorWnd.h).
+    double top = 0, bottom = 0;
+    *value = LogarithmicScale(top, bottom) ? bottom + MapY(sample, 0, 1) * (top - bottom) : sample;
+    return true;
+}
+
+bool CWaveSingleGraphGL::CursorMark(bool cursorB, double& x, double& y) const
+{
+    const int c = cursorB ? 1 : 0;
+    x = m_markX[c];
+    y = m_markY[c];
+    return m_markDrawn[c];
+}
+
+void CWaveSingleGraphGL::drawCursors(const QRect& plot, double xMin, double xMax)
+{
+    for (int c = 0; c < 2; ++c) {
+        const bool b = c == 1;
+        IQwCursor* cursor = b ? m_cursorB : m_cursorA;
+        if (!cursor)
+            continue;
+        double value = 0, reported = 0;
+        const double place = std::round((b ? m_cursorBPos : m_cursorAPos) / m_cursorUnits);
+        if (!cursorSample(b, &value) || !CursorReport(b, &reported) || place < xMin || place > xMax ||
+            plot.height() <= 0) {
+            if (b)
+                cursor->InvalidateB();
+            else
+                cursor->InvalidateA();
+            continue;
+        }
+        const double y = MapY(value, plot.top(), plot.height());
+        if (b) {
+            cursor->SetYUnitB(m_unit.c_str());
+            cursor->SetValueB(reported);
+        } else {
+            cursor->SetYUnitA(m_unit.c_str());
+            cursor->SetValueA(reported);
+        }
+        if (!m_cursorsShown)
+            continue;
+        // The mark stands where the trace draws the place: a bar's centre or a sparse line's point; over
+        // more samples than pixels, the middle of the column between the frame's edges that holds it.
+        std::size_t first = 0, count = 0;
+        if (!visibleRun(xMin, xMax, first, count))
+            continue;
+        const double k = place - m_offset - static_cast<double>(first);
+        double x = 0;
+        if (count > static_cast<std::size_t>(plot.width())) {
+            const int columns = plot.width() - 1;
+            x = plot.left() + std::floor(k * columns / static_cast<double>(count)) + 0.5;
+        } else if (m_mode == kBars) {
+            x = plot.left() + (place - xMin + 0.5) * plot.width() / (xMax - xMin + 1);
+        } else {
+            x = plot.left() + (count > 1 ? k * (plot.width() - 1) / static_cast<double>(count - 1) : 0);
+        }
+        GlColour(0xFFFFFF);
+        glLineWidth(2);
+        glBegin(GL_LINES);
+        if (b) {
+            glVertex3d(x - 10, y - 10, 1);
+            glVertex3d(x + 10, y + 10, 1);
+            glVertex3d(x + 10, y - 10, 1);
+            glVertex3d(x - 10, y + 10, 1);
+        } else {
+            glVertex3d(x - 10, y, 1);
+            glVertex3d(x + 10, y, 1);
+            glVertex3d(x, y - 10, 1);
+            glVertex3d(x, y + 10, 1);
+        }
+        glEnd();
+        glLineWidth(1);
+        m_markDrawn[c] = true;
+        m_markX[c] = x;
+        m_markY[c] = y;
+    }
 }
 
 bool CWaveSingleGraphGL::visibleRun(double xMin, double xMax, std::size_t& first, std::size_t& count) const
@@ -415,15 +520,6 @@ void CWaveGraphGL::SetVisibleRange(double upper, double lower)
     update();
 }
 
-void CWaveGraphGL::SetCursors(bool on, int orderA, int orderB, bool withOrder)
-{
-    m_cursorsOn = on;
-    m_cursorA = orderA;
-    m_cursorB = orderB;
-    m_cursorOrders = withOrder;
-    update();
-}
-
 void CWaveGraphGL::SetWaveCount(std::size_t n)
 {
     while (WaveCount() > std::max<std::size_t>(n, 1)) {
@@ -438,53 +534,6 @@ void CWaveGraphGL::SetWaveCount(std::size_t n)
         AddSubGraph(wave);
     }
     update();
-}
-
-std::string CWaveGraphGL::CursorText(int order, int cursor) const
-{
-    const std::size_t w = cursor == 1 ? m_cursorWave[1] : m_cursorWave[0];
-    const CWaveSingleGraphGL* wave = w == 0 ? m_trace : w <= m_waves.size() ? m_waves[w - 1] : nullptr;
-    if (!wave)
-        return {};
-    const double index = order - wave->Offset();
-    if (index < 0 || index >= static_cast<double>(wave->SampleCount()))
-        return {};
-    const std::string value = terminal::FormatPrefixedValue(wave->Samples()[static_cast<std::size_t>(index)],
-                                                            true, terminal::ValueStyle::ReadOut) +
-                              wave->GetUnit();
-    if (!m_cursorOrders)
-        return value;
-    return (m_placeText ? m_placeText(order) : std::to_string(order) + " order") + "  " + value;
-}
-
-void CWaveGraphGL::drawCursors(int, int h)
-{
-    if (!m_cursorsOn)
-        return;
-    const QRect plot = GlPlot();
-    const double xMin = std::min(m_xMin, m_xMax), xMax = std::max(m_xMin, m_xMax);
-    const double places = xMax - xMin + 1;
-    if (places <= 0 || plot.width() <= 0)
-        return;
-    const double slot = plot.width() / places;
-    const char* const marks[] = {"+", "x"};
-    const int orders[] = {m_cursorA, m_cursorB};
-    for (int c = 0; c < 2; ++c) {
-        if (!m_cursorShown[c])
-            continue;
-        const int order = orders[c];
-        if (order >= xMin && order <= xMax) {
-            const double x = plot.left() + (order - xMin + 0.5) * slot;
-            GlColour(m_trace ? m_trace->SecondColour() : kTextColour);
-            glBegin(GL_LINES);
-            glVertex3d(x, plot.top(), 1);
-            glVertex3d(x, plot.top() + plot.height(), 1);
-            glEnd();
-        }
-        const std::string text = std::string(marks[c]) + " " + CursorText(order, c);
-        m_gl.DrawTextAt(plot.left() + plot.width() - 250 - m_cursorInset, h - kTop - 26 - 24 * c, 1,
-                        kTextColour, text);
-    }
 }
 
 void CWaveGraphGL::ClearTraceLayer()
@@ -515,7 +564,6 @@ void CWaveGraphGL::paintGL()
         for (CQwSubGraphGL* s : m_subGraphs)
             s->DrawTrace();
         drawLabels(w, h);
-        drawCursors(w, h);
         m_gl.SwapAndRelease();
     }
     EndUpdate();

@@ -13,12 +13,17 @@
 // column before it. A sample that is no number stands at the bottom of the range (a column whose first
 // sample is none, at the bottom). Bars are drawn one per sample, or one per column when there are more
 // visible samples than columns. A logarithmic trace maps its values over five decades below its upper range
-// value. User-interface thread.
+// value.
+//
+// A trace is the cursor source of its read-outs (CLogCursorWnd): each cursor stands at the sample of its
+// place and is marked there, "+" for A and "x" for B; while the trace draws it reports that sample to the
+// read-out, a logarithmic trace as the height of the mark on its linear axis, which the read-out turns
+// back into the value. User-interface thread.
 
+#include "terminal/LogCursorWnd.h"
 #include "terminal/glgraph/GraphGL.h"
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,7 +62,7 @@ void CoverSpans(const std::vector<RowSpan>& spans, std::vector<PixelRect>& out);
 
 class CWaveGraphGL;
 
-class CWaveSingleGraphGL final : public CQwSubGraphGL {
+class CWaveSingleGraphGL final : public CQwSubGraphGL, public IQwCursorScale {
 public:
     // A line joins the columns; points mark each column's extent without joining them.
     enum DrawMode : int { kLine = 0, kPoints = 1, kBars = 2 };
@@ -89,6 +94,21 @@ public:
     // visible range, never per repaint.
     std::size_t ReductionCount() const { return m_reductions; }
 
+    // Read-outs place their cursors in units of their own (hertz over spectral lines): one X place is
+    // that many of them. 1 unless set.
+    void SetCursorUnitsPerPlace(double units) { m_cursorUnits = units > 0 ? units : 1; }
+    // The sample at a cursor's place; false without a linked read-out or a sample there.
+    bool GetCursorValueA(double* value) override { return cursorSample(false, value); }
+    bool GetCursorValueB(double* value) override { return cursorSample(true, value); }
+    bool LogarithmicScale(double& top, double& bottom) const override;
+    // What the trace tells a cursor's read-out while it draws: the sample at the cursor's place, or on a
+    // logarithmic trace the height of the sample on the linear axis of LogarithmicScale; false when the
+    // cursor has no sample (or no read-out).
+    bool CursorReport(bool cursorB, double* value) const;
+    // Where the marks of the last drawing stood (window coordinates, origin at the bottom); false for a
+    // cursor that was not drawn.
+    bool CursorMark(bool cursorB, double& x, double& y) const;
+
     void DrawTrace() override;
     void Reset() override
     {
@@ -97,6 +117,9 @@ public:
     }
 
 private:
+    bool cursorSample(bool cursorB, double* value) const;
+    // Reports the value under each linked cursor to its read-out (or that there is none) and marks it.
+    void drawCursors(const QRect& plot, double xMin, double xMax);
     // The visible samples [first, first + count), or false when none is visible.
     bool visibleRun(double xMin, double xMax, std::size_t& first, std::size_t& count) const;
     // The column extents of a visible run, reduced again only when the samples or the run changed.
@@ -122,6 +145,9 @@ private:
     std::size_t m_reducedFirst = 0, m_reducedCount = 0;
     int m_reducedColumns = 0;
     std::size_t m_reductions = 0;
+    double m_cursorUnits = 1;
+    bool m_markDrawn[2] = {false, false};
+    double m_markX[2] = {0, 0}, m_markY[2] = {0, 0};
 };
 
 // The order or line range along the top stands at the right end of the name line, unless it would come
@@ -153,43 +179,6 @@ public:
     }
     // Keeps n waves (at least the first): waves beyond n are removed, new ones appended empty.
     void SetWaveCount(std::size_t n);
-    // The wave a cursor's read-out reads (0 for A, 1 for B); a wave beyond the count reads nothing.
-    void SetCursorWave(int cursor, std::size_t wave)
-    {
-        if (cursor == 0 || cursor == 1)
-            m_cursorWave[cursor] = wave;
-        update();
-    }
-    // The two order cursors (A and B) over the bars, each with its read-out: the order and the value, or
-    // the value alone when withOrder is false. Off hides both.
-    void SetCursors(bool on, int orderA, int orderB, bool withOrder);
-    bool CursorsShown() const { return m_cursorsOn; }
-    // Leaves one cursor (0 for A, 1 for B) and its read-out out of this graph while the other stays: a
-    // cursor that follows a trace of another graph reads that trace, not this one.
-    void SetCursorShown(int cursor, bool shown)
-    {
-        if (cursor == 0 || cursor == 1)
-            m_cursorShown[cursor] = shown;
-        update();
-    }
-    bool CursorShown(int cursor) const
-    {
-        return m_cursorsOn && (cursor == 0 || cursor == 1) && m_cursorShown[cursor];
-    }
-    // Keeps the read-outs that many pixels further left (a list laid over the graph's right edge).
-    void SetCursorInset(int pixels)
-    {
-        m_cursorInset = pixels;
-        update();
-    }
-    int CursorA() const { return m_cursorA; }
-    int CursorB() const { return m_cursorB; }
-    // The read-out of a cursor (0 A, 1 B) at an order: "<order> order  <value>" or the value alone, read
-    // off the cursor's wave; empty without a sample there. The value is the sample itself, whatever the
-    // scale draws it on.
-    std::string CursorText(int order, int cursor = 0) const;
-    // What the read-out names a cursor's place by, in place of "<order> order" ("400 Hz" for a spectrum).
-    void SetCursorPlaceText(std::function<std::string(int place)> text) { m_placeText = std::move(text); }
     // Empties the trace's data (the layer drawn over the frame).
     void ClearTraceLayer();
     void Refresh() { update(); }
@@ -204,19 +193,9 @@ private:
     void drawFrame(int w, int h);
     void drawLabels(int w, int h);
 
-    void drawCursors(int w, int h);
-
     CWaveSingleGraphGL* m_trace = nullptr;    // listed in the frame, which deletes it
     std::vector<CWaveSingleGraphGL*> m_waves; // the further waves, listed in the frame as well
-    std::size_t m_cursorWave[2] = {0, 0};
     bool m_topLabels = true;
-    bool m_cursorsOn = false;
-    bool m_cursorShown[2] = {true, true};
-    bool m_cursorOrders = true;
-    int m_cursorA = 0;
-    int m_cursorB = 0;
-    int m_cursorInset = 0;
-    std::function<std::string(int)> m_placeText;
 };
 
 } // namespace glgraph

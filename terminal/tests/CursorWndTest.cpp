@@ -3,6 +3,7 @@
 // detach, and the queued rendering that starts only once the window exists.
 #include "terminal/CursorWnd.h"
 #include "terminal/Graph.h"
+#include "terminal/LogCursorWnd.h"
 
 #include <gtest/gtest.h>
 
@@ -233,6 +234,68 @@ TEST(CursorReadout, RendersOnlyOnceTheWindowExists)
     readout.resize(200, 180);
     QCoreApplication::processEvents();
     EXPECT_EQ(readout.Shown().size(), QSize(200, 180)) << "a new size renders again";
+}
+
+// A curve as the logarithmic read-out meets it: a cursor source that may give a scale.
+class ScaledSource : public CQwCursorLinks, public IQwCursorScale {
+public:
+    bool log = false;
+    double top = 0, bottom = 0;
+    bool LogarithmicScale(double& t, double& b) const override
+    {
+        t = top;
+        b = bottom;
+        return log;
+    }
+};
+
+TEST(LogCursorReadout, TurnsHeightsOnALogarithmicScaleBackIntoValues)
+{
+    // Worked by hand: over five decades (0.001 .. 100) a height at 60 % of the way up is 10^(-3 + 3) = 1,
+    // halfway 10^(-0.5); over one decade (1 .. 10) halfway is 10^0.5.
+    const struct {
+        double height, top, bottom, value;
+    } cases[] = {
+        {0.001, 100, 0.001, 0.001},
+        {100, 100, 0.001, 100},
+        {0.001 + 0.6 * 99.999, 100, 0.001, 1},
+        {(100 + 0.001) / 2, 100, 0.001, 0.31622776601683794},
+        {5.5, 10, 1, 3.1622776601683795},
+        {1, 10, 1, 1},
+        {3, 2, 2, 2}, // no span: the bottom
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(terminal::LogScaleValue(c.height, c.top, c.bottom), c.value, 1e-11 * c.value)
+            << c.height << " on " << c.bottom << " .. " << c.top;
+
+    // Each cursor by its own source's scale; a linear source, one without a scale, or a scale that
+    // cannot be logarithmic (a bottom of 0) leave the value as it came.
+    CLogCursorWnd readout;
+    ScaledSource wide, narrow, linear;
+    wide.log = narrow.log = true;
+    wide.top = 100, wide.bottom = 0.001;
+    narrow.top = 10, narrow.bottom = 1;
+    readout.SetSourceA(&wide);
+    readout.SetSourceB(&narrow);
+    readout.SetValueA(0.001 + 0.6 * 99.999);
+    readout.SetValueB(5.5);
+    EXPECT_EQ(readout.ValueA(), 1) << "exactly: a round value reads round";
+    EXPECT_NEAR(readout.ValueB(), 3.1622776601683795, 1e-11);
+    EXPECT_TRUE(readout.ValidA());
+    readout.SetSourceA(&linear);
+    readout.SetValueA(42.5);
+    EXPECT_EQ(readout.ValueA(), 42.5);
+    CQwSingleGraph plain;
+    readout.SetSourceB(&plain);
+    readout.SetValueB(5.5);
+    EXPECT_EQ(readout.ValueB(), 5.5);
+    narrow.bottom = 0;
+    readout.SetSourceB(&narrow);
+    readout.SetValueB(5.5);
+    EXPECT_EQ(readout.ValueB(), 5.5);
+    readout.SetSourceB(nullptr);
+    readout.SetValueB(7);
+    EXPECT_EQ(readout.ValueB(), 7);
 }
 
 } // namespace

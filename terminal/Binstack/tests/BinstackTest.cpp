@@ -399,13 +399,36 @@ TEST(HistogramDisplay, DrawsTheRecordsBarsAndListFromItsOwnFrames)
     std::int32_t apply[2] = {7, 0};
     sz = 8;
     EXPECT_EQ(a.OnEvent(0, 256, apply, &sz), 1);
-    Spin([&] { return a.Dialog()->Graph(0)->CursorsShown(); });
-    glgraph::CWaveGraphGL* graph = a.Dialog()->Graph(0);
-    ASSERT_TRUE(graph->CursorsShown());
-    EXPECT_EQ(graph->CursorA(), 6);
-    EXPECT_EQ(graph->CursorB(), 50);
-    EXPECT_EQ(graph->CursorText(6).rfind("6 order  17.2", 0), 0u) << graph->CursorText(6);
-    EXPECT_EQ(graph->CursorText(51), "") << "no bar beyond the entries";
+    Spin([&] { return a.Dialog()->CursorWnd(0) != nullptr; });
+    CLogCursorWnd* readout = a.Dialog()->CursorWnd(0);
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(readout->GetSourceA(), trace);
+    EXPECT_EQ(readout->GetSourceB(), trace);
+    double value = 0;
+    ASSERT_TRUE(trace->GetCursorValueA(&value));
+    EXPECT_FLOAT_EQ(static_cast<float>(value), 100.0f / 7.0f + 3.0f);
+    EXPECT_TRUE(trace->GetCursorValueB(&value)) << "order 50 is the last entry";
+    trace->SetCursorXB(51);
+    EXPECT_FALSE(trace->GetCursorValueB(&value)) << "no bar beyond the entries";
+    trace->SetCursorXB(50);
+    // Trace 1's read-out: values, then the orders in whole numbers, no difference lines.
+    const std::vector<std::string> lines = readout->ReadoutLines(0);
+    ASSERT_EQ(lines.size(), 5u);
+    EXPECT_EQ(lines[3], "X+:   6 order");
+    EXPECT_EQ(lines[4], "Xx:   50 order");
+    // In the right of the graph, 250 pixels in from its edge and left of the list over it (the band is 600
+    // pixels high), 5 below its top.
+    EXPECT_EQ(a.Dialog()->Graph(0)->geometry().width(), 800);
+    EXPECT_EQ(readout->geometry(), QRect(800 - 250 - 210, 5, 235, 590));
+    // Off: the read-outs go, and the trace forgets them.
+    bool off = false;
+    sz = 1;
+    EXPECT_EQ(a.OnEvent(0, 263, &off, &sz), 1);
+    sz = 8;
+    EXPECT_EQ(a.OnEvent(0, 256, apply, &sz), 1);
+    Spin([&] { return a.Dialog()->CursorWnd(0) == nullptr; });
+    EXPECT_EQ(a.Dialog()->CursorWnd(0), nullptr);
+    EXPECT_EQ(trace->CursorA(), nullptr);
 }
 
 TEST(HistogramDisplay, DialogsOpenBesideTheirKeysAndApplyToTheirOwnDisplay)

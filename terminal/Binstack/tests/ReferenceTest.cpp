@@ -1,6 +1,6 @@
 // The histogram display against the simulator's own blocks: the header and extended blocks of a simulated
 // four-element QW760 go over the real stack into a shown display whose trace 1 shows U of element 2. Its
-// bars, its list of the ten largest orders and its two cursor read-outs are checked against what
+// bars, its list of the ten largest orders and its first cursor read-out are checked against what
 // histogram_reference.py works out with numpy from the same instrument's bytes, read on a link of its own:
 // for an order range within the update's entries, one reaching beyond them and one over all of them.
 #include "app/scpi/QW760SCPIComm.h"
@@ -106,7 +106,9 @@ TEST(HistogramReference, BarsTopTenAndCursorsEqualANumpyReference)
         SCOPED_TRACE(std::string("range ") + c.range + ", orders " + std::to_string(c.start) + " .. " +
                      std::to_string(c.end));
         // The reference sets the instrument's range and reads its update first; the display's update follows.
-        const int cursorA = c.start + 2, cursorB = c.start + 3;
+        // The simulated voltage has odd orders only: the cursors stand on two of them. (An even order's 0 V
+        // reads as the bottom of the logarithmic scale, where its mark stands.)
+        const int cursorA = (c.start + 2) | 1, cursorB = cursorA + 2;
         std::map<std::string, std::string> reference =
             RunReference(sim.port(), c.start, c.end, cursorA, cursorB, c.range);
         ASSERT_EQ(reference["entries"], std::to_string(c.entries)) << "the reference did not run";
@@ -174,7 +176,21 @@ TEST(HistogramReference, BarsTopTenAndCursorsEqualANumpyReference)
             EXPECT_EQ(chart->Values()[k].value, std::strtod(entry.c_str() + colon + 1, nullptr))
                 << "place " << k;
         }
-        EXPECT_EQ(graph->CursorText(cursorA), reference["cursorA"]);
-        EXPECT_EQ(graph->CursorText(cursorB), reference["cursorB"]);
+        // The read-out of trace 1 with the values its trace reports while it draws (the voltages are on a
+        // logarithmic scale: the bars' heights, which the read-out turns back into the bars' values).
+        CLogCursorWnd* readout = dlg->CursorWnd(0);
+        ASSERT_NE(readout, nullptr);
+        ASSERT_EQ(readout->GetSourceA(), trace);
+        ASSERT_EQ(readout->GetSourceB(), trace);
+        ASSERT_TRUE(trace->Logarithmic());
+        double a = 0, b = 0;
+        ASSERT_TRUE(trace->CursorReport(false, &a));
+        ASSERT_TRUE(trace->CursorReport(true, &b));
+        readout->SetValueA(a);
+        readout->SetValueB(b);
+        std::string lines;
+        for (const std::string& line : readout->ReadoutLines(0))
+            lines += (lines.empty() ? "" : "|") + line;
+        EXPECT_EQ(lines, reference["readout"]);
     }
 }

@@ -2,7 +2,8 @@
 """What a histogram trace must show for one update of a simulated analyser, worked out with numpy from the
 instrument's own bytes: it asks the instrument for an extended block over TCP, reads the harmonic record of
 one element at its documented offsets and prints, one per line, the bars of the orders start..end that the
-record holds, the ten largest of them (largest first, equal values in order) and the two cursor read-outs.
+record holds, the ten largest of them (largest first, equal values in order) and the lines of the first
+trace's cursor read-out.
 
 usage: histogram_reference.py <address> <port> <element from 1> <start> <end> <cursor A> <cursor B> [range]
 
@@ -50,6 +51,16 @@ def read_out(value, unit):
     return "%.3f %s%s" % (x, prefixes[step], unit)
 
 
+def plain(value, unit):
+    """The read-out text without prefix: three decimals, in exponent form from four integer digits on and
+    at a thousandth or less."""
+    if value == 0:
+        return "0.0" + unit
+    if abs(value) >= 1000.0 or abs(value) <= 0.001:
+        return "%.3e %s" % (value, unit)
+    return "%.3f %s" % (value, unit)
+
+
 def main():
     address, port = sys.argv[1], int(sys.argv[2])
     element, start, end, cursor_a, cursor_b = (int(a) for a in sys.argv[3:8])
@@ -69,8 +80,11 @@ def main():
     print("entries", entries)
     print("bars", " ".join(repr(float(v)) for v in bars))
     print("top", " ".join("%d:%r" % (k, float(u[k])) for k in top))
-    print("cursorA", "%d order  %s" % (cursor_a, read_out(u[cursor_a], "V")))
-    print("cursorB", "%d order  %s" % (cursor_b, read_out(u[cursor_b], "V")))
+    # The first trace's cursor read-out: both values, their difference (without prefix), both orders.
+    diff = u[cursor_b] - u[cursor_a]
+    print("readout", "|".join(["Y+:   " + read_out(u[cursor_a], "V"), "Yx:   " + read_out(u[cursor_b], "V"),
+                               "ΔY:   " + plain(diff, "V"), "X+:   %d order" % cursor_a,
+                               "Xx:   %d order" % cursor_b]))
 
 
 main()

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -264,7 +265,16 @@ TEST(FftDisplay, EachGraphDrawsItsFirstShownTraceOverTheDisplayRange)
     EXPECT_EQ(f.store->GetInt(f.store->GetDisplay("Specula"), "Format", -1), 1);
 }
 
-TEST(FftDisplay, CursorsReadTheMeasuredLineByFrequencyAlsoOnALogarithmicScale)
+// What a read-out's cursor reads off its source: the sample there, or nothing (NaN).
+double Reads(IQwCursorSource* source, bool cursorB)
+{
+    double v = 0;
+    if (!source || !(cursorB ? source->GetCursorValueB(&v) : source->GetCursorValueA(&v)))
+        return std::nan("");
+    return v;
+}
+
+TEST(FftDisplay, TheCursorReadoutFollowsTheTracesItsCursorsFollowByFrequency)
 {
     Fixture f;
     CFftConfiger& s = f.dlg->Settings();
@@ -272,23 +282,41 @@ TEST(FftDisplay, CursorsReadTheMeasuredLineByFrequencyAlsoOnALogarithmicScale)
     f.ShowCursors(0, 40, 0, 12);
     f.dlg->ApplySettings();
     ASSERT_EQ(f.Draw(MakeSpectra(10000)), 0);
-    glgraph::CWaveGraphGL* graph = f.dlg->Graph(0);
-    EXPECT_TRUE(graph->CursorsShown());
-    EXPECT_EQ(graph->CursorA(), 40);
-    // The graph keeps the measured values and draws their logarithm: the read-out is the line's own value
-    // (9.5 V at line 40, 10 Hz a line), not one converted from a position on the scale.
-    EXPECT_EQ(graph->CursorText(40), "400 Hz  9.500 V");
-    EXPECT_EQ(graph->CursorText(12), "120 Hz  9.000 V");
-    // Cursors that follow hidden traces stand nowhere.
+    CLogCursorWnd* readout = f.dlg->CursorWnd();
+    ASSERT_NE(readout, nullptr);
+    EXPECT_FALSE(readout->isHidden());
+    glgraph::CWaveSingleGraphGL* wave = f.dlg->Graph(0)->Wave(0);
+    EXPECT_EQ(readout->GetSourceA(), wave);
+    EXPECT_EQ(readout->GetSourceB(), wave);
+    // 10000 points: 10 Hz a line. The cursors stand on the lines' own values (9.5 V at line 40, 9 V at 12).
+    EXPECT_EQ(readout->PositionA(), 400);
+    EXPECT_EQ(readout->PositionB(), 120);
+    EXPECT_EQ(Reads(wave, false), 9.5);
+    EXPECT_EQ(Reads(wave, true), 9.0);
+    const std::vector<std::string> lines = readout->ReadoutLines(0);
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[3], "X+:   400.0 Hz");
+    EXPECT_EQ(lines[4], "Xx:   120.0 Hz");
+    EXPECT_EQ(lines[5], "ΔX:   -280.0 Hz");
+    EXPECT_EQ(lines[6], "1/ΔX: -0.004");
+    // 100000 points: 1 Hz a line.
+    s.SetPoints(1);
+    f.dlg->OnSettingChanged(10, -1);
+    EXPECT_EQ(readout->PositionA(), 40);
+    // Cursors that follow hidden traces have no source; cursors off hide the read-out.
     s.SetCursorTrace(0, 2);
     s.SetCursorTrace(1, 3);
     s.SetTraceShown(2, 0);
     s.SetTraceShown(3, 0);
     f.dlg->ApplySettings();
-    EXPECT_FALSE(graph->CursorsShown());
+    EXPECT_EQ(readout->GetSourceA(), nullptr);
+    EXPECT_EQ(readout->GetSourceB(), nullptr);
+    s.SetCursorShow(0);
+    f.dlg->ApplySettings();
+    EXPECT_TRUE(readout->isHidden());
 }
 
-TEST(FftDisplay, EachGraphShowsOnlyTheCursorsThatFollowItsTrace)
+TEST(FftDisplay, EachCursorReadsTheTraceItFollowsInWhicheverGraph)
 {
     // Two graphs, FFT1 on U1 in the first and FFT2 on U2 in the second; C1 follows FFT1, C2 FFT2.
     Fixture f;
@@ -298,31 +326,48 @@ TEST(FftDisplay, EachGraphShowsOnlyTheCursorsThatFollowItsTrace)
     s.SetTraceSource(1, 1, 1);
     s.SetTraceShown(2, 0);
     s.SetTraceShown(3, 0);
-    f.ShowCursors(0, 40, 1, 12);
+    f.ShowCursors(0, 40, 1, 13);
     f.dlg->ApplySettings();
     ASSERT_EQ(f.Draw(MakeSpectra(10000)), 0);
     glgraph::CWaveGraphGL* first = f.dlg->Graph(0);
     glgraph::CWaveGraphGL* second = f.dlg->Graph(1);
     ASSERT_TRUE(first && second);
-    // C2 reads U2 in the second graph (line 12 of element 2 is 9.0 V there too, line 13 is 1 + 13 % 7 + 1);
-    // the first graph, which draws U1, must not read C2 off U1.
-    EXPECT_TRUE(first->CursorShown(0));
-    EXPECT_FALSE(first->CursorShown(1));
-    EXPECT_FALSE(second->CursorShown(0));
-    EXPECT_TRUE(second->CursorShown(1));
-    EXPECT_EQ(second->CursorText(13), "130 Hz  8.000 V");
+    CLogCursorWnd* readout = f.dlg->CursorWnd();
+    ASSERT_NE(readout, nullptr);
+    // C2 reads U2 in the second graph (line 13 of element 2 is 1 + 13 % 7 + 1); U1 carries no cursor B.
+    EXPECT_EQ(readout->GetSourceA(), first->Wave(0));
+    EXPECT_EQ(readout->GetSourceB(), second->Wave(0));
+    EXPECT_EQ(first->Wave(0)->CursorB(), nullptr);
+    EXPECT_EQ(Reads(second->Wave(0), true), 8.0);
     // A graph left without a shown trace keeps no cursor.
     s.SetTraceShown(1, 0);
     f.dlg->ApplySettings();
-    EXPECT_FALSE(second->CursorShown(1));
+    EXPECT_EQ(readout->GetSourceB(), nullptr);
     s.SetTraceShown(1, 1);
-    // Both cursors on FFT1: both in the first graph, none in the second.
+    // Both cursors on FFT1.
     s.SetCursorTrace(1, 0);
     f.dlg->ApplySettings();
-    EXPECT_TRUE(first->CursorShown(0));
-    EXPECT_TRUE(first->CursorShown(1));
-    EXPECT_FALSE(second->CursorShown(0));
-    EXPECT_FALSE(second->CursorShown(1));
+    EXPECT_EQ(readout->GetSourceA(), first->Wave(0));
+    EXPECT_EQ(readout->GetSourceB(), first->Wave(0));
+    EXPECT_EQ(f.dlg->Graph(1)->Wave(0)->CursorA(), nullptr);
+}
+
+TEST(FftDisplay, TheReadoutStandsRightInTheGraphAreaClearOfTheLastGraphsChart)
+{
+    // Per cent of the area: left and right of its width, top and bottom of its height.
+    struct Case {
+        int format;
+        QSize area;
+        bool chart;
+        QRect place;
+    } cases[] = {
+        {0, {1000, 400}, false, QRect(800, 0, 200, 400)},  {0, {1000, 400}, true, QRect(600, 0, 200, 400)},
+        {1, {1000, 600}, true, QRect(620, 210, 200, 390)}, {2, {1000, 800}, false, QRect(800, 280, 200, 520)},
+        {5, {1000, 800}, false, QRect(0, 0, 1000, 800)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FftCursorRect(c.format, QRect(QPoint(0, 0), c.area), c.chart), c.place)
+            << c.format << " " << c.chart;
 }
 
 TEST(FftDisplay, EveryShownTraceOfAGraphIsDrawnAndCursorsReadTheTraceTheyFollow)
@@ -360,11 +405,9 @@ TEST(FftDisplay, EveryShownTraceOfAGraphIsDrawnAndCursorsReadTheTraceTheyFollow)
         EXPECT_EQ(lines[40], 9.5);
     }
     // Both cursors in the first graph at line 13: C1 reads U1 (7 V), C2 reads U2 (8 V).
-    EXPECT_TRUE(first->CursorShown(0));
-    EXPECT_TRUE(first->CursorShown(1));
-    EXPECT_EQ(first->CursorText(13, 0), "130 Hz  7.000 V");
-    EXPECT_EQ(first->CursorText(13, 1), "130 Hz  8.000 V");
-    EXPECT_FALSE(f.dlg->Graph(1)->CursorShown(1));
+    EXPECT_EQ(Reads(first->Wave(0), false), 7.0);
+    EXPECT_EQ(Reads(first->Wave(1), true), 8.0);
+    EXPECT_EQ(f.dlg->Graph(1)->Wave(0)->CursorB(), nullptr);
 
     // Line spectra drawn as points; a bar spectrum is bars whatever the interpolation.
     using Wave = glgraph::CWaveSingleGraphGL;
@@ -380,7 +423,7 @@ TEST(FftDisplay, EveryShownTraceOfAGraphIsDrawnAndCursorsReadTheTraceTheyFollow)
     s.SetTraceShown(1, 0);
     f.dlg->ApplySettings();
     EXPECT_EQ(first->WaveCount(), 1u);
-    EXPECT_FALSE(first->CursorShown(1));
+    EXPECT_EQ(f.dlg->CursorWnd()->GetSourceB(), nullptr) << "C2 followed FFT2";
 }
 
 TEST(FftDisplay, SettingsChannelReadsAndWritesEverySettingAndAppliesOnRequest)

@@ -9,6 +9,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QRect>
 
 #include <chrono>
 #include <cmath>
@@ -216,17 +217,29 @@ TEST(FftScreenshots, CursorsOnTheFundamentalAndTheFifthWithTheirReadOut)
     const auto at = out.find("pane 0,0 ");
     ASSERT_NE(at, std::string::npos) << out;
     ASSERT_EQ(std::sscanf(out.c_str() + at + 9, "%dx%d", &w, &h), 2);
-    // Each cursor is a light vertical line through the plot at the middle of its line's place.
+    // Each cursor is a white mark on the line at its place: line k of the 301 stands at column
+    // 8 + k x (plot width - 1) / 300.
     const int plotWidth = w - 16;
     for (const int line : {5, 25}) {
-        const int column = 8 + static_cast<int>((line + 0.5) * plotWidth / 301.0);
-        int light = 0;
-        for (int y = 40; y < h - 10; ++y) {
-            int best = 0;
-            for (int dx = -1; dx <= 1; ++dx)
-                best = std::max(best, picture.pixelColor(column + dx, y).lightness());
-            light += best > 150;
-        }
-        EXPECT_GT(light, (h - 50) * 3 / 4) << "cursor at line " << line;
+        const int column = 8 + static_cast<int>(line * (plotWidth - 1) / 300.0);
+        int white = 0;
+        for (int y = 40; y < h - 4; ++y)
+            for (int x = column - 11; x <= column + 11; ++x)
+                white += (picture.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+        EXPECT_GT(white, 30) << "cursor at line " << line;
     }
+    // The read-out's grey text stands in the right fifth of the graph area (below its upper third when
+    // the area is 500 pixels high or more).
+    const QRect readout(w * 80 / 100, h >= 500 ? h * 35 / 100 : 0, w - w * 80 / 100,
+                        h - (h >= 500 ? h * 35 / 100 : 0));
+    int grey = 0;
+    for (int y = readout.top(); y <= readout.bottom(); ++y)
+        for (int x = readout.left(); x <= readout.right(); ++x)
+            grey += (picture.pixel(x, y) & 0xFFFFFF) == 0xC8C8C8;
+    EXPECT_GT(grey, 200) << "the cursor read-out";
+    int greyElsewhere = 0;
+    for (int y = 40; y < h; ++y)
+        for (int x = 0; x < readout.left(); ++x)
+            greyElsewhere += (picture.pixel(x, y) & 0xFFFFFF) == 0xC8C8C8;
+    EXPECT_LT(greyElsewhere, grey / 10) << "no read-out text left of its place";
 }
