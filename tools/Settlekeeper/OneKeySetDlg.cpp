@@ -268,10 +268,12 @@ void COneKeySetDlg::OnShowConfig()
 
 namespace {
 
+// The file dialogs' titles are the desktop's usual 打开 and 另存为, in the suite's language.
 wm::FileQuestion XmlQuestion(wm::FileQuestionKind kind, const char* name)
 {
     wm::FileQuestion q;
     q.kind = kind;
+    q.caption = kind == wm::FileQuestionKind::SaveFile ? L"另存为" : L"打开";
     q.filter = L"XML配置文件 (*.xml)";
     q.name = QString::fromLatin1(name).toStdWString();
     return q;
@@ -297,7 +299,8 @@ void COneKeySetDlg::OnImport()
     StepContext context{m_device, m_controller, &m_record, &progress, nullptr};
     if (ApplyConfigToDevice(context) == 1) {
         m_configurationRead = 1;
-        wm::MessageBox(nullptr, L"导入并配置终端完成!", L"一键导入配置提示", wm::MB_OK);
+        wm::MessageBox(nullptr, AppliedText(context), L"一键导入配置提示",
+                       context.notRestored.empty() ? wm::MB_OK : wm::MB_ICONWARNING);
     } else {
         // The record now holds the file, and the instrument took at most a part of it: the next show or
         // export reads the instrument again instead of passing the file off as its set-up.

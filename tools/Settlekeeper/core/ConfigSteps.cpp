@@ -308,8 +308,38 @@ int ApplyScaling(StepContext& c, const std::vector<int>& elements)
     auto* d = c.controller;
     IProgress* p = c.progress;
     Step(p, L"正在设置传感器信息......", 1);
-    if (d->SetInputScalingStateAll(static_cast<std::int8_t>(r.scalSwitchState)) != 0)
+    // The common switch sets every element's PT and CT switch; the elements' own switches, read before and
+    // after, tell which of them the record could not give back as the instrument had them.
+    struct Switches {
+        std::vector<bool> pt, ct;
+    };
+    const auto read = [&](Switches& s) {
+        for (int e : elements) {
+            bool pt = false, ct = false;
+            if (d->GetInputScalingStateVoltage(e, pt) != 0 || d->GetInputScalingStateCurrent(e, ct) != 0)
+                return false;
+            s.pt.push_back(pt);
+            s.ct.push_back(ct);
+        }
+        return true;
+    };
+    Switches before, after;
+    if (!read(before))
         return 0;
+    if (d->SetInputScalingStateAll(static_cast<std::int8_t>(r.scalSwitchState)) != 0 || !read(after))
+        return 0;
+    // On in the record means every switch was on, so all of them are given back; off stands for all off
+    // or for elements that differed, and a switch it turns off may have been on in the set-up saved.
+    const bool common = r.scalSwitchState != 0;
+    const auto note = [&](std::size_t i, const wchar_t* which, bool was, bool now) {
+        if (now != common || (!common && was))
+            c.notRestored.push_back(L"单元" + std::to_wstring(elements[i] + 1) + which + L":原为" +
+                                    (was ? L"开" : L"关") + L",现为" + (now ? L"开" : L"关"));
+    };
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        note(i, L" PT缩放开关", before.pt[i], after.pt[i]);
+        note(i, L" CT缩放开关", before.ct[i], after.ct[i]);
+    }
     Step(p, L"设置传感器PT值信息......", 20);
     if (!Each(elements, [&](int e) { return d->SetInputScaling(0, e, r.PTValue[e]); }))
         return 0;
@@ -519,6 +549,7 @@ int ReadConfigFromDevice(StepContext& c)
 int ApplyConfigToDevice(StepContext& c)
 {
     g_lastFailed = 0;
+    c.notRestored.clear();
     if (!Linked(c)) {
         wm::MessageBox(nullptr, L"网络异常!", L"异常提示", wm::MB_ICONWARNING);
         return 0;
@@ -540,6 +571,19 @@ int ApplyConfigToDevice(StepContext& c)
     }
     Overall(c.progress, L"设置终端配置信息完成!", 100);
     return 1;
+}
+
+std::wstring AppliedText(const StepContext& c)
+{
+    std::wstring text = L"导入并配置终端完成!";
+    if (c.notRestored.empty())
+        return text;
+    text += L"\n\n配置文件只保存一个各单元共同的缩放开关(" +
+            std::wstring(c.record && c.record->scalSwitchState ? L"开" : L"关") +
+            L"),以下设置未能按原样恢复:";
+    for (const std::wstring& line : c.notRestored)
+        text += L"\n" + line;
+    return text;
 }
 
 int LastFailedStep()

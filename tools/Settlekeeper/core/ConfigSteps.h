@@ -10,6 +10,9 @@
 
 #include "compat/winmsg/WinMsg.h"
 
+#include <string>
+#include <vector>
+
 class IDevice;
 namespace device {
 class IDevController;
@@ -23,12 +26,19 @@ struct StepContext {
     OneKeyCfgRecord* record = nullptr;
     IProgress* progress = nullptr;        // may be null
     compat::winmsg::HWND owner = nullptr; // owner of the read's message boxes
+    // Filled by the apply: each setting of the instrument that the record could not give back as it was,
+    // one text a setting ("单元2 PT缩放开关:原为开,现为关"). The record holds one scaling switch for all
+    // elements, so where the elements' PT and CT switches differed the common one overrides some of them.
+    std::vector<std::wstring> notRestored = {};
 };
 
 // 1 when the whole configuration was read into the record, else 0 after a message.
 int ReadConfigFromDevice(StepContext& context);
 // 1 when all seven steps went through, else 0 after a message.
 int ApplyConfigToDevice(StepContext& context);
+// What the import tells the user after an apply that went through: done, and the settings not restored as
+// they were, if any.
+std::wstring AppliedText(const StepContext& context);
 
 // The step that failed last in this thread (1 to 7, 0 none), for tests.
 int LastFailedStep();

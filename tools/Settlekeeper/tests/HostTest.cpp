@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <sstream>
 
 using namespace std::chrono_literals;
@@ -758,4 +759,104 @@ TEST(SettlekeeperHost, AllElementsShowACommonValueOnlyWhereTheElementsAgree)
                               "text 7119: \n", "text 7115: \n", "text 2002: 100\n", "text 7125: 1MHz\n",
                               "text 7124: 1MHz\n", "text 7122: 1kHz\n", "text 7116: 1kHz\n", "text 7154: \n"})
         EXPECT_NE(run.output.find(shown), std::string::npos) << shown << run.output;
+}
+
+// The file keeps one scaling switch for all elements: a set-up whose elements' PT and CT switches differ
+// comes back with all of them off, and the import names each switch it turned off; a set-up with every
+// switch on comes back whole and the import says only that it is done.
+TEST(SettlekeeperHost, AnImportNamesTheScalingSwitchesTheCommonSwitchCouldNotGiveBack)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> before; // the instrument's set-up, exported
+        std::vector<std::string> later;  // changed from outside before the import
+    };
+    const Case cases[] = {
+        {"mixed",
+         {":INPut:SCALing:STATe:ALL OFF", ":INPut:SCALing:STATe:VOLTage:ELEMent2 ON",
+          ":INPut:SCALing:STATe:CURRent:ELEMent5 ON"},
+         {}},
+        {"allon", {":INPut:SCALing:STATe:ALL ON"}, {":INPut:SCALing:STATe:VOLTage:ELEMent2 OFF"}},
+    };
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::SimProcess sim({"--model", "QW750"});
+        ASSERT_TRUE(sim.started());
+        const int port = sim.port();
+        // Every element's two switches as the instrument answers them, "PT1" .. "CT7" to on or off.
+        const auto switches = [port] {
+            std::vector<std::string> queries;
+            for (int e = 1; e <= 7; ++e)
+                for (const char* kind : {"VOLTage", "CURRent"})
+                    queries.push_back(":INPut:SCALing:STATe:" + std::string(kind) + ":ELEMent" +
+                                      std::to_string(e) + "?");
+            const auto answers = Talk(port, queries);
+            std::map<std::string, bool> out;
+            for (std::size_t i = 0; i < answers.size(); ++i)
+                out[(i % 2 ? "CT" : "PT") + std::to_string(i / 2 + 1)] =
+                    answers[i] == "1" || answers[i] == "ON";
+            return out;
+        };
+        Talk(port, c.before);
+        const std::map<std::string, bool> exported = switches();
+        ASSERT_EQ(exported.size(), 14u);
+        const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / ("switches-" + std::string(c.name));
+        fs::create_directories(dir);
+        const HostRun save = RunHost(x, port, {"file:" + (dir / "cfg").string(), "click:7224", "click:7061"});
+        ASSERT_EQ(save.code, 0) << save.output;
+        Talk(port, c.later);
+        const std::map<std::string, bool> changed = switches();
+        const HostRun load =
+            RunHost(x, port, {"file:" + (dir / "cfg.xml").string(), "click:7223", "click:7061"});
+        ASSERT_EQ(load.code, 0) << load.output;
+
+        // What came back: every switch as the file's one switch says.
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((dir / "cfg.xml").c_str()));
+        const bool common =
+            doc.child("OneKeyCfg").child("ScalingPage").attribute("scalSwitchState").as_int() == 1;
+        const std::map<std::string, bool> restored = switches();
+        bool named = false;
+        for (const auto& [which, on] : restored) {
+            EXPECT_EQ(on, common) << which;
+            // Named: each switch that was on in the set-up saved and is off now.
+            const std::string line = "单元" + which.substr(2) + " " + which.substr(0, 2) + "缩放开关:原为" +
+                                     (changed.at(which) ? "开" : "关") + ",现为" + (on ? "开" : "关");
+            const bool lost = exported.at(which) && !on;
+            EXPECT_EQ(load.output.find(line) != std::string::npos, lost) << line << "\n" << load.output;
+            named = named || lost;
+        }
+        // Without a loss the import says only that it is done.
+        EXPECT_NE(load.output.find("box 一键导入配置提示: 导入并配置终端完成!"), std::string::npos)
+            << load.output;
+        EXPECT_EQ(load.output.find("未能按原样恢复") != std::string::npos, named) << load.output;
+    }
+}
+
+// A file dialog that opens before the host was given its answer fails the run with the dialog's title:
+// the import asks at once, a second export (the set-up read by the first) too.
+TEST(SettlekeeperHost, AFileDialogWithoutAnAnswerFailsTheRunWithItsTitle)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    support::SimProcess sim({"--model", "QW750"});
+    ASSERT_TRUE(sim.started());
+    const std::string dir = (fs::path(std::getenv("ORVIX_DATA_DIR")) / "").string();
+    const struct {
+        std::vector<std::string> steps;
+        const char* title;
+    } cases[] = {
+        {{"click:7223", "file:" + dir + "late.xml", "click:7061"}, "打开"},
+        {{"file:" + dir + "first", "click:7224", "wait:保存配置成功!", "click:7224", "file:" + dir + "late",
+          "click:7061"},
+         "另存为"},
+    };
+    for (const auto& c : cases) {
+        const HostRun run = RunHost(x, sim.port(), c.steps);
+        EXPECT_NE(run.code, 0) << run.output;
+        EXPECT_NE(run.output.find("file dialog " + std::string(c.title) + " not answered"), std::string::npos)
+            << run.output;
+    }
 }

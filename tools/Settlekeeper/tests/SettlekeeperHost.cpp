@@ -2,7 +2,9 @@
 // tool's button: it loads the plug-in from the program's tools folder by its absolute path, makes the
 // device of --model at --address/--port, connects it and runs the tool, playing the --do steps in order:
 //   click:<id>        press a button of the tool's windows (7061 ends the tool)
-//   file:<path>       the answer to the next file question
+//   file:<path>       the answer to the next file question; a file dialog that opens with no answer
+//                     given before fails the run ("file dialog <title> not answered"), as a user's
+//                     run would wait there
 //   answer:ok|cancel  how the next message box is answered
 //   wait:<text>       wait (up to 15 s) until a message box has shown that text, so that the next step
 //                     plays after the run that ends with it
@@ -110,12 +112,18 @@ int main(int argc, char** argv)
         nextAnswer = winmsg::IDOK;
         return answer;
     });
+    int code = 0;
     std::deque<std::wstring> files;
     winmsg::SetFileAsker([&](const winmsg::FileQuestion& q) -> std::vector<std::wstring> {
         std::printf("file question %s\n", QString::fromStdWString(q.name).toUtf8().constData());
-        std::fflush(stdout);
-        if (files.empty())
+        if (files.empty()) {
+            std::printf("file dialog %s not answered\n",
+                        QString::fromStdWString(q.caption).toUtf8().constData());
+            std::fflush(stdout);
+            code = 4;
             return {};
+        }
+        std::fflush(stdout);
         std::wstring path = files.front();
         files.pop_front();
         return {path};
@@ -165,7 +173,6 @@ int main(int argc, char** argv)
     auto* controller =
         static_cast<device::IDevController*>(sdk::QueryAs<::IDevController>(&device, IID_DEV_CONTROLLER));
 
-    int code = 0;
     int waits = 0;
     std::function<void()> next;
     next = [&] {
