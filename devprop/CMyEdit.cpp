@@ -30,8 +30,11 @@ bool CMyEdit::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     auto* edit = qobject_cast<QLineEdit*>(watched);
     // Keys that type no character (arrows, Delete, Home, End) are the edit's own; only characters are
-    // filtered. Backspace reaches Qt as the key with the text "\b".
+    // filtered. Backspace reaches Qt as the key with the text "\b". The other control characters are the
+    // dialog's keys (Tab and Backtab move the focus on, Return presses the default button, Esc cancels).
     if (!edit || key->text().isEmpty() || key->key() == Qt::Key_Delete)
+        return false;
+    if (key->key() != Qt::Key_Backspace && key->text().at(0).unicode() < 0x20)
         return false;
     const char16_t character = key->key() == Qt::Key_Backspace ? char16_t(8) : key->text().at(0).unicode();
     return !AcceptsCharacter(character, edit->text(), edit->hasSelectedText());

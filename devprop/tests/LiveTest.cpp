@@ -152,7 +152,7 @@ TEST(PanelLive, IntegrationDialogFollowsTheInstrumentsStates)
     };
     const Step steps[] = {
         {{"7048"}, "100010", "START"},         // reset: start; running: only stop
-        {{"7014", "7013"}, "010101", "STOP"},  // reset is shut while it runs; stopped
+        {{"7013"}, "010101", "STOP"},          // reset is shut while it runs; stopped
         {{"7048"}, "101010", "START"},         // a stopped integration starts again
         {{"7013", "7014"}, "010100", "RESET"}, // stop, then reset
     };
@@ -165,7 +165,7 @@ TEST(PanelLive, IntegrationDialogFollowsTheInstrumentsStates)
     Ask(address, port, ":INTEGrate:STARt", false);
     ASSERT_TRUE(support::WaitUntil([&] { return Ask(address, port, ":INTEGrate:STATe?") == "TIMEUP"; }));
     Ask(address, port, ":INTEGrate:TIMer 0,0,0", false);
-    EXPECT_EQ(dialog({"7048"}), "001001");
+    EXPECT_EQ(dialog({}), "001001");
     EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "TIMEUP");
     EXPECT_EQ(dialog({"7014", "7048"}), "001010");
     EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "START");
@@ -199,8 +199,6 @@ TEST(PanelLive, EveryUpdateRateIsTakenAndShown)
 
 // Filling lists sends nothing: the simulator logs every command, and a session that refreshes the window
 // and moves every element list (each refills its value list) leaves no setting of the panel in the log.
-// The external-sensor switch is left out: the device itself turns it on and off while it reads the
-// sensor ranges at connect.
 TEST(PanelLive, FillingTheListsSendsNoSetting)
 {
     support::XServer x;
@@ -234,15 +232,39 @@ TEST(PanelLive, FillingTheListsSendsNoSetting)
     ASSERT_EQ(run.code, 0) << run.output;
     ASSERT_NE(run.output.find("list VRangeUI ["), std::string::npos) << run.output;
     std::ifstream in(log);
-    std::string line, settings;
+    std::vector<std::string> lines;
     bool linked = false;
-    while (std::getline(in, line)) {
+    for (std::string line; std::getline(in, line);) {
         linked = linked || line == "qwsim: link accepted";
+        lines.push_back(line);
+    }
+    // The device reads an element's sensor range through the sensor input: it switches the element over
+    // for the one query and back at once. Only that bracket is its own; every other setting would be the
+    // panel's.
+    auto sensorSwitch = [](const std::string& line, int& element, std::string& state) {
+        static const std::string stem = "qwsim: :INPut:CURRent:EXTSensor:ELEMent";
+        if (line.compare(0, stem.size(), stem) != 0)
+            return false;
+        element = std::atoi(line.c_str() + stem.size());
+        state = line.substr(line.rfind(' ') + 1);
+        return true;
+    };
+    std::string settings;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int first = 0, back = 0;
+        std::string on, off;
+        if (i + 2 < lines.size() && sensorSwitch(lines[i], first, on) &&
+            sensorSwitch(lines[i + 2], back, off) && first == back && on != off &&
+            lines[i + 1] == "qwsim: :INPUT:CURRENT:RANGE:ELEMent" + std::to_string(first) + "?") {
+            i += 2;
+            continue;
+        }
+        const std::string& line = lines[i];
         const bool query = line.find('?') != std::string::npos;
         const bool panelCommand = line.find(":INPut:") != std::string::npos ||
                                   line.find(":RATE") != std::string::npos ||
                                   line.find(":HARMonics") != std::string::npos;
-        if (!query && panelCommand && line.find("EXTSensor") == std::string::npos)
+        if (!query && panelCommand)
             settings += line + "\n";
     }
     EXPECT_TRUE(linked);

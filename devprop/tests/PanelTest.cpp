@@ -135,6 +135,48 @@ TEST(NumericEdit, LetsThroughDigitsOnePointAndBackspace)
     EXPECT_EQ(edit.text(), QStringLiteral("1.5"));
 }
 
+// The dialog's own keys pass the numeric edit as they pass any edit: Tab and Backtab move the focus on,
+// Return presses the default button, Esc cancels.
+TEST(NumericEdit, LeavesTheDialogsKeysToTheDialog)
+{
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        const char* focus; // the dialog's control with the focus afterwards (null: not looked at)
+        int result;        // the dialog's result afterwards (-1: still open)
+    } cases[] = {
+        {Qt::Key_Tab, Qt::NoModifier, "\t", "after", -1},
+        {Qt::Key_Backtab, Qt::ShiftModifier, "\t", "before", -1},
+        {Qt::Key_Return, Qt::NoModifier, "\r", nullptr, QDialog::Accepted},
+        {Qt::Key_Escape, Qt::NoModifier, "\x1b", nullptr, QDialog::Rejected},
+    };
+    for (const Case& c : cases) {
+        QDialog dialog;
+        auto* before = new QLineEdit(&dialog);
+        before->setObjectName(QStringLiteral("before"));
+        auto* edit = new QLineEdit(&dialog);
+        edit->setObjectName(QStringLiteral("edit"));
+        new CMyEdit(edit);
+        auto* after = new QPushButton(QStringLiteral("OK"), &dialog);
+        after->setObjectName(QStringLiteral("after"));
+        after->setDefault(true);
+        QObject::connect(after, &QPushButton::clicked, &dialog, &QDialog::accept);
+        dialog.setResult(-1);
+        dialog.show();
+        edit->setFocus();
+        ASSERT_EQ(dialog.focusWidget(), edit);
+        QKeyEvent press(QEvent::KeyPress, c.key, c.modifiers, QString::fromLatin1(c.text));
+        QCoreApplication::sendEvent(edit, &press);
+        if (c.focus) {
+            EXPECT_EQ(dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "", c.focus)
+                << c.key;
+        }
+        EXPECT_EQ(dialog.result(), c.result) << c.key;
+        EXPECT_EQ(edit->text(), QString()) << c.key;
+    }
+}
+
 TEST(PanelHelpers, FormatsLikePrintf)
 {
     EXPECT_EQ(FormatStdString(nullptr), "");

@@ -84,10 +84,12 @@ TEST(PowerMeterLive, SettingsRangesAndStorageReachTheMeter)
     const std::string sizeBefore = Ask(address, port, ":STORe:FILesize?");
     const HostRun run =
         RunHost(x, address, port,
-                {"--model", "QW46", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46_host.png", "--do",
-                 "select:avgcount=#2", "--do", "type:vt_2_edit=1.5", "--do", "text?:vt_2_edit", "--do",
-                 "click:cf6", "--do", "wait:300", "--do", "click:vmin", "--do", "text?:vdisplay", "--do",
-                 "click:cmin", "--do", "text?:cdisplay",
+                {"--model", "QW46", "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46_host.png",
+                 // The averaging, scaling, crest factor and storage sub-sections open as the user opens them.
+                 "--do", "click:node43", "--do", "click:node44", "--do", "click:node45", "--do",
+                 "click:node54", "--do", "select:avgcount=#2", "--do", "type:vt_2_edit=1.5", "--do",
+                 "text?:vt_2_edit", "--do", "click:cf6", "--do", "wait:300", "--do", "click:vmin", "--do",
+                 "text?:vdisplay", "--do", "click:cmin", "--do", "text?:cdisplay",
                  // 300 V unticked in the crest factor 6 voltage menu shows in the dialog; ticked there, back
                  // in the menu.
                  "--do", "click:vconfig", "--do", "click:vcurrent", "--do", "menu:300V", "--do",
@@ -150,9 +152,9 @@ TEST(PowerMeterLive, ARefusedStorageStartFlashesItsFailure)
     ASSERT_TRUE(sim.started());
     Ask(address, sim.port(), ":SIMulator:STORe:REFuse 1", false);
     ASSERT_EQ(Ask(address, sim.port(), ":SIMulator:STORe:REFuse?"), "1");
-    const HostRun run = RunHost(
-        x, address, sim.port(),
-        {"--model", "QW46", "--status", "startstorage", "--do", "click:startstorage", "--do", "wait:1500"});
+    const HostRun run = RunHost(x, address, sim.port(),
+                                {"--model", "QW46", "--status", "startstorage", "--do", "click:node54",
+                                 "--do", "click:startstorage", "--do", "wait:1500"});
     ASSERT_EQ(run.code, 0) << run.output;
     const size_t failed = run.output.find(" 失败\n");
     ASSERT_NE(failed, std::string::npos) << run.output;
@@ -180,10 +182,16 @@ TEST(PowerMeterLive, TheStorageDialogSendsTheItemsAsTicked)
     // The meter's 电压 shows ticked; 电流 is ticked by hand; the harmonic 电压 opens its orders, order 1
     // is taken off there. Only what is ticked is stored, the orders with the harmonic voltage.
     const HostRun run =
-        RunHost(x, address, port,
-                {"--model", "QW46", "--do", "click:storageset", "--do", "checked:7013", "--do",
-                 "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46_storage.png", "--do", "click:7014", "--do",
-                 "click:7044", "--do", "click:7013", "--do", "click:1", "--do", "click:1"});
+        RunHost(x, address, port, {"--model", "QW46",
+                                   "--do",    "click:node54",
+                                   "--do",    "click:storageset",
+                                   "--do",    "checked:7013",
+                                   "--do",    "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw46_storage.png",
+                                   "--do",    "click:7014",
+                                   "--do",    "click:7044",
+                                   "--do",    "click:7013",
+                                   "--do",    "click:1",
+                                   "--do",    "click:1"});
     ASSERT_EQ(run.code, 0) << run.output;
     EXPECT_NE(run.output.find("checked 7013 1\n"), std::string::npos) << run.output;
     EXPECT_EQ(Ask(address, port, ":STORe:ITEM? U,1"), "1");
@@ -207,10 +215,10 @@ TEST(PowerMeterLive, AScalingTextThatIsNoNumberSendsNothing)
     LoggedSim logged({"--address", address, "--model", "QW46"});
     ASSERT_TRUE(logged.sim().started());
     const int port = logged.sim().port();
-    const HostRun run =
-        RunHost(x, address, port,
-                {"--model", "QW46", "--do", "type:vt_1_edit=inf", "--do", "text?:vt_1_edit", "--do",
-                 "type:ct_3_edit=nan", "--do", "text?:ct_3_edit", "--do", "type:sf_2_edit=2.5"});
+    const HostRun run = RunHost(x, address, port,
+                                {"--model", "QW46", "--do", "click:node44", "--do", "type:vt_1_edit=inf",
+                                 "--do", "text?:vt_1_edit", "--do", "type:ct_3_edit=nan", "--do",
+                                 "text?:ct_3_edit", "--do", "type:sf_2_edit=2.5"});
     ASSERT_EQ(run.code, 0) << run.output;
     // Neither reached the meter; leaving the edit shows the meter's own ratio again. A number goes.
     const std::string log = logged.log();

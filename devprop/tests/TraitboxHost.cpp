@@ -4,7 +4,8 @@
 // device, a QW41 .. QW46H a power meter, an MXR900 the data recorder) and attaches it. It connects through
 // the window's own button (the recorder's window has none: the host connects it), unless --no-connect,
 // then plays the --do steps in order (views/host/HostSteps.h lists them: select, click, type, text, answer,
-// close, lists, enabled, shot, menu, mark, checked, text?, wait).
+// close, lists, enabled, shot, menu, mark, checked, text?, wait) as a user would: a step on a control that
+// is hidden or disabled fails the run, and presses and choices move the focus as the mouse's do.
 // --status <name> prints every change of that control's text with the milliseconds since the start
 // ("status <ms> <text>"), so that a flash of the control can be timed from outside.
 // Controls are found by name in the panel and in the dialogs it opened. Every message box prints its text
@@ -227,10 +228,17 @@ int main(int argc, char** argv)
 
     // The steps, each from the event loop, so that a step that opens a modal dialog leaves the next one
     // to run inside the dialog's loop.
-    views::steps::StepRunner steps(window, [](const std::string& line) {
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
-    });
+    // The steps act as the user would: only on controls that are shown and usable, and a press or a choice
+    // takes the focus as the mouse's does.
+    views::steps::StepRunner::Settings settings;
+    settings.asUser = true;
+    views::steps::StepRunner steps(
+        window,
+        [](const std::string& line) {
+            std::printf("%s\n", line.c_str());
+            std::fflush(stdout);
+        },
+        settings);
     runner = &steps;
     steps.Start(std::move(o.steps));
     views::steps::WaitFor([&] { return steps.Done() && !QApplication::activeModalWidget(); }, 120000);

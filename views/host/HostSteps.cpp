@@ -120,6 +120,26 @@ bool StepRunner::inStepLoop()
     return level <= allowed;
 }
 
+void StepRunner::FocusAsMouse(QWidget* control)
+{
+    if (!m_settings.asUser || !control)
+        return;
+    // Focus events reach the controls of the active window only; the pointer's press activates its window.
+    QWidget* window = control->window();
+    if (!window->isActiveWindow()) {
+        window->activateWindow();
+        if (!WaitFor([window] { return window->isActiveWindow(); }, m_settings.controlWaitMs))
+            Say("window " + U(window->objectName()) + " did not become active");
+    }
+    // The press gives the focus to the first enabled widget from the control up to its window that takes
+    // the focus by a click, as the widget set does for a press of the mouse.
+    for (QWidget* w = control; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+}
+
 void StepRunner::AddVerb(const std::string& verb, Handler handler, bool call)
 {
     m_verbs[verb] = Verb{std::move(handler), call};
@@ -197,6 +217,12 @@ void StepRunner::addBuiltIns()
     AddVerb("select", [this](const std::string& rest) {
         const auto [name, value] = NameValue(rest);
         if (auto* list = Find<QListWidget>(m_root, name)) {
+            if (m_settings.asUser && !Usable(list)) {
+                Say("list " + U(name) + " is not usable");
+                m_code = 4;
+                return;
+            }
+            FocusAsMouse(list);
             const auto items = list->findItems(value, Qt::MatchExactly);
             if (value.startsWith(QLatin1Char('#')))
                 list->setCurrentRow(value.mid(1).toInt());
@@ -211,10 +237,14 @@ void StepRunner::addBuiltIns()
         if (auto* list = WaitForControl<QComboBox>(name)) {
             const int position =
                 value.startsWith(QLatin1Char('#')) ? value.mid(1).toInt() : list->findText(value);
-            if (position < 0 || position >= list->count()) {
+            if (m_settings.asUser && !Usable(list)) {
+                Say("list " + U(name) + " is not usable");
+                m_code = 4;
+            } else if (position < 0 || position >= list->count()) {
                 Say("no entry " + U(value) + " in " + U(name));
                 m_code = 4;
             } else {
+                FocusAsMouse(list);
                 list->setCurrentIndex(position);
             }
         } else {
@@ -227,11 +257,18 @@ void StepRunner::addBuiltIns()
         auto click = [&](QWidget* control) {
             if (m_settings.echoClicks)
                 Say("click " + rest);
+            clicked = true;
+            // The press takes the focus first: the control it leaves may change what is usable.
+            FocusAsMouse(control);
+            if (m_settings.asUser && !Usable(control)) {
+                Say("no button " + rest + ": it is not usable once the focus left for it");
+                m_code = 4;
+                return;
+            }
             if (auto* button = qobject_cast<QAbstractButton*>(control))
                 QMetaObject::invokeMethod(button, &QAbstractButton::click, Qt::QueuedConnection);
             else
                 QTimer::singleShot(0, control, [control] { PressAndRelease(control); });
-            clicked = true;
         };
         // A button of that name first; else any control of that name (a picture that reacts to the mouse).
         auto find = [this, &rest]() -> QWidget* {
@@ -243,7 +280,7 @@ void StepRunner::addBuiltIns()
         WaitFor(
             [&] {
                 found = find();
-                if (!found || !found->isEnabled() || (m_settings.shownControls && !found->isVisible()))
+                if (!found || !Usable(found))
                     return false;
                 click(found);
                 return true;
@@ -253,18 +290,25 @@ void StepRunner::addBuiltIns()
             found = find();
         // A button that stayed shut is still pressed (to no effect), unless the control must be shown and
         // usable.
-        if (!clicked && found && !m_settings.shownControls)
+        if (!clicked && found && !m_settings.shownControls && !m_settings.asUser)
             click(found);
         if (!clicked) {
-            Say("no button " + rest);
+            Say(found ? "no button " + rest + ": it is not usable" : "no button " + rest);
             m_code = 4;
         }
     });
     auto typing = [this](bool keyByKey) {
         return [this, keyByKey](const std::string& rest) {
             const auto [name, value] = NameValue(rest);
-            if (auto* edit = WaitForControl<QLineEdit>(name)) {
-                edit->setFocus();
+            auto* edit = WaitForControl<QLineEdit>(name);
+            if (edit && m_settings.asUser && !Usable(edit)) {
+                Say("edit " + U(name) + " is not usable");
+                m_code = 4;
+            } else if (edit) {
+                if (m_settings.asUser)
+                    FocusAsMouse(edit);
+                else
+                    edit->setFocus();
                 edit->selectAll();
                 if (keyByKey) {
                     for (QChar c : value) {
@@ -275,7 +319,14 @@ void StepRunner::addBuiltIns()
                     QGuiApplication::clipboard()->setText(value);
                     edit->paste();
                 }
-                Leave(edit);
+                if (m_settings.asUser) {
+                    // Tab, to whatever has the focus now (the edit, unless typing moved it).
+                    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+                    QCoreApplication::sendEvent(
+                        QApplication::focusWidget() ? QApplication::focusWidget() : edit, &tab);
+                } else {
+                    Leave(edit);
+                }
             } else {
                 Say("no edit " + U(name));
                 m_code = 4;
@@ -285,10 +336,13 @@ void StepRunner::addBuiltIns()
     AddVerb("type", typing(true));
     AddVerb("text", typing(false));
     AddVerb("answer", [this](const std::string& rest) { m_cancelNext = rest == "cancel"; });
-    AddVerb("close", [](const std::string&) {
+    AddVerb("close", [this](const std::string&) {
         if (QWidget* top = QApplication::activeModalWidget()) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QCoreApplication::sendEvent(top, &escape);
+            // As a keyboard does, the key goes to the control with the focus, which may keep it.
+            QWidget* focus = QApplication::focusWidget();
+            const bool inTop = m_settings.asUser && focus && focus->window() == top;
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+            QCoreApplication::sendEvent(inTop ? focus : top, &escape);
         }
     });
     AddVerb("lists", [this](const std::string&) {

@@ -94,6 +94,10 @@ public:
         bool echoClicks = false;    // print "click <name>" once a button is pressed
         int firstDelayMs = 300;     // before the first step
         int passMs = 100;           // between one step and the next
+        // Steps act only where a user could: a list, button or edit that is not usable and shown (after
+        // controlWaitMs) fails the step, and a press or a choice first moves the focus as the mouse does,
+        // so that the control left gets its focus-out before the press; an edit typed into is left by Tab.
+        bool asUser = false;
     };
     // A step of the host's own: what follows the verb's colon.
     using Handler = std::function<void(const std::string& rest)>;
@@ -134,7 +138,7 @@ public:
                 if (acted)
                     return true;
                 found = Find<T>(m_root, name);
-                if (!found || !found->isEnabled() || (m_settings.shownControls && !found->isVisible()))
+                if (!found || !Usable(found))
                     return false;
                 if (act)
                     act(found);
@@ -144,6 +148,16 @@ public:
             m_settings.controlWaitMs);
         return found ? found : Find<T>(m_root, name);
     }
+
+    // Whether a step may act on the control: enabled, and shown where the settings ask for it.
+    bool Usable(const QWidget* control) const
+    {
+        return control->isEnabled() &&
+               ((!m_settings.shownControls && !m_settings.asUser) || control->isVisible());
+    }
+    // With asUser: the focus goes where a mouse press on the control puts it (its window made active
+    // first, as the pointer's click makes it). Nothing otherwise.
+    void FocusAsMouse(QWidget* control);
 
 private:
     struct Verb {

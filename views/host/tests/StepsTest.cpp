@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -187,6 +190,60 @@ TEST(HostSteps, AMissingControlOrVerbFailsTheRunAndTheNextStepsStillPlay)
     EXPECT_EQ(f.lines, (std::vector<std::string>{"step click:nothing", "no button nothing", "step frobnicate",
                                                  "unknown step frobnicate", "step note:still"}));
     EXPECT_EQ(f.events, (std::vector<std::string>{"note still"}));
+}
+
+// An edit that tells when it loses the focus.
+struct LeftEdit : QLineEdit {
+    std::vector<std::string>& events;
+    LeftEdit(QWidget* parent, std::vector<std::string>& e) : QLineEdit(parent), events(e) {}
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        events.push_back("edit left");
+        QLineEdit::focusOutEvent(event);
+    }
+};
+
+// As a user: a press takes the focus from the edit before it lands, so the edit's end comes first; a press
+// on a shut button or a choice in a shut list fails the run and does nothing.
+TEST(HostSteps, AsAUserPressesTakeTheFocusAndShutControlsFail)
+{
+    Fixture f;
+    f.settings.controlWaitMs = 300;
+    f.settings.asUser = true;
+    f.runner = std::make_unique<StepRunner>(
+        &f.root, [&f](const std::string& l) { f.lines.push_back(l); }, f.settings);
+    auto* layout = new QVBoxLayout(&f.root);
+    auto* edit = new LeftEdit(&f.root, f.events);
+    edit->setObjectName(QStringLiteral("edit"));
+    f.runner->AddVerb("focus", [edit](const std::string&) { edit->setFocus(); });
+    f.runner->AddVerb("note", [&f](const std::string& text) { f.events.push_back("note " + text); });
+    for (const char* name : {"apply", "shut"}) {
+        auto* button = new QPushButton(QString::fromLatin1(name), &f.root);
+        button->setObjectName(QString::fromLatin1(name));
+        QObject::connect(button, &QPushButton::clicked, &f.root,
+                         [&f, name] { f.events.push_back(std::string(name) + " pressed"); });
+        layout->addWidget(button);
+    }
+    auto* off = new QComboBox(&f.root);
+    off->setObjectName(QStringLiteral("off"));
+    off->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    layout->addWidget(edit);
+    layout->addWidget(off);
+    f.root.findChild<QPushButton*>(QStringLiteral("shut"))->setEnabled(false);
+    off->setEnabled(false);
+    f.root.activateWindow();
+    ASSERT_TRUE(views::steps::WaitFor([&f] { return f.root.isActiveWindow(); }, 5000));
+
+    ASSERT_TRUE(
+        f.Play({"focus:", "click:apply", "note:between", "type:edit=7", "click:shut", "select:off=b"}));
+    // Typing is left by Tab: its end comes at the step, before anything after it.
+    EXPECT_EQ(f.events,
+              (std::vector<std::string>{"edit left", "apply pressed", "note between", "edit left"}));
+    EXPECT_EQ(edit->text(), QStringLiteral("7"));
+    EXPECT_EQ(off->currentIndex(), 0);
+    EXPECT_EQ(f.runner->Code(), 4);
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "no button shut: it is not usable"), f.lines.end());
+    EXPECT_NE(std::find(f.lines.begin(), f.lines.end(), "list off is not usable"), f.lines.end());
 }
 
 } // namespace
