@@ -27,16 +27,6 @@ bool Near(float a, float b)
     return std::fabs(a - b) <= 1e-6f;
 }
 
-// Selects position without telling anyone, and makes it what the next choice reports as previous.
-void SelectQuietly(QComboBox* list, int position)
-{
-    {
-        const QSignalBlocker quiet(list);
-        list->setCurrentIndex(position < list->count() ? position : -1);
-    }
-    NotifyAdapter::Settle(list);
-}
-
 } // namespace
 
 CQWDevWnd::CQWDevWnd(QWidget* panel) : AnalyserWindow(panel)
@@ -211,7 +201,7 @@ void CQWDevWnd::FillGroupedList(QComboBox* list)
     }
     m_groups.clear();
     if (!IsDeviceConnected() || m_elements <= 0)
-        return NotifyAdapter::Settle(list);
+        return;
     InfoPart settings;
     std::vector<std::int32_t> wiring(static_cast<size_t>(m_elements), 0);
     if (settings.Read(Device(), 2))
@@ -251,7 +241,7 @@ void CQWDevWnd::FillExtSensor()
     if (!IsDeviceConnected() || m_elements <= 0) {
         const QSignalBlocker quiet(list);
         list->clear();
-        return NotifyAdapter::Settle(list);
+        return;
     }
     InfoPart settings;
     settings.Read(Device(), 2);
@@ -270,7 +260,7 @@ void CQWDevWnd::FillVoltageRange()
     if (!IsDeviceConnected() || m_elements <= 0) {
         const QSignalBlocker quiet(list);
         list->clear();
-        return NotifyAdapter::Settle(list);
+        return;
     }
     InfoPart settings;
     settings.Read(Device(), 2);
@@ -287,7 +277,6 @@ void CQWDevWnd::FillCurrentRange(int groupPosition, bool external)
         const QSignalBlocker quiet(list);
         list->clear();
     }
-    NotifyAdapter::Settle(list);
     if (!IsDeviceConnected() || m_elements <= 0)
         return;
     const int first = GroupAt(groupPosition).first;
@@ -324,7 +313,7 @@ void CQWDevWnd::FillUpdateRate()
     if (!IsDeviceConnected()) {
         const QSignalBlocker quiet(list);
         list->clear();
-        return NotifyAdapter::Settle(list);
+        return;
     }
     InfoPart settings;
     settings.Read(Device(), 2);
@@ -338,7 +327,7 @@ void CQWDevWnd::FillLineFilter(QComboBox* list, int position, bool voltage)
     if (!IsDeviceConnected() || m_elements <= 0) {
         const QSignalBlocker quiet(list);
         list->clear();
-        return NotifyAdapter::Settle(list);
+        return;
     }
     InfoPart settings;
     settings.Read(Device(), 2);
@@ -382,7 +371,7 @@ void CQWDevWnd::FillSyncSource()
     QComboBox* list = List("syncSrouceUI");
     FillChannels(list, true);
     if (!IsDeviceConnected() || m_elements <= 0)
-        return NotifyAdapter::Settle(list);
+        return;
     InfoPart settings;
     settings.Read(Device(), 2);
     const auto first = static_cast<std::uint32_t>(GroupAt(m_syncIndex).first);
@@ -396,7 +385,7 @@ void CQWDevWnd::FillPllSource()
     QComboBox* list = List("pllSrouceUI");
     FillChannels(list, false);
     if (!IsDeviceConnected() || list->count() == 0)
-        return NotifyAdapter::Settle(list);
+        return;
     InfoPart math;
     math.Read(Device(), 3);
     const int position = PositionOfChannelCode(Fitted(), math.Get(qwinfo::hrm_pll_src).value_or(-1));
@@ -438,8 +427,6 @@ void CQWDevWnd::OnExtSensorIndex(const Notify& n)
 
 void CQWDevWnd::OnExtSensor(const Notify& n)
 {
-    if (n.previous == -1)
-        return; // the window's own fill
     m_extState = CodeOfChoice(OnOffItems, n.position).value_or(0) == 1 ? 1 : 0;
     const ElementGroup group = GroupAt(m_extIndex);
     for (int e = group.first; e <= group.last; ++e)
@@ -458,7 +445,7 @@ void CQWDevWnd::OnVRangeIndex(const Notify& n)
 void CQWDevWnd::OnVRange(const Notify& n)
 {
     const auto range = CodeOfChoice(VoltageRangeItems, n.position);
-    if (n.previous == -1 || !range)
+    if (!range)
         return;
     const ElementGroup group = GroupAt(m_vIndex);
     for (int e = group.first; e <= group.last; ++e)
@@ -473,7 +460,7 @@ void CQWDevWnd::OnCRangeIndex(const Notify& n)
 
 void CQWDevWnd::OnCRange(const Notify& n)
 {
-    if (n.previous == -1 || n.position < 0)
+    if (n.position < 0)
         return;
     const ElementGroup group = GroupAt(m_cIndex);
     const auto& sensor = CurrentRangeSets()[kSensorRangeRow];
@@ -507,7 +494,7 @@ void CQWDevWnd::OnCFilterIndex(const Notify& n)
 void CQWDevWnd::OnVFilter(const Notify& n)
 {
     const auto code = CodeOfChoice(LineFilterItems, n.position);
-    if (n.previous == -1 || !code)
+    if (!code)
         return;
     const bool all = m_vFilterIndex >= m_elements;
     for (int e = all ? 0 : m_vFilterIndex; e <= (all ? m_elements - 1 : m_vFilterIndex); ++e)
@@ -517,7 +504,7 @@ void CQWDevWnd::OnVFilter(const Notify& n)
 void CQWDevWnd::OnCFilter(const Notify& n)
 {
     const auto code = CodeOfChoice(LineFilterItems, n.position);
-    if (n.previous == -1 || !code)
+    if (!code)
         return;
     const bool all = m_cFilterIndex >= m_elements;
     for (int e = all ? 0 : m_cFilterIndex; e <= (all ? m_elements - 1 : m_cFilterIndex); ++e)
@@ -527,7 +514,7 @@ void CQWDevWnd::OnCFilter(const Notify& n)
 void CQWDevWnd::OnUpdateRate(const Notify& n)
 {
     const auto rate = CodeOfChoice(UpdateRateItems, n.position, m_mini ? 1 : 0);
-    if (n.previous == -1 || !rate)
+    if (!rate)
         return;
     Controller()->SetRate(static_cast<std::uint32_t>(*rate));
 }
@@ -541,7 +528,7 @@ void CQWDevWnd::OnSyncIndex(const Notify& n)
 void CQWDevWnd::OnSyncSource(const Notify& n)
 {
     QComboBox* list = List("syncSrouceUI");
-    if (n.previous == -1 || n.position < 0)
+    if (n.position < 0)
         return;
     const int code = n.position == list->count() - 1 ? 15 : ChannelCodeOfPosition(Fitted(), n.position);
     if (code < 0)
@@ -554,7 +541,7 @@ void CQWDevWnd::OnSyncSource(const Notify& n)
 void CQWDevWnd::OnPllSource(const Notify& n)
 {
     const int code = ChannelCodeOfPosition(Fitted(), n.position);
-    if (n.previous == -1 || code < 0)
+    if (code < 0)
         return;
     Controller()->SetHarmonicsPllSource(code, 0);
 }

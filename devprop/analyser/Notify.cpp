@@ -4,13 +4,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
-#include <QVariant>
 
 namespace devprop {
-
-namespace {
-constexpr const char* kPrevious = "notifyPrevious";
-}
 
 NotifyAdapter::NotifyAdapter(QObject* parent, Handler handler)
     : QObject(parent), m_handler(std::move(handler))
@@ -26,11 +21,8 @@ void NotifyAdapter::Watch(QAbstractButton* button)
 
 void NotifyAdapter::Watch(QComboBox* list)
 {
-    Settle(list);
     connect(list, &QComboBox::currentIndexChanged, this, [this, list](int position) {
-        const int previous = list->property(kPrevious).toInt();
-        list->setProperty(kPrevious, position);
-        m_handler({Notify::Kind::ItemSelect, list->objectName(), position, previous});
+        m_handler({Notify::Kind::ItemSelect, list->objectName(), position});
     });
 }
 
@@ -40,11 +32,6 @@ void NotifyAdapter::Watch(QLineEdit* edit)
         m_handler({Notify::Kind::TextChanged, edit->objectName()});
     });
     edit->installEventFilter(this);
-}
-
-void NotifyAdapter::Settle(QComboBox* list)
-{
-    list->setProperty(kPrevious, list->currentIndex());
 }
 
 bool NotifyAdapter::eventFilter(QObject* watched, QEvent* event)

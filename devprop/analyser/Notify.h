@@ -2,7 +2,8 @@
 
 // The notification adapter of the family windows: the controls' Qt signals become one kind of
 // notification (click, itemselect, killfocus, textchanged), carrying the sender's name and, for a list,
-// the new and the previous position, so that a window's handlers are a table from names to members.
+// its new position, so that a window's handlers are a table from names to members. A list's change is the
+// user's choice: the windows fill and select their lists quietly (ListFill.h).
 
 #include <QObject>
 #include <QString>
@@ -19,8 +20,7 @@ struct Notify {
     enum class Kind { Click, ItemSelect, KillFocus, TextChanged };
     Kind kind;
     QString sender;    // the control's objectName
-    int position = -1; // a list's new position
-    int previous = -1; // a list's position before: -1 when it had none (just filled)
+    int position = -1; // a list's new position (-1: none)
 };
 
 class NotifyAdapter : public QObject {
@@ -32,10 +32,6 @@ public:
     void Watch(QAbstractButton* button);
     void Watch(QComboBox* list);
     void Watch(QLineEdit* edit);
-
-    // A list that the window filled or selected itself (under a signal blocker): its present position is
-    // what the next choice reports as previous.
-    static void Settle(QComboBox* list);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

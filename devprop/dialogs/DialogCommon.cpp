@@ -70,12 +70,6 @@ void PanelBox(const char* text, const char* caption, unsigned icon)
                  compat::winmsg::MB_OK | icon);
 }
 
-void SelectQuietly(QComboBox* list, int position)
-{
-    const QSignalBlocker quiet(list);
-    list->setCurrentIndex(position);
-}
-
 void FillTexts(QComboBox* list, const QStringList& texts)
 {
     const QSignalBlocker quiet(list);

@@ -2,8 +2,9 @@
 
 // What the setting dialogs and the sheets' pages share: the controller of a device, the connected test,
 // the installed elements and the element lists built from them, the panel's boxes, quiet list selection
-// and the number checks of typed texts.
+// (ListFill.h) and the number checks of typed texts.
 
+#include "devprop/ListFill.h"
 #include "devprop/OptionTables.h"
 #include "devprop/dialogs/ElementRange.h"
 
@@ -45,8 +46,6 @@ bool IsAllElements(const std::optional<ElementRange>& range);
 // Shows a box of the panel (no owner window).
 void PanelBox(const char* text, const char* caption, unsigned icon = 0);
 
-// Selects a position without reporting it as a choice (-1: no selection).
-void SelectQuietly(QComboBox* list, int position);
 // Selects the entry whose table value equals code; a code not in the table leaves the selection.
 template <class Item> bool ShowCode(QComboBox* list, std::span<const Item> table, decltype(Item::value) code)
 {

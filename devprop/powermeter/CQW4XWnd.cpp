@@ -3,6 +3,7 @@
 #include "app/sdk/IPMDevController.h"
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
+#include "devprop/ListFill.h"
 #include "devprop/PanelHelpers.h"
 #include "devprop/dialogs/CDevIPAddress.h"
 #include "devprop/dialogs/CIntegSet.h"
@@ -672,10 +673,7 @@ void CQW4XWnd::SelectOption(std::initializer_list<const char*> names, int value)
 void CQW4XWnd::SelectList(const char* name, int position)
 {
     // The window's own selection never reaches the instrument.
-    if (auto* list = Find<QComboBox>(name)) {
-        const QSignalBlocker quiet(list);
-        list->setCurrentIndex(position >= 0 && position < list->count() ? position : -1);
-    }
+    SelectQuietly(Find<QComboBox>(name), position);
 }
 
 void CQW4XWnd::SetCheck(const char* name, bool checked)

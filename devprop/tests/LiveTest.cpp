@@ -74,6 +74,37 @@ TEST(PanelLive, ChoicesReachTheInstrumentAndFillingSendsNothing)
     EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw760_host.png"));
 }
 
+// A value list the window leaves without a selection takes the user's first choice like any other: the
+// update rate the instrument runs at is none of the list's, and under 所有单元 the elements' voltage line
+// filters differ.
+TEST(PanelLive, AListWithoutASelectionSendsTheFirstChoice)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.93";
+    support::SimProcess sim({"--address", address, "--elements", "4"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Ask(address, port, ":RATE 300MS", false);
+    Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent2 10kHz", false);
+    ASSERT_EQ(Ask(address, port, ":RATE?"), "300MS");
+    ASSERT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent2?"), "10KHZ");
+    const HostRun run = RunHost(x, address, port,
+                                {"--do", "select:VlineFilterUIIndex=所有单元", "--do", "lists", "--do",
+                                 "select:VlineFilterUI=1KHz", "--do", "select:updaRateUI=1s"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    // Both lists stood without a selection before the choice.
+    EXPECT_EQ(ListLine(run.output, "VlineFilterUI"), "list VlineFilterUI [1KHz|10KHz|100KHz|OFF] = ")
+        << run.output;
+    EXPECT_EQ(ListLine(run.output, "updaRateUI").substr(ListLine(run.output, "updaRateUI").rfind(" = ")),
+              " = ")
+        << run.output;
+    for (int e = 1; e <= 4; ++e)
+        EXPECT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent" + std::to_string(e) + "?"), "1KHZ")
+            << e;
+    EXPECT_EQ(Ask(address, port, ":RATE?"), "1000MS");
+}
+
 TEST(PanelLive, MiniModelsAndEmptyCardSlots)
 {
     support::XServer x;
