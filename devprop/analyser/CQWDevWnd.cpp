@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace devprop {
@@ -277,6 +278,7 @@ void CQWDevWnd::FillCurrentRange(int groupPosition, bool external)
         const QSignalBlocker quiet(list);
         list->clear();
     }
+    m_cRow = -1;
     if (!IsDeviceConnected() || m_elements <= 0)
         return;
     const int first = GroupAt(groupPosition).first;
@@ -285,6 +287,8 @@ void CQWDevWnd::FillCurrentRange(int groupPosition, bool external)
     const int row = external ? kSensorRangeRow : m_rangeSet[static_cast<size_t>(first)];
     if (row < 0)
         return; // a card whose ranges the window does not know
+    m_cRow = row;
+    m_cSensor = external;
     InfoPart settings;
     settings.Read(Device(), 2);
     const auto e = static_cast<std::uint32_t>(first);
@@ -460,22 +464,28 @@ void CQWDevWnd::OnCRangeIndex(const Notify& n)
 
 void CQWDevWnd::OnCRange(const Notify& n)
 {
-    if (n.position < 0)
+    // The range the user chose is the one the list shows, from the row it was filled with: the sensor's
+    // ranges or the first element's own. It goes to each element of the group as that kind of range; an
+    // element whose card has no such range keeps its own (another position of its card would be another
+    // range than the one chosen).
+    if (m_cRow < 0 || n.position < 0)
         return;
+    const auto& shown = CurrentRangeSets()[static_cast<size_t>(m_cRow)];
+    if (n.position >= static_cast<int>(shown.size()))
+        return;
+    const float range = shown[static_cast<size_t>(n.position)];
     const ElementGroup group = GroupAt(m_cIndex);
-    const auto& sensor = CurrentRangeSets()[kSensorRangeRow];
     for (int e = group.first; e <= group.last && e < kMaxElements; ++e) {
-        if (m_extState == 1) {
-            if (n.position < static_cast<int>(sensor.size()))
-                Controller()->SetInputCurrentRangeExtSensor(e, sensor[static_cast<size_t>(n.position)]);
+        if (m_cSensor) {
+            Controller()->SetInputCurrentRangeExtSensor(e, range);
             continue;
         }
         const int row = m_rangeSet[static_cast<size_t>(e)];
         if (row < 0)
             continue; // a card whose ranges are not known
-        const auto& ranges = CurrentRangeSets()[static_cast<size_t>(row)];
-        if (n.position < static_cast<int>(ranges.size()))
-            Controller()->SetInputCurrentRangeDirect(e, ranges[static_cast<size_t>(n.position)]);
+        const auto& own = CurrentRangeSets()[static_cast<size_t>(row)];
+        if (std::any_of(own.begin(), own.end(), [range](float r) { return Near(r, range); }))
+            Controller()->SetInputCurrentRangeDirect(e, range);
     }
 }
 

@@ -83,6 +83,9 @@ private:
     std::vector<ElementGroup> m_groups;
     int m_extIndex = 0, m_vIndex = 0, m_cIndex = 0, m_vFilterIndex = 0, m_cFilterIndex = 0, m_syncIndex = 0;
     int m_extState = 0;
+    // What "CRangeUI" lists: the row of CurrentRangeSets (-1: nothing), and whether as the sensor's ranges.
+    int m_cRow = -1;
+    bool m_cSensor = false;
 
     NotifyAdapter* m_notify = nullptr;
     std::map<QString, QComboBox*> m_lists;

@@ -105,6 +105,40 @@ TEST(PanelLive, AListWithoutASelectionSendsTheFirstChoice)
     EXPECT_EQ(Ask(address, port, ":RATE?"), "1000MS");
 }
 
+// The current range goes to the element chosen as the kind of range the list shows: with the sensor
+// switched on for ΣA, element 4 (not on the sensor) lists and takes its card's own ranges; and a range
+// chosen for ΣA over cards of 5 A and 50 A is that range on each element, not the one at the same place
+// among another card's ranges.
+TEST(PanelLive, TheChosenCurrentRangeReachesTheChosenElements)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.92";
+    support::SimProcess sim({"--address", address, "--elements", "4", "--cards", "5A,5A,50A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    auto range = [&](const char* kind, int e) {
+        return std::stod(
+            Ask(address, port,
+                std::string(":INPut:CURRent:RANGe:") + kind + ":ELEMent" + std::to_string(e) + "?"));
+    };
+    const double sensorBefore = range("EXTSensor", 4);
+    const HostRun run = RunHost(x, address, port,
+                                {"--do", "select:CRangeUIIndex=#0", "--do", "select:CRangeUI=1A", "--do",
+                                 "select:ExtSensorUIIndex=#0", "--do", "select:ExtSensorUI=开", "--do",
+                                 "select:CRangeUIIndex=通道4", "--do", "select:CRangeUI=15A", "--do", "lists",
+                                 "--do", "shot:" TRAITBOX_SHOTS_DIR "/traitbox_qw760_ranges.png"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    for (int e = 1; e <= 3; ++e) {
+        EXPECT_DOUBLE_EQ(range("DIRect", e), 1.0) << e;
+        EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent" + std::to_string(e) + "?"), "1") << e;
+    }
+    EXPECT_EQ(ListLine(run.output, "CRangeUI"), "list CRangeUI [1A|3A|5A|15A|30A|50A] = 15A") << run.output;
+    EXPECT_DOUBLE_EQ(range("DIRect", 4), 15.0);
+    EXPECT_DOUBLE_EQ(range("EXTSensor", 4), sensorBefore);
+    EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent4?"), "0");
+}
+
 TEST(PanelLive, MiniModelsAndEmptyCardSlots)
 {
     support::XServer x;
