@@ -394,8 +394,10 @@ bool QwDevice::ReadRecordSettingsInto(QwInfo& r)
         return false;
     if (!intField(qwinfo::sync, [](auto& c, int e, int& v) { return c.GetInputSynchronizeElement(e, v); }))
         return false;
+    // The PLL source of harmonic group 1: the one the property panel sets (and shows from this record).
+    // The form without a group is a setting of its own on the instrument.
     int pll = -1;
-    if (Link([&](auto& comm) { return comm.GetHarmonicsPllSource(-1, pll); }) != 0)
+    if (Link([&](auto& comm) { return comm.GetHarmonicsPllSource(0, pll); }) != 0)
         return false;
     r.set(qwinfo::hrm_pll_src, static_cast<int8_t>(pll));
     // The displays' full scales are range times crest factor: without it every phasor and trace top is 0.

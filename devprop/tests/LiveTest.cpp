@@ -72,6 +72,13 @@ TEST(PanelLive, ChoicesReachTheInstrumentAndFillingSendsNothing)
     EXPECT_EQ(Ask(address, port, ":RATE?"), "500MS");
     EXPECT_EQ(Ask(address, port, ":HARMonics1:PLLSource?"), "I3");
     EXPECT_TRUE(fs::exists(TRAITBOX_SHOTS_DIR "/traitbox_qw760_host.png"));
+    // Connected again, the PLL list shows what harmonic group 1 holds, the source the panel set; the
+    // instrument's setting without a group is another one, untouched.
+    const HostRun again = RunHost(x, address, port, {"--do", "lists"});
+    ASSERT_EQ(again.code, 0) << again.output;
+    EXPECT_EQ(ListLine(again.output, "pllSrouceUI"), "list pllSrouceUI [U1|I1|U2|I2|U3|I3|U4|I4] = I3")
+        << again.output;
+    EXPECT_EQ(Ask(address, port, ":HARMonics:PLLSource?"), "U1");
 }
 
 // A value list the window leaves without a selection takes the user's first choice like any other: the

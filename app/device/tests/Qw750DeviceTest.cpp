@@ -754,9 +754,9 @@ TEST(QwDevice, ReadsTheSettingsInTheirOrder)
         expected.push_back(":INPut:FILTer:CURRent:LINE:ELEMent" + std::to_string(e) + "?");
     }
     perElement(":INPut:SYNChronize:ELEMent%d?");
-    expected.insert(expected.end(), {":HARM:PLLS?", ":SYSTem:UPDAte:DEVName?", ":SYSTem:UPDAte:FOPTion?",
-                                     ":SYSTem:UPDAte:IOPTion?", ":SYSTem:CHANnel:ALL?",
-                                     ":SYSTem:VERSion:CARD1?", ":INPut:WIRing?"});
+    expected.insert(expected.end(), {":HARMonics1:PLLSource?", ":SYSTem:UPDAte:DEVName?",
+                                     ":SYSTem:UPDAte:FOPTion?", ":SYSTem:UPDAte:IOPTion?",
+                                     ":SYSTem:CHANnel:ALL?", ":SYSTem:VERSion:CARD1?", ":INPut:WIRing?"});
     for (int f = 1; f <= 20; ++f)
         expected.push_back(":MEASURE:FUNCTION" + std::to_string(f) + "?");
     expected.insert(expected.end(), {":MOTor:SPEed:SCALing?", ":MOTor:POLE?", ":HOLD?"});
