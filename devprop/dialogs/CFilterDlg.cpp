@@ -148,7 +148,7 @@ void CFilterDlg::ShowLine(LineRow& row, int element)
     SelectQuietly(row.list, kCustom);
     row.edit->setEnabled(true);
     row.apply->setEnabled(true);
-    const int hertz = LineFrequencyOfReply(reply);
+    const int hertz = LineHertzOfReply(reply);
     row.edit->setText(QString::number(hertz));
     row.label->setText(QStringLiteral("%1Hz").arg(hertz));
 }

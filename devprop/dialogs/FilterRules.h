@@ -51,6 +51,14 @@ inline double LineReplyKilohertz(const std::string& reply)
     return kilohertz;
 }
 
+// The frequency in hertz the instrument holds for that answer, to the whole hertz a typed frequency is
+// ("2.55KHZ" is 2550, "0.15KHZ" 150): the filter dialog shows it in its edit, so that applying the edit
+// again sends the frequency in force.
+inline int LineHertzOfReply(const std::string& reply)
+{
+    return static_cast<int>(std::lround(LineReplyKilohertz(reply) * 1000));
+}
+
 // The frequency in hertz shown for that answer, to 100 Hz (0.46 shows 500, 0.44 shows 400).
 inline int LineFrequencyOfReply(const std::string& reply)
 {

@@ -313,3 +313,37 @@ TEST(Qw750Panel, IntegrationRefusedOutsideTheNormalModes)
         EXPECT_EQ(Ask(address, port, ":INTEGrate:STATe?"), "STOP") << mode;
     }
 }
+
+// A typed line frequency is a whole number of hertz: the filter dialog shows the one the instrument holds
+// as it opens, and after 应 用 the one it sent, in the edit and the label, so that applying the edit again
+// sends the same frequency.
+TEST(Qw750Panel, ATypedLineFrequencyIsShownAndKeptAsSent)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.3.23";
+    support::SimProcess sim({"--address", address, "--model", "QW750"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent1 12345Hz", false);
+    ASSERT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent1?"), "12.345KHZ");
+    std::vector<const char*> steps = {"click:filterCfg", "text?:2002", "text?:7115"};
+    for (const char* typed : {"type:2002=2550", "type:2002=150"})
+        steps.insert(steps.end(), {typed, "click:2006", "text?:2002", "text?:7115", "click:2006"});
+    steps.insert(steps.end(),
+                 {"text?:2002", "shot:" TRAITBOX_SHOTS_DIR "/qw750_filter_typed.png", "click:7061"});
+    std::vector<std::string> args = {"--model", "QW750"};
+    for (const char* step : steps)
+        args.insert(args.end(), {"--do", step});
+    const HostRun run = RunHost(x, address, port, args);
+    ASSERT_EQ(run.code, 0) << run.output;
+    std::vector<std::string> shown;
+    for (size_t at = 0; (at = run.output.find("\ntext ", at)) != std::string::npos; ++at)
+        shown.push_back(run.output.substr(at + 1, run.output.find('\n', at + 1) - at - 1));
+    EXPECT_EQ(shown, (std::vector<std::string>{"text 2002 [12345]", "text 7115 [12345Hz]", "text 2002 [2550]",
+                                               "text 7115 [2550Hz]", "text 2002 [150]", "text 7115 [150Hz]",
+                                               "text 2002 [150]"}))
+        << run.output;
+    EXPECT_EQ(Ask(address, port, ":INPut:FILTer:VOLTage:LINE:ELEMent1?"), "0.15KHZ");
+    EXPECT_EQ(run.output.find("box "), std::string::npos) << run.output;
+}

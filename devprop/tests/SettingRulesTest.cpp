@@ -405,6 +405,17 @@ TEST(TypedValues, OnlyWhatTheInstrumentTakesPasses)
                                {"-3KHZ", 0},
                                {"1e400", 0}})
         EXPECT_EQ(LineFrequencyOfReply(c.reply), c.hertz) << c.reply;
+    // The filter dialog shows the whole hertz the instrument holds, whatever the decimal answer's float
+    // reading lands just below.
+    for (const ReplyCase& c : {ReplyCase{"2.55KHZ", 2550},
+                               {"0.15KHZ", 150},
+                               {"12.345KHZ", 12345},
+                               {"99.999KHZ", 99999},
+                               {"0.1", 100},
+                               {"100KHZ", 100000},
+                               {"OFF", 0},
+                               {"nan", 0}})
+        EXPECT_EQ(LineHertzOfReply(c.reply), c.hertz) << c.reply;
 
     struct FactorCase {
         const char* text;
