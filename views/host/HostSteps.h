@@ -96,7 +96,8 @@ public:
         int passMs = 100;           // between one step and the next
         // Steps act only where a user could: a list, button or edit that is not usable and shown (after
         // controlWaitMs) fails the step, and a press or a choice first moves the focus as the mouse does,
-        // so that the control left gets its focus-out before the press; an edit typed into is left by Tab.
+        // so that the control left gets its focus-out before the press; an edit typed into is left by Tab,
+        // and close sends Esc to the control with the focus, as a keyboard does.
         bool asUser = false;
     };
     // A step of the host's own: what follows the verb's colon.
