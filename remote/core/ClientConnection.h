@@ -429,6 +429,10 @@ private:
     // File transfer and chat.
     std::atomic<ExtensionSink*> m_extensionSink{nullptr};
     std::atomic<int> m_fileTransferVersion{2};
+    // Update thread: a refused download's header was read without the size's high half; a next byte of
+    // kRefusalHighHalfByte starts that half, any other byte the next message.
+    bool m_refusalHighHalfMayFollow = false;
+    static constexpr uint8_t kRefusalHighHalfByte = 0xFF;
     std::atomic<unsigned> m_updatePauses{0};
     // The receive time-out the window thread asked for (ms, 0 none). A read already waiting keeps the
     // time-out it started with: one that times out after the time-out was lifted reads again.

@@ -11,6 +11,7 @@
 #include "remote/core/rdr/FdInStream.h"
 
 #include <cstring>
+#include <utility>
 
 namespace remote {
 
@@ -426,6 +427,7 @@ void ClientConnection::ReadPanelMessage()
 
 void ClientConnection::ReadLoop()
 {
+    m_refusalHighHalfMayFollow = false;
     while (!m_stop) {
         try {
             uint8_t type = 0;
@@ -443,6 +445,12 @@ void ClientConnection::ReadLoop()
                         throw WarningException(text::Message(50211), 50211);
                     }
                 }
+            }
+            if (std::exchange(m_refusalHighHalfMayFollow, false) && type == kRefusalHighHalfByte) {
+                // The rest of a refused download's -1 high half (ReadFileTransferMessage).
+                uint8_t rest[3];
+                ReadExact(rest, 3);
+                continue;
             }
             DispatchMessage(type);
         } catch (const Exception& e) {

@@ -167,6 +167,23 @@ TEST_F(X11vncFiles, StoppedDownloadLeavesNoPartialFile)
     EXPECT_TRUE(fs::is_empty(m_local)) << r.out;
 }
 
+// x11vnc answers a file it cannot open (a missing one, or a folder: it packs none) with the header alone,
+// the size's high half left out; each refusal is reported with its name, nothing lands locally, and the
+// session goes on to a normal download.
+TEST_F(X11vncFiles, RefusedDownloadsAreReportedAndTheSessionGoesOn)
+{
+    const ProbeRun r = Probe({"--get", Remote(m_served / "missing.bin"), m_local.string(), "--get",
+                              Remote(m_served) + "\\[ sub ]", m_local.string(), "--get",
+                              Remote(m_served / "a.txt"), m_local.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has(Remote(m_served / "missing.bin") + " >  is not accessible on Remote Machine")) << r.out;
+    EXPECT_TRUE(r.Has("ERROR: Remote Folder < " + Remote(m_served) + "\\sub > was not received")) << r.out;
+    EXPECT_FALSE(r.Has("Receiving File < " + (m_local / "missing.bin").string())) << r.out;
+    EXPECT_TRUE(r.Has("File < " + (m_local / "a.txt").string() + " > successfully RECEIVED")) << r.out;
+    EXPECT_EQ(ReadAll(m_local / "a.txt"), "alpha\n");
+    EXPECT_EQ(Find(m_local), std::vector<std::string>{(m_local / "a.txt").string()}) << r.out;
+}
+
 TEST_F(X11vncFiles, MakeFolderRenameDelete)
 {
     const ProbeRun r = Probe({"--mkdir", Remote(m_served / "made"), "--mv", Remote(m_served / "a.txt"),
@@ -261,6 +278,16 @@ const PeerCase kPeerCases[] = {
      [](const fs::path& root, const fs::path& local, const fs::path&) {
          EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
          EXPECT_TRUE(SameTree(local / "tree", root / "data" / "tree"));
+     }},
+    // The refusal here carries both halves of the size as -1; the session goes on to the next download.
+    {"RefusalWithBothHalvesKeepsStep",
+     R"({"files":{"root":"@ROOT@"}})",
+     {"--get", "C:\\data\\nothing.bin", "@LOCAL@", "--get", "C:\\data\\f.bin", "@LOCAL@"},
+     {"probe:ERROR: File < C:\\data\\nothing.bin >  is not accessible", "probe:successfully RECEIVED"},
+     StandardTree,
+     [](const fs::path& root, const fs::path& local, const fs::path&) {
+         EXPECT_TRUE(SameFile(local / "f.bin", root / "data" / "f.bin"));
+         EXPECT_EQ(Find(local), std::vector<std::string>{(local / "f.bin").string()});
      }},
     {"Version3",
      R"({"files":{"root":"@ROOT@","version":3}})",

@@ -76,7 +76,14 @@ void ClientConnection::ReadFileTransferMessage()
         }
     }
     // Versions 2 and 3 put the size's high half behind the download header, outside its data length.
-    if (h.kind == filetransfer::kDownloadHeader && m_fileTransferVersion != 1) {
+    // A refusal (the low half -1 and a name without a date: the server opened nothing) may come without
+    // it, as from servers that answer a file they cannot open with the header alone. Its -1 high half, when
+    // sent, starts with a byte no server message starts with, so the next read tells (ReadLoop).
+    if (h.kind == filetransfer::kDownloadHeader && m_fileTransferVersion != 1 &&
+        h.value == filetransfer::kRefused && !filetransfer::NamesDatedFile(m.data)) {
+        m.sizeHigh = filetransfer::kRefused;
+        m_refusalHighHalfMayFollow = true;
+    } else if (h.kind == filetransfer::kDownloadHeader && m_fileTransferVersion != 1) {
         uint8_t high[4];
         ReadExact(high, 4);
         m.sizeHigh =

@@ -485,7 +485,15 @@ void FileTransfer::OnDownloadHeader(const Header& h, const ExtensionMessage& m)
     const bool refused =
         m_version == 1 ? h.value == kRefused : (h.value == kRefused && m.sizeHigh == kRefused);
     if (refused || m.dropped) {
-        Report(" %s < %s > %s", {T(50090), WireToLocal(wire), T(50091)});
+        const bool folder = m_next > 0 && m_next <= m_queue.size() && IsBracketed(m_queue[m_next - 1].text);
+        if (folder && refused)
+            // Not every server packs a folder for sending: the refusal of one names the likely reason.
+            Report(" %s < %s > %s",
+                   {"ERROR: Remote Folder", m_sourceFolder + Unbracket(m_queue[m_next - 1].text),
+                    "was not received: the server sent no archive of it (it may not send "
+                    "folders)"});
+        else
+            Report(" %s < %s > %s", {T(50090), WireToLocal(wire), T(50091)});
         m_receiveFailed = true;
         m_lastFailed = true;
         NextItem();

@@ -181,6 +181,14 @@ bool ParseDateText(const std::string& text, std::time_t& utc)
     return true;
 }
 
+bool NamesDatedFile(std::span<const uint8_t> name)
+{
+    const std::string text(name.begin(), name.end());
+    const std::size_t comma = text.rfind(',');
+    std::time_t when = 0;
+    return comma != std::string::npos && ParseDateText(text.substr(comma + 1), when);
+}
+
 std::vector<Drive> ParseDriveList(std::span<const uint8_t> data)
 {
     std::vector<Drive> drives;

@@ -79,6 +79,8 @@ std::string DateText(std::time_t t, bool utc);
 // Reads such a text as UTC (month, day, year, hour and minute at positions 0, 3, 6, 11, 14); false when it
 // holds no such date.
 bool ParseDateText(const std::string& text, std::time_t& utc);
+// The name of a download header ends with "," and such a date: the server opened the file it names.
+bool NamesDatedFile(std::span<const uint8_t> name);
 
 // One drive of a drive list: "X:" and its type text.
 struct Drive {
