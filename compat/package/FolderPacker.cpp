@@ -283,7 +283,8 @@ bool FolderPacker::Unpack(const std::string& archive, const std::string& folder,
     return true;
 }
 
-bool FolderPacker::Pack(const std::string& folder, const std::string& archive, std::string* why)
+bool FolderPacker::Pack(const std::string& folder, const std::string& archive, std::string* why,
+                        FolderEntries folders)
 {
     if (folder.empty() || archive.empty()) {
         SetWhy(why, "no folder or no archive given");
@@ -309,6 +310,8 @@ bool FolderPacker::Pack(const std::string& folder, const std::string& archive, s
     for (fs::recursive_directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec))
             names.push_back(fs::relative(it->path(), base, ec).generic_string());
+        else if (folders == FolderEntries::Store && !it->is_symlink(ec) && it->is_directory(ec))
+            names.push_back(fs::relative(it->path(), base, ec).generic_string() + "/");
     }
     if (ec) {
         SetWhy(why, "the folder " + folder + " cannot be read");
@@ -347,6 +350,20 @@ bool FolderPacker::Pack(const std::string& folder, const std::string& archive, s
         info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
         std::vector<char> buffer(kBufferSize);
         for (const std::string& name : names) {
+            if (name.back() == '/') {
+                // A folder entry: stored, no data, with the folder attribute that readers of other
+                // systems look for.
+                zip_fileinfo folderInfo = info;
+                folderInfo.external_fa = 0x10;
+                if (zipOpenNewFileInZip64(zip.get(), name.c_str(), &folderInfo, nullptr, 0, nullptr, 0,
+                                          nullptr, 0, 0, 0) != ZIP_OK ||
+                    zipCloseFileInZip(zip.get()) != ZIP_OK) {
+                    ok = false;
+                    SetWhy(why, archive + ": entry " + name + " cannot be added");
+                    break;
+                }
+                continue;
+            }
             std::string path = base + "/" + name;
             Fd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
             struct stat st {};

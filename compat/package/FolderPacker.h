@@ -25,11 +25,16 @@ public:
     static bool Unpack(const std::string& archive, const std::string& folder, const UnpackLimits& limits = {},
                        std::string* why = nullptr);
 
-    // Packs every file under `folder` (deflated, names relative to the folder with '/', no folder
-    // entries; "[Content_Types].xml" first, the rest in name order) into `archive`. The archive is
+    // Whether a pack stores an entry ("name/") for each folder below the packed one. Packages need none;
+    // a folder tree sent as an archive does, or its empty folders are lost.
+    enum class FolderEntries { Omit, Store };
+
+    // Packs every file under `folder` (deflated, names relative to the folder with '/', folder entries as
+    // `folders` says; "[Content_Types].xml" first, the rest in name order) into `archive`. The archive is
     // written beside its target under a temporary name and renamed over it only when complete, so a
     // failed pack leaves an earlier file of that name as it was. The archive's folder is made when missing.
-    static bool Pack(const std::string& folder, const std::string& archive, std::string* why = nullptr);
+    static bool Pack(const std::string& folder, const std::string& archive, std::string* why = nullptr,
+                     FolderEntries folders = FolderEntries::Omit);
 };
 
 // Removes the folder and everything in it (symbolic links are removed, never followed). True when the

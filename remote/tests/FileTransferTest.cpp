@@ -184,6 +184,36 @@ TEST_F(X11vncFiles, RefusedDownloadsAreReportedAndTheSessionGoesOn)
     EXPECT_EQ(Find(m_local), std::vector<std::string>{(m_local / "a.txt").string()}) << r.out;
 }
 
+// x11vnc keeps a sent folder as the archive it received; fetched back by that name it unpacks into the same
+// tree, empty folders included.
+TEST_F(X11vncFiles, FolderSentAndFetchedBackKeepsItsTree)
+{
+    const fs::path tree = m_root / "tree";
+    WriteRandom(tree / "deep" / "data.bin", 300000, 11);
+    std::ofstream(tree / ".hidden") << "hidden\n";
+    fs::create_directories(tree / "empty");
+    fs::create_directories(tree / "deep" / "hollow" / "inner");
+    const ProbeRun r = Probe({"--put", tree.string(), Remote(m_served), "--get",
+                              Remote(m_served / "!XFTMDIR-tree.zip"), m_local.string()});
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(r.Has("Local Folder < tree > successfully SENT.")) << r.out;
+    EXPECT_TRUE(r.Has("Remote Folder < tree > successfully RECEIVED")) << r.out;
+    // The archive as x11vnc stored it, listed by Info-ZIP's reader.
+    const std::string listed = Shell("unzip -Z1 " + Quote((m_served / "!XFTMDIR-tree.zip").string()));
+    for (const char* entry : {"empty/", "deep/hollow/", "deep/hollow/inner/", "deep/data.bin", ".hidden"})
+        EXPECT_NE(listed.find(std::string(entry) + "\n"), std::string::npos) << entry << "\n" << listed;
+    EXPECT_NE(
+        Shell("diff -r " + Quote(tree.string()) + " " + Quote((m_local / "tree").string())).find("exit 0"),
+        std::string::npos);
+    std::vector<std::string> sent, received;
+    for (const std::string& p : Find(tree))
+        sent.push_back(fs::relative(p, tree).string());
+    for (const std::string& p : Find(m_local / "tree"))
+        received.push_back(fs::relative(p, m_local / "tree").string());
+    EXPECT_EQ(received, sent);
+    EXPECT_TRUE(fs::is_directory(m_local / "tree" / "deep" / "hollow" / "inner"));
+}
+
 TEST_F(X11vncFiles, MakeFolderRenameDelete)
 {
     const ProbeRun r = Probe({"--mkdir", Remote(m_served / "made"), "--mv", Remote(m_served / "a.txt"),

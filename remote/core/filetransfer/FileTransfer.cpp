@@ -715,7 +715,9 @@ bool FileTransfer::OfferUpload(const std::string& text)
         component = std::string(kFolderMarker) + name + ".zip";
         const std::string archive = m_archiveFolder + "/" + component;
         std::string why;
-        if (m_archiveFolder.empty() || !compat::package::FolderPacker::Pack(folderPath, archive, &why)) {
+        if (m_archiveFolder.empty() ||
+            !compat::package::FolderPacker::Pack(folderPath, archive, &why,
+                                                 compat::package::FolderPacker::FolderEntries::Store)) {
             Report(" %s < %s >. %s", {T(50250), folderPath, T(50251)});
             return false;
         }
