@@ -81,6 +81,12 @@ int HotKeyCommand(const QKeyEvent& event)
 {
     const Qt::KeyboardModifiers m =
         event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier | Qt::MetaModifier);
+    // Control and Shift with F3 to F12 stand for Control and Alt with them: X keymaps turn those into
+    // console switches that no window receives.
+    if (m == (Qt::ControlModifier | Qt::ShiftModifier)) {
+        const int f = FunctionKey(event);
+        return f >= 3 && f <= 12 ? CommandForFunctionKey(f, true, true) : 0;
+    }
     if (m & (Qt::ShiftModifier | Qt::MetaModifier))
         return 0;
     return CommandForFunctionKey(FunctionKey(event), (m & Qt::ControlModifier) != 0,

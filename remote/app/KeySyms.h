@@ -14,7 +14,8 @@ uint32_t KeysymForEvent(const QKeyEvent& event);
 
 // The frame command of a hot key (Control and Alt with a function key, Control with F11), or 0. Where the X
 // keymap binds Control and Alt with a function key to a console switch (the "srvrkeys" of the common
-// layouts), the X server takes those keys itself and no window sees them.
+// layouts), the X server takes those keys itself and no window sees them: Control and Shift with F3 to F12
+// give the same commands.
 int HotKeyCommand(const QKeyEvent& event);
 
 // The index of a physical key, the same from its press to its release: the X key code where there is one.

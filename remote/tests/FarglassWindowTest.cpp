@@ -5,6 +5,7 @@
 // FarglassStillScreen.png in the program folder of the build.
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/FrameWindow.h"
+#include "remote/app/KeySyms.h"
 #include "remote/app/LocalClipboard.h"
 #include "remote/app/RVWviewerApp.h"
 #include "remote/app/ViewerWidget.h"
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QElapsedTimer>
@@ -78,6 +80,34 @@ std::string Le(std::initializer_list<std::pair<uint32_t, int>> fields)
 // The bitmap format of the clipboard: device-independent bitmaps as other programs write them (a 40-byte
 // header with its rows bottom-up, with colour masks after it) read as images, and the viewer's own
 // 124-byte form read back by the BMP reader; the local clipboard keeps text, RTF, HTML and the bitmap.
+// The frame commands of the hot keys, as X reports the keys: Control and Alt with a function key may come
+// as the keymap's console-switch keysym; Control and Shift with F3 to F12 stand for Control and Alt.
+TEST(HotKeys, FunctionKeysGiveTheFrameCommands)
+{
+    constexpr auto C = Qt::ControlModifier, A = Qt::AltModifier, S = Qt::ShiftModifier, M = Qt::MetaModifier;
+    struct Case {
+        int f;
+        Qt::KeyboardModifiers mods;
+        uint32_t keysym; // 0: the function key's own
+        int command;
+    };
+    const Case cases[] = {
+        {3, C | A, 0, 113},        {4, C | A, 0, 108},   {7, C | A, 0x1008FE07, 50100},
+        {8, C | A, 0, 50112},      {12, C | A, 0, 110},  {11, C, 0, 50107},
+        {3, C | S, 0, 113},        {4, C | S, 0, 108},   {5, C | S, 0, 153},
+        {6, C | S, 0, 1012},       {7, C | S, 0, 50100}, {8, C | S, 0, 50112},
+        {9, C | S, 0, 50106},      {10, C | S, 0, 112},  {11, C | S, 0, 50101},
+        {12, C | S, 0, 110},       {1, C | S, 0, 0},     {2, C | S, 0, 0},
+        {7, C | A | S, 0, 0},      {7, C | S | M, 0, 0}, {7, S, 0, 0},
+        {7, Qt::NoModifier, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const uint32_t keysym = c.keysym ? c.keysym : 0xFFBDu + uint32_t(c.f);
+        const QKeyEvent e(QEvent::KeyPress, Qt::Key_F1 + c.f - 1, c.mods, 0, keysym, 0);
+        EXPECT_EQ(HotKeyCommand(e), c.command) << "F" << c.f << " modifiers 0x" << std::hex << c.mods.toInt();
+    }
+}
+
 TEST_F(FarglassWindow, ClipboardBitmapsAreDeviceIndependentBitmaps)
 {
     // 2 x 2, 24 bits, bottom row first (blue, green), then the top row (red, white); rows padded to 8.
