@@ -246,10 +246,10 @@ void FrameWindow::Connected()
     m_viewer->SetConnection(m_conn.get());
     m_viewer->FramebufferRecreated();
     SizeWindow();
-    if (o.fullscreen)
-        RealiseFullScreenMode();
     if (m_panel && m_panel->Built())
         m_panel->ShowPanel();
+    if (o.fullscreen)
+        RealiseFullScreenMode();
     m_conn->StartUpdateThread();
     m_viewer->setFocus();
     // The clipboard-change notification: what the viewer put there itself is not sent back.
@@ -670,7 +670,7 @@ void FrameWindow::SysCommand(int command)
             ShowAboutBox(this);
             break;
         case 110:
-            SetFullScreenMode(!o.fullscreen);
+            SetFullScreenMode(!InFullScreenMode());
             break;
         case 153:
             SaveConnectionAs();
@@ -880,15 +880,33 @@ void FrameWindow::SetFullScreenMode(bool on)
         PostUpdateRequest(0);
 }
 
+bool FrameWindow::InFullScreenMode() const
+{
+    if (m_panel && m_panel->Built())
+        return m_panel->FullScreen();
+    return m_conn->Options().fullscreen;
+}
+
 void FrameWindow::RealiseFullScreenMode()
 {
     const RVWOptions& o = m_conn->Options();
+    QScreen* target = SelectedScreen();
+    // Selected screen 0 is all displays: the window spans the virtual desktop.
+    const QRect area = !target                 ? QRect()
+                       : o.selectedscreen == 0 ? target->virtualGeometry()
+                                               : target->geometry();
+    if (m_panel && m_panel->Built()) {
+        // The frame is the panel's picture, of its fixed size and shape: the panel's full-screen view covers
+        // the screen instead, as its FULL button does.
+        if (o.fullscreen)
+            m_panel->EnterFullScreen(area);
+        else
+            m_panel->LeaveFullScreen();
+        return;
+    }
     if (o.fullscreen) {
         if (!isFullScreen())
             m_windowed = geometry();
-        QScreen* target = SelectedScreen();
-        // Selected screen 0 is all displays: the window spans the virtual desktop.
-        const QRect area = o.selectedscreen == 0 && target ? target->virtualGeometry() : target->geometry();
         if (windowHandle())
             windowHandle()->setScreen(target);
         setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -915,7 +933,8 @@ void FrameWindow::RealiseFullScreenMode()
 bool FrameWindow::EdgeScroll(const QPoint& global)
 {
     const RVWOptions& o = m_conn->Options();
-    if (!o.fullscreen)
+    // The panel's full-screen view fits the screen's width and scrolls as its own window.
+    if (!o.fullscreen || (m_panel && m_panel->Built()))
         return false;
     const QRect area = geometry();
     const int x = global.x() - area.left(), y = global.y() - area.top();

@@ -114,6 +114,8 @@ private:
     void ShowOptions();
     void SaveConnectionAs();
     void RealiseFullScreenMode();
+    // Full screen as the user sees it: the panel's full-screen view where the frame is a panel.
+    bool InFullScreenMode() const;
     QScreen* SelectedScreen() const;
 
     RVWviewerApp& m_app;

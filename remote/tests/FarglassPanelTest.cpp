@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <cstdio>
 
 namespace remote::test {
@@ -334,6 +335,83 @@ TEST(FarglassPanel, ShowsAnX11vncDesktopScaledIntoItsView)
             source.setPixel(x, y, 0xFF000000u | pixels[std::size_t(y) * 640 + std::size_t(x)]);
     const QImage reference = source.scaled(kView.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     EXPECT_GE(Psnr(shown, reference), 30.0);
+}
+
+// Every visible window of the program on the display: its id and geometry.
+std::vector<std::pair<std::string, QRect>> ProgramWindows(const Display& d)
+{
+    std::vector<std::pair<std::string, QRect>> all;
+    std::istringstream ids(d.Xdo({"search", "--onlyvisible", "--class", "Farglass"}));
+    for (std::string id; ids >> id;) {
+        const std::string out = d.Xdo({"getwindowgeometry", id});
+        const auto at = out.find("Position: "), size = out.find("Geometry: ");
+        int x = 0, y = 0, w = 0, h = 0;
+        if (at != std::string::npos && size != std::string::npos &&
+            std::sscanf(out.c_str() + at, "Position: %d,%d", &x, &y) == 2 &&
+            std::sscanf(out.c_str() + size, "Geometry: %dx%d", &w, &h) == 2)
+            all.emplace_back(id, QRect(x, y, w, h));
+    }
+    return all;
+}
+
+// On a bare X server Control and Alt with F3 to F12 reach no window (the keymap makes them console
+// switches): Control and Shift with the same keys open the file transfer and toggle full screen, which
+// covers the whole screen with the instrument's picture (screenshots/farglass_hotkey_fullscreen.png).
+TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
+{
+    Display display;
+    ASSERT_FALSE(display.env.empty());
+    X11vncPeer desktop(640, 400, X11vncSwitches{{"-ultrafilexfer"}});
+    ASSERT_TRUE(desktop.Ok()) << desktop.error;
+    const std::string folder = ShotFolder();
+    desktop.ShowKnownPicture(folder);
+    const std::string config = ConfigFolder("hotkey-config");
+    ChildProcess farglass(
+        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
+         "127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
+        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
+        false);
+    const QRect frame = display.Window("RVWviewer$");
+    ASSERT_TRUE(frame.isValid());
+    const QPoint green = frame.topLeft() + kView.topLeft() + QPoint(70, 60) * kScale;
+    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_hotkey_panel.png",
+                          [&](const QImage& s) { return Near(s.pixel(green), 0x10, 0xC0, 0x20); }));
+    const auto focusFrame = [&] {
+        display.Xdo({"search", "--onlyvisible", "--name", "RVWviewer$", "windowfocus", "--sync"});
+    };
+
+    focusFrame();
+    display.Xdo({"key", "ctrl+shift+F7"});
+    EXPECT_TRUE(display.Window("^ File Transfer with").isValid())
+        << "Control+Shift+F7 opened no file transfer";
+    display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with", "windowclose"});
+
+    // Full screen on the only screen: one window of the program covers 1280 x 1024 from the origin, and the
+    // 640 x 400 desktop shows there at twice its size (its green block, white disc and black right band).
+    focusFrame();
+    display.Xdo({"key", "ctrl+shift+F12"});
+    const auto covering = [&] {
+        for (const auto& [id, r] : ProgramWindows(display))
+            if (r.topLeft() == QPoint(0, 0) && r.width() == 1280 && r.height() >= 1024)
+                return id;
+        return std::string();
+    };
+    std::string view;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((view = covering()).empty() && std::chrono::steady_clock::now() < limit) {
+    }
+    ASSERT_FALSE(view.empty()) << "no window covers the screen";
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_hotkey_fullscreen.png", [](const QImage& s) {
+        return Near(s.pixel(140, 120), 0x10, 0xC0, 0x20) && Near(s.pixel(400, 300), 0xFF, 0xFF, 0xFF) &&
+               Near(s.pixel(1260, 400), 0, 0, 0) && Near(s.pixel(1230, 760), 0x00, 0x30, 0xFF, 60);
+    }));
+
+    // The same key again: the panel's view takes the picture back.
+    display.Xdo({"windowfocus", "--sync", view});
+    display.Xdo({"key", "ctrl+shift+F12"});
+    EXPECT_TRUE(ShotUntil(display, folder + "/farglass_hotkey_back.png", [&](const QImage& s) {
+        return Near(s.pixel(green), 0x10, 0xC0, 0x20) && covering().empty();
+    }));
 }
 
 // Farglass opened on a connection file that prefers Tight at quality 5: Xvnc sends its desktop as JPEG and

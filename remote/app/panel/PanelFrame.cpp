@@ -385,8 +385,7 @@ void CPanelFrame::FitView()
     QScrollArea* scroll = m_frame.ScrollArea();
     if (m_fullScreen) {
         // The whole screen, or taller when the scaled picture is.
-        QScreen* s = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen();
-        const QRect area = s ? s->geometry() : QRect(QPoint(0, 0), extent);
+        const QRect& area = m_fullScreenArea;
         scroll->setGeometry(area.x(), area.y(), area.width(), std::max(area.height(), extent.height()));
         return;
     }
@@ -492,14 +491,18 @@ void CPanelFrame::ChangeCredentials()
 
 void CPanelFrame::ToggleFullScreen()
 {
-    if (m_fullScreen)
-        return;
-    QScreen* s = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen();
-    if (!s)
+    if (QScreen* s = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen())
+        EnterFullScreen(s->geometry());
+}
+
+void CPanelFrame::EnterFullScreen(const QRect& area)
+{
+    if (m_fullScreen || area.isEmpty())
         return;
     m_savedViewWidth = m_viewWidth;
-    m_viewWidth = s->geometry().width();
+    m_viewWidth = area.width();
     m_fullScreen = true;
+    m_fullScreenArea = area;
     QScrollArea* scroll = m_frame.ScrollArea();
     scroll->setParent(nullptr);
     scroll->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -507,7 +510,7 @@ void CPanelFrame::ToggleFullScreen()
     scroll->show();
     m_frame.Viewer()->installEventFilter(this);
     auto* box = new ExitBox(*this);
-    box->setGeometry(s->geometry().x() + s->geometry().width() / 2 - 100, s->geometry().y(), 200, 40);
+    box->setGeometry(area.x() + area.width() / 2 - 100, area.y(), 200, 40);
     box->show();
     box->raise();
     m_exitBox = box;
@@ -519,6 +522,10 @@ void CPanelFrame::LeaveFullScreen()
         return;
     m_viewWidth = m_savedViewWidth;
     m_fullScreen = false;
+    m_conn.Options().fullscreen = false;
+    // Left by the frame's command, the exit box goes too.
+    if (m_exitBox)
+        m_exitBox->close();
     m_frame.Viewer()->removeEventFilter(this);
     QScrollArea* scroll = m_frame.ScrollArea();
     scroll->setParent(&m_frame, Qt::Widget);
@@ -559,8 +566,7 @@ void CPanelFrame::OnFullScreenPointer(const QPoint& global)
 {
     if (!m_fullScreen || !m_exitBox)
         return;
-    QScreen* s = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen();
-    const int y = global.y() - (s ? s->geometry().y() : 0);
+    const int y = global.y() - m_fullScreenArea.y();
     // The box stays out of the picture's way: it comes back when the pointer reaches the top edge and
     // goes when the pointer moves down into the picture; in between it stays as it is.
     if (y < kExitBoxShowBelow && !m_exitBox->isVisible()) {

@@ -85,7 +85,10 @@ public:
     // An LED change of the instrument (queued here from the update thread).
     void SetLed(uint32_t led, bool lit);
     void SendPanelKey(unsigned key, unsigned kind);
+    // The panel's FULL button: the view covers the frame's screen.
     void ToggleFullScreen();
+    // The view covers the area (a screen's, in global coordinates), the exit box at its top.
+    void EnterFullScreen(const QRect& area);
     void LeaveFullScreen();
     // A pointer move over the full-screen view (screen position): shows or hides the exit box.
     void OnFullScreenPointer(const QPoint& global);
@@ -150,6 +153,7 @@ private:
     bool m_dragging = false;
 
     bool m_fullScreen = false;
+    QRect m_fullScreenArea;
     int m_savedViewWidth = 0;
     QPointer<QWidget> m_exitBox;
 
