@@ -406,11 +406,17 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
                Near(s.pixel(1260, 400), 0, 0, 0) && Near(s.pixel(1230, 760), 0x00, 0x30, 0xFF, 60);
     }));
 
-    // The same key again: the panel's view takes the picture back.
+    // The same key again: the panel's view takes the picture back, and the exit box (200 x 40) goes.
     display.Xdo({"windowfocus", "--sync", view});
     display.Xdo({"key", "ctrl+shift+F12"});
+    const auto exitBoxShown = [&] {
+        for (const auto& [id, r] : ProgramWindows(display))
+            if (r.size() == QSize(200, 40))
+                return true;
+        return false;
+    };
     EXPECT_TRUE(ShotUntil(display, folder + "/farglass_hotkey_back.png", [&](const QImage& s) {
-        return Near(s.pixel(green), 0x10, 0xC0, 0x20) && covering().empty();
+        return Near(s.pixel(green), 0x10, 0xC0, 0x20) && covering().empty() && !exitBoxShown();
     }));
 }
 
