@@ -2,7 +2,8 @@
 // logon window lists the command line's instrument and the simulator that answers discovery, logs on to
 // the Python peer through the connecting box, and the front panel shows the peer's picture in its view;
 // keys, LEDs, the credentials dialog, a macro and the shut-down button work against the peer. Against
-// x11vnc the panel shows that display scaled into its view. Against Xvnc the viewer's keys (on a German
+// x11vnc the panel shows that display scaled into its view, and the hot keys' second form and the frame's
+// full screen work there (farglass_hotkey_fullscreen.png). Against Xvnc the viewer's keys (on a German
 // layout) and the clipboard reach a window on the served desktop; against the peer the clipboard's plain
 // and extended forms meet the display's clipboard (xclip). Screenshots farglass_logon.png,
 // farglass_connecting.png, farglass_panel.png, farglass_modify.png and farglass_keys_clipboard.png go to the
