@@ -68,6 +68,10 @@ def main():
         work.append((path, e))
 
     objects = tempfile.mkdtemp(prefix="clang-check-")
+    # As build.sh does: paths below the checkout's parent folder are hashed relative to the build tree, so
+    # that another checkout of the same sources (CI's clone) is answered from the cache too.
+    os.environ.setdefault("CCACHE_BASEDIR", os.path.dirname(top))
+    os.environ.setdefault("CCACHE_NOHASHDIR", "1")
 
     def check(item):
         index, (path, e) = item
