@@ -3,10 +3,12 @@
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 
 namespace lvrt {
 
@@ -19,6 +21,16 @@ double ReadNumber(const char* key, const char* def, const std::string& path)
     char buffer[20] = {};
     GetPrivateProfileString(kSection, key, def, buffer, sizeof buffer, path.c_str());
     return std::strtod(buffer, nullptr);
+}
+
+// The duration is typed by hand too: a number beyond what an int holds keeps its side (the test view
+// brings it into its range), and one that is no number at all gives the default.
+int ReadSeconds(double seconds)
+{
+    if (std::isnan(seconds))
+        return 59;
+    return static_cast<int>(std::clamp(seconds, static_cast<double>(std::numeric_limits<int>::min()),
+                                       static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 bool WriteNumber(const char* key, double value, const std::string& path)
@@ -56,7 +68,7 @@ void LoadSettingsFile(TestSettings& settings, const std::string& path)
     char drop[32];
     std::snprintf(drop, sizeof drop, "%.5f", DefaultDropVoltage(settings.ratedVoltage));
     settings.dropVoltage = ReadNumber("DropDownU", drop, path);
-    settings.autoStopSeconds = static_cast<int>(ReadNumber("AutoStopTimeLong", "59", path));
+    settings.autoStopSeconds = ReadSeconds(ReadNumber("AutoStopTimeLong", "59", path));
     char folder[260] = {};
     const std::string def = DefaultDataDirPath();
     GetPrivateProfileString(kSection, "datadirpath", def.c_str(), folder, sizeof folder, path.c_str());

@@ -138,6 +138,36 @@ TEST_F(SettingsForm, TheDurationMustLieBetween5And59Seconds)
     }
 }
 
+// The duration typed into the file by hand: whole numbers as they stand, fractions cut, numbers beyond an
+// int at its ends (the test view brings them into 5 to 59 s), and what is no number at all as the default.
+TEST(SettingsFile, ReadsAHandTypedDurationAsAnInt)
+{
+    struct Case {
+        const char* text;
+        int seconds;
+    };
+    const Case cases[] = {{"30", 30},
+                          {"7.9", 7},
+                          {"-3", -3},
+                          {"1e30", 2147483647},
+                          {"-1e30", -2147483648},
+                          {"inf", 2147483647},
+                          {"nan", 59},
+                          {"4294967301", 2147483647}};
+    const std::string path = SettingsFilePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "[Config]\r\nAutoStopTimeLong=%s\r\n", c.text);
+        std::fclose(f);
+        TestSettings settings;
+        LoadSettingsFile(settings, path);
+        EXPECT_EQ(settings.autoStopSeconds, c.seconds);
+    }
+    fs::remove(path);
+}
+
 TEST_F(SettingsForm, ModeLoadCancelAndAnElementWithoutADevice)
 {
     CSettingDlg form;
