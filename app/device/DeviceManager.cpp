@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -102,6 +104,34 @@ void ToBlocks(const DeviceEntry& e, DeviceCreateInfo& info)
     info.usb.productId = e.usbProductId;
 }
 
+// A hand-edited list may hold bytes that are no UTF-8 (an unquoted attribute value ending in the first byte
+// of a character, say). The reader takes them as they stand, but written back between quotes they make the
+// writer's own output unreadable, and a list that cannot be read is replaced by an empty one at the next
+// start: every device would be lost. Such texts are kept as they read (each bad byte a replacement
+// character), so that what is saved reads back as it was loaded.
+void KeepOnlyUtf8(TiXmlElement& root)
+{
+    auto mended = [](const char* text) {
+        std::string utf8 = Utf8(FromUtf8(text));
+        return utf8 == text ? std::optional<std::string>() : std::optional<std::string>(std::move(utf8));
+    };
+    std::vector<TiXmlNode*> pending{&root};
+    while (!pending.empty()) {
+        TiXmlNode* node = pending.back();
+        pending.pop_back();
+        if (TiXmlElement* element = node->ToElement()) {
+            for (TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
+                if (auto text = mended(a->Value()))
+                    a->SetValue(text->c_str());
+        } else if (TiXmlText* text = node->ToText()) {
+            if (auto value = mended(text->Value()))
+                text->SetValue(value->c_str());
+        }
+        for (TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
+            pending.push_back(child);
+    }
+}
+
 } // namespace
 
 DeviceManager::DeviceManager(std::string filePath, IDeviceHost* host, std::wstring appFolder)
@@ -148,6 +178,8 @@ int DeviceManager::LoadDeviceList()
     m_elements.clear();
     if (m_document->LoadFile(m_filePath.c_str(), TIXML_ENCODING_UTF8))
         m_root = m_document->RootElement();
+    if (m_root)
+        KeepOnlyUtf8(*m_root);
     if (!m_root) {
         NewDocument();
         SaveDeviceList();

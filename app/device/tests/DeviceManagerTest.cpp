@@ -282,6 +282,31 @@ TEST_F(DeviceListTest, IdsStayUniqueAfterAnUnreadableElement)
     EXPECT_NE(lines[4].find("id=Name4"), std::string::npos);
 }
 
+// A hand-edited element whose last attribute is unquoted and ends in the first byte of a character: the
+// list loads it, and what it saves must load again with both devices (it had been written back between
+// quotes as it stood, the byte then taking the closing quote with it, and the next start found a list it
+// could not read and replaced it by an empty one).
+TEST_F(DeviceListTest, AListWithBytesThatAreNoUtf8IsSavedSoThatItLoadsAgain)
+{
+    std::string edited = StoredElement("Name2", "two");
+    edited.replace(edited.find(" USB_productID=\"4635\" />"), std::string::npos,
+                   " USB_productID=\xe8\xcf\xdd\xdf/>\n");
+    WriteFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
+                        StoredElement("Name1", "one") + edited + "</devices>\n");
+    manager->LoadDeviceList();
+    manager->SaveAndClose();
+
+    EXPECT_EQ(ReadWithPython(path).size(), 3u); // the root and both elements
+    auto next = MakeManager();
+    next->LoadDeviceList();
+    IDevice* one = Keep(next->NextStoredDevice());
+    IDevice* two = Keep(next->NextStoredDevice());
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(two, nullptr);
+    EXPECT_EQ(one->GetName(), L"one");
+    EXPECT_EQ(two->GetName(), L"two");
+}
+
 TEST_F(DeviceListTest, AnAddressThatDoesNotFitIsRefused)
 {
     WriteFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
