@@ -105,28 +105,35 @@ void ToBlocks(const DeviceEntry& e, DeviceCreateInfo& info)
 }
 
 // A hand-edited list may hold bytes that are no UTF-8 (an unquoted attribute value ending in the first byte
-// of a character, say). The reader takes them as they stand, but written back between quotes they make the
-// writer's own output unreadable, and a list that cannot be read is replaced by an empty one at the next
-// start: every device would be lost. Such texts are kept as they read (each bad byte a replacement
-// character), so that what is saved reads back as it was loaded.
-void KeepOnlyUtf8(TiXmlElement& root)
+// of a character, say, or such a byte before a NUL in the declaration). The reader takes them as they stand,
+// but written back between quotes they make the writer's own output unreadable, and a list that cannot be
+// read is replaced by an empty one at the next start: every device would be lost. Such texts are kept as
+// they read (each bad byte a replacement character), so that what is saved reads back as it was loaded.
+void KeepOnlyUtf8(TiXmlDocument& document)
 {
     auto mended = [](const char* text) {
         std::string utf8 = Utf8(FromUtf8(text));
         return utf8 == text ? std::optional<std::string>() : std::optional<std::string>(std::move(utf8));
     };
-    std::vector<TiXmlNode*> pending{&root};
+    std::vector<TiXmlNode*> pending;
+    for (TiXmlNode* child = document.FirstChild(); child; child = child->NextSibling())
+        pending.push_back(child);
     while (!pending.empty()) {
         TiXmlNode* node = pending.back();
         pending.pop_back();
-        if (TiXmlElement* element = node->ToElement()) {
+        if (TiXmlDeclaration* declaration = node->ToDeclaration()) {
+            // A declaration that needs mending is one no reader takes: the list's own replaces it.
+            if (mended(declaration->Version()) || mended(declaration->Encoding()) ||
+                mended(declaration->Standalone()))
+                document.ReplaceChild(declaration, TiXmlDeclaration("1.0", "utf-8", ""));
+            continue;
+        }
+        if (auto value = mended(node->Value()))
+            node->SetValue(value->c_str());
+        if (TiXmlElement* element = node->ToElement())
             for (TiXmlAttribute* a = element->FirstAttribute(); a; a = a->Next())
                 if (auto text = mended(a->Value()))
                     a->SetValue(text->c_str());
-        } else if (TiXmlText* text = node->ToText()) {
-            if (auto value = mended(text->Value()))
-                text->SetValue(value->c_str());
-        }
         for (TiXmlNode* child = node->FirstChild(); child; child = child->NextSibling())
             pending.push_back(child);
     }
@@ -179,7 +186,7 @@ int DeviceManager::LoadDeviceList()
     if (m_document->LoadFile(m_filePath.c_str(), TIXML_ENCODING_UTF8))
         m_root = m_document->RootElement();
     if (m_root)
-        KeepOnlyUtf8(*m_root);
+        KeepOnlyUtf8(*m_document);
     if (!m_root) {
         NewDocument();
         SaveDeviceList();

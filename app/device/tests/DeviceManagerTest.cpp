@@ -282,29 +282,39 @@ TEST_F(DeviceListTest, IdsStayUniqueAfterAnUnreadableElement)
     EXPECT_NE(lines[4].find("id=Name4"), std::string::npos);
 }
 
-// A hand-edited element whose last attribute is unquoted and ends in the first byte of a character: the
-// list loads it, and what it saves must load again with both devices (it had been written back between
-// quotes as it stood, the byte then taking the closing quote with it, and the next start found a list it
-// could not read and replaced it by an empty one).
+// Hand-edited lists with a byte that starts a character where none follows: an unquoted last attribute, and
+// a declaration with such a byte before a NUL. The list loads each, and what it saves must load again with
+// both devices (the texts had been written back between quotes as they stood, the byte then taking the
+// closing quote with it, and the next start found a list it could not read and replaced it by an empty
+// one).
 TEST_F(DeviceListTest, AListWithBytesThatAreNoUtf8IsSavedSoThatItLoadsAgain)
 {
-    std::string edited = StoredElement("Name2", "two");
-    edited.replace(edited.find(" USB_productID=\"4635\" />"), std::string::npos,
-                   " USB_productID=\xe8\xcf\xdd\xdf/>\n");
-    WriteFile(path, "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n<devices>\n" +
-                        StoredElement("Name1", "one") + edited + "</devices>\n");
-    manager->LoadDeviceList();
-    manager->SaveAndClose();
+    using namespace std::string_literals;
+    const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\" ?>\n"s;
+    std::string unquoted = StoredElement("Name2", "two");
+    unquoted.replace(unquoted.find(" USB_productID=\"4635\" />"), std::string::npos,
+                     " USB_productID=\xe8\xcf\xdd\xdf/>\n");
+    const std::string cases[] = {
+        declaration + "<devices>\n" + StoredElement("Name1", "one") + unquoted + "</devices>\n",
+        "<?xml version=\"1\xdc\0.0\" encoding=\"utf-8\" ?>\n"s + "<devices>\n" +
+            StoredElement("Name1", "one") + StoredElement("Name2", "two") + "</devices>\n"};
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 30));
+        WriteFile(path, text);
+        auto list = MakeManager();
+        list->LoadDeviceList();
+        list->SaveAndClose();
 
-    EXPECT_EQ(ReadWithPython(path).size(), 3u); // the root and both elements
-    auto next = MakeManager();
-    next->LoadDeviceList();
-    IDevice* one = Keep(next->NextStoredDevice());
-    IDevice* two = Keep(next->NextStoredDevice());
-    ASSERT_NE(one, nullptr);
-    ASSERT_NE(two, nullptr);
-    EXPECT_EQ(one->GetName(), L"one");
-    EXPECT_EQ(two->GetName(), L"two");
+        EXPECT_EQ(ReadWithPython(path).size(), 3u); // the root and both elements
+        auto next = MakeManager();
+        next->LoadDeviceList();
+        IDevice* one = Keep(next->NextStoredDevice());
+        IDevice* two = Keep(next->NextStoredDevice());
+        ASSERT_NE(one, nullptr);
+        ASSERT_NE(two, nullptr);
+        EXPECT_EQ(one->GetName(), L"one");
+        EXPECT_EQ(two->GetName(), L"two");
+    }
 }
 
 TEST_F(DeviceListTest, AnAddressThatDoesNotFitIsRefused)
