@@ -122,10 +122,15 @@ void KeepOnlyUtf8(TiXmlDocument& document)
         TiXmlNode* node = pending.back();
         pending.pop_back();
         if (TiXmlDeclaration* declaration = node->ToDeclaration()) {
-            // A declaration that needs mending is one no reader takes: the list's own replaces it.
+            // A declaration that needs mending is one no reader takes: the list's own replaces it, and one
+            // the reader found inside an element, where no declaration belongs, goes.
             if (mended(declaration->Version()) || mended(declaration->Encoding()) ||
-                mended(declaration->Standalone()))
-                document.ReplaceChild(declaration, TiXmlDeclaration("1.0", "utf-8", ""));
+                mended(declaration->Standalone())) {
+                if (node->Parent() == &document)
+                    document.ReplaceChild(declaration, TiXmlDeclaration("1.0", "utf-8", ""));
+                else
+                    node->Parent()->RemoveChild(declaration);
+            }
             continue;
         }
         if (auto value = mended(node->Value()))

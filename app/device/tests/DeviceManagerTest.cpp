@@ -283,10 +283,10 @@ TEST_F(DeviceListTest, IdsStayUniqueAfterAnUnreadableElement)
 }
 
 // Hand-edited lists with a byte that starts a character where none follows: an unquoted last attribute, and
-// a declaration with such a byte before a NUL. The list loads each, and what it saves must load again with
-// both devices (the texts had been written back between quotes as they stood, the byte then taking the
-// closing quote with it, and the next start found a list it could not read and replaced it by an empty
-// one).
+// a declaration with such a byte before a NUL, at the top and inside the root. The list loads each, and what
+// it saves must load again with both devices (the texts had been written back between quotes as they stood,
+// the byte then taking the closing quote with it, and the next start found a list it could not read and
+// replaced it by an empty one).
 TEST_F(DeviceListTest, AListWithBytesThatAreNoUtf8IsSavedSoThatItLoadsAgain)
 {
     using namespace std::string_literals;
@@ -297,7 +297,9 @@ TEST_F(DeviceListTest, AListWithBytesThatAreNoUtf8IsSavedSoThatItLoadsAgain)
     const std::string cases[] = {
         declaration + "<devices>\n" + StoredElement("Name1", "one") + unquoted + "</devices>\n",
         "<?xml version=\"1\xdc\0.0\" encoding=\"utf-8\" ?>\n"s + "<devices>\n" +
-            StoredElement("Name1", "one") + StoredElement("Name2", "two") + "</devices>\n"};
+            StoredElement("Name1", "one") + StoredElement("Name2", "two") + "</devices>\n",
+        declaration + "<devices>\n" + StoredElement("Name1", "one") + "<?xml version=\"1\xdc\0.0\" ?>\n"s +
+            StoredElement("Name2", "two") + "</devices>\n"};
     for (const std::string& text : cases) {
         SCOPED_TRACE(text.substr(0, 30));
         WriteFile(path, text);
