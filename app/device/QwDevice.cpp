@@ -572,7 +572,8 @@ bool QwDevice::ReadFrame()
     // Only a record fresh from this update goes to the callback: the previous one is never passed again.
     CallDataCallback(extendedOk ? const_cast<QW_DATA_EX*>(&m_extended->record()) : nullptr);
     if (headerOk && extendedOk && samplesOk && m_displays.Size() > 0) {
-        const auto frame = QwLiveFrame::Make(m_header->record(), m_samples->record(), m_extended->record());
+        const auto frame = QwLiveFrame::Make(m_header->shared_record(), m_samples->shared_record(),
+                                             m_extended->shared_record());
         m_displays.ForEach([&frame](IQwDisplay* display) { display->OnFrame(frame); });
     }
     return true;

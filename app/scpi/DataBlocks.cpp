@@ -30,7 +30,10 @@ bool QwDataHdrBlock::Attach(bytes::Bytes bytes)
 {
     if (bytes.empty() || bytes.size() != GetSize())
         return false;
-    return m_record.Attach(bytes, m_elements);
+    if (!m_record.spare().Attach(bytes, m_elements))
+        return false;
+    m_record.publish();
+    return true;
 }
 
 // ---- Sample block
@@ -241,23 +244,26 @@ bool QwSampleBlock::DecodeHex(const char* hex, size_t pairs)
 bool QwSampleBlock::finish(uint32_t n, size_t byteCount)
 {
     // A trace's N values pair up in time: value 2k is the voltage and 2k + 1 the current of sample
-    // point k (speed and torque for the motor trace), so the record holds N / 2 pairs of each. The record
-    // is kept between updates and laid out anew only when the counts change.
+    // point k (speed and torque for the motor trace), so the record holds N / 2 pairs of each. The records
+    // are kept between updates and laid out anew only when the counts change; every value of the record
+    // is written below, so the spare's values of an earlier update never show.
     const uint32_t points = n / 2;
-    if (m_record.channels() != m_channels || m_record.get(qwdata::sample_count) != points) {
-        std::optional<QW_DATA> record = QW_DATA::Create(m_channels, points);
-        if (!record) {
+    QW_DATA& record = m_record.spare();
+    if (record.channels() != m_channels || record.get(qwdata::sample_count) != points) {
+        std::optional<QW_DATA> created = QW_DATA::Create(m_channels, points);
+        if (!created) {
             m_valid = false;
             m_byteCount = 0;
             return false;
         }
-        m_record = std::move(*record);
+        record = std::move(*created);
     }
-    m_record.set(qwdata::flag, m_header[2]);
-    m_record.set(qwdata::trigger_pos, m_header[4]);
+    record.set(qwdata::flag, m_header[2]);
+    record.set(qwdata::trigger_pos, m_header[4]);
     for (uint32_t ch = 0; ch < m_channels; ++ch)
-        NarrowInto(m_record.ChannelPairBytes(ch), m_samples[ch].data());
-    NarrowInto(m_record.MotorPairBytes(), m_extra.data());
+        NarrowInto(record.ChannelPairBytes(ch), m_samples[ch].data());
+    NarrowInto(record.MotorPairBytes(), m_extra.data());
+    m_record.publish();
 
     m_byteCount = static_cast<uint32_t>(byteCount);
     m_valid = true;
@@ -351,15 +357,16 @@ bool QwDataExBlock::Load(bytes::Bytes bytes, uint32_t modeCode)
         return false;
     // The record decides the two accepted lengths (whole, or group records cut to 368 bytes where the
     // mode allows it) and widens the cut group records into their slots.
-    if (!m_incoming.Load(bytes, *shape))
+    QW_DATA_EX& incoming = m_record.spare();
+    if (!incoming.Load(bytes, *shape))
         return false;
-    if (!QwDataExCountsWithinShape(m_incoming))
+    if (!QwDataExCountsWithinShape(incoming))
         return false;
     // The spare record last held the update before the previous one: a short group form takes the missing
     // tail of each group record from the previous update instead.
     if (bytes.size() != QwDataExSize(*shape))
-        m_incoming.AdoptGroupTails(m_record);
-    std::swap(m_record, m_incoming);
+        incoming.AdoptGroupTails(m_record.current());
+    m_record.publish();
     return true;
 }
 
@@ -371,13 +378,14 @@ bool QwDataExBlock::LoadFilled(uint64_t size, uint32_t modeCode,
     if (!shape)
         return false;
     // The spare record is the target, as in Load: the record stays as it was until the block passed.
-    const bool loaded = m_incoming.LoadFilled(size, *shape, [&](uint8_t* out) {
+    QW_DATA_EX& incoming = m_record.spare();
+    const bool loaded = incoming.LoadFilled(size, *shape, [&](uint8_t* out) {
         filled = true;
         return fill(out);
     });
-    if (!loaded || !QwDataExCountsWithinShape(m_incoming))
+    if (!loaded || !QwDataExCountsWithinShape(incoming))
         return false;
-    std::swap(m_record, m_incoming);
+    m_record.publish();
     return true;
 }
 

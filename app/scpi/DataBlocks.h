@@ -5,18 +5,52 @@
 // decodes it into its record (base/records), whose pointer slots then hold block-relative offsets.
 //
 // Not thread-safe: the acquisition thread decodes, and displays read the records during their data call.
+// A record handed out through shared_record() may be read on any thread for as long as it is held: the
+// block never writes a record that anyone else holds.
 
 #include "base/records/QwData.h"
 #include "base/records/QwDataEx.h"
 #include "base/records/QwDataHdr.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace SCPI_COMM {
+
+namespace detail {
+
+// A block's published record and the spare the next update is decoded into, swapped once a block passed
+// its checks. Live frames share the published record instead of copying it (the sample record, which
+// holds every channel's waveform, was copied into every frame); the spare is written only while the block
+// alone holds it, so a frame a display still keeps never changes. While displays give back the frame before
+// last, as they do when they keep only the latest one, the two records take turns and no update allocates.
+template <class R> class RecordPair {
+public:
+    const R& current() const { return *m_current; }
+    std::shared_ptr<const R> shared() const { return m_current; }
+    // The record to decode into: the spare, or a new empty record when the spare is still held elsewhere.
+    R& spare()
+    {
+        if (m_spare.use_count() != 1)
+            m_spare = std::make_shared<R>();
+        else
+            std::atomic_thread_fence(std::memory_order_acquire); // the last reader's reads happen before
+        return *m_spare;
+    }
+    // The spare becomes the record (the block's decode passed), the record the next spare.
+    void publish() { std::swap(m_current, m_spare); }
+
+private:
+    std::shared_ptr<R> m_current = std::make_shared<R>();
+    std::shared_ptr<R> m_spare = std::make_shared<R>();
+};
+
+} // namespace detail
 
 // Header block (QW_DATA_HDR): 72 + 27 x c bytes.
 class ORVIX_EXPORT QwDataHdrBlock {
@@ -35,7 +69,9 @@ public:
     // Accepted only when the block is exactly GetSize() bytes; the record is unchanged otherwise.
     bool Attach(bytes::Bytes bytes);
 
-    const QW_DATA_HDR& record() const { return m_record; }
+    const QW_DATA_HDR& record() const { return m_record.current(); }
+    // The record, shared: it stays as it is for as long as the caller holds it.
+    std::shared_ptr<const QW_DATA_HDR> shared_record() const { return m_record.shared(); }
     // Length of the last accepted block; 0 after a refused one (what the device checks).
     uint32_t received_length() const { return m_receivedLength; }
     void set_received_length(uint32_t length) { m_receivedLength = length; }
@@ -43,7 +79,7 @@ public:
 private:
     uint32_t m_elements;
     uint32_t m_groups;
-    QW_DATA_HDR m_record;
+    detail::RecordPair<QW_DATA_HDR> m_record;
     uint32_t m_receivedLength = 0;
 };
 
@@ -92,7 +128,9 @@ public:
     std::span<const double> channel(uint32_t index) const;
     std::span<const double> extra() const;
 
-    const QW_DATA& record() const { return m_record; }
+    const QW_DATA& record() const { return m_record.current(); }
+    // The record, shared: it stays as it is for as long as the caller holds it.
+    std::shared_ptr<const QW_DATA> shared_record() const { return m_record.shared(); }
 
 private:
     // The enabled channels plus the extra trace, when it is on.
@@ -124,7 +162,7 @@ private:
     uint32_t m_allocated = 0;
     bool m_valid = false;
     uint32_t m_byteCount = 0;
-    QW_DATA m_record;
+    detail::RecordPair<QW_DATA> m_record;
 };
 
 // Extended block (QW_DATA_EX): the layout of the update's measurement-mode code for c, g and the
@@ -154,7 +192,9 @@ public:
     bool LoadFilled(uint64_t size, uint32_t modeCode, const std::function<bool(uint8_t* out)>& fill,
                     bool& filled);
 
-    const QW_DATA_EX& record() const { return m_record; }
+    const QW_DATA_EX& record() const { return m_record.current(); }
+    // The record, shared: it stays as it is for as long as the caller holds it.
+    std::shared_ptr<const QW_DATA_EX> shared_record() const { return m_record.shared(); }
     uint32_t received_length() const { return m_receivedLength; }
     void set_received_length(uint32_t length) { m_receivedLength = length; }
 
@@ -162,9 +202,8 @@ private:
     QwDataExCapacities m_capacities;
     uint32_t m_elements;
     uint32_t m_groups;
-    QW_DATA_EX m_record;
-    // Decoding target: swapped with the record once a block passed every check.
-    QW_DATA_EX m_incoming;
+    // The decoding target is the pair's spare, published once a block passed every check.
+    detail::RecordPair<QW_DATA_EX> m_record;
     uint32_t m_receivedLength = 0;
     const std::optional<QwDataExShape>& shapeFor(uint32_t modeCode) const;
     mutable std::optional<uint32_t> m_shapeMode; // the mode code m_shape was looked up for
