@@ -70,10 +70,20 @@ std::set<long> NewThreads(const std::set<long>& before)
     return added;
 }
 
-// The updates a display was given.
+// The updates a display was given, and the periods it missed (a gap between two updates longer than two
+// periods). Add runs on its device's acquisition thread only.
 struct UpdateCount {
     std::atomic<long long> updates{0};
-    void Add() { ++updates; }
+    std::atomic<long long> missed{0};
+    std::chrono::steady_clock::time_point last{};
+    void Add()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (updates.load() > 0 && now - last > std::chrono::milliseconds(2 * kPeriodMs))
+            ++missed;
+        last = now;
+        ++updates;
+    }
 };
 
 // Addresses of the bench's own (127.0.2.x), clear of AnalyserPollBench's 127.0.2.10 to 17.
@@ -163,6 +173,12 @@ void SideBySide(benchmark::State& state, const char* model, const std::vector<st
                 n += count->updates.load();
             return n;
         };
+        auto clientMissed = [&] {
+            long long n = 0;
+            for (auto& count : counts)
+                n += count->missed.load();
+            return n;
+        };
         auto plainUpdates = [&] {
             long long n = 0;
             for (auto& poller : pollers)
@@ -171,21 +187,26 @@ void SideBySide(benchmark::State& state, const char* model, const std::vector<st
         };
         std::vector<double> ratios;
         double lastClient = 0, lastPlain = 0;
+        long long missed = 0;
         for (int round = 0; round < kRounds; ++round) {
             const double clientCpu0 = RunSecondsOf(clientThreads), plainCpu0 = RunSecondsOf(plainThreads);
-            const long long clientN0 = clientUpdates(), plainN0 = plainUpdates();
+            const long long clientN0 = clientUpdates(), plainN0 = plainUpdates(), missed0 = clientMissed();
             std::this_thread::sleep_for(std::chrono::seconds(seconds));
             const double clientCpu = RunSecondsOf(clientThreads) - clientCpu0;
             const double plainCpu = RunSecondsOf(plainThreads) - plainCpu0;
             const long long clientN = clientUpdates() - clientN0, plainN = plainUpdates() - plainN0;
+            const long long roundMissed = clientMissed() - missed0;
             if (clientN == 0 || plainN == 0)
                 break;
+            missed += roundMissed;
             lastClient = clientCpu * 1e6 / double(clientN);
             lastPlain = plainCpu * 1e6 / double(plainN);
             ratios.push_back(lastClient / lastPlain);
-            std::printf("%s side by side, round %d: device client %lld updates, %.1f us per update; plain "
-                        "poller %lld updates, %.1f us per update; client against plain poller %.2f\n",
-                        model, round + 1, clientN, lastClient, plainN, lastPlain, ratios.back());
+            std::printf(
+                "%s side by side, round %d: device client %lld updates (%lld missed periods), %.1f us "
+                "per update; plain poller %lld updates, %.1f us per update; client against plain "
+                "poller %.2f\n",
+                model, round + 1, clientN, roundMissed, lastClient, plainN, lastPlain, ratios.back());
             std::fflush(stdout);
         }
         for (auto& poller : pollers)
@@ -200,27 +221,29 @@ void SideBySide(benchmark::State& state, const char* model, const std::vector<st
         const double median = Median(ratios);
         std::printf(
             "%s side by side: client CPU per update against the plain poller: median %.2f (range %.2f "
-            "to %.2f) over %d rounds of %d s; goal at most %.1f\n",
-            model, median, *low, *high, kRounds, seconds, kGoalRatio);
+            "to %.2f) over %d rounds of %d s, %lld missed periods; goal at most %.1f, none missed\n",
+            model, median, *low, *high, kRounds, seconds, missed, kGoalRatio);
         std::fflush(stdout);
         state.counters["ratio_median"] = median;
         state.counters["ratio_low"] = *low;
         state.counters["ratio_high"] = *high;
+        state.counters["missed_periods"] = double(missed);
         state.counters["client_us_per_update"] = lastClient;
         state.counters["plain_us_per_update"] = lastPlain;
     }
 }
 
-// The queries of one update, as AnalyserPollBench's yardstick sends them.
+// The exchanges of one read cycle, as AnalyserPollBench's yardstick makes them: each cycle starts with the
+// rate query that sets the poll interval, then the update's blocks.
 void SideBySideQw760(benchmark::State& state)
 {
     SideBySide<device::QwDevice, FrameDisplay<UpdateCount>>(
-        state, "QW760", {":SYST:QWDA:HDR?", ":SYST:QWDA:EX?", ":SYSTem:QWDAta:SAMPle?"});
+        state, "QW760", {":RATE?", ":SYST:QWDA:HDR?", ":SYST:QWDA:EX?", ":SYSTem:QWDAta:SAMPle?"});
 }
 
 void SideBySideQw750(benchmark::State& state)
 {
-    SideBySide<device::Qw750Device, RawDisplay<UpdateCount>>(state, "QW750", {":SYST:QWDA:HDR?"});
+    SideBySide<device::Qw750Device, RawDisplay<UpdateCount>>(state, "QW750", {":RATE?", ":SYST:QWDA:HDR?"});
 }
 
 } // namespace
