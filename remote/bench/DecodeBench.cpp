@@ -2,7 +2,8 @@
 // server, beside a plain receive loop that takes the same bytes off a socket from the same server and decodes
 // nothing. Ratio/<encoding> runs the two in turn, a few updates each, and prints the decoder's rate as a
 // fraction of the plain loop's (1 = decoding costs nothing beyond the receive) and of memcpy of the same
-// pixels measured in the same run (of_memcpy); DecodeUpdate prints Mpixel/s.
+// pixels measured in the same run (of_memcpy), and for RRE, CoRRE and Hextile as a fraction of a floor loop
+// that receives the same bytes and stores the same pixels plainly (of_floor); DecodeUpdate prints Mpixel/s.
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Encodings.h"
 #include "remote/testpeer/ScriptedServer.h"
@@ -593,8 +594,10 @@ public:
     {
         Receive(4);
         Request();
-        Receive(m_size - 4);
+        Receive(m_size - 4, 4);
     }
+    // The last update as received, whole.
+    const uint8_t* Message() const { return m_buffer.data(); }
 
 private:
     void Request()
@@ -602,7 +605,7 @@ private:
         uint8_t r[10] = {3, 1, 0, 0, 0, 0, uint8_t(kW >> 8), uint8_t(kW), uint8_t(kH >> 8), uint8_t(kH)};
         Write(r, sizeof r);
     }
-    void Receive(std::size_t n) { Read(m_buffer.data(), n); }
+    void Receive(std::size_t n, std::size_t at = 0) { Read(m_buffer.data() + at, n); }
     void Read(void* p, std::size_t n)
     {
         auto* d = static_cast<uint8_t*>(p);
@@ -623,6 +626,139 @@ private:
     std::size_t m_size;
     std::vector<uint8_t> m_buffer;
     int m_fd = -1;
+};
+
+// ---- the floor of the rectangle-fill encodings ----
+// What decoding RRE, CoRRE or Hextile cannot do without: the plain receive above, then every pixel the
+// update sets stored into a framebuffer of the same size, plainly (a fill per background and per
+// sub-rectangle, a copy per raw tile), for an update known to be well formed and inside the framebuffer:
+// no clipping, no checks, no locks.
+class FloorFrame {
+public:
+    FloorFrame() : m_pixels(std::size_t(kW) * kH) {}
+    void Fill(unsigned x, unsigned y, unsigned w, unsigned h, uint32_t value)
+    {
+        for (unsigned row = y; row < y + h; ++row)
+            std::fill_n(m_pixels.data() + std::size_t(row) * kW + x, w, value);
+    }
+    void Copy(unsigned x, unsigned y, unsigned w, unsigned h, const uint8_t* from)
+    {
+        for (unsigned row = y; row < y + h; ++row, from += std::size_t(w) * 4)
+            std::memcpy(m_pixels.data() + std::size_t(row) * kW + x, from, std::size_t(w) * 4);
+    }
+    const uint32_t* Pixels() const { return m_pixels.data(); }
+
+private:
+    std::vector<uint32_t> m_pixels;
+};
+
+unsigned At16(const uint8_t* p)
+{
+    return unsigned(p[0]) << 8 | p[1];
+}
+uint32_t At32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+uint32_t Pixel(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// RRE (compact: CoRRE): per rectangle the background, then each sub-rectangle.
+const uint8_t* DrawRreRect(FloorFrame& fb, const uint8_t* p, unsigned x, unsigned y, unsigned w, unsigned h,
+                           bool compact)
+{
+    const uint32_t n = At32(p);
+    fb.Fill(x, y, w, h, Pixel(p + 4));
+    p += 8;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t c = Pixel(p);
+        if (compact) {
+            fb.Fill(x + p[4], y + p[5], p[6], p[7], c);
+            p += 8;
+        } else {
+            fb.Fill(x + At16(p + 4), y + At16(p + 6), At16(p + 8), At16(p + 10), c);
+            p += 12;
+        }
+    }
+    return p;
+}
+
+const uint8_t* DrawHextileRect(FloorFrame& fb, const uint8_t* p, unsigned x, unsigned y, unsigned w,
+                               unsigned h)
+{
+    uint32_t bg = 0, fg = 0;
+    for (unsigned ty = y; ty < y + h; ty += 16)
+        for (unsigned tx = x; tx < x + w; tx += 16) {
+            const unsigned tw = std::min(16u, x + w - tx), th = std::min(16u, y + h - ty);
+            const uint8_t mask = *p++;
+            if (mask & 1) {
+                fb.Copy(tx, ty, tw, th, p);
+                p += std::size_t(tw) * th * 4;
+                continue;
+            }
+            if (mask & 2) {
+                bg = Pixel(p);
+                p += 4;
+            }
+            fb.Fill(tx, ty, tw, th, bg);
+            if (mask & 4) {
+                fg = Pixel(p);
+                p += 4;
+            }
+            if (!(mask & 8))
+                continue;
+            const unsigned n = *p++;
+            for (unsigned i = 0; i < n; ++i) {
+                uint32_t c = fg;
+                if (mask & 16) {
+                    c = Pixel(p);
+                    p += 4;
+                }
+                fb.Fill(tx + (p[0] >> 4), ty + (p[0] & 15), (p[1] >> 4) + 1u, (p[1] & 15) + 1u, c);
+                p += 2;
+            }
+        }
+    return p;
+}
+
+// The plain receive of each update, then its pixels stored by the loops above.
+class FloorDecoder {
+public:
+    explicit FloorDecoder(const remote::test::ServerScript& script) : m_plain(script) {}
+    void Next()
+    {
+        m_plain.Next();
+        const uint8_t* p = m_plain.Message();
+        const unsigned count = At16(p + 2);
+        p += 4;
+        for (unsigned i = 0; i < count; ++i) {
+            const unsigned x = At16(p), y = At16(p + 2), w = At16(p + 4), h = At16(p + 6);
+            const uint32_t encoding = At32(p + 8);
+            p += 12;
+            if (encoding == remote::enc::Hextile)
+                p = DrawHextileRect(m_frame, p, x, y, w, h);
+            else
+                p = DrawRreRect(m_frame, p, x, y, w, h, encoding == remote::enc::CoRRE);
+        }
+        benchmark::DoNotOptimize(m_frame.Pixels());
+    }
+    // True when the last update drew the benchmark's picture: the floor stores every pixel the decoder does.
+    bool DrewPicture() const
+    {
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (m_frame.Pixels()[std::size_t(y) * kW + x] != Picture(x, y))
+                    return false;
+        return true;
+    }
+
+private:
+    PlainReceiver m_plain;
+    FloorFrame m_frame;
 };
 
 void DecodeUpdate(benchmark::State& state, Bytes (*encode)())
@@ -650,19 +786,37 @@ void PlainReceive(benchmark::State& state, Bytes (*encode)())
         double(script.messages[1].size()) / 1e6 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+Bytes EncodeRreWide();
+Bytes EncodeCoRre();
+
+bool HasFloor(Bytes (*encode)())
+{
+    return encode == EncodeRreWide || encode == EncodeCoRre || encode == EncodeHextile;
+}
+
 // The decoder and the plain loop take turns, kBatch updates each per iteration, so that both see the same
 // load on a shared machine (neither runs in the other's turn); the ratio is the plain loop's time over the
-// decoder's for the same bytes. Ratio runs the viewer as it ships, RatioAskingAhead with the viewer asking
-// for each next update as the plain loop does.
+// decoder's for the same bytes. For the rectangle-fill encodings the floor loop takes a turn too, and
+// of_floor is its time over the decoder's (the goal: at least 0.8, the decoder at most 1.25 times the
+// floor). Ratio runs the viewer as it ships, RatioAskingAhead with the viewer asking for each next update
+// as the plain loop does.
 void Ratio(benchmark::State& state, Bytes (*encode)(), bool asksAhead)
 {
     constexpr int kBatch = 8;
     const remote::test::ServerScript script = ScriptFor(encode);
     Decoder decoder(script, asksAhead);
     PlainReceiver plain(script);
+    std::unique_ptr<FloorDecoder> floor = HasFloor(encode) ? std::make_unique<FloorDecoder>(script) : nullptr;
+    if (floor) {
+        floor->Next();
+        if (!floor->DrewPicture()) {
+            state.SkipWithError("the floor loop drew another picture");
+            return;
+        }
+    }
     decoder.TakeTurns();
     using Clock = std::chrono::steady_clock;
-    Clock::duration decodeTime{}, plainTime{}, copyTime{};
+    Clock::duration decodeTime{}, plainTime{}, copyTime{}, floorTime{};
     // memcpy of the same pixels, between two buffers of a frame each.
     std::vector<uint8_t> from(std::size_t(kW) * kH * 4, 1), to(from.size());
     for (auto _ : state) {
@@ -681,9 +835,14 @@ void Ratio(benchmark::State& state, Bytes (*encode)(), bool asksAhead)
             benchmark::DoNotOptimize(to.data());
         }
         const auto t3 = Clock::now();
+        if (floor)
+            for (int i = 0; i < kBatch; ++i)
+                floor->Next();
+        const auto t4 = Clock::now();
         decodeTime += t1 - t0;
         plainTime += t2 - t1;
         copyTime += t3 - t2;
+        floorTime += t4 - t3;
     }
     state.counters["bytes/update"] = double(script.messages[1].size());
     state.counters["ratio"] =
@@ -691,6 +850,9 @@ void Ratio(benchmark::State& state, Bytes (*encode)(), bool asksAhead)
     // The decoder's rate as a fraction of memcpy's rate for the same frame.
     state.counters["of_memcpy"] =
         decodeTime.count() > 0 ? double(copyTime.count()) / double(decodeTime.count()) : 0;
+    if (floor)
+        state.counters["of_floor"] =
+            decodeTime.count() > 0 ? double(floorTime.count()) / double(decodeTime.count()) : 0;
 }
 
 Bytes EncodeRreWide()
