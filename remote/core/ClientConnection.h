@@ -352,6 +352,7 @@ private:
     void RateStep();
     void AutoChooseEncoding();
     void ReadRawRect(int x, int y, int w, int h);
+    bool ReadRawIntoFramebuffer(int x, int y, int w, int h);
     void ReadCopyRect(int x, int y, int w, int h);
     // RRE (compact false) and CoRRE (compact true).
     void ReadRreFamilyRect(int x, int y, int w, int h, bool compact);

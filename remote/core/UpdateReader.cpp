@@ -401,12 +401,62 @@ void ClientConnection::ReadRawRect(int x, int y, int w, int h)
 {
     const int B = m_bytesPerPixel;
     const std::size_t size = std::size_t(w) * std::size_t(h) * std::size_t(B);
+    if (size > kMaxWorkBuffer)
+        throw ErrorException(text::Message(50217), 50217);
+    if (size > 0 && ReadRawIntoFramebuffer(x, y, w, h))
+        return;
     CheckBufferSize(size);
     std::scoped_lock bufLock(m_netbufLock);
     ReadExact(m_netbuf.data(), size);
     std::scoped_lock lock(m_bitmapLock);
     if (Framebuffer* fb = DrawTarget(B))
         CopyInClipped(*fb, x, y, w, h, m_netbuf.data());
+}
+
+// A rectangle that lies wholly inside the framebuffer is received straight into it, a band of rows at a
+// time under the framebuffer lock so that the window paints between the bands: no copy through the work
+// buffer, which for a whole screen doubled the memory traffic of the receive. A peer that breaks the
+// rectangle off leaves what arrived of it drawn. False, with nothing read, for any other rectangle.
+bool ClientConnection::ReadRawIntoFramebuffer(int x, int y, int w, int h)
+{
+    constexpr int kRowsPerBand = 16;
+    const int B = m_bytesPerPixel;
+    const std::size_t rowBytes = std::size_t(w) * std::size_t(B);
+    const Rect rect = Rect::FromXYWH(x, y, w, h);
+    auto target = [&]() -> Framebuffer* {
+        Framebuffer* fb = DrawTarget(B);
+        return fb && rect.Intersect(fb->Bounds()) == rect ? fb : nullptr;
+    };
+    std::unique_lock lock(m_bitmapLock);
+    if (!target())
+        return false;
+    for (int row = 0; row < h; row += kRowsPerBand) {
+        const int rows = std::min(kRowsPerBand, h - row);
+        // Looked up again for every band: the framebuffer may have been recreated while the lock was free.
+        Framebuffer* fb = target();
+        if (!fb) {
+            // The rest is read and dropped.
+            lock.unlock();
+            const std::size_t rest = std::size_t(h - row) * rowBytes;
+            CheckBufferSize(std::min(rest, kSubrectSliceBytes));
+            std::scoped_lock bufLock(m_netbufLock);
+            for (std::size_t done = 0; done < rest;) {
+                const std::size_t n = std::min(rest - done, kSubrectSliceBytes);
+                ReadExact(m_netbuf.data(), n);
+                done += n;
+            }
+            return true;
+        }
+        if (std::size_t(fb->Stride()) == rowBytes) {
+            ReadExact(fb->At(x, y + row), std::size_t(rows) * rowBytes);
+        } else {
+            for (int r = 0; r < rows; ++r)
+                ReadExact(fb->At(x, y + row + r), rowBytes);
+        }
+        lock.unlock();
+        lock.lock();
+    }
+    return true;
 }
 
 void ClientConnection::ReadCopyRect(int x, int y, int w, int h)

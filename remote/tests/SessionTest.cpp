@@ -560,6 +560,26 @@ TEST(UpdateReader, APeerClosingInsideAHextileTileLeavesTheTilesBeforeItDrawn)
     ExpectTheSessionEndsWith(s, ref);
 }
 
+// A server that closes the connection inside a Raw rectangle: the rectangle is received straight into the
+// framebuffer, so its 20 whole rows and the two pixels of the next that arrived are drawn, the rest is left,
+// and the session ends.
+TEST(UpdateReader, APeerClosingInsideARawRectangleLeavesWhatArrivedDrawn)
+{
+    Ref ref;
+    ServerScript s = ScriptClosingAfterAFullPicture(ref);
+    Ref full = ref;
+    RawOp(0, 0, kW, kH, 0x5A5A5A).apply(full);
+    Bytes cut = UpdateHeader(1);
+    const std::size_t start = cut.b.size();
+    RawOp(0, 0, kW, kH, 0x5A5A5A).encode(cut);
+    cut.b.resize(start + 12 + (20 * kW + 2) * 4);
+    s.messages.push_back(cut.b);
+    for (int y = 0; y < 21; ++y)
+        for (int x = 0; x < (y < 20 ? kW : 2); ++x)
+            ref.Set(x, y, full.Get(x, y));
+    ExpectTheSessionEndsWith(s, ref);
+}
+
 // Update after update of long lists over each other: every update ends, with the same picture.
 TEST(UpdateReader, ManyUpdatesOfLongListsEndWithTheirPicture)
 {

@@ -68,6 +68,8 @@ void FdInStream::getBytes(void* data, std::size_t length)
         m_consumedBefore += static_cast<std::size_t>(n);
         out += n;
         length -= static_cast<std::size_t>(n);
+        // The rest of a block the peer is sending is most likely waiting by now: tried without a poll first.
+        m_lastReadFull = true;
     }
 }
 
