@@ -590,10 +590,17 @@ public:
         Request();
     }
     ~PlainReceiver() { ::close(m_fd); }
-    void Next()
+    // Receives the next update. The last one of a turn asks for nothing more, and the next turn asks for its
+    // first update as it starts, as the decoder's turns do: the server sends nothing for this loop in the
+    // other loops' turns, where a request sent ahead had the next update waiting in the socket.
+    void Next(bool lastOfTurn = false)
     {
+        if (m_heldBack)
+            Request();
+        m_heldBack = lastOfTurn;
         Receive(4);
-        Request();
+        if (!lastOfTurn)
+            Request();
         Receive(m_size - 4, 4);
     }
     // The last update as received, whole.
@@ -626,6 +633,7 @@ private:
     std::size_t m_size;
     std::vector<uint8_t> m_buffer;
     int m_fd = -1;
+    bool m_heldBack = false;
 };
 
 // ---- the floor of the rectangle-fill encodings ----
@@ -729,9 +737,9 @@ const uint8_t* DrawHextileRect(FloorFrame& fb, const uint8_t* p, unsigned x, uns
 class FloorDecoder {
 public:
     explicit FloorDecoder(const remote::test::ServerScript& script) : m_plain(script) {}
-    void Next()
+    void Next(bool lastOfTurn = false)
     {
-        m_plain.Next();
+        m_plain.Next(lastOfTurn);
         const uint8_t* p = m_plain.Message();
         const unsigned count = At16(p + 2);
         p += 4;
@@ -827,7 +835,7 @@ void Ratio(benchmark::State& state, Bytes (*encode)(), bool asksAhead)
         }
         const auto t1 = Clock::now();
         for (int i = 0; i < kBatch; ++i)
-            plain.Next();
+            plain.Next(i == kBatch - 1);
         const auto t2 = Clock::now();
         for (int i = 0; i < kBatch; ++i) {
             from[std::size_t(i)] = uint8_t(i);
@@ -837,7 +845,7 @@ void Ratio(benchmark::State& state, Bytes (*encode)(), bool asksAhead)
         const auto t3 = Clock::now();
         if (floor)
             for (int i = 0; i < kBatch; ++i)
-                floor->Next();
+                floor->Next(i == kBatch - 1);
         const auto t4 = Clock::now();
         decodeTime += t1 - t0;
         plainTime += t2 - t1;
