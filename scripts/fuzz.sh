@@ -64,9 +64,13 @@ for t in "${targets[@]}"; do
   last=$(grep -E '^#[0-9]+' "$log" | tail -n 1 || true)
   cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
   ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$last")
-  found=$(ls "$bdir/findings/$t" 2>/dev/null | head -n 5 | tr '\n' ' ')
+  # A crash, leak, time-out or memory exhaustion is a finding; a slow-unit file only says an input took long
+  # on a busy machine (a hang is caught by -timeout).
+  found=$(ls "$bdir/findings/$t" 2>/dev/null | grep -E '^(crash|leak|timeout|oom)-' | head -n 5 | tr '\n' ' ' || true)
+  slow=$(ls "$bdir/findings/$t" 2>/dev/null | grep -c '^slow-unit-' || true)
   if [ "$rc" = 0 ] && [ -z "$found" ]; then
     result="no finding"
+    [ "${slow:-0}" -gt 0 ] && result+=" ($slow slow inputs kept in $bdir/findings/$t)"
   else
     status=1
     result="FAILED (exit $rc): ${found:-no artifact, see $log}"
