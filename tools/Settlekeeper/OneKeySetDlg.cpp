@@ -300,7 +300,7 @@ void COneKeySetDlg::OnImport()
     if (ApplyConfigToDevice(context) == 1) {
         m_configurationRead = 1;
         wm::MessageBox(nullptr, AppliedText(context), L"一键导入配置提示",
-                       context.notRestored.empty() ? wm::MB_OK : wm::MB_ICONWARNING);
+                       context.scalingChanged.empty() ? wm::MB_OK : wm::MB_ICONWARNING);
     } else {
         // The record now holds the file, and the instrument took at most a part of it: the next show or
         // export reads the instrument again instead of passing the file off as its set-up.
@@ -326,9 +326,20 @@ void COneKeySetDlg::OnExport()
         return;
     const std::string path = WithXmlSuffix(QString::fromStdWString(chosen.front()).toStdString());
     COneKeyCfgProcessDlg save(this);
-    if (SaveOneKeyCfgXml(m_record, path, &save))
-        wm::MessageBox(nullptr, L"保存配置成功!", L"一键导出配置提示", wm::MB_OK);
-    else
+    if (SaveOneKeyCfgXml(m_record, path, &save)) {
+        // The file keeps one scaling switch for all elements: where the elements' own switches differ, the
+        // user hears now which of them an import of this file will set otherwise.
+        const std::vector<std::wstring> differ = SwitchesTheFileCannotKeep(m_record);
+        std::wstring text = L"保存配置成功!";
+        if (!differ.empty()) {
+            text += L"\n\n各单元的缩放开关不同,配置文件只能保存一个共同的缩放开关(" +
+                    std::wstring(m_record.scalSwitchState ? L"开" : L"关") +
+                    L"),导入时以下开关不能按原样恢复:";
+            for (const std::wstring& line : differ)
+                text += L"\n" + line;
+        }
+        wm::MessageBox(nullptr, text, L"一键导出配置提示", differ.empty() ? wm::MB_OK : wm::MB_ICONWARNING);
+    } else
         wm::MessageBox(nullptr, L"保存配置失败,磁盘存储空间不足或无写权限!", L"一键导出配置提示",
                        wm::MB_ICONWARNING);
 }

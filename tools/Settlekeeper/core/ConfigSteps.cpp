@@ -86,15 +86,16 @@ int ReadScaling(StepContext& c, const std::vector<int>& elements)
     IProgress* p = c.progress;
     Step(p, L"正在获取传感器缩放开关信息......", 1);
     // The instrument has no query for the common switch: it counts as on when every installed element has
-    // both its PT and its CT switch on, so that a set-up taken back agrees with what it was.
-    bool all = !elements.empty();
+    // both its PT and its CT switch on, so that a set-up taken back agrees with what it was. The elements'
+    // own switches stay in the record for the export to name those the file cannot keep.
     for (int e : elements) {
         bool pt = false, ct = false;
         if (d->GetInputScalingStateVoltage(e, pt) != 0 || d->GetInputScalingStateCurrent(e, ct) != 0)
             return 0;
-        all = all && pt && ct;
+        r.scalPTState[static_cast<std::size_t>(e)] = pt ? 1 : 0;
+        r.scalCTState[static_cast<std::size_t>(e)] = ct ? 1 : 0;
     }
-    r.scalSwitchState = all ? 1 : 0;
+    r.scalSwitchState = CommonScalingSwitch(r);
     Step(p, L"正在获取传感器PT值信息......", 20);
     if (!Each(elements, [&](int e) { return d->GetInputScaling(0, e, r.PTValue[e]); }))
         return 0;
@@ -308,8 +309,9 @@ int ApplyScaling(StepContext& c, const std::vector<int>& elements)
     auto* d = c.controller;
     IProgress* p = c.progress;
     Step(p, L"正在设置传感器信息......", 1);
-    // The common switch sets every element's PT and CT switch; the elements' own switches, read before and
-    // after, tell which of them the record could not give back as the instrument had them.
+    // The common switch sets every element's PT and CT switch. What the saved set-up had on each element
+    // the file does not tell, so the import reports what the instrument had before and has after: the
+    // switches it changed, and as a failure any switch that did not take the common one.
     struct Switches {
         std::vector<bool> pt, ct;
     };
@@ -328,17 +330,25 @@ int ApplyScaling(StepContext& c, const std::vector<int>& elements)
         return 0;
     if (d->SetInputScalingStateAll(static_cast<std::int8_t>(r.scalSwitchState)) != 0 || !read(after))
         return 0;
-    // On in the record means every switch was on, so all of them are given back; off stands for all off
-    // or for elements that differed, and a switch it turns off may have been on in the set-up saved.
     const bool common = r.scalSwitchState != 0;
-    const auto note = [&](std::size_t i, const wchar_t* which, bool was, bool now) {
-        if (now != common || (!common && was))
-            c.notRestored.push_back(L"单元" + std::to_wstring(elements[i] + 1) + which + L":原为" +
-                                    (was ? L"开" : L"关") + L",现为" + (now ? L"开" : L"关"));
-    };
+    const auto onOff = [](bool on) { return on ? L"开" : L"关"; };
+    std::wstring refused;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        note(i, L" PT缩放开关", before.pt[i], after.pt[i]);
-        note(i, L" CT缩放开关", before.ct[i], after.ct[i]);
+        const auto e = static_cast<std::size_t>(elements[i]);
+        c.record->scalPTState[e] = after.pt[i] ? 1 : 0;
+        c.record->scalCTState[e] = after.ct[i] ? 1 : 0;
+        for (const bool voltage : {true, false}) {
+            const bool was = (voltage ? before.pt : before.ct)[i], now = (voltage ? after.pt : after.ct)[i];
+            const std::wstring name = ScalingSwitchName(elements[i], voltage);
+            if (now != common)
+                refused += L"\n" + name + L":应为" + onOff(common) + L",仍为" + onOff(now);
+            else if (now != was)
+                c.scalingChanged.push_back(name + L":原为" + onOff(was) + L",现为" + onOff(now));
+        }
+    }
+    if (!refused.empty()) {
+        c.failureDetail = L"终端未接受以下缩放开关:" + refused;
+        return 0;
     }
     Step(p, L"设置传感器PT值信息......", 20);
     if (!Each(elements, [&](int e) { return d->SetInputScaling(0, e, r.PTValue[e]); }))
@@ -549,7 +559,8 @@ int ReadConfigFromDevice(StepContext& c)
 int ApplyConfigToDevice(StepContext& c)
 {
     g_lastFailed = 0;
-    c.notRestored.clear();
+    c.scalingChanged.clear();
+    c.failureDetail.clear();
     if (!Linked(c)) {
         wm::MessageBox(nullptr, L"网络异常!", L"异常提示", wm::MB_ICONWARNING);
         return 0;
@@ -565,7 +576,9 @@ int ApplyConfigToDevice(StepContext& c)
             g_lastFailed = index;
             if (c.progress)
                 c.progress->Hide();
-            wm::MessageBox(nullptr, step.failure, L"异常提示", wm::MB_ICONWARNING);
+            const std::wstring text = c.failureDetail.empty() ? std::wstring(step.failure)
+                                                              : step.failure + (L"\n\n" + c.failureDetail);
+            wm::MessageBox(nullptr, text, L"异常提示", wm::MB_ICONWARNING);
             return 0;
         }
     }
@@ -576,12 +589,17 @@ int ApplyConfigToDevice(StepContext& c)
 std::wstring AppliedText(const StepContext& c)
 {
     std::wstring text = L"导入并配置终端完成!";
-    if (c.notRestored.empty())
+    const bool common = c.record && c.record->scalSwitchState;
+    // A file whose switch is on was saved with every switch on, and an instrument left as it was needs no
+    // word; otherwise the user learns what the one switch the file keeps did to the instrument.
+    if (common && c.scalingChanged.empty())
         return text;
-    text += L"\n\n配置文件只保存一个各单元共同的缩放开关(" +
-            std::wstring(c.record && c.record->scalSwitchState ? L"开" : L"关") +
-            L"),以下设置未能按原样恢复:";
-    for (const std::wstring& line : c.notRestored)
+    text += L"\n\n配置文件只保存一个各单元共同的缩放开关,已将各单元的PT和CT缩放开关设为" +
+            std::wstring(common ? L"开" : L"关") + L"。";
+    if (c.scalingChanged.empty())
+        return text + L"终端上的缩放开关没有改变。";
+    text += L"终端上以下缩放开关已改变:";
+    for (const std::wstring& line : c.scalingChanged)
         text += L"\n" + line;
     return text;
 }

@@ -569,4 +569,38 @@ std::string WithXmlSuffix(const std::string& path)
     return path + ".xml";
 }
 
+std::uint8_t CommonScalingSwitch(const OneKeyCfgRecord& r)
+{
+    bool any = false, all = true;
+    for (std::size_t e = 0; e < r.elementInstalled.size(); ++e)
+        if (r.elementInstalled[e]) {
+            any = true;
+            all = all && r.scalPTState[e] && r.scalCTState[e];
+        }
+    return any && all ? 1 : 0;
+}
+
+std::wstring ScalingSwitchName(int element, bool voltage)
+{
+    return L"单元" + std::to_wstring(element + 1) + (voltage ? L" PT缩放开关" : L" CT缩放开关");
+}
+
+std::vector<std::wstring> SwitchesTheFileCannotKeep(const OneKeyCfgRecord& r)
+{
+    const bool common = CommonScalingSwitch(r) != 0;
+    const auto onOff = [](bool on) { return on ? L"开" : L"关"; };
+    std::vector<std::wstring> out;
+    for (std::size_t e = 0; e < r.elementInstalled.size(); ++e) {
+        if (!r.elementInstalled[e])
+            continue;
+        for (const bool voltage : {true, false}) {
+            const bool on = (voltage ? r.scalPTState : r.scalCTState)[e] != 0;
+            if (on != common)
+                out.push_back(ScalingSwitchName(static_cast<int>(e), voltage) + L":" + onOff(on) +
+                              L",导入后为" + onOff(common));
+        }
+    }
+    return out;
+}
+
 } // namespace settlekeeper

@@ -20,6 +20,11 @@ template <class T> using PerElement = std::array<T, kElements>;
 struct OneKeyCfgRecord {
     // Not in the file: the installed input boards, refreshed by every read.
     PerElement<std::uint8_t> elementInstalled{};
+    // Not in the file: each element's own PT and CT scaling switch as last read from the instrument. The
+    // file keeps only the common switch, so these tell an export which switches will not come back as
+    // they are.
+    PerElement<std::uint8_t> scalPTState{};
+    PerElement<std::uint8_t> scalCTState{};
 
     // WirePage
     std::vector<int> wiringVec;
@@ -88,6 +93,15 @@ int LoadOneKeyCfgText(OneKeyCfgRecord& record, const void* data, std::size_t siz
 int SaveOneKeyCfgXml(const OneKeyCfgRecord& record, const std::string& path, IProgress* progress);
 // The document a save writes.
 std::string FormatOneKeyCfg(const OneKeyCfgRecord& record, IProgress* progress);
+
+// The common scaling switch that stands for the elements' own switches: on when every installed element
+// has both its PT and its CT switch on, else off.
+std::uint8_t CommonScalingSwitch(const OneKeyCfgRecord& record);
+// One text for each installed element's switch that an import of the record would set otherwise than it
+// is ("单元2 PT缩放开关:开,导入后为关"), in element order; empty when the common switch keeps them all.
+std::vector<std::wstring> SwitchesTheFileCannotKeep(const OneKeyCfgRecord& record);
+// "单元2 PT缩放开关" for element index 1 and the voltage (PT) switch.
+std::wstring ScalingSwitchName(int element, bool voltage);
 
 // The name an export saves under: ".xml" appended unless the name already ends in it (any letter case).
 std::string WithXmlSuffix(const std::string& path);

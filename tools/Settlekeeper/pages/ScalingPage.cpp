@@ -150,6 +150,10 @@ void COneKeyCfgScalingPage::ShowFactor(Factor& f, int element)
     const int code = f.kind == 0 ? m_controller->GetInputScalingStateVoltage(element, on)
                                  : m_controller->GetInputScalingStateCurrent(element, on);
     if (code == 0) {
+        // A switch changed here changes what the next export's common switch stands for.
+        (f.kind == 0 ? m_record->scalPTState : m_record->scalCTState)[static_cast<std::size_t>(element)] =
+            on ? 1 : 0;
+        m_record->scalSwitchState = CommonScalingSwitch(*m_record);
         f.state->setChecked(on);
         f.edit->setEnabled(on);
         f.apply->setEnabled(on);

@@ -761,23 +761,32 @@ TEST(SettlekeeperHost, AllElementsShowACommonValueOnlyWhereTheElementsAgree)
         EXPECT_NE(run.output.find(shown), std::string::npos) << shown << run.output;
 }
 
-// The file keeps one scaling switch for all elements: a set-up whose elements' PT and CT switches differ
-// comes back with all of them off, and the import names each switch it turned off; a set-up with every
-// switch on comes back whole and the import says only that it is done.
-TEST(SettlekeeperHost, AnImportNamesTheScalingSwitchesTheCommonSwitchCouldNotGiveBack)
+// The file keeps one scaling switch for all elements, on only when every element's PT and CT switch was.
+// The export names each switch that an import will set otherwise; the import sets the common switch on
+// every element and names what it changed on the instrument, whatever the set-up saved had: it cannot
+// tell a switch the file lost (element 2's, exported on, found off and left off) from one it kept.
+TEST(SettlekeeperHost, TheCommonScalingSwitchIsNamedAtExportAndItsChangesAtImport)
 {
     struct Case {
         const char* name;
-        std::vector<std::string> before; // the instrument's set-up, exported
-        std::vector<std::string> later;  // changed from outside before the import
+        std::vector<std::string> saved; // the instrument's set-up, exported
+        std::vector<std::string> later; // changed from outside before the import
     };
     const Case cases[] = {
         {"mixed",
          {":INPut:SCALing:STATe:ALL OFF", ":INPut:SCALing:STATe:VOLTage:ELEMent2 ON",
           ":INPut:SCALing:STATe:CURRent:ELEMent5 ON"},
          {}},
+        {"lostunseen",
+         {":INPut:SCALing:STATe:ALL OFF", ":INPut:SCALing:STATe:VOLTage:ELEMent2 ON"},
+         {":INPut:SCALing:STATe:ALL OFF"}},
+        {"offsaved", {":INPut:SCALing:STATe:ALL OFF"}, {":INPut:SCALing:STATe:VOLTage:ELEMent3 ON"}},
         {"allon", {":INPut:SCALing:STATe:ALL ON"}, {":INPut:SCALing:STATe:VOLTage:ELEMent2 OFF"}},
     };
+    const auto has = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+    const auto onOff = [](bool on) { return std::string(on ? "开" : "关"); };
     support::XServer x;
     ASSERT_FALSE(x.display().empty());
     for (const Case& c : cases) {
@@ -799,39 +808,59 @@ TEST(SettlekeeperHost, AnImportNamesTheScalingSwitchesTheCommonSwitchCouldNotGiv
                     answers[i] == "1" || answers[i] == "ON";
             return out;
         };
-        Talk(port, c.before);
-        const std::map<std::string, bool> exported = switches();
-        ASSERT_EQ(exported.size(), 14u);
+        // "PT2" as the tool names it: "单元2 PT缩放开关".
+        const auto name = [](const std::string& which) {
+            return "单元" + which.substr(2) + " " + which.substr(0, 2) + "缩放开关";
+        };
+        Talk(port, c.saved);
+        const std::map<std::string, bool> saved = switches();
+        ASSERT_EQ(saved.size(), 14u);
+        bool common = true;
+        for (const auto& [which, on] : saved)
+            common = common && on;
+
         const fs::path dir = fs::path(std::getenv("ORVIX_DATA_DIR")) / ("switches-" + std::string(c.name));
         fs::create_directories(dir);
         const HostRun save = RunHost(x, port, {"file:" + (dir / "cfg").string(), "click:7224", "click:7061"});
         ASSERT_EQ(save.code, 0) << save.output;
+        ASSERT_TRUE(has(save.output, "box 一键导出配置提示: 保存配置成功!")) << save.output;
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file((dir / "cfg.xml").c_str()));
+        EXPECT_EQ(doc.child("OneKeyCfg").child("ScalingPage").attribute("scalSwitchState").as_int(),
+                  common ? 1 : 0);
+        // The export names each switch of the set-up that will come back as the common one is, and only
+        // those.
+        bool differ = false;
+        for (const auto& [which, on] : saved) {
+            const std::string line = name(which) + ":" + onOff(on) + ",导入后为" + onOff(common);
+            EXPECT_EQ(has(save.output, line), on != common) << line << "\n" << save.output;
+            differ = differ || on != common;
+        }
+        EXPECT_EQ(has(save.output, "配置文件只能保存一个共同的缩放开关(" + onOff(common) + ")"), differ)
+            << save.output;
+
         Talk(port, c.later);
-        const std::map<std::string, bool> changed = switches();
+        const std::map<std::string, bool> before = switches();
         const HostRun load =
             RunHost(x, port, {"file:" + (dir / "cfg.xml").string(), "click:7223", "click:7061"});
         ASSERT_EQ(load.code, 0) << load.output;
-
-        // What came back: every switch as the file's one switch says.
-        pugi::xml_document doc;
-        ASSERT_TRUE(doc.load_file((dir / "cfg.xml").c_str()));
-        const bool common =
-            doc.child("OneKeyCfg").child("ScalingPage").attribute("scalSwitchState").as_int() == 1;
-        const std::map<std::string, bool> restored = switches();
-        bool named = false;
-        for (const auto& [which, on] : restored) {
+        EXPECT_TRUE(has(load.output, "box 一键导入配置提示: 导入并配置终端完成!")) << load.output;
+        // Every switch came back as the common one, and the import names each one it changed on the
+        // instrument, as a change of the instrument and never as a loss of the set-up saved.
+        const std::map<std::string, bool> after = switches();
+        bool changed = false;
+        for (const auto& [which, on] : after) {
             EXPECT_EQ(on, common) << which;
-            // Named: each switch that was on in the set-up saved and is off now.
-            const std::string line = "单元" + which.substr(2) + " " + which.substr(0, 2) + "缩放开关:原为" +
-                                     (changed.at(which) ? "开" : "关") + ",现为" + (on ? "开" : "关");
-            const bool lost = exported.at(which) && !on;
-            EXPECT_EQ(load.output.find(line) != std::string::npos, lost) << line << "\n" << load.output;
-            named = named || lost;
+            const std::string line = name(which) + ":原为" + onOff(before.at(which)) + ",现为" + onOff(on);
+            EXPECT_EQ(has(load.output, line), before.at(which) != on) << line << "\n" << load.output;
+            changed = changed || before.at(which) != on;
         }
-        // Without a loss the import says only that it is done.
-        EXPECT_NE(load.output.find("box 一键导入配置提示: 导入并配置终端完成!"), std::string::npos)
+        EXPECT_FALSE(has(load.output, "未能按原样恢复")) << load.output;
+        // What the import set is said unless the file had every switch on and nothing changed.
+        EXPECT_EQ(has(load.output, "已将各单元的PT和CT缩放开关设为" + onOff(common)), !common || changed)
             << load.output;
-        EXPECT_EQ(load.output.find("未能按原样恢复") != std::string::npos, named) << load.output;
+        EXPECT_EQ(has(load.output, "终端上以下缩放开关已改变:"), changed) << load.output;
+        EXPECT_EQ(has(load.output, "终端上的缩放开关没有改变"), !common && !changed) << load.output;
     }
 }
 
