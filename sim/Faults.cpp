@@ -9,11 +9,9 @@ namespace {
 constexpr struct {
     FaultKind kind;
     std::string_view name;
-} kKinds[] = {{FaultKind::Drop, "drop"},
-              {FaultKind::Silent, "silent"},
-              {FaultKind::Short, "short"},
-              {FaultKind::Oversize, "oversize"},
-              {FaultKind::Refuse, "refuse"}};
+} kKinds[] = {{FaultKind::Drop, "drop"},     {FaultKind::Silent, "silent"},
+              {FaultKind::Short, "short"},   {FaultKind::Oversize, "oversize"},
+              {FaultKind::Refuse, "refuse"}, {FaultKind::Ignore, "ignore"}};
 
 std::string Lower(std::string_view s)
 {
@@ -33,6 +31,12 @@ bool ParseCount(std::string_view text, std::uint32_t& out)
 bool IsBlockFault(FaultKind kind)
 {
     return kind == FaultKind::Short || kind == FaultKind::Oversize;
+}
+
+// Faults decided on a setting before it is carried out, never on a reply.
+bool IsSettingFault(FaultKind kind)
+{
+    return kind == FaultKind::Refuse || kind == FaultKind::Ignore;
 }
 
 } // namespace
@@ -56,7 +60,7 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& erro
                     haveKind = true;
                 }
             if (!haveKind) {
-                error = "unknown fault kind '" + value + "' (drop, silent, short, oversize, refuse)";
+                error = "unknown fault kind '" + value + "' (drop, silent, short, oversize, refuse, ignore)";
                 return std::nullopt;
             }
         } else if (key == "target") {
@@ -78,7 +82,7 @@ std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& erro
         }
     }
     if (!haveKind) {
-        error = "a fault needs its kind (drop, silent, short, oversize, refuse)";
+        error = "a fault needs its kind (drop, silent, short, oversize, refuse, ignore)";
         return std::nullopt;
     }
     if (IsBlockFault(rule.kind) && rule.bytes == 0) {
@@ -124,7 +128,7 @@ std::optional<FaultRule> FaultPlan::take(std::string_view commandId, bool isBloc
     std::scoped_lock lock(m_lock);
     for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
         const FaultRule& rule = it->rule;
-        if ((IsBlockFault(rule.kind) && !isBlock) || rule.kind == FaultKind::Refuse)
+        if ((IsBlockFault(rule.kind) && !isBlock) || IsSettingFault(rule.kind))
             continue;
         const bool targeted =
             rule.target == "any" || rule.target == commandId || (rule.target == "block" && isBlock);
@@ -142,12 +146,12 @@ std::optional<FaultRule> FaultPlan::take(std::string_view commandId, bool isBloc
     return std::nullopt;
 }
 
-bool FaultPlan::refuse(std::string_view topic)
+std::optional<FaultKind> FaultPlan::setting(std::string_view topic)
 {
     std::scoped_lock lock(m_lock);
     for (auto it = m_armed.begin(); it != m_armed.end(); ++it) {
-        const FaultRule& rule = it->rule;
-        if (rule.kind != FaultKind::Refuse || (rule.target != "any" && rule.target != topic))
+        const FaultRule rule = it->rule;
+        if (!IsSettingFault(rule.kind) || (rule.target != "any" && rule.target != topic))
             continue;
         if (it->passed < rule.after) {
             ++it->passed;
@@ -155,9 +159,9 @@ bool FaultPlan::refuse(std::string_view topic)
         }
         if (rule.count != 0 && ++it->fired >= rule.count)
             m_armed.erase(it);
-        return true;
+        return rule.kind;
     }
-    return false;
+    return std::nullopt;
 }
 
 std::string SettingTopic(std::string_view header)

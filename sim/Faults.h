@@ -17,10 +17,12 @@ namespace sim {
 //   refuse   a set command is not carried out (the old value stays) and the link closes, as an
 //            instrument that rejects a setting and resets its interface; the client's next exchange fails.
 //            Its target is the setting's topic (SettingTopic) or "any".
+//   ignore   a set command is not carried out (the old value stays) and the link stays up, as an
+//            instrument that takes a setting without a word and keeps what it had; target as for refuse.
 // A fault fires on a command whose table id equals `target`; "any" matches every command that has a
 // reply, "block" every block query. `after` matching commands pass untouched first; the fault then fires
 // `count` times (0 = for ever).
-enum class FaultKind { Drop, Silent, Short, Oversize, Refuse };
+enum class FaultKind { Drop, Silent, Short, Oversize, Refuse, Ignore };
 
 // The most extra bytes an oversize fault adds (16 MiB, more than the largest block the instrument sends).
 inline constexpr std::uint32_t kMaxOversizeBytes = 16u * 1024 * 1024;
@@ -39,7 +41,7 @@ struct FaultRule {
 std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error);
 std::string FormatFaultRule(const FaultRule& rule);
 
-// The topic of a setting's header, the target a refuse fault names: "range" (ranges, range
+// The topic of a setting's header, the target a refuse or ignore fault names: "range" (ranges, range
 // configurations, the external sensor switch), "wiring", "independent", "compensation", "scaling",
 // "sync", "rate" (a :RATE node), "filter", "harmonics", "storemode" (the storage's start mode,
 // :STORe:SMODe), "integrate" (the integration's settings, :INTEGrate), else "setting".
@@ -53,9 +55,9 @@ public:
     void clear();
     // Called once per command that has a reply; gives the fault to apply to it, if any.
     std::optional<FaultRule> take(std::string_view commandId, bool isBlock);
-    // Called once per set command (no '?') before it is carried out: true when a refuse fault fires on
-    // its topic.
-    bool refuse(std::string_view topic);
+    // Called once per set command (no '?') before it is carried out: the refuse or ignore fault that
+    // fires on its topic, if any.
+    std::optional<FaultKind> setting(std::string_view topic);
     // The armed faults in text form separated by ';', or "NONE".
     std::string describe() const;
 

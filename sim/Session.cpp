@@ -26,11 +26,14 @@ Outcome Session::process(std::string_view commandText)
 {
     const Command command = ParseCommand(commandText);
     m_instrument.received(command);
-    if (!command.query && command.header.rfind(":SIM", 0) != 0 &&
-        m_faults.refuse(SettingTopic(command.header))) {
-        std::fprintf(stderr, "qwsim: refused \"%.*s\" and closed the link\n",
-                     static_cast<int>(commandText.size()), commandText.data());
-        return {{}, true};
+    if (!command.query && command.header.rfind(":SIM", 0) != 0) {
+        if (const std::optional<FaultKind> fault = m_faults.setting(SettingTopic(command.header))) {
+            const bool refused = *fault == FaultKind::Refuse;
+            std::fprintf(stderr, "qwsim: %s \"%.*s\"%s\n", refused ? "refused" : "ignored",
+                         static_cast<int>(commandText.size()), commandText.data(),
+                         refused ? " and closed the link" : "");
+            return {{}, refused};
+        }
     }
     std::optional<CommandTable::Match> match = m_instrument.commands().dispatch(command);
     if (!match) {
@@ -52,7 +55,8 @@ Outcome Session::process(std::string_view commandText)
                          static_cast<int>(commandText.size()), commandText.data());
             switch (fault->kind) {
             case FaultKind::Drop:
-            case FaultKind::Refuse: // never taken here: refusals are decided before the command runs
+            case FaultKind::Refuse: // never taken here: setting faults are decided before the command runs
+            case FaultKind::Ignore:
                 return {{}, true};
             case FaultKind::Silent:
                 return {};

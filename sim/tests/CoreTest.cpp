@@ -111,6 +111,22 @@ TEST(QwSimFaultPlan, CountsOnlyMatchingRepliesAndBlockFaultsOnlyBlocks)
     EXPECT_EQ(plan.describe(), "NONE");
 }
 
+// A refusal and an ignored setting fire on their setting's topic, each as its own kind, and never on a
+// reply.
+TEST(QwSimFaultPlan, SettingFaultsFireOnTheirTopicAsTheirKind)
+{
+    FaultPlan plan;
+    std::string error;
+    plan.arm(*ParseFaultRule("kind=ignore,target=scaling", error));
+    plan.arm(*ParseFaultRule("kind=refuse,target=rate", error));
+    EXPECT_FALSE(plan.take("any", false));
+    EXPECT_FALSE(plan.setting("wiring"));
+    EXPECT_EQ(plan.setting("rate"), FaultKind::Refuse);
+    EXPECT_EQ(plan.setting("scaling"), FaultKind::Ignore);
+    EXPECT_FALSE(plan.setting("scaling")); // each fired its one time
+    EXPECT_EQ(plan.describe(), "NONE");
+}
+
 // The topic a refusal names: the rate is its own header node, so the integration's headers, which hold the
 // letters "RATE" too, are the integration's.
 TEST(QwSimFaultPlan, ASettingsTopicIsItsHeaderNode)

@@ -219,14 +219,21 @@ TEST(SettlekeeperSteps, ARefusedCommandEndsTheApplyAtItsStepWithNothingSentAfter
     struct Case {
         const char* fault;
         int step;
-        const wchar_t* message;
+        std::wstring message;
         const char* refused; // the set the simulator refused first
         const char* notAfter;
     };
+    // Every switch is off when the apply turns them all on, and an instrument that keeps them off without
+    // a word has each of them named.
+    std::wstring untaken = L"设置传感器配置失败!\n\n终端未接受以下缩放开关:";
+    for (int e = 1; e <= 7; ++e)
+        for (const wchar_t* kind : {L" PT", L" CT"})
+            untaken += L"\n单元" + std::to_wstring(e) + kind + L"缩放开关:应为开,仍为关";
     const Case cases[] = {
         {"kind=refuse,target=range", 5, L"设置量程配置失败!", ":INPut:VOLTage:RANGe:ELEment1 ", "FILTer"},
         // The independent switch's setter reports success whatever became of it; its read-back does not.
         {"kind=refuse,target=independent", 1, L"设置接线配置失败!", ":INPut:INDependent ", "SCALing"},
+        {"kind=ignore,target=scaling", 2, untaken, ":INPut:SCALing:STATe:ALL ", ":INPut:SCALing:PT"},
     };
     Watchdog watchdog(120s, "settlekeeper refusal");
     for (const Case& c : cases) {
@@ -240,9 +247,11 @@ TEST(SettlekeeperSteps, ARefusedCommandEndsTheApplyAtItsStepWithNothingSentAfter
         ASSERT_EQ(settlekeeper::ReadConfigFromDevice(read), 1);
         record.updateRate = 2000;
         record.wiringIndependent = 1;
+        record.scalSwitchState = 1;
         b.device.Disconnect(L"终端配置");
         {
             Raw raw(b.sim.port());
+            raw.Tell(":INPut:SCALing:STATe:ALL OFF");
             raw.Tell(":SIMulator:HISTory:CLEar");
             raw.Tell(std::string(":SIMulator:FAULt ") + c.fault);
         }
