@@ -293,6 +293,25 @@ TEST(SettlekeeperHost, TheScalingSyncAndRatePagesSendAChangeAtOnceAndTheNextExpo
     EXPECT_STREQ(root.child("UpdateRatePage").attribute("updateRate").value(), "300");
     EXPECT_EQ(Numbers(root.child("SyncPage").attribute("syncType").value()).at(1), 5); // I3
     EXPECT_DOUBLE_EQ(Numbers(root.child("ScalingPage").attribute("PTValue").value()).at(1), 2.5);
+    // The PT switch turned on the page counts for the export's common switch and its warning, as the
+    // instrument now answers the switches.
+    std::vector<std::string> queries;
+    for (int e = 1; e <= 4; ++e)
+        for (const char* kind : {"VOLTage", "CURRent"})
+            queries.push_back(":INPut:SCALing:STATe:" + std::string(kind) + ":ELEMent" + std::to_string(e) +
+                              "?");
+    const auto states = Talk(port, queries);
+    ASSERT_EQ(states.size(), 8u);
+    bool common = true;
+    for (const std::string& state : states)
+        common = common && (state == "1" || state == "ON");
+    EXPECT_EQ(root.child("ScalingPage").attribute("scalSwitchState").as_int(), common ? 1 : 0);
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const bool on = states[i] == "1" || states[i] == "ON";
+        const std::string line = "单元" + std::to_string(i / 2 + 1) + (i % 2 ? " CT" : " PT") +
+                                 "缩放开关:" + (on ? "开" : "关") + ",导入后为" + (common ? "开" : "关");
+        EXPECT_EQ(run.output.find(line) != std::string::npos, on != common) << line << "\n" << run.output;
+    }
 }
 
 // Counts of a text in the host's output.
