@@ -191,7 +191,11 @@ App::App(AppFolders folders, AppRegistries registries)
     LOG4CPLUS_INFO(m_logger, "App is Constructed()");
 }
 
-App::~App() = default;
+App::~App()
+{
+    const std::scoped_lock lock(m_lifetime->lock);
+    m_lifetime->alive = false;
+}
 
 int App::OnMessage(int msg, std::intptr_t param)
 {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,15 @@ public:
                            int sevenChannel) override;
     void PostStatusText(const std::wstring& text) override;
 
+    // Whether the object still exists, for holders of a reference to it on other threads: a device thread
+    // may post a status text while exit() destroys the program's static App (the X server went away). The
+    // destructor clears alive under lock, so a post holding lock either finishes first or is not made.
+    struct Lifetime {
+        std::mutex lock;
+        bool alive = true;
+    };
+    std::shared_ptr<Lifetime> GetLifetime() const { return m_lifetime; }
+
     // Set before Init by the start-up.
     void SetDeviceList(DeviceListAccess access) { m_deviceList = std::move(access); }
     void SetFamilyFactories(FamilyFactories factories) { m_factories = factories; }
@@ -142,6 +152,7 @@ private:
     // first registration of a key wins; in the order the plug-in trees name them
     std::vector<std::pair<std::wstring, ToolbarProvider>> m_ribbonProviders;
     std::unique_ptr<ToolbarManager> m_ownToolbars;
+    std::shared_ptr<Lifetime> m_lifetime = std::make_shared<Lifetime>();
 };
 
 } // namespace shell

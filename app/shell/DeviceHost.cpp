@@ -16,14 +16,20 @@
 
 namespace shell {
 
+DeviceHost::DeviceHost(App& app) : m_app(app), m_appLifetime(app.GetLifetime()) {}
+
 void DeviceHost::PostStatusText(const std::wstring& text)
 {
-    m_app.PostStatusText(text);
+    const std::scoped_lock lock(m_appLifetime->lock);
+    if (m_appLifetime->alive)
+        m_app.PostStatusText(text);
 }
 
 void DeviceHost::AddAppLog(const std::wstring& text)
 {
-    m_app.AddAppLog(text);
+    const std::scoped_lock lock(m_appLifetime->lock);
+    if (m_appLifetime->alive)
+        m_app.AddAppLog(text);
 }
 
 void DeviceHost::SetWaitCursor(bool waiting)

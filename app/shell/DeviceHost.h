@@ -2,13 +2,12 @@
 
 #include "app/sdk/IConnectingDialog.h"
 #include "app/sdk/IDeviceHost.h"
+#include "app/shell/App.h"
 
 #include <chrono>
 #include <functional>
 
 namespace shell {
-
-class App;
 
 // What every device of the program gets from the shell: status texts and the log through the application
 // object, the busy cursor, the property panel's detach, the connecting window, the wait of a call on
@@ -16,7 +15,7 @@ class App;
 // stores under the program's configuration folder and the texts of its language document.
 class DeviceHost final : public IDeviceHost {
 public:
-    explicit DeviceHost(App& app) : m_app(app) {}
+    explicit DeviceHost(App& app);
 
     void PostStatusText(const std::wstring& text) override;
     void AddAppLog(const std::wstring& text) override;
@@ -37,6 +36,8 @@ public:
 
 private:
     App& m_app;
+    // Status texts and log lines come from device threads, which may outlive the App (see App::Lifetime).
+    std::shared_ptr<App::Lifetime> m_appLifetime;
     std::function<void(bool)> m_busy;
 };
 

@@ -15,6 +15,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 using namespace shell;
 namespace fs = std::filesystem;
@@ -68,4 +69,20 @@ TEST(DeviceHost, AnalyserDisplaysGetTheProgramsStoresAndTexts)
     EXPECT_EQ(saved.GetInt(saved.GetDisplay("Probe"), "n", 0), 23);
     TinyXMLConfiger defaults((config / "Default/display.xml").string());
     EXPECT_EQ(defaults.GetInt(defaults.GetDisplay("Probe"), "n", 0), 7);
+}
+
+// A device thread may still post a status text or a log line while exit() destroys the program's App
+// (its X server went away): the host drops them instead of calling into the destroyed object.
+TEST(DeviceHost, PostsAfterTheAppIsGoneAreDropped)
+{
+    ViewRegistry views;
+    TreeImageList images;
+    MessageHookList hooks;
+    auto app = std::make_unique<App>(AppFolders{Utility::GetProgramFolder(), Utility::GetDataRoot()},
+                                     AppRegistries{&views, &images, &hooks});
+    DeviceHost host(*app);
+    host.AddAppLog(L"while the App exists");
+    app.reset();
+    host.PostStatusText(L"after the App");
+    host.AddAppLog(L"after the App");
 }
