@@ -103,8 +103,8 @@ CycMeasImple::~CycMeasImple()
 {
     LeaveDevice(nullptr);
     // The module writes its own keys of section "cycle" (the selected column and row, the trends' switches,
-    // the trend configuration) into the store as it goes, without saving the file: the view's save comes
-    // after it, so that the file holds both.
+    // the trend configuration) into the store when it is destroyed, without saving the file: the view
+    // releases it first and saves after, so that the file holds both.
     {
         const std::scoped_lock lock(m_displayLock);
         ReleaseDisplay();
@@ -177,8 +177,8 @@ void CycMeasImple::Show(QwInfo* info)
 {
     // The module takes the element and group counts, the installed elements and the language from the
     // record only when it is made: each show makes it again from the record as it is now (the device may
-    // have read its information since). The old display writes its settings into the store as it goes and
-    // the new one reads them back.
+    // have read its information since). The old display writes its settings into the store as it is
+    // destroyed and the new one reads them back.
     {
         const std::scoped_lock lock(m_displayLock);
         RecreateDisplay(info);
