@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,15 +66,45 @@ pid_t OpenCycleView(const support::XServer& x, const support::SimProcess& sim, c
     // The maximised 1280 x 800 window: the device tree on the left (the analyser, 实时测量 and its leaves
     // 矢量, FFT, 周期, ...), the device panel on the right with its connect button, the view in between.
     support::Click(x, 1043, 233); // 连接 on the device panel
-    // The view opens on the leaf; its module pane is black where the main window's empty work area was grey.
+    // The view opens on the leaf: its module pane is black where the main window's empty work area was
+    // grey, and the ribbon shows the view's tab with its green 开始. Black alone is not enough on a loaded
+    // machine: a window not yet painted is black too, and the clicks that follow would meet the start tab
+    // (新建, 实用工具) where the view's 开始 and 周期数 are to come.
+    const auto startButton = [](const QImage& image) {
+        return support::CountPixels(image, QRect(15, 35, 30, 30), [](const QColor& c) {
+            return c.green() > 150 && c.red() < 100 && c.blue() < 100;
+        });
+    };
     const bool opened = support::WaitUntil(
         [&] {
             support::Click(x, 76, 226, 2);
-            return Black(support::Screen(x, root / "probe.png"), 300, 300);
+            const QImage screen = support::Screen(x, root / "probe.png");
+            return Black(screen, 300, 300) && startButton(screen) > 40;
         },
         60s);
     EXPECT_TRUE(opened) << "the cycle view did not open";
     return orvix;
+}
+
+// Waits until shown(screen) holds, clicking into the horizontal bar's track right of its handle every
+// few seconds meanwhile: the module keeps the instrument's 1000 x 674 layout, the pane beside the control
+// pane is narrower and scrolls, and its right side holds the state and the last columns. A click that lands
+// while the pane is still being laid out (a loaded machine: the bar is not yet where it ends up) scrolls
+// nothing, so it is repeated, as a user clicks again; further clicks stop at the right end.
+bool ScrollRightUntil(const support::XServer& x, const fs::path& probe, QImage& screen,
+                      const std::function<bool(const QImage&)>& shown, std::chrono::seconds timeout)
+{
+    auto lastClick = std::chrono::steady_clock::now() - 1h;
+    return support::WaitUntil(
+        [&] {
+            if (std::chrono::steady_clock::now() - lastClick > 3s) {
+                support::Click(x, 700, 769);
+                lastClick = std::chrono::steady_clock::now();
+            }
+            screen = support::Screen(x, probe);
+            return shown(screen);
+        },
+        timeout);
 }
 
 } // namespace
@@ -100,23 +131,12 @@ TEST(CycleViewInSuite, OpensFromTheTreeAndACompleteMeasurementFillsTheTable)
         },
         60s))
         << "the table shows no cycles";
-    // The module keeps the instrument's 1000 x 674 layout; the pane beside the control pane is narrower
-    // and scrolls: a click into the horizontal bar's track right of its handle shows the right side with
-    // the state and the last columns.
+    // The state is right of the pane's visible part until the pane is scrolled.
     EXPECT_EQ(Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)), 0)
         << "the state is not yet in sight";
-    // A click that lands while the pane is still being laid out (a loaded machine) scrolls nothing: it is
-    // repeated every few seconds until the state shows; further clicks stop at the right end.
-    auto lastClick = std::chrono::steady_clock::now() - 1h;
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            if (std::chrono::steady_clock::now() - lastClick > 3s) {
-                support::Click(x, 700, 769);
-                lastClick = std::chrono::steady_clock::now();
-            }
-            screen = support::Screen(x, probe);
-            return Count(screen, QRect(230, 150, 520, 40), QColor(255, 204, 0)) > 30;
-        },
+    ASSERT_TRUE(ScrollRightUntil(
+        x, probe, screen,
+        [](const QImage& image) { return Count(image, QRect(230, 150, 520, 40), QColor(255, 204, 0)) > 30; },
         60s))
         << "the state never read Complete";
     EXPECT_GT(Light(screen, firstRow), 150) << "the last columns show no values";
@@ -144,15 +164,10 @@ TEST(CycleViewInSuite, ADisconnectDuringAMeasurementEndsIt)
     support::Tool(x, {"xdotool", "type", "--delay", "50", "4000"});
     support::Tool(x, {"xdotool", "key", "Return"});
     support::Click(x, 30, 50);            // 开始
-    support::Click(x, 700, 769);          // the right side, with the state
     const QRect state(495, 152, 245, 28); // the state's value, right of its label
     const QColor measuring(7, 226, 7);
-    ASSERT_TRUE(support::WaitUntil(
-        [&] {
-            screen = support::Screen(x, probe);
-            return Count(screen, state, measuring) > 30;
-        },
-        60s))
+    ASSERT_TRUE(ScrollRightUntil(
+        x, probe, screen, [&](const QImage& image) { return Count(image, state, measuring) > 30; }, 60s))
         << "the measurement did not start";
     // While it runs, the control pane's texts are greyed (read-only).
     const QRect controlRow(790, 175, 160, 135);
