@@ -24,8 +24,9 @@ std::string ComputerName()
 
 } // namespace
 
-ExtensionWindows::ExtensionWindows(ClientConnection& connection, QWidget* frame)
-    : m_conn(connection), m_frame(frame), m_ft(connection, *this), m_chat(connection, *this, ComputerName())
+ExtensionWindows::ExtensionWindows(ClientConnection& connection, std::function<bool()> fullScreen)
+    : m_conn(connection), m_fullScreen(std::move(fullScreen)), m_ft(connection, *this),
+      m_chat(connection, *this, ComputerName())
 {
     m_pump.setSingleShot(true);
     connect(&m_pump, &QTimer::timeout, this, [this] { m_ft.PumpStep(); });
@@ -78,12 +79,11 @@ void ExtensionWindows::OpenFileTransfer()
     if (!m_conn.Running())
         return;
     if (m_files && m_files->isVisible()) {
-        m_files->showNormal();
-        m_files->raise();
+        BringBack(*m_files);
         return;
     }
     m_files = std::make_unique<FileTransferDialog>(*this, m_ft, m_conn.DesktopName());
-    if (m_frame && m_frame->isFullScreen())
+    if (InFullScreen())
         m_files->setWindowFlag(Qt::WindowStaysOnTopHint);
     m_files->show();
     m_files->raise();
@@ -95,6 +95,15 @@ void ExtensionWindows::OpenFileTransfer()
         } catch (const std::exception&) {
         }
     });
+}
+
+void ExtensionWindows::BringBack(QWidget& window)
+{
+    // Opened before full screen began, the window would stay under the full-screen view.
+    if (InFullScreen() && !window.windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        window.setWindowFlag(Qt::WindowStaysOnTopHint);
+    window.showNormal();
+    window.raise();
 }
 
 void ExtensionWindows::FileWindowShown(bool open, bool shown)
@@ -112,8 +121,7 @@ void ExtensionWindows::OpenChat()
     if (!m_conn.Running())
         return;
     if (m_chatWindow && m_chatWindow->isVisible()) {
-        m_chatWindow->showNormal();
-        m_chatWindow->raise();
+        BringBack(*m_chatWindow);
         return;
     }
     if (m_files && m_files->isVisible()) {
@@ -126,7 +134,7 @@ void ExtensionWindows::OpenChat()
     } catch (const std::exception&) {
         return;
     }
-    m_chatWindow = std::make_unique<ChatDialog>(*this, m_chat, m_frame && m_frame->isFullScreen());
+    m_chatWindow = std::make_unique<ChatDialog>(*this, m_chat, InFullScreen());
     m_chatWindow->show();
     m_chatWindow->raise();
 }

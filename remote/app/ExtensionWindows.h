@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -26,8 +27,9 @@ class ExtensionWindows : public QObject,
                          public chat::ChatObserver {
     Q_OBJECT
 public:
-    // frame is the viewer window (its full-screen state makes the windows stay on top).
-    ExtensionWindows(ClientConnection& connection, QWidget* frame);
+    // fullScreen tells whether the session shows full screen (the frame's own or the front panel's view):
+    // then the windows open, and come back, above it.
+    ExtensionWindows(ClientConnection& connection, std::function<bool()> fullScreen);
     ~ExtensionWindows() override;
 
     // The menu and key commands: open (or bring back) the windows.
@@ -70,9 +72,12 @@ public:
 
 private:
     void Dispatch(const ExtensionMessage& m);
+    bool InFullScreen() const { return m_fullScreen && m_fullScreen(); }
+    // Brings an open window back, above the full-screen view when there is one.
+    void BringBack(QWidget& window);
 
     ClientConnection& m_conn;
-    QWidget* m_frame;
+    std::function<bool()> m_fullScreen;
     filetransfer::FileTransfer m_ft;
     chat::TextChat m_chat;
     std::unique_ptr<FileTransferDialog> m_files;

@@ -107,7 +107,7 @@ FrameWindow::FrameWindow(RVWviewerApp& app, const RVWOptions& options, const std
       m_conn(std::make_unique<ClientConnection>(static_cast<ViewerHost&>(*this), options, host, port))
 {
     setObjectName("RVWMDI_Window");
-    m_extensions = std::make_unique<ExtensionWindows>(*m_conn, this);
+    m_extensions = std::make_unique<ExtensionWindows>(*m_conn, [this] { return InFullScreenMode(); });
     setWindowTitle("RVWviewer");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -407,6 +407,24 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
                Near(s.pixel(1260, 400), 0, 0, 0) && Near(s.pixel(1230, 760), 0x00, 0x30, 0xFF, 60);
     }));
 
+    // The file transfer opened from the full-screen view asks to stay above it, as the view itself does
+    // (farglass_fullscreen_files.png).
+    const auto netState = [&](const std::string& id) {
+        return RunAndCapture({"xprop", "-id", id, "_NET_WM_STATE"}, {display.env});
+    };
+    EXPECT_NE(netState(view).find("_NET_WM_STATE_ABOVE"), std::string::npos) << netState(view);
+    display.Xdo({"windowfocus", "--sync", view});
+    display.Xdo({"key", "ctrl+shift+F7"});
+    std::istringstream found(
+        display.Xdo({"search", "--sync", "--onlyvisible", "--name", "^ File Transfer with"}));
+    std::string files;
+    found >> files;
+    ASSERT_FALSE(files.empty()) << "Control+Shift+F7 opened no file transfer in full screen";
+    EXPECT_NE(netState(files).find("_NET_WM_STATE_ABOVE"), std::string::npos)
+        << "the file transfer may open under the full-screen view: " << netState(files);
+    display.Shot(folder + "/farglass_fullscreen_files.png");
+    display.Xdo({"windowclose", files});
+
     // The same key again: the panel's view takes the picture back, and the exit box (200 x 40) goes.
     display.Xdo({"windowfocus", "--sync", view});
     display.Xdo({"key", "ctrl+shift+F12"});

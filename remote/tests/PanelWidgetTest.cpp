@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,17 +34,34 @@
 #include <QTimer>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace remote::test {
 namespace {
 
 using namespace remote::panel;
 
-const auto* const kQt =
-    testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("FarglassPanelWidgetTests"));
+// Two screens side by side, the first of the offscreen platform's usual 800 x 600, so that full screen can
+// be sent from one to the other.
+std::string TwoScreenPlatform()
+{
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("farglass-screens-" + std::to_string(::getpid()) + ".json"))
+                                 .string();
+    std::ofstream(path)
+        << R"({"screens": [)"
+        << R"({"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96},)"
+        << R"({"name": "right", "x": 800, "y": 0, "width": 1024, "height": 768, "logicalDpi": 96})"
+        << "]}";
+    return "offscreen:configfile=" + path;
+}
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(
+    new support::OffscreenQt<>("FarglassPanelWidgetTests", TwoScreenPlatform()));
 
 // The message boxes the panel shows, answered with OK and kept.
 class Boxes {
@@ -269,6 +288,83 @@ TEST(PanelWidgets, FullScreenTakesTheScreenUntilTheExitBoxIsClicked)
     EXPECT_FALSE(p.FullScreen());
     EXPECT_FALSE(view->isWindow());
     EXPECT_EQ(view->parentWidget(), s.frame);
+}
+
+// The options dialog of the frame, changed by change and accepted with its OK button.
+void ChangeOptions(FrameWindow& frame, const std::function<void(QDialog&)>& change)
+{
+    bool answered = false;
+    std::function<void()> answer = [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->objectName() != "151") {
+            QTimer::singleShot(20, answer);
+            return;
+        }
+        change(*dialog);
+        dialog->findChild<QPushButton*>("1")->click();
+        answered = true;
+    };
+    QTimer::singleShot(0, answer);
+    frame.SysCommand(1012);
+    EXPECT_TRUE(answered);
+}
+
+// Full screen is one state whichever way it comes: the panel's FULL button sets the option that the
+// options dialog shows and a connection file saves, unticking it there leaves, and naming another screen
+// there while full screen moves the view and its exit box to that screen.
+TEST(PanelWidgets, FullScreenIsTheOptionTheDialogShowsAndChanges)
+{
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    ASSERT_EQ(screens.size(), 2);
+    Session s;
+    ASSERT_TRUE(s.frame->AttachPanel(1));
+    CPanelFrame& p = *s.frame->Panel();
+    RVWOptions& o = s.frame->Connection().Options();
+    o.selectedscreen = 1;
+    s.frame->show();
+    QScrollArea* view = s.frame->ScrollArea();
+    const auto exitBox = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "CancelFullScreenDlg" && w->isVisible())
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+
+    p.ToggleFullScreen();
+    ASSERT_TRUE(p.FullScreen());
+    EXPECT_TRUE(o.fullscreen);
+    bool shownTicked = false;
+    ChangeOptions(*s.frame, [&](QDialog& d) {
+        auto* full = d.findChild<QAbstractButton*>("1027");
+        ASSERT_TRUE(full && full->isEnabled());
+        shownTicked = full->isChecked();
+        full->click();
+    });
+    EXPECT_TRUE(shownTicked) << "the dialog showed the full-screen view as windowed";
+    EXPECT_FALSE(p.FullScreen());
+    EXPECT_FALSE(o.fullscreen);
+    EXPECT_FALSE(view->isWindow());
+    EXPECT_EQ(exitBox(), nullptr);
+
+    s.frame->SysCommand(110);
+    ASSERT_TRUE(p.FullScreen());
+    EXPECT_EQ(view->geometry().topLeft(), screens[0]->geometry().topLeft());
+    ChangeOptions(*s.frame, [](QDialog& d) {
+        auto* screen = d.findChild<QComboBox*>("1166");
+        ASSERT_TRUE(screen && screen->isEnabled());
+        ASSERT_EQ(screen->count(), 3);
+        screen->setCurrentIndex(2);
+    });
+    const QRect right = screens[1]->geometry();
+    EXPECT_TRUE(p.FullScreen());
+    EXPECT_EQ(view->geometry().topLeft(), right.topLeft());
+    EXPECT_EQ(view->width(), right.width());
+    EXPECT_GE(view->height(), right.height());
+    ASSERT_NE(exitBox(), nullptr);
+    EXPECT_EQ(exitBox()->geometry(), QRect(right.x() + right.width() / 2 - 100, right.y(), 200, 40));
+    s.frame->SysCommand(110);
+    EXPECT_FALSE(p.FullScreen());
+    EXPECT_FALSE(o.fullscreen);
 }
 
 // Nothing listens at the address: the connecting box shows while the connect runs and goes with the

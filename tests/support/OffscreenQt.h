@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include <memory>
+#include <string>
 
 namespace support {
 
@@ -17,11 +18,15 @@ struct NoCompanion {};
 
 template <class Companion = NoCompanion> class OffscreenQt : public testing::Environment {
 public:
-    explicit OffscreenQt(const char* programName) : m_name(programName) {}
+    // platform may name the offscreen platform with options ("offscreen:configfile=screens.json").
+    explicit OffscreenQt(const char* programName, std::string platform = "offscreen")
+        : m_name(programName), m_platform(std::move(platform))
+    {
+    }
 
     void SetUp() override
     {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qputenv("QT_QPA_PLATFORM", m_platform.c_str());
         m_argv[0] = const_cast<char*>(m_name);
         m_app = std::make_unique<QApplication>(m_argc, m_argv);
         m_companion = std::make_unique<Companion>();
@@ -34,6 +39,7 @@ public:
 
 private:
     const char* m_name;
+    std::string m_platform;
     int m_argc = 1;
     char* m_argv[2] = {nullptr, nullptr};
     std::unique_ptr<QApplication> m_app;

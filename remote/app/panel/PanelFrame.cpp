@@ -489,6 +489,14 @@ void CPanelFrame::ChangeCredentials()
     }
 }
 
+namespace {
+// The exit box sits at the top of the full-screen area, in its middle.
+QRect ExitBoxPlace(const QRect& area)
+{
+    return QRect(area.x() + area.width() / 2 - 100, area.y(), 200, 40);
+}
+} // namespace
+
 void CPanelFrame::ToggleFullScreen()
 {
     if (QScreen* s = m_frame.screen() ? m_frame.screen() : QGuiApplication::primaryScreen())
@@ -497,8 +505,21 @@ void CPanelFrame::ToggleFullScreen()
 
 void CPanelFrame::EnterFullScreen(const QRect& area)
 {
-    if (m_fullScreen || area.isEmpty())
+    if (area.isEmpty())
         return;
+    // The option is the one record of full screen: the options dialog and a saved connection file read it.
+    m_conn.Options().fullscreen = true;
+    if (m_fullScreen) {
+        // Already full screen elsewhere (the options name another screen): the view moves there.
+        if (area == m_fullScreenArea)
+            return;
+        m_viewWidth = area.width();
+        m_fullScreenArea = area;
+        FitView();
+        if (m_exitBox)
+            m_exitBox->setGeometry(ExitBoxPlace(area));
+        return;
+    }
     m_savedViewWidth = m_viewWidth;
     m_viewWidth = area.width();
     m_fullScreen = true;
@@ -510,7 +531,7 @@ void CPanelFrame::EnterFullScreen(const QRect& area)
     scroll->show();
     m_frame.Viewer()->installEventFilter(this);
     auto* box = new ExitBox(*this);
-    box->setGeometry(area.x() + area.width() / 2 - 100, area.y(), 200, 40);
+    box->setGeometry(ExitBoxPlace(area));
     box->show();
     box->raise();
     m_exitBox = box;
