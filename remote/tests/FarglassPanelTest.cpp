@@ -385,7 +385,18 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
     display.Xdo({"key", "ctrl+shift+F7"});
     EXPECT_TRUE(display.Window("^ File Transfer with").isValid())
         << "Control+Shift+F7 opened no file transfer";
-    display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with", "windowclose"});
+    // Its Close button (the middle column's last, 116 pixels above the bottom), as a user closes it: a
+    // window destroyed under the program would still count as open there.
+    const auto closeFiles = [&] {
+        const QRect w = display.Window("^ File Transfer with");
+        display.Click(w.topLeft() + QPoint((w.width() - 112) / 2 + 57, w.height() - 116));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with"}).empty() &&
+               std::chrono::steady_clock::now() < until) {
+        }
+        return display.Xdo({"search", "--onlyvisible", "--name", "^ File Transfer with"}).empty();
+    };
+    EXPECT_TRUE(closeFiles()) << "the file transfer's Close button left it open";
 
     // Full screen on the only screen: one window of the program covers 1280 x 1024 from the origin, and the
     // 640 x 400 desktop shows there at twice its size (its green block, white disc and black right band).
@@ -408,7 +419,7 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
     }));
 
     // The file transfer opened from the full-screen view asks to stay above it, as the view itself does
-    // (farglass_fullscreen_files.png).
+    // (farglass_fullscreen_files.png): without that it may open under the view.
     const auto netState = [&](const std::string& id) {
         return RunAndCapture({"xprop", "-id", id, "_NET_WM_STATE"}, {display.env});
     };
@@ -423,7 +434,7 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
     EXPECT_NE(netState(files).find("_NET_WM_STATE_ABOVE"), std::string::npos)
         << "the file transfer may open under the full-screen view: " << netState(files);
     display.Shot(folder + "/farglass_fullscreen_files.png");
-    display.Xdo({"windowclose", files});
+    EXPECT_TRUE(closeFiles());
 
     // The same key again: the panel's view takes the picture back, and the exit box (200 x 40) goes.
     display.Xdo({"windowfocus", "--sync", view});

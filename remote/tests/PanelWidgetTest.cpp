@@ -52,6 +52,15 @@ std::string TwoScreenPlatform()
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("farglass-screens-" + std::to_string(::getpid()) + ".json"))
                                  .string();
+    // The platform reads the file as the application starts; it goes when the program ends.
+    static const struct Removed {
+        std::string path;
+        ~Removed()
+        {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+    } removed{path};
     std::ofstream(path)
         << R"({"screens": [)"
         << R"({"name": "left", "x": 0, "y": 0, "width": 800, "height": 600, "logicalDpi": 96},)"
@@ -294,17 +303,21 @@ TEST(PanelWidgets, FullScreenTakesTheScreenUntilTheExitBoxIsClicked)
 void ChangeOptions(FrameWindow& frame, const std::function<void(QDialog&)>& change)
 {
     bool answered = false;
-    std::function<void()> answer = [&] {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog->objectName() != "151") {
-            QTimer::singleShot(20, answer);
-            return;
-        }
-        change(*dialog);
-        dialog->findChild<QPushButton*>("1")->click();
-        answered = true;
-    };
-    QTimer::singleShot(0, answer);
+    // A timer of this call's own: it goes with the call, whatever the dialog did.
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w);
+                dialog && dialog->objectName() == "151" && dialog->isVisible() && !answered) {
+                answered = true;
+                answer.stop();
+                change(*dialog);
+                dialog->findChild<QPushButton*>("1")->click();
+                return;
+            }
+    });
+    answer.start();
     frame.SysCommand(1012);
     EXPECT_TRUE(answered);
 }
@@ -316,6 +329,11 @@ TEST(PanelWidgets, FullScreenIsTheOptionTheDialogShowsAndChanges)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
     ASSERT_EQ(screens.size(), 2);
+    // The sessions of earlier tests ended the application as their last connection went, which ends
+    // every local loop (the options dialog's) at once until the application's own loop runs again: it runs
+    // here for a moment.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
     Session s;
     ASSERT_TRUE(s.frame->AttachPanel(1));
     CPanelFrame& p = *s.frame->Panel();
