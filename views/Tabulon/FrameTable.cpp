@@ -32,6 +32,9 @@ void FrameTableModel::SetContent(std::shared_ptr<const FrameTableContent> conten
     if (cells)
         m_shown.push_back(0);
     endResetModel();
+    // Frame 0 is marked shown: the waveform pane must draw it as if the user had picked it.
+    if (!m_shown.empty())
+        emit shownFramesChanged();
 }
 
 bool FrameTableModel::SetFilterMode(int mode)
@@ -130,6 +133,9 @@ FrameTable::FrameTable(QWidget* parent) : QTableView(parent), m_model(new FrameT
     connect(verticalScrollBar(), &QScrollBar::valueChanged, m_frozen->verticalScrollBar(),
             &QScrollBar::setValue);
     connect(m_model, &QAbstractItemModel::modelReset, this, &FrameTable::ApplyColumns);
+    // The frozen column lies over the table's own first column, so a right click on a frame number reaches
+    // the frozen view, not this one: it offers the same menu.
+    m_frozen->viewport()->installEventFilter(this);
     m_frozen->hide();
 }
 
@@ -169,9 +175,25 @@ void FrameTable::scrollContentsBy(int dx, int dy)
 void FrameTable::mousePressEvent(QMouseEvent* event)
 {
     QTableView::mousePressEvent(event);
-    if (event->button() != Qt::RightButton)
-        return;
-    const QModelIndex hit = indexAt(event->position().toPoint());
+    if (event->button() == Qt::RightButton)
+        OfferFrameMenu(indexAt(event->position().toPoint()), event->globalPosition().toPoint());
+}
+
+bool FrameTable::eventFilter(QObject* watched, QEvent* event)
+{
+    // Also called while the base class is built, before the frozen view exists.
+    if (m_frozen && watched == m_frozen->viewport() && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        if (press->button() == Qt::RightButton) {
+            OfferFrameMenu(m_frozen->indexAt(press->position().toPoint()), press->globalPosition().toPoint());
+            return true;
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void FrameTable::OfferFrameMenu(const QModelIndex& hit, QPoint global)
+{
     if (!hit.isValid())
         return;
     m_picked.clear();
@@ -194,7 +216,7 @@ void FrameTable::mousePressEvent(QMouseEvent* event)
     menu.setObjectName(m_kind == 1 ? QStringLiteral("4004") : QStringLiteral("4006"));
     QAction* show = menu.addAction(m_kind == 1 ? m_waveItem : QStringLiteral("显示功率谱(&V)"));
     show->setObjectName(m_kind == 1 ? QString::number(m_waveCommand) : QStringLiteral("32771"));
-    if (menu.exec(event->globalPosition().toPoint()) == show)
+    if (menu.exec(global) == show)
         ShowPickedFrames();
 }
 

@@ -72,14 +72,18 @@ public:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
     void PlaceFrozenColumn();
+    // Picks the frames of a right click on row hit (the selected rows when it is one of them) and offers
+    // the report kind's menu at global.
+    void OfferFrameMenu(const QModelIndex& hit, QPoint global);
 
     FrameTableModel* m_model;
-    QTableView* m_frozen;
+    QTableView* m_frozen = nullptr;
     int m_kind = 0;
     QString m_waveItem = QStringLiteral("显示波形(&V)");
     int m_waveCommand = 32773;

@@ -490,7 +490,6 @@ bool Qw75TabulonView::SetDataSource()
     if (result != QDialog::Accepted)
         return false;
     m_table->Model()->SetContent(std::move(content));
-    ShowPickedFrames();
     // The table marks frame 0 as the frame the waveform pane shows; a cycle recording's pane has no display,
     // so no row may look shown.
     if (m_kind == 3)

@@ -543,6 +543,40 @@ TEST(TabulonView, PicksAtMostAHundredFrames)
     EXPECT_EQ(table->Model()->ShownFrames().size(), 100u);
 }
 
+// The analysis marks frame 1 as shown and the waveform pane draws it at once; a right click on a frame number
+// (the column that stays in place) offers the same menu as the other columns.
+TEST(TabulonView, AnalysisDrawsFrameOneAndTheFrameNumberOffersTheMenu)
+{
+    Rig rig;
+    rig.answers.push_back(MakeRecording(rig.folder, "rec", 1, "--frames 4"));
+    rig.view->Activate(1);
+    rig.window.show();
+    rig.view->OnCommand(301, nullptr, nullptr);
+    ASSERT_TRUE(rig.view->Analysed());
+    FrameTable* table = rig.view->Table();
+    EXPECT_EQ(table->Model()->ShownFrames(), (std::vector<int>{0}));
+    CWaveformDisplay* display = rig.view->WaveDisplay();
+    ASSERT_TRUE(QTest::qWaitFor([display]() { return display->LastTotal() == 2; })); // U1 and I1 of frame 1
+    EXPECT_EQ(display->Row()->GetSampleCount(display->Series(0, 0)), 64);
+
+    auto* frozen = table->findChild<QTableView*>(QStringLiteral("FrameTableFrozen"));
+    ASSERT_NE(frozen, nullptr);
+    ASSERT_TRUE(frozen->isVisible());
+    const QRect cell = frozen->visualRect(table->model()->index(2, 0));
+    QMouseEvent press(QEvent::MouseButtonPress, cell.center(), frozen->viewport()->mapToGlobal(cell.center()),
+                      Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QString menu;
+    QTimer::singleShot(50, [&menu]() {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            menu = popup->objectName();
+            popup->close();
+        }
+    });
+    QApplication::sendEvent(frozen->viewport(), &press);
+    EXPECT_EQ(menu, QStringLiteral("4004"));
+    EXPECT_EQ(table->PickedFrames(), (std::vector<int>{2}));
+}
+
 // Frames 3, 4 and 7 picked in the analysed table are drawn in the waveform pane with the items its list
 // beside it ticks (U1 and I1 of the four elements' U and I): 64 samples a frame, frame n over n .. n + 1 s.
 // A tick in the list draws that item over the same frames.
