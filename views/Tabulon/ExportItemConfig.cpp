@@ -1,5 +1,6 @@
 #include "views/Tabulon/ExportItemConfig.h"
 
+#include "base/catalogue/ElementGroups.h"
 #include "base/records/QwInfo.h"
 #include "views/Tabulon/ReportWaveform.h"
 #include "views/Tabulon/core/FrameTableData.h"
@@ -333,8 +334,14 @@ int ExportElementCount(const QwInfo* info)
 
 int ExportGroupCount(const QwInfo* info)
 {
-    return info ? static_cast<int>(std::min<uint32_t>(info->get(qwinfo::max_element_group), kExportGroups))
-                : 0;
+    if (!info)
+        return 0;
+    // As the frame table counts them: a group exists only where the elements' wiring joins one, whatever
+    // maximum the information names.
+    UPDATE_DATA_EX wired;
+    UpdateElementGroup(*info, wired, info->get(qwinfo::channel));
+    return static_cast<int>(
+        std::min<size_t>({info->get(qwinfo::max_element_group), size_t{kExportGroups}, wired.groups.size()}));
 }
 
 bool ExportElementPresent(const QwInfo* info, int e)

@@ -128,7 +128,8 @@ struct HarmonicFunction {
 const std::array<HarmonicFunction, kHarmonicItems>& HarmonicFunctionTable();
 
 // The elements of a recording that an export may choose: the element count bounded by 7, the Σ-group
-// count by 3, and whether element e is present (its card exists).
+// count by 3 and by the groups the elements' wiring forms (as the frame table counts them), and whether
+// element e is present (its card exists).
 int ExportElementCount(const QwInfo* info);
 int ExportGroupCount(const QwInfo* info);
 bool ExportElementPresent(const QwInfo* info, int e);

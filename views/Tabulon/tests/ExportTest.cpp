@@ -130,7 +130,7 @@ private:
 };
 
 struct Rig {
-    explicit Rig(const std::string& options, uint32_t elements = 4)
+    explicit Rig(const std::string& options, uint32_t elements = 4, uint32_t groups = 0)
     {
         ::setenv("XDG_CONFIG_HOME", folder.path("config").c_str(), 1);
         winmsg::SetAsker([this](const winmsg::Question& q) {
@@ -143,7 +143,7 @@ struct Rig {
             return std::vector<std::wstring>{Utility::stringToWstring(output)};
         });
         reader = QwReaderRef(new QW_multi_file_reader);
-        const QwInfo info = AnalyserInfo(elements);
+        const QwInfo info = AnalyserInfo(elements, "QW760", groups);
         EXPECT_EQ(reader->Open(MakeRecording(folder, "rec", 1, options), &info), kReaderOk);
         dialog.SetDataSource(reader.get());
         dialog.Prepare();
@@ -469,6 +469,32 @@ TEST(TrendReport, ThePanesShowThePresentElementsAndHandTheirChecksToTheRecord)
     harmonic->OnComboChanged({7, 5, 1});
     EXPECT_EQ(items.harmonicRows[1].element, 3);
     EXPECT_EQ(items.harmonicRows[1].orders[2], 7);
+}
+
+// The Σ columns are the groups the elements' wiring forms, within the analyser's group count: a recording
+// of an analyser of two groups that wires none offers none (its frame table has no Σ column either).
+TEST(TrendReport, ThePaneOffersTheSigmaGroupsTheWiringForms)
+{
+    const struct {
+        uint32_t groups; // the analyser's Σ-group count
+        const char* wiring;
+        QStringList sigma;
+    } cases[] = {
+        {2, "", {}},
+        {2, "3,3,3,0", {"ΣA"}},
+        {2, "1,1,1,1", {"ΣA", "ΣB"}},
+        {1, "1,1,1,1", {"ΣA"}},
+    };
+    for (const auto& c : cases) {
+        Rig rig(std::string("--frames 2 --wiring '") + c.wiring + "'", 4, c.groups);
+        CItemCfgReport* general = rig.dialog.GeneralPane()->Report();
+        ASSERT_NE(general, nullptr);
+        QStringList sigma;
+        for (int col = 0; col < general->columnCount(); ++col)
+            if (general->headerItem()->text(col).startsWith(QStringLiteral("Σ")))
+                sigma << general->headerItem()->text(col);
+        EXPECT_EQ(sigma, c.sigma) << c.groups << " " << c.wiring;
+    }
 }
 
 TEST(TrendReport, ThePanesSizeTheirColumnsToTheirWidth)

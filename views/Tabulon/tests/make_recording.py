@@ -56,7 +56,8 @@ def header_bytes(qf, args, mode):
     info.device_info.v_range.extend([args.u_range] * args.elements)
     info.device_info.c_range.extend([5.0] * args.elements)
     info.device_info.ext_sensor.extend([0] * args.elements)
-    info.device_info.wiring.extend([0] * args.elements)
+    wiring = [int(w) for w in args.wiring.split(',')] if args.wiring else []
+    info.device_info.wiring.extend((wiring + [0] * args.elements)[:args.elements])
     info.hardware_info.device_name = 'QW760'
     if args.speed_unit is not None:
         info.motor_config.speed_unit = args.speed_unit
@@ -146,6 +147,8 @@ def main():
     parser.add_argument('--u-range-of-frame', action='append', default=[])
     parser.add_argument('--absent', type=int, action='append', default=[])
     parser.add_argument('--speed-unit')
+    # The per-element wiring kinds (0 single, 1 or 2 joins two elements, 3 or 4 three).
+    parser.add_argument('--wiring', default='')
     args = parser.parse_args()
     args.spikes = {int(a): float(b) for a, b in (s.split(':') for s in args.spike)}
     args.frame_ranges = {int(a): float(b) for a, b in (s.split(':') for s in args.u_range_of_frame)}

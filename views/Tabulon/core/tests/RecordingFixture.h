@@ -48,10 +48,11 @@ inline std::vector<std::string> MakeRecording(const TempFolder& folder, const st
     return paths;
 }
 
-// The information of the analyser the recordings are opened for.
-inline QwInfo AnalyserInfo(uint32_t elements = 4, const char* model = "QW760")
+// The information of the analyser the recordings are opened for (its element and Σ-group counts are the
+// recording's).
+inline QwInfo AnalyserInfo(uint32_t elements = 4, const char* model = "QW760", uint32_t groups = 0)
 {
-    QwInfo info = *QwInfo::Create(elements, 0);
+    QwInfo info = *QwInfo::Create(elements, groups);
     info.setText(qwinfo::device_name, model);
     for (uint32_t e = 0; e < elements; ++e)
         info.set(qwinfo::card_exist, e, int8_t{1});
