@@ -96,8 +96,13 @@ TEST(AutomationPeerTest, LayoutRunReadsBackInOpenpyxl)
     EXPECT_FALSE(facts.count("Sheet1 H1 align wrap=1 h=center v=center"));
     EXPECT_FALSE(facts.count("Sheet1 B2 border bottom"));
 
-    // LibreOffice converts it (the formula's result is the spreadsheet program's to compute).
+    // LibreOffice converts it and computes the formula: B11 = SUM(1, 2, 3) (the text holds raw values).
     auto csv = SofficeCsv(out, {"Sheet1"});
+    std::istringstream rows(csv["Sheet1"]);
+    std::string row;
+    for (int r = 0; r < 11; ++r)
+        std::getline(rows, row);
+    EXPECT_EQ(row.rfind(",6,", 0), 0u) << csv["Sheet1"];
     EXPECT_NE(csv["Sheet1"].find("U,1,2,3"), std::string::npos) << csv["Sheet1"];
     EXPECT_NE(csv["Sheet1"].find(",back,"), std::string::npos) << csv["Sheet1"];
 }

@@ -345,7 +345,10 @@ bool Workbook::Save(const std::string& path, std::string* error) const
                 worksheet_write_number(ws, row, col, cell.number, f);
                 break;
             case Cell::Kind::Formula:
-                worksheet_write_formula(ws, row, col, cell.text.c_str(), f);
+                // No cached result: the plain call stores 0 as the result, which readers that show
+                // stored results (LibreOffice converting, openpyxl's values) take for the formula's value.
+                // An empty result is computed by the spreadsheet program on load.
+                worksheet_write_formula_str(ws, row, col, cell.text.c_str(), f, "");
                 break;
             }
         }
