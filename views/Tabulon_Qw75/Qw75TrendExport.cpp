@@ -204,7 +204,7 @@ bool CTrendExportOptionDlg::CollectSection(int section)
         const std::vector<int> wanted = SlotsOfRow(section, r);
         Qw75RowPoints points(harm ? tabulon::kExportOrders : tabulon::kExportSlots);
         data::CQwDataContainer container;
-        data::Qw75UpdateData update;
+        data::Qw75UpdateData update = Qw75NormalUpdateData(*info, channels);
         double time = 0;
         records.Rewind();
         for (uint32_t k = 0; k < n; ++k) {

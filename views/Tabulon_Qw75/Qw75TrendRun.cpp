@@ -6,10 +6,12 @@
 #include "data/CQwData.h"
 #include "data/CQwDataContainer.h"
 #include "data/Qw75Catalogue.h"
+#include "data/Qw75DataFilter.h"
 #include "data/Qw75ItemValue.h"
 #include "data/Qw75UpdateData.h"
 #include "views/Tabulon_Qw75/FileInfo.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tabulon75 {
@@ -147,6 +149,14 @@ double Qw75TrendSecondsPerFrame(const IQwInfo& info, int kind)
     return UpdateRateOf(info) / 1000.0;
 }
 
+data::Qw75UpdateData Qw75NormalUpdateData(const IQwInfo& info, int channels)
+{
+    data::Qw75UpdateData update;
+    data::InitElementMasks(update, channels);
+    data::BuildSigmaGroups(info, update, static_cast<uint32_t>(std::max(channels, 0)));
+    return update;
+}
+
 bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
                           const std::vector<tabulon::TrendRunEntry>& entries, const std::atomic<bool>& cancel,
                           tabulon::TrendRunSink& sink)
@@ -163,7 +173,7 @@ bool RunQw75TrendAnalysis(tabulon::QW75_multi_file_reader& reader, int kind,
     records.Rewind();
     sink.Started(frames);
     data::CQwDataContainer container;
-    data::Qw75UpdateData update;
+    data::Qw75UpdateData update = Qw75NormalUpdateData(info, channels);
     std::vector<tabulon::TrendPoint> batch;
     double time = 0;
     bool finished = true;

@@ -7,6 +7,7 @@
 // step when the instrument's prefix changes. No Qt.
 
 #include "views/Tabulon/core/OfflineTrendRun.h"
+#include "data/Qw75UpdateData.h"
 #include "views/Tabulon/core/Qw75Reader.h"
 
 #include <atomic>
@@ -34,6 +35,11 @@ std::wstring Qw75TrendItemUnit(int kind, int item);
 // Seconds each frame advances the trend of a recording of the data kind (its frame interval; 0.2 s for
 // IEC harmonic, 2 s for flicker recordings).
 double Qw75TrendSecondsPerFrame(const IQwInfo& info, int kind);
+
+// The update record a normal recording's values are read through, made once before the first frame: the
+// low-signal masks of its channels and the wiring groups its elements form. A record without groups leaves
+// every Σ value missing.
+data::Qw75UpdateData Qw75NormalUpdateData(const IQwInfo& info, int channels);
 
 // Walks every record of the reader from the first (rewinding before and after) and gives each entry one
 // point per frame at which its value exists; a record that does not parse gives no point and does not

@@ -3,6 +3,7 @@
 
 B|<bookmark>|<text>                                   the cover's bookmarks
 PAGE|<heading>|<table rows>|<first cells , >|<row 2 cells , >|<pictures>   every page after a page break
+ROW|<page from 1>|<cells , >                          with --rows: every table row of every page
 """
 import sys
 
@@ -16,7 +17,7 @@ def text_of(el):
     return ''.join(n.text or '' for n in el.iter(W + 't'))
 
 
-def main(path):
+def main(path, rows_wanted):
     body = docx.Document(path).element.body
     items = list(body.iter())
     for i, n in enumerate(items):
@@ -41,10 +42,12 @@ def main(path):
         elif child.tag == W + 'tbl' and pages:
             for tr in child.iter(W + 'tr'):
                 pages[-1]['rows'].append([text_of(tc) for tc in tr.iter(W + 'tc')])
-    for p in pages:
+    for number, p in enumerate(pages, 1):
         rows = p['rows']
         print('PAGE|%s|%d|%s|%s|%d' % (p['heading'], len(rows), ','.join(r[0] for r in rows),
                                       ','.join(rows[1]) if len(rows) > 1 else '', p['pictures']))
+        for row in rows if rows_wanted else []:
+            print('ROW|%d|%s' % (number, ','.join(row)))
 
 
-main(sys.argv[1])
+main(sys.argv[1], '--rows' in sys.argv[2:])

@@ -66,13 +66,17 @@ struct Rig {
         winmsg::SetFileAsker(previousFiles);
         winmsg::SetAsker(previousAsker);
     }
-    std::vector<std::string> Pages() const
+    std::vector<std::string> Pages() const { return Lines({"PAGE|", "B|reportTitle|"}); }
+    // The table rows of every page: "ROW|<page from 1>|<cells , >".
+    std::vector<std::string> Rows() const { return Lines({"ROW|"}); }
+    std::vector<std::string> Lines(std::initializer_list<const char*> kinds) const
     {
         std::vector<std::string> out;
         for (const std::string& line :
-             tabulon_tests::RunLines("/usr/bin/python3 " QW75_REPORT_READER " '" + save + "' 2>&1"))
-            if (line.rfind("PAGE|", 0) == 0 || line.rfind("B|reportTitle|", 0) == 0)
-                out.push_back(line);
+             tabulon_tests::RunLines("/usr/bin/python3 " QW75_REPORT_READER " '" + save + "' --rows 2>&1"))
+            for (const char* kind : kinds)
+                if (line.rfind(kind, 0) == 0)
+                    out.push_back(line);
         return out;
     }
     TempFolder folder;
@@ -241,8 +245,17 @@ TEST(Qw75TrendExport, NormalAndIecRecordingsExportTheirSections)
         EXPECT_EQ(pages[0], std::string("B|reportTitle|") + c.title);
         for (size_t p = 0; p < c.pages.size(); ++p)
             EXPECT_EQ(pages[p + 1].rfind(c.pages[p], 0), 0u) << pages[p + 1];
-        // The first page's first row holds measured extremes (Urms of element 1; a sub-group value).
-        EXPECT_EQ(pages[1].find("|------"), std::string::npos) << pages[1];
+        // The first page's rows hold measured extremes (Urms of element 1 and ΣA; a sub-group value).
+        EXPECT_EQ(pages[1].find("------"), std::string::npos) << pages[1];
+        if (c.kind == 1) {
+            // The ΣA row of Urms (the simulator wires elements 1 to 3 as 3P4W) holds measured values too.
+            const std::vector<std::string> rows = rig.Rows();
+            const auto sigma = std::find_if(
+                rows.begin(), rows.end(), [](const std::string& r) { return r.rfind("ROW|1|ΣA,", 0) == 0; });
+            ASSERT_NE(sigma, rows.end()) << testing::PrintToString(rows);
+            EXPECT_EQ(sigma->find("------"), std::string::npos) << *sigma;
+            EXPECT_NE(sigma->find("V,"), std::string::npos) << *sigma;
+        }
         // The harmonic pages: a header and six order rows.
         for (size_t p = pages.size() - 2; p < pages.size(); ++p)
             EXPECT_NE(pages[p].find("|7|"), std::string::npos) << pages[p];

@@ -93,7 +93,8 @@ TEST(Qw75TrendRun, EveryFrameOfANormalRecordingGivesEachTrendItsPoint)
     const std::vector<tabulon::TrendRunEntry> entries = {{0, 0, RowNamed(L"Urms"), 0},
                                                          {1, 1, RowNamed(L"Irms"), 0},
                                                          {4, 1, RowNamed(L"Urms"), 0},
-                                                         {6, 0, RowNamed(L"P"), 0}};
+                                                         {6, 0, RowNamed(L"P"), 0},
+                                                         {5, 7, RowNamed(L"Urms"), 0}};
     std::atomic<bool> cancel{false};
     CollectingSink sink;
     ASSERT_TRUE(RunQw75TrendAnalysis(*reader, 1, entries, cancel, sink));
@@ -108,7 +109,9 @@ TEST(Qw75TrendRun, EveryFrameOfANormalRecordingGivesEachTrendItsPoint)
     const Expect cases[] = {{0, 230.0, 230.0 * 1.01, L"V"},
                             {1, 5.5, 5.5 * 1.05, L"A"},
                             {4, 231.0, 231.0 * 1.01, L"V"},
-                            {6, 0.5 * 230 * 5, 230.0 * 1.01 * 5 * 1.05, L"W"}};
+                            {6, 0.5 * 230 * 5, 230.0 * 1.01 * 5 * 1.05, L"W"},
+                            // ΣA (element 7 of seven): the simulator wires elements 1 to 3 as 3P4W.
+                            {5, 230.0, 232.0 * 1.01, L"V"}};
     for (const Expect& c : cases) {
         SCOPED_TRACE(c.trend);
         const auto& points = sink.points[c.trend];
