@@ -115,9 +115,22 @@ std::string RegistryFile()
     return Utility::JoinPath(base, "Orvix/registry.ini");
 }
 
+std::string DataFolderRegistryFile()
+{
+    const std::string root = Utility::GetDataRoot();
+    if (root == Utility::GetProgramFolder())
+        return RegistryFile();
+    return Utility::JoinPath(Utility::GetConfigFolder(), "registry.ini");
+}
+
 std::optional<RegistryKey> RegistryKey::Open(const std::string& path, bool create)
 {
-    RegistryKey key(path, RegistryFile());
+    return Open(path, create, RegistryFile());
+}
+
+std::optional<RegistryKey> RegistryKey::Open(const std::string& path, bool create, const std::string& file)
+{
+    RegistryKey key(path, file);
     if (create)
         return MakeFolders(key.m_file) ? std::optional<RegistryKey>(key) : std::nullopt;
     char probe[4];

@@ -24,6 +24,8 @@ public:
     // The key at path; with create it is made when missing (its folder too), without it a key that holds no
     // value does not exist (nullopt).
     static std::optional<RegistryKey> Open(const std::string& path, bool create);
+    // The same in the registry file given (DataFolderRegistryFile).
+    static std::optional<RegistryKey> Open(const std::string& path, bool create, const std::string& file);
 
     RegistryType TypeOf(const std::string& name) const;
     // Each Get is false when the value is missing or of another type.
@@ -50,5 +52,10 @@ private:
 
 // The file that holds the values.
 std::string RegistryFile();
+
+// The registry of the data folder: "<data root>/Config/registry.ini" while ORVIX_DATA_DIR names a data folder
+// of its own, else RegistryFile(). Values remembered with the data a run works on (the report cover) live
+// there, so a test or a demo run with a private data folder leaves the user's own values alone.
+std::string DataFolderRegistryFile();
 
 } // namespace compat

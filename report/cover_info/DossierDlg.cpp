@@ -182,7 +182,8 @@ void DossierDlg::InitValues()
 
 void DossierDlg::LoadSavedInfo()
 {
-    std::optional<compat::RegistryKey> key = compat::RegistryKey::Open(kCoverKey, true);
+    std::optional<compat::RegistryKey> key =
+        compat::RegistryKey::Open(kCoverKey, true, compat::DataFolderRegistryFile());
     std::vector<uint8_t> bytes;
     if (!key || !key->GetBinary(kCoverValueName, bytes))
         return;
@@ -195,7 +196,8 @@ void DossierDlg::SaveInfo()
     const CoverValue value = BuildCoverInfoValue(m_info);
     for (const std::string& field : value.cutFields)
         LOG4CPLUS_WARN(Log(), "the cover field " << field << " does not fit the stored value and was cut");
-    std::optional<compat::RegistryKey> key = compat::RegistryKey::Open(kCoverKey, true);
+    std::optional<compat::RegistryKey> key =
+        compat::RegistryKey::Open(kCoverKey, true, compat::DataFolderRegistryFile());
     // A value that cannot be stored is only logged: the report goes on with the values it has.
     if (!key || !key->SetBinary(kCoverValueName, value.bytes))
         LOG4CPLUS_WARN(Log(), "the cover values could not be stored under " << kCoverKey);

@@ -1,6 +1,7 @@
-// The cover dialog offscreen, with the registry stand-in in a temporary folder of the test's own: the
-// first start, the stored value read back by python's struct module, the field checks, and values too
-// long for the stored 8192 bytes. Writes the build folder's screenshots/report-cover.png.
+// The cover dialog offscreen, with the registry stand-in of the test's data folder (ORVIX_DATA_DIR) emptied
+// for each test and the user's registry in a temporary folder that must stay untouched: the first start, the
+// stored value read back by python's struct module, the field checks, and values too long for the stored 8192
+// bytes. Writes the build folder's screenshots/report-cover.png.
 #include "report/cover_info/CoverInfoValue.h"
 #include "report/cover_info/DossierDlg.h"
 #include "report/cover_info/IReportBase.h"
@@ -36,6 +37,7 @@ struct Rig {
         std::string pattern = (fs::temp_directory_path() / "dossier-XXXXXX").string();
         folder = ::mkdtemp(pattern.data()) ? pattern : std::string();
         ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+        fs::remove(registry);
         winmsg::SetAsker([this](const winmsg::Question& q) {
             boxes.push_back(q.text);
             captions.push_back(q.caption);
@@ -48,6 +50,7 @@ struct Rig {
         winmsg::SetAsker({});
         std::error_code ec;
         fs::remove_all(folder, ec);
+        fs::remove(registry, ec);
     }
     struct Release {
         void operator()(IReportBase* r) const { r->Release(); }
@@ -71,8 +74,7 @@ struct Rig {
     // What read_cover_value.py prints.
     std::vector<std::string> Stored() const
     {
-        const std::string command =
-            std::string("/usr/bin/python3 ") + DOSSIER_VALUE_SCRIPT + " " + folder + "/Orvix/registry.ini";
+        const std::string command = std::string("/usr/bin/python3 ") + DOSSIER_VALUE_SCRIPT + " " + registry;
         std::vector<std::string> lines;
         if (FILE* p = ::popen(command.c_str(), "r")) {
             char buffer[16384];
@@ -88,6 +90,8 @@ struct Rig {
     }
 
     std::string folder;
+    // The registry of the data folder the test program runs with.
+    const std::string registry = std::string(std::getenv("ORVIX_DATA_DIR")) + "/Config/registry.ini";
     std::vector<std::wstring> boxes, captions;
     QWidget parent;
 };
@@ -156,6 +160,8 @@ TEST(CoverDialog, TheStoredValueIsReadBackByStructAndRestoredEvenWithAnEmptyFiel
         "8192",      "未加载LOGO图片", "计量院",  "",       "张三, 李四", "QW",
         "120.50000", "-5.50000",       "0.15000", "未填写", "未填写",     "某厂"};
     EXPECT_EQ(stored, expected);
+    // Kept with the data folder: the user's own registry holds nothing of this run.
+    EXPECT_FALSE(fs::exists(rig.folder + "/Orvix/registry.ini"));
 
     // The next start takes every field by its position: the empty place and the fields after it too.
     Rig::Dialog again = rig.Open();
