@@ -88,7 +88,7 @@ ResultText TextForResult(int code)
     }
 }
 
-ResultText TextForResult75(int code)
+ResultText TextForResult75(int code, const std::string& failure)
 {
     switch (code) {
     case tabulon::kReaderOk:
@@ -98,6 +98,8 @@ ResultText TextForResult75(int code)
     case tabulon::kReaderNotMiniFile:
         return TextForResult(code);
     default:
+        if (!failure.empty())
+            return {L"数据导入失败!\r\n" + UTF8ToUnicode(failure.c_str()), L"出错提示"};
         return {L"数据导入失败!", L"出错提示"};
     }
 }
@@ -320,7 +322,8 @@ void ImportDialog::StartImport()
         m_worker = std::thread([this, reader, files = m_files, info = m_info75]() {
             const int code = reader->Open(info, files);
             QMetaObject::invokeMethod(
-                this, [this, code]() { OnImportDone(code); }, Qt::QueuedConnection);
+                this, [this, code, failure = reader->Failure()]() { OnImportDone(code, failure); },
+                Qt::QueuedConnection);
         });
         return;
     }
@@ -334,13 +337,13 @@ void ImportDialog::StartImport()
     });
 }
 
-void ImportDialog::OnImportDone(int code)
+void ImportDialog::OnImportDone(int code, const std::string& failure)
 {
     if (m_worker.joinable())
         m_worker.join();
     m_busy = false;
     m_progress->hide();
-    const ResultText result = m_slot75 ? TextForResult75(code) : TextForResult(code);
+    const ResultText result = m_slot75 ? TextForResult75(code, failure) : TextForResult(code);
     winmsg::MessageBox(nullptr, result.text, result.caption, winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
     accept();
 }

@@ -35,8 +35,9 @@ struct ResultText {
     std::wstring caption;
 };
 ResultText TextForResult(int code);
-// The QW750 build's texts: a code without a text of its own reads "数据导入失败!".
-ResultText TextForResult75(int code);
+// The QW750 build's texts: a code without a text of its own reads "数据导入失败!", followed on its own line
+// by the reader's failure (the file that does not read and why) when it names one.
+ResultText TextForResult75(int code, const std::string& failure = {});
 
 // The instrument route: the device file browser (misc/Pickerdeck.so) is loaded for the click only. The
 // analysers' data files arrive in app_data/ and are imported as local files are; the data recorder's
@@ -96,7 +97,7 @@ private:
     void OnImportDevice();
     void StartImport();
     void StartRecordImport(const std::wstring& path);
-    void OnImportDone(int code);
+    void OnImportDone(int code, const std::string& failure = {});
 
     IDevice* m_device;
     const QwInfo* m_info;

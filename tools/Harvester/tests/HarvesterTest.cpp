@@ -110,9 +110,10 @@ private:
 };
 
 // A QW750 recording of the simulator's storage: frames records over files files; the paths in order.
-std::vector<std::string> SimulatedRecording(const TempFolder& folder, int frames, int files)
+std::vector<std::string> SimulatedRecording(const TempFolder& folder, int frames, int files,
+                                            const std::string& name = "qw750")
 {
-    const std::string dir = folder.path("qw750");
+    const std::string dir = folder.path(name);
     EXPECT_EQ(support::SimProcess::runToEnd({"--model", "QW750", "--samples", "4", "--write-recording", dir,
                                              "--frames", std::to_string(frames), "--files",
                                              std::to_string(files), "--store-name", "run"}),
@@ -209,16 +210,41 @@ TEST(Harvester75, FailuresReadAsTheirTextsAndOtherModelsAreOfferedNoFileTypes)
     {
         std::ofstream(damaged) << std::string(600, 'x');
     }
+    // A recording of two files whose second is cut short, four bytes of no record file or nothing at all
+    // after a good one: the file that does not read is named with the reason, not taken for a gap in time.
+    const auto pair = SimulatedRecording(folder, 6, 2, "pair");
+    ASSERT_EQ(pair.size(), 2u);
+    const auto cutTo = [&](const std::string& name, uintmax_t size) {
+        const std::string path = folder.path(name);
+        fs::copy_file(pair[1], path);
+        fs::resize_file(path, size);
+        return path;
+    };
+    const std::string truncated = cutTo("pair_cut.qwd", fs::file_size(pair[1]) - 100);
+    const std::string bogus = cutTo("pair_bogus.qwd", 4);
+    const std::string empty = cutTo("pair_empty.qwd", 0);
+    const std::wstring failed = L"数据导入失败!\r\n";
+    const auto named = [](const std::string& path) { return UTF8ToUnicode(path.c_str()) + L": "; };
     const std::vector<Case> cases = {
         {{files[0], missing}, L"数据导入失败!"}, // a missing file
         {{files[0], text}, L"数据导入失败!"},    // another extension
-        {{damaged}, L"数据导入失败!"},           // no record file
+        {{damaged}, failed + named(damaged) + L"not a record file (magic)"},
+        {{pair[0], truncated}, failed + named(truncated) + L"size "},
+        {{pair[0], bogus}, failed + named(bogus) + L"shorter than its header"},
+        {{pair[0], empty}, failed + named(empty) + L"empty file"},
+        {{truncated}, failed + named(truncated) + L"size "},
+        {{empty}, failed + named(empty) + L"empty file"},
         {{files[0]}, L"数据导入成功!"},
     };
     for (const Case& c : cases) {
         QW75_multi_file_reader* reader = tool.Import<QW75_multi_file_reader>(other, &host, c.files);
         ASSERT_NE(reader, nullptr) << c.files.back();
-        EXPECT_EQ(tool.boxes.back(), c.box) << c.files.back();
+        // The truncated file's reason goes on with its sizes: "size <file> is not index offset <offset> ...".
+        EXPECT_EQ(tool.boxes.back().substr(0, c.box.size()), c.box) << c.files.back();
+        if (c.box.ends_with(L"size "))
+            EXPECT_NE(tool.boxes.back().find(L" is not index offset "), std::wstring::npos) << c.files.back();
+        else
+            EXPECT_EQ(tool.boxes.back(), c.box) << c.files.back();
         EXPECT_EQ(reader->IsOpened(), c.box == L"数据导入成功!") << c.files.back();
     }
     EXPECT_EQ(tool.filters.at(0), L""); // no file types for a model other than the QW750

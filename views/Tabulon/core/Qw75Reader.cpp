@@ -1,6 +1,7 @@
 #include "views/Tabulon/core/Qw75Reader.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tabulon {
 
@@ -31,25 +32,48 @@ int QW75_multi_file_reader::Open(const IQwInfo* host, const std::vector<std::str
 {
     m_host = host;
     m_tolerance = kGapTolerance;
-    if (const int checked = CheckFileList(files); checked != kReaderOk)
+    const int checked = CheckFileList(files);
+    // A damaged file's record times do not read, so among good files it looks like a gap in time, and an
+    // empty one is refused before it is read: either is named as the file that does not read.
+    if (checked == kReaderNotContinuous || checked == kReaderEmptyFile) {
+        m_failure = FirstUnreadableFile(files);
+        if (!m_failure.empty())
+            return kReaderCannotOpen;
+    }
+    if (checked != kReaderOk)
         return checked;
     m_records.keepMapped = KeepsFilesMapped();
-    std::string failure;
-    if (!m_records.LoadFileSet(m_files, &m_fileInfo, failure))
+    if (!m_records.LoadFileSet(m_files, &m_fileInfo, m_failure))
         return kReaderCannotOpen;
     // Every file of one recording describes the same elements.
     for (size_t k = 1; k < m_files.size(); ++k) {
         const auto loader = m_records.OpenFile(m_files[k]);
         CQwInfo info;
         const bytes::Bytes blob = loader ? loader->GetDeviceInfo() : bytes::Bytes{};
-        if (!loader || !info.Deserialize(blob.data(), blob.size()))
+        if (!loader || !info.Deserialize(blob.data(), blob.size())) {
+            m_failure = m_files[k] + ": the device information does not read";
             return kReaderCannotOpen;
+        }
         if (info.ElementCount() != m_fileInfo.ElementCount())
             return kReaderHeaderMismatch;
     }
     m_frameCount = static_cast<uint32_t>(m_records.GetRecordCount());
     m_opened = true;
     return kReaderOk;
+}
+
+std::string QW75_multi_file_reader::FirstUnreadableFile(const std::vector<std::string>& files)
+{
+    for (const std::string& path : files) {
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) == 0 && !error)
+            return path + ": empty file";
+        data::CFileLoad_75 probe;
+        probe.SetFileName(path);
+        if (probe.Open() != 1)
+            return path + ": " + probe.GetFailure();
+    }
+    return {};
 }
 
 int QW75_multi_file_reader::FrameCountOf(const std::string& path)

@@ -481,7 +481,8 @@ TEST(Qw75TabulonView, AFailedImportKeepsTheRecording)
         std::ofstream(rig.folder.path("noise.qwd")) << "this is not a record file";
     }
     rig.Import({rig.folder.path("noise.qwd")});
-    EXPECT_EQ(rig.boxes.back(), "数据导入失败!");
+    EXPECT_EQ(rig.boxes.back(),
+              "数据导入失败!\r\n" + rig.folder.path("noise.qwd") + ": shorter than its header");
     EXPECT_EQ(rig.view->Reader(), first);
     EXPECT_TRUE(rig.view->HasData());
     rig.view->OnCommand(301, nullptr, nullptr);
