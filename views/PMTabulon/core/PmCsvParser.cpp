@@ -3,6 +3,7 @@
 #include "base/TextConvert.h"
 #include "views/PMTabulon/core/PmTables.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -80,6 +81,22 @@ std::string CPMCsvFileParaser::GetModelName() const
     return ModelOf(m_modelType).name;
 }
 
+namespace {
+
+// True for names that hold bytes beyond 7 bits and read as legal UTF-8 as a whole. The instrument's GBK
+// names do not: a GBK "Σ" (A6 B2) starts with a UTF-8 continuation byte, and a header of GBK texts
+// practically never forms only legal UTF-8 sequences.
+bool SavedAsUtf8(const std::vector<std::string>& names)
+{
+    std::string all;
+    for (const std::string& name : names)
+        all += name;
+    const bool wide = std::any_of(all.begin(), all.end(), [](char c) { return (c & 0x80) != 0; });
+    return wide && Utility::isLegalUTF8Sequence(all.data(), all.data() + all.size());
+}
+
+} // namespace
+
 bool CPMCsvFileParaser::Load(const std::vector<std::string>& paths, std::string& message)
 {
     // The new reader is built aside: a refused recording never replaces the one the view shows.
@@ -90,6 +107,11 @@ bool CPMCsvFileParaser::Load(const std::vector<std::string>& paths, std::string&
         return false;
     m_reader = reader;
     m_columns = m_reader->Header();
+    // The instrument writes its names in the system's code page; a file an editor saved again as UTF-8
+    // holds the same names in UTF-8, which are read as the instrument's (else every Σ column is missing).
+    if (SavedAsUtf8(m_columns))
+        for (std::string& name : m_columns)
+            name = wcpWideChar2MultiByte(UTF8ToUnicode(name.c_str()).c_str(), kCodePageAnsi);
     DetectModel();
     MeasureInterval();
     m_frame = new qw40::MeasureData(static_cast<uint32_t>(GetElementCount()));

@@ -201,6 +201,13 @@ TEST(PmCsvParse, FramesFillTheRecordsOfEachModel)
     // Past the last frame every field reads as absent.
     EXPECT_EQ(parser.GetFrameAt(3)->normal[0][qw40::kU], kNoData);
 
+    // The same recording saved as UTF-8 reads the same Σ values.
+    ASSERT_TRUE(parser.Load(Record(folder, "--frames 3 --model QW46 --utf8", 1, "qw46u"), message));
+    EXPECT_EQ(message, "加载成功");
+    EXPECT_EQ(parser.FindColumn("U<E-Σ>"), 3);
+    EXPECT_DOUBLE_EQ(parser.GetFrameAt(0)->normal[3][qw40::kU], 240);
+    EXPECT_DOUBLE_EQ(parser.GetFrameAt(0)->normal[0][qw40::kU], 210);
+
     ASSERT_TRUE(parser.Load(Record(folder, "--frames 1 --model QW45", 1, "qw45"), message));
     EXPECT_EQ(parser.GetModelName(), "QW45");
     EXPECT_EQ(parser.GetSigmaCount(), 1);
