@@ -273,8 +273,8 @@ CNumericProgress::CNumericProgress(std::shared_ptr<const FrameTableContent> cont
     setObjectName(QStringLiteral("4022"));
     setWindowTitle(QStringLiteral("正在生成中..."));
     setFixedSize(474, 125);
-    auto* done = new QLabel(QStringLiteral("已完成:"), this);
-    done->setGeometry(22, 21, 44, 14);
+    m_doneLabel = new QLabel(QStringLiteral("已完成:"), this);
+    m_doneLabel->setGeometry(22, 21, 44, 14);
     m_percent = new QLabel(QStringLiteral("0%"), this);
     m_percent->setObjectName(QStringLiteral("4025"));
     m_percent->setGeometry(69, 20, 47, 14);
@@ -370,17 +370,21 @@ void CNumericProgress::Finished(ExportResult result)
         QDialog::reject();
         return;
     }
-    m_bar->setValue(m_bar->maximum());
     m_cancelButton->hide();
     m_doneButton->show();
     if (result.FileWritten()) {
+        m_bar->setValue(m_bar->maximum());
         setWindowTitle(QStringLiteral("完成"));
         m_percent->setText(QStringLiteral("100%"));
         m_openButton->show();
     } else {
-        // Nothing to open: the dialog says what failed instead.
+        // Nothing to open: the dialog says what failed in place of the progress, which was not completed.
         setWindowTitle(QStringLiteral("生成报表失败"));
-        m_percent->setGeometry(69, 20, 382, 14);
+        m_doneLabel->hide();
+        m_bar->hide();
+        m_percent->setGeometry(22, 20, 428, 42);
+        m_percent->setWordWrap(true);
+        m_percent->setStyleSheet(QStringLiteral("color: #c00000;"));
         m_percent->setText(QString::fromStdString(ExportFailureText(result, m_template, m_target)));
     }
 }

@@ -135,6 +135,7 @@ private:
     std::atomic<bool> m_cancel{false};
     std::thread m_worker;
     QProgressBar* m_bar;
+    QLabel* m_doneLabel;
     QLabel* m_percent;
     QPushButton* m_cancelButton;
     QPushButton* m_doneButton;

@@ -631,6 +631,10 @@ int CXlsxReporter::SaveAs(const std::wstring& target)
     std::string path = PathFromWide(target);
     if (path.empty())
         return Fail("no target file given");
+    // The packer makes a missing folder; a save is refused instead, as a save dialog would.
+    if (const auto slash = path.rfind('/');
+        slash != std::string::npos && slash > 0 && !FolderExists(path.substr(0, slash)))
+        return Fail("the folder " + path.substr(0, slash) + " does not exist");
     for (auto& [number, part] : m_sheets) {
         (void)number;
         if (part->dimension && part->maxRow > 0)

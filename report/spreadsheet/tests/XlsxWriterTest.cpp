@@ -106,6 +106,17 @@ TEST(XlsxCells, NewRowsAndCellsGoInOrder)
     EXPECT_NE(xml.find("<dimension ref=\"A1:AA10\""), std::string::npos) << xml;
 }
 
+// A target in a folder that does not exist is refused with the folder's name; the folder is not made.
+TEST(XlsxCells, ATargetInAMissingFolderIsRefused)
+{
+    TempFolder dir;
+    CXlsxReporter x;
+    ASSERT_EQ(x.Open(W(TemplateWithRows(dir, ""))), 1) << x.LastError();
+    EXPECT_EQ(x.SaveAs(W(dir / "no/such/out.xlsx")), 0);
+    EXPECT_NE(x.LastError().find(dir / "no/such"), std::string::npos) << x.LastError();
+    EXPECT_FALSE(std::filesystem::exists(dir / "no"));
+}
+
 TEST(XlsxCells, StyledEmptyCellTakesTheValueInItsOwnElement)
 {
     TempFolder dir;

@@ -4,6 +4,7 @@
 #include "report/spreadsheet/Sheetwright.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace tabulon {
 
@@ -79,12 +80,32 @@ bool WriteExcelSheet(const std::shared_ptr<const FrameTableContent>& content, in
     return true;
 }
 
+namespace {
+
+// The folder a target is saved in ("." for a bare file name).
+std::string TargetFolder(const std::string& target)
+{
+    const std::filesystem::path folder = std::filesystem::path(target).parent_path();
+    return folder.empty() ? std::string(".") : folder.string();
+}
+
+bool TargetFolderExists(const std::string& target)
+{
+    std::error_code error;
+    return std::filesystem::is_directory(TargetFolder(target), error);
+}
+
+} // namespace
+
 ExportResult ExportFrameTable(const std::shared_ptr<const FrameTableContent>& content,
                               const std::string& templatePath, const std::string& target,
                               const std::atomic<bool>& cancel, ExportSteps* steps, bool saveCancelled)
 {
     if (!content)
         return {ExportStatus::NoTable};
+    // As a save dialog would, a target in a folder that does not exist is refused before any work.
+    if (!TargetFolderExists(target))
+        return {ExportStatus::FolderMissing};
     Library library;
     report::IIO* io = library.io();
     if (!io || !io->SelectWriter(1))
@@ -123,6 +144,8 @@ std::string ExportFailureText(const ExportResult& result, const std::string& tem
         return "报表模板缺少第" + std::to_string(result.sheet + 1) + "个工作表: " + templatePath;
     case ExportStatus::SaveFailed:
         return "报表无法保存: " + target;
+    case ExportStatus::FolderMissing:
+        return "报表无法保存, 文件夹不存在: " + TargetFolder(target);
     default:
         return {};
     }

@@ -40,6 +40,7 @@ enum class ExportStatus {
     TemplateUnreadable, // the template is missing or cannot be read; no file written
     SheetMissing,       // the template lacks one of the three sheets; no file written
     SaveFailed,         // the workbook could not be written under the target
+    FolderMissing,      // the target's folder does not exist (it is not made); no file written
 };
 
 struct ExportResult {

@@ -934,23 +934,33 @@ TEST(TabulonExport, FailuresWriteNoFileAndSayWhatFailed)
     struct Case {
         std::string templatePath, target;
         ExportStatus status;
-        const char* text;
+        std::string text;
     } const cases[] = {
         {folder.path("missing.xlsx"), folder.path("a.xlsx"), ExportStatus::TemplateUnreadable,
          "报表模板无法读取"},
         {folder.path("broken.xlsx"), folder.path("b.xlsx"), ExportStatus::TemplateUnreadable,
          "报表模板无法读取"},
         {shipped, readOnly + "/c.xlsx", ExportStatus::SaveFailed, "报表无法保存"},
+        // A folder that does not exist is not made, neither in a folder of the test's nor at the root.
+        {shipped, folder.path("no/such/d.xlsx"), ExportStatus::FolderMissing,
+         "报表无法保存, 文件夹不存在: " + folder.path("no/such")},
+        {shipped, "/orvix-no-such-folder/e.xlsx", ExportStatus::FolderMissing,
+         "报表无法保存, 文件夹不存在: /orvix-no-such-folder"},
     };
     for (const Case& c : cases) {
         const ExportResult result = ExportFrameTable(content, c.templatePath, c.target, cancel, nullptr);
         EXPECT_EQ(result.status, c.status) << c.target;
         EXPECT_FALSE(result.FileWritten());
         EXPECT_FALSE(std::filesystem::exists(c.target)) << c.target;
+        if (c.status == ExportStatus::FolderMissing) {
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(c.target).parent_path())) << c.target;
+        }
         EXPECT_EQ(ExportFailureText(result, c.templatePath, c.target).rfind(c.text, 0), 0u);
     }
+    EXPECT_TRUE(std::filesystem::exists(readOnly));
+    EXPECT_FALSE(std::filesystem::exists(folder.path("no")));
 
-    // The dialog ends saying so, with nothing to open.
+    // The dialog ends saying so in place of the progress, with nothing to open.
     CNumericProgress progress(content, folder.path("missing.xlsx"), folder.path("a.xlsx"), nullptr);
     CloseWhenFinished(progress, false);
     EXPECT_EQ(progress.exec(), QDialog::Accepted);
@@ -962,6 +972,9 @@ TEST(TabulonExport, FailuresWriteNoFileAndSayWhatFailed)
                     ->text()
                     .startsWith(QStringLiteral("报表模板无法读取")));
     EXPECT_EQ(progress.windowTitle(), QStringLiteral("生成报表失败"));
+    EXPECT_FALSE(progress.findChild<QProgressBar*>(QStringLiteral("4024"))->isVisibleTo(&progress));
+    for (const QLabel* label : progress.findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisibleTo(&progress) && label->text() == QStringLiteral("已完成:"));
     std::filesystem::permissions(folder.path("locked"), std::filesystem::perms::owner_all);
 }
 
