@@ -8,6 +8,7 @@
 #include "views/PMTabulon/TrendExportDialog.h"
 #include "views/PMTabulon/TrendModel.h"
 #include "views/Tabulon/Dialogs.h"
+#include "views/Tabulon/TrendRibbon.h"
 
 #include <QBrush>
 #include <QColor>
@@ -373,6 +374,7 @@ void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bar
         bars->ShowGroup(5, m_viewMode == 0);
         bars->ShowGroup(6, m_viewMode == 1);
         bars->ShowGroup(7, m_viewMode == 1);
+        tabulon::ShowAnalysisStarts(*bars, m_viewMode);
     }
     if (!update)
         return;

@@ -4,6 +4,7 @@
 #include "compat/ui/Ribbon.h"
 #include "views/Tabulon/TrendDisplay.h"
 
+#include <QAction>
 #include <QComboBox>
 
 namespace tabulon {
@@ -74,6 +75,14 @@ void UpdateTrendRibbonCommand(CPMDriftline& model, shell::CommandUpdate* update,
         return;
     }
     update->SetCheck(value ? 1 : 0);
+}
+
+void ShowAnalysisStarts(IToolbarCallback& bars, int displayMode)
+{
+    if (QAction* table = bars.FindControl(301))
+        table->setVisible(displayMode == 0);
+    if (QAction* trend = bars.FindControl(302))
+        trend->setVisible(displayMode == 1);
 }
 
 } // namespace tabulon

@@ -28,4 +28,8 @@ bool HandleTrendRibbonCommand(CPMDriftline& model, int id, IToolbarCallback* bar
 // its check.
 void UpdateTrendRibbonCommand(CPMDriftline& model, shell::CommandUpdate* update, IToolbarCallback* bars);
 
+// The two starts of the 数据分析 group each show in their own display mode: 301 (the table's analysis) in
+// mode 0, 302 (the trend's) in mode 1.
+void ShowAnalysisStarts(IToolbarCallback& bars, int displayMode);
+
 } // namespace tabulon

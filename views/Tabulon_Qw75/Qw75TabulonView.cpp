@@ -683,6 +683,7 @@ void Qw75TabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* b
         bars->ShowGroup(5, m_displayMode == 0 && m_kind != 4);
         bars->ShowGroup(6, m_displayMode == 1);
         bars->ShowGroup(7, m_displayMode == 1);
+        tabulon::ShowAnalysisStarts(*bars, m_displayMode);
     }
     if (!update)
         return;

@@ -8,6 +8,7 @@
 #include "views/PMTabulon/PMTabulonView.h"
 #include "views/Tabulon/Dialogs.h"
 
+#include "app/shell/sdk/IToolbar.h"
 #include "base/ProgramFolder.h"
 #include "compat/ui/CCheckRecordItem.h"
 #include "compat/winmsg/WinMsg.h"
@@ -15,6 +16,7 @@
 #include "views/PMTabulon/core/tests/RunText.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -322,6 +325,22 @@ TEST(PMTabulonView, TheAnalysisDialogFollowsThePostedMessages)
 namespace {
 
 // The state the ribbon shows for a command.
+// The ribbon's controls as actions: what a view's update pass shows.
+class ControlBars final : public IToolbarCallback {
+public:
+    QAction* FindControl(int id) override
+    {
+        auto& action = controls[id];
+        if (!action)
+            action = std::make_unique<QAction>();
+        return action.get();
+    }
+    QWidget* FindGroup(int) override { return nullptr; }
+    bool BindControl(int, Callback) override { return false; }
+    void ShowGroup(int, bool) override {}
+    std::map<int, std::unique_ptr<QAction>> controls;
+};
+
 shell::CommandUpdate Update(PMTabulonView& view, int id)
 {
     shell::CommandUpdate update;
@@ -384,6 +403,18 @@ TEST(PMTabulonView, TheRibbonFollowsTheLoadTheAnalysisAndTheFilters)
     EXPECT_EQ(table.FilterMode(), tabulon::kAllFrames);
     EXPECT_EQ(table.RowCount(), 10);
     EXPECT_EQ(Update(view, 401).checked, 1);
+
+    // Each start shows in its own view mode: 301 with the table, 302 with the trend.
+    for (const int mode : {1, 0}) {
+        view.OnCommand(mode == 0 ? 201 : 202, nullptr, nullptr);
+        ASSERT_EQ(view.ViewMode(), mode);
+        ControlBars bars;
+        shell::CommandUpdate update;
+        update.id = 301;
+        view.OnUpdate(&update, &bars);
+        EXPECT_EQ(bars.FindControl(301)->isVisible(), mode == 0) << mode;
+        EXPECT_EQ(bars.FindControl(302)->isVisible(), mode == 1) << mode;
+    }
 
     // A cancel before the first frame: the dialog's cancel button pressed as soon as it shows.
     QTimer::singleShot(0, &rig.window, [&rig]() {

@@ -28,6 +28,7 @@
 #include "tests/support/SimProcess.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -183,14 +184,21 @@ struct Rig {
     DialogPresser local{QStringLiteral("HarvesterDlg"), QStringLiteral("8000")};
 };
 
-// The ribbon groups a view's update pass shows (true) or hides (false).
+// The ribbon groups a view's update pass shows (true) or hides (false), and its controls as actions.
 class GroupBars final : public IToolbarCallback {
 public:
-    QAction* FindControl(int) override { return nullptr; }
+    QAction* FindControl(int id) override
+    {
+        auto& action = controls[id];
+        if (!action)
+            action = std::make_unique<QAction>();
+        return action.get();
+    }
     QWidget* FindGroup(int) override { return nullptr; }
     bool BindControl(int, Callback) override { return false; }
     void ShowGroup(int id, bool visible) override { shown[id] = visible; }
     std::map<int, bool> shown;
+    std::map<int, std::unique_ptr<QAction>> controls;
 };
 
 std::map<int, bool> GroupsShown(Qw75TabulonView& view)
@@ -199,6 +207,9 @@ std::map<int, bool> GroupsShown(Qw75TabulonView& view)
     shell::CommandUpdate update;
     update.id = 301;
     view.OnUpdate(&update, &bars);
+    // The table's and the trend's start show each in its own display mode.
+    EXPECT_EQ(bars.FindControl(301)->isVisible(), view.DisplayMode() == 0);
+    EXPECT_EQ(bars.FindControl(302)->isVisible(), view.DisplayMode() == 1);
     return bars.shown;
 }
 
