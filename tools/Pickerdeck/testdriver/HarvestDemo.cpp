@@ -22,6 +22,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "tools/Harvester/ImportDialog.h"
 #include "views/Tabulon/core/MultiFileReader.h"
+#include "views/Tabulon/core/Qw75Reader.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -34,6 +35,7 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,7 +132,13 @@ bool Parse(int argc, char** argv, Options& o)
         } else if (list == "--local") {
             o.local.push_back(Wide(a));
         } else if (list == "--download") {
-            o.download.push_back(std::atoi(a.c_str()));
+            // A row number as the list shows it; a name or anything else is no row (atoi would take it for
+            // row 0, "..", and the browser would go on climbing).
+            int row = -1;
+            const auto [end, error] = std::from_chars(a.data(), a.data() + a.size(), row);
+            if (error != std::errc() || end != a.data() + a.size() || row < 0)
+                return false;
+            o.download.push_back(row);
         } else {
             return false;
         }
@@ -264,10 +272,16 @@ int main(int argc, char** argv)
         auto* set = reinterpret_cast<IRecordSet*>(handed);
         std::printf("records %u\n", set->GetRecordCount());
     } else if (handed) {
-        auto* reader = reinterpret_cast<tabulon::QW_multi_file_reader*>(handed);
-        for (const std::string& file : reader->GetFileList())
-            std::printf("file %s\n", file.c_str());
-        std::printf("frames %u\n", reader->GetFrameCount());
+        // Each tool hands its own reader type: the value is read back as the type it was made from.
+        const auto print = [](auto* reader) {
+            for (const std::string& file : reader->GetFileList())
+                std::printf("file %s\n", file.c_str());
+            std::printf("frames %u\n", reader->GetFrameCount());
+        };
+        if (o.tool == "Harvester_75")
+            print(reinterpret_cast<tabulon::QW75_multi_file_reader*>(handed));
+        else
+            print(reinterpret_cast<tabulon::QW_multi_file_reader*>(handed));
     }
     std::fflush(stdout);
     tool->Exit();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <poll.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -55,7 +57,7 @@ protected:
         std::ofstream(m_data / "Config" / "Ftp.ini")
             << "[FTP]\nUser=vexu\nPassword=vexu\nPort=" << line.substr(5) << "\n";
     }
-    std::string RunDemo(const std::vector<std::string>& args)
+    std::string RunDemo(const std::vector<std::string>& args, int expectedExit = 0)
     {
         std::vector<std::string> all = {Utility::GetProgramFolder() + "/HarvestDemo"};
         all.insert(all.end(), args.begin(), args.end());
@@ -71,7 +73,7 @@ protected:
         ::close(out[1]);
         const std::string text = support::ReadUntilClosed(out[0], 180s);
         ::close(out[0]);
-        EXPECT_EQ(support::WaitForExit(demo, 10s), 0) << text;
+        EXPECT_EQ(support::WaitForExit(demo, 10s), expectedExit) << text;
         return text;
     }
 
@@ -115,4 +117,36 @@ TEST_F(HarvestDemoTest, ARecordersFolderArrivesWholeAndOpensAsARecordSet)
     for (const auto& entry : fs::directory_iterator(recording))
         EXPECT_EQ(fs::file_size(local / entry.path().filename()), fs::file_size(entry.path()))
             << entry.path().filename();
+}
+
+// The QW750 tool's local import: its reader is read back as the QW750 reader it is (as the other type the
+// sanitizer aborts the demo), each file and the frames of both.
+TEST_F(HarvestDemoTest, TheQw750ToolsImportIsReadAsItsOwnReader)
+{
+    const fs::path recording = m_base / "qw750";
+    const pid_t sim = support::Spawn({Utility::GetProgramFolder() + "/qwsim", "--model", "QW750", "--samples",
+                                      "4", "--write-recording", recording.string(), "--frames", "6",
+                                      "--files", "2", "--store-name", "run"});
+    ASSERT_EQ(support::WaitForExit(sim, 60s), 0);
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(recording))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u);
+    const std::string out =
+        RunDemo({"--tool", "Harvester_75", "--device", "QW750@127.0.0.1", "--local", files[0], files[1]});
+    EXPECT_NE(out.find("result 0\n"), std::string::npos) << out;
+    for (const std::string& file : files)
+        EXPECT_NE(out.find("file " + file + "\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("frames 6\n"), std::string::npos) << out; // six frames over the two files
+}
+
+// Rows to download are numbers as the list shows them: a name is refused with the usage, never taken for
+// row 0 ("..").
+TEST_F(HarvestDemoTest, ANameIsNoRowToDownload)
+{
+    for (const char* row : {"run1.qwd", "1x", "-1"})
+        RunDemo(
+            {"--tool", "Harvester", "--device", "QW760@127.0.3.148", "--device-import", "--download", row},
+            2);
 }
