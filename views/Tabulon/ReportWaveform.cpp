@@ -277,10 +277,11 @@ std::wstring IecItemValue(int quantity, double v)
     if (quantity == 3)
         return Printf(L"%.2f", v, L"°");
     std::wstring unit = kIecUnits[std::clamp(quantity, 0, 2)];
+    // Zero takes no prefix: "0.0000mVA" would say a small power where there is none.
     if (std::fabs(v) >= 1000) {
         unit = L"k" + unit;
         v /= 1000;
-    } else if (std::fabs(v) < 0.1) {
+    } else if (v != 0 && std::fabs(v) < 0.1) {
         unit = L"m" + unit;
         v *= 1000;
     }

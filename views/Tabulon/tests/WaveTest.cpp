@@ -132,7 +132,9 @@ TEST(ReportWaveform, LabelValueAndCursorTexts)
     EXPECT_EQ(cursors[1], L"右:50.00us");
     EXPECT_EQ(cursors[2], L"距离:30.00us");
 
-    EXPECT_EQ(IecItemValue(0, 0), L"0.0000mW");
+    EXPECT_EQ(IecItemValue(0, 0), L"0.0000W");
+    EXPECT_EQ(IecItemValue(2, 0), L"0.0000VA");
+    EXPECT_EQ(IecItemValue(0, 0.05), L"50.0000mW");
     EXPECT_EQ(IecItemValue(0, 1500), L"1.5000kW");
     EXPECT_EQ(IecItemValue(1, 0.25), L"0.2500Var");
     EXPECT_EQ(IecItemValue(3, -12.3456), L"-12.35°");
@@ -282,7 +284,7 @@ TEST(ReportWaveform, AnIecRecordingShowsItsPowerSpectra)
     EXPECT_DOUBLE_EQ(y, 7);
     wchar_t name[200] = {};
     row->GetChannelName(p, name, 200);
-    EXPECT_EQ(std::wstring(name), L"P1 min:0.0000mW max:50.0000W");
+    EXPECT_EQ(std::wstring(name), L"P1 min:0.0000W max:50.0000W");
     auto* list = new CIECPowerWaveCfgList(items, &rec.window);
     list->InitItemListColumns();
     list->SetDisplay(&display);
