@@ -10,23 +10,28 @@ namespace Datavault {
 bool ChannelInfoMetaDataReader::Init(const std::wstring& path)
 {
     channels.clear();
+    failure.clear();
+    const auto fail = [this](std::string why) {
+        failure = std::move(why);
+        return false;
+    };
     store::Database db;
     if (!db.Open(Utility::wstringToString(path, Utility::lenientConversion)))
-        return false;
+        return fail("no meta-data database");
     auto rec = db.Prepare("SELECT first, second, rate FROM recording");
     if (!rec || !rec->Step())
-        return false;
+        return fail("no recording row in its meta-data database");
     if (!rec->IsInteger(0) || !rec->IsInteger(1) || !rec->IsInteger(2))
-        return false;
+        return fail("the recording row's first, second and rate are not whole numbers");
     const int64_t rate = rec->Int64(2);
     if (rate < 0 || rate > std::numeric_limits<int32_t>::max())
-        return false;
+        return fail("the recording's rate " + std::to_string(rate) + " is outside 0 to 2147483647");
     first_value = rec->Int64(0);
     second_value = rec->Int64(1);
     this->rate = static_cast<int32_t>(rate);
     auto ch = db.Prepare("SELECT idx, file, coefficient FROM channel ORDER BY rowid");
     if (!ch)
-        return false;
+        return fail("no channel table in its meta-data database");
     while (ch->Step()) {
         if (!ch->IsInteger(0))
             continue;

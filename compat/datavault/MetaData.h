@@ -23,8 +23,10 @@ public:
 
 class ORVIX_EXPORT ChannelInfoMetaDataReader : public ChannelInfoMetaData {
 public:
-    // Reads the meta-data database at path; false when it cannot be opened or lacks its one recording row.
+    // Reads the meta-data database at path; false when it cannot be opened or lacks its one recording row,
+    // with failure saying which (a rate outside 0 to 2^31 - 1 is named with its value).
     bool Init(const std::wstring& path);
+    std::string failure;
 };
 
 class ORVIX_EXPORT ChannelInfoMetaDataIterator {

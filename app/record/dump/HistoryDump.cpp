@@ -37,7 +37,11 @@ int main(int argc, char** argv)
     Datavault::ChannelInfoMetaDataReader meta;
     basekit::ScopedRef<Datavault::HistoryDataSetUnionReader> history(
         new Datavault::HistoryDataSetUnionReader());
-    if (!meta.Init(path) || !history->Init(path)) {
+    if (!meta.Init(path)) {
+        std::printf("refused: %s is not a readable recording (%s)\n", argv[1], meta.failure.c_str());
+        return 1;
+    }
+    if (!history->Init(path)) {
         std::printf(
             "refused: %s is not a readable recording (no meta-data database with its recording row)\n",
             argv[1]);

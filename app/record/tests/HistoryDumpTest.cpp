@@ -85,6 +85,22 @@ TEST(HistoryDump, AgreesWithTheSqliteCommand)
     const std::string refused = Capture("'" HISTORY_DUMP "' '" + folder + "/none.mxs'", &status);
     EXPECT_NE(status, 0);
     EXPECT_NE(refused.find("refused"), std::string::npos);
+
+    // A recording of a negative rate is refused naming that rate.
+    const std::string negative = folder + "/negative";
+    const std::string writeNegative = "/usr/bin/python3 '" MXR_FIXTURE_WRITER "' '" + negative +
+                                      "' @2017-04-21T07:29:11.mxs -5 4096 '0:a.db:1:1,2,3'";
+    ASSERT_EQ(std::system(writeNegative.c_str()), 0);
+    std::string negativeMeta;
+    for (const auto& e : std::filesystem::directory_iterator(negative))
+        if (e.path().extension() == ".mxs")
+            negativeMeta = e.path().string();
+    const std::string bad = Capture("'" HISTORY_DUMP "' '" + negativeMeta + "'", &status);
+    EXPECT_NE(status, 0);
+    EXPECT_NE(bad.find("refused: " + negativeMeta +
+                       " is not a readable recording (the recording's rate -5 is outside 0 to 2147483647)"),
+              std::string::npos)
+        << bad;
     std::filesystem::remove_all(folder);
 }
 
