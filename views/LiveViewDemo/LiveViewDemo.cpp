@@ -65,9 +65,9 @@
 //   model of the table or list with that object name as it shows: "dump <name>", the header, a line per
 //   shown row (cells separated by tabs, child rows indented two blanks per level), then "dump end".
 // - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
-//   runs until the window is closed. A dialog that the last step opened and left open (a finished
-//   export's progress, say) is closed n seconds after that step was played, as Esc closes it ("close
-//   <title>"), and the run ends then.
+//   runs until the window is closed, unless --dump is given: then it ends once the dump is written. A dialog
+//   that the last step opened and left open (a finished export's progress, say) is closed n seconds after that
+//   step was played, as Esc closes it ("close <title>"), and the run ends then.
 // Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
 // line of the device, the attach answer and the live views' own log lines go to standard output, one per
 // line, flushed at once.
@@ -1244,9 +1244,10 @@ int main(int argc, char** argv)
         Say("steps: not done in 900 s");
 
     int result = 0;
-    if (o.seconds >= 0) {
+    // A dump asked for without --seconds is written once the steps are done, and the demo ends then.
+    if (o.seconds >= 0 || !o.dump.empty()) {
         if (!closed)
-            Pause(o.seconds * 1000);
+            Pause(std::max(o.seconds, 0) * 1000);
         // Where the module pane lies in the picture and what the soft-key column reads in it.
         if (pane) {
             const QPoint at = pane->mapTo(&window, QPoint(0, 0));

@@ -106,6 +106,22 @@ TEST(PMTabulonDemo, AnalysedRecordingWithARedCellInTheScreenshot)
     EXPECT_GT(red, 50);
 }
 
+// A dump without --seconds: the demo writes it once the commands are done and ends by itself.
+TEST(PMTabulonDemo, ADumpWithoutSecondsEndsTheDemo)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty());
+    RunFolder folder("dump");
+    const support::DemoRun run =
+        support::RunLiveViewDemo(x, folder.root,
+                                 {"--model", "QW46", "--plugin", "PMTabulon", "--import",
+                                  folder.file("PM_CSV_Data_2.csv") + "," + folder.file("PM_CSV_Data_1.csv"),
+                                  "--command", "301", "--dump", "4038"},
+                                 {}, std::chrono::seconds(60));
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_EQ(DumpedFrames(run.out).size(), 10u) << run.out;
+}
+
 // 202 and 302: trend 1 (U of element 1, red on black) over the ten frames, its caption above it; the window
 // goes to the build folder's screenshots/pm-trend.png.
 TEST(PMTabulonDemo, TheTrendDrawsTrendOneInRed)
