@@ -66,8 +66,8 @@
 //   shown row (cells separated by tabs, child rows indented two blanks per level), then "dump end".
 // - --seconds n: after n seconds it writes the window into --screenshot (PNG) and ends; without it, it
 //   runs until the window is closed, unless --dump is given: then it ends once the dump is written. A dialog
-//   that the last step opened and left open (a finished export's progress, say) is closed n seconds after that
-//   step was played, as Esc closes it ("close <title>"), and the run ends then.
+//   that the last step opened and left open (a finished export's progress, say) is closed n seconds after
+//   that step was played, as Esc closes it ("close <title>"), and the run ends then.
 // Every log line of the display (its DisplayLog), every soft-key label, menu title, status text and log
 // line of the device, the attach answer and the live views' own log lines go to standard output, one per
 // line, flushed at once.
