@@ -5,6 +5,7 @@
 #include "base/IdentityMaster.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "base/XmlFile.h"
 
 #include <tinyxml.h>
 
@@ -188,7 +189,7 @@ int DeviceManager::LoadDeviceList()
     m_cursor = nullptr;
     m_firstEnumeration = true;
     m_elements.clear();
-    if (m_document->LoadFile(m_filePath.c_str(), TIXML_ENCODING_UTF8))
+    if (Utility::LoadXmlFile(*m_document, m_filePath, TIXML_ENCODING_UTF8))
         m_root = m_document->RootElement();
     if (m_root)
         KeepOnlyUtf8(*m_document);

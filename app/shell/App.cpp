@@ -14,6 +14,7 @@
 #include "base/Logging.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "base/XmlFile.h"
 #include "compat/ini/PrivateProfile.h"
 #include "compat/module/DllLoader.h"
 #include "compat/winmsg/Messages.h"
@@ -272,7 +273,7 @@ void App::LoadPluginTrees()
     for (const auto& tree : kPluginTrees) {
         std::string path = Utility::JoinPath(Utility::JoinPath(m_folders.dataRoot, "Config"), tree.file);
         TiXmlDocument document;
-        if (!document.LoadFile(path.c_str()))
+        if (!Utility::LoadXmlFile(document, path))
             continue; // that family has no views
         const TiXmlElement* root = document.RootElement();
         const TiXmlElement* first = root ? root->FirstChildElement("function") : nullptr;

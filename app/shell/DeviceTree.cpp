@@ -7,6 +7,7 @@
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
+#include "base/XmlFile.h"
 #include "compat/winmsg/Messages.h"
 
 #include <tinyxml.h>
@@ -294,7 +295,7 @@ std::unique_ptr<DeviceNode> DeviceTreeView::BuildDeviceTree(std::unique_ptr<IDev
         if (candidate.mask == mask)
             tree = &candidate;
     TiXmlDocument document;
-    if (tree && document.LoadFile(Utility::JoinPath(m_configFolder, tree->file).c_str())) {
+    if (tree && Utility::LoadXmlFile(document, Utility::JoinPath(m_configFolder, tree->file))) {
         const TiXmlElement* root = document.RootElement();
         if (const TiXmlElement* first = root ? root->FirstChildElement("function") : nullptr)
             BuildLevel(first, {}, *node, item, *node, mask);

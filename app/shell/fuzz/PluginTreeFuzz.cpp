@@ -3,6 +3,7 @@
 // tree walk it (groups nest, a leaf is an element with a module); every leaf's view key is made for every
 // family, and a library path is accepted only inside the program folder.
 #include "app/shell/PluginTrees.h"
+#include "base/XmlFile.h"
 
 #include <tinyxml.h>
 
@@ -51,13 +52,10 @@ void Group(const TiXmlElement* element, const std::string& group)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    // The XML library steps over a character's whole length after its first byte, past the text's NUL
-    // when the text ends inside a character, and reads on behind it. The NULs behind the text stop it
-    // there, so that the walk, not that over-read, is what the target keeps meeting.
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text.append(4, '\0');
+    // The bytes go to the parser as a tree file's do, so what the loader leaves of a text cut inside a
+    // character is what the target meets.
     TiXmlDocument document;
-    document.Parse(text.c_str());
+    Utility::ParseXmlText(document, std::string(reinterpret_cast<const char*>(data), size));
     const TiXmlElement* root = document.RootElement();
     if (const TiXmlElement* first = root ? root->FirstChildElement("function") : nullptr)
         Group(first, {});

@@ -1,7 +1,7 @@
 #include "app/shell/services/LanguageTexts.h"
 
 #include "app/shell/services/GlobalNameTables.h"
-#include "app/shell/services/XmlFile.h"
+#include "base/XmlFile.h"
 
 #include <tinyxml.h>
 
@@ -50,7 +50,7 @@ bool LanguageDocument::Load(const std::string& path)
     std::scoped_lock lock(m->mutex);
     if (!m->document.RootElement()) {
         // Once loaded, the document never changes again: texts handed out point into it.
-        shell::detail::LoadXmlFile(m->document, path);
+        Utility::LoadXmlFile(m->document, path);
     }
     const TiXmlElement* root = m->document.RootElement();
     m->texts = root ? root->FirstChildElement("LanguageText") : nullptr;

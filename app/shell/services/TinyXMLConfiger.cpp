@@ -1,6 +1,6 @@
 #include "app/shell/services/TinyXMLConfiger.h"
 
-#include "app/shell/services/XmlFile.h"
+#include "base/XmlFile.h"
 
 #include "base/FileHelpers.h"
 #include "base/ProgramFolder.h"
@@ -62,8 +62,8 @@ void TinyXMLConfiger::Load()
     // the delimiter behind a lead byte, so the file does not parse at all. Such a file is read again byte
     // for byte, as it stands; otherwise the store would start empty and its next save replace every
     // setting the file held.
-    if (!shell::detail::LoadXmlFile(document, m_path) &&
-        !shell::detail::LoadXmlFile(document, m_path, TIXML_ENCODING_LEGACY))
+    if (!Utility::LoadXmlFile(document, m_path) &&
+        !Utility::LoadXmlFile(document, m_path, TIXML_ENCODING_LEGACY))
         return;
     const TiXmlElement* root = document.FirstChildElement("Displays");
     if (!root)

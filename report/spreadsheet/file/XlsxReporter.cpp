@@ -1,5 +1,6 @@
 #include "report/spreadsheet/file/XlsxReporter.h"
 
+#include "base/XmlFile.h"
 #include "compat/package/FolderPacker.h"
 #include "report/spreadsheet/file/TextForm.h"
 
@@ -206,7 +207,7 @@ std::unique_ptr<TiXmlDocument> LoadDocument(const std::string& path)
     static std::once_flag keepBlanks;
     std::call_once(keepBlanks, [] { TiXmlBase::SetCondenseWhiteSpace(false); });
     auto doc = std::make_unique<TiXmlDocument>();
-    if (!doc->LoadFile(path.c_str(), TIXML_ENCODING_UTF8))
+    if (!Utility::LoadXmlFile(*doc, path, TIXML_ENCODING_UTF8))
         return nullptr;
     return doc;
 }
