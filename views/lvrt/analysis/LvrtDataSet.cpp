@@ -91,25 +91,36 @@ void CLVRTDataSet::Means(RideThroughResult& r) const
         double* u[3];
         double* i[3];
         double* pos[3]; // UPos, PPos, QPos
+        bool exists = true;
     };
     const Window windows[] = {
         {0,
          r.BeforeDropEnd,
          {&r.BeforeDropUa, &r.BeforeDropUb, &r.BeforeDropUc},
          {&r.BeforeDropIa, &r.BeforeDropIb, &r.BeforeDropIc},
-         {&r.BeforeDropU1, &r.BeforeDropP, &r.BeforeDropQ}},
+         {&r.BeforeDropU1, &r.BeforeDropP, &r.BeforeDropQ},
+         true},
         {r.StartLowTime,
          r.EndLowTime,
          {&r.BetweenUa, &r.BetweenUb, &r.BetweenUc},
          {&r.BetweenIa, &r.BetweenIb, &r.BetweenIc},
-         {&r.OnDropU1, &r.BetweenP, &r.BetweenQ}},
+         {&r.OnDropU1, &r.BetweenP, &r.BetweenQ},
+         true},
         {r.AfterDropStart,
          kEndOfSeries,
          {&r.AfterDropUa, &r.AfterDropUb, &r.AfterDropUc},
          {&r.AfterDropIa, &r.AfterDropIb, &r.AfterDropIc},
-         {&r.AfterDropU1, &r.AfterDropP, &r.AfterDropQ}},
+         {&r.AfterDropU1, &r.AfterDropP, &r.AfterDropQ},
+         // Without the voltage's return there is no after-dip window: its means would be the whole
+         // recording's, dip and all.
+         LvrtFigureExists(r, LvrtNeeds::AfterWindow)},
     };
     for (const Window& w : windows) {
+        if (!w.exists) {
+            for (int k = 0; k < 3; ++k)
+                *w.u[k] = *w.i[k] = *w.pos[k] = 0;
+            continue;
+        }
         for (int k = 0; k < 3; ++k) {
             *w.u[k] = MeanOver(m_halfCycle, w.from, w.to, [k](const CycleRecord& c) { return c.U[k]; });
             *w.i[k] = MeanOver(m_halfCycle, w.from, w.to, [k](const CycleRecord& c) { return c.I[k]; });
@@ -209,6 +220,16 @@ ReactiveSupport CLVRTDataSet::FindReactiveSupport(double threshold, double dipSt
             close(r.Time);
         }
     }
+    if (open) {
+        // The recording ended while the support ran (the voltage never came back to end it): the response
+        // was seen, the end of the support was not.
+        run.End = 0;
+        run.Delay = run.Start - dipStart;
+        run.Duration = 0;
+        run.Average = kLvrtMissing;
+        run.Reference = dipStart;
+        runs.push_back(run);
+    }
     if (runs.empty())
         return none;
     const ReactiveSupport* latest = &runs.front();
@@ -219,6 +240,11 @@ ReactiveSupport CLVRTDataSet::FindReactiveSupport(double threshold, double dipSt
     if (latest->Delay < 20) {
         result = runs.front();
         result.End = runs.back().End;
+        if (result.End == 0) {
+            result.Duration = 0;
+            result.Average = kLvrtMissing;
+            return result;
+        }
         result.Duration = result.End - result.Start;
         double sum = 0;
         size_t count = 0;
@@ -285,9 +311,12 @@ RideThroughResult CLVRTDataSet::AnalyzeDip(double rateU, double dropDownU, doubl
         m_reactiveThreshold = rateQ;
         return r;
     }
-    r.KeepTimes = r.AfterDropStart - r.BeforeDropEnd;
+    r.KeepTimes = HasRecovery(r) ? r.AfterDropStart - r.BeforeDropEnd : 0;
 
-    const ReactiveSupport s = FindReactiveSupport(rateQ, r.StartLowTime, r.AfterDropStart);
+    // Without the voltage's return the support runs until the reactive current falls (or the recording
+    // ends); a recovery of 0 would end it at its first record.
+    const ReactiveSupport s =
+        FindReactiveSupport(rateQ, r.StartLowTime, HasRecovery(r) ? r.AfterDropStart : kEndOfSeries);
     r.QRespondStart = s.Reference;
     r.QRespondEnd = s.Start;
     r.IQWindowEnd = s.End;
@@ -326,15 +355,20 @@ void CLVRTDataSet::Evaluate(RideThroughResult& r) const
         const double u0 = m_sequence.front().UPos;
         // The pre-dip window ends at the last full-voltage record before the dip; the after-dip window
         // starts at the first one after it.
+        bool returned = false;
         for (size_t p = 1; p < m_sequence.size(); ++p) {
             const SequenceRecord& s = m_sequence[p];
             if (s.UPos > 0.99 * u0 && s.Time < r.StartLowTime)
                 r.BeforeDropEnd = s.Time;
             if (s.UPos > 0.99 * u0 && s.Time > r.EndLowTime) {
                 r.AfterDropStart = s.Time;
+                returned = true;
                 break;
             }
         }
+        // A return found before a dip's end the user moved later is no return from it.
+        if (!returned && HasDip(r) && r.AfterDropStart < r.EndLowTime)
+            r.AfterDropStart = 0;
     }
     Means(r);
     // The figures measured from the dip: none without one, and none of the response without a response.
@@ -347,8 +381,11 @@ void CLVRTDataSet::Evaluate(RideThroughResult& r) const
     r.PRespondSpeed = (r.BeforeDropP == 0 || r.PRestoreTime == 0)
                           ? kLvrtMissing
                           : rise * 100 / (r.BeforeDropP * r.PRestoreTime);
-    r.KeepTimes = r.AfterDropStart - r.StartLowTime;
+    r.KeepTimes = HasRecovery(r) ? r.AfterDropStart - r.StartLowTime : 0;
     if (!HasReactiveResponse(r))
+        return;
+    r.QRespondTime = r.QRespondEnd - r.QRespondStart;
+    if (!HasResponseWindow(r))
         return;
     double sum = 0;
     size_t count = 0;
@@ -361,7 +398,6 @@ void CLVRTDataSet::Evaluate(RideThroughResult& r) const
         }
     r.IQRespondAve = count ? sum / static_cast<double>(count) : kLvrtMissing;
     r.IQRespondMax = largest;
-    r.QRespondTime = r.QRespondEnd - r.QRespondStart;
 }
 
 } // namespace lvrt

@@ -69,6 +69,8 @@ static_assert(offsetof(RideThroughResult, KeepTimes) == 49 * sizeof(double));
 inline constexpr const wchar_t* kNotFoundText = L"未找到";
 inline constexpr const wchar_t* kNoDipText =
     L"未找到电压跌落：记录中没有低于跌落电压且已恢复的跌落，与跌落相关的结果为空。";
+inline constexpr const wchar_t* kNoRecoveryText =
+    L"未找到电压恢复：跌落结束后电压未回到记录开始时的99%，与恢复相关的结果为空。";
 
 // Whether the result holds a dip: a start and an end after it. Without one, nothing that is measured from
 // the dip (the means before and during it, the response, the recovery, the duration) exists.
@@ -82,4 +84,51 @@ inline bool HasDip(const RideThroughResult& r)
 inline bool HasReactiveResponse(const RideThroughResult& r)
 {
     return HasDip(r) && r.QRespondEnd > 0;
+}
+
+// Whether the voltage came back after the dip: the after-dip window starts at the first full-voltage record
+// (99 % of the recording's first) from the dip's end. A dip can close above the threshold and still never
+// get there (a grid back at 95 %, a recording over soon after the return): then the duration of the
+// disturbance and the after-dip means do not exist.
+inline bool HasRecovery(const RideThroughResult& r)
+{
+    return HasDip(r) && r.AfterDropStart >= r.EndLowTime;
+}
+
+// Whether the reactive support ended within the recording: without a recovery to end it, a support still
+// running when the recording ends has no end, so neither its length nor its mean nor its largest value.
+inline bool HasResponseWindow(const RideThroughResult& r)
+{
+    // An end that could not be computed (NaN) is a missing value, not a missing end.
+    return HasReactiveResponse(r) && !(r.IQWindowEnd < r.QRespondEnd);
+}
+
+// What a figure of the result is measured from, so that LvrtRun, the views and the report leave out the
+// same figures of a recording that does not hold it.
+enum class LvrtNeeds {
+    Nothing,        // the test's settings
+    Dip,            // the dip's marks, the means before and during it, the power recovery
+    Recovery,       // the voltage's return: its time, the duration of the disturbance
+    AfterWindow,    // the after-dip means: the whole recording's without a dip, none without a return
+    Response,       // the reactive current reaching its threshold: the response time
+    ResponseWindow, // the end of the support: its length, mean and largest value
+};
+
+inline bool LvrtFigureExists(const RideThroughResult& r, LvrtNeeds needs)
+{
+    switch (needs) {
+    case LvrtNeeds::Nothing:
+        return true;
+    case LvrtNeeds::Dip:
+        return HasDip(r);
+    case LvrtNeeds::Recovery:
+        return HasRecovery(r);
+    case LvrtNeeds::AfterWindow:
+        return !HasDip(r) || HasRecovery(r);
+    case LvrtNeeds::Response:
+        return HasReactiveResponse(r);
+    case LvrtNeeds::ResponseWindow:
+        return HasResponseWindow(r);
+    }
+    return false;
 }

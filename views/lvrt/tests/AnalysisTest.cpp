@@ -398,6 +398,7 @@ struct Shape {
     std::vector<std::pair<double, double>> dips;   // [start, end) at 20 % voltage
     std::vector<std::pair<double, double>> iqRuns; // [start, end) of 10 A
     double seconds = 3;
+    double back = 1; // the share of u0 the voltage comes back to after the last dip
 };
 
 CLVRTDataSet MakeSeries(const Shape& shape)
@@ -411,9 +412,10 @@ CLVRTDataSet MakeSeries(const Shape& shape)
         bool iq = false;
         for (const auto& [a, b] : shape.iqRuns)
             iq = iq || (t >= a && t < b);
+        const bool after = !shape.dips.empty() && t >= shape.dips.back().second;
         SequenceRecord s;
         s.Time = t;
-        s.UPos = low ? 0.2 * shape.u0 : shape.u0;
+        s.UPos = low ? 0.2 * shape.u0 : (after ? shape.back : 1.0) * shape.u0;
         s.PPos = low ? 1000 : 5000;
         s.IqPos = iq ? 10 : 0;
         set.AppendSequence(s);
@@ -512,6 +514,55 @@ TEST(Evaluation, NoDipLeavesTheMarksAtZeroAndNothingMeasuredFromIt)
     const PowerRecovery p = empty.FindPowerRecovery(0, 100);
     EXPECT_EQ(p.Rate, 0);
     EXPECT_EQ(empty.FirstSequenceAt(1).Time, 0);
+}
+
+// A dip that closes above the threshold while the voltage never gets back to 99 % of the first record's (a
+// grid back at 97 %): nothing measured to the return exists, neither from the search nor from the
+// evaluation, and the reactive support ends where its current falls (or has no end when it runs until the
+// recording does) instead of at its first record.
+TEST(Evaluation, ADipWithoutAReturnOfTheVoltageHasNoFigureOfTheReturn)
+{
+    struct Case {
+        const char* name;
+        std::pair<double, double> iq;
+        bool windowEnds;
+        double windowEnd;
+    };
+    for (const Case& c : {Case{"support ends with the dip", {1.03, 1.5}, true, 1.5},
+                          Case{"support runs to the end", {1.03, 9.0}, false, 0}}) {
+        SCOPED_TRACE(c.name);
+        Shape shape;
+        shape.dips = {{1.0, 1.5}};
+        shape.back = 0.97;
+        shape.iqRuns = {c.iq};
+        CLVRTDataSet set = MakeSeries(shape);
+        RideThroughResult r = set.AnalyzeDip(230, 300, 9, 6900);
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass == 0 ? "search" : "evaluation");
+            EXPECT_TRUE(HasDip(r));
+            EXPECT_FALSE(HasRecovery(r));
+            EXPECT_NEAR(r.EndLowTime, 1.5, 1e-9);
+            EXPECT_NEAR(r.BeforeDropEnd, 0.998, 1e-9);
+            for (double v : {r.AfterDropStart, r.KeepTimes, r.AfterDropU1, r.AfterDropP, r.AfterDropQ,
+                             r.AfterDropUa, r.AfterDropIc})
+                EXPECT_EQ(v, 0);
+            // The means before and during the dip stand.
+            EXPECT_NEAR(r.BeforeDropU1, 400, 1e-9);
+            EXPECT_NEAR(r.OnDropU1, (250 * 80 + 388) / 251.0, 1e-9);
+            EXPECT_TRUE(HasReactiveResponse(r));
+            EXPECT_NEAR(r.QRespondEnd, 1.03, 1e-9);
+            EXPECT_NEAR(r.QRespondTime, 0.03, 1e-9);
+            EXPECT_EQ(HasResponseWindow(r), c.windowEnds);
+            EXPECT_NEAR(r.IQWindowEnd, c.windowEnd, 1e-9);
+            if (c.windowEnds) {
+                EXPECT_EQ(r.IQRespondMax, 10);
+            }
+            // The power recovery starts at the dip's end all the same.
+            EXPECT_NEAR(r.PRestoreStart, 1.5, 1e-9);
+            r.QRespondStart = r.StartLowTime;
+            set.Evaluate(r);
+        }
+    }
 }
 
 TEST(Evaluation, EvaluateTakesTheMarksTheUserMoved)

@@ -274,6 +274,37 @@ TEST(LvrtReportDocument, ADipWithoutAReactiveResponseOrWithAMissingValue)
     EXPECT_EQ(read.Mark("PRespondSpeed"), "");
 }
 
+// A dip whose voltage never came back (no return found): the return's figures are not found, never a
+// negative duration or the whole recording's means; the support ends where its current fell. And a support
+// still running when the recording ended: its response time stands, its length, mean and largest value are
+// not found.
+TEST(LvrtReportDocument, WithoutAReturnOfTheVoltageItsFiguresAreSaidNotFound)
+{
+    const char* const afterDip[] = {"KeepTimes",   "AfterDropU1", "AfterDropUa", "AfterDropIa",
+                                    "AfterDropUc", "AfterDropP",  "AfterDropQ",  "AfterDropUdc"};
+    const char* const window[] = {"IQRespondlastTime", "IQRespondAve", "IQRespondMax", "ULowResponseTime"};
+    for (const bool supportEnds : {true, false}) {
+        SCOPED_TRACE(supportEnds ? "the support ends" : "the support runs to the end");
+        Report rep;
+        RideThroughResult r = DipResult();
+        r.AfterDropStart = 0, r.KeepTimes = 0;
+        if (!supportEnds)
+            r.IQWindowEnd = 0;
+        Progress progress;
+        ASSERT_TRUE(rep.view.Generate(progress.window.hwnd(), Cover(), r));
+        const Read read = ReadReport(rep.view.DocumentPath());
+        for (const char* mark : afterDip)
+            EXPECT_EQ(read.Mark(mark), "未找到") << mark;
+        EXPECT_EQ(read.Mark("EndLowTime"), "1.50000 ");
+        EXPECT_EQ(read.Mark("BetweenUa"), "46.00000 ");
+        EXPECT_EQ(read.Mark("QRespondTime"), "30.00000 ");
+        EXPECT_EQ(read.Mark("PRestoreTime"), "0.04500 ");
+        const char* const ended[] = {"400.00000 ", "10.25000 ", "11.00000 ", "625.00 "};
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(read.Mark(window[k]), supportEnds ? ended[k] : "未找到") << window[k];
+    }
+}
+
 TEST(LvrtReportDocument, AMissingTemplateWritesNoDocument)
 {
     Report rep;

@@ -350,6 +350,68 @@ TEST(LvrtRun, ARecordingWithoutAClosedDipSaysSoAndPrintsNoFigureOfIt)
     }
 }
 
+// A dip that closes while the voltage never gets back to 99 % of the first record's: the return, the
+// disturbance's duration and the after-dip means are printed empty (never a negative duration nor the whole
+// recording's means), and the reactive support ends where its current falls, not at its first record, as
+// the reference has it. The simulator's recording that ends 5 ms after the dip's end is judged from its
+// record files and from its raw-wave twin (which starts later, so it is one frame longer); a grid back at
+// 97 % from python.
+TEST(LvrtRun, ADipWithoutAReturnOfTheVoltagePrintsNoFigureOfTheReturn)
+{
+    const std::string dip = " --dip 1.0,1.981,20 --dip-iq 12 --dip-q-delay 30 --p-ramp 200";
+    const struct {
+        const char* name;
+        std::string make; // writes the recording (rec/, or in.csv)
+        std::string twin; // writes the CSV the reference reads, when the recording is no CSV
+        bool recordFiles;
+    } cases[] = {
+        {"record files", std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --frames 300" + dip,
+         std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --frames 301" + dip, true},
+        {"raw-wave twin", std::string(LVRT_QWSIM) + " --model QW750 --update-ms 20 --frames 301" + dip, "",
+         false},
+        {"grid back at 97 %",
+         "/usr/bin/python3 " LVRT_MAKE_RAWWAVE " @csv --seconds 2.6 --dip 1.0,0.5,20 --return 97", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        const std::string csv = dir.File("in.csv"), folder = dir.File("rec");
+        auto made = [&](std::string command) {
+            if (const size_t at = command.find("@csv"); at != std::string::npos)
+                return command.replace(at, 4, csv);
+            return command + " --write-rawwave " + csv +
+                   (c.recordFiles ? " --write-recording " + folder : "");
+        };
+        ASSERT_EQ(Execute(made(c.make)).status, 0);
+        if (!c.twin.empty()) {
+            ASSERT_EQ(Execute(c.twin + " --write-rawwave " + csv).status, 0);
+        }
+        const Outcome ref = Execute("/usr/bin/python3 " LVRT_REF " " + csv + kSettings);
+        ASSERT_EQ(ref.status, 0) << ref.out;
+        const Outcome run =
+            Execute(std::string(LVRT_RUN) +
+                    (c.recordFiles ? " --files " + folder + "/data_0001.qwd" : " --csv " + csv) + kSettings);
+        ASSERT_EQ(run.status, 0) << run.out;
+        EXPECT_NE(run.out.find("未找到电压恢复"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("未找到电压跌落"), std::string::npos) << run.out;
+        const auto got = Lines(run.out), expected = Lines(ref.out);
+        for (const char* m : {"AfterDropStart", "KeepTimes", "AfterDropUa", "AfterDropIc", "AfterDropU1",
+                              "AfterDropP", "AfterDropQ"}) {
+            ASSERT_TRUE(got.count(m) && expected.count(m)) << m;
+            EXPECT_EQ(expected.at(m), "") << m << " (reference)";
+            EXPECT_EQ(got.at(m), "") << m;
+        }
+        // The dip itself, the response and its end, as the reference finds them.
+        for (const char* m : {"StartLowTime", "EndLowTime", "QRespondEnd", "IQWindowEnd", "QRespondTime"}) {
+            ASSERT_FALSE(got.at(m).empty() || expected.at(m).empty()) << m;
+            EXPECT_NEAR(std::stod(got.at(m)), std::stod(expected.at(m)), 0.002 + 1e-9) << m;
+        }
+        EXPECT_GT(std::stod(got.at("IQWindowEnd")) - std::stod(got.at("QRespondEnd")), 0.4);
+        if (!c.recordFiles)
+            ExpectLikeReference(Values(run.out), Values(ref.out));
+    }
+}
+
 // With no settings file at all, a dip to 20 % of the simulator's 230 V is found and judged as the reference
 // judges it with the same settings: 220 V, 35 kW, 10 A and the threshold 0.9 x sqrt(3) x 220 V = 342.946 V
 // between lines (worked by hand).

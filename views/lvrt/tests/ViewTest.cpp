@@ -354,19 +354,33 @@ private:
 // the wave pane's lock: the window thread runs on meanwhile (a timer fires while the worker waits for the
 // lock, before it wrote a byte), the progress window tells the percent in order up to 100, then "导出完毕！"
 // and the wave layout; the file is the one the cache writes on the window thread alone.
-// A recording whose dip is still running at its end holds no dip to judge: the view says so once the parse
-// has ended, and its result has no dip.
-TEST(LvrtTestView, ARecordingWithoutAClosedDipIsSaidToHoldNone)
+// A recording whose dip is still running at its end holds no dip to judge, and one whose voltage never came
+// back after its dip (a grid back at 97 %) no return: the view says so once the parse has ended, and its
+// result holds neither.
+TEST(LvrtTestView, ARecordingWithoutAClosedDipOrWithoutAReturnIsSaidToHoldNone)
 {
-    ViewFixture f;
-    f.Import(f.Recording("open.csv", "--seconds 1.3 --dip 1.0,0.5,20"));
-    f.view->OnToolbarCommand(1100, nullptr, 0);
-    ASSERT_TRUE(WaitFor([&] { return f.Asked(kNoDipText); }));
-    EXPECT_EQ(f.user.Questions().size(), 1u);
-    const RideThroughResult& r = f.view->Result();
-    EXPECT_FALSE(HasDip(r));
-    EXPECT_EQ(r.BeforeDropEnd, 0);
-    EXPECT_EQ(r.KeepTimes, 0);
+    const struct {
+        const char* shape;
+        const wchar_t* text;
+        bool dip;
+    } cases[] = {
+        {"--seconds 1.3 --dip 1.0,0.5,20", kNoDipText, false},
+        {"--seconds 2.6 --dip 1.0,0.5,20 --return 97", kNoRecoveryText, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        ViewFixture f;
+        f.Import(f.Recording("open.csv", c.shape));
+        f.view->OnToolbarCommand(1100, nullptr, 0);
+        ASSERT_TRUE(WaitFor([&] { return f.Asked(c.text); }));
+        EXPECT_EQ(f.user.Questions().size(), 1u);
+        const RideThroughResult& r = f.view->Result();
+        EXPECT_EQ(HasDip(r), c.dip);
+        EXPECT_FALSE(HasRecovery(r));
+        EXPECT_EQ(r.BeforeDropEnd > 0, c.dip);
+        EXPECT_EQ(r.KeepTimes, 0);
+        EXPECT_EQ(r.AfterDropStart, 0);
+    }
 }
 
 TEST(LvrtTestView, TheRawWaveExportWritesOnAWorkerWhileTheWindowRuns)

@@ -7,7 +7,9 @@ With --evaluated it prints the figures the report prints instead: the evaluation
 (the pre-dip window ends at the last full-voltage record before the dip, the after-dip window starts at the
 first one after it; the recovery speed is the rise of the positive-sequence power between the recovery's
 marks over the power before the dip and the recovery's time; the duration runs from the dip's start).
-Figures measured from a dip that was not found are printed empty.
+Figures measured from a dip that was not found are printed empty, and so are those measured to the voltage's
+return (its time, the duration, the after-dip means) when a dip closed but the voltage never came back to
+99 % of the first record's.
 
 Usage: lvrt_ref.py <file.csv> --rate-u V --rate-p kW --rate-q A --drop-u V [--heavy] [--evaluated]
 """
@@ -163,8 +165,12 @@ def means(before_end, recovery):
 means(before_end, recovery)
 
 # Reactive support: runs of IqPos at or above the threshold after the dip start; a run still open when the
-# voltage is back ends there. The runs are merged from the first start to the last end.
+# voltage is back ends there. The runs are merged from the first start to the last end. Without a return of
+# the voltage nothing ends a run but the current falling: a run still open when the recording ends has a
+# start (the response) and no end.
 runs = []
+returned = dips and recovery > 0
+stop_at = recovery if returned else math.inf
 if args.rate_q != 0 and seq and 0 <= dip_start <= T[-1]:
     cur = None
     for k, r in enumerate(seq):
@@ -173,7 +179,7 @@ if args.rate_q != 0 and seq and 0 <= dip_start <= T[-1]:
             if cur is None:
                 cur = {"start": t, "max": iqv}
             cur["max"] = max(cur["max"], iqv)
-            if t >= recovery:
+            if t >= stop_at:
                 cur["end"] = t
                 runs.append(cur)
                 cur = None
@@ -182,7 +188,14 @@ if args.rate_q != 0 and seq and 0 <= dip_start <= T[-1]:
             cur["end"] = t
             runs.append(cur)
             cur = None
+    if cur is not None:
+        cur["end"] = None
+        runs.append(cur)
 q_start = q_end = q_window_end = q_delay = q_ave = q_max = 0.0
+window_end_found = True
+if runs and runs[-1]["end"] is None:
+    window_end_found = False
+    runs[-1]["end"] = 0.0
 if runs:
     q_end = runs[0]["start"]
     q_window_end = runs[-1]["end"]
@@ -247,8 +260,13 @@ if args.evaluated and found:
         out["IQRespondAve"] = sum(inside) / len(inside) if inside else -99999999.0
         out["IQRespondMax"] = max([seq[0][4]] + inside)
         out["QRespondTime"] = q_end - q_start
+if found and not returned:
+    # no after-dip window and no end of the disturbance
+    empty |= {k for k in out if k.startswith("AfterDrop")} | {"KeepTimes"}
 if found and q_end == 0:
     empty |= {"QRespondEnd", "IQWindowEnd", "IQRespondAve", "IQRespondMax", "QRespondTime"}
+if found and q_end > 0 and not window_end_found:
+    empty |= {"IQWindowEnd", "IQRespondAve", "IQRespondMax"}
 print("sequence_records=%d" % len(seq))
 print("half_cycle_records=%d" % len(half))
 for k in sorted(out):

@@ -3,9 +3,10 @@
 voltage dip, a reactive current fed during the dip and the active power coming back at a ramp afterwards.
 
 Usage: make_rawwave.py <out.csv> [--seconds S] [--dip start,length,residual%] [--iq A] [--q-delay ms]
-                       [--p-ramp %/s] [--phase-v V] [--current A] [--lead-in rows]
+                       [--p-ramp %/s] [--phase-v V] [--current A] [--lead-in rows] [--return %]
 
 The second and third phase are stored in CH3 and CH2 (currents in CH6 and CH5), as the instrument does.
+--return gives the share of the voltage the grid comes back to after the dip (100 by default).
 The first --lead-in rows repeat the instrument's first U value, as it does before its own computation runs.
 """
 import argparse
@@ -23,6 +24,7 @@ ap.add_argument("--phase-v", type=float, default=230.0)
 ap.add_argument("--current", type=float, default=10.0)
 ap.add_argument("--lead-in", type=int, default=100)
 ap.add_argument("--point-count", type=int, default=None)
+ap.add_argument("--return", dest="back", type=float, default=100.0)
 args = ap.parse_args()
 
 dt = 2e-5
@@ -32,7 +34,7 @@ start, length, residual = (float(x) for x in args.dip.split(","))
 res = residual / 100.0
 end = start + length
 in_dip = (t >= start) & (t < end)
-scale = np.where(in_dip, res, 1.0)
+scale = np.where(in_dip, res, np.where(t >= end, args.back / 100.0, 1.0))
 # The active current stays while the voltage is low (the power falls with it); after the dip it restarts
 # from the power of the dip and rises at the ramp, ending a little above the power before the dip.
 ip = np.full(n, args.current)

@@ -882,6 +882,8 @@ wm::LRESULT CBaseMainTestView::OnMessage(wm::UINT message, wm::WPARAM wParam, wm
         wm::PostMessage(GetHwnd(), kMsgReportProgress, 100, 0);
         if (!HasDip(m_result))
             wm::MessageBox(GetHwnd(), kNoDipText, L"提示", wm::MB_OK);
+        else if (!HasRecovery(m_result))
+            wm::MessageBox(GetHwnd(), kNoRecoveryText, L"提示", wm::MB_OK);
         return 0;
     case kMsgReportProgress:
         if (m_paneFlags[3] && wParam < 100) {
@@ -1085,7 +1087,8 @@ void CBaseMainTestView::ReferenceValues(RideThroughResult& r)
             out = v;
     };
     at(r.BeforeDropEnd, r.BeforeDropUdc);
-    at(r.AfterDropStart, r.AfterDropUdc);
+    if (LvrtFigureExists(r, LvrtNeeds::AfterWindow))
+        at(r.AfterDropStart, r.AfterDropUdc);
     const WaveStatistics between = m_wavePane->Access().GetMeasure(dc->id, r.StartLowTime, r.EndLowTime);
     if (between.valid)
         r.BetweenUdc = between.mean;

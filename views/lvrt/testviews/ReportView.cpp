@@ -189,20 +189,20 @@ bool CDocReportView::Generate(wm::HWND progress, const ReportCoverInfo& cover, c
     text(L"time", cover.testTime);
 
     // The settings of the test are always its own; what is measured from the dip is said not found when
-    // the recording holds no dip (or no reactive response), never printed as a figure of nothing, and a
-    // value that could not be computed stays empty. Without a dip the after-dip means are those of the
-    // whole recording.
-    const bool dip = HasDip(r);
-    const bool response = HasReactiveResponse(r);
-    auto figure = [&](const wchar_t* mark, double value, bool exists, const char* format = "%.5f ") {
-        text(mark, !exists ? std::wstring(kNotFoundText)
-                           : (value == kLvrtMissing ? std::wstring() : Number(value, format)));
+    // the recording holds no dip (or no return of the voltage, or no reactive response, or no end of it),
+    // never printed as a figure of nothing, and a value that could not be computed stays empty. Without a
+    // dip the after-dip means are those of the whole recording.
+    using Needs = LvrtNeeds;
+    auto figure = [&](const wchar_t* mark, double value, Needs needs, const char* format = "%.5f ") {
+        text(mark, !LvrtFigureExists(r, needs)
+                       ? std::wstring(kNotFoundText)
+                       : (value == kLvrtMissing ? std::wstring() : Number(value, format)));
     };
     text(L"DropDownU", Number(r.DropDownU));
     text(L"P", Number(r.P));
-    figure(L"BeforeDropU1", r.BeforeDropU1, dip);
-    figure(L"OnDropU1", r.OnDropU1, dip);
-    figure(L"AfterDropU1", r.AfterDropU1, true);
+    figure(L"BeforeDropU1", r.BeforeDropU1, Needs::Dip);
+    figure(L"OnDropU1", r.OnDropU1, Needs::Dip);
+    figure(L"AfterDropU1", r.AfterDropU1, Needs::AfterWindow);
     const struct {
         unsigned char flag;
         wchar_t letter;
@@ -223,36 +223,41 @@ bool CDocReportView::Generate(wm::HWND progress, const ReportCoverInfo& cover, c
     for (const auto& phase : phases)
         if (phase.flag)
             for (int k = 0; k < 6; ++k)
-                figure((std::wstring(names[k]) + phase.letter).c_str(), phase.values[k], dip || k >= 4);
-    auto dc = [&](const wchar_t* mark, double value) {
-        if (value != kLvrtMissing)
+                figure((std::wstring(names[k]) + phase.letter).c_str(), phase.values[k],
+                       k >= 4 ? Needs::AfterWindow : Needs::Dip);
+    // A DC voltage the recording does not hold keeps the template's text; one after a return that never
+    // came is not found.
+    auto dc = [&](const wchar_t* mark, double value, Needs needs) {
+        if (!LvrtFigureExists(r, needs))
+            text(mark, kNotFoundText);
+        else if (value != kLvrtMissing)
             text(mark, Number(value / 1000));
     };
-    figure(L"BeforeDropP", r.BeforeDropP / 1000, dip);
-    figure(L"BeforeDropQ", r.BeforeDropQ / 1000, dip);
-    dc(L"BeforeDropUdc", r.BeforeDropUdc);
-    figure(L"BetweenP", r.BetweenP / 1000, dip);
-    figure(L"BetweenQ", r.BetweenQ / 1000, dip);
-    dc(L"BetweenUdc", r.BetweenUdc);
-    figure(L"AfterDropP", r.AfterDropP / 1000, true);
-    figure(L"AfterDropQ", r.AfterDropQ / 1000, true);
-    dc(L"AfterDropUdc", r.AfterDropUdc);
-    figure(L"StartLowTime", r.StartLowTime, dip);
-    figure(L"EndLowTime", r.EndLowTime, dip);
-    figure(L"KeepTimes", r.KeepTimes * 1000, dip);
-    figure(L"QRespondTime", r.QRespondTime * 1000, response);
+    figure(L"BeforeDropP", r.BeforeDropP / 1000, Needs::Dip);
+    figure(L"BeforeDropQ", r.BeforeDropQ / 1000, Needs::Dip);
+    dc(L"BeforeDropUdc", r.BeforeDropUdc, Needs::Nothing);
+    figure(L"BetweenP", r.BetweenP / 1000, Needs::Dip);
+    figure(L"BetweenQ", r.BetweenQ / 1000, Needs::Dip);
+    dc(L"BetweenUdc", r.BetweenUdc, Needs::Nothing);
+    figure(L"AfterDropP", r.AfterDropP / 1000, Needs::AfterWindow);
+    figure(L"AfterDropQ", r.AfterDropQ / 1000, Needs::AfterWindow);
+    dc(L"AfterDropUdc", r.AfterDropUdc, Needs::AfterWindow);
+    figure(L"StartLowTime", r.StartLowTime, Needs::Dip);
+    figure(L"EndLowTime", r.EndLowTime, Needs::Dip);
+    figure(L"KeepTimes", r.KeepTimes * 1000, Needs::Recovery);
+    figure(L"QRespondTime", r.QRespondTime * 1000, Needs::Response);
     const double lasting = (r.IQWindowEnd - r.QRespondEnd) * 1000;
-    figure(L"IQRespondlastTime", lasting, response);
-    figure(L"IQRespondAve", r.IQRespondAve, response);
-    if (!response)
+    figure(L"IQRespondlastTime", lasting, Needs::ResponseWindow);
+    figure(L"IQRespondAve", r.IQRespondAve, Needs::ResponseWindow);
+    if (!HasResponseWindow(r))
         text(L"ULowResponseTime", kNotFoundText);
     else
         text(L"ULowResponseTime",
              std::isnan(lasting) ? std::wstring() : Number(NearestResponseStep(lasting), "%.2f "));
     text(L"IQRespond", Number(r.IQRespond, "%.2f "));
-    figure(L"IQRespondMax", r.IQRespondMax, response);
-    figure(L"PRestoreTime", r.PRestoreTime, dip);
-    figure(L"PRespondSpeed", r.PRespondSpeed, dip);
+    figure(L"IQRespondMax", r.IQRespondMax, Needs::ResponseWindow);
+    figure(L"PRestoreTime", r.PRestoreTime, Needs::Dip);
+    figure(L"PRespondSpeed", r.PRespondSpeed, Needs::Dip);
     wm::PostMessage(progress, 1145, 45, 0);
 
     const struct {

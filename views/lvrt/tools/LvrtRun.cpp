@@ -240,27 +240,27 @@ int main(int argc, char** argv)
     std::printf("full_cycle_records=%zu\n", set->FullCycleCount());
     // The element that carried the DC link (0-based; -1 none).
     std::printf("dc_element=%d\n", set->dcElement());
-    // A figure measured from a dip (or from the reactive response to it) that the recording does not
-    // hold is printed empty, never as a number of nothing. Without a dip the after-dip means are those of
-    // the whole recording.
-    enum class Needs { Nothing, Dip, Response };
+    // A figure measured from a dip (or from the voltage's return, or from the reactive response to it)
+    // that the recording does not hold is printed empty, never as a number of nothing. Without a dip the
+    // after-dip means are those of the whole recording.
+    using Needs = LvrtNeeds;
     struct Field {
         const char* name;
         double value;
         Needs needs;
     };
-    const bool dip = HasDip(r);
-    const bool response = HasReactiveResponse(r);
-    if (!dip)
+    if (!HasDip(r))
         std::printf("%s\n", Narrow(kNoDipText).c_str());
+    else if (!HasRecovery(r))
+        std::printf("%s\n", Narrow(kNoRecoveryText).c_str());
     const Field fields[] = {
         {"BeforeDropEnd", r.BeforeDropEnd, Needs::Dip},
         {"StartLowTime", r.StartLowTime, Needs::Dip},
         {"EndLowTime", r.EndLowTime, Needs::Dip},
-        {"AfterDropStart", r.AfterDropStart, Needs::Dip},
+        {"AfterDropStart", r.AfterDropStart, Needs::Recovery},
         {"QRespondStart", r.QRespondStart, Needs::Dip},
         {"QRespondEnd", r.QRespondEnd, Needs::Response},
-        {"IQWindowEnd", r.IQWindowEnd, Needs::Response},
+        {"IQWindowEnd", r.IQWindowEnd, Needs::ResponseWindow},
         {"PRestoreStart", r.PRestoreStart, Needs::Dip},
         {"PRestoreEnd", r.PRestoreEnd, Needs::Dip},
         {"RateU", r.RateU, Needs::Nothing},
@@ -284,25 +284,24 @@ int main(int argc, char** argv)
         {"OnDropU1", r.OnDropU1, Needs::Dip},
         {"BetweenP", r.BetweenP, Needs::Dip},
         {"BetweenQ", r.BetweenQ, Needs::Dip},
-        {"AfterDropUa", r.AfterDropUa, Needs::Nothing},
-        {"AfterDropUb", r.AfterDropUb, Needs::Nothing},
-        {"AfterDropUc", r.AfterDropUc, Needs::Nothing},
-        {"AfterDropIa", r.AfterDropIa, Needs::Nothing},
-        {"AfterDropIb", r.AfterDropIb, Needs::Nothing},
-        {"AfterDropIc", r.AfterDropIc, Needs::Nothing},
-        {"AfterDropU1", r.AfterDropU1, Needs::Nothing},
-        {"AfterDropP", r.AfterDropP, Needs::Nothing},
-        {"AfterDropQ", r.AfterDropQ, Needs::Nothing},
-        {"IQRespondAve", r.IQRespondAve, Needs::Response},
-        {"IQRespondMax", r.IQRespondMax, Needs::Response},
+        {"AfterDropUa", r.AfterDropUa, Needs::AfterWindow},
+        {"AfterDropUb", r.AfterDropUb, Needs::AfterWindow},
+        {"AfterDropUc", r.AfterDropUc, Needs::AfterWindow},
+        {"AfterDropIa", r.AfterDropIa, Needs::AfterWindow},
+        {"AfterDropIb", r.AfterDropIb, Needs::AfterWindow},
+        {"AfterDropIc", r.AfterDropIc, Needs::AfterWindow},
+        {"AfterDropU1", r.AfterDropU1, Needs::AfterWindow},
+        {"AfterDropP", r.AfterDropP, Needs::AfterWindow},
+        {"AfterDropQ", r.AfterDropQ, Needs::AfterWindow},
+        {"IQRespondAve", r.IQRespondAve, Needs::ResponseWindow},
+        {"IQRespondMax", r.IQRespondMax, Needs::ResponseWindow},
         {"QRespondTime", r.QRespondTime, Needs::Response},
         {"PRestoreTime", r.PRestoreTime, Needs::Dip},
         {"PRespondSpeed", r.PRespondSpeed, Needs::Dip},
-        {"KeepTimes", r.KeepTimes, Needs::Dip},
+        {"KeepTimes", r.KeepTimes, Needs::Recovery},
     };
     for (const Field& f : fields) {
-        const bool exists = f.needs == Needs::Nothing || (f.needs == Needs::Dip ? dip : response);
-        if (exists && f.value != kLvrtMissing)
+        if (LvrtFigureExists(r, f.needs) && f.value != kLvrtMissing)
             std::printf("%s=%.6f\n", f.name, f.value);
         else
             std::printf("%s=\n", f.name);
