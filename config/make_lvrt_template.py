@@ -19,7 +19,7 @@ from dotx_package import HARMONIC_COVER, bookmark, document, label, next_id, pai
 
 COVER = [item for item in HARMONIC_COVER if item[1] != 'wiring']
 
-RATINGS = [('跌落电压(V)', 'DropDownU'), ('额定功率(W)', 'P'), ('跌落前正序电压(V)', 'BeforeDropU1'),
+RATINGS = [('跌落电压(线电压,V)', 'DropDownU'), ('额定功率(W)', 'P'), ('跌落前正序电压(V)', 'BeforeDropU1'),
            ('跌落期间正序电压(V)', 'OnDropU1'), ('恢复后正序电压(V)', 'AfterDropU1')]
 
 PHASES = ['a', 'b', 'c']

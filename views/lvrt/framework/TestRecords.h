@@ -29,11 +29,11 @@ struct TestSettings {
     double ratedVoltage = 0;    // rated phase voltage, V ("RateU")
     double ratedPower = 0;      // rated power, W (the file keeps kilowatts: "RateP")
     double reactiveCurrent = 0; // reactive current to inject, A ("RateQ")
-    double dropVoltage = 0;     // voltage the grid drops to, V ("DropDownU")
-    int dcElement = 3;          // 0-based element that carries the DC-link voltage
-    std::string dataDirPath;    // folder of the test-data cache, ends in '/' ("datadirpath")
-    int groupFirstElement = 3;  // 0-based first element of the first 3P4W or 3V3A group
-    int groupCount = 0;         // number of groups wired 3P4W or 3V3A
-    int autoStopSeconds = 59;   // online test duration, 5..59 s ("AutoStopTimeLong")
-    int lightLoad = 0;          // 1 light-load test, 0 heavy-load test
+    double dropVoltage = 0;    // dip threshold between lines, V ("DropDownU"): a dip is where U1+ is below it
+    int dcElement = 3;         // 0-based element that carries the DC-link voltage
+    std::string dataDirPath;   // folder of the test-data cache, ends in '/' ("datadirpath")
+    int groupFirstElement = 3; // 0-based first element of the first 3P4W or 3V3A group
+    int groupCount = 0;        // number of groups wired 3P4W or 3V3A
+    int autoStopSeconds = 59;  // online test duration, 5..59 s ("AutoStopTimeLong")
+    int lightLoad = 0;         // 1 light-load test, 0 heavy-load test
 };
