@@ -101,6 +101,15 @@ CSettingDlg::CSettingDlg(QWidget* parent) : QDialog(parent)
         grid->addWidget(new QLabel(QString::fromWCharArray(kEditRows[k].unit), params), k / 2,
                         (k % 2) * 3 + 2);
     }
+    // The threshold's default is taken from the rated voltage: while nobody typed a threshold of their
+    // own, a new rated voltage brings its own default with it.
+    connect(m_edits[3], &QLineEdit::textEdited, this, [this] { m_dropFollowsRated = false; });
+    connect(m_edits[0], &QLineEdit::textChanged, this, [this](const QString& text) {
+        bool ok = false;
+        const double rated = text.toDouble(&ok);
+        if (ok && m_dropFollowsRated)
+            m_edits[3]->setText(Number(DefaultDropVoltage(rated)));
+    });
     grid->addWidget(new QLabel(QStringLiteral("直流通道"), params), 2, 3);
     m_dcChannel = new QComboBox(params);
     m_dcChannel->setObjectName(QStringLiteral("1048"));
@@ -191,6 +200,7 @@ void CSettingDlg::ToControls()
     m_edits[1]->setText(Number(m_ratedPowerKw));
     m_edits[2]->setText(Number(m_reactiveCurrent));
     m_edits[3]->setText(Number(m_dropVoltage));
+    m_dropFollowsRated = Number(m_dropVoltage) == Number(DefaultDropVoltage(m_ratedVoltage));
     m_edits[4]->setText(QString::number(m_autoStopSeconds));
     m_folder->setText(QString::fromStdString(m_dataDirPath));
 }

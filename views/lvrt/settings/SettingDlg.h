@@ -94,6 +94,8 @@ private:
     std::string m_iniPath;
     double m_ratedVoltage = 220, m_ratedPowerKw = 35, m_reactiveCurrent = 10,
            m_dropVoltage = DefaultDropVoltage(220);
+    // Whether the threshold's edit still shows the default of the rated voltage's edit (nobody typed one).
+    bool m_dropFollowsRated = true;
     unsigned m_autoStopSeconds = 59;
     std::string m_dataDirPath;
     int m_elementCount = 6;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <array>
 #include <cstdio>
@@ -78,6 +79,40 @@ TEST_F(SettingsForm, LoadsTheDefaultsWithoutAFileAndCreatesTheCacheFolder)
     EXPECT_TRUE(fs::is_directory(settings.dataDirPath));
     EXPECT_EQ(Edit(form, 1024)->text(), QStringLiteral("35"));
     EXPECT_FALSE(fs::exists(SettingsFilePath())); // written only by "应用"
+}
+
+// The threshold's default follows a rated voltage typed in the form until a threshold is typed by hand; a
+// threshold of a file that is not the default stays. Defaults worked by hand: 0.9 x sqrt(3) x 230 V =
+// 358.535 V, x 240 V = 374.123 V.
+TEST_F(SettingsForm, TheDefaultThresholdFollowsTheRatedVoltageUntilOneIsTyped)
+{
+    CSettingDlg form;
+    TestSettings settings;
+    form.LoadSettings(&settings);
+    QLineEdit* rated = Edit(form, 1023);
+    QLineEdit* drop = Edit(form, 1026);
+    EXPECT_EQ(drop->text(), QStringLiteral("342.946"));
+    rated->selectAll();
+    QTest::keyClicks(rated, QStringLiteral("230"));
+    EXPECT_EQ(drop->text(), QStringLiteral("358.535"));
+    drop->selectAll();
+    QTest::keyClicks(drop, QStringLiteral("300"));
+    rated->selectAll();
+    QTest::keyClicks(rated, QStringLiteral("240"));
+    EXPECT_EQ(drop->text(), QStringLiteral("300"));
+
+    // A stored threshold of its own stays with a new rated voltage.
+    TestSettings stored;
+    stored.ratedVoltage = 220, stored.ratedPower = 35000, stored.reactiveCurrent = 10,
+    stored.dropVoltage = 200;
+    stored.autoStopSeconds = 59, stored.dataDirPath = DefaultDataDirPath();
+    ASSERT_TRUE(SaveSettingsFile(stored, SettingsFilePath()));
+    CSettingDlg second;
+    TestSettings loaded;
+    second.LoadSettings(&loaded);
+    Edit(second, 1023)->selectAll();
+    QTest::keyClicks(Edit(second, 1023), QStringLiteral("240"));
+    EXPECT_EQ(Edit(second, 1026)->text(), QStringLiteral("200"));
 }
 
 TEST_F(SettingsForm, ApplyKeepsWattsInTheRecordAndKilowattsInTheFile)
