@@ -4,6 +4,7 @@
 #include "math/TableSlots.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <numbers>
 
@@ -37,21 +38,47 @@ void fftCleanup()
     CleanupFftPlanner();
 }
 
+// True when the two byte ranges share no byte.
+bool apart(const void* a, std::size_t aBytes, const void* b, std::size_t bBytes)
+{
+    const auto x = reinterpret_cast<std::uintptr_t>(a);
+    const auto y = reinterpret_cast<std::uintptr_t>(b);
+    return x + aBytes <= y || y + bBytes <= x;
+}
+
 int fftExecute(MathFftHandle handle, const double* in, std::uint32_t nIn, MathComplex* out,
                std::uint32_t nOut, const double* window, std::uint32_t nWindow)
 {
     FftPlan* p = FindFftPlan(handle);
     if (!p || !in || !out || nIn != p->n || nOut != p->n / 2 + 1 || (window && nWindow != p->n))
         return kBadArgument;
-    // The plan runs on its own aligned buffers: the caller's input stays as it was.
+    // The plan may run on the caller's arrays where they are aligned as its own buffers are (its vector
+    // kernels were chosen for that alignment); otherwise it runs on its own buffers, with the input
+    // copied in and the spectrum out. It was planned out of place: it reads the caller's input only when
+    // the spectrum does not overlap it, and a real transform planned out of place leaves its input as it
+    // was. A windowed input is formed in the plan's own buffer, so the caller's input is only read.
+    auto alignedAs = [](const void* a, const void* b) {
+        return fftw_alignment_of(static_cast<double*>(const_cast<void*>(a))) ==
+               fftw_alignment_of(static_cast<double*>(const_cast<void*>(b)));
+    };
+    const std::size_t inBytes = sizeof(double) * nIn;
+    const std::size_t outBytes = sizeof(MathComplex) * nOut;
+    const bool outDirect = alignedAs(out, p->out);
+    double* source = p->in;
     if (window) {
         for (std::uint32_t i = 0; i < nIn; ++i)
             p->in[i] = in[i] * window[i];
+    } else if (outDirect && alignedAs(in, p->in) && apart(in, inBytes, out, outBytes)) {
+        source = const_cast<double*>(in);
     } else {
-        std::memcpy(p->in, in, sizeof(double) * nIn);
+        std::memcpy(p->in, in, inBytes);
     }
-    fftw_execute(p->plan);
-    std::memcpy(static_cast<void*>(out), p->out, sizeof(MathComplex) * nOut);
+    if (outDirect) {
+        fftw_execute_dft_r2c(p->plan, source, reinterpret_cast<fftw_complex*>(out));
+    } else {
+        fftw_execute_dft_r2c(p->plan, source, p->out);
+        std::memcpy(static_cast<void*>(out), p->out, outBytes);
+    }
     return kDone;
 }
 

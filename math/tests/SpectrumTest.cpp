@@ -85,6 +85,49 @@ TEST(NumbraFftSlots, ExecuteMatchesNumpyWithAndWithoutWindow)
     expectSpectrum(out, s.spectrum, "plain again");
 }
 
+// The caller's arrays may lie at any 8-byte boundary and the spectrum may overlap the input: each
+// placement gives the same spectra, and an input that the spectrum does not overlap stays as it was.
+TEST(NumbraFftSlots, ExecuteOnArraysAnywhere)
+{
+    Signal s;
+    const auto& t = Table();
+    Handle h(s.n);
+    std::vector<double> window(s.n);
+    ASSERT_EQ(t.HannWindow(window.data(), s.n), 0);
+    const std::uint32_t bins = s.n / 2 + 1;
+    for (int inShift : {0, 1}) {
+        for (int outShift : {0, 1}) {
+            const std::string where = "input at +" + std::to_string(8 * inShift) + " bytes, spectrum at +" +
+                                      std::to_string(8 * outShift);
+            std::vector<double> inBuffer(s.n + 1), outBuffer(2 * bins + 1);
+            double* in = inBuffer.data() + inShift;
+            auto* out = reinterpret_cast<MathComplex*>(outBuffer.data() + outShift);
+            std::copy(s.x.begin(), s.x.end(), in);
+            ASSERT_EQ(t.FftExecute(h.id(), in, s.n, out, bins, nullptr, 0), 0);
+            expectSpectrum(std::vector<MathComplex>(out, out + bins), s.spectrum, "plain, " + where);
+            ASSERT_EQ(t.FftExecute(h.id(), in, s.n, out, bins, window.data(), s.n), 0);
+            expectSpectrum(std::vector<MathComplex>(out, out + bins), s.f.complexes("X_hann"),
+                           "Hann, " + where);
+            EXPECT_TRUE(std::equal(s.x.begin(), s.x.end(), in)) << where;
+        }
+    }
+    // The spectrum written over the input (one array for both, as a caller short of memory may pass),
+    // with the spectrum starting at the input, inside it, and overlapping the window.
+    for (std::uint32_t offset : {0u, s.n / 4}) {
+        std::vector<double> shared(offset + 2 * bins);
+        std::copy(s.x.begin(), s.x.end(), shared.begin());
+        auto* out = reinterpret_cast<MathComplex*>(shared.data() + offset);
+        ASSERT_EQ(t.FftExecute(h.id(), shared.data(), s.n, out, bins, nullptr, 0), 0);
+        expectSpectrum(std::vector<MathComplex>(out, out + bins), s.spectrum,
+                       "over the input at " + std::to_string(offset));
+    }
+    std::vector<double> windowAndSpectrum(2 * bins);
+    std::copy(window.begin(), window.end(), windowAndSpectrum.begin());
+    auto* out = reinterpret_cast<MathComplex*>(windowAndSpectrum.data());
+    ASSERT_EQ(t.FftExecute(h.id(), s.x.data(), s.n, out, bins, windowAndSpectrum.data(), s.n), 0);
+    expectSpectrum(std::vector<MathComplex>(out, out + bins), s.f.complexes("X_hann"), "over the window");
+}
+
 TEST(NumbraFftSlots, OddLengthAndConstantInput)
 {
     Fixture f("spectrum.txt");
