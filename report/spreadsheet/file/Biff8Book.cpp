@@ -268,7 +268,7 @@ void Book::Reset()
     m_fonts.assign(4, FontDesc{});
     m_xfs.assign(kStyleXfs + 1, XfDesc{});
     m_strings.clear();
-    m_stringIndex.clear();
+    m_stringSlots.clear();
 }
 
 int Book::FindSheet(const std::u16string& name) const
@@ -322,10 +322,39 @@ int Book::XfIndex(const XfDesc& xf)
 
 std::uint32_t Book::AddString(const std::u16string& text)
 {
-    auto [at, added] = m_stringIndex.emplace(text, static_cast<std::uint32_t>(m_strings.size()));
-    if (added)
-        m_strings.push_back(text);
-    return at->second;
+    if (m_stringSlots.empty())
+        m_stringSlots.resize(1024);
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::u16string>{}(text));
+    const std::size_t mask = m_stringSlots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        auto& [slotHash, position] = m_stringSlots[i];
+        if (position == 0) {
+            const auto index = static_cast<std::uint32_t>(m_strings.size());
+            m_strings.push_back(text);
+            slotHash = hash;
+            position = index + 1;
+            if (m_strings.size() * 2 > m_stringSlots.size())
+                GrowStringSlots();
+            return index;
+        }
+        if (slotHash == hash && m_strings[position - 1] == text)
+            return position - 1;
+    }
+}
+
+void Book::GrowStringSlots()
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> slots(m_stringSlots.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const auto& slot : m_stringSlots) {
+        if (slot.second == 0)
+            continue;
+        std::size_t i = slot.first & mask;
+        while (slots[i].second != 0)
+            i = (i + 1) & mask;
+        slots[i] = slot;
+    }
+    m_stringSlots = std::move(slots);
 }
 
 Book::SaveResult Book::BuildStream(std::vector<std::uint8_t>& out, SaveObserver* observer) const

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace report {
@@ -106,7 +106,11 @@ private:
     std::vector<FontDesc> m_fonts;
     std::vector<XfDesc> m_xfs; // the first 15 are style XFs
     std::vector<std::u16string> m_strings;
-    std::unordered_map<std::u16string, std::uint32_t> m_stringIndex;
+    // The index of the string table, open addressing with linear probing: each slot holds a string's
+    // hash and its position + 1 (0 when the slot is free), at most half of the slots in use. A report
+    // adds hundreds of thousands of texts; a table of nodes spent a third of the writer's time finding them.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_stringSlots;
+    void GrowStringSlots();
 };
 
 } // namespace report::biff8

@@ -122,25 +122,173 @@ bool SameSheetName(const char* a, const std::string& b)
 }
 
 // The shortest decimal form that reads back as the same double.
-std::string NumberText(double value)
+void AppendNumberText(std::string& out, double value)
 {
     char buf[64];
     auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
-    return ec == std::errc() ? std::string(buf, end) : std::string("0");
+    if (ec == std::errc())
+        out.append(buf, end);
+    else
+        out += '0';
 }
 
-bool WriteDocument(const TiXmlDocument& doc, const std::string& path)
+std::string NumberText(double value)
+{
+    std::string text;
+    AppendNumberText(text, value);
+    return text;
+}
+
+void AppendInt(std::string& out, int n)
+{
+    char buf[16];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, n);
+    (void)ec;
+    out.append(buf, end);
+}
+
+// A part written to its file through a buffer of about a megabyte.
+class PartFile {
+public:
+    explicit PartFile(const std::string& path) : m_file(std::fopen(path.c_str(), "wb"))
+    {
+        m_buffer.reserve(kFlushAt + 4096);
+    }
+    ~PartFile()
+    {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    std::string& Text() { return m_buffer; }
+    void Flush(bool always = false)
+    {
+        if (!always && m_buffer.size() < kFlushAt)
+            return;
+        m_ok = m_ok && m_file && std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) == m_buffer.size();
+        m_buffer.clear();
+    }
+    bool Finish()
+    {
+        Flush(true);
+        if (!m_file)
+            return false;
+        m_ok = std::fclose(m_file) == 0 && m_ok;
+        m_file = nullptr;
+        return m_ok;
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = 1 << 20;
+    std::FILE* m_file;
+    std::string m_buffer;
+    bool m_ok = true;
+};
+
+// The node as tinyxml prints it without indentation or line breaks.
+void AppendNode(std::string& out, const TiXmlNode& node)
 {
     TiXmlPrinter printer;
     printer.SetIndent("");
     printer.SetLineBreak("");
-    doc.Accept(&printer);
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(printer.CStr(), 1, printer.Size(), f) == printer.Size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    node.Accept(&printer);
+    out.append(printer.CStr(), printer.Size());
+}
+
+void AppendStartTag(std::string& out, const TiXmlElement& element)
+{
+    out += '<';
+    out += element.Value();
+    for (const TiXmlAttribute* a = element.FirstAttribute(); a; a = a->Next()) {
+        out += ' ';
+        a->Print(nullptr, 0, &out);
+    }
+    out += '>';
+}
+
+void AppendEndTag(std::string& out, const TiXmlElement& element)
+{
+    out += "</";
+    out += element.Value();
+    out += '>';
+}
+
+// Text as element content: the markup characters as entities, and the control characters a text may
+// still hold (tab, line feed, carriage return) as character references, so that a reader keeps a
+// carriage return rather than folding it into a line feed; tinyxml writes the template's texts the same.
+void AppendEscaped(std::string& out, std::string_view text)
+{
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '\t':
+            out += "&#x09;";
+            break;
+        case '\n':
+            out += "&#x0A;";
+            break;
+        case '\r':
+            out += "&#x0D;";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+bool Holds(const TiXmlNode* node, const TiXmlNode* inner)
+{
+    for (; inner; inner = inner->Parent())
+        if (inner == node)
+            return true;
+    return false;
+}
+
+// Writes `node` as tinyxml prints it, except that the content of `hook` (an element inside it) is
+// written by `content`: the parts whose bulk the editor keeps outside the document are written straight
+// from where it keeps them.
+template <typename Content>
+void AppendWithHook(PartFile& out, const TiXmlNode& node, const TiXmlElement* hook, Content&& content)
+{
+    const TiXmlElement* element = node.ToElement();
+    if (&node == hook) {
+        AppendStartTag(out.Text(), *element);
+        content();
+        AppendEndTag(out.Text(), *element);
+    } else if (!Holds(&node, hook)) {
+        AppendNode(out.Text(), node);
+    } else {
+        if (element)
+            AppendStartTag(out.Text(), *element);
+        for (const TiXmlNode* child = node.FirstChild(); child; child = child->NextSibling())
+            AppendWithHook(out, *child, hook, content);
+        if (element)
+            AppendEndTag(out.Text(), *element);
+    }
+    out.Flush();
+}
+
+bool WriteDocument(const TiXmlDocument& doc, const std::string& path)
+{
+    PartFile out(path);
+    AppendWithHook(out, doc, nullptr, [] {});
+    return out.Finish();
 }
 
 // Deepest element nesting taken in a part. SpreadsheetML parts nest a dozen levels or so; tinyxml
@@ -215,10 +363,25 @@ std::unique_ptr<TiXmlDocument> LoadDocument(const std::string& path)
 } // namespace
 
 // A worksheet part with an index of its rows and cells, so that writing a cell does not walk the sheet.
+// The template's rows and cells stay elements of its document and are edited there; the rows and cells
+// written anew (a report's bulk, a million cells and more) are kept here in a few bytes each and written
+// straight into the part on saving, in their places among the template's.
+struct CXlsxReporter::SheetCell {
+    enum Kind : unsigned char { kEmpty, kNumber, kText };
+    int column = 0;
+    TiXmlElement* element = nullptr; // the template's cell; null for one written anew
+    // A cell written anew:
+    Kind kind = kEmpty;
+    int style = -1; // the cell format, -1 for none
+    int string = 0; // kText: the shared-string entry
+    double number = 0.0;
+};
+
 struct CXlsxReporter::SheetPart {
+    using Cell = SheetCell;
     struct Row {
-        TiXmlElement* element = nullptr;
-        std::vector<std::pair<int, TiXmlElement*>> cells; // by column; the first element of each reference
+        TiXmlElement* element = nullptr; // the template's row; null for one written anew
+        std::vector<Cell> cells;         // by column; the first element of each reference
     };
 
     std::string path;
@@ -277,9 +440,9 @@ struct CXlsxReporter::SheetPart {
                 if (column < 0)
                     continue;
                 auto at = std::lower_bound(slot.cells.begin(), slot.cells.end(), column,
-                                           [](const auto& cell, int col) { return cell.first < col; });
-                if (at == slot.cells.end() || at->first != column)
-                    slot.cells.insert(at, {column, c});
+                                           [](const Cell& cell, int col) { return cell.column < col; });
+                if (at == slot.cells.end() || at->column != column)
+                    slot.cells.insert(at, Cell{column, c});
             }
         }
     }
@@ -289,6 +452,89 @@ struct CXlsxReporter::SheetPart {
         std::string first = ColumnLetters(minColumn) + std::to_string(minRow);
         std::string last = ColumnLetters(maxColumn) + std::to_string(maxRow);
         return first == last ? first : first + ":" + last;
+    }
+    // The content of sheetData: the template's rows where they stand, each new row before the first
+    // template row of a higher number, each new cell of a template row before its first cell of a
+    // higher column.
+    void WriteSheetData(PartFile& out) const
+    {
+        auto next = rows.begin();
+        auto newRowsBefore = [&](long long limit) {
+            for (; next != rows.end() && next->first < limit; ++next)
+                if (!next->second.element)
+                    WriteRow(out, next->first, next->second);
+        };
+        for (const TiXmlNode* child = sheetData->FirstChild(); child; child = child->NextSibling()) {
+            const TiXmlElement* element = child->ToElement();
+            int number = 0;
+            if (element && std::strcmp(element->Value(), "row") == 0 &&
+                element->QueryIntAttribute("r", &number) == TIXML_SUCCESS) {
+                newRowsBefore(number);
+                auto at = rows.find(number);
+                if (at != rows.end() && at->second.element == element) {
+                    WriteRow(out, number, at->second);
+                    continue;
+                }
+            }
+            AppendNode(out.Text(), *child);
+            out.Flush();
+        }
+        newRowsBefore(LLONG_MAX);
+    }
+
+    static void WriteRow(PartFile& out, int number, const Row& row)
+    {
+        std::string& text = out.Text();
+        auto cell = row.cells.begin();
+        auto newCellsBefore = [&](int limit) {
+            for (; cell != row.cells.end() && cell->column < limit; ++cell)
+                if (!cell->element)
+                    WriteNewCell(text, number, *cell);
+        };
+        if (!row.element) {
+            text += "<row r=\"";
+            AppendInt(text, number);
+            text += "\">";
+        } else {
+            AppendStartTag(text, *row.element);
+            for (const TiXmlNode* child = row.element->FirstChild(); child; child = child->NextSibling()) {
+                const TiXmlElement* element = child->ToElement();
+                if (element && std::strcmp(element->Value(), "c") == 0) {
+                    const int column = ColumnOfRef(element->Attribute("r"));
+                    if (column >= 0)
+                        newCellsBefore(column);
+                }
+                AppendNode(text, *child);
+            }
+        }
+        newCellsBefore(INT_MAX);
+        text += "</row>";
+        out.Flush();
+    }
+
+    static void WriteNewCell(std::string& text, int row, const Cell& cell)
+    {
+        text += "<c r=\"";
+        text += ColumnLetters(cell.column);
+        AppendInt(text, row);
+        text += '"';
+        if (cell.style >= 0) {
+            text += " s=\"";
+            AppendInt(text, cell.style);
+            text += '"';
+        }
+        if (cell.kind == Cell::kEmpty) {
+            text += " />";
+            return;
+        }
+        if (cell.kind == Cell::kText) {
+            text += " t=\"s\"><v>";
+            AppendInt(text, cell.string);
+        } else {
+            text += "><v>";
+            AppendNumberText(text, cell.number);
+        }
+        text += "</v></c>";
     }
 };
 
@@ -351,6 +597,8 @@ void CXlsxReporter::Close()
     m_workbook.reset();
     m_sheets.clear();
     m_sst = nullptr;
+    m_newStrings.clear();
+    m_newStrings.shrink_to_fit();
     m_stringCount = 0;
     m_cellFormats = 0;
 }
@@ -472,7 +720,7 @@ int CXlsxReporter::RemoveSheet(int sheet)
     return 1;
 }
 
-TiXmlElement* CXlsxReporter::FindOrCreateCell(int sheet, int row, int column)
+CXlsxReporter::SheetCell* CXlsxReporter::FindOrCreateCell(int sheet, int row, int column)
 {
     if (!m_open || row < 0 || row >= kMaxRows || column < 0 || column >= kMaxColumns)
         return nullptr;
@@ -481,56 +729,28 @@ TiXmlElement* CXlsxReporter::FindOrCreateCell(int sheet, int row, int column)
         return nullptr;
     SheetPart& part = *found->second;
     const int rowNumber = row + 1;
-    auto byColumn = [](const std::pair<int, TiXmlElement*>& cell, int col) { return cell.first < col; };
+    auto byColumn = [](const SheetCell& cell, int col) { return cell.column < col; };
 
     auto rowAt = part.rows.find(rowNumber);
     if (rowAt != part.rows.end()) {
         auto& cells = rowAt->second.cells;
         auto at = std::lower_bound(cells.begin(), cells.end(), column, byColumn);
-        if (at != cells.end() && at->first == column)
-            return at->second;
+        if (at != cells.end() && at->column == column)
+            return &*at;
     }
     // A new cell needs the sheet's dimension, which is widened to cover it on saving.
     if (!part.dimension)
         return nullptr;
-
-    if (rowAt == part.rows.end()) {
-        TiXmlElement fresh("row");
-        TiXmlNode* made = nullptr;
-        auto next = part.rows.lower_bound(rowNumber);
-        if (next != part.rows.begin())
-            made = part.sheetData->InsertAfterChild(std::prev(next)->second.element, fresh);
-        else if (part.sheetData->FirstChild())
-            made = part.sheetData->InsertBeforeChild(part.sheetData->FirstChild(), fresh);
-        else
-            made = part.sheetData->InsertEndChild(fresh);
-        if (!made)
-            return nullptr;
-        TiXmlElement* element = made->ToElement();
-        element->SetAttribute("r", rowNumber);
-        rowAt = part.rows.emplace_hint(next, rowNumber, SheetPart::Row{element, {}});
-    }
-    SheetPart::Row& slot = rowAt->second;
-    auto at = std::lower_bound(slot.cells.begin(), slot.cells.end(), column, byColumn);
-    TiXmlElement* cell = nullptr;
-    if (at == slot.cells.end() &&
-        (slot.cells.empty() || slot.cells.back().second == slot.element->LastChild())) {
-        // The common case, cells written left to right: append.
-        cell = Adopt(slot.element, std::make_unique<TiXmlElement>("c"));
-    } else {
-        TiXmlElement fresh("c");
-        TiXmlNode* made = at == slot.cells.begin()
-                              ? slot.element->InsertBeforeChild(slot.element->FirstChild(), fresh)
-                              : slot.element->InsertAfterChild(std::prev(at)->second, fresh);
-        if (!made)
-            return nullptr;
-        cell = made->ToElement();
-    }
-    std::string ref = ColumnLetters(column) + std::to_string(rowNumber);
-    cell->SetAttribute("r", ref.c_str());
-    slot.cells.insert(at, {column, cell});
+    if (rowAt == part.rows.end())
+        rowAt = part.rows.emplace(rowNumber, SheetPart::Row{}).first;
+    auto& cells = rowAt->second.cells;
+    // The common case, cells written left to right, appends.
+    auto at = !cells.empty() && cells.back().column < column
+                  ? cells.end()
+                  : std::lower_bound(cells.begin(), cells.end(), column, byColumn);
+    at = cells.insert(at, SheetCell{column});
     part.Cover(rowNumber, column);
-    return cell;
+    return &*at;
 }
 
 namespace {
@@ -567,11 +787,16 @@ int CXlsxReporter::SetNumber(int sheet, int row, int column, double value)
     // XML has no form for an infinite or undefined number that a reader would take.
     if (!m_open || !std::isfinite(value))
         return 0;
-    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    SheetCell* cell = FindOrCreateCell(sheet, row, column);
     if (!cell)
         return 0;
-    cell->RemoveAttribute("t");
-    SetElementText(ValueElement(cell), NumberText(value));
+    if (!cell->element) {
+        cell->kind = SheetCell::kNumber;
+        cell->number = value;
+        return 1;
+    }
+    cell->element->RemoveAttribute("t");
+    SetElementText(ValueElement(cell->element), NumberText(value));
     return 1;
 }
 
@@ -579,27 +804,29 @@ int CXlsxReporter::SetText(int sheet, int row, int column, const std::wstring& t
 {
     if (!m_open || !m_sst)
         return 0;
-    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    SheetCell* cell = FindOrCreateCell(sheet, row, column);
     if (!cell)
         return 0;
     std::string utf8 = ToUtf8(text);
     utf8.resize(Utf8CutPoint(utf8, kMaxTextBytes));
-    auto si = std::make_unique<TiXmlElement>("si");
-    auto t = std::make_unique<TiXmlElement>("t");
     bool edgeSpace = !utf8.empty() && (std::isspace(static_cast<unsigned char>(utf8.front())) ||
                                        std::isspace(static_cast<unsigned char>(utf8.back())));
-    if (edgeSpace || utf8.find_first_of("\t\n\r") != std::string::npos)
-        t->SetAttribute("xml:space", "preserve");
-    Adopt(t.get(), std::make_unique<TiXmlText>(XmlSafe(utf8, true).c_str()));
-    Adopt(si.get(), std::move(t));
-    Adopt(m_sst, std::move(si));
+    m_newStrings += edgeSpace || utf8.find_first_of("\t\n\r") != std::string::npos
+                        ? "<si><t xml:space=\"preserve\">"
+                        : "<si><t>";
+    AppendEscaped(m_newStrings, XmlSafe(utf8, true));
+    m_newStrings += "</t></si>";
     const int index = m_stringCount++;
-    cell->RemoveAttribute("t");
-    cell->SetAttribute("t", "s");
-    char buf[16];
-    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, index);
-    (void)ec;
-    SetElementText(ValueElement(cell), std::string(buf, end));
+    if (!cell->element) {
+        cell->kind = SheetCell::kText;
+        cell->string = index;
+        return 1;
+    }
+    cell->element->RemoveAttribute("t");
+    cell->element->SetAttribute("t", "s");
+    std::string v;
+    AppendInt(v, index);
+    SetElementText(ValueElement(cell->element), v);
     return 1;
 }
 
@@ -608,19 +835,25 @@ int CXlsxReporter::SetStyle(int sheet, int row, int column, unsigned short style
     // Format 0 is the default look, taken also when the template has no style part.
     if (style != 0 && style >= m_cellFormats)
         return 0;
-    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    SheetCell* cell = FindOrCreateCell(sheet, row, column);
     if (!cell)
         return 0;
-    cell->SetAttribute("s", style);
+    if (cell->element)
+        cell->element->SetAttribute("s", style);
+    else
+        cell->style = style;
     return 1;
 }
 
 int CXlsxReporter::ClearStyle(int sheet, int row, int column)
 {
-    TiXmlElement* cell = FindOrCreateCell(sheet, row, column);
+    SheetCell* cell = FindOrCreateCell(sheet, row, column);
     if (!cell)
         return 0;
-    cell->RemoveAttribute("s");
+    if (cell->element)
+        cell->element->RemoveAttribute("s");
+    else
+        cell->style = -1;
     return 1;
 }
 
@@ -640,15 +873,27 @@ int CXlsxReporter::SaveAs(const std::wstring& target)
         (void)number;
         if (part->dimension && part->maxRow > 0)
             part->dimension->SetAttribute("ref", part->DimensionRef().c_str());
-        if (!WriteDocument(*part->doc, part->path))
+        PartFile out(part->path);
+        AppendWithHook(out, *part->doc, part->sheetData, [&] { part->WriteSheetData(out); });
+        if (!out.Finish())
             return Fail("the worksheet part " + part->path + " cannot be written");
     }
     if (m_sst) {
         m_sst->SetAttribute("count", m_stringCount);
         m_sst->SetAttribute("uniqueCount", m_stringCount);
     }
-    if (m_sharedStrings && !WriteDocument(*m_sharedStrings, m_packageFolder + "/xl/sharedStrings.xml"))
-        return Fail("the shared-string part cannot be written");
+    if (m_sharedStrings) {
+        // The template's entries, then the new ones.
+        PartFile out(m_packageFolder + "/xl/sharedStrings.xml");
+        AppendWithHook(out, *m_sharedStrings, m_sst, [&] {
+            for (const TiXmlNode* child = m_sst->FirstChild(); child; child = child->NextSibling())
+                AppendNode(out.Text(), *child);
+            out.Flush();
+            out.Text() += m_newStrings;
+        });
+        if (!out.Finish())
+            return Fail("the shared-string part cannot be written");
+    }
     if (!WriteDocument(*m_workbook, m_packageFolder + "/xl/workbook.xml"))
         return Fail("the workbook part cannot be written");
     std::string why;

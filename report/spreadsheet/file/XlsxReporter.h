@@ -61,9 +61,11 @@ public:
     static constexpr int kMaxSheets = 20;
 
 private:
+    struct SheetCell;
     struct SheetPart;
 
-    TiXmlElement* FindOrCreateCell(int sheet, int row, int column);
+    // The cell, made when missing; null where none can be.
+    SheetCell* FindOrCreateCell(int sheet, int row, int column);
     TiXmlElement* FindSheetEntry(int sheet) const;
     int Fail(std::string why);
 
@@ -75,6 +77,7 @@ private:
     std::map<int, std::unique_ptr<SheetPart>> m_sheets;
     std::unique_ptr<TiXmlDocument> m_sharedStrings;
     TiXmlElement* m_sst = nullptr;
+    std::string m_newStrings; // the entries added to the shared-string table, as the part holds them
     int m_stringCount = 0;
     int m_cellFormats = 0; // cell formats the template's style part defines
 };

@@ -28,6 +28,27 @@ struct CountingObserver : SaveObserver {
     void Finish() override { ++finished; }
 };
 
+// Thousands of texts, many of them repeated, each cell reading back its own: the string table's index
+// grows many times over and finds every repeat.
+TEST(XlsWriter, ManyTextsAndRepeats)
+{
+    TempFolder dir;
+    Ibiff8 w;
+    ASSERT_EQ(w.Open(L"/path/that/does/not/exist.xlsx"), 1);
+    std::string expected = "sheet Sheet1\n";
+    for (int r = 0; r < 3000; ++r) {
+        const std::wstring repeated = L"t" + std::to_wstring(r % 700);
+        const std::wstring own = (r % 3 ? L"row " : L"行 ") + std::to_wstring(r);
+        ASSERT_EQ(w.SetCellText(r, 0, repeated), 1);
+        ASSERT_EQ(w.SetCellText(r, 1, own), 1);
+        const std::string ref = std::to_string(r + 1);
+        expected += "Sheet1!A" + ref + " s t" + std::to_string(r % 700) + "\n";
+        expected += "Sheet1!B" + ref + " s " + (r % 3 ? "row " : "行 ") + std::to_string(r) + "\n";
+    }
+    ASSERT_EQ(w.SaveAs(W(dir / "out.xls")), 1);
+    EXPECT_EQ(Dump("xls", dir / "out.xls"), expected);
+}
+
 TEST(XlsWriter, SheetsCellsAndSelection)
 {
     TempFolder dir;

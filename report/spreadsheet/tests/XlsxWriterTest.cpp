@@ -245,6 +245,25 @@ TEST(XlsxCells, EveryTextGetsItsOwnEntry)
         << zip["xl/worksheets/sheet1.xml"];
 }
 
+// Texts read back by another program as they were written: markup characters, line ends (a carriage
+// return among them), blanks at the ends, and text that looks like a character reference.
+TEST(XlsxCells, TextsReadBackAsWritten)
+{
+    TempFolder dir;
+    CXlsxReporter x;
+    ASSERT_EQ(x.Open(W(report::test::TemplatePath())), 1);
+    const wchar_t* texts[] = {L"R&#x41; &#65; &amp;", L"a<b>&\"c'd", L"one\r\ntwo\tthree", L" edge ",
+                              L"电压"};
+    int row = 0;
+    for (const wchar_t* text : texts)
+        ASSERT_EQ(x.SetText(0, row++, 1, text), 1);
+    ASSERT_EQ(x.SaveAs(W(dir / "out.xlsx")), 1);
+    EXPECT_EQ(report::test::Dump("xlsx", dir / "out.xlsx"),
+              "sheet Sheet1\nsheet Sheet2\nsheet Sheet3\n"
+              "Sheet1!B1 s R&#x41; &#65; &amp;\nSheet1!B2 s a<b>&\"c'd\nSheet1!B3 s one\r\\ntwo\\tthree\n"
+              "Sheet1!B4 s  edge \nSheet1!B5 s 电压\n");
+}
+
 TEST(XlsxWriter, SheetsAndTheirLimits)
 {
     TempFolder dir;
