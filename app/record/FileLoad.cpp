@@ -3,7 +3,9 @@
 #include "app/schema/Schema.h"
 #include "app/schema/qwd_file.pb.h"
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <string_view>
 
 namespace record {
@@ -34,8 +36,11 @@ CFileLoadBase::~CFileLoadBase()
 
 int CFileLoadBase::Open()
 {
-    if (m_name.empty())
+    m_failure.clear();
+    if (m_name.empty()) {
+        m_failure = "no file name";
         return 0;
+    }
     if (mapped())
         Close();
     return OpenFile() && Parse() ? 1 : 0;
@@ -70,7 +75,10 @@ int CFileLoadBase::MapFile()
     std::optional<bytes::MappedView> view = bytes::MappedView::Map(*m_file);
     if (!view || view->size() == 0) {
         // An empty file has nothing to map; the loader is closed as when the view cannot be made.
+        const int error = errno;
+        const bool empty = view.has_value();
         Close();
+        m_failure = empty ? "empty file" : std::string("cannot map: ") + std::strerror(error);
         return 0;
     }
     m_view = std::move(view);
@@ -96,8 +104,10 @@ int CFileLoadBase::OpenFile()
     if (m_name.empty())
         return 0;
     m_file = bytes::File::Open(m_name, bytes::File::Access::read);
-    if (!m_file)
+    if (!m_file) {
+        m_failure = std::string("cannot open: ") + std::strerror(errno);
         return 0;
+    }
     return MapFile();
 }
 
@@ -118,8 +128,10 @@ std::optional<uint32_t> CFileLoadBase::wordAt(uint64_t offset) const
 
 int CFileLoad::Parse()
 {
-    if (!mapped())
+    if (!mapped()) {
+        m_failure = "not mapped";
         return 0;
+    }
     m_size = view().size();
     m_offsets.clear();
     m_indexed = 0;
@@ -144,6 +156,7 @@ int CFileLoad::Parse()
         uint32_t length = 0;
         const uint8_t* payload = GetHeaderPayload(&length);
         if (!payload || !schema::ParseFromBytes(header, payload, length)) {
+            m_failure = "the header record does not read";
             m_offsets.clear();
             m_recordCount = 0;
             return 0;
@@ -158,17 +171,25 @@ int CFileLoad::BuildRecordIndex()
 {
     m_offsets.clear();
     const std::optional<uint32_t> headerLength = wordAt(0);
-    if (!headerLength || *headerLength < kMinRecordLength)
+    if (!headerLength || *headerLength < kMinRecordLength || *headerLength > m_size) {
+        m_failure = "shorter than its header";
         return 0;
+    }
     // 64-bit positions: a sum of file-supplied lengths never wraps, and every record is at least its
     // own length word, so the walk ends after at most size / 4 steps.
     uint64_t p = *headerLength;
     while (p < m_size) {
         const std::optional<uint32_t> length = wordAt(p);
-        if (!length || *length < kMinRecordLength)
-            break; // a zero or too short length word, or a tail too short to hold one
-        if (*length > m_size - p)
-            break; // runs past the end of the file
+        if (!length || *length < kMinRecordLength) {
+            // a zero or too short length word, or a tail too short to hold one
+            m_failure = "size " + std::to_string(m_size) + ": no whole record at byte " + std::to_string(p);
+            break;
+        }
+        if (*length > m_size - p) {
+            m_failure = "size " + std::to_string(m_size) + ": the record at byte " + std::to_string(p) +
+                        " runs past the end";
+            break;
+        }
         m_offsets.push_back(p);
         p += *length;
     }
@@ -181,8 +202,10 @@ int CFileLoad::BuildRecordIndex()
 
 int CFileLoad::ParseIndexed()
 {
-    if (m_size <= kIndexedHeaderSize)
+    if (m_size <= kIndexedHeaderSize) {
+        m_failure = "shorter than its header";
         return 0;
+    }
     m_version = kIndexedMagic;
     m_channels = 0;
     const uint32_t entries = *wordAt(64);

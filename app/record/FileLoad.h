@@ -63,6 +63,9 @@ public:
     // 0 for an empty name; opens the file for reading (existing files only) and maps it.
     virtual int OpenFile() = 0;
     virtual int Parse() = 0;
+    // After an Open that failed: why the file does not read ("empty file", "shorter than its header", ...);
+    // empty after a successful one.
+    virtual std::string GetFailure() const { return {}; }
 };
 
 // What the loaders share: the name, the open file and its mapping, the counts and the record offsets.
@@ -85,6 +88,7 @@ public:
     const uint8_t* GetBaseAddress() const override;
     uint8_t IsIndexedFile() const override { return m_indexed; }
     int OpenFile() override;
+    std::string GetFailure() const override { return m_failure; }
 
 protected:
     // The mapped bytes (empty when not mapped).
@@ -105,6 +109,7 @@ protected:
     uint8_t m_unmap = 0;
     uint8_t m_indexed = 0;
     std::vector<uint64_t> m_offsets;
+    std::string m_failure;
 };
 
 // Both .qwd containers.

@@ -70,7 +70,7 @@ void SkinButton::paintEvent(QPaintEvent*)
     painter.drawText(QRect(0, client.bottom() - band - 5, client.width(), band), Qt::AlignCenter, text());
 }
 
-ResultText TextForResult(int code)
+ResultText TextForResult(int code, const std::string& failure)
 {
     switch (code) {
     case tabulon::kReaderOk:
@@ -84,6 +84,8 @@ ResultText TextForResult(int code)
     case tabulon::kReaderNotMiniFile:
         return {L"数据文件不是来自QW mini系列终端!", L"出错提示"};
     default:
+        if (!failure.empty())
+            return {L"数据导入失败!\r\n" + UTF8ToUnicode(failure.c_str()), L"出错提示"};
         return {L"数据导入失败,请检查文件是否被破坏!", L"出错提示"};
     }
 }
@@ -333,7 +335,8 @@ void ImportDialog::StartImport()
     m_worker = std::thread([this, reader, files = m_files, info = m_info]() {
         const int code = reader->Open(files, info);
         QMetaObject::invokeMethod(
-            this, [this, code]() { OnImportDone(code); }, Qt::QueuedConnection);
+            this, [this, code, failure = reader->Failure()]() { OnImportDone(code, failure); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -343,7 +346,7 @@ void ImportDialog::OnImportDone(int code, const std::string& failure)
         m_worker.join();
     m_busy = false;
     m_progress->hide();
-    const ResultText result = m_slot75 ? TextForResult75(code, failure) : TextForResult(code);
+    const ResultText result = m_slot75 ? TextForResult75(code, failure) : TextForResult(code, failure);
     winmsg::MessageBox(nullptr, result.text, result.caption, winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
     accept();
 }

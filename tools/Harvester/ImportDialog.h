@@ -34,7 +34,9 @@ struct ResultText {
     std::wstring text;
     std::wstring caption;
 };
-ResultText TextForResult(int code);
+// A code without a text of its own names the file that does not read and why, on its own line after
+// "数据导入失败!", when the reader found one (failure), and asks to check the files otherwise.
+ResultText TextForResult(int code, const std::string& failure = {});
 // The QW750 build's texts: a code without a text of its own reads "数据导入失败!", followed on its own line
 // by the reader's failure (the file that does not read and why) when it names one.
 ResultText TextForResult75(int code, const std::string& failure = {});

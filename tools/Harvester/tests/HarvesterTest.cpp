@@ -159,6 +159,54 @@ TEST(Harvester, ImportsTwoAnalyserFilesAsOneRecordingAndAGapIsReported)
     EXPECT_EQ(read, 14u);
 }
 
+// A recording of two files whose second is cut short, four bytes of no record file or nothing at all after a
+// good one, and those alone: the file that does not read is named with the reason, not taken for a gap in
+// time nor answered with the bare check-your-files text.
+TEST(Harvester, ADamagedFileIsNamedWithItsReason)
+{
+    Tool tool("Harvester.dll");
+    ASSERT_NE(tool.operator->(), nullptr);
+    TempFolder folder;
+    Device device(L"QW760");
+    const QwInfo info = AnalyserInfo();
+    const auto pair = MakeRecording(folder, "pair", 2, "--frames 6");
+    ASSERT_EQ(pair.size(), 2u);
+    const auto cutTo = [&](const std::string& name, uintmax_t size) {
+        const std::string path = folder.path(name);
+        fs::copy_file(pair[1], path);
+        fs::resize_file(path, size);
+        return path;
+    };
+    const uintmax_t size = fs::file_size(pair[1]);
+    const std::string truncated = cutTo("pair_cut.qwd", size - 100);
+    const std::string bogus = cutTo("pair_bogus.qwd", 4);
+    const std::string empty = cutTo("pair_empty.qwd", 0);
+    const std::wstring failed = L"数据导入失败!\r\n";
+    const auto named = [](const std::string& path) { return UTF8ToUnicode(path.c_str()) + L": "; };
+    const std::wstring cut = L"size " + std::to_wstring(size - 100) + L": ";
+    struct Case {
+        std::vector<std::string> files;
+        std::wstring box; // the box starts with this
+    };
+    const std::vector<Case> cases = {
+        {{pair[0], truncated}, failed + named(truncated) + cut},
+        {{pair[0], bogus}, failed + named(bogus) + L"shorter than its header"},
+        {{pair[0], empty}, failed + named(empty) + L"empty file"},
+        {{truncated}, failed + named(truncated) + cut},
+        {{bogus}, failed + named(bogus) + L"shorter than its header"},
+        {{empty}, failed + named(empty) + L"empty file"},
+        {pair, L"数据导入成功!"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(tool.Import<QW_multi_file_reader>(device, &info, c.files), nullptr) << c.files.back();
+        EXPECT_EQ(tool.boxes.back().substr(0, c.box.size()), c.box) << c.files.back();
+        if (c.box.ends_with(L": ")) // the cut file's reason goes on: where its last record runs off
+            EXPECT_NE(tool.boxes.back().find(L"runs past the end"), std::wstring::npos) << c.files.back();
+        else
+            EXPECT_EQ(tool.boxes.back(), c.box) << c.files.back();
+    }
+}
+
 TEST(Harvester75, ImportsTheSimulatedStorageOfTwoFiles)
 {
     Tool tool("Harvester_75.dll");

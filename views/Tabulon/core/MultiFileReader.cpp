@@ -166,13 +166,25 @@ int QW_multi_file_reader::Open(const std::vector<std::string>& files, const QwIn
     m_memRecord->CreatePool(m_allocator.get());
     m_tolerance = kQwGapTolerance;
 
-    if (const int checked = CheckFileList(files); checked != kReaderOk)
+    if (const int checked = CheckFileList(files); checked != kReaderOk) {
+        // A damaged file's frame times do not read, so among good files it looks like a gap in time: it is
+        // named as the file that does not read. An empty one is refused before it is read, and named too.
+        if (checked == kReaderEmptyFile)
+            m_failure = FirstUnreadableFile(files);
+        if (checked == kReaderNotContinuous) {
+            m_failure = FirstUnreadableFile(m_files);
+            if (!m_failure.empty())
+                return kReaderCannotOpen;
+        }
         return checked;
+    }
 
     const uint32_t deviceChannels = m_device.record()->get(qwinfo::channel);
     const auto firstLoader = GetLoader(m_files.front());
-    if (!firstLoader || !firstLoader->IsOpen())
+    if (!firstLoader || !firstLoader->IsOpen()) {
+        m_failure = FirstUnreadableFile({m_files.front()});
         return kReaderCannotOpen;
+    }
     {
         MapScope map(*firstLoader);
         if (!m_memRecord->ReadHeader(firstLoader.get(), &m_fileInfo))
@@ -186,8 +198,10 @@ int QW_multi_file_reader::Open(const std::vector<std::string>& files, const QwIn
 
     for (size_t k = 1; k < m_files.size(); ++k) {
         const auto loader = GetLoader(m_files[k]);
-        if (!loader || !loader->IsOpen())
+        if (!loader || !loader->IsOpen()) {
+            m_failure = FirstUnreadableFile({m_files[k]});
             return kReaderCannotOpen;
+        }
         MapScope map(*loader);
         const QwInfo* header = nullptr;
         if (!m_memRecord->ReadHeader(loader.get(), &header))
@@ -241,6 +255,23 @@ int64_t QW_multi_file_reader::GetExpectedGap(const std::string& path)
         previous = now;
     }
     return sum / last + 1000;
+}
+
+std::string QW_multi_file_reader::FirstUnreadableFile(const std::vector<std::string>& files) const
+{
+    for (const std::string& path : files) {
+        const std::unique_ptr<record::IFileLoad> probe = record::CreateFileLoad(m_kind);
+        if (!probe)
+            return {};
+        probe->SetFileName(path);
+        if (probe->Open() != 1) {
+            const std::string why = probe->GetFailure();
+            return why.empty() ? std::string() : path + ": " + why;
+        }
+        if (probe->GetRecordCount() == 0)
+            return path + ": holds no record";
+    }
+    return {};
 }
 
 int64_t QW_multi_file_reader::FrameTimeOf(const std::string& path, bool last)

@@ -83,6 +83,9 @@ public:
     void SetGapTolerance(int64_t ms) { m_tolerance = ms; }
     // False when the files together hold 2^31 bytes or more: then no file stays mapped between reads.
     bool KeepsFilesMapped() const { return m_keepMapped; }
+    // After an Open that returned 9 (or 5): the file that does not read and why ("<path>: <reason>"), or ""
+    // when no file could be named.
+    const std::string& Failure() const { return m_failure; }
 
 protected:
     std::vector<std::string> m_files;
@@ -91,6 +94,7 @@ protected:
     bool m_keepEveryPath = false;
     int64_t m_tolerance = 30000;
     bool m_keepMapped = true;
+    std::string m_failure;
 };
 
 class ORVIX_EXPORT QW_multi_file_reader final : public base_multi_file_reader {
@@ -130,6 +134,9 @@ private:
     ~QW_multi_file_reader() override;
     std::shared_ptr<record::IFileLoad> GetLoader(const std::string& path);
     int64_t FrameTimeOf(const std::string& path, bool last);
+    // "<path>: <reason>" of the first of files that does not read as a record file or holds no record,
+    // else "".
+    std::string FirstUnreadableFile(const std::vector<std::string>& files) const;
     QW_FRAME* ReadFrameAt(record::IFileLoad& loader, uint32_t index);
 
     std::map<std::string, std::shared_ptr<record::IFileLoad>> m_loaders;

@@ -32,8 +32,6 @@ public:
 
     // True only after an Open that returned 0.
     bool IsOpened() const { return m_opened; }
-    // After an Open that returned 9: the file that does not read and why ("<path>: <reason>").
-    const std::string& Failure() const { return m_failure; }
 
     uint32_t GetFrameCount() override { return m_frameCount; }
     int64_t GetExpectedGap(const std::string& path) override;
@@ -62,7 +60,6 @@ private:
     const IQwInfo* m_host = nullptr;
     uint32_t m_frameCount = 0;
     bool m_opened = false;
-    std::string m_failure;
 };
 
 using Qw75ReaderRef = ReaderRef<QW75_multi_file_reader>;
