@@ -103,6 +103,8 @@ bool CPMCsvFileParaser::Load(const std::vector<std::string>& paths, std::string&
     PmReaderRef reader(new PM_mutil_file_reader);
     const int code = reader->Open(paths);
     message = LoadResultText(code);
+    if (!reader->Failure().empty())
+        message += "\n" + reader->Failure();
     if (code != tabulon::kReaderOk)
         return false;
     m_reader = reader;

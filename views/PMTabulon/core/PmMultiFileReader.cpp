@@ -1,5 +1,8 @@
 #include "views/PMTabulon/core/PmMultiFileReader.h"
 
+#include <algorithm>
+#include <fstream>
+
 namespace pmtabulon {
 
 namespace {
@@ -7,6 +10,21 @@ namespace {
 constexpr int64_t kSegmentTolerance = 10000;
 // Header columns of a usable file: date, time and at least one value.
 constexpr size_t kMinColumns = 3;
+
+// True for a file written in UTF-16 (what spreadsheet programs save as "Unicode text"): a byte-order mark
+// or a NUL byte at its start. The instrument's code page and UTF-8 never hold a NUL in their text, and the
+// columns of such a file would read as one byte of every two: every value missing, with no word.
+bool WrittenInUtf16(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char start[512];
+    in.read(start, sizeof start);
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got >= 2 &&
+        ((start[0] == '\xFF' && start[1] == '\xFE') || (start[0] == '\xFE' && start[1] == '\xFF')))
+        return true;
+    return std::find(start, start + got, '\0') != start + got;
+}
 } // namespace
 
 std::shared_ptr<PM_data_file> PM_mutil_file_reader::File(const std::string& path)
@@ -20,6 +38,12 @@ std::shared_ptr<PM_data_file> PM_mutil_file_reader::File(const std::string& path
 int PM_mutil_file_reader::Open(const std::vector<std::string>& paths)
 {
     m_tolerance = kSegmentTolerance;
+    // Before the continuity test, which would read such a file's times as a gap.
+    for (const std::string& path : paths)
+        if (WrittenInUtf16(path)) {
+            m_failure = path + ": 文件为UTF-16编码(Unicode文本),请以仪器的编码或UTF-8保存后再加载";
+            return tabulon::kReaderCannotOpen;
+        }
     if (const int checked = CheckFileList(paths); checked != tabulon::kReaderOk)
         return checked;
     for (size_t k = 0; k < m_files.size(); ++k) {

@@ -208,6 +208,18 @@ TEST(PmCsvParse, FramesFillTheRecordsOfEachModel)
     EXPECT_DOUBLE_EQ(parser.GetFrameAt(0)->normal[3][qw40::kU], 240);
     EXPECT_DOUBLE_EQ(parser.GetFrameAt(0)->normal[0][qw40::kU], 210);
 
+    // Saved as UTF-16 ("Unicode text"), among good segments or alone, it is refused with its name and
+    // why, and the recording shown stays.
+    const auto wide = Record(folder, "--frames 3 --model QW46 --utf16", 2, "qw46w");
+    const auto good = Record(folder, "--frames 3 --model QW46", 2, "qw46g");
+    for (const auto& paths :
+         {std::vector<std::string>{good[0], wide[1]}, std::vector<std::string>{wide[0]}}) {
+        EXPECT_FALSE(parser.Load(paths, message));
+        EXPECT_EQ(message, pmtabulon::LoadResultText(9) + "\n" + paths.back() +
+                               ": 文件为UTF-16编码(Unicode文本),请以仪器的编码或UTF-8保存后再加载");
+        EXPECT_DOUBLE_EQ(parser.GetFrameAt(0)->normal[3][qw40::kU], 240);
+    }
+
     ASSERT_TRUE(parser.Load(Record(folder, "--frames 1 --model QW45", 1, "qw45"), message));
     EXPECT_EQ(parser.GetModelName(), "QW45");
     EXPECT_EQ(parser.GetSigmaCount(), 1);

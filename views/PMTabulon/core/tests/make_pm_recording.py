@@ -21,6 +21,7 @@ p.add_argument("--start", default="2024-03-05 23:59:58")
 p.add_argument("--base", default="PM_CSV_Data_")
 p.add_argument("--lf", action="store_true")
 p.add_argument("--utf8", action="store_true", help="saved as UTF-8 (as an editor may save it)")
+p.add_argument("--utf16", action="store_true", help='saved as UTF-16 with its mark (a spreadsheet\'s "Unicode text")')
 a = p.parse_args()
 
 elements = {"QW41": 1, "QW45": 2, "QW46": 3}[a.model]
@@ -87,4 +88,5 @@ for s in range(1, a.segments + 1):
         lines.append(",".join(fields) + sep_end)
         f += 1
     with open(os.path.join(a.out, "%s%d.csv" % (a.base, s)), "wb") as out:
-        out.write(end.join(lines).encode("utf-8" if a.utf8 else "gbk") + end.encode())
+        text = end.join(lines) + end
+        out.write(text.encode("utf-16") if a.utf16 else text.encode("utf-8" if a.utf8 else "gbk"))
