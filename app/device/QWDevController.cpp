@@ -162,7 +162,9 @@ int QWDevController::GetDisplayMode(int& value)
 int QWDevController::SetHarmonicsPllSource(int source, int group)
 {
     const int code = Finish(Call([&](auto& comm) { return comm.SetHarmonicsPllSource(group, source); }));
-    if (code == 0)
+    // The record holds harmonic group 1's source (what the device reads at connection and the panel
+    // shows); another group's, or the instrument's own without a group, is another setting.
+    if (code == 0 && group == 0)
         if (LockedRecord record = m_record.InfoRecord())
             record->set(qwinfo::hrm_pll_src, static_cast<int8_t>(source));
     return code;
@@ -170,12 +172,9 @@ int QWDevController::SetHarmonicsPllSource(int source, int group)
 
 int QWDevController::GetHarmonicsPllSource(int& value, int)
 {
-    // This family answers for the whole instrument: the form without a group.
-    const int code = Finish(Call([&](auto& comm) { return comm.GetHarmonicsPllSource(-1, value); }));
-    if (code == 0)
-        if (LockedRecord record = m_record.InfoRecord())
-            record->set(qwinfo::hrm_pll_src, static_cast<int8_t>(value));
-    return code;
+    // This family answers for the whole instrument: the form without a group, which is not group 1's
+    // source the record holds, so the record is left as it is.
+    return Finish(Call([&](auto& comm) { return comm.GetHarmonicsPllSource(-1, value); }));
 }
 
 int QWDevController::SetHold(std::int8_t state)

@@ -335,8 +335,15 @@ TEST(QwDevController, KeepsTheRecordInStepAndRefusesWhatItCannotKeep)
     EXPECT_EQ(c.GetInputVoltageRange(2, range), 0);
     EXPECT_FLOAT_EQ(range, 300.0f);
     EXPECT_EQ(r.get(qwinfo::v_range).value(2), 300.0f);
+    // The record keeps harmonic group 1's PLL source: group 2's and the form without a group (what the
+    // harmonic pages read) are other settings of the instrument and leave it.
+    EXPECT_EQ(c.SetHarmonicsPllSource(5, 0), 0);
+    EXPECT_EQ(r.get(qwinfo::hrm_pll_src), 5);
     EXPECT_EQ(c.SetHarmonicsPllSource(4, 1), 0);
-    EXPECT_EQ(r.get(qwinfo::hrm_pll_src), 4);
+    int global = -1;
+    EXPECT_EQ(c.GetHarmonicsPllSource(global, 0), 0);
+    EXPECT_EQ(global, 0); // U1, untouched
+    EXPECT_EQ(r.get(qwinfo::hrm_pll_src), 5);
 
     // Wiring: only as many kinds as the caller gave.
     const int32_t kinds[] = {1, 1};
