@@ -1,8 +1,10 @@
 #include "devprop/analyser/CQWDevWnd.h"
 
 #include "app/device/IDevController.h"
+#include "compat/winmsg/WinMsg.h"
 #include "devprop/ListFill.h"
 #include "devprop/OptionTables.h"
+#include "devprop/PanelHelpers.h"
 #include "devprop/analyser/InfoPart.h"
 #include "devprop/dialogs/CDevIPAddress.h"
 #include "devprop/dialogs/CQWIntegSet.h"
@@ -14,12 +16,15 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
 
 namespace devprop {
+
+namespace winmsg = compat::winmsg;
 
 namespace {
 
@@ -467,7 +472,7 @@ void CQWDevWnd::OnCRange(const Notify& n)
     // The range the user chose is the one the list shows, from the row it was filled with: the sensor's
     // ranges or the first element's own. It goes to each element of the group as that kind of range; an
     // element whose card has no such range keeps its own (another position of its card would be another
-    // range than the one chosen).
+    // range than the one chosen), and the user is told which kept theirs.
     if (m_cRow < 0 || n.position < 0)
         return;
     const auto& shown = CurrentRangeSets()[static_cast<size_t>(m_cRow)];
@@ -475,18 +480,25 @@ void CQWDevWnd::OnCRange(const Notify& n)
         return;
     const float range = shown[static_cast<size_t>(n.position)];
     const ElementGroup group = GroupAt(m_cIndex);
+    QStringList kept;
     for (int e = group.first; e <= group.last && e < kMaxElements; ++e) {
         if (m_cSensor) {
             Controller()->SetInputCurrentRangeExtSensor(e, range);
             continue;
         }
         const int row = m_rangeSet[static_cast<size_t>(e)];
-        if (row < 0)
-            continue; // a card whose ranges are not known
-        const auto& own = CurrentRangeSets()[static_cast<size_t>(row)];
-        if (std::any_of(own.begin(), own.end(), [range](float r) { return Near(r, range); }))
+        const bool fits = row >= 0 && std::ranges::any_of(CurrentRangeSets()[static_cast<size_t>(row)],
+                                                          [range](float r) { return Near(r, range); });
+        if (fits)
             Controller()->SetInputCurrentRangeDirect(e, range);
+        else
+            kept.push_back(QStringLiteral("通道%1").arg(e + 1));
     }
+    if (!kept.isEmpty())
+        ShowPanelBox(QStringLiteral("%1没有%2量程,保持原量程")
+                         .arg(kept.join(QStringLiteral("、")), CurrentRangeText(range, false))
+                         .toStdWString(),
+                     L"设置提示", winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
 }
 
 void CQWDevWnd::OnVFilterIndex(const Notify& n)

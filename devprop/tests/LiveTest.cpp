@@ -146,6 +146,37 @@ TEST(PanelLive, TheChosenCurrentRangeReachesTheChosenElements)
     EXPECT_EQ(Ask(address, port, ":INPut:CURRent:EXTSensor:ELEMent4?"), "0");
 }
 
+// A range chosen for a group goes to each element whose card has it; the user is told which kept their own.
+TEST(PanelLive, AGroupRangeSomeCardsLackIsSaid)
+{
+    support::XServer x;
+    ASSERT_FALSE(x.display().empty()) << "Xvfb did not start";
+    const std::string address = "127.0.1.91";
+    support::SimProcess sim({"--address", address, "--elements", "4", "--cards", "5A,5A,50A,50A"});
+    ASSERT_TRUE(sim.started());
+    const int port = sim.port();
+    auto range = [&](int e) {
+        return std::stod(Ask(address, port, ":INPut:CURRent:RANGe:DIRect:ELEMent" + std::to_string(e) + "?"));
+    };
+    const double before3 = range(3), before4 = range(4);
+    ASSERT_NE(before3, 0.3);
+    const HostRun run =
+        RunHost(x, address, port, {"--do", "select:CRangeUIIndex=所有单元", "--do", "select:CRangeUI=300mA"});
+    ASSERT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(run.output.find("box 设置提示: 通道3、通道4没有300mA量程,保持原量程\n"), std::string::npos)
+        << run.output;
+    EXPECT_DOUBLE_EQ(range(1), 0.3);
+    EXPECT_DOUBLE_EQ(range(2), 0.3);
+    EXPECT_DOUBLE_EQ(range(3), before3);
+    EXPECT_DOUBLE_EQ(range(4), before4);
+    // Every element has 1 A: nothing to say.
+    const HostRun all =
+        RunHost(x, address, port, {"--do", "select:CRangeUIIndex=所有单元", "--do", "select:CRangeUI=1A"});
+    ASSERT_EQ(all.code, 0) << all.output;
+    EXPECT_EQ(all.output.find("box "), std::string::npos) << all.output;
+    for (int e = 1; e <= 4; ++e)
+        EXPECT_DOUBLE_EQ(range(e), 1.0) << e;
+}
 TEST(PanelLive, MiniModelsAndEmptyCardSlots)
 {
     support::XServer x;
