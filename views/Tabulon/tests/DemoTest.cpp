@@ -162,7 +162,10 @@ TEST(TabulonDemo, DamagedFilesLeaveNoRecording)
     std::ofstream(folder.file("noise.qwd")) << "this is not a record file";
     const std::string out =
         RunDemo(x, folder, {"--import", folder.file("noise.qwd"), "--command", "301", "--seconds", "0"});
-    EXPECT_NE(out.find("box 出错提示: 数据导入失败,请检查文件是否被破坏!"), std::string::npos) << out;
+    EXPECT_NE(
+        out.find("box 出错提示: 数据导入失败! " + folder.file("noise.qwd") + ": shorter than its header"),
+        std::string::npos)
+        << out;
     EXPECT_NE(out.find("box 提示: 当前无有效数据文件,请重新导入文件！"), std::string::npos) << out;
 }
 

@@ -265,7 +265,9 @@ TEST(TabulonView, DamagedAndMixedFileSets)
     // A set without frames clears the view's reader; the table keeps what it showed; 301 warns.
     shell::Notification notify;
     rig.view->OnCommand(101, &notify, nullptr);
-    EXPECT_EQ(rig.boxes.back(), "数据导入失败,请检查文件是否被破坏!");
+    // The file that does not read is named with the reason.
+    EXPECT_EQ(rig.boxes.back(),
+              "数据导入失败!\r\n" + rig.folder.path("noise.qwd") + ": shorter than its header");
     EXPECT_EQ(rig.view->Reader(), nullptr);
     EXPECT_EQ(rig.view->Table()->Model()->rowCount(), 4);
     rig.view->OnCommand(301, nullptr, nullptr);
