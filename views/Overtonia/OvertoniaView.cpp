@@ -5,9 +5,9 @@
 #include "compat/winmsg/WinMsg.h"
 #include "views/Overtonia/ResultViews.h"
 #include "views/Overtonia/SummaryResult.h"
-#include "views/Overtonia/framework/FileBrowser.h"
-#include "views/Overtonia/framework/ReportExport.h"
-#include "views/Overtonia/framework/SettingsDialog.h"
+#include "views/kit/harmonic/FileBrowser.h"
+#include "views/kit/harmonic/ReportExport.h"
+#include "views/kit/harmonic/SettingsDialog.h"
 
 namespace overtonia {
 namespace {

@@ -4,9 +4,9 @@
 // its settings and test record, the limit table from the host, class A to D judging of every order of every
 // enabled unit, the ".ihd_3_2" files and the units' summaries.
 
-#include "views/Overtonia/core/HarmonicLimitTable.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
-#include "views/Overtonia/framework/HarmonicTestView.h"
+#include "views/kit/harmonic/core/HarmonicLimitTable.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/HarmonicTestView.h"
 
 #include <array>
 #include <cstdint>

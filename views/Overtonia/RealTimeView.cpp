@@ -2,7 +2,7 @@
 
 #include "compat/ui/ReportControl.h"
 #include "compat/ui/bizchart/CXTPChartControl.h"
-#include "views/Overtonia/core/HarmonicTestSettings.h"
+#include "views/kit/harmonic/core/HarmonicTestSettings.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -6,7 +6,7 @@
 //
 // User-interface thread only.
 
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/kit/harmonic/BaseChart.h"
 
 #include <QString>
 #include <QStringList>

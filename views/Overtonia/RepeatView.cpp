@@ -6,9 +6,9 @@
 #include "compat/ui/bizchart/CXTPChartControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "report/word_report/IReport.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
-#include "views/Overtonia/core/QueryLimits.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
+#include "views/kit/harmonic/Dialogs.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -6,7 +6,7 @@
 //
 // User-interface thread only; ExportTo runs while the report dialog is modal.
 
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/kit/harmonic/BaseChart.h"
 
 #include <array>
 #include <vector>

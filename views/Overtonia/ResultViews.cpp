@@ -5,8 +5,8 @@
 
 #include "base/ProgramFolder.h"
 #include "report/word_report/IReport.h"
-#include "views/Overtonia/core/LimitCompare.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/core/LimitCompare.h"
+#include "views/kit/harmonic/Dialogs.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -8,7 +8,7 @@
 
 #include "compat/ui/ReportControl.h"
 #include "compat/ui/bizchart/CXTPChartControl.h"
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/kit/harmonic/BaseChart.h"
 
 class QComboBox;
 class QLabel;

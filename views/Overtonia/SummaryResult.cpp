@@ -1,7 +1,7 @@
 #include "views/Overtonia/SummaryResult.h"
 
 #include "report/word_report/Docwright.h"
-#include "views/Overtonia/core/QueryLimits.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
 
 #include <QFile>
 #include <QFileInfo>

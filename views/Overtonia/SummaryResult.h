@@ -5,7 +5,7 @@
 // is what the export opens as the unit document's template).
 
 #include "report/cover_info/ReportCoverInfo.h"
-#include "views/Overtonia/core/HarmonicTestSettings.h"
+#include "views/kit/harmonic/core/HarmonicTestSettings.h"
 
 #include <string>
 

@@ -10,7 +10,7 @@
 // the user-interface thread. The device's event listeners are removed when the device is replaced and
 // before the view goes, so that no callback reaches a view being destroyed.
 
-#include "views/lvrt/framework/TestViewBase.h"
+#include "views/kit/testview/TestViewBase.h"
 
 #include "app/sdk/LiveFrame.h"
 #include "app/scpi/DataBlocks.h"

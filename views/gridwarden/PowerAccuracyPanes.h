@@ -7,7 +7,7 @@
 #include "views/gridwarden/TestPanes.h"
 #include "views/gridwarden/core/PowerAccuracyDataProcess.h"
 #include "views/gridwarden/core/PowerAccuracyLimits.h"
-#include "views/lvrt/framework/TestStatusPublisher.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include "compat/winmsg/WinMsg.h"
 

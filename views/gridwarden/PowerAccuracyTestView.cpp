@@ -5,7 +5,7 @@
 #include "base/ProgramFolder.h"
 #include "base/catalogue/ElementGroups.h"
 #include "base/records/QwDataEx.h"
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/WaveShowControlView.h"
 
 #include <filesystem>
 

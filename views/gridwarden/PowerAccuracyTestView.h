@@ -9,7 +9,7 @@
 #include "views/gridwarden/PowerAccuracyPanes.h"
 #include "views/gridwarden/core/GeneralData.h"
 #include "views/gridwarden/core/PowerAccuracyDataProcess.h"
-#include "views/lvrt/framework/WaveCurveList.h"
+#include "views/kit/testview/WaveCurveList.h"
 
 #include "base/catalogue/FuncItem.h"
 

@@ -1,6 +1,6 @@
 #include "views/gridwarden/TestPanes.h"
 
-#include "views/lvrt/framework/CsvLineWriter.h"
+#include "views/kit/testview/CsvLineWriter.h"
 
 #include <QPainter>
 #include <QResizeEvent>

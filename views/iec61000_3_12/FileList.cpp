@@ -1,8 +1,8 @@
 #include "views/iec61000_3_12/FileList.h"
 
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
-#include "views/Overtonia/framework/FileBrowser.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/FileBrowser.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 
 #include <QPushButton>

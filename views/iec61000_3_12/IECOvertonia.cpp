@@ -1,8 +1,8 @@
 #include "views/iec61000_3_12/IECOvertonia.h"
 
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/framework/ReportExport.h"
-#include "views/Overtonia/framework/SettingsDialog.h"
+#include "views/kit/harmonic/ReportExport.h"
+#include "views/kit/harmonic/SettingsDialog.h"
 #include "views/iec61000_3_12/FileList.h"
 #include "views/iec61000_3_12/SettingsPages.h"
 #include "views/iec61000_3_12/UnitReport.h"

@@ -4,7 +4,7 @@
 // its settings and test record, the judging of every recorded unit, the ".ihd_3_12" files and the units'
 // reports, with its own result views.
 
-#include "views/Overtonia/framework/HarmonicTestView.h"
+#include "views/kit/harmonic/HarmonicTestView.h"
 #include "views/iec61000_3_12/ResultViews.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 

@@ -1,7 +1,7 @@
 #include "views/iec61000_3_12/ResultViews.h"
 
 #include "report/word_report/IReport.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/Dialogs.h"
 #include "views/iec61000_3_12/core/Comparison.h"
 #include "views/iec61000_3_12/core/ResultTexts.h"
 #include "views/iec61000_3_12/core/TestFile.h"
@@ -9,7 +9,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/ui/CCheckRecordItem.h"
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "views/iec61000_3_12/SettingsPages.h"
 
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/framework/SettingsDialog.h"
+#include "views/kit/harmonic/SettingsDialog.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 
 #include "base/ProgramFolder.h"
 #include "report/word_report/Docwright.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 #include "views/iec61000_3_12/core/ResultTexts.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 

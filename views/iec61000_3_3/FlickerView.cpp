@@ -8,7 +8,7 @@
 #include "base/ProgramFolder.h"
 #include "base/records/QwDataEx.h"
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/Dialogs.h"
 #include "views/iec61000_3_3/DataListPane.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 #include "views/iec61000_3_3/FlickerTest.h"

@@ -6,7 +6,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "report/cover_info/IReportBase.h"
 #include "report/word_report/Docwright.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/Dialogs.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 
 #include <QCheckBox>

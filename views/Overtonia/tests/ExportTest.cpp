@@ -3,13 +3,13 @@
 // thread), a unit without summary or with an unreadable one left out with a message naming it and nothing
 // half-written kept, a cancel that lets the job end before the dialog closes, and the comparison document.
 
-#include "views/Overtonia/framework/ExportProgress.h"
+#include "views/kit/harmonic/ExportProgress.h"
 
 #include "compat/ui/docpreview/CFramerControl.h"
 
 #include "compat/winmsg/WinMsg.h"
 #include "report/word_report/IReport.h"
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/kit/harmonic/BaseChart.h"
 
 #include "tests/support/OffscreenQt.h"
 

@@ -12,10 +12,10 @@
 #include "tests/support/TempFolder.h"
 #include "views/Overtonia/OvertoniaView.h"
 #include "views/Overtonia/ResultViews.h"
-#include "views/Overtonia/framework/Dialogs.h"
-#include "views/Overtonia/framework/ExportProgress.h"
-#include "views/Overtonia/framework/ReportExport.h"
-#include "views/Overtonia/framework/SettingsDialog.h"
+#include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/ExportProgress.h"
+#include "views/kit/harmonic/ReportExport.h"
+#include "views/kit/harmonic/SettingsDialog.h"
 #include "compat/ui/docpreview/CFramerControl.h"
 
 #include <gtest/gtest.h>

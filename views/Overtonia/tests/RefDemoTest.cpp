@@ -11,7 +11,7 @@
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
-#include "views/Overtonia/core/tests/TestFiles.h"
+#include "views/kit/harmonic/core/tests/TestFiles.h"
 #include "views/Overtonia/tests/ComparisonDemo.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "views/Overtonia/SummaryResult.h"
 
-#include "views/Overtonia/core/QueryLimits.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
 
 #include "tests/support/OffscreenQt.h"
 

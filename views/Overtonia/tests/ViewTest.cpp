@@ -3,8 +3,8 @@
 // table), damaged files, the save name that would leave the test folder, the ribbon of the history mode.
 #include "views/Overtonia/OvertoniaView.h"
 #include "views/Overtonia/ResultViews.h"
-#include "views/Overtonia/framework/Dialogs.h"
-#include "views/Overtonia/framework/FileBrowser.h"
+#include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/FileBrowser.h"
 
 #include "app/sdk/DisplayHostTable.h"
 #include "app/shell/sdk/CommandUpdate.h"
@@ -323,7 +323,7 @@ TEST(View, ASaveNameWithAFolderIsRefusedAndAPlainOneIsSavedInTheTestFolder)
 // ---------------------------------------------------------------------------------------------------
 // A test run on a device double fed from a thread of its own, as the acquisition thread feeds the view.
 
-#include "views/Overtonia/framework/tests/OneUnitDevice.h"
+#include "views/kit/harmonic/tests/OneUnitDevice.h"
 
 #include <atomic>
 #include <thread>
@@ -671,7 +671,7 @@ TEST(Export, TheTableAndAChartWriteThemselvesIntoTheReport)
 // The whole export of a reopened test: the unit's summary from the shipped template, then the average chart
 // and the limit table, written by the export job behind its progress dialog.
 
-#include "views/Overtonia/framework/ExportProgress.h"
+#include "views/kit/harmonic/ExportProgress.h"
 #include "views/Overtonia/SummaryResult.h"
 
 TEST(Export, ATickedUnitsDocumentIsItsSummaryThenTheTickedViews)

@@ -9,7 +9,7 @@
 #include "views/gridwarden/core/AsymmetryPromptInfo.h"
 #include "views/gridwarden/core/AsymmetrySettings.h"
 #include "views/gridwarden/core/PromptInfoPublisher.h"
-#include "views/lvrt/framework/TestStatusPublisher.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include <QDialog>
 

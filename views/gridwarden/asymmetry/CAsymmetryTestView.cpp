@@ -10,7 +10,7 @@
 #include "views/gridwarden/asymmetry/CAsymmetryStatusDlg.h"
 #include "views/gridwarden/asymmetry/CAsymmetryWaveView.h"
 #include "views/gridwarden/panes/ReportCells.h"
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/WaveShowControlView.h"
 
 #include <cstdio>
 

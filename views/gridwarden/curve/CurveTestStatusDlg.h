@@ -15,7 +15,7 @@
 #include "views/gridwarden/core/CurveTestRecords.h"
 #include "views/gridwarden/core/PromptInfoPublisher.h"
 #include "views/gridwarden/core/TestStatusInfo.h"
-#include "views/lvrt/framework/TestStatusPublisher.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include <QDialog>
 

@@ -10,7 +10,7 @@
 #include "views/gridwarden/overfrequency/OverFreStatusView.h"
 #include "views/gridwarden/overfrequency/OverFreWave.h"
 #include "views/gridwarden/panes/ReportCells.h"
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/WaveShowControlView.h"
 
 #include <cstdio>
 

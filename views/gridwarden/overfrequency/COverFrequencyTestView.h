@@ -10,7 +10,7 @@
 #include "views/gridwarden/GridTestViewBase.h"
 #include "views/gridwarden/core/GeneralData.h"
 #include "views/gridwarden/core/OverFreDataProcess.h"
-#include "views/lvrt/framework/WaveCurveList.h"
+#include "views/kit/testview/WaveCurveList.h"
 
 #include "base/catalogue/FuncItem.h"
 

@@ -10,7 +10,7 @@
 #include "views/gridwarden/core/OverFrePromptInfo.h"
 #include "views/gridwarden/core/OverFreSettings.h"
 #include "views/gridwarden/core/PromptInfoPublisher.h"
-#include "views/lvrt/framework/TestStatusPublisher.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include <QDialog>
 

@@ -1,6 +1,6 @@
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
 
-#include "views/Overtonia/core/LimitCompare.h"
+#include "views/kit/harmonic/core/LimitCompare.h"
 
 #include <algorithm>
 #include <cmath>

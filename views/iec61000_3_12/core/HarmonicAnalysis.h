@@ -13,7 +13,7 @@
 // Threads: Evaluate and CheckSupply run on the evaluation thread while the windows wait; the windows read
 // the results only after it has ended. No locks.
 
-#include "views/Overtonia/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/HarmonicFrame.h"
 #include "views/iec61000_3_12/core/TestSettings.h"
 
 #include <array>

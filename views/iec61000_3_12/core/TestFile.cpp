@@ -1,7 +1,7 @@
 #include "views/iec61000_3_12/core/TestFile.h"
 
-#include "views/Overtonia/core/AnsiText.h"
-#include "views/Overtonia/core/TestFileBytes.h"
+#include "views/kit/harmonic/core/AnsiText.h"
+#include "views/kit/harmonic/core/TestFileBytes.h"
 
 #include "base/FileHelpers.h"
 #include "base/ProgramFolder.h"

@@ -14,7 +14,7 @@
 // Threads: the capture thread appends frames while the windows read them; every access to the frame list
 // goes through the record's lock, and readers take a copy of the list (frames themselves never change).
 
-#include "views/Overtonia/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/HarmonicFrame.h"
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
 #include "views/iec61000_3_12/core/TestSettings.h"
 

@@ -6,7 +6,7 @@
 // seven unit records) are the instrument part the 3-2 test's settings block has at the same offsets, coded
 // by that block's codec; bytes 528 to 599 are the standard part of this test.
 
-#include "views/Overtonia/core/HarmonicTestSettings.h"
+#include "views/kit/harmonic/core/HarmonicTestSettings.h"
 
 #include <array>
 #include <cstdint>

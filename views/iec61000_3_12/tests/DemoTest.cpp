@@ -12,7 +12,7 @@
 #include "tests/support/DemoProgram.h"
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
-#include "views/Overtonia/core/tests/TestFiles.h"
+#include "views/kit/harmonic/core/tests/TestFiles.h"
 #include "views/Overtonia/tests/ComparisonDemo.h"
 #include "views/iec61000_3_12/core/TestSettings.h"
 

@@ -12,8 +12,8 @@
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/Overtonia/RealTimeView.h"
-#include "views/Overtonia/framework/Dialogs.h"
-#include "views/Overtonia/framework/tests/OneUnitDevice.h"
+#include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/tests/OneUnitDevice.h"
 
 #include <gtest/gtest.h>
 

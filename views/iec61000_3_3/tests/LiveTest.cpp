@@ -11,7 +11,7 @@
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/PumpUntil.h"
 #include "tests/support/TempFolder.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/Dialogs.h"
 #include "views/iec61000_3_3/FlickerPanes.h"
 #include "views/iec61000_3_3/DataListPane.h"
 #include "views/iec61000_3_3/FlickerView.h"

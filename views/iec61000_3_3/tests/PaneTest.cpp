@@ -4,7 +4,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/TempFolder.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/Dialogs.h"
 #include "views/iec61000_3_3/ConditionPage.h"
 #include "views/iec61000_3_3/CurveViews.h"
 #include "views/iec61000_3_3/DataListPane.h"

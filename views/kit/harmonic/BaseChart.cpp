@@ -1,4 +1,4 @@
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/kit/harmonic/BaseChart.h"
 
 #include <QEvent>
 #include <QScopedValueRollback>

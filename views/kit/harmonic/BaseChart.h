@@ -9,7 +9,7 @@
 //
 // User-interface thread only; ExportTo may run on the report worker while the report dialog is modal.
 
-#include "views/Overtonia/core/QueryLimits.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/Dialogs.h"
 
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"

@@ -1,9 +1,9 @@
-#include "views/Overtonia/framework/ExportProgress.h"
+#include "views/kit/harmonic/ExportProgress.h"
 
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "report/word_report/Docwright.h"
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/kit/harmonic/BaseChart.h"
 
 #include <QFile>
 #include <QHBoxLayout>

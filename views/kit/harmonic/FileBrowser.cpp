@@ -1,7 +1,7 @@
-#include "views/Overtonia/framework/FileBrowser.h"
+#include "views/kit/harmonic/FileBrowser.h"
 
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "views/Overtonia/framework/HarmonicTestView.h"
+#include "views/kit/harmonic/HarmonicTestView.h"
 
 #include "app/sdk/IBase.h"
 #include "app/sdk/IDevice.h"
@@ -7,9 +7,9 @@
 #include "base/SmartPtr.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
-#include "views/Overtonia/framework/Dialogs.h"
-#include "views/Overtonia/framework/ReportExport.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/ReportExport.h"
 
 #include <QAction>
 #include <QDir>

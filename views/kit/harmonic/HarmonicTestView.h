@@ -19,7 +19,7 @@
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
-#include "views/Overtonia/framework/BaseChart.h"
+#include "views/kit/harmonic/BaseChart.h"
 
 #include <QPointer>
 #include <QWidget>

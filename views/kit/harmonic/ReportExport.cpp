@@ -1,13 +1,13 @@
-#include "views/Overtonia/framework/ReportExport.h"
+#include "views/kit/harmonic/ReportExport.h"
 
 #include "base/ProgramFolder.h"
 #include "compat/ui/docpreview/CFramerControl.h"
 #include "compat/winmsg/WinMsg.h"
 #include "report/cover_info/IReportBase.h"
 #include "report/word_report/Docwright.h"
-#include "views/Overtonia/framework/BaseChart.h"
-#include "views/Overtonia/framework/Dialogs.h"
-#include "views/Overtonia/framework/ExportProgress.h"
+#include "views/kit/harmonic/BaseChart.h"
+#include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/ExportProgress.h"
 
 #include <QCheckBox>
 #include <QDir>

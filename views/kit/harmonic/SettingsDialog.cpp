@@ -1,11 +1,11 @@
-#include "views/Overtonia/framework/SettingsDialog.h"
+#include "views/kit/harmonic/SettingsDialog.h"
 
 #include "app/device/IDevController.h"
 #include "app/sdk/IBase.h"
 #include "app/sdk/IDevice.h"
 #include "base/MemBuffer.h"
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>

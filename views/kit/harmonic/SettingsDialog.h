@@ -8,7 +8,7 @@
 //
 // User-interface thread only; the controller calls are short exchanges bounded by the transport.
 
-#include "views/Overtonia/core/HarmonicTestSettings.h"
+#include "views/kit/harmonic/core/HarmonicTestSettings.h"
 
 #include <QWidget>
 

@@ -1,4 +1,4 @@
-#include "views/lvrt/framework/CsvLineWriter.h"
+#include "views/kit/testview/CsvLineWriter.h"
 
 #include "base/TextConvert.h"
 

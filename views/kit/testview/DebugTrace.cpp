@@ -1,4 +1,4 @@
-#include "views/lvrt/framework/DebugTrace.h"
+#include "views/kit/testview/DebugTrace.h"
 
 #include "base/Logging.h"
 #include "base/TextConvert.h"

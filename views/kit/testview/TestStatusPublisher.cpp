@@ -1,4 +1,4 @@
-#include "views/lvrt/framework/TestStatusPublisher.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include <algorithm>
 

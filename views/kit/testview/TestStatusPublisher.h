@@ -3,7 +3,7 @@
 // The test status of a test view told to its status panes: a listener is held at most once and is called
 // in the order it was added, synchronously on the notifying thread.
 
-#include "views/lvrt/framework/TestRecords.h"
+#include "views/kit/testview/TestRecords.h"
 
 #include <vector>
 

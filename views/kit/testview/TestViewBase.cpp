@@ -1,4 +1,4 @@
-#include "views/lvrt/framework/TestViewBase.h"
+#include "views/kit/testview/TestViewBase.h"
 
 #include "app/device/IQwInfo.h"
 #include "app/sdk/IDevice.h"

@@ -10,9 +10,9 @@
 // and is joined, never terminated from outside.
 
 #include "compat/winmsg/WinMsg.h"
-#include "views/lvrt/framework/IViewBase.h"
-#include "views/lvrt/framework/TestRecords.h"
-#include "views/lvrt/framework/TestStatusPublisher.h"
+#include "views/kit/testview/IViewBase.h"
+#include "views/kit/testview/TestRecords.h"
+#include "views/kit/testview/TestStatusPublisher.h"
 
 #include <QWidget>
 

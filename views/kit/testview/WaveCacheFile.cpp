@@ -1,6 +1,6 @@
-#include "views/lvrt/framework/WaveCacheFile.h"
+#include "views/kit/testview/WaveCacheFile.h"
 
-#include "views/lvrt/framework/CsvLineWriter.h"
+#include "views/kit/testview/CsvLineWriter.h"
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"

@@ -15,8 +15,8 @@
 // lock). The raw-wave export may write on a worker: its questions are asked on the user-interface thread
 // (AskRawWaveTarget), the lines written elsewhere (WriteRawWave), reading the samples under the owner's lock.
 
-#include "views/lvrt/framework/CsvLineWriter.h"
-#include "views/lvrt/framework/WaveCurve.h"
+#include "views/kit/testview/CsvLineWriter.h"
+#include "views/kit/testview/WaveCurve.h"
 
 #include "base/bytes/File.h"
 

@@ -1,4 +1,4 @@
-#include "views/lvrt/framework/WaveCurve.h"
+#include "views/kit/testview/WaveCurve.h"
 
 #include "base/Random15.h"
 

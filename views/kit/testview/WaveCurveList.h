@@ -3,7 +3,7 @@
 // What the wave curve list sees of its test view: where the user's changes go, and where the interval
 // statistics come from. The grid-code views implement the same two, so one list serves both.
 
-#include "views/lvrt/framework/WaveCurve.h"
+#include "views/kit/testview/WaveCurve.h"
 
 namespace lvrt {
 

@@ -1,4 +1,4 @@
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/WaveShowControlView.h"
 
 #include "compat/ui/COneRow.h"
 #include "compat/ui/CRecordColorItem.h"

@@ -9,7 +9,7 @@
 // message arrives on the user-interface thread. The owner does not clear or fill the list while a
 // measurement runs.
 
-#include "views/lvrt/framework/WaveCurveList.h"
+#include "views/kit/testview/WaveCurveList.h"
 
 #include "compat/ui/ReportControl.h"
 #include "compat/ui/ReportNotify.h"

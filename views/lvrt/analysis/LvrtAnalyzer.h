@@ -10,7 +10,7 @@
 #include "views/lvrt/analysis/LvrtCalculator.h"
 #include "views/lvrt/analysis/LvrtDataSet.h"
 #include "views/lvrt/analysis/MathTable.h"
-#include "views/lvrt/framework/TestRecords.h"
+#include "views/kit/testview/TestRecords.h"
 
 #include <atomic>
 #include <functional>

@@ -11,7 +11,7 @@
 #include "views/lvrt/analysis/CycleCalculator.h"
 #include "views/lvrt/analysis/LvrtRecords.h"
 #include "views/lvrt/analysis/SequenceCalculator.h"
-#include "views/lvrt/framework/TestRecords.h"
+#include "views/kit/testview/TestRecords.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 // Threads: the user-interface thread only. The controls keep their ids as object names.
 
 #include "compat/winmsg/WinMsg.h"
-#include "views/lvrt/framework/TestRecords.h"
+#include "views/kit/testview/TestRecords.h"
 #include "views/lvrt/settings/SettingsFile.h"
 #include "views/lvrt/settings/WiringGroups.h"
 

@@ -4,7 +4,7 @@
 // ride-through view and LvrtRun read. Values are text; the rated power is kept in kilowatts as typed
 // ("RateP"), while the record holds watts on every path.
 
-#include "views/lvrt/framework/TestRecords.h"
+#include "views/kit/testview/TestRecords.h"
 
 #include <string>
 

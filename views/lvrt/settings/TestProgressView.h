@@ -4,7 +4,7 @@
 // percentage, the auto-stop warning and a progress bar, as five named children. A child whose name is
 // missing is skipped by ShowProgress, so that any layout with some of the five serves.
 
-#include "views/lvrt/framework/TestRecords.h"
+#include "views/kit/testview/TestRecords.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 
 #include "tests/support/OffscreenQt.h"
 #include "views/lvrt/analysis/LvrtDataSet.h"
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/WaveShowControlView.h"
 #include "views/lvrt/testviews/CurveKinds.h"
 #include "views/lvrt/testviews/CurveListFill.h"
 

@@ -3,7 +3,7 @@
 // and the samples and interval statistics the view serves from its cache.
 
 #include "tests/support/OffscreenQt.h"
-#include "views/lvrt/framework/WaveCacheFile.h"
+#include "views/kit/testview/WaveCacheFile.h"
 #include "views/lvrt/testviews/BaseWaveView.h"
 #include "views/lvrt/testviews/CurveKinds.h"
 #include "views/lvrt/testviews/WaveDataAccess.h"

@@ -13,7 +13,7 @@
 // end; closing the view cancels that worker and waits for it before the cache goes.
 
 #include "views/lvrt/analysis/LvrtRecords.h"
-#include "views/lvrt/framework/TestViewBase.h"
+#include "views/kit/testview/TestViewBase.h"
 #include "views/lvrt/testviews/ReportView.h"
 #include "views/lvrt/testviews/WaveSplitPane.h"
 

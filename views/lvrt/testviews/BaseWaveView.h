@@ -12,7 +12,7 @@
 // flow holds it while its worker fills the curves and stores.
 
 #include "views/lvrt/analysis/LvrtRecords.h"
-#include "views/lvrt/framework/WaveCurve.h"
+#include "views/kit/testview/WaveCurve.h"
 
 #include "chart/ILabelManager.h"
 #include "chart/IViewport.h"

@@ -4,7 +4,7 @@
 // set it comes from, in which store its points go and in which chart row each wave pane draws it. The
 // views build their curve lists from these kinds and fill the stores after every parse.
 
-#include "views/lvrt/framework/WaveCurve.h"
+#include "views/kit/testview/WaveCurve.h"
 
 #include <vector>
 

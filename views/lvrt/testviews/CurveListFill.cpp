@@ -1,6 +1,6 @@
 #include "views/lvrt/testviews/CurveListFill.h"
 
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/WaveShowControlView.h"
 
 #include <QString>
 

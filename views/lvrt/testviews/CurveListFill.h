@@ -3,7 +3,7 @@
 // The curve-list pane's tree of each test view: the groups and sub-groups, in the order the user finds
 // them, over the curves the view built. Every curve row starts with its curve's shown state and colour.
 
-#include "views/lvrt/framework/WaveCurve.h"
+#include "views/kit/testview/WaveCurve.h"
 
 #include <vector>
 

@@ -7,8 +7,8 @@
 // Threads: the owner serialises these with the cache's other users (the wave pane's lock); GetMeasure runs
 // on the measurement worker while the flow does not change the curves.
 
-#include "views/lvrt/framework/WaveCacheFile.h"
-#include "views/lvrt/framework/WaveCurveList.h"
+#include "views/kit/testview/WaveCacheFile.h"
+#include "views/kit/testview/WaveCurveList.h"
 #include "views/lvrt/testviews/BaseWaveView.h"
 
 #include <vector>

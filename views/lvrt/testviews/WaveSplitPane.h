@@ -9,9 +9,9 @@
 // wave pane's lock held (Lock()): the wave sinks append to the cache then, and TakeDataSet fills the
 // stores; the chart is reloaded on the user-interface thread afterwards (ReloadCurves).
 
-#include "views/lvrt/framework/WaveCacheFile.h"
-#include "views/lvrt/framework/WaveCurveList.h"
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/WaveCacheFile.h"
+#include "views/kit/testview/WaveCurveList.h"
+#include "views/kit/testview/WaveShowControlView.h"
 #include "views/lvrt/testviews/BaseWaveView.h"
 #include "views/lvrt/testviews/WaveDataAccess.h"
 

@@ -2,8 +2,8 @@
 // against the reference script, the evaluation's Rsce, limits, checks and supply checks against values
 // worked by hand, the test-data and settings files, and the results table against the reference script on
 // a written file.
-#include "views/Overtonia/core/HarmonicTestFile.h"
-#include "views/Overtonia/core/tests/TestFiles.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/tests/TestFiles.h"
 #include "views/iec61000_3_12/core/Comparison.h"
 #include "views/iec61000_3_12/core/ResultTexts.h"
 #include "views/iec61000_3_12/core/TestFile.h"

@@ -14,7 +14,7 @@
 
 #include "compat/ui/docpreview/CFramerControl.h"
 #include "compat/winmsg/WinMsg.h"
-#include "views/Overtonia/framework/Dialogs.h"
+#include "views/kit/harmonic/Dialogs.h"
 
 #include <gtest/gtest.h>
 

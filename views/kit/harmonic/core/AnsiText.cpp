@@ -1,4 +1,4 @@
-#include "views/Overtonia/core/AnsiText.h"
+#include "views/kit/harmonic/core/AnsiText.h"
 
 #include "base/TextConvert.h"
 

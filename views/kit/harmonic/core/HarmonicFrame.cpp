@@ -1,4 +1,4 @@
-#include "views/Overtonia/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/HarmonicFrame.h"
 
 #include "base/bytes/Codec.h"
 #include "base/records/QwDataEx.h"

@@ -1,4 +1,4 @@
-#include "views/Overtonia/core/HarmonicLimitTable.h"
+#include "views/kit/harmonic/core/HarmonicLimitTable.h"
 
 #include "app/shell/services/DisplayConfiger.h"
 #include "base/StringFunctions.h"

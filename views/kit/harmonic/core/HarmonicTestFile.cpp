@@ -1,7 +1,7 @@
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 
-#include "views/Overtonia/core/AnsiText.h"
-#include "views/Overtonia/core/TestFileBytes.h"
+#include "views/kit/harmonic/core/AnsiText.h"
+#include "views/kit/harmonic/core/TestFileBytes.h"
 
 #include "base/FileHelpers.h"
 #include "base/ProgramFolder.h"

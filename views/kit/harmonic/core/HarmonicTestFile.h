@@ -14,9 +14,9 @@
 // Threads: the capture thread appends frames while the windows read them; every access to the frame list
 // goes through the record's lock, and readers take a copy of the list (frames themselves never change).
 
-#include "views/Overtonia/core/HarmonicFrame.h"
-#include "views/Overtonia/core/HarmonicTestSettings.h"
-#include "views/Overtonia/core/QueryLimits.h"
+#include "views/kit/harmonic/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/HarmonicTestSettings.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
 
 #include <array>
 #include <cstdint>

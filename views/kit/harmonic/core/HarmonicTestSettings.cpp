@@ -1,4 +1,4 @@
-#include "views/Overtonia/core/HarmonicTestSettings.h"
+#include "views/kit/harmonic/core/HarmonicTestSettings.h"
 
 #include "base/TextConvert.h"
 #include "base/bytes/Codec.h"

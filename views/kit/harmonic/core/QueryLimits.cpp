@@ -1,8 +1,8 @@
-#include "views/Overtonia/core/QueryLimits.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
 
-#include "views/Overtonia/core/HarmonicLimitTable.h"
-#include "views/Overtonia/core/HarmonicTestSettings.h"
-#include "views/Overtonia/core/LimitCompare.h"
+#include "views/kit/harmonic/core/HarmonicLimitTable.h"
+#include "views/kit/harmonic/core/HarmonicTestSettings.h"
+#include "views/kit/harmonic/core/LimitCompare.h"
 
 #include <algorithm>
 #include <cmath>

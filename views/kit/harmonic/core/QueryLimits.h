@@ -8,7 +8,7 @@
 // Threads: Evaluate and CheckTestConditions run on the analysis thread while the windows wait; the windows
 // read the results only after the analysis has ended. No locks.
 
-#include "views/Overtonia/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/HarmonicFrame.h"
 
 #include <array>
 #include <map>

@@ -1,4 +1,4 @@
-#include "views/Overtonia/core/TestFileBytes.h"
+#include "views/kit/harmonic/core/TestFileBytes.h"
 
 #include "base/FileHelpers.h"
 #include "base/TextConvert.h"

@@ -3,7 +3,7 @@
 // What the 3-2 and 3-12 test-data files read alike: both put whole frames straight after a fixed-size header,
 // and both read a header alone for the file list without mapping the frames.
 
-#include "views/Overtonia/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/HarmonicFrame.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,15 @@
 // The harmonic test framework offscreen: the small dialogs, the settings pages' checks, defaults, import
 // and export, the test-file browser's links and the result-view manager's layout.
-#include "views/Overtonia/framework/BaseChart.h"
-#include "views/Overtonia/framework/Dialogs.h"
-#include "views/Overtonia/framework/FileBrowser.h"
-#include "views/Overtonia/framework/SettingsDialog.h"
+#include "views/kit/harmonic/BaseChart.h"
+#include "views/kit/harmonic/Dialogs.h"
+#include "views/kit/harmonic/FileBrowser.h"
+#include "views/kit/harmonic/SettingsDialog.h"
 
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/TempFolder.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include <gtest/gtest.h>
 

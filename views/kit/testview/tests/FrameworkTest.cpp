@@ -6,8 +6,8 @@
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "data/tests/FakeQwInfo.h"
 #include "tests/support/OffscreenQt.h"
-#include "views/lvrt/framework/DebugTrace.h"
-#include "views/lvrt/framework/TestViewBase.h"
+#include "views/kit/testview/DebugTrace.h"
+#include "views/kit/testview/TestViewBase.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "compat/winmsg/headless/HeadlessWindow.h"
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
-#include "views/lvrt/framework/CsvLineWriter.h"
-#include "views/lvrt/framework/WaveCacheFile.h"
-#include "views/lvrt/framework/WaveShowControlView.h"
+#include "views/kit/testview/CsvLineWriter.h"
+#include "views/kit/testview/WaveCacheFile.h"
+#include "views/kit/testview/WaveShowControlView.h"
 #include "views/lvrt/tests/TempFolder.h"
 
 #include "base/ProgramFolder.h"

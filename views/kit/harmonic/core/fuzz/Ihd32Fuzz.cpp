@@ -1,6 +1,6 @@
 // A test-data file is outside input: any bytes either give a header and whole frames within the limits or
 // are refused; the test-file list builds an entry for every file, readable or not.
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include <cstdint>
 #include <cstdio>

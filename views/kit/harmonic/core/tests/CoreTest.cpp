@@ -1,10 +1,10 @@
 // The harmonic test's core without windows: the settings block against a python writer, the shipped limit
 // table, the class A to D judging against hand-worked limits, the test-data file's bytes, the capture from
 // an analyser record and the test-file list.
-#include "views/Overtonia/core/HarmonicLimitTable.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
-#include "views/Overtonia/core/tests/TestFiles.h"
-#include "views/Overtonia/core/QueryLimits.h"
+#include "views/kit/harmonic/core/HarmonicLimitTable.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/tests/TestFiles.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
 
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "base/bytes/File.h"
