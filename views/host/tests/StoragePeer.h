@@ -1,12 +1,11 @@
-// What the tests of a storage run and its download share: the instruments' FTP peer serving a folder (the
-// simulated QW750's storage folder, or files a test lays out), temporary folders, and file helpers. The
-// test target defines FTP_SERVER_SCRIPT, the peer's script.
+// What the tests of a storage run and its download share beside the FTP peer and the folder helpers of
+// tests/support/FtpPeer.h: the answers to a view's stop and the watch on the download's progress window.
+// The test target defines FTP_SERVER_SCRIPT, the peer's script.
 #pragma once
 
 #include "base/ProgramFolder.h"
-#include "compat/ini/PrivateProfile.h"
 #include "compat/winmsg/WinMsg.h"
-#include "tests/support/XServer.h"
+#include "tests/support/FtpPeer.h"
 #include "views/host/AnalysisProg.h"
 
 #include <gtest/gtest.h>
@@ -16,93 +15,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <set>
 #include <string>
 #include <vector>
 
 namespace storagetest {
-
-namespace fs = std::filesystem;
-
-// The instruments' FTP peer serving root on 127.0.0.1 at a free port, written into the run's Ftp.ini
-// (rate: bytes a second, 0 unlimited).
-class FtpPeer {
-public:
-    explicit FtpPeer(const fs::path& root, int rate = 0)
-    {
-        static const char kUser[] = "vexu";
-        static const char kPassword[] = "vexu";
-        std::vector<std::string> args = {
-            "/usr/bin/python3", FTP_SERVER_SCRIPT, "--root",    root.string(), "--user", kUser,
-            "--password",       kPassword,         "--address", "127.0.0.1",   "--port", "0"};
-        if (rate)
-            args.insert(args.end(), {"--rate", std::to_string(rate)});
-        m_pid = support::SpawnListening(std::move(args), m_port);
-        const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "Ftp.ini");
-        WritePrivateProfileString("FTP", "User", kUser, ini.c_str());
-        WritePrivateProfileString("FTP", "Password", kPassword, ini.c_str());
-        WritePrivateProfileString("FTP", "Port", std::to_string(m_port).c_str(), ini.c_str());
-    }
-    ~FtpPeer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            ::waitpid(m_pid, nullptr, 0);
-        }
-    }
-    FtpPeer(const FtpPeer&) = delete;
-    FtpPeer& operator=(const FtpPeer&) = delete;
-    int port() const { return m_port; }
-
-private:
-    pid_t m_pid = -1;
-    int m_port = 0;
-};
-
-struct TempFolder {
-    TempFolder()
-    {
-        char name[] = "/tmp/storage-run-XXXXXX";
-        if (::mkdtemp(name))
-            path = name;
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-    fs::path path;
-};
-
-inline void Write(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string Read(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Every file and folder below folder, relative to it.
-inline std::set<std::string> Names(const fs::path& folder)
-{
-    std::set<std::string> names;
-    std::error_code ignored;
-    for (const auto& entry : fs::recursive_directory_iterator(folder, ignored))
-        names.insert(fs::relative(entry.path(), folder).string());
-    return names;
-}
 
 // Answers the questions of a view's stop as the user does: the folder question with folder (it must ask
 // for a folder under "目录选择" and open on the data folder), and every message box through the asker

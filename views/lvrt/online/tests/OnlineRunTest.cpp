@@ -3,7 +3,7 @@
 // the recording, downloaded, is judged as LvrtRun --files judges the same files and as lvrt_ref.py (python
 // and numpy, written apart) judges the simulator's raw-wave CSV of the same dip.
 #include "tests/support/SimProcess.h"
-#include "views/lvrt/online/tests/OnlineFixtures.h"
+#include "tests/support/FtpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include <sstream>
 #include <vector>
 
-using namespace lvrttest;
+using namespace storagetest;
 
 namespace {
 

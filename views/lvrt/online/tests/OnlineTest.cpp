@@ -7,7 +7,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
 #include "views/lvrt/online/OnlineAnalystControl.h"
-#include "views/lvrt/online/tests/OnlineFixtures.h"
+#include "tests/support/FtpPeer.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,7 @@
 #include <thread>
 
 using lvrt::COnlineAnalystControl;
-using namespace lvrttest;
+using namespace storagetest;
 
 namespace {
 

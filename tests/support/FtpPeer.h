@@ -1,6 +1,8 @@
+// What the tests of an instrument's storage share, the host's storage runs and downloads and the
+// ride-through test's online recording alike: the instruments' FTP peer serving a folder (the simulated
+// QW750's storage folder, or files a test lays out), temporary folders, and file helpers. The test target
+// defines FTP_SERVER_SCRIPT, the peer's script.
 #pragma once
-
-// What the online tests share: the instruments' FTP peer, a temporary folder and file helpers.
 
 #include "base/ProgramFolder.h"
 #include "compat/ini/PrivateProfile.h"
@@ -12,26 +14,33 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
+#include <system_error>
+#include <vector>
 
-namespace lvrttest {
+namespace storagetest {
 
 namespace fs = std::filesystem;
 
-// The instruments' FTP peer serving root on 127.0.0.1 at a free port, written into the data folder's
-// Ftp.ini, where the control's file manager takes its account and port from.
+// The instruments' FTP peer serving root on 127.0.0.1 at a free port, written into the run's Ftp.ini
+// (rate: bytes a second, 0 unlimited).
 class FtpPeer {
 public:
-    explicit FtpPeer(const fs::path& root)
+    explicit FtpPeer(const fs::path& root, int rate = 0)
     {
-        m_pid =
-            support::SpawnListening({"/usr/bin/python3", FTP_SERVER_SCRIPT, "--root", root.string(), "--user",
-                                     "vexu", "--password", "vexu", "--address", "127.0.0.1", "--port", "0"},
-                                    m_port);
+        static const char kUser[] = "vexu";
+        static const char kPassword[] = "vexu";
+        std::vector<std::string> args = {
+            "/usr/bin/python3", FTP_SERVER_SCRIPT, "--root",    root.string(), "--user", kUser,
+            "--password",       kPassword,         "--address", "127.0.0.1",   "--port", "0"};
+        if (rate)
+            args.insert(args.end(), {"--rate", std::to_string(rate)});
+        m_pid = support::SpawnListening(std::move(args), m_port);
         const std::string ini = Utility::JoinPath(Utility::GetConfigFolder(), "Ftp.ini");
-        WritePrivateProfileString("FTP", "User", "vexu", ini.c_str());
-        WritePrivateProfileString("FTP", "Password", "vexu", ini.c_str());
+        WritePrivateProfileString("FTP", "User", kUser, ini.c_str());
+        WritePrivateProfileString("FTP", "Password", kPassword, ini.c_str());
         WritePrivateProfileString("FTP", "Port", std::to_string(m_port).c_str(), ini.c_str());
     }
     ~FtpPeer()
@@ -41,6 +50,8 @@ public:
             ::waitpid(m_pid, nullptr, 0);
         }
     }
+    FtpPeer(const FtpPeer&) = delete;
+    FtpPeer& operator=(const FtpPeer&) = delete;
     int port() const { return m_port; }
 
 private:
@@ -51,7 +62,7 @@ private:
 struct TempFolder {
     TempFolder()
     {
-        char name[] = "/tmp/lvrt-online-XXXXXX";
+        char name[] = "/tmp/storage-run-XXXXXX";
         if (::mkdtemp(name))
             path = name;
     }
@@ -75,6 +86,7 @@ inline std::string Read(const fs::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Every file and folder below folder, relative to it.
 inline std::set<std::string> Names(const fs::path& folder)
 {
     std::set<std::string> names;
@@ -84,4 +96,4 @@ inline std::set<std::string> Names(const fs::path& folder)
     return names;
 }
 
-} // namespace lvrttest
+} // namespace storagetest
