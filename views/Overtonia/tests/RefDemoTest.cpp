@@ -12,7 +12,7 @@
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 #include "views/kit/harmonic/core/tests/TestFiles.h"
-#include "views/Overtonia/tests/ComparisonDemo.h"
+#include "views/kit/harmonic/tests/ComparisonDemo.h"
 
 #include <gtest/gtest.h>
 

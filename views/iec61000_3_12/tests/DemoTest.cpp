@@ -13,7 +13,7 @@
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/XServer.h"
 #include "views/kit/harmonic/core/tests/TestFiles.h"
-#include "views/Overtonia/tests/ComparisonDemo.h"
+#include "views/kit/harmonic/tests/ComparisonDemo.h"
 #include "views/iec61000_3_12/core/TestSettings.h"
 
 #include <gtest/gtest.h>
