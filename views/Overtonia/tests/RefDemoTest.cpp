@@ -57,21 +57,12 @@ std::string Scenario(double fifth = 1.3)
     return s.str();
 }
 
-// The path the view says it saved to ("box 保存文件: 保存文件成功！保存路径为: <path>").
-std::string SavedPath(const std::string& out)
-{
-    return support::TextAfter(out, "保存文件成功！保存路径为:");
-}
-
 // A data folder of the test's own with the program folder's configuration, the scenario and the
 // standard's settings file python writes for the class and the duration (s).
 fs::path Prepare(const std::string& name, int klass, int seconds, const std::string& scenario, fs::path& cfg,
                  fs::path& scenarioFile)
 {
-    const fs::path root = support::DataRoot(name);
-    fs::create_directories(root);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    const fs::path root = overtonia::demo::NewDataFolder(name);
     scenarioFile = root / (name + ".json");
     std::ofstream(scenarioFile) << scenario;
     cfg = root / "standard.cfg_3_2";
@@ -87,17 +78,7 @@ fs::path Prepare(const std::string& name, int klass, int seconds, const std::str
 std::vector<std::string> TestRun(const fs::path& root, const std::string& name, const fs::path& scenario,
                                  const fs::path& cfg)
 {
-    return {"--model",    "QW760",
-            "--plugin",   "Overtonia",
-            "--view",     "新测试视图",
-            "--sim-args", "--scenario " + scenario.string(),
-            "--save",     (root / name).string(),
-            "--command",  "101",
-            "--import",   cfg.string(),
-            "--press",    "导入标准配置",
-            "--command",  "102",
-            "--press",    "开始",
-            "--press",    "确定"};
+    return overtonia::demo::TestRun("Overtonia", root, name, scenario, cfg);
 }
 
 class OvertoniaDemo : public ::testing::TestWithParam<Case> {};
@@ -120,7 +101,7 @@ TEST_P(OvertoniaDemo, TheShownLimitTableIsTheStandardsJudgementOfTheSavedTest)
     ASSERT_EQ(run.code, 0);
     EXPECT_TRUE(run.Says("files open: 1"));
     EXPECT_TRUE(run.Says(std::string("name 保存文件: ") + c.name));
-    const std::string saved = SavedPath(run.out);
+    const std::string saved = overtonia::demo::SavedPath(run.out);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(fs::path(saved).filename(), std::string(c.name) + ".ihd_3_2");
 
@@ -170,20 +151,11 @@ TEST(OvertoniaDemoCompare, TwoSavedTestsAddedTickedAndComparedAsTheReferenceRead
     for (const auto& [name, fifth] : {std::pair{"cmp1", 1.0}, std::pair{"cmp2", 1.2}}) {
         fs::path cfg, scenario;
         root = Prepare("overtonia-compare", 1, 2, Scenario(fifth), cfg, scenario);
-        std::vector<std::string> args = TestRun(root, name, scenario, cfg);
-        args.insert(args.end(), {"--command", "402", "--seconds", "1"}); // 402 saves the test
-        const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
-        ASSERT_EQ(run.code, 0) << run.out;
-        saved.push_back(SavedPath(run.out));
-        ASSERT_FALSE(saved.back().empty()) << run.out;
+        saved.push_back(overtonia::demo::SaveTest(x, root, TestRun(root, name, scenario, cfg)));
+        ASSERT_FALSE(saved.back().empty());
     }
-    // The files lie outside the view's own folder, as tests from another PC would.
-    overtonia::test_files::MoveInto(root / "elsewhere", saved);
-    const fs::path shot = support::ScreenshotFolder() / "overtonia-demo-compare.png";
-    fs::remove(shot);
-    const fs::path document = root / "compare.docx";
-    const support::DemoRun run =
-        overtonia::demo::RunComparison(x, root, {"Overtonia", "6030", "6031"}, saved, document, shot);
+    const support::DemoRun run = overtonia::demo::CompareElsewhere(x, root, {"Overtonia", "6030", "6031"},
+                                                                   saved, "overtonia-demo-compare.png");
     ASSERT_EQ(run.code, 0);
     const std::vector<QStringList> shown = support::DumpRows(run.out, "6031");
     const std::vector<QStringList> ref =

@@ -92,11 +92,6 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-std::string SavedPath(const std::string& out)
-{
-    return support::TextAfter(out, "保存文件成功！保存路径为:");
-}
-
 void PrintTo(const Case& c, std::ostream* os)
 {
     *os << c.name;
@@ -107,28 +102,14 @@ void PrintTo(const Case& c, std::ostream* os)
 std::vector<std::string> TestRun(const fs::path& root, const std::string& name, const fs::path& scenario,
                                  const fs::path& cfg)
 {
-    return {"--model",    "QW760",
-            "--plugin",   "IECTOTOvertonia",
-            "--view",     "新测试视图",
-            "--sim-args", "--scenario " + scenario.string(),
-            "--save",     (root / name).string(),
-            "--command",  "101",
-            "--do",       "click:6159",
-            "--import",   cfg.string(),
-            "--press",    "导入标准配置",
-            "--command",  "102",
-            "--press",    "开始",
-            "--press",    "确定"};
+    return overtonia::demo::TestRun("IECTOTOvertonia", root, name, scenario, cfg, {"--do", "click:6159"});
 }
 
 // A data folder of the test's own with the program folder's configuration, the case's scenario and the
 // standard's part as a settings file: rated 230 V, automatic table choice, the given duration.
 fs::path Prepare(const std::string& name, const Case& c, fs::path& scenario, fs::path& cfg)
 {
-    const fs::path root = support::DataRoot(name);
-    fs::create_directories(root);
-    fs::copy(Utility::GetProgramFolder() + "/Config", root / "Config",
-             fs::copy_options::recursive | fs::copy_options::skip_existing);
+    const fs::path root = overtonia::demo::NewDataFolder(name);
     scenario = root / (std::string(c.name) + ".json");
     std::ofstream(scenario) << Scenario(c);
     iec312::TestSettings settings;
@@ -171,7 +152,7 @@ TEST_P(Iec312Demo, TheShownResultsTableIsTheReferenceJudgementOfTheSavedTest)
     const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
     std::printf("---- %s ----\n%s", c.name, run.out.c_str());
     ASSERT_EQ(run.code, 0);
-    const std::string saved = SavedPath(run.out);
+    const std::string saved = overtonia::demo::SavedPath(run.out);
     ASSERT_FALSE(saved.empty());
     EXPECT_EQ(fs::path(saved).filename(), std::string(c.name) + ".ihd_3_12");
 
@@ -246,20 +227,11 @@ TEST(Iec312Demo, TwoSavedTestsAddedTickedAndComparedAsTheReferenceReadsThem)
     for (const Case& c : {Case{"cmp1", 230.0, 1.0, 1, "成功"}, Case{"cmp2", 234.0, 1.2, 1, "成功"}}) {
         fs::path scenario, cfg;
         root = Prepare("iec312-compare", c, scenario, cfg);
-        std::vector<std::string> args = TestRun(root, c.name, scenario, cfg);
-        args.insert(args.end(), {"--command", "402", "--seconds", "1"}); // 402 saves the test
-        const support::DemoRun run = support::RunLiveViewDemo(x, root, args, {}, 240s);
-        ASSERT_EQ(run.code, 0) << run.out;
-        saved.push_back(SavedPath(run.out));
-        ASSERT_FALSE(saved.back().empty()) << run.out;
+        saved.push_back(overtonia::demo::SaveTest(x, root, TestRun(root, c.name, scenario, cfg)));
+        ASSERT_FALSE(saved.back().empty());
     }
-    // The files lie outside the view's own folder, as tests from another PC would.
-    overtonia::test_files::MoveInto(root / "elsewhere", saved);
-    const fs::path shot = support::ScreenshotFolder() / "iec312-demo-compare.png";
-    fs::remove(shot);
-    const fs::path document = root / "compare.docx";
-    const support::DemoRun run =
-        overtonia::demo::RunComparison(x, root, {"IECTOTOvertonia", "6010", "6011"}, saved, document, shot);
+    const support::DemoRun run = overtonia::demo::CompareElsewhere(
+        x, root, {"IECTOTOvertonia", "6010", "6011"}, saved, "iec312-demo-compare.png");
     ASSERT_EQ(run.code, 0);
     std::vector<std::string> shown = Dump(run.out, "6011");
     ASSERT_FALSE(shown.empty()) << run.out;
