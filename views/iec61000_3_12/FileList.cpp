@@ -69,52 +69,26 @@ void CFileList::Fill()
 
 void CFileList::Delete(int index)
 {
-    if (wm::MessageBox(nullptr, L"确定删除该测试文件？", L"删除", wm::MB_OKCANCEL | wm::MB_ICONQUESTION) !=
-            wm::IDOK ||
-        !m_index)
-        return;
-    if (!m_index->Remove(index) && m_index->Find(index)) {
-        wm::MessageBox(nullptr, L"删除测试文件失败，文件仍保留在测试目录中！", L"删除",
-                       wm::MB_OK | wm::MB_ICONWARNING);
-        return;
-    }
-    Fill();
+    // A file that stays in the list after its removal is still on the disk: its row stays.
+    const auto remove = [this, index] { return m_index->Remove(index) || !m_index->Find(index); };
+    if (overtonia::ConfirmRemoval(m_index ? std::function<bool()>(remove) : nullptr))
+        Fill();
 }
 
 void CFileList::Analyse(int index)
 {
-    CHarmonicTestFile* file = m_index ? m_index->Find(index) : nullptr;
-    if (!file || !m_load)
-        return;
-    const std::string path = file->GetFilePath();
-    hide();
-    m_load(path);
+    overtonia::AnalyseStored(this, m_index, index, m_load);
 }
 
 void CFileList::LoadOther()
 {
-    if (!m_load)
-        return;
-    wm::FileQuestion q;
-    q.kind = wm::FileQuestionKind::OpenFiles;
-    q.filter = L"IEC谐波数据 (*.ihd_3_12)";
-    q.name = L"LoadTest";
-    const auto paths = wm::AskFiles(q);
-    if (paths.empty())
-        return;
-    hide();
-    m_load(QString::fromStdWString(paths.front()).toStdString());
+    overtonia::LoadOtherTest(this, L"IEC谐波数据 (*.ihd_3_12)", m_load);
 }
 
 void CFileList::resizeEvent(QResizeEvent*)
 {
-    m_report->setGeometry(0, 0, width(), std::max(0, height() - 30));
-    const QSize size = m_button->sizeHint();
-    m_button->setGeometry((width() - size.width()) / 2, height() - 4 - size.height(), size.width(),
-                          size.height());
     const int w = width() / 5;
-    for (int c = 0; c < 5; ++c)
-        m_report->setColumnWidth(c, w);
+    overtonia::PlaceBrowser(this, m_report, m_button, {w, w, w, w, w});
 }
 
 } // namespace iec312

@@ -8,6 +8,7 @@
 // User-interface thread only.
 
 #include "compat/ui/ReportControl.h"
+#include "views/kit/harmonic/FileBrowser.h"
 
 #include <QWidget>
 
@@ -20,7 +21,7 @@ class TestFileIndex;
 
 class CFileList : public QWidget {
 public:
-    using Loader = std::function<void(const std::string& path)>;
+    using Loader = overtonia::TestLoader;
     CFileList(TestFileIndex* index, Loader load, QWidget* parent = nullptr);
     void Fill();
     compat::ui::ReportControl* Report() const { return m_report; }

@@ -141,54 +141,67 @@ void CFileBrower::Colour()
 
 void CFileBrower::Delete(int index)
 {
-    if (wm::MessageBox(nullptr, L"确定删除该测试文件？", L"删除", wm::MB_OKCANCEL | wm::MB_ICONQUESTION) !=
-            wm::IDOK ||
-        !m_list)
-        return;
-    if (m_list->Remove(index) == TestFileList::Removal::notDeleted) {
-        // The file is still on the disk: its row stays, and the user learns why.
-        wm::MessageBox(nullptr, L"删除测试文件失败，文件仍保留在测试目录中！", L"删除",
-                       wm::MB_OK | wm::MB_ICONWARNING);
-        return;
-    }
-    Fill();
+    // A file still on the disk keeps its row.
+    const auto remove = [this, index] { return m_list->Remove(index) != TestFileList::Removal::notDeleted; };
+    if (ConfirmRemoval(m_list ? std::function<bool()>(remove) : nullptr))
+        Fill();
 }
 
 void CFileBrower::Analyse(int index)
 {
-    CHarmonicTestFile* file = m_list ? m_list->Find(index) : nullptr;
-    if (!file || !m_load)
-        return;
-    const std::string path = file->GetFilePath();
-    hide();
-    m_load(path);
+    AnalyseStored(this, m_list, index, m_load);
 }
 
 void CFileBrower::LoadOther()
 {
-    if (!m_load)
-        return;
-    wm::FileQuestion q;
-    q.kind = wm::FileQuestionKind::OpenFiles;
-    q.filter = L"IEC谐波数据 (*.ihd_3_2)";
-    q.name = L"LoadTest";
-    const auto paths = wm::AskFiles(q);
-    if (paths.empty())
-        return;
-    hide();
-    m_load(QString::fromStdWString(paths.front()).toStdString());
+    LoadOtherTest(this, L"IEC谐波数据 (*.ihd_3_2)", m_load);
 }
 
 void CFileBrower::resizeEvent(QResizeEvent*)
 {
-    m_report->setGeometry(0, 0, width(), std::max(0, height() - 30));
-    const QSize size = m_button->sizeHint();
-    m_button->setGeometry((width() - size.width()) / 2, height() - 4 - size.height(), size.width(),
-                          size.height());
     const int w = width() / 6;
-    const int widths[5] = {w, w + 10, w, w, w - 10};
-    for (int c = 0; c < 5; ++c)
-        m_report->setColumnWidth(c, widths[c]);
+    PlaceBrowser(this, m_report, m_button, {w, w + 10, w, w, w - 10});
+}
+
+bool ConfirmRemoval(const std::function<bool()>& remove)
+{
+    if (wm::MessageBox(nullptr, L"确定删除该测试文件？", L"删除", wm::MB_OKCANCEL | wm::MB_ICONQUESTION) !=
+            wm::IDOK ||
+        !remove)
+        return false;
+    if (!remove()) {
+        wm::MessageBox(nullptr, L"删除测试文件失败，文件仍保留在测试目录中！", L"删除",
+                       wm::MB_OK | wm::MB_ICONWARNING);
+        return false;
+    }
+    return true;
+}
+
+void LoadOtherTest(QWidget* browser, const wchar_t* filter, const TestLoader& load)
+{
+    if (!load)
+        return;
+    wm::FileQuestion q;
+    q.kind = wm::FileQuestionKind::OpenFiles;
+    q.filter = filter;
+    q.name = L"LoadTest";
+    const auto paths = wm::AskFiles(q);
+    if (paths.empty())
+        return;
+    browser->hide();
+    load(QString::fromStdWString(paths.front()).toStdString());
+}
+
+void PlaceBrowser(QWidget* browser, compat::ui::ReportControl* report, QWidget* button,
+                  std::initializer_list<int> widths)
+{
+    report->setGeometry(0, 0, browser->width(), std::max(0, browser->height() - 30));
+    const QSize size = button->sizeHint();
+    button->setGeometry((browser->width() - size.width()) / 2, browser->height() - 4 - size.height(),
+                        size.width(), size.height());
+    int c = 0;
+    for (const int w : widths)
+        report->setColumnWidth(c++, w);
 }
 
 } // namespace overtonia

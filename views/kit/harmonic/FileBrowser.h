@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace overtonia {
@@ -31,9 +32,30 @@ private:
     std::function<void(int)> m_onLink;
 };
 
+// What the stored tests' browsers of every standard do alike.
+using TestLoader = std::function<void(const std::string& path)>;
+// The 删除 link's question and, when the file stays on the disk, the box saying so: true when the user said
+// yes and remove took the file. remove is not called without the yes; a null one ends there.
+bool ConfirmRemoval(const std::function<bool()>& remove);
+// The 分析 link: the list's test at index, when there is one, loaded after the browser hides.
+template <class List> void AnalyseStored(QWidget* browser, List* list, int index, const TestLoader& load)
+{
+    auto* file = list ? list->Find(index) : nullptr;
+    if (!file || !load)
+        return;
+    const std::string path = file->GetFilePath();
+    browser->hide();
+    load(path);
+}
+// 加载其他测试: asks for a test file (filter) and, when one is chosen, loads it after the browser hides.
+void LoadOtherTest(QWidget* browser, const wchar_t* filter, const TestLoader& load);
+// The report above the button, which stands centred 4 pixels above the bottom; the columns at widths.
+void PlaceBrowser(QWidget* browser, compat::ui::ReportControl* report, QWidget* button,
+                  std::initializer_list<int> widths);
+
 class CFileBrower : public QWidget {
 public:
-    using Loader = std::function<void(const std::string& path)>;
+    using Loader = TestLoader;
 
     CFileBrower(TestFileList* list, Loader load, QWidget* parent = nullptr);
     // Refills the rows from the list, in index order.
