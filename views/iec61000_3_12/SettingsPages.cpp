@@ -1,6 +1,7 @@
 #include "views/iec61000_3_12/SettingsPages.h"
 
 #include "compat/winmsg/WinMsg.h"
+#include "views/kit/harmonic/SettingsControls.h"
 #include "views/kit/harmonic/SettingsDialog.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 
@@ -23,48 +24,15 @@ namespace iec312 {
 namespace {
 
 namespace wm = compat::winmsg;
-
-void Refuse(const wchar_t* text)
-{
-    wm::MessageBox(nullptr, text, L"设置非法", wm::MB_OK | wm::MB_ICONWARNING);
-}
-
-QComboBox* Combo(QWidget* parent, int id, const QStringList& items)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::number(id));
-    box->addItems(items);
-    return box;
-}
-
-QLineEdit* Edit(QWidget* parent, int id)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::number(id));
-    return edit;
-}
-
-QString Number4(double v)
-{
-    return QString::asprintf("%.4f", v);
-}
+using namespace overtonia::form;
 
 // The typed number; a text other than "0" that reads as 0 counts as no number.
 std::optional<double> Typed(const QString& text)
 {
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || (v == 0 && text.trimmed() != QLatin1String("0")))
+    const std::optional<double> v = NumberOf(text);
+    if (v && *v == 0 && text.trimmed() != QLatin1String("0"))
         return std::nullopt;
     return v;
-}
-
-QStringList Range(int from, int to)
-{
-    QStringList items;
-    for (int i = from; i <= to; ++i)
-        items << QString::number(i);
-    return items;
 }
 
 } // namespace
@@ -292,37 +260,9 @@ CSetDlg::CSetDlg(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(m_measure, QStringLiteral("QW测量仪器"));
     m_tabs->addTab(m_standard, QStringLiteral("标准"));
     layout->addWidget(m_tabs);
-    auto* buttons = new QHBoxLayout;
-    auto* import = new QPushButton(QStringLiteral("导入标准配置"), this);
-    import->setObjectName(QStringLiteral("6177"));
-    auto* exportButton = new QPushButton(QStringLiteral("导出标准配置"), this);
-    exportButton->setObjectName(QStringLiteral("6178"));
-    buttons->addStretch(1);
-    buttons->addWidget(import);
-    buttons->addWidget(exportButton);
-    layout->addLayout(buttons);
-    connect(import, &QPushButton::clicked, this, [this] {
-        if (!m_record)
-            return;
-        wm::FileQuestion q;
-        q.kind = wm::FileQuestionKind::OpenFiles;
-        q.filter = L"IEC谐波数据 (*.cfg_3_12)";
-        q.name = L"ImportConfig";
-        const auto paths = wm::AskFiles(q);
-        if (!paths.empty() && !ImportFrom(QString::fromStdWString(paths.front()).toStdString()))
-            wm::MessageBox(nullptr, L"加载配置文件失败！", L"配置文件", wm::MB_OKCANCEL);
-    });
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        if (!m_record)
-            return;
-        wm::FileQuestion q;
-        q.kind = wm::FileQuestionKind::SaveFile;
-        q.filter = L"IEC配置 (*.cfg_3_12)";
-        q.name = L"ExportConfig";
-        const auto paths = wm::AskFiles(q);
-        if (!paths.empty() && !ExportTo(QString::fromStdWString(paths.front()).toStdString()))
-            wm::MessageBox(nullptr, L"保存配置文件失败！", L"配置文件", wm::MB_OKCANCEL);
-    });
+    AddSettingsFileButtons(
+        this, layout, L".cfg_3_12", [this](const std::string& path) { return ImportFrom(path); },
+        [this](const std::string& path) { return ExportTo(path); }, [this] { return m_record != nullptr; });
 }
 
 void CSetDlg::SetUp(IDevice* device, int unitCount, CHarmonicTestFile* record)
@@ -355,10 +295,7 @@ bool CSetDlg::ExportTo(std::string path)
 {
     if (!m_record)
         return false;
-    const std::string suffix = kConfigFileSuffix;
-    if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
-        path += suffix;
-    return m_record->SaveConfigFile(m_settings, path);
+    return m_record->SaveConfigFile(m_settings, WithSuffix(std::move(path), kConfigFileSuffix));
 }
 
 } // namespace iec312

@@ -5,6 +5,7 @@
 #include "app/sdk/IDevice.h"
 #include "base/MemBuffer.h"
 #include "compat/winmsg/WinMsg.h"
+#include "views/kit/harmonic/SettingsControls.h"
 #include "views/kit/harmonic/core/HarmonicTestFile.h"
 
 #include <QCheckBox>
@@ -29,53 +30,13 @@ namespace overtonia {
 namespace {
 
 namespace wm = compat::winmsg;
+using namespace form;
 
 const QStringList kPllNames = {"U1", "I1", "U2", "I2", "U3", "I3", "U4",  "I4",
                                "U5", "I5", "U6", "I6", "U7", "I7", "EXT", "NONE"};
 constexpr double kVoltageRanges[] = {0.3, 1, 3, 10, 30, 100, 300, 1000};
 // The analyser's codes of the line filter list entries 0 off, 1 100 kHz, 2 10 kHz, 3 1 kHz.
 constexpr int kLineFilterCodes[] = {0, 5, 3, 2};
-
-void Refuse(const wchar_t* text)
-{
-    wm::MessageBox(nullptr, text, L"设置非法", wm::MB_OK | wm::MB_ICONWARNING);
-}
-
-QComboBox* Combo(QWidget* parent, int id, const QStringList& items)
-{
-    auto* box = new QComboBox(parent);
-    box->setObjectName(QString::number(id));
-    box->addItems(items);
-    return box;
-}
-
-QLineEdit* Edit(QWidget* parent, int id)
-{
-    auto* edit = new QLineEdit(parent);
-    edit->setObjectName(QString::number(id));
-    return edit;
-}
-
-QString Number4(double v)
-{
-    return QString::asprintf("%.4f", v);
-}
-
-// The text read as a number; nullopt when it is none.
-std::optional<double> NumberOf(const QString& text)
-{
-    bool ok = false;
-    const double v = text.trimmed().toDouble(&ok);
-    return ok && std::isfinite(v) ? std::optional(v) : std::nullopt;
-}
-
-QStringList Range(int from, int to)
-{
-    QStringList items;
-    for (int i = from; i <= to; ++i)
-        items << QString::number(i);
-    return items;
-}
 
 } // namespace
 
@@ -830,33 +791,9 @@ CSetDlg::CSetDlg(QWidget* parent) : QWidget(parent)
     m_tabs->addTab(m_measure, QStringLiteral("QW测量仪器"));
     m_tabs->addTab(m_standard, QStringLiteral("标准"));
     layout->addWidget(m_tabs, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* import = new QPushButton(QStringLiteral("导入标准配置"), this);
-    import->setObjectName(QStringLiteral("6177"));
-    auto* exportButton = new QPushButton(QStringLiteral("导出标准配置"), this);
-    exportButton->setObjectName(QStringLiteral("6178"));
-    buttons->addStretch();
-    buttons->addWidget(import);
-    buttons->addWidget(exportButton);
-    layout->addLayout(buttons);
-    connect(import, &QPushButton::clicked, this, [this] {
-        wm::FileQuestion q;
-        q.kind = wm::FileQuestionKind::OpenFiles;
-        q.filter = L"IEC谐波数据 (*.cfg_3_2)";
-        q.name = L"ImportConfig";
-        const auto paths = wm::AskFiles(q);
-        if (!paths.empty() && !ImportFrom(QString::fromStdWString(paths.front()).toStdString()))
-            wm::MessageBox(nullptr, L"加载配置文件失败！", L"配置文件", wm::MB_OKCANCEL);
-    });
-    connect(exportButton, &QPushButton::clicked, this, [this] {
-        wm::FileQuestion q;
-        q.kind = wm::FileQuestionKind::SaveFile;
-        q.filter = L"IEC配置 (*.cfg_3_2)";
-        q.name = L"ExportConfig";
-        const auto paths = wm::AskFiles(q);
-        if (!paths.empty() && !ExportTo(QString::fromStdWString(paths.front()).toStdString()))
-            wm::MessageBox(nullptr, L"保存配置文件失败！", L"配置文件", wm::MB_OKCANCEL);
-    });
+    AddSettingsFileButtons(
+        this, layout, L".cfg_3_2", [this](const std::string& path) { return ImportFrom(path); },
+        [this](const std::string& path) { return ExportTo(path); });
 }
 
 void CSetDlg::SetUp(IDevice* device, int unitCount, CHarmonicTestFile* record)
@@ -895,10 +832,7 @@ bool CSetDlg::ExportTo(std::string path)
 {
     if (!m_record)
         return false;
-    const std::string suffix = ".cfg_3_2";
-    if (path.size() < suffix.size() || path.compare(path.size() - suffix.size(), suffix.size(), suffix) != 0)
-        path += suffix;
-    return m_record->SaveConfigFile(m_settings, path);
+    return m_record->SaveConfigFile(m_settings, WithSuffix(std::move(path), ".cfg_3_2"));
 }
 
 } // namespace overtonia
