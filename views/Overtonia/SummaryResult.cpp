@@ -41,70 +41,37 @@ const char* const kVoltageRanges[] = {"0.3V", "1V", "3V", "10V", "30V", "100V", 
 
 } // namespace
 
-CSummaryResult::CSummaryResult(int unit, std::string folder, std::string stamp, std::string templatePath)
-    : m_unit(unit), m_template(std::move(templatePath))
+namespace {
+
+std::string WithSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')
         folder += '/';
-    m_document = folder + stamp + std::to_string(unit) + ".docx";
-    m_copy = folder + stamp + std::to_string(unit) + "bak.docx";
+    return folder;
 }
 
-CSummaryResult::~CSummaryResult()
-{
-    RemoveFiles();
-}
+} // namespace
 
-void CSummaryResult::RemoveFiles() const
+CSummaryResult::CSummaryResult(int unit, std::string folder, std::string stamp, std::string templatePath)
+    : CUnitDocument(unit, WithSlash(std::move(folder)), stamp, std::move(templatePath))
 {
-    QFile::remove(QString::fromStdString(m_document));
-    QFile::remove(QString::fromStdString(m_copy));
 }
 
 void CSummaryResult::Generate(const HarmonicTestSettings& settings, const ReportCoverInfo& cover,
                               const CQueryLimits* evaluation)
 {
-    const QFileInfo templateInfo(QString::fromStdString(m_template));
-    if (!templateInfo.isFile()) {
-        m_ready = false;
-        return;
-    }
-    m_ready = true;
-    RemoveFiles();
-    report::IReport* report = CreateReportObj(Wide(m_template));
+    report::IReport* report = Open();
     if (report == nullptr)
         return;
     auto set = [report](const wchar_t* bookmark, const std::wstring& text, std::uint32_t colour = 0) {
         report->SetBookmarkText(bookmark, text, colour);
     };
-
-    // Cover.
-    const QFileInfo logo(QString::fromStdWString(cover.logoPath));
-    if (logo.isFile())
-        report->InsertPictureAtBookmark(L"LogPic", cover.logoPath);
-    set(L"labName", cover.labName);
-    set(L"labPosition", cover.labPosition);
-    set(L"person", cover.person);
-    set(L"devName", cover.devName);
-    set(L"lightSensor", Number("%.2lf", cover.lightSensor));
-    set(L"temperature", Number("%.2lf", cover.temperature));
-    set(L"airSpeed", Number("%.2lf", cover.airSpeed));
-    {
-        const std::time_t start = static_cast<std::time_t>(settings.standard.startTime);
-        std::tm local{};
-        char text[64] = "";
-        if (localtime_r(&start, &local) != nullptr)
-            std::strftime(text, sizeof text, "%Y-%m-%d %X", &local);
-        set(L"time", Wide(text));
-    }
-    set(L"mdevName", cover.mdevName);
-    set(L"mdevSerialNumber", cover.mdevSerialNumber);
-    set(L"mdevManufacturer", cover.mdevManufacturer);
+    FillCover(*report, cover, settings.standard.startTime, "%Y-%m-%d %X", Number);
     const bool threePhase = settings.wiring == 1;
     set(L"wiring", threePhase ? L"3相4线" : L"1相2线");
 
     // The unit and its settings: c is the unit's channel (channel 1 when the index matches none).
-    const int enabled = settings.EnabledUnit(m_unit);
+    const int enabled = settings.EnabledUnit(Unit());
     const int channel = enabled < 0 ? 1 : enabled + 1;
     const UnitChannelSettings& unit = settings.units[static_cast<std::size_t>(channel - 1)];
     const HarmonicStandardSettings& standard = settings.standard;
@@ -164,9 +131,7 @@ void CSummaryResult::Generate(const HarmonicTestSettings& settings, const Report
             set(L"resultName", L"成功", 0x8000);
     }
 
-    report->SaveAsDocument(Wide(m_document));
-    report->SaveAsDocument(Wide(m_copy));
-    DestroyReportObj(report);
+    Save(report);
 }
 
 } // namespace overtonia

@@ -38,60 +38,23 @@ std::string ReportTemplatePath()
 }
 
 CUnitReport::CUnitReport(int unit, std::string folder, std::string stamp, std::string templatePath)
-    : m_unit(unit), m_document(folder + "/" + stamp + std::to_string(unit) + ".docx"),
-      m_copy(folder + "/" + stamp + std::to_string(unit) + "bak.docx"), m_template(std::move(templatePath))
+    : CUnitDocument(unit, folder + "/", stamp, std::move(templatePath))
 {
-}
-
-CUnitReport::~CUnitReport()
-{
-    RemoveFiles();
-}
-
-void CUnitReport::RemoveFiles() const
-{
-    QFile::remove(QString::fromStdString(m_document));
-    QFile::remove(QString::fromStdString(m_copy));
 }
 
 void CUnitReport::Generate(const TestSettings& settings, const ReportCoverInfo& cover,
                            const CHarmonicAnalysis& e)
 {
-    if (!QFileInfo(QString::fromStdString(m_template)).isFile()) {
-        m_ready = false;
-        return;
-    }
-    m_ready = true;
-    RemoveFiles();
-    report::IReport* report = CreateReportObj(Wide(m_template));
+    report::IReport* report = Open();
     if (report == nullptr)
         return;
     auto set = [report](const wchar_t* bookmark, const std::wstring& text, std::uint32_t colour = 0) {
         report->SetBookmarkText(bookmark, text, colour);
     };
-    if (QFileInfo(QString::fromStdWString(cover.logoPath)).isFile())
-        report->InsertPictureAtBookmark(L"LogPic", cover.logoPath);
-    set(L"labName", cover.labName);
-    set(L"labPosition", cover.labPosition);
-    set(L"person", cover.person);
-    set(L"devName", cover.devName);
-    set(L"lightSensor", Value("%.2lf", cover.lightSensor));
-    set(L"temperature", Value("%.2lf", cover.temperature));
-    set(L"airSpeed", Value("%.2lf", cover.airSpeed));
-    {
-        const std::time_t start = static_cast<std::time_t>(settings.standard.startTime);
-        std::tm local{};
-        char text[64] = "";
-        if (localtime_r(&start, &local) != nullptr)
-            std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-        set(L"time", Wide(text));
-    }
-    set(L"mdevName", cover.mdevName);
-    set(L"mdevSerialNumber", cover.mdevSerialNumber);
-    set(L"mdevManufacturer", cover.mdevManufacturer);
+    overtonia::FillCover(*report, cover, settings.standard.startTime, "%Y-%m-%d %H:%M:%S", Value);
     set(L"wiring", settings.Supply() == 1 ? L"3相4线" : L"1相2线");
 
-    const int enabled = settings.EnabledUnit(m_unit);
+    const int enabled = settings.EnabledUnit(Unit());
     const int channel = enabled < 0 ? 1 : enabled + 1;
     const auto& unit = settings.instrument.units[static_cast<size_t>(channel - 1)];
     const StandardSettings& s = settings.standard;
@@ -143,9 +106,7 @@ void CUnitReport::Generate(const TestSettings& settings, const ReportCoverInfo& 
         set(L"result", L"失败", 0x0000FF);
     else
         set(L"result", L"成功", 0x008000);
-    report->SaveAsDocument(Wide(m_document));
-    report->SaveAsDocument(Wide(m_copy));
-    DestroyReportObj(report);
+    Save(report);
 }
 
 } // namespace iec312

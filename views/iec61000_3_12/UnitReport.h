@@ -6,36 +6,20 @@
 
 #include "report/cover_info/ReportCoverInfo.h"
 #include "views/iec61000_3_12/core/HarmonicAnalysis.h"
+#include "views/kit/harmonic/UnitDocument.h"
 
 #include <string>
 
 namespace iec312 {
 
-class CUnitReport {
+class CUnitReport : public overtonia::CUnitDocument {
 public:
     // unit: the recorded-unit index 0..6; the document and its copy are folder/<stamp><unit>.docx and
     // folder/<stamp><unit>bak.docx.
     CUnitReport(int unit, std::string folder, std::string stamp, std::string templatePath);
-    ~CUnitReport();
-    CUnitReport(const CUnitReport&) = delete;
-    CUnitReport& operator=(const CUnitReport&) = delete;
 
     // Writes both files anew; without template the unit is not ready and nothing is written.
     void Generate(const TestSettings& settings, const ReportCoverInfo& cover, const CHarmonicAnalysis& unit);
-
-    bool Ready() const { return m_ready; }
-    const std::string& DocumentPath() const { return m_document; }
-    const std::string& CopyPath() const { return m_copy; }
-    int Unit() const { return m_unit; }
-
-private:
-    void RemoveFiles() const;
-
-    int m_unit;
-    std::string m_document;
-    std::string m_copy;
-    std::string m_template;
-    bool m_ready = true;
 };
 
 // <program folder>/Config/IEC61000/IEC61000-3-12.dotx
