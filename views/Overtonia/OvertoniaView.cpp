@@ -5,9 +5,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "views/Overtonia/ResultViews.h"
 #include "views/Overtonia/SummaryResult.h"
-#include "views/kit/harmonic/FileBrowser.h"
 #include "views/kit/harmonic/ReportExport.h"
-#include "views/kit/harmonic/SettingsDialog.h"
 
 namespace overtonia {
 namespace {
@@ -44,45 +42,11 @@ private:
 
 } // namespace
 
-COrvixOvertonia::COrvixOvertonia(ViewMode mode) : CHarmonicTestView(mode, kTraits) {}
+COrvixOvertonia::COrvixOvertonia(ViewMode mode) : CStandardTestView(mode, kTraits) {}
 
 COrvixOvertonia::~COrvixOvertonia()
 {
     Shutdown();
-}
-
-HarmonicTestSettings& COrvixOvertonia::LiveSettings()
-{
-    return m_setDlg ? m_setDlg->Settings() : m_fallbackSettings;
-}
-
-const std::array<int32_t, 7>& COrvixOvertonia::UnitFlags() const
-{
-    return m_setDlg ? m_setDlg->Settings().unitFlags : m_fallbackSettings.unitFlags;
-}
-
-std::string COrvixOvertonia::EncodedSettings()
-{
-    const auto block = LiveSettings().Encode();
-    return std::string(block.begin(), block.end());
-}
-
-QWidget* COrvixOvertonia::SettingsWidget() const
-{
-    return m_setDlg;
-}
-
-void COrvixOvertonia::MakeSettingsDialog()
-{
-    m_setDlg = new CSetDlg(m_window);
-    m_setDlg->Settings() = m_fallbackSettings;
-    m_setDlg->SetUp(m_device, m_unitCount, &m_record);
-    m_setDlg->Settings().SetModelName(m_fallbackSettings.ModelName());
-}
-
-std::string COrvixOvertonia::ApplyToAnalyser()
-{
-    return m_setDlg->MeasurePage()->ApplyToAnalyser();
 }
 
 void COrvixOvertonia::RecordFrame(const QW_DATA_EX& extended)
@@ -90,42 +54,9 @@ void COrvixOvertonia::RecordFrame(const QW_DATA_EX& extended)
     m_record.AddFrame(m_unitCount, extended, UnitFlags());
 }
 
-int COrvixOvertonia::WriteRecord(const std::string& path)
-{
-    return m_record.Write(LiveSettings(), path, m_evaluators);
-}
-
-bool COrvixOvertonia::ReadRecord(const std::string& path, int* testTimeMs)
-{
-    CHarmonicTestFile probe;
-    if (probe.Read(path) != ReadStatus::ok || probe.FrameCount() == 0 ||
-        m_record.Read(path) != ReadStatus::ok)
-        return false;
-    LiveSettings() = m_record.Settings();
-    *testTimeMs = m_record.Settings().standard.durationMs;
-    return true;
-}
-
 void COrvixOvertonia::LoadTestFileList(TestFileList& list) const
 {
     list.Load(TestFolder());
-}
-
-QWidget* COrvixOvertonia::MakeBrowser()
-{
-    m_browser = new CFileBrower(
-        &m_fileList, [this](const std::string& path) { LoadTestFile(path); }, m_window);
-    return m_browser;
-}
-
-void COrvixOvertonia::FillBrowser()
-{
-    m_browser->Fill();
-}
-
-QWidget* COrvixOvertonia::BrowserWidget() const
-{
-    return m_browser;
 }
 
 void COrvixOvertonia::OnAttach(const void* hostTable)

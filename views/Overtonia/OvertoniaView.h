@@ -4,9 +4,12 @@
 // its settings and test record, the limit table from the host, class A to D judging of every order of every
 // enabled unit, the ".ihd_3_2" files and the units' summaries.
 
+#include "views/kit/harmonic/FileBrowser.h"
+#include "views/kit/harmonic/SettingsDialog.h"
+#include "views/kit/harmonic/StandardTestView.h"
 #include "views/kit/harmonic/core/HarmonicLimitTable.h"
 #include "views/kit/harmonic/core/HarmonicTestFile.h"
-#include "views/kit/harmonic/HarmonicTestView.h"
+#include "views/kit/harmonic/core/QueryLimits.h"
 
 #include <array>
 #include <cstdint>
@@ -15,10 +18,24 @@
 
 namespace overtonia {
 
-class CFileBrower;
-class CSetDlg;
+struct OvertoniaTypes {
+    using Settings = HarmonicTestSettings;
+    using SetDlg = CSetDlg;
+    using Record = CHarmonicTestFile;
+    using FileIndex = TestFileList;
+    using Browser = CFileBrower;
+    using Evaluators = overtonia::Evaluators;
+    static std::string TestFolder() { return overtonia::TestFolder(); }
+    static const std::array<int32_t, 7>& UnitFlags(const Settings& s) { return s.unitFlags; }
+    static int TestTimeMs(const Settings& s) { return s.standard.durationMs; }
+    // The dialog's SetUp names the analyser it found; the model name the view was told stays.
+    static void KeepAfterSetUp(Settings& made, const Settings& fallback)
+    {
+        made.SetModelName(fallback.ModelName());
+    }
+};
 
-class COrvixOvertonia final : public CHarmonicTestView {
+class COrvixOvertonia final : public CStandardTestView<OvertoniaTypes> {
 public:
     static constexpr const wchar_t* kRequester = L"IEC谐波视图";
 
@@ -29,11 +46,6 @@ public:
     void LoadTestFileList(TestFileList& list) const;
 
     // For the tests and the demo.
-    const Evaluators& GetEvaluators() const { return m_evaluators; }
-    const CHarmonicTestFile& Record() const { return m_record; }
-    HarmonicTestSettings& LiveSettings();
-    CSetDlg* SettingsDialog() const { return m_setDlg; }
-    CFileBrower* Browser() const { return m_browser; }
     const HarmonicLimitTable& Limits() const { return m_limits; }
     // The units' summary template: the program folder's, unless a test names another.
     static std::string SummaryTemplate();
@@ -41,29 +53,13 @@ public:
     const std::string& SummaryTemplatePath() const { return m_summaryTemplate; }
 
 private:
-    const std::array<int32_t, 7>& UnitFlags() const override;
     int EnabledUnitCount() override { return LiveSettings().EnabledUnitCount(); }
     int TestTimeS() override { return LiveSettings().standard.testTime; }
     int64_t StartTime() override { return LiveSettings().standard.startTime; }
     void SetStartTime(int64_t seconds) override { LiveSettings().standard.startTime = seconds; }
     void SetModelName(const std::string& model) override { LiveSettings().SetModelName(model); }
-    const void* SettingsData() override { return &LiveSettings(); }
-    std::string EncodedSettings() override;
-    QWidget* SettingsWidget() const override;
-    void MakeSettingsDialog() override;
-    std::string ApplyToAnalyser() override;
     void RecordFrame(const QW_DATA_EX& extended) override;
-    FrameList RecordFrames() override { return m_record.Frames(); }
-    size_t RecordFrameCount() override { return m_record.FrameCount(); }
-    void ClearRecord() override { m_record.Clear(); }
-    int WriteRecord(const std::string& path) override;
-    bool ReadRecord(const std::string& path, int* testTimeMs) override;
-    std::string TestFolderPath() override { return TestFolder(); }
     void RescanFiles() override { LoadTestFileList(m_fileList); }
-    const void* FileListData() override { return &m_fileList; }
-    QWidget* MakeBrowser() override;
-    void FillBrowser() override;
-    QWidget* BrowserWidget() const override;
     void PrepareEvaluation(int testTimeMs) override;
     void RunEvaluation() override;
     bool AnyUnitFailed() override;
@@ -75,13 +71,7 @@ private:
     void OnAttach(const void* hostTable) override;
 
     HarmonicLimitTable m_limits;
-    Evaluators m_evaluators;
-    CHarmonicTestFile m_record;
-    TestFileList m_fileList;
-    HarmonicTestSettings m_fallbackSettings; // before the settings dialog exists
     std::string m_summaryTemplate = SummaryTemplate();
-    CSetDlg* m_setDlg = nullptr;
-    CFileBrower* m_browser = nullptr;
 };
 
 } // namespace overtonia

@@ -2,9 +2,6 @@
 
 #include "compat/winmsg/WinMsg.h"
 #include "views/kit/harmonic/ReportExport.h"
-#include "views/kit/harmonic/SettingsDialog.h"
-#include "views/iec61000_3_12/FileList.h"
-#include "views/iec61000_3_12/SettingsPages.h"
 #include "views/iec61000_3_12/UnitReport.h"
 
 namespace iec312 {
@@ -41,44 +38,11 @@ private:
 
 } // namespace
 
-CIECOvertonia::CIECOvertonia(ViewMode mode) : CHarmonicTestView(mode, kTraits) {}
+CIECOvertonia::CIECOvertonia(ViewMode mode) : CStandardTestView(mode, kTraits) {}
 
 CIECOvertonia::~CIECOvertonia()
 {
     Shutdown();
-}
-
-TestSettings& CIECOvertonia::LiveSettings()
-{
-    return m_setDlg ? m_setDlg->Settings() : m_fallbackSettings;
-}
-
-const std::array<int32_t, 7>& CIECOvertonia::UnitFlags() const
-{
-    return m_setDlg ? m_setDlg->Settings().instrument.unitFlags : m_fallbackSettings.instrument.unitFlags;
-}
-
-std::string CIECOvertonia::EncodedSettings()
-{
-    const auto block = LiveSettings().Encode();
-    return std::string(block.begin(), block.end());
-}
-
-QWidget* CIECOvertonia::SettingsWidget() const
-{
-    return m_setDlg;
-}
-
-void CIECOvertonia::MakeSettingsDialog()
-{
-    m_setDlg = new CSetDlg(m_window);
-    m_setDlg->Settings() = m_fallbackSettings;
-    m_setDlg->SetUp(m_device, m_unitCount, &m_record);
-}
-
-std::string CIECOvertonia::ApplyToAnalyser()
-{
-    return m_setDlg->MeasurePage()->ApplyToAnalyser();
 }
 
 void CIECOvertonia::RecordFrame(const QW_DATA_EX& extended)
@@ -86,42 +50,9 @@ void CIECOvertonia::RecordFrame(const QW_DATA_EX& extended)
     m_record.AppendLiveFrame(m_unitCount, extended, UnitFlags());
 }
 
-int CIECOvertonia::WriteRecord(const std::string& path)
-{
-    return m_record.Write(LiveSettings(), path, m_evaluators);
-}
-
-bool CIECOvertonia::ReadRecord(const std::string& path, int* testTimeMs)
-{
-    CHarmonicTestFile probe;
-    if (probe.Read(path) != ReadStatus::ok || probe.FrameCount() == 0 ||
-        m_record.Read(path) != ReadStatus::ok)
-        return false;
-    LiveSettings() = m_record.Settings();
-    *testTimeMs = m_record.Settings().standard.testTimeMs;
-    return true;
-}
-
 void CIECOvertonia::RescanFiles()
 {
-    m_index.Rescan(TestFolder());
-}
-
-QWidget* CIECOvertonia::MakeBrowser()
-{
-    m_browser = new CFileList(
-        &m_index, [this](const std::string& path) { LoadTestFile(path); }, m_window);
-    return m_browser;
-}
-
-void CIECOvertonia::FillBrowser()
-{
-    m_browser->Fill();
-}
-
-QWidget* CIECOvertonia::BrowserWidget() const
-{
-    return m_browser;
+    m_fileList.Rescan(TestFolder());
 }
 
 void CIECOvertonia::PrepareEvaluation(int testTimeMs)
