@@ -4,8 +4,8 @@
 // columns, the frames read through the view's reader, the rows handed over as the table's texts, the
 // units joined to the captions). Goal: the analysis within 1.5 times the filter, for a report of Urms,
 // Irms and P of every element.
-#include "views/Tabulon/core/ItemConfiguration.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/ItemConfiguration.h"
+#include "views/kit/report/core/Qw75Reader.h"
 #include "views/Tabulon_Qw75/Qw75Table.h"
 
 #include "data/Qw75DataFilter.h"

@@ -5,7 +5,7 @@
 // the same analysis on the calling thread alone, the work per frame. The recording is written once per run
 // by the view's fixture script into a temporary folder.
 #include "bench/report/TabulonRecording.h"
-#include "views/Tabulon/core/FrameTableData.h"
+#include "views/kit/report/core/FrameTableData.h"
 
 using namespace tabulon;
 using namespace tabulon_bench;

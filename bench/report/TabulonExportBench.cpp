@@ -2,7 +2,7 @@
 // abnormal in three cells) beside writing the same texts and marks through the spreadsheet library's IIO
 // directly, in one run: the goal is the export within 1.3 times the direct writing. Both fill the shipped
 // template's three sheets and save into a temporary folder.
-#include "views/Tabulon/core/SpreadsheetExport.h"
+#include "views/kit/report/core/SpreadsheetExport.h"
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"

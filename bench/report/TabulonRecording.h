@@ -4,7 +4,7 @@
 // written once per run by the view's fixture script into a temporary folder that goes with it, and opened
 // through the view's multi-file reader; and the plain sequential walk of its frames that each analysis is
 // measured beside.
-#include "views/Tabulon/core/MultiFileReader.h"
+#include "views/kit/report/core/MultiFileReader.h"
 
 #include "base/records/QwInfo.h"
 

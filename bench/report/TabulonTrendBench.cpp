@@ -4,7 +4,7 @@
 // go to a sink that only counts them, as the view's batches would carry them. The recording is written
 // once per run by the view's fixture script into a temporary folder.
 #include "bench/report/TabulonRecording.h"
-#include "views/Tabulon/core/OfflineTrendRun.h"
+#include "views/kit/report/core/OfflineTrendRun.h"
 
 using namespace tabulon;
 using namespace tabulon_bench;

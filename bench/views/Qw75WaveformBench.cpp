@@ -8,8 +8,8 @@
 // display is reported apart.
 #include "bench/QtBenchMain.h"
 #include "tests/support/SimProcess.h"
-#include "views/Tabulon/Dialogs.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/Dialogs.h"
+#include "views/kit/report/core/Qw75Reader.h"
 #include "views/Tabulon_Qw75/ReportCharts.h"
 
 #include "chart/IWaveRow.h"

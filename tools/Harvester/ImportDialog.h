@@ -9,8 +9,8 @@
 // One dialog serves both builds of the tool: the analysers' (QW760 family, mini series, the data recorder)
 // and the QW750 series', which makes the series' own reader and knows no mini or recorder branch.
 
-#include "views/Tabulon/core/MultiFileReader.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/MultiFileReader.h"
+#include "views/kit/report/core/Qw75Reader.h"
 
 #include <QAbstractButton>
 #include <QDialog>

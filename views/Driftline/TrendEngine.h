@@ -9,7 +9,7 @@
 #include "data/Qw75FrameLayout.h"
 #include "data/Qw75ItemValue.h"
 #include "data/Qw75UpdateData.h"
-#include "views/Driftline/core/TrendSettings.h"
+#include "views/kit/report/core/TrendSettings.h"
 
 #include <array>
 #include <cstdint>

@@ -9,7 +9,7 @@
 // User-interface thread only.
 
 #include "views/PMTabulon/core/PmConfigList.h"
-#include "views/Tabulon/ConfigLists.h"
+#include "views/kit/report/ConfigLists.h"
 
 namespace pmtabulon {
 

@@ -7,8 +7,8 @@
 #include "views/PMTabulon/TrendCfgList.h"
 #include "views/PMTabulon/TrendExportDialog.h"
 #include "views/PMTabulon/TrendModel.h"
-#include "views/Tabulon/Dialogs.h"
-#include "views/Tabulon/TrendRibbon.h"
+#include "views/kit/report/Dialogs.h"
+#include "views/kit/report/TrendRibbon.h"
 
 #include <QBrush>
 #include <QColor>

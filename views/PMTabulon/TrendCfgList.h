@@ -5,7 +5,7 @@
 // screen, on the report views' shared trend rows. The list writes nothing itself: every edit is one
 // property of the trend model, and the cells are filled from it.
 
-#include "views/Tabulon/TrendList.h"
+#include "views/kit/report/TrendList.h"
 
 namespace compat::ui {
 class CPropertyItemCombo;

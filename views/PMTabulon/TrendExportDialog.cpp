@@ -5,9 +5,9 @@
 #include "chart/Plotsmith.h"
 #include "views/PMTabulon/TrendExportPanes.h"
 #include "views/PMTabulon/core/PmCsvParser.h"
-#include "views/Tabulon/Dialogs.h"
-#include "views/Tabulon/ExportProgress.h"
-#include "views/Tabulon/TrendExportFrame.h"
+#include "views/kit/report/Dialogs.h"
+#include "views/kit/report/ExportProgress.h"
+#include "views/kit/report/TrendExportFrame.h"
 
 #include <QMetaObject>
 

@@ -13,7 +13,7 @@
 
 #include "views/PMTabulon/TrendReport.h"
 #include "views/PMTabulon/WndColorDlg.h"
-#include "views/Tabulon/TrendExportFrame.h"
+#include "views/kit/report/TrendExportFrame.h"
 
 #include <functional>
 #include <vector>

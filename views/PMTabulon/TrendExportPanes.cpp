@@ -4,7 +4,7 @@
 #include "compat/ui/CReportPaintManager.h"
 #include "compat/ui/CReportRows.h"
 #include "views/PMTabulon/TrendReport.h"
-#include "views/Tabulon/ExportPaneParts.h"
+#include "views/kit/report/ExportPaneParts.h"
 
 #include <QHeaderView>
 

@@ -8,7 +8,7 @@
 // edit goes straight into the export dialog's TrendReportData. User-interface thread only.
 
 #include "compat/ui/ReportControl.h"
-#include "views/Tabulon/ExportPaneParts.h"
+#include "views/kit/report/ExportPaneParts.h"
 #include "compat/ui/ReportNotify.h"
 
 #include <QWidget>

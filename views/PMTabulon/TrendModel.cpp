@@ -6,8 +6,8 @@
 #include "compat/winmsg/WinMsg.h"
 #include "views/PMTabulon/TrendCfgList.h"
 #include "views/PMTabulon/core/PmCsvParser.h"
-#include "views/Tabulon/Dialogs.h"
-#include "views/Tabulon/TrendDisplay.h"
+#include "views/kit/report/Dialogs.h"
+#include "views/kit/report/TrendDisplay.h"
 
 #include <QMetaObject>
 #include <QString>

@@ -8,8 +8,8 @@
 // no Qt.
 
 #include "report/cover_info/ReportCoverInfo.h"
-#include "views/Tabulon/ExportItemConfig.h"
-#include "views/Tabulon/TrendReportWriter.h"
+#include "views/kit/report/ExportItemConfig.h"
+#include "views/kit/report/TrendReportWriter.h"
 
 #include <array>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Tabulon.so: the export and the two callbacks of the numeric report view's descriptor.
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
-#include "views/Tabulon/Ribbon.h"
-#include "views/Tabulon/TabulonView.h"
+#include "views/kit/report/Ribbon.h"
+#include "views/kit/report/TabulonView.h"
 
 #include <QIcon>
 #include <QPixmap>

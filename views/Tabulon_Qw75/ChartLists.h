@@ -14,7 +14,7 @@
 #include "compat/ui/CPropertyItemCombo.h"
 #include "compat/ui/ReportControl.h"
 #include "compat/ui/ReportNotify.h"
-#include "views/Tabulon/WaveLists.h"
+#include "views/kit/report/WaveLists.h"
 #include "views/Tabulon_Qw75/ChartTables.h"
 
 #include <array>

@@ -4,7 +4,7 @@
 // lists, the flicker channel records of the IFS and CPF lists, the FFT wave configuration; and the frames
 // the charts read (Qw75FrameSource).
 
-#include "views/Tabulon/ReportWaveform.h"
+#include "views/kit/report/ReportWaveform.h"
 
 #include <array>
 #include <cfloat>

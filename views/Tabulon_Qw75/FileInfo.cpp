@@ -3,7 +3,7 @@
 #include "app/device/QwInfoLayout.h"
 #include "base/TextConvert.h"
 #include "data/Qw75UpdateData.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/Qw75Reader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

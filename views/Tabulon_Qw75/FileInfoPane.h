@@ -4,7 +4,7 @@
 // FileInfo builds for the view's recording. A click on the group's "打开文件所在目录" opens the recording's
 // folder with its files selected in the desktop's file manager, or else the folder itself.
 
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/Qw75Reader.h"
 
 #include <QTreeWidget>
 

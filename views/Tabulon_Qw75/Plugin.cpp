@@ -2,7 +2,7 @@
 // ribbon tab is the numeric report view's own.
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
-#include "views/Tabulon/Ribbon.h"
+#include "views/kit/report/Ribbon.h"
 #include "views/Tabulon_Qw75/Qw75TabulonView.h"
 
 #include <QIcon>

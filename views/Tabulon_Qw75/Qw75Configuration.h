@@ -5,7 +5,7 @@
 // the store exists only when the file does, so a missing file loads nothing and the view goes on without
 // an item configuration.
 
-#include "views/Tabulon/core/ItemConfiguration.h"
+#include "views/kit/report/core/ItemConfiguration.h"
 
 #include <memory>
 #include <string>

@@ -8,7 +8,7 @@
 // counts as the export uses them (bounded by the ten slots of a row: 7 elements, 3 groups, 7 motors) and
 // the report titles of the kinds. No Qt.
 
-#include "views/Tabulon/ExportItemConfig.h"
+#include "views/kit/report/ExportItemConfig.h"
 
 #include <array>
 #include <string>

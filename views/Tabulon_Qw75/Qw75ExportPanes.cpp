@@ -3,7 +3,7 @@
 #include "compat/ui/CCheckRecordItem.h"
 #include "compat/ui/CReportPaintManager.h"
 #include "compat/ui/CReportRows.h"
-#include "views/Tabulon/ExportPaneParts.h"
+#include "views/kit/report/ExportPaneParts.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -4,8 +4,8 @@
 #include "data/Qw75DataFilter.h"
 #include "data/Qw75UpdateData.h"
 #include "data/detail/QwInfoFields.h"
-#include "views/Tabulon/core/ItemConfiguration.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/ItemConfiguration.h"
+#include "views/kit/report/core/Qw75Reader.h"
 
 #include <algorithm>
 #include <string_view>

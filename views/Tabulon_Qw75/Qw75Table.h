@@ -9,8 +9,8 @@
 // The analysis runs on the view's worker behind the modal progress dialog; nothing else touches the
 // reader, the configuration or the filter meanwhile.
 
-#include "views/Tabulon/core/FrameTableData.h"
-#include "views/Tabulon/core/ItemListModel.h"
+#include "views/kit/report/core/FrameTableData.h"
+#include "views/kit/report/core/ItemListModel.h"
 
 #include <atomic>
 #include <vector>

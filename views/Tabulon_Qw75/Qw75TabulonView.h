@@ -21,8 +21,8 @@
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
-#include "views/Tabulon/core/Qw75Reader.h"
-#include "views/Tabulon/core/SpreadsheetExport.h"
+#include "views/kit/report/core/Qw75Reader.h"
+#include "views/kit/report/core/SpreadsheetExport.h"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 #include "views/Tabulon_Qw75/Qw75Trend.h"
 
-#include "views/Tabulon/core/OfflineTrendRun.h"
+#include "views/kit/report/core/OfflineTrendRun.h"
 
 namespace tabulon75 {
 

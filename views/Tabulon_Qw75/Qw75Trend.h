@@ -5,7 +5,7 @@
 // it every edit; which elements and orders an item offers is the model's to say, as it knows the
 // recording's channels, wiring groups and motors.
 
-#include "views/Tabulon/TrendDisplay.h"
+#include "views/kit/report/TrendDisplay.h"
 
 #include <cstdint>
 #include <string>

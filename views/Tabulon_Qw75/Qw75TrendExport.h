@@ -12,8 +12,8 @@
 //
 // User-interface thread, but for the worker, which touches no widget and no chart.
 
-#include "views/Tabulon/TrendExportFrame.h"
-#include "views/Tabulon/TrendReportWriter.h"
+#include "views/kit/report/TrendExportFrame.h"
+#include "views/kit/report/TrendReportWriter.h"
 #include "views/Tabulon_Qw75/Qw75ExportItems.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 // for the normal, IEC harmonic, cycle and flicker kinds. Every cell is read from the QW750 trend model and
 // every edit goes to it; the cycle and flicker kinds have no orders, so their order column is hidden.
 
-#include "views/Tabulon/TrendList.h"
+#include "views/kit/report/TrendList.h"
 
 namespace tabulon75 {
 

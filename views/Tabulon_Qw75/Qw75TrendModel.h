@@ -7,8 +7,8 @@
 // also the model the QW750 trend item list edits through. Only the user-interface thread calls it; the
 // run's worker hands its points over in batches.
 
-#include "views/Tabulon/TrendDisplay.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/TrendDisplay.h"
+#include "views/kit/report/core/Qw75Reader.h"
 #include "views/Tabulon_Qw75/Qw75Trend.h"
 #include "views/Tabulon_Qw75/Qw75TrendSettings.h"
 

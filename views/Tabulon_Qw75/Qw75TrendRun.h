@@ -6,9 +6,9 @@
 // applies to its rows on the user-interface thread. Values are in the item's base unit, so a curve does not
 // step when the instrument's prefix changes. No Qt.
 
-#include "views/Tabulon/core/OfflineTrendRun.h"
+#include "views/kit/report/core/OfflineTrendRun.h"
 #include "data/Qw75UpdateData.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/Qw75Reader.h"
 
 #include <atomic>
 #include <vector>

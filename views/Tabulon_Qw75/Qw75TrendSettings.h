@@ -9,7 +9,7 @@
 // stand for the rest, the screen count is clamped to 1 to 4, and a list of drawn trends that points
 // outside its tables or is not one chain is dealt out anew. No Qt.
 
-#include "views/Tabulon/core/OfflineTrendSettings.h"
+#include "views/kit/report/core/OfflineTrendSettings.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "app/shell/sdk/CommandUpdate.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "compat/winmsg/WinMsg.h"
-#include "views/Tabulon/TabulonView.h"
+#include "views/kit/report/TabulonView.h"
 #include "views/fieldvane/QwdFileLoader.h"
 #include "views/fieldvane/SiteList.h"
 #include "views/fieldvane/StorageCycle.h"

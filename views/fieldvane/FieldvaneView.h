@@ -8,7 +8,7 @@
 // trends in the prefix the items' texts carry, keeps an instrument CSV file's ranges and names the
 // waveform menu's item "查看内容(&V)".
 
-#include "views/Tabulon/ReportProfile.h"
+#include "views/kit/report/ReportProfile.h"
 
 #include <QPointer>
 

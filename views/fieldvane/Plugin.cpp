@@ -1,7 +1,7 @@
 // Fieldvane.so: the export and the two callbacks of the portable-inverter view's descriptor.
 #include "app/shell/sdk/IView.h"
 #include "base/ProgramFolder.h"
-#include "views/Tabulon/TabulonView.h"
+#include "views/kit/report/TabulonView.h"
 #include "views/fieldvane/FieldvaneView.h"
 
 #include <QIcon>

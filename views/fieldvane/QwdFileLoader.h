@@ -4,7 +4,7 @@
 // 300 ms start, so that the busy dialog is seen) while a modal busy dialog keeps the windows painting; the
 // worker's end closes the dialog by a queued message (1025). Load returns only after the worker ended.
 
-#include "views/Tabulon/core/MultiFileReader.h"
+#include "views/kit/report/core/MultiFileReader.h"
 
 #include <QProgressDialog>
 

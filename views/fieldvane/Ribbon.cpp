@@ -1,6 +1,6 @@
 #include "views/fieldvane/FieldvaneView.h"
 
-#include "views/Tabulon/Ribbon.h"
+#include "views/kit/report/Ribbon.h"
 
 #include <string>
 

@@ -21,8 +21,8 @@
 #include "compat/module/Module.h"
 #include "compat/winmsg/WinMsg.h"
 #include "tools/Harvester/ImportDialog.h"
-#include "views/Tabulon/core/MultiFileReader.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/MultiFileReader.h"
+#include "views/kit/report/core/Qw75Reader.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "data/tests/FakeQwInfo.h"
 #include "data/tests/FrameFixture.h"
 #include "views/Driftline/TrendEngine.h"
-#include "views/Driftline/core/TrendSettings.h"
+#include "views/kit/report/core/TrendSettings.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -4,7 +4,7 @@
 #include "tests/support/SuiteProgram.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/support/XServer.h"
-#include "views/Driftline/core/TrendSettings.h"
+#include "views/kit/report/core/TrendSettings.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 // User-interface thread only; the configuration must outlive the model's filling.
 
 #include "views/PMTabulon/core/PmDisplayConfig.h"
-#include "views/Tabulon/core/ItemListModel.h"
+#include "views/kit/report/core/ItemListModel.h"
 
 #include <string>
 #include <vector>

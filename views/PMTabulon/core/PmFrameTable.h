@@ -13,7 +13,7 @@
 
 #include "views/PMTabulon/core/PmCsvParser.h"
 #include "views/PMTabulon/core/PmDisplayConfig.h"
-#include "views/Tabulon/core/FrameTableData.h"
+#include "views/kit/report/core/FrameTableData.h"
 
 #include <atomic>
 #include <functional>

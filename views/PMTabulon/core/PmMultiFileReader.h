@@ -6,7 +6,7 @@
 // they continue each other, and refused as not continuous when they do not.
 
 #include "views/PMTabulon/core/PmCsvFile.h"
-#include "views/Tabulon/core/MultiFileReader.h"
+#include "views/kit/report/core/MultiFileReader.h"
 
 #include <cstdint>
 #include <map>

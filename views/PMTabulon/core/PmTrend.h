@@ -9,7 +9,7 @@
 // form one chain is dealt out anew.
 
 #include "app/scpi/PmMeasureData.h"
-#include "views/Driftline/core/TrendSettings.h"
+#include "views/kit/report/core/TrendSettings.h"
 
 #include <array>
 #include <cstdint>

@@ -19,7 +19,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/PMTabulon/core/tests/RunText.h"
-#include "views/Tabulon/ExportProgress.h"
+#include "views/kit/report/ExportProgress.h"
 
 #include <QAbstractButton>
 #include <QApplication>

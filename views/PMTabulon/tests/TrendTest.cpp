@@ -16,7 +16,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "views/PMTabulon/core/tests/RunText.h"
-#include "views/Tabulon/tests/CancelFromRun.h"
+#include "views/kit/report/tests/CancelFromRun.h"
 
 #include <QAbstractButton>
 #include <QApplication>

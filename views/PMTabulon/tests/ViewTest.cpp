@@ -6,7 +6,7 @@
 // analysis, with the pane opened on 单元1, goes to the build folder's screenshots/pm-report-pane.png.
 #include "views/PMTabulon/ConfigList.h"
 #include "views/PMTabulon/PMTabulonView.h"
-#include "views/Tabulon/Dialogs.h"
+#include "views/kit/report/Dialogs.h"
 
 #include "app/shell/sdk/IToolbar.h"
 #include "base/ProgramFolder.h"

@@ -16,8 +16,8 @@
 #include "data/Qw75UpdateData.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
-#include "views/Tabulon/core/Qw75Reader.h"
-#include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/kit/report/core/Qw75Reader.h"
+#include "views/kit/report/core/tests/RecordingFixture.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "data/tests/FakeQwInfo.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
-#include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/kit/report/core/tests/RecordingFixture.h"
 
 #include <QDBusConnection>
 #include <QImage>

@@ -4,8 +4,8 @@
 #include "views/Tabulon_Qw75/Qw75Table.h"
 
 #include "data/tests/FakeQwInfo.h"
-#include "views/Tabulon/core/ItemConfiguration.h"
-#include "views/Tabulon/core/ItemListModel.h"
+#include "views/kit/report/core/ItemConfiguration.h"
+#include "views/kit/report/core/ItemListModel.h"
 
 #include <gtest/gtest.h>
 

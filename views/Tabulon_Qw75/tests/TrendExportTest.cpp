@@ -11,10 +11,10 @@
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
-#include "views/Tabulon/ExportProgress.h"
-#include "views/Tabulon/core/Qw75Reader.h"
-#include "views/Tabulon/core/tests/RecordingFixture.h"
-#include "views/Tabulon/tests/RunLines.h"
+#include "views/kit/report/ExportProgress.h"
+#include "views/kit/report/core/Qw75Reader.h"
+#include "views/kit/report/core/tests/RecordingFixture.h"
+#include "views/kit/report/tests/RunLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -13,9 +13,9 @@
 #include "compat/winmsg/WinMsg.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/SimProcess.h"
-#include "views/Tabulon/core/tests/RecordingFixture.h"
-#include "views/Tabulon/tests/CancelFromRun.h"
-#include "views/Tabulon/tests/RunLines.h"
+#include "views/kit/report/core/tests/RecordingFixture.h"
+#include "views/kit/report/tests/CancelFromRun.h"
+#include "views/kit/report/tests/RunLines.h"
 
 #include <QAbstractButton>
 #include <QApplication>

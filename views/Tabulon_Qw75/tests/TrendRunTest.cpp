@@ -6,7 +6,7 @@
 #include "views/Tabulon_Qw75/Qw75TrendRun.h"
 
 #include "tests/support/SimProcess.h"
-#include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/kit/report/core/tests/RecordingFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // recordings written by the simulator's storage imported through the dialog's local button, the table
 // analysis of each report kind, the filters, the workbook of kinds 1 to 3 read back by python3-openpyxl,
 // the refused storage mode, the missing configuration file and a failed import that keeps the recording.
-#include "views/Tabulon/ConfigLists.h"
-#include "views/Tabulon/FrameTable.h"
-#include "views/Tabulon/core/tests/RecordingFixture.h"
-#include "views/Tabulon/tests/RunLines.h"
+#include "views/kit/report/ConfigLists.h"
+#include "views/kit/report/FrameTable.h"
+#include "views/kit/report/core/tests/RecordingFixture.h"
+#include "views/kit/report/tests/RunLines.h"
 #include "views/Tabulon_Qw75/FileInfoPane.h"
 #include "views/Tabulon_Qw75/Qw75Configuration.h"
 #include "views/Tabulon_Qw75/Qw75TabulonView.h"

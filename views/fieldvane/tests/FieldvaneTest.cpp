@@ -1,11 +1,11 @@
 // The portable-inverter view in one process, offscreen: the site folder's grouping, the site list's menu
 // and what it hands over, the two open-failure texts, an open without a device, 101 and the ribbon's
 // groups, the trend's units, and a device whose views refuse this one.
-#include "views/Tabulon/FrameTable.h"
-#include "views/Tabulon/TabulonView.h"
-#include "views/Tabulon/TrendDisplay.h"
-#include "views/Tabulon/core/OfflineTrendSettings.h"
-#include "views/Tabulon/core/tests/RecordingFixture.h"
+#include "views/kit/report/FrameTable.h"
+#include "views/kit/report/TabulonView.h"
+#include "views/kit/report/TrendDisplay.h"
+#include "views/kit/report/core/OfflineTrendSettings.h"
+#include "views/kit/report/core/tests/RecordingFixture.h"
 #include "views/fieldvane/FieldvaneView.h"
 #include "views/fieldvane/SiteFolder.h"
 #include "views/fieldvane/SiteList.h"

@@ -1,7 +1,7 @@
 #include "views/lvrt/analysis/Qw75FileSet.h"
 
 #include "app/device/QwInfoLayout.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/Qw75Reader.h"
 #include "views/lvrt/analysis/LvrtAnalyzer.h"
 
 #include <algorithm>

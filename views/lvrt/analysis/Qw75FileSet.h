@@ -11,7 +11,7 @@
 
 #include "app/device/CQwInfo.h"
 #include "data/Qw75FileLoad.h"
-#include "views/Tabulon/core/MultiFileReader.h"
+#include "views/kit/report/core/MultiFileReader.h"
 
 #include <cstdint>
 #include <map>

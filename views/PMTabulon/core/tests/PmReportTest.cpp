@@ -3,7 +3,7 @@
 
 #include "app/shell/services/TinyXMLConfiger.h"
 #include "base/ProgramFolder.h"
-#include "views/Tabulon/core/SpreadsheetExport.h"
+#include "views/kit/report/core/SpreadsheetExport.h"
 #include "views/PMTabulon/core/tests/RunText.h"
 
 #include <gtest/gtest.h>

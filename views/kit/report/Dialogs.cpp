@@ -1,0 +1,402 @@
+#include "views/kit/report/Dialogs.h"
+
+#include "app/shell/sdk/ITools.h"
+#include "base/ProgramFolder.h"
+#include "base/TextConvert.h"
+#include "compat/module/DllLoader.h"
+#include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/QtWindow.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QMetaObject>
+#include <QPixmap>
+#include <QTimer>
+
+namespace tabulon {
+
+namespace {
+
+namespace winmsg = compat::winmsg;
+
+// The worker's steps reach the progress dialog as messages posted to its window; the worker touches no
+// widget.
+class PostedSteps final : public AnalysisProgress {
+public:
+    explicit PostedSteps(winmsg::HWND dialog) : m_dialog(dialog) {}
+    void Started(uint32_t frames) override
+    {
+        winmsg::PostMessage(m_dialog, CAnalysisProg::kTotalMessage, frames, 0);
+    }
+    void FrameDone() override { winmsg::PostMessage(m_dialog, CAnalysisProg::kStepMessage, 0, 0); }
+
+private:
+    winmsg::HWND m_dialog;
+};
+
+} // namespace
+
+QLabel* MakeReportTip(QWidget* parent)
+{
+    auto* tip = new QLabel(parent);
+    tip->setObjectName(QStringLiteral("TabulonTip"));
+    tip->setAlignment(Qt::AlignCenter);
+    const QPixmap picture(
+        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
+    if (!picture.isNull())
+        tip->setPixmap(picture);
+    return tip;
+}
+
+ITools* LoadImportTool(const std::string& library, std::unique_ptr<dll_loader>& holder)
+{
+    holder = std::make_unique<dll_loader>(library);
+    ITools* tool = nullptr;
+    if (const auto get = holder->function<GetToolInterfaceFunction>("GetInterface")) {
+        tool = get();
+        if (tool)
+            tool->Init();
+    }
+    return tool;
+}
+
+std::wstring AskSavePath(const std::wstring& filter, const std::wstring& suffix, const std::wstring& name)
+{
+    winmsg::FileQuestion question;
+    question.kind = winmsg::FileQuestionKind::SaveFile;
+    question.filter = filter;
+    question.defaultSuffix = suffix;
+    question.name = name;
+    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
+    return chosen.empty() ? std::wstring() : chosen.front();
+}
+
+int RunBehindProgress(
+    QWidget* parent,
+    const std::function<bool(const std::atomic<bool>& cancel, AnalysisProgress& steps)>& work)
+{
+    CAnalysisProg progress(parent);
+    std::atomic<bool> cancel{false};
+    const winmsg::HWND dialog = progress.Handle();
+    PostedSteps steps(dialog);
+    std::thread worker;
+    progress.SetActions(
+        [&]() {
+            worker = std::thread([&]() {
+                const bool finished = work(cancel, steps);
+                winmsg::PostMessage(
+                    dialog, finished ? CAnalysisProg::kFinishedMessage : CAnalysisProg::kStoppedMessage, 0,
+                    0);
+            });
+        },
+        [&cancel]() { cancel = true; });
+    const int result = progress.exec();
+    // The dialog ends only on the worker's own report, so the worker has nothing left but its return.
+    if (worker.joinable())
+        worker.join();
+    return result;
+}
+
+CAnalysisProg::CAnalysisProg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("4003"));
+    setWindowTitle(QStringLiteral("正在分析中..."));
+    setFixedSize(474, 128);
+    auto* done = new QLabel(QStringLiteral("已完成："), this);
+    done->setGeometry(22, 21, 60, 14);
+    m_percent = new QLabel(QStringLiteral("0%"), this);
+    m_percent->setObjectName(QStringLiteral("4037"));
+    m_percent->setGeometry(84, 20, 90, 14);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("4036"));
+    m_bar->setGeometry(22, 46, 429, 22);
+    m_bar->setTextVisible(false);
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    cancel->setGeometry(322, 96, 75, 23);
+    connect(cancel, &QPushButton::clicked, this, &CAnalysisProg::reject);
+    m_window = std::make_unique<winmsg::QtWindow>(
+        [this](winmsg::UINT message, winmsg::WPARAM wParam, winmsg::LPARAM) -> winmsg::LRESULT {
+            switch (message) {
+            case kTotalMessage:
+                Total(static_cast<int>(wParam));
+                break;
+            case kStepMessage:
+                Step();
+                break;
+            case kFinishedMessage:
+                Finished();
+                break;
+            case kStoppedMessage:
+                Stopped();
+                break;
+            default:
+                break;
+            }
+            return 0;
+        });
+}
+
+CAnalysisProg::~CAnalysisProg() = default;
+
+winmsg::HWND CAnalysisProg::Handle() const
+{
+    return m_window->hwnd();
+}
+
+void CAnalysisProg::reject()
+{
+    if (m_cancel)
+        m_cancel();
+}
+
+void CAnalysisProg::SetActions(std::function<void()> start, std::function<void()> cancel)
+{
+    m_start = std::move(start);
+    m_cancel = std::move(cancel);
+}
+
+int CAnalysisProg::exec()
+{
+    m_total = 1;
+    m_bar->setRange(0, 1);
+    m_bar->setValue(0);
+    m_percent->setText(QStringLiteral("0%"));
+    // The worker starts once the dialog runs, so that its first report finds the dialog up.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_start)
+            m_start();
+    });
+    return QDialog::exec();
+}
+
+void CAnalysisProg::Total(int steps)
+{
+    m_total = steps;
+    m_bar->setRange(0, steps);
+    m_bar->setValue(0);
+}
+
+void CAnalysisProg::Step()
+{
+    Step(1);
+}
+
+void CAnalysisProg::Step(int steps)
+{
+    if (steps <= 0)
+        return;
+    m_bar->setValue(m_bar->value() + steps);
+    m_percent->setText(PercentText());
+}
+
+QString CAnalysisProg::PercentText() const
+{
+    const double share = m_total > 0 ? static_cast<double>(m_bar->value()) / m_total * 100.0 : 0.0;
+    return QString::asprintf("%.2f", share) + QStringLiteral("%");
+}
+
+void CAnalysisProg::Finished()
+{
+    m_bar->setValue(m_bar->maximum());
+    m_percent->setText(QStringLiteral("完成"));
+    done(QDialog::Accepted);
+}
+
+void CAnalysisProg::Stopped()
+{
+    done(QDialog::Rejected);
+}
+
+COrderSelected::COrderSelected(int maximum, const QString& caption, QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("4018"));
+    setWindowTitle(caption);
+    auto* grid = new QGridLayout(this);
+    QStringList texts;
+    for (int order = 0; order <= maximum; ++order)
+        texts << QString::number(order);
+    for (int k = 0; k < 10; ++k) {
+        grid->addWidget(new QLabel(QStringLiteral("选择%1:").arg(k + 1), this), k / 2, (k % 2) * 2);
+        auto* list = new QComboBox(this);
+        list->setObjectName(QString::number(6013 + k));
+        list->addItems(texts);
+        list->setCurrentIndex(k);
+        grid->addWidget(list, k / 2, (k % 2) * 2 + 1);
+        m_lists.push_back(list);
+    }
+    auto* ok = new QPushButton(QStringLiteral("确定(&D)"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"), this);
+    cancel->setObjectName(QStringLiteral("2"));
+    grid->addWidget(ok, 5, 1);
+    grid->addWidget(cancel, 5, 3);
+    connect(ok, &QPushButton::clicked, this, &COrderSelected::accept);
+    connect(cancel, &QPushButton::clicked, this, &COrderSelected::reject);
+}
+
+void COrderSelected::accept()
+{
+    m_orders.clear();
+    for (QComboBox* list : m_lists)
+        m_orders.push_back(list->currentText().toInt()); // non-numeric text gives 0
+    QDialog::accept();
+}
+
+namespace {
+
+// The worker's steps reach the dialog as queued calls.
+class DialogSteps final : public ExportSteps {
+public:
+    explicit DialogSteps(CNumericProgress* dialog) : m_dialog(dialog) {}
+    void Step() override
+    {
+        QMetaObject::invokeMethod(
+            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
+    }
+
+private:
+    CNumericProgress* m_dialog;
+};
+
+} // namespace
+
+CNumericProgress::CNumericProgress(std::shared_ptr<const FrameTableContent> content, std::string templatePath,
+                                   std::string target, QWidget* parent, bool saveCancelled)
+    : QDialog(parent), m_content(std::move(content)), m_template(std::move(templatePath)),
+      m_target(std::move(target)), m_saveCancelled(saveCancelled),
+      m_total(m_content ? ExportStepCount(*m_content) : 0)
+{
+    setObjectName(QStringLiteral("4022"));
+    setWindowTitle(QStringLiteral("正在生成中..."));
+    setFixedSize(474, 125);
+    m_doneLabel = new QLabel(QStringLiteral("已完成:"), this);
+    m_doneLabel->setGeometry(22, 21, 44, 14);
+    m_percent = new QLabel(QStringLiteral("0%"), this);
+    m_percent->setObjectName(QStringLiteral("4025"));
+    m_percent->setGeometry(69, 20, 47, 14);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("4024"));
+    m_bar->setGeometry(22, 39, 428, 23);
+    m_bar->setTextVisible(false);
+    m_bar->setRange(0, std::max(m_total, 1));
+    m_bar->setValue(0);
+    m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_cancelButton->setObjectName(QStringLiteral("2"));
+    m_cancelButton->setGeometry(324, 81, 75, 23);
+    m_doneButton = new QPushButton(QStringLiteral("完成(&D)"), this);
+    m_doneButton->setObjectName(QStringLiteral("1"));
+    m_doneButton->setGeometry(144, 81, 75, 23);
+    m_doneButton->hide();
+    m_openButton = new QPushButton(QStringLiteral("打开报表(&O)"), this);
+    m_openButton->setObjectName(QStringLiteral("4026"));
+    m_openButton->setGeometry(272, 81, 75, 23);
+    m_openButton->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, &CNumericProgress::reject);
+    connect(m_doneButton, &QPushButton::clicked, this, &CNumericProgress::accept);
+    connect(m_openButton, &QPushButton::clicked, this, [this]() {
+        // Closed as done whether or not the desktop could open the file.
+        compat::winmsg::OpenDocument(UTF8ToUnicode(m_target.c_str()));
+        accept();
+    });
+}
+
+CNumericProgress::~CNumericProgress()
+{
+    m_cancel = true;
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+int CNumericProgress::exec()
+{
+    // A third of the way into the parent's client area.
+    if (QWidget* owner = parentWidget())
+        move(owner->mapToGlobal(QPoint(owner->width() / 3, owner->height() / 3)));
+    // The worker starts once the dialog runs, so that its first report finds the dialog up.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_worker.joinable())
+            return;
+        m_worker = std::thread([this]() {
+            DialogSteps steps(this);
+            ExportResult result;
+            try {
+                result = ExportFrameTable(m_content, m_template, m_target, m_cancel, &steps, m_saveCancelled);
+            } catch (const std::exception&) {
+                result = {ExportStatus::SaveFailed};
+            }
+            QMetaObject::invokeMethod(
+                this, [this, result]() { Finished(result); }, Qt::QueuedConnection);
+        });
+    });
+    const int answer = QDialog::exec();
+    if (m_worker.joinable())
+        m_worker.join();
+    return answer;
+}
+
+void CNumericProgress::reject()
+{
+    if (m_finished) {
+        QDialog::reject();
+        return;
+    }
+    namespace winmsg = compat::winmsg;
+    if (winmsg::MessageBox(nullptr, L"正在生成报表，您是否要退出？", L"取消生成",
+                           winmsg::MB_OKCANCEL | winmsg::MB_ICONQUESTION) == winmsg::IDOK)
+        m_cancel = true;
+}
+
+QString CNumericProgress::PercentText() const
+{
+    const double share = m_total > 0 ? static_cast<double>(m_bar->value()) / m_total * 100.0 : 0.0;
+    return QString::asprintf("%.2f", share) + QStringLiteral("%");
+}
+
+void CNumericProgress::Step()
+{
+    m_bar->setValue(m_bar->value() + 1);
+    m_percent->setText(PercentText());
+}
+
+void CNumericProgress::Finished(ExportResult result)
+{
+    m_result = result;
+    m_finished = true;
+    if (result.status == ExportStatus::Abandoned) {
+        QDialog::reject();
+        return;
+    }
+    m_cancelButton->hide();
+    m_doneButton->show();
+    if (result.FileWritten()) {
+        m_bar->setValue(m_bar->maximum());
+        setWindowTitle(QStringLiteral("完成"));
+        m_percent->setText(QStringLiteral("100%"));
+        m_openButton->show();
+    } else {
+        // Nothing to open: the dialog says what failed in place of the progress, which was not completed.
+        setWindowTitle(QStringLiteral("生成报表失败"));
+        m_doneLabel->hide();
+        m_bar->hide();
+        m_percent->setGeometry(22, 20, 428, 42);
+        m_percent->setWordWrap(true);
+        m_percent->setStyleSheet(QStringLiteral("color: #c00000;"));
+        m_percent->setText(QString::fromStdString(ExportFailureText(result, m_template, m_target)));
+    }
+}
+
+ExportResult ExportToSpreadsheet(std::shared_ptr<const FrameTableContent> content, const std::string& target,
+                                 QWidget* parent, bool saveCancelled)
+{
+    CNumericProgress progress(std::move(content),
+                              Utility::JoinPath(Utility::GetProgramFolder(), "Config/template.xlsx"), target,
+                              parent, saveCancelled);
+    progress.exec();
+    return progress.Result();
+}
+
+} // namespace tabulon

@@ -1,0 +1,147 @@
+#include "views/kit/report/ExportProgress.h"
+
+#include "compat/winmsg/WinMsg.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace tabulon {
+
+CExportProgress::CExportProgress(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("4022"));
+    setWindowTitle(QStringLiteral("正在生成中..."));
+    setFixedSize(474, 125);
+    auto* done = new QLabel(QStringLiteral("已完成:"), this);
+    done->setGeometry(22, 21, 44, 14);
+    m_percent = new QLabel(QStringLiteral("0%"), this);
+    m_percent->setObjectName(QStringLiteral("4025"));
+    m_percent->setGeometry(69, 20, 47, 14);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("4024"));
+    m_bar->setGeometry(22, 39, 428, 23);
+    m_bar->setTextVisible(false);
+    m_bar->setRange(0, m_total);
+    m_bar->setValue(0);
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("failure"));
+    m_failure->setGeometry(22, 62, 428, 16);
+    m_failure->hide();
+    m_cancelButton = new QPushButton(QStringLiteral("取消(&C)"), this);
+    m_cancelButton->setObjectName(QStringLiteral("2"));
+    m_cancelButton->setGeometry(324, 81, 75, 23);
+    m_doneButton = new QPushButton(QStringLiteral("完成(&D)"), this);
+    m_doneButton->setObjectName(QStringLiteral("1"));
+    m_doneButton->setGeometry(144, 81, 75, 23);
+    m_openButton = new QPushButton(QStringLiteral("打开报表(&O)"), this);
+    m_openButton->setObjectName(QStringLiteral("4026"));
+    m_openButton->setGeometry(272, 81, 75, 23);
+    connect(m_cancelButton, &QPushButton::clicked, this, &CExportProgress::reject);
+    connect(m_doneButton, &QPushButton::clicked, this, &CExportProgress::accept);
+    connect(m_openButton, &QPushButton::clicked, this, [this]() {
+        // Closed as done whether or not the document could be shown.
+        if (m_open)
+            m_open();
+        accept();
+    });
+}
+
+void CExportProgress::SetActions(std::function<void()> start, std::function<void()> cancel,
+                                 std::function<void()> open)
+{
+    m_start = std::move(start);
+    m_cancel = std::move(cancel);
+    m_open = std::move(open);
+}
+
+int CExportProgress::exec()
+{
+    m_doneButton->hide();
+    m_openButton->hide();
+    // A dialog run again starts as new, whatever the last run ended with.
+    m_cancelButton->setText(QStringLiteral("取消(&C)"));
+    m_cancelButton->show();
+    setWindowTitle(QStringLiteral("正在生成中..."));
+    m_failure->hide();
+    m_bar->setValue(0);
+    m_percent->setText(QStringLiteral("0%"));
+    m_finished = false;
+    m_failed = false;
+    // The worker starts once the dialog runs, so that its first report finds the dialog up.
+    QTimer::singleShot(0, this, [this]() {
+        if (m_start)
+            m_start();
+    });
+    return QDialog::exec();
+}
+
+void CExportProgress::reject()
+{
+    if (m_finished) {
+        QDialog::reject();
+        return;
+    }
+    namespace winmsg = compat::winmsg;
+    if (winmsg::MessageBox(nullptr, L"正在生成报表，您是否要退出？", L"取消生成",
+                           winmsg::MB_OKCANCEL | winmsg::MB_ICONQUESTION) == winmsg::IDOK &&
+        m_cancel)
+        m_cancel();
+}
+
+void CExportProgress::Reset(int total)
+{
+    m_total = total > 0 ? total : 1;
+    m_bar->setRange(0, m_total);
+    m_bar->setValue(0);
+    m_finished = false;
+    m_failed = false;
+    m_failure->hide();
+}
+
+QString CExportProgress::PercentText() const
+{
+    return QString::asprintf("%.2f", static_cast<double>(m_bar->value()) / m_total * 100.0) +
+           QStringLiteral("%");
+}
+
+void CExportProgress::Step()
+{
+    m_bar->setValue(m_bar->value() + 1);
+    m_percent->setText(PercentText());
+}
+
+void CExportProgress::Finished()
+{
+    setWindowTitle(QStringLiteral("完成"));
+    m_bar->setValue(m_bar->maximum());
+    m_percent->setText(QStringLiteral("100%"));
+    m_doneButton->show();
+    m_openButton->show();
+    m_cancelButton->hide();
+    m_finished = true;
+}
+
+void CExportProgress::Failed(const QString& path)
+{
+    m_failure->setText(QStringLiteral("报表未生成：%1").arg(path));
+    m_failure->setToolTip(path);
+    m_failure->show();
+    m_doneButton->hide();
+    m_openButton->hide();
+    m_cancelButton->setText(QStringLiteral("关闭(&C)"));
+    m_cancelButton->show();
+    m_failed = true;
+    // Finished in the sense that nothing runs any more: a cancel closes without asking.
+    m_finished = true;
+    setWindowTitle(QStringLiteral("导出失败"));
+}
+
+void CExportProgress::Close()
+{
+    if (isVisible())
+        done(QDialog::Rejected);
+}
+
+} // namespace tabulon

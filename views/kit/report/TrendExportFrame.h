@@ -1,0 +1,142 @@
+#pragma once
+
+// What the trend export dialogs of the report views share: their frame (title, cover group, 导出(&E) and
+// 取消(&C)), the hidden chart the rows' trends are drawn into and photographed, the cover pane, the checks
+// before an export asks for its path, and the run of the worker behind the report progress dialog with the
+// report of how it ended. The dialogs differ in what they read and how they name and colour a series;
+// those stay theirs.
+//
+// User-interface thread, but for FinishTrendExport, which the worker calls.
+
+#include "chart/ChartTypes.h"
+#include "report/cover_info/IReportBase.h"
+#include "views/kit/report/ChartSnapshot.h"
+
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class QGroupBox;
+class QWidget;
+
+namespace chart {
+class IChartform;
+class IWaveRow;
+} // namespace chart
+
+namespace tabulon {
+
+class CExportProgress;
+class ChartSnapshot;
+
+enum class TrendExportOutcome { None, Written, Failed, Cancelled };
+
+// The colour of a series by slot number (element, group or order slot), wrapping after sixteen.
+chart::COLORREF TrendSeriesColour(int n);
+// A value with four decimals and its unit, as the report's tables print the values the device gives no
+// text for.
+std::wstring FixedFourText(double value, const wchar_t* unit);
+// A box "导出提示" with the text.
+void TellTrendExport(const wchar_t* text);
+
+// Where the frame puts its parts: the dialog's height, the cover group's height and the buttons' top.
+struct TrendExportFrameLayout {
+    int height;
+    int coverHeight;
+    int buttonsTop;
+};
+// Titles and sizes the dialog "导出趋势", makes its cover group and its two buttons (导出(&E) runs onExport,
+// 取消(&C) rejects); the cover group.
+QGroupBox* BuildTrendExportFrame(QDialog* dialog, const QString& objectName,
+                                 const TrendExportFrameLayout& layout, std::function<void()> onExport);
+
+// The chart the export paints into pictures only: one row with a legend, its window hidden. The styles
+// are told the chart before its row is made and the row before it shows its legend. Null row without a
+// chart.
+chart::IWaveRow* CreateHiddenTrendChart(QWidget* parent, chart::IChartform*& chart,
+                                        const std::function<void(chart::IChartform*)>& styleChart = {},
+                                        const std::function<void(chart::IWaveRow*)>& styleRow = {});
+
+// Shows the cover dialog's window at the place, once.
+void ShowTrendExportCover(IReportBase* cover, QWidget* parent, QPoint at);
+
+// The checks before an export, each refusing with its box: the document engine, a dialog ready to export,
+// a recording with frames (frameCount rewinds it and counts) and a row chosen (selected); then the path
+// asked for. Empty when refused or not given.
+std::wstring AskTrendExportPath(bool ready, const std::function<uint32_t()>& frameCount,
+                                const std::function<int()>& selected);
+
+// One series of a row's picture: its colour, its legend name and its points (x seconds, value).
+struct TrendSeries {
+    chart::COLORREF colour;
+    std::wstring name;
+    const std::vector<std::pair<double, double>>* points;
+};
+// Draws the series into the row, photographs the chart and empties the row again; the picture's path.
+std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, ChartSnapshot& pictures,
+                                const std::vector<TrendSeries>& series);
+
+// Opens the progress dialog, runs work on a worker when it opens (cancel asks it to stop, the open button
+// opens path) and, when the dialog has closed after the worker's last report, joins the worker while
+// answering any box it still asks.
+void RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
+                          const std::wstring& path);
+// On the worker: the end of a run reported to the progress dialog. A run stopped before the document
+// (collected false) or cancelled closes it; a document not written names the path; else finished.
+TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,
+                                     const std::wstring& path);
+
+// What every trend export dialog holds and does alike: its frame, the cover, the hidden chart and its
+// pictures, the progress dialog, the run's state and how it ended. The dialog itself sets it up (Prepare,
+// on every opening) and exports (OnExport, 导出(&E)).
+class CTrendExportDlgBase : public QDialog {
+public:
+    using Outcome = TrendExportOutcome;
+
+    ~CTrendExportDlgBase() override;
+
+    int exec() override;
+    // Sets up the chart, the cover and the panes (done when the dialog is shown).
+    virtual void Prepare() = 0;
+    // 导出(&E).
+    virtual void OnExport() = 0;
+
+    Outcome LastOutcome() const { return m_outcome; }
+    CExportProgress* Progress() const { return m_progress; }
+    // Told on the user-interface thread after each row's picture, while the worker waits (a test cancels
+    // the run there).
+    void SetCaptureObserver(std::function<void(int kind, int row)> observer)
+    {
+        m_captured = std::move(observer);
+    }
+
+protected:
+    CTrendExportDlgBase(QWidget* parent, const QString& objectName, const TrendExportFrameLayout& layout);
+
+    struct Release {
+        void operator()(IReportBase* r) const { r->Release(); }
+    };
+
+    chart::IChartform* m_chart = nullptr;
+    chart::IWaveRow* m_row = nullptr;
+    std::unique_ptr<IReportBase, Release> m_cover;
+    QGroupBox* m_coverBox = nullptr;
+    CExportProgress* m_progress = nullptr;
+    ReportCoverInfo m_coverInfo;
+    ChartSnapshot m_pictures;
+    std::atomic<bool> m_cancel{false};
+    double m_secondsPerFrame = 0;
+    std::wstring m_outputPath;
+    std::function<void(int, int)> m_captured;
+    std::atomic<Outcome> m_outcome{Outcome::None};
+};
+
+} // namespace tabulon
