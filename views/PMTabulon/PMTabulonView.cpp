@@ -10,8 +10,6 @@
 #include "views/kit/report/Dialogs.h"
 #include "views/kit/report/TrendRibbon.h"
 
-#include <QBrush>
-#include <QColor>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QSplitter>
@@ -42,62 +40,7 @@ enum Command : int {
 // At most this many segments make one recording.
 constexpr size_t kMaxFiles = 10;
 
-QString Text(const std::string& text)
-{
-    return QString::fromUtf8(text.data(), static_cast<int>(text.size()));
-}
-
 } // namespace
-
-void FrameTableModel::Reset(bool highlight)
-{
-    beginResetModel();
-    m_highlight = highlight;
-    m_captions.clear();
-    if (const tabulon::FrameTableContent* content = m_table.content())
-        for (const tabulon::TableColumn& column : content->columns)
-            m_captions.push_back(Text(column.caption));
-    endResetModel();
-}
-
-int FrameTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() || m_captions.empty() ? 0 : m_table.RowCount();
-}
-
-int FrameTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_captions.size());
-}
-
-QVariant FrameTableModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid())
-        return {};
-    switch (role) {
-    case Qt::DisplayRole:
-        return Text(m_table.CellText(index.column(), index.row()));
-    case Qt::ForegroundRole:
-        if (m_highlight && (index.column() == 0 ? m_table.RowAbnormal(index.row())
-                                                : m_table.CellAbnormal(index.column(), index.row())))
-            return QBrush(QColor(255, 0, 0));
-        return QBrush(QColor(0, 0, 0));
-    case Qt::BackgroundRole:
-        return QBrush(index.row() % 2 ? QColor(227, 239, 255) : QColor(255, 255, 255));
-    case Qt::TextAlignmentRole:
-        return int(Qt::AlignCenter);
-    default:
-        return {};
-    }
-}
-
-QVariant FrameTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        static_cast<size_t>(section) >= m_captions.size())
-        return {};
-    return m_captions[static_cast<size_t>(section)];
-}
 
 PMTabulonView::PMTabulonView() = default;
 
@@ -139,7 +82,6 @@ QWidget* PMTabulonView::Create(QWidget* parent)
     m_splitter->setObjectName(QStringLiteral("SplitFrame"));
     layout->addWidget(m_splitter);
 
-    m_model = std::make_unique<FrameTableModel>(m_shown);
     m_tableView = new QTableView(m_splitter);
     m_tableView->setObjectName(QStringLiteral("4038"));
     m_tableView->setModel(m_model.get());
@@ -234,7 +176,7 @@ bool PMTabulonView::LoadFiles()
     m_loaded = true;
     m_analysed = false;
     m_analysedOnce = false;
-    m_shown.Clear();
+    m_model->SetContent(nullptr);
     ResetTable();
     m_configList->Rebuild(&m_config, m_parser.GetElementCount(), m_parser.GetSigmaCount());
     m_trendStartPending = true;
@@ -266,7 +208,7 @@ bool PMTabulonView::Analyse()
     if (!m_loaded)
         return false;
     m_analysed = false;
-    m_shown.Clear();
+    m_model->SetContent(nullptr);
     if (m_table.Prepare(m_config, m_parser) == 0) {
         ResetTable();
         winmsg::MessageBox(nullptr, L"请选择显示至少一项数据！", L"提示",
@@ -285,14 +227,14 @@ bool PMTabulonView::Analyse()
     m_analysedOnce = m_analysedOnce || m_analysed;
     // The table takes the content over whole once the worker has ended.
     if (m_analysed)
-        m_shown.SetContent(m_table.Content());
+        m_model->SetContent(m_table.Content());
     ResetTable();
     return m_analysed;
 }
 
 void PMTabulonView::ResetTable()
 {
-    m_model->Reset(m_highlight);
+    m_model->SetMarking(m_highlight);
     // The frame number and its time are narrower and wider than the value columns.
     // (Queued: the header lays its sections out anew once the reset is handled.)
     QTimer::singleShot(0, m_tableView, [view = m_tableView]() {
@@ -307,13 +249,13 @@ void PMTabulonView::ShowFrames(int mode)
 {
     if (!m_analysed)
         return;
-    m_shown.SetFilterMode(mode);
+    m_model->SetFilterMode(mode);
     ResetTable();
 }
 
 void PMTabulonView::ExportTable()
 {
-    if (!m_analysed || !m_shown.content())
+    if (!m_analysed || !m_model->Data().content())
         return;
     const std::wstring path = tabulon::AskSavePath(L"Excel文件(*.xlsx)", L"xlsx", L"ExcelReportFile");
     if (path.empty())
@@ -405,11 +347,11 @@ void PMTabulonView::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bar
         break;
     case kShowAbnormal:
         update->Enable(m_analysed);
-        update->SetCheck(m_analysed && m_shown.FilterMode() == tabulon::kAbnormalFrames ? 1 : 0);
+        update->SetCheck(m_analysed && m_model->Data().FilterMode() == tabulon::kAbnormalFrames ? 1 : 0);
         break;
     case kShowNormal:
         update->Enable(m_analysed);
-        update->SetCheck(m_analysed && m_shown.FilterMode() == tabulon::kNormalFrames ? 1 : 0);
+        update->SetCheck(m_analysed && m_model->Data().FilterMode() == tabulon::kNormalFrames ? 1 : 0);
         break;
     case kExport:
         update->Enable(m_analysed);

@@ -10,8 +10,8 @@
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
 #include "views/PMTabulon/core/PmFrameTable.h"
+#include "views/kit/report/FrameTable.h"
 
-#include <QAbstractTableModel>
 #include <QPointer>
 #include <QWidget>
 
@@ -30,23 +30,6 @@ class CConfigList;
 class CTrendCfgList;
 class CTrendExportOptionDlg;
 class TrendModel;
-
-// The frame table as a Qt model: the cells of the shown mode, the abnormal cells red while highlighting is
-// on, odd rows shaded.
-class FrameTableModel final : public QAbstractTableModel {
-public:
-    explicit FrameTableModel(const tabulon::FrameTableData& table) : m_table(table) {}
-    void Reset(bool highlight);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-private:
-    const tabulon::FrameTableData& m_table;
-    std::vector<QString> m_captions;
-    bool m_highlight = true;
-};
 
 class PMTabulonView final : public IAnalysis, public IToolbar, public IPMView {
 public:
@@ -77,7 +60,7 @@ public:
     bool Analyse();
     void ShowFrames(int mode);
     bool Analysed() const { return m_analysed; }
-    const tabulon::FrameTableData& ShownTable() const { return m_shown; }
+    const tabulon::FrameTableData& ShownTable() const { return m_model->Data(); }
     CConfigList* ConfigList() const { return m_configList; }
     // Asks for the workbook's path and writes the analysed table into it behind the progress dialog.
     void ExportTable();
@@ -111,8 +94,10 @@ private:
     PMDisplayConfig m_config;
     CPMCsvFileParaser m_parser;
     PmFrameTable m_table;
-    tabulon::FrameTableData m_shown; // the rows of the last finished analysis through the filter
-    std::unique_ptr<FrameTableModel> m_model;
+    // The rows of the last finished analysis through the filter, the abnormal cells red while
+    // highlighting is on, odd rows shaded; a report without a waveform pane marks no frame shown.
+    std::unique_ptr<tabulon::FrameTableModel> m_model =
+        std::make_unique<tabulon::FrameTableModel>(nullptr, tabulon::FrameTableLook{true, false});
     bool m_filesAsked = false;
     bool m_loaded = false;
     bool m_analysed = false;

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -259,6 +260,19 @@ TEST(PMTabulonView, ThePaneShowsTheRecordingsElementsAndSavesEveryClickAndLimitA
             abnormal.push_back(r);
     EXPECT_EQ(abnormal, (std::vector<int>{0, 8, 9}));
     EXPECT_TRUE(rig.boxes.empty());
+    // The table as shown: odd rows shaded, no frame painted as shown (there is no waveform pane to show
+    // it), the abnormal frame numbers red.
+    const auto* shown = rig.window.findChild<QTableView*>(QStringLiteral("4038"));
+    ASSERT_NE(shown, nullptr);
+    const QAbstractItemModel* model = shown->model();
+    for (int r : {0, 1, 2}) {
+        EXPECT_EQ(model->data(model->index(r, 1), Qt::BackgroundRole).value<QColor>(),
+                  r % 2 ? QColor(227, 239, 255) : QColor(Qt::white))
+            << r;
+        EXPECT_EQ(model->data(model->index(r, 0), Qt::ForegroundRole).value<QColor>(),
+                  r == 0 ? QColor(255, 0, 0) : QColor(Qt::black))
+            << r;
+    }
 
     const fs::path shots = fs::path(Utility::GetProgramFolder()).parent_path() / "screenshots";
     fs::create_directories(shots);

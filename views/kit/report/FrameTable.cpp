@@ -29,7 +29,7 @@ void FrameTableModel::SetContent(std::shared_ptr<const FrameTableContent> conten
     m_content = content;
     m_data.SetContent(std::move(content));
     m_shown.clear();
-    if (cells)
+    if (cells && m_look.shownFrames)
         m_shown.push_back(0);
     endResetModel();
     // Frame 0 is marked shown: the waveform pane must draw it as if the user had picked it.
@@ -86,9 +86,9 @@ QVariant FrameTableModel::data(const QModelIndex& index, int role) const
         const int frame = m_data.FrameOfRow(row);
         if (column == 0 && m_data.content() && m_data.content()->IsCpfFrame(frame))
             return kCpf;
-        if (std::find(m_shown.begin(), m_shown.end(), frame) != m_shown.end())
+        if (m_look.shownFrames && std::find(m_shown.begin(), m_shown.end(), frame) != m_shown.end())
             return kShown;
-        return row % 2 ? kOddRow : QColor(Qt::white);
+        return row % 2 && m_look.oddRowShade ? kOddRow : QColor(Qt::white);
     }
     default:
         return {};

@@ -4,7 +4,8 @@
 // FrameTableData. The model knows the rows, the filter mode, the marking switch and the frames the
 // waveform pane shows; it draws abnormal cells red (with the marking switch on), shown frames' rows
 // yellow and every other row light blue. The frame-number column stays in place when the table scrolls
-// sideways.
+// sideways. A report view without a waveform pane (the power meters') shows the model in a table of its
+// own and leaves the shown frames' colour off.
 
 #include "views/kit/report/core/FrameTableData.h"
 
@@ -17,10 +18,21 @@
 
 namespace tabulon {
 
+// How the model paints its rows' background.
+struct FrameTableLook {
+    // Every other row light blue.
+    bool oddRowShade = true;
+    // The frames the waveform pane shows yellow; off, no frame is marked shown when content arrives.
+    bool shownFrames = true;
+};
+
 class FrameTableModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit FrameTableModel(QObject* parent = nullptr, FrameTableLook look = {})
+        : QAbstractTableModel(parent), m_look(look)
+    {
+    }
 
     // Takes over the content of a finished analysis (all frames shown, frame 0 shown in the waveform
     // pane when it has a cell) or clears the table (null).
@@ -44,6 +56,7 @@ signals:
     void shownFramesChanged();
 
 private:
+    FrameTableLook m_look;
     FrameTableData m_data;
     std::shared_ptr<const FrameTableContent> m_content;
     bool m_marking = true;

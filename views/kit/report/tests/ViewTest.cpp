@@ -1155,3 +1155,33 @@ TEST(TabulonView, TheTrendDisplaysReportCommandWritesTheTrendReport)
 }
 
 } // namespace
+
+// The model's look: the odd rows' shade and the shown frames' colour each only where asked, and a model
+// that paints no shown frames marks none when its content arrives.
+TEST(FrameTableModel, TheLookPaintsOddRowsAndShownFramesOnlyWhereAsked)
+{
+    auto content = std::make_shared<FrameTableContent>();
+    content->columns = {{"No.", 50}, {"Time", 150}};
+    content->rows = {{"t0"}, {"t1"}, {"t2"}};
+    content->normal = {0, 1, 2};
+    const QColor white(Qt::white), shade(227, 239, 255), shown(255, 255, 0);
+    struct Case {
+        FrameTableLook look;
+        std::vector<QColor> rows; // rows 0 to 2 with frames 0 (at the content's arrival) and 2 shown
+    };
+    for (const Case& c : std::vector<Case>{{{true, true}, {shown, shade, shown}},
+                                           {{false, true}, {shown, white, shown}},
+                                           {{true, false}, {white, shade, white}},
+                                           {{false, false}, {white, white, white}}}) {
+        FrameTableModel model(nullptr, c.look);
+        int told = 0;
+        QObject::connect(&model, &FrameTableModel::shownFramesChanged, [&told]() { ++told; });
+        model.SetContent(content);
+        EXPECT_EQ(told, c.look.shownFrames ? 1 : 0);
+        EXPECT_EQ(model.ShownFrames(), c.look.shownFrames ? std::vector<int>{0} : std::vector<int>{});
+        model.SetShownFrames({0, 2});
+        for (int r = 0; r < 3; ++r)
+            EXPECT_EQ(model.data(model.index(r, 1), Qt::BackgroundRole).value<QColor>(), c.rows[r])
+                << "row " << r << " shade " << c.look.oddRowShade << " shown " << c.look.shownFrames;
+    }
+}
