@@ -93,17 +93,7 @@ QWidget* PMTabulonView::Create(QWidget* parent)
     m_tableView->setStyleSheet(QStringLiteral("QTableView { gridline-color: rgb(162, 193, 233); }"));
 
     // The trend screens stand in the same place as the table, one to four stacked.
-    m_trendArea = new QWidget(m_splitter);
-    m_trendArea->setObjectName(QStringLiteral("TrendScreens"));
-    auto* trendLayout = new QVBoxLayout(m_trendArea);
-    trendLayout->setContentsMargins(0, 0, 0, 0);
-    trendLayout->setSpacing(2);
-    for (int n = 0; n < 4; ++n) {
-        m_trendPanes[n] = new QWidget(m_trendArea);
-        m_trendPanes[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
-        trendLayout->addWidget(m_trendPanes[n]);
-    }
-    m_trendArea->hide();
+    m_trendArea = tabulon::MakeTrendScreens(m_splitter, m_trendPanes);
 
     auto* configPane = new QWidget(m_splitter);
     auto* configLayout = new QVBoxLayout(configPane);
@@ -116,7 +106,7 @@ QWidget* PMTabulonView::Create(QWidget* parent)
     configLayout->addWidget(m_trendList);
 
     m_trend = std::make_unique<TrendModel>();
-    m_trend->SetPaneProvider([this](int n) { return n >= 0 && n < 4 ? m_trendPanes[n] : nullptr; });
+    m_trend->SetPaneProvider(tabulon::TrendPaneProvider(m_trendPanes));
     m_trend->SetTrendList(m_trendList);
     m_trend->Attach(&m_parser);
     m_trendList->SetModel(m_trend.get());
@@ -199,8 +189,7 @@ void PMTabulonView::SetViewMode(int mode)
 
 void PMTabulonView::LayoutTrendPanes()
 {
-    for (int n = 0; n < 4; ++n)
-        m_trendPanes[n]->setVisible(n < m_trend->ScreenCount());
+    tabulon::LayoutTrendPanes(m_trendPanes, m_trend->ScreenCount());
 }
 
 bool PMTabulonView::Analyse()
@@ -401,8 +390,7 @@ void PMTabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
         if (!list || list->currentIndex() < 0)
             return;
         if (id == 601)
-            for (int k = 0; k <= list->currentIndex() && k < 4; ++k)
-                m_trendPanes[k]->show();
+            tabulon::ShowTrendPanes(m_trendPanes, list->currentIndex() + 1);
         m_trend->OnCommand(id, list->currentIndex());
         if (id == 601)
             LayoutTrendPanes();

@@ -11,6 +11,7 @@
 #include "app/shell/sdk/IView.h"
 #include "views/PMTabulon/core/PmFrameTable.h"
 #include "views/kit/report/FrameTable.h"
+#include "views/kit/report/TrendDisplay.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -85,7 +86,7 @@ private:
     QTableView* m_tableView = nullptr;
     CConfigList* m_configList = nullptr;
     QWidget* m_trendArea = nullptr;
-    std::array<QWidget*, 4> m_trendPanes{};
+    tabulon::TrendPanes m_trendPanes{};
     CTrendCfgList* m_trendList = nullptr;
     QPointer<QDialog> m_trendExport; // the CTrendExportOptionDlg, a child of the window
     std::unique_ptr<TrendModel> m_trend;

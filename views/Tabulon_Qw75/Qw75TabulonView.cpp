@@ -140,21 +140,10 @@ QWidget* Qw75TabulonView::Create(QWidget* parent)
     m_table = new tabulon::FrameTable(m_displayView);
     m_table->setObjectName(QStringLiteral("4027"));
     displayLayout->addWidget(m_table);
-    m_trend = new QWidget(m_displayView);
-    m_trend->setObjectName(QStringLiteral("TrendScreens"));
-    auto* trendLayout = new QVBoxLayout(m_trend);
-    trendLayout->setContentsMargins(0, 0, 0, 0);
-    trendLayout->setSpacing(2);
-    for (int n = 0; n < 4; ++n) {
-        m_trendPanes[n] = new QWidget(m_trend);
-        m_trendPanes[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
-        m_trendPanes[n]->hide();
-        trendLayout->addWidget(m_trendPanes[n]);
-    }
-    m_trend->hide();
+    m_trend = tabulon::MakeTrendScreens(m_displayView, m_trendPanes);
     displayLayout->addWidget(m_trend);
     m_trendModel = std::make_unique<CQw75Driftline>();
-    m_trendModel->SetPaneProvider([this](int n) { return n >= 0 && n < 4 ? m_trendPanes[n] : nullptr; });
+    m_trendModel->SetPaneProvider(tabulon::TrendPaneProvider(m_trendPanes));
     m_trendModel->CreateDriftlinePanes();
     LayoutTrendPanes();
 
@@ -325,9 +314,7 @@ void Qw75TabulonView::Refresh()
 
 void Qw75TabulonView::LayoutTrendPanes()
 {
-    const int count = m_trendModel ? m_trendModel->ScreenCount() : 1;
-    for (int n = 0; n < 4; ++n)
-        m_trendPanes[n]->setVisible(n < count);
+    tabulon::LayoutTrendPanes(m_trendPanes, m_trendModel ? m_trendModel->ScreenCount() : 1);
 }
 
 void Qw75TabulonView::ApplyBottomRow()
@@ -384,8 +371,7 @@ void Qw75TabulonView::OnCommand(int id, void* notification, IToolbarCallback* ba
 {
     if (id >= 601 && id <= 609) {
         if (m_trendModel && tabulon::HandleTrendRibbonCommand(*m_trendModel, id, bars, [this](int n) {
-                for (int k = 0; k <= n && k < 4; ++k)
-                    m_trendPanes[k]->show();
+                tabulon::ShowTrendPanes(m_trendPanes, n + 1);
             })) {
             LayoutTrendPanes();
             m_trendList->FillScreenCombos(m_trendModel->ScreenCount());

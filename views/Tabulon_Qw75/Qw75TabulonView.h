@@ -21,6 +21,7 @@
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
+#include "views/kit/report/TrendDisplay.h"
 #include "views/kit/report/core/Qw75Reader.h"
 #include "views/kit/report/core/SpreadsheetExport.h"
 
@@ -177,7 +178,7 @@ private:
     QWidget* m_displayView = nullptr;
     tabulon::FrameTable* m_table = nullptr;
     QWidget* m_trend = nullptr;
-    QWidget* m_trendPanes[4] = {};
+    tabulon::TrendPanes m_trendPanes{};
     CQw75TrendCfgList* m_trendList = nullptr;
     QWidget* m_tracePane = nullptr;
     QWidget* m_pages[5] = {};

@@ -177,22 +177,11 @@ QWidget* TabulonView::Create(QWidget* parent)
     m_table = new FrameTable(m_displayView);
     m_table->SetWaveMenuItem(m_profile.waveMenuItem, m_profile.waveMenuCommand);
     displayLayout->addWidget(m_table);
-    m_trend = new QWidget(m_displayView);
-    m_trend->setObjectName(QStringLiteral("TrendScreens"));
-    auto* trendLayout = new QVBoxLayout(m_trend);
-    trendLayout->setContentsMargins(0, 0, 0, 0);
-    trendLayout->setSpacing(2);
-    for (int n = 0; n < 4; ++n) {
-        m_trendPanes[n] = new QWidget(m_trend);
-        m_trendPanes[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
-        m_trendPanes[n]->hide();
-        trendLayout->addWidget(m_trendPanes[n]);
-    }
-    m_trend->hide();
+    m_trend = MakeTrendScreens(m_displayView, m_trendPanes);
     displayLayout->addWidget(m_trend);
     m_trendModel = std::make_unique<CPMDriftline>();
     m_trendModel->SetTrendUnits(m_profile.trendUnits);
-    m_trendModel->SetPaneProvider([this](int n) { return n >= 0 && n < 4 ? m_trendPanes[n] : nullptr; });
+    m_trendModel->SetPaneProvider(TrendPaneProvider(m_trendPanes));
     m_trendModel->CreateDriftlinePanes();
     LayoutTrendPanes();
 
@@ -371,9 +360,7 @@ void TabulonView::Start()
 
 void TabulonView::LayoutTrendPanes()
 {
-    const int count = m_trendModel ? m_trendModel->ScreenCount() : 1;
-    for (int n = 0; n < 4; ++n)
-        m_trendPanes[n]->setVisible(n < count);
+    tabulon::LayoutTrendPanes(m_trendPanes, m_trendModel ? m_trendModel->ScreenCount() : 1);
 }
 
 void TabulonView::ShowPanesForKind()
@@ -542,10 +529,8 @@ void TabulonView::RunTrendAnalysis()
 
 void TabulonView::HandleTrendCommand(int id, IToolbarCallback* bars)
 {
-    if (HandleTrendRibbonCommand(*m_trendModel, id, bars, [this](int n) {
-            for (int k = 0; k <= n && k < 4; ++k)
-                m_trendPanes[k]->show();
-        })) {
+    if (HandleTrendRibbonCommand(*m_trendModel, id, bars,
+                                 [this](int n) { ShowTrendPanes(m_trendPanes, n + 1); })) {
         LayoutTrendPanes();
         m_trendList->FillScreenCombos(m_trendModel->ScreenCount());
     }

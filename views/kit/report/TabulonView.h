@@ -17,6 +17,7 @@
 #include "views/kit/report/core/MultiFileReader.h"
 #include "views/kit/report/ReportProfile.h"
 #include "views/kit/report/ReportWaveform.h"
+#include "views/kit/report/TrendDisplay.h"
 #include "views/kit/report/core/SpreadsheetExport.h"
 
 #include <QPointer>
@@ -151,7 +152,7 @@ private:
     QWidget* m_displayView = nullptr;
     FrameTable* m_table = nullptr;
     QWidget* m_trend = nullptr; // the trend area: the panes of trend screens 1 to 4
-    QWidget* m_trendPanes[4] = {};
+    TrendPanes m_trendPanes{};
     std::unique_ptr<CPMDriftline> m_trendModel;
     QPointer<CTrendExportOptionDlg> m_trendExport; // a child of the view's window, kept for its choices
     QWidget* m_configView = nullptr;               // the item lists' pane

@@ -8,6 +8,7 @@
 #include "views/kit/report/Dialogs.h"
 
 #include <QMetaObject>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <atomic>
@@ -85,6 +86,40 @@ private:
 };
 
 } // namespace
+
+QWidget* MakeTrendScreens(QWidget* parent, TrendPanes& panes)
+{
+    auto* area = new QWidget(parent);
+    area->setObjectName(QStringLiteral("TrendScreens"));
+    auto* layout = new QVBoxLayout(area);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    for (size_t n = 0; n < panes.size(); ++n) {
+        panes[n] = new QWidget(area);
+        panes[n]->setObjectName(QStringLiteral("SubDriftline%1").arg(n + 1));
+        panes[n]->hide();
+        layout->addWidget(panes[n]);
+    }
+    area->hide();
+    return area;
+}
+
+std::function<QWidget*(int)> TrendPaneProvider(const TrendPanes& panes)
+{
+    return [&panes](int n) { return n >= 0 && n < static_cast<int>(panes.size()) ? panes[n] : nullptr; };
+}
+
+void ShowTrendPanes(const TrendPanes& panes, int count)
+{
+    for (int n = 0; n < count && n < static_cast<int>(panes.size()); ++n)
+        panes[n]->show();
+}
+
+void LayoutTrendPanes(const TrendPanes& panes, int count)
+{
+    for (int n = 0; n < static_cast<int>(panes.size()); ++n)
+        panes[n]->setVisible(n < count);
+}
 
 double TrendTimeSpan(int timeBase)
 {

@@ -55,6 +55,18 @@ enum TrendProperty : int {
     kTrendRebuild = 19,
 };
 
+// The trend area of a report view: a hidden widget "TrendScreens" holding the panes of trend screens 1
+// to 4 ("SubDriftline1" to "SubDriftline4") stacked, each hidden until laid out; a screen's chart is made
+// in its pane, which shows only while the screen is one of the model's.
+using TrendPanes = std::array<QWidget*, kMaxTrendScreens>;
+QWidget* MakeTrendScreens(QWidget* parent, TrendPanes& panes);
+// The model's pane provider over the panes: the pane of screen n, null outside them.
+std::function<QWidget*(int)> TrendPaneProvider(const TrendPanes& panes);
+// Shows the panes of the first count screens (before the model makes their charts); LayoutTrendPanes
+// also hides the others.
+void ShowTrendPanes(const TrendPanes& panes, int count);
+void LayoutTrendPanes(const TrendPanes& panes, int count);
+
 // The x span of time base 0 to 6 ("1s/div" .. "1day/div": fifteen divisions), 0 for any other.
 double TrendTimeSpan(int timeBase);
 
