@@ -638,15 +638,10 @@ void Qw75TabulonView::ExportTable()
     const auto content = m_table->Model()->Content();
     if (!m_analysed || !content || !m_filter)
         return;
-    winmsg::FileQuestion question;
-    question.kind = winmsg::FileQuestionKind::SaveFile;
-    question.filter = L"Excel文件(*.xlsx)";
-    question.defaultSuffix = L"xlsx";
-    question.name = L"ExcelReportFile";
-    const std::vector<std::wstring> chosen = winmsg::AskFiles(question);
-    if (chosen.empty())
+    const std::wstring path = tabulon::AskSavePath(L"Excel文件(*.xlsx)", L"xlsx", L"ExcelReportFile");
+    if (path.empty())
         return;
-    m_exportPath = Utility::wstringToString(chosen.front(), Utility::lenientConversion);
+    m_exportPath = Utility::wstringToString(path, Utility::lenientConversion);
     m_lastExport = tabulon::ExportToSpreadsheet(content, m_exportPath, m_window);
 }
 
