@@ -3,6 +3,11 @@
 
 Prints one line per forbidden arrow ("<file>:<line>: <from> includes <to> ...") and exits 1 when there is
 any; a source file in a folder that has no layer is an error too, so the table grows with the tree.
+
+A file belongs to the longest row holding it; within that row its folder is the row's folder, or the
+sub-folder just below it that holds the file (a plug-in under views, a transport under comm). Two such
+folders that share a rank reach each other only where the reaching folder's row names the other in peers=,
+and a file reaches into a sub-folder of another row only when that sub-folder has a row of its own.
 """
 import argparse
 import os
@@ -12,6 +17,8 @@ import sys
 
 SOURCE_SUFFIXES = ('.cpp', '.h', '.hpp', '.c', '.inc')
 TEST_PARTS = {'tests', 'testdriver', 'fixtures'}
+# The drivers of a row (its fuzz targets, benchmarks and demo programs) belong to the row's own folder.
+HARNESS_PARTS = {'fuzz', 'bench', 'demo'}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^">]+)[">]')
 QT_HEADER = re.compile(r'^(Q[A-Z]\w*|Qt\w*/.*|Qt\w+)$')
 QT_LINK = re.compile(r'^(Qt6?::|Qt6?\w)')
@@ -25,7 +32,10 @@ class Layer:
         self.test = 'test' in flags
         self.only = None
         self.never = []
+        self.peers = []
         for f in flags:
+            if f.startswith('peers='):
+                self.peers = [p.rstrip('/') for p in f[6:].split(',') if p]
             if f.startswith('only='):
                 self.only = [p for p in f[5:].split(',') if p]
             if f.startswith('never='):
@@ -55,6 +65,20 @@ def layer_of(path, layers):
     return None
 
 
+def folder_in(path, layer):
+    """The folder of a path within its layer: the layer's folder, or the sub-folder just below it."""
+    if path == layer.folder:
+        return path
+    rest = path[len(layer.folder) + 1:].split('/')
+    if len(rest) == 1 or rest[0] in HARNESS_PARTS:
+        return layer.folder
+    return layer.folder + '/' + rest[0]
+
+
+def under(path, folder):
+    return path == folder or path.startswith(folder + '/')
+
+
 def is_test_path(path):
     return any(p in TEST_PARTS for p in path.split('/')[:-1])
 
@@ -71,10 +95,17 @@ def source_files(root):
     return sorted(p for p in out if p.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(root, p)))
 
 
-def allowed(src, dst_path, dst, what):
-    """None when src may reach dst (the layer of dst_path), else the reason."""
+def allowed(src, src_path, dst_path, dst, what):
+    """None when src (the layer of src_path) may reach dst (the layer of dst_path), else the reason."""
+    src_folder, dst_folder = folder_in(src_path, src), folder_in(dst_path, dst)
     if src is dst:
-        return None
+        # A row's own folder and each of its sub-folders reach each other; two sub-folders are peers.
+        if src_folder == dst_folder or src.folder in (src_folder, dst_folder):
+            return None
+        if any(under(dst_folder, p) for p in src.peers):
+            return None
+        return (f'{src_folder} and {dst_folder} share the rank of {src.folder} ({src.rank}) and its row names '
+                f'no peers={dst_folder}')
     for p in src.never:
         if dst_path == p or dst_path.startswith(p.rstrip('/') + '/'):
             return f'{src.folder} never reaches {p}'
@@ -84,8 +115,10 @@ def allowed(src, dst_path, dst, what):
         return f'{src.folder} reaches only {", ".join(src.only)}'
     if dst.test:
         return f'{dst.folder} is test code'
-    if dst.rank >= src.rank:
+    if dst.rank > src.rank or (dst.rank == src.rank and not any(under(dst_folder, p) for p in src.peers)):
         return f'{dst.folder} (rank {dst.rank}) is not below {src.folder} (rank {src.rank})'
+    if what == 'includes' and dst_folder != dst.folder and not is_test_path(dst_path):
+        return f'{dst_folder} has no row of its own'
     return None
 
 
@@ -120,7 +153,7 @@ def check_includes(root, layers, problems):
                 dst = layer_of(target, layers)
                 if dst is None:
                     continue  # a generated file or a header of a library outside the tree
-                why = allowed(src, target, dst, 'includes')
+                why = allowed(src, path, target, dst, 'includes')
                 if why:
                     problems.append(f'{path}:{n}: {src.folder} includes {target}: {why}')
 
@@ -163,7 +196,7 @@ def check_links(targets_file, layers, problems):
                     problems.append(f'target {name} ({folder}) links {item}: {src.folder} reaches only '
                                     f'{", ".join(src.only)}')
                 continue
-            why = allowed(src, folder_of[item] + '/x', dst, 'links')
+            why = allowed(src, folder + '/x', folder_of[item] + '/x', dst, 'links')
             if why:
                 problems.append(f'target {name} ({folder}) links {item} ({folder_of[item]}): {why}')
 

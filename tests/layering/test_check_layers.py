@@ -16,6 +16,9 @@ comm 10
 app/scpi 12
 app/device 13
 chart 13 qt
+report 13 peers=chart
+views/host 20 qt
+views 21 qt
 sim 30 only=base/bytes/Fd.h
 tests 99 test
 """
@@ -52,13 +55,25 @@ ALLOWED = {
     'chart/Chart.cpp': '#include <QWidget>\n#include "base/Md5.h"\n',
     'sim/Server.cpp': '#include "base/bytes/Fd.h"\n#include "sim/Other.h"\n',
     'app/scpi/tests/T.cpp': '#include "app/device/Device.h"\n#include <QWidget>\n',
+    # A row's own folder and its sub-folders reach each other; its fuzz targets are its own.
+    'base/json/Json.h': '#pragma once\n#include "base/Md5.h"\n',
+    'base/Config.cpp': '#include "base/json/Json.h"\n',
+    'comm/tcp/Tcp.h': '#pragma once\n#include "comm/Link.h"\n#include "base/Md5.h"\n',
+    'comm/fuzz/TcpFuzz.cpp': '#include "comm/tcp/Tcp.h"\n',
+    # A folder of the same rank, named by the row.
+    'report/Report.cpp': '#include "chart/Chart.h"\n',
+    # A plug-in over the kit that has its own row, and over its own sub-folder.
+    'views/host/Host.h': '#pragma once\n',
+    'views/Pane/View.cpp': '#include "views/host/Host.h"\n#include "views/Pane/parts/Part.h"\n',
+    'views/Pane/parts/Part.h': '#pragma once\n#include "views/Pane/View.h"\n',
 }
 
 
 class Checker(unittest.TestCase):
     def test_allowed_tree_passes(self):
         code, out = run(ALLOWED, 'Groundwork\tbase\t\nLinkway\tcomm\tGroundwork;$<LINK_ONLY:dl>\n'
-                                 'Plotsmith\tchart\tQt6::Widgets;Groundwork\nT\tapp/scpi/tests\tPlotsmith\n')
+                                 'Plotsmith\tchart\tQt6::Widgets;Groundwork\nT\tapp/scpi/tests\tPlotsmith\n'
+                                 'Reports\treport\tPlotsmith\nHost\tviews/host\t\nPane\tviews/Pane\tHost\n')
         self.assertEqual(code, 0, out)
 
     def test_each_forbidden_arrow_is_named(self):
@@ -74,6 +89,14 @@ class Checker(unittest.TestCase):
             ('comm/Link.cpp', '#include "QString"\n', 'includes Qt (QString)'),
             ('sim/Server.cpp', '#include <base/Md5.h>\n', 'sim reaches only base/bytes/Fd.h'),
             ('other/File.cpp', '\n', 'other/File.cpp: its folder has no layer'),
+            # Two plug-ins on one row, and two rows of one rank that do not name each other.
+            ('views/Pane/View.cpp', '#include "views/Other/Other.h"\n',
+             'views/Pane and views/Other share the rank of views (21) and its row names no peers=views/Other'),
+            ('app/device/Device.cpp', '#include "chart/Chart.h"\n', 'chart (rank 13) is not below app/device'),
+            ('views/host/Host.cpp', '#include "views/Pane/View.h"\n', 'views (rank 21) is not below views/host'),
+            # A sub-folder of another row that rides on that row.
+            ('chart/Chart.cpp', '#include "base/json/Json.h"\n', 'base/json has no row of its own'),
+            ('views/Pane/View.cpp', '#include <comm/tcp/Tcp.h>\n', 'comm/tcp has no row of its own'),
         ]
         for path, text, expected in cases:
             with self.subTest(path=path, text=text):
@@ -88,6 +111,8 @@ class Checker(unittest.TestCase):
             ('Groundwork\tbase\tLinkway\nLinkway\tcomm\t\n', 'target Groundwork (base) links Linkway'),
             ('Scpicore\tapp/scpi\tQt6::Core\n', 'links Qt (Qt6::Core)'),
             ('qwsim\tsim\tLinkway\nLinkway\tcomm\t\n', 'sim reaches only'),
+            ('Pane\tviews/Pane\tOther\nOther\tviews/Other\t\n', 'views/Pane and views/Other share the rank'),
+            ('Plotsmith\tchart\tReports\nReports\treport\t\n', 'report (rank 13) is not below chart'),
         ]
         for targets, expected in cases:
             with self.subTest(targets=targets):
