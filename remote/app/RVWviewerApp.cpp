@@ -2,7 +2,7 @@
 
 #include "remote/app/FrameWindow.h"
 #include "remote/app/SessionDialog.h"
-#include "remote/app/panel/Discovery.h"
+#include "remote/core/panel/Discovery.h"
 #include "remote/app/panel/LogonDialog.h"
 #include "remote/core/BellSound.h"
 #include "remote/core/ConnectionFile.h"

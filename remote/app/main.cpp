@@ -2,7 +2,7 @@
 // pointer and key input.
 #include "compat/winmsg/qt/QtWindow.h"
 #include "remote/app/RVWviewerApp.h"
-#include "remote/app/panel/Discovery.h"
+#include "remote/core/panel/Discovery.h"
 #include "remote/core/Log.h"
 #include "remote/core/LogonArguments.h"
 #include "remote/core/ParseDisplay.h"

@@ -1,9 +1,9 @@
 // The panel's parts without windows: the press timing as event sequences, the layout files' reading, the
 // picture paths, the discovery replies and search against the simulator, and the macro replay.
-#include "remote/app/panel/Discovery.h"
-#include "remote/app/panel/MacroScript.h"
-#include "remote/app/panel/PanelLayout.h"
-#include "remote/app/panel/PressTracker.h"
+#include "remote/core/panel/Discovery.h"
+#include "remote/core/panel/MacroScript.h"
+#include "remote/core/panel/PanelLayout.h"
+#include "remote/core/panel/PressTracker.h"
 #include "tests/support/SimProcess.h"
 
 #include <gtest/gtest.h>

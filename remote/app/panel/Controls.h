@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/app/panel/PressTracker.h"
+#include "remote/core/panel/PressTracker.h"
 
 #include <QImage>
 #include <QRegion>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/app/panel/Discovery.h"
+#include "remote/core/panel/Discovery.h"
 #include "remote/app/panel/SkinnedDialog.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "compat/winmsg/WinMsg.h"
 #include "remote/app/panel/Controls.h"
-#include "remote/app/panel/MacroScript.h"
+#include "remote/core/panel/MacroScript.h"
 #include "remote/app/panel/PanelFrame.h"
 #include "remote/core/ClientConnection.h"
 #include "remote/core/Exception.h"

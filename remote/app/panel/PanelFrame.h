@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/app/panel/PanelLayout.h"
+#include "remote/core/panel/PanelLayout.h"
 
 #include <QImage>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "remote/app/panel/Discovery.h"
+#include "remote/core/panel/Discovery.h"
 
 #include "compat/ini/PrivateProfile.h"
 #include "compat/net/Socket.h"

@@ -1,4 +1,4 @@
-#include "remote/app/panel/MacroScript.h"
+#include "remote/core/panel/MacroScript.h"
 
 #include <cctype>
 #include <climits>

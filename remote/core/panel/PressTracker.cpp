@@ -1,4 +1,4 @@
-#include "remote/app/panel/PressTracker.h"
+#include "remote/core/panel/PressTracker.h"
 
 namespace remote::panel {
 

@@ -2,9 +2,9 @@
 // model layout file (with every control's pictures resolved under a program folder, and the model file's
 // name for the types and screen sizes the byte gives), a discovery reply, or a macro text replayed with
 // hooks that only count.
-#include "remote/app/panel/Discovery.h"
-#include "remote/app/panel/MacroScript.h"
-#include "remote/app/panel/PanelLayout.h"
+#include "remote/core/panel/Discovery.h"
+#include "remote/core/panel/MacroScript.h"
+#include "remote/core/panel/PanelLayout.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "remote/app/panel/PanelLayout.h"
+#include "remote/core/panel/PanelLayout.h"
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
