@@ -1,0 +1,74 @@
+#pragma once
+
+// The frame sink of a compliance test: the display the device hands its frames to, on the acquisition
+// thread. While started it records every frame (a recording never drops one), lets the test's own sink
+// see each under the capture's lock, and tells the window that frames arrived: one notification at a time,
+// however many frames came meanwhile, so the window may skip frames it is shown but never loses one that
+// was recorded.
+//
+// Stop takes the same lock as the acquisition thread's handling of a frame: it waits for a frame being
+// handled, and once it returns no frame is recorded, passed to the sink or announced until the next Start
+// (a notification already on its way is swallowed).
+//
+// Threads: Start, Stop and the framesArrived signal on the window thread; OnFrame on the acquisition
+// thread; Recorded, RecordedCount and Latest from any thread.
+
+#include "app/sdk/IDisplay.h"
+#include "views/kit/test/TestStandard.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace testkit {
+
+class Capture final : public QObject, public IQwDisplay {
+    Q_OBJECT
+
+public:
+    // Called on the acquisition thread under the capture's lock for each recorded frame: the test's own
+    // reading of it. Keep it short; it must not call back into the capture.
+    using Sink = std::function<void(const QwLiveFrame& frame)>;
+
+    explicit Capture(QObject* parent = nullptr);
+    ~Capture() override;
+
+    // Set while stopped.
+    void SetSink(Sink sink);
+    // Forgets the previous run's frames and records from now on.
+    void Start();
+    void Stop();
+    bool Running() const;
+
+    FrameList Recorded() const;
+    size_t RecordedCount() const;
+    // The newest recorded frame; null before the first.
+    Utility::SmartPtr<QwLiveFrame> Latest() const;
+
+    // IBase / IQwDisplay: the device delivers through OnFrame; OnData is never the way in.
+    bool QueryInterface(int id, void** out) override;
+    int Attach(const void*, QwInfo*) override { return 1; }
+    void Show(QwInfo*) override {}
+    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override {}
+    void Hide() override {}
+    int OnKey(int) override { return 0; }
+    void OnChange(int, void*) override {}
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
+
+signals:
+    void framesArrived();
+
+private:
+    void Deliver(std::uint64_t run);
+
+    mutable std::mutex m_lock;
+    bool m_running = false;
+    bool m_notifyPending = false;
+    std::uint64_t m_run = 0;
+    Sink m_sink;
+    FrameList m_recorded;
+};
+
+} // namespace testkit

@@ -1,0 +1,188 @@
+#include "views/kit/test/TestRun.h"
+
+#include <QMetaObject>
+#include <QString>
+
+#include <exception>
+
+namespace testkit {
+
+TestRun::TestRun(ITestStandard& standard, QObject* parent) : QObject(parent), m_standard(standard)
+{
+    // The time-outs are the test's behaviour: a coarse timer would end a run up to 5 % early.
+    for (QTimer* timer : {&m_leadIn, &m_duration, &m_dataWatch}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&m_leadIn, &QTimer::timeout, this, [this] { EnterRunning(); });
+    connect(&m_duration, &QTimer::timeout, this, [this] { Stop(); });
+    connect(&m_dataWatch, &QTimer::timeout, this, [this] { Fail(kNoDataText); });
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, [this] { emit elapsedChanged(ElapsedMs()); });
+    connect(&m_capture, &Capture::framesArrived, this, [this] {
+        if (m_state == TestState::running && m_timing.dataTimeout.count() > 0)
+            m_dataWatch.start(m_timing.dataTimeout);
+    });
+}
+
+TestRun::~TestRun()
+{
+    if (m_cancelled)
+        m_cancelled->store(true);
+    EndCapture();
+    JoinWorker();
+}
+
+bool TestRun::Active() const
+{
+    return m_state == TestState::leadIn || m_state == TestState::running || m_state == TestState::stopping ||
+           m_state == TestState::evaluating;
+}
+
+qint64 TestRun::ElapsedMs() const
+{
+    if (m_state == TestState::running)
+        return m_clock.elapsed();
+    return m_elapsedAtEnd;
+}
+
+void TestRun::SetState(TestState state)
+{
+    if (m_state == TestState::running && state != TestState::running) {
+        m_elapsedAtEnd = m_clock.elapsed();
+        m_tick.stop();
+    }
+    m_state = state;
+    emit stateChanged(state);
+}
+
+bool TestRun::Start(IDevice& device, Timing timing)
+{
+    if (Active())
+        return false;
+    JoinWorker();
+    m_timing = timing;
+    m_failure.clear();
+    m_result.reset();
+    m_elapsedAtEnd = 0;
+    // The device's thread: only post. The session cuts the callback off before the run goes, and a post
+    // still queued goes with the run; Fail ignores a post that arrives after the run ended.
+    m_session = DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), m_capture,
+                                    [this](const std::wstring& text) {
+                                        QMetaObject::invokeMethod(
+                                            this, [this, text] { Fail(text); }, Qt::QueuedConnection);
+                                    });
+    if (!m_session)
+        return false;
+    std::wstring error;
+    if (!m_standard.Apply(device, error)) {
+        m_session.reset();
+        m_failure = error;
+        SetState(TestState::failed);
+        return false;
+    }
+    SetState(TestState::leadIn);
+    if (timing.leadIn.count() > 0)
+        m_leadIn.start(timing.leadIn);
+    else
+        EnterRunning();
+    return true;
+}
+
+void TestRun::EnterRunning()
+{
+    if (m_state != TestState::leadIn)
+        return;
+    m_capture.Start();
+    m_clock.start();
+    SetState(TestState::running);
+    m_tick.start();
+    if (m_timing.duration.count() > 0)
+        m_duration.start(m_timing.duration);
+    if (m_timing.dataTimeout.count() > 0)
+        m_dataWatch.start(m_timing.dataTimeout);
+}
+
+void TestRun::EndCapture()
+{
+    m_leadIn.stop();
+    m_duration.stop();
+    m_dataWatch.stop();
+    m_capture.Stop();
+    m_session.reset();
+}
+
+void TestRun::Stop()
+{
+    if (m_state != TestState::leadIn && m_state != TestState::running)
+        return;
+    SetState(TestState::stopping);
+    EndCapture();
+    Evaluate();
+}
+
+void TestRun::Evaluate()
+{
+    Evaluation evaluation = m_standard.MakeEvaluation(m_capture.Recorded());
+    m_cancelled = std::make_shared<std::atomic<bool>>(false);
+    const unsigned id = ++m_evaluation;
+    SetState(TestState::evaluating);
+    m_worker = std::thread([this, id, cancelled = m_cancelled, evaluation = std::move(evaluation)] {
+        std::shared_ptr<const TestResult> result;
+        std::wstring failure;
+        // Nothing may leave a worker: an evaluation's error becomes the run's failure.
+        try {
+            result = evaluation ? evaluation(*cancelled) : nullptr;
+        } catch (const std::exception& e) {
+            failure = std::wstring(kNoResultText) + L" " + QString::fromUtf8(e.what()).toStdWString();
+        } catch (...) {
+            failure = kNoResultText;
+        }
+        if (cancelled->load())
+            return;
+        // The run outlives its worker (its destructor joins), so posting to it is safe here.
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, result, failure] {
+                if (m_state != TestState::evaluating || m_evaluation != id)
+                    return;
+                if (result) {
+                    m_result = result;
+                    SetState(TestState::done);
+                } else {
+                    m_failure = failure.empty() ? std::wstring(kNoResultText) : failure;
+                    SetState(TestState::failed);
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TestRun::Cancel()
+{
+    if (!Active())
+        return;
+    if (m_cancelled)
+        m_cancelled->store(true);
+    EndCapture();
+    SetState(TestState::cancelled);
+}
+
+void TestRun::Fail(const std::wstring& text)
+{
+    if (!Active())
+        return;
+    if (m_cancelled)
+        m_cancelled->store(true);
+    EndCapture();
+    m_failure = text;
+    SetState(TestState::failed);
+}
+
+void TestRun::JoinWorker()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+} // namespace testkit

@@ -1,0 +1,105 @@
+#pragma once
+
+// One run of a compliance test as one state machine:
+//
+//   idle -> leadIn -> running -> stopping -> evaluating -> done
+//
+// Start opens the device session and applies the standard's settings; the lead-in lets the analyser
+// settle (its frames are not recorded); running records every frame until Stop or the test's duration;
+// stopping ends the capture and the session; evaluating runs the standard's evaluation on a worker and
+// ends in done with its result. A link lost or a reading stopped before the evaluation, no frame within
+// the data time-out, an evaluation that throws or gives nothing: failed, with the text to show. Cancel
+// from any state before done: cancelled, an evaluation's later result dropped. Whatever ends the run, the
+// frames recorded so far stay in Recorded() until the next Start.
+//
+// Every change of state is the signal stateChanged, emitted on the window thread after the state has
+// changed, so windows and tests wait for it. The elapsed-time clock counts from the start of running and
+// ticks elapsedChanged once a second while running.
+//
+// Threads: the window thread only; the evaluation alone runs on a worker. The worker is a seam of its own
+// here (one std::thread, its result posted back) until the suite's one progress runner takes it over.
+
+#include "views/kit/test/Capture.h"
+#include "views/kit/test/DeviceSession.h"
+#include "views/kit/test/TestStandard.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+class IDevice;
+
+namespace testkit {
+
+enum class TestState { idle, leadIn, running, stopping, evaluating, done, failed, cancelled };
+
+class TestRun final : public QObject {
+    Q_OBJECT
+
+public:
+    struct Timing {
+        std::chrono::milliseconds leadIn{0};
+        // 0: runs until Stop.
+        std::chrono::milliseconds duration{0};
+        // The longest wait for the next frame while running; 0: no limit.
+        std::chrono::milliseconds dataTimeout{0};
+    };
+
+    static constexpr const wchar_t* kNoDataText = L"设备在规定时间内没有送来数据，测试已停止!";
+    static constexpr const wchar_t* kNoResultText = L"测试数据评估失败!";
+
+    explicit TestRun(ITestStandard& standard, QObject* parent = nullptr);
+    // Cancels what runs and waits for the evaluation's worker, which ends at its cancel flag.
+    ~TestRun() override;
+
+    // From idle or an ended run: false (the state unchanged, or failed when the analyser refused the
+    // settings) when the device cannot start the test; the device has told the user.
+    bool Start(IDevice& device, Timing timing);
+    // Running or in the lead-in: stops recording and evaluates what was recorded.
+    void Stop();
+    void Cancel();
+    // Ends a run that has not reached done with this text.
+    void Fail(const std::wstring& text);
+
+    TestState State() const { return m_state; }
+    bool Active() const;
+    const std::wstring& FailureText() const { return m_failure; }
+    std::shared_ptr<const TestResult> Result() const { return m_result; }
+    FrameList Recorded() const { return m_capture.Recorded(); }
+    Capture& capture() { return m_capture; }
+    qint64 ElapsedMs() const;
+
+signals:
+    void stateChanged(testkit::TestState state);
+    void elapsedChanged(qint64 ms);
+
+private:
+    void SetState(TestState state);
+    void EnterRunning();
+    void Evaluate();
+    void EndCapture();
+    void JoinWorker();
+
+    ITestStandard& m_standard;
+    // Declared before the session: the session takes the capture off the device before the capture goes.
+    Capture m_capture;
+    std::unique_ptr<DeviceSession> m_session;
+    TestState m_state = TestState::idle;
+    Timing m_timing;
+    std::wstring m_failure;
+    std::shared_ptr<const TestResult> m_result;
+    QTimer m_leadIn, m_duration, m_dataWatch, m_tick;
+    QElapsedTimer m_clock;
+    qint64 m_elapsedAtEnd = 0;
+    std::thread m_worker;
+    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    unsigned m_evaluation = 0;
+};
+
+} // namespace testkit

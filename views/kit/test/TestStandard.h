@@ -1,0 +1,96 @@
+#pragma once
+
+// The standard's side of a compliance test, in three small interfaces: the standard itself (what the test
+// runs under on the analyser, how its settings reach the analyser, how recorded frames become verdicts),
+// its result views and its report. The bench (TestRun, Capture, DeviceSession) calls them; a test plug-in
+// implements them and keeps nothing of the run's flow itself.
+
+#include "app/sdk/LiveFrame.h"
+#include "base/SmartPtr.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class IDevice;
+
+namespace testkit {
+
+// The frames of one run as the device delivered them: shared and never changed, so the worker that
+// evaluates them needs no lock.
+using FrameList = std::vector<Utility::SmartPtr<QwLiveFrame>>;
+
+struct Verdict {
+    std::wstring item;
+    bool passed = false;
+    std::wstring text;
+};
+
+// What an evaluation gives; a standard derives from it to carry its own figures to its views and report.
+class TestResult {
+public:
+    virtual ~TestResult() = default;
+    bool Passed() const
+    {
+        for (const Verdict& v : verdicts)
+            if (!v.passed)
+                return false;
+        return true;
+    }
+
+    std::vector<Verdict> verdicts;
+};
+
+// The work of one evaluation, run on a worker: it holds copies of everything it reads (the frames and
+// the settings as they were when the run stopped), returns early with nullptr once cancelled turns true,
+// and may throw a std::exception whose text the run shows as its failure.
+using Evaluation = std::function<std::shared_ptr<const TestResult>(const std::atomic<bool>& cancelled)>;
+
+class ITestStandard {
+public:
+    virtual ~ITestStandard() = default;
+    // The name the test registers under on the device and the analyser mode it runs in.
+    virtual std::wstring Name() const = 0;
+    virtual int Mode() const = 0;
+    // Window thread, on a connected device whose view runs, before the lead-in: applies the settings
+    // record to the analyser. False with the text to show the user when the analyser refused.
+    virtual bool Apply(IDevice& device, std::wstring& error) = 0;
+    // Window thread, once the run has stopped: the evaluation of these frames.
+    virtual Evaluation MakeEvaluation(FrameList frames) = 0;
+};
+
+// The panes that show a run: fed on the window thread only.
+class ITestResultViews {
+public:
+    virtual ~ITestResultViews() = default;
+    virtual void Clear() = 0;
+    // The latest frame while running; frames in between may be skipped.
+    virtual void ShowLive(const QwLiveFrame& frame) = 0;
+    virtual void ShowResult(const TestResult& result) = 0;
+};
+
+class ITestReport {
+public:
+    virtual ~ITestReport() = default;
+    // Writes the report of a result; false with the text to show the user.
+    virtual bool Write(const TestResult& result, const std::string& path, std::wstring& error) = 0;
+};
+
+// A test's settings record, owned by its test object: a dialog edits a copy and hands it back, so a
+// cancelled dialog changes nothing and two views never share one record.
+template <class Settings> class SettingsRecord {
+public:
+    SettingsRecord() = default;
+    explicit SettingsRecord(Settings initial) : m_settings(std::move(initial)) {}
+    const Settings& Get() const { return m_settings; }
+    Settings Copy() const { return m_settings; }
+    void Take(Settings edited) { m_settings = std::move(edited); }
+
+private:
+    Settings m_settings{};
+};
+
+} // namespace testkit

@@ -1,0 +1,421 @@
+// The compliance-test bench with a fake standard: the device session on a device that records the calls it
+// gets, the capture driven from threads of the test standing in for the acquisition thread, the run's state
+// machine, and a link lost while a run records from a QW760 of the simulator.
+#include "views/kit/test/Capture.h"
+#include "views/kit/test/DeviceSession.h"
+#include "views/kit/test/TestRun.h"
+
+#include "app/device/QwDevice.h"
+#include "app/device/tests/AnalyserBench.h"
+#include "app/sdk/tests/StubDevice.h"
+#include "compat/winmsg/qt/QtWindow.h"
+#include "tests/support/OffscreenQt.h"
+#include "tests/support/PumpUntil.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using support::PumpUntil;
+using testkit::Capture;
+using testkit::DeviceSession;
+using testkit::FrameList;
+using testkit::TestRun;
+using testkit::TestState;
+
+const auto* const kQt = testing::AddGlobalTestEnvironment(
+    new support::OffscreenQt<compat::winmsg::QtMessageLayer>("TestkitTests"));
+
+Utility::SmartPtr<QwLiveFrame> MakeFrame()
+{
+    return QwLiveFrame::Make(QW_DATA_HDR::Create(4), QW_DATA(), QW_DATA_EX());
+}
+
+// Runs the events posted so far (and those they post) to the end.
+void Drain()
+{
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(PumpUntil([&] { return reached; }));
+    QCoreApplication::processEvents();
+}
+
+// A device that records what it is asked and plays the acquisition thread's deliveries and events on the
+// caller's thread.
+class RecordingDevice final : public sdktest::StubDevice {
+public:
+    std::wstring GetName() override { return L"stub"; }
+    bool Connect(const std::wstring& requester) override
+    {
+        Log("connect " + Narrow(requester));
+        return connects;
+    }
+    bool StartView(const std::wstring& view, int mode, bool reading) override
+    {
+        Log("start " + Narrow(view) + " " + std::to_string(mode) + (reading ? " reading" : ""));
+        return starts;
+    }
+    bool StopView(const std::wstring& view, int mode) override
+    {
+        Log("stop " + Narrow(view) + " " + std::to_string(mode));
+        return true;
+    }
+    std::string Subscribe(DevEvent event, std::function<void(void*)> listener) override
+    {
+        std::scoped_lock guard(lock);
+        const std::string id = "e" + std::to_string(static_cast<int>(event));
+        calls.push_back("subscribe " + id);
+        listeners[id] = std::move(listener);
+        return id;
+    }
+    int Unsubscribe(const std::string& id) override
+    {
+        Log("unsubscribe " + id);
+        return 0;
+    }
+    void AddDisplay(IBase* view) override
+    {
+        Log("add");
+        std::scoped_lock guard(lock);
+        display = sdk::QueryAs<IQwDisplay>(view, IID_DISPLAY);
+    }
+    void RemoveDisplay(IBase*) override
+    {
+        Log("remove");
+        std::scoped_lock guard(lock);
+        display = nullptr;
+    }
+
+    // What the device's thread does; the listener is kept, as a device whose unsubscribe races an event
+    // would still call it.
+    void Raise(DevEvent event)
+    {
+        std::function<void(void*)> listener;
+        {
+            std::scoped_lock guard(lock);
+            listener = listeners["e" + std::to_string(static_cast<int>(event))];
+        }
+        if (listener)
+            listener(nullptr);
+    }
+    void Feed(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            std::scoped_lock guard(lock);
+            if (display)
+                display->OnFrame(MakeFrame());
+        }
+    }
+    std::vector<std::string> Calls()
+    {
+        std::scoped_lock guard(lock);
+        return calls;
+    }
+
+    bool connects = true, starts = true;
+
+private:
+    static std::string Narrow(const std::wstring& w) { return std::string(w.begin(), w.end()); }
+    void Log(std::string call)
+    {
+        std::scoped_lock guard(lock);
+        calls.push_back(std::move(call));
+    }
+
+    std::mutex lock;
+    std::vector<std::string> calls;
+    std::map<std::string, std::function<void(void*)>> listeners;
+    IQwDisplay* display = nullptr;
+};
+
+// A standard whose evaluation counts the frames, or runs what the test gives it.
+class FakeStandard final : public testkit::ITestStandard {
+public:
+    std::wstring Name() const override { return L"bench"; }
+    int Mode() const override { return 0; }
+    bool Apply(IDevice&, std::wstring& error) override
+    {
+        ++applied;
+        if (refuse)
+            error = L"refused";
+        return !refuse;
+    }
+    testkit::Evaluation MakeEvaluation(FrameList frames) override
+    {
+        if (evaluation)
+            return evaluation;
+        return [frames](const std::atomic<bool>&) {
+            auto result = std::make_shared<testkit::TestResult>();
+            result->verdicts.push_back({L"frames", !frames.empty(), std::to_wstring(frames.size())});
+            return result;
+        };
+    }
+
+    int applied = 0;
+    bool refuse = false;
+    testkit::Evaluation evaluation;
+};
+
+// Every state the run went through, in order.
+struct StateLog {
+    explicit StateLog(TestRun& run)
+    {
+        QObject::connect(&run, &TestRun::stateChanged, [this](TestState s) { states.push_back(s); });
+    }
+    bool Reached(TestState s) const { return !states.empty() && states.back() == s; }
+    std::vector<TestState> states;
+};
+
+} // namespace
+
+TEST(DeviceSession, OpensInOrderAndClosesInTheReverseWayAfterWhichNoEventReachesTheTest)
+{
+    RecordingDevice device;
+    Capture capture;
+    std::vector<std::wstring> lost;
+    {
+        auto session = DeviceSession::Open(device, L"bench", 3, capture,
+                                           [&](const std::wstring& text) { lost.push_back(text); });
+        ASSERT_NE(session, nullptr);
+        device.Raise(DevEvent::Disconnected);
+        device.Raise(DevEvent::ReadingStopped);
+    }
+    const std::vector<std::string> expected = {
+        "connect bench", "start bench 3 reading", "subscribe e8",    "subscribe e10", "add",
+        "stop bench 3",  "unsubscribe e8",        "unsubscribe e10", "remove"};
+    EXPECT_EQ(device.Calls(), expected);
+    EXPECT_EQ(lost, (std::vector<std::wstring>{L"设备【stub】连接已断开!", L"设备【stub】已停止读取数据!"}));
+    // An event the device still delivers after the session closed finds nobody.
+    device.Raise(DevEvent::Disconnected);
+    EXPECT_EQ(lost.size(), 2u);
+
+    // A device that refuses: no session, nothing subscribed or registered.
+    for (const bool connects : {false, true}) {
+        RecordingDevice refusing;
+        refusing.connects = connects;
+        refusing.starts = false;
+        EXPECT_EQ(DeviceSession::Open(refusing, L"bench", 3, capture, {}), nullptr);
+        for (const std::string& call : refusing.Calls())
+            EXPECT_TRUE(call.rfind("connect", 0) == 0 || call.rfind("start", 0) == 0) << call;
+    }
+}
+
+// A frame in the middle of being handled when Stop is called: Stop waits for it, and nothing reaches the
+// test after Stop returns, neither a frame nor a notice posted before.
+TEST(Capture, StoppedMidUpdateHandlesNoFrameAfterStopReturns)
+{
+    Capture capture;
+    int notices = 0;
+    QObject::connect(&capture, &Capture::framesArrived, [&] { ++notices; });
+    std::mutex gate;
+    std::condition_variable opened;
+    bool inside = false, release = false;
+    int sunk = 0;
+    capture.SetSink([&](const QwLiveFrame&) {
+        std::unique_lock guard(gate);
+        ++sunk;
+        if (sunk == 2) {
+            inside = true;
+            opened.notify_all();
+            opened.wait(guard, [&] { return release; });
+        }
+    });
+    capture.Start();
+    std::thread acquisition([&] {
+        capture.OnFrame(MakeFrame());
+        capture.OnFrame(MakeFrame()); // held in the sink until released
+    });
+    {
+        std::unique_lock guard(gate);
+        opened.wait(guard, [&] { return inside; });
+    }
+    std::atomic<bool> stopped{false};
+    size_t recordedAtStop = 0;
+    std::thread stopper([&] {
+        capture.Stop();
+        stopped = true;
+        recordedAtStop = capture.RecordedCount();
+    });
+    // Stop cannot return while the frame is being handled.
+    EXPECT_FALSE(support::WaitUntil([&] { return stopped.load(); }, 300ms));
+    {
+        std::scoped_lock guard(gate);
+        release = true;
+    }
+    opened.notify_all();
+    acquisition.join();
+    stopper.join();
+    EXPECT_EQ(recordedAtStop, 2u);
+    capture.OnFrame(MakeFrame());
+    Drain();
+    EXPECT_EQ(capture.RecordedCount(), 2u);
+    EXPECT_EQ(sunk, 2);
+    EXPECT_EQ(notices, 0) << "the notice posted before the stop reached the window";
+}
+
+// Frames faster than the window: one notice for many, every frame recorded; a new start forgets the old.
+TEST(Capture, CoalescesNoticesAndRecordsEveryFrame)
+{
+    Capture capture;
+    int notices = 0;
+    QObject::connect(&capture, &Capture::framesArrived, [&] { ++notices; });
+    capture.OnFrame(MakeFrame()); // not started
+    EXPECT_EQ(capture.RecordedCount(), 0u);
+    capture.Start();
+    std::thread acquisition([&] {
+        for (int i = 0; i < 500; ++i)
+            capture.OnFrame(MakeFrame());
+    });
+    acquisition.join();
+    Drain();
+    EXPECT_EQ(capture.RecordedCount(), 500u);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(capture.Latest().get(), capture.Recorded().back().get());
+    capture.OnFrame(MakeFrame());
+    Drain();
+    EXPECT_EQ(notices, 2);
+    capture.Start();
+    EXPECT_EQ(capture.RecordedCount(), 0u);
+    EXPECT_FALSE(capture.Latest());
+}
+
+TEST(TestRun, GoesThroughLeadInRunningStoppingAndEvaluatingToDone)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    StateLog log(run);
+    ASSERT_TRUE(run.Start(device, {50ms, 200ms, 0ms}));
+    EXPECT_EQ(standard.applied, 1);
+    EXPECT_EQ(run.State(), TestState::leadIn);
+    device.Feed(3); // settling: not recorded
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::running; }));
+    device.Feed(4);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::stopping,
+                                                  TestState::evaluating, TestState::done}));
+    ASSERT_NE(run.Result(), nullptr);
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"4");
+    EXPECT_TRUE(run.Result()->Passed());
+    EXPECT_EQ(run.Recorded().size(), 4u);
+    // The clock ran for the duration and stopped with the run.
+    EXPECT_GE(run.ElapsedMs(), 200);
+    const std::vector<std::string> calls = device.Calls();
+    EXPECT_EQ(calls.back(), "remove");
+    device.Feed(2);
+    EXPECT_EQ(run.Recorded().size(), 4u);
+
+    // Settings the analyser refuses end the run before it begins, the session closed.
+    standard.refuse = true;
+    EXPECT_FALSE(run.Start(device, {}));
+    EXPECT_EQ(run.State(), TestState::failed);
+    EXPECT_EQ(run.FailureText(), L"refused");
+    EXPECT_EQ(device.Calls().back(), "remove");
+}
+
+TEST(TestRun, ACancelledEvaluationEndsCancelledAndItsResultIsDropped)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    std::atomic<bool> started{false}, sawCancel{false};
+    standard.evaluation =
+        [&](const std::atomic<bool>& cancelled) -> std::shared_ptr<const testkit::TestResult> {
+        started = true;
+        // Polls its flag as a long evaluation does; gives a result even when cancelled, which must not
+        // count.
+        support::WaitUntil([&] { return cancelled.load(); }, 20s);
+        sawCancel = cancelled.load();
+        return std::make_shared<testkit::TestResult>();
+    };
+    TestRun run(standard);
+    StateLog log(run);
+    ASSERT_TRUE(run.Start(device, {}));
+    device.Feed(2);
+    run.Stop();
+    EXPECT_EQ(run.State(), TestState::evaluating);
+    ASSERT_TRUE(support::WaitUntil([&] { return started.load(); }));
+    run.Cancel();
+    EXPECT_EQ(run.State(), TestState::cancelled);
+    ASSERT_TRUE(support::WaitUntil([&] { return sawCancel.load(); }));
+    Drain();
+    EXPECT_EQ(run.State(), TestState::cancelled);
+    EXPECT_EQ(run.Result(), nullptr);
+    EXPECT_EQ(log.states.back(), TestState::cancelled);
+    EXPECT_EQ(run.Recorded().size(), 2u);
+}
+
+TEST(TestRun, AnEvaluationThatThrowsOrGivesNothingAndASilentDeviceFailTheRun)
+{
+    RecordingDevice device;
+    FakeStandard standard;
+    TestRun run(standard);
+    standard.evaluation = [](const std::atomic<bool>&) -> std::shared_ptr<const testkit::TestResult> {
+        throw std::runtime_error("no fundamental");
+    };
+    ASSERT_TRUE(run.Start(device, {}));
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+    EXPECT_EQ(run.FailureText(), std::wstring(TestRun::kNoResultText) + L" no fundamental");
+
+    standard.evaluation = [](const std::atomic<bool>&) {
+        return std::shared_ptr<const testkit::TestResult>();
+    };
+    ASSERT_TRUE(run.Start(device, {}));
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+    EXPECT_EQ(run.FailureText(), TestRun::kNoResultText);
+
+    // Frames keep the data watch quiet; once they stop, the run fails after the data time-out.
+    standard.evaluation = {};
+    ASSERT_TRUE(run.Start(device, {0ms, 0ms, 300ms}));
+    for (int i = 0; i < 5; ++i) {
+        device.Feed(1);
+        Drain();
+    }
+    EXPECT_EQ(run.State(), TestState::running);
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }));
+    EXPECT_EQ(run.FailureText(), TestRun::kNoDataText);
+    EXPECT_EQ(run.Recorded().size(), 5u);
+}
+
+// The instrument goes away while the run records: the run ends failed with the device's text, the session
+// closed, and every frame recorded before stays.
+TEST(TestRun, ALinkLostWhileRunningFailsTheRunAndKeepsWhatWasRecorded)
+{
+    devtest::AnalyserBench<device::QwDevice> bench({"--elements", "4"}, L"analyser", L"QW760");
+    ASSERT_TRUE(bench.sim.started());
+    ASSERT_TRUE(bench.device.Create(&bench.info));
+    FakeStandard standard;
+    TestRun run(standard);
+    std::atomic<int> sunk{0};
+    run.capture().SetSink([&](const QwLiveFrame&) { ++sunk; });
+    StateLog log(run);
+    ASSERT_TRUE(run.Start(bench.device, {}));
+    ASSERT_TRUE(PumpUntil([&] { return run.capture().RecordedCount() >= 3; }));
+    const size_t before = run.capture().RecordedCount();
+
+    bench.sim.stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::failed; }, 60s));
+    EXPECT_EQ(run.FailureText(), L"设备【analyser】连接已断开!");
+    EXPECT_FALSE(run.capture().Running());
+    const FrameList recorded = run.Recorded();
+    EXPECT_GE(recorded.size(), before);
+    EXPECT_EQ(recorded.size(), static_cast<size_t>(sunk.load()));
+    for (const auto& frame : recorded)
+        EXPECT_TRUE(frame);
+    EXPECT_EQ(run.Result(), nullptr);
+    EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::failed}));
+    bench.device.Close(true);
+}
