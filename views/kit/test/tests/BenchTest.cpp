@@ -3,6 +3,7 @@
 // machine, and a link lost while a run records from a QW760 of the simulator.
 #include "views/kit/test/Capture.h"
 #include "views/kit/test/DeviceSession.h"
+#include "views/kit/test/TestFileBrowser.h"
 #include "views/kit/test/TestRun.h"
 
 #include "app/device/QwDevice.h"
@@ -11,6 +12,7 @@
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
 #include "tests/support/PumpUntil.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +21,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -418,4 +422,73 @@ TEST(TestRun, ALinkLostWhileRunningFailsTheRunAndKeepsWhatWasRecorded)
     EXPECT_EQ(run.Result(), nullptr);
     EXPECT_EQ(log.states, (std::vector<TestState>{TestState::leadIn, TestState::running, TestState::failed}));
     bench.device.Close(true);
+}
+
+// The stored tests' browser over a folder index: its rows and columns, a delete that asks first, a file
+// the system will not delete keeping its row, and the two ways to load a test.
+TEST(TestFileBrowser, ListsTheFolderAndDeletesOnlyWhatTheUserConfirms)
+{
+    namespace wm = compat::winmsg;
+    const std::string folder = support::NewTempFolder("testkit-browser");
+    for (const char* name : {"b.tst", "a.tst"})
+        std::ofstream(folder + name) << "x";
+    testkit::TestFolderIndex index{testkit::TestStore(
+        {0x4948, 8, ".tst", [](std::span<const uint8_t>) { return std::optional<uint64_t>(0); }})};
+    ASSERT_EQ(index.Rescan(folder), 2);
+    std::vector<std::string> loaded;
+    testkit::TestFileBrowser browser(
+        index,
+        {{QStringLiteral("状态"), 10,
+          [](const testkit::TestFolderIndex::Entry& e) {
+              return e.status == testkit::StoreStatus::ok ? QStringLiteral("完好") : QStringLiteral("损坏");
+          }}},
+        L"测试数据 (*.tst)", [&](const std::string& path) { loaded.push_back(path); });
+    browser.resize(700, 300);
+    browser.show();
+    QCoreApplication::processEvents();
+    auto* report = browser.Report();
+    ASSERT_EQ(report->GetRecordCount(), 2);
+    ASSERT_EQ(report->columnCount(), 3);
+    EXPECT_EQ(report->headerItem()->text(1), QStringLiteral("状态"));
+    EXPECT_EQ(report->topLevelItem(0)->text(0), QStringLiteral("a.tst"));
+    EXPECT_EQ(report->topLevelItem(0)->text(1), QStringLiteral("损坏"));
+    EXPECT_EQ(report->topLevelItem(0)->text(2), QStringLiteral("删除  分析"));
+    browser.grab().save(QStringLiteral(TESTKIT_SHOTS "/testkit-browser.png"));
+
+    std::vector<std::wstring> asked;
+    int answer = wm::IDCANCEL;
+    const wm::Asker previous = wm::SetAsker([&](const wm::Question& q) {
+        asked.push_back(q.caption + L": " + q.text);
+        return answer;
+    });
+    browser.Delete(0);
+    EXPECT_EQ(asked, std::vector<std::wstring>{L"删除: 确定删除该测试文件？"});
+    EXPECT_TRUE(std::filesystem::exists(folder + "a.tst"));
+    answer = wm::IDOK;
+    browser.Delete(0);
+    EXPECT_FALSE(std::filesystem::exists(folder + "a.tst"));
+    EXPECT_EQ(report->GetRecordCount(), 1);
+    // b's file turned into a folder that holds a file: the system refuses, the row stays and says so.
+    std::filesystem::remove(folder + "b.tst");
+    std::filesystem::create_directory(folder + "b.tst");
+    std::ofstream(folder + "b.tst/inside") << "x";
+    asked.clear();
+    browser.Delete(1);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], L"删除: 删除测试文件失败，文件仍保留在测试目录中！");
+    EXPECT_EQ(report->GetRecordCount(), 1);
+    wm::SetAsker(previous);
+
+    browser.Analyse(1);
+    EXPECT_EQ(loaded, std::vector<std::string>{folder + "b.tst"});
+    std::wstring filter;
+    const wm::FileAsker files = wm::SetFileAsker([&](const wm::FileQuestion& q) {
+        filter = q.filter;
+        return std::vector<std::wstring>{L"/elsewhere/c.tst"};
+    });
+    browser.LoadOther();
+    wm::SetFileAsker(files);
+    EXPECT_EQ(filter, L"测试数据 (*.tst)");
+    EXPECT_EQ(loaded.back(), "/elsewhere/c.tst");
+    std::filesystem::remove_all(folder);
 }
