@@ -23,6 +23,12 @@ void Capture::Start()
     m_running = true;
 }
 
+void Capture::Clear()
+{
+    std::scoped_lock guard(m_lock);
+    m_recorded.clear();
+}
+
 void Capture::Stop()
 {
     std::scoped_lock guard(m_lock);

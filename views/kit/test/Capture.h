@@ -39,6 +39,8 @@ public:
     void SetSink(Sink sink);
     // Forgets the previous run's frames and records from now on.
     void Start();
+    // Forgets the previous run's frames (stopped).
+    void Clear();
     void Stop();
     bool Running() const;
 

@@ -65,6 +65,8 @@ bool TestRun::Start(IDevice& device, Timing timing)
     m_failure.clear();
     m_result.reset();
     m_elapsedAtEnd = 0;
+    // A run stopped in its lead-in evaluates nothing, not the frames of the run before.
+    m_capture.Clear();
     // The device's thread: only post. The session cuts the callback off before the run goes, and a post
     // still queued goes with the run; Fail ignores a post that arrives after the run ended.
     m_session = DeviceSession::Open(device, m_standard.Name(), m_standard.Mode(), m_capture,

@@ -321,6 +321,13 @@ TEST(TestRun, GoesThroughLeadInRunningStoppingAndEvaluatingToDone)
     device.Feed(2);
     EXPECT_EQ(run.Recorded().size(), 4u);
 
+    // A run stopped in its lead-in has recorded nothing, and evaluates nothing of the run before.
+    ASSERT_TRUE(run.Start(device, {10s, 0ms, 0ms}));
+    run.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return run.State() == TestState::done; }));
+    EXPECT_EQ(run.Result()->verdicts.at(0).text, L"0");
+    EXPECT_TRUE(run.Recorded().empty());
+
     // Settings the analyser refuses end the run before it begins, the session closed.
     standard.refuse = true;
     EXPECT_FALSE(run.Start(device, {}));
