@@ -4,8 +4,8 @@
 #include "views/kit/test/core/TestStore.h"
 
 #include "tests/support/TempFolder.h"
-#include "views/Overtonia/core/HarmonicFrame.h"
-#include "views/Overtonia/core/HarmonicTestFile.h"
+#include "views/kit/harmonic/core/HarmonicFrame.h"
+#include "views/kit/harmonic/core/HarmonicTestFile.h"
 #include "views/iec61000_3_12/core/TestFile.h"
 
 #include <gtest/gtest.h>
