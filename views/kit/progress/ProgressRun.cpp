@@ -1,0 +1,126 @@
+#include "views/kit/progress/ProgressRun.h"
+
+#include "compat/winmsg/WinMsg.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QMetaObject>
+#include <QTimer>
+
+#include <exception>
+
+namespace views {
+
+void ProgressWorker::Post(std::function<void()> call) const
+{
+    m_run.Deliver(std::move(call));
+}
+
+bool ProgressWorker::Send(std::function<void()> call) const
+{
+    return m_run.DeliverAndWait(std::move(call));
+}
+
+ProgressRun::ProgressRun(QDialog& dialog) : m_dialog(&dialog), m_mailbox(std::make_unique<QObject>()) {}
+
+ProgressRun::~ProgressRun()
+{
+    // Exec joins; a run left without it (an exception on the dialog's thread) still stops its worker.
+    m_cancel = true;
+    if (m_worker.joinable())
+        compat::winmsg::JoinServingSends([this] { m_worker.join(); });
+}
+
+void ProgressRun::Deliver(std::function<void()> call) const
+{
+    // The mailbox outlives the worker; whether the dialog still exists is asked on its own thread.
+    QMetaObject::invokeMethod(
+        m_mailbox.get(),
+        [this, call = std::move(call)]() {
+            if (m_dialog)
+                call();
+        },
+        Qt::QueuedConnection);
+}
+
+bool ProgressRun::DeliverAndWait(std::function<void()> call) const
+{
+    struct Pending {
+        bool ran = false;
+        bool dropped = false;
+    };
+    auto pending = std::make_shared<Pending>();
+    Deliver([this, pending, call = std::move(call)]() {
+        {
+            std::scoped_lock hold(m_sendLock);
+            if (pending->dropped)
+                return;
+        }
+        call();
+        std::scoped_lock hold(m_sendLock);
+        pending->ran = true;
+        m_sendChanged.notify_all();
+    });
+    std::unique_lock hold(m_sendLock);
+    m_sendChanged.wait(hold, [&] { return pending->ran || m_joining; });
+    pending->dropped = !pending->ran;
+    return pending->ran;
+}
+
+ProgressOutcome ProgressRun::Exec(const Work& work, const Ended& ended, const std::function<int()>& modal)
+{
+    QTimer::singleShot(0, m_mailbox.get(), [this, &work, &ended]() {
+        if (m_worker.joinable() || !m_dialog)
+            return;
+        m_worker = std::thread([this, &work, &ended]() {
+            ProgressOutcome outcome;
+            try {
+                const ProgressWorker worker(*this, m_cancel);
+                outcome.end = work && work(worker) ? ProgressEnd::Finished : ProgressEnd::Stopped;
+            } catch (const std::exception& e) {
+                outcome.end = ProgressEnd::Failed;
+                outcome.error = e.what();
+            } catch (...) {
+                outcome.end = ProgressEnd::Failed;
+                outcome.error = "unknown failure";
+            }
+            m_outcome = outcome;
+            // Behind every call the work posted: the dialog closes on this one.
+            QMetaObject::invokeMethod(
+                m_mailbox.get(),
+                [this, outcome, &ended]() {
+                    m_endDelivered = true;
+                    if (m_dialog && ended)
+                        ended(outcome);
+                },
+                Qt::QueuedConnection);
+        });
+    });
+    int result = 0;
+    if (modal)
+        result = modal();
+    else if (m_dialog)
+        result = m_dialog->exec();
+    const bool gone = m_dialog.isNull();
+    {
+        // A worker waiting on a send is let go: nothing serves the mailbox while the worker is joined.
+        std::scoped_lock hold(m_sendLock);
+        m_joining = true;
+        m_sendChanged.notify_all();
+    }
+    if (m_worker.joinable()) {
+        // A loop that ended before the work's end (the dialog gone) leaves nobody to watch the work.
+        if (!m_endDelivered)
+            m_cancel = true;
+        compat::winmsg::JoinServingSends([this] { m_worker.join(); });
+    }
+    // What the worker posted last is delivered before the run hands back.
+    QCoreApplication::sendPostedEvents(m_mailbox.get(), QEvent::MetaCall);
+    ProgressOutcome outcome = m_outcome;
+    outcome.dialogResult = result;
+    outcome.dialogGone = gone;
+    return outcome;
+}
+
+} // namespace views
