@@ -775,57 +775,42 @@ bool TrendModel::Start(QWidget* parent)
             runs.push_back({t, ElementPositionOf(m_source->ModelType(), m_s.trends[t].element),
                             m_s.trends[t].item, m_s.trends[t].order});
 
-    tabulon::CAnalysisProg progress(parent);
-    std::atomic<bool> cancel{false};
-    std::thread worker;
-    const winmsg::HWND dialog = progress.Handle();
     CPMCsvFileParaser* source = m_source;
-    auto hand = [this, &progress](std::vector<PmTrendPoint>& batch) {
-        // Queued behind the steps already posted and before the closing message: the dialog ends only
-        // after every batch reached the rows.
-        QMetaObject::invokeMethod(
-            &progress, [this, b = std::move(batch)]() { AddPoints(b); }, Qt::QueuedConnection);
-        batch.clear();
-    };
-    progress.SetActions(
-        [&]() {
-            // The worker reads the recording and builds points; it touches no widget and no row.
-            worker = std::thread([&, dialog, source, frames, step]() {
-                source->Rewind();
-                winmsg::PostMessage(dialog, tabulon::CAnalysisProg::kTotalMessage, frames, 0);
-                std::vector<PmTrendPoint> batch;
-                bool finished = true;
-                for (uint32_t k = 0; k < frames; ++k) {
-                    if (cancel) {
-                        finished = false;
-                        break;
-                    }
-                    const Utility::SmartPtr<qw40::MeasureData> frame = source->GetNextFrame();
-                    if (frame) {
-                        for (const Run& r : runs) {
-                            double value = 0;
-                            const bool valid = PmTrendValue(*frame, r.position, r.item, r.order, value);
-                            batch.push_back({r.trend, valid ? value : std::nan(""), k * step});
-                        }
-                    }
-                    if ((k + 1) % kBatchFrames == 0)
-                        hand(batch);
-                    winmsg::PostMessage(dialog, tabulon::CAnalysisProg::kStepMessage, 0, 0);
-                    if (m_frameObserver)
-                        m_frameObserver(k + 1);
+    // The worker reads the recording and builds points; it touches no widget and no row. Its batches are
+    // queued behind the steps already posted and before the end: the dialog closes only after every batch
+    // reached the rows.
+    const int result = tabulon::RunBehindAnalysis(
+        parent, static_cast<int>(frames), true,
+        [&, source, frames, step](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
+            auto hand = [this, &reports](std::vector<PmTrendPoint>& batch) {
+                reports.Post([this, b = std::move(batch)]() { AddPoints(b); });
+                batch.clear();
+            };
+            source->Rewind();
+            std::vector<PmTrendPoint> batch;
+            bool finished = true;
+            for (uint32_t k = 0; k < frames; ++k) {
+                if (cancel) {
+                    finished = false;
+                    break;
                 }
-                hand(batch);
-                winmsg::PostMessage(dialog,
-                                    finished ? tabulon::CAnalysisProg::kFinishedMessage
-                                             : tabulon::CAnalysisProg::kStoppedMessage,
-                                    0, 0);
-            });
-        },
-        [&cancel]() { cancel = true; });
-    const int result = progress.exec();
-    // The worker is joined once the dialog has closed; its last batch came before the closing message.
-    if (worker.joinable())
-        worker.join();
+                const Utility::SmartPtr<qw40::MeasureData> frame = source->GetNextFrame();
+                if (frame) {
+                    for (const Run& r : runs) {
+                        double value = 0;
+                        const bool valid = PmTrendValue(*frame, r.position, r.item, r.order, value);
+                        batch.push_back({r.trend, valid ? value : std::nan(""), k * step});
+                    }
+                }
+                if ((k + 1) % kBatchFrames == 0)
+                    hand(batch);
+                reports.Step();
+                if (m_frameObserver)
+                    m_frameObserver(k + 1);
+            }
+            hand(batch);
+            return finished;
+        });
     for (int t = 0; t < kTrends; ++t) {
         if (m_s.traces[t].traceId < 0)
             continue;

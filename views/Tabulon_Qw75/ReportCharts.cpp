@@ -49,45 +49,6 @@ struct Point {
 };
 using Points = std::shared_ptr<std::vector<Point>>;
 
-// The worker's reports reach the dialog (and through it the charts) as queued calls.
-struct Reports {
-    tabulon::CAnalysisProg* dialog;
-    void Post(std::function<void()> f) const
-    {
-        QMetaObject::invokeMethod(dialog, std::move(f), Qt::QueuedConnection);
-    }
-    void Step() const
-    {
-        Post([d = dialog]() { d->Step(); });
-    }
-};
-
-// Runs work on a worker behind the modal progress dialog; the worker is joined once the dialog has closed.
-// The cancel button sets the flag only for a cancellable run.
-void RunBehindDialog(QWidget* parent, int total, bool cancellable,
-                     const std::function<bool(const std::atomic<bool>&, const Reports&)>& work)
-{
-    tabulon::CAnalysisProg dialog(parent);
-    std::atomic<bool> cancel{false};
-    std::thread worker;
-    const Reports reports{&dialog};
-    dialog.SetActions(
-        [&]() {
-            worker = std::thread([&]() {
-                reports.Post([d = &dialog, total]() { d->Total(total); });
-                const bool finished = total > 0 && work(cancel, reports);
-                reports.Post([d = &dialog, finished]() { finished ? d->Finished() : d->Stopped(); });
-            });
-        },
-        [&cancel, cancellable]() {
-            if (cancellable)
-                cancel = true;
-        });
-    dialog.exec();
-    if (worker.joinable())
-        worker.join();
-}
-
 // The frame's data objects, decoded from a copy the worker keeps while it reads them.
 struct ParsedFrame {
     std::vector<uint8_t> bytes;
@@ -568,8 +529,9 @@ void CWaveformDisplay::Load(const std::vector<std::pair<int, int>>& pairs, bool 
     bool motor = false;
     for (const Channel& c : *channels)
         motor = motor || c.i >= 7;
-    RunBehindDialog(
-        m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const Reports& reports) {
+    tabulon::RunBehindAnalysis(
+        m_window, total, cancellable,
+        [&](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
             auto hand = [this, channels]() {
                 if (!m_row)
                     return;
@@ -1188,49 +1150,50 @@ bool CHarmControl::LoadFrame(Qw75FrameSource* source, int frame)
         if (m_config.entries[static_cast<size_t>(i)].shown && EntrySource(i, function, element))
             jobs.push_back({i, function, element});
     }
-    RunBehindDialog(m_view, total, true, [&](const std::atomic<bool>& cancel, const Reports& reports) {
-        const ParsedFrame parsed(*source, frame);
-        const auto* fft = parsed.Get<data::CQwFFTData>();
-        if (!fft)
-            return true;
-        for (const Job& job : jobs) {
-            if (cancel)
-                return false;
-            const bool sum = job.element >= n;
-            const uint32_t index = static_cast<uint32_t>(sum ? job.element - n : job.element);
-            records::Array<float> values;
-            switch (job.function) {
-            case 14:
-                values = sum ? values : fft->GetElementSpectrum(index, 0);
-                break;
-            case 15:
-                values = sum ? values : fft->GetElementSpectrum(index, 1);
-                break;
-            case 16:
-                values = sum ? fft->GetGroupSpectrum(index, 0) : fft->GetElementSpectrum(index, 2);
-                break;
-            case 18:
-                values = sum ? fft->GetGroupSpectrum(index, 1) : fft->GetElementSpectrum(index, 3);
-                break;
-            default:
-                break;
+    tabulon::RunBehindAnalysis(
+        m_view, total, true, [&](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
+            const ParsedFrame parsed(*source, frame);
+            const auto* fft = parsed.Get<data::CQwFFTData>();
+            if (!fft)
+                return true;
+            for (const Job& job : jobs) {
+                if (cancel)
+                    return false;
+                const bool sum = job.element >= n;
+                const uint32_t index = static_cast<uint32_t>(sum ? job.element - n : job.element);
+                records::Array<float> values;
+                switch (job.function) {
+                case 14:
+                    values = sum ? values : fft->GetElementSpectrum(index, 0);
+                    break;
+                case 15:
+                    values = sum ? values : fft->GetElementSpectrum(index, 1);
+                    break;
+                case 16:
+                    values = sum ? fft->GetGroupSpectrum(index, 0) : fft->GetElementSpectrum(index, 2);
+                    break;
+                case 18:
+                    values = sum ? fft->GetGroupSpectrum(index, 1) : fft->GetElementSpectrum(index, 3);
+                    break;
+                default:
+                    break;
+                }
+                auto points = std::make_shared<std::vector<double>>();
+                points->reserve(values.size());
+                for (size_t v = 0; v < values.size(); ++v)
+                    points->push_back(PlotValue(values.value(v)));
+                reports.Post([this, entry = job.entry, points]() {
+                    if (!m_graph)
+                        return;
+                    for (const double y : *points)
+                        m_graph->AddPoint(m_config, entry, y);
+                });
+                for (size_t v = 0; v < points->size(); ++v)
+                    if (v % 1000 == 0 || v + 1 == points->size())
+                        reports.Step();
             }
-            auto points = std::make_shared<std::vector<double>>();
-            points->reserve(values.size());
-            for (size_t v = 0; v < values.size(); ++v)
-                points->push_back(PlotValue(values.value(v)));
-            reports.Post([this, entry = job.entry, points]() {
-                if (!m_graph)
-                    return;
-                for (const double y : *points)
-                    m_graph->AddPoint(m_config, entry, y);
-            });
-            for (size_t v = 0; v < points->size(); ++v)
-                if (v % 1000 == 0 || v + 1 == points->size())
-                    reports.Step();
-        }
-        return true;
-    });
+            return true;
+        });
     ApplyYRanges();
     int first = 0;
     for (const FftWaveEntry& e : m_config.entries)
@@ -1419,8 +1382,9 @@ void CIECPowerWaveDisplay::Load(const std::vector<std::pair<int, int>>& pairs, b
     const int total = static_cast<int>(pairs.size() * m_frames.size());
     Qw75FrameSource* source = m_source;
     const std::vector<int> frames = m_frames;
-    RunBehindDialog(
-        m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const Reports& reports) {
+    tabulon::RunBehindAnalysis(
+        m_window, total, cancellable,
+        [&](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
             for (const int f : frames) {
                 if (cancellable && cancel)
                     return false;
@@ -1681,8 +1645,9 @@ void CFlickerIFSView::Load(const std::vector<int>& elements, bool cancellable)
     const int total = static_cast<int>(elements.size() * m_frames.size());
     Qw75FrameSource* source = m_source;
     const std::vector<int> frames = m_frames;
-    RunBehindDialog(
-        m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const Reports& reports) {
+    tabulon::RunBehindAnalysis(
+        m_window, total, cancellable,
+        [&](const std::atomic<bool>& cancel, const tabulon::AnalysisReports& reports) {
             for (const int f : frames) {
                 if (cancellable && cancel)
                     return false;

@@ -1,6 +1,7 @@
 #include "views/fieldvane/QwdFileLoader.h"
 
-#include <QMetaObject>
+#include "views/kit/progress/ProgressRun.h"
+
 #include <QProgressBar>
 
 #include <chrono>
@@ -22,16 +23,6 @@ CLoadQwdProgress::CLoadQwdProgress(QWidget* parent) : QProgressDialog(parent)
     setValue(0);
     if (auto* bar = findChild<QProgressBar*>())
         bar->setObjectName(QStringLiteral("1000"));
-}
-
-void CLoadQwdProgress::showEvent(QShowEvent* event)
-{
-    QProgressDialog::showEvent(event);
-    if (m_started)
-        return;
-    m_started = true;
-    if (m_start)
-        m_start();
 }
 
 void CLoadQwdProgress::LoadEnded()
@@ -56,13 +47,14 @@ tabulon::QwReaderRef qwd_file_loader::Load(const std::vector<std::string>& paths
     m_status = 0;
 
     CLoadQwdProgress dialog(parent);
-    std::thread worker;
-    dialog.SetStart(
-        [this, &worker, &dialog]() { worker = std::thread([this, &dialog]() { LoadThreadProc(&dialog); }); });
-    dialog.exec();
-    // The dialog ends only at the worker's message, so the worker is at its end or past it.
-    if (worker.joinable())
-        worker.join();
+    views::ProgressRun run(dialog);
+    // The dialog ends only at the worker's end, so the worker is at its end or past it when Exec returns.
+    run.Exec(
+        [this](const views::ProgressWorker&) {
+            LoadThreadProc();
+            return true;
+        },
+        [&dialog](const views::ProgressOutcome&) { dialog.LoadEnded(); });
     tabulon::QwReaderRef reader = m_reader;
     m_reader.reset();
     if (m_status != 0)
@@ -70,7 +62,7 @@ tabulon::QwReaderRef qwd_file_loader::Load(const std::vector<std::string>& paths
     return reader;
 }
 
-void qwd_file_loader::LoadThreadProc(CLoadQwdProgress* dialog)
+void qwd_file_loader::LoadThreadProc()
 {
     // The busy dialog shows for a moment even for a small set.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -78,8 +70,6 @@ void qwd_file_loader::LoadThreadProc(CLoadQwdProgress* dialog)
     reader->SetGapTolerance(kGapToleranceMs);
     m_status = reader->Open(m_paths, m_info);
     m_reader = std::move(reader);
-    QMetaObject::invokeMethod(
-        dialog, [dialog]() { dialog->LoadEnded(); }, Qt::QueuedConnection);
 }
 
 } // namespace fieldvane

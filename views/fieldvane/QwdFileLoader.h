@@ -2,13 +2,12 @@
 
 // One loading job of the site list's files: the multi-file reader opens them on a worker thread (after a
 // 300 ms start, so that the busy dialog is seen) while a modal busy dialog keeps the windows painting; the
-// worker's end closes the dialog by a queued message (1025). Load returns only after the worker ended.
+// worker's end closes the dialog (1025) on the window thread. Load returns only after the worker ended.
 
 #include "views/kit/report/core/MultiFileReader.h"
 
 #include <QProgressDialog>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,21 +15,12 @@ class QwInfo;
 
 namespace fieldvane {
 
-// The busy dialog "正在加载数据...": a marquee bar and no cancel button; it runs its start function when
-// it opens and ends at message 1025.
+// The busy dialog "正在加载数据...": a marquee bar and no cancel button; it ends at message 1025.
 class CLoadQwdProgress final : public QProgressDialog {
 public:
     explicit CLoadQwdProgress(QWidget* parent);
-    void SetStart(std::function<void()> start) { m_start = std::move(start); }
     // Message 1025: ends the dialog as a cancel.
     void LoadEnded();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    std::function<void()> m_start;
-    bool m_started = false;
 };
 
 class qwd_file_loader {
@@ -48,8 +38,8 @@ public:
     int Status() const { return m_status; }
 
 private:
-    // The worker: opens the files and posts the end to the dialog.
-    void LoadThreadProc(CLoadQwdProgress* dialog);
+    // The worker: opens the files.
+    void LoadThreadProc();
 
     tabulon::QwReaderRef m_reader;
     const QwInfo* m_info = nullptr;

@@ -3,6 +3,7 @@
 #include "app/sdk/IDevice.h"
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
+#include "views/kit/progress/ProgressRun.h"
 #include "views/liftgauge/core/Certificates.h"
 
 #include <QAbstractButton>
@@ -554,8 +555,9 @@ CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent)
 
 CWaitDlg::~CWaitDlg()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    // The job may use what the dialog owns: it has ended before that goes.
+    if (m_run)
+        m_run->Join();
 }
 
 void CWaitDlg::SetTask(std::function<void()> job, int steps)
@@ -569,19 +571,23 @@ int CWaitDlg::exec()
     m_bar->setRange(0, m_steps);
     m_bar->setValue(0);
     m_text->setText(QStringLiteral("正在进行数据分析:"));
-    QTimer::singleShot(0, this, [this] {
-        if (m_job && !m_thread.joinable()) {
-            m_running = true;
-            m_thread = std::thread([this] {
+    // The job's own last report closes the dialog; the run joins it, serving what it still sends.
+    views::ProgressRun run(*this);
+    m_run = &run;
+    const views::ProgressOutcome outcome = run.Exec(
+        [this](const views::ProgressWorker&) {
+            if (m_job) {
+                m_running = true;
                 m_job();
                 m_running = false;
-            });
-        }
-    });
-    const int result = QDialog::exec();
-    if (m_thread.joinable())
-        wm::JoinServingSends([this] { m_thread.join(); });
-    return result;
+            }
+            return true;
+        },
+        {}, [this]() { return QDialog::exec(); });
+    if (outcome.dialogGone)
+        return QDialog::Rejected;
+    m_run = nullptr;
+    return outcome.dialogResult;
 }
 
 void CWaitDlg::reject()

@@ -31,6 +31,10 @@ class QRadioButton;
 class QStandardItemModel;
 class QTableView;
 
+namespace views {
+class ProgressRun;
+}
+
 namespace liftgauge {
 
 // A numeric edit taken when it loses focus (or on Return): a value above 0 is stored, anything else
@@ -166,7 +170,8 @@ public:
 
 private:
     std::function<void()> m_job;
-    std::thread m_thread;
+    // The job's run while exec runs it.
+    views::ProgressRun* m_run = nullptr;
     std::atomic<bool> m_running{false};
     int m_steps = 4;
     QLabel* m_text;

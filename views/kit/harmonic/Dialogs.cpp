@@ -3,6 +3,7 @@
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
+#include "views/kit/progress/ProgressRun.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -207,8 +208,9 @@ CWaitDlg::CWaitDlg(QWidget* parent) : QDialog(parent)
 
 CWaitDlg::~CWaitDlg()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    // The job may use what the dialog owns: it has ended before that goes.
+    if (m_run)
+        m_run->Join();
 }
 
 void CWaitDlg::SetStepCount(int steps)
@@ -220,12 +222,20 @@ int CWaitDlg::exec()
 {
     m_bar->setRange(0, m_steps);
     m_bar->setValue(0);
-    if (m_job)
-        m_thread = std::thread(m_job);
-    const int result = QDialog::exec();
-    if (m_thread.joinable())
-        m_thread.join();
-    return result;
+    // The job's own last message closes the dialog; a dialog without a job is closed by its owner.
+    views::ProgressRun run(*this);
+    m_run = &run;
+    const views::ProgressOutcome outcome = run.Exec(
+        [this](const views::ProgressWorker&) {
+            if (m_job)
+                m_job();
+            return true;
+        },
+        {}, [this]() { return QDialog::exec(); });
+    if (outcome.dialogGone)
+        return QDialog::Rejected;
+    m_run = nullptr;
+    return outcome.dialogResult;
 }
 
 void CWaitDlg::Step()

@@ -23,6 +23,10 @@ namespace compat::winmsg {
 class QtWindow;
 }
 
+namespace views {
+class ProgressRun;
+}
+
 namespace overtonia {
 
 // Asks the name a test is saved under (dialog 6040 "保存文件"); an empty name is refused in place.
@@ -81,7 +85,7 @@ class CWaitDlg : public QDialog {
 public:
     explicit CWaitDlg(QWidget* parent = nullptr);
     ~CWaitDlg() override;
-    // The job, started when the dialog runs; joined when the dialog closes.
+    // The job, started when the dialog's loop runs; joined once the dialog has closed.
     void SetJob(std::function<void()> job) { m_job = std::move(job); }
     void SetStepCount(int steps);
     int exec() override;
@@ -95,7 +99,8 @@ public:
 
 private:
     std::function<void()> m_job;
-    std::thread m_thread;
+    // The job's run while exec runs it.
+    views::ProgressRun* m_run = nullptr;
     int m_steps = 1;
     QLabel* m_text;
     QProgressBar* m_bar;

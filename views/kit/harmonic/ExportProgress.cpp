@@ -1,9 +1,9 @@
 #include "views/kit/harmonic/ExportProgress.h"
 
 #include "compat/winmsg/WinMsg.h"
-#include "compat/winmsg/qt/QtWindow.h"
 #include "report/word_report/Docwright.h"
 #include "views/kit/harmonic/BaseChart.h"
+#include "views/kit/progress/ProgressRun.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -20,9 +20,6 @@ namespace overtonia {
 namespace wm = compat::winmsg;
 
 namespace {
-constexpr wm::UINT kStepDone = 1025;
-constexpr wm::UINT kJobEnded = 1026;
-
 std::wstring UnitName(int channel)
 {
     return L"单元" + std::to_wstring(channel);
@@ -73,21 +70,14 @@ CExportProgress::CExportProgress(QWidget* parent, std::wstring basePath, std::ve
             wm::OpenDocument(path);
         accept();
     });
-    m_window =
-        std::make_unique<wm::QtWindow>([this](wm::UINT message, wm::WPARAM, wm::LPARAM) -> wm::LRESULT {
-            if (message == kStepDone)
-                Step();
-            else if (message == kJobEnded)
-                JobEnded();
-            return 0;
-        });
 }
 
 CExportProgress::~CExportProgress()
 {
+    // The job uses the dialog's members: it has ended before they go.
     m_cancel = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    if (m_run)
+        m_run->Join();
 }
 
 std::wstring CExportProgress::UnitDocument(const std::wstring& basePath, int channel)
@@ -112,12 +102,16 @@ int CExportProgress::exec()
     }
     m_bar->setRange(0, m_steps);
     m_bar->setValue(0);
-    m_thread = std::thread([this] { Job(); });
-    const int result = QDialog::exec();
-    // The dialog leaves its loop only after the job said it ended, so this join does not wait on it.
-    if (m_thread.joinable())
-        m_thread.join();
-    return result;
+    views::ProgressRun run(*this);
+    m_run = &run;
+    // The dialog leaves its loop only on the job's end, so the run's join does not wait on it.
+    const views::ProgressOutcome outcome =
+        run.Exec([this](const views::ProgressWorker& worker) { return Job(worker); },
+                 [this](const views::ProgressOutcome&) { JobEnded(); }, [this]() { return QDialog::exec(); });
+    if (outcome.dialogGone)
+        return QDialog::Rejected;
+    m_run = nullptr;
+    return outcome.dialogResult;
 }
 
 void CExportProgress::reject()
@@ -186,22 +180,20 @@ void CExportProgress::JobEnded()
     }
 }
 
-bool CExportProgress::ExportView(CBaseChart* view, void* report, int unit)
+bool CExportProgress::ExportView(const views::ProgressWorker& worker, CBaseChart* view, void* report,
+                                 int unit)
 {
     // The view is a window of the user-interface thread, which runs this dialog's loop meanwhile.
     QPointer<CBaseChart> alive(view);
-    return QMetaObject::invokeMethod(
-        view,
-        [alive, report, unit] {
-            if (alive)
-                alive->ExportTo(static_cast<report::IReport*>(report), unit);
-        },
-        Qt::BlockingQueuedConnection);
+    return worker.Send([alive, report, unit] {
+        if (alive)
+            alive->ExportTo(static_cast<report::IReport*>(report), unit);
+    });
 }
 
-void CExportProgress::Job()
+bool CExportProgress::Job(const views::ProgressWorker& worker)
 {
-    const wm::HWND hwnd = m_window->hwnd();
+    const auto step = [this, &worker]() { worker.Post([this]() { Step(); }); };
     auto problem = [this](std::wstring text) {
         std::lock_guard<std::mutex> hold(m_lock);
         m_problems.push_back(std::move(text));
@@ -215,14 +207,14 @@ void CExportProgress::Job()
             problem(name + L"的报表文档无法建立，未导出。");
             return false;
         }
-        wm::PostMessage(hwnd, kStepDone, 0, 0);
+        step();
         for (CBaseChart* view : m_views) {
             if (m_cancel) {
                 DestroyReportObj(report);
                 return false;
             }
-            ExportView(view, report, unit);
-            wm::PostMessage(hwnd, kStepDone, 0, 0);
+            ExportView(worker, view, report, unit);
+            step();
         }
         if (m_cancel) {
             DestroyReportObj(report);
@@ -258,7 +250,7 @@ void CExportProgress::Job()
                 break; // the document engine failed: the other units would fail alike
         }
     }
-    wm::PostMessage(hwnd, kJobEnded, 0, 0);
+    return !m_cancel;
 }
 
 } // namespace overtonia

@@ -3,7 +3,8 @@
 // The harmonic test's report export: one document per ticked unit, its summary followed by what each ticked
 // result view writes, or one comparison document; written on a worker thread behind the progress dialog.
 // The result views are windows, so the job has them write themselves on the user-interface thread and
-// waits; the dialog closes only after the job ended and was joined, also when the user cancels.
+// waits; the dialog closes only on the job's end, also when the user cancels, and the job is joined before
+// exec returns (or before the dialog goes, should its owner close while the job runs).
 
 #include <QDialog>
 
@@ -11,16 +12,16 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-namespace compat::winmsg {
-class QtWindow;
-}
+namespace views {
+class ProgressRun;
+class ProgressWorker;
+} // namespace views
 
 namespace overtonia {
 
@@ -61,10 +62,10 @@ public:
     bool Finished() const { return m_finished; }
 
 private:
-    void Job();
+    bool Job(const views::ProgressWorker& worker);
     void Step();
     void JobEnded();
-    bool ExportView(CBaseChart* view, void* report, int unit);
+    bool ExportView(const views::ProgressWorker& worker, CBaseChart* view, void* report, int unit);
 
     std::wstring m_base;
     std::vector<ExportUnit> m_units;
@@ -72,7 +73,8 @@ private:
     int m_steps = 1;
     std::atomic<bool> m_cancel{false};
     bool m_finished = false;
-    std::thread m_thread;
+    // The job's run while exec runs it.
+    views::ProgressRun* m_run = nullptr;
     mutable std::mutex m_lock; // guards the two lists below while the job runs
     std::vector<std::wstring> m_written;
     std::vector<std::wstring> m_problems;
@@ -81,7 +83,6 @@ private:
     QPushButton* m_ok;
     QPushButton* m_cancelButton;
     QPushButton* m_open;
-    std::unique_ptr<compat::winmsg::QtWindow> m_window;
 };
 
 } // namespace overtonia

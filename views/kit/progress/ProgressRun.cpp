@@ -27,7 +27,21 @@ ProgressRun::ProgressRun(QDialog& dialog) : m_dialog(&dialog), m_mailbox(std::ma
 ProgressRun::~ProgressRun()
 {
     // Exec joins; a run left without it (an exception on the dialog's thread) still stops its worker.
+    Join();
+}
+
+void ProgressRun::StopServing()
+{
+    // A worker waiting on a send is let go: nothing serves the mailbox while the worker is joined.
+    std::scoped_lock hold(m_sendLock);
+    m_joining = true;
+    m_sendChanged.notify_all();
+}
+
+void ProgressRun::Join()
+{
     m_cancel = true;
+    StopServing();
     if (m_worker.joinable())
         compat::winmsg::JoinServingSends([this] { m_worker.join(); });
 }
@@ -103,18 +117,12 @@ ProgressOutcome ProgressRun::Exec(const Work& work, const Ended& ended, const st
     else if (m_dialog)
         result = m_dialog->exec();
     const bool gone = m_dialog.isNull();
-    {
-        // A worker waiting on a send is let go: nothing serves the mailbox while the worker is joined.
-        std::scoped_lock hold(m_sendLock);
-        m_joining = true;
-        m_sendChanged.notify_all();
-    }
-    if (m_worker.joinable()) {
-        // A loop that ended before the work's end (the dialog gone) leaves nobody to watch the work.
-        if (!m_endDelivered)
-            m_cancel = true;
+    // A loop that ended before the work's end (the dialog gone) leaves nobody to watch the work.
+    if (!m_endDelivered)
+        m_cancel = true;
+    StopServing();
+    if (m_worker.joinable())
         compat::winmsg::JoinServingSends([this] { m_worker.join(); });
-    }
     // What the worker posted last is delivered before the run hands back.
     QCoreApplication::sendPostedEvents(m_mailbox.get(), QEvent::MetaCall);
     ProgressOutcome outcome = m_outcome;

@@ -82,6 +82,11 @@ public:
     bool Cancelled() const { return m_cancel.load(); }
     const std::atomic<bool>& CancelFlag() const { return m_cancel; }
 
+    // Asks the work to stop and waits for the worker, letting a send of its go and serving its
+    // window-message sends. A dialog that owns what the work uses calls it from its destructor, so that the
+    // worker has ended before the dialog's members go; Exec then finds the worker joined.
+    void Join();
+
     // Runs the dialog modally with work on a worker thread, as the header says; once per run. modal is the
     // dialog's modal loop (empty: its exec()); a dialog whose own exec() starts the run passes its base
     // class's. Returns when the worker has been joined.
@@ -91,6 +96,7 @@ private:
     friend class ProgressWorker;
     void Deliver(std::function<void()> call) const;
     bool DeliverAndWait(std::function<void()> call) const;
+    void StopServing();
 
     QPointer<QDialog> m_dialog;
     std::atomic<bool> m_cancel{false};

@@ -6,6 +6,7 @@
 #include "compat/module/DllLoader.h"
 #include "compat/winmsg/WinMsg.h"
 #include "compat/winmsg/qt/QtWindow.h"
+#include "views/kit/progress/ProgressRun.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -22,20 +23,40 @@ namespace {
 
 namespace winmsg = compat::winmsg;
 
-// The worker's steps reach the progress dialog as messages posted to its window; the worker touches no
-// widget.
+// The worker's steps reach the progress dialog as queued calls; the worker touches no widget.
 class PostedSteps final : public AnalysisProgress {
 public:
-    explicit PostedSteps(winmsg::HWND dialog) : m_dialog(dialog) {}
+    explicit PostedSteps(const AnalysisReports& reports) : m_reports(reports) {}
     void Started(uint32_t frames) override
     {
-        winmsg::PostMessage(m_dialog, CAnalysisProg::kTotalMessage, frames, 0);
+        m_reports.Post([d = m_reports.dialog, frames]() { d->Total(static_cast<int>(frames)); });
     }
-    void FrameDone() override { winmsg::PostMessage(m_dialog, CAnalysisProg::kStepMessage, 0, 0); }
+    void FrameDone() override { m_reports.Step(); }
 
 private:
-    winmsg::HWND m_dialog;
+    const AnalysisReports& m_reports;
 };
+
+// The run behind the analysis dialog both entry points share: the dialog closes on the work's end.
+int RunAnalysisDialog(QWidget* parent, bool cancellable,
+                      const std::function<bool(const std::atomic<bool>&, const AnalysisReports&)>& work)
+{
+    CAnalysisProg dialog(parent);
+    views::ProgressRun run(dialog);
+    dialog.SetActions({}, [&run, cancellable]() {
+        if (cancellable)
+            run.Cancel();
+    });
+    const views::ProgressOutcome outcome = run.Exec(
+        [&](const views::ProgressWorker& worker) {
+            const AnalysisReports reports{worker, &dialog};
+            return work(worker.CancelFlag(), reports);
+        },
+        [&dialog](const views::ProgressOutcome& end) {
+            end.end == views::ProgressEnd::Finished ? dialog.Finished() : dialog.Stopped();
+        });
+    return outcome.dialogResult;
+}
 
 } // namespace
 
@@ -74,30 +95,36 @@ std::wstring AskSavePath(const std::wstring& filter, const std::wstring& suffix,
     return chosen.empty() ? std::wstring() : chosen.front();
 }
 
+void AnalysisReports::Post(std::function<void()> call) const
+{
+    worker.Post(std::move(call));
+}
+
+void AnalysisReports::Step() const
+{
+    Post([d = dialog]() { d->Step(); });
+}
+
 int RunBehindProgress(
     QWidget* parent,
     const std::function<bool(const std::atomic<bool>& cancel, AnalysisProgress& steps)>& work)
 {
-    CAnalysisProg progress(parent);
-    std::atomic<bool> cancel{false};
-    const winmsg::HWND dialog = progress.Handle();
-    PostedSteps steps(dialog);
-    std::thread worker;
-    progress.SetActions(
-        [&]() {
-            worker = std::thread([&]() {
-                const bool finished = work(cancel, steps);
-                winmsg::PostMessage(
-                    dialog, finished ? CAnalysisProg::kFinishedMessage : CAnalysisProg::kStoppedMessage, 0,
-                    0);
-            });
-        },
-        [&cancel]() { cancel = true; });
-    const int result = progress.exec();
-    // The dialog ends only on the worker's own report, so the worker has nothing left but its return.
-    if (worker.joinable())
-        worker.join();
-    return result;
+    return RunAnalysisDialog(parent, true,
+                             [&](const std::atomic<bool>& cancel, const AnalysisReports& reports) {
+                                 PostedSteps steps(reports);
+                                 return work(cancel, steps);
+                             });
+}
+
+int RunBehindAnalysis(
+    QWidget* parent, int total, bool cancellable,
+    const std::function<bool(const std::atomic<bool>& cancel, const AnalysisReports&)>& work)
+{
+    return RunAnalysisDialog(parent, cancellable,
+                             [&](const std::atomic<bool>& cancel, const AnalysisReports& reports) {
+                                 reports.Post([d = reports.dialog, total]() { d->Total(total); });
+                                 return total > 0 && work(cancel, reports);
+                             });
 }
 
 CAnalysisProg::CAnalysisProg(QWidget* parent) : QDialog(parent)
@@ -248,17 +275,20 @@ void COrderSelected::accept()
 
 namespace {
 
-// The worker's steps reach the dialog as queued calls.
+// The worker's steps reach the dialog as queued calls of the run.
 class DialogSteps final : public ExportSteps {
 public:
-    explicit DialogSteps(CNumericProgress* dialog) : m_dialog(dialog) {}
+    DialogSteps(const views::ProgressWorker& worker, CNumericProgress* dialog)
+        : m_worker(worker), m_dialog(dialog)
+    {
+    }
     void Step() override
     {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
+        m_worker.Post([d = m_dialog]() { d->Step(); });
     }
 
 private:
+    const views::ProgressWorker& m_worker;
     CNumericProgress* m_dialog;
 };
 
@@ -306,9 +336,10 @@ CNumericProgress::CNumericProgress(std::shared_ptr<const FrameTableContent> cont
 
 CNumericProgress::~CNumericProgress()
 {
+    // The export uses the dialog's cancel flag: it has ended before the flag goes.
     m_cancel = true;
-    if (m_worker.joinable())
-        m_worker.join();
+    if (m_run)
+        m_run->Join();
 }
 
 int CNumericProgress::exec()
@@ -316,26 +347,26 @@ int CNumericProgress::exec()
     // A third of the way into the parent's client area.
     if (QWidget* owner = parentWidget())
         move(owner->mapToGlobal(QPoint(owner->width() / 3, owner->height() / 3)));
-    // The worker starts once the dialog runs, so that its first report finds the dialog up.
-    QTimer::singleShot(0, this, [this]() {
-        if (m_worker.joinable())
-            return;
-        m_worker = std::thread([this]() {
-            DialogSteps steps(this);
-            ExportResult result;
-            try {
-                result = ExportFrameTable(m_content, m_template, m_target, m_cancel, &steps, m_saveCancelled);
-            } catch (const std::exception&) {
-                result = {ExportStatus::SaveFailed};
-            }
-            QMetaObject::invokeMethod(
-                this, [this, result]() { Finished(result); }, Qt::QueuedConnection);
-        });
-    });
-    const int answer = QDialog::exec();
-    if (m_worker.joinable())
-        m_worker.join();
-    return answer;
+    views::ProgressRun run(*this);
+    m_run = &run;
+    ExportResult result;
+    // The work reads copies of the export's settings; the cancel flag is the export's own, so that a cancel
+    // asked before the run starts holds.
+    const views::ProgressOutcome outcome = run.Exec(
+        [&, content = m_content, templatePath = m_template, target = m_target,
+         saveCancelled = m_saveCancelled](const views::ProgressWorker& worker) {
+            DialogSteps steps(worker, this);
+            result = ExportFrameTable(content, templatePath, target, m_cancel, &steps, saveCancelled);
+            return true;
+        },
+        [this, &result](const views::ProgressOutcome& end) {
+            Finished(end.end == views::ProgressEnd::Failed ? ExportResult{ExportStatus::SaveFailed} : result);
+        },
+        [this]() { return QDialog::exec(); });
+    if (outcome.dialogGone)
+        return QDialog::Rejected;
+    m_run = nullptr;
+    return outcome.dialogResult;
 }
 
 void CNumericProgress::reject()

@@ -26,6 +26,11 @@ class QtWindow;
 struct WindowHandle;
 } // namespace compat::winmsg
 
+namespace views {
+class ProgressRun;
+class ProgressWorker;
+} // namespace views
+
 namespace tabulon {
 
 // Modal while a worker runs: the start action runs when the dialog opens (it starts the worker), the
@@ -80,11 +85,28 @@ ITools* LoadImportTool(const std::string& library, std::unique_ptr<dll_loader>& 
 std::wstring AskSavePath(const std::wstring& filter, const std::wstring& suffix, const std::wstring& name);
 
 // Runs work on a worker thread behind a modal analysis progress dialog: work gets the cancel flag the
-// dialog's cancel button sets and the steps to report (posted to the dialog's window), and says
-// whether it went through. Returns the dialog's result: 1 finished, 2 stopped.
+// dialog's cancel button sets and the steps to report (queued to the dialog), and says whether it went
+// through. Returns the dialog's result: 1 finished, 2 stopped.
 int RunBehindProgress(
     QWidget* parent,
     const std::function<bool(const std::atomic<bool>& cancel, AnalysisProgress& steps)>& work);
+
+// A worker's reports to the analysis progress dialog: queued calls on the window thread, each behind the
+// ones before, that run only while the dialog exists.
+struct AnalysisReports {
+    const views::ProgressWorker& worker;
+    CAnalysisProg* dialog;
+    void Post(std::function<void()> call) const;
+    void Step() const;
+};
+
+// Runs work behind the modal analysis progress dialog over total steps (nothing runs for a total of 0 or
+// less); the cancel button sets the flag only for a cancellable run. The dialog closes on the work's end,
+// after its last report; the worker is joined before this returns. Returns the dialog's result: 1 finished,
+// 2 stopped.
+int RunBehindAnalysis(
+    QWidget* parent, int total, bool cancellable,
+    const std::function<bool(const std::atomic<bool>& cancel, const AnalysisReports&)>& work);
 
 // Ten lists of the orders 0 .. maximum, starting at 0 .. 9; OK gives the ten chosen orders in list order.
 class COrderSelected final : public QDialog {
@@ -133,7 +155,8 @@ private:
     bool m_finished = false;
     ExportResult m_result;
     std::atomic<bool> m_cancel{false};
-    std::thread m_worker;
+    // The export's run while the dialog runs it.
+    views::ProgressRun* m_run = nullptr;
     QProgressBar* m_bar;
     QLabel* m_doneLabel;
     QLabel* m_percent;

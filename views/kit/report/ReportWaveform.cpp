@@ -53,45 +53,6 @@ struct Point {
     bool join;
 };
 
-// The worker's reports reach the dialog (and through it the display) as queued calls.
-struct Reports {
-    CAnalysisProg* dialog;
-    void Post(std::function<void()> f) const
-    {
-        QMetaObject::invokeMethod(dialog, std::move(f), Qt::QueuedConnection);
-    }
-    void Step() const
-    {
-        Post([d = dialog]() { d->Step(); });
-    }
-};
-
-// Runs work on a worker behind the modal progress dialog; the worker is joined once the dialog has closed.
-// The cancel button sets the flag only for a cancellable run.
-void RunBehindDialog(QWidget* parent, int total, bool cancellable,
-                     const std::function<bool(const std::atomic<bool>&, const Reports&)>& work)
-{
-    CAnalysisProg dialog(parent);
-    std::atomic<bool> cancel{false};
-    std::thread worker;
-    const Reports reports{&dialog};
-    dialog.SetActions(
-        [&]() {
-            worker = std::thread([&]() {
-                reports.Post([d = &dialog, total]() { d->Total(total); });
-                const bool finished = work(cancel, reports);
-                reports.Post([d = &dialog, finished]() { finished ? d->Finished() : d->Stopped(); });
-            });
-        },
-        [&cancel, cancellable]() {
-            if (cancellable)
-                cancel = true;
-        });
-    dialog.exec();
-    if (worker.joinable())
-        worker.join();
-}
-
 // A private copy of one frame's samples: the elements' (U, I) pairs and the motor's (speed, torque).
 struct FrameSamples {
     std::unique_ptr<tracepane::QWSampleData> elements;
@@ -436,8 +397,8 @@ void CWaveformDisplay::Fill(const std::vector<std::pair<int, int>>& items, bool 
     const std::vector<int> frames = m_frames;
     const double interval = m_interval;
     const int elementCount = source && source->GetFileInfo() ? ElementCountOf(source->GetFileInfo()) : 0;
-    RunBehindDialog(
-        m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const Reports& reports) {
+    RunBehindAnalysis(
+        m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const AnalysisReports& reports) {
             if (total == 0 || !source)
                 return false;
             for (size_t i = 0; i < frames.size(); ++i) {
@@ -731,8 +692,8 @@ void CIECPowerWaveDisplay::Fill(const std::vector<std::pair<int, int>>& items, b
     m_lastTotal = total;
     QW_multi_file_reader* source = m_source;
     const std::vector<int> frames = m_frames;
-    RunBehindDialog(
-        m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const Reports& reports) {
+    RunBehindAnalysis(
+        m_window, total, cancellable, [&](const std::atomic<bool>& cancel, const AnalysisReports& reports) {
             if (total == 0 || !source)
                 return false;
             for (const int h : frames) {

@@ -44,24 +44,6 @@ namespace {
 const wchar_t kNoDataText[] = L"当前无有效数据文件,请重新导入文件！";
 
 // The worker's steps reach the progress dialog as queued calls; the worker touches no widget.
-class DialogProgress final : public AnalysisProgress {
-public:
-    explicit DialogProgress(CAnalysisProg* dialog) : m_dialog(dialog) {}
-    void Started(uint32_t frames) override
-    {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog, frames]() { d->Total(static_cast<int>(frames)); }, Qt::QueuedConnection);
-    }
-    void FrameDone() override
-    {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
-    }
-
-private:
-    CAnalysisProg* m_dialog;
-};
-
 struct ReleaseString {
     void operator()(ConfigString* s) const
     {
@@ -589,27 +571,12 @@ bool TabulonView::SetDataSource()
                            winmsg::MB_OK | winmsg::MB_ICONINFORMATION);
         return false;
     }
-    CAnalysisProg progress(m_window);
-    std::atomic<bool> cancel{false};
-    std::thread worker;
-    DialogProgress steps(&progress);
     QwReaderRef reader = m_reader;
     const ItemConfiguration& config = *m_config;
-    progress.SetActions(
-        [&]() {
-            worker = std::thread([&, reader]() {
-                const bool finished =
-                    RunAnalysis(*reader, config, *content, cancel, &steps, m_profile.csvRanges);
-                QMetaObject::invokeMethod(
-                    &progress,
-                    [&progress, finished]() { finished ? progress.Finished() : progress.Stopped(); },
-                    Qt::QueuedConnection);
-            });
-        },
-        [&cancel]() { cancel = true; });
-    const int result = progress.exec();
-    if (worker.joinable())
-        worker.join();
+    const int result =
+        RunBehindProgress(m_window, [&, reader](const std::atomic<bool>& cancel, AnalysisProgress& steps) {
+            return RunAnalysis(*reader, config, *content, cancel, &steps, m_profile.csvRanges);
+        });
     if (result != QDialog::Accepted)
         return false;
     m_table->Model()->SetContent(std::move(content));

@@ -6,6 +6,7 @@
 #include "chart/Plotsmith.h"
 #include "compat/winmsg/WinMsg.h"
 #include "views/kit/report/Dialogs.h"
+#include "views/kit/progress/ProgressRun.h"
 
 #include <QMetaObject>
 #include <QVBoxLayout>
@@ -41,43 +42,40 @@ void Copy(const std::wstring& from, wchar_t (&to)[100])
 // taken it.
 class DialogTrendSink final : public TrendRunSink {
 public:
-    DialogTrendSink(CAnalysisProg* dialog, CPMDriftline* model, bool sendLast,
-                    const std::function<void(uint32_t)>& observer)
-        : m_dialog(dialog), m_model(model), m_sendLast(sendLast), m_observer(observer)
+    DialogTrendSink(const views::ProgressWorker& worker, CAnalysisProg* dialog, CPMDriftline* model,
+                    bool sendLast, const std::function<void(uint32_t)>& observer)
+        : m_worker(worker), m_dialog(dialog), m_model(model), m_sendLast(sendLast), m_observer(observer)
     {
     }
     void Started(uint32_t frames) override
     {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog, frames]() { d->Total(static_cast<int>(frames)); }, Qt::QueuedConnection);
+        m_worker.Post([d = m_dialog, frames]() { d->Total(static_cast<int>(frames)); });
     }
     void Frame() override
     {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog]() { d->Step(); }, Qt::QueuedConnection);
+        m_worker.Post([d = m_dialog]() { d->Step(); });
         ++m_frames;
         if (m_observer)
             m_observer(m_frames);
     }
     void Points(std::vector<TrendPoint> points, const std::array<std::wstring, kTrendCount>& units) override
     {
-        QMetaObject::invokeMethod(
-            m_dialog, [m = m_model, p = std::move(points), units]() { m->AddTrendPoints(p, units); },
-            Qt::QueuedConnection);
+        m_worker.Post([m = m_model, p = std::move(points), units]() { m->AddTrendPoints(p, units); });
     }
     void Finished() override
     {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog]() { d->Finished(); },
-            m_sendLast ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
+        if (m_sendLast)
+            m_worker.Send([d = m_dialog]() { d->Finished(); });
+        else
+            m_worker.Post([d = m_dialog]() { d->Finished(); });
     }
     void Stopped() override
     {
-        QMetaObject::invokeMethod(
-            m_dialog, [d = m_dialog]() { d->Stopped(); }, Qt::QueuedConnection);
+        m_worker.Post([d = m_dialog]() { d->Stopped(); });
     }
 
 private:
+    const views::ProgressWorker& m_worker;
     CAnalysisProg* m_dialog;
     CPMDriftline* m_model;
     bool m_sendLast;
@@ -879,15 +877,20 @@ bool CPMDriftline::Start(QWidget* parent)
             run.push_back({t, entries[t].element, entries[t].item, entries[t].order});
 
     CAnalysisProg progress(parent);
-    DialogTrendSink sink(&progress, this, plan.sendLast, m_frameObserver);
-    std::atomic<bool> cancel{false};
-    std::thread worker;
-    progress.SetActions([&]() { worker = std::thread([&]() { plan.run(run, cancel, sink); }); },
-                        [&cancel]() { cancel = true; });
-    const int result = progress.exec();
-    // The worker is joined only now that the dialog is closed: its last report may be a send.
-    if (worker.joinable())
-        worker.join();
+    views::ProgressRun runner(progress);
+    progress.SetActions({}, [&runner]() { runner.Cancel(); });
+    // The trend run reports its own end (the last report a send where the plan says so); a run that threw
+    // closes the dialog as stopped.
+    const views::ProgressOutcome outcome = runner.Exec(
+        [&](const views::ProgressWorker& worker) {
+            DialogTrendSink sink(worker, &progress, this, plan.sendLast, m_frameObserver);
+            return plan.run(run, worker.CancelFlag(), sink);
+        },
+        [&progress](const views::ProgressOutcome& end) {
+            if (end.end == views::ProgressEnd::Failed)
+                progress.Stopped();
+        });
+    const int result = outcome.dialogResult;
 
     for (int t = 0; t < kTrendCount; ++t) {
         if (m_s.trendSlots[t].series < 0)

@@ -8,6 +8,7 @@
 #include "views/kit/report/ChartSnapshot.h"
 #include "views/kit/report/Dialogs.h"
 #include "views/kit/report/ExportProgress.h"
+#include "views/kit/progress/ProgressRun.h"
 
 #include <QDialog>
 #include <QGroupBox>
@@ -150,13 +151,14 @@ std::wstring CaptureTrendSeries(chart::IChartform* chart, chart::IWaveRow* row, 
 void RunTrendExportWorker(CExportProgress* progress, std::function<void()> work, std::function<void()> cancel,
                           const std::wstring& path)
 {
-    std::thread worker;
-    progress->SetActions([&worker, &work]() { worker = std::thread(work); }, std::move(cancel),
-                         [path]() { winmsg::OpenDocument(path); });
-    progress->exec();
-    // The dialog closes only after the worker's last report; a box the worker still asks is answered here.
-    if (worker.joinable())
-        winmsg::JoinServingSends([&worker]() { worker.join(); });
+    // The work reports to the dialog itself and its last report finishes it; the run joins the worker once
+    // the dialog has closed, answering a box the worker still asks.
+    views::ProgressRun run(*progress);
+    progress->SetActions({}, std::move(cancel), [path]() { winmsg::OpenDocument(path); });
+    run.Exec([&work](const views::ProgressWorker&) {
+        work();
+        return true;
+    });
 }
 
 TrendExportOutcome FinishTrendExport(CExportProgress* progress, bool collected, bool written, bool cancelled,

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -186,6 +187,41 @@ TEST(ProgressRun, DialogDestroyedWithItsOwnerStopsTheWorkAndGetsNothingMore)
     EXPECT_TRUE(sawCancel);
     EXPECT_FALSE(lateCallRan);
     EXPECT_FALSE(endRan);
+}
+
+// A dialog whose members the work uses: it joins the work from its destructor.
+class OwningDialog final : public QDialog {
+public:
+    explicit OwningDialog(QWidget* owner) : QDialog(owner) {}
+    ~OwningDialog() override
+    {
+        if (run)
+            run->Join();
+    }
+    views::ProgressRun* run = nullptr;
+    std::atomic<int> frames{0};
+};
+
+TEST(ProgressRun, DialogThatOwnsTheWorksDataJoinsItBeforeItsMembersGo)
+{
+    auto* owner = new QWidget;
+    auto* dialog = new OwningDialog(owner);
+    views::ProgressRun run(*dialog);
+    dialog->run = &run;
+    std::atomic<bool> stoppedByJoin{false};
+    const views::ProgressOutcome outcome = run.Exec(
+        [&, d = dialog](const views::ProgressWorker& worker) {
+            worker.Post([owner]() { delete owner; });
+            // The work reads the dialog's members until it is told to stop; the dialog waits for that.
+            const auto until = std::chrono::steady_clock::now() + 20s;
+            while (!worker.Cancelled() && std::chrono::steady_clock::now() < until)
+                d->frames.fetch_add(1);
+            stoppedByJoin = worker.Cancelled();
+            return false;
+        },
+        {});
+    EXPECT_TRUE(outcome.dialogGone);
+    EXPECT_TRUE(stoppedByJoin);
 }
 
 } // namespace
