@@ -24,6 +24,7 @@
 #include "chart/ILabelManager.h"
 #include "chart/IViewport.h"
 #include "views/Tabulon_Qw75/ChartTables.h"
+#include "views/Tabulon_Qw75/ReportChartPane.h"
 
 #include <array>
 #include <atomic>
@@ -133,12 +134,9 @@ private:
     int m_row = -1;
 };
 
-class CWaveformDisplay final {
+class CWaveformDisplay final : public ReportChartPane {
 public:
     explicit CWaveformDisplay(Qw75ChartTables& tables);
-    ~CWaveformDisplay();
-    CWaveformDisplay(const CWaveformDisplay&) = delete;
-    CWaveformDisplay& operator=(const CWaveformDisplay&) = delete;
 
     bool CreateChart(QWidget* parent);
     void Reset();
@@ -151,9 +149,6 @@ public:
     // The label texts of row `row` (only row 0 exists).
     void FormatLabel(int row, int kind, chart::LabelValues values, chart::LabelText* text);
 
-    chart::IChartform* Chart() const { return m_chart; }
-    chart::IWaveRow* Row() const { return m_row; }
-    QWidget* Window() const { return m_window; }
     int ChannelId(int i, int j) const { return m_ids[static_cast<size_t>(2 * i + j)]; }
     const std::wstring& Caption(int i, int j) const { return m_captions[static_cast<size_t>(2 * i + j)]; }
     int LastTotal() const { return m_lastTotal; }
@@ -167,12 +162,6 @@ private:
     bool SelectAxisChannel(int id);
     bool FindPair(int id, int& i, int& j) const;
 
-    Qw75ChartTables& m_tables;
-    chart::IChartform* m_chart = nullptr;
-    chart::IWaveRow* m_row = nullptr;
-    QWidget* m_window = nullptr;
-    Qw75FrameSource* m_source = nullptr;
-    std::vector<int> m_frames;
     int m_axisChannel = 0;
     int m_lastTotal = 0;
     std::array<int, 28> m_ids;
@@ -314,12 +303,9 @@ private:
     CIECPowerWaveDisplay* m_owner = nullptr;
 };
 
-class CIECPowerWaveDisplay final {
+class CIECPowerWaveDisplay final : public ReportChartPane {
 public:
     explicit CIECPowerWaveDisplay(Qw75ChartTables& tables);
-    ~CIECPowerWaveDisplay();
-    CIECPowerWaveDisplay(const CIECPowerWaveDisplay&) = delete;
-    CIECPowerWaveDisplay& operator=(const CIECPowerWaveDisplay&) = delete;
 
     bool CreateChart(QWidget* parent);
     // The pane's reset on entering the mode: every channel removed.
@@ -332,9 +318,6 @@ public:
     bool FormatChannelValue(int id, std::wstring& text, double value) const;
     bool SelectAxisChannel(int id);
 
-    chart::IChartform* Chart() const { return m_chart; }
-    chart::IWaveRow* Row() const { return m_row; }
-    QWidget* Window() const { return m_window; }
     int ChannelId(int i, int j) const { return m_ids[static_cast<size_t>(4 * i + j)]; }
 
 private:
@@ -344,12 +327,6 @@ private:
     void ApplyYRanges();
     void FitXRange();
 
-    Qw75ChartTables& m_tables;
-    chart::IChartform* m_chart = nullptr;
-    chart::IWaveRow* m_row = nullptr;
-    QWidget* m_window = nullptr;
-    Qw75FrameSource* m_source = nullptr;
-    std::vector<int> m_frames;
     int m_axisChannel = 0;
     std::array<int, 28> m_ids;
     std::array<std::pair<double, double>, 28> m_extents;
@@ -371,12 +348,9 @@ private:
     CFlickerIFSView* m_owner = nullptr;
 };
 
-class CFlickerIFSView final {
+class CFlickerIFSView final : public ReportChartPane {
 public:
     explicit CFlickerIFSView(Qw75ChartTables& tables);
-    ~CFlickerIFSView();
-    CFlickerIFSView(const CFlickerIFSView&) = delete;
-    CFlickerIFSView& operator=(const CFlickerIFSView&) = delete;
 
     bool CreateChart(QWidget* parent);
     void Reset();
@@ -386,22 +360,12 @@ public:
     int CountChannels() const;
     bool SelectAxisChannel(int id);
 
-    chart::IChartform* Chart() const { return m_chart; }
-    chart::IWaveRow* Row() const { return m_row; }
-    QWidget* Window() const { return m_window; }
-
 private:
     void Load(const std::vector<int>& elements, bool cancellable);
     void ApplyYRanges();
     void FitXRange();
     void UpdateCaptions();
 
-    Qw75ChartTables& m_tables;
-    chart::IChartform* m_chart = nullptr;
-    chart::IWaveRow* m_row = nullptr;
-    QWidget* m_window = nullptr;
-    Qw75FrameSource* m_source = nullptr;
-    std::vector<int> m_frames;
     CIFSLabelSetter m_labels;
 };
 
@@ -411,12 +375,10 @@ public:
                     int reason) override;
 };
 
-class CFlickerCPFView {
+class CFlickerCPFView : public ReportChartPane {
 public:
     explicit CFlickerCPFView(Qw75ChartTables& tables);
     ~CFlickerCPFView();
-    CFlickerCPFView(const CFlickerCPFView&) = delete;
-    CFlickerCPFView& operator=(const CFlickerCPFView&) = delete;
 
     bool CreateChart(QWidget* parent);
     void Reset();
@@ -437,9 +399,6 @@ public:
             m_worker.join();
     }
 
-    chart::IChartform* Chart() const { return m_chart; }
-    chart::IWaveRow* Row() const { return m_row; }
-    QWidget* Window() const { return m_window; }
     Qw75FrameSource* Source() const { return m_source; }
     int Frame() const { return m_frame; }
 
@@ -447,11 +406,6 @@ private:
     void StartWorker();
     void StopWorker();
 
-    Qw75ChartTables& m_tables;
-    chart::IChartform* m_chart = nullptr;
-    chart::IWaveRow* m_row = nullptr;
-    QWidget* m_window = nullptr;
-    Qw75FrameSource* m_source = nullptr;
     int m_frame = -1;
     CCPFLabelSetter m_labels;
     std::thread m_worker;
