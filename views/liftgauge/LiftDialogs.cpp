@@ -572,9 +572,8 @@ int CWaitDlg::exec()
     m_bar->setValue(0);
     m_text->setText(QStringLiteral("正在进行数据分析:"));
     // The job's own last report closes the dialog; the run joins it, serving what it still sends.
-    views::ProgressRun run(*this);
-    m_run = &run;
-    const views::ProgressOutcome outcome = run.Exec(
+    return views::ProgressRun::ExecDialog(
+        *this, m_run,
         [this](const views::ProgressWorker&) {
             if (m_job) {
                 m_running = true;
@@ -584,10 +583,6 @@ int CWaitDlg::exec()
             return true;
         },
         {}, [this]() { return QDialog::exec(); });
-    if (outcome.dialogGone)
-        return QDialog::Rejected;
-    m_run = nullptr;
-    return outcome.dialogResult;
 }
 
 void CWaitDlg::reject()

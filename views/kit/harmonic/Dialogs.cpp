@@ -223,19 +223,14 @@ int CWaitDlg::exec()
     m_bar->setRange(0, m_steps);
     m_bar->setValue(0);
     // The job's own last message closes the dialog; a dialog without a job is closed by its owner.
-    views::ProgressRun run(*this);
-    m_run = &run;
-    const views::ProgressOutcome outcome = run.Exec(
+    return views::ProgressRun::ExecDialog(
+        *this, m_run,
         [this](const views::ProgressWorker&) {
             if (m_job)
                 m_job();
             return true;
         },
         {}, [this]() { return QDialog::exec(); });
-    if (outcome.dialogGone)
-        return QDialog::Rejected;
-    m_run = nullptr;
-    return outcome.dialogResult;
 }
 
 void CWaitDlg::Step()

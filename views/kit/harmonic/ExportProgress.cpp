@@ -102,16 +102,10 @@ int CExportProgress::exec()
     }
     m_bar->setRange(0, m_steps);
     m_bar->setValue(0);
-    views::ProgressRun run(*this);
-    m_run = &run;
     // The dialog leaves its loop only on the job's end, so the run's join does not wait on it.
-    const views::ProgressOutcome outcome =
-        run.Exec([this](const views::ProgressWorker& worker) { return Job(worker); },
-                 [this](const views::ProgressOutcome&) { JobEnded(); }, [this]() { return QDialog::exec(); });
-    if (outcome.dialogGone)
-        return QDialog::Rejected;
-    m_run = nullptr;
-    return outcome.dialogResult;
+    return views::ProgressRun::ExecDialog(
+        *this, m_run, [this](const views::ProgressWorker& worker) { return Job(worker); },
+        [this](const views::ProgressOutcome&) { JobEnded(); }, [this]() { return QDialog::exec(); });
 }
 
 void CExportProgress::reject()

@@ -131,4 +131,16 @@ ProgressOutcome ProgressRun::Exec(const Work& work, const Ended& ended, const st
     return outcome;
 }
 
+int ProgressRun::ExecDialog(QDialog& dialog, ProgressRun*& slot, const Work& work, const Ended& ended,
+                            const std::function<int()>& modal)
+{
+    ProgressRun run(dialog);
+    slot = &run;
+    const ProgressOutcome outcome = run.Exec(work, ended, modal);
+    if (outcome.dialogGone)
+        return QDialog::Rejected;
+    slot = nullptr;
+    return outcome.dialogResult;
+}
+
 } // namespace views

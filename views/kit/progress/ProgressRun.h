@@ -92,6 +92,12 @@ public:
     // class's. Returns when the worker has been joined.
     ProgressOutcome Exec(const Work& work, const Ended& ended = {}, const std::function<int()>& modal = {});
 
+    // For a dialog whose own exec() runs work: slot (the dialog's member) holds the run while it runs, so
+    // that the dialog's destructor can Join it; modal is the dialog's base class's loop. Returns the dialog's
+    // result, Rejected when it was destroyed meanwhile (slot is then left alone).
+    static int ExecDialog(QDialog& dialog, ProgressRun*& slot, const Work& work, const Ended& ended,
+                          const std::function<int()>& modal);
+
 private:
     friend class ProgressWorker;
     void Deliver(std::function<void()> call) const;

@@ -347,12 +347,11 @@ int CNumericProgress::exec()
     // A third of the way into the parent's client area.
     if (QWidget* owner = parentWidget())
         move(owner->mapToGlobal(QPoint(owner->width() / 3, owner->height() / 3)));
-    views::ProgressRun run(*this);
-    m_run = &run;
     ExportResult result;
     // The work reads copies of the export's settings; the cancel flag is the export's own, so that a cancel
     // asked before the run starts holds.
-    const views::ProgressOutcome outcome = run.Exec(
+    return views::ProgressRun::ExecDialog(
+        *this, m_run,
         [&, content = m_content, templatePath = m_template, target = m_target,
          saveCancelled = m_saveCancelled](const views::ProgressWorker& worker) {
             DialogSteps steps(worker, this);
@@ -363,10 +362,6 @@ int CNumericProgress::exec()
             Finished(end.end == views::ProgressEnd::Failed ? ExportResult{ExportStatus::SaveFailed} : result);
         },
         [this]() { return QDialog::exec(); });
-    if (outcome.dialogGone)
-        return QDialog::Rejected;
-    m_run = nullptr;
-    return outcome.dialogResult;
 }
 
 void CNumericProgress::reject()

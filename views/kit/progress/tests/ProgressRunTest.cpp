@@ -206,10 +206,9 @@ TEST(ProgressRun, DialogThatOwnsTheWorksDataJoinsItBeforeItsMembersGo)
 {
     auto* owner = new QWidget;
     auto* dialog = new OwningDialog(owner);
-    views::ProgressRun run(*dialog);
-    dialog->run = &run;
     std::atomic<bool> stoppedByJoin{false};
-    const views::ProgressOutcome outcome = run.Exec(
+    const int result = views::ProgressRun::ExecDialog(
+        *dialog, dialog->run,
         [&, d = dialog](const views::ProgressWorker& worker) {
             worker.Post([owner]() { delete owner; });
             // The work reads the dialog's members until it is told to stop; the dialog waits for that.
@@ -219,8 +218,8 @@ TEST(ProgressRun, DialogThatOwnsTheWorksDataJoinsItBeforeItsMembersGo)
             stoppedByJoin = worker.Cancelled();
             return false;
         },
-        {});
-    EXPECT_TRUE(outcome.dialogGone);
+        {}, [d = dialog]() { return d->QDialog::exec(); });
+    EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(stoppedByJoin);
 }
 
