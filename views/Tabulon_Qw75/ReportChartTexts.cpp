@@ -3,7 +3,7 @@
 #include "app/device/CQwInfo.h"
 #include "app/device/QwInfoLayout.h"
 #include "base/bytes/Codec.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/core/Qw75Reader.h"
 #include "views/Tabulon_Qw75/ReportChartParts.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include "data/CQwDataContainer.h"
 #include "data/Qw75Catalogue.h"
 #include "data/Qw75UpdateData.h"
-#include "views/Tabulon/Dialogs.h"
-#include "views/Tabulon/core/Qw75Reader.h"
+#include "views/kit/report/Dialogs.h"
+#include "views/kit/report/core/Qw75Reader.h"
 #include "views/Tabulon_Qw75/ChartLists.h"
 #include "views/Tabulon_Qw75/ReportChartParts.h"
 
