@@ -313,3 +313,116 @@ TEST(OneKeyCfgInput, ElementSpansAndNumberChecks)
     EXPECT_TRUE(settlekeeper::IsAllDigits(L""));
     EXPECT_FALSE(settlekeeper::IsAllDigits(L"12a"));
 }
+
+TEST(OneKeyCfgFile, EveryFieldGoesOutAndComesBackAsTheFileHoldsIt)
+{
+    // Every field of the file set apart from its default, so that a field written under another name, in
+    // another place or not at all shows in the text, and one read into another field shows in the record.
+    OneKeyCfgRecord record;
+    record.wiringVec = {3, 1, 0};
+    record.totalChannelNum = 5;
+    record.wiringCompWay = {1, 2, 0, 1, 2, 0, 1};
+    record.wiringCompSwitch = 1;
+    record.wiringIndependent = 1;
+    record.scalSwitchState = 1;
+    record.PTValue = {1.5, 2, 3, 4, 5, 6, 7.25};
+    record.CTValue = {10, 20, 30, 40, 50, 60, 70};
+    record.SFValue = {0.5, 0.25, 1, 1, 1, 1, 2};
+    record.scalRatioValue = {100, 200, 300, 400, 500, 600, 700};
+    record.syncType = {0, 1, 2, 3, 4, 5, 6};
+    record.updateRate = 2000;
+    record.VRange = {15, 30, 60, 150, 300, 600, 1000};
+    record.CRange = {0.5, 1, 2, 5, 10, 20, 50};
+    record.ExtRange = {0.05f, 0.1f, 0.25, 0.5, 1, 2, 5}; // floats, written as the doubles they are
+    record.ExtSwitchState = {1, 0, 1, 0, 1, 0, 1};
+    record.C50ARangeType = {0, 1, 0, 1, 0, 1, 0};
+    for (int e = 0; e < settlekeeper::kElements; ++e) {
+        record.VRangeCfg[e] = {15, static_cast<float>(30 * (e + 1))};
+        record.CRangeCfg[e] = {static_cast<float>(e + 1)};
+        record.ExtRangeCfg[e] = {};
+    }
+    record.ExtRangeCfg[2] = {0.5, 1, 2};
+    record.VLineFilter = {0, 1, 2, -1, 0, 1, 2};
+    record.CLineFilter = {2, 1, 0, -1, 2, 1, 0};
+    record.VFreqFilter = {1, 0, 1, 0, 1, 0, 1};
+    record.CFreqFilter = {0, 1, 0, 1, 0, 1, 0};
+    record.VDigitalFilter = {100, 200, 300, 400, 500, 600, 700.5};
+    record.CDigitalFilter = {1000, 2000, 3000, 4000, 5000, 6000, 7000};
+    record.minOrder = 1;
+    record.maxOrder = 50;
+    record.thdTypeExpress = 1;
+    record.baseWaveSwitchState = 1;
+    record.PLL1Source = 2;
+    record.PLL1MinOrder = 2;
+    record.PLL1MaxOrder = 40;
+    record.PLL1ThdTypeExpress = 1;
+    record.PLL2Source = 3;
+    record.PLL2MinOrder = 3;
+    record.PLL2MaxOrder = 30;
+    record.PLL2ThdTypeExpress = 1;
+    record.harmGroup = {1, 2, 1, 2, 1, 2, 1};
+
+    const auto lists = [](const char* name, const std::function<std::string(int)>& values) {
+        std::string out = std::string("\t\t<") + name + "S>\n";
+        for (int e = 0; e < 7; ++e)
+            out += std::string("\t\t\t<") + name + " " + name + "Vec=\"" + values(e) + "\" />\n";
+        return out + "\t\t</" + name + "S>\n";
+    };
+    const std::string expected =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<OneKeyCfg>\n"
+        "\t<WirePage wiringVec=\"3,1,0\" totalChannelNum=\"5\" wiringCompWay=\"1,2,0,1,2,0,1\" "
+        "wiringCompSwitch=\"1\" wiringIndependent=\"1\" />\n"
+        "\t<ScalingPage scalSwitchState=\"1\" "
+        "PTValue=\"1.50000,2.00000,3.00000,4.00000,5.00000,6.00000,7.25000\" "
+        "CTValue=\"10.00000,20.00000,30.00000,40.00000,50.00000,60.00000,70.00000\" "
+        "SFValue=\"0.50000,0.25000,1.00000,1.00000,1.00000,1.00000,2.00000\" "
+        "scalRatioValue=\"100.00000,200.00000,300.00000,400.00000,500.00000,600.00000,700.00000\" />\n"
+        "\t<SyncPage syncType=\"0,1,2,3,4,5,6\" />\n"
+        "\t<UpdateRatePage updateRate=\"2000\" />\n"
+        "\t<RangePage VRange=\"15.00000,30.00000,60.00000,150.00000,300.00000,600.00000,1000.00000\" "
+        "CRange=\"0.50000,1.00000,2.00000,5.00000,10.00000,20.00000,50.00000\" "
+        "ExtRange=\"0.05000,0.10000,0.25000,0.50000,1.00000,2.00000,5.00000\" "
+        "ExtSwitchState=\"1,0,1,0,1,0,1\" C50ARangeType=\"0,1,0,1,0,1,0\">\n" +
+        lists("VRangeCfg", [](int e) { return "15.00000," + std::to_string(30 * (e + 1)) + ".00000"; }) +
+        lists("CRangeCfg", [](int e) { return std::to_string(e + 1) + ".00000"; }) +
+        lists("ExtRangeCfg",
+              [](int e) { return e == 2 ? std::string("0.50000,1.00000,2.00000") : std::string(); }) +
+        "\t</RangePage>\n"
+        "\t<FilterPage VLineFilter=\"0,1,2,-1,0,1,2\" CLineFilter=\"2,1,0,-1,2,1,0\" "
+        "VFreqFilter=\"1,0,1,0,1,0,1\" CFreqFilter=\"0,1,0,1,0,1,0\" "
+        "VDigitalFilter=\"100.00000,200.00000,300.00000,400.00000,500.00000,600.00000,700.50000\" "
+        "CDigitalFilter=\"1000.00000,2000.00000,3000.00000,4000.00000,5000.00000,6000.00000,7000.00000\" />\n"
+        "\t<HarmicPage minOrder=\"1\" maxOrder=\"50\" thdTypeExpress=\"1\" baseWaveSwitchState=\"1\" "
+        "PLL1Source=\"2\" PLL1MinOrder=\"2\" PLL1MaxOrder=\"40\" PLL1ThdTypeExpress=\"1\" PLL2Source=\"3\" "
+        "PLL2MinOrder=\"3\" PLL2MaxOrder=\"30\" PLL2ThdTypeExpress=\"1\" harmGroup=\"1,2,1,2,1,2,1\" />\n"
+        "</OneKeyCfg>\n";
+
+    // The step lines name each setting as it goes: a load says 加载 where a save says 保存, line by line.
+    struct Steps final : settlekeeper::IProgress {
+        void Show() override {}
+        void Hide() override {}
+        void SetOverallText(const std::wstring&) override {}
+        void SetOverallPercent(int) override {}
+        void SetStepText(const std::wstring& text) override { lines.push_back(text); }
+        void SetStepPercent(int percent) override { lines.back() += L" " + std::to_wstring(percent); }
+        std::vector<std::wstring> lines;
+    };
+    Steps saving;
+    EXPECT_EQ(settlekeeper::FormatOneKeyCfg(record, &saving), expected);
+    OneKeyCfgRecord loaded;
+    Steps loading;
+    ASSERT_EQ(settlekeeper::LoadOneKeyCfgText(loaded, expected.data(), expected.size(), &loading), 1);
+    EXPECT_EQ(loaded, record);
+    ASSERT_EQ(saving.lines.size(), 43u);
+    EXPECT_EQ(saving.lines.front(), L"正在保存接线方式信息...... 1");
+    EXPECT_EQ(saving.lines[19], L"正在保存外部互感器开关信息...... 36");
+    EXPECT_EQ(saving.lines[23], L"正在保存外部互感器量程配置信息...... 84");
+    EXPECT_EQ(saving.lines.back(), L"保存谐波信息完成! 100");
+    ASSERT_EQ(loading.lines.size(), saving.lines.size());
+    for (std::size_t i = 0; i < saving.lines.size(); ++i) {
+        std::wstring line = saving.lines[i];
+        line.replace(line.find(L"保存"), 2, L"加载");
+        EXPECT_EQ(loading.lines[i], line) << i;
+    }
+}
