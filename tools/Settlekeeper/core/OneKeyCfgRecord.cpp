@@ -9,7 +9,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <span>
 #include <sstream>
+#include <type_traits>
+#include <utility>
+#include <variant>
 
 namespace settlekeeper {
 
@@ -171,167 +175,201 @@ template <class Range> std::string DoublesText(const Range& values)
     return out;
 }
 
+// ---- The field table: every attribute of the file, page by page in the file's order, read and written
+// through the same rows.
+
+// How a field's value stands in its attribute.
+enum class Form {
+    Int,      // a decimal integer
+    Unsigned, // the same, read as an unsigned number (as the file's writers held these fields)
+    Byte,     // an integer kept in 8 bits
+    Ints,     // a comma-separated list of integers
+    Doubles,  // a comma-separated list of numbers with five decimals
+    Lists,    // seven children of a group element, each holding one element's list of numbers
+};
+
+using Member =
+    std::variant<int OneKeyCfgRecord::*, std::uint8_t OneKeyCfgRecord::*, std::vector<int> OneKeyCfgRecord::*,
+                 PerElement<int> OneKeyCfgRecord::*, PerElement<std::uint8_t> OneKeyCfgRecord::*,
+                 PerElement<float> OneKeyCfgRecord::*, PerElement<double> OneKeyCfgRecord::*,
+                 PerElement<std::vector<float>> OneKeyCfgRecord::*>;
+
+struct Field {
+    // What the step line names, between "正在加载" or "正在保存" and "......"; null where the field goes
+    // out under the step line of the field before it.
+    const wchar_t* what;
+    int percent;
+    // The attribute; for Lists the child element and its attribute are the name and the name + "Vec",
+    // inside the group element named + "S".
+    const char* name;
+    Form form;
+    Member member;
+};
+
+struct Page {
+    const char* element;
+    const wchar_t* what; // the overall line's "正在加载 ... ......"
+    int percent;
+    const wchar_t* done; // the last step line, after "加载" or "保存"
+    std::span<const Field> fields;
+};
+
+using R = OneKeyCfgRecord;
+
+const Field kWireFields[] = {
+    {L"接线方式信息", 1, "wiringVec", Form::Ints, &R::wiringVec},
+    {L"接线通道信息", 20, "totalChannelNum", Form::Int, &R::totalChannelNum},
+    {L"各通道的接线方式信息", 40, "wiringCompWay", Form::Ints, &R::wiringCompWay},
+    {L"接线补偿信息", 60, "wiringCompSwitch", Form::Byte, &R::wiringCompSwitch},
+    {L"接线组单独设置开关信息", 80, "wiringIndependent", Form::Byte, &R::wiringIndependent},
+};
+const Field kScalingFields[] = {
+    {L"传感器缩放开关信息", 1, "scalSwitchState", Form::Byte, &R::scalSwitchState},
+    {L"PTValue值信息", 20, "PTValue", Form::Doubles, &R::PTValue},
+    {L"CTValue值信息", 40, "CTValue", Form::Doubles, &R::CTValue},
+    {L"SFValue值信息", 60, "SFValue", Form::Doubles, &R::SFValue},
+    {L"通道比率值信息", 80, "scalRatioValue", Form::Doubles, &R::scalRatioValue},
+};
+const Field kSyncFields[] = {
+    {L"同步源信息", 50, "syncType", Form::Ints, &R::syncType},
+};
+const Field kUpdateRateFields[] = {
+    {L"更新率信息", 50, "updateRate", Form::Unsigned, &R::updateRate},
+};
+const Field kRangeFields[] = {
+    {L"电压量程信息", 1, "VRange", Form::Doubles, &R::VRange},
+    {L"电流量程信息", 12, "CRange", Form::Doubles, &R::CRange},
+    {L"外部互感器量程信息", 24, "ExtRange", Form::Doubles, &R::ExtRange},
+    {L"外部互感器开关信息", 36, "ExtSwitchState", Form::Ints, &R::ExtSwitchState},
+    {L"电流板卡类型信息", 48, "C50ARangeType", Form::Ints, &R::C50ARangeType},
+    {L"电压量程配置信息", 60, "VRangeCfg", Form::Lists, &R::VRangeCfg},
+    {L"电流量程配置信息", 72, "CRangeCfg", Form::Lists, &R::CRangeCfg},
+    {L"外部互感器量程配置信息", 84, "ExtRangeCfg", Form::Lists, &R::ExtRangeCfg},
+};
+const Field kFilterFields[] = {
+    {L"线路电压滤波信息", 1, "VLineFilter", Form::Ints, &R::VLineFilter},
+    {L"线路电流滤波信息", 16, "CLineFilter", Form::Ints, &R::CLineFilter},
+    {L"频率电压滤波信息", 32, "VFreqFilter", Form::Ints, &R::VFreqFilter},
+    {L"频率电流滤波信息", 48, "CFreqFilter", Form::Ints, &R::CFreqFilter},
+    {L"数字电压滤波信息", 64, "VDigitalFilter", Form::Doubles, &R::VDigitalFilter},
+    {L"数字电流滤波信息", 80, "CDigitalFilter", Form::Doubles, &R::CDigitalFilter},
+};
+const Field kHarmicFields[] = {
+    {L"常规谐波下最小下标和最大下标值信息", 1, "minOrder", Form::Int, &R::minOrder},
+    {nullptr, 1, "maxOrder", Form::Unsigned, &R::maxOrder},
+    {L"常规谐波下THD公式信息", 10, "thdTypeExpress", Form::Int, &R::thdTypeExpress},
+    {L"常规谐波下基波修正开关信息", 20, "baseWaveSwitchState", Form::Byte, &R::baseWaveSwitchState},
+    {L"PLL1的PLL源信息", 30, "PLL1Source", Form::Int, &R::PLL1Source},
+    {L"PLL1的最小下标和最大下标值信息", 40, "PLL1MinOrder", Form::Int, &R::PLL1MinOrder},
+    {nullptr, 40, "PLL1MaxOrder", Form::Unsigned, &R::PLL1MaxOrder},
+    {L"PLL1的THD公式信息", 50, "PLL1ThdTypeExpress", Form::Int, &R::PLL1ThdTypeExpress},
+    {L"PLL2的PLL源信息", 60, "PLL2Source", Form::Int, &R::PLL2Source},
+    {L"PLL2的最小下标和最大下标值信息", 70, "PLL2MinOrder", Form::Int, &R::PLL2MinOrder},
+    {nullptr, 70, "PLL2MaxOrder", Form::Unsigned, &R::PLL2MaxOrder},
+    {L"PLL2的THD公式信息", 80, "PLL2ThdTypeExpress", Form::Int, &R::PLL2ThdTypeExpress},
+    {L"各通道的谐波组单元配置信息", 90, "harmGroup", Form::Ints, &R::harmGroup},
+};
+
+const Page kPages[] = {
+    {"WirePage", L"接线信息", 1, L"接线信息完成!", kWireFields},
+    {"ScalingPage", L"传感器信息", 15, L"传感器信息完成!", kScalingFields},
+    {"SyncPage", L"同步源信息", 30, L"同步源信息完成!", kSyncFields},
+    {"UpdateRatePage", L"更新率信息", 45, L"更新率信息完成!", kUpdateRateFields},
+    {"RangePage", L"量程信息", 60, L"传感器信息完成!", kRangeFields},
+    {"FilterPage", L"滤波器信息", 75, L"滤波器信息完成!", kFilterFields},
+    {"HarmicPage", L"谐波信息", 90, L"谐波信息完成!", kHarmicFields},
+};
+
 // ---- Progress lines of a load and a save: the same rows, "加载" or "保存".
 
-struct Texts {
-    const wchar_t* load;
-    const wchar_t* save;
-};
-
-void OverallLine(IProgress* progress, bool saving, Texts texts, int percent)
+const wchar_t* Verb(bool saving)
 {
-    Overall(progress, saving ? texts.save : texts.load, percent);
+    return saving ? L"保存" : L"加载";
 }
 
-// ---- The seven pages, read.
-
-bool ReadWirePage(const pugi::xml_node& n, OneKeyCfgRecord& r, IProgress* p)
+void StepLine(IProgress* progress, bool saving, const wchar_t* what, int percent)
 {
-    Step(p, L"正在加载接线方式信息......", 1);
-    r.wiringVec = IntList(n, "wiringVec");
-    Step(p, L"正在加载接线通道信息......", 20);
-    r.totalChannelNum = n.attribute("totalChannelNum").as_int();
-    Step(p, L"正在加载各通道的接线方式信息......", 40);
-    Fill(r.wiringCompWay, IntList(n, "wiringCompWay"));
-    Step(p, L"正在加载接线补偿信息......", 60);
-    r.wiringCompSwitch = Byte(n, "wiringCompSwitch");
-    Step(p, L"正在加载接线组单独设置开关信息......", 80);
-    r.wiringIndependent = Byte(n, "wiringIndependent");
-    Step(p, L"加载接线信息完成!", 100);
-    return true;
+    Step(progress, (std::wstring(L"正在") + Verb(saving) + what + L"......").c_str(), percent);
 }
 
-bool ReadScalingPage(const pugi::xml_node& n, OneKeyCfgRecord& r, IProgress* p)
+void OverallLine(IProgress* progress, bool saving, const Page& page)
 {
-    Step(p, L"正在加载传感器缩放开关信息......", 1);
-    r.scalSwitchState = Byte(n, "scalSwitchState");
-    Step(p, L"正在加载PTValue值信息......", 20);
-    Fill(r.PTValue, DoubleList(n, "PTValue"));
-    Step(p, L"正在加载CTValue值信息......", 40);
-    Fill(r.CTValue, DoubleList(n, "CTValue"));
-    Step(p, L"正在加载SFValue值信息......", 60);
-    Fill(r.SFValue, DoubleList(n, "SFValue"));
-    Step(p, L"正在加载通道比率值信息......", 80);
-    Fill(r.scalRatioValue, DoubleList(n, "scalRatioValue"));
-    Step(p, L"加载传感器信息完成!", 100);
-    return true;
+    Overall(progress, (std::wstring(L"正在") + Verb(saving) + page.what + L"......").c_str(), page.percent);
 }
 
-bool ReadSyncPage(const pugi::xml_node& n, OneKeyCfgRecord& r, IProgress* p)
+void DoneLine(IProgress* progress, bool saving, const Page& page)
 {
-    Step(p, L"正在加载同步源信息......", 50);
-    Fill(r.syncType, IntList(n, "syncType"));
-    Step(p, L"加载同步源信息完成!", 100);
-    return true;
+    Step(progress, (std::wstring(Verb(saving)) + page.done).c_str(), 100);
 }
 
-bool ReadUpdateRatePage(const pugi::xml_node& n, OneKeyCfgRecord& r, IProgress* p)
+std::string GroupName(const Field& field)
 {
-    Step(p, L"正在加载更新率信息......", 50);
-    r.updateRate = static_cast<int>(n.attribute("updateRate").as_uint());
-    Step(p, L"加载更新率信息完成!", 100);
-    return true;
+    return std::string(field.name) + "S";
 }
+
+std::string ListAttribute(const Field& field)
+{
+    return std::string(field.name) + "Vec";
+}
+
+// ---- Read.
 
 // The k-th child replaces element k's list; at most seven children count.
-void ReadRangeLists(const pugi::xml_node& group, const char* child, const char* attribute,
-                    PerElement<std::vector<float>>& lists)
+void ReadLists(const pugi::xml_node& group, const Field& field, PerElement<std::vector<float>>& lists)
 {
+    const std::string attribute = ListAttribute(field);
     std::size_t k = 0;
-    for (pugi::xml_node c = group.child(child); c && k < lists.size(); c = c.next_sibling(child), ++k)
-        lists[k] = FloatList(c, attribute);
+    for (pugi::xml_node c = group.child(field.name); c && k < lists.size();
+         c = c.next_sibling(field.name), ++k)
+        lists[k] = FloatList(c, attribute.c_str());
 }
 
-bool ReadRangePage(const pugi::xml_node& n, OneKeyCfgRecord& r, IProgress* p)
+void ReadField(const pugi::xml_node& n, const Field& field, OneKeyCfgRecord& r)
 {
-    Step(p, L"正在加载电压量程信息......", 1);
-    Fill(r.VRange, DoubleList(n, "VRange"));
-    Step(p, L"正在加载电流量程信息......", 12);
-    Fill(r.CRange, DoubleList(n, "CRange"));
-    Step(p, L"正在加载外部互感器量程信息......", 24);
-    Fill(r.ExtRange, DoubleList(n, "ExtRange"));
-    Step(p, L"正在加载外部互感器开关信息......", 36);
-    Fill(r.ExtSwitchState, IntList(n, "ExtSwitchState"));
-    Step(p, L"正在加载电流板卡类型信息......", 48);
-    Fill(r.C50ARangeType, IntList(n, "C50ARangeType"));
-    const pugi::xml_node v = n.child("VRangeCfgS"), c = n.child("CRangeCfgS"), e = n.child("ExtRangeCfgS");
-    if (!v || !c || !e)
-        return false;
-    Step(p, L"正在加载电压量程配置信息......", 60);
-    ReadRangeLists(v, "VRangeCfg", "VRangeCfgVec", r.VRangeCfg);
-    Step(p, L"正在加载电流量程配置信息......", 72);
-    ReadRangeLists(c, "CRangeCfg", "CRangeCfgVec", r.CRangeCfg);
-    Step(p, L"正在加载外部互感器量程配置信息......", 84);
-    ReadRangeLists(e, "ExtRangeCfg", "ExtRangeCfgVec", r.ExtRangeCfg);
-    Step(p, L"加载传感器信息完成!", 100);
+    std::visit(
+        [&](auto member) {
+            auto& value = r.*member;
+            using T = std::remove_reference_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, int>)
+                value = field.form == Form::Unsigned ? static_cast<int>(n.attribute(field.name).as_uint())
+                                                     : n.attribute(field.name).as_int();
+            else if constexpr (std::is_same_v<T, std::uint8_t>)
+                value = Byte(n, field.name);
+            else if constexpr (std::is_same_v<T, std::vector<int>>)
+                value = IntList(n, field.name);
+            else if constexpr (std::is_same_v<T, PerElement<std::vector<float>>>)
+                ReadLists(n.child(GroupName(field).c_str()), field, value);
+            else if (field.form == Form::Doubles)
+                Fill(value, DoubleList(n, field.name));
+            else
+                Fill(value, IntList(n, field.name));
+        },
+        field.member);
+}
+
+// A page with lists holds all of their group elements, or the page is broken: the groups are checked
+// together before the first of them is read.
+bool GroupsPresent(const pugi::xml_node& n, std::span<const Field> fields)
+{
+    for (const Field& field : fields)
+        if (field.form == Form::Lists && !n.child(GroupName(field).c_str()))
+            return false;
     return true;
 }
 
-bool ReadFilterPage(const pugi::xml_node& n, OneKeyCfgRecord& r, IProgress* p)
+bool ReadPage(const pugi::xml_node& n, const Page& page, OneKeyCfgRecord& r, IProgress* p)
 {
-    Step(p, L"正在加载线路电压滤波信息......", 1);
-    Fill(r.VLineFilter, IntList(n, "VLineFilter"));
-    Step(p, L"正在加载线路电流滤波信息......", 16);
-    Fill(r.CLineFilter, IntList(n, "CLineFilter"));
-    Step(p, L"正在加载频率电压滤波信息......", 32);
-    Fill(r.VFreqFilter, IntList(n, "VFreqFilter"));
-    Step(p, L"正在加载频率电流滤波信息......", 48);
-    Fill(r.CFreqFilter, IntList(n, "CFreqFilter"));
-    Step(p, L"正在加载数字电压滤波信息......", 64);
-    Fill(r.VDigitalFilter, DoubleList(n, "VDigitalFilter"));
-    Step(p, L"正在加载数字电流滤波信息......", 80);
-    Fill(r.CDigitalFilter, DoubleList(n, "CDigitalFilter"));
-    Step(p, L"加载滤波器信息完成!", 100);
+    bool checked = false;
+    for (const Field& field : page.fields) {
+        if (field.form == Form::Lists && !std::exchange(checked, true) && !GroupsPresent(n, page.fields))
+            return false;
+        if (field.what)
+            StepLine(p, false, field.what, field.percent);
+        ReadField(n, field, r);
+    }
+    DoneLine(p, false, page);
     return true;
 }
-
-bool ReadHarmicPage(const pugi::xml_node& n, OneKeyCfgRecord& r, IProgress* p)
-{
-    const auto i = [&n](const char* name) { return n.attribute(name).as_int(); };
-    const auto u = [&n](const char* name) { return static_cast<int>(n.attribute(name).as_uint()); };
-    Step(p, L"正在加载常规谐波下最小下标和最大下标值信息......", 1);
-    r.minOrder = i("minOrder");
-    r.maxOrder = u("maxOrder");
-    Step(p, L"正在加载常规谐波下THD公式信息......", 10);
-    r.thdTypeExpress = i("thdTypeExpress");
-    Step(p, L"正在加载常规谐波下基波修正开关信息......", 20);
-    r.baseWaveSwitchState = Byte(n, "baseWaveSwitchState");
-    Step(p, L"正在加载PLL1的PLL源信息......", 30);
-    r.PLL1Source = i("PLL1Source");
-    Step(p, L"正在加载PLL1的最小下标和最大下标值信息......", 40);
-    r.PLL1MinOrder = i("PLL1MinOrder");
-    r.PLL1MaxOrder = u("PLL1MaxOrder");
-    Step(p, L"正在加载PLL1的THD公式信息......", 50);
-    r.PLL1ThdTypeExpress = i("PLL1ThdTypeExpress");
-    Step(p, L"正在加载PLL2的PLL源信息......", 60);
-    r.PLL2Source = i("PLL2Source");
-    Step(p, L"正在加载PLL2的最小下标和最大下标值信息......", 70);
-    r.PLL2MinOrder = i("PLL2MinOrder");
-    r.PLL2MaxOrder = u("PLL2MaxOrder");
-    Step(p, L"正在加载PLL2的THD公式信息......", 80);
-    r.PLL2ThdTypeExpress = i("PLL2ThdTypeExpress");
-    Step(p, L"正在加载各通道的谐波组单元配置信息......", 90);
-    Fill(r.harmGroup, IntList(n, "harmGroup"));
-    Step(p, L"加载谐波信息完成!", 100);
-    return true;
-}
-
-struct PageReader {
-    const char* element;
-    Texts overall;
-    int percent;
-    bool (*read)(const pugi::xml_node&, OneKeyCfgRecord&, IProgress*);
-};
-
-const PageReader kPages[] = {
-    {"WirePage", {L"正在加载接线信息......", L"正在保存接线信息......"}, 1, ReadWirePage},
-    {"ScalingPage", {L"正在加载传感器信息......", L"正在保存传感器信息......"}, 15, ReadScalingPage},
-    {"SyncPage", {L"正在加载同步源信息......", L"正在保存同步源信息......"}, 30, ReadSyncPage},
-    {"UpdateRatePage", {L"正在加载更新率信息......", L"正在保存更新率信息......"}, 45, ReadUpdateRatePage},
-    {"RangePage", {L"正在加载量程信息......", L"正在保存量程信息......"}, 60, ReadRangePage},
-    {"FilterPage", {L"正在加载滤波器信息......", L"正在保存滤波器信息......"}, 75, ReadFilterPage},
-    {"HarmicPage", {L"正在加载谐波信息......", L"正在保存谐波信息......"}, 90, ReadHarmicPage},
-};
 
 int LoadDocument(OneKeyCfgRecord& record, const pugi::xml_document& document, IProgress* progress)
 {
@@ -339,10 +377,10 @@ int LoadDocument(OneKeyCfgRecord& record, const pugi::xml_document& document, IP
     if (!root)
         return 0;
     OneKeyCfgRecord copy = record;
-    for (const PageReader& page : kPages) {
-        OverallLine(progress, false, page.overall, page.percent);
+    for (const Page& page : kPages) {
+        OverallLine(progress, false, page);
         const pugi::xml_node node = root.child(page.element);
-        if (!node || !page.read(node, copy, progress)) {
+        if (!node || !ReadPage(node, page, copy, progress)) {
             if (progress)
                 progress->Hide();
             return 0;
@@ -355,41 +393,42 @@ int LoadDocument(OneKeyCfgRecord& record, const pugi::xml_document& document, IP
     return 1;
 }
 
-// ---- The seven pages, written.
+// ---- Write.
 
-class Writer {
-public:
-    Writer(pugi::xml_node node, IProgress* progress) : m_node(node), m_progress(progress) {}
-    Writer& step(const wchar_t* text, int percent)
-    {
-        Step(m_progress, text, percent);
-        return *this;
-    }
-    Writer& put(const char* name, const std::string& text)
-    {
-        m_node.append_attribute(name).set_value(text.c_str());
-        return *this;
-    }
-    Writer& put(const char* name, int value) { return put(name, IntText(value)); }
-
-private:
-    pugi::xml_node m_node;
-    IProgress* m_progress;
-};
-
-bool WriteRangeLists(pugi::xml_node page, const char* group, const char* child, const char* attribute,
-                     const PerElement<std::vector<float>>& lists)
+bool WriteLists(pugi::xml_node page, const Field& field, const PerElement<std::vector<float>>& lists)
 {
-    pugi::xml_node g = page.append_child(group);
+    pugi::xml_node g = page.append_child(GroupName(field).c_str());
     if (!g)
         return false;
+    const std::string attribute = ListAttribute(field);
     for (const auto& list : lists) {
-        pugi::xml_node c = g.append_child(child);
+        pugi::xml_node c = g.append_child(field.name);
         if (!c)
             return false;
-        c.append_attribute(attribute).set_value(DoublesText(list).c_str());
+        c.append_attribute(attribute.c_str()).set_value(DoublesText(list).c_str());
     }
     return true;
+}
+
+bool WriteField(pugi::xml_node n, const Field& field, const OneKeyCfgRecord& r)
+{
+    return std::visit(
+        [&](auto member) {
+            const auto& value = r.*member;
+            using T = std::remove_cvref_t<decltype(value)>;
+            std::string text;
+            if constexpr (std::is_same_v<T, PerElement<std::vector<float>>>)
+                return WriteLists(n, field, value);
+            else if constexpr (std::is_same_v<T, int> || std::is_same_v<T, std::uint8_t>)
+                text = IntText(value);
+            else if (field.form == Form::Doubles)
+                text = DoublesText(value);
+            else
+                text = IntsText(value);
+            n.append_attribute(field.name).set_value(text.c_str());
+            return true;
+        },
+        field.member);
 }
 
 bool WriteDocument(pugi::xml_document& document, const OneKeyCfgRecord& r, IProgress* p)
@@ -397,117 +436,19 @@ bool WriteDocument(pugi::xml_document& document, const OneKeyCfgRecord& r, IProg
     pugi::xml_node root = document.append_child("OneKeyCfg");
     if (!root)
         return false;
-    const auto page = [&](int index) {
-        OverallLine(p, true, kPages[index].overall, kPages[index].percent);
-        return root.append_child(kPages[index].element);
-    };
-    pugi::xml_node n = page(0);
-    if (!n)
-        return false;
-    Writer(n, p)
-        .step(L"正在保存接线方式信息......", 1)
-        .put("wiringVec", IntsText(r.wiringVec))
-        .step(L"正在保存接线通道信息......", 20)
-        .put("totalChannelNum", r.totalChannelNum)
-        .step(L"正在保存各通道的接线方式信息......", 40)
-        .put("wiringCompWay", IntsText(r.wiringCompWay))
-        .step(L"正在保存接线补偿信息......", 60)
-        .put("wiringCompSwitch", r.wiringCompSwitch)
-        .step(L"正在保存接线组单独设置开关信息......", 80)
-        .put("wiringIndependent", r.wiringIndependent)
-        .step(L"保存接线信息完成!", 100);
-    if (!(n = page(1)))
-        return false;
-    Writer(n, p)
-        .step(L"正在保存传感器缩放开关信息......", 1)
-        .put("scalSwitchState", r.scalSwitchState)
-        .step(L"正在保存PTValue值信息......", 20)
-        .put("PTValue", DoublesText(r.PTValue))
-        .step(L"正在保存CTValue值信息......", 40)
-        .put("CTValue", DoublesText(r.CTValue))
-        .step(L"正在保存SFValue值信息......", 60)
-        .put("SFValue", DoublesText(r.SFValue))
-        .step(L"正在保存通道比率值信息......", 80)
-        .put("scalRatioValue", DoublesText(r.scalRatioValue))
-        .step(L"保存传感器信息完成!", 100);
-    if (!(n = page(2)))
-        return false;
-    Writer(n, p)
-        .step(L"正在保存同步源信息......", 50)
-        .put("syncType", IntsText(r.syncType))
-        .step(L"保存同步源信息完成!", 100);
-    if (!(n = page(3)))
-        return false;
-    Writer(n, p)
-        .step(L"正在保存更新率信息......", 50)
-        .put("updateRate", r.updateRate)
-        .step(L"保存更新率信息完成!", 100);
-    if (!(n = page(4)))
-        return false;
-    Writer w(n, p);
-    w.step(L"正在保存电压量程信息......", 1)
-        .put("VRange", DoublesText(r.VRange))
-        .step(L"正在保存电流量程信息......", 12)
-        .put("CRange", DoublesText(r.CRange))
-        .step(L"正在保存外部互感器量程信息......", 24)
-        .put("ExtRange", DoublesText(r.ExtRange))
-        .step(L"正在保存外部互感器开关信息......", 36)
-        .put("ExtSwitchState", IntsText(r.ExtSwitchState))
-        .step(L"正在保存电流板卡类型信息......", 48)
-        .put("C50ARangeType", IntsText(r.C50ARangeType))
-        .step(L"正在保存电压量程配置信息......", 60);
-    if (!WriteRangeLists(n, "VRangeCfgS", "VRangeCfg", "VRangeCfgVec", r.VRangeCfg))
-        return false;
-    w.step(L"正在保存电流量程配置信息......", 72);
-    if (!WriteRangeLists(n, "CRangeCfgS", "CRangeCfg", "CRangeCfgVec", r.CRangeCfg))
-        return false;
-    w.step(L"正在保存外部互感器量程配置信息......", 84);
-    if (!WriteRangeLists(n, "ExtRangeCfgS", "ExtRangeCfg", "ExtRangeCfgVec", r.ExtRangeCfg))
-        return false;
-    w.step(L"保存传感器信息完成!", 100);
-    if (!(n = page(5)))
-        return false;
-    Writer(n, p)
-        .step(L"正在保存线路电压滤波信息......", 1)
-        .put("VLineFilter", IntsText(r.VLineFilter))
-        .step(L"正在保存线路电流滤波信息......", 16)
-        .put("CLineFilter", IntsText(r.CLineFilter))
-        .step(L"正在保存频率电压滤波信息......", 32)
-        .put("VFreqFilter", IntsText(r.VFreqFilter))
-        .step(L"正在保存频率电流滤波信息......", 48)
-        .put("CFreqFilter", IntsText(r.CFreqFilter))
-        .step(L"正在保存数字电压滤波信息......", 64)
-        .put("VDigitalFilter", DoublesText(r.VDigitalFilter))
-        .step(L"正在保存数字电流滤波信息......", 80)
-        .put("CDigitalFilter", DoublesText(r.CDigitalFilter))
-        .step(L"保存滤波器信息完成!", 100);
-    if (!(n = page(6)))
-        return false;
-    Writer(n, p)
-        .step(L"正在保存常规谐波下最小下标和最大下标值信息......", 1)
-        .put("minOrder", r.minOrder)
-        .put("maxOrder", r.maxOrder)
-        .step(L"正在保存常规谐波下THD公式信息......", 10)
-        .put("thdTypeExpress", r.thdTypeExpress)
-        .step(L"正在保存常规谐波下基波修正开关信息......", 20)
-        .put("baseWaveSwitchState", r.baseWaveSwitchState)
-        .step(L"正在保存PLL1的PLL源信息......", 30)
-        .put("PLL1Source", r.PLL1Source)
-        .step(L"正在保存PLL1的最小下标和最大下标值信息......", 40)
-        .put("PLL1MinOrder", r.PLL1MinOrder)
-        .put("PLL1MaxOrder", r.PLL1MaxOrder)
-        .step(L"正在保存PLL1的THD公式信息......", 50)
-        .put("PLL1ThdTypeExpress", r.PLL1ThdTypeExpress)
-        .step(L"正在保存PLL2的PLL源信息......", 60)
-        .put("PLL2Source", r.PLL2Source)
-        .step(L"正在保存PLL2的最小下标和最大下标值信息......", 70)
-        .put("PLL2MinOrder", r.PLL2MinOrder)
-        .put("PLL2MaxOrder", r.PLL2MaxOrder)
-        .step(L"正在保存PLL2的THD公式信息......", 80)
-        .put("PLL2ThdTypeExpress", r.PLL2ThdTypeExpress)
-        .step(L"正在保存各通道的谐波组单元配置信息......", 90)
-        .put("harmGroup", IntsText(r.harmGroup))
-        .step(L"保存谐波信息完成!", 100);
+    for (const Page& page : kPages) {
+        OverallLine(p, true, page);
+        pugi::xml_node n = root.append_child(page.element);
+        if (!n)
+            return false;
+        for (const Field& field : page.fields) {
+            if (field.what)
+                StepLine(p, true, field.what, field.percent);
+            if (!WriteField(n, field, r))
+                return false;
+        }
+        DoneLine(p, true, page);
+    }
     Overall(p, L"保存配置信息完成!", 100);
     return true;
 }
