@@ -2,13 +2,9 @@
 
 #include "app/device/IDevController.h"
 #include "compat/winmsg/WinMsg.h"
-#include "devprop/CMyEdit.h"
 #include "devprop/PanelHelpers.h"
 
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,30 +12,6 @@
 namespace devprop {
 
 namespace winmsg = compat::winmsg;
-
-namespace {
-
-const char* LineStem(bool current)
-{
-    return current ? FilterCurrentLineStem : FilterVoltageLineStem;
-}
-
-const char* FreqStem(bool current)
-{
-    return current ? FilterCurrentFreqStem : FilterVoltageFreqStem;
-}
-
-const char* LineFailure(bool current)
-{
-    return current ? "网络异常,设置线路电流滤波器失败!" : "网络异常,设置线路电压滤波器失败!";
-}
-
-const char* FreqFailure(bool current)
-{
-    return current ? "网络异常,设置频率电流滤波器失败!" : "网络异常,设置频率电压滤波器失败!";
-}
-
-} // namespace
 
 CFilterDlg::CFilterDlg(IDevice* device, device::IDevController* controller, QWidget* parent)
     : QDialog(parent), m_device(device), m_controller(controller)
@@ -51,76 +23,28 @@ CFilterDlg::CFilterDlg(IDevice* device, device::IDevController* controller, QWid
         w->setObjectName(QString::number(id));
         return w;
     };
-    auto* line = new QGroupBox(QStringLiteral("线路滤波器"), this);
-    auto* lgrid = new QGridLayout(line);
-    lgrid->addWidget(new QLabel(QStringLiteral("单元:"), line), 0, 0);
-    m_lineElements = named(new QComboBox(line), 7118);
-    lgrid->addWidget(m_lineElements, 0, 1, 1, 2);
-    const int lineIds[2][4] = {{7115, 7119, 2002, 2006}, {7124, 7125, 2003, 2007}};
-    for (int r = 0; r < 2; ++r) {
-        LineRow& row = m_lineRows[r];
-        lgrid->addWidget(new QLabel(r ? QStringLiteral("电流") : QStringLiteral("电压"), line), 1 + r, 0);
-        lgrid->addWidget(new QLabel(QStringLiteral("当前值:"), line), 1 + r, 1);
-        row.label = named(new QLabel(QStringLiteral("OFF"), line), lineIds[r][0]);
-        row.label->setMinimumWidth(70);
-        lgrid->addWidget(row.label, 1 + r, 2);
-        row.list = named(new QComboBox(line), lineIds[r][1]);
-        lgrid->addWidget(row.list, 1 + r, 3);
-        row.edit = named(new QLineEdit(line), lineIds[r][2]);
-        new CMyEdit(row.edit);
-        row.edit->setFixedWidth(80);
-        lgrid->addWidget(row.edit, 1 + r, 4);
-        lgrid->addWidget(new QLabel(QStringLiteral("(Hz)"), line), 1 + r, 5);
-        row.apply = named(new QPushButton(QStringLiteral("应 用"), line), lineIds[r][3]);
-        lgrid->addWidget(row.apply, 1 + r, 6);
-    }
-    outer->addWidget(line);
-    auto* freq = new QGroupBox(QStringLiteral("频率滤波器"), this);
-    auto* fgrid = new QGridLayout(freq);
-    fgrid->addWidget(new QLabel(QStringLiteral("单元:"), freq), 0, 0);
-    m_freqElements = named(new QComboBox(freq), 7120);
-    fgrid->addWidget(m_freqElements, 0, 1, 1, 2);
-    const int freqIds[2][2] = {{7116, 7122}, {7126, 7127}};
-    for (int r = 0; r < 2; ++r) {
-        FreqRow& row = m_freqRows[r];
-        fgrid->addWidget(new QLabel(r ? QStringLiteral("电流") : QStringLiteral("电压"), freq), 1 + r, 0);
-        fgrid->addWidget(new QLabel(QStringLiteral("当前值:"), freq), 1 + r, 1);
-        row.label = named(new QLabel(QStringLiteral("100KHz"), freq), freqIds[r][0]);
-        row.label->setMinimumWidth(70);
-        fgrid->addWidget(row.label, 1 + r, 2);
-        row.list = named(new QComboBox(freq), freqIds[r][1]);
-        fgrid->addWidget(row.list, 1 + r, 3);
-    }
-    fgrid->setColumnStretch(4, 1);
-    outer->addWidget(freq);
+    m_groups.Build(this, outer, 70, false);
     auto* done = named(new QPushButton(QStringLiteral("完 成"), this), 7061);
     done->setDefault(true);
     outer->addWidget(done, 0, Qt::AlignRight);
 
     m_installed = ReadInstalled(m_controller);
-    FillElementList(m_lineElements, m_installed, true);
-    FillElementList(m_freqElements, m_installed, true);
-    for (LineRow& row : m_lineRows) {
-        FillTable(row.list, LineFilterItemsWide);
-        row.edit->setText(QStringLiteral("100"));
-    }
-    for (FreqRow& row : m_freqRows)
-        FillTable(row.list, FreqFilterItems);
-    if (const std::vector<int> e = ChosenElements(m_lineElements, m_installed); !e.empty())
-        for (LineRow& row : m_lineRows)
+    m_groups.Fill(m_installed);
+    if (const std::vector<int> e = ChosenElements(m_groups.lineElements, m_installed); !e.empty())
+        for (LineRow& row : m_groups.lines)
             ShowLine(row, e.front());
-    if (const std::vector<int> e = ChosenElements(m_freqElements, m_installed); !e.empty())
-        for (FreqRow& row : m_freqRows)
+    if (const std::vector<int> e = ChosenElements(m_groups.freqElements, m_installed); !e.empty())
+        for (FreqRow& row : m_groups.freqs)
             ShowFreq(row, e.front());
 
     connect(done, &QPushButton::clicked, this, &QDialog::accept);
-    connect(m_lineElements, &QComboBox::currentIndexChanged, this, [this] { OnLineElement(); });
-    connect(m_freqElements, &QComboBox::currentIndexChanged, this, [this] { OnFreqElement(); });
-    for (LineRow& row : m_lineRows) {
+    connect(m_groups.lineElements, &QComboBox::currentIndexChanged, this, [this] { OnLineElement(); });
+    connect(m_groups.freqElements, &QComboBox::currentIndexChanged, this, [this] { OnFreqElement(); });
+    for (LineRow& row : m_groups.lines) {
         connect(row.list, &QComboBox::currentIndexChanged, this, [this, &row] { OnLineChosen(row); });
         connect(row.apply, &QPushButton::clicked, this, [this, &row] { OnLineChosen(row); });
     }
-    for (FreqRow& row : m_freqRows)
+    for (FreqRow& row : m_groups.freqs)
         connect(row.list, &QComboBox::currentIndexChanged, this, [this, &row] { OnFreqChosen(row); });
 }
 
@@ -135,22 +59,14 @@ void CFilterDlg::ShowLine(LineRow& row, int element)
         return;
     const int fixed = PositionOfCode(LineFilterItemsWide.first(kCustom), code);
     if (fixed >= 0) {
-        row.label->setText(QString::fromUtf16(LineFilterItemsWide[static_cast<size_t>(fixed)].text));
-        SelectQuietly(row.list, fixed);
-        row.edit->setEnabled(false);
-        row.apply->setEnabled(false);
+        row.ShowFixed(fixed);
         return;
     }
     std::string reply;
-    if (m_controller->QueryRawCommand(FormatStdString("%s%d?", LineStem(row.current), element + 1), reply,
-                                      true) != 0)
+    if (m_controller->QueryRawCommand(FormatStdString("%s%d?", FilterLineStem(row.current), element + 1),
+                                      reply, true) != 0)
         return;
-    SelectQuietly(row.list, kCustom);
-    row.edit->setEnabled(true);
-    row.apply->setEnabled(true);
-    const int hertz = LineHertzOfReply(reply);
-    row.edit->setText(QString::number(hertz));
-    row.label->setText(QStringLiteral("%1Hz").arg(hertz));
+    row.ShowTyped(LineHertzOfReply(reply));
 }
 
 void CFilterDlg::ShowFreq(FreqRow& row, int element)
@@ -165,8 +81,7 @@ void CFilterDlg::ShowFreq(FreqRow& row, int element)
     const int position = PositionOfCode(FreqFilterItems, code);
     if (position < 0)
         return;
-    row.label->setText(QString::fromUtf16(FreqFilterItems[static_cast<size_t>(position)].text));
-    SelectQuietly(row.list, position);
+    row.Show(position);
 }
 
 bool CFilterDlg::AllAlike(const char* stem)
@@ -189,43 +104,40 @@ bool CFilterDlg::AllAlike(const char* stem)
 
 void CFilterDlg::OnLineElement()
 {
-    const auto range = ParseElementRange(m_lineElements->currentText());
+    const auto range = ParseElementRange(m_groups.lineElements->currentText());
     const std::vector<int> elements = InstalledIn(range, m_installed);
     if (elements.empty())
         return;
     if (!IsAllElements(range) || !IsLinked(m_device, m_controller)) {
-        for (LineRow& row : m_lineRows)
+        for (LineRow& row : m_groups.lines)
             ShowLine(row, elements.front());
         return;
     }
-    for (LineRow& row : m_lineRows) {
-        if (AllAlike(LineStem(row.current))) {
+    for (LineRow& row : m_groups.lines) {
+        if (AllAlike(FilterLineStem(row.current))) {
             ShowLine(row, elements.front());
         } else {
-            SelectQuietly(row.list, -1);
-            row.label->clear();
-            row.edit->setText(QStringLiteral("100"));
+            row.Clear();
         }
     }
 }
 
 void CFilterDlg::OnFreqElement()
 {
-    const auto range = ParseElementRange(m_freqElements->currentText());
+    const auto range = ParseElementRange(m_groups.freqElements->currentText());
     const std::vector<int> elements = InstalledIn(range, m_installed);
     if (elements.empty())
         return;
     if (!IsAllElements(range) || !IsLinked(m_device, m_controller)) {
-        for (FreqRow& row : m_freqRows)
+        for (FreqRow& row : m_groups.freqs)
             ShowFreq(row, elements.front());
         return;
     }
-    for (FreqRow& row : m_freqRows) {
-        if (AllAlike(FreqStem(row.current))) {
+    for (FreqRow& row : m_groups.freqs) {
+        if (AllAlike(FilterFreqStem(row.current))) {
             ShowFreq(row, elements.front());
         } else {
-            SelectQuietly(row.list, -1);
-            row.label->clear();
+            row.Clear();
         }
     }
 }
@@ -234,13 +146,12 @@ void CFilterDlg::OnLineChosen(LineRow& row)
 {
     const int position = row.list->currentIndex();
     if (position < 0 || !IsLinked(m_device, m_controller)) {
-        PanelBox(LineFailure(row.current), "异常提示");
+        PanelBox(FilterLineFailure(row.current), "异常提示");
         return;
     }
     std::optional<int> hertz;
     if (position == kCustom) {
-        row.edit->setEnabled(true);
-        row.apply->setEnabled(true);
+        row.OpenTyped();
         // The frequency goes out inside a command: only a whole number the instrument takes may pass.
         hertz = TypedLineFrequency(row.edit->text().toStdString());
         if (!hertz) {
@@ -249,20 +160,20 @@ void CFilterDlg::OnLineChosen(LineRow& row)
             return;
         }
     }
-    const std::vector<int> elements = ChosenElements(m_lineElements, m_installed);
+    const std::vector<int> elements = ChosenElements(m_groups.lineElements, m_installed);
     for (int e : elements) {
         int result = 0;
         if (hertz) {
             std::string reply;
             result = m_controller->QueryRawCommand(
-                FormatStdString("%s%d %dHz", LineStem(row.current), e + 1, *hertz), reply, false);
+                FormatStdString("%s%d %dHz", FilterLineStem(row.current), e + 1, *hertz), reply, false);
         } else {
             const int code = LineFilterItemsWide[static_cast<size_t>(position)].value;
             result = row.current ? m_controller->SetInputFilterCurrentLine(e, code)
                                  : m_controller->SetInputFilterVoltageLine(e, code);
         }
         if (result != 0) {
-            PanelBox(LineFailure(row.current), "异常提示");
+            PanelBox(FilterLineFailure(row.current), "异常提示");
             return;
         }
     }
@@ -274,16 +185,16 @@ void CFilterDlg::OnFreqChosen(FreqRow& row)
 {
     const int position = row.list->currentIndex();
     if (position < 0 || !IsLinked(m_device, m_controller)) {
-        PanelBox(FreqFailure(row.current), "异常提示");
+        PanelBox(FilterFreqFailure(row.current), "异常提示");
         return;
     }
     const int code = FreqFilterItems[static_cast<size_t>(position)].value;
-    const std::vector<int> elements = ChosenElements(m_freqElements, m_installed);
+    const std::vector<int> elements = ChosenElements(m_groups.freqElements, m_installed);
     for (int e : elements) {
         const int result = row.current ? m_controller->SetInputFilterCurrentFrequency(e, code)
                                        : m_controller->SetInputFilterVoltageFrequency(e, code);
         if (result != 0) {
-            PanelBox(FreqFailure(row.current), "异常提示");
+            PanelBox(FilterFreqFailure(row.current), "异常提示");
             return;
         }
     }

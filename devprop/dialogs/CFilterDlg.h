@@ -5,15 +5,12 @@
 // rules for typed frequencies and the instrument's answers are FilterRules.h's.
 
 #include "devprop/dialogs/DialogCommon.h"
+#include "devprop/dialogs/FilterGroups.h"
 #include "devprop/dialogs/FilterRules.h"
 
 #include <QDialog>
 
 #include <string>
-
-class QLabel;
-class QLineEdit;
-class QPushButton;
 
 namespace devprop {
 
@@ -24,18 +21,8 @@ public:
 private:
     static constexpr int kCustom = kTypedLineFilterRow;
 
-    struct LineRow {
-        bool current;
-        QLabel* label = nullptr;
-        QComboBox* list = nullptr;
-        QLineEdit* edit = nullptr;
-        QPushButton* apply = nullptr;
-    };
-    struct FreqRow {
-        bool current;
-        QLabel* label = nullptr;
-        QComboBox* list = nullptr;
-    };
+    using LineRow = FilterLineRow;
+    using FreqRow = FilterFreqRow;
 
     void ShowLine(LineRow& row, int element);
     void ShowFreq(FreqRow& row, int element);
@@ -49,10 +36,7 @@ private:
     IDevice* m_device;
     device::IDevController* m_controller;
     Installed m_installed{};
-    QComboBox* m_lineElements = nullptr;
-    QComboBox* m_freqElements = nullptr;
-    LineRow m_lineRows[2] = {{false}, {true}};
-    FreqRow m_freqRows[2] = {{false}, {true}};
+    FilterGroups m_groups;
 };
 
 } // namespace devprop

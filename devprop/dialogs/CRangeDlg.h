@@ -5,15 +5,9 @@
 // range configurations (the ranges each input may step through), each sent at once.
 
 #include "devprop/dialogs/DialogCommon.h"
+#include "devprop/dialogs/RangeGroups.h"
 
 #include <QDialog>
-
-#include <map>
-
-class QCheckBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
 
 namespace devprop {
 
@@ -22,12 +16,10 @@ public:
     CRangeDlg(IDevice* device, device::IDevController* controller, QWidget* parent = nullptr);
 
 private:
-    enum Config { Voltage = 0, Current = 1, Sensor = 2 };
-    struct ConfigGroup {
-        QComboBox* elements = nullptr;
-        QLabel* label = nullptr;
-        std::map<int, QCheckBox*> boxes; // by check id
-    };
+    using Config = RangeGroups::Config;
+    static constexpr Config Voltage = RangeGroups::Voltage;
+    static constexpr Config Current = RangeGroups::Current;
+    static constexpr Config Sensor = RangeGroups::Sensor;
 
     std::span<const RangeCheckItem> CurrentTable(int element) const;
     std::span<const RangeCheckItem> ConfigTable(Config config, int element) const;
@@ -40,7 +32,6 @@ private:
     void ShowVoltage(int element);
     void ShowCurrent(const std::vector<int>& elements);
     void ShowConfig(Config config, int element);
-    void ClearCurrent(bool disable);
 
     void OnVoltageElement();
     void OnCurrentElement();
@@ -54,15 +45,7 @@ private:
     device::IDevController* m_controller;
     Installed m_installed{};
     std::array<bool, 7> m_highCard{}; // the element's card is rated 50 A
-    QComboBox* m_voltageElements = nullptr;
-    QComboBox* m_voltageRanges = nullptr;
-    QLabel* m_voltageLabel = nullptr;
-    QComboBox* m_currentElements = nullptr;
-    QComboBox* m_currentRanges = nullptr;
-    QLabel* m_currentLabel = nullptr;
-    QRadioButton* m_sensorOn = nullptr;
-    QRadioButton* m_sensorOff = nullptr;
-    ConfigGroup m_configs[3];
+    RangeGroups m_groups;
 };
 
 } // namespace devprop

@@ -27,7 +27,6 @@ namespace {
 constexpr SheetPage::Messages kCompMessages{"异常提示", 0};
 // The wiring page's boxes carry the information icon.
 constexpr unsigned kWiringIcon = winmsg::MB_ICONINFORMATION;
-constexpr int kButtonIds[7] = {2000, 2001, 2002, 2003, 2005, 2006, 2007};
 constexpr int kPictureIds[5] = {10074, 10075, 10076, 10077, 10078};
 const char* const kPictureNames[5] = {"1P2W", "1P3W", "3P3W", "3P4W", "3V3A"};
 
@@ -121,16 +120,9 @@ CWireTypePage::CWireTypePage() : SheetPage({"异常提示", kWiringIcon})
 {
     setObjectName(QStringLiteral("7033"));
     auto* outer = new QVBoxLayout(this);
-    auto* box = new QGroupBox(QStringLiteral("接线方式"), this);
-    auto* layout = new QVBoxLayout(box);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(new QLabel(QStringLiteral("单元:"), box));
-    for (size_t n = 0; n < 7; ++n) {
-        m_buttons[n] = Named(new QPushButton(QString::number(n + 1), box), kButtonIds[n]);
-        m_buttons[n]->setFixedSize(62, 30);
-        row->addWidget(m_buttons[n]);
-        connect(m_buttons[n], &QPushButton::clicked, this, [this, n] {
+    m_grid.Build(this, outer);
+    for (size_t n = 0; n < 7; ++n)
+        connect(m_grid.buttons[n], &QPushButton::clicked, this, [this, n] {
             const int preset = m_kinds[n];
             const int chosen = choose ? choose(preset) : [&] {
                 CWireTypeDlg dialog(this);
@@ -139,11 +131,6 @@ CWireTypePage::CWireTypePage() : SheetPage({"异常提示", kWiringIcon})
             }();
             OnWiringChanged(static_cast<int>(n), chosen);
         });
-    }
-    row->addStretch(1);
-    layout->addLayout(row);
-    layout->addSpacing(44); // the band the group labels are drawn in
-    outer->addWidget(box);
     outer->addStretch(1);
 }
 
@@ -153,7 +140,7 @@ void CWireTypePage::Init()
         return;
     m_installed = ReadInstalled(m_controller);
     for (size_t n = 0; n < 7; ++n)
-        m_buttons[n]->setEnabled(m_installed[n] == 1);
+        m_grid.buttons[n]->setEnabled(m_installed[n] == 1);
     std::uint32_t count = 0;
     if (m_controller->GetSystemChannelCount(count) == 0)
         m_instrument.count = count > 7 ? 7 : count;
@@ -217,28 +204,10 @@ void CWireTypePage::OnWiringChanged(int e, int k)
     }
 }
 
-QRect CWireTypePage::LabelBand(int element) const
-{
-    const QPushButton* button = m_buttons[static_cast<size_t>(element)];
-    const QRect r(button->mapTo(this, QPoint(0, 0)), button->size());
-    return QRect(QPoint(r.left(), r.bottom() + 2), QPoint(r.right(), r.bottom() + 2));
-}
-
 void CWireTypePage::paintEvent(QPaintEvent* event)
 {
     SheetPage::paintEvent(event);
-    QPainter p(this);
-    p.setFont(font());
-    for (const wiring::Label& label : wiring::GroupLabels(m_kinds, m_instrument.count)) {
-        const QRect first = LabelBand(label.first);
-        const QRect last = LabelBand(label.last);
-        const int top = first.top();
-        p.drawText(QRect(first.left(), top, 5, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("["));
-        p.drawText(QRect(last.right() - 5, top, 6, 30), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("]"));
-        const QString text = QString::fromStdU16String(label.text) + QString::fromStdU16String(label.sigma);
-        p.drawText(QRect(QPoint(first.left(), top), QPoint(last.right(), top + 30)), Qt::AlignCenter, text);
-    }
+    m_grid.PaintLabels(this, m_kinds, m_instrument.count);
 }
 
 CWireCompPage::CWireCompPage() : SheetPage(kCompMessages)

@@ -7,6 +7,7 @@
 
 #include "devprop/sheets/SheetFrame.h"
 #include "devprop/sheets/Wiring.h"
+#include "devprop/sheets/WiringGrid.h"
 
 #include <array>
 
@@ -56,12 +57,10 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QRect LabelBand(int element) const;
-
     wiring::Kinds m_kinds{};
     wiring::Instrument m_instrument;
     Installed m_installed{};
-    std::array<QPushButton*, 7> m_buttons{};
+    WiringGrid m_grid;
 };
 
 class CWireCompPage : public SheetPage {

@@ -6,6 +6,7 @@
 // are the filter dialog's own (devprop/dialogs/FilterRules.h); every value shown is stored in the record
 // the next export writes, the digital filter's frequency in hertz as the read step stores it.
 
+#include "devprop/dialogs/FilterGroups.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
 
 #include <optional>
@@ -20,18 +21,8 @@ public:
     void Init() override;
 
 private:
-    struct LineSide {
-        bool current;
-        QComboBox* list = nullptr;
-        QLabel* label = nullptr;
-        QLineEdit* edit = nullptr;
-        QPushButton* apply = nullptr;
-    };
-    struct FreqSide {
-        bool current;
-        QComboBox* list = nullptr;
-        QLabel* label = nullptr;
-    };
+    using LineSide = devprop::FilterLineRow;
+    using FreqSide = devprop::FilterFreqRow;
 
     void ShowLine(LineSide& side, int element);
     void ShowFreq(FreqSide& side, int element);
@@ -43,10 +34,7 @@ private:
     void OnLineChosen(LineSide& side);
     void OnFreqChosen(FreqSide& side);
 
-    QComboBox* m_lineElements;
-    QComboBox* m_freqElements;
-    LineSide m_lines[2] = {{false}, {true}};
-    FreqSide m_freqs[2] = {{false}, {true}};
+    devprop::FilterGroups m_groups;
 };
 
 } // namespace settlekeeper

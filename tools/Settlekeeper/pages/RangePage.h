@@ -6,13 +6,10 @@
 // (devprop/dialogs/RangeRules.h); every value shown is stored in the record the next export writes.
 
 #include "devprop/OptionTables.h"
+#include "devprop/dialogs/RangeGroups.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
 
-#include <map>
 #include <optional>
-
-class QCheckBox;
-class QRadioButton;
 
 namespace settlekeeper {
 
@@ -22,12 +19,10 @@ public:
     void Init() override;
 
 private:
-    enum Config { Voltage = 0, Current = 1, Sensor = 2 };
-    struct ConfigGroup {
-        QComboBox* elements = nullptr;
-        QLabel* label = nullptr;
-        std::map<int, QCheckBox*> boxes; // by check id
-    };
+    using Config = devprop::RangeGroups::Config;
+    static constexpr Config Voltage = devprop::RangeGroups::Voltage;
+    static constexpr Config Current = devprop::RangeGroups::Current;
+    static constexpr Config Sensor = devprop::RangeGroups::Sensor;
 
     std::span<const devprop::RangeCheckItem> ConfigTable(Config config, int element) const;
     bool BoardsDiffer() const;
@@ -39,7 +34,6 @@ private:
     void ShowVoltageRange(int element);
     void ShowCurrentRange(const std::vector<int>& elements);
     void ShowConfig(Config config, int element);
-    void ClearCurrent(bool disable);
 
     void OnVoltageElement();
     void OnCurrentElement();
@@ -50,15 +44,7 @@ private:
     void OnApplyConfig(Config config);
 
     std::array<bool, 7> m_highCard{}; // the element's board is the 50 A one
-    QComboBox* m_voltageElements;
-    QComboBox* m_voltageRanges;
-    QLabel* m_voltageCurrent;
-    QComboBox* m_currentElements;
-    QComboBox* m_currentRanges;
-    QLabel* m_currentCurrent;
-    QRadioButton* m_sensorOn;
-    QRadioButton* m_sensorOff;
-    ConfigGroup m_configs[3];
+    devprop::RangeGroups m_groups;
 };
 
 } // namespace settlekeeper

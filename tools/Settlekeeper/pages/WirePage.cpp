@@ -23,7 +23,6 @@ namespace {
 namespace wm = compat::winmsg;
 namespace wiring = devprop::wiring;
 
-constexpr int kButtonIds[7] = {2000, 2001, 2002, 2003, 2005, 2006, 2007};
 // The grouping's boxes carry the information icon, the compensation's none.
 constexpr unsigned kWiringIcon = wm::MB_ICONINFORMATION;
 
@@ -45,26 +44,15 @@ COneKeyCfgWirePage::COneKeyCfgWirePage(OneKeyCfgRecord* record) : OneKeyPage(rec
     setObjectName(QStringLiteral("8081"));
     auto* outer = new QVBoxLayout(this);
 
-    auto* groups = new QGroupBox(QStringLiteral("接线方式"), this);
-    auto* groupsLayout = new QVBoxLayout(groups);
-    auto* row = new QHBoxLayout;
-    row->setSpacing(4);
-    row->addWidget(new QLabel(QStringLiteral("单元:"), groups));
+    m_grid.Build(this, outer);
     for (std::size_t n = 0; n < 7; ++n) {
-        m_buttons[n] = Named(new QPushButton(QString::number(n + 1), groups), kButtonIds[n]);
-        m_buttons[n]->setFixedSize(62, 30);
-        m_buttons[n]->setEnabled(false);
-        row->addWidget(m_buttons[n]);
-        connect(m_buttons[n], &QPushButton::clicked, this, [this, n] {
+        m_grid.buttons[n]->setEnabled(false);
+        connect(m_grid.buttons[n], &QPushButton::clicked, this, [this, n] {
             devprop::CWireTypeDlg chooser(this);
             chooser.SetChoice(m_kinds[n]);
             OnWiringChosen(static_cast<int>(n), chooser.exec() == QDialog::Accepted ? chooser.Choice() : -1);
         });
     }
-    row->addStretch(1);
-    groupsLayout->addLayout(row);
-    groupsLayout->addSpacing(44); // the band the brackets and labels are painted in
-    outer->addWidget(groups);
 
     auto* comp = new QGroupBox(QStringLiteral("接线补偿"), this);
     auto* grid = new QGridLayout(comp);
@@ -130,7 +118,7 @@ void COneKeyCfgWirePage::Init()
     if (Connected()) {
         ReadInstalled();
         for (std::size_t n = 0; n < 7; ++n)
-            m_buttons[n]->setEnabled(m_installed[n] == 1);
+            m_grid.buttons[n]->setEnabled(m_installed[n] == 1);
         std::uint32_t count = 0;
         if (m_controller->GetSystemChannelCount(count) == 0)
             m_instrument.count = count > 7 ? 7 : count;
@@ -253,28 +241,10 @@ void COneKeyCfgWirePage::ShowIndependentSwitch()
     m_record->wiringIndependent = on ? 1 : 0;
 }
 
-QRect COneKeyCfgWirePage::ButtonLine(int element) const
-{
-    const QPushButton* button = m_buttons[static_cast<std::size_t>(element)];
-    const QRect r(button->mapTo(this, QPoint(0, 0)), button->size());
-    return QRect(QPoint(r.left(), r.bottom() + 2), QPoint(r.right(), r.bottom() + 2));
-}
-
 void COneKeyCfgWirePage::paintEvent(QPaintEvent* event)
 {
     OneKeyPage::paintEvent(event);
-    QPainter p(this);
-    p.setFont(font());
-    for (const wiring::Label& label : wiring::GroupLabels(m_kinds, m_instrument.count)) {
-        const QRect first = ButtonLine(label.first);
-        const QRect last = ButtonLine(label.last);
-        const int top = first.top();
-        p.drawText(QRect(first.left(), top, 5, 30), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("["));
-        p.drawText(QRect(last.right() - 5, top, 6, 30), Qt::AlignRight | Qt::AlignVCenter,
-                   QStringLiteral("]"));
-        const QString text = QString::fromStdU16String(label.text) + QString::fromStdU16String(label.sigma);
-        p.drawText(QRect(QPoint(first.left(), top), QPoint(last.right(), top + 30)), Qt::AlignCenter, text);
-    }
+    m_grid.PaintLabels(this, m_kinds, m_instrument.count);
 }
 
 } // namespace settlekeeper

@@ -6,6 +6,7 @@
 // different boards form a group. The grouping rules are the wiring sheet's own (devprop/sheets/Wiring.h).
 
 #include "devprop/sheets/Wiring.h"
+#include "devprop/sheets/WiringGrid.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
 
 class QRadioButton;
@@ -30,11 +31,10 @@ private:
     void ShowCompensationSwitch();
     void ShowIndependentSwitch();
     void Send(const std::function<int()>& set, const std::function<void()>& show);
-    QRect ButtonLine(int element) const;
 
     devprop::wiring::Kinds m_kinds{};
     devprop::wiring::Instrument m_instrument;
-    std::array<QPushButton*, 7> m_buttons{};
+    devprop::WiringGrid m_grid;
     int m_compElement = 0;
     QComboBox* m_compElements;
     QComboBox* m_compWays;

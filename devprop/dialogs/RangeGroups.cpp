@@ -1,0 +1,196 @@
+#include "devprop/dialogs/RangeGroups.h"
+
+#include "devprop/dialogs/DialogCommon.h"
+#include "devprop/dialogs/RangeRules.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace devprop {
+
+namespace {
+
+template <class T> T* Named(T* widget, int id)
+{
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+QString RowText(std::span<const RangeCheckItem> table, int row)
+{
+    return QString::fromUtf16(table[static_cast<size_t>(row)].text);
+}
+
+} // namespace
+
+void FillRanges(QComboBox* list, std::span<const RangeCheckItem> table)
+{
+    QStringList texts;
+    for (const RangeCheckItem& item : table)
+        texts << QString::fromUtf16(item.text);
+    FillTexts(list, texts);
+}
+
+void RangeGroups::Build(QWidget* window, QVBoxLayout* outer, const std::array<const char*, 3>& titles,
+                        const char* frame)
+{
+    auto* top = new QHBoxLayout;
+    auto* voltage = new QGroupBox(QStringLiteral("电压量程"), window);
+    auto* vgrid = new QGridLayout(voltage);
+    vgrid->addWidget(new QLabel(QStringLiteral("单元:"), voltage), 0, 0);
+    voltageElements = Named(new QComboBox(voltage), 7054);
+    vgrid->addWidget(voltageElements, 0, 1);
+    vgrid->addWidget(new QLabel(QStringLiteral("电压量程:"), voltage), 1, 0);
+    voltageRanges = Named(new QComboBox(voltage), 7056);
+    vgrid->addWidget(voltageRanges, 1, 1);
+    vgrid->addWidget(new QLabel(QStringLiteral("当前量程:"), voltage), 2, 0);
+    voltageLabel = Named(new QLabel(QStringLiteral("100V"), voltage), 7096);
+    vgrid->addWidget(voltageLabel, 2, 1);
+    top->addWidget(voltage);
+    auto* current = new QGroupBox(QStringLiteral("电流/互感器量程"), window);
+    auto* cgrid = new QGridLayout(current);
+    cgrid->addWidget(new QLabel(QStringLiteral("单元:"), current), 0, 0);
+    currentElements = Named(new QComboBox(current), 7055);
+    cgrid->addWidget(currentElements, 0, 1, 1, 2);
+    cgrid->addWidget(new QLabel(QStringLiteral("电流/互感器量程:"), current), 1, 0);
+    currentRanges = Named(new QComboBox(current), 7057);
+    cgrid->addWidget(currentRanges, 1, 1, 1, 2);
+    cgrid->addWidget(new QLabel(QStringLiteral("当前量程:"), current), 2, 0);
+    currentLabel = Named(new QLabel(QStringLiteral("1A"), current), 7097);
+    cgrid->addWidget(currentLabel, 2, 1);
+    cgrid->addWidget(new QLabel(QStringLiteral("互感器开关:"), current), 3, 0);
+    sensorOn = Named(new QRadioButton(QStringLiteral("开"), current), 7059);
+    sensorOff = Named(new QRadioButton(QStringLiteral("关"), current), 7060);
+    cgrid->addWidget(sensorOn, 3, 1);
+    cgrid->addWidget(sensorOff, 3, 2);
+    top->addWidget(current);
+    outer->addLayout(top);
+
+    QWidget* configParent = window;
+    QVBoxLayout* configLayout = outer;
+    QGroupBox* framed = nullptr;
+    if (frame) {
+        framed = new QGroupBox(QString::fromUtf8(frame), window);
+        configParent = framed;
+        configLayout = new QVBoxLayout(framed);
+    }
+    struct GroupIds {
+        int elements, label, apply;
+    };
+    const GroupIds ids[] = {{7058, 7101, 7098}, {7062, 7102, 7099}, {7075, 7103, 7100}};
+    // The current group's boxes hold both current tables (their shared ranges have one box each).
+    std::map<int, const char16_t*> boxTexts[3];
+    for (const RangeCheckItem& item : VoltageRangeCheckItems)
+        boxTexts[Voltage][item.checkId] = item.text;
+    for (auto table : {CurrentRangeCheckItems, CurrentRangeCheckItemsHigh})
+        for (const RangeCheckItem& item : table)
+            boxTexts[Current][item.checkId] = item.text;
+    for (const RangeCheckItem& item : SensorRangeCheckItems)
+        boxTexts[Sensor][item.checkId] = item.text;
+    for (int g = 0; g < 3; ++g) {
+        RangeConfigGroup& group = configs[g];
+        auto* box = new QGroupBox(QString::fromUtf8(titles[static_cast<size_t>(g)]), configParent);
+        auto* grid = new QGridLayout(box);
+        grid->addWidget(new QLabel(QStringLiteral("单元:"), box), 0, 0);
+        group.elements = Named(new QComboBox(box), ids[g].elements);
+        grid->addWidget(group.elements, 0, 1, 1, 2);
+        int column = 0;
+        for (const auto& [id, text] : boxTexts[g]) {
+            auto* check = Named(new QCheckBox(QString::fromUtf16(text), box), id);
+            group.boxes[id] = check;
+            grid->addWidget(check, 1, column++);
+        }
+        grid->addWidget(new QLabel(QStringLiteral("当前配置量程:"), box), 2, 0);
+        group.label = Named(new QLabel(box), ids[g].label);
+        grid->addWidget(group.label, 2, 1, 1, 8);
+        group.apply = Named(new QPushButton(QStringLiteral("应 用"), box), ids[g].apply);
+        grid->addWidget(group.apply, 2, 10, 1, 2);
+        configLayout->addWidget(box);
+    }
+    if (framed)
+        outer->addWidget(framed);
+}
+
+std::array<QComboBox*, 5> RangeGroups::ElementLists() const
+{
+    return {voltageElements, currentElements, configs[0].elements, configs[1].elements, configs[2].elements};
+}
+
+void RangeGroups::ShowVoltage(int row)
+{
+    SelectQuietly(voltageRanges, row);
+    voltageLabel->setText(RowText(VoltageRangeCheckItems, row));
+}
+
+void RangeGroups::ClearVoltage()
+{
+    SelectQuietly(voltageRanges, -1);
+    voltageLabel->clear();
+}
+
+void RangeGroups::ShowCurrent(std::span<const RangeCheckItem> table, int row, bool sensor)
+{
+    FillRanges(currentRanges, table);
+    if (row >= 0) {
+        SelectQuietly(currentRanges, row);
+        currentLabel->setText(RowText(table, row));
+    }
+    sensorOn->setChecked(sensor);
+    sensorOff->setChecked(!sensor);
+}
+
+void RangeGroups::ClearCurrent(bool disable)
+{
+    SelectQuietly(currentRanges, -1);
+    currentLabel->clear();
+    if (disable)
+        currentRanges->setEnabled(false);
+}
+
+void RangeGroups::ShowConfig(Config config, std::span<const RangeCheckItem> table,
+                             const std::vector<float>& values)
+{
+    RangeConfigGroup& group = configs[config];
+    UncheckConfig(config);
+    QStringList texts;
+    for (float value : values) {
+        const int row = RangeRow(table, value);
+        if (row < 0)
+            continue;
+        if (auto box = group.boxes.find(table[static_cast<size_t>(row)].checkId); box != group.boxes.end())
+            box->second->setChecked(true);
+        texts << RowText(table, row);
+    }
+    group.label->setText(texts.join(QLatin1Char(';')));
+}
+
+void RangeGroups::UncheckConfig(Config config)
+{
+    for (auto& [id, box] : configs[config].boxes)
+        box->setChecked(false);
+}
+
+void RangeGroups::ClearConfig(Config config)
+{
+    UncheckConfig(config);
+    configs[config].label->clear();
+}
+
+std::vector<float> RangeGroups::CheckedRanges(Config config, std::span<const RangeCheckItem> table) const
+{
+    const RangeConfigGroup& group = configs[config];
+    std::vector<float> ranges;
+    for (const RangeCheckItem& item : table)
+        if (auto box = group.boxes.find(item.checkId); box != group.boxes.end() && box->second->isChecked())
+            ranges.push_back(item.value);
+    return ranges;
+}
+
+} // namespace devprop

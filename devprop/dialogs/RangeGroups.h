@@ -1,0 +1,74 @@
+#pragma once
+
+// The range controls the range dialog and the one-key tool's range page both show, built and shown one
+// way: the voltage range group, the current/sensor range group with the sensor switch, and the three range
+// configuration groups (voltage, current, sensor), each with its element list, its check box per range and
+// the ranges in force. What is read from or sent to the instrument, and when, is each window's own.
+
+#include "devprop/OptionTables.h"
+
+#include <array>
+#include <map>
+#include <span>
+#include <vector>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace devprop {
+
+// The list's rows: the table's texts, filled without a choice reaching the instrument.
+void FillRanges(QComboBox* list, std::span<const RangeCheckItem> table);
+
+struct RangeConfigGroup {
+    QComboBox* elements = nullptr;
+    QLabel* label = nullptr;
+    QPushButton* apply = nullptr;
+    std::map<int, QCheckBox*> boxes; // by check id
+};
+
+class RangeGroups {
+public:
+    enum Config { Voltage = 0, Current = 1, Sensor = 2 };
+
+    // Builds the groups on window into outer: the voltage and current groups side by side, then the
+    // configuration groups, titled titles, inside a frame titled frame (none when null). The current
+    // configuration group has one box per range of both current tables.
+    void Build(QWidget* window, QVBoxLayout* outer, const std::array<const char*, 3>& titles,
+               const char* frame);
+
+    // Every element list, the voltage and current groups' first.
+    std::array<QComboBox*, 5> ElementLists() const;
+
+    // The voltage range at row of the voltage table, selected and shown in force.
+    void ShowVoltage(int row);
+    void ClearVoltage();
+    // The current list filled with table, row (when not -1) selected and shown in force, and the switch.
+    void ShowCurrent(std::span<const RangeCheckItem> table, int row, bool sensor);
+    // Nothing chosen or shown in the current group; disable leaves its list disabled.
+    void ClearCurrent(bool disable);
+    // The configuration's boxes checked for the values table holds, and their texts shown in force.
+    void ShowConfig(Config config, std::span<const RangeCheckItem> table, const std::vector<float>& values);
+    void UncheckConfig(Config config);
+    // Unchecked and nothing in force shown.
+    void ClearConfig(Config config);
+    // The values of table whose boxes are checked, in table order.
+    std::vector<float> CheckedRanges(Config config, std::span<const RangeCheckItem> table) const;
+
+    QComboBox* voltageElements = nullptr;
+    QComboBox* voltageRanges = nullptr;
+    QLabel* voltageLabel = nullptr;
+    QComboBox* currentElements = nullptr;
+    QComboBox* currentRanges = nullptr;
+    QLabel* currentLabel = nullptr;
+    QRadioButton* sensorOn = nullptr;
+    QRadioButton* sensorOff = nullptr;
+    RangeConfigGroup configs[3];
+};
+
+} // namespace devprop

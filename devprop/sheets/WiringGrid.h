@@ -1,0 +1,33 @@
+#pragma once
+
+// The wiring group ("接线方式") the wiring sheet and the one-key tool's wiring page both show, built and
+// painted one way: a button per element in one row, and under it the band where each wiring group's
+// bracket and label are painted. What a button's click chooses and sends is each window's own.
+
+#include "devprop/sheets/Wiring.h"
+
+#include <array>
+
+class QPushButton;
+class QRect;
+class QVBoxLayout;
+class QWidget;
+
+namespace devprop {
+
+class WiringGrid {
+public:
+    // Builds the group on page into outer.
+    void Build(QWidget* page, QVBoxLayout* outer);
+    // Paints, on page, each group of kinds among the first count elements under its buttons; called from
+    // the page's paint event.
+    void PaintLabels(QWidget* page, const wiring::Kinds& kinds, unsigned count) const;
+
+    std::array<QPushButton*, 7> buttons{};
+
+private:
+    // The line just under the element's button, in page coordinates.
+    QRect LabelBand(const QWidget* page, int element) const;
+};
+
+} // namespace devprop
