@@ -2,7 +2,6 @@
 
 #include "app/device/IDevController.h"
 #include "compat/winmsg/WinMsg.h"
-#include "devprop/CMyEdit.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -29,42 +28,7 @@ template <class T> T* Named(T* widget, int id)
     return widget;
 }
 
-// The orders' controls in a grid row pair: "最小下标:" with its two radios, "最大下标:" with the edit, the
-// current value and the apply button.
-void BuildOrders(OrderControls& o, QWidget* parent, QGridLayout* grid, int row, const int ids[5])
-{
-    grid->addWidget(new QLabel(QStringLiteral("最小下标:"), parent), row, 0);
-    auto* radios = new QWidget(parent);
-    auto* rl = new QHBoxLayout(radios);
-    rl->setContentsMargins(0, 0, 0, 0);
-    o.min0 = Named(new QRadioButton(QStringLiteral("0"), radios), ids[0]);
-    o.min1 = Named(new QRadioButton(QStringLiteral("1"), radios), ids[1]);
-    rl->addWidget(o.min0);
-    rl->addWidget(o.min1);
-    grid->addWidget(radios, row, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("最大下标:"), parent), row + 1, 0);
-    o.edit = Named(new QLineEdit(parent), ids[2]);
-    new CMyEdit(o.edit);
-    grid->addWidget(o.edit, row + 1, 1);
-    o.current = Named(new QLabel(QStringLiteral("当前值:500"), parent), ids[3]);
-    grid->addWidget(o.current, row + 1, 2);
-    o.apply = Named(new QPushButton(QStringLiteral("应 用"), parent), ids[4]);
-    grid->addWidget(o.apply, row + 1, 3);
-}
-
 } // namespace
-
-void OrderControls::Show(int lowest, int highest)
-{
-    if (lowest == 0 || lowest == 1) {
-        min0->setChecked(lowest == 0);
-        min1->setChecked(lowest == 1);
-        min = lowest;
-    }
-    current->setText(QStringLiteral("当前值:%1").arg(highest));
-    edit->setText(QString::number(highest));
-    max = highest;
-}
 
 CNormalHarmicPage::CNormalHarmicPage() : SheetPage(kHarmonicMessages)
 {
@@ -73,7 +37,7 @@ CNormalHarmicPage::CNormalHarmicPage() : SheetPage(kHarmonicMessages)
     auto* box = new QGroupBox(QStringLiteral("常规谐波"), this);
     auto* grid = new QGridLayout(box);
     const int ids[5] = {7133, 7134, 7135, 7141, 7140};
-    BuildOrders(m_orders, box, grid, 0, ids);
+    m_orders.Build(box, grid, 0, ids, {});
     grid->addWidget(new QLabel(QStringLiteral("Thd公式:"), box), 2, 0);
     m_thd = Named(new QComboBox(box), 7136);
     grid->addWidget(m_thd, 2, 1, 1, 2);
@@ -180,22 +144,14 @@ CHarmicHarmicPage::CHarmicHarmicPage() : SheetPage(kHarmonicMessages)
         group.pll = Named(new QComboBox(box), ids[g][0]);
         grid->addWidget(group.pll, 0, 1, 1, 2);
         const int orderIds[5] = {ids[g][1], ids[g][2], ids[g][3], ids[g][4], ids[g][5]};
-        BuildOrders(group.orders, box, grid, 1, orderIds);
+        group.orders.Build(box, grid, 1, orderIds, {});
         grid->addWidget(new QLabel(QStringLiteral("Thd公式:"), box), 3, 0);
         group.thd = Named(new QComboBox(box), ids[g][6]);
         grid->addWidget(group.thd, 3, 1, 1, 3);
         pllRow->addWidget(box);
     }
     outer->addLayout(pllRow);
-    auto* elements = new QGroupBox(QStringLiteral("单元配置"), this);
-    auto* egrid = new QGridLayout(elements);
-    egrid->addWidget(new QLabel(QStringLiteral("单元:"), elements), 0, 0);
-    m_elements = Named(new QComboBox(elements), 7153);
-    egrid->addWidget(m_elements, 0, 1);
-    egrid->addWidget(new QLabel(QStringLiteral("谐波组:"), elements), 0, 2);
-    m_elementGroup = Named(new QComboBox(elements), 7154);
-    egrid->addWidget(m_elementGroup, 0, 3);
-    outer->addWidget(elements);
+    outer->addWidget(m_element.Build(this, false));
     outer->addStretch(1);
 
     for (int g = 0; g < 2; ++g) {
@@ -227,8 +183,8 @@ CHarmicHarmicPage::CHarmicHarmicPage() : SheetPage(kHarmonicMessages)
                        [this, g] { ReadPll(g); });
         });
     }
-    connect(m_elements, &QComboBox::currentIndexChanged, this, [this] { ShowElementGroup(); });
-    connect(m_elementGroup, &QComboBox::currentIndexChanged, this,
+    connect(m_element.elements, &QComboBox::currentIndexChanged, this, [this] { ShowElementGroup(); });
+    connect(m_element.group, &QComboBox::currentIndexChanged, this,
             [this](int position) { OnElementGroupChosen(position); });
 }
 
@@ -246,8 +202,8 @@ void CHarmicHarmicPage::Init()
                                        code);
         group.pll->setCurrentIndex(group.pll->count() > 0 ? 0 : -1);
     }
-    FillElementList(m_elements, m_installed, true);
-    FillTable(m_elementGroup, PllSourceItems);
+    FillElementList(m_element.elements, m_installed, true);
+    FillTable(m_element.group, PllSourceItems);
     if (!Connected())
         return;
     ReadOrders(0);
@@ -310,7 +266,7 @@ void CHarmicHarmicPage::ShowElementGroup()
 {
     if (!Connected())
         return;
-    const auto range = ParseElementRange(m_elements->currentText());
+    const auto range = ParseElementRange(m_element.elements->currentText());
     const std::vector<int> elements = InstalledIn(range, m_installed);
     std::optional<std::uint32_t> shown;
     for (int e : elements) {
@@ -320,14 +276,14 @@ void CHarmicHarmicPage::ShowElementGroup()
         if (!shown)
             shown = group;
         else if (*shown != group) {
-            SelectQuietly(m_elementGroup, -1);
+            SelectQuietly(m_element.group, -1);
             return;
         }
         if (!IsAllElements(range))
             break;
     }
     if (shown)
-        ShowCode(m_elementGroup, PllSourceItems, static_cast<std::int32_t>(*shown));
+        ShowCode(m_element.group, PllSourceItems, static_cast<std::int32_t>(*shown));
 }
 
 void CHarmicHarmicPage::OnElementGroupChosen(int position)
@@ -338,7 +294,7 @@ void CHarmicHarmicPage::OnElementGroupChosen(int position)
         NetworkBox();
         return;
     }
-    const auto range = ParseElementRange(m_elements->currentText());
+    const auto range = ParseElementRange(m_element.elements->currentText());
     const std::vector<int> elements = InstalledIn(range, m_installed);
     std::optional<int> set;
     for (int e : elements) {
@@ -353,7 +309,7 @@ void CHarmicHarmicPage::OnElementGroupChosen(int position)
     if (shown < 0)
         return;
     if (m_controller->GetHarmonicsConfigure(shown, group) == 0)
-        ShowCode(m_elementGroup, PllSourceItems, static_cast<std::int32_t>(group));
+        ShowCode(m_element.group, PllSourceItems, static_cast<std::int32_t>(group));
 }
 
 CHarmicDlg::CHarmicDlg(QWidget* parent) : SettingsSheet(QStringLiteral("谐波设置"), parent)

@@ -4,6 +4,7 @@
 // fundamental-frequency correction, and for each of the two PLL groups its orders, THD formula and PLL
 // source, with the PLL group of each element.
 
+#include "devprop/sheets/HarmonicGroups.h"
 #include "devprop/sheets/HarmonicRules.h"
 #include "devprop/sheets/SheetFrame.h"
 
@@ -12,19 +13,6 @@ class QPushButton;
 class QRadioButton;
 
 namespace devprop {
-
-// Shows and sends one harmonic order setting: a minimum of 0 or 1 and a maximum of 1 to 500.
-struct OrderControls {
-    QRadioButton* min0 = nullptr;
-    QRadioButton* min1 = nullptr;
-    QLineEdit* edit = nullptr;
-    QLabel* current = nullptr;
-    QPushButton* apply = nullptr;
-    int min = 0; // the last orders read, to complete the next setting
-    int max = 1;
-
-    void Show(int lowest, int highest);
-};
 
 class CNormalHarmicPage : public SheetPage {
 public:
@@ -63,8 +51,7 @@ private:
 
     Installed m_installed{};
     Group m_groups[2];
-    QComboBox* m_elements = nullptr;
-    QComboBox* m_elementGroup = nullptr;
+    ElementGroupControls m_element;
 };
 
 class CHarmicDlg : public SettingsSheet {

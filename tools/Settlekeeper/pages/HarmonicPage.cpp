@@ -2,7 +2,6 @@
 
 #include "app/device/IDevController.h"
 #include "compat/winmsg/WinMsg.h"
-#include "devprop/CMyEdit.h"
 #include "devprop/dialogs/DialogCommon.h"
 #include "devprop/sheets/HarmonicRules.h"
 
@@ -59,29 +58,11 @@ COneKeyCfgHarmicPage::COneKeyCfgHarmicPage(OneKeyCfgRecord* record) : OneKeyPage
         grid->addWidget(m_pll[p], 0, 1, 1, 2);
     }
     for (int g = 0; g < 3; ++g) {
-        Orders& o = m_orders[g];
+        devprop::OrderControls& o = m_orders[g];
         QWidget* box = boxes[g];
         QGridLayout* grid = grids[g];
         const int row = g == 0 ? 0 : 1;
-        grid->addWidget(new QLabel(QStringLiteral("最小下标:"), box), row, 0);
-        auto* radios = new QWidget(box);
-        auto* rl = new QHBoxLayout(radios);
-        rl->setContentsMargins(0, 0, 0, 0);
-        o.min0 = Named(new QRadioButton(QStringLiteral("0"), radios), ids[g][0]);
-        o.min1 = Named(new QRadioButton(QStringLiteral("1"), radios), ids[g][1]);
-        rl->addWidget(o.min0);
-        rl->addWidget(o.min1);
-        rl->addStretch(1);
-        grid->addWidget(radios, row, 1, 1, 2);
-        grid->addWidget(new QLabel(QStringLiteral("最大下标:"), box), row + 1, 0);
-        o.edit = Named(new QLineEdit(box), ids[g][2]);
-        new devprop::CMyEdit(o.edit);
-        o.edit->setFixedWidth(70);
-        grid->addWidget(o.edit, row + 1, 1);
-        o.current = Named(new QLabel(QStringLiteral("当前值:500"), box), ids[g][3]);
-        grid->addWidget(o.current, row + 1, 2);
-        o.apply = Named(new QPushButton(QStringLiteral("应 用"), box), ids[g][4]);
-        grid->addWidget(o.apply, row + 1, 3);
+        o.Build(box, grid, row, ids[g], {.radioStretch = true, .editWidth = 70});
         grid->addWidget(new QLabel(QStringLiteral("Thd公式:"), box), row + 2, 0);
         m_thd[g] = Named(new QComboBox(box), ids[g][5]);
         grid->addWidget(m_thd[g], row + 2, 1, 1, 3);
@@ -103,16 +84,7 @@ COneKeyCfgHarmicPage::COneKeyCfgHarmicPage(OneKeyCfgRecord* record) : OneKeyPage
     plls->addWidget(boxes[1]);
     plls->addWidget(boxes[2]);
     outer->addLayout(plls);
-    auto* elements = new QGroupBox(QStringLiteral("单元配置"), this);
-    auto* egrid = new QGridLayout(elements);
-    egrid->addWidget(new QLabel(QStringLiteral("单元:"), elements), 0, 0);
-    m_elements = Named(new QComboBox(elements), 7153);
-    egrid->addWidget(m_elements, 0, 1);
-    egrid->addWidget(new QLabel(QStringLiteral("谐波组:"), elements), 0, 2);
-    m_elementGroup = Named(new QComboBox(elements), 7154);
-    egrid->addWidget(m_elementGroup, 0, 3);
-    egrid->setColumnStretch(4, 1);
-    outer->addWidget(elements);
+    outer->addWidget(m_element.Build(this, true));
     outer->addStretch(1);
 
     for (int g = 0; g < 3; ++g) {
@@ -126,8 +98,8 @@ COneKeyCfgHarmicPage::COneKeyCfgHarmicPage(OneKeyCfgRecord* record) : OneKeyPage
     for (int p = 0; p < 2; ++p)
         connect(m_pll[p], &QComboBox::currentIndexChanged, this,
                 [this, p](int entry) { OnPllSource(p, entry); });
-    connect(m_elements, &QComboBox::currentIndexChanged, this, [this] { OnElement(); });
-    connect(m_elementGroup, &QComboBox::currentIndexChanged, this, [this](int row) { OnElementGroup(row); });
+    connect(m_element.elements, &QComboBox::currentIndexChanged, this, [this] { OnElement(); });
+    connect(m_element.group, &QComboBox::currentIndexChanged, this, [this](int row) { OnElementGroup(row); });
 }
 
 void COneKeyCfgHarmicPage::Init()
@@ -146,8 +118,8 @@ void COneKeyCfgHarmicPage::Init()
                         QString::fromUtf16(devprop::ChannelItems[static_cast<std::size_t>(code)].text), code);
         pll->setCurrentIndex(pll->count() > 0 ? 0 : -1);
     }
-    devprop::FillElementList(m_elements, m_installed, true);
-    devprop::FillTable(m_elementGroup, devprop::PllSourceItems);
+    devprop::FillElementList(m_element.elements, m_installed, true);
+    devprop::FillTable(m_element.group, devprop::PllSourceItems);
 
     ShowOrder(0);
     ShowThd(0);
@@ -181,22 +153,16 @@ void COneKeyCfgHarmicPage::ShowOrder(int group)
     int lowest = 0, highest = 0;
     if (!Connected() || GetOrder(group, lowest, highest) != 0)
         return;
-    Orders& o = m_orders[group];
+    devprop::OrderControls& o = m_orders[group];
     int& recordMin = group == 0   ? m_record->minOrder
                      : group == 1 ? m_record->PLL1MinOrder
                                   : m_record->PLL2MinOrder;
     int& recordMax = group == 0   ? m_record->maxOrder
                      : group == 1 ? m_record->PLL1MaxOrder
                                   : m_record->PLL2MaxOrder;
-    if (lowest == 0 || lowest == 1) {
-        o.min0->setChecked(lowest == 0);
-        o.min1->setChecked(lowest == 1);
-        o.min = lowest;
+    o.Show(lowest, highest);
+    if (lowest == 0 || lowest == 1)
         recordMin = lowest;
-    }
-    o.current->setText(QStringLiteral("当前值:%1").arg(highest));
-    o.edit->setText(QString::number(highest));
-    o.max = highest;
     recordMax = highest;
 }
 
@@ -243,7 +209,7 @@ void COneKeyCfgHarmicPage::ShowElementGroup(int element)
     if (group != 1 && group != 2)
         return;
     m_record->harmGroup[static_cast<std::size_t>(element)] = static_cast<int>(group);
-    devprop::SelectQuietly(m_elementGroup, static_cast<int>(group) - 1);
+    devprop::SelectQuietly(m_element.group, static_cast<int>(group) - 1);
 }
 
 void COneKeyCfgHarmicPage::OnMinOrder(int group, int lowest)
@@ -261,7 +227,7 @@ void COneKeyCfgHarmicPage::OnMinOrder(int group, int lowest)
 
 void COneKeyCfgHarmicPage::OnApplyMax(int group)
 {
-    Orders& o = m_orders[group];
+    devprop::OrderControls& o = m_orders[group];
     int value = 0;
     switch (devprop::CheckMaxOrder(o.edit->text().toStdString(), value)) {
     case devprop::MaxOrderCheck::Invalid:
@@ -336,9 +302,9 @@ void COneKeyCfgHarmicPage::OnPllSource(int pll, int entry)
 
 void COneKeyCfgHarmicPage::OnElement()
 {
-    if (m_elements->currentIndex() < 0)
+    if (m_element.elements->currentIndex() < 0)
         return;
-    const auto range = devprop::ParseElementRange(m_elements->currentText());
+    const auto range = devprop::ParseElementRange(m_element.elements->currentText());
     const std::vector<int> elements = devprop::InstalledIn(range, m_installed);
     if (elements.empty())
         return;
@@ -360,7 +326,7 @@ void COneKeyCfgHarmicPage::OnElement()
                 reference = group;
                 firstAnswered = e;
             } else if (*reference != group) {
-                devprop::SelectQuietly(m_elementGroup, -1);
+                devprop::SelectQuietly(m_element.group, -1);
                 return;
             }
         }
@@ -372,7 +338,7 @@ void COneKeyCfgHarmicPage::OnElementGroup(int row)
     if (row < 0)
         return;
     // Each element that fails is told and the others still go out.
-    const std::vector<int> elements = devprop::ChosenElements(m_elements, m_installed);
+    const std::vector<int> elements = devprop::ChosenElements(m_element.elements, m_installed);
     std::vector<int> set;
     for (int e : elements) {
         if (!Connected() || m_controller->SetHarmonicsConfigure(e, row + 1) != 0)

@@ -5,6 +5,7 @@
 // element's harmonic group. The rule for typed orders is the harmonic sheet's own
 // (devprop/sheets/HarmonicRules.h); every value shown is stored in the record the next export writes.
 
+#include "devprop/sheets/HarmonicGroups.h"
 #include "tools/Settlekeeper/pages/RatePages.h"
 
 class QRadioButton;
@@ -19,15 +20,7 @@ public:
 private:
     // One measurement's orders: the normal one (group 0) or PLL1 and PLL2 (groups 1 and 2). The
     // instrument takes both orders in one command, so a change of one sends the other as last shown.
-    struct Orders {
-        QRadioButton* min0 = nullptr;
-        QRadioButton* min1 = nullptr;
-        QLineEdit* edit = nullptr;
-        QLabel* current = nullptr;
-        QPushButton* apply = nullptr;
-        int min = 0;
-        int max = 1;
-    };
+    using Orders = devprop::OrderControls;
 
     int GetOrder(int group, int& lowest, int& highest);
     int SetOrder(int group, int lowest, int highest);
@@ -49,8 +42,7 @@ private:
     QRadioButton* m_correctionOn;
     QRadioButton* m_correctionOff;
     QComboBox* m_pll[2]; // item data: the channel code
-    QComboBox* m_elements;
-    QComboBox* m_elementGroup;
+    devprop::ElementGroupControls m_element;
 };
 
 } // namespace settlekeeper
