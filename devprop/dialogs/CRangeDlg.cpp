@@ -114,8 +114,7 @@ std::optional<bool> CRangeDlg::OnSensor(int element)
 std::optional<float> CRangeDlg::CurrentRange(int element, bool sensor)
 {
     float value = 0;
-    const int read = sensor ? m_controller->GetInputCurrentRangeExtSensor(element, value)
-                            : m_controller->GetInputCurrentRangeDirect(element, value);
+    const int read = GetCurrentRange(*m_controller, element, sensor, value);
     if (read != 0)
         return std::nullopt;
     return value;
@@ -126,9 +125,7 @@ std::optional<std::vector<float>> CRangeDlg::ReadConfig(Config config, int eleme
     if (!IsLinked(m_device, m_controller))
         return std::nullopt;
     std::vector<float> values;
-    const int read = config == Voltage   ? m_controller->GetInputVoltageConfig(element, values)
-                     : config == Current ? m_controller->GetInputCurrentConfig(element, values)
-                                         : m_controller->GetInputCurrentExtSensorConfig(element, values);
+    const int read = GetRangeConfig(*m_controller, config, element, values);
     if (read != 0)
         return std::nullopt;
     return values;
@@ -331,9 +328,7 @@ void CRangeDlg::OnApplyConfig(Config config)
     const std::vector<float> ranges =
         m_groups.CheckedRanges(config, ConfigTable(config, elements.empty() ? 0 : elements.front()));
     for (int e : elements) {
-        const int result = config == Voltage   ? m_controller->SetInputVoltageConfig(ranges, e, 0)
-                           : config == Current ? m_controller->SetInputCurrentConfig(ranges, e, 0)
-                                               : m_controller->SetInputCurrentExtSensorConfig(ranges, e, 0);
+        const int result = SetRangeConfig(*m_controller, config, e, ranges);
         if (result != 0) {
             PanelBox(kFailed[config], "异常提示");
             return;

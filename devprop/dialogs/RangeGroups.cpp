@@ -1,5 +1,6 @@
 #include "devprop/dialogs/RangeGroups.h"
 
+#include "app/device/IDevController.h"
 #include "devprop/dialogs/DialogCommon.h"
 #include "devprop/dialogs/RangeRules.h"
 
@@ -191,6 +192,28 @@ std::vector<float> RangeGroups::CheckedRanges(Config config, std::span<const Ran
         if (auto box = group.boxes.find(item.checkId); box != group.boxes.end() && box->second->isChecked())
             ranges.push_back(item.value);
     return ranges;
+}
+
+int GetRangeConfig(device::IDevController& controller, RangeGroups::Config config, int element,
+                   std::vector<float>& values)
+{
+    return config == RangeGroups::Voltage   ? controller.GetInputVoltageConfig(element, values)
+           : config == RangeGroups::Current ? controller.GetInputCurrentConfig(element, values)
+                                            : controller.GetInputCurrentExtSensorConfig(element, values);
+}
+
+int SetRangeConfig(device::IDevController& controller, RangeGroups::Config config, int element,
+                   const std::vector<float>& ranges)
+{
+    return config == RangeGroups::Voltage   ? controller.SetInputVoltageConfig(ranges, element, 0)
+           : config == RangeGroups::Current ? controller.SetInputCurrentConfig(ranges, element, 0)
+                                            : controller.SetInputCurrentExtSensorConfig(ranges, element, 0);
+}
+
+int GetCurrentRange(device::IDevController& controller, int element, bool sensor, float& value)
+{
+    return sensor ? controller.GetInputCurrentRangeExtSensor(element, value)
+                  : controller.GetInputCurrentRangeDirect(element, value);
 }
 
 } // namespace devprop

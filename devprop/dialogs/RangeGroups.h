@@ -20,6 +20,10 @@ class QRadioButton;
 class QVBoxLayout;
 class QWidget;
 
+namespace device {
+class IDevController;
+}
+
 namespace devprop {
 
 // The list's rows: the table's texts, filled without a choice reaching the instrument.
@@ -70,5 +74,14 @@ public:
     QRadioButton* sensorOff = nullptr;
     RangeConfigGroup configs[3];
 };
+
+// The instrument's calls both windows make for a configuration and a current range, by the group they
+// serve: 0 when the instrument answered or took it.
+int GetRangeConfig(device::IDevController& controller, RangeGroups::Config config, int element,
+                   std::vector<float>& values);
+int SetRangeConfig(device::IDevController& controller, RangeGroups::Config config, int element,
+                   const std::vector<float>& ranges);
+// The current range of the element's sensor input (sensor) or its direct one.
+int GetCurrentRange(device::IDevController& controller, int element, bool sensor, float& value);
 
 } // namespace devprop

@@ -101,8 +101,7 @@ int COneKeyCfgRangePage::QueryCurrentMode(int element)
 std::optional<float> COneKeyCfgRangePage::CurrentRange(int element, int mode)
 {
     float value = 0;
-    const int read = mode == 1 ? m_controller->GetInputCurrentRangeExtSensor(element, value)
-                               : m_controller->GetInputCurrentRangeDirect(element, value);
+    const int read = devprop::GetCurrentRange(*m_controller, element, mode == 1, value);
     if (read != 0)
         return std::nullopt;
     return value;
@@ -113,9 +112,7 @@ std::optional<std::vector<float>> COneKeyCfgRangePage::ReadConfig(Config config,
     if (!Connected())
         return std::nullopt;
     std::vector<float> values;
-    const int read = config == Voltage   ? m_controller->GetInputVoltageConfig(element, values)
-                     : config == Current ? m_controller->GetInputCurrentConfig(element, values)
-                                         : m_controller->GetInputCurrentExtSensorConfig(element, values);
+    const int read = devprop::GetRangeConfig(*m_controller, config, element, values);
     if (read != 0)
         return std::nullopt;
     return values;
@@ -350,9 +347,7 @@ void COneKeyCfgRangePage::OnApplyConfig(Config config)
     const std::vector<float> ranges =
         m_groups.CheckedRanges(config, ConfigTable(config, elements.empty() ? 0 : elements.front()));
     for (int e : elements) {
-        const int result = config == Voltage   ? m_controller->SetInputVoltageConfig(ranges, e, 0)
-                           : config == Current ? m_controller->SetInputCurrentConfig(ranges, e, 0)
-                                               : m_controller->SetInputCurrentExtSensorConfig(ranges, e, 0);
+        const int result = devprop::SetRangeConfig(*m_controller, config, e, ranges);
         if (result != 0) {
             devprop::PanelBox(kFailed[config], "异常提示");
             return;
