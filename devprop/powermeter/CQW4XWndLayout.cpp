@@ -1,10 +1,10 @@
 #include "devprop/powermeter/CQW4XWnd.h"
 
+#include "devprop/EditWatch.h"
 #include "devprop/ListFill.h"
 #include "devprop/powermeter/CQW4XWndShared.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,34 +17,6 @@
 #include <QVBoxLayout>
 
 namespace devprop {
-
-namespace {
-
-// Sends a list's change of focus and its end to the window.
-class EditWatch : public QObject {
-public:
-    EditWatch(QLineEdit* edit, CQW4XWnd* window) : QObject(edit), m_window(window)
-    {
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, edit] { m_window->OnTextChanged(edit->objectName()); });
-        connect(edit, &QLineEdit::returnPressed, this,
-                [this, edit] { m_window->OnEditFinished(edit->objectName()); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            m_window->OnEditFinished(watched->objectName());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    CQW4XWnd* m_window;
-};
-
-} // namespace
 
 void CQW4XWnd::Build()
 {
@@ -246,7 +218,9 @@ void CQW4XWnd::Build()
             caption->setObjectName(ScalingCaptionName(kind, e));
             auto* edit = new QLineEdit(cell);
             edit->setObjectName(ScalingEditName(kind, e));
-            new EditWatch(edit, this);
+            new EditWatch(
+                edit, [this](const QString& name) { OnEditFinished(name); },
+                [this](const QString& name) { OnTextChanged(name); });
             row->addWidget(caption);
             row->addWidget(edit, 1);
             g44->addWidget(cell, 2 + 2 * kind, e - 1);

@@ -1,6 +1,7 @@
 #include "devprop/recorder/CproperWnd.h"
 
 #include "base/records/QwInfo.h"
+#include "devprop/EditWatch.h"
 #include "devprop/PanelHelpers.h"
 #include "devprop/analyser/InfoPart.h"
 #include "devprop/dialogs/CDevIPAddress.h"
@@ -27,28 +28,6 @@ QString L1(const char* text)
 {
     return QString::fromLatin1(text);
 }
-
-// Sends an edit's loss of focus (and Enter) to the window.
-class FocusWatch : public QObject {
-public:
-    FocusWatch(QLineEdit* edit, CproperWnd* window) : QObject(edit), m_window(window)
-    {
-        edit->installEventFilter(this);
-        connect(edit, &QLineEdit::returnPressed, this,
-                [this, edit] { m_window->OnKillFocus(edit->objectName()); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::FocusOut)
-            m_window->OnKillFocus(watched->objectName());
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    CproperWnd* m_window;
-};
 
 const char* const kLabels[] = {"mxrcombolabel",   "mxrsamplelabel",      "rangelabel",   "mxrlinefilterlabel",
                                "mxrmfilterlabel", "mxrtriggertypelabel", "mxrmaxvlabel", "mxrminvlabel",
@@ -85,7 +64,7 @@ CproperWnd::CproperWnd(QWidget* panel) : AnalyserWindow(panel)
         e->setObjectName(L1(name));
         e->setReadOnly(readOnly);
         if (!readOnly)
-            new FocusWatch(e, this);
+            new EditWatch(e, [this](const QString& name) { OnKillFocus(name); });
         return e;
     };
     auto list = [this](QWidget* parent, const char* name, const QStringList& items) {
