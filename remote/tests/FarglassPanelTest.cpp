@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <cstdio>
@@ -119,6 +120,20 @@ std::string ConfigFolder(const std::string& name)
     return folder.string();
 }
 
+// The viewer started on the test's display with argument, a configuration folder of its own and the
+// leak check's suppressions.
+std::unique_ptr<ChildProcess> StartFarglass(const Display& display, const std::vector<std::string>& arguments,
+                                            const std::string& config)
+{
+    std::vector<std::string> argv{Utility::JoinPath(Utility::GetProgramFolder(), "Farglass")};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return std::make_unique<ChildProcess>(argv,
+                                          std::vector<std::string>{display.env, "QT_QPA_PLATFORM=xcb",
+                                                                   "XDG_CONFIG_HOME=" + config,
+                                                                   XChildAsanOptions(), kLeakOptions},
+                                          false);
+}
+
 bool Near(QRgb c, int r, int g, int b, int tolerance = 24)
 {
     return std::abs(qRed(c) - r) <= tolerance && std::abs(qGreen(c) - g) <= tolerance &&
@@ -142,6 +157,18 @@ template <class F> bool ShotUntil(const Display& d, const std::string& file, F h
     return false;
 }
 
+// The screenshot shows, in the view of the viewer's frame, the known picture's green block, which lies at
+// (20, 30) to (120, 90) of the desktop.
+bool ShowsKnownPicture(const QImage& shot, const QRect& frame)
+{
+    return Near(shot.pixel(frame.topLeft() + kView.topLeft() + QPoint(70, 60) * kScale), 0x10, 0xC0, 0x20);
+}
+
+bool ShotUntilKnownPicture(const Display& d, const QRect& frame, const std::string& file)
+{
+    return ShotUntil(d, file, [&](const QImage& s) { return ShowsKnownPicture(s, frame); });
+}
+
 TEST(FarglassPanel, LogsOnAndWorksAsTheInstrumentsFrontPanel)
 {
     Display display;
@@ -156,11 +183,8 @@ TEST(FarglassPanel, LogsOnAndWorksAsTheInstrumentsFrontPanel)
     ASSERT_NE(port, 0);
     const std::string config = ConfigFolder("panel-config");
     const std::string folder = ShotFolder();
-    ChildProcess farglass(
-        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
-         "QW_IP:127.0.0.1::" + std::to_string(port), "QW_TYPE:1"},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
-        false);
+    const auto farglass =
+        StartFarglass(display, {"QW_IP:127.0.0.1::" + std::to_string(port), "QW_TYPE:1"}, config);
 
     // The logon window: shaped (its corner shows the black root window), listing both instruments.
     const QRect logon = display.Window("^Log on$");
@@ -289,7 +313,7 @@ TEST(FarglassPanel, LogsOnAndWorksAsTheInstrumentsFrontPanel)
     // The shut-down button: the instrument hears it and the viewer ends.
     display.Click(frame.topLeft() + kPower);
     EXPECT_TRUE(WaitForLine(peer, "PanelShutdown"));
-    EXPECT_EQ(farglass.Wait(20000), 0);
+    EXPECT_EQ(farglass->Wait(20000), 0);
 }
 
 double Psnr(const QImage& a, const QImage& b)
@@ -314,17 +338,11 @@ TEST(FarglassPanel, ShowsAnX11vncDesktopScaledIntoItsView)
     const std::string folder = ShotFolder();
     desktop.ShowKnownPicture(folder);
     const std::string config = ConfigFolder("x11vnc-config");
-    ChildProcess farglass(
-        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
-         "127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
-        false);
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"}, config);
     const QRect frame = display.Window("RVWviewer$");
     ASSERT_TRUE(frame.isValid());
-    // The known picture's green block lies at (20, 30) to (120, 90) of the desktop.
-    const QPoint green = frame.topLeft() + kView.topLeft() + QPoint(70, 60) * kScale;
-    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_x11vnc.png",
-                          [&](const QImage& s) { return Near(s.pixel(green), 0x10, 0xC0, 0x20); }));
+    ASSERT_TRUE(ShotUntilKnownPicture(display, frame, folder + "/farglass_x11vnc.png"));
     const QImage shown = QImage(QString::fromStdString(folder + "/farglass_x11vnc.png"))
                              .convertToFormat(QImage::Format_RGB32)
                              .copy(QRect(frame.topLeft() + kView.topLeft(), kView.size()));
@@ -367,16 +385,11 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
     const std::string folder = ShotFolder();
     desktop.ShowKnownPicture(folder);
     const std::string config = ConfigFolder("hotkey-config");
-    ChildProcess farglass(
-        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"),
-         "127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
-        false);
+    const auto farglass =
+        StartFarglass(display, {"127.0.0.1::" + std::to_string(desktop.Port()), "user", "password"}, config);
     const QRect frame = display.Window("RVWviewer$");
     ASSERT_TRUE(frame.isValid());
-    const QPoint green = frame.topLeft() + kView.topLeft() + QPoint(70, 60) * kScale;
-    ASSERT_TRUE(ShotUntil(display, folder + "/farglass_hotkey_panel.png",
-                          [&](const QImage& s) { return Near(s.pixel(green), 0x10, 0xC0, 0x20); }));
+    ASSERT_TRUE(ShotUntilKnownPicture(display, frame, folder + "/farglass_hotkey_panel.png"));
     const auto focusFrame = [&] {
         display.Xdo({"search", "--onlyvisible", "--name", "RVWviewer$", "windowfocus", "--sync"});
     };
@@ -446,7 +459,7 @@ TEST(FarglassPanel, HotKeysAndFullScreenOnABareXServer)
         return false;
     };
     EXPECT_TRUE(ShotUntil(display, folder + "/farglass_hotkey_back.png", [&](const QImage& s) {
-        return Near(s.pixel(green), 0x10, 0xC0, 0x20) && covering().empty() && !exitBoxShown();
+        return ShowsKnownPicture(s, frame) && covering().empty() && !exitBoxShown();
     }));
 }
 
@@ -464,10 +477,7 @@ TEST(FarglassPanel, ShowsAnXvncDesktopOverTightWithJpeg)
     const std::string file = config + "/tight.rvw";
     std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << desktop.Port()
                         << "\n[options]\npreferred_encoding=7\nquality=5\n";
-    ChildProcess farglass(
-        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
-        false);
+    const auto farglass = StartFarglass(display, {"-config", file}, config);
     // The known picture's green block (100 x 60 pixels) and the white disc show in the viewer's window.
     auto shows = [](const QImage& s) {
         int green = 0, white = 0;
@@ -616,10 +626,7 @@ TEST(FarglassPanel, KeysAndTheClipboardReachAnXvncDesktop)
     const std::string config = ConfigFolder("keys-config");
     const std::string file = config + "/xvnc.rvw";
     std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << desktop.Port() << "\n";
-    ChildProcess farglass(
-        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
-        false);
+    const auto farglass = StartFarglass(display, {"-config", file}, config);
     const QRect frame = display.Window("RVWviewer$");
     ASSERT_TRUE(frame.isValid());
     // The layout is set while the viewer is connected to the display: the display goes back to its first
@@ -732,10 +739,7 @@ TEST(FarglassPanel, ClipboardFormsTravelBetweenThePeerAndTheLocalClipboard)
     const std::string config = ConfigFolder("clip-config");
     const std::string file = config + "/peer.rvw";
     std::ofstream(file) << "[connection]\nhost=127.0.0.1\nport=" << port << "\n";
-    ChildProcess farglass(
-        {Utility::JoinPath(Utility::GetProgramFolder(), "Farglass"), "-config", file},
-        {display.env, "QT_QPA_PLATFORM=xcb", "XDG_CONFIG_HOME=" + config, XChildAsanOptions(), kLeakOptions},
-        false);
+    const auto farglass = StartFarglass(display, {"-config", file}, config);
     ASSERT_TRUE(display.Window("RVWviewer$").isValid());
     ASSERT_TRUE(WaitForLine(peer, "update"));
 
