@@ -49,7 +49,7 @@ CHistoInvokeView::~CHistoInvokeView()
 
 void CHistoInvokeView::LeaveDevice(IBase* view)
 {
-    UnfollowDevice(m_device, view);
+    m_run.Leave(view);
 }
 
 void CHistoInvokeView::SetControlPane(QWidget* control)
@@ -91,40 +91,25 @@ void CHistoInvokeView::Show(QwInfo* info)
         Qt::QueuedConnection);
 }
 
-void CHistoInvokeView::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                              int headerLength, int sampleLength, int extendedLength)
+void CHistoInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
-    if (m_running.load())
-        CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
+    m_run.Handle([&] { ForwardFrame(frame); });
 }
 
 void CHistoInvokeView::SetSource(void* source)
 {
     if (!source)
         return;
-    LeaveDevice(nullptr);
-    m_device = static_cast<IDevice*>(source);
-    m_controller = nullptr;
-    FollowDevice(m_device, [this](int event) { onDeviceEvent(event); });
-    void* controller = nullptr;
-    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
-        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    m_state = m_device->GetState();
-    OnConnection(m_device->IsConnected());
-}
-
-void CHistoInvokeView::onDeviceEvent(int event)
-{
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        OnConnection(true);
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        m_connected = false;
-        if (m_ctrl)
-            m_ctrl->FillElements(false);
-        if (m_device)
-            m_device->StopView(kViewName, kViewMode);
-        m_running.exchange(false);
-    }
+    auto* device = static_cast<IDevice*>(source);
+    m_run.Attach(device, {[this] { OnConnection(true); },
+                          [this](bool) {
+                              m_connected = false;
+                              if (m_ctrl)
+                                  m_ctrl->FillElements(false);
+                          }});
+    m_controller = views::AnalyserControllerOf(device);
+    m_state = device->GetState();
+    OnConnection(device->IsConnected());
 }
 
 void CHistoInvokeView::OnConnection(bool connected)
@@ -164,26 +149,18 @@ void CHistoInvokeView::OnConnection(bool connected)
 
 void CHistoInvokeView::StartMeasure()
 {
-    if (!m_device || !m_device->Connect(kViewName))
-        return;
-    if (!m_device->StartView(kViewName, kViewMode, true))
-        return;
-    m_running.exchange(true);
-    views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
+    if (m_run.Start())
+        views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kViewMode);
 }
 
 void CHistoInvokeView::StopView()
 {
-    if (m_device)
-        m_device->StopView(kViewName, kViewMode);
-    m_running.exchange(false);
+    m_run.StopView();
 }
 
 void CHistoInvokeView::StopMeasure()
 {
-    StopView();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    m_run.StopMeasure();
 }
 
 void CHistoInvokeView::ShowTraces(int format)

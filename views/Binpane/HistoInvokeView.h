@@ -5,18 +5,17 @@
 // module's settings from the ribbon (start and end harmonic order) and from the control pane (each trace's
 // function and element, the number of traces shown).
 //
-// Device events: SetSource subscribes to "connected" (7) and "disconnected" (8); the callbacks come on the
-// device's threads and only post to this pane, whose window thread does the work. The subscriptions end
-// with the view (LeaveDevice).
+// Device events: SetSource attaches the view's live run to the device, which brings "connected" (7) and
+// "disconnected" (8) to this pane's window thread. The subscriptions end with the view (LeaveDevice).
 //
 // Connecting takes the module's stored order range into the ribbon's lists, so that the next ribbon update
 // writes back what the module holds rather than the lists' empty start.
 
 #include "views/host/CfgInvokerBase.h"
 #include "views/host/InvokeViewBase.h"
+#include "views/host/LiveRun.h"
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -69,10 +68,9 @@ public:
 
     int Attach(const void* hostTable, QwInfo* info) override;
     void Show(QwInfo* info) override;
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                int headerLength, int sampleLength, int extendedLength) override;
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
     void LeaveDevice(IBase* view);
@@ -100,13 +98,12 @@ public:
     void OnRibbonCommand(int id, QAction* control) override;
 
 private:
-    void onDeviceEvent(int event);
     void updateOrderList(QAction* control, bool start);
     void commandOrderList(QAction* control, bool start);
     void notice(const QString& text);
 
     CHistogramCfgInvoker m_invoker;
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     int m_state = 0;
     bool m_connected = false;
@@ -114,7 +111,6 @@ private:
     bool m_endPending = false;
     int m_storedStart = -1; // the module's range, taken into the lists at the next ribbon update
     int m_storedEnd = -1;
-    std::atomic<bool> m_running{false};
     QwInfo* m_lastRecord = nullptr;
     HistogramCtrlView* m_ctrl = nullptr;
     QString m_lastNotice;

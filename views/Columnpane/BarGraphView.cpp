@@ -62,9 +62,7 @@ ColumnpaneImpl::~ColumnpaneImpl()
 {
     // The device keeps delivering to its views while it reads for another one: this pane leaves its list
     // (the host added the pane's view part through the view and never takes it off).
-    if (m_device)
-        m_device->RemoveDisplay(static_cast<IAnalysis*>(this));
-    LeaveDevice();
+    m_run.Leave(static_cast<IAnalysis*>(this));
     if (m_chart)
         DeleteChartform(m_chart);
 }
@@ -207,40 +205,29 @@ void ColumnpaneImpl::resizeEvent(QResizeEvent* event)
 
 void ColumnpaneImpl::LeaveDevice()
 {
-    UnfollowDevice(m_device, nullptr);
+    m_run.Leave(nullptr);
 }
 
 void ColumnpaneImpl::SetSource(void* source)
 {
-    LeaveDevice();
-    m_device = static_cast<IDevice*>(source);
+    auto* device = static_cast<IDevice*>(source);
     m_controller = nullptr;
-    if (!m_device)
+    m_run.Attach(device, {});
+    if (!device)
         return;
-    m_controller = sdk::QueryAs<IPMDevController>(m_device, IID_DEV_CONTROLLER);
-    m_model = m_device->GetModel();
+    m_controller = sdk::QueryAs<IPMDevController>(device, IID_DEV_CONTROLLER);
+    m_model = device->GetModel();
     m_elements =
         (m_model == L"QW45" || m_model == L"QW43" || m_model == L"QW46" || m_model == L"QW46H") ? 3 : 1;
     if (m_ctrl)
         m_ctrl->Build();
-    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
     Refresh();
-}
-
-void ColumnpaneImpl::OnDeviceEvent(int event)
-{
-    if (event == static_cast<int>(DevEvent::Disconnected)) {
-        if (m_device)
-            m_device->StopView(kViewName, 0);
-        m_running.exchange(false);
-    }
 }
 
 void ColumnpaneImpl::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data)
 {
-    if (!m_running.load() || !data)
-        return;
-    HandOver(data);
+    if (data)
+        m_run.Handle([&] { HandOver(data); });
 }
 
 void ColumnpaneImpl::HandOver(const Utility::SmartPtr<qw40::MeasureData>& data)
@@ -255,24 +242,17 @@ void ColumnpaneImpl::HandOver(const Utility::SmartPtr<qw40::MeasureData>& data)
 
 void ColumnpaneImpl::StartMeasure()
 {
-    if (!m_device || !m_device->Connect(kViewName))
-        return;
-    if (m_device->StartView(kViewName, 0, true))
-        m_running.exchange(true);
+    m_run.Start();
 }
 
 void ColumnpaneImpl::StopView()
 {
-    if (m_device)
-        m_device->StopView(kViewName, 0);
-    m_running.exchange(false);
+    m_run.StopView();
 }
 
 void ColumnpaneImpl::StopMeasure()
 {
-    StopView();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    m_run.StopMeasure();
 }
 
 bool ColumnpaneImpl::ChooseStart(int start)

@@ -5,9 +5,10 @@
 // control pane of one row per strip. The pane is the chart window's parent and the implementation: it
 // takes the device's measurement frames, drives the ribbon and rebuilds the strips.
 //
-// Threads: OnMeasureData arrives on the device's acquisition thread; it hands the frame over under the
-// frame lock and posts the refresh; the window thread takes the frame under the same lock. Everything
-// else runs on the window thread. The device-event subscriptions end with the view (LeaveDevice).
+// Threads: OnMeasureData arrives on the device's acquisition thread; while the live run is on (a stop
+// returns once no frame is being handed over) it hands the frame over under the frame lock and posts the
+// refresh; the window thread takes the frame under the same lock. Everything else runs on the window
+// thread. The live run's device-event subscriptions end with the view (LeaveDevice).
 
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
@@ -15,9 +16,9 @@
 #include "base/SmartPtr.h"
 #include "chart/ChartTypes.h"
 #include "views/host/LivePane.h"
+#include "views/host/LiveRun.h"
 
 #include <array>
-#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -75,7 +76,7 @@ public:
     ~ColumnpaneImpl() override;
 
     bool QueryInterface(int id, void** out) override;
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
 
@@ -129,13 +130,11 @@ private:
     void SetUpChart();
     void BuildRows();
     void AssignIndices();
-    void OnDeviceEvent(int event);
 
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, 0};
     IPMDevController* m_controller = nullptr;
     std::wstring m_model;
     BarGraphCtrl* m_ctrl = nullptr;
-    std::atomic<bool> m_running{false};
     int m_start = 1;
     int m_end = 50;
     int m_autoHeight = 1;

@@ -97,24 +97,22 @@ void CTrendInvokeView::SetControlPane(QWidget* control)
 
 void CTrendInvokeView::LeaveDevice(IBase* view)
 {
-    UnfollowDevice(m_device, view);
+    m_run.Leave(view);
 }
 
 void CTrendInvokeView::SetSource(void* source)
 {
-    LeaveDevice(nullptr);
-    m_device = static_cast<IDevice*>(source);
-    m_controller = nullptr;
-    if (!m_device)
+    auto* device = static_cast<IDevice*>(source);
+    m_controller = views::AnalyserControllerOf(device);
+    m_run.Attach(device, {[this] { OnConnected(); },
+                          [this](bool) {
+                              if (m_ctrl)
+                                  m_ctrl->SetLocked(false);
+                          }});
+    if (!device)
         return;
-    void* controller = nullptr;
-    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
-        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
-    m_storageRun.Bind(m_device, kViewName);
-    if (m_device->IsConnected())
-        QMetaObject::invokeMethod(
-            this, [this] { OnDeviceEvent(static_cast<int>(DevEvent::Connected)); }, Qt::QueuedConnection);
+    m_storageRun.Bind(device, kViewName);
+    m_run.PostConnectedIfConnected();
 }
 
 void CTrendInvokeView::ReadDeviceFacts()
@@ -132,7 +130,7 @@ void CTrendInvokeView::ReadDeviceFacts()
 
 bool CTrendInvokeView::ElementInstalled(int element) const
 {
-    if (!m_device || !m_device->IsConnected() || !m_controller)
+    if (!m_run.Device() || !m_run.Device()->IsConnected() || !m_controller)
         return true;
     std::uint8_t flags[8] = {};
     if (m_controller->GetElementInstalledList(flags, 8) != 0)
@@ -140,21 +138,13 @@ bool CTrendInvokeView::ElementInstalled(int element) const
     return element >= 0 && element < 8 && flags[element] != 0;
 }
 
-void CTrendInvokeView::OnDeviceEvent(int event)
+void CTrendInvokeView::OnConnected()
 {
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        ReadDeviceFacts();
-        if (m_info)
-            m_engine->AttachInfo(m_info);
-        if (m_ctrl)
-            m_ctrl->RefreshLists();
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        if (m_device)
-            m_device->StopView(kViewName, kViewMode);
-        m_running.exchange(false);
-        if (m_ctrl)
-            m_ctrl->SetLocked(false);
-    }
+    ReadDeviceFacts();
+    if (m_info)
+        m_engine->AttachInfo(m_info);
+    if (m_ctrl)
+        m_ctrl->RefreshLists();
 }
 
 void CTrendInvokeView::Show(IQwInfo* info)
@@ -177,20 +167,20 @@ void CTrendInvokeView::Show(IQwInfo* info)
 
 void CTrendInvokeView::OnData(const void* bytes, int length)
 {
-    if (!m_running.load())
-        return;
-    if (m_pending.exchange(true)) {
-        m_dropped.fetch_add(1);
-        return;
-    }
-    m_engine->CopyFrame(bytes, length);
-    QMetaObject::invokeMethod(
-        this, [this] { ProcessPending(); }, Qt::QueuedConnection);
+    m_run.Handle([&] {
+        if (m_pending.exchange(true)) {
+            m_dropped.fetch_add(1);
+            return;
+        }
+        m_engine->CopyFrame(bytes, length);
+        QMetaObject::invokeMethod(
+            this, [this] { ProcessPending(); }, Qt::QueuedConnection);
+    });
 }
 
 void CTrendInvokeView::ProcessPending()
 {
-    if (m_running.load())
+    if (m_run.IsRunning())
         m_engine->ProcessFrame();
     m_pending.store(false);
 }
@@ -240,18 +230,16 @@ void CTrendInvokeView::resizeEvent(QResizeEvent* event)
 
 void CTrendInvokeView::StartMeasure()
 {
-    if (!m_device || !m_device->Connect(kViewName))
-        return;
-    if (!m_device->StartView(kViewName, kViewMode, true))
+    if (!m_run.Connect() || !m_run.StartView())
         return;
     std::uint32_t rate = 0;
     if (m_controller && m_controller->GetRate(rate) == 0)
         m_rateMs.store(rate);
-    m_running.exchange(true);
+    m_run.SetRunning();
     m_engine->ChangeSetting(0, trend::kClear, 0);
     if (m_ctrl)
         m_ctrl->SetLocked(true);
-    views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
+    views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kViewMode);
     // Values and waveforms are stored; live reading goes on when the instrument refuses to store.
     m_storageRun.Start(true);
 }
@@ -260,16 +248,13 @@ void CTrendInvokeView::Stop()
 {
     m_storageRun.Stop(this, true, [this] {
         StopView();
-        if (m_device)
-            m_device->Disconnect(kViewName);
+        m_run.Disconnect();
     });
 }
 
 void CTrendInvokeView::StopView()
 {
-    if (m_device)
-        m_device->StopView(kViewName, kViewMode);
-    m_running.exchange(false);
+    m_run.StopView();
     if (m_ctrl)
         m_ctrl->SetLocked(false);
 }

@@ -3,16 +3,18 @@
 // The trend view's implementation pane: one to four chart panes stacked over the full width, the trend
 // engine drawing in them, the live reading of the device in the trend mode, and the ribbon's commands.
 //
-// Threads: OnData arrives on the device's acquisition thread. It takes a frame only while running and
-// while no frame waits (the pending flag), copies it into the engine and posts the processing to this
-// pane; a frame that finds the previous one pending is dropped. Device events only post to the pane.
-// The subscriptions end with the view (LeaveDevice, which the main view calls before it goes).
+// Threads: OnData arrives on the device's acquisition thread. It takes a frame only while the live run is
+// on (a stop returns once no frame is being taken) and while no frame waits (the pending flag), copies it
+// into the engine and posts the processing to this pane; a frame that finds the previous one pending is
+// dropped. The live run brings the device's events to the pane; its subscriptions end with the view
+// (LeaveDevice, which the main view calls before it goes).
 
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
 #include "views/Driftline/TrendEngine.h"
 #include "views/host/LivePane.h"
+#include "views/host/LiveRun.h"
 #include "views/host/StorageRun.h"
 
 #include <array>
@@ -57,7 +59,7 @@ public:
     ~CTrendInvokeView() override;
 
     bool QueryInterface(int id, void** out) override;
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
 
@@ -93,7 +95,7 @@ public:
     void StopView();
 
     trend::CQwSubdisplay& Engine() { return *m_engine; }
-    IDevice* Device() const { return m_device; }
+    IDevice* Device() const { return m_run.Device(); }
     IQwInfo* Info() const { return m_info; }
     int ElementCount() const { return m_elements; }
     int GroupCount() const { return m_groups; }
@@ -111,18 +113,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OnDeviceEvent(int event);
+    void OnConnected();
     void ProcessPending();
     void LayoutPanes();
     void ReadDeviceFacts();
 
     std::unique_ptr<trend::CQwSubdisplay> m_engine;
     std::array<QWidget*, trend::kMaxScreens> m_panes{};
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     IQwInfo* m_info = nullptr;
     TrendCtrlView* m_ctrl = nullptr;
-    std::atomic<bool> m_running{false};
     std::atomic<bool> m_pending{false};
     std::atomic<long> m_dropped{0};
     std::atomic<unsigned> m_rateMs{0};

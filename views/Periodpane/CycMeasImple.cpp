@@ -115,7 +115,7 @@ CycMeasImple::~CycMeasImple()
 
 void CycMeasImple::LeaveDevice(IBase* view)
 {
-    UnfollowDevice(m_device, view);
+    m_run.Leave(view);
 }
 
 void CycMeasImple::SetControlPane(QWidget* control)
@@ -190,7 +190,7 @@ void CycMeasImple::Show(QwInfo* info)
     SendSettings();
     // A start that had to connect first hears of the connection only after it started the instrument:
     // the new display takes up the measurement that still waits for its result.
-    if (m_running.load() && m_cycleStarted.load())
+    if (m_run.IsRunning() && m_cycleStarted.load())
         SendModuleEvent(cycle::kStarted, nullptr, nullptr);
 }
 
@@ -201,11 +201,15 @@ void CycMeasImple::Activate(int on)
         Show(m_lastRecord);
 }
 
-void CycMeasImple::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                          int headerLength, int sampleLength, int extendedLength)
+void CycMeasImple::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
-    if (!m_running.load() || !m_cycleStarted.load() || !header ||
-        header->get(qwdatahdr::current_meas_mode) != terminal::kFrameCycle)
+    m_run.Handle([&] { handleFrame(frame); });
+}
+
+void CycMeasImple::handleFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    if (!m_cycleStarted.load() || !frame ||
+        frame->Header().get(qwdatahdr::current_meas_mode) != terminal::kFrameCycle)
         return;
     int state = -1;
     const int answer = m_controller ? m_controller->GetCycleState(state) : 1;
@@ -222,7 +226,7 @@ void CycMeasImple::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, con
         return;
     {
         const std::scoped_lock lock(m_displayLock);
-        CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
+        ForwardFrame(frame);
     }
     m_cycleStarted = false;
     m_counter = 0;
@@ -235,37 +239,28 @@ void CycMeasImple::onCycleFailed()
 
 void CycMeasImple::SetSource(void* source)
 {
-    LeaveDevice(nullptr);
-    m_device = static_cast<IDevice*>(source);
-    m_controller = nullptr;
-    if (!m_device)
-        return;
-    void* controller = nullptr;
-    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
-        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
-}
-
-void CycMeasImple::OnDeviceEvent(int event)
-{
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        if (m_lastRecord)
-            Show(m_lastRecord);
-        RebuildControlPane();
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        // A measurement the device can no longer finish ends as a stop does: the module leaves its
-        // measuring state (it refused every later settings record and start) and the control pane is
-        // editable again. The instrument is not told: there is no link to tell it over.
-        if (m_running.load())
-            SendModuleEvent(cycle::kReset, nullptr, nullptr);
-        StopView();
-    }
+    auto* device = static_cast<IDevice*>(source);
+    m_controller = views::AnalyserControllerOf(device);
+    m_run.Attach(device, {[this] {
+                              if (m_lastRecord)
+                                  Show(m_lastRecord);
+                              RebuildControlPane();
+                          },
+                          [this](bool wasRunning) {
+                              // A measurement the device can no longer finish ends as a stop does: the
+                              // module leaves its measuring state (it refused every later settings record
+                              // and start) and the control pane is editable again. The instrument is not
+                              // told: there is no link to tell it over.
+                              if (wasRunning)
+                                  SendModuleEvent(cycle::kReset, nullptr, nullptr);
+                              leaveRun();
+                          }});
 }
 
 bool CycMeasImple::elementInstalled(int element)
 {
     unsigned char installed = 1;
-    if (m_controller && m_device && m_device->IsConnected() &&
+    if (m_controller && m_run.Device() && m_run.Device()->IsConnected() &&
         m_controller->GetElementInstalled(element, &installed) == 0)
         return installed != 0;
     return true;
@@ -355,9 +350,7 @@ void CycMeasImple::SetColumnElement(int row, int position)
 
 void CycMeasImple::StartMeasure()
 {
-    if (!m_device || !m_device->Connect(kViewName))
-        return;
-    if (!m_device->StartView(kViewName, kViewMode, true))
+    if (!m_run.Connect() || !m_run.StartView())
         return;
     if (m_ctrl)
         m_ctrl->SetReadOnly(true);
@@ -379,14 +372,17 @@ void CycMeasImple::StartMeasure()
         m_controller->CycleStart();
     SendModuleEvent(cycle::kStarted, nullptr, nullptr);
     m_settings.state = cycle::kMeasuring;
-    m_running = true;
+    m_run.SetRunning();
 }
 
 void CycMeasImple::StopView()
 {
-    if (m_device)
-        m_device->StopView(kViewName, kViewMode);
-    m_running = false;
+    m_run.StopView();
+    leaveRun();
+}
+
+void CycMeasImple::leaveRun()
+{
     m_cycleStarted = false;
     m_settings.state = cycle::kStopped;
     if (m_ctrl)
@@ -395,14 +391,13 @@ void CycMeasImple::StopView()
 
 void CycMeasImple::StopMeasure()
 {
-    if (m_running.load()) {
+    if (m_run.IsRunning()) {
         if (m_controller)
             m_controller->CycleReset();
         SendModuleEvent(cycle::kReset, nullptr, nullptr);
     }
     StopView();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    m_run.Disconnect();
 }
 
 void CycMeasImple::resizeEvent(QResizeEvent* event)

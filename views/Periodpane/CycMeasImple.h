@@ -5,19 +5,21 @@
 // device's settings store, section "cycle"), drives the instrument's cycle-by-cycle measurement through
 // the device's controller, and serves the ribbon and the control pane.
 //
-// Device events: SetSource subscribes to "connected" (7) and "disconnected" (8); each callback only posts
-// the event to the pane's window. The subscriptions and the view's place in the device's display list end
-// with the view (LeaveDevice, which the main view calls before it goes and the pane's destruction calls
-// again): once it has returned the device neither calls back nor delivers frames to the view.
+// Device events: SetSource attaches the view's live run to the device, which brings "connected" (7) and
+// "disconnected" (8) to the pane's window. The subscriptions and the view's place in the device's display
+// list end with the view (LeaveDevice, which the main view calls before it goes and the pane's destruction
+// calls again): once it has returned the device neither calls back nor delivers frames to the view.
 //
-// Threads: OnData arrives on the device's acquisition thread: it asks the controller for the cycle state
-// there and hands the measurement's result frame to the module on that thread; a failure is posted to the
-// window. The running and cycle-started flags and the frame counter are atomics; the hand-over and the
-// display's re-creation at each show take the display lock. Everything else runs on the user-interface
+// Threads: OnFrame arrives on the device's acquisition thread and passes through the live run (a stop
+// returns once no frame is being handled): it asks the controller for the cycle state there and hands the
+// measurement's result frame to the module on that thread; a failure is posted to the window. The
+// cycle-started flag and the frame counter are atomics; the hand-over and the display's re-creation at
+// each show take the display lock. Everything else runs on the user-interface
 // thread.
 
 #include "terminal/Roundel/CycSettings.h"
 #include "views/host/InvokeViewBase.h"
+#include "views/host/LiveRun.h"
 
 #include <atomic>
 #include <cstdint>
@@ -93,11 +95,10 @@ public:
 
     int Attach(const void* hostTable, QwInfo* info) override;
     void Show(QwInfo* info) override;
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                int headerLength, int sampleLength, int extendedLength) override;
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
     void Activate(int on) override;
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
 
@@ -126,7 +127,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OnDeviceEvent(int event);
+    void handleFrame(const Utility::SmartPtr<QwLiveFrame>& frame);
+    // The view's side of a stop: the cycle is no longer awaited and the control pane is editable again.
+    void leaveRun();
     void onCycleFailed();
     void buildMappings();
     bool elementInstalled(int element);
@@ -137,14 +140,13 @@ private:
     CycleSettings m_settings;
     int m_trendEnableChoice = 0; // 0 on, 1 off: the ribbon's "使能" of the selected trend
     int m_selectedTrend = 0;
-    std::atomic<bool> m_running{false};
     std::atomic<bool> m_cycleStarted{false};
     std::atomic<int> m_counter{0};
     std::vector<int> m_sourceMapping;  // list position -> source code
     std::vector<int> m_elementMapping; // list position -> element, then groups
     int m_sourcePosition = 0;
     int m_unitPosition = 0;
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     QwInfo* m_lastRecord = nullptr;
     CycMeasCtrlView* m_ctrl = nullptr;

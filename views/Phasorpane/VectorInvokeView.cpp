@@ -51,7 +51,7 @@ CVectorInvokeView::~CVectorInvokeView()
 
 void CVectorInvokeView::LeaveDevice(IBase* view)
 {
-    UnfollowDevice(m_device, view);
+    m_run.Leave(view);
 }
 
 void CVectorInvokeView::SetControlPane(QWidget* control)
@@ -101,66 +101,36 @@ void CVectorInvokeView::Show(QwInfo* info)
     m_lastRecord = info;
 }
 
-void CVectorInvokeView::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                               int headerLength, int sampleLength, int extendedLength)
-{
-    if (m_running.load())
-        CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
-}
-
 void CVectorInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
-    if (m_running.load())
-        ForwardFrame(frame);
+    m_run.Handle([&] { ForwardFrame(frame); });
 }
 
 void CVectorInvokeView::SetSource(void* source)
 {
-    LeaveDevice(nullptr);
-    m_device = static_cast<IDevice*>(source);
-    m_controller = nullptr;
-    if (!m_device)
-        return;
-    void* controller = nullptr;
-    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
-        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
-}
-
-void CVectorInvokeView::OnDeviceEvent(int event)
-{
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        if (m_lastRecord)
-            Show(m_lastRecord);
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        if (m_device)
-            m_device->StopView(kViewName, kViewMode);
-        m_running.exchange(false);
-    }
+    auto* device = static_cast<IDevice*>(source);
+    m_controller = views::AnalyserControllerOf(device);
+    m_run.Attach(device, {[this] {
+                              if (m_lastRecord)
+                                  Show(m_lastRecord);
+                          },
+                          {}});
 }
 
 void CVectorInvokeView::StartMeasure()
 {
-    if (!m_device || !m_device->Connect(kViewName))
-        return;
-    if (!m_device->StartView(kViewName, kViewMode, true))
-        return;
-    m_running.exchange(true);
-    views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
+    if (m_run.Start())
+        views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kViewMode);
 }
 
 void CVectorInvokeView::StopView()
 {
-    if (m_device)
-        m_device->StopView(kViewName, kViewMode);
-    m_running.exchange(false);
+    m_run.StopView();
 }
 
 void CVectorInvokeView::StopMeasure()
 {
-    StopView();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    m_run.StopMeasure();
 }
 
 void CVectorInvokeView::OnRibbonCommand(int id, QAction* control)

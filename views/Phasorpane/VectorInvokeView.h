@@ -5,20 +5,20 @@
 // module's settings from the ribbon and the control pane, and refreshes the module's drawing one second
 // after a change (one shot, timer 60001).
 //
-// Device events: SetSource subscribes to "connected" (7) and "disconnected" (8); each callback only posts
-// the event to the pane's window. The subscriptions and the view's place in the device's display list end
-// with the view (LeaveDevice, which the main view calls before it goes and the pane's destruction calls
-// again): once it has returned the device neither calls back nor delivers frames to the view.
+// Device events: SetSource attaches the view's live run to the device, which brings "connected" (7) and
+// "disconnected" (8) to the pane's window. The subscriptions and the view's place in the device's display
+// list end with the view (LeaveDevice, which the main view calls before it goes and the pane's destruction
+// calls again): once it has returned the device neither calls back nor delivers frames to the view.
 //
-// Threads: OnData arrives on the device's acquisition thread and reads only the running flag (atomic);
-// everything else runs on the user-interface thread.
+// Threads: OnFrame arrives on the device's acquisition thread and passes only through the live run (a stop
+// returns once no frame is being handed on); everything else runs on the user-interface thread.
 
 #include "views/host/CfgInvokerBase.h"
 #include "views/host/InvokeViewBase.h"
+#include "views/host/LiveRun.h"
 
 #include <QBasicTimer>
 
-#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -74,14 +74,11 @@ public:
     // group 0, two diagrams) and reads both diagrams' scalings back into the control pane.
     int Attach(const void* hostTable, QwInfo* info) override;
     void Show(QwInfo* info) override;
-    // Passed to the module only while running.
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                int headerLength, int sampleLength, int extendedLength) override;
     // The device's shared frame, which the module keeps instead of copying when it fits; only while running.
     void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
 
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     // The close: stops the view and leaves the connection.
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
@@ -112,15 +109,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void OnDeviceEvent(int event);
     void Address(int diagram);
 
     CVectorCfgInvoker m_invoker;
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     int m_numeric = -1; // the ribbon's "向量数值" as last shown, -1 before it is known
     QwInfo* m_lastRecord = nullptr;
-    std::atomic<bool> m_running{false};
     VectorCtrlView* m_ctrl = nullptr;
     QBasicTimer m_refresh;
 };

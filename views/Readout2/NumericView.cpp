@@ -534,53 +534,24 @@ void COrvixNumericView::SetControlPane(QWidget* control)
 
 void COrvixNumericView::LeaveDevice(IBase* view)
 {
-    if (!m_device)
+    if (!m_run.Device())
         return;
-    for (const std::string& id : m_subscriptions)
-        m_device->Unsubscribe(id);
-    m_subscriptions.clear();
+    m_run.Leave(view);
     if (view) {
-        m_device->RemoveDisplay(view);
         StopView();
-        m_device->Disconnect(kViewName);
+        m_run.Disconnect();
     }
 }
 
 void COrvixNumericView::SetSource(void* source)
 {
     auto* device = static_cast<IDevice*>(source);
-    if (!device || m_device)
+    if (!device || m_run.Device())
         return;
-    m_device = device;
     m_storageRun.Bind(device, kViewName);
-    void* controller = nullptr;
-    if (device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
-        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    QPointer<COrvixNumericView> self(this);
-    for (DevEvent event : {DevEvent::Connected, DevEvent::Disconnected})
-        m_subscriptions.push_back(device->Subscribe(event, [self, code = static_cast<int>(event)](void*) {
-            if (self)
-                QMetaObject::invokeMethod(self, [self, code] {
-                    if (self)
-                        self->OnDeviceEvent(code);
-                });
-        }));
-    if (device->IsConnected())
-        QMetaObject::invokeMethod(this, [self] {
-            if (self)
-                self->OnDeviceEvent(static_cast<int>(DevEvent::Connected));
-        });
-}
-
-void COrvixNumericView::OnDeviceEvent(int event)
-{
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        Relayout();
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        if (m_device)
-            m_device->StopView(kViewName, 0);
-        m_running = 0;
-    }
+    m_controller = views::AnalyserControllerOf(device);
+    m_run.Attach(device, {[this] { Relayout(); }, {}});
+    m_run.PostConnectedIfConnected();
 }
 
 void COrvixNumericView::Relayout()
@@ -609,8 +580,13 @@ void COrvixNumericView::Show(IQwInfo* info)
 
 void COrvixNumericView::OnData(const void* bytes, int length)
 {
-    if (!bytes || length <= 0 || m_running.load() != 1)
+    if (!bytes || length <= 0)
         return;
+    m_run.Handle([&] { CopyFrame(bytes, length); });
+}
+
+void COrvixNumericView::CopyFrame(const void* bytes, int length)
+{
     bool idle = false;
     if (!m_pending.compare_exchange_strong(idle, true)) {
         // The window has not drawn the previous frame: this one goes now, the device's thread never waits.
@@ -637,7 +613,7 @@ void COrvixNumericView::TakeFrame()
         frame.swap(m_frame);
     }
     // A frame posted just before 停止 arrives after it: a stopped view shows nothing more.
-    if (!frame.empty() && m_running.load() == 1) {
+    if (!frame.empty() && m_run.IsRunning()) {
         // The tables' data sets point into the frame they decoded: it stays until the next one replaces it.
         m_current.swap(frame);
         for (CViewListDlg* table : m_tables)
@@ -649,11 +625,10 @@ void COrvixNumericView::TakeFrame()
 
 void COrvixNumericView::StartMeasure()
 {
-    if (!m_device || IsRunning())
+    if (!m_run.Device() || IsRunning())
         return;
-    if (!m_device->Connect(kViewName) || !m_device->StartView(kViewName, 0, true))
+    if (!m_run.Start())
         return;
-    m_running = 1;
     if (m_controller)
         m_controller->SetDisplayMode(0);
     // Live reading goes on when the instrument refuses to store.
@@ -664,13 +639,12 @@ void COrvixNumericView::StopView(bool offerDownload)
 {
     const bool wasRunning = IsRunning();
     m_storageRun.Stop(this, offerDownload, [this, wasRunning] {
-        if (m_device && wasRunning) {
-            m_device->StopView(kViewName, 0);
-            // 开始 asked for the connection; the view's request ends with its run (the connection stays
-            // while another requester holds it).
-            m_device->Disconnect(kViewName);
-        }
-        m_running = 0;
+        // 开始 asked for the connection; the view's request ends with its run (the connection stays while
+        // another requester holds it).
+        if (wasRunning)
+            m_run.StopMeasure();
+        else
+            m_run.EndRun();
     });
 }
 

@@ -4,9 +4,10 @@
 // tables under a tool row of three toggle buttons and the harmonic order), the item tree on the right
 // (NumbericCtrlView) that chooses the tables' rows and columns.
 //
-// Threads: OnData arrives on the device's acquisition thread; it copies the frame only when the window has
-// drawn the previous one and drops it at once otherwise (a display never holds up the device's other
-// views), counting the drop. Everything else runs on the user-interface thread.
+// Threads: OnData arrives on the device's acquisition thread; while the live run is on (a stop returns once
+// no frame is being copied) it copies the frame only when the window has drawn the previous one and drops
+// it at once otherwise (a display never holds up the device's other views), counting the drop. Everything
+// else runs on the user-interface thread.
 
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/CommandUpdate.h"
@@ -15,6 +16,7 @@
 #include "data/CQwDataContainer.h"
 #include "data/Qw75UpdateData.h"
 #include "views/host/LivePane.h"
+#include "views/host/LiveRun.h"
 #include "views/host/StorageRun.h"
 
 #include <QTableWidget>
@@ -129,7 +131,7 @@ public:
     ~COrvixNumericView() override;
 
     bool QueryInterface(int id, void** out) override;
-    bool IsRunning() const override { return m_running.load() == 1; }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
 
@@ -173,7 +175,7 @@ public:
     void PressGeneral();
 
     IQwInfo* Info() const { return m_info; }
-    IDevice* Device() const { return m_device; }
+    IDevice* Device() const { return m_run.Device(); }
     bool ColumnFlag(int flag) const { return m_flags[static_cast<size_t>(flag)] != 0; }
     void SetColumnFlag(int flag, bool on) { m_flags[static_cast<size_t>(flag)] = on ? 1 : 0; }
     bool TerminalStorageWanted() const { return m_storageRun.Wanted(); }
@@ -191,11 +193,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The frame into the hand-over buffer when the window has drawn the last one (acquisition thread).
+    void CopyFrame(const void* bytes, int length);
     void TakeFrame();
     void PlaceStack();
-    void OnDeviceEvent(int event);
 
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, 0};
     device::IDevController* m_controller = nullptr;
     IQwInfo* m_info = nullptr;
     std::mutex m_frameLock;
@@ -209,9 +212,7 @@ private:
     std::array<std::uint8_t, 4> m_flags{1, 1, 1, 1};
     int m_order = 0;
     bool m_painted = false;
-    std::atomic<int> m_running{0};
     views::StorageRun m_storageRun;
-    std::vector<std::string> m_subscriptions;
     NumbericCtrlView* m_ctrl = nullptr;
     QWidget* m_toolbar = nullptr;
     QToolButton* m_general = nullptr;

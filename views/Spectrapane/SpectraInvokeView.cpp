@@ -74,7 +74,7 @@ CSpectraInvokeView::~CSpectraInvokeView()
 
 void CSpectraInvokeView::LeaveDevice(IBase* view)
 {
-    UnfollowDevice(m_device, view);
+    m_run.Leave(view);
 }
 
 void CSpectraInvokeView::SetControlPane(QWidget* control)
@@ -238,38 +238,23 @@ void CSpectraInvokeView::Show(QwInfo* info)
         m_lastRecord = info;
 }
 
-void CSpectraInvokeView::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                                int headerLength, int sampleLength, int extendedLength)
+void CSpectraInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
-    if (m_running.load())
-        CInvokeViewBase::OnData(header, samples, extended, headerLength, sampleLength, extendedLength);
+    m_run.Handle([&] { ForwardFrame(frame); });
 }
 
 void CSpectraInvokeView::SetSource(void* source)
 {
     if (!source)
         return;
-    LeaveDevice(nullptr);
-    m_device = static_cast<IDevice*>(source);
-    m_controller = nullptr;
-    FollowDevice(m_device, [this](int event) { onDeviceEvent(event); });
-    void* controller = nullptr;
-    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller)
-        m_controller = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-    OnConnection(m_device->IsConnected());
-}
-
-void CSpectraInvokeView::onDeviceEvent(int event)
-{
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        OnConnection(true);
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        m_connected = false;
-        refillPane();
-        if (m_device)
-            m_device->StopView(kViewName, kViewMode);
-        m_running.exchange(false);
-    }
+    auto* device = static_cast<IDevice*>(source);
+    m_run.Attach(device, {[this] { OnConnection(true); },
+                          [this](bool) {
+                              m_connected = false;
+                              refillPane();
+                          }});
+    m_controller = views::AnalyserControllerOf(device);
+    OnConnection(device->IsConnected());
 }
 
 void CSpectraInvokeView::OnConnection(bool connected)
@@ -288,7 +273,7 @@ void CSpectraInvokeView::OnConnection(bool connected)
 
 void CSpectraInvokeView::StartMeasure()
 {
-    if (!m_device || !m_device->Connect(kViewName))
+    if (!m_run.Connect())
         return;
     // The instrument computes the points the module draws.
     if (m_controller && m_invoker.IsBound()) {
@@ -297,26 +282,22 @@ void CSpectraInvokeView::StartMeasure()
     }
     // A reading the device refuses (another view holds it in another mode) leaves the view nothing to
     // keep the connection for: it lets it go, so that the link closes once every other requester has.
-    if (!m_device->StartView(kViewName, kViewMode, true)) {
-        m_device->Disconnect(kViewName);
+    if (!m_run.StartView()) {
+        m_run.Disconnect();
         return;
     }
-    m_running.exchange(true);
-    views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kViewMode);
+    m_run.SetRunning();
+    views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kViewMode);
 }
 
 void CSpectraInvokeView::StopView()
 {
-    if (m_device)
-        m_device->StopView(kViewName, kViewMode);
-    m_running.exchange(false);
+    m_run.StopView();
 }
 
 void CSpectraInvokeView::StopMeasure()
 {
-    StopView();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    m_run.StopMeasure();
 }
 
 void CSpectraInvokeView::sendPoints(int option)
@@ -328,13 +309,14 @@ void CSpectraInvokeView::sendPoints(int option)
 void CSpectraInvokeView::ChoosePoints(int option)
 {
     m_invoker.SetPoints(option);
-    if (m_controller && m_device && m_device->IsConnected())
+    if (m_controller && m_run.Device() && m_run.Device()->IsConnected())
         sendPoints(option);
 }
 
 void CSpectraInvokeView::SyncPoints()
 {
-    if (!m_controller || !m_device || !m_connected || !m_device->IsConnected() || !m_invoker.IsBound())
+    if (!m_controller || !m_run.Device() || !m_connected || !m_run.Device()->IsConnected() ||
+        !m_invoker.IsBound())
         return;
     const int option = m_invoker.GetPoints() == 1 ? 1 : 0;
     if (option == m_instrumentPoints)

@@ -16,16 +16,16 @@
 // indices; the trigger-source list likewise lists U and I of the installed elements and "ExtClk", mapped to
 // the module's numbering (2e and 2e + 1 for element e, -1 for the trigger input) both ways.
 //
-// Device events: SetSource subscribes to "connected" (7) and "disconnected" (8); the callbacks come on the
-// device's threads and only post to this pane, whose window thread does the work. The subscriptions end
-// with the view (LeaveDevice), so that no callback reaches a view that has gone.
+// Device events: SetSource attaches the view's live run to the device, which brings "connected" (7) and
+// "disconnected" (8) to this pane's window thread. The subscriptions end with the view (LeaveDevice), so
+// that no callback reaches a view that has gone.
 
 #include "views/Spectrapane/FftSet.h"
 #include "views/host/CfgInvokerBase.h"
 #include "views/host/InvokeViewBase.h"
+#include "views/host/LiveRun.h"
 
 #include <array>
-#include <atomic>
 #include <string>
 #include <vector>
 
@@ -135,10 +135,9 @@ public:
 
     int Attach(const void* hostTable, QwInfo* info) override;
     void Show(QwInfo* info) override;
-    void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                int headerLength, int sampleLength, int extendedLength) override;
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
     void LeaveDevice(IBase* view);
@@ -180,17 +179,15 @@ public:
     void OnRibbonCommand(int id, QAction* control) override;
 
 private:
-    void onDeviceEvent(int event);
     void sendPoints(int option);
     void refreshInstalled();
     void refillPane();
     bool isInstalled(int element) const;
 
     CFftCfgInvoker m_invoker;
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     bool m_connected = false;
-    std::atomic<bool> m_running{false};
     QwInfo* m_lastRecord = nullptr;
     int m_instrumentPoints = -1; // the option the instrument computes; -1 not known
     int m_currentTrace = 0;

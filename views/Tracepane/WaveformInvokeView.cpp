@@ -133,23 +133,23 @@ void CWaveformInvokeView::SetControlPane(QWidget* control)
 
 void CWaveformInvokeView::LeaveDevice(IBase* view)
 {
-    UnfollowDevice(m_device, view);
+    m_run.Leave(view);
 }
 
 void CWaveformInvokeView::SetSource(void* source)
 {
-    LeaveDevice(nullptr);
-    m_device = static_cast<IDevice*>(source);
+    auto* device = static_cast<IDevice*>(source);
     m_controller = nullptr;
     m_pm = nullptr;
-    if (!m_device)
+    m_run.Attach(device, {[this] { OnConnected(); }, [this](bool) { OnEnded(); }});
+    if (!device)
         return;
-    const std::wstring model = m_device->GetModel();
+    const std::wstring model = device->GetModel();
     m_powerMeter = model.find(L"QW41") != std::wstring::npos || model.find(L"QW45") != std::wstring::npos ||
                    model.find(L"QW46") != std::wstring::npos;
     m_qw45 = model.find(L"QW45") != std::wstring::npos;
     void* controller = nullptr;
-    if (m_device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller) {
+    if (device->QueryInterface(IID_DEV_CONTROLLER, &controller) && controller) {
         if (m_powerMeter)
             m_pm = static_cast<IPMDevController*>(controller);
         else
@@ -157,10 +157,10 @@ void CWaveformInvokeView::SetSource(void* source)
     }
     if (m_powerMeter)
         m_elements = model.find(L"QW41") != std::wstring::npos ? 1 : 3;
-    FollowDevice(m_device, [this](int event) { OnDeviceEvent(event); });
-    if (m_device->IsConnected())
-        QMetaObject::invokeMethod(
-            this, [this] { OnDeviceEvent(static_cast<int>(DevEvent::Connected)); }, Qt::QueuedConnection);
+    // A power meter reads in mode 0 and is not told of a lost link; a QW750 reads in its waveform mode.
+    m_run.SetMode(m_powerMeter ? 0 : kWaveMode);
+    m_run.SetStopViewOnEnd(!m_powerMeter);
+    m_run.PostConnectedIfConnected();
     if (m_ctrl)
         m_ctrl->Build();
 }
@@ -194,7 +194,7 @@ bool CWaveformInvokeView::ElementAvailable(int element) const
 
 void CWaveformInvokeView::ReadInstalled()
 {
-    if (m_powerMeter || !m_controller || !m_device || !m_device->IsConnected())
+    if (m_powerMeter || !m_controller || !m_run.Device() || !m_run.Device()->IsConnected())
         return;
     std::uint8_t flags[8] = {};
     int result;
@@ -214,7 +214,7 @@ void CWaveformInvokeView::ReadRate()
 {
     if (m_powerMeter) {
         int ms = 0;
-        if (m_pm && m_device && m_device->IsConnected() && m_pm->GetRate(&ms) == 0 && ms > 0)
+        if (m_pm && m_run.Device() && m_run.Device()->IsConnected() && m_pm->GetRate(&ms) == 0 && ms > 0)
             m_rateMs.store(static_cast<unsigned>(ms));
         return;
     }
@@ -288,23 +288,23 @@ void CWaveformInvokeView::ReadTrigger()
         m_triggerLevel = static_cast<int>(std::lround(level * 100));
 }
 
-void CWaveformInvokeView::OnDeviceEvent(int event)
+void CWaveformInvokeView::OnConnected()
 {
     ReadInstalled();
-    if (event == static_cast<int>(DevEvent::Connected)) {
-        ReadRate();
-        ReadChannelRanges();
-        m_windowPending = true;
-        ReadTrigger();
-        m_windowTimer.start();
-        if (m_ctrl)
-            m_ctrl->Build();
-    } else if (event == static_cast<int>(DevEvent::Disconnected)) {
-        m_windowTimer.stop();
-        if (m_device && !m_powerMeter)
-            m_device->StopView(kViewName, 1);
-        m_running.exchange(false);
-    }
+    ReadRate();
+    ReadChannelRanges();
+    m_windowPending = true;
+    ReadTrigger();
+    m_windowTimer.start();
+    if (m_ctrl)
+        m_ctrl->Build();
+    m_firstFrame = true;
+}
+
+void CWaveformInvokeView::OnEnded()
+{
+    ReadInstalled();
+    m_windowTimer.stop();
     m_firstFrame = true;
 }
 
@@ -343,20 +343,20 @@ void CWaveformInvokeView::UpdateTimeWindow(bool autoWindow, double lo, double hi
 
 void CWaveformInvokeView::StartMeasure()
 {
-    if (!m_device || !m_device->Connect(kViewName))
+    if (!m_run.Connect())
         return;
     if (m_powerMeter) {
         ReadRate();
-        if (m_device->StartView(kViewName, 0, true))
-            m_running.exchange(true);
+        if (m_run.StartView())
+            m_run.SetRunning();
     } else {
-        if (!m_device->StartView(kViewName, kWaveMode, true))
+        if (!m_run.StartView())
             return;
         ReadRate();
-        m_running.exchange(true);
+        m_run.SetRunning();
         {
             std::scoped_lock hold(m_mutex);
-            views::EnterDisplayMode(m_device, m_controller, kModeDetourByte, kWaveMode);
+            views::EnterDisplayMode(m_run.Device(), m_controller, kModeDetourByte, kWaveMode);
         }
         // The installed elements are read again once the instrument is in its waveform mode; a single
         // shot, so the window thread never sleeps for it.
@@ -374,21 +374,22 @@ void CWaveformInvokeView::StartMeasure()
 
 void CWaveformInvokeView::StopView()
 {
-    if (m_device)
-        m_device->StopView(kViewName, m_powerMeter ? 0 : 1);
-    m_running.exchange(false);
+    m_run.StopView();
 }
 
 void CWaveformInvokeView::StopMeasure()
 {
-    StopView();
-    if (m_device)
-        m_device->Disconnect(kViewName);
+    m_run.StopMeasure();
 }
 
 void CWaveformInvokeView::OnData(const void* bytes, int length)
 {
-    if (!m_running.load() || !bytes || length <= 0)
+    m_run.Handle([&] { TakeData(bytes, length); });
+}
+
+void CWaveformInvokeView::TakeData(const void* bytes, int length)
+{
+    if (!bytes || length <= 0)
         return;
     if (m_pending.exchange(true)) {
         m_dropped.fetch_add(1);
@@ -426,7 +427,12 @@ void CWaveformInvokeView::OnData(const void* bytes, int length)
 
 void CWaveformInvokeView::OnADData(const Utility::SmartPtr<qw40::ADData>& data)
 {
-    if (!m_running.load() || !data)
+    m_run.Handle([&] { TakeADData(data); });
+}
+
+void CWaveformInvokeView::TakeADData(const Utility::SmartPtr<qw40::ADData>& data)
+{
+    if (!data)
         return;
     if (m_pending.exchange(true)) {
         m_dropped.fetch_add(1);
@@ -451,7 +457,7 @@ void CWaveformInvokeView::TakeUpdate(Update update)
         std::atomic<bool>& pending;
         ~Done() { pending.store(false); }
     } done{m_pending};
-    if (!m_running.load() || !update.sample || !update.sample->HasData())
+    if (!m_run.IsRunning() || !update.sample || !update.sample->HasData())
         return;
     const double start = m_windowStart.load(), length = m_windowLength.load();
     const double rate = m_rateMs.load();
@@ -462,7 +468,7 @@ void CWaveformInvokeView::TakeUpdate(Update update)
             s->updateInterval = rate;
         }
     m_accumulated += rate;
-    if (m_device && m_device->GetState() == 1 && m_accumulated <= 999)
+    if (m_run.Device() && m_run.Device()->GetState() == 1 && m_accumulated <= 999)
         return;
     m_accumulated = 0;
     if (!update.motor)
@@ -677,7 +683,7 @@ void CWaveformInvokeView::OnUpdate(shell::CommandUpdate* update, IToolbarCallbac
         return;
     if (bars)
         bars->ShowGroup(kTriggerGroup, false);
-    const bool connected = m_device && m_device->IsConnected();
+    const bool connected = m_run.Device() && m_run.Device()->IsConnected();
     QAction* control = bars ? bars->FindControl(update->id) : nullptr;
     const auto select = [&](int value) {
         if (QComboBox* list = ListOf(control); list && !list->hasFocus() && list->currentIndex() != value)

@@ -5,11 +5,12 @@
 // trigger settings of the analyser, and the ribbon's commands.
 //
 // Threads: OnData (QW750) and OnADData (power meters) arrive on the device's acquisition thread. Each takes
-// an update only while running and while no update waits (the pending flag), copies its samples into new
-// sample data and posts them to the pane; an update that finds the previous one pending is dropped and
-// counted, so nothing waits on the acquisition thread. Every controller exchange is made under the view's
-// mutex, because the time-window update runs on a worker thread of its own. Device events only post to the
-// pane; their subscriptions end with the view (LeaveDevice).
+// an update only while the live run is on (a stop returns once no update is being taken) and while no update
+// waits (the pending flag), copies its samples into new sample data and posts them to the pane; an update
+// that finds the previous one pending is dropped and counted, so nothing waits on the acquisition thread.
+// Every controller exchange is made under the view's mutex, because the time-window update runs on a worker
+// thread of its own. The live run brings the device's events to the pane; their subscriptions end with the
+// view (LeaveDevice).
 
 #include "app/sdk/IDisplay.h"
 #include "app/shell/sdk/IToolbar.h"
@@ -17,6 +18,7 @@
 #include "data/CQwDataContainer.h"
 #include "views/Tracepane/WaveformDisplay.h"
 #include "views/host/LivePane.h"
+#include "views/host/LiveRun.h"
 
 #include <QTimer>
 
@@ -59,7 +61,7 @@ public:
     ~CWaveformInvokeView() override;
 
     bool QueryInterface(int id, void** out) override;
-    bool IsRunning() const override { return m_running.load(); }
+    bool IsRunning() const override { return m_run.IsRunning(); }
     void StopMeasure() override;
     void SetControlPane(QWidget* control) override;
 
@@ -126,7 +128,11 @@ private:
         std::shared_ptr<QWSampleData> sample;
         std::shared_ptr<QWMotorData> motor;
     };
-    void OnDeviceEvent(int event);
+    // The device's events: the installed elements are read again and the next update is a first one.
+    void OnConnected();
+    void OnEnded();
+    void TakeData(const void* bytes, int length);
+    void TakeADData(const Utility::SmartPtr<qw40::ADData>& data);
     void TakeUpdate(Update update);
     void ReadInstalled();
     void ReadChannelRanges();
@@ -138,7 +144,7 @@ private:
 
     WaveformLayout m_layout;
     std::unique_ptr<CWaveformDisplay> m_display;
-    IDevice* m_device = nullptr;
+    views::LiveRun m_run{this, kViewName, 1};
     device::IDevController* m_controller = nullptr;
     IPMDevController* m_pm = nullptr;
     IQwInfo* m_info = nullptr;
@@ -147,7 +153,6 @@ private:
     WaveformCtrlView* m_ctrl = nullptr;
     // Every controller exchange (window thread and the time-window worker).
     std::recursive_mutex m_mutex;
-    std::atomic<bool> m_running{false};
     std::atomic<bool> m_pending{false};
     std::atomic<long> m_dropped{0};
     std::atomic<unsigned> m_rateMs{1000};

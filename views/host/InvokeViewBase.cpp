@@ -156,13 +156,19 @@ int CInvokeViewBase::ShowModule(QwInfo* info)
 void CInvokeViewBase::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
                              int, int, int)
 {
-    if (IQwSubDisplay* display = m_display.load())
-        display->OnData(header, samples, extended);
+    if (header && samples && extended)
+        OnFrame(QwLiveFrame::Make(*header, *samples, *extended));
+}
+
+void CInvokeViewBase::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    ForwardFrame(frame);
 }
 
 void CInvokeViewBase::ForwardFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
-    if (IQwSubDisplay* display = m_display.load())
+    IQwSubDisplay* display = m_display.load();
+    if (display && frame)
         display->OnFrame(frame);
 }
 

@@ -12,10 +12,14 @@
 // library back. When no display could be made, the pane stays empty and every forward does nothing
 // (OnKey answers 2).
 //
-// Threads: OnData (and OnFrame) arrive on the device's acquisition thread and go straight to the module;
+// Data: the device's shared frame (OnFrame) is the one path of the device's updates; a derived view that
+// filters updates overrides OnFrame and forwards what it lets through with ForwardFrame. OnData is only an
+// adaptor for callers that hold the three records: it makes a frame of copies and hands it to OnFrame.
+//
+// Threads: OnFrame (and OnData) arrive on the device's acquisition thread and go straight to the module;
 // every other operation runs on the user-interface thread. The pane takes no lock: the display pointer
 // is set by Attach before the device delivers any frame and cleared only on destruction (or by
-// ReleaseDisplay and RecreateDisplay, whose caller keeps its OnData out meanwhile), so a derived view that
+// ReleaseDisplay and RecreateDisplay, whose caller keeps its OnFrame out meanwhile), so a derived view that
 // took the device in SetSource removes this view from it before the pane goes.
 //
 // Styles: the pane puts no style of its own on the module's windows, so the terminal displays' own drawing
@@ -71,8 +75,11 @@ public:
     int Attach(const void* hostTable, QwInfo* info) override;
     // ShowModule's work.
     void Show(QwInfo* info) override;
+    // The records as a frame of copies, to OnFrame; missing records are no update.
     void OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended,
-                int headerLength, int sampleLength, int extendedLength) override;
+                int headerLength, int sampleLength, int extendedLength) final;
+    // Every update: to the module as it is (ForwardFrame).
+    void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void Hide() override;
     // The display's answer, or kKeyNotHandled (2) without a display.
     int OnKey(int key) override;
@@ -106,7 +113,7 @@ public:
     // Hides and releases the display; the library stays loaded. The module writes back what it keeps as its
     // display goes, so a view whose settings share the module's store saves them only after this. Until a
     // display is made again every forward does nothing. A view that delivers frames while it calls this
-    // keeps its OnData out of the display meanwhile (the pane takes no lock).
+    // keeps its OnFrame out of the display meanwhile (the pane takes no lock).
     void ReleaseDisplay();
     // Releases the display (as above) and makes a new one with the loaded module's GetInterface, the
     // interface id, the host table's copy and record (the module takes what it needs of the record as it
@@ -139,9 +146,7 @@ protected:
     virtual void OnRibbonUpdate(shell::CommandUpdate* update);
     IToolbarCallback* Bars() const { return m_bars; }
     // Hands the device's shared frame to the module as it is (the module may keep it instead of copying
-    // its records). The pane's OnFrame stays the device's default, which goes through OnData, so that a
-    // view that filters updates in OnData keeps doing so; a view that forwards frames overrides OnFrame
-    // with the same filter.
+    // its records); nothing without a display or a frame.
     void ForwardFrame(const Utility::SmartPtr<QwLiveFrame>& frame);
 
     void resizeEvent(QResizeEvent* event) override;

@@ -2,15 +2,10 @@
 
 // The implementation pane of a live view: the left pane of the view's split frame, the object that does
 // the view's work (its display part attaches to the device, its analysis and toolbar parts serve the
-// host). The view's frame (FrontView, MainView) reaches it only through these operations.
+// host). The view's frame (FrontView, MainView) reaches it only through these operations; its live reading
+// is a LiveRun.
 
 #include <QWidget>
-
-#include <functional>
-#include <string>
-
-class IBase;
-class IDevice;
 
 namespace views {
 
@@ -30,19 +25,8 @@ public:
     virtual void SetControlPane(QWidget* control) { m_control = control; }
     QWidget* ControlPane() const { return m_control; }
 
-protected:
-    // Subscribes to device's Connected and Disconnected events. The callbacks come on the device's
-    // threads: they only post onEvent(the DevEvent's code) to this pane's thread, and the pane ends them
-    // (UnfollowDevice) before it goes.
-    void FollowDevice(IDevice* device, std::function<void(int)> onEvent);
-    // Nothing without a device; otherwise ends both subscriptions (Unsubscribe returns only once no
-    // callback of them runs) and, when view is not null, removes view from device's displays.
-    void UnfollowDevice(IDevice* device, IBase* view);
-
 private:
     QWidget* m_control = nullptr;
-    std::string m_connectedId;
-    std::string m_disconnectedId;
 };
 
 } // namespace views

@@ -3,6 +3,7 @@
 #include "app/device/IDevController.h"
 #include "app/sdk/IBase.h"
 #include "app/sdk/IDevice.h"
+#include "views/host/LiveRun.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,14 +15,6 @@
 namespace views {
 
 namespace {
-
-device::IDevController* ControllerOf(IDevice* device)
-{
-    void* controller = nullptr;
-    if (!device || !device->QueryInterface(IID_DEV_CONTROLLER, &controller) || !controller)
-        return nullptr;
-    return static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
-}
 
 // One step: the setter's result (0 done), then the read-back, which fails the step only when it succeeds
 // with another value.
@@ -63,7 +56,7 @@ bool TerminalStorage::Start(bool withDataType, std::wstring& text)
         text = L"设备未连接";
         return false;
     }
-    device::IDevController* c = ControllerOf(m_device);
+    device::IDevController* c = AnalyserControllerOf(m_device);
     if (!c) {
         text = L"无法获取设备控制器";
         return false;
@@ -128,7 +121,7 @@ bool TerminalStorage::Reset(std::wstring& text)
 {
     if (!m_device || !m_device->IsConnected())
         return false;
-    device::IDevController* c = ControllerOf(m_device);
+    device::IDevController* c = AnalyserControllerOf(m_device);
     if (!c)
         return false;
     // The reset has no answer of its own, and the download that follows lists the run's files, which the
