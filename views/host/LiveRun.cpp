@@ -52,10 +52,7 @@ void LiveRun::Attach(IDevice* device, Events events, bool readingStoppedEnds)
                 QMetaObject::invokeMethod(window, work, Qt::QueuedConnection);
         };
     };
-    m_subscriptions[0] = device->Subscribe(DevEvent::Connected, post([this] {
-                                               if (m_events.connected)
-                                                   m_events.connected();
-                                           }));
+    m_subscriptions[0] = device->Subscribe(DevEvent::Connected, post([this] { OnConnected(); }));
     m_subscriptions[1] =
         device->Subscribe(DevEvent::Disconnected, post([this] { OnEnd(false, IsRunning()); }));
     if (readingStoppedEnds)
@@ -69,12 +66,14 @@ void LiveRun::PostConnectedIfConnected()
     if (!window || !m_device || !m_device->IsConnected())
         return;
     QMetaObject::invokeMethod(
-        window,
-        [this] {
-            if (m_events.connected)
-                m_events.connected();
-        },
-        Qt::QueuedConnection);
+        window, [this] { OnConnected(); }, Qt::QueuedConnection);
+}
+
+void LiveRun::OnConnected()
+{
+    m_endTold = false;
+    if (m_events.connected)
+        m_events.connected();
 }
 
 void LiveRun::Leave(IBase* view)
@@ -92,10 +91,11 @@ void LiveRun::Leave(IBase* view)
 
 void LiveRun::OnEnd(bool readingStopped, bool wasRunning)
 {
-    // A reading that stopped while the view was not reading is not the view's end; the link's end always is
-    // (the view shows the lost connection).
-    if (readingStopped && !wasRunning)
+    // A reading that stopped while the view was not reading is not the view's end; the link's end is (the
+    // view shows the lost connection), unless the reading's stop that came with it was told already.
+    if (readingStopped ? !wasRunning : m_endTold)
         return;
+    m_endTold = true;
     EndRun();
     if (m_stopViewOnEnd && m_device)
         m_device->StopView(m_viewName, m_mode);

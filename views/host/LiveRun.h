@@ -38,8 +38,9 @@ public:
         std::function<void()> connected;
         // The device's link ended (its Disconnected) or, where the view asked for it, its reading stopped.
         // The run has been ended by then (the device's StopView unless the view turned that off, running
-        // cleared); wasRunning tells whether this end stopped a run. A stopped reading is told only when it
-        // stopped the run, so a link lost while running reaches the view once with wasRunning true.
+        // cleared); wasRunning tells whether this end stopped a run. Each end is told once: a stopped
+        // reading only when it stopped the run, and a Disconnected not after an end already told since the
+        // last connection or start, so a link lost while running reaches the view once, with wasRunning.
         std::function<void(bool wasRunning)> ended;
     };
 
@@ -72,7 +73,11 @@ public:
     // The device's StartView in the view's mode with reading; the flag stays as it is.
     bool StartView();
     // The run is on: the device's updates reach the view from now on.
-    void SetRunning() { m_running.store(true); }
+    void SetRunning()
+    {
+        m_endTold = false;
+        m_running.store(true);
+    }
     // Connect, StartView and SetRunning: whether the run is on.
     bool Start();
     // Ends the run (EndRun) and then tells the device (StopView in the view's mode).
@@ -109,12 +114,14 @@ private:
         const LiveRun* m_outer;
     };
 
+    void OnConnected();
     void OnEnd(bool readingStopped, bool wasRunning);
 
     QPointer<QObject> m_window;
     const std::wstring m_viewName;
     int m_mode;
     bool m_stopViewOnEnd = true;
+    bool m_endTold = false; // an end was told since the last connection or start (window thread)
     IDevice* m_device = nullptr;
     Events m_events;
     std::string m_subscriptions[3];
