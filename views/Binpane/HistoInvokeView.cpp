@@ -63,7 +63,6 @@ int CHistoInvokeView::Attach(const void* hostTable, QwInfo* info)
     const int attached = CInvokeViewBase::Attach(hostTable, info);
     if (Display())
         BindSettings(m_invoker);
-    m_lastRecord = info;
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -77,8 +76,6 @@ int CHistoInvokeView::Attach(const void* hostTable, QwInfo* info)
 void CHistoInvokeView::Show(QwInfo* info)
 {
     CInvokeViewBase::Show(info);
-    if (info)
-        m_lastRecord = info;
     const bool live = m_state == 1;
     QMetaObject::invokeMethod(
         this,
@@ -127,8 +124,8 @@ void CHistoInvokeView::OnConnection(bool connected)
             Qt::QueuedConnection);
         return;
     }
-    if (m_lastRecord)
-        CInvokeViewBase::Show(m_lastRecord);
+    if (LastRecord())
+        CInvokeViewBase::Show(LastRecord());
     if (m_controller)
         m_controller->SetHarmonicsOrder(0, 128);
     // The lists take the module's stored range first: the pending write then gives back what it holds.

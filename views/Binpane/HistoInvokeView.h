@@ -86,7 +86,6 @@ public:
     void ChooseElement(int trace, int element);
 
     CHistogramCfgInvoker& Invoker() { return m_invoker; }
-    QwInfo* LastRecord() const { return m_lastRecord; }
     bool Connected() const { return m_connected; }
     int DeviceState() const { return m_state; }
     device::IDevController* Controller() const { return m_controller; }
@@ -111,7 +110,6 @@ private:
     bool m_endPending = false;
     int m_storedStart = -1; // the module's range, taken into the lists at the next ribbon update
     int m_storedEnd = -1;
-    QwInfo* m_lastRecord = nullptr;
     HistogramCtrlView* m_ctrl = nullptr;
     QString m_lastNotice;
     bool m_showNotices = true;

@@ -127,7 +127,6 @@ void CycMeasImple::SetControlPane(QWidget* control)
 int CycMeasImple::Attach(const void* hostTable, QwInfo* info)
 {
     const int attached = CInvokeViewBase::Attach(hostTable, info);
-    m_lastRecord = info;
     const auto* table = static_cast<const DisplayHostTable*>(hostTable);
     m_binder = std::make_unique<CycleSettingBinder>(table ? table->currentSettings : nullptr, "cycle");
     CycleSettings& s = m_settings;
@@ -183,7 +182,6 @@ void CycMeasImple::Show(QwInfo* info)
         const std::scoped_lock lock(m_displayLock);
         RecreateDisplay(info);
     }
-    m_lastRecord = info;
     CInvokeViewBase::Show(info);
     // Show placed the module over the pane's own size; its layout needs the instrument's.
     placeModule();
@@ -197,8 +195,8 @@ void CycMeasImple::Show(QwInfo* info)
 void CycMeasImple::Activate(int on)
 {
     m_active = on != 0;
-    if (m_active && !IsRunning() && m_lastRecord)
-        Show(m_lastRecord);
+    if (m_active && !IsRunning())
+        ShowLastRecord();
 }
 
 void CycMeasImple::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
@@ -242,8 +240,7 @@ void CycMeasImple::SetSource(void* source)
     auto* device = static_cast<IDevice*>(source);
     m_controller = views::AnalyserControllerOf(device);
     m_run.Attach(device, {[this] {
-                              if (m_lastRecord)
-                                  Show(m_lastRecord);
+                              ShowLastRecord();
                               RebuildControlPane();
                           },
                           [this](bool wasRunning) {

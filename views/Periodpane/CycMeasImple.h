@@ -148,7 +148,6 @@ private:
     int m_unitPosition = 0;
     views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
-    QwInfo* m_lastRecord = nullptr;
     CycMeasCtrlView* m_ctrl = nullptr;
     std::unique_ptr<CycleSettingBinder> m_binder;
     // Keeps the hand-over of a result frame (acquisition thread) out of the display while a show makes it

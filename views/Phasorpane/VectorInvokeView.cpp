@@ -71,7 +71,6 @@ int CVectorInvokeView::Attach(const void* hostTable, QwInfo* info)
     const int attached = CInvokeViewBase::Attach(hostTable, info);
     if (Display())
         BindSettings(m_invoker);
-    m_lastRecord = info;
     // Both diagrams on the first group, both shown.
     Address(0);
     m_invoker.SetObject(0);
@@ -95,12 +94,6 @@ void CVectorInvokeView::ReadBackScaling(int diagram)
         m_ctrl->ShowScaling(diagram, u, i);
 }
 
-void CVectorInvokeView::Show(QwInfo* info)
-{
-    CInvokeViewBase::Show(info);
-    m_lastRecord = info;
-}
-
 void CVectorInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
 {
     m_run.Handle([&] { ForwardFrame(frame); });
@@ -110,11 +103,7 @@ void CVectorInvokeView::SetSource(void* source)
 {
     auto* device = static_cast<IDevice*>(source);
     m_controller = views::AnalyserControllerOf(device);
-    m_run.Attach(device, {[this] {
-                              if (m_lastRecord)
-                                  Show(m_lastRecord);
-                          },
-                          {}});
+    m_run.Attach(device, {[this] { ShowLastRecord(); }, {}});
 }
 
 void CVectorInvokeView::StartMeasure()

@@ -73,7 +73,6 @@ public:
     // Base Attach with the record as given; binds the settings, initialises the module (both diagrams on
     // group 0, two diagrams) and reads both diagrams' scalings back into the control pane.
     int Attach(const void* hostTable, QwInfo* info) override;
-    void Show(QwInfo* info) override;
     // The device's shared frame, which the module keeps instead of copying when it fits; only while running.
     void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
@@ -115,7 +114,6 @@ private:
     views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     int m_numeric = -1; // the ribbon's "向量数值" as last shown, -1 before it is known
-    QwInfo* m_lastRecord = nullptr;
     VectorCtrlView* m_ctrl = nullptr;
     QBasicTimer m_refresh;
 };

@@ -93,16 +93,16 @@ void CSpectraInvokeView::refreshInstalled()
     m_installed.fill(1);
     if (!m_connected || !m_controller)
         return;
-    const int elements = ElementCount() > 0 ? ElementCount() : m_lastRecord ? m_lastRecord->channel() : 0;
+    const int elements = ElementCount() > 0 ? ElementCount() : LastRecord() ? LastRecord()->channel() : 0;
     for (int e = 0; e < elements && e < kMaxElements; ++e)
         m_controller->GetElementInstalled(e, &m_installed[static_cast<std::size_t>(e)]);
 }
 
 std::vector<CSpectraInvokeView::SourceEntry> CSpectraInvokeView::SourceList()
 {
-    const int elements = ElementCount() > 0 ? ElementCount() : m_lastRecord ? m_lastRecord->channel() : 0;
+    const int elements = ElementCount() > 0 ? ElementCount() : LastRecord() ? LastRecord()->channel() : 0;
     const int groups = GroupCount() > 0 ? GroupCount()
-                       : m_lastRecord   ? static_cast<int>(m_lastRecord->get(qwinfo::max_element_group))
+                       : LastRecord()   ? static_cast<int>(LastRecord()->get(qwinfo::max_element_group))
                                         : 0;
     std::vector<SourceEntry> list;
     m_sourceMap.clear();
@@ -140,7 +140,7 @@ int CSpectraInvokeView::SourcePositionOf(int index)
 
 std::vector<CSpectraInvokeView::SourceEntry> CSpectraInvokeView::TriggerSourceList()
 {
-    const int elements = ElementCount() > 0 ? ElementCount() : m_lastRecord ? m_lastRecord->channel() : 0;
+    const int elements = ElementCount() > 0 ? ElementCount() : LastRecord() ? LastRecord()->channel() : 0;
     std::vector<SourceEntry> list;
     for (int e = 0; e < elements; ++e) {
         if (m_connected && !isInstalled(e))
@@ -220,7 +220,6 @@ int CSpectraInvokeView::Attach(const void* hostTable, QwInfo* info)
     const int attached = CInvokeViewBase::Attach(hostTable, info);
     if (Display())
         BindSettings(m_invoker);
-    m_lastRecord = info;
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -229,13 +228,6 @@ int CSpectraInvokeView::Attach(const void* hostTable, QwInfo* info)
         },
         Qt::QueuedConnection);
     return attached;
-}
-
-void CSpectraInvokeView::Show(QwInfo* info)
-{
-    CInvokeViewBase::Show(info);
-    if (info)
-        m_lastRecord = info;
 }
 
 void CSpectraInvokeView::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
@@ -263,8 +255,7 @@ void CSpectraInvokeView::OnConnection(bool connected)
         m_connected = connected && m_connected;
         return;
     }
-    if (m_lastRecord)
-        CInvokeViewBase::Show(m_lastRecord);
+    ShowLastRecord();
     // What a newly connected instrument computes is not known here: the next update pass tells it.
     m_instrumentPoints = -1;
     m_connected = true;

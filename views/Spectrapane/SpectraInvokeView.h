@@ -134,7 +134,6 @@ public:
     ~CSpectraInvokeView() override;
 
     int Attach(const void* hostTable, QwInfo* info) override;
-    void Show(QwInfo* info) override;
     void OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame) override;
     void SetSource(void* source) override;
     bool IsRunning() const override { return m_run.IsRunning(); }
@@ -188,7 +187,6 @@ private:
     views::LiveRun m_run{this, kViewName, kViewMode};
     device::IDevController* m_controller = nullptr;
     bool m_connected = false;
-    QwInfo* m_lastRecord = nullptr;
     int m_instrumentPoints = -1; // the option the instrument computes; -1 not known
     int m_currentTrace = 0;
     int m_sourcePosition = -1; // the list position last chosen in 123

@@ -99,6 +99,7 @@ void CInvokeViewBase::Place(QwInfo& record)
 
 int CInvokeViewBase::Attach(const void* hostTable, QwInfo* info)
 {
+    m_lastRecord = info;
     if (m_display.load())
         return 1;
     if (m_moduleFile.empty())
@@ -138,7 +139,15 @@ int CInvokeViewBase::Attach(const void* hostTable, QwInfo* info)
 
 void CInvokeViewBase::Show(QwInfo* info)
 {
+    if (info)
+        m_lastRecord = info;
     ShowModule(info);
+}
+
+void CInvokeViewBase::ShowLastRecord()
+{
+    if (m_lastRecord)
+        Show(m_lastRecord);
 }
 
 int CInvokeViewBase::ShowModule(QwInfo* info)

@@ -130,6 +130,10 @@ public:
     const std::string& ModuleFile() const { return m_moduleFile; }
     // The module library while it is loaded (null before Attach loaded it).
     void* ModuleHandle() const { return m_module; }
+    // The device's record as last given to Attach or (when not null) Show; null before. The device owns it.
+    QwInfo* LastRecord() const { return m_lastRecord; }
+    // Show(LastRecord()) when there is one: a view shows its module again once the device is connected.
+    void ShowLastRecord();
     // The element and wiring-group counts of the last record shown (words 20 and 24).
     int ElementCount() const { return m_elements; }
     int GroupCount() const { return m_groups; }
@@ -166,6 +170,7 @@ private:
     int m_groups = 0;
     DisplayHostTable m_host;
     QwInfo m_record; // the copy the module was last given
+    QwInfo* m_lastRecord = nullptr;
     std::atomic<IQwSubDisplay*> m_display{nullptr};
     IToolbarCallback* m_bars = nullptr;
 };

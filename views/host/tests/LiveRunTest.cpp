@@ -9,11 +9,12 @@
 #include "app/device/tests/FakeFamily.h"
 #include "app/sdk/IDisplay.h"
 #include "compat/winmsg/WinMsg.h"
+#include "tests/support/OffscreenQt.h"
 #include "tests/support/Watchdog.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
 
@@ -27,14 +28,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "LiveRunTests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
-}
+const auto* const kQt = testing::AddGlobalTestEnvironment(new support::OffscreenQt<>("LiveRunTests"));
 
 // Runs the window thread's events and the sends other threads make to it until done holds, at most limit.
 bool ServeUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
@@ -113,7 +107,7 @@ public:
 };
 
 struct Bench : devtest::AnalyserBench<device::QwDevice> {
-    Bench() : AnalyserBench({"--elements", "4"}, L"analyser", L"QW760", 1) { App(); }
+    Bench() : AnalyserBench({"--elements", "4"}, L"analyser", L"QW760", 1) {}
 };
 
 } // namespace
