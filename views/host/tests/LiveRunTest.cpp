@@ -106,8 +106,14 @@ public:
     std::atomic<int> updates{0};
 };
 
+// The simulated analyser, its device, and a view's window with its live run and display part on it.
 struct Bench : devtest::AnalyserBench<device::QwDevice> {
     Bench() : AnalyserBench({"--elements", "4"}, L"analyser", L"QW760", 1) {}
+    bool Ready() { return sim.started() && device.Create(&info); }
+
+    QWidget window;
+    views::LiveRun run{&window, L"view", 0};
+    RunDisplay display{run};
 };
 
 } // namespace
@@ -116,11 +122,9 @@ TEST(LiveRun, StartLetsFramesInAndAStopReturnsOnlyOnceNoFrameIsHandled)
 {
     Watchdog watchdog(200s, "live run start and stop");
     Bench b;
-    ASSERT_TRUE(b.sim.started());
-    ASSERT_TRUE(b.device.Create(&b.info));
-    QWidget window;
-    views::LiveRun run(&window, L"view", 0);
-    RunDisplay display(run);
+    ASSERT_TRUE(b.Ready());
+    views::LiveRun& run = b.run;
+    RunDisplay& display = b.display;
     CountingDisplay other;
     b.device.AddDisplay(&display);
     b.device.AddDisplay(&other);
@@ -180,18 +184,16 @@ TEST(LiveRun, AnEndWhileRunningReachesTheWindowOnceOnItsThread)
     for (const bool forced : {false, true}) {
         SCOPED_TRACE(forced ? "forced disconnect" : "link lost");
         Bench b;
-        ASSERT_TRUE(b.sim.started());
-        ASSERT_TRUE(b.device.Create(&b.info));
-        QWidget window;
-        views::LiveRun run(&window, L"view", 0);
-        RunDisplay display(run);
+        ASSERT_TRUE(b.Ready());
+        views::LiveRun& run = b.run;
+        RunDisplay& display = b.display;
         b.device.AddDisplay(&display);
         devtest::EventLog log(b.device);
         int connected = 0;
         int endedRunning = 0;
         int endedIdle = 0;
         bool offThread = false;
-        const auto onWindowThread = [&] { offThread |= QThread::currentThread() != window.thread(); };
+        const auto onWindowThread = [&] { offThread |= QThread::currentThread() != b.window.thread(); };
         run.Attach(&b.device,
                    {[&] {
                         onWindowThread();
