@@ -42,6 +42,30 @@ function(orvix_add_library name kind)
   endif()
 endfunction()
 
+# orvix_add_view_plugin(<name> SOURCES ... [LIBS ...] [RESOURCES <type> <id> <file> ...])
+# A view plug-in: the module <name>.so in the program folder, where the host looks for view plug-ins, linked
+# with LIBS, and the resource table of RESOURCES (orvix_add_resources). Its version script
+# (cmake/ViewPlugin.map) keeps every symbol inside but the export GetInterface and the resource table that
+# the resource lookup finds by name; template code of the standard library and of Qt, which their headers
+# mark visible, stays inside the plug-in as well.
+function(orvix_add_view_plugin name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;RESOURCES" ${ARGN})
+  _orvix_check_args(orvix_add_view_plugin ${A_UNPARSED_ARGUMENTS})
+  if(NOT A_SOURCES)
+    message(FATAL_ERROR "orvix_add_view_plugin(${name}): SOURCES is required")
+  endif()
+  orvix_add_library(${name} MODULE SOURCES ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LIBS})
+  set(map "${PROJECT_SOURCE_DIR}/cmake/ViewPlugin.map")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${map}")
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS "${map}")
+  if(A_RESOURCES)
+    orvix_add_resources(${name} RESOURCES ${A_RESOURCES})
+  endif()
+  # tests/CMakeLists.txt checks the exports of every one.
+  set_property(GLOBAL APPEND PROPERTY ORVIX_VIEW_PLUGINS ${name})
+endfunction()
+
 # orvix_add_executable(<name> SOURCES ...)
 function(orvix_add_executable name)
   cmake_parse_arguments(A "" "" "SOURCES" ${ARGN})
