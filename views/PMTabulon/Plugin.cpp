@@ -1,12 +1,7 @@
 // PMTabulon.so: the export and the two callbacks of the power-meter numeric report's descriptor.
-#include "app/shell/sdk/IView.h"
-#include "base/ProgramFolder.h"
+#include "compat/resource/Resource.h"
 #include "views/PMTabulon/PMTabulonView.h"
-
-#include <QIcon>
-#include <QPixmap>
-
-#include <new>
+#include "views/host/PluginApp.h"
 
 namespace {
 
@@ -81,37 +76,21 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 </Settings>
 )";
 
-IView* CreateTabulonView()
+views::PluginApp& App()
 {
-    auto* view = new (std::nothrow) pmtabulon::PMTabulonView;
-    return view ? static_cast<IAnalysis*>(view) : nullptr;
-}
-
-int GetTabulonToolbarInfo(ToolbarInfo* info)
-{
-    if (!info)
-        return 1;
-    // Made on the first call and kept until the library unloads; a missing picture gives an empty one.
-    static const QPixmap* picture = new QPixmap(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/toolbar/numeric.png")));
-    info->image = picture;
-    info->ribbon = kRibbon;
-    info->init = nullptr;
-    return 1;
+    static auto* app = new views::PluginApp(
+        views::ReportPluginSpec({.name = L"数值报表",
+                                 .kind = 2,
+                                 .ribbon = kRibbon,
+                                 .create = views::CreateView<pmtabulon::PMTabulonView, IAnalysis>,
+                                 .toolbar = views::ToolbarOf<App>}),
+        compat::CurrentModule());
+    return *app;
 }
 
 } // namespace
 
 extern "C" ORVIX_EXPORT int GetInterface(const wchar_t*, ViewPluginDesc* desc)
 {
-    if (!desc)
-        return 0;
-    static const QIcon* icon = new QIcon(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
-    desc->name = L"数值报表";
-    desc->icon = icon;
-    desc->create = CreateTabulonView;
-    desc->toolbar = GetTabulonToolbarInfo;
-    desc->kind = 2;
-    return 1;
+    return App().FillDesc(desc);
 }

@@ -1,12 +1,7 @@
 // The library's export and the two callbacks of its descriptor.
-#include "app/shell/sdk/IView.h"
-#include "base/ProgramFolder.h"
+#include "compat/resource/Resource.h"
 #include "views/PMValuelist/MainView.h"
-
-#include <QIcon>
-#include <QPixmap>
-
-#include <new>
+#include "views/host/PluginApp.h"
 
 namespace {
 
@@ -39,37 +34,25 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 </Settings>
 )";
 
-IView* CreatePMValuelistView()
+// The icon and the ribbon picture as the files hold them, the picture made at the first toolbar call.
+views::PluginApp& App()
 {
-    auto* view = new (std::nothrow) pmview::CMainView;
-    return view ? static_cast<IAnalysis*>(view) : nullptr;
-}
-
-int GetPMValuelistToolbarInfo(ToolbarInfo* info)
-{
-    if (!info)
-        return 1;
-    // Built on the first call and kept until the library unloads; a missing picture gives an empty one.
-    static const QPixmap* picture = new QPixmap(QString::fromStdString(
-        Utility::JoinPath(Utility::GetProgramFolder(), "skin/toolbar/QW41QW44Numeric.png")));
-    info->image = picture;
-    info->ribbon = kRibbon;
-    info->init = nullptr;
-    return 1;
+    static auto* app = new views::PluginApp({.name = L"数值列表视图",
+                                             .kind = 2,
+                                             .iconFile = "skin/icons/PMValuelist.png",
+                                             .ribbon = kRibbon,
+                                             .picture = "skin/toolbar/QW41QW44Numeric.png",
+                                             .pictureTime = views::PictureTime::FirstCall,
+                                             .pictureAsFile = true,
+                                             .create = views::CreateView<pmview::CMainView, IAnalysis>,
+                                             .toolbar = views::ToolbarOf<App>},
+                                            compat::CurrentModule());
+    return *app;
 }
 
 } // namespace
 
 extern "C" ORVIX_EXPORT int GetInterface(const wchar_t*, ViewPluginDesc* desc)
 {
-    if (!desc)
-        return 0;
-    static const QIcon* icon = new QIcon(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/icons/PMValuelist.png")));
-    desc->name = L"数值列表视图";
-    desc->icon = icon;
-    desc->create = CreatePMValuelistView;
-    desc->toolbar = GetPMValuelistToolbarInfo;
-    desc->kind = 2;
-    return 1;
+    return App().FillDesc(desc);
 }

@@ -1,48 +1,27 @@
 // Tabulon_Qw75.so: the export and the two callbacks of the QW750 numeric report view's descriptor. The
 // ribbon tab is the numeric report view's own.
-#include "app/shell/sdk/IView.h"
-#include "base/ProgramFolder.h"
+#include "compat/resource/Resource.h"
 #include "views/kit/report/Ribbon.h"
 #include "views/Tabulon_Qw75/Qw75TabulonView.h"
-
-#include <QIcon>
-#include <QPixmap>
-
-#include <new>
+#include "views/host/PluginApp.h"
 
 namespace {
 
-IView* CreateQw75TabulonView()
+views::PluginApp& App()
 {
-    auto* view = new (std::nothrow) tabulon75::Qw75TabulonView;
-    return view ? static_cast<IAnalysis*>(view) : nullptr;
-}
-
-int GetQw75TabulonToolbarInfo(ToolbarInfo* info)
-{
-    if (!info)
-        return 1;
-    // Made on the first call and kept until the library unloads; a missing picture gives an empty one.
-    static const QPixmap* picture = new QPixmap(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/toolbar/numeric.png")));
-    info->image = picture;
-    info->ribbon = tabulon::kTabulonRibbon;
-    info->init = nullptr;
-    return 1;
+    static auto* app = new views::PluginApp(
+        views::ReportPluginSpec({.name = L"数值报表",
+                                 .kind = 1,
+                                 .ribbon = tabulon::kTabulonRibbon,
+                                 .create = views::CreateView<tabulon75::Qw75TabulonView, IAnalysis>,
+                                 .toolbar = views::ToolbarOf<App>}),
+        compat::CurrentModule());
+    return *app;
 }
 
 } // namespace
 
 extern "C" ORVIX_EXPORT int GetInterface(const wchar_t*, ViewPluginDesc* desc)
 {
-    if (!desc)
-        return 0;
-    static const QIcon* icon = new QIcon(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/TabulonTip.png")));
-    desc->name = L"数值报表";
-    desc->icon = icon;
-    desc->create = CreateQw75TabulonView;
-    desc->toolbar = GetQw75TabulonToolbarInfo;
-    desc->kind = 1;
-    return 1;
+    return App().FillDesc(desc);
 }

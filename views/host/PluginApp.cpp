@@ -10,10 +10,22 @@
 
 namespace views {
 
+PluginSpec ReportPluginSpec(PluginSpec spec)
+{
+    spec.iconFile = "skin/misc/TabulonTip.png";
+    spec.picture = "skin/toolbar/numeric.png";
+    spec.pictureTime = PictureTime::FirstCall;
+    spec.pictureAsFile = true;
+    return spec;
+}
+
 PluginApp::PluginApp(const PluginSpec& spec, void* module) : m_spec(spec), m_module(module)
 {
     compat::ResourceData icon;
-    if (compat::FindModuleResource(m_module, compat::kResourceIcon, m_spec.iconId, icon)) {
+    if (m_spec.iconFile) {
+        m_icon =
+            QIcon(QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), m_spec.iconFile)));
+    } else if (compat::FindModuleResource(m_module, compat::kResourceIcon, m_spec.iconId, icon)) {
         QPixmap picture;
         if (picture.loadFromData(icon.data, static_cast<uint>(icon.size)))
             m_icon = QIcon(picture);
@@ -32,9 +44,11 @@ void PluginApp::LoadLayout()
 
 void PluginApp::MakePicture()
 {
-    const QPixmap made =
-        m_spec.picture ? LoadRibbonPicture(Utility::JoinPath(Utility::GetProgramFolder(), m_spec.picture))
-                       : QPixmap();
+    QPixmap made;
+    if (m_spec.picture) {
+        const std::string path = Utility::JoinPath(Utility::GetProgramFolder(), m_spec.picture);
+        made = m_spec.pictureAsFile ? QPixmap(QString::fromStdString(path)) : LoadRibbonPicture(path);
+    }
     // Assigned in place, so a pointer handed out earlier shows the new picture.
     if (m_picture)
         *m_picture = made;
@@ -62,7 +76,7 @@ int PluginApp::FillToolbarInfo(ToolbarInfo* info)
         LoadLayout();
     if (!m_picture || m_spec.pictureTime == PictureTime::EveryCall)
         MakePicture();
-    info->image = m_picture->isNull() ? nullptr : &*m_picture;
+    info->image = m_picture->isNull() && !m_spec.pictureAsFile ? nullptr : &*m_picture;
     info->ribbon = m_spec.ribbon ? m_spec.ribbon : m_layout.c_str();
     if (m_spec.ribbonInit)
         info->init = m_spec.ribbonInit;

@@ -1,6 +1,6 @@
 #pragma once
 
-// The plug-in frame every live view plug-in shares: its application object (icon, ribbon layout and
+// The plug-in frame every view plug-in shares: its application object (icon, ribbon layout and
 // ribbon picture), the filling of the descriptor that the export GetInterface hands the host, and the
 // toolbar callback's record. A plug-in declares its spec and application object in one App():
 //     views::PluginApp& App()
@@ -41,18 +41,27 @@ enum class PictureTime {
 };
 
 struct PluginSpec {
-    const wchar_t* name = nullptr;   // display name (static UTF-16 text of the plug-in)
-    std::intptr_t kind = 0;          // kept by the host with the view entry
-    unsigned iconId = 0;             // icon resource of the plug-in
-    unsigned layoutId = 0;           // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
+    const wchar_t* name = nullptr; // display name (static UTF-16 text of the plug-in)
+    std::intptr_t kind = 0;        // kept by the host with the view entry
+    unsigned iconId = 0;           // icon resource of the plug-in
+    const char* iconFile =
+        nullptr;           // or the icon as a file below the program folder, in place of the resource
+    unsigned layoutId = 0; // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
     const wchar_t* ribbon = nullptr; // or the layout as static text of the plug-in, in place of the resource
     bool layoutAtFirstCall = false;  // read at the first toolbar call instead of when the object is made
     const char* picture = nullptr;   // ribbon picture, a PNG file below the program folder
     PictureTime pictureTime = PictureTime::AtLoad;
+    // The picture as the file holds it (what it leaves transparent stays so), handed out even when the file
+    // is missing (an empty picture), in place of the picture over opaque black.
+    bool pictureAsFile = false;
     void (*ribbonInit)(IToolbarInitParam* param) = nullptr; // null: the record's word stays as given
     IView* (*create)() = nullptr;                           // the descriptor's create callback
     ToolbarProvider toolbar = nullptr; // the descriptor's toolbar callback (calls FillToolbarInfo)
 };
+
+// The numeric report views' spec: spec with their icon skin/misc/TabulonTip.png and their ribbon picture
+// skin/toolbar/numeric.png, both as the files hold them, the picture made at the first toolbar call.
+PluginSpec ReportPluginSpec(PluginSpec spec);
 
 class PluginApp {
 public:
@@ -66,8 +75,8 @@ public:
     // (the tool entry stays as the host zeroed it) and returns 1. The view name is not looked at.
     int FillDesc(ViewPluginDesc* desc) const;
     // The toolbar callback's work: 0 (nothing filled) for a null record; otherwise the picture (null when
-    // the file is missing), the layout text (the spec's ribbon text where it has one) and, when the spec
-    // has one, the ribbon init callback; 1.
+    // the file is missing, but with pictureAsFile), the layout text (the spec's ribbon text where it has one)
+    // and, when the spec has one, the ribbon init callback; 1.
     int FillToolbarInfo(ToolbarInfo* info);
 
     const PluginSpec& Spec() const { return m_spec; }
@@ -101,15 +110,21 @@ template <PluginApp& (*App)()> int ToolbarOf(ToolbarInfo* info)
     return App().FillToolbarInfo(info);
 }
 
-// A create callback's work: the view object, or null when it cannot be allocated; Part is the interface
-// the host receives (IView for a front view, IAnalysis for a main view).
-template <class View, class Part> IView* CreateView()
+// A create callback's work: the view object make() allocates, or null when it cannot be made; Part is the
+// interface the host receives (IView for a front view, IAnalysis for a main view).
+template <class Part, class Make> IView* MakeView(Make make)
 {
     try {
-        return static_cast<Part*>(new View);
+        return static_cast<Part*>(make());
     } catch (...) {
         return nullptr;
     }
+}
+
+// The create callback of a view made by its default constructor.
+template <class View, class Part> IView* CreateView()
+{
+    return MakeView<Part>([] { return new View; });
 }
 
 } // namespace views
