@@ -3,7 +3,7 @@
 #include "compat/resource/Resource.h"
 #include "views/Binpane/HistogramCtrlView.h"
 #include "views/Binpane/HistoInvokeView.h"
-#include "views/host/MainView.h"
+#include "views/host/LiveMainView.h"
 #include "views/host/PluginApp.h"
 
 namespace binpane {
@@ -49,26 +49,7 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 
 } // namespace
 
-class CHistogramMainView final : public views::MainView<IQwDisplay> {
-public:
-    CHistogramMainView()
-        : MainView(views::ViewShape{CHistoInvokeView::kViewName, [] { return new CHistoInvokeView; },
-                                    [](views::LivePane* pane) {
-                                        return new HistogramCtrlView(static_cast<CHistoInvokeView*>(pane));
-                                    },
-                                    views::ThreeQuartersWidth})
-    {
-    }
-
-protected:
-    ~CHistogramMainView() override
-    {
-        // The device holds this object as a display and the pane's subscriptions call into the pane:
-        // both end before either goes.
-        if (auto* pane = dynamic_cast<CHistoInvokeView*>(Frame().Pane()))
-            pane->LeaveDevice(static_cast<IAnalysis*>(this));
-    }
-};
+using CHistogramMainView = views::LiveMainView<IQwDisplay, CHistoInvokeView, HistogramCtrlView>;
 
 views::PluginApp& App()
 {

@@ -5,28 +5,10 @@
 
 #include "views/Driftline/TrendCtrlView.h"
 #include "views/Driftline/TrendInvokeView.h"
-#include "views/host/MainView.h"
+#include "views/host/LiveMainView.h"
 
 namespace driftline {
 
-class CTrendMainView final : public views::MainView<IQw750Display> {
-public:
-    CTrendMainView()
-        : MainView(views::ViewShape{
-              CTrendInvokeView::kViewName, [] { return new CTrendInvokeView; },
-              [](views::LivePane* pane) { return new TrendCtrlView(static_cast<CTrendInvokeView*>(pane)); },
-              views::ThreeQuartersWidth})
-    {
-    }
-
-protected:
-    ~CTrendMainView() override
-    {
-        // The device holds this object as a display and the pane's subscriptions call into the pane:
-        // both end before either goes.
-        if (auto* pane = dynamic_cast<CTrendInvokeView*>(Frame().Pane()))
-            pane->LeaveDevice(static_cast<IAnalysis*>(this));
-    }
-};
+using CTrendMainView = views::LiveMainView<IQw750Display, CTrendInvokeView, TrendCtrlView>;
 
 } // namespace driftline

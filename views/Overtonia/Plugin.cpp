@@ -5,23 +5,12 @@
 #include "views/Overtonia/OvertoniaView.h"
 #include "views/host/PluginApp.h"
 
-#include <string>
-
 namespace overtonia {
 
 namespace {
 
 constexpr unsigned kIconResource = 6000;
 constexpr unsigned kRibbonResource = 6001;
-
-template <ViewMode Mode> IView* CreateView()
-{
-    try {
-        return static_cast<IAnalysis*>(new COrvixOvertonia(Mode));
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 views::PluginApp& App();
 
@@ -46,13 +35,11 @@ views::PluginApp& App()
 extern "C" ORVIX_EXPORT int GetInterface(const wchar_t* view, ViewPluginDesc* desc)
 {
     using namespace overtonia;
-    if (!App().FillDesc(desc))
-        return 0;
-    const std::wstring name = view ? view : L"";
     // Any other name leaves the create function empty: nothing is registered for it.
-    desc->create = name == L"新测试视图"     ? CreateView<ViewMode::newTest>
-                   : name == L"历史测试视图" ? CreateView<ViewMode::history>
-                   : name == L"对比测试视图" ? CreateView<ViewMode::compare>
-                                             : nullptr;
-    return 1;
+    return App().FillDesc(
+        desc, view,
+        {{L"新测试视图", views::CreateView<COrvixOvertonia, IAnalysis, ViewMode::newTest>},
+         {L"历史测试视图", views::CreateView<COrvixOvertonia, IAnalysis, ViewMode::history>},
+         {L"对比测试视图", views::CreateView<COrvixOvertonia, IAnalysis, ViewMode::compare>}},
+        nullptr);
 }

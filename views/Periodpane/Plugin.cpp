@@ -4,7 +4,7 @@
 #include "compat/resource/Resource.h"
 #include "views/Periodpane/CycMeasCtrlView.h"
 #include "views/Periodpane/CycMeasImple.h"
-#include "views/host/MainView.h"
+#include "views/host/LiveMainView.h"
 #include "views/host/PluginApp.h"
 
 namespace periodpane {
@@ -79,25 +79,7 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 
 } // namespace
 
-class CCycMeasView final : public views::MainView<IQwDisplay> {
-public:
-    CCycMeasView()
-        : MainView(views::ViewShape{
-              CycMeasImple::kViewName, [] { return new CycMeasImple; },
-              [](views::LivePane* pane) { return new CycMeasCtrlView(static_cast<CycMeasImple*>(pane)); },
-              views::WidthLess200})
-    {
-    }
-
-protected:
-    ~CCycMeasView() override
-    {
-        // The device holds this object as a display and the pane's subscriptions call into the pane:
-        // both end before either goes.
-        if (auto* pane = dynamic_cast<CycMeasImple*>(Frame().Pane()))
-            pane->LeaveDevice(static_cast<IAnalysis*>(this));
-    }
-};
+using CCycMeasView = views::LiveMainView<IQwDisplay, CycMeasImple, CycMeasCtrlView, views::WidthLess200>;
 
 views::PluginApp& App()
 {

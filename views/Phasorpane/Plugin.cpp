@@ -3,7 +3,7 @@
 #include "compat/resource/Resource.h"
 #include "views/Phasorpane/VectorCtrlView.h"
 #include "views/Phasorpane/VectorInvokeView.h"
-#include "views/host/MainView.h"
+#include "views/host/LiveMainView.h"
 #include "views/host/PluginApp.h"
 
 namespace phasorpane {
@@ -45,25 +45,7 @@ const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
 
 } // namespace
 
-class CVectorMainView final : public views::MainView<IQwDisplay> {
-public:
-    CVectorMainView()
-        : MainView(views::ViewShape{
-              CVectorInvokeView::kViewName, [] { return new CVectorInvokeView; },
-              [](views::LivePane* pane) { return new VectorCtrlView(static_cast<CVectorInvokeView*>(pane)); },
-              views::ThreeQuartersWidth})
-    {
-    }
-
-protected:
-    ~CVectorMainView() override
-    {
-        // The device holds this object as a display and the pane's subscriptions call into the pane:
-        // both end before either goes.
-        if (auto* pane = dynamic_cast<CVectorInvokeView*>(Frame().Pane()))
-            pane->LeaveDevice(static_cast<IAnalysis*>(this));
-    }
-};
+using CVectorMainView = views::LiveMainView<IQwDisplay, CVectorInvokeView, VectorCtrlView>;
 
 views::PluginApp& App()
 {

@@ -4,31 +4,12 @@
 #include "views/Spectrapane/FftControlView.h"
 #include "views/Spectrapane/Ribbon.h"
 #include "views/Spectrapane/SpectraInvokeView.h"
-#include "views/host/MainView.h"
+#include "views/host/LiveMainView.h"
 #include "views/host/PluginApp.h"
 
 namespace spectrapane {
 
-class CSpectraMainView final : public views::MainView<IQwDisplay> {
-public:
-    CSpectraMainView()
-        : MainView(views::ViewShape{CSpectraInvokeView::kViewName, [] { return new CSpectraInvokeView; },
-                                    [](views::LivePane* pane) {
-                                        return new CFFTControlView(static_cast<CSpectraInvokeView*>(pane));
-                                    },
-                                    views::ThreeQuartersWidth})
-    {
-    }
-
-protected:
-    ~CSpectraMainView() override
-    {
-        // The device holds this object as a display and the pane's subscriptions call into the pane:
-        // both end before either goes.
-        if (auto* pane = dynamic_cast<CSpectraInvokeView*>(Frame().Pane()))
-            pane->LeaveDevice(static_cast<IAnalysis*>(this));
-    }
-};
+using CSpectraMainView = views::LiveMainView<IQwDisplay, CSpectraInvokeView, CFFTControlView>;
 
 views::PluginApp& App()
 {

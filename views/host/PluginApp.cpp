@@ -68,6 +68,21 @@ int PluginApp::FillDesc(ViewPluginDesc* desc) const
     return 1;
 }
 
+int PluginApp::FillDesc(ViewPluginDesc* desc, const wchar_t* view, std::initializer_list<NamedView> views,
+                        IView* (*otherwise)()) const
+{
+    if (!FillDesc(desc))
+        return 0;
+    const std::wstring name = view ? view : L"";
+    desc->create = otherwise;
+    for (const NamedView& entry : views)
+        if (name == entry.name) {
+            desc->create = entry.create;
+            break;
+        }
+    return 1;
+}
+
 int PluginApp::FillToolbarInfo(ToolbarInfo* info)
 {
     if (!info)

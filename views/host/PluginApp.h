@@ -63,6 +63,12 @@ struct PluginSpec {
 // skin/toolbar/numeric.png, both as the files hold them, the picture made at the first toolbar call.
 PluginSpec ReportPluginSpec(PluginSpec spec);
 
+// A view of a plug-in whose view name picks the view: the name, and the create callback of that view.
+struct NamedView {
+    const wchar_t* name;
+    IView* (*create)();
+};
+
 class PluginApp {
 public:
     // The plug-in's initialisation: loads the icon, and the layout and picture unless the spec defers
@@ -74,6 +80,11 @@ public:
     // GetInterface's work: 0 for a null descriptor; otherwise writes name, icon, both callbacks and kind
     // (the tool entry stays as the host zeroed it) and returns 1. The view name is not looked at.
     int FillDesc(ViewPluginDesc* desc) const;
+    // The same for a plug-in whose view name picks the view: the create callback is that of the entry whose
+    // name equals view exactly (a null view is the empty name), else otherwise (null: the host registers
+    // nothing for that name).
+    int FillDesc(ViewPluginDesc* desc, const wchar_t* view, std::initializer_list<NamedView> views,
+                 IView* (*otherwise)()) const;
     // The toolbar callback's work: 0 (nothing filled) for a null record; otherwise the picture (null when
     // the file is missing, but with pictureAsFile), the layout text (the spec's ribbon text where it has one)
     // and, when the spec has one, the ribbon init callback; 1.
@@ -121,10 +132,10 @@ template <class Part, class Make> IView* MakeView(Make make)
     }
 }
 
-// The create callback of a view made by its default constructor.
-template <class View, class Part> IView* CreateView()
+// The create callback of a view made from the constructor arguments args (none: the default constructor).
+template <class View, class Part, auto... args> IView* CreateView()
 {
-    return MakeView<Part>([] { return new View; });
+    return MakeView<Part>([] { return new View(args...); });
 }
 
 } // namespace views

@@ -5,22 +5,11 @@
 #include "views/host/PluginApp.h"
 #include "views/iec61000_3_12/IECOvertonia.h"
 
-#include <string>
-
 namespace iec312 {
 namespace {
 
 constexpr unsigned kIconResource = 8000;
 constexpr unsigned kRibbonResource = 7999;
-
-template <ViewMode Mode> IView* CreateView()
-{
-    try {
-        return static_cast<IAnalysis*>(new CIECOvertonia(Mode));
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 views::PluginApp& App();
 
@@ -44,13 +33,10 @@ views::PluginApp& App()
 extern "C" ORVIX_EXPORT int GetInterface(const wchar_t* view, ViewPluginDesc* desc)
 {
     using namespace iec312;
-    if (!App().FillDesc(desc))
-        return 0;
-    const std::wstring name = view ? view : L"";
     // Any other name (a trailing blank too) leaves the create function empty.
-    desc->create = name == L"新测试视图"     ? CreateView<ViewMode::newTest>
-                   : name == L"历史测试视图" ? CreateView<ViewMode::history>
-                   : name == L"对比测试视图" ? CreateView<ViewMode::compare>
-                                             : nullptr;
-    return 1;
+    return App().FillDesc(desc, view,
+                          {{L"新测试视图", views::CreateView<CIECOvertonia, IAnalysis, ViewMode::newTest>},
+                           {L"历史测试视图", views::CreateView<CIECOvertonia, IAnalysis, ViewMode::history>},
+                           {L"对比测试视图", views::CreateView<CIECOvertonia, IAnalysis, ViewMode::compare>}},
+                          nullptr);
 }

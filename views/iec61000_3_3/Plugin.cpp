@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <map>
-#include <string>
 
 namespace glimmer33 {
 
@@ -30,15 +29,6 @@ namespace {
 
 constexpr unsigned kIconResource = 5001;
 constexpr unsigned kRibbonResource = 9004;
-
-template <ViewMode Mode> IView* CreateView()
-{
-    try {
-        return static_cast<IAnalysis*>(new COrvixFlickerView(Mode));
-    } catch (...) {
-        return nullptr;
-    }
-}
 
 views::PluginApp& App();
 
@@ -63,9 +53,7 @@ views::PluginApp& App()
 extern "C" ORVIX_EXPORT int GetInterface(const wchar_t* view, ViewPluginDesc* desc)
 {
     using namespace glimmer33;
-    if (!App().FillDesc(desc))
-        return 0;
-    const std::wstring name = view ? view : L"";
-    desc->create = name == L"历史测试视图" ? CreateView<ViewMode::history> : CreateView<ViewMode::newTest>;
-    return 1;
+    return App().FillDesc(
+        desc, view, {{L"历史测试视图", views::CreateView<COrvixFlickerView, IAnalysis, ViewMode::history>}},
+        views::CreateView<COrvixFlickerView, IAnalysis, ViewMode::newTest>);
 }
