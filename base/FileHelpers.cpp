@@ -1,4 +1,5 @@
 #include "base/FileHelpers.h"
+#include "base/HtmlResourceText.h"
 
 #include "base/ProgramFolder.h"
 #include "base/TextConvert.h"
@@ -349,8 +350,13 @@ int GetHtmlResource(void* moduleInstance, unsigned resourceId, std::wstring& tex
     compat::ResourceData res;
     if (!compat::FindModuleResource(moduleInstance, compat::kResourceHtml, resourceId, res))
         return 0;
-    const unsigned char* p = res.data;
-    size_t n = res.size;
+    return HtmlResourceText(res.data, res.size, text);
+}
+
+int HtmlResourceText(const unsigned char* data, size_t size, std::wstring& text)
+{
+    const unsigned char* p = data;
+    size_t n = size;
     if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
         std::wstring out;
         size_t units = (n - 2) / 2;

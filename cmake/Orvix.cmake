@@ -44,10 +44,10 @@ endfunction()
 
 # orvix_add_view_plugin(<name> SOURCES ... [LIBS ...] [RESOURCES <type> <id> <file> ...])
 # A view plug-in: the module <name>.so in the program folder, where the host looks for view plug-ins, linked
-# with LIBS, and the resource table of RESOURCES (orvix_add_resources). Its version script
-# (cmake/ViewPlugin.map) keeps every symbol inside but the export GetInterface and the resource table that
-# the resource lookup finds by name; template code of the standard library and of Qt, which their headers
-# mark visible, stays inside the plug-in as well.
+# with LIBS, and the resource table of RESOURCES (orvix_add_resources), which the plug-in hands its frame
+# (views::PluginSpec::resources). Its version script (cmake/ViewPlugin.map) keeps every symbol inside but the
+# export GetInterface: the resource table, and template code of the standard library and of Qt, which their
+# headers mark visible, stay inside the plug-in as well.
 function(orvix_add_view_plugin name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS;RESOURCES" ${ARGN})
   _orvix_check_args(orvix_add_view_plugin ${A_UNPARSED_ARGUMENTS})

@@ -38,7 +38,11 @@ bool FindModuleResource(ModuleHandle module, uint32_t type, uint32_t id, Resourc
     // dlsym also searches the module's dependencies; a table found there belongs to another module.
     if (!symbol || linkMapOfAddress(symbol) != own)
         return false;
-    const OrvixResourceTable* table = reinterpret_cast<TableFunction>(symbol)();
+    return FindTableResource(reinterpret_cast<TableFunction>(symbol)(), type, id, out);
+}
+
+bool FindTableResource(const OrvixResourceTable* table, uint32_t type, uint32_t id, ResourceData& out)
+{
     if (!table || table->version != 1 || (table->count && !table->entries))
         return false;
     for (uint32_t i = 0; i < table->count; ++i) {

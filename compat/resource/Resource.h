@@ -64,4 +64,17 @@ struct OrvixResourceTable {
     uint32_t count;
     const OrvixResourceEntry* entries;
 };
+
+// The table of the module that holds the calling code, bound when that module is linked, so that it needs
+// no export: a view plug-in, which exports GetInterface only, hands its own to its frame. Only a module
+// with resources (orvix_add_resources) has one to link.
+const OrvixResourceTable* orvix_resource_table();
 }
+
+namespace compat {
+
+// The bytes of resource (type, id) in table, as FindModuleResource finds them in a module's table; false
+// for a null or malformed table.
+bool FindTableResource(const OrvixResourceTable* table, uint32_t type, uint32_t id, ResourceData& out);
+
+} // namespace compat

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Usage: check_exports.sh <plug-in.so>...
-# Every view plug-in hands the host its export GetInterface and, when it has resources, the table the
-# resource lookup finds by name; nothing else of it is visible to the host or to the other plug-ins.
-# Fails naming each plug-in that exports more, or lacks GetInterface.
+# Every view plug-in hands the host its export GetInterface; nothing else of it (its resource table
+# neither) is visible to the host or to the other plug-ins. Fails naming each plug-in that exports more,
+# or lacks GetInterface.
 set -uo pipefail
 failed=0
 for plugin in "$@"; do
@@ -13,9 +13,9 @@ for plugin in "$@"; do
   fi
   # Global and GNU-unique definitions of the dynamic symbol table (lower-case letters but u are local).
   exports=$(nm -D --defined-only "$plugin" | awk '$2 ~ /^[A-Zu]$/ {print $3}' | sort)
-  extra=$(grep -vxE 'GetInterface|orvix_resource_table' <<<"$exports")
+  extra=$(grep -vx GetInterface <<<"$exports")
   if [[ -n "$extra" ]]; then
-    echo "$(basename "$plugin") exports more than GetInterface and its resource table:" >&2
+    echo "$(basename "$plugin") exports more than GetInterface:" >&2
     sed 's/^/  /' <<<"$extra" | head -20 >&2
     failed=1
   fi
@@ -25,6 +25,6 @@ for plugin in "$@"; do
   fi
 done
 if [[ $failed -eq 0 ]]; then
-  echo "$# view plug-ins export GetInterface (and their resource table) only"
+  echo "$# view plug-ins export GetInterface only"
 fi
 exit $failed

@@ -15,6 +15,7 @@ views::PluginApp& App()
     static auto* app = new views::PluginApp({.name = L"IEC谐波视图",
                                              .kind = 1,
                                              .iconId = 1002,
+                                             .resources = orvix_resource_table(),
                                              .layoutId = 1001,
                                              .picture = "skin/toolbar/QW41QW44Numeric.png",
                                              .pictureTime = views::PictureTime::FirstCall,

@@ -19,6 +19,7 @@ views::PluginApp& App()
     static auto* app = new views::PluginApp({.name = L"IEC谐波视图",
                                              .kind = 1,
                                              .iconId = kIconResource,
+                                             .resources = orvix_resource_table(),
                                              .layoutId = kRibbonResource,
                                              .picture = "skin/toolbar/IEC61000-3-2ToobBar.png",
                                              .pictureTime = views::PictureTime::FirstCall,

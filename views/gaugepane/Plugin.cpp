@@ -10,41 +10,6 @@ namespace gaugepane {
 
 namespace {
 
-// The view's ribbon tab. It lives in the code rather than in a resource table: the plug-in exports
-// GetInterface only, and a resource table is found through an export of its own.
-const wchar_t kRibbon[] = LR"(<?xml version="1.0" encoding="utf-16"?>
-<Settings CompactMode="1">
-  <CommandBars>
-    <CommandBars>
-      <CommandBar Class="CXTPRibbonBar">
-        <Tabs>
-          <Tab Caption="IEC62301待机功耗测试" Id="3">
-            <Groups>
-              <Group Caption="配置选项" Id="1">
-                <Controls>
-                  <Control Class="CXTPControlButton" Id="6001" Caption="测试配置" TooltipText="测试配置" Icon="0"/>
-                </Controls>
-              </Group>
-              <Group Caption="功耗测试" Id="2">
-                <Controls>
-                  <Control Class="CXTPControlButton" Id="6002" Caption="开始" TooltipText="开始测试" Icon="1"/>
-                  <Control Class="CXTPControlButton" Id="6003" Caption="停止" TooltipText="停止测试" Icon="2"/>
-                </Controls>
-              </Group>
-              <Group Caption="报表选项" Id="3">
-                <Controls>
-                  <Control Class="CXTPControlButton" Id="6004" Caption="报表" TooltipText="电源稳定性测试和功耗测试后方可导出报表" Icon="3"/>
-                </Controls>
-              </Group>
-            </Groups>
-          </Tab>
-        </Tabs>
-      </CommandBar>
-    </CommandBars>
-  </CommandBars>
-</Settings>
-)";
-
 IView* CreateGaugepaneView(int mode)
 {
     try {
@@ -69,7 +34,8 @@ views::PluginApp& App()
 {
     static auto* app = new views::PluginApp({.name = L"IEC62301待机功耗测量",
                                              .kind = 3,
-                                             .ribbon = kRibbon,
+                                             .resources = orvix_resource_table(),
+                                             .layoutId = 5001,
                                              .picture = "skin/toolbar/IEC62301.png",
                                              .pictureTime = views::PictureTime::FirstCall,
                                              .create = CreateStandbyPowerView,

@@ -1,7 +1,7 @@
 // Gridwarden: the grid-code test view plug-in. The view string of a device-tree leaf is the test index (0
 // active-power accuracy, 1 over-frequency, 2 three-phase asymmetry, 3 characteristic curve); the export
 // hands the host that test's create callback and icon, and the application object holds the ribbon layout
-// (1900, a Qt resource), the ribbon's picture and the four test icons.
+// (resource 1900), the ribbon's picture and the four test icons.
 #include "views/gridwarden/GridwardenImpl.h"
 #include "views/gridwarden/GridTestViewBase.h"
 
@@ -9,7 +9,6 @@
 #include "compat/resource/Resource.h"
 #include "views/host/PluginApp.h"
 
-#include <QFile>
 #include <QIcon>
 
 #include <array>
@@ -19,19 +18,6 @@
 namespace gridwarden {
 
 namespace {
-
-// Ribbon layout 1900, compiled in as a Qt resource.
-const wchar_t* RibbonLayout()
-{
-    static const std::wstring* layout = [] {
-        QFile file(QStringLiteral(":/gridwarden/res/Ribbon.xml"));
-        auto* text = new std::wstring;
-        if (file.open(QIODevice::ReadOnly))
-            *text = QString::fromUtf8(file.readAll()).toStdWString();
-        return text;
-    }();
-    return layout->c_str();
-}
 
 template <int Index> IView* CreateTest()
 {
@@ -48,7 +34,8 @@ views::PluginApp& App()
 {
     static auto* app = new views::PluginApp({.name = L"VDE_AR_4105测试",
                                              .kind = 1,
-                                             .ribbon = RibbonLayout(),
+                                             .resources = orvix_resource_table(),
+                                             .layoutId = 1900,
                                              .picture = "skin/toolbar/toolbar_VDE4105.png",
                                              .create = nullptr,
                                              .toolbar = views::ToolbarOf<App>},

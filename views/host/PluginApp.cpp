@@ -1,6 +1,7 @@
 #include "views/host/PluginApp.h"
 
 #include "base/FileHelpers.h"
+#include "base/HtmlResourceText.h"
 #include "base/ProgramFolder.h"
 #include "compat/resource/Resource.h"
 #include "compat/ui/Ribbon.h"
@@ -25,7 +26,7 @@ PluginApp::PluginApp(const PluginSpec& spec, void* module) : m_spec(spec), m_mod
     if (m_spec.iconFile) {
         m_icon =
             QIcon(QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), m_spec.iconFile)));
-    } else if (compat::FindModuleResource(m_module, compat::kResourceIcon, m_spec.iconId, icon)) {
+    } else if (FindResource(compat::kResourceIcon, m_spec.iconId, icon)) {
         QPixmap picture;
         if (picture.loadFromData(icon.data, static_cast<uint>(icon.size)))
             m_icon = QIcon(picture);
@@ -36,10 +37,18 @@ PluginApp::PluginApp(const PluginSpec& spec, void* module) : m_spec(spec), m_mod
         MakePicture();
 }
 
+bool PluginApp::FindResource(uint32_t type, unsigned id, compat::ResourceData& out) const
+{
+    return m_spec.resources ? compat::FindTableResource(m_spec.resources, type, id, out)
+                            : compat::FindModuleResource(m_module, type, id, out);
+}
+
 void PluginApp::LoadLayout()
 {
     m_layoutRead = true;
-    GetHtmlResource(m_module, m_spec.layoutId, m_layout);
+    compat::ResourceData layout;
+    if (FindResource(compat::kResourceHtml, m_spec.layoutId, layout))
+        HtmlResourceText(layout.data, layout.size, m_layout);
 }
 
 void PluginApp::MakePicture()

@@ -22,6 +22,7 @@
 
 #include "app/shell/sdk/IToolbar.h"
 #include "app/shell/sdk/IView.h"
+#include "compat/resource/Resource.h"
 
 #include <QIcon>
 #include <QPixmap>
@@ -45,8 +46,11 @@ struct PluginSpec {
     std::intptr_t kind = 0;        // kept by the host with the view entry
     unsigned iconId = 0;           // icon resource of the plug-in
     const char* iconFile =
-        nullptr;           // or the icon as a file below the program folder, in place of the resource
-    unsigned layoutId = 0; // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
+        nullptr; // or the icon as a file below the program folder, in place of the resource
+    // The plug-in's own resource table (orvix_resource_table() in the plug-in), where its icon and layout
+    // resources are; null: the table the module exports.
+    const OrvixResourceTable* resources = nullptr;
+    unsigned layoutId = 0;           // ribbon layout: HTML resource of the plug-in (UTF-16 XML)
     const wchar_t* ribbon = nullptr; // or the layout as static text of the plug-in, in place of the resource
     bool layoutAtFirstCall = false;  // read at the first toolbar call instead of when the object is made
     const char* picture = nullptr;   // ribbon picture, a PNG file below the program folder
@@ -95,6 +99,7 @@ public:
     const std::wstring& Layout() const { return m_layout; }
 
 private:
+    bool FindResource(uint32_t type, unsigned id, compat::ResourceData& out) const;
     void LoadLayout();
     void MakePicture();
 

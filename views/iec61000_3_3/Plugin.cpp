@@ -37,6 +37,7 @@ views::PluginApp& App()
     static auto* app = new views::PluginApp({.name = L"IEC61000-3-3",
                                              .kind = 1,
                                              .iconId = kIconResource,
+                                             .resources = orvix_resource_table(),
                                              .layoutId = kRibbonResource,
                                              .picture = "skin/toolbar/toolbar_IEC61000-3-3.png",
                                              .pictureTime = views::PictureTime::FirstCall,

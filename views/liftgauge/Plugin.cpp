@@ -27,6 +27,7 @@ views::PluginApp& App()
     static auto* app = new views::PluginApp({.name = CLiftEnergyView::kName,
                                              .kind = 1,
                                              .iconId = kIconResource,
+                                             .resources = orvix_resource_table(),
                                              .layoutId = kRibbonResource,
                                              .picture = "skin/toolbar/Liftgauge.png",
                                              .pictureTime = views::PictureTime::FirstCall,

@@ -21,9 +21,6 @@ class IDevice;
 
 namespace lvrt {
 
-// The ribbon tab's layout (UTF-16 XML), also for the tests.
-const wchar_t* RibbonLayout();
-
 class SagriderWindow : public QWidget {
 public:
     explicit SagriderWindow(std::function<void(QSize)> resized, QWidget* parent)
