@@ -2,6 +2,7 @@
 // edited by hand: any bytes are loaded as it, its devices enumerated, created and removed, and the list as
 // saved must give the same entries when loaded again, since it is saved on every change of a device.
 #include "app/device/DeviceManager.h"
+#include "base/bytes/ScratchFolder.h"
 #include "app/sdk/DeviceCreateInfo.h"
 #include "app/sdk/tests/StubDevice.h"
 
@@ -21,16 +22,8 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char inMemory[] = "/dev/shm/DeviceListFuzz.XXXXXX";
-        char onDisk[] = "/tmp/DeviceListFuzz.XXXXXX";
-        const char* made = ::mkdtemp(inMemory);
-        if (!made)
-            made = ::mkdtemp(onDisk);
-        if (!made)
-            std::abort();
-        return std::string(made);
-    }();
+    // Every save is synced: in memory that costs nothing, on a disk most of the run.
+    static const std::string folder = bytes::MakeScratchFolder("DeviceListFuzz");
     return folder;
 }
 

@@ -1,8 +1,8 @@
 // Template packages from outside: the bytes are unpacked (ZIP through minizip, with the name and size
 // checks) and the parts parsed (tinyxml), then one text and one number are written and the package
 // packed again.
-#include "compat/package/FolderPacker.h"
 #include "report/spreadsheet/file/XlsxReporter.h"
+#include "base/bytes/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@ namespace {
 
 const std::string& WorkFolder()
 {
-    static const std::string folder = compat::package::MakeUniqueTempFolder("sheetwright-fuzz");
+    static const std::string folder = bytes::MakeScratchFolder("sheetwright-fuzz");
     return folder;
 }
 
@@ -21,11 +21,8 @@ const std::string& WorkFolder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input = WorkFolder() + "/input.xlsx";
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f)
+    if (!bytes::WriteScratchFile(input, data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     report::CXlsxReporter reporter;
     if (reporter.Open(std::wstring(input.begin(), input.end())) == 1) {
         reporter.SetText(0, 0, 0, L"fuzz");

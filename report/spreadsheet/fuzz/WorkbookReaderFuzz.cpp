@@ -1,8 +1,8 @@
 // Workbooks from outside, opened for automation: the bytes are read as an .xlsx into the in-memory
 // workbook (unpacked with the package layer's limits, the parts parsed with pugixml), and a workbook that
 // reads is saved again and read back, so that whatever the reader accepts the writer can carry.
-#include "compat/package/FolderPacker.h"
 #include "report/spreadsheet/workbook/Workbook.h"
+#include "base/bytes/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,7 +12,7 @@ namespace {
 
 const std::string& WorkFolder()
 {
-    static const std::string folder = compat::package::MakeUniqueTempFolder("workbook-fuzz");
+    static const std::string folder = bytes::MakeScratchFolder("workbook-fuzz");
     return folder;
 }
 
@@ -21,11 +21,8 @@ const std::string& WorkFolder()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string input = WorkFolder() + "/input.xlsx";
-    std::FILE* f = std::fopen(input.c_str(), "wb");
-    if (!f)
+    if (!bytes::WriteScratchFile(input, data, size))
         return 0;
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
     report::book::Workbook book;
     std::string error;
     if (report::book::ReadXlsx(input, book, &error)) {

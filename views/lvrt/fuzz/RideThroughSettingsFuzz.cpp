@@ -2,6 +2,7 @@
 // writes it: any bytes are read as it, and what is read must survive being written and read back, since the
 // form saves what it loaded whenever the user confirms it.
 #include "views/lvrt/settings/SettingsFile.h"
+#include "base/bytes/ScratchFolder.h"
 
 #include <cmath>
 #include <cstddef>
@@ -17,17 +18,8 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        // Every save of an ini file is synced: in memory that costs nothing, on a disk most of the run.
-        char inMemory[] = "/dev/shm/RideThroughSettingsFuzz.XXXXXX";
-        char onDisk[] = "/tmp/RideThroughSettingsFuzz.XXXXXX";
-        const char* made = ::mkdtemp(inMemory);
-        if (!made)
-            made = ::mkdtemp(onDisk);
-        if (!made)
-            std::abort();
-        return std::string(made);
-    }();
+    // Every save is synced: in memory that costs nothing, on a disk most of the run.
+    static const std::string folder = bytes::MakeScratchFolder("RideThroughSettingsFuzz");
     return folder;
 }
 

@@ -1,6 +1,7 @@
 // Display configuration and language files come from disk, where anything may stand: load arbitrary bytes
 // as both, read what they give, save the store and load the result again.
 #include "app/shell/services/LanguageTexts.h"
+#include "base/bytes/ScratchFolder.h"
 #include "app/shell/services/TinyXMLConfiger.h"
 
 #include <cstdint>
@@ -14,13 +15,7 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/orvix-fuzz-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        return std::string(made);
-    }();
+    static const std::string folder = bytes::MakeScratchFolder("orvix-fuzz");
     return folder;
 }
 

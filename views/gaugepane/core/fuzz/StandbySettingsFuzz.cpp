@@ -2,6 +2,7 @@
 // from anywhere: any bytes are read as it, and what is read must survive being saved and read back, since
 // the pane saves what it loaded as the default file.
 #include "views/gaugepane/core/MeasureSettings.h"
+#include "base/bytes/ScratchFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,17 +18,8 @@ namespace {
 
 const std::string& Folder()
 {
-    static const std::string folder = [] {
-        // Every save of an ini file is synced: in memory that costs nothing, on a disk most of the run.
-        char inMemory[] = "/dev/shm/StandbySettingsFuzz.XXXXXX";
-        char onDisk[] = "/tmp/StandbySettingsFuzz.XXXXXX";
-        const char* made = ::mkdtemp(inMemory);
-        if (!made)
-            made = ::mkdtemp(onDisk);
-        if (!made)
-            std::abort();
-        return std::string(made);
-    }();
+    // Every save is synced: in memory that costs nothing, on a disk most of the run.
+    static const std::string folder = bytes::MakeScratchFolder("StandbySettingsFuzz");
     return folder;
 }
 

@@ -3,6 +3,7 @@
 // what they give goes where the tests put it (the characteristic curve and its lookup, the accuracy test's
 // set points and permitted deviation).
 #include "views/gridwarden/core/CharacterCurve.h"
+#include "base/bytes/ScratchFolder.h"
 #include "views/gridwarden/core/CurvePointsFile.h"
 #include "views/gridwarden/core/PowerAccuracyLimits.h"
 
@@ -19,11 +20,7 @@ namespace {
 
 const std::string& File()
 {
-    static const std::string path = [] {
-        char pattern[] = "/tmp/GridSettingsFuzz.XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made ? made : "/tmp") + "/settings.ini";
-    }();
+    static const std::string path = bytes::MakeScratchFolder("GridSettingsFuzz") + "/settings.ini";
     return path;
 }
 

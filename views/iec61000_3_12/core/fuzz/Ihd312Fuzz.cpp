@@ -2,6 +2,7 @@
 // are refused; the evaluation walks every frame of every unit the file names; the index builds an entry for
 // every file, readable or not.
 #include "views/iec61000_3_12/core/TestFile.h"
+#include "base/bytes/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -32,15 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CHarmonicTestFile header;
     (void)header.ReadBytes(in, false);
 
-    static std::string folder = [] {
-        char name[] = "/tmp/ihd312fuzz.XXXXXX";
-        return std::string(mkdtemp(name)) + "/";
-    }();
+    static const std::string folder = bytes::MakeScratchFolder("ihd312fuzz") + "/";
     const std::string path = folder + "t.ihd_3_12";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    (void)bytes::WriteScratchFile(path, data, size);
     TestFileIndex index;
     if (index.Rescan(folder) != 1 || !index.Find(0))
         std::abort();

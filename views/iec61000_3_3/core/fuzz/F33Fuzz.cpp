@@ -2,6 +2,7 @@
 // the store cleared; the header reader, the evaluation over a loaded store and the result-file list's
 // refresh (which reads every listed file's header) never read past what they hold.
 #include "views/iec61000_3_3/core/DataList.h"
+#include "base/bytes/ScratchFolder.h"
 #include "views/iec61000_3_3/core/FlickerDataStore.h"
 #include "views/iec61000_3_3/core/FlickerEvaluation.h"
 #include "views/iec61000_3_3/core/NumberTable.h"
@@ -15,15 +16,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace glimmer33;
-    static std::string folder = [] {
-        char name[] = "/tmp/f33fuzz.XXXXXX";
-        return std::string(mkdtemp(name)) + "/";
-    }();
+    static const std::string folder = bytes::MakeScratchFolder("f33fuzz") + "/";
     const std::string path = folder + "t.f33";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    (void)bytes::WriteScratchFile(path, data, size);
     (void)ReadFlickerFileHeader(path);
     // The list over an index naming the folder: one row, its texts from whatever the header holds.
     static DataListStore list = [] {

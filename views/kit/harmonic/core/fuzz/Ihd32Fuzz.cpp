@@ -1,6 +1,7 @@
 // A test-data file is outside input: any bytes either give a header and whole frames within the limits or
 // are refused; the test-file list builds an entry for every file, readable or not.
 #include "views/kit/harmonic/core/HarmonicTestFile.h"
+#include "base/bytes/ScratchFolder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,15 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)header.ReadBytes(in, false);
 
     // The list builder over a folder holding these bytes as a test file.
-    static std::string folder = [] {
-        char name[] = "/tmp/ihd32fuzz.XXXXXX";
-        return std::string(mkdtemp(name)) + "/";
-    }();
+    static const std::string folder = bytes::MakeScratchFolder("ihd32fuzz") + "/";
     const std::string path = folder + "t.ihd_3_2";
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
+    (void)bytes::WriteScratchFile(path, data, size);
     TestFileList list;
     if (list.Load(folder) != 1 || !list.Find(0))
         std::abort();
