@@ -869,8 +869,8 @@ int CXlsxReporter::SaveAs(const std::wstring& target)
     if (const auto slash = path.rfind('/');
         slash != std::string::npos && slash > 0 && !FolderExists(path.substr(0, slash)))
         return Fail("the folder " + path.substr(0, slash) + " does not exist");
-    for (auto& [number, part] : m_sheets) {
-        (void)number;
+    for (auto& entry : m_sheets) {
+        auto& part = entry.second; // a plain reference: clang 14 takes no structured binding into a lambda
         if (part->dimension && part->maxRow > 0)
             part->dimension->SetAttribute("ref", part->DimensionRef().c_str());
         PartFile out(part->path);
