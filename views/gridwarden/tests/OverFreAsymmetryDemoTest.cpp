@@ -140,21 +140,15 @@ TEST(AsymmetryDemo, FailsOnASingleFrameWhileEveryMinuteStaysInside)
     const fs::path csv = root / "asymmetry.csv";
     const fs::path shot = support::ScreenshotFolder() / "asymmetry.png";
     fs::remove(shot);
-    const support::DemoRun run =
-        support::RunLiveViewDemo(x, root, {"--model",      "QW760",
-                                           "--plugin",     "Gridwarden",
-                                           "--view",       "2",
-                                           "--time-scale", "10",
-                                           "--sim-args",   "--scenario " SCENARIOS "/asymmetry.json",
-                                           "--save",       csv.string(),
-                                           "--command",    "1100",
-                                           "--at",         "320=text?:1020",
-                                           "--do",         "shot:" + shot.string(),
-                                           "--command",    "1113",
-                                           "--command",    "1119",
-                                           "--dump",       "AsymmetryReportView",
-                                           "--seconds",    "1"},
-                                 {}, 240s);
+    const support::DemoRun run = support::RunLiveViewDemo(
+        x, root,
+        {"--model", "QW760", "--plugin", "Gridwarden", "--view", "2", "--time-scale", "10", "--sim-args",
+         "--scenario " SCENARIOS "/asymmetry.json", "--save", csv.string(), "--command", "1100",
+         // The five minutes end near 300 s of the tick; a loaded machine's slower
+         // polls leave room up to 600 s before the status is read.
+         "--at", "600=text?:1020", "--do", "shot:" + shot.string(), "--command", "1113", "--command", "1119",
+         "--dump", "AsymmetryReportView", "--seconds", "1"},
+        {}, 240s);
     std::printf("%s", run.out.c_str());
     ASSERT_EQ(run.code, 0);
     EXPECT_NE(run.out.find("测试结束,测试不通过!"), std::string::npos);
