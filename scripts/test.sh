@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the sanitizer tree, checks that every source also builds
-# with clang 14 and runs every test.
+# with clang 14, builds the run command's tree and runs every test.
 # Any failing test or sanitizer report fails the run.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -12,5 +12,8 @@ export CCACHE_NODIRECT=${CCACHE_NODIRECT:-1}
 bdir=${ORVIX_BUILD_DIR:-$top/build/asan}
 # The fuzz tree builds with clang 14: every source of the tree must build with it too, without a warning.
 /usr/bin/python3 "$top/scripts/clang_check.py" "$bdir"
+# The run command's tree compiles each target's sources in batches: two helpers of one name in two files of a
+# target build apart but not together, so that tree is built here too.
+"$top/scripts/build.sh" run --target OrvixRun
 cd "$bdir"
 ctest --output-on-failure --no-tests=error -j "$(nproc)" "$@"

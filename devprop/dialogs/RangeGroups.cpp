@@ -3,6 +3,7 @@
 #include "app/device/IDevController.h"
 #include "devprop/dialogs/DialogCommon.h"
 #include "devprop/dialogs/RangeRules.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +19,7 @@ namespace devprop {
 
 namespace {
 
-template <class T> T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 QString RowText(std::span<const RangeCheckItem> table, int row)
 {

@@ -2,6 +2,7 @@
 
 #include "app/device/IDevController.h"
 #include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -22,11 +23,7 @@ namespace {
 
 constexpr SheetPage::Messages kHarmonicMessages{"异常提示", 0};
 
-template <class T> T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "devprop/CMyEdit.h"
 #include "devprop/PanelHelpers.h"
 #include "devprop/dialogs/CQWIntegSet.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,11 +27,7 @@ namespace {
 constexpr SheetPage::Messages kIntegMessages{"设置提示", winmsg::MB_ICONINFORMATION};
 constexpr int kAllPosition = 7; // "所有单元" in the control page's element list
 
-template <class T> T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 QWidget* RadioPair(QWidget* parent, QRadioButton*& first, const char* firstText, int firstId,
                    QRadioButton*& second, const char* secondText, int secondId)

@@ -3,6 +3,7 @@
 #include "app/device/IDevController.h"
 #include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -30,11 +31,7 @@ constexpr unsigned kWiringIcon = winmsg::MB_ICONINFORMATION;
 constexpr int kPictureIds[5] = {10074, 10075, 10076, 10077, 10078};
 const char* const kPictureNames[5] = {"1P2W", "1P3W", "3P3W", "3P4W", "3V3A"};
 
-template <class T> T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 QWidget* RadioPair(QWidget* parent, QRadioButton*& first, int firstId, QRadioButton*& second, int secondId)
 {

@@ -1,6 +1,7 @@
 #include "devprop/sheets/HarmonicGroups.h"
 
 #include "devprop/CMyEdit.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,11 +16,7 @@ namespace devprop {
 
 namespace {
 
-template <class T> T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 } // namespace
 

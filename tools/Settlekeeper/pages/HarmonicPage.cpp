@@ -4,6 +4,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "devprop/dialogs/DialogCommon.h"
 #include "devprop/sheets/HarmonicRules.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -23,11 +24,7 @@ namespace {
 
 namespace wm = compat::winmsg;
 
-template <class T> T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 void Tell(const char* text)
 {

@@ -7,6 +7,7 @@
 #include "devprop/dialogs/DialogCommon.h"
 #include "devprop/dialogs/RateRules.h"
 #include "tools/Settlekeeper/core/InputHelpers.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -25,11 +26,7 @@ QLabel* Caption(const char* text, QWidget* parent)
     return new QLabel(QString::fromUtf8(text), parent);
 }
 
-template <class T> T* Named(T* widget, const char* id)
-{
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 QString TextOf(std::span<const devprop::ValueTextItem> table, int code)
 {

@@ -4,6 +4,7 @@
 #include "compat/winmsg/WinMsg.h"
 #include "devprop/CMyEdit.h"
 #include "tools/Settlekeeper/core/InputHelpers.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,11 +20,7 @@ namespace settlekeeper {
 
 namespace {
 
-template <class T> T* Named(T* widget, const char* id)
-{
-    widget->setObjectName(QString::fromLatin1(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 QString Five(double v)
 {

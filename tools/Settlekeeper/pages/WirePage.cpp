@@ -5,6 +5,7 @@
 #include "devprop/OptionTables.h"
 #include "devprop/dialogs/DialogCommon.h"
 #include "devprop/sheets/CWiringDlg.h"
+#include "compat/winmsg/qt/ControlId.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -26,11 +27,7 @@ namespace wiring = devprop::wiring;
 // The grouping's boxes carry the information icon, the compensation's none.
 constexpr unsigned kWiringIcon = wm::MB_ICONINFORMATION;
 
-template <class T> T* Named(T* widget, int id)
-{
-    widget->setObjectName(QString::number(id));
-    return widget;
-}
+using compat::winmsg::Named;
 
 QRadioButton* Radio(const char* text, int id, QWidget* parent)
 {
