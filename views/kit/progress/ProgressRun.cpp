@@ -22,7 +22,9 @@ bool ProgressWorker::Send(std::function<void()> call) const
     return m_run.DeliverAndWait(std::move(call));
 }
 
-ProgressRun::ProgressRun(QDialog& dialog) : m_dialog(&dialog), m_mailbox(std::make_unique<QObject>()) {}
+ProgressRun::ProgressRun(QDialog& dialog) : m_receiver(&dialog), m_mailbox(std::make_unique<QObject>()) {}
+
+ProgressRun::ProgressRun(QObject& receiver) : m_receiver(&receiver), m_mailbox(std::make_unique<QObject>()) {}
 
 ProgressRun::~ProgressRun()
 {
@@ -52,7 +54,7 @@ void ProgressRun::Deliver(std::function<void()> call) const
     QMetaObject::invokeMethod(
         m_mailbox.get(),
         [this, call = std::move(call)]() {
-            if (m_dialog)
+            if (m_receiver)
                 call();
         },
         Qt::QueuedConnection);
@@ -82,41 +84,55 @@ bool ProgressRun::DeliverAndWait(std::function<void()> call) const
     return pending->ran;
 }
 
+void ProgressRun::StartWorker(const Work& work, const Ended& ended)
+{
+    m_worker = std::thread([this, &work, &ended]() {
+        ProgressOutcome outcome;
+        try {
+            const ProgressWorker worker(*this, m_cancel);
+            outcome.end = work && work(worker) ? ProgressEnd::Finished : ProgressEnd::Stopped;
+        } catch (const std::exception& e) {
+            outcome.end = ProgressEnd::Failed;
+            outcome.error = e.what();
+        } catch (...) {
+            outcome.end = ProgressEnd::Failed;
+            outcome.error = "unknown failure";
+        }
+        m_outcome = outcome;
+        // Behind every call the work posted: the dialog closes on this one.
+        QMetaObject::invokeMethod(
+            m_mailbox.get(),
+            [this, outcome, &ended]() {
+                m_endDelivered = true;
+                if (m_receiver && ended)
+                    ended(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ProgressRun::Begin(Work work, Ended ended)
+{
+    if (m_worker.joinable())
+        return;
+    m_work = std::move(work);
+    m_ended = std::move(ended);
+    StartWorker(m_work, m_ended);
+}
+
 ProgressOutcome ProgressRun::Exec(const Work& work, const Ended& ended, const std::function<int()>& modal)
 {
     QTimer::singleShot(0, m_mailbox.get(), [this, &work, &ended]() {
-        if (m_worker.joinable() || !m_dialog)
+        if (m_worker.joinable() || !m_receiver)
             return;
-        m_worker = std::thread([this, &work, &ended]() {
-            ProgressOutcome outcome;
-            try {
-                const ProgressWorker worker(*this, m_cancel);
-                outcome.end = work && work(worker) ? ProgressEnd::Finished : ProgressEnd::Stopped;
-            } catch (const std::exception& e) {
-                outcome.end = ProgressEnd::Failed;
-                outcome.error = e.what();
-            } catch (...) {
-                outcome.end = ProgressEnd::Failed;
-                outcome.error = "unknown failure";
-            }
-            m_outcome = outcome;
-            // Behind every call the work posted: the dialog closes on this one.
-            QMetaObject::invokeMethod(
-                m_mailbox.get(),
-                [this, outcome, &ended]() {
-                    m_endDelivered = true;
-                    if (m_dialog && ended)
-                        ended(outcome);
-                },
-                Qt::QueuedConnection);
-        });
+        StartWorker(work, ended);
     });
     int result = 0;
     if (modal)
         result = modal();
-    else if (m_dialog)
-        result = m_dialog->exec();
-    const bool gone = m_dialog.isNull();
+    else if (auto* dialog = qobject_cast<QDialog*>(m_receiver.data()))
+        result = dialog->exec();
+    const bool gone = m_receiver.isNull();
     // A loop that ended before the work's end (the dialog gone) leaves nobody to watch the work.
     if (!m_endDelivered)
         m_cancel = true;

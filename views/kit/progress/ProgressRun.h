@@ -12,6 +12,9 @@
 // - nothing is posted to a dialog that is gone: the calls go to a receiver of the run's own, which outlives
 //   the worker, and a call runs only while the dialog exists. A dialog destroyed while it runs (its owner
 //   closed) ends the loop; the run then asks the worker to stop and joins it.
+// A window that shows its own progress and keeps running meanwhile (a test run evaluating its frames) takes
+// the same runner without a modal loop: Begin starts the worker at once and returns; the calls and the end
+// go to the window's thread while the receiver it named exists, and the run's destructor cancels and joins.
 
 #include <QPointer>
 
@@ -73,6 +76,9 @@ public:
 
     // dialog: not owned; it may be destroyed while the run goes on (the run notices). On the dialog's thread.
     explicit ProgressRun(QDialog& dialog);
+    // Without a dialog, for Begin: receiver (not owned, on its thread) bounds the life of the calls and the
+    // end; once it is destroyed nothing more is delivered.
+    explicit ProgressRun(QObject& receiver);
     ~ProgressRun();
     ProgressRun(const ProgressRun&) = delete;
     ProgressRun& operator=(const ProgressRun&) = delete;
@@ -92,6 +98,11 @@ public:
     // class's. Returns when the worker has been joined.
     ProgressOutcome Exec(const Work& work, const Ended& ended = {}, const std::function<int()>& modal = {});
 
+    // Starts work on a worker now and returns at once, on the receiver's thread; ended runs there, behind
+    // every call the worker posted, while the receiver exists (a receiver that must drop a late end checks
+    // its own state). Once per run; Join (or the destructor) asks the work to stop and waits for it.
+    void Begin(Work work, Ended ended);
+
     // For a dialog whose own exec() runs work: slot (the dialog's member) holds the run while it runs, so
     // that the dialog's destructor can Join it; modal is the dialog's base class's loop. Returns the dialog's
     // result, Rejected when it was destroyed meanwhile (slot is then left alone).
@@ -103,8 +114,10 @@ private:
     void Deliver(std::function<void()> call) const;
     bool DeliverAndWait(std::function<void()> call) const;
     void StopServing();
+    void StartWorker(const Work& work, const Ended& ended);
 
-    QPointer<QDialog> m_dialog;
+    // The dialog, or Begin's receiver.
+    QPointer<QObject> m_receiver;
     std::atomic<bool> m_cancel{false};
     bool m_endDelivered = false;
     // Set (under m_sendLock) when the run stops serving sends: its loop has ended and it joins the worker.
@@ -113,6 +126,9 @@ private:
     bool m_joining = false;
     ProgressOutcome m_outcome; // written by the worker before it posts its end, read after the join
     std::thread m_worker;
+    // Begin's work and end, kept for the worker (Exec's stay on its caller's stack).
+    Work m_work;
+    Ended m_ended;
     // The receiver of the worker's calls: lives on the dialog's thread until the worker is joined.
     std::unique_ptr<QObject> m_mailbox;
 };

@@ -2,10 +2,12 @@
 
 #include "compat/winmsg/qt/QtWindow.h"
 #include "tests/support/OffscreenQt.h"
+#include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QObject>
 #include <QTimer>
 #include <QWidget>
 
@@ -221,6 +223,91 @@ TEST(ProgressRun, DialogThatOwnsTheWorksDataJoinsItBeforeItsMembersGo)
         {}, [d = dialog]() { return d->QDialog::exec(); });
     EXPECT_EQ(result, QDialog::Rejected);
     EXPECT_TRUE(stoppedByJoin);
+}
+
+TEST(ProgressRun, BeginRunsTheWorkWhileTheWindowGoesOnAndItsEndComesBackBehindItsCalls)
+{
+    QObject window;
+    views::ProgressRun run(window);
+    const std::thread::id windowThread = std::this_thread::get_id();
+    std::mutex lock;
+    std::condition_variable changed;
+    bool windowRanMeanwhile = false;
+    std::vector<int> seen;
+    int seenAtEnd = -1;
+    bool endOnWindowThread = false;
+    bool ended = false;
+    run.Begin(
+        [&](const views::ProgressWorker& worker) {
+            // Begin has returned and the window's own events run while the work goes on.
+            EXPECT_TRUE(WaitFor(lock, changed, [&] { return windowRanMeanwhile; }));
+            for (int k = 0; k < 50; ++k)
+                worker.Post([&, k]() { seen.push_back(k); });
+            return true;
+        },
+        [&](const views::ProgressOutcome& end) {
+            EXPECT_EQ(end.end, views::ProgressEnd::Finished);
+            seenAtEnd = static_cast<int>(seen.size());
+            endOnWindowThread = std::this_thread::get_id() == windowThread;
+            ended = true;
+        });
+    QTimer::singleShot(0, &window, [&]() {
+        std::scoped_lock hold(lock);
+        windowRanMeanwhile = true;
+        changed.notify_all();
+    });
+    ASSERT_TRUE(support::PumpUntil([&] { return ended; }));
+    EXPECT_EQ(seenAtEnd, 50);
+    EXPECT_TRUE(endOnWindowThread);
+}
+
+TEST(ProgressRun, BegunWorkIsCancelledAndJoinedByTheRunsEndAndAGoneReceiverGetsNoEnd)
+{
+    // The run goes while its work polls the flag: its destructor cancels and waits.
+    std::atomic<bool> sawCancel{false};
+    {
+        QObject window;
+        views::ProgressRun run(window);
+        run.Begin(
+            [&](const views::ProgressWorker& worker) {
+                const auto until = std::chrono::steady_clock::now() + 20s;
+                while (!worker.Cancelled() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(1ms);
+                sawCancel = worker.Cancelled();
+                return false;
+            },
+            {});
+    }
+    EXPECT_TRUE(sawCancel);
+
+    // The receiver goes while the work runs: neither a later call nor the end reaches it.
+    auto* window = new QObject;
+    views::ProgressRun run(*window);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool gone = false;
+    bool lateCallRan = false;
+    bool endRan = false;
+    std::atomic<bool> finished{false};
+    run.Begin(
+        [&](const views::ProgressWorker& worker) {
+            EXPECT_TRUE(WaitFor(lock, changed, [&] { return gone; }));
+            worker.Post([&]() { lateCallRan = true; });
+            finished = true;
+            return true;
+        },
+        [&](const views::ProgressOutcome&) { endRan = true; });
+    delete window;
+    {
+        std::scoped_lock hold(lock);
+        gone = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(support::PumpUntil([&] { return finished.load(); }));
+    run.Join();
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(lateCallRan);
+    EXPECT_FALSE(endRan);
 }
 
 } // namespace
