@@ -1,5 +1,7 @@
 #include "views/kit/test/TestRun.h"
 
+#include "views/kit/progress/ProgressRun.h"
+
 #include <QMetaObject>
 #include <QString>
 
@@ -27,8 +29,7 @@ TestRun::TestRun(ITestStandard& standard, QObject* parent) : QObject(parent), m_
 
 TestRun::~TestRun()
 {
-    if (m_cancelled)
-        m_cancelled->store(true);
+    CancelWorker();
     EndCapture();
     JoinWorker();
 }
@@ -126,46 +127,52 @@ void TestRun::Stop()
 void TestRun::Evaluate()
 {
     Evaluation evaluation = m_standard.MakeEvaluation(m_capture.Recorded());
-    m_cancelled = std::make_shared<std::atomic<bool>>(false);
     const unsigned id = ++m_evaluation;
     SetState(TestState::evaluating);
-    m_worker = std::thread([this, id, cancelled = m_cancelled, evaluation = std::move(evaluation)] {
+    struct Outcome {
         std::shared_ptr<const TestResult> result;
         std::wstring failure;
-        // Nothing may leave a worker: an evaluation's error becomes the run's failure.
-        try {
-            result = evaluation ? evaluation(*cancelled) : nullptr;
-        } catch (const std::exception& e) {
-            failure = std::wstring(kNoResultText) + L" " + QString::fromUtf8(e.what()).toStdWString();
-        } catch (...) {
-            failure = kNoResultText;
-        }
-        if (cancelled->load())
-            return;
-        // The run outlives its worker (its destructor joins), so posting to it is safe here.
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, result, failure] {
-                if (m_state != TestState::evaluating || m_evaluation != id)
-                    return;
-                if (result) {
-                    m_result = result;
-                    SetState(TestState::done);
-                } else {
-                    m_failure = failure.empty() ? std::wstring(kNoResultText) : failure;
-                    SetState(TestState::failed);
-                }
-            },
-            Qt::QueuedConnection);
-    });
+    };
+    auto outcome = std::make_shared<Outcome>();
+    m_worker = std::make_unique<views::ProgressRun>(*this);
+    m_worker->Begin(
+        [outcome, evaluation = std::move(evaluation)](const views::ProgressWorker& worker) {
+            // An evaluation's error becomes the run's failure, in the run's own words.
+            try {
+                outcome->result = evaluation ? evaluation(worker.CancelFlag()) : nullptr;
+            } catch (const std::exception& e) {
+                outcome->failure =
+                    std::wstring(kNoResultText) + L" " + QString::fromUtf8(e.what()).toStdWString();
+            } catch (...) {
+                outcome->failure = kNoResultText;
+            }
+            return outcome->result != nullptr;
+        },
+        [this, id, outcome](const views::ProgressOutcome&) {
+            // A cancelled, failed or restarted run drops the end of this evaluation.
+            if (m_state != TestState::evaluating || m_evaluation != id)
+                return;
+            if (outcome->result) {
+                m_result = outcome->result;
+                SetState(TestState::done);
+            } else {
+                m_failure = outcome->failure.empty() ? std::wstring(kNoResultText) : outcome->failure;
+                SetState(TestState::failed);
+            }
+        });
+}
+
+void TestRun::CancelWorker()
+{
+    if (m_worker)
+        m_worker->Cancel();
 }
 
 void TestRun::Cancel()
 {
     if (!Active())
         return;
-    if (m_cancelled)
-        m_cancelled->store(true);
+    CancelWorker();
     EndCapture();
     SetState(TestState::cancelled);
 }
@@ -174,8 +181,7 @@ void TestRun::Fail(const std::wstring& text)
 {
     if (!Active())
         return;
-    if (m_cancelled)
-        m_cancelled->store(true);
+    CancelWorker();
     EndCapture();
     m_failure = text;
     SetState(TestState::failed);
@@ -183,8 +189,8 @@ void TestRun::Fail(const std::wstring& text)
 
 void TestRun::JoinWorker()
 {
-    if (m_worker.joinable())
-        m_worker.join();
+    // The runner's destructor joins its worker, which ends at its cancel flag.
+    m_worker.reset();
 }
 
 } // namespace testkit

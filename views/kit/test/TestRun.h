@@ -16,8 +16,9 @@
 // changed, so windows and tests wait for it. The elapsed-time clock counts from the start of running and
 // ticks elapsedChanged once a second while running.
 //
-// Threads: the window thread only; the evaluation alone runs on a worker. The worker is a seam of its own
-// here (one std::thread, its result posted back) until the suite's one progress runner takes it over.
+// Threads: the window thread only; the evaluation alone runs on a worker, the suite's progress runner
+// without a dialog: its cancel flag is the evaluation's, its end comes back to the window thread, and an
+// end that finds the run in another state or evaluating again is dropped.
 
 #include "views/kit/test/Capture.h"
 #include "views/kit/test/DeviceSession.h"
@@ -31,9 +32,12 @@
 #include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
 
 class IDevice;
+
+namespace views {
+class ProgressRun;
+}
 
 namespace testkit {
 
@@ -85,6 +89,7 @@ private:
     void Evaluate();
     void EndCapture();
     void JoinWorker();
+    void CancelWorker();
 
     ITestStandard& m_standard;
     // Declared before the session: the session takes the capture off the device before the capture goes.
@@ -97,8 +102,7 @@ private:
     QTimer m_leadIn, m_duration, m_dataWatch, m_tick;
     QElapsedTimer m_clock;
     qint64 m_elapsedAtEnd = 0;
-    std::thread m_worker;
-    std::shared_ptr<std::atomic<bool>> m_cancelled;
+    std::unique_ptr<views::ProgressRun> m_worker;
     unsigned m_evaluation = 0;
 };
 
