@@ -1,11 +1,7 @@
 #include "views/gridwarden/PowerAccuracyTestView.h"
 
 #include "app/sdk/IDevice.h"
-#include "app/shell/sdk/IToolbar.h"
 #include "base/ProgramFolder.h"
-#include "base/catalogue/ElementGroups.h"
-#include "base/records/QwDataEx.h"
-#include "views/kit/testview/WaveShowControlView.h"
 
 #include <filesystem>
 
@@ -28,9 +24,9 @@ const wchar_t kHelpText[] =
 } // namespace
 
 PowerAccuracyTestView::PowerAccuracyTestView()
+    : PaneTestView(QStringLiteral("PowerAccuracyTestView"), kTestName, QString::fromWCharArray(kTestName),
+                   10102, {1103, 1104, 1105})
 {
-    setObjectName(QStringLiteral("PowerAccuracyTestView"));
-    SetRibbonGroups({10102});
 }
 
 PowerAccuracyTestView::~PowerAccuracyTestView()
@@ -45,24 +41,21 @@ CProgressDlg* PowerAccuracyTestView::StatusDialog() const
     return m_statusPane ? m_statusPane->Dialog() : nullptr;
 }
 
-int PowerAccuracyTestView::CreatePanes()
+PaneTestView::Panes PowerAccuracyTestView::MakePanes()
 {
-    m_frame = new TestSplitFrame(this);
-    m_frame->setGeometry(rect());
     m_statusPane = new PowerAccuracyTestStatusView;
-    m_help = new CHelpView;
     m_wave = new CPowerWaveView;
-    m_curves = new lvrt::CWaveShowControlView;
-    m_curves->setObjectName(QStringLiteral("CWaveShowControlView"));
-    m_frame->ShowInCell(0, 0, m_statusPane);
-    m_frame->ShowInCell(0, 1, m_help);
-    m_frame->ShowInCell(1, 0, m_wave);
-    m_frame->ShowInCell(1, 1, m_curves);
-    m_curves->SetOwner(this);
-    m_curves->AddCurve(CPowerWaveView::kMeasured, QStringLiteral("P测量值"), true, 0x00FF00);
-    m_curves->AddCurve(CPowerWaveView::kSetPoint, QStringLiteral("P指定值"), true, 0xFF00FF);
-    m_curves->AddCurve(CPowerWaveView::kLimit, QStringLiteral("P限定值"), true, 0x0000FF);
+    return {m_statusPane,
+            m_wave,
+            nullptr,
+            {{CPowerWaveView::kMeasured, QStringLiteral("P测量值"), 0x00FF00},
+             {CPowerWaveView::kSetPoint, QStringLiteral("P指定值"), 0xFF00FF},
+             {CPowerWaveView::kLimit, QStringLiteral("P限定值"), 0x0000FF}},
+            kHelpText};
+}
 
+void PowerAccuracyTestView::OnPanesMade()
+{
     CProgressDlg* dialog = StatusDialog();
     const std::string config = Utility::GetConfigFolder();
     std::error_code ignored;
@@ -75,47 +68,18 @@ int PowerAccuracyTestView::CreatePanes()
     PromptInfoPublisher::AddObserver(dialog);
     m_wave->DrawSetPointCurve(dialog->maxPower());
     m_wave->DrawLimitCurve(dialog->maxPower());
-    m_help->SetHelpText(kHelpText);
-    SetPaneFrame(m_frame);
-    m_frame->show();
-    return 1;
 }
 
-void PowerAccuracyTestView::UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host)
+QWidget* PowerAccuracyTestView::MakeReport()
 {
-    SetControlGroupCaption(host, QString::fromWCharArray(kTestName));
-    if (!update || !m_frame)
-        return;
-    EnablePaneCommands(update, m_frame->CurrentIn(0, 0), 1103, m_statusPane, 1104, m_report, 1105);
+    m_report = new CPowerReportView;
+    FillReport();
+    return m_report;
 }
 
-void PowerAccuracyTestView::OnToolbarCommand(int id, const void*, int)
+void PowerAccuracyTestView::ExportReport()
 {
-    if (OnTestControlCommand(id, kTestName))
-        return;
-    switch (id) {
-    case 1103:
-        if (m_frame)
-            m_frame->ShowInCell(0, 0, m_statusPane);
-        break;
-    case 1104:
-        if (!m_frame)
-            break;
-        if (!m_report) {
-            m_report = new CPowerReportView;
-            m_frame->ShowInCell(0, 0, m_report);
-            FillReport();
-        } else {
-            m_frame->ShowInCell(0, 0, m_report);
-        }
-        break;
-    case 1105:
-        if (m_report)
-            ExportReportCsv(m_report->Model(), GetHwnd());
-        break;
-    default:
-        break;
-    }
+    ExportReportCsv(m_report->Model(), GetHwnd());
 }
 
 std::vector<double> PowerAccuracyTestView::SetPointList() const
@@ -133,11 +97,6 @@ void PowerAccuracyTestView::FillReport()
     m_report->SetSetPoints(SetPointList());
     m_report->SetDeviations(m_maxDeviations, StatusDialog()->maxDeviation());
     m_report->SetMeans(m_prompt.minuteMeans);
-}
-
-int PowerAccuracyTestView::QueryClose(int force, int)
-{
-    return QueryCloseTest(force, kTestName);
 }
 
 bool PowerAccuracyTestView::StartTest()
@@ -164,8 +123,7 @@ wm::LRESULT PowerAccuracyTestView::OnViewMessage(wm::UINT message, wm::WPARAM wP
 {
     switch (message) {
     case kFrameReady:
-        OnFrameReady();
-        break;
+        return PaneTestView::OnViewMessage(message, wParam, 0);
     case kMaxPowerChanged:
         if (wParam)
             OnMaxPowerChanged();
@@ -185,35 +143,15 @@ void PowerAccuracyTestView::OnFrameReady()
 {
     AutoLock guard(lock());
     // A frame posted before a stop or pause is not taken: the chain moves only while the test runs.
-    if (testState() != 1 || !currentFrame() || !m_qwInfo)
+    if (testState() != 1)
         return;
     const CProgressDlg* dialog = StatusDialog();
-    const bool group = dialog->groupSelected();
-    const int index = dialog->selection();
-    m_item.SetFunction(9);
-    m_item.SetElement(group ? m_channelCount + index : index);
-    const QwLiveFrame& frame = *currentFrame();
-    const QW_DATA_EX& extended = dataBlock().record();
-    std::wstring name, value, unit;
-    if (m_item.GetItemContents(&frame.Header(), &frame.Samples(), &extended, m_qwInfo, m_updateData.get(),
-                               name, value, unit) != 0)
+    const std::optional<double> power =
+        ReadPower(Power::active, dialog->groupSelected(), dialog->selection());
+    if (!power)
         return;
-    double power = 0;
-    if (!group) {
-        const auto normal = extended.get(qwdataex::normal, static_cast<uint32_t>(index));
-        if (!normal)
-            return;
-        power = normal->p;
-    } else {
-        if (index < 0 || static_cast<uint32_t>(index) >= extended.get(qwdataex::group_count))
-            return;
-        const auto sigma = extended.get(qwdataex::sigma, static_cast<uint32_t>(index));
-        if (!sigma)
-            return;
-        power = sigma->sigma_p;
-    }
     m_data.values.clear();
-    m_data.values.push_back(power);
+    m_data.values.push_back(*power);
     m_process.Process(&m_data);
 }
 

@@ -5,50 +5,30 @@
 // owns the data process, the four panes of its split frame and the result table's kept pane.
 // User-interface thread only, but for the frame intake of the base.
 
-#include "views/gridwarden/GridTestViewBase.h"
+#include "views/gridwarden/PaneTestView.h"
 #include "views/gridwarden/PowerAccuracyPanes.h"
 #include "views/gridwarden/core/GeneralData.h"
 #include "views/gridwarden/core/PowerAccuracyDataProcess.h"
-#include "views/kit/testview/WaveCurveList.h"
-
-#include "base/catalogue/FuncItem.h"
-
-#include <QPointer>
 
 #include <memory>
 #include <vector>
 
-namespace lvrt {
-class CWaveShowControlView;
-}
-
 namespace gridwarden {
 
-class PowerAccuracyTestView final : public CTestViewBase,
-                                    public PromptInfoPublisher,
-                                    public IUpdatePromptMsg,
-                                    public lvrt::IWaveCurveListOwner {
+class PowerAccuracyTestView final : public PaneTestView, public PromptInfoPublisher {
 public:
     static constexpr const wchar_t* kTestName = L"有功功率精度测试";
 
     PowerAccuracyTestView();
     ~PowerAccuracyTestView() override;
 
-    int CreatePanes() override;
-    void UpdateCommand(shell::CommandUpdate* update, IToolbarCallback* host) override;
-    void OnToolbarCommand(int id, const void* notify, int extra) override;
-    int QueryClose(int force, int reserved) override;
-    void OnDeviceReady() override { SetUpdateRateForTest(); }
-
     void UpdatePowerAccuracy(const PowerAccuracyPromptInfo* info) override;
     void OnCurveShown(int curveId, bool shown) override;
-    void OnCurveColourChanged(int, COLORREF) override {}
 
     // The panes (for the tests and the demo).
     CProgressDlg* StatusDialog() const;
     CPowerWaveView* WaveView() const { return m_wave; }
     CPowerReportView* ReportView() const { return m_report; }
-    TestSplitFrame* SplitFrame() const { return m_frame; }
     const std::vector<double>& maxDeviations() const { return m_maxDeviations; }
     const PowerAccuracyPromptInfo& promptCopy() const { return m_prompt; }
     PowerAccuracyDataProcess& dataProcess() { return m_process; }
@@ -58,22 +38,22 @@ protected:
                                           compat::winmsg::LPARAM lParam) override;
 
 private:
+    Panes MakePanes() override;
+    void OnPanesMade() override;
+    // Made at the first 1104 and kept (a child of its cell) from then on.
+    QWidget* MakeReport() override;
+    void ExportReport() override;
     bool StartTest() override;
-    void OnFrameReady();
+    void OnFrameReady() override;
     void OnPromptUpdate(std::unique_ptr<PowerAccuracyPromptInfo> record);
     void OnMaxPowerChanged();
     void FillReport();
     std::vector<double> SetPointList() const;
 
-    TestSplitFrame* m_frame = nullptr;
     PowerAccuracyTestStatusView* m_statusPane = nullptr;
-    CHelpView* m_help = nullptr;
     CPowerWaveView* m_wave = nullptr;
-    lvrt::CWaveShowControlView* m_curves = nullptr;
-    // Made at the first 1104 and kept (a child of its cell) from then on.
     CPowerReportView* m_report = nullptr;
     PowerAccuracyDataProcess m_process;
-    FuncItem m_item;
     GeneralData m_data;
     PowerAccuracyPromptInfo m_prompt;
     std::vector<double> m_maxDeviations;

@@ -104,6 +104,7 @@ void CAsymmetryStatusDlg::OnSelChange(int n)
     if (text.isEmpty())
         return;
     ParseElement(text, m_settings.useGroup[n], m_settings.index[n]);
+    HandBack();
 }
 
 void CAsymmetryStatusDlg::UpdateTestStatus(const TestStatusInfo* status)

@@ -7,6 +7,7 @@
 // User-interface thread only.
 
 #include "views/gridwarden/core/AsymmetryPromptInfo.h"
+#include "views/gridwarden/SettingsCopy.h"
 #include "views/gridwarden/core/AsymmetrySettings.h"
 #include "views/gridwarden/core/PromptInfoPublisher.h"
 #include "views/kit/testview/TestStatusPublisher.h"
@@ -18,15 +19,16 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 
-class CAsymmetryStatusDlg : public QDialog, public IUpdatePromptMsg, public IUpdateTestStatus {
+class CAsymmetryStatusDlg : public QDialog,
+                            public IUpdatePromptMsg,
+                            public IUpdateTestStatus,
+                            public gridwarden::SettingsCopy<AsymmetrySettings> {
 public:
     // The unit fails when its largest per-frame unbalance is above this (VA); the limit itself passes.
     static constexpr double kUnbalanceLimit = 4600.0;
 
     explicit CAsymmetryStatusDlg(QWidget* parent = nullptr);
     ~CAsymmetryStatusDlg() override;
-
-    AsymmetrySettings& settings() { return m_settings; }
 
     // The user chose an element for S1, S2 or S3 (n = 0, 1, 2).
     void OnSelChange(int n);
@@ -40,7 +42,6 @@ public:
 private:
     void OnPromptReady();
 
-    AsymmetrySettings m_settings;
     AsymmetryPromptInfo m_info;
     QComboBox* m_elements[3];
     QLineEdit* m_s[3];

@@ -30,7 +30,7 @@ double OverFreTargetPower(double basePower, double frequency)
 OverFreDataProcess::OverFreDataProcess() = default;
 OverFreDataProcess::~OverFreDataProcess() = default;
 
-void OverFreDataProcess::Start(OverFreSettings* settings)
+void OverFreDataProcess::Start(const OverFreSettings* settings)
 {
     m_basePower = 0;
     m_settings = settings;

@@ -29,9 +29,9 @@ public:
     // The counting state never finishes.
     void OnStateFinished(const IStateResult* result) override;
 
-    // A new run: no rows, statistics off, the base power forgotten. The settings belong to the status
-    // dialog (or the view's default) and outlive the data process.
-    void Start(OverFreSettings* settings);
+    // A new run: no rows, statistics off, the base power forgotten. The settings are the view's record,
+    // read at every frame (the step reached changes while the test runs); they outlive the data process.
+    void Start(const OverFreSettings* settings);
 
     const OverFrePromptInfo& promptInfo() const { return m_info; }
     double basePower() const { return m_basePower; }
@@ -39,6 +39,6 @@ public:
 private:
     std::unique_ptr<ITestState> m_state;
     OverFrePromptInfo m_info;
-    OverFreSettings* m_settings = nullptr;
+    const OverFreSettings* m_settings = nullptr;
     double m_basePower = 0;
 };

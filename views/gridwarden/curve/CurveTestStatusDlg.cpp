@@ -103,6 +103,7 @@ CCurveTestStatusDlg::CCurveTestStatusDlg(QWidget* parent) : QDialog(parent)
     m_settings.qDeviation = m_qDeviationValue;
 
     InitialiseFromFile();
+    HandBack();
 }
 
 CCurveTestStatusDlg::~CCurveTestStatusDlg()
@@ -350,6 +351,7 @@ void CCurveTestStatusDlg::OnApply()
         m_hopValue = m_settings.hopThreshold = m_settings.maxPower * 0.05;
         WriteText(kConfig, "UserDefineHopValue", "-1");
     }
+    HandBack();
     ShowEditValues();
 }
 
@@ -378,6 +380,7 @@ void CCurveTestStatusDlg::OnSelChangeChannel()
         m_settings.sourceKind = 1;
         m_settings.sourceIndex = text.size() > 1 ? text.at(1).unicode() - u'A' : 0;
     }
+    HandBack();
 }
 
 void CCurveTestStatusDlg::SetInputsEnabled(bool enabled)

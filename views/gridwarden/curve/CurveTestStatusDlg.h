@@ -11,6 +11,7 @@
 //
 // Threads: the user-interface thread only. The controls keep their ids as object names.
 
+#include "views/gridwarden/SettingsCopy.h"
 #include "views/gridwarden/core/CharacterCurve.h"
 #include "views/gridwarden/core/CurveTestRecords.h"
 #include "views/gridwarden/core/PromptInfoPublisher.h"
@@ -33,7 +34,8 @@ class QPushButton;
 class CCurveTestStatusDlg : public QDialog,
                             public IUpdatePromptMsg,
                             public IUpdateTestStatus,
-                            public ICharacterCurveUpdateNotify {
+                            public ICharacterCurveUpdateNotify,
+                            public gridwarden::SettingsCopy<CurveTestSettings> {
 public:
     static constexpr unsigned kTemplateId = 1016;
     static constexpr unsigned kMsgPromptReady = 1125;
@@ -43,8 +45,8 @@ public:
     explicit CCurveTestStatusDlg(QWidget* parent = nullptr);
     ~CCurveTestStatusDlg() override;
 
-    // The live settings; the test takes the jump threshold at its start and the rest at every frame.
-    const CurveTestSettings& settings() const { return m_settings; }
+    // settings(): the live settings; the test takes the jump threshold at its start and the rest at every
+    // frame.
     const std::vector<CurvePoint>& points() const { return m_points; }
     const std::string& iniPath() const { return m_iniPath; }
     const CurvePromptInfo& prompt() const { return m_prompt; }
@@ -80,7 +82,6 @@ private:
     void SortAndSetPoints();
     void SetInputsEnabled(bool enabled);
 
-    CurveTestSettings m_settings;
     std::vector<CurvePoint> m_points;
     double m_pointX = 0;
     double m_pointY = 0;

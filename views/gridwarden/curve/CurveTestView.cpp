@@ -20,9 +20,6 @@ namespace wm = compat::winmsg;
 
 namespace {
 
-// The record the view judges with when its status pane has no dialog.
-const CurveTestSettings kDefaultSettings{};
-
 // The catalogue's functions of P, Q, S and lambda, in the order the data process takes them.
 constexpr int kFunctions[4] = {9, 11, 10, 12};
 
@@ -49,8 +46,7 @@ CCurveTestStatusDlg* CurveTestView::StatusDialog() const
 
 const CurveTestSettings& CurveTestView::settings() const
 {
-    const CCurveTestStatusDlg* dialog = StatusDialog();
-    return dialog ? dialog->settings() : kDefaultSettings;
+    return m_settings.Get();
 }
 
 int CurveTestView::CreatePanes()
@@ -71,6 +67,7 @@ int CurveTestView::CreatePanes()
     m_frame->Cell(1, 1)->hide();
 
     CCurveTestStatusDlg* dialog = StatusDialog();
+    dialog->BindSettings(m_settings);
     TestStatusChangedPublisher::AddObserver(dialog);
     m_process.AddObserver(dialog);
     m_process.AddObserver(this);

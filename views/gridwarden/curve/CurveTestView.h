@@ -10,6 +10,7 @@
 #include "views/gridwarden/GridTestViewBase.h"
 #include "views/gridwarden/core/CurveTestDataProcess.h"
 #include "views/gridwarden/core/GeneralData.h"
+#include "views/kit/test/TestStandard.h"
 
 #include "base/catalogue/FuncItem.h"
 
@@ -38,7 +39,7 @@ public:
     // Inside every publication of the data process: the live charts, the table and the comparison chart.
     void UpdateCurve(const CurvePromptInfo* info) override;
 
-    // The settings the test reads: the status dialog's live record, or the built-in default without one.
+    // The settings the test reads, this view's own record: what the status dialog handed back last.
     const CurveTestSettings& settings() const;
 
     // The panes (for the tests and the demo).
@@ -66,6 +67,7 @@ private:
     CCurveTestWaveView* m_wave = nullptr;
     CharacterCurveReportView* m_report = nullptr;
     CureCompareWaveView* m_compare = nullptr;
+    testkit::SettingsRecord<CurveTestSettings> m_settings;
     CurveTestDataProcess m_process;
     FuncItem m_item;
     GeneralData m_data;

@@ -126,6 +126,7 @@ OverFreStatusDlg::OverFreStatusDlg(QWidget* parent) : QDialog(parent)
     m_channel->setCurrentIndex(0);
     UpdateStepButtons(0);
     m_settings.step = 0;
+    HandBack();
     m_maxPower->setText(QString::fromUtf8(text));
 }
 
@@ -148,6 +149,7 @@ void OverFreStatusDlg::OnStepClicked(int k)
     if (k == 0) {
         UpdateStepButtons(0);
         m_settings.step = 0;
+        HandBack();
         return;
     }
     if (m_testState != 1) {
@@ -168,6 +170,7 @@ void OverFreStatusDlg::OnStepClicked(int k)
     }
     m_settings.stepTick = now;
     m_settings.step = k;
+    HandBack();
     UpdateStepButtons(k);
 }
 
@@ -180,6 +183,7 @@ void OverFreStatusDlg::OnSelChangeChannel()
     if (text.contains(channel)) {
         m_settings.useGroup = 0;
         m_settings.index = text.mid(text.indexOf(channel) + channel.size()).toInt() - 1;
+        HandBack();
         return;
     }
     const int sigma = text.indexOf(QChar(0x2211));
@@ -187,6 +191,7 @@ void OverFreStatusDlg::OnSelChangeChannel()
         return;
     m_settings.useGroup = 1;
     m_settings.index = text.at(sigma + 1).unicode() - 'A';
+    HandBack();
 }
 
 void OverFreStatusDlg::OnSetMaxPower()
@@ -201,6 +206,7 @@ void OverFreStatusDlg::OnSetMaxPower()
     WritePrivateProfileString(kSection, kMaxPowerKey, typed.constData(), m_settingsPath.c_str());
     m_maxPowerValue = value;
     m_settings.maxPower = m_maxPowerValue;
+    HandBack();
 }
 
 void OverFreStatusDlg::UpdateTestStatus(const TestStatusInfo* status)
@@ -218,6 +224,7 @@ void OverFreStatusDlg::UpdateTestStatus(const TestStatusInfo* status)
         // are still being judged.
         if (previous != 2) {
             m_settings.step = 0;
+            HandBack();
             // The rows of the last run's record are not this run's.
             m_info.stepRows.clear();
         }

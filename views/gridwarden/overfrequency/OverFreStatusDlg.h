@@ -8,6 +8,7 @@
 // User-interface thread only.
 
 #include "views/gridwarden/core/OverFrePromptInfo.h"
+#include "views/gridwarden/SettingsCopy.h"
 #include "views/gridwarden/core/OverFreSettings.h"
 #include "views/gridwarden/core/PromptInfoPublisher.h"
 #include "views/kit/testview/TestStatusPublisher.h"
@@ -22,7 +23,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class OverFreStatusDlg : public QDialog, public IUpdateTestStatus, public IUpdatePromptMsg {
+class OverFreStatusDlg : public QDialog,
+                         public IUpdateTestStatus,
+                         public IUpdatePromptMsg,
+                         public gridwarden::SettingsCopy<OverFreSettings> {
 public:
     static constexpr int kSteps = 7;
 
@@ -31,8 +35,6 @@ public:
 
     // The file that keeps PEMax: Config/OverFrequency.ini of the data folder (the folder made when missing).
     static std::string SettingsPath();
-
-    OverFreSettings& settings() { return m_settings; }
 
     // Sets the seven boxes for step k: earlier ones off and disabled, k ticked and disabled, only the next
     // one enabled. Nothing for k >= 7.
@@ -49,7 +51,6 @@ private:
     // Shows the copied record (the posted redraw).
     void OnPromptReady();
 
-    OverFreSettings m_settings;
     QComboBox* m_channel;
     QCheckBox* m_steps[kSteps];
     QLineEdit* m_maxPower;

@@ -19,6 +19,7 @@
 #include "views/gridwarden/overfrequency/OverFreReportView.h"
 #include "views/gridwarden/overfrequency/OverFreStatusDlg.h"
 #include "views/gridwarden/overfrequency/OverFreWave.h"
+#include "views/gridwarden/tests/PluginOnSim.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
@@ -54,41 +55,18 @@ fs::path WriteScenario()
     return path;
 }
 
-// Test `index` of the plug-in on a simulated QW760 with four elements.
-template <class View> struct ViewOnSim {
-    explicit ViewOnSim(int index)
-        : scenario(WriteScenario()),
-          bench({"--elements", "4", "--scenario", scenario.string()}, L"analyser", L"QW760")
-    {
-        created = bench.sim.started() && bench.device.Create(&bench.info);
-        plugin = static_cast<gridwarden::GridwardenImpl*>(
-            static_cast<IAnalysis*>(new gridwarden::GridwardenImpl(index)));
-        frame.resize(1200, 800);
-        plugin->Create(&frame);
-        bench.device.AddDisplay(static_cast<IAnalysis*>(plugin));
-        plugin->SetSource(&bench.device);
-        view = static_cast<View*>(plugin->CurrentTestView());
-    }
-    ~ViewOnSim()
-    {
-        bench.device.RemoveDisplay(static_cast<IAnalysis*>(plugin));
-        bench.device.Close(true);
-        plugin->Release();
-        fs::remove(scenario);
-    }
-    void Command(int id)
-    {
-        shell::Notification notification;
-        notification.id = id;
-        plugin->OnCommand(id, &notification, nullptr);
-    }
+// The scenario's file, written before the simulator starts and removed after it stopped.
+struct ScenarioFile {
+    ~ScenarioFile() { fs::remove(path); }
+    fs::path path = WriteScenario();
+};
 
-    fs::path scenario;
-    devtest::AnalyserBench<device::QwDevice> bench;
-    bool created = false;
-    QWidget frame;
-    gridwarden::GridwardenImpl* plugin = nullptr;
-    View* view = nullptr;
+// Test `index` of the plug-in on a simulated QW760 with four elements.
+template <class View> struct ViewOnSim : ScenarioFile, gridwarden::test::PluginOnSim<View> {
+    explicit ViewOnSim(int index)
+        : gridwarden::test::PluginOnSim<View>(index, {"--elements", "4", "--scenario", path.string()})
+    {
+    }
 };
 
 QString Cell(const compat::ui::ReportControl& table, int row, int column)
@@ -111,9 +89,11 @@ TEST(OverFrequencyView, AStopAndAStartEmptyTheTableTheChartAndTheSteps)
     s.Command(1100);
     ASSERT_EQ(s.view->testState(), 1);
     // Step 1 accepted a minute ago: the next frame is judged and fixes the base power of channel 1.
-    OverFreSettings& settings = dialog->settings();
-    settings.step = 1;
-    settings.stepTick = static_cast<std::uint32_t>(Utility::GetTickCount32() - 60000u);
+    OverFreSettings edited = s.view->Settings().Copy();
+    edited.step = 1;
+    edited.stepTick = static_cast<std::uint32_t>(Utility::GetTickCount32() - 60000u);
+    s.view->Settings().Take(edited);
+    const OverFreSettings& settings = s.view->Settings().Get();
     OverFreReportView* table = s.view->ReportView();
     ASSERT_TRUE(PumpUntil([&] { return !Cell(*table, 1, 1).isEmpty(); }))
         << "frames taken " << s.view->framesTaken() << ", processed "
@@ -173,6 +153,43 @@ TEST(AsymmetryView, AWiringGroupAsS1IsReadAsTheGroupsApparentPower)
     EXPECT_NEAR(info.s3, 4000, 0.5);
     EXPECT_NEAR(info.maxUnbalance, 4000, 1.0);
     s.Command(1102);
+}
+
+TEST(GridTestSettings, EveryViewKeepsItsOwnSettingsRecord)
+{
+    // Two views of each test, before their panes exist (no dialog has handed anything back yet): what one
+    // takes leaves the other's defaults alone.
+    gridwarden::COverFrequencyTestView overFrequency[2];
+    OverFreSettings power = overFrequency[0].Settings().Copy();
+    power.useGroup = 1;
+    power.index = 3;
+    power.maxPower = 5000;
+    overFrequency[0].Settings().Take(power);
+    EXPECT_EQ(overFrequency[1].Settings().Get().useGroup, 0);
+    EXPECT_EQ(overFrequency[1].Settings().Get().index, 1);
+    EXPECT_EQ(overFrequency[1].Settings().Get().maxPower, 0.0);
+    EXPECT_EQ(overFrequency[0].Settings().Get().index, 3);
+
+    gridwarden::CAsymmetryTestView asymmetry[2];
+    AsymmetrySettings elements = asymmetry[0].Settings().Copy();
+    elements.index[0] = 5;
+    asymmetry[0].Settings().Take(elements);
+    EXPECT_EQ(asymmetry[1].Settings().Get().index[0], 0);
+
+    // With their panes, each status dialog hands the user's choice back to its own view only.
+    QWidget parent;
+    parent.resize(1200, 800);
+    gridwarden::CAsymmetryTestView* shown[2] = {new gridwarden::CAsymmetryTestView,
+                                                new gridwarden::CAsymmetryTestView};
+    for (auto* view : shown)
+        view->Create(&parent);
+    auto* s2 = shown[0]->StatusDialog()->findChild<QComboBox*>(QStringLiteral("1032"));
+    ASSERT_NE(s2, nullptr);
+    ASSERT_GT(s2->count(), 3);
+    s2->setCurrentIndex(3);
+    EXPECT_EQ(shown[0]->Settings().Get().index[1], 3);
+    EXPECT_EQ(shown[1]->Settings().Get().index[1], 1);
+    EXPECT_EQ(shown[1]->StatusDialog()->settings().index[1], 1);
 }
 
 } // namespace

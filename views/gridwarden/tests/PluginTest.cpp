@@ -17,6 +17,7 @@
 #include "views/gridwarden/PowerAccuracyTestView.h"
 #include "views/gridwarden/TestFactory.h"
 #include "views/gridwarden/core/tests/FakeTick.h"
+#include "views/gridwarden/tests/PluginOnSim.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
@@ -180,59 +181,10 @@ TEST(GridwardenPlugin, AViewLeavesNoListenerOnAReplacedDeviceNorWhenItGoes)
     EXPECT_EQ(second.Listeners(), 0u);
 }
 
-// Counts the updates the device delivers, beside the view.
-class FrameCounter final : public IQwDisplay {
-public:
-    bool QueryInterface(int id, void** out) override
-    {
-        *out = id == IID_DISPLAY ? static_cast<IQwDisplay*>(this) : nullptr;
-        return *out != nullptr;
-    }
-    int Attach(const void*, QwInfo*) override { return 1; }
-    void Show(QwInfo*) override {}
-    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override { ++frames; }
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
-    std::atomic<int> frames{0};
-};
-
 // The accuracy test's view inside its plug-in object on a QW760 of the simulator, attached as the host
 // attaches it; PEmax 10000 set.
-struct ViewOnSim {
-    ViewOnSim() : bench({"--elements", "4"}, L"analyser", L"QW760")
-    {
-        created = bench.sim.started() && bench.device.Create(&bench.info);
-        plugin = static_cast<gridwarden::GridwardenImpl*>(
-            static_cast<IAnalysis*>(new gridwarden::GridwardenImpl(0)));
-        frame.resize(1200, 800);
-        plugin->Create(&frame);
-        bench.device.AddDisplay(static_cast<IAnalysis*>(plugin));
-        bench.device.AddDisplay(&counter);
-        plugin->SetSource(&bench.device);
-        view = static_cast<gridwarden::PowerAccuracyTestView*>(plugin->CurrentTestView());
-    }
-    ~ViewOnSim()
-    {
-        bench.device.RemoveDisplay(&counter);
-        bench.device.RemoveDisplay(static_cast<IAnalysis*>(plugin));
-        bench.device.Close(true);
-        plugin->Release();
-    }
-    bool Command(int id)
-    {
-        shell::Notification notification;
-        notification.id = id;
-        plugin->OnCommand(id, &notification, nullptr);
-        return true;
-    }
-
-    devtest::AnalyserBench<device::QwDevice> bench;
-    bool created = false;
-    QWidget frame;
-    FrameCounter counter;
-    gridwarden::GridwardenImpl* plugin = nullptr;
-    gridwarden::PowerAccuracyTestView* view = nullptr;
+struct ViewOnSim : gridwarden::test::PluginOnSim<gridwarden::PowerAccuracyTestView> {
+    ViewOnSim() : PluginOnSim(0, {"--elements", "4"}) {}
 };
 
 TEST(GridwardenPlugin, APausedTestTakesNoFrameAndADisconnectionStopsIt)

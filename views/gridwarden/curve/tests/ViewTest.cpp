@@ -16,6 +16,7 @@
 #include "views/gridwarden/curve/CureCompareWaveView.h"
 #include "views/gridwarden/curve/CurveTestStatusDlg.h"
 #include "views/gridwarden/curve/CurveTestView.h"
+#include "views/gridwarden/tests/PluginOnSim.h"
 #include "tests/support/PumpUntil.h"
 
 #include <gtest/gtest.h>
@@ -60,61 +61,15 @@ std::string JumpScenario()
         {"frame": 5, "P": [5000]}]})");
 }
 
-// Counts the updates the device delivers, beside the view.
-class FrameCounter final : public IQwDisplay {
-public:
-    bool QueryInterface(int id, void** out) override
-    {
-        *out = id == IID_DISPLAY ? static_cast<IQwDisplay*>(this) : nullptr;
-        return *out != nullptr;
-    }
-    int Attach(const void*, QwInfo*) override { return 1; }
-    void Show(QwInfo*) override {}
-    void OnData(const QW_DATA_HDR*, const QW_DATA*, const QW_DATA_EX*, int, int, int) override { ++frames; }
-    void Hide() override {}
-    int OnKey(int) override { return 0; }
-    void OnChange(int, void*) override {}
-    std::atomic<int> frames{0};
-};
-
 // The curve test's view inside its plug-in object on the simulator, attached as the host attaches it.
-struct CurveViewOnSim {
+struct CurveViewOnSim : gridwarden::test::PluginOnSim<gridwarden::CurveTestView> {
     explicit CurveViewOnSim(const std::string& scenario = JumpScenario())
-        : bench({"--elements", "4", "--scenario", scenario}, L"analyser", L"QW760")
+        : PluginOnSim(3, {"--elements", "4", "--scenario", scenario})
     {
-        created = bench.sim.started() && bench.device.Create(&bench.info);
-        plugin = static_cast<gridwarden::GridwardenImpl*>(
-            static_cast<IAnalysis*>(new gridwarden::GridwardenImpl(3)));
-        frame.resize(1200, 800);
-        plugin->Create(&frame);
-        bench.device.AddDisplay(static_cast<IAnalysis*>(plugin));
-        bench.device.AddDisplay(&counter);
-        plugin->SetSource(&bench.device);
-        view = static_cast<gridwarden::CurveTestView*>(plugin->CurrentTestView());
-    }
-    ~CurveViewOnSim()
-    {
-        bench.device.RemoveDisplay(&counter);
-        bench.device.RemoveDisplay(static_cast<IAnalysis*>(plugin));
-        bench.device.Close(true);
-        plugin->Release();
-    }
-    void Command(int id)
-    {
-        shell::Notification notification;
-        notification.id = id;
-        plugin->OnCommand(id, &notification, nullptr);
     }
     const CurvePromptInfo& prompt() { return view->dataProcess().promptInfo(); }
     int waitCount() { return view->dataProcess().currentState()->runCount; }
     int kind() { return view->dataProcess().currentState()->kind; }
-
-    devtest::AnalyserBench<device::QwDevice> bench;
-    bool created = false;
-    QWidget frame;
-    FrameCounter counter;
-    gridwarden::GridwardenImpl* plugin = nullptr;
-    gridwarden::CurveTestView* view = nullptr;
 };
 
 TEST(CurveView, PausedOrInvalidFramesLeaveTheSettlingWaitWhereItWas)
