@@ -5,19 +5,12 @@
 #include "app/device/IDevController.h"
 #include "app/scpi/PmMeasureData.h"
 #include "app/sdk/IPMDevController.h"
-#include "base/FileHelpers.h"
-#include "base/ProgramFolder.h"
 #include "compat/winmsg/WinMsg.h"
 #include "views/gaugepane/MeasureConfigPane.h"
 #include "views/gaugepane/MeasureReport.h"
 #include "views/gaugepane/MeasurePanel.h"
 #include "views/gaugepane/core/MeasureMethod.h"
 #include "views/gaugepane/core/StandbyTables.h"
-
-#include <QAction>
-#include <QMetaObject>
-#include <QPainter>
-#include <QResizeEvent>
 
 #include <cmath>
 
@@ -48,55 +41,24 @@ enum Function : int {
 
 } // namespace
 
-GaugepaneWindow::GaugepaneWindow(CQwGaugepane* view, QWidget* parent) : QWidget(parent), m_view(view)
+CQwGaugepane::CQwGaugepane(int mode) : PaneSwitchView(ViewName(mode), 0, "skin/misc/Guide2.png"), m_mode(mode)
 {
-    setObjectName(QStringLiteral("0xE900"));
-    setAutoFillBackground(true);
-}
-
-void GaugepaneWindow::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    m_view->Draw(painter);
-}
-
-void GaugepaneWindow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_view->OnSize(event->size().width(), event->size().height());
-}
-
-CQwGaugepane::CQwGaugepane(int mode) : m_mode(mode), m_poster(std::make_unique<QObject>())
-{
-    m_guide.load(
-        QString::fromStdString(Utility::JoinPath(Utility::GetProgramFolder(), "skin/misc/Guide2.png")));
 }
 
 CQwGaugepane::~CQwGaugepane()
 {
-    if (m_running && m_stopAvailable) {
+    if (m_run.IsRunning() && m_stopAvailable) {
         m_reportAllowed = true;
         StopTest();
     }
     // No device event and no frame reaches a view that goes: the listeners and the display go first.
-    RemoveListeners();
-    m_running = false;
-    if (m_device) {
-        m_device->RemoveDisplay(static_cast<IAnalysis*>(this));
-        if (m_device->IsConnected()) {
-            m_device->StopView(ViewName(m_mode), 0);
-            m_device->Disconnect(ViewName(m_mode));
-        }
-    }
+    LeaveDevice();
+    if (m_device && m_device->IsConnected())
+        m_run.StopMeasure();
     m_poster.reset();
     delete m_panel.data();
     delete m_config.data();
     delete m_window.data();
-}
-
-void CQwGaugepane::Post(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(m_poster.get(), std::move(work), Qt::QueuedConnection);
 }
 
 MeasureConfigPane* CQwGaugepane::Config() const
@@ -113,50 +75,6 @@ TestDevice CQwGaugepane::Target() const
     return {m_device, m_analyser, m_meter};
 }
 
-bool CQwGaugepane::QueryInterface(int id, void** out)
-{
-    void* part = nullptr;
-    switch (id) {
-    case IID_DISPLAY:
-        part = static_cast<IQwDisplay*>(this);
-        break;
-    case IID_VIEW:
-    case IID_ANALYSIS:
-        part = static_cast<IAnalysis*>(this);
-        break;
-    case IID_TOOLBAR:
-        part = static_cast<IToolbar*>(this);
-        break;
-    case IID_DEV_CONTROLLER:
-        part = this;
-        break;
-    case IID_PM_VIEW:
-        part = static_cast<IPMView*>(this);
-        break;
-    default:
-        break;
-    }
-    if (out)
-        *out = part;
-    return part != nullptr;
-}
-
-void CQwGaugepane::Release()
-{
-    delete this;
-}
-
-QWidget* CQwGaugepane::Create(QWidget* parent)
-{
-    if (!m_window) {
-        m_window = new GaugepaneWindow(this, parent);
-        if (parent)
-            m_window->setGeometry(parent->rect());
-        m_window->show();
-    }
-    return m_window;
-}
-
 void CQwGaugepane::SetSource(void* source)
 {
     if (!source)
@@ -169,24 +87,34 @@ void CQwGaugepane::SetSource(void* source)
         m_analyser = static_cast<device::IDevController*>(static_cast<::IDevController*>(controller));
     else
         m_meter = static_cast<IPMDevController*>(controller);
-    if (!m_subscribed) {
-        for (auto [i, event] : {std::pair{0, DevEvent::Connected}, std::pair{1, DevEvent::Disconnected},
-                                std::pair{2, DevEvent::ReadingStopped}, std::pair{3, DevEvent::Closed}})
-            m_subscriptions[i] =
-                m_device->Subscribe(event, [this, event = event](void*) { OnDeviceEvent(event); });
-        m_subscribed = true;
+    if (!m_run.Device()) {
+        // A lost link or a stopped reading while a test runs is told once; the test's own stop restores
+        // the instrument before it stops the device's view.
+        m_run.SetStopViewOnEnd(false);
+        Follow(m_device, {[this] {
+                              if (m_config)
+                                  m_config->FillDeviceLists();
+                          },
+                          [this](bool wasRunning) {
+                              if (wasRunning)
+                                  OnTestError(0, 0);
+                          }});
     }
     if (!m_window || m_config)
         return;
     m_config = new MeasureConfigPane(m_window, m_device->GetModel(), m_mode, [this](int pane) {
+        // The pane's OK hands its settings over; a test runs with them from now on.
+        if (pane == 2)
+            m_settings.Take(m_config->Settings());
         // Handled after the pane's button handler returns, as its posted message was.
         Post([this, pane] { ShowPane(pane); });
     });
     m_config->setGeometry(m_window->rect());
     m_config->show();
     m_config->OnInitialUpdate();
+    m_settings.Take(m_config->Settings());
     m_panel = new MeasurePanel(
-        m_window, m_config->Settings(), [this] { OnTestStateChanged(2); },
+        m_window, m_settings.Get(), [this] { OnTestStateChanged(2); },
         [this] {
             // The power test reached its time: the panel goes on only after the view stopped the test.
             OnTestFinished();
@@ -195,31 +123,6 @@ void CQwGaugepane::SetSource(void* source)
     m_panel->show();
     m_config->SetDevice(Target(), m_info);
     m_config->FillDeviceLists();
-}
-
-void CQwGaugepane::RemoveListeners()
-{
-    if (!m_subscribed || !m_device)
-        return;
-    for (std::string& id : m_subscriptions)
-        if (!id.empty()) {
-            m_device->Unsubscribe(id);
-            id.clear();
-        }
-}
-
-void CQwGaugepane::OnDeviceEvent(DevEvent event)
-{
-    // The device's threads: only clear running and post; the stop happens on the user-interface thread.
-    if (event == DevEvent::Connected) {
-        Post([this] {
-            if (m_config)
-                m_config->FillDeviceLists();
-        });
-    } else if (event == DevEvent::Disconnected || event == DevEvent::ReadingStopped) {
-        if (m_running.exchange(false))
-            Post([this] { OnTestError(0, 0); });
-    }
 }
 
 void CQwGaugepane::ShowPane(int pane)
@@ -263,26 +166,17 @@ void CQwGaugepane::OnSize(int width, int height)
     }
 }
 
-void CQwGaugepane::Draw(QPainter& painter)
-{
-    if (m_pane != 0 || m_guide.isNull() || !m_window)
-        return;
-    painter.drawPixmap((m_window->width() - m_guide.width()) / 2, (m_window->height() - m_guide.height()) / 2,
-                       m_guide);
-}
-
 void CQwGaugepane::OnCommand(int id, void*, IToolbarCallback*)
 {
     switch (id) {
     case 6001:
-        if (m_device && (m_device->IsConnected() || m_device->Connect(ViewName(m_mode))))
+        if (m_device && (m_device->IsConnected() || m_run.Connect()))
             ShowPane(1);
         break;
     case 6002: {
-        if (m_running && m_stopAvailable)
+        if (m_run.IsRunning() && m_stopAvailable)
             return;
-        if (!m_device || !m_device->Connect(ViewName(m_mode)) ||
-            !m_device->StartView(ViewName(m_mode), 0, true))
+        if (!m_device || !m_run.Connect() || !m_run.StartView())
             return;
         m_frameFree = true;
         if (m_panel) {
@@ -293,10 +187,10 @@ void CQwGaugepane::OnCommand(int id, void*, IToolbarCallback*)
                 m_powerSkip = 0;
                 m_stabilitySkip = 0;
                 m_testState = 1;
-                m_running = true;
+                m_run.SetRunning();
                 SetTestRate(m_family, Target(), m_savedRate);
             } else {
-                m_device->StopView(ViewName(m_mode), 0);
+                m_run.StopView();
             }
         }
         m_reportAllowed = false;
@@ -305,7 +199,7 @@ void CQwGaugepane::OnCommand(int id, void*, IToolbarCallback*)
         break;
     }
     case 6003:
-        if (m_running && m_stopAvailable) {
+        if (m_run.IsRunning() && m_stopAvailable) {
             m_reportAllowed = true;
             StopTest();
         }
@@ -314,7 +208,7 @@ void CQwGaugepane::OnCommand(int id, void*, IToolbarCallback*)
         if (m_config && m_panel) {
             // The mode as the report names it: -1 the standby-power test, -2 the appliance efficiency.
             const int mode = m_mode == 0 || m_mode == -1 ? -1 : -2;
-            CMeasureReport dialog(m_config, m_panel, m_window, mode);
+            CMeasureReport dialog(m_config, m_panel, Window(), mode);
             dialog.exec();
         }
         break;
@@ -333,12 +227,13 @@ void CQwGaugepane::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars
     }
     if (!update)
         return;
+    const bool running = m_run.IsRunning();
     switch (update->id) {
     case 6001:
-        update->Enable(!m_running);
+        update->Enable(!running);
         break;
     case 6002:
-        if (!m_running && m_pane == 2) {
+        if (!running && m_pane == 2) {
             update->Enable(true);
             m_stopAvailable = false;
         } else {
@@ -347,7 +242,7 @@ void CQwGaugepane::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars
         }
         break;
     case 6003:
-        if (m_running && m_pane == 2) {
+        if (running && m_pane == 2) {
             update->Enable(true);
             m_stopAvailable = true;
         } else {
@@ -356,7 +251,7 @@ void CQwGaugepane::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars
         }
         break;
     case 6004:
-        update->Enable(!m_running && m_reportAllowed && m_pane != 1 && m_testState == 2);
+        update->Enable(!running && m_reportAllowed && m_pane != 1 && m_testState == 2);
         break;
     default:
         break;
@@ -366,7 +261,7 @@ void CQwGaugepane::OnUpdate(shell::CommandUpdate* update, IToolbarCallback* bars
 void CQwGaugepane::OnTestStateChanged(int state)
 {
     m_testState = state;
-    if (m_config && m_config->Settings().method == 2)
+    if (m_settings.Get().method == 2)
         ControlIntegration(m_family, Target(), true);
 }
 
@@ -378,22 +273,22 @@ int CQwGaugepane::StopTest()
         else if (m_testState == 2 && m_panel->FinishPowerTest() != 1)
             return 0;
     }
-    m_running = false;
+    m_run.EndRun();
     m_powerSkip = 0;
     m_stabilitySkip = 0;
     m_frameFree = true;
     if (!m_device || !m_device->IsConnected())
         return 0;
-    if (m_config && m_config->Settings().method == 2 && m_testState == 2)
+    if (m_config && m_settings.Get().method == 2 && m_testState == 2)
         ControlIntegration(m_family, Target(), false);
     if (m_config)
         RestoreRate(m_family, Target(), m_savedRate);
-    return m_device->StopView(ViewName(m_mode), 0) ? 1 : 0;
+    return m_device->StopView(m_run.ViewName(), m_run.Mode()) ? 1 : 0;
 }
 
 void CQwGaugepane::OnTestFinished()
 {
-    m_running = false;
+    m_run.EndRun();
     m_reportAllowed = true;
     StopTest();
 }
@@ -415,13 +310,14 @@ void CQwGaugepane::OnTestError(int item, int kind)
 
 void CQwGaugepane::PostDataError(int item)
 {
-    m_running = false;
+    // Inside the run's handler: the flag alone is cleared here, the stop is the window thread's.
+    m_run.EndRun();
     Post([this, item] { OnTestError(item, 1); });
 }
 
 void CQwGaugepane::OnFrameReady()
 {
-    if (m_panel && m_running) {
+    if (m_panel && m_run.IsRunning()) {
         if (m_testState == 1)
             m_panel->OnStabilityData();
         else if (m_testState == 2)
@@ -439,7 +335,7 @@ int CQwGaugepane::CanClose(int force, int)
 {
     if (force)
         return 0;
-    if (m_running && m_stopAvailable) {
+    if (m_run.IsRunning() && m_stopAvailable) {
         std::wstring text = m_device ? m_device->GetName() + L": " : std::wstring();
         text += L"[" + TestName(m_mode) + L"] 正在测试;\n关闭窗口将停止测试,是否继续关闭当前视图窗口?";
         if (CanCloseAsk(text) != wm::IDOK)
@@ -447,20 +343,18 @@ int CQwGaugepane::CanClose(int force, int)
         m_reportAllowed = true;
         StopTest();
     }
-    if (m_device) {
-        m_device->StopView(ViewName(m_mode), 0);
-        m_device->Disconnect(ViewName(m_mode));
-    }
+    if (m_device)
+        m_run.StopMeasure();
     return 0;
 }
 
 void CQwGaugepane::Hide()
 {
-    if (m_running)
+    if (m_run.IsRunning())
         ResetIntegrationOnHide(m_family, Target());
-    m_running = false;
+    m_run.EndRun();
     m_testState = 0;
-    RemoveListeners();
+    StopFollowing();
 }
 
 // The data path (acquisition thread).
@@ -469,7 +363,7 @@ bool CQwGaugepane::SkipSettlingFrame(int state)
 {
     // The first frames after a start are left out: three of a power test (none when the instrument
     // integrates), one of the stability test.
-    if (state == 2 && m_config->Settings().method != 2 && m_powerSkip < 3) {
+    if (state == 2 && m_settings.Get().method != 2 && m_powerSkip < 3) {
         ++m_powerSkip;
         return true;
     }
@@ -480,54 +374,56 @@ bool CQwGaugepane::SkipSettlingFrame(int state)
     return false;
 }
 
-void CQwGaugepane::OnData(const QW_DATA_HDR* header, const QW_DATA* samples, const QW_DATA_EX* extended, int,
-                          int, int)
+template <class Take> void CQwGaugepane::Deliver(bool anyState, Take&& take)
 {
-    if (!m_running || !m_frameFree.load())
-        return;
-    const int state = m_testState;
-    if ((state != 1 && state != 2) || SkipSettlingFrame(state))
-        return;
-    bool expected = true;
-    if (!m_frameFree.compare_exchange_strong(expected, false))
-        return;
-    if (TakeAnalyserValues(header, samples, extended))
-        Post([this] { OnFrameReady(); });
+    m_run.Handle([&] {
+        if (!m_frameFree.load())
+            return;
+        const int state = m_testState;
+        const bool tested = state == 1 || state == 2;
+        if ((!anyState && !tested) || SkipSettlingFrame(state))
+            return;
+        bool expected = true;
+        if (!m_frameFree.compare_exchange_strong(expected, false))
+            return;
+        // A power meter's reading outside a test only passes the hand-over on.
+        if (!tested || take())
+            Post([this] { OnFrameReady(); });
+    });
+}
+
+void CQwGaugepane::OnFrame(const Utility::SmartPtr<QwLiveFrame>& frame)
+{
+    Deliver(false, [&] {
+        if (frame)
+            return TakeAnalyserValues(*frame);
+        m_frameFree = true;
+        return false;
+    });
 }
 
 void CQwGaugepane::OnMeasureData(const Utility::SmartPtr<qw40::MeasureData>& data)
 {
-    if (!m_running || !m_frameFree.load())
-        return;
-    const int state = m_testState;
-    if (SkipSettlingFrame(state))
-        return;
-    bool expected = true;
-    if (!m_frameFree.compare_exchange_strong(expected, false))
-        return;
-    if (state != 1 && state != 2) {
-        Post([this] { OnFrameReady(); });
-        return;
-    }
-    if (TakePMValues(data.get()))
-        Post([this] { OnFrameReady(); });
+    Deliver(true, [&] { return TakePMValues(data.get()); });
 }
 
-bool CQwGaugepane::TakeAnalyserValues(const QW_DATA_HDR* header, const QW_DATA* samples,
-                                      const QW_DATA_EX* extended)
+bool CQwGaugepane::TakeAnalyserValues(const QwLiveFrame& frame)
 {
-    // A frame without the device information or the processed record cannot be read: it is dropped and
-    // the hand-over released, so that the next frame is taken.
-    if (!m_info || !header || !extended) {
+    // A frame without the device information cannot be read: it is dropped and the hand-over released, so
+    // that the next frame is taken.
+    if (!m_info) {
         m_frameFree = true;
         return false;
     }
+    const QW_DATA_HDR* header = &frame.Header();
+    const QW_DATA* samples = &frame.Samples();
+    const QW_DATA_EX* extended = &frame.Extended();
     UpdateElementGroup(*m_info, m_groups, m_info->channel());
     FuncItem::UpdateUIRangeUnder(header, extended, m_info, &m_groups);
     m_item.SetElementLayout(static_cast<int>(m_info->channel()), static_cast<int>(m_groups.groups.size()));
-    const int element = m_config->Settings().element;
+    const int element = m_settings.Get().element;
     m_item.SetElement(element);
-    const bool energy = m_config->Settings().method == 2;
+    const bool energy = m_settings.Get().method == 2;
     bool failed = false;
     auto take = [&](int function, int item, bool validated, double& field) {
         if (failed)
@@ -574,7 +470,7 @@ bool CQwGaugepane::TakeAnalyserValues(const QW_DATA_HDR* header, const QW_DATA* 
 
 bool CQwGaugepane::TakePMValues(const qw40::MeasureData* data)
 {
-    const int element = m_config->Settings().element;
+    const int element = m_settings.Get().element;
     // A missing record, or one without the element's readings, harmonics or integration values, is
     // dropped and the hand-over released.
     if (!data || element < 0 || static_cast<std::size_t>(element) >= data->normal.size() ||
@@ -586,7 +482,7 @@ bool CQwGaugepane::TakePMValues(const qw40::MeasureData* data)
     const auto& normal = data->normal[static_cast<std::size_t>(element)];
     const auto& integ = data->integ[static_cast<std::size_t>(element)];
     const auto& harmonic = data->harmonics[static_cast<std::size_t>(element)];
-    const bool energy = m_config->Settings().method == 2;
+    const bool energy = m_settings.Get().method == 2;
     auto check = [this](double value, int item) {
         if (IsInvalidMeasuredValue(value)) {
             PostDataError(item);
